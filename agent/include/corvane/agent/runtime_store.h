@@ -1,0 +1,211 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "corvane/agent/account_scope.h"
+#include "corvane/agent/checkpoint_record.h"
+#include "corvane/agent/thread_state.h"
+#include "corvane/agent/tool_call.h"
+#include "corvane/agent/tool_kind.h"
+#include "corvane/agent/uncertain_tool_call.h"
+#include "corvane/core/bytes.h"
+#include "corvane/core/clock.h"
+#include "corvane/core/data_protection.h"
+#include "corvane/core/json_value.h"
+#include "corvane/core/sqlite_database.h"
+#include "corvane/core/uuid.h"
+
+namespace corvane::agent {
+
+// The agent's local runtime database: everything a run must not lose between
+// runs, crashes and restarts. One instance per process, shared by the
+// runner, the tools and the screens. It has no lock of its own: every
+// statement runs under the connection's lock, and operations whose
+// statements must land together use one savepoint transaction.
+//
+// Sealed columns hold DataProtection boxes ("ZVK1..."); only the keyless
+// in-memory store holds plain bytes. Errors: core::SQLiteError,
+// core::DataProtectionError, DecodeError / core::JSONError, AgentError.
+class RuntimeStore {
+ public:
+  static constexpr std::string_view kFileName = "desktop-runtime.sqlite";
+  static constexpr std::string_view kSchemaStore = "runtime";
+
+  // With a folder and a keyed protection: the file kFileName in `directory`
+  // (0700 folder, 0600 file, WAL, secure_delete). Otherwise an in-memory
+  // database. Throws when opening or migrating fails; nothing is kept.
+  RuntimeStore(std::optional<std::filesystem::path> directory, core::DataProtection protection,
+               const core::Clock& clock = core::Clock::system(),
+               core::UuidSource& ids = core::UuidSource::random());
+  ~RuntimeStore();
+  RuntimeStore(const RuntimeStore&) = delete;
+  RuntimeStore& operator=(const RuntimeStore&) = delete;
+
+  // What the host keeps: the file store, or, when that cannot be opened, a
+  // keyless in-memory store together with the reason, to be shown to the
+  // user (nothing saved then survives the process).
+  struct Opened {
+    std::unique_ptr<RuntimeStore> store;
+    std::optional<std::string> notice;  // set exactly when the fallback was taken
+  };
+  static Opened openForHost(const std::filesystem::path& directory,
+                            core::DataProtection protection,
+                            const core::Clock& clock = core::Clock::system(),
+                            core::UuidSource& ids = core::UuidSource::random());
+  // The fixed user text of the in-memory fallback.
+  static const std::string& volatileNotice();
+
+  // True when the store has no key (and therefore lives only in memory).
+  bool isVolatile() const noexcept { return protection_.isKeyless(); }
+  // True when the file holds data sealed under another key than the one the
+  // store was opened with (the device key changed or was lost). Such rows
+  // are left alone: they fail to open, but nothing deletes them for it.
+  bool hasForeignKeyData() const;
+
+  core::SQLiteDatabase& db() noexcept { return *db_; }
+  const core::DataProtection& protection() const noexcept { return protection_; }
+  const std::filesystem::path& path() const noexcept { return path_; }
+
+  // Sealing of stored values (plain bytes on the keyless store).
+  core::Bytes sealText(std::string_view text) const;
+  // Keyed: opens and requires UTF-8 (else DataProtectionError corrupt).
+  // Keyless: absent when the bytes are not UTF-8.
+  std::optional<std::string> openText(const std::optional<core::Bytes>& data) const;
+  core::Bytes sealEncoded(const core::JSONValue& value) const;
+  std::optional<core::JSONValue> openDecoded(const std::optional<core::Bytes>& data) const;
+
+  std::optional<std::string> setting(const std::string& key);
+  void setSetting(const std::string& key, const std::optional<std::string>& value);
+
+  std::int64_t nowMillis() const;
+
+  // ---- Threads, checkpoints and retention -------------------------------
+
+  // The expiry argument of openThread: nullopt keeps the stored expiry;
+  // a held nullopt means "no expiry"; a held value is a time in ms.
+  using ExpiryChange = std::optional<std::optional<std::int64_t>>;
+
+  // Creates or refreshes the thread row; throws AgentError
+  // recoveryUnavailable when an existing row belongs to another chat/account.
+  void openThread(const std::string& thread, const ChatScope& chat, ExpiryChange expiresAt = {},
+                  std::optional<std::int64_t> retentionDays = std::nullopt);
+  // The checkpoint `id`, or the latest when absent.
+  std::optional<CheckpointRecord> checkpoint(const std::string& thread,
+                                             const std::optional<std::string>& id = std::nullopt);
+  // Returns the new time-ordered (version-7 layout) checkpoint id.
+  std::string saveCheckpoint(const std::string& thread, const std::optional<std::string>& parent,
+                             const ThreadState& state);
+  // Pins and prunes in one transaction.
+  void pinCheckpoints(const std::string& thread, const std::optional<std::string>& input,
+                      const std::optional<std::string>& output,
+                      const std::vector<std::string>& retained);
+  std::vector<std::string> threadIDs(const ChatScope& chat);
+  // Deletes the thread when its latest checkpoint alone is damaged. A
+  // checkpoint that fails because the store's key is not the key the data
+  // was sealed with is not damage: the thread stays. Never throws.
+  bool discardUnreadableThread(const std::string& thread) noexcept;
+
+  struct ChatDataDeletion {
+    std::vector<std::string> deleted;
+    std::vector<std::string> expired;  // had a run in progress: expires_at = 0
+  };
+  // All chats' rows go in one transaction.
+  ChatDataDeletion deleteChatData(const std::vector<std::string>& chatIds,
+                                  const AccountScope& account,
+                                  const std::set<std::string>& activeThreads);
+  // Deletes expired threads, and with idleDays those not opened for that
+  // long, except the active ones. The host runs it at start-up and daily.
+  std::int64_t sweepThreads(const std::set<std::string>& active,
+                            std::optional<std::int64_t> idleDays = std::nullopt);
+  // (name, data URL) of the images attached in the latest checkpoint.
+  std::vector<std::pair<std::string, std::string>> attachedImages(const std::string& thread);
+
+  // Stores an image's data URL for the thread (kept if already there);
+  // returns its hash, the part after "desktop-image:".
+  std::string storeChatImage(const std::string& thread, const std::string& dataURL);
+  std::optional<std::string> chatImage(const std::string& thread, const std::string& hash);
+
+  // ---- Recoverable runs, run instructions and tool receipts -------------
+
+  struct StoredToolResult {
+    core::JSONValue content{};
+    bool isError = false;
+    bool endsRun = false;
+
+    core::JSONValue toJSON() const;
+    static StoredToolResult fromJSON(const core::JSONValue& value);  // throws DecodeError
+    friend bool operator==(const StoredToolResult&, const StoredToolResult&) = default;
+  };
+
+  struct ReceiptCheck {
+    enum class Kind { none, rerun, uncertain, stored };
+    Kind kind = Kind::none;
+    std::optional<StoredToolResult> result{};  // only for stored
+
+    friend bool operator==(const ReceiptCheck&, const ReceiptCheck&) = default;
+  };
+
+  static constexpr std::string_view kUncertainOutcomeText =
+      "The outcome of this tool call is unknown: the task was stopped or interrupted while it "
+      "ran, and the user chose to resume anyway. It may or may not have taken effect. Verify the "
+      "current state (for example by reading the affected files or listing the folder) before "
+      "continuing, and do not repeat it blindly.";
+
+  // Returns true when the recovered run had already completed. Its
+  // statements run in one transaction. Throws AgentError recoveryUnavailable
+  // or recoveryUncertain.
+  bool beginRecoverableRun(const std::string& thread, const std::string& message,
+                           const std::optional<std::string>& baseline, bool recover, bool resume,
+                           const std::set<std::string>& accept);
+  std::optional<std::string> recoverableRunStatus(const std::string& thread);
+  void setRecoverableRunStatus(const std::string& thread, const std::string& status);
+  bool hasUnfinishedRun(const std::string& messageID);
+
+  std::string addRunInstruction(const std::string& thread, const std::string& message,
+                                const std::string& text);
+  std::vector<std::pair<std::string, std::string>> pendingInstructions(
+      const std::string& thread, const std::string& message);
+  void markInstructionsApplied(const std::vector<std::string>& ids);
+
+  ReceiptCheck checkToolReceipt(const std::string& thread, const std::string& message,
+                                const ToolCall& call);
+  void startToolReceipt(const std::string& thread, const std::string& message,
+                        const ToolCall& call, ToolKind kind);
+  void markToolReceiptEffect(const std::string& thread, const std::string& message,
+                             const std::string& callID);
+  void discardReplayableReceipt(const std::string& thread, const std::string& message,
+                                const std::string& callID);
+  // The completing statement of a receipt, sealing included; no row
+  // changes when the receipt is gone.
+  void completeToolReceipt(const std::string& thread, const std::string& message,
+                           const std::string& callID, const StoredToolResult& result);
+  std::vector<UncertainToolCall> uncertainToolCalls(const std::string& thread,
+                                                    const std::string& message);
+
+  // ["name", args] compact with sorted keys.
+  static std::string toolFingerprint(const std::string& name, const core::JSONValue& args);
+  // What the user sees of an uncertain call: invisible and control
+  // characters escaped, at most 240 characters.
+  static std::string argumentSummary(const core::JSONValue& args);
+
+ private:
+  std::string newCheckpointID() const;
+  bool keyOpensStoredData() const;
+  void writeKeyCheck();
+
+  core::DataProtection protection_;
+  const core::Clock& clock_;
+  core::UuidSource& ids_;
+  std::filesystem::path path_;
+  std::unique_ptr<core::SQLiteDatabase> db_;
+};
+
+}  // namespace corvane::agent

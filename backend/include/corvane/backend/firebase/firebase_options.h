@@ -1,0 +1,42 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "corvane/backend/backend.h"
+
+namespace corvane::backend::firebase {
+
+// Tuning of the Firebase backend beyond the project configuration.
+struct FirebaseOptions {
+  // How often listeners look for changes made by others; our own commits
+  // refresh them at once.
+  std::chrono::milliseconds pollInterval{2000};
+  // Files above this size go through a resumable upload session.
+  std::size_t resumableThreshold = 5u << 20;
+  // Bytes per request of a resumable upload (the service wants multiples of
+  // 256 KiB except for the last one).
+  std::size_t chunkSize = 8u << 20;
+};
+
+// makeFirebaseBackend with explicit tuning.
+std::unique_ptr<Backend> makeFirebaseBackend(const FirebaseConfig& firebase, const BackendConfig& config,
+                                             const FirebaseOptions& options);
+
+// The base addresses of the local emulators on `host` (ports 0 leave that
+// service on its public address): Firestore http://host:port/v1/...,
+// functions http://host:port/<project>/<region>/<name>, auth
+// http://host:port/identitytoolkit.googleapis.com/v1/... and
+// http://host:port/securetoken.googleapis.com/v1/..., storage
+// http://host:port/v0/b/....
+struct EmulatorPorts {
+  int firestore = 0;
+  int functions = 0;
+  int auth = 0;
+  int storage = 0;
+};
+FirebaseConfig withEmulators(FirebaseConfig config, const std::string& host, EmulatorPorts ports);
+
+}  // namespace corvane::backend::firebase

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+#include "corvane/backend/backend.h"
+
+namespace corvane::backend {
+
+// What a local callable handler learns about its call.
+struct CallContext {
+  // The signed-in user of the local auth, if any.
+  std::optional<User> user;
+  std::stop_token stop;
+  // Sends one partial message to a streaming caller; ignored for one-shot
+  // calls.
+  std::function<void(const core::JSONValue&)> emit;
+};
+
+// A local callable: returns the result, or throws FunctionsError for a
+// platform-style failure (any other exception reaches the caller as
+// "internal" without its text).
+using CallableHandler =
+    std::function<core::JSONValue(const core::JSONValue& data, const CallContext& context)>;
+
+// The local callable functions. Every region shares one registry of
+// handlers. Handlers run on the calling thread; a call past its time-out
+// fails with "deadline-exceeded" (the handler's stop token is triggered).
+class LocalFunctions : public Functions {
+ public:
+  // Replaces a handler of the same name.
+  virtual void registerHandler(const std::string& name, CallableHandler handler) = 0;
+  virtual void unregisterHandler(const std::string& name) = 0;
+};
+
+// The embedded backend, all under "backend/" (0700) in the data folder:
+// documents of every named database, users, the current session and object
+// metadata in "backend.sqlite"; object contents in "objects/" (0700, files
+// 0600); the token-signing secret in "secret.key" (32 random bytes, 0600).
+class LocalBackend : public Backend {
+ public:
+  // Throws BackendError(corrupt) when a stored file cannot be read (it is
+  // left in place), BackendError(unavailable) when the folder cannot be
+  // made.
+  static std::unique_ptr<LocalBackend> open(const BackendConfig& config);
+
+  virtual LocalFunctions& localFunctions(std::string_view region = kDefaultRegion) = 0;
+
+  // A custom token for signInWithCustomToken, signed with this
+  // installation's secret, valid for `lifetime`; `claims` (an object) become
+  // the user's custom claims.
+  virtual std::string createCustomToken(const std::string& uid, const core::JSONValue& claims = {},
+                                        std::chrono::seconds lifetime = std::chrono::hours(1)) = 0;
+};
+
+}  // namespace corvane::backend

@@ -1,0 +1,21 @@
+# The embedded local backend: documents in SQLite, objects in a private
+# folder, local users and callable handlers.
+list(APPEND BACKEND_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/local/document_codec.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/local/local_document_database.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/local/local_auth.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/local/local_functions.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/local/local_object_storage.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/local/local_backend.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/local/private_files.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/local/notifier.cpp)
+
+list(APPEND BACKEND_TEST_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_backend_test.cpp)
+
+if(CORVANE_BUILD_BENCH AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/bench/local_backend_bench.cpp)
+  add_executable(backend_local_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/local_backend_bench.cpp)
+  target_link_libraries(backend_local_bench PRIVATE corvane::backend SQLite::SQLite3
+                        benchmark::benchmark benchmark::benchmark_main)
+  corvane_warnings(backend_local_bench)
+endif()

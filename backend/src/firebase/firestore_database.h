@@ -1,0 +1,85 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "corvane/backend/backend.h"
+#include "corvane/backend/document_database.h"
+#include "corvane/core/http_client.h"
+#include "firebase/callback_thread.h"
+#include "firebase/firestore_codec.h"
+
+namespace corvane::backend::firebase {
+
+class FirebaseAuth;
+
+// The REST form of a batch's writes: {"update", "updateMask",
+// "updateTransforms", "currentDocument"} or {"delete"} each.
+core::JSONValue encodeFirestoreWrites(const WriteBatch& batch, std::string_view databaseName,
+                                      const FirestoreNames& names);
+
+// One named database over Firestore REST v1. Reads always go to the server
+// (there is no cache), so Source::server and the default are the same.
+// Listeners poll: a snapshot is delivered first and then only when the
+// result differs from the last one delivered; our own commits make the
+// poller look again at once.
+class FirestoreDatabase final : public DocumentDatabase {
+ public:
+  FirestoreDatabase(core::HttpClient& http, const FirebaseConfig& firebase, FirebaseAuth& auth,
+                    std::string name, std::chrono::milliseconds pollInterval);
+  ~FirestoreDatabase() override;
+
+  const std::string& name() const noexcept override { return name_; }
+  DocumentSnapshot get(const DocumentPath& path, Source source = Source::defaultSource,
+                       std::stop_token stop = {}) override;
+  QuerySnapshot query(const Query& query, Source source = Source::defaultSource,
+                      std::stop_token stop = {}) override;
+  std::int64_t count(const Query& query, std::stop_token stop = {}) override;
+  CommitResult commit(const WriteBatch& batch, std::stop_token stop = {}) override;
+  CommitResult runTransaction(const std::function<void(Transaction&)>& body,
+                              TransactionOptions options = {}, std::stop_token stop = {}) override;
+  ListenerRegistration listenDocument(const DocumentPath& path, DocumentListener onSnapshot,
+                                      ListenErrorHandler onError = {}) override;
+  ListenerRegistration listenQuery(const Query& query, QueryListener onSnapshot,
+                                   ListenErrorHandler onError = {}) override;
+
+  // Used by the transaction.
+  DocumentSnapshot getInTransaction(const DocumentPath& path, const std::string& transaction,
+                                    std::stop_token stop);
+  CommitResult commitWrites(const WriteBatch& batch, const std::optional<std::string>& transaction,
+                            std::stop_token stop);
+
+ private:
+  struct Listener;
+
+  core::HttpRequest request(std::string method, std::string urlPath, std::stop_token stop);
+  core::HttpResponse send(const core::HttpRequest& request, std::string_view what, std::stop_token stop);
+  std::string parentUrlPath(const Query& query) const;
+  void kick();
+  void pollLoop(std::stop_token stop);
+  void pollOne(Listener& listener, std::stop_token stop);
+  ListenerRegistration addListener(std::shared_ptr<Listener> listener);
+
+  core::HttpClient& http_;
+  FirebaseConfig firebase_;
+  FirebaseAuth& auth_;
+  std::string name_;
+  FirestoreNames names_;
+  std::string baseUrl_;
+  std::chrono::milliseconds pollInterval_;
+
+  std::mutex mutex_;
+  std::condition_variable_any wake_;
+  bool kicked_ = false;
+  std::map<CallbackThread::Owner, std::shared_ptr<Listener>> listeners_;
+  CallbackThread callbacks_;
+  std::jthread poller_;
+};
+
+}  // namespace corvane::backend::firebase

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "corvane/backend/document_value.h"
+
+namespace corvane::backend::local {
+
+// The stored text of a document's fields: JSON in which every value is a
+// one-member object naming its type ("i" integer as decimal text so all 64
+// bits survive, "d" double, "t" [seconds, nanos], "s", "y" hex bytes,
+// "r" [database, path], "g" [lat, lng], "a", "m", "b", "n").
+std::string encodeDocument(const DocumentData& data);
+// Throws BackendError(corrupt) for text this encoder did not write.
+DocumentData decodeDocument(std::string_view text);
+
+}  // namespace corvane::backend::local

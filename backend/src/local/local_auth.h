@@ -1,0 +1,97 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "corvane/backend/auth.h"
+#include "corvane/core/clock.h"
+#include "corvane/core/sqlite_database.h"
+#include "corvane/core/uuid.h"
+#include "notifier.h"
+
+namespace corvane::backend::local {
+
+// Salted password hashes: PBKDF2-HMAC-SHA256 with a random 16-byte salt.
+struct PasswordHash {
+  static constexpr int kIterations = 210'000;
+  core::Bytes salt;
+  int iterations = kIterations;
+  core::Bytes hash;  // 32 bytes
+
+  static PasswordHash make(const std::string& password, int iterations = kIterations);
+  bool matches(const std::string& password) const;
+};
+
+// Compact signed tokens (header.payload.signature, base64url, HS256) with
+// the installation's secret. Used for custom tokens and local ID tokens.
+class TokenSigner {
+ public:
+  explicit TokenSigner(core::Bytes secret) : secret_(std::move(secret)) {}
+  std::string sign(const core::JSONValue& payload) const;
+  // The payload of a token this signer made, or nothing for anything else
+  // (wrong signature, malformed). Expiry is the caller's to check.
+  std::optional<core::JSONValue> verify(const std::string& token) const;
+
+ private:
+  core::Bytes secret_;
+};
+
+// Reads the installation secret in `file`, creating it (32 random bytes,
+// 0600) when missing. A file of another size is corrupt and left alone.
+core::Bytes loadOrCreateSecret(const std::filesystem::path& file);
+
+class LocalAuth final : public Auth {
+ public:
+  static constexpr std::string_view kCustomTokenAudience = "corvane-local-custom-token";
+  static constexpr std::string_view kIdTokenIssuer = "corvane-local";
+
+  LocalAuth(std::shared_ptr<core::SQLiteDatabase> sqlite, core::Bytes secret, core::Clock& clock,
+            core::UuidSource& uuids);
+  ~LocalAuth() override;
+  static const std::vector<std::string>& migrations();
+
+  std::string createCustomToken(const std::string& uid, const core::JSONValue& claims,
+                                std::chrono::seconds lifetime) const;
+
+  std::optional<User> currentUser() const override;
+  IdTokenResult idToken(bool forceRefresh, std::stop_token stop) override;
+  User signInWithCustomToken(const std::string& token, std::stop_token stop) override;
+  User signInWithEmailAndPassword(const std::string& email, const std::string& password,
+                                  std::stop_token stop) override;
+  User createUser(const std::string& email, const std::string& password, std::stop_token stop) override;
+  void signOut() override;
+  ListenerRegistration addUserChangedListener(UserChangedListener listener) override;
+
+ private:
+  struct Listener {
+    UserChangedListener callback;
+    std::shared_ptr<Notifier::Subscription> subscription;
+  };
+  std::optional<User> loadUser(const std::string& uid) const;
+  void setCurrent(std::optional<User> user);
+  void notifyLocked();
+
+  std::shared_ptr<core::SQLiteDatabase> sqlite_;
+  TokenSigner signer_;
+  core::Clock& clock_;
+  core::UuidSource& uuids_;
+
+  mutable std::mutex mutex_;
+  std::optional<User> current_;
+  std::optional<IdTokenResult> token_;
+  std::uint64_t nextListenerId_ = 1;
+  std::map<std::uint64_t, Listener> listeners_;
+  struct Anchor {
+    std::mutex mutex;
+    LocalAuth* auth = nullptr;
+  };
+  std::shared_ptr<Anchor> anchor_ = std::make_shared<Anchor>();
+  Notifier notifier_;
+};
+
+}  // namespace corvane::backend::local

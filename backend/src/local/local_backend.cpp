@@ -1,0 +1,117 @@
+#include "corvane/backend/local_backend.h"
+
+#include <map>
+#include <mutex>
+
+#include "corvane/core/clock.h"
+#include "corvane/core/uuid.h"
+#include "local_auth.h"
+#include "local_document_database.h"
+#include "local_functions.h"
+#include "local_object_storage.h"
+#include "private_files.h"
+#include "sqlite_errors.h"
+
+namespace corvane::backend {
+namespace {
+
+using namespace local;
+
+std::shared_ptr<core::SQLiteDatabase> openStore(const std::filesystem::path& file) {
+  try {
+    auto sqlite = std::make_shared<core::SQLiteDatabase>(file);
+    sqlite->migrate("backend_documents", LocalDocumentDatabase::migrations());
+    sqlite->migrate("backend_auth", LocalAuth::migrations());
+    sqlite->migrate("backend_objects", LocalObjectStorage::migrations());
+    return sqlite;
+  } catch (const core::SQLiteError& error) {
+    throwBackendError(error);
+  } catch (const std::filesystem::filesystem_error& error) {
+    throw BackendError(BackendErrorCode::unavailable, error.what());
+  }
+}
+
+class LocalBackendImpl final : public LocalBackend {
+ public:
+  explicit LocalBackendImpl(const BackendConfig& config)
+      : clock_(config.clock ? *config.clock : core::Clock::system()),
+        uuids_(config.uuids ? *config.uuids : core::UuidSource::random()),
+        folder_(config.dataFolder / "backend"),
+        commitClock_(clock_) {
+    if (config.dataFolder.empty())
+      throw BackendError(BackendErrorCode::invalidArgument, "the local backend needs a data folder");
+    ensurePrivateFolder(folder_);
+    sqlite_ = openStore(folder_ / "backend.sqlite");
+    auth_ = std::make_unique<LocalAuth>(sqlite_, loadOrCreateSecret(folder_ / "secret.key"), clock_, uuids_);
+    storage_ = std::make_unique<LocalObjectStorage>(folder_ / "objects", sqlite_, clock_);
+    registry_ = std::make_shared<CallableRegistry>();
+  }
+
+  ~LocalBackendImpl() override {
+    // Databases and functions own threads that may call into the others.
+    std::lock_guard lock(mutex_);
+    functions_.clear();
+    databases_.clear();
+  }
+
+  std::string_view kind() const noexcept override { return "local"; }
+
+  DocumentDatabase& database(std::string_view name) override {
+    validateDatabaseName(name);
+    std::lock_guard lock(mutex_);
+    auto it = databases_.find(name);
+    if (it == databases_.end())
+      it = databases_
+               .emplace(std::string(name),
+                        std::make_unique<LocalDocumentDatabase>(std::string(name), sqlite_, commitClock_))
+               .first;
+    return *it->second;
+  }
+
+  Auth& auth() override { return *auth_; }
+  Functions& functions(std::string_view region) override { return localFunctions(region); }
+  ObjectStorage& storage() override { return *storage_; }
+
+  LocalFunctions& localFunctions(std::string_view region) override {
+    if (region.empty()) throw BackendError(BackendErrorCode::invalidArgument, "the region is empty");
+    std::lock_guard lock(mutex_);
+    auto it = functions_.find(region);
+    if (it == functions_.end()) {
+      LocalAuth* auth = auth_.get();
+      it = functions_
+               .emplace(std::string(region), std::make_unique<LocalFunctionsImpl>(
+                                                 std::string(region), registry_, [auth] { return auth->currentUser(); }))
+               .first;
+    }
+    return *it->second;
+  }
+
+  std::string createCustomToken(const std::string& uid, const core::JSONValue& claims,
+                                std::chrono::seconds lifetime) override {
+    return auth_->createCustomToken(uid, claims, lifetime);
+  }
+
+ private:
+  core::Clock& clock_;
+  core::UuidSource& uuids_;
+  std::filesystem::path folder_;
+  CommitClock commitClock_;
+  std::shared_ptr<core::SQLiteDatabase> sqlite_;
+  std::unique_ptr<LocalAuth> auth_;
+  std::unique_ptr<LocalObjectStorage> storage_;
+  std::shared_ptr<CallableRegistry> registry_;
+
+  std::mutex mutex_;
+  std::map<std::string, std::unique_ptr<LocalDocumentDatabase>, std::less<>> databases_;
+  std::map<std::string, std::unique_ptr<LocalFunctionsImpl>, std::less<>> functions_;
+};
+
+}  // namespace
+
+std::unique_ptr<LocalBackend> LocalBackend::open(const BackendConfig& config) {
+  return std::make_unique<LocalBackendImpl>(config);
+}
+
+std::unique_ptr<Backend> makeLocalBackend(const BackendConfig& config) { return LocalBackend::open(config); }
+
+}  // namespace corvane::backend

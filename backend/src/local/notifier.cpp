@@ -1,0 +1,39 @@
+#include "notifier.h"
+
+namespace corvane::backend::local {
+
+Notifier::Notifier() : thread_([this](std::stop_token stop) { run(stop); }) {}
+
+Notifier::~Notifier() {
+  thread_.request_stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+void Notifier::post(std::function<void()> task) {
+  {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  ready_.notify_one();
+}
+
+bool Notifier::onNotifierThread() const noexcept { return std::this_thread::get_id() == thread_.get_id(); }
+
+void Notifier::run(std::stop_token stop) {
+  while (true) {
+    std::function<void()> task;
+    {
+      std::unique_lock lock(mutex_);
+      if (!ready_.wait(lock, stop, [&] { return !tasks_.empty(); })) return;
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    // A listener that throws must not end notification for everyone else.
+    try {
+      task();
+    } catch (...) {
+    }
+  }
+}
+
+}  // namespace corvane::backend::local

@@ -1,0 +1,601 @@
+// The behaviour every backend shows, whatever carries it. Instantiated once
+// per implementation (see backend_test_support.h).
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+#include "backend_test_support.h"
+#include "corvane/backend/functions.h"
+
+namespace corvane::backend::testing {
+
+TempFolder::TempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "corvane-backend-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string readFileText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string out;
+  char buffer[8192];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) out.append(buffer, static_cast<std::size_t>(in.gcount()));
+  return out;
+}
+
+void BackendBehaviourTest::SetUp() { harness_ = GetParam().make(folder_.path()); }
+void BackendBehaviourTest::TearDown() { harness_.reset(); }
+
+namespace {
+
+using core::JSONValue;
+using namespace std::chrono_literals;
+
+// Collects what listeners deliver on their notifier thread; waits are bounded
+// only as a guard against a hanging test, never as the thing measured.
+template <class T>
+class Inbox {
+ public:
+  void put(const T& value) {
+    {
+      std::lock_guard lock(mutex_);
+      items_.push_back(value);
+    }
+    changed_.notify_all();
+  }
+  // The item at `index`, once it has arrived.
+  T at(std::size_t index) {
+    std::unique_lock lock(mutex_);
+    const bool arrived = changed_.wait_for(lock, 10s, [&] { return items_.size() > index; });
+    if (!arrived) throw std::runtime_error("listener delivered nothing");
+    return items_[index];
+  }
+  std::size_t size() {
+    std::lock_guard lock(mutex_);
+    return items_.size();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<T> items_;
+};
+
+template <class F>
+BackendErrorCode backendErrorOf(F&& body) {
+  try {
+    body();
+  } catch (const BackendError& error) {
+    return error.code();
+  }
+  ADD_FAILURE() << "no BackendError";
+  return BackendErrorCode::internal;
+}
+
+DocumentData sampleDocument() {
+  return DocumentData{
+      {"count", DocumentValue(std::int64_t{9'007'199'254'740'993})},  // 2^53 + 1 stays exact
+      {"ratio", DocumentValue(2.0)},
+      {"name", DocumentValue("Ünïcode ✓")},
+      {"flag", DocumentValue(true)},
+      {"nothing", DocumentValue(nullptr)},
+      {"when", DocumentValue(Timestamp{1'700'000'000, 123'456'000})},
+      {"blob", DocumentValue(core::Bytes{0, 1, 255})},
+      {"ref", DocumentValue(DocumentReference{"(default)", "chats/c1"})},
+      {"where", DocumentValue(GeoPoint{52.1, 4.3})},
+      {"list", DocumentValue(DocumentValue::Array{DocumentValue(1), DocumentValue("x")})},
+      {"nested", DocumentValue(DocumentData{{"deep", DocumentValue(DocumentData{{"x", DocumentValue(1)}})}})},
+  };
+}
+
+// ---- documents ------------------------------------------------------------
+
+TEST_P(BackendBehaviourTest, StoredDocumentReadsBackWithEveryTypeKept) {
+  const DocumentPath path("chats/c1");
+  db().commit(WriteBatch().set(path, sampleDocument()));
+  const DocumentSnapshot snapshot = db().get(path, Source::server);
+  ASSERT_TRUE(snapshot.exists());
+  EXPECT_EQ(*snapshot.data, sampleDocument());
+  EXPECT_EQ(snapshot.get("count")->kind(), DocumentValue::Kind::integer);
+  EXPECT_EQ(snapshot.get("ratio")->kind(), DocumentValue::Kind::doubleValue);
+  EXPECT_EQ(*snapshot.get("nested.deep.x"), DocumentValue(1));
+  EXPECT_TRUE(snapshot.updateTime.has_value());
+}
+
+TEST_P(BackendBehaviourTest, MissingDocumentIsAbsentNotAnError) {
+  const DocumentSnapshot snapshot = db().get(DocumentPath("chats/none"));
+  EXPECT_FALSE(snapshot.exists());
+  EXPECT_EQ(snapshot.id(), "none");
+}
+
+TEST_P(BackendBehaviourTest, SetReplacesAndSetMergeKeepsOtherFields) {
+  const DocumentPath path("chats/c1");
+  db().commit(WriteBatch().set(path, {{"a", DocumentValue(1)},
+                                      {"m", DocumentValue(DocumentData{{"x", DocumentValue(1)},
+                                                                       {"y", DocumentValue(2)}})}}));
+  db().commit(WriteBatch().setMerge(
+      path, {{"b", DocumentValue(2)}, {"m", DocumentValue(DocumentData{{"y", DocumentValue(3)}})}}));
+  DocumentData expected{{"a", DocumentValue(1)},
+                        {"b", DocumentValue(2)},
+                        {"m", DocumentValue(DocumentData{{"x", DocumentValue(1)}, {"y", DocumentValue(3)}})}};
+  EXPECT_EQ(*db().get(path).data, expected);
+
+  db().commit(WriteBatch().set(path, {{"c", DocumentValue(3)}}));
+  EXPECT_EQ(*db().get(path).data, (DocumentData{{"c", DocumentValue(3)}}));
+}
+
+TEST_P(BackendBehaviourTest, UpdateWritesFieldPathsAndKeepsTheRest) {
+  const DocumentPath path("chats/c1");
+  db().commit(WriteBatch().set(
+      path, {{"a", DocumentValue(1)}, {"meta", DocumentValue(DocumentData{{"keep", DocumentValue(true)}})}}));
+  db().commit(WriteBatch().update(path, {{FieldPath("meta.status"), DocumentValue("publish")},
+                                         {FieldPath("meta.sub.level"), DocumentValue(2)}}));
+  const DocumentSnapshot snapshot = db().get(path);
+  EXPECT_EQ(*snapshot.get("a"), DocumentValue(1));
+  EXPECT_EQ(*snapshot.get("meta.keep"), DocumentValue(true));
+  EXPECT_EQ(*snapshot.get("meta.status"), DocumentValue("publish"));
+  EXPECT_EQ(*snapshot.get("meta.sub.level"), DocumentValue(2));
+}
+
+TEST_P(BackendBehaviourTest, FailedWriteLeavesTheWholeBatchUnapplied) {
+  const DocumentPath kept("chats/kept");
+  db().commit(WriteBatch().set(kept, {{"v", DocumentValue(1)}}));
+  WriteBatch batch;
+  batch.set(DocumentPath("chats/new"), {{"v", DocumentValue(1)}});
+  batch.set(kept, {{"v", DocumentValue(2)}});
+  batch.update(DocumentPath("chats/missing"), {{FieldPath("v"), DocumentValue(1)}});
+  EXPECT_EQ(backendErrorOf([&] { db().commit(batch); }), BackendErrorCode::notFound);
+  EXPECT_FALSE(db().get(DocumentPath("chats/new")).exists());
+  EXPECT_EQ(*db().get(kept).get("v"), DocumentValue(1));
+}
+
+TEST_P(BackendBehaviourTest, CreateRefusesAnExistingDocument) {
+  const DocumentPath path("chats/c1");
+  db().commit(WriteBatch().create(path, {{"v", DocumentValue(1)}}));
+  EXPECT_EQ(backendErrorOf([&] { db().commit(WriteBatch().create(path, {{"v", DocumentValue(2)}})); }),
+            BackendErrorCode::alreadyExists);
+  EXPECT_EQ(*db().get(path).get("v"), DocumentValue(1));
+}
+
+TEST_P(BackendBehaviourTest, DeleteRemovesAndDeletingMissingIsFine) {
+  const DocumentPath path("chats/c1");
+  db().commit(WriteBatch().set(path, {{"v", DocumentValue(1)}}));
+  db().commit(WriteBatch().remove(path));
+  EXPECT_FALSE(db().get(path).exists());
+  EXPECT_NO_THROW(db().commit(WriteBatch().remove(path)));
+}
+
+TEST_P(BackendBehaviourTest, ServerTimestampBecomesTheCommitTime) {
+  const DocumentPath path("chats/c1");
+  const CommitResult result = db().commit(WriteBatch().set(
+      path, {{"created", DocumentValue::serverTimestamp()},
+             {"meta", DocumentValue(DocumentData{{"lastModifiedDate", DocumentValue::serverTimestamp()}})}}));
+  const DocumentSnapshot snapshot = db().get(path);
+  ASSERT_EQ(snapshot.get("created")->kind(), DocumentValue::Kind::timestamp);
+  EXPECT_EQ(*snapshot.get("created")->timestampValue(), result.commitTime);
+  EXPECT_EQ(*snapshot.get("meta.lastModifiedDate")->timestampValue(), result.commitTime);
+}
+
+TEST_P(BackendBehaviourTest, SubcollectionsAreSeparateFromTheirParent) {
+  db().commit(WriteBatch()
+                  .set(DocumentPath("accounts/u1"), {{"kind", DocumentValue("account")}})
+                  .set(DocumentPath("accounts/u1/transcripties/t1"), {{"kind", DocumentValue("t")}}));
+  EXPECT_EQ(db().query(Query(CollectionPath("accounts"))).size(), 1u);
+  const QuerySnapshot sub = db().query(Query(CollectionPath("accounts/u1/transcripties")));
+  ASSERT_EQ(sub.size(), 1u);
+  EXPECT_EQ(sub.documents[0].id(), "t1");
+}
+
+TEST_P(BackendBehaviourTest, NamedDatabasesHoldTheirOwnDocuments) {
+  const DocumentPath path("chats/c1");
+  backend().database("tenant-a").commit(WriteBatch().set(path, {{"v", DocumentValue("a")}}));
+  EXPECT_FALSE(db().get(path).exists());
+  EXPECT_EQ(*backend().database("tenant-a").get(path).get("v"), DocumentValue("a"));
+  EXPECT_EQ(&backend().database("tenant-a"), &backend().database("tenant-a"));
+  EXPECT_EQ(backend().database("tenant-a").name(), "tenant-a");
+}
+
+TEST_P(BackendBehaviourTest, BadDatabaseNameIsRefused) {
+  for (const char* name : {"", "Tenant", "a/b", "../x", "-a", "(other)"}) {
+    EXPECT_EQ(backendErrorOf([&] { backend().database(name); }), BackendErrorCode::invalidPath) << name;
+  }
+}
+
+TEST_P(BackendBehaviourTest, DocumentReferenceToAnotherDatabaseIsRefused) {
+  // A reference must be valid as a path; a malformed one is refused at write.
+  EXPECT_EQ(backendErrorOf([&] {
+              db().commit(WriteBatch().set(DocumentPath("chats/c1"),
+                                           {{"ref", DocumentValue(DocumentReference{"(default)", "chats"})}}));
+            }),
+            BackendErrorCode::invalidArgument);
+  EXPECT_FALSE(db().get(DocumentPath("chats/c1")).exists());
+}
+
+// ---- queries --------------------------------------------------------------
+
+DocumentValue tags(std::initializer_list<const char*> values) {
+  DocumentValue::Array array;
+  for (const char* v : values) array.emplace_back(v);
+  return DocumentValue(std::move(array));
+}
+
+std::vector<std::string> ids(const QuerySnapshot& snapshot) {
+  std::vector<std::string> out;
+  for (const auto& d : snapshot.documents) out.push_back(d.id());
+  return out;
+}
+
+// Documents of every type rank under "n", some without it.
+void seedItems(DocumentDatabase& db) {
+    WriteBatch batch;
+    batch.set(DocumentPath("items/a"), {{"n", DocumentValue(1)}, {"tags", tags({"x", "y"})}, {"env", DocumentValue("production")}});
+    batch.set(DocumentPath("items/b"), {{"n", DocumentValue(1.0)}, {"tags", tags({"y"})}, {"env", DocumentValue("production")}});
+    batch.set(DocumentPath("items/c"), {{"n", DocumentValue(2.5)}, {"tags", tags({})}, {"env", DocumentValue("test")}});
+    batch.set(DocumentPath("items/d"), {{"n", DocumentValue("text")}, {"env", DocumentValue("production")}});
+    batch.set(DocumentPath("items/e"), {{"n", DocumentValue(nullptr)}, {"env", DocumentValue("production")}});
+    batch.set(DocumentPath("items/f"), {{"n", DocumentValue(Timestamp{10, 0})}, {"env", DocumentValue("production")}});
+    batch.set(DocumentPath("items/g"), {{"env", DocumentValue("production")}});  // no "n"
+    batch.set(DocumentPath("items/h"), {{"n", DocumentValue(false)}, {"env", DocumentValue("production")}});
+    batch.set(DocumentPath("other/a"), {{"n", DocumentValue(1)}});
+    db.commit(batch);
+}
+
+struct QueryCase {
+  const char* name;
+  std::function<Query(Query)> build;
+  std::vector<std::string> expected;
+};
+
+TEST_P(BackendBehaviourTest, QueriesFollowEqualityOrderAndLimitRules) {
+  seedItems(db());
+  const std::vector<QueryCase> cases = {
+      {"IntegerEqualsDouble", [](Query q) { return q.whereEqualTo("n", DocumentValue(1)); }, {"a", "b"}},
+      {"DoubleEqualsInteger", [](Query q) { return q.whereEqualTo("n", DocumentValue(1.0)); }, {"a", "b"}},
+      {"StringEquality", [](Query q) { return q.whereEqualTo("env", DocumentValue("test")); }, {"c"}},
+      {"NullEquality", [](Query q) { return q.whereEqualTo("n", DocumentValue(nullptr)); }, {"e"}},
+      {"ArrayContains", [](Query q) { return q.whereArrayContains("tags", DocumentValue("y")); }, {"a", "b"}},
+      {"TwoFiltersBothHold",
+       [](Query q) { return q.whereArrayContains("tags", DocumentValue("x")).whereEqualTo("env", DocumentValue("production")); },
+       {"a"}},
+      {"NoMatch", [](Query q) { return q.whereEqualTo("n", DocumentValue(7)); }, {}},
+      {"TypeOrderAscending", [](Query q) { return q.orderBy("n"); }, {"e", "h", "a", "b", "c", "f", "d"}},
+      {"TypeOrderDescending",
+       [](Query q) { return q.orderBy("n", SortDirection::descending); },
+       {"d", "f", "c", "b", "a", "h", "e"}},
+      {"Limit", [](Query q) { return q.orderBy("n").limit(2); }, {"e", "h"}},
+      {"LimitToLastKeepsQueryOrder", [](Query q) { return q.orderBy("n").limitToLast(2); }, {"f", "d"}},
+      {"FilterWithOrder",
+       [](Query q) { return q.whereEqualTo("env", DocumentValue("production")).orderBy("n", SortDirection::descending).limit(3); },
+       {"d", "f", "b"}},
+      {"DefaultOrderIsById", [](Query q) { return q.whereEqualTo("env", DocumentValue("production")); },
+       {"a", "b", "d", "e", "f", "g", "h"}},
+      {"LimitZero", [](Query q) { return q.limit(0); }, {}},
+  };
+  for (const auto& c : cases) {
+    const Query query = c.build(Query(CollectionPath("items")));
+    EXPECT_EQ(ids(db().query(query)), c.expected) << c.name;
+    EXPECT_EQ(db().count(query), static_cast<std::int64_t>(c.expected.size())) << c.name;
+  }
+}
+
+TEST_P(BackendBehaviourTest, LimitToLastWithoutOrderIsRefused) {
+  EXPECT_EQ(backendErrorOf([&] { db().query(Query(CollectionPath("items")).limitToLast(1)); }),
+            BackendErrorCode::invalidArgument);
+}
+
+TEST_P(BackendBehaviourTest, QueryOnMapFieldPath) {
+  db().commit(WriteBatch().set(DocumentPath("records/r1"),
+                               {{"_fl_meta_", DocumentValue(DocumentData{{"env", DocumentValue("production")}})}}));
+  db().commit(WriteBatch().set(DocumentPath("records/r2"),
+                               {{"_fl_meta_", DocumentValue(DocumentData{{"env", DocumentValue("test")}})}}));
+  EXPECT_EQ(ids(db().query(Query(CollectionPath("records")).whereEqualTo("_fl_meta_.env", DocumentValue("production")))),
+            std::vector<std::string>{"r1"});
+}
+
+// ---- listeners ------------------------------------------------------------
+
+TEST_P(BackendBehaviourTest, DocumentListenerSeesInitialStateAndEachCommit) {
+  const DocumentPath path("chats/c1");
+  Inbox<DocumentSnapshot> inbox;
+  ListenerRegistration registration =
+      db().listenDocument(path, [&](const DocumentSnapshot& s) { inbox.put(s); });
+  EXPECT_FALSE(inbox.at(0).exists());
+  db().commit(WriteBatch().set(path, {{"v", DocumentValue(1)}}));
+  EXPECT_EQ(*inbox.at(1).get("v"), DocumentValue(1));
+  db().commit(WriteBatch().remove(path));
+  EXPECT_FALSE(inbox.at(2).exists());
+}
+
+TEST_P(BackendBehaviourTest, QueryListenerSeesMatchingDocuments) {
+  const Query query = Query(CollectionPath("items")).whereEqualTo("k", DocumentValue("yes"));
+  Inbox<QuerySnapshot> inbox;
+  ListenerRegistration registration = db().listenQuery(query, [&](const QuerySnapshot& s) { inbox.put(s); });
+  EXPECT_TRUE(inbox.at(0).empty());
+  db().commit(WriteBatch().set(DocumentPath("items/a"), {{"k", DocumentValue("yes")}}));
+  QuerySnapshot latest = inbox.at(1);
+  ASSERT_EQ(latest.size(), 1u);
+  EXPECT_EQ(latest.documents[0].id(), "a");
+}
+
+TEST_P(BackendBehaviourTest, RemovedListenerIsNotCalledAgain) {
+  const DocumentPath path("chats/c1");
+  Inbox<DocumentSnapshot> inbox;
+  Inbox<DocumentSnapshot> witness;
+  ListenerRegistration registration =
+      db().listenDocument(path, [&](const DocumentSnapshot& s) { inbox.put(s); });
+  ListenerRegistration second =
+      db().listenDocument(path, [&](const DocumentSnapshot& s) { witness.put(s); });
+  inbox.at(0);
+  witness.at(0);
+  registration.remove();
+  db().commit(WriteBatch().set(path, {{"v", DocumentValue(1)}}));
+  witness.at(1);  // the commit has been delivered to listeners
+  EXPECT_EQ(inbox.size(), 1u);
+}
+
+TEST_P(BackendBehaviourTest, ListenerMayCallTheDatabase) {
+  const DocumentPath path("chats/c1");
+  Inbox<bool> inbox;
+  ListenerRegistration registration = db().listenDocument(path, [&](const DocumentSnapshot& s) {
+    if (s.exists()) inbox.put(db().get(path).exists());
+  });
+  db().commit(WriteBatch().set(path, {{"v", DocumentValue(1)}}));
+  EXPECT_TRUE(inbox.at(0));
+}
+
+// ---- transactions ---------------------------------------------------------
+
+TEST_P(BackendBehaviourTest, ConcurrentTransactionsLoseNoIncrement) {
+  const DocumentPath path("counters/c");
+  db().commit(WriteBatch().set(path, {{"n", DocumentValue(0)}}));
+  auto work = [&] {
+    for (int i = 0; i < 10; ++i) {
+      db().runTransaction(
+          [&](Transaction& tx) {
+            const auto n = tx.get(path).get("n")->integerValue().value_or(0);
+            tx.update(path, {{FieldPath("n"), DocumentValue(std::int64_t{n + 1})}});
+          },
+          TransactionOptions{50});
+    }
+  };
+  std::thread a(work), b(work);
+  a.join();
+  b.join();
+  EXPECT_EQ(*db().get(path).get("n"), DocumentValue(20));
+}
+
+TEST_P(BackendBehaviourTest, FailingTransactionBodyWritesNothing) {
+  const DocumentPath path("counters/c");
+  EXPECT_THROW(db().runTransaction([&](Transaction& tx) {
+                 tx.set(path, {{"n", DocumentValue(1)}});
+                 throw std::runtime_error("changed my mind");
+               }),
+               std::runtime_error);
+  EXPECT_FALSE(db().get(path).exists());
+}
+
+// ---- auth -----------------------------------------------------------------
+
+TEST_P(BackendBehaviourTest, CustomTokenSignsInWithClaims) {
+  Inbox<std::optional<User>> changes;
+  ListenerRegistration registration =
+      backend().auth().addUserChangedListener([&](const std::optional<User>& u) { changes.put(u); });
+  const User user = backend().auth().signInWithCustomToken(
+      harness().customToken("u1", JSONValue::object({{"role", "teacher"}})));
+  EXPECT_EQ(user.uid, "u1");
+  EXPECT_EQ(backend().auth().currentUser()->uid, "u1");
+  const IdTokenResult token = backend().auth().idToken();
+  EXPECT_FALSE(token.token.empty());
+  EXPECT_EQ(token.claims.string("role"), "teacher");
+  EXPECT_EQ(token.claims.string("user_id"), "u1");
+  bool sawSignIn = false;
+  for (std::size_t i = 0; !sawSignIn; ++i) sawSignIn = changes.at(i).has_value() && changes.at(i)->uid == "u1";
+  EXPECT_TRUE(sawSignIn);
+}
+
+TEST_P(BackendBehaviourTest, TamperedCustomTokenIsRefused) {
+  std::string token = harness().customToken("u1", JSONValue::object());
+  token.back() = token.back() == 'A' ? 'B' : 'A';
+  EXPECT_EQ(backendErrorOf([&] { backend().auth().signInWithCustomToken(token); }),
+            BackendErrorCode::unauthenticated);
+  EXPECT_FALSE(backend().auth().currentUser().has_value());
+}
+
+TEST_P(BackendBehaviourTest, EmailPasswordAccountSignsInAndWrongPasswordFails) {
+  const User created = backend().auth().createUser("ada@example.org", "correct horse");
+  backend().auth().signOut();
+  EXPECT_FALSE(backend().auth().currentUser().has_value());
+  EXPECT_EQ(backendErrorOf([&] { backend().auth().signInWithEmailAndPassword("ada@example.org", "wrong horse"); }),
+            BackendErrorCode::unauthenticated);
+  EXPECT_EQ(backendErrorOf([&] { backend().auth().signInWithEmailAndPassword("bob@example.org", "correct horse"); }),
+            BackendErrorCode::unauthenticated);
+  const User user = backend().auth().signInWithEmailAndPassword("ada@example.org", "correct horse");
+  EXPECT_EQ(user.uid, created.uid);
+  EXPECT_EQ(user.email, "ada@example.org");
+  EXPECT_EQ(backendErrorOf([&] { backend().auth().createUser("ada@example.org", "another one"); }),
+            BackendErrorCode::alreadyExists);
+}
+
+TEST_P(BackendBehaviourTest, SignedOutIdTokenIsUnauthenticated) {
+  EXPECT_EQ(backendErrorOf([&] { backend().auth().idToken(); }), BackendErrorCode::unauthenticated);
+}
+
+TEST_P(BackendBehaviourTest, CurrentUserSurvivesRestart) {
+  backend().auth().signInWithCustomToken(harness().customToken("u7", JSONValue::object()));
+  harness().restart();
+  ASSERT_TRUE(backend().auth().currentUser().has_value());
+  EXPECT_EQ(backend().auth().currentUser()->uid, "u7");
+  EXPECT_EQ(backend().auth().idToken().claims.string("user_id"), "u7");
+  backend().auth().signOut();
+  harness().restart();
+  EXPECT_FALSE(backend().auth().currentUser().has_value());
+}
+
+TEST_P(BackendBehaviourTest, DocumentsSurviveRestart) {
+  db().commit(WriteBatch().set(DocumentPath("chats/c1"), sampleDocument()));
+  harness().restart();
+  EXPECT_EQ(*db().get(DocumentPath("chats/c1")).data, sampleDocument());
+}
+
+// ---- functions ------------------------------------------------------------
+
+TEST_P(BackendBehaviourTest, CallReturnsTheHandlersResult) {
+  harness().registerCallable("echo", [](const JSONValue& data, const auto&) {
+    return JSONValue::object({{"echo", data}});
+  });
+  const JSONValue data = JSONValue::object({{"text", "hallo"}, {"n", 3}});
+  EXPECT_EQ(backend().functions().call("echo", data), JSONValue::object({{"echo", data}}));
+}
+
+TEST_P(BackendBehaviourTest, UnknownCallableFailsAsUnimplementedNamingIt) {
+  try {
+    backend().functions().call("noSuchFunction", JSONValue::object());
+    FAIL() << "no error";
+  } catch (const FunctionsError& error) {
+    EXPECT_EQ(error.status(), "unimplemented");
+    EXPECT_NE(std::string(error.what()).find("noSuchFunction"), std::string::npos);
+  }
+}
+
+TEST_P(BackendBehaviourTest, CallableErrorCarriesStatusMessageAndDetails) {
+  harness().registerCallable("refuse", [](const JSONValue&, const auto&) -> JSONValue {
+    throw FunctionsError(FunctionsErrorCode::invalidArgument, "Ongeldig AI-verzoek.",
+                         JSONValue::object({{"field", "mode"}}));
+  });
+  try {
+    backend().functions().call("refuse", JSONValue::object());
+    FAIL() << "no error";
+  } catch (const FunctionsError& error) {
+    EXPECT_EQ(error.code(), FunctionsErrorCode::invalidArgument);
+    EXPECT_EQ(error.status(), "invalid-argument");
+    EXPECT_STREQ(error.what(), "Ongeldig AI-verzoek.");
+    EXPECT_EQ(error.details(), JSONValue::object({{"field", "mode"}}));
+  }
+}
+
+TEST_P(BackendBehaviourTest, StreamDeliversPartialMessagesThenResult) {
+  harness().registerCallable("count", [](const JSONValue& data, const auto& emit) {
+    const auto upTo = data.integer("upTo").value_or(0);
+    for (std::int64_t i = 1; i <= upTo; ++i) emit(JSONValue::object({{"i", i}}));
+    return JSONValue::object({{"done", true}});
+  });
+  std::vector<JSONValue> messages;
+  const JSONValue result = backend().functions().stream(
+      "count", JSONValue::object({{"upTo", 3}}), [&](const JSONValue& m) { messages.push_back(m); });
+  EXPECT_EQ(result, JSONValue::object({{"done", true}}));
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[2], JSONValue::object({{"i", 3}}));
+}
+
+TEST_P(BackendBehaviourTest, StreamErrorAfterMessagesIsThrown) {
+  harness().registerCallable("broken", [](const JSONValue&, const auto& emit) -> JSONValue {
+    emit(JSONValue("partial"));
+    throw FunctionsError(FunctionsErrorCode::unavailable, "overloaded");
+  });
+  std::vector<JSONValue> messages;
+  try {
+    backend().functions().stream("broken", JSONValue::object(), [&](const JSONValue& m) { messages.push_back(m); });
+    FAIL() << "no error";
+  } catch (const FunctionsError& error) {
+    EXPECT_EQ(error.status(), "unavailable");
+  }
+  EXPECT_EQ(messages, std::vector<JSONValue>{JSONValue("partial")});
+}
+
+TEST_P(BackendBehaviourTest, SlowCallableTimesOutAsDeadlineExceeded) {
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released = release->get_future().share();
+  harness().registerCallable("slow", [released](const JSONValue&, const auto&) {
+    released.wait_for(10s);
+    return JSONValue("late");
+  });
+  try {
+    backend().functions().call("slow", JSONValue::object(), CallOptions{50ms});
+    FAIL() << "no error";
+  } catch (const FunctionsError& error) {
+    EXPECT_EQ(error.status(), "deadline-exceeded");
+  }
+  release->set_value();
+}
+
+// ---- storage --------------------------------------------------------------
+
+TEST_P(BackendBehaviourTest, UploadedBytesDownloadWithMetadata) {
+  const std::string content = "hello object";
+  UploadOptions options;
+  options.contentType = "text/plain";
+  options.customMetadata = {{"owner", "u1"}};
+  const ObjectMetadata put = backend().storage().putBytes("users/u1/hello.txt", core::byteView(content), options);
+  EXPECT_EQ(put.size, static_cast<std::int64_t>(content.size()));
+
+  const ObjectMetadata meta = backend().storage().metadata("users/u1/hello.txt");
+  EXPECT_EQ(meta.size, static_cast<std::int64_t>(content.size()));
+  EXPECT_EQ(meta.contentType, "text/plain");
+  EXPECT_EQ(meta.customMetadata, options.customMetadata);
+
+  const auto target = folder() / "download" / "hello.txt";
+  backend().storage().downloadToFile("users/u1/hello.txt", target);
+  EXPECT_EQ(readFileText(target), content);
+}
+
+TEST_P(BackendBehaviourTest, FileUploadReportsProgressToTheTotal) {
+  const auto source = folder() / "big.bin";
+  {
+    std::ofstream out(source, std::ios::binary);
+    out << std::string(300'000, 'z');
+  }
+  std::vector<std::int64_t> seen;
+  backend().storage().putFile("files/big.bin", source, {},
+                              [&](std::int64_t done, std::optional<std::int64_t> total) {
+                                seen.push_back(done);
+                                EXPECT_EQ(total, 300'000);
+                              });
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), 300'000);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(backend().storage().metadata("files/big.bin").size, 300'000);
+}
+
+TEST_P(BackendBehaviourTest, CancelledUploadLeavesNoObject) {
+  const auto source = folder() / "file.bin";
+  {
+    std::ofstream out(source, std::ios::binary);
+    out << "data";
+  }
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_EQ(backendErrorOf([&] { backend().storage().putFile("files/file.bin", source, {}, {}, stop.get_token()); }),
+            BackendErrorCode::cancelled);
+  EXPECT_EQ(backendErrorOf([&] { backend().storage().metadata("files/file.bin"); }), BackendErrorCode::notFound);
+}
+
+TEST_P(BackendBehaviourTest, MissingObjectIsNotFound) {
+  EXPECT_EQ(backendErrorOf([&] { backend().storage().metadata("nothing/here"); }), BackendErrorCode::notFound);
+  EXPECT_EQ(backendErrorOf([&] { backend().storage().downloadToFile("nothing/here", folder() / "x"); }),
+            BackendErrorCode::notFound);
+  EXPECT_FALSE(std::filesystem::exists(folder() / "x"));
+}
+
+TEST_P(BackendBehaviourTest, BadObjectPathIsRefused) {
+  for (const char* path : {"", "/abs", "a/../b", "..", "a//b", "a/./b", "a\\b", "trailing/"}) {
+    EXPECT_EQ(backendErrorOf([&] { backend().storage().putBytes(path, core::byteView("x")); }),
+              BackendErrorCode::invalidPath)
+        << path;
+  }
+}
+
+}  // namespace
+}  // namespace corvane::backend::testing

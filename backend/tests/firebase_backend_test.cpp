@@ -1,0 +1,409 @@
+// The Firebase backend against an in-process fake of the platform's wire
+// formats: the shared behaviour suite, then the protocol edge cases.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <future>
+#include <sstream>
+
+#include "backend_test_support.h"
+#include "corvane/backend/firebase/firebase_options.h"
+#include "corvane/backend/functions.h"
+#include "firebase/callable_protocol.h"
+#include "firebase/firebase_auth.h"
+#include "firebase/firestore_codec.h"
+#include "firebase/firestore_database.h"
+#include "firebase/wire_encoding.h"
+#include "firebase_fake_server.h"
+
+namespace corvane::backend::testing {
+namespace {
+
+using core::JSONValue;
+using corvane::testing::LoopbackRequest;
+using corvane::testing::LoopbackResponseWriter;
+using corvane::testing::LoopbackServer;
+using namespace std::chrono_literals;
+
+// The keyring's part, kept in memory across restarts of the backend.
+class MemoryCredentials final : public CredentialStore {
+ public:
+  std::optional<std::string> load(const std::string& key) override {
+    std::lock_guard lock(mutex_);
+    const auto it = items_.find(key);
+    return it == items_.end() ? std::nullopt : std::optional<std::string>(it->second);
+  }
+  void save(const std::string& key, const std::string& secret) override {
+    std::lock_guard lock(mutex_);
+    items_[key] = secret;
+  }
+  void erase(const std::string& key) override {
+    std::lock_guard lock(mutex_);
+    items_.erase(key);
+  }
+  std::map<std::string, std::string> items() {
+    std::lock_guard lock(mutex_);
+    return items_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::string> items_;
+};
+
+firebase::FirebaseOptions testOptions() {
+  firebase::FirebaseOptions options;
+  // Small enough that the suite's 300 kB file goes through a resumable
+  // session in several chunks.
+  options.resumableThreshold = 100'000;
+  options.chunkSize = 256u << 10 >> 2;
+  options.pollInterval = 200ms;
+  return options;
+}
+
+class FirebaseHarness final : public BackendHarness {
+ public:
+  explicit FirebaseHarness(std::filesystem::path folder) : folder_(std::move(folder)) { start(); }
+  ~FirebaseHarness() override { backend_.reset(); }
+
+  Backend& backend() override { return *backend_; }
+  void registerCallable(const std::string& name, TestCallable handler) override {
+    fake_.registerCallable(name, std::move(handler));
+  }
+  std::string customToken(const std::string& uid, const JSONValue& claims) override {
+    return fake_.customToken(uid, claims);
+  }
+  void restart() override {
+    backend_.reset();
+    start();
+  }
+
+  FakeFirebase& fake() { return fake_; }
+  MemoryCredentials& credentials() { return credentials_; }
+
+ private:
+  void start() {
+    BackendConfig config;
+    config.dataFolder = folder_;
+    config.credentials = &credentials_;
+    config.firebase = fake_.config();
+    backend_ = firebase::makeFirebaseBackend(*config.firebase, config, testOptions());
+  }
+
+  std::filesystem::path folder_;
+  FakeFirebase fake_;
+  MemoryCredentials credentials_;
+  std::unique_ptr<Backend> backend_;
+};
+
+BackendFactory firebaseFactory() {
+  return BackendFactory{"Firebase", [](const std::filesystem::path& folder) -> std::unique_ptr<BackendHarness> {
+                          return std::make_unique<FirebaseHarness>(folder);
+                        }};
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Firebase, BackendBehaviourTest, ::testing::Values(firebaseFactory()), backendFactoryName);
+
+namespace {
+
+// ---- the wire, with a scripted server -------------------------------------
+
+class FirebaseProtocolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    config_.projectId = "demo-project";
+    config_.apiKey = "key";
+    config_.storageBucket = "bucket";
+    config_.firestoreBaseUrl = server_.baseUrl();
+    config_.functionsBaseUrl = server_.baseUrl();
+    config_.storageBaseUrl = server_.baseUrl();
+    config_.identityToolkitBaseUrl = server_.baseUrl() + "/identitytoolkit.googleapis.com";
+    config_.secureTokenBaseUrl = server_.baseUrl() + "/securetoken.googleapis.com";
+    BackendConfig backendConfig;
+    backendConfig.dataFolder = folder_.path();
+    backendConfig.credentials = &credentials_;
+    backend_ = firebase::makeFirebaseBackend(config_, backendConfig, testOptions());
+  }
+  void TearDown() override { backend_.reset(); }
+
+  FunctionsError callError(const std::function<void()>& body) {
+    try {
+      body();
+    } catch (const FunctionsError& e) {
+      return e;
+    }
+    ADD_FAILURE() << "no FunctionsError";
+    return FunctionsError(FunctionsErrorCode::unknown, "none");
+  }
+
+  static constexpr const char* kCallablePath = "/demo-project/europe-west1/fn";
+
+  TempFolder folder_;
+  LoopbackServer server_;
+  MemoryCredentials credentials_;
+  FirebaseConfig config_;
+  std::unique_ptr<Backend> backend_;
+};
+
+struct StatusCase {
+  int httpStatus;
+  std::string body;
+  const char* status;
+  const char* message;
+};
+
+TEST_F(FirebaseProtocolTest, CallableFailuresMapToThePlatformsStatusNames) {
+  const std::vector<StatusCase> cases = {
+      {400, R"({"error":{"status":"INVALID_ARGUMENT","message":"Ongeldig.","details":{"f":1}}})",
+       "invalid-argument", "Ongeldig."},
+      {200, R"({"error":{"status":"FAILED_PRECONDITION","message":"nope"}})", "failed-precondition", "nope"},
+      {500, R"({"error":{"status":"NO_SUCH_STATUS","message":"x"}})", "internal", "internal"},
+      {400, "", "invalid-argument", "invalid-argument"},
+      {401, "", "unauthenticated", "unauthenticated"},
+      {403, "", "permission-denied", "permission-denied"},
+      {404, "<html>gone</html>", "not-found", "not-found"},
+      {409, "", "aborted", "aborted"},
+      {429, "", "resource-exhausted", "resource-exhausted"},
+      {499, "", "cancelled", "cancelled"},
+      {500, "", "internal", "internal"},
+      {501, "", "unimplemented", "unimplemented"},
+      {503, "", "unavailable", "unavailable"},
+      {504, "", "deadline-exceeded", "deadline-exceeded"},
+      {418, "", "unknown", "unknown"},
+      {200, "not json", "internal", "Response is not valid JSON object."},
+      {200, R"({"other":1})", "internal", "Response is missing data field."},
+  };
+  for (const auto& c : cases) {
+    server_.route("POST", kCallablePath, LoopbackServer::respond(c.httpStatus, c.body, {{"Content-Type", "application/json"}}));
+    const auto error = callError([&] { backend_->functions().call("fn", JSONValue::object()); });
+    EXPECT_EQ(error.status(), c.status) << c.httpStatus << " " << c.body;
+    EXPECT_STREQ(error.what(), c.message) << c.httpStatus << " " << c.body;
+  }
+}
+
+TEST_F(FirebaseProtocolTest, CallSendsDataEnvelopeAndReadsResult) {
+  server_.route("POST", kCallablePath,
+                LoopbackServer::respond(200, R"({"result":{"ok":true,"big":{"@type":"type.googleapis.com/google.protobuf.Int64Value","value":"42"}}})"));
+  EXPECT_EQ(backend_->functions().call("fn", JSONValue::object({{"q", "x"}})),
+            JSONValue::object({{"ok", true}, {"big", 42}}));
+  const auto request = server_.requests().at(0);
+  EXPECT_EQ(JSONValue::parse(request.body), JSONValue::object({{"data", JSONValue::object({{"q", "x"}})}}));
+  EXPECT_EQ(request.header("Content-Type"), "application/json");
+  EXPECT_FALSE(request.header("Authorization").has_value());  // signed out
+}
+
+TEST_F(FirebaseProtocolTest, Int64WrapperBeyondDoublePrecisionKeepsItsDigits) {
+  const JSONValue wrapped = JSONValue::object(
+      {{"@type", "type.googleapis.com/google.protobuf.Int64Value"}, {"value", "9007199254740993"}});
+  EXPECT_EQ(firebase::decodeCallableValue(wrapped), wrapped);
+}
+
+TEST_F(FirebaseProtocolTest, StreamCutOffMidEventIsAnErrorNotSuccess) {
+  server_.route("POST", kCallablePath, [](const LoopbackRequest&, LoopbackResponseWriter& out) {
+    out.startChunked(200, {{"Content-Type", "text/event-stream"}});
+    out.writeChunk("data: {\"message\":1}\n\n");
+    out.writeChunk("data: {\"result\":{\"par");
+    out.closeConnection();
+  });
+  std::vector<JSONValue> messages;
+  const auto error = callError([&] {
+    backend_->functions().stream("fn", JSONValue::object(), [&](const JSONValue& m) { messages.push_back(m); });
+  });
+  EXPECT_TRUE(error.status() == "unavailable" || error.status() == "internal") << error.status();
+  EXPECT_EQ(messages, std::vector<JSONValue>{JSONValue(1)});
+}
+
+TEST_F(FirebaseProtocolTest, StreamEndingWithoutResultIsInternal) {
+  server_.route("POST", kCallablePath, LoopbackServer::sse({{R"({"message":"a"})", "", ""}, {R"({"message":"b"})", "", ""}}));
+  const auto error = callError([&] { backend_->functions().stream("fn", JSONValue::object(), {}); });
+  EXPECT_EQ(error.status(), "internal");
+  EXPECT_EQ(server_.requests().at(0).header("Accept"), "text/event-stream");
+}
+
+TEST_F(FirebaseProtocolTest, StreamDecoderHandlesSplitEventsAndErrors) {
+  firebase::CallableStreamDecoder decoder;
+  using Step = firebase::CallableStreamDecoder::Step;
+  EXPECT_EQ(decoder.feedLine("data: {\"message\":"), Step::none);
+  EXPECT_EQ(decoder.feedLine("data: 5}"), Step::none);
+  EXPECT_EQ(decoder.feedLine(""), Step::message);
+  EXPECT_EQ(decoder.message(), JSONValue(5));
+  EXPECT_EQ(decoder.feedLine(R"(data: {"error":{"status":"RESOURCE_EXHAUSTED","message":"quota"}})"), Step::none);
+  EXPECT_EQ(decoder.feedLine(""), Step::failure);
+  EXPECT_EQ(decoder.failure()->code, "resource-exhausted");
+  EXPECT_EQ(decoder.failure()->message, "quota");
+}
+
+TEST_F(FirebaseProtocolTest, SlowServerTimesOutAsDeadlineExceeded) {
+  std::promise<void> stalled;
+  server_.route("POST", kCallablePath, LoopbackServer::stall(10s));
+  const auto error = callError([&] { backend_->functions().call("fn", JSONValue::object(), CallOptions{100ms}); });
+  EXPECT_EQ(error.status(), "deadline-exceeded");
+  const auto streamError =
+      callError([&] { backend_->functions().stream("fn", JSONValue::object(), {}, CallOptions{100ms}); });
+  EXPECT_EQ(streamError.status(), "deadline-exceeded");
+}
+
+TEST_F(FirebaseProtocolTest, DocumentIdsArePercentEncodedInTheUrl) {
+  server_.setFallback(LoopbackServer::respond(404, R"({"error":{"code":404,"status":"NOT_FOUND"}})"));
+  const DocumentPath path = DocumentPath::fromSegments({"chats", "a b ✓?#%"});
+  EXPECT_FALSE(backend_->database().get(path).exists());
+  backend_->database("tenant-a").get(DocumentPath("x/y"));
+  const auto requests = server_.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].path,
+            "/v1/projects/demo-project/databases/%28default%29/documents/chats/a%20b%20%E2%9C%93%3F%23%25");
+  EXPECT_EQ(requests[1].path, "/v1/projects/demo-project/databases/tenant-a/documents/x/y");
+}
+
+TEST_F(FirebaseProtocolTest, BadPathsAreRefusedBeforeAnyRequest) {
+  EXPECT_THROW(backend_->database().get(DocumentPath::fromSegments({"chats", ".."})), BackendError);
+  EXPECT_THROW(backend_->database().get(DocumentPath::fromSegments({"chats", "a/b"})), BackendError);
+  EXPECT_THROW(backend_->database("../other"), BackendError);
+  EXPECT_THROW(backend_->storage().metadata("a/../../b"), BackendError);
+  EXPECT_THROW(backend_->functions().call("../admin", JSONValue()), FunctionsError);
+  EXPECT_EQ(server_.requestCount(), 0u);
+}
+
+TEST_F(FirebaseProtocolTest, RestErrorBodyBecomesTypedBackendError) {
+  server_.setFallback(LoopbackServer::respond(
+      403, R"({"error":{"code":403,"message":"Missing or insufficient permissions.","status":"PERMISSION_DENIED"}})"));
+  try {
+    backend_->database().get(DocumentPath("chats/c1"));
+    FAIL() << "no error";
+  } catch (const BackendError& e) {
+    EXPECT_EQ(e.code(), BackendErrorCode::permissionDenied);
+    EXPECT_NE(std::string(e.what()).find("insufficient permissions"), std::string::npos);
+  }
+  server_.setFallback(LoopbackServer::respond(503, ""));
+  try {
+    backend_->database().get(DocumentPath("chats/c1"));
+    FAIL() << "no error";
+  } catch (const BackendError& e) {
+    EXPECT_EQ(e.code(), BackendErrorCode::unavailable);
+  }
+}
+
+// ---- typed values ---------------------------------------------------------
+
+TEST(FirestoreCodecTest, IntegersTravelAsDecimalTextAndKeepAll64Bits) {
+  const firebase::FirestoreNames names("demo-project");
+  const DocumentValue big(std::int64_t{9'223'372'036'854'775'807});
+  const JSONValue encoded = firebase::encodeFirestoreValue(big, names);
+  EXPECT_EQ(encoded, JSONValue::object({{"integerValue", "9223372036854775807"}}));
+  EXPECT_EQ(firebase::decodeFirestoreValue(JSONValue::parse(R"({"integerValue":"9007199254740993"})"), names),
+            DocumentValue(std::int64_t{9'007'199'254'740'993}));
+}
+
+TEST(FirestoreCodecTest, EveryTypeHasItsWireForm) {
+  const firebase::FirestoreNames names("demo-project");
+  const std::vector<std::pair<DocumentValue, std::string>> cases = {
+      {DocumentValue(nullptr), R"({"nullValue":null})"},
+      {DocumentValue(true), R"({"booleanValue":true})"},
+      {DocumentValue(1.5), R"({"doubleValue":1.5})"},
+      {DocumentValue(std::numeric_limits<double>::infinity()), R"({"doubleValue":"Infinity"})"},
+      {DocumentValue(Timestamp{0, 5}), R"({"timestampValue":"1970-01-01T00:00:00.000000005Z"})"},
+      {DocumentValue("t"), R"({"stringValue":"t"})"},
+      {DocumentValue(core::Bytes{0, 255}), R"({"bytesValue":"AP8="})"},
+      {DocumentValue(DocumentReference{"tenant-a", "chats/c1"}),
+       R"({"referenceValue":"projects/demo-project/databases/tenant-a/documents/chats/c1"})"},
+      {DocumentValue(GeoPoint{1.5, -2}), R"({"geoPointValue":{"latitude":1.5,"longitude":-2}})"},
+      {DocumentValue(DocumentValue::Array{DocumentValue(1)}), R"({"arrayValue":{"values":[{"integerValue":"1"}]}})"},
+      {DocumentValue(DocumentData{{"k", DocumentValue("v")}}), R"({"mapValue":{"fields":{"k":{"stringValue":"v"}}}})"},
+  };
+  for (const auto& [value, wire] : cases) {
+    EXPECT_EQ(firebase::encodeFirestoreValue(value, names), JSONValue::parse(wire)) << wire;
+    EXPECT_EQ(firebase::decodeFirestoreValue(JSONValue::parse(wire), names), value) << wire;
+  }
+}
+
+TEST(FirestoreCodecTest, MalformedWireValueIsAnError) {
+  const firebase::FirestoreNames names("demo-project");
+  for (const char* wire : {R"({"integerValue":"12x"})", R"({"timestampValue":"yesterday"})", R"({"bytesValue":"!!"})",
+                           R"({"referenceValue":"projects/other/databases/(default)/documents/a/b"})", R"({"what":1})"}) {
+    EXPECT_THROW(firebase::decodeFirestoreValue(JSONValue::parse(wire), names), BackendError) << wire;
+  }
+}
+
+TEST(FirestoreCodecTest, WritesCarryMasksTransformsAndPreconditions) {
+  const firebase::FirestoreNames names("demo-project");
+  WriteBatch batch;
+  batch.setMerge(DocumentPath("c/d"), {{"a", DocumentValue(1)},
+                                       {"m", DocumentValue(DocumentData{{"x", DocumentValue::serverTimestamp()},
+                                                                        {"y", DocumentValue(2)}})}});
+  batch.update(DocumentPath("c/d"), {{FieldPath::fromSegments({"odd key", "n"}), DocumentValue(3)}});
+  batch.create(DocumentPath("c/e"), {});
+  batch.remove(DocumentPath("c/f"));
+  const JSONValue writes = firebase::encodeFirestoreWrites(batch, "(default)", names);
+  const auto& merge = *writes.element(0);
+  EXPECT_EQ(*merge.member("updateMask"), JSONValue::parse(R"({"fieldPaths":["a","m.y"]})"));
+  EXPECT_EQ(*merge.member("updateTransforms"),
+            JSONValue::parse(R"([{"fieldPath":"m.x","setToServerValue":"REQUEST_TIME"}])"));
+  const auto& update = *writes.element(1);
+  EXPECT_EQ(*update.member("updateMask"), JSONValue::parse(R"({"fieldPaths":["`odd key`.n"]})"));
+  EXPECT_EQ(*update.member("currentDocument"), JSONValue::parse(R"({"exists":true})"));
+  EXPECT_EQ(*writes.element(2)->member("currentDocument"), JSONValue::parse(R"({"exists":false})"));
+  EXPECT_EQ(*writes.element(3), JSONValue::parse(R"({"delete":"projects/demo-project/databases/(default)/documents/c/f"})"));
+}
+
+TEST(FirestoreCodecTest, LimitToLastFlipsEveryOrderIncludingTheName) {
+  const firebase::FirestoreNames names("demo-project");
+  const Query query = Query(CollectionPath("items")).orderBy("n").limitToLast(2);
+  const JSONValue structured = firebase::encodeStructuredQuery(query, "(default)", names);
+  EXPECT_EQ(*structured.member("orderBy"),
+            JSONValue::parse(R"([{"field":{"fieldPath":"n"},"direction":"DESCENDING"},
+                                 {"field":{"fieldPath":"__name__"},"direction":"DESCENDING"}])"));
+  EXPECT_EQ(structured.integer("limit"), 2);
+}
+
+// ---- auth -----------------------------------------------------------------
+
+TEST(FirebaseAuthTest, JwtClaimsAreReadFromThePayload) {
+  const std::string token = "eyJhbGciOiJub25lIn0." + std::string("eyJ1c2VyX2lkIjoidTEiLCJyb2xlIjoiYWRtaW4ifQ") + ".sig";
+  const auto claims = firebase::decodeJwtClaims(token);
+  ASSERT_TRUE(claims.has_value());
+  EXPECT_EQ(claims->string("user_id"), "u1");
+  EXPECT_EQ(claims->string("role"), "admin");
+  EXPECT_FALSE(firebase::decodeJwtClaims("no-dots").has_value());
+  EXPECT_FALSE(firebase::decodeJwtClaims("a.!!!.c").has_value());
+}
+
+TEST(FirebaseAuthTest, RefreshTokenGoesToTheKeyringAndNeverToTheUserFile) {
+  TempFolder folder;
+  FirebaseHarness harness(folder.path());
+  harness.backend().auth().signInWithCustomToken(harness.customToken("u9", JSONValue::object()));
+  const auto items = harness.credentials().items();
+  ASSERT_EQ(items.size(), 1u);
+  const std::string refreshToken = items.begin()->second;
+  EXPECT_FALSE(refreshToken.empty());
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const std::string text = buffer.str();
+    EXPECT_EQ(text.find(refreshToken), std::string::npos) << entry.path();
+    EXPECT_EQ(std::filesystem::status(entry.path()).permissions() & std::filesystem::perms::group_read,
+              std::filesystem::perms::none);
+  }
+  harness.backend().auth().signOut();
+  EXPECT_TRUE(harness.credentials().items().empty());
+}
+
+TEST(FirebaseAuthTest, CallsCarryTheIdTokenWhenSignedIn) {
+  TempFolder folder;
+  FirebaseHarness harness(folder.path());
+  harness.registerCallable("who", [](const JSONValue&, const auto&) { return JSONValue("me"); });
+  harness.backend().auth().signInWithCustomToken(harness.customToken("u3", JSONValue::object()));
+  harness.backend().functions().call("who", JSONValue());
+  const auto token = harness.backend().auth().idToken().token;
+  bool sawBearer = false;
+  for (const auto& r : harness.fake().server().requests())
+    if (r.path == "/demo-project/europe-west1/who") sawBearer = r.header("Authorization") == "Bearer " + token;
+  EXPECT_TRUE(sawBearer);
+}
+
+}  // namespace
+}  // namespace corvane::backend::testing

@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "../src/local/local_auth.h"
+#include "../src/local/local_object_storage.h"
+#include "backend_test_support.h"
+#include "corvane/backend/local_backend.h"
+#include "corvane/core/clock.h"
+
+namespace corvane::backend::testing {
+namespace {
+
+using core::JSONValue;
+
+class LocalHarness final : public BackendHarness {
+ public:
+  explicit LocalHarness(std::filesystem::path folder) : folder_(std::move(folder)) { open(); }
+
+  Backend& backend() override { return *backend_; }
+  void registerCallable(const std::string& name, TestCallable handler) override {
+    handlers_[name] = handler;
+    backend_->localFunctions().registerHandler(name, adapt(std::move(handler)));
+  }
+  std::string customToken(const std::string& uid, const JSONValue& claims) override {
+    return backend_->createCustomToken(uid, claims);
+  }
+  void restart() override {
+    backend_.reset();
+    open();
+  }
+
+ private:
+  static CallableHandler adapt(TestCallable handler) {
+    return [handler = std::move(handler)](const JSONValue& data, const CallContext& context) {
+      return handler(data, context.emit);
+    };
+  }
+  void open() {
+    BackendConfig config;
+    config.dataFolder = folder_;
+    backend_ = LocalBackend::open(config);
+    for (const auto& [name, handler] : handlers_) backend_->localFunctions().registerHandler(name, adapt(handler));
+  }
+
+  std::filesystem::path folder_;
+  std::map<std::string, TestCallable> handlers_;
+  std::unique_ptr<LocalBackend> backend_;
+};
+
+BackendFactory localBackendFactory() {
+  return {"Local", [](const std::filesystem::path& folder) -> std::unique_ptr<BackendHarness> {
+            return std::make_unique<LocalHarness>(folder);
+          }};
+}
+
+INSTANTIATE_TEST_SUITE_P(Local, BackendBehaviourTest, ::testing::Values(localBackendFactory()),
+                         backendFactoryName);
+
+// ---- local-only behaviour ---------------------------------------------------
+
+class LocalBackendTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<LocalBackend> open() {
+    BackendConfig config;
+    config.dataFolder = folder_.path();
+    config.clock = &clock_;
+    return LocalBackend::open(config);
+  }
+  std::filesystem::path backendFolder() const { return folder_.path() / "backend"; }
+
+  TempFolder folder_;
+  core::ManualClock clock_;
+};
+
+mode_t modeOf(const std::filesystem::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 0777;
+}
+
+TEST_F(LocalBackendTest, StoredFilesArePrivate) {
+  auto backend = open();
+  backend->storage().putBytes("a/b.txt", core::byteView("x"));
+  EXPECT_EQ(modeOf(backendFolder()), 0700u);
+  EXPECT_EQ(modeOf(backendFolder() / "objects"), 0700u);
+  EXPECT_EQ(modeOf(backendFolder() / "secret.key"), 0600u);
+  EXPECT_EQ(modeOf(backendFolder() / "backend.sqlite"), 0600u);
+  for (const auto& entry : std::filesystem::directory_iterator(backendFolder() / "objects"))
+    EXPECT_EQ(modeOf(entry.path()), 0600u);
+}
+
+TEST_F(LocalBackendTest, SecretIsKeptAcrossRestartsSoTokensStayValid) {
+  std::string token;
+  {
+    auto backend = open();
+    token = backend->createCustomToken("u1", JSONValue::object());
+  }
+  EXPECT_EQ(std::filesystem::file_size(backendFolder() / "secret.key"), 32u);
+  auto backend = open();
+  EXPECT_EQ(backend->auth().signInWithCustomToken(token).uid, "u1");
+}
+
+TEST_F(LocalBackendTest, TokenOfAnotherInstallationIsRefused) {
+  TempFolder other;
+  BackendConfig config;
+  config.dataFolder = other.path();
+  const std::string foreign = LocalBackend::open(config)->createCustomToken("u1", JSONValue::object());
+  auto backend = open();
+  EXPECT_THROW(backend->auth().signInWithCustomToken(foreign), BackendError);
+}
+
+TEST_F(LocalBackendTest, ExpiredCustomTokenIsRefused) {
+  auto backend = open();
+  const std::string token = backend->createCustomToken("u1", JSONValue::object(), std::chrono::seconds(60));
+  clock_.advance(std::chrono::seconds(61));
+  try {
+    backend->auth().signInWithCustomToken(token);
+    FAIL() << "accepted";
+  } catch (const BackendError& error) {
+    EXPECT_EQ(error.code(), BackendErrorCode::unauthenticated);
+  }
+}
+
+TEST_F(LocalBackendTest, IdTokenIsNotACustomToken) {
+  auto backend = open();
+  backend->auth().signInWithCustomToken(backend->createCustomToken("u1", JSONValue::object()));
+  const std::string idToken = backend->auth().idToken().token;
+  EXPECT_THROW(backend->auth().signInWithCustomToken(idToken), BackendError);
+}
+
+TEST_F(LocalBackendTest, ReservedCustomClaimIsRefused) {
+  auto backend = open();
+  EXPECT_THROW(backend->createCustomToken("u1", JSONValue::object({{"sub", "someone-else"}})), BackendError);
+}
+
+TEST_F(LocalBackendTest, IdTokenIsRenewedWhenItNearsExpiry) {
+  auto backend = open();
+  backend->auth().signInWithCustomToken(backend->createCustomToken("u1", JSONValue::object()));
+  const IdTokenResult first = backend->auth().idToken();
+  EXPECT_EQ(backend->auth().idToken().token, first.token);
+  clock_.advance(std::chrono::minutes(56));
+  const IdTokenResult renewed = backend->auth().idToken();
+  EXPECT_NE(renewed.token, first.token);
+  EXPECT_GT(renewed.expiresAt, first.expiresAt);
+}
+
+TEST_F(LocalBackendTest, PasswordsAreStoredOnlyAsSaltedHashes) {
+  {
+    auto backend = open();
+    backend->auth().createUser("a@example.org", "same password");
+    backend->auth().createUser("b@example.org", "same password");
+  }
+  core::SQLiteDatabase sqlite(backendFolder() / "backend.sqlite");
+  const auto rows = sqlite.query("SELECT password_salt, password_hash, password_iterations FROM backend_users");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_NE(rows[0].data("password_salt"), rows[1].data("password_salt"));
+  EXPECT_NE(rows[0].data("password_hash"), rows[1].data("password_hash"));
+  EXPECT_GE(rows[0].integer("password_iterations"), 200'000);
+  const std::string file = readFileText(backendFolder() / "backend.sqlite");
+  EXPECT_EQ(file.find("same password"), std::string::npos);
+}
+
+TEST(PasswordHashTest, MatchesOnlyTheSamePassword) {
+  const auto hash = local::PasswordHash::make("geheim123", 1000);
+  EXPECT_TRUE(hash.matches("geheim123"));
+  EXPECT_FALSE(hash.matches("geheim124"));
+  EXPECT_FALSE(hash.matches(""));
+  EXPECT_NE(local::PasswordHash::make("geheim123", 1000).salt, hash.salt);
+}
+
+TEST(TokenSignerTest, RefusesEveryAlteredPart) {
+  const local::TokenSigner signer(core::Bytes(32, 7));
+  const std::string token = signer.sign(JSONValue::object({{"uid", "u1"}}));
+  ASSERT_TRUE(signer.verify(token).has_value());
+  EXPECT_EQ(signer.verify(token)->string("uid"), "u1");
+  const local::TokenSigner other(core::Bytes(32, 8));
+  EXPECT_FALSE(other.verify(token).has_value());
+  for (std::size_t i = 0; i < token.size(); ++i) {
+    if (token[i] == '.') continue;
+    std::string altered = token;
+    altered[i] = altered[i] == 'A' ? 'B' : 'A';
+    EXPECT_FALSE(signer.verify(altered).has_value()) << i;
+  }
+  EXPECT_FALSE(signer.verify("").has_value());
+  EXPECT_FALSE(signer.verify("a.b").has_value());
+  EXPECT_FALSE(signer.verify(token + ".x").has_value());
+}
+
+TEST_F(LocalBackendTest, CorruptDatabaseFileIsReportedAndKept) {
+  std::filesystem::create_directories(backendFolder());
+  const std::string garbage(4096, 'G');
+  {
+    std::ofstream out(backendFolder() / "backend.sqlite", std::ios::binary);
+    out << garbage;
+  }
+  try {
+    open();
+    FAIL() << "opened a damaged file";
+  } catch (const BackendError& error) {
+    EXPECT_EQ(error.code(), BackendErrorCode::corrupt);
+  }
+  EXPECT_EQ(readFileText(backendFolder() / "backend.sqlite"), garbage);
+}
+
+TEST_F(LocalBackendTest, DamagedStoredDocumentIsReportedNotDropped) {
+  open()->database().commit(WriteBatch().set(DocumentPath("chats/c1"), {{"v", DocumentValue(1)}}));
+  {
+    core::SQLiteDatabase sqlite(backendFolder() / "backend.sqlite");
+    sqlite.execute("UPDATE backend_documents SET data = '{\"v\":{\"i\":\"not a number\"}}'");
+  }
+  auto backend = open();
+  try {
+    backend->database();
+    FAIL() << "read a damaged document";
+  } catch (const BackendError& error) {
+    EXPECT_EQ(error.code(), BackendErrorCode::corrupt);
+  }
+}
+
+TEST_F(LocalBackendTest, WrongSizedSecretIsCorruptAndKept) {
+  std::filesystem::create_directories(backendFolder());
+  {
+    std::ofstream out(backendFolder() / "secret.key", std::ios::binary);
+    out << "short";
+  }
+  EXPECT_THROW(open(), BackendError);
+  EXPECT_EQ(std::filesystem::file_size(backendFolder() / "secret.key"), 5u);
+}
+
+TEST_F(LocalBackendTest, ObjectPathsNeverNameAFileOutsideTheObjectFolder) {
+  auto backend = open();
+  for (const char* path : {"../escape", "a/../../escape", "/etc/passwd", "a/./b", "a\\..\\b", "a\n"}) {
+    EXPECT_THROW(backend->storage().putBytes(path, core::byteView("x")), BackendError) << path;
+  }
+  // Even valid paths with many segments stay flat inside the folder.
+  backend->storage().putBytes("deep/er/still/name.txt", core::byteView("x"));
+  const auto objects = backendFolder() / "objects";
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(backendFolder())) {
+    if (!entry.is_regular_file()) continue;
+    const auto parent = entry.path().parent_path();
+    EXPECT_TRUE(parent == objects || parent == backendFolder()) << entry.path();
+    if (parent == objects) ++files;
+  }
+  EXPECT_EQ(files, 1u);
+  EXPECT_FALSE(std::filesystem::exists(folder_.path() / "escape"));
+}
+
+TEST_F(LocalBackendTest, CallableHandlerSeesTheSignedInUser) {
+  auto backend = open();
+  backend->localFunctions().registerHandler("whoami", [](const JSONValue&, const CallContext& context) {
+    return JSONValue(context.user ? context.user->uid : std::string("nobody"));
+  });
+  EXPECT_EQ(backend->functions().call("whoami", JSONValue()), JSONValue("nobody"));
+  backend->auth().signInWithCustomToken(backend->createCustomToken("u9", JSONValue::object()));
+  EXPECT_EQ(backend->functions().call("whoami", JSONValue()), JSONValue("u9"));
+}
+
+TEST_F(LocalBackendTest, HandlerFailureIsInternalWithoutItsText) {
+  auto backend = open();
+  backend->localFunctions().registerHandler("leaky", [](const JSONValue&, const CallContext&) -> JSONValue {
+    throw std::runtime_error("password=hunter2");
+  });
+  try {
+    backend->functions().call("leaky", JSONValue());
+    FAIL() << "no error";
+  } catch (const FunctionsError& error) {
+    EXPECT_EQ(error.status(), "internal");
+    EXPECT_EQ(std::string(error.what()).find("hunter2"), std::string::npos);
+  }
+}
+
+TEST_F(LocalBackendTest, HandlersAreSharedByEveryRegion) {
+  auto backend = open();
+  backend->localFunctions().registerHandler("ping", [](const JSONValue&, const CallContext&) { return JSONValue("pong"); });
+  EXPECT_EQ(backend->functions("us-central1").call("ping", JSONValue()), JSONValue("pong"));
+  EXPECT_EQ(backend->functions("us-central1").region(), "us-central1");
+}
+
+TEST_F(LocalBackendTest, CommitTimesIncreaseEvenWhenTheClockStands) {
+  auto backend = open();
+  const auto a = backend->database().commit(WriteBatch().set(DocumentPath("c/a"), {}));
+  const auto b = backend->database().commit(WriteBatch().set(DocumentPath("c/b"), {}));
+  EXPECT_LT(a.commitTime, b.commitTime);
+  const auto snapshot = backend->database().get(DocumentPath("c/a"));
+  EXPECT_EQ(snapshot.updateTime, a.commitTime);
+  backend->database().commit(WriteBatch().set(DocumentPath("c/a"), {{"v", DocumentValue(1)}}));
+  EXPECT_EQ(backend->database().get(DocumentPath("c/a")).createTime, a.commitTime);
+}
+
+TEST_F(LocalBackendTest, NamedDatabasesShareOneFileAndSurviveRestart) {
+  open()->database("tenant-b").commit(WriteBatch().set(DocumentPath("chats/x"), {{"v", DocumentValue(2)}}));
+  auto backend = open();
+  EXPECT_EQ(*backend->database("tenant-b").get(DocumentPath("chats/x")).get("v"), DocumentValue(2));
+  EXPECT_FALSE(backend->database().get(DocumentPath("chats/x")).exists());
+  std::size_t sqliteFiles = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(backendFolder()))
+    if (entry.path().extension() == ".sqlite") ++sqliteFiles;
+  EXPECT_EQ(sqliteFiles, 1u);
+}
+
+}  // namespace
+}  // namespace corvane::backend::testing

@@ -1,0 +1,44 @@
+# Shared helpers for the module CMakeLists files.
+
+# Warnings apply to our own targets only; third-party headers come in as
+# system includes through their imported targets.
+function(corvane_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
+                         -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
+                         -Woverloaded-virtual -Wnull-dereference)
+  if(CORVANE_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# corvane_module(NAME <module> SOURCES ... DEPS ...)
+# Defines the library corvane_<module> with its public headers under
+# <module>/include.
+function(corvane_module)
+  cmake_parse_arguments(M "" "NAME" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(corvane_${M_NAME} ${M_SOURCES})
+  add_library(corvane::${M_NAME} ALIAS corvane_${M_NAME})
+  target_include_directories(corvane_${M_NAME}
+    PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+    PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(corvane_${M_NAME} PUBLIC ${M_PUBLIC_DEPS} PRIVATE ${M_PRIVATE_DEPS})
+  corvane_warnings(corvane_${M_NAME})
+endfunction()
+
+# corvane_test(NAME <test binary> SOURCES ... DEPS ...)
+# One GoogleTest binary; each TEST becomes its own CTest entry.
+function(corvane_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(NOT CORVANE_BUILD_TESTS)
+    return()
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  corvane_warnings(${T_NAME})
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+endfunction()

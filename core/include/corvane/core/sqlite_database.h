@@ -1,0 +1,139 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "corvane/core/error.h"
+#include "corvane/core/sql_value.h"
+
+struct sqlite3;
+
+namespace corvane::core {
+
+// A failed SQLite call: the primary result code the call returned and SQLite's
+// message. what() reads "SQLite <code>: <message>".
+class SQLiteError : public Error {
+ public:
+  SQLiteError(int code, std::string message);
+
+  int code() const noexcept { return code_; }
+  const std::string& message() const noexcept { return message_; }
+  // Every constraint failure, extended codes such as 2067 (unique) included.
+  bool isConstraintViolation() const noexcept { return (code_ & 0xff) == 19; }
+
+ private:
+  int code_;
+  std::string message_;
+};
+
+struct SQLiteOptions {
+  // How long each call waits for another connection's lock before it reports
+  // busy (5). Tests shorten it.
+  std::chrono::milliseconds busyTimeout{5000};
+};
+
+// One SQLite connection of the system's own data. Every public operation holds
+// the connection's recursive lock from start to end, so statements never
+// interleave and a transaction's body may call back into the same database on
+// its thread while other threads wait. Statements are prepared per call.
+//
+// Files are private to the user: folders this creates are 0700, the database
+// file and SQLite's -wal and -shm companions 0600.
+class SQLiteDatabase {
+ public:
+  static constexpr std::string_view kMemoryPath = ":memory:";
+
+  // Opens (creating when missing) the database at `path`, or an in-memory one
+  // for ":memory:". Throws std::filesystem::filesystem_error when the folder
+  // cannot be created, SQLiteError when SQLite cannot open or set up the file
+  // (a file that is not a database gives code 26 and is left untouched).
+  explicit SQLiteDatabase(const std::filesystem::path& path, SQLiteOptions options = {});
+  ~SQLiteDatabase();
+
+  SQLiteDatabase(const SQLiteDatabase&) = delete;
+  SQLiteDatabase& operator=(const SQLiteDatabase&) = delete;
+
+  // Runs a script of one or more statements without parameters.
+  void exec(std::string_view sql);
+
+  // Runs one statement (stepped once) and returns the number of rows the last
+  // insert, update or delete of the connection changed.
+  std::int64_t execute(std::string_view sql, std::initializer_list<SQLValue> params = {});
+  std::int64_t execute(std::string_view sql, const std::vector<SQLValue>& params);
+
+  // Every result row, in SQLite's order.
+  std::vector<SQLRow> query(std::string_view sql, std::initializer_list<SQLValue> params = {});
+  std::vector<SQLRow> query(std::string_view sql, const std::vector<SQLValue>& params);
+
+  // The first result row, or nothing. Runs the statement to its end.
+  std::optional<SQLRow> queryOne(std::string_view sql,
+                                 std::initializer_list<SQLValue> params = {});
+  std::optional<SQLRow> queryOne(std::string_view sql, const std::vector<SQLValue>& params);
+
+  std::int64_t lastInsertRowID();
+
+  // Runs `body` inside a savepoint and returns its result. A body that throws
+  // (or a release that fails) rolls back this savepoint's work only and the
+  // error is passed on. Transactions nest; outside any transaction the
+  // savepoint is a transaction of its own.
+  template <class F>
+  auto transaction(F&& body) -> decltype(body()) {
+    using Result = decltype(body());
+    std::lock_guard guard(lock_);
+    const std::string name = beginSavepoint();
+    try {
+      if constexpr (std::is_void_v<Result>) {
+        body();
+        releaseSavepoint(name);
+      } else {
+        Result result = body();
+        releaseSavepoint(name);
+        return result;
+      }
+    } catch (...) {
+      rollbackSavepoint(name);
+      throw;
+    }
+  }
+
+  // Brings the store's schema up to `migrations.size()` scripts by running
+  // the scripts not yet counted in desktop_schema_versions, all in one
+  // transaction with the new version. The version is read again under the
+  // write lock, so two connections racing never run a script twice.
+  void migrate(std::string_view store, const std::vector<std::string>& migrations);
+
+  // The path the database was opened with, or ":memory:".
+  const std::string& path() const noexcept { return path_; }
+
+ private:
+  struct Closer {
+    void operator()(sqlite3* handle) const noexcept;
+  };
+
+  template <class Params>
+  std::int64_t executeImpl(std::string_view sql, const Params& params);
+  template <class Params>
+  std::vector<SQLRow> queryImpl(std::string_view sql, const Params& params);
+
+  void enableWal(std::chrono::milliseconds timeout);
+  std::string beginSavepoint();
+  void releaseSavepoint(const std::string& name);
+  void rollbackSavepoint(const std::string& name) noexcept;
+  std::int64_t storedVersion(std::string_view store);
+  void applyMigrations(std::string_view store, const std::vector<std::string>& migrations);
+
+  std::recursive_mutex lock_;
+  std::string path_;
+  std::unique_ptr<sqlite3, Closer> handle_;
+};
+
+}  // namespace corvane::core

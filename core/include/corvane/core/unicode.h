@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace corvane::core {
+
+// True when the two UTF-8 texts are canonically equivalent (the same text in
+// composed and decomposed form). Byte-equal texts are equivalent without any
+// normalisation work.
+bool canonicallyEquivalent(std::string_view a, std::string_view b);
+
+// A hash consistent with canonicallyEquivalent (hashes the NFC form; ASCII
+// text is hashed as is).
+std::size_t canonicalHash(std::string_view text) noexcept;
+
+// NFC form of UTF-8 text; invalid UTF-8 is returned unchanged.
+std::string toNFC(std::string_view text);
+
+// True when `text` is well-formed UTF-8.
+bool isValidUTF8(std::string_view text) noexcept;
+
+}  // namespace corvane::core

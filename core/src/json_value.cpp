@@ -1,0 +1,981 @@
+#include "corvane/core/json_value.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "corvane/core/unicode.h"
+#include "utf8_scan.h"
+
+namespace corvane::core {
+
+struct JSONValueAccess {
+  static const auto& storage(const JSONValue& v) noexcept { return v.storage_; }
+};
+
+namespace {
+
+constexpr double kTwo53 = 9007199254740992.0;
+constexpr double kTwo63 = 9223372036854775808.0;
+
+// ---------------------------------------------------------------------------
+// JSONObject helpers
+
+bool keyLess(const JSONObject::value_type& member, std::string_view key) noexcept {
+  return std::string_view(member.first) < key;
+}
+
+// Sorts by key keeping the input order of equal keys, so that the later of
+// two duplicates can be recognised as the one to keep. Parsed objects are
+// small, and insertion sort beats std::stable_sort's buffer there.
+void stableSortByKey(JSONObject::Storage& members) {
+  const auto less = [](const JSONObject::value_type& a, const JSONObject::value_type& b) {
+    return a.first < b.first;
+  };
+  if (members.size() > 24) {
+    std::stable_sort(members.begin(), members.end(), less);
+    return;
+  }
+  for (std::size_t i = 1; i < members.size(); ++i) {
+    if (!less(members[i], members[i - 1])) continue;
+    JSONObject::value_type moving = std::move(members[i]);
+    std::size_t j = i;
+    do {
+      members[j] = std::move(members[j - 1]);
+      --j;
+    } while (j > 0 && less(moving, members[j - 1]));
+    members[j] = std::move(moving);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Parser
+
+const char* errorName(JSONErrorCode code) {
+  switch (code) {
+    case JSONErrorCode::unexpectedEnd: return "unexpected end of JSON text";
+    case JSONErrorCode::unexpectedCharacter: return "unexpected character";
+    case JSONErrorCode::invalidNumber: return "invalid number";
+    case JSONErrorCode::invalidString: return "invalid string";
+    case JSONErrorCode::invalidUTF8: return "invalid UTF-8";
+    case JSONErrorCode::depthLimit: return "nesting too deep";
+    case JSONErrorCode::trailingCharacters: return "characters after the JSON value";
+    case JSONErrorCode::nonFiniteNumber: return "non-finite number";
+  }
+  return "JSON error";
+}
+
+[[noreturn]] void throwError(JSONErrorCode code, std::size_t offset) {
+  throw JSONError(code, offset, std::string(errorName(code)) + " at byte " + std::to_string(offset));
+}
+
+constexpr double kPowersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+inline bool isDigit(char c) noexcept { return static_cast<unsigned char>(c - '0') < 10; }
+
+inline int hexValue(char c) noexcept {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void appendUTF8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    const char b[2] = {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
+    out.append(b, 2);
+  } else if (cp < 0x10000) {
+    const char b[3] = {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+                       static_cast<char>(0x80 | (cp & 0x3F))};
+    out.append(b, 3);
+  } else {
+    const char b[4] = {static_cast<char>(0xF0 | (cp >> 18)), static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
+                       static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
+    out.append(b, 4);
+  }
+}
+
+// Single pass recursive descent over the bytes. Recursion is bounded by
+// kMaxDepth, so hostile nesting ends in depthLimit rather than a stack
+// overflow.
+class Parser {
+ public:
+  explicit Parser(std::string_view text) noexcept
+      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+
+  JSONValue parseDocument() {
+    skipWhitespace();
+    JSONValue result = parseValue(0);
+    skipWhitespace();
+    if (p_ != end_) fail(JSONErrorCode::trailingCharacters, p_);
+    return result;
+  }
+
+ private:
+  [[noreturn]] void fail(JSONErrorCode code, const char* at) const {
+    throwError(code, static_cast<std::size_t>(at - begin_));
+  }
+
+  void skipWhitespace() noexcept {
+    while (p_ != end_) {
+      const char c = *p_;
+      if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
+      ++p_;
+    }
+  }
+
+  // Returned by value so each value is built in its final slot.
+  JSONValue parseValue(int depth) {
+    if (p_ == end_) fail(JSONErrorCode::unexpectedEnd, p_);
+    switch (*p_) {
+      case '{':
+        return parseObject(depth);
+      case '[':
+        return parseArray(depth);
+      case '"':
+        return JSONValue(parseString());
+      case 't':
+        parseLiteral("true");
+        return JSONValue(true);
+      case 'f':
+        parseLiteral("false");
+        return JSONValue(false);
+      case 'n':
+        parseLiteral("null");
+        return JSONValue();
+      case '-':
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7':
+      case '8':
+      case '9':
+        return JSONValue(parseNumber());
+      default:
+        fail(JSONErrorCode::unexpectedCharacter, p_);
+    }
+  }
+
+  void parseLiteral(const char* word) {
+    for (const char* w = word; *w != '\0'; ++w, ++p_) {
+      if (p_ == end_) fail(JSONErrorCode::unexpectedEnd, p_);
+      if (*p_ != *w) fail(JSONErrorCode::unexpectedCharacter, p_);
+    }
+  }
+
+  // Elements and members collect on one scratch stack shared by all levels,
+  // and each container is allocated once at its exact size when it closes:
+  // growing every small vector one element at a time costs more than the
+  // parse itself.
+  JSONValue parseArray(int depth) {
+    if (depth >= JSONValue::kMaxDepth) fail(JSONErrorCode::depthLimit, p_);
+    ++p_;
+    skipWhitespace();
+    if (p_ != end_ && *p_ == ']') {
+      ++p_;
+      return JSONValue(JSONValue::Array());
+    }
+    const std::size_t base = values_.size();
+    while (true) {
+      values_.push_back(parseValue(depth + 1));
+      skipWhitespace();
+      if (p_ == end_) fail(JSONErrorCode::unexpectedEnd, p_);
+      if (*p_ == ',') {
+        ++p_;
+        skipWhitespace();
+        continue;
+      }
+      if (*p_ == ']') {
+        ++p_;
+        break;
+      }
+      fail(JSONErrorCode::unexpectedCharacter, p_);
+    }
+    const auto first = values_.begin() + static_cast<std::ptrdiff_t>(base);
+    JSONValue::Array elements(std::make_move_iterator(first), std::make_move_iterator(values_.end()));
+    values_.erase(first, values_.end());
+    return JSONValue(std::move(elements));
+  }
+
+  JSONValue parseObject(int depth) {
+    if (depth >= JSONValue::kMaxDepth) fail(JSONErrorCode::depthLimit, p_);
+    ++p_;
+    skipWhitespace();
+    if (p_ != end_ && *p_ == '}') {
+      ++p_;
+      return JSONValue(JSONObject());
+    }
+    const std::size_t base = members_.size();
+    while (true) {
+      if (p_ == end_) fail(JSONErrorCode::unexpectedEnd, p_);
+      if (*p_ != '"') fail(JSONErrorCode::unexpectedCharacter, p_);
+      std::string key = parseString();
+      skipWhitespace();
+      if (p_ == end_) fail(JSONErrorCode::unexpectedEnd, p_);
+      if (*p_ != ':') fail(JSONErrorCode::unexpectedCharacter, p_);
+      ++p_;
+      skipWhitespace();
+      JSONValue value = parseValue(depth + 1);
+      members_.emplace_back(std::move(key), std::move(value));
+      skipWhitespace();
+      if (p_ == end_) fail(JSONErrorCode::unexpectedEnd, p_);
+      if (*p_ == ',') {
+        ++p_;
+        skipWhitespace();
+        continue;
+      }
+      if (*p_ == '}') {
+        ++p_;
+        break;
+      }
+      fail(JSONErrorCode::unexpectedCharacter, p_);
+    }
+    const auto first = members_.begin() + static_cast<std::ptrdiff_t>(base);
+    JSONObject::Storage collected(std::make_move_iterator(first), std::make_move_iterator(members_.end()));
+    members_.erase(first, members_.end());
+    return JSONValue(JSONObject::fromUnsorted(std::move(collected)));
+  }
+
+  // p_ is at the opening quote; leaves p_ after the closing quote.
+  std::string parseString() {
+    ++p_;
+    const char* start = p_;
+    const char* q = p_;
+    while (true) {
+      q = detail::findStringSpecial(q, end_);
+      if (q == end_) fail(JSONErrorCode::unexpectedEnd, q);
+      const auto c = static_cast<unsigned char>(*q);
+      if (c == '"') {
+        p_ = q + 1;
+        return std::string(start, q);
+      }
+      if (c == '\\') break;
+      if (c < 0x20) fail(JSONErrorCode::invalidString, q);
+      q += checkedSequence(q);
+    }
+    // Escapes present: build the text piece by piece from here on.
+    std::string text(start, q);
+    const char* run = q;
+    while (true) {
+      q = detail::findStringSpecial(q, end_);
+      if (q == end_) fail(JSONErrorCode::unexpectedEnd, q);
+      const auto c = static_cast<unsigned char>(*q);
+      if (c == '"') {
+        text.append(run, q);
+        p_ = q + 1;
+        return text;
+      }
+      if (c == '\\') {
+        text.append(run, q);
+        q = parseEscape(q, text);
+        run = q;
+        continue;
+      }
+      if (c < 0x20) fail(JSONErrorCode::invalidString, q);
+      q += checkedSequence(q);
+    }
+  }
+
+  std::size_t checkedSequence(const char* q) const {
+    const std::size_t n = detail::utf8SequenceLength(reinterpret_cast<const unsigned char*>(q),
+                                                     static_cast<std::size_t>(end_ - q));
+    if (n == 0) fail(JSONErrorCode::invalidUTF8, q);
+    return n;
+  }
+
+  // `q` is at a backslash; appends the escaped character and returns the
+  // position after the escape.
+  const char* parseEscape(const char* q, std::string& text) const {
+    const char* escape = q;
+    ++q;
+    if (q == end_) fail(JSONErrorCode::unexpectedEnd, q);
+    switch (*q) {
+      case '"': text.push_back('"'); return q + 1;
+      case '\\': text.push_back('\\'); return q + 1;
+      case '/': text.push_back('/'); return q + 1;
+      case 'b': text.push_back('\b'); return q + 1;
+      case 'f': text.push_back('\f'); return q + 1;
+      case 'n': text.push_back('\n'); return q + 1;
+      case 'r': text.push_back('\r'); return q + 1;
+      case 't': text.push_back('\t'); return q + 1;
+      case 'u': break;
+      default: fail(JSONErrorCode::invalidString, q);
+    }
+    std::uint32_t cp = readHex4(q + 1);
+    q += 5;
+    if (cp >= 0xDC00 && cp <= 0xDFFF) fail(JSONErrorCode::invalidString, escape);
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      // A high surrogate is only text together with the low one after it.
+      if (end_ - q < 2) {
+        if (q == end_ || (*q == '\\' && end_ - q == 1)) fail(JSONErrorCode::unexpectedEnd, end_);
+        fail(JSONErrorCode::invalidString, escape);
+      }
+      if (q[0] != '\\' || q[1] != 'u') fail(JSONErrorCode::invalidString, escape);
+      const std::uint32_t low = readHex4(q + 2);
+      if (low < 0xDC00 || low > 0xDFFF) fail(JSONErrorCode::invalidString, escape);
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+      q += 6;
+    }
+    appendUTF8(text, cp);
+    return q;
+  }
+
+  std::uint32_t readHex4(const char* h) const {
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (h + i == end_) fail(JSONErrorCode::unexpectedEnd, h + i);
+      const int d = hexValue(h[i]);
+      if (d < 0) fail(JSONErrorCode::invalidString, h + i);
+      value = (value << 4) | static_cast<std::uint32_t>(d);
+    }
+    return value;
+  }
+
+  // A digit is required at p_: the end of the text there means the value was
+  // cut short, anything else is a malformed number.
+  void requireDigit() const {
+    if (p_ == end_) fail(JSONErrorCode::unexpectedEnd, p_);
+    if (!isDigit(*p_)) fail(JSONErrorCode::invalidNumber, p_);
+  }
+
+  double parseNumber() {
+    const char* start = p_;
+    const bool negative = *p_ == '-';
+    if (negative) ++p_;
+    requireDigit();
+
+    std::uint64_t mantissa = 0;
+    long significant = 0;  // digits accumulated since the first non-zero one
+    long leadingDecimalExponent = 0;  // one down per fraction digit
+    if (*p_ == '0') {
+      ++p_;
+      if (p_ != end_ && isDigit(*p_)) fail(JSONErrorCode::invalidNumber, p_);
+    } else {
+      while (p_ != end_ && isDigit(*p_)) {
+        if (significant < 19) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p_ - '0');
+        ++significant;
+        ++p_;
+      }
+    }
+    bool simple = significant <= 19;
+    if (p_ != end_ && *p_ == '.') {
+      ++p_;
+      requireDigit();
+      while (p_ != end_ && isDigit(*p_)) {
+        const int d = *p_ - '0';
+        if (significant > 0 || d != 0) {
+          if (significant < 19) {
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(d);
+          } else {
+            simple = false;
+          }
+          ++significant;
+        }
+        --leadingDecimalExponent;
+        ++p_;
+      }
+    }
+    long exponent = 0;
+    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+      ++p_;
+      bool negativeExponent = false;
+      if (p_ != end_ && (*p_ == '+' || *p_ == '-')) {
+        negativeExponent = *p_ == '-';
+        ++p_;
+      }
+      requireDigit();
+      while (p_ != end_ && isDigit(*p_)) {
+        if (exponent < 100000000) exponent = exponent * 10 + (*p_ - '0');
+        ++p_;
+      }
+      if (negativeExponent) exponent = -exponent;
+    }
+
+    // Exact fast path: mantissa and power of ten are both exact doubles, so
+    // one multiplication or division rounds correctly.
+    const long decimalExponent = exponent + leadingDecimalExponent;
+    if (simple && mantissa <= (std::uint64_t{1} << 53) && decimalExponent >= -22 && decimalExponent <= 22) {
+      double value = static_cast<double>(mantissa);
+      if (decimalExponent >= 0) {
+        value *= kPowersOf10[decimalExponent];
+      } else {
+        value /= kPowersOf10[-decimalExponent];
+      }
+      return negative ? -value : value;
+    }
+    if (mantissa == 0 && significant == 0) return negative ? -0.0 : 0.0;
+
+    double value = 0;
+    const auto result = std::from_chars(start, p_, value, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range) {
+      // from_chars reports underflow and overflow alike. Text too small for a
+      // double reads as zero; text too large has no double and is refused.
+      // The first significant digit's power of ten tells them apart.
+      if (firstDigitPower(start, exponent) < 0) return negative ? -0.0 : 0.0;
+      fail(JSONErrorCode::invalidNumber, start);
+    }
+    if (result.ec != std::errc() || result.ptr != p_ || !std::isfinite(value)) {
+      fail(JSONErrorCode::invalidNumber, start);
+    }
+    return value;
+  }
+
+  // The power of ten of the first non-zero digit of the (validated, non-zero)
+  // number text starting at `start`.
+  long firstDigitPower(const char* start, long exponent) const noexcept {
+    const char* q = start;
+    if (*q == '-') ++q;
+    long integerDigits = 0;
+    bool leadingZero = *q == '0';
+    while (q != p_ && isDigit(*q)) {
+      ++integerDigits;
+      ++q;
+    }
+    if (!leadingZero) return exponent + integerDigits - 1;
+    long position = 0;
+    if (q != p_ && *q == '.') {
+      ++q;
+      while (q != p_ && *q == '0') {
+        ++position;
+        ++q;
+      }
+    }
+    return exponent - position - 1;
+  }
+
+  const char* begin_;
+  const char* p_;
+  const char* end_;
+  std::vector<JSONValue> values_;
+  std::vector<JSONObject::value_type> members_;
+};
+
+// ---------------------------------------------------------------------------
+// Writer
+
+// Appends into the caller's string through a raw cursor: the string is grown
+// geometrically ahead of the cursor and cut to the written length at the end,
+// which keeps the per-token cost to a bounds check and a store.
+class Writer {
+ public:
+  Writer(std::string& out, bool pretty) : out_(out), pos_(out.size()), pretty_(pretty) {}
+  ~Writer() { out_.resize(pos_); }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  void rollback(std::size_t size) noexcept { pos_ = size; }
+
+  void write(const JSONValue& value, int depth) { writeValue(value, depth); }
+
+ private:
+  // Scalars are written in line inside the container loops; only containers
+  // recurse.
+  [[gnu::always_inline]] void writeValue(const JSONValue& value, int depth) {
+    const auto& storage = JSONValueAccess::storage(value);
+    switch (value.kind()) {
+      case JSONValue::Kind::boolean:
+        if (std::get<bool>(storage)) {
+          put("true", 4);
+        } else {
+          put("false", 5);
+        }
+        return;
+      case JSONValue::Kind::number:
+        writeNumber(std::get<double>(storage));
+        return;
+      case JSONValue::Kind::string:
+        writeString(std::get<std::string>(storage));
+        return;
+      case JSONValue::Kind::array:
+        writeArray(std::get<JSONValue::Array>(storage), depth);
+        return;
+      case JSONValue::Kind::object:
+        writeObject(std::get<JSONObject>(storage), depth);
+        return;
+      case JSONValue::Kind::null:
+        put("null", 4);
+        return;
+    }
+  }
+
+  char* reserve(std::size_t n) {
+    if (out_.size() - pos_ < n) [[unlikely]] grow(n);
+    return out_.data() + pos_;
+  }
+  [[gnu::noinline]] void grow(std::size_t n) { out_.resize(std::max(out_.size() * 2, pos_ + n + 64)); }
+  void put(const char* data, std::size_t n) {
+    copyBytes(reserve(n), data, n);
+    pos_ += n;
+  }
+  // Keys and most values are short; fixed-size overlapping copies avoid a
+  // library call per token.
+  static void copyBytes(char* dst, const char* src, std::size_t n) noexcept {
+    if (n >= 8) {
+      if (n > 16) {
+        std::memcpy(dst, src, n);
+        return;
+      }
+      std::memcpy(dst, src, 8);
+      std::memcpy(dst + n - 8, src + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(dst, src, 4);
+      std::memcpy(dst + n - 4, src + n - 4, 4);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
+    }
+  }
+  void put(char c) {
+    *reserve(1) = c;
+    ++pos_;
+  }
+
+  void newline(int depth) {
+    const std::size_t n = static_cast<std::size_t>(depth) * 2 + 1;
+    char* p = reserve(n);
+    p[0] = '\n';
+    std::memset(p + 1, ' ', n - 1);
+    pos_ += n;
+  }
+
+  void checkDepth(int depth) const {
+    if (depth >= JSONValue::kMaxDepth) {
+      throw JSONError(JSONErrorCode::depthLimit, 0, "value nested too deep to write as JSON");
+    }
+  }
+
+  [[gnu::noinline]] void writeArray(const JSONValue::Array& elements, int depth) {
+    checkDepth(depth);
+    put('[');
+    bool first = true;
+    for (const JSONValue& e : elements) {
+      if (!first) put(',');
+      first = false;
+      if (pretty_) newline(depth + 1);
+      writeValue(e, depth + 1);
+    }
+    if (pretty_ && !elements.empty()) newline(depth);
+    put(']');
+  }
+
+  [[gnu::noinline]] void writeObject(const JSONObject& members, int depth) {
+    checkDepth(depth);
+    put('{');
+    bool first = true;
+    for (const auto& [key, value] : members) {
+      if (!first) put(',');
+      first = false;
+      if (pretty_) newline(depth + 1);
+      writeString(key);
+      if (pretty_) {
+        put(" : ", 3);
+      } else {
+        put(':');
+      }
+      writeValue(value, depth + 1);
+    }
+    if (pretty_ && !members.empty()) newline(depth);
+    put('}');
+  }
+
+  void writeNumber(double x) {
+    if (!std::isfinite(x)) {
+      throw JSONError(JSONErrorCode::nonFiniteNumber, 0, "NaN or an infinity cannot be written as JSON");
+    }
+    constexpr std::size_t kLongest = 32;  // "-1.2345678901234567e-308" and margin
+    char* p = reserve(kLongest);
+    char* end;
+    if (std::fabs(x) < kTwo53) {
+      const auto integer = static_cast<std::int64_t>(x);
+      if (static_cast<double>(integer) == x) {
+        end = std::to_chars(p, p + kLongest, integer).ptr;
+      } else {
+        end = std::to_chars(p, p + kLongest, x).ptr;
+      }
+    } else {
+      // Beyond 2^53 a double no longer stands for one integer; the exponent
+      // form says so.
+      end = std::to_chars(p, p + kLongest, x, std::chars_format::scientific).ptr;
+    }
+    pos_ += static_cast<std::size_t>(end - p);
+  }
+
+  void writeString(const std::string& text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    put('"');
+    const char* p = text.data();
+    const char* end = p + text.size();
+    const char* run = p;
+    while (true) {
+      p = detail::findStringSpecial(p, end);
+      if (p == end) break;
+      const auto c = static_cast<unsigned char>(*p);
+      if (c >= 0x80) {
+        const std::size_t n = detail::utf8SequenceLength(reinterpret_cast<const unsigned char*>(p),
+                                                         static_cast<std::size_t>(end - p));
+        if (n == 0) {
+          throw JSONError(JSONErrorCode::invalidUTF8, static_cast<std::size_t>(p - text.data()),
+                          "string is not UTF-8 and cannot be written as JSON");
+        }
+        p += n;
+        continue;
+      }
+      put(run, static_cast<std::size_t>(p - run));
+      char escaped[6] = {'\\', 0, 0, 0, 0, 0};
+      std::size_t length = 2;
+      switch (c) {
+        case '"': escaped[1] = '"'; break;
+        case '\\': escaped[1] = '\\'; break;
+        case '\b': escaped[1] = 'b'; break;
+        case '\f': escaped[1] = 'f'; break;
+        case '\n': escaped[1] = 'n'; break;
+        case '\r': escaped[1] = 'r'; break;
+        case '\t': escaped[1] = 't'; break;
+        default:
+          escaped[1] = 'u';
+          escaped[2] = '0';
+          escaped[3] = '0';
+          escaped[4] = kHex[c >> 4];
+          escaped[5] = kHex[c & 0xF];
+          length = 6;
+      }
+      put(escaped, length);
+      ++p;
+      run = p;
+    }
+    // The closing quote rides along with the last run.
+    const std::size_t n = static_cast<std::size_t>(end - run);
+    char* dst = reserve(n + 1);
+    copyBytes(dst, run, n);
+    dst[n] = '"';
+    pos_ += n + 1;
+  }
+
+  std::string& out_;
+  std::size_t pos_;
+  bool pretty_;
+};
+
+// ---------------------------------------------------------------------------
+// Hashing
+
+std::size_t processSeed() noexcept {
+  static const std::size_t seed = [] {
+    std::random_device device;
+    return (static_cast<std::size_t>(device()) << 32) ^ device();
+  }();
+  return seed;
+}
+
+inline std::size_t mix(std::size_t h, std::size_t v) noexcept {
+  // splitmix64 finaliser over the combined state.
+  std::uint64_t x = h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9ULL;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebULL;
+  x ^= x >> 31;
+  return static_cast<std::size_t>(x);
+}
+
+std::size_t hashValue(const JSONValue& value, std::size_t seed) noexcept {
+  switch (value.kind()) {
+    case JSONValue::Kind::null:
+      return mix(seed, 0);
+    case JSONValue::Kind::boolean:
+      return mix(mix(seed, 1), std::get<bool>(JSONValueAccess::storage(value)) ? 1 : 0);
+    case JSONValue::Kind::number: {
+      double x = std::get<double>(JSONValueAccess::storage(value));
+      if (x == 0) x = 0.0;  // -0.0 == 0.0, so they must hash alike
+      return mix(mix(seed, 2), std::bit_cast<std::uint64_t>(x));
+    }
+    case JSONValue::Kind::string:
+      return mix(mix(seed, 3), canonicalHash(std::get<std::string>(JSONValueAccess::storage(value))));
+    case JSONValue::Kind::array: {
+      const auto& elements = std::get<JSONValue::Array>(JSONValueAccess::storage(value));
+      std::size_t h = mix(mix(seed, 4), elements.size());
+      for (const JSONValue& e : elements) h = mix(h, hashValue(e, seed));
+      return h;
+    }
+    case JSONValue::Kind::object: {
+      const auto& members = std::get<JSONObject>(JSONValueAccess::storage(value));
+      // A sum of member hashes does not depend on member order.
+      std::size_t sum = 0;
+      for (const auto& [key, member] : members) {
+        sum += mix(std::hash<std::string_view>{}(key), hashValue(member, seed));
+      }
+      return mix(mix(mix(seed, 5), members.size()), sum);
+    }
+  }
+  return seed;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// JSONObject
+
+JSONObject::JSONObject(std::initializer_list<value_type> members) {
+  members_.reserve(members.size());
+  for (const auto& m : members) members_.push_back(m);
+  normalize();
+}
+
+std::size_t JSONObject::size() const noexcept { return members_.size(); }
+bool JSONObject::empty() const noexcept { return members_.empty(); }
+bool JSONObject::contains(std::string_view key) const { return find(key) != nullptr; }
+
+const JSONValue* JSONObject::find(std::string_view key) const {
+  const auto it = std::lower_bound(members_.begin(), members_.end(), key, keyLess);
+  if (it == members_.end() || it->first != key) return nullptr;
+  return &it->second;
+}
+
+JSONValue* JSONObject::find(std::string_view key) {
+  const auto it = std::lower_bound(members_.begin(), members_.end(), key, keyLess);
+  if (it == members_.end() || it->first != key) return nullptr;
+  return &it->second;
+}
+
+JSONValue& JSONObject::operator[](std::string_view key) {
+  auto it = std::lower_bound(members_.begin(), members_.end(), key, keyLess);
+  if (it == members_.end() || it->first != key) it = members_.emplace(it, std::string(key), JSONValue());
+  return it->second;
+}
+
+JSONValue& JSONObject::set(std::string key, JSONValue value) {
+  auto it = std::lower_bound(members_.begin(), members_.end(), std::string_view(key), keyLess);
+  if (it != members_.end() && it->first == key) {
+    it->second = std::move(value);
+  } else {
+    it = members_.emplace(it, std::move(key), std::move(value));
+  }
+  return it->second;
+}
+
+bool JSONObject::erase(std::string_view key) {
+  const auto it = std::lower_bound(members_.begin(), members_.end(), key, keyLess);
+  if (it == members_.end() || it->first != key) return false;
+  members_.erase(it);
+  return true;
+}
+
+void JSONObject::clear() noexcept { members_.clear(); }
+
+JSONObject::iterator JSONObject::begin() noexcept { return members_.begin(); }
+JSONObject::iterator JSONObject::end() noexcept { return members_.end(); }
+JSONObject::const_iterator JSONObject::begin() const noexcept { return members_.begin(); }
+JSONObject::const_iterator JSONObject::end() const noexcept { return members_.end(); }
+
+void JSONObject::appendUnsorted(std::string key, JSONValue value) {
+  members_.emplace_back(std::move(key), std::move(value));
+}
+
+void JSONObject::reserve(std::size_t count) { members_.reserve(count); }
+
+JSONObject JSONObject::fromUnsorted(Storage members) {
+  JSONObject object;
+  object.members_ = std::move(members);
+  object.normalize();
+  return object;
+}
+
+void JSONObject::normalize() {
+  const std::size_t n = members_.size();
+  if (n < 2) return;
+  // Text written by us is already in order; check before sorting.
+  bool ordered = true;
+  for (std::size_t i = 1; i < n; ++i) {
+    if (!(members_[i - 1].first < members_[i].first)) {
+      ordered = false;
+      break;
+    }
+  }
+  if (ordered) return;
+  stableSortByKey(members_);
+  // Of a run of equal keys keep the last: the later duplicate wins.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + 1 < n && members_[i].first == members_[i + 1].first) continue;
+    if (kept != i) members_[kept] = std::move(members_[i]);
+    ++kept;
+  }
+  members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(kept), members_.end());
+}
+
+// ---------------------------------------------------------------------------
+// JSONValue
+
+JSONValue::JSONValue() noexcept : storage_(std::in_place_type<std::nullptr_t>, nullptr) {}
+JSONValue::JSONValue(std::nullptr_t) noexcept : JSONValue() {}
+JSONValue::JSONValue(bool value) noexcept : storage_(std::in_place_type<bool>, value) {}
+JSONValue::JSONValue(double value, NumberTag) noexcept : storage_(std::in_place_type<double>, value) {}
+JSONValue::JSONValue(double value) noexcept : JSONValue(value, NumberTag{}) {}
+JSONValue::JSONValue(float value) noexcept : JSONValue(static_cast<double>(value), NumberTag{}) {}
+JSONValue::JSONValue(const char* text) : JSONValue() {
+  if (text != nullptr) storage_.emplace<std::string>(text);
+}
+JSONValue::JSONValue(std::string text) noexcept : storage_(std::in_place_type<std::string>, std::move(text)) {}
+JSONValue::JSONValue(std::string_view text) : storage_(std::in_place_type<std::string>, text) {}
+JSONValue::JSONValue(Array elements) noexcept : storage_(std::in_place_type<Array>, std::move(elements)) {}
+JSONValue::JSONValue(Object members) noexcept : storage_(std::in_place_type<Object>, std::move(members)) {}
+JSONValue::JSONValue(std::chrono::system_clock::time_point time) noexcept
+    : JSONValue(std::chrono::duration<double, std::milli>(time.time_since_epoch()).count(), NumberTag{}) {}
+
+JSONValue JSONValue::array(std::initializer_list<JSONValue> elements) { return JSONValue(Array(elements)); }
+
+JSONValue JSONValue::object(std::initializer_list<std::pair<std::string, JSONValue>> members) {
+  return JSONValue(Object(members));
+}
+
+JSONValue JSONValue::parse(std::string_view text) { return Parser(text).parseDocument(); }
+
+std::optional<JSONValue> JSONValue::tryParse(std::string_view text) noexcept {
+  try {
+    return Parser(text).parseDocument();
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+std::string JSONValue::jsonString(bool pretty) const {
+  std::string out;
+  writeTo(out, pretty);
+  return out;
+}
+
+void JSONValue::writeTo(std::string& out, bool pretty) const {
+  const std::size_t original = out.size();
+  Writer writer(out, pretty);
+  try {
+    writer.write(*this, 0);
+  } catch (...) {
+    // Leave the caller's buffer as it was rather than half a document.
+    writer.rollback(original);
+    throw;
+  }
+}
+
+std::optional<bool> JSONValue::boolValue() const noexcept {
+  if (const bool* b = std::get_if<bool>(&storage_)) return *b;
+  return std::nullopt;
+}
+
+std::optional<double> JSONValue::numberValue() const noexcept {
+  if (const double* d = std::get_if<double>(&storage_)) return *d;
+  return std::nullopt;
+}
+
+const std::string* JSONValue::stringValue() const noexcept { return std::get_if<std::string>(&storage_); }
+const JSONValue::Array* JSONValue::arrayValue() const noexcept { return std::get_if<Array>(&storage_); }
+const JSONValue::Object* JSONValue::objectValue() const noexcept { return std::get_if<Object>(&storage_); }
+JSONValue::Array* JSONValue::mutableArray() noexcept { return std::get_if<Array>(&storage_); }
+JSONValue::Object* JSONValue::mutableObject() noexcept { return std::get_if<Object>(&storage_); }
+
+std::optional<std::int64_t> JSONValue::intValue() const noexcept {
+  const double* d = std::get_if<double>(&storage_);
+  if (d == nullptr || !std::isfinite(*d)) return std::nullopt;
+  const double truncated = std::trunc(*d);
+  if (truncated < -kTwo63 || truncated >= kTwo63) return std::nullopt;
+  return static_cast<std::int64_t>(truncated);
+}
+
+const JSONValue* JSONValue::member(std::string_view key) const noexcept {
+  const Object* members = objectValue();
+  if (members == nullptr) return nullptr;
+  return members->find(key);
+}
+
+const JSONValue* JSONValue::element(std::size_t index) const noexcept {
+  const Array* elements = arrayValue();
+  if (elements == nullptr || index >= elements->size()) return nullptr;
+  return &(*elements)[index];
+}
+
+std::optional<std::string> JSONValue::string(std::string_view key) const {
+  const JSONValue* m = member(key);
+  if (m == nullptr) return std::nullopt;
+  const std::string* s = m->stringValue();
+  if (s == nullptr) return std::nullopt;
+  return *s;
+}
+
+std::optional<double> JSONValue::number(std::string_view key) const noexcept {
+  const JSONValue* m = member(key);
+  return m == nullptr ? std::nullopt : m->numberValue();
+}
+
+std::optional<std::int64_t> JSONValue::integer(std::string_view key) const noexcept {
+  const JSONValue* m = member(key);
+  return m == nullptr ? std::nullopt : m->intValue();
+}
+
+std::optional<bool> JSONValue::flag(std::string_view key) const noexcept {
+  const JSONValue* m = member(key);
+  return m == nullptr ? std::nullopt : m->boolValue();
+}
+
+JSONValue& JSONValue::operator[](std::string_view key) {
+  if (!isObject()) storage_.emplace<Object>();
+  return std::get<Object>(storage_)[key];
+}
+
+void JSONValue::push_back(JSONValue element) {
+  if (!isArray()) storage_.emplace<Array>();
+  std::get<Array>(storage_).push_back(std::move(element));
+}
+
+bool operator==(const JSONValue& a, const JSONValue& b) {
+  if (a.kind() != b.kind()) return false;
+  switch (a.kind()) {
+    case JSONValue::Kind::null:
+      return true;
+    case JSONValue::Kind::boolean:
+      return std::get<bool>(JSONValueAccess::storage(a)) == std::get<bool>(JSONValueAccess::storage(b));
+    case JSONValue::Kind::number:
+      return std::get<double>(JSONValueAccess::storage(a)) == std::get<double>(JSONValueAccess::storage(b));
+    case JSONValue::Kind::string:
+      return canonicallyEquivalent(std::get<std::string>(JSONValueAccess::storage(a)), std::get<std::string>(JSONValueAccess::storage(b)));
+    case JSONValue::Kind::array: {
+      const auto& x = std::get<JSONValue::Array>(JSONValueAccess::storage(a));
+      const auto& y = std::get<JSONValue::Array>(JSONValueAccess::storage(b));
+      if (x.size() != y.size()) return false;
+      for (std::size_t i = 0; i < x.size(); ++i) {
+        if (!(x[i] == y[i])) return false;
+      }
+      return true;
+    }
+    case JSONValue::Kind::object: {
+      const auto& x = std::get<JSONObject>(JSONValueAccess::storage(a));
+      const auto& y = std::get<JSONObject>(JSONValueAccess::storage(b));
+      if (x.size() != y.size()) return false;
+      // Both sides are sorted by key with unique keys, so equal objects line
+      // up member by member.
+      auto i = x.begin();
+      auto j = y.begin();
+      for (; i != x.end(); ++i, ++j) {
+        if (i->first != j->first || !(i->second == j->second)) return false;
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+std::size_t JSONValue::hash() const noexcept { return hashValue(*this, processSeed()); }
+
+}  // namespace corvane::core

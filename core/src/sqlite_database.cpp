@@ -1,0 +1,381 @@
+#include "corvane/core/sqlite_database.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <map>
+#include <system_error>
+#include <utility>
+
+#include "corvane/core/uuid.h"
+
+namespace corvane::core {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr mode_t kPrivateFolderMode = 0700;
+constexpr mode_t kPrivateFileMode = 0600;
+
+constexpr const char* kCreateVersionTable =
+    "CREATE TABLE IF NOT EXISTS desktop_schema_versions "
+    "(store TEXT PRIMARY KEY, version INTEGER NOT NULL)";
+constexpr const char* kSelectVersion =
+    "SELECT version FROM desktop_schema_versions WHERE store = ?";
+constexpr const char* kUpsertVersion =
+    "INSERT INTO desktop_schema_versions(store, version) VALUES (?, ?) "
+    "ON CONFLICT(store) DO UPDATE SET version = excluded.version";
+
+// Creates the missing folders of `folder`, outermost first, each 0700 whatever
+// the umask. Folders that already exist keep their permissions.
+void createPrivateFolders(const fs::path& folder) {
+  if (folder.empty()) return;
+  std::error_code ignored;
+  if (fs::is_directory(folder, ignored)) return;
+  const fs::path parent = folder.parent_path();
+  if (parent != folder) createPrivateFolders(parent);
+  if (::mkdir(folder.c_str(), kPrivateFolderMode) != 0) {
+    const int error = errno;
+    // Someone else made it between our check and mkdir: theirs to keep.
+    if (error == EEXIST && fs::is_directory(folder, ignored)) return;
+    throw fs::filesystem_error("cannot create folder", folder,
+                               std::error_code(error, std::generic_category()));
+  }
+  // mkdir's mode is filtered by the umask; set the exact bits.
+  ::chmod(folder.c_str(), kPrivateFolderMode);
+}
+
+// SQLite creates a missing database file with 0644 and gives the -wal and
+// -shm files the database file's own mode. Creating the file ourselves with
+// 0600 keeps all three private from the first byte on. Failures are left for
+// SQLite's open to report with its own code.
+void createPrivateFile(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFileMode);
+  if (fd >= 0) ::close(fd);
+}
+
+struct StatementFinalizer {
+  void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+[[noreturn]] void throwConnectionError(sqlite3* db, int code) {
+  throw SQLiteError(code, sqlite3_errmsg(db));
+}
+
+template <class Params>
+Statement prepare(sqlite3* db, std::string_view sql, const Params& params) {
+  if (sql.size() > static_cast<std::size_t>(INT32_MAX)) {
+    throw SQLiteError(SQLITE_TOOBIG, "SQL text too long");
+  }
+  sqlite3_stmt* raw = nullptr;
+  // Passing the length spares a copy; SQLite still stops at a NUL byte, as it
+  // would with -1.
+  const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
+  Statement statement(raw);
+  if (rc != SQLITE_OK) throwConnectionError(db, rc);
+  if (!statement) {
+    // Only white space or comments: nothing to run, but callers asked for a
+    // statement, and parameters would have nowhere to go.
+    throw SQLiteError(SQLITE_MISUSE, "no SQL statement in the text");
+  }
+
+  int index = 1;
+  for (const SQLValue& value : params) {
+    int bound = SQLITE_OK;
+    switch (value.kind()) {
+      case SQLValue::Kind::integer:
+        bound = sqlite3_bind_int64(raw, index, *value.integerValue());
+        break;
+      case SQLValue::Kind::real:
+        bound = sqlite3_bind_double(raw, index, *value.doubleValue());
+        break;
+      case SQLValue::Kind::text: {
+        // With an explicit length a NUL inside the text is kept, not a cut.
+        const std::string& text = *value.textValue();
+        bound = sqlite3_bind_text64(raw, index, text.data(), text.size(), SQLITE_TRANSIENT,
+                                    SQLITE_UTF8);
+        break;
+      }
+      case SQLValue::Kind::blob: {
+        const Bytes& bytes = *value.blobValue();
+        // A null pointer would bind NULL; empty bytes are a zero-length blob.
+        bound = bytes.empty() ? sqlite3_bind_zeroblob(raw, index, 0)
+                              : sqlite3_bind_blob64(raw, index, bytes.data(), bytes.size(),
+                                                    SQLITE_TRANSIENT);
+        break;
+      }
+      case SQLValue::Kind::null:
+        bound = sqlite3_bind_null(raw, index);
+        break;
+    }
+    if (bound != SQLITE_OK) throwConnectionError(db, bound);
+    ++index;
+  }
+  return statement;
+}
+
+[[noreturn]] void throwOutOfMemory() { throw SQLiteError(SQLITE_NOMEM, "out of memory"); }
+
+SQLValue readColumn(sqlite3_stmt* statement, int column) {
+  // One call per column takes the connection's mutex; the value accessors
+  // after it do not. That is safe here because every use of the connection
+  // holds this object's lock, so nothing else touches the statement.
+  sqlite3_value* value = sqlite3_column_value(statement, column);
+  switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+      return SQLValue::integer(sqlite3_value_int64(value));
+    case SQLITE_FLOAT:
+      return SQLValue::real(sqlite3_value_double(value));
+    case SQLITE_TEXT: {
+      const unsigned char* text = sqlite3_value_text(value);
+      if (text == nullptr) throwOutOfMemory();
+      const int size = sqlite3_value_bytes(value);
+      return SQLValue::text(std::string(reinterpret_cast<const char*>(text),
+                                        static_cast<std::size_t>(size)));
+    }
+    case SQLITE_BLOB: {
+      const int size = sqlite3_value_bytes(value);
+      if (size <= 0) return SQLValue::blob(Bytes());
+      const void* blob = sqlite3_value_blob(value);
+      if (blob == nullptr) throwOutOfMemory();
+      const auto* bytes = static_cast<const std::uint8_t*>(blob);
+      return SQLValue::blob(Bytes(bytes, bytes + size));
+    }
+    default:
+      return SQLValue::null();
+  }
+}
+
+}  // namespace
+
+SQLiteError::SQLiteError(int code, std::string message)
+    : Error("SQLite " + std::to_string(code) + ": " + message),
+      code_(code),
+      message_(std::move(message)) {}
+
+void SQLiteDatabase::Closer::operator()(sqlite3* handle) const noexcept {
+  sqlite3_close_v2(handle);
+}
+
+SQLiteDatabase::SQLiteDatabase(const fs::path& path, SQLiteOptions options)
+    : path_(path.string()) {
+  const bool inMemory = path_ == kMemoryPath;
+  if (!inMemory) {
+    createPrivateFolders(path.parent_path());
+    createPrivateFile(path);
+  }
+
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(path_.c_str(), &raw,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                                 nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = raw != nullptr ? sqlite3_errmsg(raw) : "open failed";
+    sqlite3_close_v2(raw);
+    throw SQLiteError(rc, std::move(message));
+  }
+  handle_.reset(raw);
+
+  const auto timeout = std::clamp<std::chrono::milliseconds::rep>(options.busyTimeout.count(), 0,
+                                                                  INT32_MAX);
+  sqlite3_busy_timeout(raw, static_cast<int>(timeout));
+
+  if (!inMemory) {
+    ::chmod(path_.c_str(), kPrivateFileMode);
+    enableWal(options.busyTimeout);
+  }
+  exec("PRAGMA foreign_keys = ON");
+}
+
+SQLiteDatabase::~SQLiteDatabase() = default;
+
+void SQLiteDatabase::enableWal(std::chrono::milliseconds timeout) {
+  // Switching a new file to WAL needs an exclusive lock. When two connections
+  // switch at once, both already hold a read lock, so SQLite reports busy at
+  // once instead of calling the busy handler (waiting would deadlock). The
+  // switch takes moments; try again within the busy time-out, as the busy
+  // handler itself would, rather than fail an open that would succeed.
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    try {
+      exec("PRAGMA journal_mode = WAL");
+      return;
+    } catch (const SQLiteError& error) {
+      if (error.code() != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) throw;
+    }
+    sqlite3_sleep(2);
+  }
+}
+
+void SQLiteDatabase::exec(std::string_view sql) {
+  std::lock_guard guard(lock_);
+  const std::string text(sql);
+  char* error = nullptr;
+  const int rc = sqlite3_exec(handle_.get(), text.c_str(), nullptr, nullptr, &error);
+  if (rc != SQLITE_OK) {
+    std::string message = error != nullptr ? error : "exec failed";
+    sqlite3_free(error);
+    throw SQLiteError(rc, std::move(message));
+  }
+  sqlite3_free(error);
+}
+
+template <class Params>
+std::int64_t SQLiteDatabase::executeImpl(std::string_view sql, const Params& params) {
+  std::lock_guard guard(lock_);
+  sqlite3* db = handle_.get();
+  Statement statement = prepare(db, sql, params);
+  const int rc = sqlite3_step(statement.get());
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) throwConnectionError(db, rc);
+  return sqlite3_changes64(db);
+}
+
+template <class Params>
+std::vector<SQLRow> SQLiteDatabase::queryImpl(std::string_view sql, const Params& params) {
+  std::lock_guard guard(lock_);
+  sqlite3* db = handle_.get();
+  Statement statement = prepare(db, sql, params);
+  sqlite3_stmt* raw = statement.get();
+
+  std::vector<SQLRow> rows;
+  // Names are taken after the first step: a step may re-prepare the statement
+  // after a schema change, which can change its columns. All rows share one
+  // sorted copy of the names; `sources` gives, for each name, the column its
+  // value comes from, the last one when several columns share the name.
+  SQLRow::Columns columns;
+  std::vector<int> sources;
+  for (;;) {
+    const int rc = sqlite3_step(raw);
+    if (rc == SQLITE_DONE) return rows;
+    if (rc != SQLITE_ROW) throwConnectionError(db, rc);
+    if (!columns) {
+      const int count = sqlite3_column_count(raw);
+      std::map<std::string, int, std::less<>> lastColumn;
+      for (int i = 0; i < count; ++i) {
+        const char* name = sqlite3_column_name(raw, i);
+        if (name == nullptr) throwOutOfMemory();
+        lastColumn.insert_or_assign(std::string(name), i);
+      }
+      std::vector<std::string> names;
+      names.reserve(lastColumn.size());
+      for (auto& [name, column] : lastColumn) {
+        names.push_back(name);
+        sources.push_back(column);
+      }
+      columns = std::make_shared<const std::vector<std::string>>(std::move(names));
+    }
+    std::vector<SQLValue> values;
+    values.reserve(sources.size());
+    for (const int column : sources) values.push_back(readColumn(raw, column));
+    rows.push_back(SQLRow(columns, std::move(values)));
+  }
+}
+
+std::int64_t SQLiteDatabase::execute(std::string_view sql, std::initializer_list<SQLValue> params) {
+  return executeImpl(sql, params);
+}
+
+std::int64_t SQLiteDatabase::execute(std::string_view sql, const std::vector<SQLValue>& params) {
+  return executeImpl(sql, params);
+}
+
+std::vector<SQLRow> SQLiteDatabase::query(std::string_view sql,
+                                          std::initializer_list<SQLValue> params) {
+  return queryImpl(sql, params);
+}
+
+std::vector<SQLRow> SQLiteDatabase::query(std::string_view sql,
+                                          const std::vector<SQLValue>& params) {
+  return queryImpl(sql, params);
+}
+
+std::optional<SQLRow> SQLiteDatabase::queryOne(std::string_view sql,
+                                               std::initializer_list<SQLValue> params) {
+  auto rows = queryImpl(sql, params);
+  if (rows.empty()) return std::nullopt;
+  return std::move(rows.front());
+}
+
+std::optional<SQLRow> SQLiteDatabase::queryOne(std::string_view sql,
+                                               const std::vector<SQLValue>& params) {
+  auto rows = queryImpl(sql, params);
+  if (rows.empty()) return std::nullopt;
+  return std::move(rows.front());
+}
+
+std::int64_t SQLiteDatabase::lastInsertRowID() {
+  std::lock_guard guard(lock_);
+  return sqlite3_last_insert_rowid(handle_.get());
+}
+
+std::string SQLiteDatabase::beginSavepoint() {
+  std::string name = "sp_";
+  for (const char c : randomUuid()) {
+    if (c != '-') name.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  }
+  exec("SAVEPOINT " + name);
+  return name;
+}
+
+void SQLiteDatabase::releaseSavepoint(const std::string& name) { exec("RELEASE " + name); }
+
+void SQLiteDatabase::rollbackSavepoint(const std::string& name) noexcept {
+  // The first error is what the caller sees; these two only tidy up, and may
+  // fail when SQLite already rolled the whole transaction back.
+  sqlite3* db = handle_.get();
+  sqlite3_exec(db, ("ROLLBACK TO " + name).c_str(), nullptr, nullptr, nullptr);
+  sqlite3_exec(db, ("RELEASE " + name).c_str(), nullptr, nullptr, nullptr);
+}
+
+std::int64_t SQLiteDatabase::storedVersion(std::string_view store) {
+  const auto row = queryOne(kSelectVersion, {SQLValue(store)});
+  if (!row) return 0;
+  return row->integer("version").value_or(0);
+}
+
+void SQLiteDatabase::applyMigrations(std::string_view store,
+                                     const std::vector<std::string>& migrations) {
+  const auto target = static_cast<std::int64_t>(migrations.size());
+  // Read again under the write lock: another connection may have migrated
+  // since the first look. A version below zero is not one this layer wrote;
+  // it counts as nothing applied.
+  const std::int64_t current = std::max<std::int64_t>(storedVersion(store), 0);
+  if (current >= target) return;
+  for (auto i = static_cast<std::size_t>(current); i < migrations.size(); ++i) {
+    exec(migrations[i]);
+  }
+  execute(kUpsertVersion, {SQLValue(store), SQLValue(target)});
+}
+
+void SQLiteDatabase::migrate(std::string_view store, const std::vector<std::string>& migrations) {
+  std::lock_guard guard(lock_);
+  exec(kCreateVersionTable);
+  if (storedVersion(store) >= static_cast<std::int64_t>(migrations.size())) return;
+
+  sqlite3* db = handle_.get();
+  if (sqlite3_get_autocommit(db) != 0) {
+    // Outside a transaction: BEGIN IMMEDIATE takes the write lock before the
+    // version is read again, so a second connection migrating at the same
+    // moment waits here and then finds the scripts applied.
+    exec("BEGIN IMMEDIATE");
+    try {
+      applyMigrations(store, migrations);
+      exec("COMMIT");
+    } catch (...) {
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  } else {
+    // Inside the caller's transaction the write lock cannot be taken early;
+    // a savepoint still makes the scripts and the version one unit.
+    transaction([&] { applyMigrations(store, migrations); });
+  }
+}
+
+}  // namespace corvane::core

@@ -1,0 +1,69 @@
+#include "corvane/core/uuid.h"
+
+#include <openssl/rand.h>
+
+#include <array>
+#include <cstdio>
+
+#include "corvane/core/error.h"
+
+namespace corvane::core {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+std::string format(const std::array<unsigned char, 16>& b) {
+  std::string out;
+  out.reserve(36);
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
+    out.push_back(kHex[b[i] >> 4]);
+    out.push_back(kHex[b[i] & 0x0f]);
+  }
+  return out;
+}
+
+bool isHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+class RandomUuidSource final : public UuidSource {
+ public:
+  std::string next() override { return randomUuid(); }
+};
+
+}  // namespace
+
+std::string randomUuid() {
+  std::array<unsigned char, 16> bytes{};
+  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+    throw Error("the system's random source failed");
+  }
+  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);  // version 4
+  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);  // RFC 4122 variant
+  return format(bytes);
+}
+
+bool isUuidText(std::string_view text) {
+  if (text.size() != 36) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? text[i] != '-' : !isHex(text[i])) return false;
+  }
+  return true;
+}
+
+UuidSource& UuidSource::random() {
+  static RandomUuidSource source;
+  return source;
+}
+
+std::string SequenceUuidSource::next() {
+  const std::uint64_t n = ++counter_;
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "00000000-0000-4000-8000-%012llx",
+                static_cast<unsigned long long>(n & 0xffffffffffffULL));
+  return buffer;
+}
+
+}  // namespace corvane::core

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace corvane::foundation {
+
+// Safe names for files whose names come from users, other devices or the
+// storage service. All three throw FileFailure(invalidName) and nothing else.
+
+// NFKC, trimmed of white space at both ends, only the last component when the
+// name holds '/' or '\', and every character of [<>:"/\|?*] or a control
+// character below U+0020 replaced by '_'. Refuses names that end up empty,
+// "." or "..", longer than 240 UTF-16 code units, or that are not UTF-8.
+std::string sanitizedFileName(std::string_view name);
+
+// The object name of a stored file: the file id (a lower-case UUID), '.', and
+// the lower-cased extension (1..32 UTF-16 code units) of the sanitised name.
+std::string storedObjectName(std::string_view fileId, std::string_view fileName);
+
+// "tenantDocs/<tenant>/userDocs/<owner>/files/<fileId>/", each part checked
+// against ^[A-Za-z0-9_-]{1,128}$.
+std::string userFileStorageFolder(std::string_view tenant, std::string_view owner,
+                                  std::string_view fileId);
+
+// True when `text` matches ^[A-Za-z0-9_-]{1,128}$: the identifiers that may
+// become storage path segments and database names.
+bool isStorageIdentifier(std::string_view text) noexcept;
+
+}  // namespace corvane::foundation

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "corvane/core/error.h"
+
+namespace corvane::foundation {
+
+// Why an operation of the app foundation failed.
+enum class FoundationErrorCode {
+  invalidIdentifier,  // a tenant key, schema, uid, record id or database name that may not reach a path
+  invalidSettings,    // the settings file exists but is not a JSON object; it is left as it is
+  settingsWrite,      // the settings file could not be written; the stored file is unchanged
+};
+
+class FoundationError : public TypedError<FoundationErrorCode> {
+ public:
+  using TypedError::TypedError;
+};
+
+}  // namespace corvane::foundation

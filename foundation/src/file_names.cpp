@@ -1,0 +1,122 @@
+#include "corvane/foundation/file_names.h"
+
+#include <algorithm>
+
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include "corvane/core/unicode.h"
+#include "corvane/core/uuid.h"
+#include "corvane/foundation/file_failure.h"
+
+namespace corvane::foundation {
+namespace {
+
+constexpr int32_t kMaxNameUnits = 240;
+constexpr int32_t kMaxExtensionUnits = 32;
+constexpr std::size_t kMaxIdentifierLength = 128;
+
+[[noreturn]] void invalidName(const std::string& why) {
+  throw FileFailure(FileFailureCode::invalidName, why);
+}
+
+icu::UnicodeString nfkc(std::string_view name) {
+  if (!core::isValidUTF8(name)) invalidName("the file name is not valid UTF-8");
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* normalizer = icu::Normalizer2::getNFKCInstance(status);
+  if (U_FAILURE(status) || normalizer == nullptr) invalidName("the file name cannot be normalised");
+  const auto source = icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
+  icu::UnicodeString result = normalizer->normalize(source, status);
+  if (U_FAILURE(status)) invalidName("the file name cannot be normalised");
+  return result;
+}
+
+icu::UnicodeString trimmedWhiteSpace(const icu::UnicodeString& text) {
+  int32_t start = 0;
+  int32_t end = text.length();
+  while (start < end && u_isUWhiteSpace(text.char32At(start))) start = text.moveIndex32(start, 1);
+  while (end > start) {
+    const int32_t previous = text.moveIndex32(end, -1);
+    if (!u_isUWhiteSpace(text.char32At(previous))) break;
+    end = previous;
+  }
+  return icu::UnicodeString(text, start, end - start);
+}
+
+bool isReplaced(char16_t unit) {
+  switch (unit) {
+    case u'<': case u'>': case u':': case u'"': case u'/': case u'\\': case u'|': case u'?': case u'*':
+      return true;
+    default:
+      return unit < 0x20;
+  }
+}
+
+std::string utf8(const icu::UnicodeString& text) {
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+
+}  // namespace
+
+bool isStorageIdentifier(std::string_view text) noexcept {
+  if (text.empty() || text.size() > kMaxIdentifierLength) return false;
+  for (const char c : text) {
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                    c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::string sanitizedFileName(std::string_view name) {
+  icu::UnicodeString text = trimmedWhiteSpace(nfkc(name));
+  const int32_t lastSlash = std::max(text.lastIndexOf(u'/'), text.lastIndexOf(u'\\'));
+  if (lastSlash >= 0) text.remove(0, lastSlash + 1);
+  for (int32_t i = 0; i < text.length(); ++i) {
+    if (isReplaced(text.charAt(i))) text.setCharAt(i, u'_');
+  }
+  if (text.isEmpty() || text == u"." || text == u"..") invalidName("the file name has no usable characters");
+  if (text.length() > kMaxNameUnits) invalidName("the file name is longer than 240 characters");
+  return utf8(text);
+}
+
+std::string storedObjectName(std::string_view fileId, std::string_view fileName) {
+  if (!core::isUuidText(fileId)) invalidName("the file id is not a UUID");
+  for (const char c : fileId) {
+    if (c >= 'A' && c <= 'F') invalidName("the file id is not in lower case");
+  }
+  const icu::UnicodeString name = icu::UnicodeString::fromUTF8(sanitizedFileName(fileName));
+  // A leading point marks a hidden file, not an extension.
+  const int32_t point = name.lastIndexOf(u'.');
+  if (point <= 0) invalidName("the file name has no extension");
+  icu::UnicodeString extension(name, point + 1);
+  extension.toLower(icu::Locale::getRoot());
+  if (extension.isEmpty() || extension.length() > kMaxExtensionUnits) {
+    invalidName("the file extension must be 1 to 32 characters");
+  }
+  return sanitizedFileName(std::string(fileId) + "." + utf8(extension));
+}
+
+std::string userFileStorageFolder(std::string_view tenant, std::string_view owner, std::string_view fileId) {
+  if (!isStorageIdentifier(tenant)) invalidName("the tenant key cannot be a storage folder name");
+  if (!isStorageIdentifier(owner)) invalidName("the user id cannot be a storage folder name");
+  if (!isStorageIdentifier(fileId)) invalidName("the file id cannot be a storage folder name");
+  std::string folder = "tenantDocs/";
+  folder.append(tenant).append("/userDocs/").append(owner).append("/files/").append(fileId).append("/");
+  return folder;
+}
+
+std::string_view fileFailureMessageKey(FileFailureCode code) noexcept {
+  switch (code) {
+    case FileFailureCode::invalidName: return "FILE.INVALID_NAME";
+    case FileFailureCode::unavailable: return "FILE.UNAVAILABLE";
+    case FileFailureCode::tooLarge: return "FILE.TOO_LARGE";
+    case FileFailureCode::processing: return "FILE.PROCESSING_FAILED";
+  }
+  return "FILE.UNAVAILABLE";
+}
+
+}  // namespace corvane::foundation
