@@ -25,10 +25,6 @@ list(APPEND AGENT_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/tool_kind.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/tool_output.cpp)
 
-# Texts are cut and counted in user-perceived characters, which takes ICU's
-# grapheme break iterator. The library target is made after the area
-# fragments are read, so the link is added once it exists.
-cmake_language(DEFER CALL target_link_libraries corvane_agent PRIVATE ICU::uc)
 
 corvane_test(NAME agent_types_tests
   SOURCES

@@ -9,9 +9,11 @@ list(APPEND BACKEND_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/write_batch.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/functions.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/object_storage.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/backend_factory.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/backend_factory.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/keyring_credential_store.cpp)
 
 list(APPEND BACKEND_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/backend_behaviour_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/document_value_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/document_path_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/document_path_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/keyring_credential_store_test.cpp)

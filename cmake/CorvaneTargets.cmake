@@ -11,11 +11,29 @@ function(corvane_warnings target)
   endif()
 endfunction()
 
+# While several people work in one tree, a source that is listed but not yet
+# written would stop everyone's configure. Outside strict mode such files are
+# skipped with a warning; CI (scripts/test) configures with
+# CORVANE_STRICT_SOURCES=ON, where a missing source is an error.
+option(CORVANE_STRICT_SOURCES "A listed source that does not exist is an error" OFF)
+function(corvane_existing_sources out)
+  set(result)
+  foreach(src ${ARGN})
+    if(CORVANE_STRICT_SOURCES OR EXISTS ${src} OR EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+      list(APPEND result ${src})
+    else()
+      message(WARNING "skipping missing source ${src}")
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
 # corvane_module(NAME <module> SOURCES ... DEPS ...)
 # Defines the library corvane_<module> with its public headers under
 # <module>/include.
 function(corvane_module)
   cmake_parse_arguments(M "" "NAME" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  corvane_existing_sources(M_SOURCES ${M_SOURCES})
   add_library(corvane_${M_NAME} ${M_SOURCES})
   add_library(corvane::${M_NAME} ALIAS corvane_${M_NAME})
   target_include_directories(corvane_${M_NAME}
@@ -32,12 +50,23 @@ function(corvane_test)
   if(NOT CORVANE_BUILD_TESTS)
     return()
   endif()
+  corvane_existing_sources(T_SOURCES ${T_SOURCES})
+  if(NOT T_SOURCES)
+    return()
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   corvane_warnings(${T_NAME})
+  if("concurrency" IN_LIST T_LABELS)
+    # scripts/test builds just these for the ThreadSanitizer run.
+    if(NOT TARGET concurrency_tests)
+      add_custom_target(concurrency_tests)
+    endif()
+    add_dependencies(concurrency_tests ${T_NAME})
+  endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")

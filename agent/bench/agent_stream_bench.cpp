@@ -71,9 +71,11 @@ void decodeOurs(benchmark::State& state) {
       JSONValue element = JSONValue::parse(line);
       const JSONValue* type = element.member("type");
       if (!type || !type->stringValue() || *type->stringValue() != "model_chunk") continue;
-      const JSONValue* chunkValue = element.member("chunk");
+      // The element is not used afterwards: its texts move into the chunk,
+      // as the client does with each streamed line.
+      JSONValue* chunkValue = element.mutableObject()->find("chunk");
       if (!chunkValue) continue;
-      agent::ModelChunk chunk = agent::ModelChunk::fromJSON(*chunkValue);
+      agent::ModelChunk chunk = agent::ModelChunk::fromJSON(std::move(*chunkValue));
       textBytes += chunk.text.size();
       for (const auto& fragment : chunk.toolCallChunks) accumulator.add(fragment);
     }

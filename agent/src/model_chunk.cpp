@@ -8,9 +8,43 @@ using core::JSONValue;
 
 namespace {
 
-std::string stringOr(const JSONValue& part, std::string_view key) {
-  return part.string(key).value_or(std::string());
+// The text of member `key`, or nullptr: a lookup without a copy.
+const std::string* textAt(const JSONValue& value, std::string_view key) {
+  const JSONValue* member = value.member(key);
+  return member != nullptr ? member->stringValue() : nullptr;
 }
+
+bool textIs(const JSONValue& value, std::string_view key, std::string_view expected) {
+  const std::string* text = textAt(value, key);
+  return text != nullptr && *text == expected;
+}
+
+void appendText(std::string& out, const JSONValue& part, std::string_view key) {
+  if (const std::string* text = textAt(part, key)) out += *text;
+}
+
+// The member lookups of fromJSON for a value read in place (const) or one
+// the caller gave away, whose texts are moved out instead of copied. Each
+// text moved out is read exactly once.
+JSONValue* memberOf(JSONValue& value, std::string_view key) {
+  JSONValue::Object* object = value.mutableObject();
+  return object != nullptr ? object->find(key) : nullptr;
+}
+const JSONValue* memberOf(const JSONValue& value, std::string_view key) { return value.member(key); }
+
+std::optional<std::string> takeText(JSONValue* member) {
+  if (member == nullptr) return std::nullopt;
+  if (std::string* text = member->mutableString()) return std::move(*text);
+  return std::nullopt;
+}
+std::optional<std::string> takeText(const JSONValue* member) {
+  if (member == nullptr) return std::nullopt;
+  if (const std::string* text = member->stringValue()) return *text;
+  return std::nullopt;
+}
+
+JSONValue::Array* elementsOf(JSONValue& value) { return value.mutableArray(); }
+const JSONValue::Array* elementsOf(const JSONValue& value) { return value.arrayValue(); }
 
 bool isServerToolType(std::string_view type) {
   return type == "server_tool_use" || type == "server_tool_call" || type == "web_search_call";
@@ -32,13 +66,130 @@ void readToolOutputs(const JSONValue* source, std::vector<ModelChunk::ServerTool
   }
   constexpr std::string_view kCallSuffix = "_call";
   for (const JSONValue* item : items) {
-    const auto type = item->string("type");
-    if (!type || !type->ends_with(kCallSuffix) || *type == "function_call") continue;
-    const auto id = item->string("id");
-    if (!id || hasServerTool(tools, *id)) continue;
-    tools.push_back({*id, type->substr(0, type->size() - kCallSuffix.size()),
-                     item->string("status") == "completed"});
+    const std::string* type = textAt(*item, "type");
+    if (type == nullptr || !type->ends_with(kCallSuffix) || *type == "function_call") continue;
+    const std::string* id = textAt(*item, "id");
+    if (id == nullptr || hasServerTool(tools, *id)) continue;
+    tools.push_back({*id, type->substr(0, type->size() - kCallSuffix.size()), textIs(*item, "status", "completed")});
   }
+}
+
+// V is `const JSONValue` (read in place) or `JSONValue` (texts moved out).
+template <class V>
+struct ChunkMembers {
+  V* id = nullptr;
+  V* content = nullptr;
+  V* kwargs = nullptr;
+  V* metadata = nullptr;
+  V* fragments = nullptr;
+};
+
+JSONValue::Object* objectOf(JSONValue& value) { return value.mutableObject(); }
+const JSONValue::Object* objectOf(const JSONValue& value) { return value.objectValue(); }
+
+// One walk over the (few, unique) members instead of a search per name.
+template <class V>
+ChunkMembers<V> chunkMembers(V& v) {
+  ChunkMembers<V> found;
+  auto* object = objectOf(v);
+  if (object == nullptr) return found;
+  for (auto& [name, member] : *object) {
+    if (name == "id") {
+      found.id = &member;
+    } else if (name == "content") {
+      found.content = &member;
+    } else if (name == "additional_kwargs") {
+      found.kwargs = &member;
+    } else if (name == "response_metadata") {
+      found.metadata = &member;
+    } else if (name == "tool_call_chunks") {
+      found.fragments = &member;
+    }
+  }
+  return found;
+}
+
+template <class V>
+ModelChunk readChunk(V& v) {
+  ModelChunk chunk;
+  std::optional<std::string> captured;
+  bool commentary = false;
+  const ChunkMembers<V> members = chunkMembers(v);
+
+  if (V* c = members.content) {
+    if (c->isString()) {
+      chunk.text = *takeText(c);
+    } else if (const JSONValue::Array* parts = c->arrayValue()) {
+      for (const JSONValue& part : *parts) {
+        if (const std::string* piece = part.stringValue()) {
+          chunk.text += *piece;
+          continue;
+        }
+        const std::string* type = textAt(part, "type");
+        if (type == nullptr) continue;
+        if (*type == "text") {
+          if (part.flag("thought") == true) {
+            appendText(chunk.reasoning, part, "text");
+            continue;
+          }
+          appendText(chunk.text, part, "text");
+          if (textIs(part, "phase", "commentary")) commentary = true;
+        } else if (*type == "reasoning") {
+          if (const std::string* r = textAt(part, "reasoning")) {
+            chunk.reasoning += *r;
+          } else {
+            appendText(chunk.reasoning, part, "text");
+          }
+        } else if (*type == "thinking") {
+          appendText(chunk.reasoning, part, "thinking");
+        } else if (isServerToolType(*type)) {
+          const std::string* givenName = textAt(part, "name");
+          std::string name = givenName != nullptr ? *givenName : *type;
+          if (const std::string* label = textAt(part, "server_label");
+              label != nullptr && name.find(*label) == std::string::npos) {
+            name = *label + ":" + name;
+          }
+          const std::string* givenId = textAt(part, "id");
+          std::string id = givenId != nullptr ? *givenId : name;
+          chunk.serverTools.push_back({std::move(id), std::move(name), textIs(part, "status", "completed")});
+          if (!captured) captured = chunk.text;
+        }
+      }
+    }
+  }
+
+  if (const JSONValue* kwargs = members.kwargs) {
+    appendText(chunk.reasoning, *kwargs, "reasoning_content");
+    readToolOutputs(kwargs->member("tool_outputs"), chunk.serverTools);
+  }
+  if (const JSONValue* metadata = members.metadata) {
+    readToolOutputs(metadata->member("tool_outputs"), chunk.serverTools);
+  }
+
+  if (V* fragments = members.fragments) {
+    if (auto* a = elementsOf(*fragments)) {
+      chunk.toolCallChunks.reserve(a->size());
+      for (auto& e : *a) {
+        ModelChunk::ToolCallChunk f;
+        if (const JSONValue* index = e.member("index")) f.index = index->intValue();
+        f.id = takeText(memberOf(e, "id"));
+        f.name = takeText(memberOf(e, "name"));
+        f.args = takeText(memberOf(e, "args"));
+        chunk.toolCallChunks.push_back(std::move(f));
+      }
+    }
+  }
+
+  chunk.messageID = takeText(members.id);
+
+  if (chunk.serverTools.empty()) {
+    chunk.leadingText = chunk.text;
+  } else if (captured) {
+    chunk.leadingText = std::move(*captured);
+  } else if (commentary) {
+    chunk.leadingText = chunk.text;
+  }
+  return chunk;
 }
 
 }  // namespace
@@ -53,84 +204,8 @@ ModelChunk::ModelChunk(std::optional<std::string> messageID_, std::string text_,
       serverTools(std::move(serverTools_)),
       leadingText(text) {}
 
-ModelChunk ModelChunk::fromJSON(const JSONValue& v) {
-  ModelChunk chunk;
-  std::optional<std::string> captured;
-  bool commentary = false;
+ModelChunk ModelChunk::fromJSON(const JSONValue& value) { return readChunk(value); }
 
-  if (const JSONValue* c = v.member("content")) {
-    if (const std::string* s = c->stringValue()) {
-      chunk.text = *s;
-    } else if (const JSONValue::Array* parts = c->arrayValue()) {
-      for (const JSONValue& part : *parts) {
-        if (const std::string* piece = part.stringValue()) {
-          chunk.text += *piece;
-          continue;
-        }
-        const auto type = part.string("type");
-        if (!type) continue;
-        if (*type == "text") {
-          if (part.flag("thought") == true) {
-            chunk.reasoning += stringOr(part, "text");
-            continue;
-          }
-          chunk.text += stringOr(part, "text");
-          if (part.string("phase") == "commentary") commentary = true;
-        } else if (*type == "reasoning") {
-          if (auto r = part.string("reasoning")) {
-            chunk.reasoning += *r;
-          } else {
-            chunk.reasoning += stringOr(part, "text");
-          }
-        } else if (*type == "thinking") {
-          chunk.reasoning += stringOr(part, "thinking");
-        } else if (isServerToolType(*type)) {
-          std::string name = part.string("name").value_or(*type);
-          if (auto label = part.string("server_label");
-              label && name.find(*label) == std::string::npos) {
-            name = *label + ":" + name;
-          }
-          std::string id = part.string("id").value_or(name);
-          chunk.serverTools.push_back(
-              {std::move(id), std::move(name), part.string("status") == "completed"});
-          if (!captured) captured = chunk.text;
-        }
-      }
-    }
-  }
-
-  const JSONValue* kwargs = v.member("additional_kwargs");
-  if (kwargs != nullptr) {
-    if (auto r = kwargs->string("reasoning_content")) chunk.reasoning += *r;
-    readToolOutputs(kwargs->member("tool_outputs"), chunk.serverTools);
-  }
-  if (const JSONValue* metadata = v.member("response_metadata")) {
-    readToolOutputs(metadata->member("tool_outputs"), chunk.serverTools);
-  }
-
-  if (const JSONValue* fragments = v.member("tool_call_chunks")) {
-    if (const JSONValue::Array* a = fragments->arrayValue()) {
-      for (const JSONValue& e : *a) {
-        ToolCallChunk f;
-        if (const JSONValue* index = e.member("index")) f.index = index->intValue();
-        f.id = e.string("id");
-        f.name = e.string("name");
-        f.args = e.string("args");
-        chunk.toolCallChunks.push_back(std::move(f));
-      }
-    }
-  }
-
-  chunk.messageID = v.string("id");
-
-  if (chunk.serverTools.empty()) {
-    chunk.leadingText = chunk.text;
-  } else if (captured) {
-    chunk.leadingText = *captured;
-  } else if (commentary) {
-    chunk.leadingText = chunk.text;
-  }
-  return chunk;
-}
+ModelChunk ModelChunk::fromJSON(JSONValue&& value) { return readChunk(value); }
 
 }  // namespace corvane::agent

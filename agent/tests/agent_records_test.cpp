@@ -192,10 +192,11 @@ TEST(DesktopGoalTest, RoundTripsWithAndWithoutOptionalFields) {
   EXPECT_EQ(DesktopGoal::fromJSON(goal.toJSON()), goal);
 }
 
-TEST(DesktopCommandTest, KeepsTheWholeRecordAndNeedsAnId) {
-  const JSONValue record = json(R"({"id": "cmd1", "argv": ["ls"], "state": "running"})");
+TEST(DesktopCommandTest, RoundTripsItsRecordAndNeedsAnId) {
+  const JSONValue record = json(R"({"id": "cmd1", "chatId": "c", "chatberichtId": "m",
+    "command": "ls", "workspace": "/w", "timeoutSeconds": 30, "status": "running", "output": ""})");
   const DesktopCommand command = DesktopCommand::fromJSON(record);
-  EXPECT_EQ(command.id(), "cmd1");
+  EXPECT_EQ(command.id, "cmd1");
   EXPECT_EQ(command.toJSON(), record);
   expectDecodeError([] { DesktopCommand::fromJSON(json(R"({"argv": []})")); }, DecodeErrorCode::missingKey, "id");
 }

@@ -95,6 +95,41 @@ TEST(ModelChunkTest, ToolCallFragmentsKeepEveryElement) {
   EXPECT_EQ(read(R"({"id": 3})").messageID, std::nullopt);
 }
 
+// The moving overload must read exactly what the in-place one reads, and
+// the in-place one must leave its input alone.
+TEST(ModelChunkTest, MovingOutReadsTheSameAsReadingInPlace) {
+  const char* const inputs[] = {
+      R"({"id": "message-id-longer-than-small", "content": "an answer text longer than the small buffer"})",
+      R"({"content": [{"type": "text", "text": "A"}, {"type": "server_tool_use", "name": "web", "id": "s1"},
+          {"type": "text", "text": "B", "phase": "commentary"}], "id": "m"})",
+      R"({"content": [{"type": "text", "text": "note", "phase": "commentary"}],
+          "additional_kwargs": {"tool_outputs": [{"type": "web_search_call", "id": "w1", "status": "completed"}]}})",
+      R"({"id": "m", "tool_call_chunks": [{"index": 0, "id": "call_0", "name": "read_file",
+          "args": "{\"path\": \"/work/src/module_1/file.cpp\"}"}, {"index": 0, "args": "}"}]})",
+      R"("not an object")",
+  };
+  for (const char* input : inputs) {
+    SCOPED_TRACE(input);
+    const JSONValue original = JSONValue::parse(input);
+    const ModelChunk inPlace = ModelChunk::fromJSON(original);
+    EXPECT_EQ(original, JSONValue::parse(input));
+    JSONValue owned = original;
+    const ModelChunk moved = ModelChunk::fromJSON(std::move(owned));
+    EXPECT_EQ(moved.messageID, inPlace.messageID);
+    EXPECT_EQ(moved.text, inPlace.text);
+    EXPECT_EQ(moved.reasoning, inPlace.reasoning);
+    EXPECT_EQ(moved.serverTools, inPlace.serverTools);
+    EXPECT_EQ(moved.leadingText, inPlace.leadingText);
+    ASSERT_EQ(moved.toolCallChunks.size(), inPlace.toolCallChunks.size());
+    for (std::size_t i = 0; i < moved.toolCallChunks.size(); ++i) {
+      EXPECT_EQ(moved.toolCallChunks[i].index, inPlace.toolCallChunks[i].index);
+      EXPECT_EQ(moved.toolCallChunks[i].id, inPlace.toolCallChunks[i].id);
+      EXPECT_EQ(moved.toolCallChunks[i].name, inPlace.toolCallChunks[i].name);
+      EXPECT_EQ(moved.toolCallChunks[i].args, inPlace.toolCallChunks[i].args);
+    }
+  }
+}
+
 TEST(ModelChunkTest, DirectConstructionLeadsWithTheWholeText) {
   const ModelChunk chunk(std::string("m"), "answer", "why", {{0, "c", "ls", "{}"}}, {{"s", "web", true}});
   EXPECT_EQ(chunk.leadingText, "answer");

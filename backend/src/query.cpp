@@ -41,42 +41,68 @@ void Query::validate() const {
     throw BackendError(BackendErrorCode::invalidArgument, "limitToLast needs at least one orderBy");
 }
 
-std::optional<DocumentValue> Query::fieldValue(const DocumentPath& path, const DocumentData& data,
-                                               const FieldPath& field) {
-  if (field.isDocumentId()) return DocumentValue(DocumentReference{"", path.string()});
+const DocumentValue* Query::findField(const DocumentData& data, const FieldPath& field) noexcept {
+  if (field.isDocumentId()) return nullptr;
   const DocumentData* map = &data;
   const DocumentValue* value = nullptr;
   for (const auto& segment : field.segments()) {
-    if (!map) return std::nullopt;
+    if (!map) return nullptr;
     auto it = map->find(segment);
-    if (it == map->end()) return std::nullopt;
+    if (it == map->end()) return nullptr;
     value = &it->second;
     map = value->mapValue();
   }
+  return value;
+}
+
+std::optional<DocumentValue> Query::fieldValue(const DocumentPath& path, const DocumentData& data,
+                                               const FieldPath& field) {
+  if (field.isDocumentId()) return DocumentValue(DocumentReference{"", path.string()});
+  const DocumentValue* value = findField(data, field);
+  if (!value) return std::nullopt;
   return *value;
 }
 
-bool Query::matches(const DocumentPath& path, const DocumentData& data) const {
-  if (path.parent() != collection_) return false;
-  for (const auto& filter : filters_) {
-    const auto value = fieldValue(path, data, filter.field);
-    if (!value) return false;
-    switch (filter.op) {
-      case FilterOperator::equal:
-        if (!queryEquals(*value, filter.value)) return false;
-        break;
-      case FilterOperator::arrayContains: {
-        const auto* array = value->arrayValue();
-        if (!array || std::none_of(array->begin(), array->end(),
-                                   [&](const DocumentValue& e) { return queryEquals(e, filter.value); }))
-          return false;
-        break;
-      }
+bool Query::inCollection(const DocumentPath& path) const noexcept {
+  // In place of path.parent() == collection_, which would build a path.
+  const auto& mine = collection_.segments();
+  const auto& theirs = path.segments();
+  return theirs.size() == mine.size() + 1 && std::equal(mine.begin(), mine.end(), theirs.begin());
+}
+
+namespace {
+
+bool satisfies(const QueryFilter& filter, const DocumentValue& value) noexcept {
+  switch (filter.op) {
+    case FilterOperator::equal: return queryEquals(value, filter.value);
+    case FilterOperator::arrayContains: {
+      const auto* array = value.arrayValue();
+      return array && std::any_of(array->begin(), array->end(),
+                                  [&](const DocumentValue& e) { return queryEquals(e, filter.value); });
     }
   }
+  return false;
+}
+
+}  // namespace
+
+bool Query::matchesFields(const DocumentPath& path, const DocumentData& data) const {
+  for (const auto& filter : filters_) {
+    if (filter.field.isDocumentId()) {
+      // Rare enough that building the reference value here is fine.
+      if (!satisfies(filter, DocumentValue(DocumentReference{"", path.string()}))) return false;
+      continue;
+    }
+    const DocumentValue* value = findField(data, filter.field);
+    if (!value || !satisfies(filter, *value)) return false;
+  }
   for (const auto& order : orders_)
-    if (!fieldValue(path, data, order.field)) return false;
+    if (!order.field.isDocumentId() && !findField(data, order.field)) return false;
   return true;
+}
+
+bool Query::matches(const DocumentPath& path, const DocumentData& data) const {
+  return inCollection(path) && matchesFields(path, data);
 }
 
 int Query::compare(const DocumentSnapshot& a, const DocumentSnapshot& b) const {
@@ -84,11 +110,16 @@ int Query::compare(const DocumentSnapshot& a, const DocumentSnapshot& b) const {
   const DocumentData& da = a.data ? *a.data : kEmpty;
   const DocumentData& db = b.data ? *b.data : kEmpty;
   for (const auto& order : orders_) {
-    const auto va = fieldValue(a.path, da, order.field);
-    const auto vb = fieldValue(b.path, db, order.field);
     int c = 0;
-    if (va && vb) c = compareDocumentValues(*va, *vb);
-    else if (va || vb) c = va ? 1 : -1;
+    if (order.field.isDocumentId()) {
+      // Both references carry the same (empty) database, so they order by path.
+      c = a.path < b.path ? -1 : (b.path < a.path ? 1 : 0);
+    } else {
+      const DocumentValue* va = findField(da, order.field);
+      const DocumentValue* vb = findField(db, order.field);
+      if (va && vb) c = compareDocumentValues(*va, *vb);
+      else if (va || vb) c = va ? 1 : -1;
+    }
     if (c != 0) return order.direction == SortDirection::descending ? -c : c;
   }
   const int byPath = a.path < b.path ? -1 : (b.path < a.path ? 1 : 0);
@@ -98,8 +129,11 @@ int Query::compare(const DocumentSnapshot& a, const DocumentSnapshot& b) const {
 
 void Query::orderAndLimit(std::vector<DocumentSnapshot>& documents) const {
   validate();
-  std::stable_sort(documents.begin(), documents.end(),
-                   [&](const DocumentSnapshot& a, const DocumentSnapshot& b) { return compare(a, b) < 0; });
+  const auto before = [&](const DocumentSnapshot& a, const DocumentSnapshot& b) { return compare(a, b) < 0; };
+  // Stores usually hand documents over in path order already, which is the
+  // result order of a query without orderBy: one pass then spares the sort.
+  if (!std::is_sorted(documents.begin(), documents.end(), before))
+    std::stable_sort(documents.begin(), documents.end(), before);
   if (!limit_) return;
   const auto keep = static_cast<std::size_t>(*limit_);
   if (documents.size() <= keep) return;

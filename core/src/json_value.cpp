@@ -883,6 +883,7 @@ std::optional<double> JSONValue::numberValue() const noexcept {
 const std::string* JSONValue::stringValue() const noexcept { return std::get_if<std::string>(&storage_); }
 const JSONValue::Array* JSONValue::arrayValue() const noexcept { return std::get_if<Array>(&storage_); }
 const JSONValue::Object* JSONValue::objectValue() const noexcept { return std::get_if<Object>(&storage_); }
+std::string* JSONValue::mutableString() noexcept { return std::get_if<std::string>(&storage_); }
 JSONValue::Array* JSONValue::mutableArray() noexcept { return std::get_if<Array>(&storage_); }
 JSONValue::Object* JSONValue::mutableObject() noexcept { return std::get_if<Object>(&storage_); }
 

@@ -515,6 +515,16 @@ TEST(JSONValueBuilders, CopiesAreIndependent) {
   EXPECT_EQ(copy.jsonString(), R"({"list":[1,2,3],"text":"changed"})");
 }
 
+TEST(JSONValueBuilders, MutableStringOnlyForTexts) {
+  JSONValue value = JSONValue::parse(R"({"text":"a long text beyond the small buffer","n":1})");
+  std::string* text = value.mutableObject()->find("text")->mutableString();
+  ASSERT_NE(text, nullptr);
+  const std::string taken = std::move(*text);
+  EXPECT_EQ(taken, "a long text beyond the small buffer");
+  EXPECT_EQ(value.mutableObject()->find("n")->mutableString(), nullptr);
+  EXPECT_EQ(value.mutableString(), nullptr);
+}
+
 TEST(JSONObjectTest, KeepsMembersSortedAndUnique) {
   JSONObject o;
   o.set("m", 1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -9,13 +10,13 @@
 #include "corvane/core/unicode.h"
 #include "corvane/core/uuid.h"
 #include "corvane/foundation/file_failure.h"
+#include "corvane/foundation/identifiers.h"
 
 namespace corvane::foundation {
 namespace {
 
 constexpr int32_t kMaxNameUnits = 240;
 constexpr int32_t kMaxExtensionUnits = 32;
-constexpr std::size_t kMaxIdentifierLength = 128;
 
 [[noreturn]] void invalidName(const std::string& why) {
   throw FileFailure(FileFailureCode::invalidName, why);
@@ -61,16 +62,6 @@ std::string utf8(const icu::UnicodeString& text) {
 
 }  // namespace
 
-bool isStorageIdentifier(std::string_view text) noexcept {
-  if (text.empty() || text.size() > kMaxIdentifierLength) return false;
-  for (const char c : text) {
-    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-                    c == '-';
-    if (!ok) return false;
-  }
-  return true;
-}
-
 std::string sanitizedFileName(std::string_view name) {
   icu::UnicodeString text = trimmedWhiteSpace(nfkc(name));
   const int32_t lastSlash = std::max(text.lastIndexOf(u'/'), text.lastIndexOf(u'\\'));
@@ -101,9 +92,9 @@ std::string storedObjectName(std::string_view fileId, std::string_view fileName)
 }
 
 std::string userFileStorageFolder(std::string_view tenant, std::string_view owner, std::string_view fileId) {
-  if (!isStorageIdentifier(tenant)) invalidName("the tenant key cannot be a storage folder name");
-  if (!isStorageIdentifier(owner)) invalidName("the user id cannot be a storage folder name");
-  if (!isStorageIdentifier(fileId)) invalidName("the file id cannot be a storage folder name");
+  if (!isSafeIdentifier(tenant)) invalidName("the tenant key cannot be a storage folder name");
+  if (!isSafeIdentifier(owner)) invalidName("the user id cannot be a storage folder name");
+  if (!isSafeIdentifier(fileId)) invalidName("the file id cannot be a storage folder name");
   std::string folder = "tenantDocs/";
   folder.append(tenant).append("/userDocs/").append(owner).append("/files/").append(fileId).append("/");
   return folder;

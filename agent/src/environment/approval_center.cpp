@@ -19,7 +19,8 @@ ApprovalCenter::Decision ApprovalCenter::decision(const std::string& id, std::st
   }
   Waiter waiter;
   waiting_[id].push_back(&waiter);
-  answered_.wait(lock, stop, [&] { return waiter.answer.has_value(); });
+  changed_.notify_all();
+  changed_.wait(lock, stop, [&] { return waiter.answer.has_value(); });
   if (waiter.answer) return *waiter.answer;
 
   // Cancelled before any answer: only this waiter leaves with the denial;
@@ -38,7 +39,7 @@ bool ApprovalCenter::resolve(const std::string& id, const Decision& decision) {
   if (auto it = waiting_.find(id); it != waiting_.end()) {
     for (Waiter* waiter : it->second) waiter->answer = decision;
     waiting_.erase(it);
-    answered_.notify_all();
+    changed_.notify_all();
     return true;
   }
   const auto now = clock_->steadyNow();
@@ -50,6 +51,14 @@ bool ApprovalCenter::resolve(const std::string& id, const Decision& decision) {
 bool ApprovalCenter::isWaiting(const std::string& id) const {
   std::lock_guard lock(mutex_);
   return waiting_.count(id) != 0;
+}
+
+void ApprovalCenter::waitUntilWaiting(const std::string& id, std::size_t count) const {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] {
+    auto it = waiting_.find(id);
+    return it != waiting_.end() && it->second.size() >= count;
+  });
 }
 
 std::size_t ApprovalCenter::earlyAnswerCount() const {

@@ -261,20 +261,24 @@ Workspace::OpenFile Workspace::open(const Resolved& resolved, int flags, unsigne
   // time without following anything: a link that appears after the check
   // (or a folder swapped for one) stops the walk instead of being followed.
   const fs::path location = checkedLocation(resolved.url, resolved.base);
-  const fs::path relative = location.lexically_relative(resolved.base);
+  return openBeneath(resolved.base, location.lexically_relative(resolved.base), flags, mode);
+}
 
+Workspace::OpenFile Workspace::openBeneath(const fs::path& base, const fs::path& relative, int flags,
+                                           unsigned mode) {
   auto failOpen = [&](int error) -> OpenFile {
     if (error == ELOOP) fail(texts::kOutsideApprovedFolder);
-    throw ToolFailure("Could not open " + resolved.virtualPath + ": " + std::strerror(error));
+    throw ToolFailure("Could not open " + relative.string() + ": " + std::strerror(error));
   };
-
-  OpenFile dir(::open(resolved.base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
-  if (dir.fd() < 0) return failOpen(errno);
 
   std::vector<std::string> names;
   for (const auto& piece : relative) {
-    if (piece != ".") names.push_back(piece.string());
+    if (piece == "..") fail(texts::kParentDirectoryPath);
+    if (piece != "." && !piece.empty()) names.push_back(piece.string());
   }
+
+  OpenFile dir(::open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+  if (dir.fd() < 0) return failOpen(errno);
   if (names.empty()) {
     OpenFile self(::openat(dir.fd(), ".", flags | O_CLOEXEC, static_cast<mode_t>(mode)));
     if (self.fd() < 0) return failOpen(errno);

@@ -55,6 +55,7 @@ WorkspaceLocks::Guard WorkspaceLocks::acquire(const fs::path& path, std::stop_to
   }
   Waiter waiter;
   entry.waiters.push_back(&waiter);
+  queued_.notify_all();
   // The release that hands over the lock sets `granted` under the mutex, so
   // the lock passes straight to the first waiter and nobody can barge in.
   waiter.wake.wait(lock, stop, [&] { return waiter.granted; });
@@ -92,6 +93,19 @@ std::size_t WorkspaceLocks::waiterCount(const fs::path& path) const {
   std::lock_guard lock(mutex_);
   auto it = entries_.find(keyFor(path));
   return it == entries_.end() ? 0 : it->second.waiters.size();
+}
+
+}  // namespace corvane::agent
+
+namespace corvane::agent {
+
+void WorkspaceLocks::waitForWaiters(const fs::path& path, std::size_t count) const {
+  const std::string key = keyFor(path);
+  std::unique_lock lock(mutex_);
+  queued_.wait(lock, [&] {
+    auto it = entries_.find(key);
+    return it != entries_.end() && it->second.waiters.size() >= count;
+  });
 }
 
 }  // namespace corvane::agent

@@ -46,8 +46,9 @@ void writeFile(const fs::path& path, const std::string& text) {
 }
 
 std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::string out(static_cast<std::size_t>(fs::file_size(path)), '\0');
+  std::ifstream(path, std::ios::binary).read(out.data(), static_cast<std::streamsize>(out.size()));
+  return out;
 }
 
 class WorkspaceTest : public ::testing::Test {
@@ -392,6 +393,31 @@ TEST_F(WorkspaceTest, ComparesByRootThenMounts) {
   EXPECT_EQ(a, b);
   EXPECT_EQ(std::hash<Workspace>{}(a), std::hash<Workspace>{}(b));
   EXPECT_NE(a, c);
+}
+
+}  // namespace
+}  // namespace corvane::agent
+
+namespace corvane::agent {
+namespace {
+
+// The last step of open(): whatever changed after the links were resolved,
+// the walk itself follows no link at all.
+TEST_F(WorkspaceTest, TheFinalWalkFollowsNoLinkEvenOneThatStaysInside) {
+  writeFile(rootDir() / "sub" / "f.txt", "inside");
+  fs::create_symlink(rootDir() / "sub", rootDir() / "alias");
+  fs::create_symlink(outsideDir(), rootDir() / "sub" / "escape");
+  fs::create_symlink(rootDir() / "sub" / "f.txt", rootDir() / "file-alias");
+  EXPECT_EQ(failureOf([&] { Workspace::openBeneath(rootDir(), "alias/f.txt", O_RDONLY); }), kOutside);
+  EXPECT_EQ(failureOf([&] { Workspace::openBeneath(rootDir(), "sub/escape/x", O_WRONLY | O_CREAT); }),
+            kOutside);
+  EXPECT_EQ(failureOf([&] { Workspace::openBeneath(rootDir(), "file-alias", O_RDONLY); }), kOutside);
+  EXPECT_EQ(failureOf([&] { Workspace::openBeneath(rootDir(), "sub/../../outside/secret.txt", O_RDONLY); }),
+            kDotDot);
+  EXPECT_FALSE(fs::exists(outsideDir() / "x"));
+  auto file = Workspace::openBeneath(rootDir(), "sub/f.txt", O_RDONLY);
+  EXPECT_GE(file.fd(), 0);
+  EXPECT_TRUE(failureOf([&] { Workspace::openBeneath(rootDir(), "sub/missing.txt", O_RDONLY); }));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "local_document_database.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "document_codec.h"
@@ -170,15 +171,15 @@ void LocalDocumentDatabase::load() {
                                  static_cast<std::int32_t>(row.integer("create_nanos").value_or(0))},
                        Timestamp{row.integer("update_seconds").value_or(0),
                                  static_cast<std::int32_t>(row.integer("update_nanos").value_or(0))}};
-    collections_[documentPath->parent().string()].insert_or_assign(documentPath->id(), std::move(doc));
+    putLocked(collections_[documentPath->parent().string()], std::move(doc));
   }
 }
 
 const LocalDocumentDatabase::StoredDocument* LocalDocumentDatabase::find(const DocumentPath& path) const {
   auto c = collections_.find(path.parent().string());
   if (c == collections_.end()) return nullptr;
-  auto d = c->second.find(path.id());
-  return d == c->second.end() ? nullptr : &d->second;
+  auto d = c->second.documents.find(path.id());
+  return d == c->second.documents.end() ? nullptr : &d->second;
 }
 
 DocumentSnapshot LocalDocumentDatabase::snapshotLocked(const DocumentPath& path) const {
@@ -190,14 +191,78 @@ DocumentSnapshot LocalDocumentDatabase::snapshotLocked(const DocumentPath& path)
 QuerySnapshot LocalDocumentDatabase::queryLocked(const Query& query) const {
   query.validate();
   QuerySnapshot out;
-  auto c = collections_.find(query.collection().string());
-  if (c == collections_.end()) return out;
-  for (const auto& [id, doc] : c->second) {
-    if (query.matches(doc.path, doc.data))
-      out.documents.push_back(DocumentSnapshot{doc.path, doc.data, doc.createTime, doc.updateTime});
-  }
+  forEachMatchLocked(query, [&](const StoredDocument& doc) {
+    out.documents.push_back(DocumentSnapshot{doc.path, doc.data, doc.createTime, doc.updateTime});
+  });
+  // Already in path order, the order of a query without orderBy.
   query.orderAndLimit(out.documents);
   return out;
+}
+
+template <class F>
+void LocalDocumentDatabase::forEachMatchLocked(const Query& query, F&& found) const {
+  auto c = collections_.find(query.collection().string());
+  if (c == collections_.end()) return;
+  const Collection& collection = c->second;
+  // Every document of a collection is inside the query's collection, so only
+  // the fields need checking.
+  auto visit = [&](const StoredDocument& doc) {
+    if (query.matchesFields(doc.path, *doc.data)) found(doc);
+  };
+  const auto& filters = query.filters();
+  const auto keyed = std::find_if(filters.begin(), filters.end(), [](const QueryFilter& f) {
+    return f.op == FilterOperator::equal && !f.field.isDocumentId();
+  });
+  if (keyed != filters.end()) {
+    if (const FieldIndex* index = indexLocked(collection, keyed->field)) {
+      auto hit = index->find(keyed->value);
+      if (hit == index->end()) return;
+      for (const auto& [id, doc] : hit->second) visit(*doc);
+      return;
+    }
+  }
+  for (const auto& [id, doc] : collection.documents) visit(doc);
+}
+
+const LocalDocumentDatabase::FieldIndex* LocalDocumentDatabase::indexLocked(const Collection& collection,
+                                                                            const FieldPath& field) const {
+  auto it = collection.indexes.find(field);
+  if (it != collection.indexes.end()) return &it->second;
+  if (collection.indexes.size() >= kMaxIndexesPerCollection) return nullptr;
+  FieldIndex& index = collection.indexes[field];
+  for (const auto& [id, doc] : collection.documents) indexDocument(index, field, doc);
+  return &index;
+}
+
+void LocalDocumentDatabase::indexDocument(FieldIndex& index, const FieldPath& field, const StoredDocument& doc) {
+  if (const DocumentValue* value = Query::findField(*doc.data, field))
+    index.try_emplace(*value).first->second.insert_or_assign(doc.path.id(), &doc);
+}
+
+void LocalDocumentDatabase::unindexDocument(FieldIndex& index, const FieldPath& field, const StoredDocument& doc) {
+  const DocumentValue* value = Query::findField(*doc.data, field);
+  if (!value) return;
+  auto it = index.find(*value);
+  if (it == index.end()) return;
+  it->second.erase(doc.path.id());
+  if (it->second.empty()) index.erase(it);
+}
+
+void LocalDocumentDatabase::putLocked(Collection& collection, StoredDocument doc) {
+  auto existing = collection.documents.find(doc.path.id());
+  if (existing != collection.documents.end()) {
+    for (auto& [field, index] : collection.indexes) unindexDocument(index, field, existing->second);
+    existing->second = std::move(doc);
+  } else {
+    existing = collection.documents.emplace(doc.path.id(), std::move(doc)).first;
+  }
+}
+
+void LocalDocumentDatabase::eraseLocked(Collection& collection, const std::string& id) {
+  auto existing = collection.documents.find(id);
+  if (existing == collection.documents.end()) return;
+  for (auto& [field, index] : collection.indexes) unindexDocument(index, field, existing->second);
+  collection.documents.erase(existing);
 }
 
 DocumentSnapshot LocalDocumentDatabase::get(const DocumentPath& path, Source, std::stop_token stop) {
@@ -216,11 +281,8 @@ std::int64_t LocalDocumentDatabase::count(const Query& query, std::stop_token st
   checkStop(stop);
   std::lock_guard lock(mutex_);
   query.validate();
-  auto c = collections_.find(query.collection().string());
-  if (c == collections_.end()) return 0;
   std::int64_t n = 0;
-  for (const auto& [id, doc] : c->second)
-    if (query.matches(doc.path, doc.data)) ++n;
+  forEachMatchLocked(query, [&](const StoredDocument&) { ++n; });
   if (query.limitCount()) n = std::min(n, *query.limitCount());
   return n;
 }
@@ -260,7 +322,7 @@ CommitResult LocalDocumentDatabase::commitLocked(const std::vector<Write>& write
           const StoredDocument* existing = current(w.path);
           if constexpr (std::is_same_v<W, SetWrite>) {
             if (w.merge && existing) {
-              DocumentData merged = existing->data;
+              DocumentData merged = *existing->data;
               mergeInto(merged, w.data);
               store(w.path, std::move(merged));
             } else {
@@ -269,7 +331,7 @@ CommitResult LocalDocumentDatabase::commitLocked(const std::vector<Write>& write
           } else if constexpr (std::is_same_v<W, UpdateWrite>) {
             if (!existing)
               throw BackendError(BackendErrorCode::notFound, "no document to update: " + w.path.string());
-            DocumentData updated = existing->data;
+            DocumentData updated = *existing->data;
             for (const auto& [field, value] : w.fields) setAtPath(updated, field, value);
             store(w.path, std::move(updated));
           } else if constexpr (std::is_same_v<W, CreateWrite>) {
@@ -288,7 +350,7 @@ CommitResult LocalDocumentDatabase::commitLocked(const std::vector<Write>& write
   for (const auto& [path, doc] : changes) {
     std::optional<std::string> text;
     if (doc) {
-      text = encodeDocument(doc->data);
+      text = encodeDocument(*doc->data);
       if (text->size() > kMaxDocumentBytes) invalid("document " + path.string() + " is larger than 1 MiB");
     }
     encoded.emplace_back(path.string(), std::move(text));
@@ -319,9 +381,9 @@ CommitResult LocalDocumentDatabase::commitLocked(const std::vector<Write>& write
   for (auto& [path, doc] : changes) {
     auto& collection = collections_[path.parent().string()];
     if (doc)
-      collection.insert_or_assign(path.id(), std::move(*doc));
+      putLocked(collection, std::move(*doc));
     else
-      collection.erase(path.id());
+      eraseLocked(collection, path.id());
     changed.push_back(path);
   }
   notifyLocked(changed);
@@ -339,13 +401,23 @@ void LocalDocumentDatabase::notifyLocked(const std::vector<DocumentPath>& change
   }
   std::set<CollectionPath> collections;
   for (const auto& path : changed) collections.insert(path.parent());
+  // Listeners often share a query (several views of one list): run each
+  // distinct query once and hand every such listener the same snapshot.
+  std::vector<std::pair<const Query*, std::shared_ptr<const QuerySnapshot>>> results;
   for (auto& [id, watch] : queryWatches_) {
     if (!collections.contains(watch.query.collection())) continue;
-    QuerySnapshot snapshot = queryLocked(watch.query);
-    if (watch.lastDelivered && *watch.lastDelivered == snapshot) continue;
+    auto result = std::find_if(results.begin(), results.end(),
+                               [&](const auto& r) { return *r.first == watch.query; });
+    if (result == results.end()) {
+      results.emplace_back(&watch.query, std::make_shared<const QuerySnapshot>(queryLocked(watch.query)));
+      result = std::prev(results.end());
+    }
+    const auto& snapshot = result->second;
+    if (watch.lastDelivered && *watch.lastDelivered == *snapshot) continue;
     watch.lastDelivered = snapshot;
-    notifier_.post([subscription = watch.subscription, callback = watch.onSnapshot,
-                    snapshot = std::move(snapshot)] { subscription->deliver([&] { callback(snapshot); }); });
+    notifier_.post([subscription = watch.subscription, callback = watch.onSnapshot, snapshot] {
+      subscription->deliver([&] { callback(*snapshot); });
+    });
   }
 }
 
@@ -382,12 +454,13 @@ ListenerRegistration LocalDocumentDatabase::listenQuery(const Query& query, Quer
   std::uint64_t id;
   {
     std::lock_guard lock(mutex_);
-    QuerySnapshot first = queryLocked(query);  // refuses a bad query before registering
+    // Refuses a bad query before registering.
+    auto first = std::make_shared<const QuerySnapshot>(queryLocked(query));
     id = nextWatchId_++;
     auto& watch =
         queryWatches_.emplace(id, QueryWatch{query, std::move(onSnapshot), subscription, first}).first->second;
     notifier_.post([subscription, callback = watch.onSnapshot, snapshot = std::move(first)] {
-      subscription->deliver([&] { callback(snapshot); });
+      subscription->deliver([&] { callback(*snapshot); });
     });
   }
   return makeRegistration(id, std::move(subscription));

@@ -57,12 +57,29 @@ class LocalDocumentDatabase final : public DocumentDatabase {
  private:
   struct StoredDocument {
     DocumentPath path;
-    DocumentData data;
+    // Shared with the snapshots handed out; replaced, never changed, by a
+    // commit.
+    SharedDocumentData data;
     Timestamp createTime;
     Timestamp updateTime;
   };
-  // Collection path text -> document id -> document.
-  using Collection = std::map<std::string, StoredDocument>;
+  struct ValueLess {
+    bool operator()(const DocumentValue& a, const DocumentValue& b) const noexcept {
+      return compareDocumentValues(a, b) < 0;
+    }
+  };
+  // Field value (query-equal values are one key) -> document id -> document.
+  // Lets an equality query visit only the documents it matches.
+  using FieldIndex = std::map<DocumentValue, std::map<std::string, const StoredDocument*>, ValueLess>;
+  struct Collection {
+    // Document id -> document; id order is path order within a collection.
+    std::map<std::string, StoredDocument> documents;
+    // Made by the first equality query on a field, then kept up to date by
+    // every commit; reads build them, hence mutable (guarded by mutex_).
+    mutable std::map<FieldPath, FieldIndex> indexes;
+  };
+  // Past this many indexes a collection's further fields are scanned.
+  static constexpr std::size_t kMaxIndexesPerCollection = 16;
 
   struct DocumentWatch {
     DocumentPath path;
@@ -73,7 +90,8 @@ class LocalDocumentDatabase final : public DocumentDatabase {
     Query query;
     QueryListener onSnapshot;
     std::shared_ptr<Notifier::Subscription> subscription;
-    std::optional<QuerySnapshot> lastDelivered;
+    // Shared with the deliveries in flight.
+    std::shared_ptr<const QuerySnapshot> lastDelivered;
   };
 
   class LocalTransaction;
@@ -83,6 +101,14 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   const StoredDocument* find(const DocumentPath& path) const;
   DocumentSnapshot snapshotLocked(const DocumentPath& path) const;
   QuerySnapshot queryLocked(const Query& query) const;
+  // Calls `found` with each stored document matching `query`, in path order.
+  template <class F>
+  void forEachMatchLocked(const Query& query, F&& found) const;
+  const FieldIndex* indexLocked(const Collection& collection, const FieldPath& field) const;
+  static void putLocked(Collection& collection, StoredDocument doc);
+  static void eraseLocked(Collection& collection, const std::string& id);
+  static void indexDocument(FieldIndex& index, const FieldPath& field, const StoredDocument& doc);
+  static void unindexDocument(FieldIndex& index, const FieldPath& field, const StoredDocument& doc);
   // Applies the writes atomically; the caller holds mutex_.
   CommitResult commitLocked(const std::vector<Write>& writes);
   void notifyLocked(const std::vector<DocumentPath>& changed);
@@ -101,6 +127,7 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   std::shared_ptr<Anchor> anchor_;
 
   mutable std::mutex mutex_;
+  // Collection path text -> its documents.
   std::map<std::string, Collection> collections_;
   std::uint64_t nextWatchId_ = 1;
   std::map<std::uint64_t, DocumentWatch> documentWatches_;

@@ -8,9 +8,14 @@
 //   corvane-backend --data DIR call NAME [JSON]
 //   corvane-backend --data DIR upload OBJECT_PATH FILE [CONTENT_TYPE]
 //   corvane-backend --data DIR download OBJECT_PATH FILE
+//   corvane-backend --data DIR --uid UID --tenant TENANT upload-file FILE
+//   corvane-backend --data DIR call-routed NAME [JSON]
 //
-// Documents are shown as JSON (see DocumentValue::toJSON). Only the built-in
-// "echo" callable exists here; it returns its data.
+// Documents are shown as JSON (see DocumentValue::toJSON). Callables: "echo"
+// returns its data; the app's local handlers ("verwerkBestand", ...) answer
+// as they do in the app. "call" goes to the name as given, "call-routed"
+// through the app's function-group routing. "upload-file" stores a file the
+// way the app does for the given user and prints its "bestanden" record.
 
 #include <charconv>
 #include <iostream>
@@ -18,6 +23,10 @@
 #include <vector>
 
 #include "corvane/backend/local_backend.h"
+#include "corvane/foundation/backend_callable.h"
+#include "corvane/foundation/cloud_file_store.h"
+#include "corvane/foundation/function_gateway.h"
+#include "corvane/foundation/local_handlers.h"
 
 namespace {
 
@@ -27,7 +36,8 @@ using namespace corvane::backend;
 int usage() {
   std::cerr << "usage: corvane-backend --data DIR [--database NAME] "
                "(put PATH JSON | get PATH | query COLLECTION [options] | call NAME [JSON] | "
-               "upload OBJECT FILE [TYPE] | download OBJECT FILE)\n";
+               "upload OBJECT FILE [TYPE] | download OBJECT FILE | "
+               "--uid UID --tenant TENANT upload-file FILE | call-routed NAME [JSON])\n";
   return 2;
 }
 
@@ -54,10 +64,14 @@ core::JSONValue snapshotJSON(const DocumentSnapshot& snapshot) {
 int run(std::vector<std::string> args) {
   std::string dataFolder;
   std::string database(kDefaultDatabase);
+  std::string uid;
+  std::string tenant;
   while (!args.empty() && args[0].rfind("--", 0) == 0) {
     if (args.size() < 2) return usage();
     if (args[0] == "--data") dataFolder = args[1];
     else if (args[0] == "--database") database = args[1];
+    else if (args[0] == "--uid") uid = args[1];
+    else if (args[0] == "--tenant") tenant = args[1];
     else return usage();
     args.erase(args.begin(), args.begin() + 2);
   }
@@ -68,6 +82,9 @@ int run(std::vector<std::string> args) {
   auto backend = LocalBackend::open(config);
   backend->localFunctions().registerHandler(
       "echo", [](const core::JSONValue& data, const CallContext&) { return data; });
+  foundation::LocalHandlerServices services;
+  services.database = &backend->database();
+  foundation::registerLocalHandlers(backend->localFunctions(), services);
 
   const std::string command = args[0];
   if (command == "put" && args.size() == 3) {
@@ -117,6 +134,25 @@ int run(std::vector<std::string> args) {
   } else if (command == "download" && args.size() == 3) {
     const ObjectMetadata meta = backend->storage().downloadToFile(args[1], args[2]);
     std::cout << "downloaded " << meta.path << " (" << meta.size << " bytes) to " << args[2] << "\n";
+  } else if (command == "upload-file" && args.size() == 2) {
+    if (uid.empty() || tenant.empty()) return usage();
+    foundation::FunctionGateway gateway(*backend);
+    foundation::CloudFileStore store(*backend, gateway, foundation::SignedInContext{uid, {tenant}});
+    const auto uploaded = store.upload(args[1], false, [](double fraction) {
+      std::cerr << "\r" << static_cast<int>(fraction * 100) << "%" << std::flush;
+    });
+    std::cerr << "\n";
+    const auto record = backend->database().get(DocumentPath::fromSegments({"bestanden", uploaded.id}));
+    std::cout << snapshotJSON(record).jsonString(true) << "\n";
+  } else if (command == "call-routed" && (args.size() == 2 || args.size() == 3)) {
+    foundation::FunctionGateway gateway(*backend);
+    const auto route = foundation::BackendCallable::resolveFunctionGroup(gateway, args[1]);
+    std::cerr << "routed to " << route.function;
+    if (route.action) std::cerr << " (action " << *route.action << ")";
+    std::cerr << "\n";
+    std::optional<core::JSONValue> payload;
+    if (args.size() == 3) payload = core::JSONValue::parse(args[2]);
+    std::cout << foundation::BackendCallable(gateway, args[1]).call(payload).jsonString(true) << "\n";
   } else {
     return usage();
   }
@@ -136,7 +172,7 @@ int main(int argc, char** argv) {
   } catch (const BackendError& error) {
     std::cerr << "error: " << backendErrorCodeName(error.code()) << ": " << error.what() << "\n";
     return 1;
-  } catch (const corvane::Error& error) {
+  } catch (const std::exception& error) {
     std::cerr << "error: " << error.what() << "\n";
     return 1;
   }

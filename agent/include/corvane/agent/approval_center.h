@@ -52,6 +52,10 @@ class ApprovalCenter {
 
   bool isWaiting(const std::string& id) const;
 
+  // Blocks until at least `count` tools wait under `id`; lets a test line
+  // threads up without sleeping.
+  void waitUntilWaiting(const std::string& id, std::size_t count = 1) const;
+
   // Early answers currently kept (for tests and diagnostics).
   std::size_t earlyAnswerCount() const;
 
@@ -68,7 +72,8 @@ class ApprovalCenter {
 
   core::Clock* clock_;
   mutable std::mutex mutex_;
-  std::condition_variable_any answered_;
+  // Signalled when a waiter is answered and when one starts waiting.
+  mutable std::condition_variable_any changed_;
   std::map<std::string, std::vector<Waiter*>> waiting_;
   std::map<std::string, Early> early_;
 };

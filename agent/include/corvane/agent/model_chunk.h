@@ -47,6 +47,9 @@ struct ModelChunk {
   // "tool_call_chunks"). Never fails: anything that is not an object gives
   // an empty chunk, members of the wrong type count as absent.
   static ModelChunk fromJSON(const core::JSONValue& value);
+  // The same, moving the texts out of `value` instead of copying them; what
+  // is left in `value` is unspecified.
+  static ModelChunk fromJSON(core::JSONValue&& value);
 };
 
 }  // namespace corvane::agent

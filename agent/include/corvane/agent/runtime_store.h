@@ -12,6 +12,10 @@
 
 #include "corvane/agent/account_scope.h"
 #include "corvane/agent/checkpoint_record.h"
+#include "corvane/agent/desktop_project.h"
+#include "corvane/agent/local_document.h"
+#include "corvane/agent/local_store_error.h"
+#include "corvane/agent/stored_draft.h"
 #include "corvane/agent/thread_state.h"
 #include "corvane/agent/tool_call.h"
 #include "corvane/agent/tool_kind.h"
@@ -24,6 +28,11 @@
 #include "corvane/core/uuid.h"
 
 namespace corvane::agent {
+
+// The canonical path of an existing directory: a leading "~" expanded to the
+// home folder, then resolved like realpath (absolute, symbolic links, "."
+// and ".." resolved). Absent when it does not exist or is no directory.
+std::optional<std::string> canonicalDirectoryPath(const std::string& path);
 
 // The agent's local runtime database: everything a run must not lose between
 // runs, crashes and restarts. One instance per process, shared by the
@@ -196,8 +205,122 @@ class RuntimeStore {
   // characters escaped, at most 240 characters.
   static std::string argumentSummary(const core::JSONValue& args);
 
+  // ---- Local command records ----------------------------------------------
+
+  // The stored form of a command rule's tokens (command_rules.tokens): the
+  // JSON array of texts, sealed.
+  core::Bytes sealedTokenList(const std::vector<std::string>& tokens) const;
+  // Throws DataProtectionError, JSONError, or DecodeError when the value is
+  // not an array of texts.
+  std::optional<std::vector<std::string>> openTokenList(const std::optional<core::Bytes>& data) const;
+
+  // ---- Approved folders and projects ------------------------------------------
+
+  static constexpr std::string_view kDefaultRootSetting = "default_root";
+  static constexpr std::size_t kProjectNameLimit = 120;             // characters
+  static constexpr std::size_t kProjectInstructionsLimit = 20'000;  // characters
+  static constexpr std::size_t kProjectFolderLimit = 20;
+  static constexpr std::int64_t kProjectChatLimit = 2000;
+
+  // Approved folders in approval order; folders that vanished or are no
+  // directory any more are deleted on the way and left out.
+  std::vector<std::string> allowedRoots();
+  // Canonicalises and approves; returns the canonical path. ProjectError
+  // when it is no directory or the root of the disk.
+  std::string approveRoot(const std::string& path);
+  // Withdraws the approval; a default that named it moves to the oldest
+  // remaining folder (or is cleared).
+  void removeRoot(const std::string& path);
+  // The stored default when still approved, else the oldest approval.
+  std::optional<std::string> defaultRoot();
+  // ProjectError unless `path` is exactly one of allowedRoots().
+  void setDefaultRoot(const std::string& path);
+  // The approved folder that is, or contains, the given folder.
+  std::optional<std::string> approvedRoot(const std::string& containing);
+
+  // The account's projects, sorted by name as a file manager sorts.
+  std::vector<DesktopProject> desktopProjects(const AccountScope& scope);
+  // Creates (no id) or updates (an existing id) a project. Every check runs
+  // before anything is written (ProjectError); the write and the read-back
+  // land together or not at all.
+  DesktopProject saveProject(const std::optional<std::string>& id, const std::string& name,
+                             const std::vector<std::string>& folders,
+                             const std::string& primaryFolder, const std::string& instructions,
+                             const AccountScope& scope);
+  // True when a project was deleted; its chat links go with it.
+  bool deleteProject(const std::string& id, const AccountScope& scope);
+  // Moves the chat into the project, or out of any project (no id). An
+  // unknown project leaves the chat in none and throws ProjectError; a
+  // failing write leaves the chat where it was.
+  void setProject(const std::optional<std::string>& projectID, const std::string& chatId,
+                  const AccountScope& scope);
+  std::optional<DesktopProject> project(const std::string& chatId, const AccountScope& scope);
+
+  // ---- Offline chats and offline sessions ---------------------------------
+
+  using LocalStoreError = agent::LocalStoreError;
+
+  static constexpr std::size_t kLocalRecordLimit = 4'194'304;   // UTF-8 bytes of JSON
+  static constexpr std::size_t kOfflineSessionLimit = 524'288;  // UTF-8 bytes of JSON
+  static constexpr std::int64_t kLocalChatListLimit = 500;
+  static constexpr std::int64_t kOfflineSessionMaxAgeMillis = 2'592'000'000;
+  static constexpr std::int64_t kOfflineSessionFutureSkewMillis = 60'000;
+
+  // The id must match ^[A-Za-z0-9_-]{1,128}$ and start with "offline-"
+  // (LocalStoreError invalid); with `merge` the document's fields go over
+  // the stored ones, without it they replace the whole document.
+  void saveLocalChat(const AccountScope& scope, const std::string& id,
+                     const LocalDocument& document, bool merge);
+  // The stored object with "id", "createdAt" and "updatedAt" from the row.
+  std::optional<core::JSONValue> localChatRecord(const AccountScope& scope, const std::string& id);
+  std::optional<LocalDocument> localChatData(const AccountScope& scope, const std::string& id);
+  // Most recently updated first; at most kLocalChatListLimit.
+  std::vector<LocalDocument> localChats(const AccountScope& scope, std::int64_t limit);
+  // Deletes the chat, its messages and its runtime data together; true when
+  // a chat row was deleted.
+  bool deleteLocalChat(const AccountScope& scope, const std::string& id,
+                       const std::set<std::string>& activeThreads);
+  // A stored message keeps its first chat; its chat moves to the top.
+  void saveLocalMessage(const AccountScope& scope, const std::string& id,
+                        const std::string& chatId, const LocalDocument& document, bool merge);
+  // Merges `fields` into an existing message (LocalStoreError not_found).
+  void updateLocalMessage(const AccountScope& scope, const std::string& id,
+                          const LocalDocument& fields);
+  void deleteLocalMessage(const AccountScope& scope, const std::string& id);
+  // Oldest first, each with "id", "chatId" and "createdAt".
+  std::vector<LocalDocument> localChatMessages(const AccountScope& scope, const std::string& chatId);
+
+  // Stores the record (an object; anything else as {}) with "verifiedAt" = now.
+  void saveOfflineSession(const std::string& uid, const std::optional<std::string>& tenant,
+                          const std::string& environment, const core::JSONValue& record);
+  // Absent unless verified within the last 30 days (and at most a minute
+  // ahead of the clock).
+  std::optional<core::JSONValue> offlineSession(const std::string& uid,
+                                                const std::optional<std::string>& tenant,
+                                                const std::string& environment);
+
+  // ---- Composer drafts ----------------------------------------------------
+
+  static constexpr std::size_t kDraftTextLimit = 200'000;   // characters
+  static constexpr std::size_t kDraftAttachmentLimit = 50;
+  static constexpr std::size_t kDraftSealedLimit = 1'000'000;  // bytes
+  static constexpr std::int64_t kDraftMaxAgeMillis = 604'800'000;
+  static constexpr std::int64_t kDraftMaxCount = 100;
+
+  // SHA-256 hex of the JSON array [uid, locale, environment, chatId or "new-chat"].
+  static std::string draftKey(const AccountScope& scope, const std::optional<std::string>& chatId);
+  // Stores (sealed), replaces, or for an empty draft deletes. Throws
+  // DraftError "unavailable" on a volatile store and "too large" when even
+  // without inline data the sealed draft exceeds kDraftSealedLimit.
+  void saveDraft(const StoredDraft& draft, const std::string& key);
+  std::optional<StoredDraft> loadDraft(const std::string& key);
+  void pruneDrafts();
+
  private:
   std::string newCheckpointID() const;
+  std::optional<DesktopProject> projectFromRow(const core::SQLRow& row);
+  void writeLocalMessage(const AccountScope& scope, const std::string& id,
+                         const std::string& chatId, const LocalDocument& document, bool merge);
   bool keyOpensStoredData() const;
   void writeKeyCheck();
 

@@ -81,6 +81,12 @@ class Workspace {
   // ".." trick on the way) cannot lead the open outside. Throws ToolFailure.
   OpenFile open(const Resolved& resolved, int flags, unsigned mode = 0600) const;
 
+  // Opens `relative` (clean, no "..") below the folder `base` one name at a
+  // time without following any link: a link anywhere on the way is refused
+  // as leading outside. open() uses it after resolving the links itself.
+  static OpenFile openBeneath(const std::filesystem::path& base, const std::filesystem::path& relative,
+                              int flags, unsigned mode = 0600);
+
   // A host location as a virtual path, or nullopt outside every folder.
   std::optional<std::string> virtualPath(const std::filesystem::path& url) const;
 

@@ -72,6 +72,9 @@ class WorkspaceLocks {
   // For tests and diagnostics.
   bool isHeld(const std::filesystem::path& path) const;
   std::size_t waiterCount(const std::filesystem::path& path) const;
+  // Blocks until at least `count` callers wait for the path's lock; lets a
+  // test line threads up without sleeping.
+  void waitForWaiters(const std::filesystem::path& path, std::size_t count) const;
 
  private:
   struct Waiter {
@@ -86,6 +89,7 @@ class WorkspaceLocks {
   void release(const std::string& key) noexcept;
 
   mutable std::mutex mutex_;
+  mutable std::condition_variable queued_;
   std::map<std::string, Entry> entries_;
 };
 

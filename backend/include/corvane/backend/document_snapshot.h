@@ -5,13 +5,15 @@
 
 #include "corvane/backend/document_path.h"
 #include "corvane/backend/document_value.h"
+#include "corvane/backend/shared_document_data.h"
 
 namespace corvane::backend {
 
-// A document as read at one moment. A missing document has no data.
+// A document as read at one moment. A missing document has no data. Copies
+// of a snapshot, and snapshots of the same stored version, share the fields.
 struct DocumentSnapshot {
   DocumentPath path;
-  std::optional<DocumentData> data;
+  SharedDocumentData data;
   // Times of the stored document; absent when it does not exist.
   std::optional<Timestamp> createTime;
   std::optional<Timestamp> updateTime;

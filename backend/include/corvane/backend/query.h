@@ -65,8 +65,16 @@ class Query {
   static std::optional<DocumentValue> fieldValue(const DocumentPath& path, const DocumentData& data,
                                                  const FieldPath& field);
 
+  // The stored value at `field`, without a copy; nullptr when absent and
+  // for documentId() (which has no stored value: see fieldValue).
+  static const DocumentValue* findField(const DocumentData& data, const FieldPath& field) noexcept;
+
   // Does this document satisfy the filters (and have every ordered field)?
   bool matches(const DocumentPath& path, const DocumentData& data) const;
+  // Is `path` directly inside this query's collection?
+  bool inCollection(const DocumentPath& path) const noexcept;
+  // matches() for a document the caller already knows is inCollection().
+  bool matchesFields(const DocumentPath& path, const DocumentData& data) const;
   // Sorts and cuts `documents` as this query's result. Callers pass only
   // documents that match.
   void orderAndLimit(std::vector<DocumentSnapshot>& documents) const;

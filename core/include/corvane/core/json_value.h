@@ -171,6 +171,8 @@ class JSONValue {
   const std::string* stringValue() const noexcept;
   const Array* arrayValue() const noexcept;
   const Object* objectValue() const noexcept;
+  // Lets a reader that owns the value move a text out instead of copying it.
+  std::string* mutableString() noexcept;
   Array* mutableArray() noexcept;
   Object* mutableObject() noexcept;
 

@@ -23,8 +23,4 @@ std::string storedObjectName(std::string_view fileId, std::string_view fileName)
 std::string userFileStorageFolder(std::string_view tenant, std::string_view owner,
                                   std::string_view fileId);
 
-// True when `text` matches ^[A-Za-z0-9_-]{1,128}$: the identifiers that may
-// become storage path segments and database names.
-bool isStorageIdentifier(std::string_view text) noexcept;
-
 }  // namespace corvane::foundation

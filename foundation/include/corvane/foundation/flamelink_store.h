@@ -12,24 +12,10 @@
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/query.h"
 #include "corvane/core/clock.h"
-#include "corvane/core/error.h"
 #include "corvane/foundation/record_fields.h"
 #include "corvane/foundation/signed_in_context.h"
 
 namespace corvane::foundation {
-
-// Why the record store refused a call before reaching the database.
-enum class FlamelinkStoreErrorCode {
-  invalidUid,     // the user id cannot be a record value and path segment
-  invalidTenant,  // the tenant key cannot be a locale or name its database
-  invalidSchema,  // the schema is not a collection path
-  invalidId,      // the record id is not a document id
-};
-
-class FlamelinkStoreError : public TypedError<FlamelinkStoreErrorCode> {
- public:
-  using TypedError::TypedError;
-};
 
 // Reads and writes content records of one user in one tenant in the CMS
 // layout: the caller's fields plus a "_fl_meta_" map saying who made the
@@ -41,15 +27,16 @@ class FlamelinkStoreError : public TypedError<FlamelinkStoreErrorCode> {
 // Cheap to make; one per user and tenant, never shared between users. Every
 // call blocks on the database (call from a worker thread) and passes the
 // database's BackendError on unchanged; invalid ids, schemas, uids and
-// tenant keys are refused with FlamelinkStoreError first.
+// tenant keys are refused with FoundationError(invalidIdentifier) first.
 class FlamelinkStore {
  public:
   static constexpr std::string_view kStatusPublished = "publish";
   static constexpr std::string_view kStatusWithdrawn = "review";
   static constexpr std::string_view kDefaultTenant = "default";
 
-  // `backend` and `clock` must outlive the store. Throws FlamelinkStoreError
-  // for a uid or tenant key outside ^[A-Za-z0-9_-]{1,128}$.
+  // `backend` and `clock` must outlive the store. Throws
+  // FoundationError(invalidIdentifier) for a uid or tenant key that is not a
+  // safe identifier.
   FlamelinkStore(backend::Backend& backend, std::string uid, std::string tenant,
                  core::Clock& clock = core::Clock::system());
   FlamelinkStore(backend::Backend& backend, const SignedInContext& context,
@@ -99,6 +86,7 @@ class FlamelinkStore {
   backend::DocumentData cmsMeta(std::string_view schema, std::string_view id, std::string_view status) const;
 
  private:
+  static backend::CollectionPath collectionPath(std::string_view schema);
   backend::DocumentPath recordPath(std::string_view schema, std::string_view id) const;
   // The merged metadata for an upsert of `path`, or none when the stored
   // record could not be read.

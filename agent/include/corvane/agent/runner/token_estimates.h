@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "corvane/agent/agent_message.h"
+
+namespace corvane::agent::runner {
+
+// Rough token counts, no tokenizer: the summariser and the eviction decide
+// with them on every step, so they must stay one cheap linear pass.
+struct TokenEstimate {
+  // ceil(ASCII non-digits / 3.2) + digits + the UTF-8 length of every
+  // non-ASCII scalar.
+  static std::int64_t text(std::string_view text);
+  // Content (minus its image URLs) + tool-call args JSON + 1500 per image.
+  static std::int64_t message(const AgentMessage& message);
+  static std::int64_t messages(const std::vector<AgentMessage>& messages);
+};
+
+// Cuts a chat's history to the generation policy's limits before a run.
+struct ContextLimits {
+  struct Result {
+    std::vector<AgentMessage> messages;
+    bool truncated = false;
+  };
+
+  // ceil(characters of "<role>\n<text>" / 4) + 4.
+  static std::int64_t cost(const AgentMessage& message);
+
+  // Keeps the newest `maxMessages` (when >= 1), then drops the oldest until
+  // the cost fits `maxTokens` (when >= 1). The result never starts with
+  // tool results whose call was cut away: such orphans are dropped too.
+  static Result apply(const std::vector<AgentMessage>& history,
+                      std::optional<std::int64_t> maxMessages,
+                      std::optional<std::int64_t> maxTokens);
+};
+
+}  // namespace corvane::agent::runner

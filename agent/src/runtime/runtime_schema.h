@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace corvane::agent::detail {
+
+// Version 1 of the runtime database: its 20 tables and 7 indexes.
+const std::string& runtimeSchemaV1();
+// Indexes the store's per-step reads need beyond version 1; created with
+// IF NOT EXISTS on every open, so files made by the plain version 1 script
+// get them too without a schema version of their own.
+const std::string& runtimeQueryIndexes();
+
+}  // namespace corvane::agent::detail

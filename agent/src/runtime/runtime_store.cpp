@@ -1,0 +1,456 @@
+#include "corvane/agent/runtime_store.h"
+
+#include <array>
+#include <cstdio>
+#include <random>
+#include <set>
+
+#include "corvane/agent/agent_error.h"
+#include "corvane/agent/decode_error.h"
+#include "corvane/core/sha.h"
+#include "corvane/core/unicode.h"
+#include "runtime_schema.h"
+
+namespace corvane::agent {
+
+using core::Bytes;
+using core::JSONValue;
+using core::SQLRow;
+using core::SQLValue;
+
+namespace {
+
+constexpr std::int64_t kDayMillis = 86'400'000;
+
+// A known text sealed under the store's key when the file is made. It tells
+// "this checkpoint is damaged" apart from "this store holds a different key
+// than the one the data was sealed with", where every blob fails.
+constexpr std::string_view kKeyCheckSetting = "runtime.key_check";
+constexpr std::string_view kKeyCheckText = "corvane-runtime-key-check";
+
+Bytes utf8Bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+std::optional<Bytes> fromHex(std::string_view hex) {
+  if (hex.size() % 2 != 0) return std::nullopt;
+  Bytes out;
+  out.reserve(hex.size() / 2);
+  auto nibble = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const int hi = nibble(hex[i]);
+    const int lo = nibble(hex[i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+  }
+  return out;
+}
+
+bool sameText(const std::optional<std::string>& stored, const std::string& expected) {
+  return stored && *stored == expected;
+}
+
+}  // namespace
+
+RuntimeStore::RuntimeStore(std::optional<std::filesystem::path> directory,
+                           core::DataProtection protection, const core::Clock& clock,
+                           core::UuidSource& ids)
+    : protection_(std::move(protection)), clock_(clock), ids_(ids) {
+  if (directory && !protection_.isKeyless()) {
+    path_ = *directory / kFileName;
+    db_ = std::make_unique<core::SQLiteDatabase>(path_);
+    db_->exec("PRAGMA secure_delete = ON");
+    // The checkpoints guard against a crash of the app, not of the machine:
+    // in WAL mode NORMAL keeps every commit across an app crash and never
+    // corrupts the file, and it spares one fsync per checkpoint.
+    db_->exec("PRAGMA synchronous = NORMAL");
+  } else {
+    // Without a key nothing sealed may reach the disk.
+    db_ = std::make_unique<core::SQLiteDatabase>(std::filesystem::path(core::SQLiteDatabase::kMemoryPath));
+  }
+  db_->migrate(kSchemaStore, {detail::runtimeSchemaV1()});
+  db_->exec(detail::runtimeQueryIndexes());
+  writeKeyCheck();
+}
+
+RuntimeStore::~RuntimeStore() = default;
+
+const std::string& RuntimeStore::volatileNotice() {
+  static const std::string text =
+      "De lokale gegevens van de agent konden niet worden geopend. Wat je nu doet, wordt niet "
+      "bewaard nadat je de app sluit.";
+  return text;
+}
+
+RuntimeStore::Opened RuntimeStore::openForHost(const std::filesystem::path& directory,
+                                               core::DataProtection protection,
+                                               const core::Clock& clock, core::UuidSource& ids) {
+  Opened opened;
+  if (!protection.isKeyless()) {
+    try {
+      opened.store = std::make_unique<RuntimeStore>(directory, std::move(protection), clock, ids);
+      return opened;
+    } catch (const std::exception& error) {
+      opened.notice = volatileNotice() + " (" + error.what() + ")";
+    }
+  } else {
+    opened.notice = volatileNotice();
+  }
+  opened.store = std::make_unique<RuntimeStore>(std::nullopt, core::DataProtection::keyless(),
+                                                clock, ids);
+  return opened;
+}
+
+// ---- Sealing ------------------------------------------------------------
+
+Bytes RuntimeStore::sealText(std::string_view text) const {
+  if (protection_.isKeyless()) return utf8Bytes(text);
+  return protection_.sealString(text);
+}
+
+std::optional<std::string> RuntimeStore::openText(const std::optional<Bytes>& data) const {
+  if (!data) return std::nullopt;
+  if (protection_.isKeyless()) {
+    const std::string_view text = core::charView(*data);
+    if (!core::isValidUTF8(text)) return std::nullopt;
+    return std::string(text);
+  }
+  return protection_.openString(*data);
+}
+
+Bytes RuntimeStore::sealEncoded(const JSONValue& value) const {
+  return sealText(value.jsonString(false));
+}
+
+std::optional<JSONValue> RuntimeStore::openDecoded(const std::optional<Bytes>& data) const {
+  if (!data) return std::nullopt;
+  if (protection_.isKeyless()) return JSONValue::parse(core::charView(*data));
+  return JSONValue::parse(protection_.openString(*data));
+}
+
+// ---- Settings and time --------------------------------------------------
+
+std::optional<std::string> RuntimeStore::setting(const std::string& key) {
+  const auto row = db_->queryOne("SELECT value FROM settings WHERE key = ?", {key});
+  if (!row) return std::nullopt;
+  return row->string("value");
+}
+
+void RuntimeStore::setSetting(const std::string& key, const std::optional<std::string>& value) {
+  if (value) {
+    db_->execute(
+        "INSERT INTO settings(key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = "
+        "excluded.value",
+        {key, *value});
+  } else {
+    db_->execute("DELETE FROM settings WHERE key = ?", {key});
+  }
+}
+
+std::int64_t RuntimeStore::nowMillis() const { return core::toUnixMillis(clock_.now()); }
+
+// ---- Key check ------------------------------------------------------------
+
+bool RuntimeStore::keyOpensStoredData() const {
+  if (protection_.isKeyless()) return true;
+  const auto check =
+      db_->queryOne("SELECT value FROM settings WHERE key = ?", {std::string(kKeyCheckSetting)});
+  if (check) {
+    const auto sealed = fromHex(check->string("value").value_or(""));
+    if (!sealed) return false;
+    try {
+      return protection_.openString(*sealed) == kKeyCheckText;
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+  // A file made without the check: the key is right when anything opens.
+  const auto rows = db_->query(
+      "SELECT state AS blob FROM (SELECT state FROM checkpoints ORDER BY rowid DESC LIMIT 32) "
+      "UNION ALL SELECT data FROM (SELECT data FROM drafts LIMIT 8) "
+      "UNION ALL SELECT content FROM (SELECT content FROM run_instructions LIMIT 8)");
+  for (const SQLRow& row : rows) {
+    const auto blob = row.data("blob");
+    if (!blob) continue;
+    try {
+      protection_.open(*blob);
+      return true;
+    } catch (const std::exception&) {
+    }
+  }
+  return false;
+}
+
+bool RuntimeStore::hasForeignKeyData() const {
+  if (protection_.isKeyless()) return false;
+  const bool anySealed =
+      db_->queryOne("SELECT 1 AS x FROM settings WHERE key = ?", {std::string(kKeyCheckSetting)}) ||
+      db_->queryOne("SELECT 1 AS x FROM checkpoints LIMIT 1") ||
+      db_->queryOne("SELECT 1 AS x FROM drafts LIMIT 1") ||
+      db_->queryOne("SELECT 1 AS x FROM run_instructions LIMIT 1");
+  return anySealed && !keyOpensStoredData();
+}
+
+void RuntimeStore::writeKeyCheck() {
+  if (protection_.isKeyless()) return;
+  if (db_->queryOne("SELECT 1 AS x FROM settings WHERE key = ?", {std::string(kKeyCheckSetting)})) {
+    return;
+  }
+  // Never vouch for a key the existing data does not open under.
+  if (hasForeignKeyData()) return;
+  setSetting(std::string(kKeyCheckSetting),
+             core::hexString(protection_.sealString(kKeyCheckText)));
+}
+
+// ---- Threads --------------------------------------------------------------
+
+void RuntimeStore::openThread(const std::string& thread, const ChatScope& chat,
+                              ExpiryChange expiresAt, std::optional<std::int64_t> retentionDays) {
+  const auto existing = db_->queryOne(
+      "SELECT chat_id, uid, locale, environment, expires_at FROM threads WHERE thread_id = ?",
+      {thread});
+  if (existing) {
+    if (!sameText(existing->string("chat_id"), chat.chatId) ||
+        !sameText(existing->string("uid"), chat.account.uid) ||
+        !sameText(existing->string("locale"), chat.account.locale) ||
+        !sameText(existing->string("environment"), chat.account.env)) {
+      throw AgentError::recoveryUnavailable();
+    }
+  }
+  std::optional<std::int64_t> stored;
+  if (const auto row = db_->queryOne("SELECT expires_at FROM threads WHERE thread_id = ?", {thread})) {
+    stored = row->integer("expires_at");
+  }
+  std::optional<std::int64_t> expiry = expiresAt ? *expiresAt : stored;
+  if (retentionDays) {
+    const std::int64_t limit = nowMillis() + *retentionDays * kDayMillis;
+    expiry = expiry ? std::min(*expiry, limit) : limit;
+  }
+  db_->execute(
+      "INSERT INTO threads(thread_id, chat_id, uid, locale, environment, expires_at, "
+      "last_accessed_at) VALUES (?, ?, ?, ?, ?, ?, ?)\nON CONFLICT(thread_id) DO UPDATE SET "
+      "expires_at = excluded.expires_at, last_accessed_at = excluded.last_accessed_at",
+      {thread, chat.chatId, chat.account.uid, chat.account.locale, chat.account.env,
+       SQLValue(expiry), nowMillis()});
+}
+
+std::optional<CheckpointRecord> RuntimeStore::checkpoint(const std::string& thread,
+                                                         const std::optional<std::string>& id) {
+  const auto row =
+      id ? db_->queryOne("SELECT * FROM checkpoints WHERE thread_id = ? AND checkpoint_id = ?",
+                         {thread, *id})
+         : db_->queryOne(
+               "SELECT * FROM checkpoints WHERE thread_id = ? ORDER BY created_at DESC, rowid "
+               "DESC LIMIT 1",
+               {thread});
+  if (!row) return std::nullopt;
+  const auto state = openDecoded(row->data("state"));
+  if (!state) return std::nullopt;
+  CheckpointRecord record;
+  record.id = row->string("checkpoint_id").value_or("");
+  record.parentID = row->string("parent_id");
+  record.createdAt = row->integer("created_at").value_or(0);
+  record.state = ThreadState::fromJSON(*state);
+  return record;
+}
+
+std::string RuntimeStore::newCheckpointID() const {
+  std::array<std::uint8_t, 16> bytes{};
+  const auto millis = static_cast<std::uint64_t>(nowMillis());
+  for (int i = 0; i < 6; ++i) {
+    bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(millis >> (8 * (5 - i)));
+  }
+  std::random_device random;
+  for (std::size_t i = 6; i < 16; ++i) bytes[i] = static_cast<std::uint8_t>(random());
+  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0f) | 0x70);
+  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3f) | 0x80);
+  const std::string hex = core::hexString(core::ByteView(bytes.data(), bytes.size()));
+  return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" +
+         hex.substr(16, 4) + "-" + hex.substr(20, 12);
+}
+
+std::string RuntimeStore::saveCheckpoint(const std::string& thread,
+                                         const std::optional<std::string>& parent,
+                                         const ThreadState& state) {
+  std::string id = newCheckpointID();
+  Bytes blob = sealEncoded(state.toJSON());
+  db_->execute(
+      "INSERT INTO checkpoints(thread_id, checkpoint_id, parent_id, created_at, state) VALUES "
+      "(?, ?, ?, ?, ?)",
+      {thread, id, SQLValue(parent), nowMillis(), std::move(blob)});
+  return id;
+}
+
+void RuntimeStore::pinCheckpoints(const std::string& thread,
+                                  const std::optional<std::string>& input,
+                                  const std::optional<std::string>& output,
+                                  const std::vector<std::string>& retained) {
+  db_->transaction([&] {
+    auto pin = [&](const std::string& checkpointID, std::string_view kind) {
+      db_->execute(
+          "INSERT INTO checkpoint_pins(thread_id, checkpoint_id, kind, created_at) VALUES (?, ?, "
+          "?, ?)\nON CONFLICT(thread_id, checkpoint_id) DO UPDATE SET kind = CASE WHEN "
+          "excluded.kind = 'output' THEN 'output' ELSE checkpoint_pins.kind END",
+          {thread, checkpointID, kind, nowMillis()});
+    };
+    for (const std::string& id : retained) {
+      if (!id.empty()) pin(id, "referenced");
+    }
+    if (input && !input->empty()) pin(*input, "input");
+    if (output && !output->empty()) pin(*output, "output");
+    db_->execute(
+        "DELETE FROM checkpoints WHERE thread_id = ? AND checkpoint_id NOT IN (SELECT "
+        "checkpoint_id FROM checkpoint_pins WHERE thread_id = ?)",
+        {thread, thread});
+    db_->execute(
+        "UPDATE checkpoints SET parent_id = NULL WHERE thread_id = ? AND parent_id NOT IN "
+        "(SELECT checkpoint_id FROM checkpoints WHERE thread_id = ?)",
+        {thread, thread});
+  });
+}
+
+std::vector<std::string> RuntimeStore::threadIDs(const ChatScope& chat) {
+  std::vector<std::string> ids;
+  for (const SQLRow& row : db_->query(
+           "SELECT thread_id FROM threads WHERE chat_id = ? AND uid = ? AND locale = ? AND "
+           "environment = ?",
+           {chat.chatId, chat.account.uid, chat.account.locale, chat.account.env})) {
+    if (auto id = row.string("thread_id")) ids.push_back(std::move(*id));
+  }
+  return ids;
+}
+
+bool RuntimeStore::discardUnreadableThread(const std::string& thread) noexcept {
+  try {
+    try {
+      checkpoint(thread);
+      return false;
+    } catch (const core::DataProtectionError&) {
+      // Every blob failing means the key is wrong, not the checkpoint: the
+      // thread and its file-change journal must survive until the right key
+      // is back.
+      if (!keyOpensStoredData()) return false;
+    } catch (const DecodeError&) {
+    } catch (const core::JSONError&) {
+    }
+    db_->execute("DELETE FROM threads WHERE thread_id = ?", {thread});
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+RuntimeStore::ChatDataDeletion RuntimeStore::deleteChatData(
+    const std::vector<std::string>& chatIds, const AccountScope& account,
+    const std::set<std::string>& activeThreads) {
+  // One transaction: a failure part-way must not leave a chat with its goal
+  // gone but its threads kept, or the other way round.
+  return db_->transaction([&] {
+    ChatDataDeletion result;
+    for (const std::string& chatId : chatIds) {
+      for (const std::string& thread : threadIDs(ChatScope{account, chatId})) {
+        if (activeThreads.count(thread) != 0) {
+          db_->execute("UPDATE threads SET expires_at = 0 WHERE thread_id = ?", {thread});
+          result.expired.push_back(thread);
+        } else {
+          db_->execute("DELETE FROM threads WHERE thread_id = ?", {thread});
+          result.deleted.push_back(thread);
+        }
+      }
+      db_->execute(
+          "DELETE FROM chat_goals WHERE uid = ? AND locale = ? AND environment = ? AND chat_id = ?",
+          {account.uid, account.locale, account.env, chatId});
+      db_->execute(
+          "DELETE FROM created_files WHERE uid = ? AND locale = ? AND environment = ? AND chat_id "
+          "= ?",
+          {account.uid, account.locale, account.env, chatId});
+    }
+    return result;
+  });
+}
+
+std::int64_t RuntimeStore::sweepThreads(const std::set<std::string>& active,
+                                        std::optional<std::int64_t> idleDays) {
+  const std::int64_t now = nowMillis();
+  std::set<std::string> ids;
+  for (const SQLRow& row : db_->query(
+           "SELECT thread_id FROM threads WHERE expires_at IS NOT NULL AND expires_at <= ?",
+           {now})) {
+    if (auto id = row.string("thread_id")) ids.insert(std::move(*id));
+  }
+  if (idleDays) {
+    for (const SQLRow& row : db_->query("SELECT thread_id FROM threads WHERE last_accessed_at <= ?",
+                                        {now - *idleDays * kDayMillis})) {
+      if (auto id = row.string("thread_id")) ids.insert(std::move(*id));
+    }
+  }
+  std::int64_t total = 0;
+  for (const std::string& id : ids) {
+    if (active.count(id) != 0) continue;
+    total += db_->execute("DELETE FROM threads WHERE thread_id = ?", {id});
+  }
+  if (total > 0) {
+    try {
+      db_->query("PRAGMA wal_checkpoint(TRUNCATE)");
+    } catch (const std::exception&) {
+      // Only gives space back; the rows are gone either way.
+    }
+  }
+  return total;
+}
+
+std::vector<std::pair<std::string, std::string>> RuntimeStore::attachedImages(
+    const std::string& thread) {
+  std::vector<std::pair<std::string, std::string>> images;
+  const auto latest = checkpoint(thread);
+  if (!latest) return images;
+  static constexpr std::string_view kNamePrefix = "Attached image: ";
+  static constexpr std::string_view kImagePrefix = "desktop-image:";
+  std::optional<std::string> pending;
+  for (const AgentMessage& message : latest->state.messages) {
+    if (message.role != AgentMessage::Role::human) continue;
+    const JSONValue::Array* parts = message.content.arrayValue();
+    if (!parts) continue;
+    for (const JSONValue& part : *parts) {
+      const auto type = part.string("type");
+      if (type == "text") {
+        const auto text = part.string("text");
+        if (text && text->compare(0, kNamePrefix.size(), kNamePrefix) == 0) {
+          pending = text->substr(kNamePrefix.size());
+        }
+      } else if (type == "image_url") {
+        const JSONValue* image = part.member("image_url");
+        if (!image || !image->isObject()) continue;
+        const auto url = image->string("url");
+        if (!url) continue;
+        if (pending && url->compare(0, kImagePrefix.size(), kImagePrefix) == 0) {
+          if (auto data = chatImage(thread, url->substr(kImagePrefix.size()))) {
+            images.emplace_back(*pending, std::move(*data));
+          }
+        }
+        pending.reset();
+      }
+    }
+  }
+  return images;
+}
+
+std::string RuntimeStore::storeChatImage(const std::string& thread, const std::string& dataURL) {
+  std::string hash = core::sha256Hex(dataURL);
+  db_->execute(
+      "INSERT OR IGNORE INTO chat_images(thread_id, hash, data, created_at) VALUES (?, ?, ?, ?)",
+      {thread, hash, sealText(dataURL), nowMillis()});
+  return hash;
+}
+
+std::optional<std::string> RuntimeStore::chatImage(const std::string& thread,
+                                                   const std::string& hash) {
+  const auto row =
+      db_->queryOne("SELECT data FROM chat_images WHERE thread_id = ? AND hash = ?", {thread, hash});
+  if (!row) return std::nullopt;
+  return openText(row->data("data"));
+}
+
+}  // namespace corvane::agent

@@ -1,0 +1,260 @@
+// The headless command seen from outside: a run against the scripted local
+// model server, and a run killed in the middle of a side effect and then
+// recovered.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "corvane/core/json_value.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+
+namespace corvane::agent::test {
+namespace {
+
+using core::JSONValue;
+using testing::LoopbackServer;
+
+// One child process of the command with its standard output on a pipe. The
+// destructor kills and reaps a child that is still running.
+class Child {
+ public:
+  explicit Child(std::vector<std::string> args) {
+    int out[2];
+    if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::close(out[0]);
+      ::close(out[1]);
+      std::vector<char*> argv;
+      static std::string command = CORVANE_AGENT_RUN_COMMAND;
+      argv.push_back(command.data());
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(command.c_str(), argv.data());
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    out_ = out[0];
+  }
+  ~Child() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) ::close(out_);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  int stdoutFd() const { return out_; }
+  void kill() { ::kill(pid_, SIGKILL); }
+  // Reads the rest of the output and waits for the exit; the exit code, or
+  // -signal when it was killed.
+  int finish(std::string& output) {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(out_, buffer, sizeof buffer);
+      if (n > 0) {
+        output.append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        break;
+      }
+    }
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+};
+
+std::vector<JSONValue> jsonLines(const std::string& output) {
+  std::vector<JSONValue> lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) lines.push_back(JSONValue::parse(line));
+  }
+  return lines;
+}
+
+// "event[:detail]" per line, tokens left out.
+std::vector<std::string> trace(const std::vector<JSONValue>& lines) {
+  std::vector<std::string> out;
+  for (const JSONValue& line : lines) {
+    const std::string event = line.string("event").value_or("result");
+    if (event == "token") continue;
+    std::string item = event;
+    if (event == "status") item += ":" + *line.string("status");
+    if (event == "checkpoint") item += ":" + *line.member("checkpoint")->string("status");
+    if (event == "step") {
+      const JSONValue* step = line.member("step");
+      const std::string id = *step->string("id");
+      item += ":" + (id.rfind("note-", 0) == 0 ? std::string("note") : id) + ":" +
+              *step->string("status");
+    }
+    if (event == "toolStart" || event == "toolEnd") {
+      for (std::size_t i = 0; const JSONValue* n = line.member("names")->element(i); ++i) {
+        item += (i == 0 ? ":" : ",") + *n->stringValue();
+      }
+    }
+    out.push_back(item);
+  }
+  return out;
+}
+
+class AgentRunCommandTest : public ::testing::Test {
+ protected:
+  std::vector<std::string> base() {
+    return {"--data", (dir_ / "data").string(), "--data-key-file", (dir_ / "data.key").string(),
+            "--work", (dir_ / "work").string(), "--chat", "chat-7", "--message", "message-7"};
+  }
+  std::string writeScript(const std::string& name, const std::string& json) {
+    const auto path = dir_ / name;
+    std::ofstream(path) << json;
+    return path.string();
+  }
+  std::string lines() {
+    const auto file = dir_ / "work" / "lines.txt";
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return {};
+    std::string text(static_cast<std::size_t>(std::filesystem::file_size(file)), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    return text;
+  }
+
+  testing::TempDir dir_;
+};
+
+TEST_F(AgentRunCommandTest, AnswersWithTwoToolCallsAgainstTheScriptedServer) {
+  LoopbackServer server;
+  std::atomic<int> calls{0};
+  const auto first = LoopbackServer::ndjson({
+      R"({"message":{"role":"assistant","content":"Checking two things."}})",
+      R"({"message":{"role":"assistant","content":"","tool_calls":[)"
+      R"({"id":"c1","function":{"name":"lookup","arguments":{"query":"a"}}},)"
+      R"({"id":"c2","function":{"name":"lookup","arguments":{"query":"b"}}}]}})",
+      R"({"done":true})"});
+  const auto second = LoopbackServer::ndjson({
+      R"({"message":{"role":"assistant","content":"Both found."}})", R"({"done":true})"});
+  server.route("POST", "/api/chat", [&](const auto& request, auto& writer) {
+    (calls++ == 0 ? first : second)(request, writer);
+  });
+
+  auto args = base();
+  const std::string url = server.baseUrl();
+  for (std::string a : {"--ollama", url.c_str(), "--prompt", "Look up a and b"}) args.push_back(a);
+  Child child(args);
+  std::string output;
+  ASSERT_EQ(child.finish(output), 0) << output;
+  const auto parsed = jsonLines(output);
+  EXPECT_EQ(trace(parsed),
+            (std::vector<std::string>{"status:initialiseren", "status:streaming",
+                                      "checkpoint:bezig", "step:note:completed", "retract",
+                                      "toolStart:lookup,lookup", "step:tool:c1:running",
+                                      "step:tool:c2:running", "toolEnd:lookup",
+                                      "step:tool:c1:completed", "toolEnd:lookup",
+                                      "step:tool:c2:completed", "checkpoint:afgerond",
+                                      "status:afgerond", "result"}));
+  const JSONValue* result = parsed.back().member("result");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->string("response"), "Both found.");
+  EXPECT_EQ(calls.load(), 2);
+  // The second request carries both results.
+  const auto body = JSONValue::parse(server.requests().at(1).body);
+  EXPECT_NE(body.jsonString().find("found b"), std::string::npos);
+}
+
+TEST_F(AgentRunCommandTest, RunKilledInASideEffectRecoversWithoutRepeatingIt) {
+  std::filesystem::create_directories(dir_ / "work");
+  const auto fifo = dir_ / "work" / "hold.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string crashing = writeScript("crash.json", R"([{"toolCalls":[
+      {"id":"c1","name":"append_line","args":{"line":"first"}},
+      {"id":"c2","name":"append_line","args":{"line":"second","hold_fifo":"hold.fifo"}}]}])");
+
+  {
+    auto args = base();
+    for (std::string a : {"--script", crashing.c_str(), "--prompt", "Append two lines"}) args.push_back(a);
+    Child child(args);
+    // The child opens the FIFO for writing once it has announced the side
+    // effect of the second call; its mark says it is there. A child that
+    // dies early closes its output instead.
+    const int hold = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(hold, 0);
+    pollfd fds[2] = {{hold, POLLIN, 0}, {child.stdoutFd(), POLLIN, 0}};
+    bool marked = false;
+    std::string early;
+    while (!marked) {
+      ASSERT_GT(::poll(fds, 2, 20000), 0) << "the child never reached its side effect";
+      char mark = 0;
+      if ((fds[0].revents & POLLIN) && ::read(hold, &mark, 1) == 1) marked = true;
+      if (!marked && (fds[1].revents & (POLLIN | POLLHUP))) {
+        char buffer[4096];
+        const ssize_t n = ::read(child.stdoutFd(), buffer, sizeof buffer);
+        ASSERT_GT(n, 0) << "the child ended early: " << early;
+        early.append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+    child.kill();
+    std::string output;
+    EXPECT_EQ(child.finish(output), -SIGKILL);
+    ::close(hold);
+  }
+  EXPECT_EQ(lines(), "first\n");
+
+  const std::string unused = writeScript("unused.json", "[]");
+  {
+    auto args = base();
+    for (std::string a : {"--script", unused.c_str(), "--recover"}) args.push_back(a);
+    Child child(args);
+    std::string output;
+    EXPECT_EQ(child.finish(output), 1);
+    const auto parsed = jsonLines(output);
+    ASSERT_FALSE(parsed.empty());
+    const JSONValue* result = parsed.back().member("result");
+    ASSERT_TRUE(result) << output;
+    EXPECT_EQ(result->string("errorCode"), "RECOVERY_UNCERTAIN");
+    const JSONValue* uncertain = result->member("uncertainTools")->element(0);
+    ASSERT_TRUE(uncertain) << output;
+    EXPECT_EQ(uncertain->string("callId"), "c2");
+    EXPECT_EQ(uncertain->string("name"), "append_line");
+    EXPECT_NE(uncertain->string("summary")->find("second"), std::string::npos);
+  }
+
+  const std::string answer = writeScript("answer.json", R"([{"text":"Recovered."}])");
+  {
+    auto args = base();
+    for (std::string a : {"--script", answer.c_str(), "--recover", "--accept", "c2"}) args.push_back(a);
+    Child child(args);
+    std::string output;
+    ASSERT_EQ(child.finish(output), 0) << output;
+    const auto parsed = jsonLines(output);
+    const JSONValue* result = parsed.back().member("result");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->string("response"), "Recovered.");
+    // Both calls are answered again without running: the first from its
+    // stored result, the second with its accepted uncertain outcome.
+    const auto t = trace(parsed);
+    EXPECT_NE(std::find(t.begin(), t.end(), "step:tool:c1:completed"), t.end());
+    EXPECT_NE(std::find(t.begin(), t.end(), "step:tool:c2:error"), t.end());
+  }
+  EXPECT_EQ(lines(), "first\n");
+}
+
+}  // namespace
+}  // namespace corvane::agent::test

@@ -1,0 +1,62 @@
+#include "corvane/agent/runner/tool_call_repair.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace corvane::agent::runner {
+namespace {
+
+using core::JSONValue;
+using Role = AgentMessage::Role;
+
+AgentMessage ai(std::vector<std::string> ids) {
+  std::vector<ToolCall> calls;
+  for (auto& id : ids) calls.push_back({id, "tool_" + id, JSONValue::object()});
+  return AgentMessage::ai("", std::move(calls));
+}
+
+TEST(ToolCallRepair, CancelsOnlyUnansweredCallsRightAfterTheirMessage) {
+  core::SequenceUuidSource ids;
+  const std::vector<AgentMessage> input{ai({"a", "b"}), AgentMessage::tool("B", "b", "tool_b", false)};
+  const auto out = cancelPendingToolCalls(input, ids);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[1].toolCallID, "a");
+  EXPECT_EQ(out[1].status, "error");
+  EXPECT_EQ(out[1].name, "tool_a");
+  EXPECT_EQ(*out[1].content.stringValue(),
+            "Tool call tool_a with id a was cancelled - another message came in before it could "
+            "be completed.");
+  EXPECT_EQ(out[2], input[1]);
+  EXPECT_EQ(cancelPendingToolCalls(out, ids), out);
+}
+
+TEST(ToolCallRepair, LaterAnswersAndRequestOnlyMessagesCount) {
+  AgentMessage note = AgentMessage::human("nudge", "n");
+  note.requestOnly = true;
+  const std::vector<AgentMessage> later{ai({"a"}), AgentMessage::human("more", "h"),
+                                        AgentMessage::tool("A", "a", "tool_a", false)};
+  EXPECT_EQ(cancelPendingToolCalls(later), later);
+  const std::vector<AgentMessage> withNote{ai({"a"}), note, AgentMessage::tool("A", "a", "tool_a", false)};
+  EXPECT_EQ(cancelPendingToolCalls(withNote), withNote);
+  const auto tail = cancelPendingToolCalls({ai({"x", "y"})});
+  ASSERT_EQ(tail.size(), 3u);
+  EXPECT_EQ(tail[1].toolCallID, "x");
+  EXPECT_EQ(tail[2].toolCallID, "y");
+}
+
+TEST(ToolCallIDs, DuplicatesAcrossTheConversationAreRenamed) {
+  core::SequenceUuidSource ids;
+  const std::vector<AgentMessage> conversation{ai({"call_1"}),
+                                               AgentMessage::tool("r", "call_1", "t", false)};
+  AgentMessage answer = ai({"call_1", "call_2", "call_2", ""});
+  EXPECT_TRUE(ensureUniqueToolCallIDs(conversation, answer, ids));
+  std::set<std::string> seen{"call_1"};
+  for (const auto& call : answer.toolCalls) EXPECT_TRUE(seen.insert(call.id).second) << call.id;
+  EXPECT_EQ(answer.toolCalls[1].id, "call_2");
+  AgentMessage fine = ai({"call_9"});
+  EXPECT_FALSE(ensureUniqueToolCallIDs(conversation, fine, ids));
+}
+
+}  // namespace
+}  // namespace corvane::agent::runner

@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include "corvane/agent/agent_error.h"
+#include "corvane/agent/decode_error.h"
+#include "corvane/agent/runtime_store.h"
+#include "runtime_test_support.h"
+
+namespace corvane::agent {
+namespace {
+
+using core::JSONValue;
+using testing::chatScope;
+using testing::StoreFixture;
+
+constexpr std::int64_t kDay = 86'400'000;
+
+class ThreadTest : public ::testing::Test {
+ protected:
+  StoreFixture fx;
+  std::unique_ptr<RuntimeStore> store = fx.open();
+
+  std::optional<std::int64_t> expiry(const std::string& thread) {
+    return store->db()
+        .queryOne("SELECT expires_at FROM threads WHERE thread_id = ?", {thread})
+        ->integer("expires_at");
+  }
+  std::vector<std::string> checkpointIDs(const std::string& thread) {
+    std::vector<std::string> ids;
+    for (const auto& row : store->db().query(
+             "SELECT checkpoint_id FROM checkpoints WHERE thread_id = ? ORDER BY rowid", {thread})) {
+      ids.push_back(*row.string("checkpoint_id"));
+    }
+    return ids;
+  }
+  std::optional<std::string> pinKind(const std::string& id) {
+    const auto row = store->db().queryOne(
+        "SELECT kind FROM checkpoint_pins WHERE thread_id = 't' AND checkpoint_id = ?", {id});
+    return row ? row->string("kind") : std::nullopt;
+  }
+};
+
+struct ExpiryCase {
+  const char* name;
+  std::optional<std::int64_t> stored;  // expiry before, relative to now
+  bool storedNone;                     // before: NULL
+  RuntimeStore::ExpiryChange given;    // relative to now
+  std::optional<std::int64_t> days;
+  std::optional<std::int64_t> expected;  // relative to now; nullopt = NULL
+};
+
+TEST_F(ThreadTest, ExpiryFollowsCallerStoredValueAndRetention) {
+  const ExpiryCase cases[] = {
+      {"new thread, retention only", std::nullopt, false, {}, 3, 3 * kDay},
+      {"explicit none clears stored", 5 * kDay, false, std::optional<std::int64_t>{}, std::nullopt,
+       std::nullopt},
+      {"later expiry capped by retention", std::nullopt, false, std::optional<std::int64_t>{10 * kDay},
+       2, 2 * kDay},
+      {"earlier expiry kept", std::nullopt, false, std::optional<std::int64_t>{kDay}, 2, kDay},
+      {"nothing given keeps stored", 4 * kDay, false, {}, std::nullopt, 4 * kDay},
+  };
+  int n = 0;
+  for (const ExpiryCase& c : cases) {
+    const std::string thread = "t" + std::to_string(n++);
+    const std::int64_t now = store->nowMillis();
+    if (c.stored) store->openThread(thread, chatScope(), std::optional<std::int64_t>{now + *c.stored});
+    RuntimeStore::ExpiryChange given = c.given;
+    if (given && *given) given = std::optional<std::int64_t>{now + **given};
+    store->openThread(thread, chatScope(), given, c.days);
+    const auto stored = expiry(thread);
+    if (c.expected) {
+      EXPECT_EQ(stored, now + *c.expected) << c.name;
+    } else {
+      EXPECT_FALSE(stored) << c.name;
+    }
+  }
+}
+
+TEST_F(ThreadTest, ThreadOfAnotherChatOrAccountIsRefusedUntouched) {
+  store->openThread("t", chatScope("chat-1"), std::optional<std::int64_t>{42});
+  ChatScope otherAccount = chatScope("chat-1");
+  otherAccount.account.locale = "tenant-2";
+  for (const ChatScope& scope : {chatScope("chat-2"), otherAccount}) {
+    try {
+      store->openThread("t", scope, std::optional<std::int64_t>{}, 1);
+      FAIL() << "expected recoveryUnavailable";
+    } catch (const AgentError& error) {
+      EXPECT_EQ(error.code(), AgentErrorCode::recoveryUnavailable);
+      EXPECT_EQ(error.errorDescription(), "Deze taak kan niet worden hervat.");
+    }
+  }
+  EXPECT_EQ(expiry("t"), 42);
+  EXPECT_EQ(store->threadIDs(chatScope("chat-1")), std::vector<std::string>{"t"});
+}
+
+TEST_F(ThreadTest, LatestCheckpointOfEqualTimesIsTheLastInserted) {
+  store->openThread("t", chatScope());
+  const auto first = store->saveCheckpoint("t", std::nullopt, ThreadState{});
+  const auto second = store->saveCheckpoint("t", first, ThreadState{});
+  const auto latest = store->checkpoint("t");
+  ASSERT_TRUE(latest);
+  EXPECT_EQ(latest->id, second);
+  EXPECT_EQ(latest->parentID, first);
+  EXPECT_EQ(latest->createdAt, store->nowMillis());
+  EXPECT_EQ(store->checkpoint("t", first)->id, first);
+  EXPECT_FALSE(store->checkpoint("t", std::string("nope")));
+  EXPECT_FALSE(store->checkpoint("other"));
+}
+
+TEST_F(ThreadTest, CheckpointIDsHaveVersionSevenLayout) {
+  store->openThread("t", chatScope());
+  const std::string id = store->saveCheckpoint("t", std::nullopt, ThreadState{});
+  ASSERT_EQ(id.size(), 36u);
+  EXPECT_EQ(id[14], '7');
+  EXPECT_NE(std::string("89ab").find(id[19]), std::string::npos);
+  char millis[13];
+  std::snprintf(millis, sizeof millis, "%012llx",
+                static_cast<unsigned long long>(store->nowMillis()));
+  EXPECT_EQ(id.substr(0, 8) + id.substr(9, 4), millis);
+}
+
+TEST_F(ThreadTest, SavingIntoMissingThreadFailsAndWritesNothing) {
+  EXPECT_THROW(store->saveCheckpoint("ghost", std::nullopt, ThreadState{}), core::SQLiteError);
+  EXPECT_FALSE(store->db().queryOne("SELECT 1 AS x FROM checkpoints"));
+}
+
+TEST_F(ThreadTest, ThreadStateRoundTripsWithFilesTodosAndSummary) {
+  store->openThread("t", chatScope());
+  ThreadState state;
+  state.messages.push_back(AgentMessage::ai("antwoord", {ToolCall{"c1", "read_file", JSONValue::object({{"path", "/a"}})}}));
+  state.todos = {{"stap", AgentTodo::Status::inProgress}};
+  state.files = {{"/notes.md", "inhoud"}};
+  state.summary = "samenvatting";
+  state.summarizedCount = 7;
+  store->saveCheckpoint("t", std::nullopt, state);
+  EXPECT_EQ(store->checkpoint("t")->state, state);
+}
+
+TEST(StoredTodoTest, ReadsLenientForms) {
+  struct Case {
+    const char* json;
+    std::string content;
+    AgentTodo::Status status;
+  };
+  const Case cases[] = {
+      {R"("bare text")", "bare text", AgentTodo::Status::pending},
+      {R"({"title":"Titel","status":"DONE"})", "Titel", AgentTodo::Status::completed},
+      {R"({"status":"doing"})", "", AgentTodo::Status::inProgress},
+      {R"({"task":1,"description":"d","status":"active"})", "d", AgentTodo::Status::inProgress},
+      {R"({"content":"c","status":5})", "c", AgentTodo::Status::pending},
+  };
+  for (const Case& c : cases) {
+    const AgentTodo todo = readStoredTodo(JSONValue::parse(c.json));
+    EXPECT_EQ(todo.content, c.content) << c.json;
+    EXPECT_EQ(todo.status, c.status) << c.json;
+  }
+  EXPECT_THROW(readStoredTodo(JSONValue(3)), DecodeError);
+}
+
+TEST(ThreadStateTest, MissingRequiredKeyFailsTheRead) {
+  const JSONValue full = ThreadState{}.toJSON();
+  for (const char* key : {"messages", "todos", "files", "summarizedCount"}) {
+    JSONValue broken = full;
+    broken.mutableObject()->erase(key);
+    EXPECT_THROW(ThreadState::fromJSON(broken), DecodeError) << key;
+  }
+  EXPECT_FALSE(full.member("summary"));
+}
+
+TEST_F(ThreadTest, PinningKeepsPinnedAndClearsDanglingParents) {
+  store->openThread("t", chatScope());
+  const auto a = store->saveCheckpoint("t", std::nullopt, ThreadState{});
+  const auto b = store->saveCheckpoint("t", a, ThreadState{});
+  const auto c = store->saveCheckpoint("t", b, ThreadState{});
+  store->pinCheckpoints("t", std::nullopt, c, {c, ""});
+  EXPECT_EQ(checkpointIDs("t"), std::vector<std::string>{c});
+  EXPECT_EQ(pinKind(c), "output");
+  EXPECT_FALSE(pinKind(""));
+  EXPECT_FALSE(store->checkpoint("t")->parentID);
+
+  // An output pin stays output when later pinned as input.
+  store->pinCheckpoints("t", c, std::nullopt, {});
+  EXPECT_EQ(pinKind(c), "output");
+}
+
+TEST_F(ThreadTest, PinningWithoutIdsDeletesNeverPinnedCheckpoints) {
+  store->openThread("t", chatScope());
+  store->saveCheckpoint("t", std::nullopt, ThreadState{});
+  store->saveCheckpoint("t", std::nullopt, ThreadState{});
+  store->pinCheckpoints("t", std::nullopt, std::nullopt, {});
+  EXPECT_TRUE(checkpointIDs("t").empty());
+}
+
+TEST_F(ThreadTest, FailingPinLeavesEverythingAsItWas) {
+  store->openThread("t", chatScope());
+  const auto a = store->saveCheckpoint("t", std::nullopt, ThreadState{});
+  store->saveCheckpoint("t", a, ThreadState{});
+  store->db().exec(
+      "CREATE TRIGGER fail_output BEFORE INSERT ON checkpoint_pins WHEN NEW.kind = 'output' "
+      "BEGIN SELECT RAISE(ABORT, 'injected'); END;");
+  EXPECT_THROW(store->pinCheckpoints("t", a, std::string("x"), {}), core::SQLiteError);
+  EXPECT_EQ(checkpointIDs("t").size(), 2u);
+  EXPECT_FALSE(pinKind(a));
+}
+
+TEST_F(ThreadTest, DeletingRunningChatOnlyExpiresItsThread) {
+  const AccountScope account = chatScope().account;
+  store->openThread("run", chatScope("c1"));
+  store->openThread("idle", chatScope("c2"));
+  for (const char* chat : {"c1", "c2"}) {
+    store->db().execute(
+        "INSERT INTO chat_goals(uid, locale, environment, chat_id, data, status, updated_at) "
+        "VALUES (?, ?, ?, ?, X'00', 'active', 1)",
+        {account.uid, account.locale, account.env, chat});
+    store->db().execute(
+        "INSERT INTO created_files(uid, locale, environment, chat_id, path_hash, created_at) "
+        "VALUES (?, ?, ?, ?, 'h', 1)",
+        {account.uid, account.locale, account.env, chat});
+  }
+  const auto result = store->deleteChatData({"c1", "c2"}, account, {"run"});
+  EXPECT_EQ(result.expired, std::vector<std::string>{"run"});
+  EXPECT_EQ(result.deleted, std::vector<std::string>{"idle"});
+  EXPECT_EQ(expiry("run"), 0);
+  EXPECT_FALSE(store->db().queryOne("SELECT 1 AS x FROM chat_goals"));
+  EXPECT_FALSE(store->db().queryOne("SELECT 1 AS x FROM created_files"));
+}
+
+TEST_F(ThreadTest, ChatDeletionThatFailsKeepsEveryChat) {
+  const AccountScope account = chatScope().account;
+  store->openThread("t1", chatScope("c1"));
+  store->openThread("t2", chatScope("c2"));
+  store->db().exec(
+      "CREATE TRIGGER fail_c2 BEFORE DELETE ON threads WHEN OLD.chat_id = 'c2' "
+      "BEGIN SELECT RAISE(ABORT, 'injected'); END;");
+  EXPECT_THROW(store->deleteChatData({"c1", "c2"}, account, {}), core::SQLiteError);
+  EXPECT_EQ(store->threadIDs(chatScope("c1")), std::vector<std::string>{"t1"});
+}
+
+TEST_F(ThreadTest, SweepDeletesExpiredAndIdleButNotActive) {
+  store->openThread("expired", chatScope("a"), std::optional<std::int64_t>{store->nowMillis()});
+  store->openThread("active", chatScope("b"), std::optional<std::int64_t>{0});
+  store->openThread("idle", chatScope("c"));
+  fx.clock.advance(std::chrono::hours(24 * 10));
+  store->openThread("fresh", chatScope("d"));
+  EXPECT_EQ(store->sweepThreads({"active"}), 1);
+  EXPECT_TRUE(store->threadIDs(chatScope("c")).size() == 1);
+  EXPECT_EQ(store->sweepThreads({"active"}, 5), 1);
+  EXPECT_TRUE(store->threadIDs(chatScope("c")).empty());
+  EXPECT_EQ(store->threadIDs(chatScope("b")), std::vector<std::string>{"active"});
+  EXPECT_EQ(store->threadIDs(chatScope("d")), std::vector<std::string>{"fresh"});
+  EXPECT_EQ(store->sweepThreads({}, std::nullopt), 1);
+}
+
+JSONValue text(std::string t) { return JSONValue::object({{"type", "text"}, {"text", std::move(t)}}); }
+JSONValue image(std::string url) {
+  return JSONValue::object(
+      {{"type", "image_url"}, {"image_url", JSONValue::object({{"url", std::move(url)}})}});
+}
+
+TEST_F(ThreadTest, AttachedImagesPairNamesWithStoredImages) {
+  store->openThread("t", chatScope());
+  const std::string one = "data:image/png;base64,AAA";
+  const std::string two = "data:image/png;base64,BBB";
+  const auto h1 = store->storeChatImage("t", one);
+  const auto h2 = store->storeChatImage("t", two);
+  AgentMessage first = AgentMessage::human("", "m1");
+  first.content = JSONValue::array({text("Attached image: a.png"), text("tussendoor"),
+                                    image("desktop-image:" + h1), text("Attached image: lost.png"),
+                                    image("https://example.invalid/x.png"), image("desktop-image:" + h2)});
+  AgentMessage second = AgentMessage::human("", "m2");
+  second.content = JSONValue::array({text("Attached image:  b.png "), image("desktop-image:" + h2)});
+  ThreadState state;
+  state.messages = {first, AgentMessage::ai("ok"), second};
+  store->saveCheckpoint("t", std::nullopt, state);
+  const std::vector<std::pair<std::string, std::string>> expected = {{"a.png", one}, {" b.png ", two}};
+  EXPECT_EQ(store->attachedImages("t"), expected);
+  EXPECT_TRUE(store->attachedImages("none").empty());
+}
+
+}  // namespace
+}  // namespace corvane::agent

@@ -1,0 +1,202 @@
+// Equality queries of the local backend answer from per-field indexes made
+// on first use; these tests hold the answers to a plain scan of every stored
+// document through a long run of writes, and check that snapshots sharing
+// stored fields never see each other's edits.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "backend_test_support.h"
+#include "corvane/backend/local_backend.h"
+
+namespace corvane::backend {
+namespace {
+
+using testing::TempFolder;
+
+class LocalQueryIndexTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BackendConfig config;
+    config.dataFolder = folder_.path();
+    backend_ = LocalBackend::open(config);
+  }
+  DocumentDatabase& db() { return backend_->database(); }
+
+  // The answer of `query` found the slow way: every known path read and
+  // checked on its own.
+  std::vector<std::string> scanned(const Query& query, const std::vector<DocumentPath>& paths) {
+    std::vector<std::string> out;
+    for (const auto& path : paths) {
+      const DocumentSnapshot snapshot = db().get(path);
+      if (snapshot.exists() && query.matches(path, *snapshot.data)) out.push_back(path.string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  static std::vector<std::string> pathsOf(const QuerySnapshot& snapshot) {
+    std::vector<std::string> out;
+    for (const auto& doc : snapshot.documents) out.push_back(doc.path.string());
+    return out;
+  }
+
+  TempFolder folder_;
+  std::unique_ptr<LocalBackend> backend_;
+};
+
+// Values chosen so that query-equal but differently typed values (1, 1.0),
+// look-alikes ("1") and containers all meet in one index.
+std::vector<DocumentValue> valuePool() {
+  return {DocumentValue(std::int64_t{1}),
+          DocumentValue(1.0),
+          DocumentValue("1"),
+          DocumentValue(std::int64_t{2}),
+          DocumentValue(nullptr),
+          DocumentValue(true),
+          DocumentValue(DocumentValue::Array{DocumentValue("a"), DocumentValue(std::int64_t{1})}),
+          DocumentValue(DocumentData{{"k", DocumentValue(std::int64_t{1})}})};
+}
+
+TEST_F(LocalQueryIndexTest, EqualityAnswersMatchAScanThroughEveryKindOfWrite) {
+  const CollectionPath items("items");
+  std::vector<DocumentPath> paths;
+  for (int i = 0; i < 24; ++i) paths.push_back(items.document("d" + std::to_string(i)));
+  const auto pool = valuePool();
+
+  std::vector<Query> queries;
+  for (const auto& value : pool) {
+    queries.push_back(Query(items).whereEqualTo(FieldPath("f"), value));
+    queries.push_back(Query(items).whereEqualTo(FieldPath("m.k"), value));
+  }
+  queries.push_back(Query(items).whereEqualTo(FieldPath("f"), DocumentValue(std::int64_t{1}))
+                        .whereEqualTo(FieldPath("g"), DocumentValue("x")));
+  queries.push_back(Query(items).whereEqualTo(FieldPath("f"), DocumentValue(1.0)).orderBy(FieldPath("g")));
+  queries.push_back(Query(items).whereEqualTo(FieldPath("f"), DocumentValue(std::int64_t{1})).limit(2));
+
+  std::mt19937 random(20240501);  // fixed: the same run every time
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  auto fields = [&] {
+    DocumentData data;
+    if (pick(4) != 0) data["f"] = pool[pick(pool.size())];
+    if (pick(2) == 0) data["g"] = DocumentValue(pick(2) == 0 ? "x" : "y");
+    if (pick(3) == 0) data["m"] = DocumentValue(DocumentData{{"k", pool[pick(pool.size())]}});
+    return data;
+  };
+
+  for (int step = 0; step < 300; ++step) {
+    const DocumentPath& path = paths[pick(paths.size())];
+    const bool exists = db().get(path).exists();
+    switch (pick(5)) {
+      case 0: db().commit(WriteBatch().set(path, fields())); break;
+      case 1: db().commit(WriteBatch().setMerge(path, fields())); break;
+      case 2:
+        if (exists)
+          db().commit(WriteBatch().update(path, {{FieldPath("f"), pool[pick(pool.size())]},
+                                                 {FieldPath("m.k"), pool[pick(pool.size())]}}));
+        break;
+      case 3: db().commit(WriteBatch().remove(path)); break;
+      default: {
+        // Several documents in one commit, one of them written twice.
+        WriteBatch batch;
+        batch.set(path, fields());
+        batch.set(paths[pick(paths.size())], fields());
+        batch.set(path, fields());
+        db().commit(batch);
+      }
+    }
+    for (const auto& query : queries) {
+      const QuerySnapshot answer = db().query(query);
+      const auto expected = scanned(query, paths);  // in path order
+      auto got = pathsOf(answer);
+      if (query.limitCount()) {
+        // Without orderBy, limit keeps the first documents in path order.
+        ASSERT_EQ(got, std::vector<std::string>(expected.begin(),
+                                                expected.begin() + std::min<std::ptrdiff_t>(
+                                                                       2, static_cast<std::ptrdiff_t>(expected.size()))))
+            << "step " << step;
+        continue;
+      }
+      if (!query.orders().empty()) std::sort(got.begin(), got.end());  // its order has its own tests
+      ASSERT_EQ(got, expected) << "step " << step;
+      ASSERT_EQ(db().count(query), static_cast<std::int64_t>(answer.size())) << "step " << step;
+    }
+  }
+}
+
+TEST_F(LocalQueryIndexTest, IndexedAnswersSurviveRestart) {
+  const CollectionPath items("items");
+  db().commit(WriteBatch()
+                  .set(items.document("a"), DocumentData{{"f", DocumentValue(std::int64_t{1})}})
+                  .set(items.document("b"), DocumentData{{"f", DocumentValue(1.0)}})
+                  .set(items.document("c"), DocumentData{{"f", DocumentValue("1")}}));
+  const Query query = Query(items).whereEqualTo(FieldPath("f"), DocumentValue(std::int64_t{1}));
+  ASSERT_EQ(pathsOf(db().query(query)), (std::vector<std::string>{"items/a", "items/b"}));
+  db().commit(WriteBatch().set(items.document("a"), DocumentData{{"f", DocumentValue(std::int64_t{2})}}));
+
+  backend_.reset();
+  BackendConfig config;
+  config.dataFolder = folder_.path();
+  backend_ = LocalBackend::open(config);
+  EXPECT_EQ(pathsOf(db().query(query)), (std::vector<std::string>{"items/b"}));
+}
+
+TEST_F(LocalQueryIndexTest, EditingOneSnapshotLeavesOthersAndTheStoreAlone) {
+  const DocumentPath path("items/a");
+  const DocumentData stored{{"f", DocumentValue("stored")}};
+  db().commit(WriteBatch().set(path, stored));
+
+  DocumentSnapshot first = db().get(path);
+  const DocumentSnapshot second = db().get(path);
+  QuerySnapshot listed = db().query(Query(CollectionPath("items")));
+  ASSERT_EQ(listed.size(), 1u);
+
+  (*first.data)["f"] = DocumentValue("edited");
+  first.data->emplace("g", DocumentValue(true));
+  listed.documents[0].data.value().erase("f");
+  DocumentSnapshot copy = second;
+  copy.data.reset();
+
+  EXPECT_EQ(*first.data, (DocumentData{{"f", DocumentValue("edited")}, {"g", DocumentValue(true)}}));
+  EXPECT_EQ(*second.data, stored);
+  EXPECT_TRUE(listed.documents[0].data->empty());
+  EXPECT_FALSE(copy.exists());
+  EXPECT_TRUE(second.exists());
+  EXPECT_EQ(*db().get(path).data, stored);
+  EXPECT_EQ(db().query(Query(CollectionPath("items")).whereEqualTo(FieldPath("f"), DocumentValue("stored"))).size(),
+            1u);
+}
+
+TEST(SharedDocumentDataTest, ReadsLikeAnOptionalDocument) {
+  const DocumentData fields{{"n", DocumentValue(std::int64_t{1})}};
+  const SharedDocumentData none;
+  const SharedDocumentData some(fields);
+  const SharedDocumentData same(fields);  // equal content, separate map
+
+  EXPECT_FALSE(none.has_value());
+  EXPECT_TRUE(none == std::nullopt);
+  EXPECT_THROW(static_cast<void>(none.value()), std::bad_optional_access);
+  EXPECT_EQ(none.value_or(fields), fields);
+  EXPECT_EQ(some, same);
+  EXPECT_FALSE(some == none);
+  EXPECT_TRUE(some == fields);
+  EXPECT_TRUE(some == std::optional<DocumentData>(fields));
+  EXPECT_FALSE(none == std::optional<DocumentData>(fields));
+  const std::optional<DocumentData> converted = some;
+  EXPECT_EQ(converted, fields);
+
+  // A map shared from outside is never written through.
+  const auto outside = std::make_shared<const DocumentData>(fields);
+  SharedDocumentData borrowed(outside);
+  (*borrowed)["n"] = DocumentValue(std::int64_t{2});
+  EXPECT_EQ(*outside, fields);
+  EXPECT_EQ(borrowed->at("n"), DocumentValue(std::int64_t{2}));
+}
+
+}  // namespace
+}  // namespace corvane::backend

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+#include "corvane/backend/backend.h"
+#include "corvane/core/clock.h"
+#include "corvane/core/error.h"
+#include "corvane/core/uuid.h"
+#include "corvane/foundation/signed_in_context.h"
+#include "corvane/foundation/temporary_download.h"
+
+namespace corvane::foundation {
+
+class FunctionGateway;
+
+enum class CloudFileErrorCode {
+  // The backend did not confirm the processing of an uploaded file, or
+  // generated image data cannot be decoded.
+  processing,
+};
+
+// A cloud file failure. Screens show the translated text of kMessageKey.
+class CloudFileError : public TypedError<CloudFileErrorCode> {
+ public:
+  static constexpr std::string_view kMessageKey = "APP_MESSAGES.M_F04074761A87";
+  using TypedError::TypedError;
+};
+
+// The extensions (lower case) whose files count as images and skip the
+// backend's processing.
+bool isImageFileExtension(std::string_view lowerCaseExtension) noexcept;
+
+// Puts the signed-in user's files into cloud storage under a fresh id, writes
+// their record in "bestanden" and has the backend process what is not an
+// image; fetches stored files back into private temporary folders.
+//
+// Blocking (call from a worker thread). Bad names, ids, uids and tenant keys
+// fail with FileFailure(invalidName) before anything is sent; storage,
+// database and callable errors pass unchanged.
+class CloudFileStore {
+ public:
+  // What a chat message carries as an attachment.
+  struct Uploaded {
+    std::string id;           // the file id, a lower-case UUID
+    std::string fileName;     // the stored object name: id, '.', extension
+    std::string storagePath;  // the storage folder, ending in '/'
+    std::string mimeType;
+    bool isImage = false;
+    std::optional<std::string> label;  // the local file's name
+
+    std::map<std::string, std::string> attachmentFields() const;
+  };
+
+  // Fraction of the upload done, 0 to 1.
+  using Progress = std::function<void(double)>;
+
+  // `backend`, `gateway`, `clock` and `uuids` must outlive the store.
+  CloudFileStore(backend::Backend& backend, FunctionGateway& gateway, SignedInContext context,
+                 core::Clock& clock = core::Clock::system(), core::UuidSource& uuids = core::UuidSource::random());
+
+  const SignedInContext& context() const noexcept { return context_; }
+
+  Uploaded upload(const std::filesystem::path& fileURL, bool isGenerated, const Progress& onProgress = {},
+                  std::stop_token stop = {});
+
+  // A copy of the object at `storagePath` in a new private folder of the
+  // system temporary folder, removed when the result goes.
+  TemporaryDownload downloadToTemporaryFile(std::string_view storagePath, std::stop_token stop = {});
+
+  // The record of a stored file, written whole under its id in "bestanden"
+  // of the default database, after the user's folder records exist.
+  struct FileRecord {
+    std::string id;
+    std::string objectName;
+    std::string originalFileName;
+    std::string folder;
+    std::string contentType;
+    bool isImage = false;
+    bool isGenerated = false;
+  };
+  void registerFile(const FileRecord& file, std::stop_token stop = {});
+  // Creates the tenant's and then the user's folder record when missing.
+  void ensureFolders(std::stop_token stop = {});
+
+ private:
+  backend::Backend& backend_;
+  FunctionGateway& gateway_;
+  SignedInContext context_;
+  core::Clock& clock_;
+  core::UuidSource& uuids_;
+};
+
+// The content type of a file extension (any letter case);
+// "application/octet-stream" when none is known.
+std::string mimeTypeForExtension(std::string_view extension);
+
+}  // namespace corvane::foundation

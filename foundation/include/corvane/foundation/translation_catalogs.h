@@ -1,0 +1,84 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "corvane/core/json_value.h"
+
+namespace corvane::foundation {
+
+// Parameters of a text: placeholder name to value. Ordered, so filling is
+// the same on every run.
+using TextParams = std::map<std::string, std::string, std::less<>>;
+
+// The text at a dotted key ("NATIVE.LANGUAGE.RESTART_TITLE") of a nested
+// object; empty parts are dropped ("a..b" is "a.b"). Only a text value
+// counts: numbers, flags, lists, objects and null are missing.
+std::optional<std::string> stringAtKeyPath(const core::JSONValue& value, std::string_view keyPath);
+
+// Fills "{{name}}" and "{{ name }}" placeholders in one pass from left to
+// right. An inserted value is never scanned again, so a value holding
+// "{{other}}" stays as it is, whatever the order of the parameters.
+// Placeholders without a parameter, and other spellings ("{{  name  }}"),
+// stay unchanged.
+std::string fillPlaceholders(std::string_view text, const TextParams& params);
+
+// One decoded catalogue: the JSON and a flat index of its text leaves by
+// dotted key.
+class TranslationCatalog {
+ public:
+  explicit TranslationCatalog(core::JSONValue json);
+  const core::JSONValue& json() const noexcept { return json_; }
+  const std::string* find(std::string_view key) const;
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  };
+  core::JSONValue json_;
+  std::unordered_map<std::string, std::string, Hash, std::equal_to<>> texts_;
+};
+
+// The catalogues "i18n/<code>.json" of a resources folder, each read at most
+// once; a missing or unreadable one stays an empty object for the life of
+// this object. Thread-safe.
+class TranslationCatalogs {
+ public:
+  // `appTitle` fills "{{appTitle}}" when the caller gives none.
+  TranslationCatalogs(std::filesystem::path resources, std::string appTitle);
+
+  // resourcesFolder() and the current edition's product name.
+  static TranslationCatalogs& shared();
+
+  std::shared_ptr<const TranslationCatalog> catalog(std::string_view language);
+
+  // The text of `key` in `language`, else Dutch, else English, else the key
+  // itself, with the placeholders filled ("appTitle" added unless given).
+  std::string text(std::string_view key, std::string_view language, const TextParams& params = {});
+
+ private:
+  // Entries are never replaced or dropped, so a catalogue's address stays
+  // good for the life of this object and lookups need no reference count.
+  const TranslationCatalog& loaded(std::string_view language);
+  const TranslationCatalog& loadedLocked(std::string_view language);
+  const TranslationCatalog& fallback(std::atomic<const TranslationCatalog*>& slot, std::string_view language);
+
+  std::filesystem::path resources_;
+  std::string appTitle_;
+  std::mutex lock_;
+  std::map<std::string, std::shared_ptr<const TranslationCatalog>, std::less<>> catalogs_;
+  // The Dutch and English fallbacks, asked on most misses: kept outside the
+  // lock once loaded.
+  std::atomic<const TranslationCatalog*> dutch_{nullptr};
+  std::atomic<const TranslationCatalog*> english_{nullptr};
+};
+
+}  // namespace corvane::foundation

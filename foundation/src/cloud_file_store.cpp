@@ -1,0 +1,243 @@
+#include "corvane/foundation/cloud_file_store.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+#include "corvane/backend/write_batch.h"
+#include "corvane/foundation/backend_callable.h"
+#include "corvane/foundation/file_names.h"
+#include "corvane/foundation/flamelink_store.h"
+
+namespace corvane::foundation {
+namespace {
+
+using backend::DocumentData;
+using backend::DocumentValue;
+
+constexpr std::string_view kFiles = "bestanden";
+constexpr std::string_view kFolders = "folders";
+constexpr std::string_view kProcessFunction = "verwerkBestand";
+constexpr double kProcessTimeoutSeconds = 600;
+
+std::string asciiLower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  return out;
+}
+
+// The text after the last point of a name; a leading point marks a hidden
+// file, not an extension.
+std::string_view pathExtension(std::string_view name) {
+  const auto point = name.rfind('.');
+  if (point == std::string_view::npos || point == 0) return {};
+  return name.substr(point + 1);
+}
+
+DocumentValue folderReference(std::string_view id) {
+  return DocumentValue(backend::DocumentReference{std::string(backend::kDefaultDatabase),
+                                                  std::string(kFolders) + "/" + std::string(id)});
+}
+
+}  // namespace
+
+bool isImageFileExtension(std::string_view extension) noexcept {
+  static constexpr std::array<std::string_view, 9> kImages = {"jpg",  "jpeg", "png",  "gif", "bmp",
+                                                              "webp", "heic", "heif", "svg"};
+  return std::find(kImages.begin(), kImages.end(), extension) != kImages.end();
+}
+
+std::string mimeTypeForExtension(std::string_view extension) {
+  static const std::map<std::string, std::string, std::less<>> kTypes = {
+      {"bmp", "image/bmp"},
+      {"csv", "text/csv"},
+      {"doc", "application/msword"},
+      {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+      {"gif", "image/gif"},
+      {"heic", "image/heic"},
+      {"heif", "image/heif"},
+      {"htm", "text/html"},
+      {"html", "text/html"},
+      {"jpeg", "image/jpeg"},
+      {"jpg", "image/jpeg"},
+      {"json", "application/json"},
+      {"m4a", "audio/mp4"},
+      {"md", "text/markdown"},
+      {"mov", "video/quicktime"},
+      {"mp3", "audio/mpeg"},
+      {"mp4", "video/mp4"},
+      {"odp", "application/vnd.oasis.opendocument.presentation"},
+      {"ods", "application/vnd.oasis.opendocument.spreadsheet"},
+      {"odt", "application/vnd.oasis.opendocument.text"},
+      {"pdf", "application/pdf"},
+      {"png", "image/png"},
+      {"ppt", "application/vnd.ms-powerpoint"},
+      {"pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation"},
+      {"rtf", "application/rtf"},
+      {"svg", "image/svg+xml"},
+      {"txt", "text/plain"},
+      {"wav", "audio/wav"},
+      {"webm", "video/webm"},
+      {"webp", "image/webp"},
+      {"xls", "application/vnd.ms-excel"},
+      {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+      {"xml", "application/xml"},
+      {"zip", "application/zip"},
+  };
+  const auto it = kTypes.find(asciiLower(extension));
+  return it == kTypes.end() ? "application/octet-stream" : it->second;
+}
+
+std::map<std::string, std::string> CloudFileStore::Uploaded::attachmentFields() const {
+  std::map<std::string, std::string> fields{
+      {"type", isImage ? "image" : "file"},
+      {"role", "context"},
+      {"fileId", id},
+      {"storagePath", storagePath + fileName},
+      {"fileName", fileName},
+      {"mimeType", mimeType},
+      {"source", "user"},
+  };
+  if (label && !label->empty() && *label != fileName) fields["label"] = *label;
+  return fields;
+}
+
+CloudFileStore::CloudFileStore(backend::Backend& backend, FunctionGateway& gateway, SignedInContext context,
+                               core::Clock& clock, core::UuidSource& uuids)
+    : backend_(backend), gateway_(gateway), context_(std::move(context)), clock_(clock), uuids_(uuids) {}
+
+CloudFileStore::Uploaded CloudFileStore::upload(const std::filesystem::path& fileURL, bool isGenerated,
+                                                const Progress& onProgress, std::stop_token stop) {
+  const std::string id = uuids_.next();
+  const std::string localName = fileURL.filename().string();
+  const std::string_view extension = pathExtension(localName);
+  const bool isImage = isImageFileExtension(asciiLower(extension));
+  const std::string objectName = storedObjectName(id, localName);
+  const std::string folder = userFileStorageFolder(context_.tenant.tenant, context_.uid, id);
+  const std::string contentType = mimeTypeForExtension(extension);
+
+  backend::UploadOptions options;
+  options.contentType = contentType;
+  backend::TransferProgress progress;
+  if (onProgress) {
+    progress = [&onProgress](std::int64_t done, std::optional<std::int64_t> total) {
+      onProgress(total && *total > 0 ? std::min(1.0, static_cast<double>(done) / static_cast<double>(*total)) : 0.0);
+    };
+  }
+  backend_.storage().putFile(folder + objectName, fileURL, options, progress, stop);
+
+  registerFile({id, objectName, localName, folder, contentType, isImage, isGenerated}, stop);
+
+  Uploaded uploaded{id, objectName, folder, contentType, isImage, localName};
+  if (isImage) return uploaded;
+
+  BackendCallable process(gateway_, std::string(kProcessFunction), kProcessTimeoutSeconds);
+  const auto result =
+      process.call(core::JSONValue::object({{"fileId", id}, {"locale", context_.tenant.tenant}}), stop);
+  if (!result.isObject() || result.flag("success") != std::optional<bool>(true)) {
+    throw CloudFileError(CloudFileErrorCode::processing, "the backend did not confirm processing the file");
+  }
+  return uploaded;
+}
+
+void CloudFileStore::ensureFolders(std::stop_token stop) {
+  auto& db = backend_.database();
+  const std::pair<std::string, std::string> folders[] = {
+      {context_.tenant.tenant, "root"},
+      {context_.uid, context_.tenant.tenant},
+  };
+  for (const auto& [id, parent] : folders) {
+    const auto path = backend::DocumentPath::fromSegments({std::string(kFolders), id});
+    if (db.get(path, backend::Source::defaultSource, stop).exists()) continue;
+    DocumentData record{
+        {"id", id},
+        {"uuid", id},
+        {"name", id},
+        {"order", std::int64_t{0}},
+        {"parentId", folderReference(parent)},
+        {"_fl_meta_", DocumentData{{"createdBy", context_.uid},
+                                   {"createdDate", DocumentValue::serverTimestamp()},
+                                   {"docId", id}}},
+    };
+    db.commit(backend::WriteBatch().set(path, std::move(record)), stop);
+  }
+}
+
+void CloudFileStore::registerFile(const FileRecord& file, std::stop_token stop) {
+  // Checked before anything is written, as every path segment below.
+  userFileStorageFolder(context_.tenant.tenant, context_.uid, file.id);
+  ensureFolders(stop);
+  const auto expiry = FlamelinkStore(backend_, context_, clock_).retentionExpiry(kFiles, stop);
+  DocumentData record{
+      {"id", file.id},
+      {"contentType", file.contentType},
+      {"isGegenereerd", file.isGenerated},
+      {"file", file.objectName},
+      {"originalFileName", file.originalFileName},
+      {"type", file.isImage ? "images" : "files"},
+      {"status", "afgerond"},
+      {"storagePath", file.folder},
+      {"tenant", context_.tenant.tenant},
+      {"ownerUid", context_.uid},
+      {"visibility", "owner"},
+      {"isOpenbaar", false},
+      {"folderId", folderReference(context_.uid)},
+      {"_fl_meta_", DocumentData{{"createdBy", context_.uid},
+                                 {"createdDate", DocumentValue::serverTimestamp()},
+                                 {"docId", file.id},
+                                 {"locale", context_.tenant.tenant}}},
+      {"vervaltOp", expiry ? DocumentValue(*expiry) : DocumentValue(nullptr)},
+  };
+  backend_.database().commit(
+      backend::WriteBatch().set(backend::DocumentPath::fromSegments({std::string(kFiles), file.id}), std::move(record)),
+      stop);
+}
+
+TemporaryDownload CloudFileStore::downloadToTemporaryFile(std::string_view storagePath, std::stop_token stop) {
+  backend::validateObjectPath(storagePath);
+  // The object's name was chosen by whoever wrote it; it must stay a plain
+  // name inside our folder.
+  const auto slash = storagePath.rfind('/');
+  const std::string name =
+      sanitizedFileName(slash == std::string_view::npos ? storagePath : storagePath.substr(slash + 1));
+  std::string folderName = uuids_.next();
+  std::transform(folderName.begin(), folderName.end(), folderName.begin(),
+                 [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+  const auto base = std::filesystem::temp_directory_path();
+  std::filesystem::create_directories(base);
+  const auto folder = base / folderName;
+  if (::mkdir(folder.c_str(), 0700) != 0) {
+    throw std::system_error(errno, std::generic_category(), "cannot create the download folder");
+  }
+  TemporaryDownload download(folder, folder / name);
+  backend_.storage().downloadToFile(std::string(storagePath), download.path(), {}, stop);
+  return download;
+}
+
+TemporaryDownload::~TemporaryDownload() { removeFolder(); }
+
+TemporaryDownload::TemporaryDownload(TemporaryDownload&& other) noexcept
+    : folder_(std::exchange(other.folder_, {})), file_(std::exchange(other.file_, {})) {}
+
+TemporaryDownload& TemporaryDownload::operator=(TemporaryDownload&& other) noexcept {
+  if (this != &other) {
+    removeFolder();
+    folder_ = std::exchange(other.folder_, {});
+    file_ = std::exchange(other.file_, {});
+  }
+  return *this;
+}
+
+void TemporaryDownload::removeFolder() noexcept {
+  if (folder_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+  folder_.clear();
+}
+
+}  // namespace corvane::foundation

@@ -1,0 +1,117 @@
+#include "corvane/foundation/local_handlers.h"
+
+#include "corvane/agent/agent_message.h"
+#include "corvane/agent/ollama_client.h"
+#include "corvane/backend/document_database.h"
+#include "corvane/backend/functions.h"
+#include "corvane/core/uuid.h"
+#include "corvane/foundation/identifiers.h"
+
+namespace corvane::foundation {
+namespace {
+
+using core::JSONValue;
+
+std::string_view ollamaRole(agent::AgentMessage::Role role) {
+  switch (role) {
+    case agent::AgentMessage::Role::system: return "system";
+    case agent::AgentMessage::Role::human: return "user";
+    case agent::AgentMessage::Role::ai: return "assistant";
+    case agent::AgentMessage::Role::tool: return "tool";
+  }
+  return "user";
+}
+
+JSONValue ollamaChatBody(const JSONValue& data, const LocalHandlerServices& services) {
+  std::string model = services.defaultModel;
+  if (const auto identifier = data.member("model") != nullptr ? data.member("model")->string("identifier")
+                                                              : std::nullopt;
+      identifier && identifier->starts_with("ollama:")) {
+    model = agent::OllamaClient::bareName(*identifier);
+  }
+  JSONValue messages = JSONValue::array();
+  if (const auto* list = data.member("messages") != nullptr ? data.member("messages")->arrayValue() : nullptr) {
+    for (const auto& element : *list) {
+      const auto message = agent::AgentMessage::fromJSON(element);
+      if (!message) continue;
+      messages.push_back(JSONValue::object({{"role", std::string(ollamaRole(message->role))},
+                                            {"content", message->text()}}));
+    }
+  }
+  return JSONValue::object({{"model", model}, {"messages", std::move(messages)}, {"stream", true}});
+}
+
+JSONValue generateAIResponse(const JSONValue& data, const backend::CallContext& context,
+                             const LocalHandlerServices& services) {
+  if (data.string("mode").value_or("model") != "model") {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::unimplemented,
+                                  "Only model requests are served locally.");
+  }
+  core::UuidSource& ids = services.uuids != nullptr ? *services.uuids : core::UuidSource::random();
+  const std::string messageId = ids.next();
+  std::string answer;
+  std::string reasoning;
+  try {
+    services.ollama->chatStream(
+        ollamaChatBody(data, services),
+        [&](const JSONValue& line) {
+          const JSONValue* message = line.member("message");
+          if (message == nullptr) return;
+          const std::string text = message->string("content").value_or("");
+          const std::string thinking = message->string("thinking").value_or("");
+          if (text.empty() && thinking.empty()) return;
+          answer += text;
+          reasoning += thinking;
+          JSONValue chunk = JSONValue::object({{"id", messageId}, {"content", text}});
+          if (!thinking.empty()) chunk["additional_kwargs"] = JSONValue::object({{"reasoning_content", thinking}});
+          if (context.emit) context.emit(JSONValue::object({{"type", "model_chunk"}, {"chunk", std::move(chunk)}}));
+        },
+        context.stop);
+  } catch (const backend::FunctionsError&) {
+    throw;
+  } catch (const std::exception& e) {
+    // The local model server's own text is what the user needs to see.
+    throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, e.what());
+  }
+  agent::AgentMessage message;
+  message.id = messageId;
+  message.role = agent::AgentMessage::Role::ai;
+  message.content = answer;
+  return JSONValue::object(
+      {{"success", true}, {"data", JSONValue::object({{"message", message.toJSON()}})}});
+}
+
+JSONValue verwerkBestand(const JSONValue& data, backend::DocumentDatabase& database) {
+  const auto fileId = data.string("fileId");
+  if (!fileId || !isSafeIdentifier(*fileId)) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A valid fileId is required.");
+  }
+  const auto path = backend::DocumentPath::fromSegments({"bestanden", *fileId});
+  database.runTransaction([&](backend::Transaction& transaction) {
+    if (!transaction.get(path).exists()) {
+      throw backend::FunctionsError(backend::FunctionsErrorCode::notFound, "No file record with this id.");
+    }
+    transaction.update(path, {{backend::FieldPath::fromSegments({"verwerkt"}), backend::DocumentValue(true)},
+                              {backend::FieldPath::fromSegments({"status"}), backend::DocumentValue("verwerkt")}});
+  });
+  return JSONValue::object({{"success", true}});
+}
+
+}  // namespace
+
+void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandlerServices& services) {
+  if (services.ollama != nullptr) {
+    functions.registerHandler("generateAIResponse",
+                              [services](const JSONValue& data, const backend::CallContext& context) {
+                                return generateAIResponse(data, context, services);
+                              });
+  }
+  if (services.database != nullptr) {
+    backend::DocumentDatabase* database = services.database;
+    functions.registerHandler("verwerkBestand", [database](const JSONValue& data, const backend::CallContext&) {
+      return verwerkBestand(data, *database);
+    });
+  }
+}
+
+}  // namespace corvane::foundation

@@ -1,0 +1,210 @@
+#include "corvane/foundation/l10n.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "corvane/foundation/settings_store.h"
+#include "corvane/foundation/translation_catalogs.h"
+#include "corvane/testing/temp_dir.h"
+
+namespace corvane::foundation {
+namespace {
+
+using core::JSONValue;
+
+const std::filesystem::path kResources = CORVANE_TEST_RESOURCES_DIR;
+
+SystemLanguages systemWith(std::optional<JSONValue> global, std::vector<std::string> preferred = {}) {
+  return SystemLanguages{std::move(global), std::move(preferred)};
+}
+
+class L10nTest : public ::testing::Test {
+ protected:
+  corvane::testing::TempDir dir_;
+  SettingsStore settings_{dir_ / "settings.json"};
+  TranslationCatalogs catalogs_{kResources, "Velmora"};
+};
+
+struct CodeCase {
+  std::optional<std::string> stored;
+  SystemLanguages system;
+  std::string expected;
+};
+
+TEST_F(L10nTest, CurrentLanguageCodeFromStoredChoiceThenSystemThenDutch) {
+  const CodeCase cases[] = {
+      {std::nullopt, systemWith(JSONValue::array({"nb-NO"})), "no"},
+      {std::nullopt, systemWith(JSONValue::array({"nn"})), "no"},
+      {std::nullopt, systemWith(JSONValue::array({"pt-BR"})), "pt"},
+      {std::nullopt, systemWith(JSONValue::array({"zh-Hant-TW"})), "zh"},
+      {std::nullopt, systemWith(JSONValue::array({"ko-KR"})), "nl"},
+      {"ko", systemWith(JSONValue::array({"de-DE"})), "nl"},
+      {"fr", systemWith(JSONValue::array({"de-DE"})), "fr"},
+      {std::nullopt, systemWith(JSONValue::array(), {"de_DE.UTF-8"}), "nl"},
+      {std::nullopt, systemWith(std::nullopt, {"de_DE.UTF-8"}), "de"},
+      {std::nullopt, systemWith(JSONValue::array({1}), {"sv_SE"}), "sv"},
+      {std::nullopt, systemWith(std::nullopt), "nl"},
+  };
+  for (const auto& c : cases) {
+    if (c.stored) {
+      settings_.set("native.language", *c.stored);
+    } else {
+      settings_.remove("native.language");
+    }
+    EXPECT_EQ(L10n::currentLanguageCode(settings_, c.system), c.expected)
+        << c.stored.value_or("-") << " " << (c.system.globalLanguages ? c.system.globalLanguages->jsonString() : "");
+  }
+}
+
+TEST_F(L10nTest, StartingAppliesTheLanguageToThePreferences) {
+  L10n l10n(settings_, catalogs_, [] { return systemWith(JSONValue::array({"zh-Hans-CN"})); });
+  EXPECT_EQ(l10n.language(), "zh");
+  EXPECT_EQ(settings_.get("AppleLanguages"), JSONValue::array({"zh-Hans"}));
+  EXPECT_EQ(settings_.get("AppleTextDirection"), JSONValue(false));
+}
+
+struct SwitchCase {
+  const char* from;
+  const char* to;
+  bool offersRestart;
+  const char* platformForm;
+  bool rightToLeft;
+};
+
+TEST_F(L10nTest, SwitchingWritesPreferencesAndOffersRestartOnlyForDirectionChanges) {
+  const SwitchCase cases[] = {
+      {"en", "ar", true, "ar", true},   {"ar", "fa", false, "fa", true}, {"en", "zh", false, "zh-Hans", false},
+      {"fa", "de", true, "de", false},  {"nl", "no", false, "nb", false},
+  };
+  for (const auto& c : cases) {
+    settings_.set("native.language", c.from);
+    L10n l10n(settings_, catalogs_, [] { return SystemLanguages{}; });
+    std::vector<std::string> observed;
+    l10n.setObserver([&](const std::string& code) { observed.push_back(code); });
+    const auto result = l10n.setLanguage(c.to);
+    EXPECT_TRUE(result.changed);
+    EXPECT_EQ(result.offerRestart, c.offersRestart) << c.from << "->" << c.to;
+    EXPECT_EQ(settings_.string("native.language"), c.to);
+    EXPECT_EQ(settings_.get("AppleLanguages"), JSONValue::array({c.platformForm}));
+    EXPECT_EQ(settings_.get("AppleTextDirection"), JSONValue(c.rightToLeft));
+    EXPECT_EQ(settings_.get("NSForceRightToLeftWritingDirection"), JSONValue(c.rightToLeft));
+    EXPECT_EQ(observed, std::vector<std::string>{c.to});
+  }
+}
+
+TEST_F(L10nTest, UnsupportedCodeChangesAndStoresNothing) {
+  settings_.set("native.language", "en");
+  L10n l10n(settings_, catalogs_, [] { return SystemLanguages{}; });
+  const auto result = l10n.setLanguage("ko");
+  EXPECT_FALSE(result.changed);
+  EXPECT_FALSE(result.offerRestart);
+  EXPECT_EQ(l10n.language(), "en");
+  EXPECT_EQ(settings_.string("native.language"), "en");
+}
+
+TEST_F(L10nTest, RestartOfferTextsAreBrandedInTheNewLanguage) {
+  settings_.set("native.language", "en");
+  L10n l10n(settings_, catalogs_, [] { return SystemLanguages{}; });
+  const auto offer = l10n.restartOffer();
+  EXPECT_EQ(offer.title, "Restart Velmora?");
+  EXPECT_EQ(offer.restartNow, "Restart now");
+  EXPECT_EQ(offer.later, "Later");
+}
+
+struct LookupCase {
+  const char* key;
+  const char* language;
+  TextParams params;
+  std::string expected;
+};
+
+TEST_F(L10nTest, LookupFallsBackToDutchThenEnglishThenTheKey) {
+  const LookupCase cases[] = {
+      {"FILE.TOO_LARGE", "de", {}, "Die Datei ist zu groß."},
+      {"COMMON.ONLY_ENGLISH", "de", {}, "Only in English"},
+      {"COMMON.NOWHERE", "de", {}, "COMMON.NOWHERE"},
+      {"COMMON.NUMBER_VALUE", "de", {}, "Nederlandse tekst"},
+      {"FILE.TOO_LARGE", "ja", {}, "Het bestand is te groot."},
+      {"FILE..TOO_LARGE.", "en", {}, "The file is too large."},
+      {"FILE", "en", {}, "FILE"},
+      {"COMMON.WELCOME", "de", {{"name", "Ada"}}, "Willkommen bei Velmora, Ada!"},
+      {"COMMON.WELCOME", "en", {{"name", "Ada"}, {"appTitle", "X"}}, "Welcome to X, Ada!"},
+      {"COMMON.WELCOME", "en", {}, "Welcome to Velmora, {{name}}!"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(catalogs_.text(c.key, c.language, c.params), c.expected) << c.key << " " << c.language;
+  }
+}
+
+TEST(Placeholders, BothSpellingsFilledOnceAndNeverReExpanded) {
+  const TextParams params{{"a", "{{b}}"}, {"b", "B"}, {"name", "Ada"}};
+  const std::pair<const char*, const char*> cases[] = {
+      {"Hi {{name}}", "Hi Ada"},
+      {"Hi {{ name }}", "Hi Ada"},
+      {"Hi {{  name  }}", "Hi {{  name  }}"},
+      {"Hi {{ name}}", "Hi {{ name}}"},
+      {"{{a}}/{{b}}", "{{b}}/B"},
+      {"{{{name}}}", "{Ada}"},
+      {"{{missing}} {{name}}", "{{missing}} Ada"},
+      {"{{name", "{{name"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(fillPlaceholders(text, params), expected) << text;
+}
+
+TEST(Placeholders, CorporateTitleFillsAppTitle) {
+  TranslationCatalogs corporate(kResources, "Brixhold");
+  EXPECT_EQ(corporate.text("NATIVE.LANGUAGE.RESTART_TITLE", "en"), "Restart Brixhold?");
+}
+
+TEST(KeyPaths, OnlyTextLeavesCount) {
+  const auto json = JSONValue::parse(R"({"a": {"b": "x", "n": 1, "o": {}}, "t": "top"})");
+  EXPECT_EQ(stringAtKeyPath(json, "a.b"), "x");
+  EXPECT_EQ(stringAtKeyPath(json, ".a..b"), "x");
+  EXPECT_EQ(stringAtKeyPath(json, "t"), "top");
+  EXPECT_FALSE(stringAtKeyPath(json, "a.n").has_value());
+  EXPECT_FALSE(stringAtKeyPath(json, "a.o").has_value());
+  EXPECT_FALSE(stringAtKeyPath(json, "t.x").has_value());
+  EXPECT_FALSE(stringAtKeyPath(json, "").has_value());
+  EXPECT_EQ(stringAtKeyPath(JSONValue("plain"), "..."), "plain");
+}
+
+TEST(Catalogues, MalformedCatalogueFallsBackToDutchForTheRestOfTheProcess) {
+  corvane::testing::TempDir dir;
+  std::filesystem::create_directories(dir / "i18n");
+  std::ofstream(dir / "i18n" / "nl.json") << R"({"K": "nl-tekst"})";
+  std::ofstream(dir / "i18n" / "fr.json") << R"({"K": "fr-)";
+  TranslationCatalogs catalogs(dir.path(), "Velmora");
+  EXPECT_EQ(catalogs.text("K", "fr"), "nl-tekst");
+  // Repairing the file later changes nothing: catalogues are read once.
+  std::ofstream(dir / "i18n" / "fr.json") << R"({"K": "fr-texte"})";
+  EXPECT_EQ(catalogs.text("K", "fr"), "nl-tekst");
+  EXPECT_TRUE(catalogs.catalog("fr")->json().isObject());
+  // A code that is not a plain name never reaches the file system.
+  EXPECT_EQ(catalogs.text("K", "../i18n/nl"), "nl-tekst");
+}
+
+TEST(Catalogues, ShippedCataloguesHoldTheKeysTheFoundationUses) {
+  TranslationCatalogs catalogs(kResources, "Velmora");
+  for (const char* language : {"nl", "en", "de", "fr"}) {
+    const auto catalog = catalogs.catalog(language);
+    for (const char* key : {"FILE.INVALID_NAME", "FILE.UNAVAILABLE", "FILE.TOO_LARGE", "FILE.PROCESSING_FAILED",
+                            "APP_MESSAGES.M_F04074761A87", "NATIVE.LANGUAGE.RESTART_TITLE",
+                            "NATIVE.LANGUAGE.RESTART_TEXT", "NATIVE.LANGUAGE.RESTART_NOW", "NATIVE.LANGUAGE.LATER"}) {
+      EXPECT_NE(catalog->find(key), nullptr) << language << " " << key;
+    }
+  }
+}
+
+TEST(SupportedLanguages, TwentyInMenuOrderTwoRightToLeft) {
+  const auto languages = L10n::supportedLanguages();
+  ASSERT_EQ(languages.size(), 20u);
+  EXPECT_EQ(languages.front().code, "nl");
+  EXPECT_EQ(languages.back().nativeName, "日本語");
+  int rtl = 0;
+  for (const auto& l : languages) rtl += L10n::isRightToLeft(l.code) ? 1 : 0;
+  EXPECT_EQ(rtl, 2);
+}
+
+}  // namespace
+}  // namespace corvane::foundation

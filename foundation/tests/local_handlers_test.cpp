@@ -1,0 +1,98 @@
+#include "corvane/foundation/local_handlers.h"
+
+#include <gtest/gtest.h>
+
+#include "corvane/agent/agent_message.h"
+#include "corvane/agent/ollama_client.h"
+#include "corvane/backend/functions.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/foundation/backend_callable.h"
+#include "corvane/foundation/callable_provider_transport.h"
+#include "corvane/foundation/function_gateway.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+
+namespace corvane::foundation {
+namespace {
+
+using core::JSONValue;
+
+class LocalHandlersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    backend::BackendConfig config;
+    config.dataFolder = dir_.path();
+    backend_ = backend::LocalBackend::open(config);
+    gateway_ = std::make_unique<FunctionGateway>(*backend_);
+  }
+  corvane::testing::TempDir dir_;
+  std::unique_ptr<backend::LocalBackend> backend_;
+  std::unique_ptr<FunctionGateway> gateway_;
+};
+
+TEST_F(LocalHandlersTest, VerwerkBestandMarksTheRecordProcessed) {
+  registerLocalHandlers(backend_->localFunctions(), {.database = &backend_->database()});
+  const auto path = backend::DocumentPath::fromSegments({"bestanden", "f-1"});
+  backend::WriteBatch batch;
+  batch.set(path, backend::documentDataFromJSON(JSONValue::object({{"fileName", "a.pdf"}})));
+  backend_->database().commit(batch);
+
+  BackendCallable callable(*gateway_, "verwerkBestand", 600);
+  EXPECT_EQ(callable.call(JSONValue::object({{"fileId", "f-1"}, {"locale", "default"}})),
+            JSONValue::object({{"success", true}}));
+  const auto stored = backend::documentDataToJSON(*backend_->database().get(path).data);
+  EXPECT_EQ(stored.flag("verwerkt"), true);
+  EXPECT_EQ(stored.string("fileName"), "a.pdf");
+}
+
+TEST_F(LocalHandlersTest, VerwerkBestandRefusesUnknownAndUnsafeIds) {
+  registerLocalHandlers(backend_->localFunctions(), {.database = &backend_->database()});
+  BackendCallable callable(*gateway_, "verwerkBestand");
+  const std::pair<JSONValue, backend::FunctionsErrorCode> cases[] = {
+      {JSONValue::object({{"fileId", "missing"}}), backend::FunctionsErrorCode::notFound},
+      {JSONValue::object({{"fileId", "../x"}}), backend::FunctionsErrorCode::invalidArgument},
+      {JSONValue::object(), backend::FunctionsErrorCode::invalidArgument},
+  };
+  for (const auto& [payload, code] : cases) {
+    try {
+      callable.call(payload);
+      ADD_FAILURE() << payload.jsonString();
+    } catch (const backend::FunctionsError& e) {
+      EXPECT_EQ(e.code(), code) << payload.jsonString();
+    }
+  }
+}
+
+TEST_F(LocalHandlersTest, GenerateAIResponseStreamsModelChunksFromTheLocalServer) {
+  corvane::testing::LoopbackServer ollama;
+  ollama.route("POST", "/api/chat",
+               corvane::testing::LoopbackServer::ndjson(
+                   {R"({"message":{"role":"assistant","content":"Hal"},"done":false})",
+                    R"({"message":{"role":"assistant","content":"lo"},"done":false})",
+                    R"({"message":{"role":"assistant","content":""},"done":true})"}));
+  agent::OllamaClient client(ollama.baseUrl());
+  registerLocalHandlers(backend_->localFunctions(), {.ollama = &client, .defaultModel = "m1"});
+
+  CallableProviderTransport transport(*gateway_);
+  const auto payload = JSONValue::object(
+      {{"mode", "model"},
+       {"model", JSONValue::object({{"identifier", "ollama:qwen3"}})},
+       {"messages", JSONValue::array({agent::AgentMessage::human("Hoi", "m-1").toJSON()})}});
+  std::vector<JSONValue> elements;
+  const auto result = transport.stream("model", payload, [&](const JSONValue& e) { elements.push_back(e); }, {});
+  ASSERT_EQ(elements.size(), 2u);
+  EXPECT_EQ(elements[0].string("type"), "model_chunk");
+  EXPECT_EQ(elements[0].member("chunk")->string("content"), "Hal");
+  EXPECT_EQ(result.flag("success"), true);
+  const auto message = agent::AgentMessage::fromJSON(*result.member("data")->member("message"));
+  ASSERT_TRUE(message.has_value());
+  EXPECT_EQ(message->text(), "Hallo");
+
+  const auto sent = JSONValue::parse(ollama.requests().at(0).body);
+  EXPECT_EQ(sent.string("model"), "qwen3");
+  EXPECT_EQ(sent.member("messages")->element(0)->string("role"), "user");
+  EXPECT_EQ(sent.member("messages")->element(0)->string("content"), "Hoi");
+}
+
+}  // namespace
+}  // namespace corvane::foundation

@@ -1,0 +1,468 @@
+// corvane-agent-run: runs one agent request the way the desktop host does,
+// in a work folder, with the runtime store in a data folder, and prints
+// every AgentEvent as one JSON line, then the AgentRunResult. It can also
+// resume or recover a run of a given chat, which is how a crash is looked
+// at from outside.
+//
+//   corvane-agent-run --data DIR --data-key-file FILE --work DIR
+//                     (--ollama URL --model NAME | --script FILE)
+//                     [--chat ID] [--message ID] [--prompt TEXT]
+//                     [--resume [--checkpoint ID]] [--recover] [--accept CALL_ID]...
+//                     [--step-limit N] [--language CODE] [--approve all|none|ask]
+//
+// The script file is a JSON array of model turns, each {"text": ...,
+// "toolCalls": [{"id", "name", "args"}]} or {"error": {"code", "message",
+// "details"}}. Each tool answer the scripted model receives is printed as
+// {"event": "toolAnswer", "id", "name", "status", "content"}.
+//
+// Built-in tools (all act inside the work folder):
+//   lookup      read-only  answers "found <query>"
+//   append_line tracked    appends "line" to "file" (default lines.txt);
+//                          with "hold_fifo" it first announces its side
+//                          effect, then opens that FIFO for writing and
+//                          waits there until killed (the crash test).
+//   finish      read-only  ends the run after its step
+// and the file tools (ls, read_file, write_file, edit_file, glob, grep,
+// move_files, trash_file) on the work folder, which is approved as an
+// allowed root of the data folder's store; changes are journaled under the
+// chat's thread and trashed items go to the freedesktop.org trash.
+//
+// --approve answers the approval cards (a move_files card): "all" approves
+// each, "none" denies each, "ask" (the default) asks on the terminal and
+// denies when no terminal answers.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "corvane/agent/agent_error.h"
+#include "corvane/agent/agent_runner.h"
+#include "corvane/agent/approval_center.h"
+#include "corvane/agent/function_tool.h"
+#include "corvane/agent/ollama_chat_model.h"
+#include "corvane/agent/ollama_client.h"
+#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/tool_context.h"
+#include "corvane/agent/tool_failure.h"
+#include "corvane/agent/tool_services.h"
+#include "corvane/agent/workspace.h"
+#include "corvane/core/data_protection.h"
+#include "corvane/files/file_tools.h"
+#include "corvane/files/trash.h"
+
+namespace {
+
+using namespace corvane;
+using namespace corvane::agent;
+using core::JSONValue;
+
+struct Options {
+  std::filesystem::path data;
+  std::optional<std::filesystem::path> keyFile;
+  std::filesystem::path work = ".";
+  std::optional<std::string> ollama;
+  std::string modelName = "qwen3:8b";
+  std::optional<std::filesystem::path> script;
+  std::string chat = "dev-chat";
+  std::string message = "dev-message";
+  std::string prompt;
+  bool resume = false;
+  bool recover = false;
+  std::set<std::string> accept;
+  std::optional<std::string> checkpoint;
+  std::optional<std::int64_t> stepLimit;
+  std::string language = "en";
+  enum class Approve { all, none, ask } approve = Approve::ask;
+};
+
+int usage(const std::string& problem) {
+  std::cerr << "corvane-agent-run: " << problem
+            << "\nusage: corvane-agent-run --data DIR [--data-key-file FILE] --work DIR "
+               "(--ollama URL [--model NAME] | --script FILE) [--chat ID] [--message ID] "
+               "[--prompt TEXT] [--resume [--checkpoint ID]] [--recover] [--accept CALL_ID]... "
+               "[--step-limit N] [--language CODE] [--approve all|none|ask]\n";
+  return 64;
+}
+
+std::optional<Options> parse(int argc, char** argv, std::string& problem) {
+  Options o;
+  bool haveData = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> std::optional<std::string> {
+      if (i + 1 >= argc) return std::nullopt;
+      return std::string(argv[++i]);
+    };
+    std::optional<std::string> v;
+    if (arg == "--resume") {
+      o.resume = true;
+      continue;
+    }
+    if (arg == "--recover") {
+      o.recover = true;
+      continue;
+    }
+    if (!(v = value())) {
+      problem = "missing value for " + arg;
+      return std::nullopt;
+    }
+    if (arg == "--data") {
+      o.data = *v;
+      haveData = true;
+    } else if (arg == "--data-key-file") {
+      o.keyFile = *v;
+    } else if (arg == "--work") {
+      o.work = *v;
+    } else if (arg == "--ollama") {
+      o.ollama = *v;
+    } else if (arg == "--model") {
+      o.modelName = *v;
+    } else if (arg == "--script") {
+      o.script = *v;
+    } else if (arg == "--chat") {
+      o.chat = *v;
+    } else if (arg == "--message") {
+      o.message = *v;
+    } else if (arg == "--prompt") {
+      o.prompt = *v;
+    } else if (arg == "--accept") {
+      o.accept.insert(*v);
+    } else if (arg == "--checkpoint") {
+      o.checkpoint = *v;
+    } else if (arg == "--language") {
+      o.language = *v;
+    } else if (arg == "--approve") {
+      if (*v == "all") o.approve = Options::Approve::all;
+      else if (*v == "none") o.approve = Options::Approve::none;
+      else if (*v == "ask") o.approve = Options::Approve::ask;
+      else {
+        problem = "--approve takes all, none or ask";
+        return std::nullopt;
+      }
+    } else if (arg == "--step-limit") {
+      try {
+        o.stepLimit = std::stoll(*v);
+      } catch (const std::exception&) {
+        problem = "--step-limit needs a number";
+        return std::nullopt;
+      }
+    } else {
+      problem = "unknown option " + arg;
+      return std::nullopt;
+    }
+  }
+  if (!haveData) problem = "--data is required";
+  else if (!o.ollama == !o.script) problem = "give exactly one of --ollama and --script";
+  else if (!o.resume && !o.recover && o.prompt.empty()) problem = "--prompt is required for a new turn";
+  if (!problem.empty()) return std::nullopt;
+  return o;
+}
+
+std::string readWhole(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw Error("cannot read " + file.string());
+  std::string text(static_cast<std::size_t>(std::filesystem::file_size(file)), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  return text;
+}
+
+// The data key: read from the key file, or made and stored there (0600)
+// when the file does not exist. Without a key file the store lives in
+// memory and nothing survives the process.
+std::optional<core::SymmetricKey> dataKey(const std::optional<std::filesystem::path>& file) {
+  if (!file) return std::nullopt;
+  if (std::filesystem::exists(*file)) {
+    const std::string bytes = readWhole(*file);
+    auto key = core::SymmetricKey::fromBytes(core::byteView(bytes));
+    if (!key) throw Error("the data key file does not hold a 32-byte key");
+    return key;
+  }
+  const core::SymmetricKey key = core::SymmetricKey::random();
+  const int fd = ::open(file->c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) throw Error("cannot create the data key file");
+  const auto bytes = key.bytes();
+  const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  ::close(fd);
+  if (!written) throw Error("cannot write the data key file");
+  return key;
+}
+
+// Replays the turns of a script file. The tool answers it is sent go to
+// `onAnswer` once each, so what the tools told the model can be seen.
+class ScriptModel final : public ChatModel {
+ public:
+  using AnswerSink = std::function<void(const AgentMessage&)>;
+  ScriptModel(JSONValue turns, AnswerSink onAnswer)
+      : turns_(std::move(turns)), onAnswer_(std::move(onAnswer)) {}
+  std::string identifier() const override { return "script"; }
+  std::string provider() const override { return "Script"; }
+  bool isLocal() const override { return false; }
+  std::optional<int> maxInputTokens() const override { return std::nullopt; }
+  void stream(const ModelRequest& request, const ModelEventSink& onEvent, std::stop_token) const override {
+    const JSONValue* turn = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      for (const AgentMessage& message : request.messages) {
+        if (message.role != AgentMessage::Role::tool || !message.toolCallID) continue;
+        if (answered_.insert(*message.toolCallID).second) onAnswer_(message);
+      }
+      turn = turns_.element(next_++);
+    }
+    if (!turn) throw AgentError::model("the script has no further turn");
+    if (const JSONValue* error = turn->member("error")) {
+      std::optional<JSONValue> details;
+      if (const JSONValue* d = error->member("details")) details = *d;
+      throw AgentError::provider(error->string("code").value_or("internal"),
+                                 error->string("message").value_or("scripted failure"), details);
+    }
+    std::vector<ToolCall> calls;
+    if (const JSONValue* list = turn->member("toolCalls"); list && list->isArray()) {
+      for (std::size_t i = 0; const JSONValue* c = list->element(i); ++i) {
+        const JSONValue* args = c->member("args");
+        calls.push_back(ToolCall{c->string("id").value_or(""), c->string("name").value_or(""),
+                                 args ? *args : JSONValue::object()});
+      }
+    }
+    const std::string text = turn->string("text").value_or("");
+    if (!text.empty()) {
+      ModelChunk chunk;
+      chunk.text = text;
+      onEvent(ModelEvent::chunk(chunk));
+    }
+    onEvent(ModelEvent::finalMessage(AgentMessage::ai(text, calls)));
+  }
+
+ private:
+  JSONValue turns_;
+  AnswerSink onAnswer_;
+  mutable std::mutex mutex_;
+  mutable std::size_t next_ = 0;
+  mutable std::set<std::string> answered_;
+};
+
+// A work-folder path from a tool argument: relative, without "..".
+std::filesystem::path inWork(const std::filesystem::path& work, const std::string& name) {
+  const std::filesystem::path relative(name);
+  if (relative.is_absolute() || name.find("..") != std::string::npos) {
+    throw ToolFailure("Error: the path must stay inside the work folder.");
+  }
+  return work / relative;
+}
+
+AgentRunRequest::ToolList builtInTools(const std::filesystem::path& work) {
+  auto definition = [](std::string name, std::string description) {
+    return ToolDefinition{std::move(name), std::move(description),
+                          JSONValue::object({{"type", "object"}})};
+  };
+  AgentRunRequest::ToolList tools;
+  tools.push_back(std::make_shared<FunctionTool>(
+      definition("lookup", "Looks something up."), ToolKind::readOnly,
+      [](const JSONValue& args, ToolContext&) {
+        return ToolOutput::text("found " + args.string("query").value_or(""));
+      }));
+  tools.push_back(std::make_shared<FunctionTool>(
+      definition("append_line", "Appends a line to a file of the work folder."), ToolKind::tracked,
+      [work](const JSONValue& args, ToolContext& context) {
+        const auto file = inWork(work, args.string("file").value_or("lines.txt"));
+        const auto line = args.string("line").value_or("");
+        context.prepareSideEffect();
+        if (const auto fifo = args.string("hold_fifo")) {
+          // Opening blocks until the watcher opens the other end, so it
+          // knows the side effect has been announced; then wait to be killed.
+          const int fd = ::open(inWork(work, *fifo).c_str(), O_WRONLY);
+          if (fd >= 0) {
+            const char mark = '!';
+            [[maybe_unused]] const auto n = ::write(fd, &mark, 1);
+            for (;;) ::pause();
+          }
+        }
+        std::ofstream(file, std::ios::app) << line << "\n";
+        return ToolOutput::text("appended");
+      }));
+  tools.push_back(std::make_shared<FunctionTool>(
+      definition("finish", "Ends the task."), ToolKind::readOnly,
+      [](const JSONValue&, ToolContext&) { return ToolOutput::text("done", false, true); }));
+  for (const auto& tool : files::FileTools::tools(true, false, false)) tools.push_back(tool);
+  return tools;
+}
+
+JSONValue stepJSON(const AgentTimelineStep& step) { return step.toJSON(); }
+
+JSONValue eventJSON(const AgentEvent& event) {
+  using Case = AgentEvent::Case;
+  static const char* const names[] = {"token", "reasoning", "toolStart", "toolEnd", "step", "todos",
+                                      "status", "checkpoint", "image", "plan", "goal", "browser",
+                                      "policyNotice", "documentProgress", "quiz", "command", "done",
+                                      "retract"};
+  JSONValue out = JSONValue::object({{"event", names[static_cast<int>(event.kind())]}});
+  switch (event.kind()) {
+    case Case::token: out["text"] = event.get<AgentEvent::Token>()->text; break;
+    case Case::reasoning: out["text"] = event.get<AgentEvent::Reasoning>()->text; break;
+    case Case::toolStart: out["names"] = JSONValue(event.get<AgentEvent::ToolStart>()->names); break;
+    case Case::toolEnd: out["names"] = JSONValue(event.get<AgentEvent::ToolEnd>()->names); break;
+    case Case::step: out["step"] = stepJSON(event.get<AgentEvent::Step>()->step); break;
+    case Case::todos: {
+      JSONValue::Array todos;
+      for (const auto& t : event.get<AgentEvent::Todos>()->todos) todos.push_back(t.toJSON());
+      out["todos"] = JSONValue(std::move(todos));
+      break;
+    }
+    case Case::status: {
+      const auto* s = event.get<AgentEvent::Status>();
+      out["status"] = std::string(rawText(s->status));
+      if (s->text) out["text"] = *s->text;
+      break;
+    }
+    case Case::checkpoint: out["checkpoint"] = event.get<AgentEvent::Checkpoint>()->checkpoint.toJSON(); break;
+    case Case::plan: out["plan"] = event.get<AgentEvent::Plan>()->plan.toJSON(); break;
+    case Case::command: {
+      const auto& value = event.get<AgentEvent::Command>()->event.value;
+      if (const auto* state = std::get_if<CommandEvent::State>(&value)) {
+        out["command"] = state->command.toJSON();
+      } else if (const auto* output = std::get_if<CommandEvent::Output>(&value)) {
+        out["id"] = output->id;
+        out["output"] = output->text;
+      }
+      break;
+    }
+    default: break;
+  }
+  return out;
+}
+
+JSONValue resultJSON(const AgentRunResult& r) {
+  JSONValue out = JSONValue::object({{"success", r.success},
+                                     {"message", r.message},
+                                     {"response", r.response},
+                                     {"status", std::string(rawText(r.status))},
+                                     {"toolUse", JSONValue(r.toolUse)},
+                                     {"nativeURLs", JSONValue(r.nativeURLs)}});
+  if (r.checkpoint) out["checkpoint"] = r.checkpoint->toJSON();
+  if (r.plan) out["plan"] = r.plan->toJSON();
+  if (r.recursionApproval) out["recursionApproval"] = r.recursionApproval->toJSON();
+  if (r.errorCode) out["errorCode"] = *r.errorCode;
+  JSONValue::Array uncertain;
+  for (const auto& u : r.uncertainTools) uncertain.push_back(u.toJSON());
+  out["uncertainTools"] = JSONValue(std::move(uncertain));
+  if (r.redactedPrompt) out["redactedPrompt"] = *r.redactedPrompt;
+  return JSONValue::object({{"result", out}});
+}
+
+// The approval card an event shows, if it shows one.
+const DesktopCommand* approvalCard(const AgentEvent& event) {
+  const auto* command = event.get<AgentEvent::Command>();
+  if (command == nullptr) return nullptr;
+  const auto* state = std::get_if<CommandEvent::State>(&command->event.value);
+  if (state == nullptr || state->command.status != CommandStatus::approval) return nullptr;
+  return &state->command;
+}
+
+// The terminal's answer to a card; anything but a yes (or no terminal)
+// denies.
+bool askOnTerminal(const DesktopCommand& card) {
+  std::cerr << "approve " << (card.fileMoves ? "move" : "command") << " \"" << card.command
+            << "\"? [y/N] " << std::flush;
+  std::string answer;
+  if (!std::getline(std::cin, answer)) return false;
+  return answer == "y" || answer == "Y" || answer == "yes";
+}
+
+int runCommand(const Options& o) {
+  std::filesystem::create_directories(o.work);
+  const std::filesystem::path work = std::filesystem::canonical(o.work);
+  const auto key = dataKey(o.keyFile);
+  std::unique_ptr<RuntimeStore> store;
+  if (key) {
+    store = std::make_unique<RuntimeStore>(o.data, core::DataProtection(*key));
+  } else {
+    std::cerr << "corvane-agent-run: no --data-key-file, the runtime store lives in memory\n";
+    store = std::make_unique<RuntimeStore>(std::nullopt, core::DataProtection());
+  }
+
+  std::mutex out;
+  auto print = [&out](const JSONValue& value) {
+    std::lock_guard lock(out);
+    std::cout << value.jsonString(false) << std::endl;
+  };
+
+  std::unique_ptr<ChatModel> model;
+  if (o.script) {
+    model = std::make_unique<ScriptModel>(
+        JSONValue::parse(readWhole(*o.script)), [&print](const AgentMessage& answer) {
+          JSONValue line = JSONValue::object({{"event", "toolAnswer"},
+                                              {"id", *answer.toolCallID},
+                                              {"content", answer.content}});
+          if (answer.name) line["name"] = *answer.name;
+          if (answer.status) line["status"] = *answer.status;
+          print(line);
+        });
+  } else {
+    model = std::make_unique<OllamaChatModel>(o.modelName, std::make_shared<OllamaClient>(*o.ollama),
+                                              OllamaChatModel::kFallbackContextTokens, false, false);
+  }
+
+  ChatScope scope{AccountScope{"developer", "default", "production"}, o.chat};
+  AgentRunRequest request = AgentRunRequest::make(
+      scope, o.message, o.prompt, "You are a careful assistant working in a local folder.",
+      builtInTools(work), scope.threadID());
+  request.resumeFromCheckpoint = o.resume;
+  request.recoverInterruptedRun = o.recover;
+  request.acceptUncertainCallIDs = o.accept;
+  request.checkpointID = o.checkpoint;
+  request.recursionLimit = AgentRunner::stepLimit(o.stepLimit);
+  request.language = o.language;
+
+  ApprovalCenter approvals;
+  ActiveRuns active;
+  AgentRunner runner(*store, active);
+  // The file tools reach only approved folders; the work folder is one.
+  store->approveRoot(work.string());
+  std::mutex asking;
+  ToolContext context(
+      scope, o.message, o.language, false, Workspace(work), *store,
+      std::make_shared<files::TrashHost>(), std::nullopt, CommandAdminPolicy{}, approvals,
+      ThreadState{}, [&](AgentEvent event) {
+        print(eventJSON(event));
+        const DesktopCommand* card = approvalCard(event);
+        if (card == nullptr) return;
+        bool approved = o.approve == Options::Approve::all;
+        if (o.approve == Options::Approve::ask) {
+          std::lock_guard lock(asking);
+          approved = askOnTerminal(*card);
+        }
+        // An answer given before the tool waits is kept for it.
+        approvals.resolve(card->id, ApprovalCenter::Decision{approved, std::nullopt});
+      });
+  context.setServices(ToolServices(nullptr, files::FileTools::journal(*store, scope.threadID())));
+  const AgentRunResult result = runner.run(request, *model, context);
+  print(resultJSON(result));
+  return result.success ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string problem;
+  const auto options = parse(argc, argv, problem);
+  if (!options) return usage(problem);
+  try {
+    return runCommand(*options);
+  } catch (const std::exception& e) {
+    std::cerr << "corvane-agent-run: " << e.what() << "\n";
+    return 2;
+  }
+}

@@ -1,0 +1,38 @@
+# File backend: the root policy, locations and reading, disk operations,
+# writing and editing, listing and searching, and the virtual file store.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(CORVANE_RE2 REQUIRED IMPORTED_TARGET re2)
+pkg_check_modules(CORVANE_PNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(CORVANE_TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
+
+list(APPEND FILES_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/backend/root_policy.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/backend/file_paths.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/backend/path_matcher.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/backend/base64.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/backend/glob_regex.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/backend/file_locations.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/backend/image_reading.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/backend/disk_operations.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/backend/file_writing.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/backend/file_searching.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/backend/virtual_file_store.cpp)
+
+foreach(test IN ITEMS backend_test_support root_policy_test file_paths_test file_reading_test
+                      disk_operations_test file_writing_test file_searching_test virtual_file_store_test)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/backend/${test}.cpp)
+    list(APPEND FILES_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/backend/${test}.cpp)
+  endif()
+endforeach()
+
+list(APPEND FILES_PRIVATE_DEPS PkgConfig::CORVANE_RE2 PkgConfig::CORVANE_PNG PkgConfig::CORVANE_TURBOJPEG)
+
+# The search and diff speeds beside ripgrep, GNU grep, find and GNU diff;
+# the shared entry point prints the peer/ours summary.
+if(CORVANE_BUILD_BENCH AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/bench/files_bench.cpp)
+  add_executable(files_search_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/files_bench.cpp
+                                    ${PROJECT_SOURCE_DIR}/bench/bench_main.cpp)
+  target_link_libraries(files_search_bench PRIVATE corvane::files corvane::agent corvane::core
+                                                   benchmark::benchmark)
+  corvane_warnings(files_search_bench)
+endif()

@@ -1,0 +1,311 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "backend/base64.h"
+#include "backend/disk_walk.h"
+#include "backend/open_beneath.h"
+#include "backend/path_text.h"
+#include "corvane/agent/tool_failure.h"
+#include "corvane/core/cancellation.h"
+#include "corvane/files/file_backend.h"
+#include "corvane/files/file_paths.h"
+
+namespace corvane::files {
+
+using agent::ToolFailure;
+
+namespace {
+
+bool isWhitespace(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+
+// Base64 payload of binary content, or nothing when it is not base64.
+std::optional<core::Bytes> binaryContent(const std::string& content) {
+  std::string_view payload = content;
+  if (payload.substr(0, 5) == "data:") {
+    auto comma = payload.find(',');
+    payload = comma == std::string_view::npos ? std::string_view() : payload.substr(comma + 1);
+  }
+  std::string compact;
+  compact.reserve(payload.size());
+  for (std::size_t i = 0; i < payload.size(); ++i) {
+    auto c = static_cast<unsigned char>(payload[i]);
+    if (isWhitespace(c)) continue;
+    // U+0085, U+2028 and U+2029 are line breaks too.
+    if (payload.substr(i, 2) == "\xC2\x85") {
+      ++i;
+      continue;
+    }
+    if (payload.substr(i, 3) == "\xE2\x80\xA8" || payload.substr(i, 3) == "\xE2\x80\xA9") {
+      i += 2;
+      continue;
+    }
+    compact += static_cast<char>(c);
+  }
+  return detail::base64Decode(compact);
+}
+
+bool isInside(const std::string& canonical, const std::string& real) {
+  if (canonical == "/") return !real.empty() && real.front() == '/';
+  return real == canonical ||
+         (real.size() > canonical.size() && real.compare(0, canonical.size(), canonical) == 0 &&
+          real[canonical.size()] == '/');
+}
+
+}  // namespace
+
+// ---- Writing
+
+void FileBackend::writeFile(const std::string& hostPath, const std::string& displayPath,
+                            const std::string& content, const RootPolicy& policy) {
+  const std::string prefix = "Error writing file '" + displayPath + "': ";
+  struct ::stat status {};
+  if (::lstat(hostPath.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+    throw ToolFailure("Cannot write to " + displayPath + " because it is a symlink. Symlinks are not allowed.");
+
+  // Missing folders, nearest the target first.
+  std::vector<std::string> missing;
+  std::string parent = detail::parentOf(hostPath);
+  if (::lstat(parent.c_str(), &status) != 0) {
+    std::string current = parent;
+    while (current != policy.canonical() && current != "/" && !current.empty()) {
+      missing.push_back(current);
+      current = detail::parentOf(current);
+      if (::lstat(current.c_str(), &status) == 0) break;
+    }
+  }
+  for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
+    std::string above = detail::parentOf(*folder);
+    std::string realAbove = realPath(above);
+    if (!isInside(policy.canonical(), realAbove))
+      throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
+    // Created through a handle of the checked folder, so a link put in its
+    // place meanwhile cannot redirect the creation.
+    FileDescriptor at = policy.tryOpenBeneath(realAbove, O_PATH | O_DIRECTORY);
+    if (!at.valid()) {
+      int error = errno;
+      if (error == EXDEV) throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
+      throw ToolFailure(prefix + systemErrorText(error));
+    }
+    if (::mkdirat(at.get(), detail::lastComponent(*folder).c_str(), 0755) != 0 && errno != EEXIST)
+      throw ToolFailure(prefix + systemErrorText(errno));
+  }
+
+  std::string realParent = policy.check(parent);
+
+  core::Bytes bytes;
+  if (mediaTypes().count(fileExtension(displayPath)) != 0) {
+    auto decoded = binaryContent(content);
+    if (!decoded) throw ToolFailure(prefix + "the content is not valid base64.");
+    bytes = std::move(*decoded);
+  } else {
+    bytes = core::toBytes(content);
+  }
+
+  // No O_TRUNC: the file must pass the checks below before any byte of it
+  // changes; writeAll cuts it to the new length afterwards. Non-blocking so
+  // that a FIFO cannot hang the call while the folder lock is held.
+  std::string name = detail::lastComponent(hostPath);
+  std::string target = realParent == "/" ? "/" + name : realParent + "/" + name;
+  FileDescriptor fd =
+      policy.tryOpenBeneath(target, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+  if (!fd.valid()) {
+    int error = errno;
+    if (error == EXDEV) throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
+    throw ToolFailure(prefix + systemErrorText(error));
+  }
+  struct ::stat opened {};
+  if (::fstat(fd.get(), &opened) != 0) throw ToolFailure(prefix + systemErrorText(errno));
+  if (!S_ISREG(opened.st_mode)) throw ToolFailure(prefix + "the target is not a regular file.");
+  // Writing through a hard link would change the other names' file too,
+  // which may lie outside the folder.
+  if (opened.st_nlink > 1) throw ToolFailure(prefix + "the file has other hard links.");
+  try {
+    writeAll(fd.get(), bytes);
+  } catch (const ToolFailure& failure) {
+    throw ToolFailure(prefix + failure.message());
+  }
+}
+
+// ---- Exact-string replacement
+
+FileBackend::EditOutcome FileBackend::applyEdit(std::string_view content, std::string_view oldString,
+                                                std::string_view newString, bool replaceAll) {
+  EditOutcome outcome;
+  if (content.empty() && oldString.empty()) {
+    outcome.edited = true;
+    outcome.text = std::string(newString);
+    outcome.replacements = 0;
+    return outcome;
+  }
+  if (oldString.empty()) {
+    outcome.message = "Error: oldString cannot be empty when file has content";
+    return outcome;
+  }
+  // On well-formed UTF-8, occurrences of the code units of a well-formed
+  // text are exactly its byte occurrences.
+  std::vector<std::size_t> found;
+  for (std::size_t at = content.find(oldString); at != std::string_view::npos;
+       at = content.find(oldString, at + oldString.size()))
+    found.push_back(at);
+  if (found.empty()) {
+    outcome.message = "Error: String not found in file: '" + std::string(oldString) + "'";
+    return outcome;
+  }
+  if (found.size() > 1 && !replaceAll) {
+    outcome.message = "Error: String '" + std::string(oldString) + "' has multiple occurrences (appears " +
+                      std::to_string(found.size()) +
+                      " times) in file. Use replace_all=True to replace all instances, or provide a more "
+                      "specific string with surrounding context.";
+    return outcome;
+  }
+  std::string text;
+  text.reserve(content.size() + found.size() * newString.size());
+  std::size_t from = 0;
+  for (std::size_t at : found) {
+    text.append(content.substr(from, at - from));
+    text.append(newString);
+    from = at + oldString.size();
+  }
+  text.append(content.substr(from));
+  outcome.edited = true;
+  outcome.text = std::move(text);
+  outcome.replacements = static_cast<int>(found.size());
+  return outcome;
+}
+
+// ---- Walks
+
+void detail::walkBeneathStart(const std::string& start, int maxDepth, bool unlimited, bool skipIgnored,
+                              const WalkVisitor& visit, const std::stop_token& stop) {
+  struct Entry {
+    std::string host;
+    std::string relative;
+    int depth;
+  };
+  int startRaw = ::open(start.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (startRaw < 0) return;
+  FileDescriptor startFd(startRaw);
+  std::vector<Entry> stack{{start, "", 0}};
+  std::vector<std::string> names;
+  while (!stack.empty()) {
+    Entry entry = std::move(stack.back());
+    stack.pop_back();
+    if (stop.stop_requested()) throw core::CancelledError();
+    // Each folder is opened beneath the start without following any link,
+    // so a folder swapped for a link during the walk is not entered.
+    int raw = detail::openRelativeBeneath(startFd.get(), entry.relative, O_RDONLY | O_DIRECTORY);
+    if (raw < 0) continue;
+    DIR* dir = ::fdopendir(raw);
+    if (dir == nullptr) {
+      ::close(raw);
+      continue;
+    }
+    names.clear();
+    while (dirent* item = ::readdir(dir)) {
+      std::string_view name = item->d_name;
+      if (name == "." || name == "..") continue;
+      names.emplace_back(name);
+    }
+    int dirFd = ::dirfd(dir);
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return nameOrderLess(a, b); });
+    for (const auto& name : names) {
+      struct ::stat status {};
+      if (::fstatat(dirFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (S_ISLNK(status.st_mode)) continue;
+      std::string host = entry.host == "/" ? "/" + name : entry.host + "/" + name;
+      std::string relative = entry.relative.empty() ? name : entry.relative + "/" + name;
+      visit(startFd.get(), host, relative, status);
+      if (S_ISDIR(status.st_mode)) {
+        int depth = entry.depth + 1;
+        if (!unlimited && depth >= maxDepth) continue;
+        if (skipIgnored && isIgnoredFolder(name)) continue;
+        stack.push_back({std::move(host), std::move(relative), depth});
+      }
+    }
+    ::closedir(dir);
+  }
+}
+
+void FileBackend::walk(const std::string& start, int maxDepth, bool unlimited, bool skipIgnored,
+                       const Visitor& visit, std::stop_token stop) {
+  detail::walkBeneathStart(
+      start, maxDepth, unlimited, skipIgnored,
+      [&](int, const std::string& host, const std::string& relative, const struct ::stat& status) {
+        visit(host, relative, status);
+      },
+      stop);
+}
+
+void FileBackend::globOnDisk(const std::string& start, int maxDepth, bool unlimited, bool skipIgnored,
+                             const PathMatcher& matcher, std::vector<FileInfo>& into,
+                             const std::vector<std::string>& baseComponents,
+                             const std::optional<std::string>& mount, std::stop_token stop) {
+  // The walk of walkBeneathStart, but only matching files need a status (for
+  // their size): the entry types readdir reports spare a stat for every
+  // folder and every other name. Where the file system reports no type the
+  // entry is stat'ed as before.
+  struct Entry {
+    std::string relative;
+    int depth;
+  };
+  int startRaw = ::open(start.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (startRaw < 0) return;
+  FileDescriptor startFd(startRaw);
+  std::vector<Entry> stack{{"", 0}};
+  std::vector<std::pair<std::string, unsigned char>> names;
+  while (!stack.empty()) {
+    Entry entry = std::move(stack.back());
+    stack.pop_back();
+    if (stop.stop_requested()) throw core::CancelledError();
+    // Opened beneath the start without following any link, so a folder
+    // swapped for a link during the walk is not entered.
+    int raw = detail::openRelativeBeneath(startFd.get(), entry.relative, O_RDONLY | O_DIRECTORY);
+    if (raw < 0) continue;
+    DIR* dir = ::fdopendir(raw);
+    if (dir == nullptr) {
+      ::close(raw);
+      continue;
+    }
+    names.clear();
+    while (dirent* item = ::readdir(dir)) {
+      std::string_view name = item->d_name;
+      if (name == "." || name == "..") continue;
+      names.emplace_back(name, item->d_type);
+    }
+    int dirFd = ::dirfd(dir);
+    std::sort(names.begin(), names.end(),
+              [](const auto& a, const auto& b) { return nameOrderLess(a.first, b.first); });
+    for (const auto& [name, reported] : names) {
+      unsigned char type = reported;
+      struct ::stat status {};
+      bool haveStatus = false;
+      if (type == DT_UNKNOWN) {
+        if (::fstatat(dirFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        haveStatus = true;
+        type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_LNK;
+      }
+      if (type != DT_DIR && type != DT_REG) continue;
+      std::string relative = entry.relative.empty() ? name : entry.relative + "/" + name;
+      if (type == DT_REG) {
+        if (!matcher.matches(relative)) continue;
+        if (!haveStatus && ::fstatat(dirFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(status.st_mode)) continue;
+        into.push_back({projectDisplayPath(virtualPath(baseComponents, relative), mount), false,
+                        static_cast<std::int64_t>(status.st_size)});
+        continue;
+      }
+      int depth = entry.depth + 1;
+      if (!unlimited && depth >= maxDepth) continue;
+      if (skipIgnored && isIgnoredFolder(name)) continue;
+      stack.push_back({std::move(relative), depth});
+    }
+    ::closedir(dir);
+  }
+}
+
+}  // namespace corvane::files

@@ -1,0 +1,205 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "backend/base64.h"
+#include "corvane/agent/tool_context.h"
+#include "corvane/agent/tool_failure.h"
+#include "corvane/core/unicode.h"
+#include "corvane/files/document_reader.h"
+#include "corvane/files/file_backend.h"
+#include "corvane/files/file_paths.h"
+
+namespace corvane::files {
+
+using agent::ToolFailure;
+
+namespace {
+
+std::string joined(const std::vector<std::string>& components) {
+  std::string out;
+  for (const auto& c : components) {
+    out += '/';
+    out += c;
+  }
+  return out.empty() ? "/" : out;
+}
+
+// White space and line breaks, also the Unicode ones a text editor shows as
+// blank.
+bool isBlankText(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto b = static_cast<unsigned char>(text[i]);
+    if (b == ' ' || (b >= 0x09 && b <= 0x0D)) {
+      ++i;
+      continue;
+    }
+    static constexpr std::string_view kBlanks[] = {
+        "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
+        "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
+        "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
+        "\xE3\x80\x80"};
+    bool matched = false;
+    for (auto blank : kBlanks) {
+      if (text.substr(i, blank.size()) == blank) {
+        i += blank.size();
+        matched = true;
+        break;
+      }
+    }
+    if (!matched) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+FileBackend::Location FileBackend::Location::makeVirtual(std::string path) {
+  Location location;
+  location.kind = Kind::virtualFile;
+  location.virtualPath = std::move(path);
+  return location;
+}
+
+FileBackend::Location FileBackend::Location::makeDisk(RootPolicy policy, std::vector<std::string> components,
+                                                      std::optional<std::string> mount) {
+  Location location;
+  location.kind = Kind::disk;
+  location.policy.emplace(std::move(policy));
+  location.components = std::move(components);
+  location.mount = std::move(mount);
+  return location;
+}
+
+std::string FileBackend::Location::hostPath() const {
+  std::string host = policy ? policy->canonical() : std::string();
+  for (const auto& component : components) {
+    if (host.empty() || host.back() != '/') host += '/';
+    host += component;
+  }
+  return host;
+}
+
+std::vector<std::string> FileBackend::components(std::string_view path, const agent::ToolContext& context) {
+  std::vector<std::string> roots;
+  if (const auto& workspace = context.workspace()) {
+    std::string root = workspace->root().string();
+    roots.push_back(root);
+    try {
+      std::string real = realPath(root);
+      if (real != root) roots.push_back(real);
+    } catch (const std::exception&) {
+      // A root that does not resolve only loses its second spelling.
+    }
+  }
+  return relativeComponents(path, roots);
+}
+
+FileBackend::Location FileBackend::location(const std::vector<std::string>& components,
+                                            const agent::ToolContext& context) {
+  const auto& workspace = context.workspace();
+  if (!workspace) return Location::makeVirtual(joined(components));
+  if (components.empty()) return Location::makeDisk(RootPolicy(workspace->root()), {}, std::nullopt);
+  const std::string& first = components.front();
+  if (core::canonicallyEquivalent(first, kLargeToolResultsRoot) ||
+      core::canonicallyEquivalent(first, kConversationHistoryRoot))
+    return Location::makeVirtual(joined(components));
+  if (components.size() >= 2 && core::canonicallyEquivalent(first, kProjectFoldersName)) {
+    const auto& mounts = workspace->mounts();
+    for (const auto& [name, url] : mounts) {
+      if (core::canonicallyEquivalent(name, components[1])) {
+        return Location::makeDisk(RootPolicy(url), {components.begin() + 2, components.end()}, name);
+      }
+    }
+    std::string list;
+    for (const auto& [name, url] : mounts) {
+      if (!list.empty()) list += ", ";
+      list += "/project-folders/" + name + "/";
+    }
+    throw ToolFailure("Unknown project folder. Available: " + (list.empty() ? std::string("none") : list) + ".");
+  }
+  return Location::makeDisk(RootPolicy(workspace->root()), components, std::nullopt);
+}
+
+core::JSONValue FileBackend::imagePart(core::ByteView jpeg) {
+  core::JSONObject url{{"url", core::JSONValue("data:image/jpeg;base64," + detail::base64Encode(jpeg))}};
+  return core::JSONValue(core::JSONObject{{"type", core::JSONValue("image_url")},
+                                          {"image_url", core::JSONValue(std::move(url))}});
+}
+
+FileBackend::ReadResult FileBackend::read(const std::string& path, std::size_t offset, std::size_t limit,
+                                          agent::ToolContext& context) {
+  auto parts = components(path, context);
+  Location where = location(parts, context);
+  ReadResult result;
+  if (where.isVirtual()) {
+    auto files = context.virtualFiles();
+    auto found = files.find(where.virtualPath);
+    if (found == files.end()) throw ToolFailure("File '" + path + "' not found");
+    result.kind = ReadResult::Kind::text;
+    result.text = lineWindow(found->second, offset, limit);
+    return result;
+  }
+  const RootPolicy& policy = *where.policy;
+  std::string real = policy.check(where.hostPath());
+  struct ::stat status {};
+  if (::stat(real.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    throw ToolFailure("File '" + path + "' not found");
+
+  if (auto* reader = context.services().documents().get()) {
+    std::filesystem::path url(real);
+    if (reader->canRead(url)) {
+      result.kind = ReadResult::Kind::document;
+      result.text = reader->read(url, joined(parts), static_cast<int>(offset), static_cast<int>(limit), context);
+      return result;
+    }
+  }
+  if (isImagePath(path)) {
+    result.kind = ReadResult::Kind::image;
+    result.parts.push_back(imagePart(imageJPEGData(real)));
+    return result;
+  }
+  if (auto mime = mediaTypeOf(path))
+    throw ToolFailure("'" + path + "' is a " + *mime + " file and cannot be read as text.");
+  const std::string tooLarge =
+      "Error reading file '" + path + "': the file is larger than 50 MB. Use grep to find the relevant lines.";
+  if (status.st_size > kMaxTextFileBytes) throw ToolFailure(tooLarge);
+
+  // Non-blocking, so a FIFO swapped in after the status cannot hang the call.
+  FileDescriptor fd = policy.tryOpenBeneath(real, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (!fd.valid()) {
+    int error = errno;
+    if (error == EXDEV) throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
+    throw ToolFailure("Error reading file '" + path + "': " + systemErrorText(error));
+  }
+  struct ::stat opened {};
+  if (::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
+    throw ToolFailure("File '" + path + "' not found");
+  core::Bytes bytes = readAll(fd.get(), static_cast<std::size_t>(kMaxTextFileBytes) + 1);
+  fd.reset();
+  // A file that grew past the limit after its status was read is refused
+  // rather than read cut short.
+  if (static_cast<std::int64_t>(bytes.size()) > kMaxTextFileBytes) throw ToolFailure(tooLarge);
+
+  std::string text = decodeUTF8Lossy(core::charView(bytes));
+  result.kind = ReadResult::Kind::text;
+  if (isBlankText(text)) {
+    result.text = "System reminder: File exists but has empty contents";
+    return result;
+  }
+  auto lines = splitLines(text);
+  std::size_t n = lines.size();
+  if (n <= offset)
+    throw ToolFailure("Line offset " + std::to_string(offset) + " exceeds file length (" + std::to_string(n) +
+                      " lines)");
+  std::size_t end = limit > n - offset ? n : offset + limit;
+  for (std::size_t i = offset; i < end; ++i) {
+    if (i > offset) result.text += '\n';
+    result.text += lines[i];
+  }
+  return result;
+}
+
+}  // namespace corvane::files

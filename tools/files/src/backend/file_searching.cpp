@@ -1,0 +1,560 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <cstdint>
+#include <cerrno>
+#include <cstring>
+
+#include "backend/disk_walk.h"
+#include "backend/open_beneath.h"
+#include "backend/path_text.h"
+#include "corvane/agent/tool_context.h"
+#include "corvane/agent/tool_failure.h"
+#include "corvane/core/cancellation.h"
+#include "corvane/files/file_backend.h"
+#include "corvane/files/file_paths.h"
+
+namespace corvane::files {
+
+namespace {
+
+std::string joined(const std::vector<std::string>& components) {
+  std::string out;
+  for (const auto& c : components) out += "/" + c;
+  return out.empty() ? "/" : out;
+}
+
+bool isWorkFolderRoot(const FileBackend::Location& location, const agent::ToolContext& context) {
+  return context.workspace() && !location.isVirtual() && !location.mount && location.components.empty();
+}
+
+// A project folder's real path when it still is a folder.
+std::optional<std::string> projectFolderPath(const std::filesystem::path& url) {
+  try {
+    std::string real = realPath(url.string());
+    struct ::stat status {};
+    if (::stat(real.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
+    return real;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// What a file's bytes are to the search: text that is well-formed UTF-8
+// (the rules of decodeUTF8Lossy: no overlong forms, no surrogates, nothing
+// above U+10FFFF), text to decode first, or binary (it holds a NUL byte).
+// One pass, as the NUL test and the UTF-8 test each read the whole file.
+enum class Content { utf8, otherText, binary };
+
+bool hasZeroByte(std::uint64_t word) noexcept {
+  return ((word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL) != 0;
+}
+
+Content classify(std::string_view bytes) noexcept {
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // Eight ASCII bytes at a time: the common case.
+    if (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, s + i, sizeof word);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        if (hasZeroByte(word)) return Content::binary;
+        i += 8;
+        continue;
+      }
+    }
+    const unsigned char b = s[i];
+    if (b < 0x80) {
+      if (b == 0) return Content::binary;
+      ++i;
+      continue;
+    }
+    std::size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+      len = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      len = 3;
+      if (b == 0xE0) lo = 0xA0;
+      if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      len = 4;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;
+    }
+    bool wellFormed = len != 0 && i + len <= n;
+    for (std::size_t k = 1; wellFormed && k < len; ++k) {
+      const unsigned char c = s[i + k];
+      wellFormed = c >= (k == 1 ? lo : 0x80) && c <= (k == 1 ? hi : 0xBF);
+    }
+    if (!wellFormed) {
+      return std::memchr(s + i, 0, n - i) != nullptr ? Content::binary : Content::otherText;
+    }
+    i += len;
+  }
+  return Content::utf8;
+}
+
+// The line search of one file; a file that fails a test is skipped.
+class LineSearch {
+ public:
+  LineSearch(std::string_view pattern, const std::optional<PathMatcher>& nameMatcher,
+             std::vector<GrepMatch>& matches, std::size_t& budget)
+      : pattern_(pattern), nameMatcher_(nameMatcher), matches_(matches), budget_(budget) {}
+
+  bool exhausted() const noexcept { return budget_ == 0; }
+
+  void searchFile(int fd, const std::string& name, const std::string& displayPath) {
+    struct ::stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return;
+    if (status.st_size > FileBackend::kMaxGrepFileBytes) return;
+    core::Bytes bytes;
+    try {
+      bytes = readAll(fd, static_cast<std::size_t>(FileBackend::kMaxGrepFileBytes) + 1);
+    } catch (const std::exception&) {
+      return;
+    }
+    if (static_cast<std::int64_t>(bytes.size()) > FileBackend::kMaxGrepFileBytes) return;
+    (void)name;
+    std::string_view raw = core::charView(bytes);
+    const Content content = classify(raw);
+    if (content == Content::binary) return;
+    // Most files are valid UTF-8, for which the lossy decoding is the bytes
+    // themselves: search them in place rather than copy them.
+    std::string decoded;
+    std::string_view text = raw;
+    if (content == Content::otherText) {
+      decoded = decodeUTF8Lossy(raw);
+      text = decoded;
+    }
+    if (pattern_.empty()) {
+      searchEveryLine(text, displayPath);
+      return;
+    }
+    // A line holds no line feed, so a pattern with one matches no line.
+    if (pattern_.find('\n') != std::string_view::npos) return;
+    // The pattern is looked for in the whole text and only the lines it
+    // lands in are cut out and counted, instead of testing line by line.
+    int number = 1;
+    std::size_t counted = 0;  // line numbers are known up to here
+    std::size_t from = 0;
+    while (from < text.size()) {
+      const void* hit = ::memmem(text.data() + from, text.size() - from, pattern_.data(), pattern_.size());
+      if (hit == nullptr) return;
+      const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+      const std::size_t lineStart = lineStartBefore(text, at);
+      number += static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(counted),
+                                            text.begin() + static_cast<std::ptrdiff_t>(lineStart), '\n'));
+      counted = lineStart;
+      std::size_t lineEnd = text.find('\n', at + pattern_.size());
+      if (lineEnd == std::string_view::npos) lineEnd = text.size();
+      if (!record(text.substr(lineStart, lineEnd - lineStart), number, displayPath)) return;
+      from = lineEnd + 1;
+    }
+  }
+
+  // The name tests of the file step, before anything is opened.
+  bool wanted(const std::string& name, const struct ::stat& status) const {
+    if (!S_ISREG(status.st_mode)) return false;
+    if (mediaTypes().count(fileExtension(name)) != 0) return false;
+    if (status.st_size > FileBackend::kMaxGrepFileBytes) return false;
+    if (nameMatcher_ && !nameMatcher_->matches(name)) return false;
+    return true;
+  }
+
+ private:
+  // Adds one match; false once the budget is spent.
+  bool record(std::string_view line, int number, const std::string& displayPath) {
+    std::size_t cost = utf16Length(line) + utf16Length(displayPath);
+    matches_.push_back({displayPath, number, std::string(line)});
+    budget_ = cost >= budget_ ? 0 : budget_ - cost;
+    return budget_ != 0;
+  }
+
+  // The empty pattern is in every line, the empty one after a final line
+  // feed included.
+  void searchEveryLine(std::string_view rest, const std::string& displayPath) {
+    int number = 0;
+    for (;;) {
+      ++number;
+      auto newline = rest.find('\n');
+      if (!record(rest.substr(0, newline), number, displayPath)) return;
+      if (newline == std::string_view::npos) break;
+      rest.remove_prefix(newline + 1);
+    }
+  }
+
+  static std::size_t lineStartBefore(std::string_view text, std::size_t at) {
+    const void* found = ::memrchr(text.data(), '\n', at);
+    return found == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) + 1;
+  }
+
+  std::string_view pattern_;
+  const std::optional<PathMatcher>& nameMatcher_;
+  std::vector<GrepMatch>& matches_;
+  std::size_t& budget_;
+};
+
+// Thrown inside the walk to stop it once the collect limit is reached.
+struct CollectLimitReached {};
+
+// Searches the files the walk hands it on a few worker threads while the
+// walk goes on, and merges their matches in walk order, so the answer, and
+// where the collect limit cuts it, is the one a search of one file after
+// another gives. Workers run at most kWindow files ahead of the merged
+// prefix, which bounds what is held beyond the limit. The workers belong to
+// this object: its destructor stops and joins them.
+class ParallelSearch {
+ public:
+  ParallelSearch(std::string_view pattern, const std::optional<PathMatcher>& nameMatcher, std::size_t budget,
+                 std::stop_token stop)
+      : pattern_(pattern), nameMatcher_(nameMatcher), budget_(budget), stop_(std::move(stop)),
+        maxWorkers_(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxWorkers)) {}
+
+  ~ParallelSearch() {
+    {
+      std::lock_guard lock(mutex_);
+      stopped_ = true;
+    }
+    wake_.notify_all();
+    workers_.clear();
+  }
+
+  ParallelSearch(const ParallelSearch&) = delete;
+  ParallelSearch& operator=(const ParallelSearch&) = delete;
+
+  // Called by the walk for each wanted file, `startFd` being the walk's
+  // handle of its start folder (the files are opened beneath the folder
+  // the walk saw). False once no more files are needed.
+  bool add(int startFd, std::string relative, std::string displayPath) {
+    if (!startFd_.valid()) {
+      startFd_ = FileDescriptor(::fcntl(startFd, F_DUPFD_CLOEXEC, 0));
+      if (!startFd_.valid()) throw agent::ToolFailure(systemErrorText(errno));
+    }
+    bool idle = false;
+    {
+      std::lock_guard lock(mutex_);
+      if (stopped_) return false;
+      items_.push_back(Item{std::move(relative), std::move(displayPath), std::nullopt});
+      idle = idle_ > 0 && items_.size() - next_ >= kWakeBatch;
+    }
+    // Waking a sleeping worker costs about as much as searching a small
+    // file, so one is woken only when a few files wait.
+    if (workers_.size() < maxWorkers_) {
+      workers_.emplace_back([this] { work(); });
+    } else if (idle) {
+      wake_.notify_one();
+    }
+    return true;
+  }
+
+  // Ends the input, waits for the workers and gives the merged matches.
+  // Passes on a worker's failure, or the cancellation.
+  std::vector<GrepMatch> result() {
+    {
+      std::lock_guard lock(mutex_);
+      inputDone_ = true;
+    }
+    wake_.notify_all();
+    workers_.clear();
+    if (failure_) std::rethrow_exception(failure_);
+    if (cancelled_) throw core::CancelledError();
+    return std::move(matches_);
+  }
+
+ private:
+  static constexpr std::size_t kMaxWorkers = 8;
+  static constexpr std::size_t kWindow = 256;
+  static constexpr std::size_t kWakeBatch = 8;
+
+  struct Item {
+    std::string relative;
+    std::string displayPath;
+    std::optional<std::vector<GrepMatch>> found;
+  };
+
+  void work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      ++idle_;
+      wake_.wait(lock, [&] {
+        return stopped_ || (next_ < items_.size() && next_ < merged_ + kWindow) ||
+               (inputDone_ && next_ == items_.size());
+      });
+      --idle_;
+      if (stopped_ || next_ == items_.size()) return;
+      Item& item = items_[next_++];
+      // The budget left after the merged files bounds what this file can
+      // still add; the merge cuts it exactly.
+      std::size_t budget = budget_;
+      lock.unlock();
+      std::vector<GrepMatch> found;
+      try {
+        if (stop_.stop_requested()) throw core::CancelledError();
+        // Opened beneath the start without following any link: a file
+        // swapped for a link after the walk saw it is not read.
+        int raw = detail::openRelativeBeneath(startFd_.get(), item.relative, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+        if (raw >= 0) {
+          FileDescriptor fd(raw);
+          LineSearch search(pattern_, nameMatcher_, found, budget);
+          search.searchFile(fd.get(), "", item.displayPath);
+        }
+      } catch (const core::CancelledError&) {
+        lock.lock();
+        cancelled_ = true;
+        stopped_ = true;
+        wake_.notify_all();
+        return;
+      } catch (...) {
+        lock.lock();
+        if (!failure_) failure_ = std::current_exception();
+        stopped_ = true;
+        wake_.notify_all();
+        return;
+      }
+      lock.lock();
+      item.found = std::move(found);
+      const bool windowWasFull = next_ >= merged_ + kWindow;
+      mergeReady();
+      if (stopped_ || (windowWasFull && idle_ > 0)) wake_.notify_all();
+    }
+  }
+
+  // Under the lock: appends the finished files at the front in order.
+  void mergeReady() {
+    while (merged_ < items_.size() && items_[merged_].found && budget_ != 0) {
+      for (auto& match : *items_[merged_].found) {
+        std::size_t cost = utf16Length(match.text) + utf16Length(match.path);
+        matches_.push_back(std::move(match));
+        budget_ = cost >= budget_ ? 0 : budget_ - cost;
+        if (budget_ == 0) break;
+      }
+      items_[merged_].found.reset();
+      ++merged_;
+    }
+    if (budget_ == 0) stopped_ = true;
+  }
+
+  std::string_view pattern_;
+  const std::optional<PathMatcher>& nameMatcher_;
+  std::size_t budget_;
+  std::stop_token stop_;
+  const std::size_t maxWorkers_;
+  FileDescriptor startFd_;
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Item> items_;  // references stay valid as the walk appends
+  std::size_t next_ = 0;    // the next file to hand out
+  std::size_t merged_ = 0;  // files before this one are in matches_
+  std::size_t idle_ = 0;    // workers waiting for a file
+  bool inputDone_ = false;
+  bool stopped_ = false;
+  bool cancelled_ = false;
+  std::exception_ptr failure_;
+  std::vector<GrepMatch> matches_;
+
+  // Last, so the workers are joined before anything they use goes.
+  std::vector<std::jthread> workers_;
+};
+
+}  // namespace
+
+std::vector<FileInfo> FileBackend::list(const std::string& path, const agent::ToolContext& context) {
+  auto parts = components(path, context);
+  const auto& workspace = context.workspace();
+  if (workspace && parts.size() == 1 && parts[0] == kProjectFoldersName && !workspace->mounts().empty()) {
+    std::vector<FileInfo> entries;
+    for (const auto& [name, url] : workspace->mounts()) entries.push_back({"/project-folders/" + name + "/", true, 0});
+    return entries;
+  }
+  Location where = location(parts, context);
+  if (where.isVirtual()) return listVirtual(context.virtualFiles(), where.virtualPath);
+  const RootPolicy& policy = *where.policy;
+  std::string real = policy.check(where.hostPath());
+  std::vector<FileInfo> entries;
+  struct ::stat status {};
+  bool isFolder = ::stat(real.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  if (isFolder) {
+    FileDescriptor fd = policy.tryOpenBeneath(real, O_RDONLY | O_DIRECTORY);
+    DIR* dir = fd.valid() ? ::fdopendir(fd.get()) : nullptr;
+    if (dir != nullptr) {
+      fd.release();  // the directory stream owns it now
+      std::vector<std::string> names;
+      while (dirent* item = ::readdir(dir)) {
+        std::string_view name = item->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+      }
+      int streamFd = ::dirfd(dir);
+      for (const auto& name : names) {
+        struct ::stat entry {};
+        if (::fstatat(streamFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISLNK(entry.st_mode)) {
+          std::string host = real == "/" ? "/" + name : real + "/" + name;
+          std::string target;
+          try {
+            target = realPath(host);
+          } catch (const std::exception&) {
+            continue;
+          }
+          if (!policy.contains(target)) continue;
+          if (::stat(target.c_str(), &entry) != 0) continue;
+        }
+        bool folder = S_ISDIR(entry.st_mode);
+        if (!folder && !S_ISREG(entry.st_mode)) continue;
+        std::string shown = projectDisplayPath(virtualPath(where.components, name), where.mount);
+        if (folder) shown += '/';
+        entries.push_back({std::move(shown), folder, folder ? 0 : static_cast<std::int64_t>(entry.st_size)});
+      }
+      ::closedir(dir);
+    }
+  }
+  if (isWorkFolderRoot(where, context)) {
+    entries.push_back({"/large_tool_results/", true, 0});
+    auto files = context.virtualFiles();
+    auto after = files.lower_bound("/conversation_history/");
+    if (after != files.end() && after->first.rfind("/conversation_history/", 0) == 0)
+      entries.push_back({"/conversation_history/", true, 0});
+    for (const auto& [name, url] : workspace->mounts()) entries.push_back({"/project-folders/" + name + "/", true, 0});
+  }
+  sortInPathOrder(entries);
+  return entries;
+}
+
+std::vector<FileInfo> FileBackend::glob(const std::string& pattern, const std::optional<std::string>& path,
+                                        const agent::ToolContext& context) {
+  validateSearchPattern(pattern);
+  auto parts = components(path.value_or("/"), context);
+  std::string_view body = pattern;
+  if (!body.empty() && body.front() == '/') body.remove_prefix(1);
+  PathMatcher matcher = PathMatcher::fromGlob(body);
+  bool unlimited = body.find("**") != std::string_view::npos;
+  int depth = 0;
+  for (std::size_t start = 0; start <= body.size();) {
+    auto slash = body.find('/', start);
+    if (slash == std::string_view::npos) slash = body.size();
+    if (slash > start) ++depth;
+    start = slash + 1;
+  }
+  if (!context.workspace()) return globVirtual(context.virtualFiles(), matcher, joined(parts));
+  Location where = location(parts, context);
+  if (where.isVirtual()) return globVirtual(context.virtualFiles(), matcher, where.virtualPath);
+  const RootPolicy& policy = *where.policy;
+  std::string real = policy.check(where.hostPath());
+  std::vector<FileInfo> results;
+  struct ::stat status {};
+  if (::stat(real.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    // Sorted once at the end: a stable sort of the whole list gives the
+    // same order as sorting each part first, at half the collation work.
+    globOnDisk(real, depth, unlimited, false, matcher, results, where.components, where.mount, context.stopToken());
+  }
+  if (isWorkFolderRoot(where, context)) {
+    auto extra = globVirtual(context.virtualFiles(), matcher, "/large_tool_results");
+    results.insert(results.end(), extra.begin(), extra.end());
+    for (const auto& [name, url] : context.workspace()->mounts()) {
+      auto folder = projectFolderPath(url);
+      if (!folder) continue;
+      std::vector<FileInfo> found;
+      try {
+        globOnDisk(*folder, depth, unlimited, false, matcher, found, {}, name, context.stopToken());
+      } catch (const core::CancelledError&) {
+        continue;
+      }
+      results.insert(results.end(), found.begin(), found.end());
+    }
+  }
+  sortInPathOrder(results);
+  return results;
+}
+
+std::vector<GrepMatch> FileBackend::grepOnDisk(const std::string& pattern, const std::string& start,
+                                               const std::vector<std::string>& components,
+                                               const std::optional<PathMatcher>& nameMatcher,
+                                               const std::optional<std::string>& mount, std::stop_token stop,
+                                               std::size_t collectLimit) {
+  std::vector<GrepMatch> matches;
+  std::size_t budget = collectLimit;
+  LineSearch search(pattern, nameMatcher, matches, budget);
+  struct ::stat status {};
+  if (::stat(start.c_str(), &status) != 0) return matches;
+  if (S_ISREG(status.st_mode)) {
+    std::string name = detail::lastComponent(start);
+    if (!search.wanted(name, status)) return matches;
+    int raw = ::open(start.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (raw < 0) return matches;
+    FileDescriptor fd(raw);
+    search.searchFile(fd.get(), name, projectDisplayPath(virtualPath(components, ""), mount));
+    return matches;
+  }
+  if (!S_ISDIR(status.st_mode)) return matches;
+  ParallelSearch parallel(pattern, nameMatcher, collectLimit, stop);
+  try {
+    detail::walkBeneathStart(
+        start, 0, true, true,
+        [&](int startFd, const std::string& host, const std::string& relative, const struct ::stat& entry) {
+          std::string name = detail::lastComponent(host);
+          if (!search.wanted(name, entry)) return;
+          if (!parallel.add(startFd, relative, projectDisplayPath(virtualPath(components, relative), mount)))
+            throw CollectLimitReached{};
+        },
+        stop);
+  } catch (const CollectLimitReached&) {
+  }
+  return parallel.result();
+}
+
+std::vector<GrepMatch> FileBackend::grep(const std::string& pattern, const std::string& path,
+                                         const std::optional<std::string>& glob, const agent::ToolContext& context,
+                                         std::size_t collectLimit) {
+  validateSearchPattern(glob.value_or(""));
+  auto parts = components(path, context);
+  std::optional<PathMatcher> nameMatcher;
+  if (glob && !glob->empty()) nameMatcher = PathMatcher::fromGlob(*glob);
+  if (!context.workspace()) return grepVirtual(context.virtualFiles(), pattern, joined(parts), nameMatcher);
+  Location where = location(parts, context);
+  if (where.isVirtual()) return grepVirtual(context.virtualFiles(), pattern, where.virtualPath, nameMatcher);
+  const RootPolicy& policy = *where.policy;
+  std::string real = policy.check(where.hostPath());
+  std::vector<GrepMatch> matches =
+      grepOnDisk(pattern, real, where.components, nameMatcher, where.mount, context.stopToken(), collectLimit);
+  if (isWorkFolderRoot(where, context)) {
+    auto spent = [&] {
+      std::size_t used = 0;
+      for (const auto& m : matches) used += utf16Length(m.text) + utf16Length(m.path);
+      return used;
+    };
+    if (collectLimit != kUnlimited && spent() >= collectLimit) return matches;
+    auto extra = grepVirtual(context.virtualFiles(), pattern, "/large_tool_results", nameMatcher);
+    matches.insert(matches.end(), extra.begin(), extra.end());
+    for (const auto& [name, url] : context.workspace()->mounts()) {
+      std::size_t left = kUnlimited;
+      if (collectLimit != kUnlimited) {
+        std::size_t used = spent();
+        if (used >= collectLimit) break;
+        left = collectLimit - used;
+      }
+      auto folder = projectFolderPath(url);
+      if (!folder) continue;
+      try {
+        auto found = grepOnDisk(pattern, *folder, {}, nameMatcher, name, context.stopToken(), left);
+        matches.insert(matches.end(), found.begin(), found.end());
+      } catch (const std::exception&) {
+        // One project folder's failure (a cancellation included) only
+        // loses its own matches.
+      }
+    }
+  }
+  return matches;
+}
+
+}  // namespace corvane::files

@@ -1,0 +1,209 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "backend/path_text.h"
+#include "corvane/agent/tool_context.h"
+#include "corvane/agent/tool_failure.h"
+#include "corvane/agent/workspace_locks.h"
+#include "corvane/core/cancellation.h"
+#include "corvane/core/unicode.h"
+#include "corvane/files/file_backend.h"
+#include "corvane/files/file_change_journal.h"
+#include "corvane/files/file_paths.h"
+
+namespace corvane::files {
+
+using agent::ToolFailure;
+
+namespace {
+
+constexpr std::string_view kWriteOfficePointer =
+    "Gebruik create_local_document voor Office/PDF. write_file schrijft alleen tekst.";
+constexpr std::string_view kEditOfficePointer =
+    "Gebruik edit_local_document voor Word/PowerPoint; edit_file beschadigt binaire documenten.";
+
+std::string joined(const std::vector<std::string>& components) {
+  std::string out;
+  for (const auto& c : components) out += "/" + c;
+  return out.empty() ? "/" : out;
+}
+
+std::string hostPathOf(const RootPolicy& policy, const std::vector<std::string>& components) {
+  std::string host = policy.canonical();
+  for (const auto& component : components) {
+    if (host.back() != '/') host += '/';
+    host += component;
+  }
+  return host;
+}
+
+}  // namespace
+
+std::string FileBackend::writeTarget(const RootPolicy& policy, const std::vector<std::string>& components) {
+  std::string host = hostPathOf(policy, components);
+  try {
+    policy.check(host);
+  } catch (const PathNotFound&) {
+    policy.checkNearestExisting(detail::parentOf(host));
+  }
+  return host;
+}
+
+std::string FileBackend::editTarget(const RootPolicy& policy, const std::vector<std::string>& components,
+                                    const std::string& path) {
+  std::string host = hostPathOf(policy, components);
+  try {
+    policy.check(host);
+  } catch (const PathNotFound&) {
+    throw ToolFailure("Error: File '" + path + "' not found");
+  }
+  return host;
+}
+
+FileBackend::TrackedResult FileBackend::performTracked(const std::function<std::string()>& target,
+                                                       agent::ToolContext& context,
+                                                       agent::FileChangeOperation operation,
+                                                       const std::string& virtualPath,
+                                                       const std::function<int(const std::string&)>& mutate) {
+  TrackedResult result;
+  try {
+    std::string host = target();
+    const auto* journal = context.services().journal().get();
+    if (journal != nullptr && context.workspace()) {
+      std::int64_t value = journal->journaled(*context.workspace(), std::filesystem::path(host), virtualPath,
+                                              operation, context, [&]() -> std::int64_t {
+                                                context.prepareSideEffect();
+                                                return mutate(host);
+                                              });
+      result.value = static_cast<int>(value);
+    } else {
+      context.prepareSideEffect();
+      result.value = mutate(host);
+    }
+  } catch (const ToolFailure& failure) {
+    result.error = failure.message();
+  } catch (const PathNotFound&) {
+    result.error = std::string(refusal::kOutsideAllowedFolders);
+  } catch (const core::CancelledError&) {
+    throw core::CancelledError();
+  } catch (const std::exception& error) {
+    if (context.stopToken().stop_requested()) throw core::CancelledError();
+    result.error = error.what();
+  }
+  return result;
+}
+
+std::optional<std::string> FileBackend::write(const std::string& path, const std::string& content,
+                                              agent::ToolContext& context) {
+  auto parts = components(path, context);
+  Location where = location(parts, context);
+  if (where.isVirtual()) {
+    context.updateVirtualFile(where.virtualPath, [&](const std::string*) { return content; });
+    return std::nullopt;
+  }
+  if (isOfficeDocument(path)) return std::string(kWriteOfficePointer);
+  const RootPolicy& policy = *where.policy;
+  const std::string virtualPathText = joined(parts);
+  TrackedResult tracked = agent::WorkspaceLocks::shared().withLock(
+      policy.base(),
+      [&] {
+        return performTracked([&] { return writeTarget(policy, where.components); }, context,
+                              agent::FileChangeOperation::write, virtualPathText, [&](const std::string& host) {
+                                writeFile(host, path, content, policy);
+                                return 0;
+                              });
+      },
+      context.stopToken());
+  return tracked.error;
+}
+
+FileBackend::EditResult FileBackend::edit(const std::string& path, const std::string& oldString,
+                                          const std::string& newString, bool replaceAll,
+                                          agent::ToolContext& context) {
+  auto parts = components(path, context);
+  Location where = location(parts, context);
+  EditResult result;
+  if (where.isVirtual()) {
+    context.updateVirtualFile(where.virtualPath, [&](const std::string* current) -> std::optional<std::string> {
+      if (current == nullptr) {
+        result.kind = EditResult::Kind::failed;
+        result.message = "Error: File '" + path + "' not found";
+        return std::nullopt;
+      }
+      EditOutcome outcome = applyEdit(*current, oldString, newString, replaceAll);
+      if (!outcome.edited) {
+        result.kind = EditResult::Kind::failed;
+        result.message = std::move(outcome.message);
+        return std::nullopt;
+      }
+      result.kind = EditResult::Kind::replaced;
+      result.replacements = outcome.replacements;
+      return std::move(outcome.text);
+    });
+    return result;
+  }
+  if (isOfficeDocument(path)) {
+    result.kind = EditResult::Kind::failed;
+    result.message = std::string(kEditOfficePointer);
+    return result;
+  }
+  const RootPolicy& policy = *where.policy;
+  const std::string virtualPathText = joined(parts);
+  TrackedResult tracked = agent::WorkspaceLocks::shared().withLock(
+      policy.base(),
+      [&] {
+        return performTracked([&] { return editTarget(policy, where.components, path); }, context,
+                              agent::FileChangeOperation::edit, virtualPathText, [&](const std::string& host) {
+                                return editOnDisk(policy, host, path, oldString, newString, replaceAll);
+                              });
+      },
+      context.stopToken());
+  if (tracked.error) {
+    result.kind = EditResult::Kind::failed;
+    result.message = std::move(*tracked.error);
+  } else {
+    result.kind = EditResult::Kind::replaced;
+    result.replacements = tracked.value.value_or(0);
+  }
+  return result;
+}
+
+int FileBackend::editOnDisk(const RootPolicy& policy, const std::string& hostPath, const std::string& displayPath,
+                            const std::string& oldString, const std::string& newString, bool replaceAll) {
+  const std::string notFound = "Error: File '" + displayPath + "' not found";
+  const std::string prefix = "Error editing file '" + displayPath + "': ";
+  std::string real;
+  try {
+    real = policy.check(hostPath);
+  } catch (const PathNotFound&) {
+    throw ToolFailure(notFound);
+  }
+  struct ::stat status {};
+  if (::stat(real.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) throw ToolFailure(notFound);
+  if (status.st_size > kMaxTextFileBytes) throw ToolFailure(prefix + "the file is larger than 50 MB.");
+
+  FileDescriptor fd = policy.tryOpenBeneath(real, O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (!fd.valid()) {
+    int error = errno;
+    if (error == EXDEV) throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
+    throw ToolFailure(prefix + systemErrorText(error));
+  }
+  struct ::stat opened {};
+  if (::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) throw ToolFailure(notFound);
+  if (opened.st_nlink > 1) throw ToolFailure(prefix + "the file has other hard links.");
+  core::Bytes bytes = readAll(fd.get(), static_cast<std::size_t>(kMaxTextFileBytes) + 1);
+  if (static_cast<std::int64_t>(bytes.size()) > kMaxTextFileBytes)
+    throw ToolFailure(prefix + "the file is larger than 50 MB.");
+  std::string_view text = core::charView(bytes);
+  // Editing decoded text would rewrite every invalid byte; such a file is
+  // refused instead and stays as it is.
+  if (!core::isValidUTF8(text)) throw ToolFailure(prefix + "the file is not valid UTF-8 text.");
+  EditOutcome outcome = applyEdit(text, oldString, newString, replaceAll);
+  if (!outcome.edited) throw ToolFailure(outcome.message);
+  writeAll(fd.get(), core::byteView(outcome.text));
+  return outcome.replacements;
+}
+
+}  // namespace corvane::files

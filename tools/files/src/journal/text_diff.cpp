@@ -1,0 +1,704 @@
+#include "corvane/files/text_diff.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <limits>
+#include <string_view>
+#include <unordered_map>
+
+#include "corvane/agent/decode_error.h"
+
+namespace corvane::files {
+
+namespace {
+
+using agent::DecodeError;
+using agent::DecodeErrorCode;
+
+// The edit graph's run nodes live in a pool with reference counts: paths
+// share their history, a dropped path frees the runs only it held, and
+// releasing a long chain is a loop, not a recursion.
+class NodePool {
+ public:
+  static constexpr std::int32_t kNone = -1;
+
+  struct Node {
+    std::int64_t count = 0;
+    bool added = false;
+    bool removed = false;
+    std::int32_t previous = kNone;
+    std::int32_t refs = 0;
+  };
+
+  // A new node holding one reference, which the caller owns; takes a new
+  // reference on `previous`.
+  std::int32_t make(std::int64_t count, bool added, bool removed, std::int32_t previous) {
+    std::int32_t index;
+    if (!free_.empty()) {
+      index = free_.back();
+      free_.pop_back();
+    } else {
+      index = static_cast<std::int32_t>(nodes_.size());
+      nodes_.emplace_back();
+    }
+    retain(previous);
+    nodes_[static_cast<std::size_t>(index)] = Node{count, added, removed, previous, 1};
+    return index;
+  }
+
+  void retain(std::int32_t index) {
+    if (index != kNone) ++at(index).refs;
+  }
+
+  void release(std::int32_t index) {
+    while (index != kNone) {
+      Node& node = at(index);
+      if (--node.refs > 0) return;
+      const std::int32_t previous = node.previous;
+      free_.push_back(index);
+      index = previous;
+    }
+  }
+
+  Node& at(std::int32_t index) { return nodes_[static_cast<std::size_t>(index)]; }
+
+ private:
+  std::vector<Node> nodes_;
+  std::vector<std::int32_t> free_;
+};
+
+// The furthest point of one diagonal; owns one reference on `last`.
+struct PathState {
+  std::int64_t oldPos = -1;
+  std::int32_t last = NodePool::kNone;
+  bool present = false;
+};
+
+std::vector<TextDiff::Component> buildComponents(NodePool& pool, std::int32_t last,
+                                                 const std::vector<TextDiff::Line>& oldLines,
+                                                 const std::vector<TextDiff::Line>& newLines) {
+  std::vector<std::int32_t> chain;
+  for (std::int32_t node = last; node != NodePool::kNone; node = pool.at(node).previous) {
+    chain.push_back(node);
+  }
+  std::reverse(chain.begin(), chain.end());
+  std::vector<TextDiff::Component> components;
+  components.reserve(chain.size());
+  std::size_t oldPos = 0;
+  std::size_t newPos = 0;
+  for (const std::int32_t index : chain) {
+    const NodePool::Node& node = pool.at(index);
+    const auto count = static_cast<std::size_t>(node.count);
+    TextDiff::Component component;
+    component.added = node.added;
+    component.removed = node.removed;
+    if (node.removed) {
+      component.lines.assign(oldLines.begin() + static_cast<std::ptrdiff_t>(oldPos),
+                             oldLines.begin() + static_cast<std::ptrdiff_t>(oldPos + count));
+      oldPos += count;
+    } else {
+      component.lines.assign(newLines.begin() + static_cast<std::ptrdiff_t>(newPos),
+                             newLines.begin() + static_cast<std::ptrdiff_t>(newPos + count));
+      newPos += count;
+      if (!node.added) oldPos += count;
+    }
+    components.push_back(std::move(component));
+  }
+  return components;
+}
+
+// Lines as small integers, so the search compares numbers. Equal numbers
+// exactly when the bytes are equal.
+void internLines(const std::vector<TextDiff::Line>& oldLines,
+                 const std::vector<TextDiff::Line>& newLines, std::vector<std::uint32_t>& oldIds,
+                 std::vector<std::uint32_t>& newIds) {
+  // An open-addressing table of the distinct lines: a node-based map spent
+  // most of a large diff's time allocating.
+  const std::size_t total = oldLines.size() + newLines.size();
+  std::size_t capacity = 16;
+  while (capacity < 2 * total) capacity *= 2;
+  struct Slot {
+    std::size_t hash = 0;
+    const TextDiff::Line* line = nullptr;
+    std::uint32_t id = 0;
+  };
+  std::vector<Slot> table(capacity);
+  std::uint32_t nextId = 0;
+  const auto intern = [&](const std::vector<TextDiff::Line>& lines, std::vector<std::uint32_t>& out) {
+    out.reserve(lines.size());
+    for (const auto& line : lines) {
+      const std::size_t hash = std::hash<std::string_view>{}(line);
+      std::size_t at = hash & (capacity - 1);
+      for (;;) {
+        Slot& slot = table[at];
+        if (slot.line == nullptr) {
+          slot = Slot{hash, &line, nextId++};
+          out.push_back(slot.id);
+          break;
+        }
+        if (slot.hash == hash && *slot.line == line) {
+          out.push_back(slot.id);
+          break;
+        }
+        at = (at + 1) & (capacity - 1);
+      }
+    }
+  };
+  intern(oldLines, oldIds);
+  intern(newLines, newIds);
+}
+
+std::string_view withoutPrefix(std::string_view line) {
+  return line.empty() ? line : line.substr(1);
+}
+
+std::vector<std::string_view> splitPieces(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) {
+      pieces.push_back(text.substr(start));
+      return pieces;
+    }
+    pieces.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+struct Fit {
+  std::vector<std::string_view> lines;
+  std::int64_t lastConsumed = -1;
+};
+
+std::optional<Fit> fitAt(const TextDiff::ByteHunk& hunk, std::int64_t position,
+                         const std::vector<std::string_view>& pieces) {
+  if (position < 0 || position > static_cast<std::int64_t>(pieces.size())) return std::nullopt;
+  Fit fit;
+  std::int64_t t = position;
+  std::int64_t trailing = 0;
+  const auto pieceMatches = [&](std::string_view content) {
+    return t >= 0 && t < static_cast<std::int64_t>(pieces.size()) &&
+           pieces[static_cast<std::size_t>(t)] == content;
+  };
+  for (const auto& line : hunk.lines) {
+    const char op = line.empty() ? ' ' : line.front();
+    const std::string_view content = withoutPrefix(line);
+    if (op == ' ') {
+      if (!pieceMatches(content)) return std::nullopt;
+      fit.lines.push_back(content);
+      ++t;
+      ++trailing;
+    } else if (op == '-') {
+      if (!pieceMatches(content)) return std::nullopt;
+      ++t;
+      trailing = 0;
+    } else if (op == '+') {
+      fit.lines.push_back(content);
+      trailing = 0;
+    }
+  }
+  fit.lines.resize(fit.lines.size() - static_cast<std::size_t>(trailing));
+  fit.lastConsumed = t - trailing - 1;
+  return fit;
+}
+
+void hashCombine(std::size_t& seed, std::size_t value) noexcept {
+  seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+
+std::int64_t requiredInteger(const core::JSONValue& value, std::string_view record,
+                             std::string_view key) {
+  const core::JSONValue* member = value.member(key);
+  if (member == nullptr || member->isNull()) {
+    throw DecodeError(DecodeErrorCode::missingKey, std::string(record), std::string(key),
+                      std::string(record) + ": missing \"" + std::string(key) + "\"");
+  }
+  const auto number = member->intValue();
+  if (!number) {
+    throw DecodeError(DecodeErrorCode::wrongType, std::string(record), std::string(key),
+                      std::string(record) + ": \"" + std::string(key) + "\" is not an integer");
+  }
+  return *number;
+}
+
+void requireObject(const core::JSONValue& value, std::string_view record) {
+  if (!value.isObject()) {
+    throw DecodeError(DecodeErrorCode::notAnObject, std::string(record), "",
+                      std::string(record) + ": not an object");
+  }
+}
+
+}  // namespace
+
+std::string repairUTF8(std::string_view bytes) {
+  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t i = 0;
+  const std::size_t n = bytes.size();
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
+  while (i < n) {
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) {
+      out.push_back(static_cast<char>(lead));
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      out.append(kReplacement);
+      ++i;
+      continue;
+    }
+    // The maximal valid prefix is replaced by one U+FFFD.
+    std::size_t valid = 1;
+    while (valid < length && i + valid < n) {
+      const unsigned char next = byte(i + valid);
+      const unsigned char lo = valid == 1 ? low : 0x80;
+      const unsigned char hi = valid == 1 ? high : 0xBF;
+      if (next < lo || next > hi) break;
+      ++valid;
+    }
+    if (valid == length) {
+      out.append(bytes.substr(i, length));
+    } else {
+      out.append(kReplacement);
+    }
+    i += valid;
+  }
+  return out;
+}
+
+// ---- DiffHunk / HunkReference ------------------------------------------------
+
+core::JSONValue DiffHunk::toJSON() const {
+  core::JSONValue::Array array;
+  array.reserve(lines.size());
+  for (const auto& line : lines) array.emplace_back(line);
+  return core::JSONValue::object({{"oldStart", oldStart},
+                                  {"oldLines", oldLines},
+                                  {"newStart", newStart},
+                                  {"newLines", newLines},
+                                  {"lines", core::JSONValue(std::move(array))}});
+}
+
+DiffHunk DiffHunk::fromJSON(const core::JSONValue& value) {
+  static constexpr std::string_view kRecord = "DiffHunk";
+  requireObject(value, kRecord);
+  DiffHunk hunk;
+  hunk.oldStart = requiredInteger(value, kRecord, "oldStart");
+  hunk.oldLines = requiredInteger(value, kRecord, "oldLines");
+  hunk.newStart = requiredInteger(value, kRecord, "newStart");
+  hunk.newLines = requiredInteger(value, kRecord, "newLines");
+  const core::JSONValue* lines = value.member("lines");
+  if (lines == nullptr || lines->isNull()) {
+    throw DecodeError(DecodeErrorCode::missingKey, std::string(kRecord), "lines",
+                      "DiffHunk: missing \"lines\"");
+  }
+  const auto* array = lines->arrayValue();
+  if (array == nullptr) {
+    throw DecodeError(DecodeErrorCode::wrongType, std::string(kRecord), "lines",
+                      "DiffHunk: \"lines\" is not an array");
+  }
+  for (const auto& line : *array) {
+    const std::string* text = line.stringValue();
+    if (text == nullptr) {
+      throw DecodeError(DecodeErrorCode::wrongType, std::string(kRecord), "lines",
+                        "DiffHunk: a line is not a string");
+    }
+    hunk.lines.push_back(*text);
+  }
+  return hunk;
+}
+
+std::size_t DiffHunk::hash() const noexcept {
+  std::size_t seed = 0;
+  for (const auto number : {oldStart, oldLines, newStart, newLines}) {
+    hashCombine(seed, std::hash<std::int64_t>{}(number));
+  }
+  for (const auto& line : lines) hashCombine(seed, std::hash<std::string>{}(line));
+  return seed;
+}
+
+core::JSONValue HunkReference::toJSON() const {
+  return core::JSONValue::object({{"index", index},
+                                  {"oldStart", oldStart},
+                                  {"oldLines", oldLines},
+                                  {"newStart", newStart},
+                                  {"newLines", newLines}});
+}
+
+HunkReference HunkReference::fromJSON(const core::JSONValue& value) {
+  static constexpr std::string_view kRecord = "HunkReference";
+  requireObject(value, kRecord);
+  return HunkReference(requiredInteger(value, kRecord, "index"),
+                       requiredInteger(value, kRecord, "oldStart"),
+                       requiredInteger(value, kRecord, "oldLines"),
+                       requiredInteger(value, kRecord, "newStart"),
+                       requiredInteger(value, kRecord, "newLines"));
+}
+
+std::size_t HunkReference::hash() const noexcept {
+  std::size_t seed = 0;
+  for (const auto number : {index, oldStart, oldLines, newStart, newLines}) {
+    hashCombine(seed, std::hash<std::int64_t>{}(number));
+  }
+  return seed;
+}
+
+// ---- TextDiff ------------------------------------------------------------------
+
+const std::string& TextDiff::noNewlineMarker() {
+  static const std::string marker = "\\ No newline at end of file";
+  return marker;
+}
+
+std::vector<TextDiff::Line> TextDiff::splitLines(std::string_view bytes) {
+  std::vector<Line> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    const std::size_t end = bytes.find('\n', start);
+    if (end == std::string_view::npos) {
+      lines.emplace_back(bytes.substr(start));
+      break;
+    }
+    lines.emplace_back(bytes.substr(start, end + 1 - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::optional<std::vector<TextDiff::Component>> TextDiff::diff(const std::vector<Line>& oldLines,
+                                                               const std::vector<Line>& newLines,
+                                                               Budget timeout) {
+  using Steady = std::chrono::steady_clock;
+  std::optional<Steady::time_point> deadline;
+  if (timeout) deadline = Steady::now() + *timeout;
+
+  std::vector<std::uint32_t> O;
+  std::vector<std::uint32_t> N;
+  internLines(oldLines, newLines, O, N);
+  const auto n = static_cast<std::int64_t>(O.size());
+  const auto m = static_cast<std::int64_t>(N.size());
+
+  NodePool pool;
+  std::vector<PathState> slots(static_cast<std::size_t>(2 * (n + m) + 5));
+  const auto slot = [&](std::int64_t k) -> PathState& {
+    return slots[static_cast<std::size_t>(k + n + m + 2)];
+  };
+  const auto clear = [&](PathState& path) {
+    if (path.present) pool.release(path.last);
+    path = PathState{};
+  };
+  // Gives back the components of `path` and frees everything still held.
+  const auto finish = [&](PathState& path) {
+    auto components = buildComponents(pool, path.last, oldLines, newLines);
+    return std::optional<std::vector<Component>>(std::move(components));
+  };
+
+  std::int64_t common = 0;
+  while (common < n && common < m && O[static_cast<std::size_t>(common)] ==
+                                          N[static_cast<std::size_t>(common)]) {
+    ++common;
+  }
+  {
+    PathState& start = slot(0);
+    start.present = true;
+    start.oldPos = common - 1;
+    start.last = common >= 1 ? pool.make(common, false, false, NodePool::kNone) : NodePool::kNone;
+    if (common >= n && common >= m) return finish(start);
+  }
+
+  std::int64_t smallest = -(std::int64_t{1} << 61);
+  std::int64_t largest = (std::int64_t{1} << 61) - 1;
+  for (std::int64_t d = 1; d <= n + m; ++d) {
+    if (deadline && Steady::now() >= *deadline) return std::nullopt;
+    for (std::int64_t k = std::max(smallest, -d); k <= std::min(largest, d); k += 2) {
+      PathState removal{};
+      std::swap(removal, slot(k - 1));  // no later step needs it
+      const PathState& insertion = slot(k + 1);
+
+      bool canAdd = false;
+      if (insertion.present) {
+        const std::int64_t newPos = insertion.oldPos - k;
+        canAdd = newPos >= 0 && newPos < m;
+      }
+      const bool canRemove = removal.present && removal.oldPos + 1 < n;
+      if (!canAdd && !canRemove) {
+        clear(removal);
+        clear(slot(k));
+        continue;
+      }
+
+      PathState path;
+      path.present = true;
+      const auto extend = [&](const PathState& from, bool added, bool removed) {
+        path.oldPos = from.oldPos + (removed ? 1 : 0);
+        const std::int32_t last = from.last;
+        if (last != NodePool::kNone && pool.at(last).added == added &&
+            pool.at(last).removed == removed) {
+          path.last = pool.make(pool.at(last).count + 1, added, removed, pool.at(last).previous);
+        } else {
+          path.last = pool.make(1, added, removed, last);
+        }
+      };
+      if (!canRemove || (canAdd && removal.oldPos < insertion.oldPos)) {
+        extend(insertion, true, false);
+      } else {
+        extend(removal, false, true);
+      }
+      clear(removal);
+
+      std::int64_t newPos = path.oldPos - k;
+      std::int64_t slid = 0;
+      while (newPos + 1 < m && path.oldPos + 1 < n &&
+             O[static_cast<std::size_t>(path.oldPos + 1)] ==
+                 N[static_cast<std::size_t>(newPos + 1)]) {
+        ++newPos;
+        ++path.oldPos;
+        ++slid;
+      }
+      if (slid > 0) {
+        const std::int32_t previous = path.last;
+        path.last = pool.make(slid, false, false, previous);
+        pool.release(previous);
+      }
+
+      if (path.oldPos + 1 >= n && newPos + 1 >= m) return finish(path);
+
+      PathState& target = slot(k);
+      clear(target);
+      target = path;
+      if (path.oldPos + 1 >= n) largest = std::min(largest, k - 1);
+      if (newPos + 1 >= m) smallest = std::max(smallest, k + 1);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<TextDiff::ByteHunk>> TextDiff::byteHunks(std::string_view oldBytes,
+                                                                  std::string_view newBytes,
+                                                                  int context, Budget timeout) {
+  const auto oldLines = splitLines(oldBytes);
+  const auto newLines = splitLines(newBytes);
+  auto diffed = diff(oldLines, newLines, timeout);
+  if (!diffed) return std::nullopt;
+  std::vector<Component>& components = *diffed;
+  components.push_back(Component{});
+
+  const auto ctx = static_cast<std::size_t>(std::max(context, 0));
+  std::vector<ByteHunk> hunks;
+  std::int64_t oldLine = 1;
+  std::int64_t newLine = 1;
+  std::int64_t oldRangeStart = 0;
+  std::int64_t newRangeStart = 0;
+  std::vector<std::string> current;
+  const auto contextLine = [](const std::string& line) { return " " + line; };
+
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    const Component& component = components[i];
+    const auto count = static_cast<std::int64_t>(component.lines.size());
+    if (component.added || component.removed) {
+      if (oldRangeStart == 0) {
+        oldRangeStart = oldLine;
+        newRangeStart = newLine;
+        if (i > 0 && ctx > 0) {
+          const auto& previous = components[i - 1].lines;
+          const std::size_t take = std::min(ctx, previous.size());
+          for (std::size_t j = previous.size() - take; j < previous.size(); ++j) {
+            current.push_back(contextLine(previous[j]));
+          }
+          oldRangeStart -= static_cast<std::int64_t>(take);
+          newRangeStart -= static_cast<std::int64_t>(take);
+        }
+      }
+      const char prefix = component.added ? '+' : '-';
+      for (const auto& line : component.lines) current.push_back(prefix + line);
+      (component.added ? newLine : oldLine) += count;
+    } else {
+      if (oldRangeStart != 0) {
+        if (component.lines.size() <= 2 * ctx && i + 2 < components.size()) {
+          for (const auto& line : component.lines) current.push_back(contextLine(line));
+        } else {
+          const std::size_t take = std::min(component.lines.size(), ctx);
+          for (std::size_t j = 0; j < take; ++j) current.push_back(contextLine(component.lines[j]));
+          ByteHunk hunk;
+          hunk.oldStart = oldRangeStart;
+          hunk.newStart = newRangeStart;
+          hunk.oldLines = oldLine - oldRangeStart + static_cast<std::int64_t>(take);
+          hunk.newLines = newLine - newRangeStart + static_cast<std::int64_t>(take);
+          hunk.lines = std::move(current);
+          current.clear();
+          hunks.push_back(std::move(hunk));
+          oldRangeStart = 0;
+          newRangeStart = 0;
+        }
+      }
+      oldLine += count;
+      newLine += count;
+    }
+  }
+
+  for (auto& hunk : hunks) {
+    std::vector<std::string> lines;
+    lines.reserve(hunk.lines.size());
+    for (auto& line : hunk.lines) {
+      if (!line.empty() && line.back() == '\n') {
+        line.pop_back();
+        lines.push_back(std::move(line));
+      } else {
+        lines.push_back(std::move(line));
+        lines.push_back(noNewlineMarker());
+      }
+    }
+    hunk.lines = std::move(lines);
+  }
+  return hunks;
+}
+
+std::optional<std::vector<DiffHunk>> TextDiff::hunks(std::string_view oldText,
+                                                     std::string_view newText, int context,
+                                                     Budget timeout) {
+  auto bytes = byteHunks(oldText, newText, context, timeout);
+  if (!bytes) return std::nullopt;
+  std::vector<DiffHunk> out;
+  out.reserve(bytes->size());
+  for (auto& hunk : *bytes) {
+    DiffHunk text{hunk.oldStart, hunk.oldLines, hunk.newStart, hunk.newLines, {}};
+    text.lines.reserve(hunk.lines.size());
+    for (const auto& line : hunk.lines) text.lines.push_back(repairUTF8(line));
+    out.push_back(std::move(text));
+  }
+  return out;
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> TextDiff::lineCounts(
+    std::string_view oldText, std::string_view newText, Budget timeout) {
+  const auto components = diff(splitLines(oldText), splitLines(newText), timeout);
+  if (!components) return std::nullopt;
+  std::int64_t added = 0;
+  std::int64_t removed = 0;
+  for (const auto& component : *components) {
+    if (component.added) added += static_cast<std::int64_t>(component.lines.size());
+    if (component.removed) removed += static_cast<std::int64_t>(component.lines.size());
+  }
+  return std::pair{added, removed};
+}
+
+TextDiff::ByteHunk TextDiff::ByteHunk::inverted() const {
+  ByteHunk hunk{newStart, newLines, oldStart, oldLines, lines};
+  for (auto& line : hunk.lines) {
+    if (line.empty()) continue;
+    if (line.front() == '+') {
+      line.front() = '-';
+    } else if (line.front() == '-') {
+      line.front() = '+';
+    }
+  }
+  return hunk;
+}
+
+std::optional<std::string> TextDiff::apply(const ByteHunk& hunk, std::string_view current) {
+  std::vector<std::string_view> pieces = splitPieces(current);
+
+  bool removeNewline = false;
+  bool addNewline = false;
+  const std::string* previous = nullptr;
+  for (const auto& line : hunk.lines) {
+    if (!line.empty() && line.front() == '\\' && previous != nullptr && !previous->empty()) {
+      if (previous->front() == '+') removeNewline = true;
+      if (previous->front() == '-') addNewline = true;
+    }
+    previous = &line;
+  }
+  const bool endsInNewline = !pieces.empty() && pieces.back().empty();
+  if (removeNewline && addNewline) {
+    if (endsInNewline) return std::nullopt;
+  } else if (removeNewline) {
+    if (!endsInNewline) return std::nullopt;
+    pieces.pop_back();
+  } else if (addNewline) {
+    if (endsInNewline) return std::nullopt;
+    pieces.emplace_back();
+  }
+
+  const std::int64_t lowest = 0;
+  const std::int64_t highest = static_cast<std::int64_t>(pieces.size()) - hunk.oldLines;
+  const std::int64_t first = hunk.oldStart - 1;
+
+  std::optional<Fit> fit;
+  std::int64_t position = first;
+  fit = fitAt(hunk, position, pieces);
+  bool forwardDone = false;
+  bool backwardDone = false;
+  for (std::int64_t distance = 1; !fit && !(forwardDone && backwardDone); ++distance) {
+    if (!forwardDone) {
+      if (first + distance > highest) {
+        forwardDone = true;
+      } else if ((fit = fitAt(hunk, first + distance, pieces))) {
+        position = first + distance;
+        break;
+      }
+    }
+    if (!backwardDone) {
+      if (first - distance < lowest) {
+        backwardDone = true;
+      } else if ((fit = fitAt(hunk, first - distance, pieces))) {
+        position = first - distance;
+        break;
+      }
+    }
+  }
+  if (!fit) return std::nullopt;
+
+  std::vector<std::string_view> result;
+  result.reserve(pieces.size() + fit->lines.size());
+  result.insert(result.end(), pieces.begin(), pieces.begin() + position);
+  result.insert(result.end(), fit->lines.begin(), fit->lines.end());
+  const auto after = static_cast<std::size_t>(fit->lastConsumed + 1);
+  if (after < pieces.size()) {
+    result.insert(result.end(), pieces.begin() + static_cast<std::ptrdiff_t>(after), pieces.end());
+  }
+  std::string out;
+  for (std::size_t i = 0; i < result.size(); ++i) {
+    if (i > 0) out.push_back('\n');
+    out.append(result[i]);
+  }
+  return out;
+}
+
+std::optional<std::string> TextDiff::revertHunk(const HunkReference& reference,
+                                                std::string_view current,
+                                                const std::optional<std::string>& before,
+                                                const std::optional<std::string>& after) {
+  const auto hunks = byteHunks(before.value_or(std::string{}), after.value_or(std::string{}),
+                               defaultContext, hunkTimeout);
+  if (!hunks) return std::nullopt;
+  if (reference.index < 0 || reference.index >= static_cast<std::int64_t>(hunks->size())) {
+    return std::nullopt;
+  }
+  const ByteHunk& hunk = (*hunks)[static_cast<std::size_t>(reference.index)];
+  if (hunk.oldStart != reference.oldStart || hunk.oldLines != reference.oldLines ||
+      hunk.newStart != reference.newStart || hunk.newLines != reference.newLines) {
+    return std::nullopt;
+  }
+  const auto applied = apply(hunk.inverted(), current);
+  if (!applied) return std::nullopt;
+  return repairUTF8(*applied);
+}
+
+}  // namespace corvane::files

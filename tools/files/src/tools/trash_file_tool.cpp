@@ -1,0 +1,82 @@
+#include "corvane/files/trash_file_tool.h"
+
+#include "corvane/agent/tool_arguments.h"
+#include "corvane/agent/tool_failure.h"
+#include "corvane/files/file_tools.h"
+#include "corvane/files/root_policy.h"
+#include "corvane/files/trash.h"
+
+namespace corvane::files::FileTools {
+
+namespace {
+
+using agent::ToolFailure;
+using core::JSONValue;
+
+constexpr std::string_view kDescription =
+    "Move one existing local file or folder to the operating system recycle bin/trash. Use this "
+    "instead of move_file or permanent deletion when the user asks to remove a local item.";
+
+[[noreturn]] void fail(std::string_view message) { throw ToolFailure(std::string(message)); }
+
+bool hasBackslashOrControl(std::string_view path) {
+  for (char c : path) {
+    auto b = static_cast<unsigned char>(c);
+    if (c == '\\' || b < 0x20 || b == 0x7F) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const agent::ToolDefinition& trashFileDefinition() {
+  static const agent::ToolDefinition value{
+      "trash_file", std::string(kDescription),
+      JSONValue::object(
+          {{"type", "object"},
+           {"properties",
+            JSONValue::object({{"path", JSONValue::object({{"type", "string"},
+                                                           {"minLength", 1},
+                                                           {"description",
+                                                            "Virtual absolute path inside the active workspace, such as "
+                                                            "/archive/file.txt"}})}})},
+           {"required", JSONValue::array({"path"})},
+           {"additionalProperties", false}})};
+  return value;
+}
+
+std::string resolveTrashTarget(std::string_view path, const std::filesystem::path& root) {
+  if (path.empty() || path.front() != '/' || path.find('\0') != std::string_view::npos)
+    fail(trash_text::kUseWorkspacePath);
+  std::vector<std::string> components;
+  try {
+    components = relativeComponents(path, {});
+  } catch (const ToolFailure&) {
+    fail(hasBackslashOrControl(path) ? trash_text::kUseWorkspacePath : trash_text::kStayInside);
+  }
+  RootPolicy policy(root);
+  std::string candidate = policy.canonical();
+  for (const auto& component : components) candidate += "/" + component;
+  std::string resolved;
+  try {
+    resolved = policy.check(candidate);
+  } catch (const PathNotFound&) {
+    fail("Het item " + std::string(path) + " bestaat niet in de werkmap.");
+  }
+  if (resolved == policy.canonical()) fail(trash_text::kWorkFolderItself);
+  return resolved;
+}
+
+agent::ToolOutput runTrashFile(const JSONValue& arguments, agent::ToolContext& context) {
+  const auto& workspace = context.workspace();
+  if (!workspace) fail(trash_text::kNoWorkFolder);
+  std::string path = agent::requiredStringArgument("path", arguments);
+  std::string target = resolveTrashTarget(path, workspace->root());
+  const auto& host = context.host();
+  if (host == nullptr) fail(trash_text::kDesktopOnly);
+  context.prepareSideEffect();
+  host->trashItem(target);
+  return agent::ToolOutput::text("Moved " + path + " to the system trash.");
+}
+
+}  // namespace corvane::files::FileTools

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "backend_test_support.h"
+#include "corvane/agent/tool_failure.h"
+#include "corvane/files/file_backend.h"
+#include "corvane/files/file_paths.h"
+
+namespace corvane::files {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BackendFixture;
+
+std::vector<std::string> pathsOf(const std::vector<FileInfo>& list) {
+  std::vector<std::string> out;
+  for (const auto& info : list) out.push_back(info.path);
+  return out;
+}
+
+std::vector<std::string> linesOf(const std::vector<GrepMatch>& matches) {
+  std::vector<std::string> out;
+  for (const auto& m : matches) out.push_back(m.path + ":" + std::to_string(m.line) + ":" + m.text);
+  return out;
+}
+
+class FileSearchingTest : public ::testing::Test, public BackendFixture {};
+
+TEST_F(FileSearchingTest, RootListingShowsOneTree) {
+  writeText(work() / "b.txt", "bb");
+  fs::create_directories(work() / "a");
+  fs::create_directories(root() / "Docs");
+  auto context = this->context({{"Docs", root() / "Docs"}});
+  auto list = FileBackend::list("/", *context);
+  EXPECT_EQ(pathsOf(list), (std::vector<std::string>{"/a/", "/b.txt", "/large_tool_results/", "/project-folders/Docs/"}));
+  EXPECT_EQ(list[1].size, 2);
+  context->setVirtualFiles({{"/conversation_history/1.md", "x"}});
+  EXPECT_EQ(FileBackend::list("/", *context).size(), 5u);
+  EXPECT_EQ(pathsOf(FileBackend::list("/project-folders", *context)),
+            std::vector<std::string>{"/project-folders/Docs/"});
+  auto bare = this->context();
+  EXPECT_THROW(FileBackend::list("/project-folders", *bare), PathNotFound);
+}
+
+TEST_F(FileSearchingTest, ListingKeepsOnlyLinksThatStayInside) {
+  writeText(outside() / "s.txt", "secret");
+  fs::create_directories(work() / "dir" / "data");
+  fs::create_symlink(outside() / "s.txt", work() / "dir" / "out.txt");
+  fs::create_symlink(work() / "dir" / "data", work() / "dir" / "in");
+  fs::create_symlink(work() / "nowhere", work() / "dir" / "dangling");
+  writeText(work() / "dir" / "f.txt", "x");
+  auto context = this->context();
+  EXPECT_EQ(pathsOf(FileBackend::list("/dir", *context)),
+            (std::vector<std::string>{"/dir/data/", "/dir/f.txt", "/dir/in/"}));
+  EXPECT_TRUE(FileBackend::list("/dir/f.txt", *context).empty());
+}
+
+TEST_F(FileSearchingTest, GlobDepthFollowsThePattern) {
+  writeText(work() / "top.md", "x");
+  writeText(work() / "deep" / "er" / "x.md", "x");
+  writeText(work() / ".git" / "h.md", "x");
+  writeText(work() / "node_modules" / "m.md", "x");
+  fs::create_directories(root() / "Docs");
+  writeText(root() / "Docs" / "d.md", "x");
+  fs::create_symlink(work() / "deep", work() / "linked");
+  auto context = this->context({{"Docs", root() / "Docs"}}, {{"/large_tool_results/r.md", "x"}});
+  EXPECT_EQ(pathsOf(FileBackend::glob("*.md", std::nullopt, *context)),
+            (std::vector<std::string>{"/large_tool_results/r.md", "/project-folders/Docs/d.md", "/top.md"}));
+  EXPECT_EQ(pathsOf(FileBackend::glob("**/*.md", "/", *context)),
+            (std::vector<std::string>{"/.git/h.md", "/deep/er/x.md", "/large_tool_results/r.md", "/node_modules/m.md",
+                                      "/project-folders/Docs/d.md", "/top.md"}));
+  EXPECT_EQ(pathsOf(FileBackend::glob("/er/*.md", "/deep", *context)), std::vector<std::string>{"/deep/er/x.md"});
+  EXPECT_TRUE(FileBackend::glob("*.nothing", "/", *context).empty());
+  EXPECT_THROW(FileBackend::glob("*.md", "/nope", *context), PathNotFound);
+  EXPECT_THROW(FileBackend::glob("../*.md", "/", *context), agent::ToolFailure);
+}
+
+TEST_F(FileSearchingTest, GrepIsLiteralAndSkipsWhatItMust) {
+  writeText(work() / "a.txt", "x a(b.c y\nnone\n");
+  writeText(work() / "sub" / "b.txt", "a(b.c");
+  writeText(work() / "img.png", "a(b.c");
+  writeText(work() / "nul.txt", std::string("a(b.c\0", 6));
+  writeText(work() / "bad.txt", "a(b.c\xFF");
+  writeText(work() / "node_modules" / "n.txt", "a(b.c");
+  writeText(work() / "big.log", "a(b.c");
+  fs::resize_file(work() / "big.log", 12 * 1024 * 1024);
+  writeText(work() / "other.md", "a(b.c");
+  auto context = this->context();
+  EXPECT_EQ(linesOf(FileBackend::grep("a(b.c", "/", "*.txt", *context)),
+            (std::vector<std::string>{"/a.txt:1:x a(b.c y", "/bad.txt:1:a(b.c\xEF\xBF\xBD", "/sub/b.txt:1:a(b.c"}));
+  auto everything = FileBackend::grep("", "/a.txt", std::nullopt, *context);
+  EXPECT_EQ(linesOf(everything), (std::vector<std::string>{"/a.txt:1:x a(b.c y", "/a.txt:2:none", "/a.txt:3:"}));
+  EXPECT_TRUE(FileBackend::grep("A(B.C", "/", std::nullopt, *context).empty());
+}
+
+TEST_F(FileSearchingTest, GrepAtRootOrdersFolderThenResultsThenProjects) {
+  writeText(work() / "w.txt", "hit");
+  fs::create_directories(root() / "B");
+  fs::create_directories(root() / "A");
+  writeText(root() / "B" / "b.txt", "hit");
+  writeText(root() / "A" / "a.txt", "hit");
+  auto context = this->context({{"B", root() / "B"}, {"A", root() / "A"}}, {{"/large_tool_results/r", "hit"}});
+  EXPECT_EQ(linesOf(FileBackend::grep("hit", "/", std::nullopt, *context)),
+            (std::vector<std::string>{"/w.txt:1:hit", "/large_tool_results/r:1:hit", "/project-folders/A/a.txt:1:hit",
+                                      "/project-folders/B/b.txt:1:hit"}));
+}
+
+TEST_F(FileSearchingTest, GrepStopsCollectingAtTheLimit) {
+  for (int i = 0; i < 50; ++i) writeText(work() / ("f" + std::to_string(i) + ".txt"), "line\nline\n");
+  auto context = this->context();
+  auto all = FileBackend::grep("line", "/", std::nullopt, *context);
+  EXPECT_EQ(all.size(), 100u);
+  auto bounded = FileBackend::grep("line", "/", std::nullopt, *context, 100);
+  EXPECT_LT(bounded.size(), 20u);
+  EXPECT_GT(bounded.size(), 0u);
+}
+
+TEST_F(FileSearchingTest, WalkSeesIgnoredFoldersButDoesNotEnterThem) {
+  writeText(work() / ".git" / "x", "x");
+  writeText(work() / "src" / "y", "y");
+  std::vector<std::string> seen;
+  FileBackend::walk(fs::canonical(work()).string(), 0, true, true,
+                    [&](const std::string&, const std::string& relative, const struct ::stat&) { seen.push_back(relative); });
+  EXPECT_EQ(seen, (std::vector<std::string>{".git", "src", "src/y"}));
+}
+
+TEST_F(FileSearchingTest, UnreadableFolderIsSkipped) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+  writeText(work() / "locked" / "x.md", "x");
+  writeText(work() / "open" / "y.md", "y");
+  fs::permissions(work() / "locked", fs::perms::none);
+  auto context = this->context();
+  EXPECT_EQ(pathsOf(FileBackend::glob("**/*.md", "/", *context)), std::vector<std::string>{"/open/y.md"});
+  fs::permissions(work() / "locked", fs::perms::owner_all);
+}
+
+// ---- Virtual file store
+
+TEST(VirtualFileStoreTest, ListsFilesAndOneEntryPerSubfolder) {
+  FileBackend::VirtualFiles files = {{"/v/a", "\xF0\x9F\x98\x80"}, {"/v/b/c", "x"}, {"/v/b/d", "y"}, {"/w", "z"}};
+  auto list = FileBackend::listVirtual(files, "/v");
+  EXPECT_EQ(list, (std::vector<FileInfo>{{"/v/a", false, 2}, {"/v/b/", true, 0}}));
+  EXPECT_EQ(FileBackend::listVirtual(files, "/v/"), list);
+}
+
+TEST(VirtualFileStoreTest, GlobMatchesRelativePathsOrTheFileName) {
+  FileBackend::VirtualFiles files = {{"/r/a.md", "x"}, {"/r/s/b.md", "y"}, {"/r/c.txt", "z"}};
+  EXPECT_EQ(pathsOf(FileBackend::globVirtual(files, PathMatcher::fromGlob("**/*.md"), "/r")),
+            (std::vector<std::string>{"/r/a.md", "/r/s/b.md"}));
+  EXPECT_EQ(pathsOf(FileBackend::globVirtual(files, PathMatcher::fromGlob("*.md"), "/r")),
+            std::vector<std::string>{"/r/a.md"});
+  EXPECT_EQ(pathsOf(FileBackend::globVirtual(files, PathMatcher::fromGlob("a.md"), "/r/a.md")),
+            std::vector<std::string>{"/r/a.md"});
+}
+
+TEST(VirtualFileStoreTest, GrepIsCaseSensitiveLiteralAndSkipsMedia) {
+  FileBackend::VirtualFiles files = {
+      {"/r/b.txt", "error\nError here\n"}, {"/r/a.txt", ""}, {"/r/pic.PNG", "Error"}};
+  EXPECT_EQ(linesOf(FileBackend::grepVirtual(files, "Error", "/r", std::nullopt)),
+            std::vector<std::string>{"/r/b.txt:2:Error here"});
+  EXPECT_EQ(linesOf(FileBackend::grepVirtual(files, "", "/r", std::nullopt)),
+            (std::vector<std::string>{"/r/a.txt:1:", "/r/b.txt:1:error", "/r/b.txt:2:Error here", "/r/b.txt:3:"}));
+  EXPECT_EQ(linesOf(FileBackend::grepVirtual(files, "", "/r", PathMatcher::fromGlob("a.*"))),
+            std::vector<std::string>{"/r/a.txt:1:"});
+}
+
+// ---- Path and text helpers
+
+TEST(FilePathsTest, HelpersFollowTheirRules) {
+  EXPECT_EQ(fileExtension("/a/Photo.JPG"), ".jpg");
+  EXPECT_EQ(fileExtension("/x/A.Tar.GZ"), ".gz");
+  EXPECT_EQ(fileExtension("/x/.gitignore"), "");
+  EXPECT_EQ(fileExtension("/x/README"), "");
+  EXPECT_EQ(fileExtension("/a.b/file"), "");
+  EXPECT_EQ(projectDisplayPath("/a", std::string("Docs")), "/project-folders/Docs/a");
+  EXPECT_EQ(projectDisplayPath("/a", std::nullopt), "/a");
+  EXPECT_EQ(virtualPath({}, "a/b.txt"), "/a/b.txt");
+  EXPECT_EQ(virtualPath({"src"}, "x.c"), "/src/x.c");
+  EXPECT_EQ(virtualPath({}, ""), "/");
+  EXPECT_EQ(splitLines(""), std::vector<std::string>{""});
+  EXPECT_EQ(splitLines("a\r\nb\n"), (std::vector<std::string>{"a\r", "b", ""}));
+  EXPECT_EQ(lineWindow("a\nb\nc", 1, 5), "b\nc");
+  EXPECT_EQ(lineWindow("a\nb\nc", 7, 5), "");
+  EXPECT_TRUE(isOfficeDocument("/r/Report.DOCX"));
+  EXPECT_FALSE(isOfficeDocument("/r/notes.txt"));
+  EXPECT_TRUE(isImagePath("/p/photo.PNG"));
+  EXPECT_EQ(mediaTypes().size(), 25u);
+  EXPECT_EQ(decodeUTF8Lossy("a\xE2\x82"), "a\xEF\xBF\xBD");
+}
+
+}  // namespace
+}  // namespace corvane::files

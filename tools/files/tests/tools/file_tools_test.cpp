@@ -1,0 +1,309 @@
+#include "corvane/files/file_tools.h"
+
+#include <gtest/gtest.h>
+
+#include "corvane/agent/tool_failure.h"
+#include "corvane/core/cancellation.h"
+#include "corvane/files/file_change_review.h"
+#include "corvane/files/root_policy.h"
+#include "tool_test_support.h"
+
+namespace corvane::files {
+namespace {
+
+using core::JSONValue;
+using testing::textOf;
+using testing::ToolFixture;
+
+std::vector<std::string> names(const FileTools::ToolList& list) {
+  std::vector<std::string> out;
+  for (const auto& tool : list) out.push_back(tool->name());
+  return out;
+}
+
+TEST(FileToolCatalogue, OffersMoveAndTrashOnlyWithAWorkFolderOutsidePlanModeAndWithToolsOn) {
+  const std::vector<std::string> base{"ls", "read_file", "write_file", "edit_file", "glob", "grep"};
+  auto all = base;
+  all.push_back("move_files");
+  all.push_back("trash_file");
+  bool on = FileTools::toolsDisabled(JSONValue::parse(R"({"write_file": "enabled"})"));
+  bool off = FileTools::toolsDisabled(JSONValue::parse(R"({"a": "disabled", "b": {"enabled": false}})"));
+  EXPECT_FALSE(on);
+  EXPECT_TRUE(off);
+  EXPECT_EQ(names(FileTools::tools(true, false, on)), all);
+  EXPECT_EQ(names(FileTools::tools(true, true, on)), base);
+  EXPECT_EQ(names(FileTools::tools(false, false, on)), base);
+  EXPECT_EQ(names(FileTools::tools(true, false, off)), base);
+  EXPECT_FALSE(FileTools::toolsDisabled(JSONValue::parse("{}")));
+  EXPECT_FALSE(FileTools::toolsDisabled(JSONValue::parse(R"({"a": "hidden", "b": {"enabled": true}})")));
+  EXPECT_TRUE(FileTools::toolsDisabled(JSONValue::parse(R"({"a": "hidden", "b": {"enabled": "disabled"}})")));
+  // One record shared by every list.
+  EXPECT_EQ(FileTools::tools(true, false, false)[0].get(), FileTools::baseTools()[0].get());
+}
+
+TEST(FileToolCatalogue, DefinitionsCarryTheirKindsDescriptionsAndSchemas) {
+  struct Expected {
+    const char* name;
+    agent::ToolKind kind;
+    std::size_t descriptionLength;  // 0: not fixed here
+    const char* required;
+  };
+  const Expected expected[] = {
+      {"ls", agent::ToolKind::readOnly, 206, nullptr},
+      {"read_file", agent::ToolKind::readOnly, 0, R"(["file_path"])"},
+      {"write_file", agent::ToolKind::tracked, 321, R"(["file_path"])"},
+      {"edit_file", agent::ToolKind::tracked, 357, R"(["file_path","old_string","new_string"])"},
+      {"glob", agent::ToolKind::readOnly, 185, R"(["pattern"])"},
+      {"grep", agent::ToolKind::readOnly, 557, R"(["pattern"])"},
+      {"move_files", agent::ToolKind::tracked, 0, R"(["moves"])"},
+      {"trash_file", agent::ToolKind::tracked, 176, R"(["path"])"},
+  };
+  auto list = FileTools::tools(true, false, false);
+  ASSERT_EQ(list.size(), std::size(expected));
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const auto& definition = list[i]->definition();
+    SCOPED_TRACE(definition.name);
+    EXPECT_EQ(definition.name, expected[i].name);
+    EXPECT_EQ(list[i]->kind(), expected[i].kind);
+    if (expected[i].descriptionLength != 0) {
+      EXPECT_EQ(utf16Length(definition.description), expected[i].descriptionLength);
+    }
+    EXPECT_EQ(definition.parameters.member("additionalProperties")->boolValue(), false);
+    const JSONValue* required = definition.parameters.member("required");
+    if (expected[i].required == nullptr) {
+      EXPECT_EQ(required, nullptr);
+    } else {
+      ASSERT_NE(required, nullptr);
+      EXPECT_EQ(*required, JSONValue::parse(expected[i].required));
+    }
+  }
+  const auto& grep = list[5]->definition().parameters;
+  EXPECT_EQ(*grep.member("properties")->member("glob"),
+            JSONValue::parse(R"js({"anyOf": [{"type": "string"}, {"type": "null"}], "default": null,
+                                 "description": "Optional glob pattern to filter files (e.g., '*.py')"})js"));
+  EXPECT_EQ(*list[1]->definition().parameters.member("properties")->member("limit"),
+            JSONValue::parse(R"({"type": "number", "description": "Maximum number of lines to read", "default": 100})"));
+  EXPECT_EQ(list[6]->definition().description.substr(0, 22), "Propose moving 1\u201350 ");
+}
+
+TEST(FileToolHelpers, IntegerArgumentsAcceptNumbersAndDecimalTexts) {
+  struct Case {
+    const char* arguments;
+    std::optional<std::int64_t> value;
+  };
+  const Case cases[] = {
+      {R"({"n": 2.9})", 2},        {R"({"n": -5.5})", -5},     {R"({"n": " \t2 "})", 2},
+      {R"({"n": "1e2"})", 100},    {R"({"n": "-3.7"})", -3},   {R"({"n": "2\n"})", std::nullopt},
+      {R"({"n": "abc"})", std::nullopt}, {R"({"n": true})", std::nullopt}, {R"({"n": null})", std::nullopt},
+      {R"({"n": "inf"})", std::nullopt}, {R"({"n": "0x10"})", std::nullopt}, {R"({})", std::nullopt},
+      {R"({"n": 1e300})", std::numeric_limits<std::int64_t>::max()},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FileTools::integerArgument("n", JSONValue::parse(c.arguments)), c.value) << c.arguments;
+}
+
+TEST(FileToolHelpers, NumberLinesRightAlignsAndSplitsLongLines) {
+  EXPECT_EQ(FileTools::numberLines("alpha\nbeta", 1), "     1\talpha\n     2\tbeta");
+  EXPECT_EQ(FileTools::numberLines("a\n", 9), "     9\ta");
+  EXPECT_EQ(FileTools::numberLines("", 1), "");
+  EXPECT_EQ(FileTools::numberLines("x", 1234567), "1234567\tx");
+  std::string numbered = FileTools::numberLines(std::string(12'000, 'q'), 7);
+  EXPECT_EQ(numbered, "     7\t" + std::string(5000, 'q') + "\n   7.1\t" + std::string(5000, 'q') + "\n   7.2\t" +
+                          std::string(2000, 'q'));
+  // A pair cut at the chunk border becomes two replacement characters.
+  std::string cut = FileTools::numberLines(std::string(4999, 'a') + "\xF0\x9F\x98\x80" + "b", 1);
+  EXPECT_EQ(cut, "     1\t" + std::string(4999, 'a') + "\xEF\xBF\xBD\n   1.1\t\xEF\xBF\xBD" "b");
+}
+
+TEST(FileToolHelpers, JoinOutputLinesCutsProportionally) {
+  EXPECT_EQ(FileTools::joinOutputLines({"a", "b"}), "a\nb");
+  std::vector<std::string> big(3, std::string(50'000, 'x'));
+  EXPECT_EQ(FileTools::joinOutputLines(big), big[0] + "\n" + std::string(FileTools::kListTruncationLine));
+  EXPECT_EQ(FileTools::joinOutputLines({std::string(80'001, 'y')}), std::string(FileTools::kListTruncationLine));
+  EXPECT_EQ(FileTools::joinOutputLines({std::string(80'000, 'y')}), std::string(80'000, 'y'));
+}
+
+TEST(FileToolHelpers, ErrorTextWordsMissingPathsWithTheToolsPath) {
+  EXPECT_EQ(FileTools::errorText(PathNotFound("/host/x"), "/nope"), "ENOENT: no such file or directory, '/nope'");
+  EXPECT_EQ(FileTools::errorText(agent::ToolFailure("Nee."), "/x"), "Nee.");
+  EXPECT_EQ(FileTools::errorText(std::runtime_error("boom"), "/x"), "boom");
+}
+
+class FileToolBodies : public ::testing::Test {
+ protected:
+  agent::ToolOutput call(const char* tool, const char* arguments) {
+    for (const auto& t : FileTools::baseTools())
+      if (t->name() == tool) return t->run(JSONValue::parse(arguments), *context);
+    ADD_FAILURE() << tool;
+    return {};
+  }
+  ToolFixture fixture;
+  std::unique_ptr<agent::ToolContext> context = fixture.context();
+};
+
+TEST_F(FileToolBodies, LsWordsFoldersSizesAndEmptyFolders) {
+  ToolFixture::write(fixture.work() / "a.txt", "hello world!");
+  ToolFixture::write(fixture.work() / "empty.txt", "");
+  std::filesystem::create_directories(fixture.work() / "sub");
+  std::filesystem::create_directories(fixture.work() / "empty");
+  auto listing = textOf(call("ls", "{}"));
+  EXPECT_NE(listing.find("/a.txt (12 bytes)"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("/empty.txt\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find(" (directory)"), std::string::npos) << listing;
+  auto empty = call("ls", R"({"path": "/empty"})");
+  EXPECT_EQ(textOf(empty), "No files found in /empty");
+  EXPECT_FALSE(empty.isError);
+}
+
+TEST_F(FileToolBodies, ReadFileNumbersPagesAndAliasesPath) {
+  ToolFixture::write(fixture.work() / "a.txt", "alpha\nbeta");
+  ToolFixture::write(fixture.work() / "b.txt", "1\n2\n3\n4\n5\n6\n");
+  EXPECT_EQ(textOf(call("read_file", R"({"path": "/a.txt"})")), "     1\talpha\n     2\tbeta");
+  EXPECT_EQ(textOf(call("read_file", R"({"file_path": "/a.txt", "path": "/b.txt"})")), "     1\talpha\n     2\tbeta");
+  EXPECT_EQ(textOf(call("read_file", R"({"file_path": "/b.txt", "offset": "2", "limit": 2.9})")), "     3\t3\n     4\t4");
+  EXPECT_EQ(textOf(call("read_file", R"({"file_path": "/b.txt", "offset": -5, "limit": 1})")), "     1\t1");
+  auto missing = call("read_file", R"({"file_path": "/nope.txt"})");
+  EXPECT_TRUE(missing.isError);
+  EXPECT_EQ(textOf(missing), "Error: ENOENT: no such file or directory, '/nope.txt'");
+  auto noPath = call("read_file", R"({"offset": 1})");
+  EXPECT_TRUE(noPath.isError);
+  EXPECT_EQ(textOf(noPath), "Error: Missing required argument 'file_path'.");
+}
+
+TEST_F(FileToolBodies, ReadFileCapsHugeAnswersWithTheNotice) {
+  // Rows of 7 code units of label and tab, a line and a line feed: 27 rows
+  // of 2,955 give exactly 80,000 code units, 16 rows of 4,992 give 79,999.
+  auto numberedFile = [](int rows, std::size_t length) {
+    std::string text;
+    for (int i = 0; i < rows; ++i) text += (i ? "\n" : "") + std::string(length, 'z');
+    return text;
+  };
+  ToolFixture::write(fixture.work() / "big.txt", numberedFile(27, 2955));
+  ToolFixture::write(fixture.work() / "fits.txt", numberedFile(16, 4992));
+  auto answer = textOf(call("read_file", R"({"file_path": "/big.txt"})"));
+  EXPECT_EQ(utf16Length(answer), 80'000u);
+  EXPECT_NE(answer.find("use execute(command='jq . /big.txt')"), std::string::npos);
+  EXPECT_EQ(answer.rfind("you can use appropriate formatting tools to split long lines.]"), answer.size() - 62);
+  auto whole = textOf(call("read_file", R"({"file_path": "/fits.txt"})"));
+  EXPECT_EQ(utf16Length(whole), 79'999u);
+  EXPECT_EQ(whole.find("[Output was truncated"), std::string::npos);
+}
+
+TEST_F(FileToolBodies, WriteAndEditAnswerAndRefuseBadArguments) {
+  EXPECT_EQ(textOf(call("write_file", R"({"file_path": "/n.txt", "content": 5})")), "Successfully wrote to '/n.txt'");
+  EXPECT_EQ(ToolFixture::read(fixture.work() / "n.txt"), "");
+  EXPECT_EQ(textOf(call("write_file", R"({"path": "/w.txt", "content": "one two two"})")),
+            "Successfully wrote to '/w.txt'");
+  auto noPath = call("write_file", R"({"content": "x"})");
+  EXPECT_TRUE(noPath.isError);
+  EXPECT_EQ(textOf(noPath), "Missing required argument 'file_path'.");
+
+  auto badEdit = call("edit_file", R"({"file_path": "/w.txt", "old_string": "one", "new_string": null})");
+  EXPECT_TRUE(badEdit.isError);
+  EXPECT_EQ(textOf(badEdit), "Missing required arguments 'old_string' and 'new_string' (strings).");
+  EXPECT_EQ(ToolFixture::read(fixture.work() / "w.txt"), "one two two");
+  EXPECT_EQ(textOf(call("edit_file",
+                        R"({"file_path": "/w.txt", "old_string": "two", "new_string": "2", "replace_all": "TRUE"})")),
+            "Successfully replaced 2 occurrence(s) in '/w.txt'");
+  EXPECT_EQ(ToolFixture::read(fixture.work() / "w.txt"), "one 2 2");
+  auto missingText = call("edit_file", R"({"file_path": "/w.txt", "old_string": "zzz", "new_string": "y"})");
+  EXPECT_TRUE(missingText.isError);
+  EXPECT_EQ(ToolFixture::read(fixture.work() / "w.txt"), "one 2 2");
+}
+
+TEST_F(FileToolBodies, WriteOutsideTheFolderIsRefusedWithTheDutchText) {
+  std::filesystem::create_directories(fixture.temp() / "outside");
+  std::filesystem::create_directory_symlink(fixture.temp() / "outside", fixture.work() / "out");
+  // The backend answers disk refusals as text; the Dutch rule text reaches
+  // the model unchanged either way.
+  std::string refusalText;
+  try {
+    auto answer = call("write_file", R"({"file_path": "/out/x.txt", "content": "x"})");
+    EXPECT_TRUE(answer.isError);
+    refusalText = textOf(answer);
+  } catch (const agent::ToolFailure& failure) {
+    refusalText = failure.message();
+  }
+  EXPECT_EQ(refusalText, refusal::kOutsideAllowedFolders);
+  EXPECT_FALSE(std::filesystem::exists(fixture.temp() / "outside" / "x.txt"));
+}
+
+TEST_F(FileToolBodies, GlobAndGrepWordTheirAnswers) {
+  ToolFixture::write(fixture.work() / "a.txt", "x\nx\nneedle 3\nx\nx\nx\nx\nx\nneedle 9\n");
+  ToolFixture::write(fixture.work() / "b.txt", "needle 1\n");
+  ToolFixture::write(fixture.work() / "src" / "c.py", "print()\n");
+  EXPECT_EQ(textOf(call("glob", R"({"pattern": "**/*.py"})")), "/src/c.py");
+  EXPECT_EQ(textOf(call("glob", R"({"pattern": "*.rs"})")), "No files found matching pattern '*.rs'");
+  auto missingBase = call("glob", R"({"pattern": "*", "path": "/nope"})");
+  EXPECT_TRUE(missingBase.isError);
+  EXPECT_EQ(textOf(missingBase), "Error finding files: ENOENT: no such file or directory, '/nope'");
+
+  EXPECT_EQ(textOf(call("grep", R"({"pattern": "needle", "glob": "*.txt"})")),
+            "\n/a.txt:\n  3: needle 3\n  9: needle 9\n\n/b.txt:\n  1: needle 1");
+  EXPECT_EQ(textOf(call("grep", R"({"pattern": "n.edle"})")), "No matches found for pattern 'n.edle'");
+}
+
+TEST_F(FileToolBodies, CancelledCallsThrowInsteadOfAnswering) {
+  std::stop_source stop;
+  stop.request_stop();
+  context->setStopToken(stop.get_token());
+  EXPECT_THROW(call("read_file", R"({"file_path": "/nope.txt"})"), core::CancelledError);
+}
+
+}  // namespace
+}  // namespace corvane::files
+
+namespace corvane::files {
+namespace {
+
+// A host that records what it is asked to trash, and can refuse.
+class RecordingHost final : public agent::AgentHost {
+ public:
+  explicit RecordingHost(bool refuse) : refuse_(refuse) {}
+  void trashItem(const std::filesystem::path& url) override {
+    asked.push_back(url);
+    if (refuse_) throw agent::TrashError("Cannot move " + url.string() + " to the trash: refused");
+    std::filesystem::remove(url);
+  }
+  std::vector<std::filesystem::path> asked;
+
+ private:
+  bool refuse_;
+};
+
+TEST(FileToolCatalogue, TheReviewTrashesCreatedFilesThroughTheHostAndKeepsThemWhenItRefuses) {
+  for (const bool refuse : {false, true}) {
+    SCOPED_TRACE(refuse ? "refusing host" : "trashing host");
+    testing::ToolFixture fixture;
+    auto context = fixture.context(testing::ToolFixture::Options{.journal = true});
+    FileTools::runWriteFile(JSONValue::parse(R"({"file_path": "/created.txt", "content": "new\n"})"), *context);
+    std::vector<std::string> ids;
+    for (const auto& row : fixture.store().db().query("SELECT id FROM file_changes")) ids.push_back(*row.string("id"));
+    ASSERT_EQ(ids.size(), 1u);
+
+    auto host = std::make_shared<RecordingHost>(refuse);
+    const auto result = FileTools::review(fixture.store(), nullptr, host).revert(fixture.chat(), {ids}, true, false);
+    ASSERT_EQ(result.files.size(), 1u);
+    // The revert hands the host the file it took aside beneath the work folder.
+    ASSERT_EQ(host->asked.size(), 1u);
+    EXPECT_EQ(host->asked[0].filename(), "created.txt");
+    EXPECT_EQ(host->asked[0].string().rfind(fixture.work().string() + "/", 0), 0u);
+    EXPECT_EQ(result.files[0].outcome == RevertOutcome::trashed, !refuse);
+    EXPECT_EQ(std::filesystem::exists(fixture.work() / "created.txt"), refuse);
+  }
+}
+
+TEST(FileToolCatalogue, AReviewWithoutAHostTrashesNothing) {
+  testing::ToolFixture fixture;
+  auto context = fixture.context(testing::ToolFixture::Options{.journal = true});
+  FileTools::runWriteFile(JSONValue::parse(R"({"file_path": "/created.txt", "content": "new\n"})"), *context);
+  std::vector<std::string> ids;
+  for (const auto& row : fixture.store().db().query("SELECT id FROM file_changes")) ids.push_back(*row.string("id"));
+  const auto result = FileTools::review(fixture.store(), nullptr, nullptr).revert(fixture.chat(), {ids}, true, false);
+  ASSERT_EQ(result.files.size(), 1u);
+  EXPECT_NE(result.files[0].outcome, RevertOutcome::trashed);
+  EXPECT_EQ(testing::ToolFixture::read(fixture.work() / "created.txt"), "new\n");
+}
+
+}  // namespace
+}  // namespace corvane::files
