@@ -11,7 +11,8 @@ list(APPEND BACKEND_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local/notifier.cpp)
 
 list(APPEND BACKEND_TEST_SOURCES
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_backend_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_backend_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_query_index_test.cpp)
 
 if(CORVANE_BUILD_BENCH AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/bench/local_backend_bench.cpp)
   add_executable(backend_local_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/local_backend_bench.cpp)

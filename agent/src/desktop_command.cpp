@@ -11,14 +11,6 @@ using core::JSONValue;
 
 namespace {
 
-template <class E, std::size_t N>
-std::optional<E> parseRaw(const std::array<E, N>& cases, std::string_view text) noexcept {
-  for (E c : cases) {
-    if (rawText(c) == text) return c;
-  }
-  return std::nullopt;
-}
-
 constexpr std::array kApprovals = {DesktopCommand::Approval::user,
                                    DesktopCommand::Approval::rule,
                                    DesktopCommand::Approval::sandboxAuto,
@@ -79,13 +71,13 @@ std::string_view rawText(DesktopCommand::TrustOffer offer) noexcept {
 }
 
 std::optional<DesktopCommand::Approval> parseCommandApproval(std::string_view text) noexcept {
-  return parseRaw(kApprovals, text);
+  return detail::parseRaw(kApprovals, text);
 }
 std::optional<DesktopCommand::Builtin> parseCommandBuiltin(std::string_view text) noexcept {
-  return parseRaw(kBuiltins, text);
+  return detail::parseRaw(kBuiltins, text);
 }
 std::optional<DesktopCommand::TrustOffer> parseCommandTrustOffer(std::string_view text) noexcept {
-  return parseRaw(kTrustOffers, text);
+  return detail::parseRaw(kTrustOffers, text);
 }
 
 // ---- FileMove ---------------------------------------------------------------

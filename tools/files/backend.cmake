@@ -9,8 +9,6 @@ list(APPEND FILES_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/backend/root_policy.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/backend/file_paths.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/backend/path_matcher.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/backend/base64.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/backend/glob_regex.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/backend/file_locations.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/backend/image_reading.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/backend/disk_operations.cpp

@@ -2,6 +2,7 @@
 
 // Reading and hashing helpers shared by the local command records.
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -13,6 +14,15 @@
 #include "../json_read.h"
 
 namespace corvane::agent::detail {
+
+// The member of `cases` whose raw text is `text`.
+template <class E, std::size_t N>
+std::optional<E> parseRaw(const std::array<E, N>& cases, std::string_view text) noexcept {
+  for (E c : cases) {
+    if (rawText(c) == text) return c;
+  }
+  return std::nullopt;
+}
 
 // An enumeration member: a string naming one of the raw texts.
 template <class E, class Parse>

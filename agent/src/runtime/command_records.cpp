@@ -17,14 +17,6 @@ using core::JSONValue;
 
 namespace {
 
-template <class E, std::size_t N>
-std::optional<E> parseRaw(const std::array<E, N>& cases, std::string_view text) noexcept {
-  for (E c : cases) {
-    if (rawText(c) == text) return c;
-  }
-  return std::nullopt;
-}
-
 template <class E, class Parse>
 E enumFromJSON(const JSONValue& value, std::string_view type, Parse parse) {
   const std::string* text = value.stringValue();
@@ -68,7 +60,7 @@ std::string_view rawText(CommandStatus status) noexcept {
 }
 
 std::optional<CommandStatus> parseCommandStatus(std::string_view text) noexcept {
-  return parseRaw(kStatuses, text);
+  return detail::parseRaw(kStatuses, text);
 }
 
 bool isFinal(CommandStatus status) noexcept {
@@ -98,7 +90,7 @@ std::string_view rawText(CommandApprovalMode mode) noexcept {
 }
 
 std::optional<CommandApprovalMode> parseCommandApprovalMode(std::string_view text) noexcept {
-  return parseRaw(kCommandApprovalModeAllCases, text);
+  return detail::parseRaw(kCommandApprovalModeAllCases, text);
 }
 
 JSONValue toJSON(CommandApprovalMode mode) { return JSONValue(rawText(mode)); }
@@ -114,7 +106,7 @@ std::string_view rawText(CommandRuleKind kind) noexcept {
 }
 
 std::optional<CommandRuleKind> parseCommandRuleKind(std::string_view text) noexcept {
-  return parseRaw(kRuleKinds, text);
+  return detail::parseRaw(kRuleKinds, text);
 }
 
 JSONValue toJSON(CommandRuleKind kind) { return JSONValue(rawText(kind)); }

@@ -9,8 +9,8 @@
 namespace corvane::backend::firebase {
 
 std::string base64Encode(std::string_view bytes);
-// Accepts the standard and the URL-safe alphabet, with or without padding;
-// nullopt for any other character.
+// Accepts the standard or the URL-safe alphabet (one per text), with or
+// without padding; otherwise as strict as core::base64Decode.
 std::optional<std::string> base64Decode(std::string_view text);
 
 // Every byte outside the URL-unreserved set percent-encoded ("/" too).

@@ -256,6 +256,7 @@ void LocalDocumentDatabase::putLocked(Collection& collection, StoredDocument doc
   } else {
     existing = collection.documents.emplace(doc.path.id(), std::move(doc)).first;
   }
+  for (auto& [field, index] : collection.indexes) indexDocument(index, field, existing->second);
 }
 
 void LocalDocumentDatabase::eraseLocked(Collection& collection, const std::string& id) {
@@ -357,7 +358,7 @@ CommitResult LocalDocumentDatabase::commitLocked(const std::vector<Write>& write
   }
 
   try {
-    sqlite_->transaction([&] {
+    auto writeRows = [&] {
       std::size_t i = 0;
       for (const auto& [path, doc] : changes) {
         const auto& [pathText, text] = encoded[i++];
@@ -371,7 +372,13 @@ CommitResult LocalDocumentDatabase::commitLocked(const std::vector<Write>& write
           sqlite_->execute("DELETE FROM backend_documents WHERE database = ? AND path = ?", {name_, pathText});
         }
       }
-    });
+    };
+    // One statement is atomic by itself; the savepoint around it would only
+    // cost two more statements per commit.
+    if (changes.size() == 1)
+      writeRows();
+    else
+      sqlite_->transaction(writeRows);
   } catch (const core::SQLiteError& error) {
     throwBackendError(error);
   }

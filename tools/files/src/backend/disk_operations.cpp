@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "backend/base64.h"
 #include "backend/disk_walk.h"
 #include "backend/open_beneath.h"
 #include "backend/path_text.h"
 #include "corvane/agent/tool_failure.h"
+#include "corvane/core/base64.h"
 #include "corvane/core/cancellation.h"
 #include "corvane/files/file_backend.h"
 #include "corvane/files/file_paths.h"
@@ -21,9 +21,16 @@ using agent::ToolFailure;
 
 namespace {
 
-bool isWhitespace(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+bool isBase64Symbol(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+         c == '/';
+}
 
 // Base64 payload of binary content, or nothing when it is not base64.
+// Models break the text over lines or wrap it in other noise, so every
+// character outside the alphabet is skipped (multi-byte line breaks such as
+// U+2028 are all non-ASCII bytes) and the "=" fill is optional; fill followed
+// by more data is still refused.
 std::optional<core::Bytes> binaryContent(const std::string& content) {
   std::string_view payload = content;
   if (payload.substr(0, 5) == "data:") {
@@ -32,21 +39,16 @@ std::optional<core::Bytes> binaryContent(const std::string& content) {
   }
   std::string compact;
   compact.reserve(payload.size());
-  for (std::size_t i = 0; i < payload.size(); ++i) {
-    auto c = static_cast<unsigned char>(payload[i]);
-    if (isWhitespace(c)) continue;
-    // U+0085, U+2028 and U+2029 are line breaks too.
-    if (payload.substr(i, 2) == "\xC2\x85") {
-      ++i;
-      continue;
+  bool filled = false;
+  for (char c : payload) {
+    if (c == '=') {
+      filled = true;
+    } else if (isBase64Symbol(c)) {
+      if (filled) return std::nullopt;
+      compact += c;
     }
-    if (payload.substr(i, 3) == "\xE2\x80\xA8" || payload.substr(i, 3) == "\xE2\x80\xA9") {
-      i += 2;
-      continue;
-    }
-    compact += static_cast<char>(c);
   }
-  return detail::base64Decode(compact);
+  return core::base64Decode(compact, core::Base64Alphabet::standard, core::Base64Padding::unpadded);
 }
 
 bool isInside(const std::string& canonical, const std::string& real) {

@@ -3,9 +3,9 @@
 
 #include <cerrno>
 
-#include "backend/base64.h"
 #include "corvane/agent/tool_context.h"
 #include "corvane/agent/tool_failure.h"
+#include "corvane/core/base64.h"
 #include "corvane/core/unicode.h"
 #include "corvane/files/document_reader.h"
 #include "corvane/files/file_backend.h"
@@ -124,7 +124,7 @@ FileBackend::Location FileBackend::location(const std::vector<std::string>& comp
 }
 
 core::JSONValue FileBackend::imagePart(core::ByteView jpeg) {
-  core::JSONObject url{{"url", core::JSONValue("data:image/jpeg;base64," + detail::base64Encode(jpeg))}};
+  core::JSONObject url{{"url", core::JSONValue("data:image/jpeg;base64," + core::base64Encode(jpeg))}};
   return core::JSONValue(core::JSONObject{{"type", core::JSONValue("image_url")},
                                           {"image_url", core::JSONValue(std::move(url))}});
 }

@@ -12,6 +12,8 @@
 #include <memory>
 #include <mutex>
 
+#include "backend/utf8_sequence.h"
+
 namespace corvane::files {
 
 namespace {
@@ -233,47 +235,12 @@ std::string decodeUTF8Lossy(std::string_view bytes) {
       i = j;
       continue;
     }
-    std::size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      len = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      len = 3;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      len = 4;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
-    }
-    if (len == 0) {
+    const auto sequence = detail::utf8SequenceAt(s, n, i);
+    if (sequence.wellFormed)
+      out.append(bytes.data() + i, sequence.length);
+    else
       out += kReplacement;
-      ++i;
-      continue;
-    }
-    // Maximal subpart rule: a truncated sequence is one replacement.
-    std::size_t k = 1;
-    bool ok = true;
-    for (; k < len; ++k) {
-      if (i + k >= n) {
-        ok = false;
-        break;
-      }
-      unsigned char c = s[i + k];
-      unsigned char min = k == 1 ? lo : 0x80;
-      unsigned char max = k == 1 ? hi : 0xBF;
-      if (c < min || c > max) {
-        ok = false;
-        break;
-      }
-    }
-    if (ok) {
-      out.append(bytes.data() + i, len);
-      i += len;
-    } else {
-      out += kReplacement;
-      i += k;
-    }
+    i += sequence.length;
   }
   return out;
 }

@@ -16,6 +16,7 @@
 #include "backend/disk_walk.h"
 #include "backend/open_beneath.h"
 #include "backend/path_text.h"
+#include "backend/utf8_sequence.h"
 #include "corvane/agent/tool_context.h"
 #include "corvane/agent/tool_failure.h"
 #include "corvane/core/cancellation.h"
@@ -79,28 +80,11 @@ Content classify(std::string_view bytes) noexcept {
       ++i;
       continue;
     }
-    std::size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      len = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      len = 3;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      len = 4;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
-    }
-    bool wellFormed = len != 0 && i + len <= n;
-    for (std::size_t k = 1; wellFormed && k < len; ++k) {
-      const unsigned char c = s[i + k];
-      wellFormed = c >= (k == 1 ? lo : 0x80) && c <= (k == 1 ? hi : 0xBF);
-    }
-    if (!wellFormed) {
+    const auto sequence = detail::utf8SequenceAt(s, n, i);
+    if (!sequence.wellFormed) {
       return std::memchr(s + i, 0, n - i) != nullptr ? Content::binary : Content::otherText;
     }
-    i += len;
+    i += sequence.length;
   }
   return Content::utf8;
 }

@@ -2,8 +2,8 @@
 
 #include <re2/re2.h>
 
-#include "backend/glob_regex.h"
 #include "corvane/agent/tool_failure.h"
+#include "corvane/files/glob_pattern.h"
 
 namespace corvane::files {
 
@@ -28,7 +28,7 @@ PathMatcher PathMatcher::compile(const std::string& expression) {
 }
 
 PathMatcher PathMatcher::fromGlob(std::string_view glob) {
-  return compile("^" + detail::globRegexBody(glob) + "$");
+  return compile("^" + FileTools::globRegex(glob) + "$");
 }
 
 bool PathMatcher::matches(std::string_view text) const {

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "corvane/agent/decode_error.h"
+#include "corvane/files/file_paths.h"
 
 namespace corvane::files {
 
@@ -232,56 +233,7 @@ void requireObject(const core::JSONValue& value, std::string_view record) {
 
 }  // namespace
 
-std::string repairUTF8(std::string_view bytes) {
-  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  const std::size_t n = bytes.size();
-  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
-  while (i < n) {
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) {
-      out.push_back(static_cast<char>(lead));
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      out.append(kReplacement);
-      ++i;
-      continue;
-    }
-    // The maximal valid prefix is replaced by one U+FFFD.
-    std::size_t valid = 1;
-    while (valid < length && i + valid < n) {
-      const unsigned char next = byte(i + valid);
-      const unsigned char lo = valid == 1 ? low : 0x80;
-      const unsigned char hi = valid == 1 ? high : 0xBF;
-      if (next < lo || next > hi) break;
-      ++valid;
-    }
-    if (valid == length) {
-      out.append(bytes.substr(i, length));
-    } else {
-      out.append(kReplacement);
-    }
-    i += valid;
-  }
-  return out;
-}
+std::string repairUTF8(std::string_view bytes) { return decodeUTF8Lossy(bytes); }
 
 // ---- DiffHunk / HunkReference ------------------------------------------------
 

@@ -2,67 +2,19 @@
 
 #include <cstddef>
 
+#include "tools/utf16_text.h"
+
 namespace corvane::files::FileTools {
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
-void appendUTF8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
+using detail::appendUTF8;
 
 std::u32string decodeUTF8(std::string_view text) {
   std::u32string out;
   out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto b = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    char32_t c = 0;
-    char32_t minimum = 0;
-    if (b < 0x80) {
-      length = 1;
-      c = b;
-    } else if ((b & 0xE0) == 0xC0) {
-      length = 2;
-      c = b & 0x1F;
-      minimum = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-      length = 3;
-      c = b & 0x0F;
-      minimum = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-      length = 4;
-      c = b & 0x07;
-      minimum = 0x10000;
-    }
-    bool valid = length > 0 && i + length <= text.size();
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) valid = false;
-      c = (c << 6) | (next & 0x3F);
-    }
-    if (valid && (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) valid = false;
-    if (!valid) {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
+  for (std::size_t i = 0; i < text.size();) {
+    auto [c, length] = detail::decodeUTF8At(text, i);
     out += c;
     i += length;
   }
@@ -211,6 +163,6 @@ std::string globRegex(std::u32string_view p) {
 
 std::string globRegex(std::string_view pattern) { return globRegex(std::u32string_view(decodeUTF8(pattern))); }
 
-PathMatcher globMatcher(std::string_view pattern) { return PathMatcher::compile("^" + globRegex(pattern) + "$"); }
+PathMatcher globMatcher(std::string_view pattern) { return PathMatcher::fromGlob(pattern); }
 
 }  // namespace corvane::files::FileTools

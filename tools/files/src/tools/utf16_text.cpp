@@ -6,6 +6,8 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
+}  // namespace
+
 void appendUTF8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -24,8 +26,7 @@ void appendUTF8(std::string& out, char32_t c) {
   }
 }
 
-// The scalar at `i` and its length in bytes (U+FFFD and 1 for a bad byte).
-std::pair<char32_t, std::size_t> decodeAt(std::string_view text, std::size_t i) {
+std::pair<char32_t, std::size_t> decodeUTF8At(std::string_view text, std::size_t i) {
   auto b = static_cast<unsigned char>(text[i]);
   std::size_t length = 0;
   char32_t c = 0;
@@ -56,13 +57,11 @@ std::pair<char32_t, std::size_t> decodeAt(std::string_view text, std::size_t i) 
   return {c, length};
 }
 
-}  // namespace
-
 std::u16string toUTF16(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    auto [c, length] = decodeAt(text, i);
+    auto [c, length] = decodeUTF8At(text, i);
     i += length;
     if (c >= 0x10000) {
       c -= 0x10000;
@@ -95,7 +94,7 @@ std::string utf16Prefix(std::string_view text, std::size_t units) {
   std::string out;
   std::size_t used = 0;
   for (std::size_t i = 0; i < text.size() && used < units;) {
-    auto [c, length] = decodeAt(text, i);
+    auto [c, length] = decodeUTF8At(text, i);
     std::size_t width = c >= 0x10000 ? 2 : 1;
     if (used + width > units) {
       // Only the first half of the pair fits.

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // Lengths the file tools measure are UTF-16 code units; these convert
 // between the UTF-8 the code keeps and UTF-16 where text is cut.
@@ -14,5 +15,11 @@ std::u16string toUTF16(std::string_view text);
 std::string fromUTF16(std::u16string_view text);
 // The first `units` code units of UTF-8 text, as UTF-8.
 std::string utf16Prefix(std::string_view text, std::size_t units);
+
+// The UTF-8 bytes of `scalar`, appended to `out`.
+void appendUTF8(std::string& out, char32_t scalar);
+// The scalar at byte `i` of `text` and its length in bytes (U+FFFD and 1 for
+// a bad byte).
+std::pair<char32_t, std::size_t> decodeUTF8At(std::string_view text, std::size_t i);
 
 }  // namespace corvane::files::detail
