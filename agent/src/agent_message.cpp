@@ -1,10 +1,12 @@
 #include "corvane/agent/agent_message.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "corvane/core/unicode.h"
 #include "hashing.h"
 #include "json_read.h"
+#include "owned_records.h"
 #include "text_units.h"
 
 namespace corvane::agent {
@@ -286,29 +288,59 @@ JSONValue AgentMessage::toRecord() const {
   return JSONValue(std::move(record));
 }
 
-AgentMessage AgentMessage::fromRecord(const JSONValue& value) {
+namespace {
+
+// A member the reader has already checked is present: copied out of a value
+// the decoder only reads, moved out of one it owns.
+template <class V>
+JSONValue takeMember(V& record, std::string_view key) {
+  if constexpr (std::is_const_v<V>) {
+    return *record.member(key);
+  } else {
+    return std::move(*record.mutableObject()->find(key));
+  }
+}
+
+template <class V>
+std::optional<JSONValue> takeOptional(const detail::RecordReader& r, V& record,
+                                      std::string_view key) {
+  if (r.optionalValue(key) == nullptr) return std::nullopt;
+  return takeMember(record, key);
+}
+
+// One decoder for both forms, so the checks cannot drift apart. Every check
+// reads before anything is moved out of the member it checks.
+template <class V>
+AgentMessage decodeRecord(V& value) {
   const detail::RecordReader r(value, "AgentMessage");
   AgentMessage message;
   message.id = r.string("id");
   const JSONValue& role = r.value("role");
   if (role.isNull()) r.fail(DecodeErrorCode::missingKey, "role", "required key is null");
   if (!role.isString()) r.fail(DecodeErrorCode::wrongType, "role", "expected a string");
-  const auto parsed = parseRole(*role.stringValue());
+  const auto parsed = AgentMessage::parseRole(*role.stringValue());
   if (!parsed) r.fail(DecodeErrorCode::invalidValue, "role", "unknown role \"" + *role.stringValue() + "\"");
   message.role = *parsed;
-  message.content = r.value("content");
-  for (const JSONValue& call : r.array("toolCalls")) {
-    message.toolCalls.push_back(ToolCall::fromRecord(call));
-  }
+  r.value("content");
+  const JSONValue::Array& calls = r.array("toolCalls");
+  message.toolCalls.reserve(calls.size());
+  for (const JSONValue& call : calls) message.toolCalls.push_back(ToolCall::fromRecord(call));
   message.toolCallID = r.optionalString("toolCallID");
   message.name = r.optionalString("name");
   message.status = r.optionalString("status");
-  if (const JSONValue* v = r.optionalValue("additionalKwargs")) message.additionalKwargs = *v;
-  if (const JSONValue* v = r.optionalValue("responseMetadata")) message.responseMetadata = *v;
-  if (const JSONValue* v = r.optionalValue("usageMetadata")) message.usageMetadata = *v;
   message.requestOnly = r.boolean("requestOnly");
+  message.content = takeMember(value, "content");
+  message.additionalKwargs = takeOptional(r, value, "additionalKwargs");
+  message.responseMetadata = takeOptional(r, value, "responseMetadata");
+  message.usageMetadata = takeOptional(r, value, "usageMetadata");
   return message;
 }
+
+}  // namespace
+
+AgentMessage AgentMessage::fromRecord(const JSONValue& value) { return decodeRecord(value); }
+
+AgentMessage detail::agentMessageFromOwnedRecord(JSONValue& value) { return decodeRecord(value); }
 
 std::size_t AgentMessage::hash() const noexcept {
   return detail::hashFields(id, role, content, toolCalls, toolCallID, name, status,

@@ -1,5 +1,7 @@
 #include "corvane/core/clock.h"
 
+#include <time.h>
+
 #include <thread>
 
 namespace corvane::core {
@@ -9,6 +11,14 @@ class SystemClock final : public Clock {
  public:
   SystemTime now() const override { return std::chrono::system_clock::now(); }
   SteadyTime steadyNow() const override { return std::chrono::steady_clock::now(); }
+  SteadyTime steadyNowCoarse() const override {
+    // The same clock steady_clock reads, at tick resolution (a few ms), served
+    // from the vDSO without reading the hardware counter.
+    timespec ts{};
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) != 0) return steadyNow();
+    return SteadyTime{std::chrono::duration_cast<SteadyTime::duration>(std::chrono::seconds{ts.tv_sec} +
+                                                                         std::chrono::nanoseconds{ts.tv_nsec})};
+  }
 
   bool sleepFor(std::chrono::nanoseconds duration, std::stop_token stop) override {
     if (stop.stop_requested()) return false;

@@ -4,8 +4,10 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <random>
 #include <string>
 #include <system_error>
@@ -468,17 +470,19 @@ class Parser {
 // ---------------------------------------------------------------------------
 // Writer
 
-// Appends into the caller's string through a raw cursor: the string is grown
-// geometrically ahead of the cursor and cut to the written length at the end,
-// which keeps the per-token cost to a bounds check and a store.
+// Writes into a private malloc'd buffer through a raw cursor and hands the
+// text to the caller's string in one append when the whole value is done.
+// Growing a std::string means zero-filling every new byte and copying the old
+// ones; realloc of a large block moves pages instead, and a failed write
+// leaves the caller's string untouched for free.
 class Writer {
  public:
-  Writer(std::string& out, bool pretty) : out_(out), pos_(out.size()), pretty_(pretty) {}
-  ~Writer() { out_.resize(pos_); }
+  explicit Writer(bool pretty) noexcept : pretty_(pretty) {}
+  ~Writer() { std::free(buffer_); }
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
-  void rollback(std::size_t size) noexcept { pos_ = size; }
+  void finish(std::string& out) const { out.append(buffer_, pos_); }
 
   void write(const JSONValue& value, int depth) { writeValue(value, depth); }
 
@@ -514,10 +518,16 @@ class Writer {
   }
 
   char* reserve(std::size_t n) {
-    if (out_.size() - pos_ < n) [[unlikely]] grow(n);
-    return out_.data() + pos_;
+    if (capacity_ - pos_ < n) [[unlikely]] grow(n);
+    return buffer_ + pos_;
   }
-  [[gnu::noinline]] void grow(std::size_t n) { out_.resize(std::max(out_.size() * 2, pos_ + n + 64)); }
+  [[gnu::noinline]] void grow(std::size_t n) {
+    const std::size_t capacity = std::max(capacity_ * 2, pos_ + n + 256);
+    void* grown = std::realloc(buffer_, capacity);
+    if (grown == nullptr) throw std::bad_alloc();
+    buffer_ = static_cast<char*>(grown);
+    capacity_ = capacity;
+  }
   void put(const char* data, std::size_t n) {
     copyBytes(reserve(n), data, n);
     pos_ += n;
@@ -616,10 +626,22 @@ class Writer {
 
   void writeString(const std::string& text) {
     static constexpr char kHex[] = "0123456789abcdef";
-    put('"');
+    const std::size_t size = text.size();
     const char* p = text.data();
-    const char* end = p + text.size();
+    const char* end = p + size;
+    // Keys and most values are plain ASCII: one scan, one copy.
+    const char* special = detail::findStringSpecial(p, end);
+    if (special == end) {
+      char* dst = reserve(size + 2);
+      dst[0] = '"';
+      copyBytes(dst + 1, p, size);
+      dst[size + 1] = '"';
+      pos_ += size + 2;
+      return;
+    }
+    put('"');
     const char* run = p;
+    p = special;
     while (true) {
       p = detail::findStringSpecial(p, end);
       if (p == end) break;
@@ -665,8 +687,9 @@ class Writer {
     pos_ += n + 1;
   }
 
-  std::string& out_;
-  std::size_t pos_;
+  char* buffer_ = nullptr;
+  std::size_t capacity_ = 0;
+  std::size_t pos_ = 0;
   bool pretty_;
 };
 
@@ -859,15 +882,11 @@ std::string JSONValue::jsonString(bool pretty) const {
 }
 
 void JSONValue::writeTo(std::string& out, bool pretty) const {
-  const std::size_t original = out.size();
-  Writer writer(out, pretty);
-  try {
-    writer.write(*this, 0);
-  } catch (...) {
-    // Leave the caller's buffer as it was rather than half a document.
-    writer.rollback(original);
-    throw;
-  }
+  // On failure nothing reaches `out`: the caller's buffer stays as it was
+  // rather than holding half a document.
+  Writer writer(pretty);
+  writer.write(*this, 0);
+  writer.finish(out);
 }
 
 std::optional<bool> JSONValue::boolValue() const noexcept {

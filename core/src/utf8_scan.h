@@ -3,6 +3,7 @@
 // Byte-level helpers shared by the JSON reader/writer and the Unicode
 // helpers. Private to the core library.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -40,6 +41,19 @@ inline std::size_t utf8SequenceLength(const unsigned char* p, std::size_t availa
   return 0;
 }
 
+// High bit set in each byte of the (little-endian) word that findStringSpecial
+// stops at. Each test below can only misfire in bytes above a true hit of
+// its own (the borrow runs upwards), so the lowest set bit is always exact.
+inline std::uint64_t stringSpecialMask(std::uint64_t word) noexcept {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  const auto zeroByte = [](std::uint64_t x) { return (x - kOnes) & ~x & kHigh; };
+  const std::uint64_t control = (word - kOnes * 0x20) & ~word & kHigh;
+  return (word & kHigh) | control | zeroByte(word ^ (kOnes * '"')) | zeroByte(word ^ (kOnes * '\\'));
+}
+
+static_assert(std::endian::native == std::endian::little, "stringSpecialMask reads bytes little-endian");
+
 // First byte in [p, end) that a JSON string cannot carry as is: the quote,
 // the backslash, a control character, or any non-ASCII byte (which needs a
 // UTF-8 check). Returns `end` when there is none. Long runs of plain text are
@@ -59,10 +73,21 @@ inline const char* findStringSpecial(const char* p, const char* end) noexcept {
     p += 16;
   }
 #endif
-  for (; p < end; ++p) {
-    const auto c = static_cast<unsigned char>(*p);
-    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return p;
+  // Keys and short values end here, so the tail is tested a word at a time
+  // too rather than byte by byte.
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    const std::uint64_t mask = stringSpecialMask(word);
+    if (mask != 0) return p + (std::countr_zero(mask) >> 3);
+    p += 8;
   }
+  if (p == end) return end;
+  // Pad the last few bytes with a plain letter so only real bytes can hit.
+  std::uint64_t word = 0x4141414141414141ULL;
+  std::memcpy(&word, p, static_cast<std::size_t>(end - p));
+  const std::uint64_t mask = stringSpecialMask(word);
+  if (mask != 0) return p + (std::countr_zero(mask) >> 3);
   return end;
 }
 

@@ -10,9 +10,11 @@ FunctionGroupFlags FunctionGroupFlagCache::flags() {
   std::optional<std::promise<FunctionGroupFlags>> promise;
   std::shared_future<FunctionGroupFlags> task;
   std::uint64_t generation = 0;
+  // A coarse read (a few ms) is ample against a lifetime of minutes and
+  // costs a fraction of a precise one on this, the hottest path of routing.
+  const auto now = clock_.steadyNowCoarse();
   {
     std::lock_guard lock(mutex_);
-    const auto now = clock_.steadyNow();
     // An entry exactly ttl old is still used; the age counts from the start
     // of its load.
     if (cached_ && now - cached_->at <= ttl_) {

@@ -10,8 +10,13 @@
 namespace corvane::foundation {
 namespace {
 
-bool hasEmptyPart(std::string_view key) {
-  return key.empty() || key.front() == '.' || key.back() == '.' || key.find("..") != std::string_view::npos;
+bool hasEmptyPart(std::string_view key) noexcept {
+  if (key.empty() || key.front() == '.' || key.back() == '.') return true;
+  // A plain loop: keys are short and asked on every lookup.
+  for (std::size_t i = 1; i < key.size(); ++i) {
+    if (key[i] == '.' && key[i - 1] == '.') return true;
+  }
+  return false;
 }
 
 // "a..b." -> "a.b"
@@ -64,55 +69,69 @@ std::size_t findOpening(std::string_view text, std::size_t from) noexcept {
 
 bool isNameBreak(char c) noexcept { return c == ' ' || c == '{' || c == '}'; }
 
-// `appTitle`, when given, answers "appTitle" if the parameters do not.
-std::string fill(std::string_view text, const TextParams& params, const std::string* appTitle) {
-  std::size_t open = findOpening(text, 0);
-  if (open == std::string_view::npos) return std::string(text);
-  std::string out;
-  out.reserve(text.size() + 16);
-  std::size_t i = 0;
-  while (open != std::string_view::npos) {
-    out.append(text.substr(i, open - i));
-    std::size_t nameStart = open + 2;
-    const bool spaced = nameStart < text.size() && text[nameStart] == ' ';
-    if (spaced) ++nameStart;
-    // A name holds no blanks or braces ("{{  x  }}" does not match), so the
-    // placeholder closes exactly where the name stops.
-    std::size_t nameEnd = nameStart;
-    while (nameEnd < text.size() && !isNameBreak(text[nameEnd])) ++nameEnd;
-    const std::string_view closing = spaced ? " }}" : "}}";
-    bool filled = false;
-    if (nameEnd > nameStart && text.substr(nameEnd, closing.size()) == closing) {
-      const auto name = text.substr(nameStart, nameEnd - nameStart);
-      const std::string* value = nullptr;
-      if (const auto it = params.find(name); it != params.end()) {
-        value = &it->second;
-      } else if (appTitle != nullptr && name == "appTitle") {
-        value = appTitle;
-      }
-      if (value != nullptr) {
-        out.append(*value);
-        i = nameEnd + closing.size();
-        filled = true;
-      }
+// Texts take one or two parameters: walking them with an equality test
+// (length first) beats the tree's two ordered comparisons per level.
+const std::string* paramValue(const TextParams& params, std::string_view name) {
+  if (params.size() <= 8) {
+    for (const auto& [key, value] : params) {
+      if (key == name) return &value;
     }
-    if (!filled) {
-      // Keep the first brace and look again from the second, so "{{{x}}"
-      // still finds its placeholder.
-      out.push_back('{');
-      i = open + 1;
-    }
-    open = findOpening(text, i);
+    return nullptr;
   }
-  out.append(text.substr(i));
-  return out;
+  const auto it = params.find(name);
+  return it == params.end() ? nullptr : &it->second;
 }
 
 }  // namespace
 
+PlaceholderText::PlaceholderText(std::string text) : text_(std::move(text)) {
+  const std::string_view view(text_);
+  // Every "{{" is a candidate, overlapping ones too ("{{{x}}" holds one at
+  // each brace): which of them is filled depends on the parameters.
+  for (std::size_t open = findOpening(view, 0); open != std::string_view::npos; open = findOpening(view, open + 1)) {
+    std::size_t nameStart = open + 2;
+    const bool spaced = nameStart < view.size() && view[nameStart] == ' ';
+    if (spaced) ++nameStart;
+    // A name holds no blanks or braces ("{{  x  }}" does not match), so the
+    // placeholder closes exactly where the name stops.
+    std::size_t nameEnd = nameStart;
+    while (nameEnd < view.size() && !isNameBreak(view[nameEnd])) ++nameEnd;
+    const std::string_view closing = spaced ? " }}" : "}}";
+    if (nameEnd > nameStart && view.substr(nameEnd, closing.size()) == closing) {
+      const auto name = view.substr(nameStart, nameEnd - nameStart);
+      placeholders_.push_back({open, nameStart, nameEnd - nameStart, nameEnd + closing.size(), name == "appTitle"});
+    }
+  }
+}
+
+std::string PlaceholderText::filled(const TextParams& params, const std::string* fallbackAppTitle) const {
+  if (placeholders_.empty()) return text_;
+  std::size_t extra = fallbackAppTitle != nullptr ? fallbackAppTitle->size() : 0;
+  for (const auto& [name, value] : params) extra += value.size();
+  std::string out;
+  out.reserve(text_.size() + extra);
+  const std::string_view view(text_);
+  std::size_t i = 0;
+  for (const auto& placeholder : placeholders_) {
+    // Inside a value already inserted: that text is never scanned again.
+    if (placeholder.at < i) continue;
+    const auto name = view.substr(placeholder.nameAt, placeholder.nameSize);
+    const std::string* value = paramValue(params, name);
+    if (value == nullptr && placeholder.appTitle) value = fallbackAppTitle;
+    // Without a value the placeholder stays as written; a later candidate
+    // inside it ("{{{x}}") may still apply.
+    if (value == nullptr) continue;
+    out.append(view.substr(i, placeholder.at - i));
+    out.append(*value);
+    i = placeholder.end;
+  }
+  out.append(view.substr(i));
+  return out;
+}
+
 std::string fillPlaceholders(std::string_view text, const TextParams& params) {
   if (params.empty()) return std::string(text);
-  return fill(text, params, nullptr);
+  return PlaceholderText(std::string(text)).filled(params);
 }
 
 namespace {
@@ -144,16 +163,21 @@ TranslationCatalog::TranslationCatalog(core::JSONValue json) : json_(std::move(j
   std::string prefix;
   indexTexts(json_, prefix, flat);
   texts_.reserve(flat.size());
-  for (auto& [k, v] : flat) texts_.emplace(k, std::move(v));
+  for (auto& [k, v] : flat) texts_.emplace(k, PlaceholderText(std::move(v)));
 }
 
-const std::string* TranslationCatalog::find(std::string_view key) const {
+const PlaceholderText* TranslationCatalog::findText(std::string_view key) const {
   if (hasEmptyPart(key)) {
     const auto it = texts_.find(normalizedKey(key));
     return it == texts_.end() ? nullptr : &it->second;
   }
   const auto it = texts_.find(key);
   return it == texts_.end() ? nullptr : &it->second;
+}
+
+const std::string* TranslationCatalog::find(std::string_view key) const {
+  const PlaceholderText* found = findText(key);
+  return found == nullptr ? nullptr : &found->text();
 }
 
 TranslationCatalogs::TranslationCatalogs(std::filesystem::path resources, std::string appTitle)
@@ -166,17 +190,21 @@ TranslationCatalogs& TranslationCatalogs::shared() {
 
 std::shared_ptr<const TranslationCatalog> TranslationCatalogs::catalog(std::string_view language) {
   std::lock_guard lock(lock_);
-  loadedLocked(language);
-  return catalogs_.find(language)->second;
+  return loadedLocked(language).second;
 }
 
 const TranslationCatalog& TranslationCatalogs::loaded(std::string_view language) {
+  if (const Entry* recent = recent_.load(std::memory_order_acquire); recent != nullptr && recent->first == language) {
+    return *recent->second;
+  }
   std::lock_guard lock(lock_);
-  return loadedLocked(language);
+  const Entry& entry = loadedLocked(language);
+  recent_.store(&entry, std::memory_order_release);
+  return *entry.second;
 }
 
-const TranslationCatalog& TranslationCatalogs::loadedLocked(std::string_view language) {
-  if (const auto it = catalogs_.find(language); it != catalogs_.end()) return *it->second;
+const TranslationCatalogs::Entry& TranslationCatalogs::loadedLocked(std::string_view language) {
+  if (const auto it = catalogs_.find(language); it != catalogs_.end()) return *it;
   core::JSONValue json = core::JSONValue::object();
   // Codes come from the language table; anything else cannot name a file.
   const bool plainCode = !language.empty() && language.size() <= 16 &&
@@ -189,10 +217,7 @@ const TranslationCatalog& TranslationCatalogs::loadedLocked(std::string_view lan
       if (auto parsed = core::JSONValue::tryParse(text.str())) json = std::move(*parsed);
     }
   }
-  auto loaded = std::make_shared<const TranslationCatalog>(std::move(json));
-  const TranslationCatalog& catalog = *loaded;
-  catalogs_.emplace(std::string(language), std::move(loaded));
-  return catalog;
+  return *catalogs_.emplace(std::string(language), std::make_shared<const TranslationCatalog>(std::move(json))).first;
 }
 
 const TranslationCatalog& TranslationCatalogs::fallback(std::atomic<const TranslationCatalog*>& slot,
@@ -204,11 +229,11 @@ const TranslationCatalog& TranslationCatalogs::fallback(std::atomic<const Transl
 }
 
 std::string TranslationCatalogs::text(std::string_view key, std::string_view language, const TextParams& params) {
-  const std::string* found = loaded(language).find(key);
-  if (found == nullptr) found = fallback(dutch_, "nl").find(key);
-  if (found == nullptr) found = fallback(english_, "en").find(key);
-  const std::string_view text = found != nullptr ? std::string_view(*found) : key;
-  return fill(text, params, &appTitle_);
+  const PlaceholderText* found = loaded(language).findText(key);
+  if (found == nullptr) found = fallback(dutch_, "nl").findText(key);
+  if (found == nullptr) found = fallback(english_, "en").findText(key);
+  if (found != nullptr) return found->filled(params, &appTitle_);
+  return PlaceholderText(std::string(key)).filled(params, &appTitle_);
 }
 
 }  // namespace corvane::foundation

@@ -9,6 +9,7 @@
 #include "corvane/agent/decode_error.h"
 #include "corvane/core/sha.h"
 #include "corvane/core/unicode.h"
+#include "../owned_records.h"
 #include "runtime_schema.h"
 
 namespace corvane::agent {
@@ -239,20 +240,30 @@ void RuntimeStore::openThread(const std::string& thread, const ChatScope& chat,
 std::optional<CheckpointRecord> RuntimeStore::checkpoint(const std::string& thread,
                                                          const std::optional<std::string>& id) {
   const auto row =
-      id ? db_->queryOne("SELECT * FROM checkpoints WHERE thread_id = ? AND checkpoint_id = ?",
+      id ? db_->queryOne("SELECT checkpoint_id, parent_id, created_at, state FROM checkpoints "
+                         "WHERE thread_id = ? AND checkpoint_id = ?",
                          {thread, *id})
          : db_->queryOne(
-               "SELECT * FROM checkpoints WHERE thread_id = ? ORDER BY created_at DESC, rowid "
-               "DESC LIMIT 1",
+               "SELECT checkpoint_id, parent_id, created_at, state FROM checkpoints WHERE "
+               "thread_id = ? ORDER BY created_at DESC, rowid DESC LIMIT 1",
                {thread});
   if (!row) return std::nullopt;
-  const auto state = openDecoded(row->data("state"));
+  // Read the blob in place: a checkpoint runs to megabytes, and the parsed
+  // value is ours to move the message texts out of.
+  const SQLValue& column = (*row)["state"];
+  std::optional<JSONValue> state;
+  if (const Bytes* blob = column.blobValue()) {
+    state = protection_.isKeyless() ? JSONValue::parse(core::charView(*blob))
+                                    : JSONValue::parse(protection_.openString(*blob));
+  } else {
+    state = openDecoded(column.dataValue());
+  }
   if (!state) return std::nullopt;
   CheckpointRecord record;
   record.id = row->string("checkpoint_id").value_or("");
   record.parentID = row->string("parent_id");
   record.createdAt = row->integer("created_at").value_or(0);
-  record.state = ThreadState::fromJSON(*state);
+  record.state = detail::threadStateFromOwnedJSON(*state);
   return record;
 }
 
@@ -262,8 +273,21 @@ std::string RuntimeStore::newCheckpointID() const {
   for (int i = 0; i < 6; ++i) {
     bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(millis >> (8 * (5 - i)));
   }
-  std::random_device random;
-  for (std::size_t i = 6; i < 16; ++i) bytes[i] = static_cast<std::uint8_t>(random());
+  // Opening the system's random device costs more than the rest of a small
+  // save; one engine per thread, seeded from it once, is as unpredictable for
+  // ids that only have to be unique.
+  thread_local std::mt19937_64 engine = [] {
+    std::random_device device;
+    std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(),
+                       device()};
+    return std::mt19937_64(seed);
+  }();
+  const std::uint64_t low = engine();
+  const std::uint64_t high = engine();
+  for (std::size_t i = 6; i < 14; ++i) bytes[i] = static_cast<std::uint8_t>(low >> (8 * (i - 6)));
+  for (std::size_t i = 14; i < 16; ++i) {
+    bytes[i] = static_cast<std::uint8_t>(high >> (8 * (i - 14)));
+  }
   bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0f) | 0x70);
   bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3f) | 0x80);
   const std::string hex = core::hexString(core::ByteView(bytes.data(), bytes.size()));

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <type_traits>
 
 #include "../json_read.h"
+#include "../owned_records.h"
 #include "corvane/agent/decode_error.h"
 
 namespace corvane::agent {
@@ -61,24 +63,54 @@ JSONValue ThreadState::toJSON() const {
   return out;
 }
 
-ThreadState ThreadState::fromJSON(const JSONValue& value) {
+namespace {
+
+// One decoder for a value it only reads and for one it owns (whose message
+// texts and file contents are moved out rather than copied).
+template <class V>
+ThreadState decodeState(V& value) {
   const detail::RecordReader r(value, "ThreadState");
   ThreadState state;
-  for (const JSONValue& message : r.array("messages")) {
-    state.messages.push_back(AgentMessage::fromRecord(message));
+  const JSONValue::Array& messages = r.array("messages");
+  state.messages.reserve(messages.size());
+  if constexpr (std::is_const_v<V>) {
+    for (const JSONValue& message : messages) {
+      state.messages.push_back(AgentMessage::fromRecord(message));
+    }
+  } else {
+    for (JSONValue& message : *value.mutableObject()->find("messages")->mutableArray()) {
+      state.messages.push_back(detail::agentMessageFromOwnedRecord(message));
+    }
   }
   for (const JSONValue& todo : r.array("todos")) state.todos.push_back(readStoredTodo(todo));
-  const JSONValue& files = r.value("files");
-  const JSONValue::Object* fileMap = files.objectValue();
+  r.value("files");
+  auto* fileMap = [&] {
+    if constexpr (std::is_const_v<V>) {
+      return value.member("files")->objectValue();
+    } else {
+      return value.mutableObject()->find("files")->mutableObject();
+    }
+  }();
   if (!fileMap) r.fail(DecodeErrorCode::wrongType, "files", "expected an object");
-  for (const auto& [path, content] : *fileMap) {
-    const std::string* text = content.stringValue();
-    if (!text) r.fail(DecodeErrorCode::wrongType, "files", "file content must be text");
-    state.files.emplace(path, *text);
+  for (auto& [path, content] : *fileMap) {
+    if (content.stringValue() == nullptr) {
+      r.fail(DecodeErrorCode::wrongType, "files", "file content must be text");
+    }
+    if constexpr (std::is_const_v<V>) {
+      state.files.emplace(path, *content.stringValue());
+    } else {
+      state.files.emplace(path, std::move(*content.mutableString()));
+    }
   }
   state.summary = r.optionalString("summary");
   state.summarizedCount = r.integer("summarizedCount");
   return state;
 }
+
+}  // namespace
+
+ThreadState ThreadState::fromJSON(const JSONValue& value) { return decodeState(value); }
+
+ThreadState detail::threadStateFromOwnedJSON(JSONValue& value) { return decodeState(value); }
 
 }  // namespace corvane::agent

@@ -17,6 +17,9 @@ class Clock {
   virtual ~Clock() = default;
   virtual SystemTime now() const = 0;
   virtual SteadyTime steadyNow() const = 0;
+  // steadyNow() to within a few milliseconds, for hot paths whose deadlines
+  // are far coarser (cache lifetimes) and cannot afford a precise read.
+  virtual SteadyTime steadyNowCoarse() const { return steadyNow(); }
 
   // Waits `duration` of this clock's time. Returns false, early, when stop is
   // requested on `stop`; true when the time passed.

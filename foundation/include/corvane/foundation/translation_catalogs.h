@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "corvane/core/json_value.h"
 
@@ -30,6 +31,30 @@ std::optional<std::string> stringAtKeyPath(const core::JSONValue& value, std::st
 // stay unchanged.
 std::string fillPlaceholders(std::string_view text, const TextParams& params);
 
+// A text with its placeholders found once, so filling it only joins pieces.
+// The result is the one fillPlaceholders() gives.
+class PlaceholderText {
+ public:
+  explicit PlaceholderText(std::string text);
+
+  const std::string& text() const noexcept { return text_; }
+  // `fallbackAppTitle`, when given, answers "appTitle" if `params` do not.
+  std::string filled(const TextParams& params, const std::string* fallbackAppTitle = nullptr) const;
+
+ private:
+  std::string text_;
+  // Offsets into text_: each "{{" that opens a well-formed placeholder, in
+  // order. Overlapping ones are kept; filling decides which one applies.
+  struct Placeholder {
+    std::size_t at;
+    std::size_t nameAt;
+    std::size_t nameSize;
+    std::size_t end;
+    bool appTitle;  // the name is "appTitle", which has a fallback value
+  };
+  std::vector<Placeholder> placeholders_;
+};
+
 // One decoded catalogue: the JSON and a flat index of its text leaves by
 // dotted key.
 class TranslationCatalog {
@@ -37,6 +62,7 @@ class TranslationCatalog {
   explicit TranslationCatalog(core::JSONValue json);
   const core::JSONValue& json() const noexcept { return json_; }
   const std::string* find(std::string_view key) const;
+  const PlaceholderText* findText(std::string_view key) const;
 
  private:
   struct Hash {
@@ -44,7 +70,7 @@ class TranslationCatalog {
     std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
   };
   core::JSONValue json_;
-  std::unordered_map<std::string, std::string, Hash, std::equal_to<>> texts_;
+  std::unordered_map<std::string, PlaceholderText, Hash, std::equal_to<>> texts_;
 };
 
 // The catalogues "i18n/<code>.json" of a resources folder, each read at most
@@ -67,8 +93,10 @@ class TranslationCatalogs {
  private:
   // Entries are never replaced or dropped, so a catalogue's address stays
   // good for the life of this object and lookups need no reference count.
+  using Entry = std::pair<const std::string, std::shared_ptr<const TranslationCatalog>>;
+
   const TranslationCatalog& loaded(std::string_view language);
-  const TranslationCatalog& loadedLocked(std::string_view language);
+  const Entry& loadedLocked(std::string_view language);
   const TranslationCatalog& fallback(std::atomic<const TranslationCatalog*>& slot, std::string_view language);
 
   std::filesystem::path resources_;
@@ -79,6 +107,9 @@ class TranslationCatalogs {
   // lock once loaded.
   std::atomic<const TranslationCatalog*> dutch_{nullptr};
   std::atomic<const TranslationCatalog*> english_{nullptr};
+  // The last language asked, so a run of lookups in one language takes no
+  // lock. Points into catalogs_, whose entries stay.
+  std::atomic<const Entry*> recent_{nullptr};
 };
 
 }  // namespace corvane::foundation

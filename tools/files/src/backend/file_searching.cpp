@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <mutex>
 #include <thread>
 #include <cstdint>
@@ -64,7 +66,16 @@ Content classify(std::string_view bytes) noexcept {
   const std::size_t n = bytes.size();
   std::size_t i = 0;
   while (i < n) {
-    // Eight ASCII bytes at a time: the common case.
+    // Thirty-two, then eight, ASCII bytes at a time: the common case.
+    while (i + 32 <= n) {
+      std::uint64_t words[4];
+      std::memcpy(words, s + i, sizeof words);
+      if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ULL) != 0) break;
+      if (hasZeroByte(words[0]) | hasZeroByte(words[1]) | hasZeroByte(words[2]) | hasZeroByte(words[3]))
+        return Content::binary;
+      i += 32;
+    }
+    if (i == n) break;
     if (i + 8 <= n) {
       std::uint64_t word;
       std::memcpy(&word, s + i, sizeof word);
@@ -89,6 +100,48 @@ Content classify(std::string_view bytes) noexcept {
   return Content::utf8;
 }
 
+// A file's bytes read whole into a buffer kept from file to file: the
+// status the search already took gives the size, and no byte is zeroed
+// before it is read over.
+class ReadBuffer {
+ public:
+  // Up to kMaxGrepFileBytes + 1 bytes (so a file grown past the cap is
+  // seen), or nothing when the read fails or the file is past the cap.
+  std::optional<std::string_view> readAll(int fd, std::int64_t size) {
+    constexpr auto kLimit = static_cast<std::size_t>(FileBackend::kMaxGrepFileBytes) + 1;
+    constexpr std::size_t kFirstChunk = 64 * 1024;
+    std::size_t want = size >= 0 ? std::min(kLimit, static_cast<std::size_t>(size) + 1) : kFirstChunk;
+    reserve(want, 0);
+    std::size_t offset = 0;
+    while (offset < kLimit) {
+      if (offset == capacity_) reserve(std::min(kLimit, std::max(kFirstChunk, capacity_ * 2)), offset);
+      ssize_t got = ::pread(fd, data_.get() + offset, capacity_ - offset, static_cast<off_t>(offset));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return std::nullopt;
+      }
+      if (got == 0) break;
+      offset += static_cast<std::size_t>(got);
+    }
+    if (offset > static_cast<std::size_t>(FileBackend::kMaxGrepFileBytes)) return std::nullopt;
+    return std::string_view(data_.get(), offset);
+  }
+
+ private:
+  // Grows to at least `bytes`, keeping the first `keep` bytes.
+  void reserve(std::size_t bytes, std::size_t keep) {
+    if (bytes <= capacity_) return;
+    std::size_t grown = std::max(bytes, capacity_ + capacity_ / 2);
+    std::unique_ptr<char[]> larger(new char[grown]);
+    if (keep != 0) std::memcpy(larger.get(), data_.get(), keep);
+    data_ = std::move(larger);
+    capacity_ = grown;
+  }
+
+  std::unique_ptr<char[]> data_;
+  std::size_t capacity_ = 0;
+};
+
 // The line search of one file; a file that fails a test is skipped.
 class LineSearch {
  public:
@@ -99,18 +152,19 @@ class LineSearch {
   bool exhausted() const noexcept { return budget_ == 0; }
 
   void searchFile(int fd, const std::string& name, const std::string& displayPath) {
+    (void)name;
+    ReadBuffer own;
+    searchFile(fd, displayPath, own);
+  }
+
+  // The same, reading into `buffer`, which a worker keeps from file to file.
+  void searchFile(int fd, const std::string& displayPath, ReadBuffer& buffer) {
     struct ::stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return;
     if (status.st_size > FileBackend::kMaxGrepFileBytes) return;
-    core::Bytes bytes;
-    try {
-      bytes = readAll(fd, static_cast<std::size_t>(FileBackend::kMaxGrepFileBytes) + 1);
-    } catch (const std::exception&) {
-      return;
-    }
-    if (static_cast<std::int64_t>(bytes.size()) > FileBackend::kMaxGrepFileBytes) return;
-    (void)name;
-    std::string_view raw = core::charView(bytes);
+    std::optional<std::string_view> read = buffer.readAll(fd, status.st_size);
+    if (!read) return;
+    std::string_view raw = *read;
     const Content content = classify(raw);
     if (content == Content::binary) return;
     // Most files are valid UTF-8, for which the lossy decoding is the bytes
@@ -150,8 +204,14 @@ class LineSearch {
   // The name tests of the file step, before anything is opened.
   bool wanted(const std::string& name, const struct ::stat& status) const {
     if (!S_ISREG(status.st_mode)) return false;
-    if (mediaTypes().count(fileExtension(name)) != 0) return false;
     if (status.st_size > FileBackend::kMaxGrepFileBytes) return false;
+    return wantedName(name);
+  }
+
+  // The tests that need only the name; the type and size tests are made on
+  // the opened file.
+  bool wantedName(const std::string& name) const {
+    if (mediaTypes().count(fileExtension(name)) != 0) return false;
     if (nameMatcher_ && !nameMatcher_->matches(name)) return false;
     return true;
   }
@@ -189,6 +249,59 @@ class LineSearch {
   std::size_t& budget_;
 };
 
+// The walk of walkBeneathStart (same order, links neither visited nor
+// entered, ignored folders skipped) for the line search, which wants only
+// regular files and tests their type and size on the opened file: the
+// entry types readdir reports spare a status for every entry. Where the
+// file system reports no type the entry is stat'ed.
+template <class WantedName, class OnFile>
+void walkSearchableFiles(const std::string& start, const WantedName& wantedName, const OnFile& onFile,
+                         const std::stop_token& stop) {
+  int startRaw = ::open(start.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (startRaw < 0) return;
+  FileDescriptor startFd(startRaw);
+  std::vector<std::string> stack{""};
+  std::vector<std::pair<std::string, unsigned char>> names;
+  while (!stack.empty()) {
+    std::string folder = std::move(stack.back());
+    stack.pop_back();
+    if (stop.stop_requested()) throw core::CancelledError();
+    // Each folder is opened beneath the start without following any link,
+    // so a folder swapped for a link during the walk is not entered.
+    int raw = detail::openRelativeBeneath(startFd.get(), folder, O_RDONLY | O_DIRECTORY);
+    if (raw < 0) continue;
+    DIR* dir = ::fdopendir(raw);
+    if (dir == nullptr) {
+      ::close(raw);
+      continue;
+    }
+    names.clear();
+    while (dirent* item = ::readdir(dir)) {
+      std::string_view name = item->d_name;
+      if (name == "." || name == "..") continue;
+      names.emplace_back(name, item->d_type);
+    }
+    const int dirFd = ::dirfd(dir);
+    std::sort(names.begin(), names.end(),
+              [](const auto& a, const auto& b) { return nameOrderLess(a.first, b.first); });
+    for (const auto& [name, reported] : names) {
+      unsigned char type = reported;
+      if (type == DT_UNKNOWN) {
+        struct ::stat status {};
+        if (::fstatat(dirFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_LNK;
+      }
+      if (type == DT_REG) {
+        if (!wantedName(name)) continue;
+        onFile(startFd.get(), folder.empty() ? name : folder + "/" + name);
+      } else if (type == DT_DIR && !isIgnoredFolder(name)) {
+        stack.push_back(folder.empty() ? name : folder + "/" + name);
+      }
+    }
+    ::closedir(dir);
+  }
+}
+
 // Thrown inside the walk to stop it once the collect limit is reached.
 struct CollectLimitReached {};
 
@@ -225,26 +338,17 @@ class ParallelSearch {
       startFd_ = FileDescriptor(::fcntl(startFd, F_DUPFD_CLOEXEC, 0));
       if (!startFd_.valid()) throw agent::ToolFailure(systemErrorText(errno));
     }
-    bool idle = false;
-    {
-      std::lock_guard lock(mutex_);
-      if (stopped_) return false;
-      items_.push_back(Item{std::move(relative), std::move(displayPath), std::nullopt});
-      idle = idle_ > 0 && items_.size() - next_ >= kWakeBatch;
-    }
-    // Waking a sleeping worker costs about as much as searching a small
-    // file, so one is woken only when a few files wait.
-    if (workers_.size() < maxWorkers_) {
-      workers_.emplace_back([this] { work(); });
-    } else if (idle) {
-      wake_.notify_one();
-    }
-    return true;
+    pending_.push_back(Item{std::move(relative), std::move(displayPath), std::nullopt});
+    // Handed over a few at a time: taking the lock and waking a worker for
+    // each file cost about as much as searching a small one.
+    if (pending_.size() < kHandOverBatch) return true;
+    return handOver();
   }
 
   // Ends the input, waits for the workers and gives the merged matches.
   // Passes on a worker's failure, or the cancellation.
   std::vector<GrepMatch> result() {
+    if (!pending_.empty()) handOver();
     {
       std::lock_guard lock(mutex_);
       inputDone_ = true;
@@ -259,7 +363,8 @@ class ParallelSearch {
  private:
   static constexpr std::size_t kMaxWorkers = 8;
   static constexpr std::size_t kWindow = 256;
-  static constexpr std::size_t kWakeBatch = 8;
+  static constexpr std::size_t kHandOverBatch = 16;
+  static constexpr std::size_t kMaxTake = 8;
 
   struct Item {
     std::string relative;
@@ -267,7 +372,33 @@ class ParallelSearch {
     std::optional<std::vector<GrepMatch>> found;
   };
 
+  // Moves the files the walk has gathered to the workers; false once no
+  // more files are needed.
+  bool handOver() {
+    bool wakeAll = false;
+    {
+      std::lock_guard lock(mutex_);
+      if (stopped_) {
+        pending_.clear();
+        return false;
+      }
+      for (auto& item : pending_) items_.push_back(std::move(item));
+      wakeAll = idle_ > 1;
+      if (started_ < maxWorkers_) ++started_;
+    }
+    pending_.clear();
+    if (workers_.size() < maxWorkers_) workers_.emplace_back([this] { work(); });
+    if (wakeAll)
+      wake_.notify_all();
+    else
+      wake_.notify_one();
+    return true;
+  }
+
   void work() {
+    ReadBuffer buffer;
+    std::vector<std::vector<GrepMatch>> found;
+    std::vector<const Item*> taken;
     std::unique_lock lock(mutex_);
     for (;;) {
       ++idle_;
@@ -277,21 +408,31 @@ class ParallelSearch {
       });
       --idle_;
       if (stopped_ || next_ == items_.size()) return;
-      Item& item = items_[next_++];
-      // The budget left after the merged files bounds what this file can
+      // A few files at once, fewer when there are few to share out, all
+      // within the window.
+      const std::size_t waiting = std::min(items_.size(), merged_ + kWindow) - next_;
+      const std::size_t take = std::clamp<std::size_t>(waiting / started_, 1, kMaxTake);
+      const std::size_t first = next_;
+      taken.clear();
+      for (std::size_t i = 0; i < take; ++i) taken.push_back(&items_[first + i]);
+      next_ += take;
+      // The budget left after the merged files bounds what these files can
       // still add; the merge cuts it exactly.
       std::size_t budget = budget_;
       lock.unlock();
-      std::vector<GrepMatch> found;
+      found.assign(take, {});
       try {
-        if (stop_.stop_requested()) throw core::CancelledError();
-        // Opened beneath the start without following any link: a file
-        // swapped for a link after the walk saw it is not read.
-        int raw = detail::openRelativeBeneath(startFd_.get(), item.relative, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
-        if (raw >= 0) {
+        for (std::size_t i = 0; i < take; ++i) {
+          if (stop_.stop_requested()) throw core::CancelledError();
+          const Item& item = *taken[i];
+          // Opened beneath the start without following any link: a file
+          // swapped for a link after the walk saw it is not read.
+          int raw = detail::openRelativeBeneath(startFd_.get(), item.relative, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+          if (raw < 0) continue;
           FileDescriptor fd(raw);
-          LineSearch search(pattern_, nameMatcher_, found, budget);
-          search.searchFile(fd.get(), "", item.displayPath);
+          std::size_t left = budget;
+          LineSearch search(pattern_, nameMatcher_, found[i], left);
+          search.searchFile(fd.get(), item.displayPath, buffer);
         }
       } catch (const core::CancelledError&) {
         lock.lock();
@@ -307,7 +448,7 @@ class ParallelSearch {
         return;
       }
       lock.lock();
-      item.found = std::move(found);
+      for (std::size_t i = 0; i < take; ++i) items_[first + i].found = std::move(found[i]);
       const bool windowWasFull = next_ >= merged_ + kWindow;
       mergeReady();
       if (stopped_ || (windowWasFull && idle_ > 0)) wake_.notify_all();
@@ -342,11 +483,13 @@ class ParallelSearch {
   std::size_t next_ = 0;    // the next file to hand out
   std::size_t merged_ = 0;  // files before this one are in matches_
   std::size_t idle_ = 0;    // workers waiting for a file
+  std::size_t started_ = 0;  // workers started, at least one once a file waits
   bool inputDone_ = false;
   bool stopped_ = false;
   bool cancelled_ = false;
   std::exception_ptr failure_;
   std::vector<GrepMatch> matches_;
+  std::vector<Item> pending_;  // gathered by the walk, not yet handed over
 
   // Last, so the workers are joined before anything they use goes.
   std::vector<std::jthread> workers_;
@@ -483,11 +626,10 @@ std::vector<GrepMatch> FileBackend::grepOnDisk(const std::string& pattern, const
   if (!S_ISDIR(status.st_mode)) return matches;
   ParallelSearch parallel(pattern, nameMatcher, collectLimit, stop);
   try {
-    detail::walkBeneathStart(
-        start, 0, true, true,
-        [&](int startFd, const std::string& host, const std::string& relative, const struct ::stat& entry) {
-          std::string name = detail::lastComponent(host);
-          if (!search.wanted(name, entry)) return;
+    walkSearchableFiles(
+        start,
+        [&](const std::string& name) { return search.wantedName(name); },
+        [&](int startFd, const std::string& relative) {
           if (!parallel.add(startFd, relative, projectDisplayPath(virtualPath(components, relative), mount)))
             throw CollectLimitReached{};
         },
