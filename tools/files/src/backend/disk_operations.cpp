@@ -182,6 +182,27 @@ FileBackend::EditOutcome FileBackend::applyEdit(std::string_view content, std::s
 
 // ---- Walks
 
+bool detail::readFolderBeneath(int startFd, const std::string& relative, FolderEntries& into) {
+  into.dir.reset();
+  into.names.clear();
+  const int raw = openRelativeBeneath(startFd, relative, O_RDONLY | O_DIRECTORY);
+  if (raw < 0) return false;
+  DIR* dir = ::fdopendir(raw);
+  if (dir == nullptr) {
+    ::close(raw);
+    return false;
+  }
+  into.dir.reset(dir);
+  while (dirent* item = ::readdir(dir)) {
+    std::string_view name = item->d_name;
+    if (name == "." || name == "..") continue;
+    into.names.emplace_back(name, item->d_type);
+  }
+  std::sort(into.names.begin(), into.names.end(),
+            [](const auto& a, const auto& b) { return nameOrderLess(a.first, b.first); });
+  return true;
+}
+
 void detail::walkBeneathStart(const std::string& start, int maxDepth, bool unlimited, bool skipIgnored,
                               const WalkVisitor& visit, const std::stop_token& stop) {
   struct Entry {
@@ -193,29 +214,15 @@ void detail::walkBeneathStart(const std::string& start, int maxDepth, bool unlim
   if (startRaw < 0) return;
   FileDescriptor startFd(startRaw);
   std::vector<Entry> stack{{start, "", 0}};
-  std::vector<std::string> names;
+  detail::FolderEntries folder;
   while (!stack.empty()) {
     Entry entry = std::move(stack.back());
     stack.pop_back();
     if (stop.stop_requested()) throw core::CancelledError();
-    // Each folder is opened beneath the start without following any link,
-    // so a folder swapped for a link during the walk is not entered.
-    int raw = detail::openRelativeBeneath(startFd.get(), entry.relative, O_RDONLY | O_DIRECTORY);
-    if (raw < 0) continue;
-    DIR* dir = ::fdopendir(raw);
-    if (dir == nullptr) {
-      ::close(raw);
-      continue;
-    }
-    names.clear();
-    while (dirent* item = ::readdir(dir)) {
-      std::string_view name = item->d_name;
-      if (name == "." || name == "..") continue;
-      names.emplace_back(name);
-    }
-    int dirFd = ::dirfd(dir);
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return nameOrderLess(a, b); });
-    for (const auto& name : names) {
+    if (!detail::readFolderBeneath(startFd.get(), entry.relative, folder)) continue;
+    const int dirFd = folder.fd();
+    for (const auto& listed : folder.names) {
+      const std::string& name = listed.first;
       struct ::stat status {};
       if (::fstatat(dirFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
       if (S_ISLNK(status.st_mode)) continue;
@@ -229,7 +236,6 @@ void detail::walkBeneathStart(const std::string& start, int maxDepth, bool unlim
         stack.push_back({std::move(host), std::move(relative), depth});
       }
     }
-    ::closedir(dir);
   }
 }
 
@@ -259,30 +265,14 @@ void FileBackend::globOnDisk(const std::string& start, int maxDepth, bool unlimi
   if (startRaw < 0) return;
   FileDescriptor startFd(startRaw);
   std::vector<Entry> stack{{"", 0}};
-  std::vector<std::pair<std::string, unsigned char>> names;
+  detail::FolderEntries folder;
   while (!stack.empty()) {
     Entry entry = std::move(stack.back());
     stack.pop_back();
     if (stop.stop_requested()) throw core::CancelledError();
-    // Opened beneath the start without following any link, so a folder
-    // swapped for a link during the walk is not entered.
-    int raw = detail::openRelativeBeneath(startFd.get(), entry.relative, O_RDONLY | O_DIRECTORY);
-    if (raw < 0) continue;
-    DIR* dir = ::fdopendir(raw);
-    if (dir == nullptr) {
-      ::close(raw);
-      continue;
-    }
-    names.clear();
-    while (dirent* item = ::readdir(dir)) {
-      std::string_view name = item->d_name;
-      if (name == "." || name == "..") continue;
-      names.emplace_back(name, item->d_type);
-    }
-    int dirFd = ::dirfd(dir);
-    std::sort(names.begin(), names.end(),
-              [](const auto& a, const auto& b) { return nameOrderLess(a.first, b.first); });
-    for (const auto& [name, reported] : names) {
+    if (!detail::readFolderBeneath(startFd.get(), entry.relative, folder)) continue;
+    const int dirFd = folder.fd();
+    for (const auto& [name, reported] : folder.names) {
       unsigned char type = reported;
       struct ::stat status {};
       bool haveStatus = false;
@@ -306,7 +296,6 @@ void FileBackend::globOnDisk(const std::string& start, int maxDepth, bool unlimi
       if (skipIgnored && isIgnoredFolder(name)) continue;
       stack.push_back({std::move(relative), depth});
     }
-    ::closedir(dir);
   }
 }
 

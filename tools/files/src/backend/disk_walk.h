@@ -1,10 +1,14 @@
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <functional>
+#include <memory>
 #include <stop_token>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace corvane::files::detail {
 
@@ -13,6 +17,21 @@ namespace corvane::files::detail {
 // the start, and the entry's status (links not followed).
 using WalkVisitor =
     std::function<void(int startFd, const std::string& host, const std::string& relative, const struct ::stat&)>;
+
+// One folder of a walk, read beneath the start: its names (without "." and
+// "..") in name order, with the entry types readdir reported (DT_UNKNOWN
+// where the file system gives none). The folder stays open so entries can be
+// examined relative to fd().
+struct FolderEntries {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir{nullptr, ::closedir};
+  std::vector<std::pair<std::string, unsigned char>> names;
+  int fd() const noexcept { return ::dirfd(dir.get()); }
+};
+
+// Opens `relative` beneath `startFd` without following any link (so a folder
+// swapped for a link during a walk is not entered) and reads it into `into`.
+// False, leaving `into` closed, when the folder cannot be opened.
+bool readFolderBeneath(int startFd, const std::string& relative, FolderEntries& into);
 
 // The depth-first walk shared by the glob walk and the line search: names
 // in name order, links neither visited nor entered, unreadable folders

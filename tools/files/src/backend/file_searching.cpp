@@ -261,30 +261,14 @@ void walkSearchableFiles(const std::string& start, const WantedName& wantedName,
   if (startRaw < 0) return;
   FileDescriptor startFd(startRaw);
   std::vector<std::string> stack{""};
-  std::vector<std::pair<std::string, unsigned char>> names;
+  detail::FolderEntries listing;
   while (!stack.empty()) {
     std::string folder = std::move(stack.back());
     stack.pop_back();
     if (stop.stop_requested()) throw core::CancelledError();
-    // Each folder is opened beneath the start without following any link,
-    // so a folder swapped for a link during the walk is not entered.
-    int raw = detail::openRelativeBeneath(startFd.get(), folder, O_RDONLY | O_DIRECTORY);
-    if (raw < 0) continue;
-    DIR* dir = ::fdopendir(raw);
-    if (dir == nullptr) {
-      ::close(raw);
-      continue;
-    }
-    names.clear();
-    while (dirent* item = ::readdir(dir)) {
-      std::string_view name = item->d_name;
-      if (name == "." || name == "..") continue;
-      names.emplace_back(name, item->d_type);
-    }
-    const int dirFd = ::dirfd(dir);
-    std::sort(names.begin(), names.end(),
-              [](const auto& a, const auto& b) { return nameOrderLess(a.first, b.first); });
-    for (const auto& [name, reported] : names) {
+    if (!detail::readFolderBeneath(startFd.get(), folder, listing)) continue;
+    const int dirFd = listing.fd();
+    for (const auto& [name, reported] : listing.names) {
       unsigned char type = reported;
       if (type == DT_UNKNOWN) {
         struct ::stat status {};
@@ -298,7 +282,6 @@ void walkSearchableFiles(const std::string& start, const WantedName& wantedName,
         stack.push_back(folder.empty() ? name : folder + "/" + name);
       }
     }
-    ::closedir(dir);
   }
 }
 
