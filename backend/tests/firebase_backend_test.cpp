@@ -301,6 +301,30 @@ TEST_F(FirebaseProtocolTest, BadPathsAreRefusedBeforeAnyRequest) {
   EXPECT_EQ(server_.requestCount(), 0u);
 }
 
+TEST_F(FirebaseProtocolTest, DownloadThatDiffersFromTheStoredSizeFailsAndLeavesNoFile) {
+  for (const std::size_t served : {std::size_t{4}, std::size_t{6}, std::size_t{100'000}}) {
+    LoopbackServer storage;
+    storage.setFallback([served](const corvane::testing::LoopbackRequest& request,
+                                 corvane::testing::LoopbackResponseWriter& out) {
+      if (request.query.find("alt=media") != std::string::npos) {
+        out.sendResponse(200, {{"Content-Type", "application/octet-stream"}}, std::string(served, 'b'));
+      } else {
+        out.sendResponse(200, {{"Content-Type", "application/json"}},
+                         R"({"name":"files/a.bin","size":"5","contentType":"application/octet-stream"})");
+      }
+    });
+    auto config = config_;
+    config.storageBaseUrl = storage.baseUrl();
+    BackendConfig backendConfig;
+    backendConfig.dataFolder = folder_.path();
+    backendConfig.credentials = &credentials_;
+    auto backend = firebase::makeFirebaseBackend(config, backendConfig, testOptions());
+    const auto target = folder_.path() / "a.bin";
+    EXPECT_THROW(backend->storage().downloadToFile("files/a.bin", target), BackendError) << served;
+    EXPECT_FALSE(std::filesystem::exists(target)) << served;
+  }
+}
+
 TEST_F(FirebaseProtocolTest, RestErrorBodyBecomesTypedBackendError) {
   server_.setFallback(LoopbackServer::respond(
       403, R"({"error":{"code":403,"message":"Missing or insufficient permissions.","status":"PERMISSION_DENIED"}})"));

@@ -238,6 +238,9 @@ ObjectMetadata FirebaseStorage::downloadToFile(const std::string& objectPath, co
     if (ec) throw BackendError(BackendErrorCode::internal, "Cannot create " + file.parent_path().string());
   }
   auto req = request("GET", objectUrl(objectPath) + "?alt=media", stop);
+  // The metadata says how large the object is; anything else is not the
+  // object (and a body that keeps coming must not fill the disk).
+  if (meta.size >= 0) req.expectedBytes = static_cast<std::uint64_t>(meta.size);
   const std::string what = "Downloading " + objectPath;
   core::HttpResponse response;
   try {
