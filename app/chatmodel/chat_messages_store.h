@@ -64,11 +64,11 @@ class ChatMessagesStore : public QObject {
   bool isOffline() const;
 
   // Begins to follow the chat; again replaces the registrations.
-  void start();
+  Q_INVOKABLE void start();
   // Removes the listeners; the published values stay.
-  void stop();
+  Q_INVOKABLE void stop();
   // Reads the offline chat and its messages and publishes them.
-  void reloadLocal();
+  Q_INVOKABLE void reloadLocal();
 
   const std::vector<ChatMessage>& messages() const noexcept { return messages_; }
   const backend::DocumentData& chat() const noexcept { return chat_; }
