@@ -199,6 +199,21 @@ TEST_F(ChatMessagesStoreTest, NoRecoveryWhileTheChatRunsOrWithoutCheckpoint) {
   EXPECT_EQ(store.messages()[0].status, "streaming");
 }
 
+TEST_F(ChatMessagesStoreTest, AnswerWithoutCheckpointIsCheckedAgainLater) {
+  runtime->openThread("t", agent::ChatScope{agent::AccountScope{"u1", "school-a", "production"}, "c1"});
+  runtime->db().execute("INSERT INTO recoverable_runs(thread_id, message_id, status) VALUES ('t', 'm1', 'running')");
+  writeMessage("m1", "c1", {{"status", DocumentValue("streaming")}});
+  ChatMessagesStore store("c1", services());
+  store.start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return store.count() == 1; }, kWaitMs));
+  QTest::qWait(100);
+  EXPECT_EQ(store.messages()[0].status, "streaming");
+  // Not an answer of the local agent yet: nothing was written, and the next
+  // update checks again.
+  writeMessage("m1", "c1", {{"deepAgent", checkpoint()}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return store.messages()[0].status == "gestopt"; }, kWaitMs));
+}
+
 TEST_F(ChatMessagesStoreTest, OfflineChatReadsTheRuntimeStore) {
   const agent::AccountScope scope{"u1", "school-a", "production"};
   runtime->saveLocalChat(scope, "offline-1", {{"titel", "Zonder net"}}, false);
