@@ -23,6 +23,59 @@ using foundation::FlamelinkStore;
 
 constexpr int kWaitMs = 5000;
 
+// A database whose query listeners fail at once; everything else goes to the
+// real one.
+class FailingQueries final : public backend::DocumentDatabase {
+ public:
+  explicit FailingQueries(backend::DocumentDatabase& real) : real_(real) {}
+  const std::string& name() const noexcept override { return real_.name(); }
+  backend::DocumentSnapshot get(const backend::DocumentPath& path, backend::Source source, std::stop_token stop) override {
+    return real_.get(path, source, stop);
+  }
+  backend::QuerySnapshot query(const backend::Query& q, backend::Source source, std::stop_token stop) override {
+    return real_.query(q, source, stop);
+  }
+  std::int64_t count(const backend::Query& q, std::stop_token stop) override { return real_.count(q, stop); }
+  backend::CommitResult commit(const backend::WriteBatch& batch, std::stop_token stop) override {
+    return real_.commit(batch, stop);
+  }
+  backend::CommitResult runTransaction(const std::function<void(backend::Transaction&)>& body,
+                                       backend::TransactionOptions options, std::stop_token stop) override {
+    return real_.runTransaction(body, options, stop);
+  }
+  backend::ListenerRegistration listenDocument(const backend::DocumentPath& path, backend::DocumentListener onSnapshot,
+                                               backend::ListenErrorHandler onError) override {
+    return real_.listenDocument(path, std::move(onSnapshot), std::move(onError));
+  }
+  backend::ListenerRegistration listenQuery(const backend::Query&, backend::QueryListener,
+                                            backend::ListenErrorHandler onError) override {
+    onError(backend::BackendError(backend::BackendErrorCode::permissionDenied, "no access"));
+    return backend::ListenerRegistration([] {});
+  }
+
+ private:
+  backend::DocumentDatabase& real_;
+};
+
+class FailingBackend final : public backend::Backend {
+ public:
+  explicit FailingBackend(backend::Backend& real) : real_(real) {}
+  std::string_view kind() const noexcept override { return real_.kind(); }
+  backend::DocumentDatabase& database(std::string_view name) override {
+    auto& db = real_.database(name);
+    auto it = wrapped_.find(db.name());
+    if (it == wrapped_.end()) it = wrapped_.emplace(db.name(), std::make_unique<FailingQueries>(db)).first;
+    return *it->second;
+  }
+  backend::Auth& auth() override { return real_.auth(); }
+  backend::Functions& functions(std::string_view region) override { return real_.functions(region); }
+  backend::ObjectStorage& storage() override { return real_.storage(); }
+
+ private:
+  backend::Backend& real_;
+  std::map<std::string, std::unique_ptr<FailingQueries>, std::less<>> wrapped_;
+};
+
 class ChatMessagesStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -117,6 +170,8 @@ TEST_F(ChatMessagesStoreTest, FollowsTheChatAndItsMessages) {
                                            {{"unreadField", DocumentValue(std::int64_t{1})}}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return lastMessageCalls > callsBefore; }, kWaitMs));
   EXPECT_EQ(changed.count(), changesBefore);
+  // Later snapshots keep `loaded` true without notifying again.
+  EXPECT_EQ(loaded.count(), 1);
 
   store.stop();
   EXPECT_FALSE(store.listening());
@@ -149,6 +204,23 @@ TEST_F(ChatMessagesStoreTest, DefaultTenantReadsTheDefaultDatabase) {
   ChatMessagesStore store("c1", services("default"));
   store.start();
   ASSERT_TRUE(QTest::qWaitFor([&] { return store.title() == "Centraal" && store.count() == 1; }, kWaitMs));
+}
+
+TEST_F(ChatMessagesStoreTest, ListenerErrorBeforeAnyDataFailsTheStore) {
+  writeChat("c1", {{"titel", DocumentValue("Titel")}});
+  FailingBackend failing(*backend);
+  auto s = services();
+  s.backend = &failing;
+  ChatMessagesStore store("c1", s);
+  QSignalSpy failed(&store, &ChatMessagesStore::failedChanged);
+  store.start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return store.failed(); }, kWaitMs));
+  EXPECT_TRUE(store.loaded());
+  EXPECT_TRUE(store.messages().empty());
+  EXPECT_EQ(lastMessageCalls, 0);
+  // The chat document still arrives through its own listener.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return store.title() == "Titel"; }, kWaitMs));
+  EXPECT_EQ(failed.count(), 1);
 }
 
 TEST_F(ChatMessagesStoreTest, ATenantThatCannotNameADatabaseFails) {
