@@ -210,7 +210,9 @@ void detail::walkBeneathStart(const std::string& start, int maxDepth, bool unlim
     std::string relative;
     int depth;
   };
-  int startRaw = ::open(start.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // The start is a real path: opened with no link on the way, so a folder
+  // on it swapped for a link since it was resolved is not walked.
+  int startRaw = detail::openRealPath(start, O_RDONLY | O_DIRECTORY);
   if (startRaw < 0) return;
   FileDescriptor startFd(startRaw);
   std::vector<Entry> stack{{start, "", 0}};
@@ -261,7 +263,9 @@ void FileBackend::globOnDisk(const std::string& start, int maxDepth, bool unlimi
     std::string relative;
     int depth;
   };
-  int startRaw = ::open(start.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // The start is a real path: opened with no link on the way, so a folder
+  // on it swapped for a link since it was resolved is not walked.
+  int startRaw = detail::openRealPath(start, O_RDONLY | O_DIRECTORY);
   if (startRaw < 0) return;
   FileDescriptor startFd(startRaw);
   std::vector<Entry> stack{{"", 0}};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "corvane/agent/tool_failure.h"
+#include "backend/open_beneath.h"
 #include "corvane/files/file_backend.h"
 
 namespace corvane::files {
@@ -156,20 +157,24 @@ std::optional<core::Bytes> encodeJPEG(const RGBImage& image) {
 }  // namespace
 
 core::Bytes FileBackend::imageJPEGData(const std::filesystem::path& url) {
-  struct ::stat status {};
-  if (::stat(url.c_str(), &status) == 0 && status.st_size > kMaxImageFileBytes)
-    throw ToolFailure("De afbeelding is groter dan 50 MB en wordt niet gelezen.");
   const std::string failure =
       url.filename().string() + " kan niet als afbeelding worden gelezen (formaat niet ondersteund of beschadigd).";
-
-  int raw = ::open(url.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  int raw = detail::openRealPath(url.string(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
   if (raw < 0) throw ToolFailure(failure);
   FileDescriptor fd(raw);
+  return imageJPEGData(fd.get(), url.filename().string());
+}
+
+core::Bytes FileBackend::imageJPEGData(int descriptor, const std::string& name) {
+  const std::string failure =
+      name + " kan niet als afbeelding worden gelezen (formaat niet ondersteund of beschadigd).";
   struct ::stat opened {};
-  if (::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) throw ToolFailure(failure);
+  if (::fstat(descriptor, &opened) != 0 || !S_ISREG(opened.st_mode)) throw ToolFailure(failure);
+  if (opened.st_size > kMaxImageFileBytes)
+    throw ToolFailure("De afbeelding is groter dan 50 MB en wordt niet gelezen.");
   core::Bytes data;
   try {
-    data = readAll(fd.get(), static_cast<std::size_t>(kMaxImageFileBytes) + 1);
+    data = readAll(descriptor, static_cast<std::size_t>(kMaxImageFileBytes) + 1);
   } catch (const ToolFailure&) {
     throw ToolFailure(failure);
   }

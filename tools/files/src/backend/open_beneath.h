@@ -17,4 +17,10 @@ void setOpenat2DisabledForTesting(bool disabled) noexcept;
 // a piece that would climb out).
 int openRelativeBeneath(int dirfd, std::string_view relative, int flags, mode_t mode = 0);
 
+// Opens an absolute real path (a result of realPath or RootPolicy::check)
+// with no symbolic link on the way: a folder on it swapped for a link since
+// the path was resolved makes the open fail (ELOOP) instead of leading
+// elsewhere. The same as -1 with errno for a relative path.
+int openRealPath(std::string_view realPath, int flags, mode_t mode = 0);
+
 }  // namespace corvane::files::detail

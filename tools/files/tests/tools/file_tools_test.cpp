@@ -243,6 +243,20 @@ TEST_F(FileToolBodies, GlobAndGrepWordTheirAnswers) {
   EXPECT_EQ(textOf(call("grep", R"({"pattern": "n.edle"})")), "No matches found for pattern 'n.edle'");
 }
 
+TEST_F(FileToolBodies, HardLinkedFilesAreNotReadOrSearched) {
+  // A second name inside for a file outside: its bytes stay unread.
+  ToolFixture::write(fixture.temp() / "outside.txt", "outside secret\n");
+  std::filesystem::create_hard_link(fixture.temp() / "outside.txt", fixture.work() / "linked.txt");
+  ToolFixture::write(fixture.work() / "plain.txt", "plain secret\n");
+  auto read = call("read_file", R"({"file_path": "/linked.txt"})");
+  EXPECT_TRUE(read.isError);
+  EXPECT_EQ(textOf(read), "Error: Error reading file '/linked.txt': the file has other hard links.");
+  auto one = call("grep", R"({"pattern": "secret", "path": "/linked.txt"})");
+  EXPECT_TRUE(one.isError);
+  EXPECT_EQ(textOf(one), "Error reading file '/linked.txt': the file has other hard links.");
+  EXPECT_EQ(textOf(call("grep", R"({"pattern": "secret"})")), "\n/plain.txt:\n  1: plain secret");
+}
+
 TEST_F(FileToolBodies, CancelledCallsThrowInsteadOfAnswering) {
   std::stop_source stop;
   stop.request_stop();

@@ -105,7 +105,10 @@ class FileBackend {
                          agent::ToolContext& context);
   // The image scaled to at most kMaxImageSide on its longest side, on white,
   // as JPEG. Throws ToolFailure.
+  // The path is a real path, opened with no link on the way.
   static core::Bytes imageJPEGData(const std::filesystem::path& url);
+  // The same for an open regular file; `name` words the refusal.
+  static core::Bytes imageJPEGData(int descriptor, const std::string& name);
   // {"type": "image_url", "image_url": {"url": "data:image/jpeg;base64,..."}}
   static core::JSONValue imagePart(core::ByteView jpeg);
 
