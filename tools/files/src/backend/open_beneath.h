@@ -1,8 +1,13 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <string>
+
 #include <string_view>
+
+#include "corvane/core/bytes.h"
 
 namespace corvane::files::detail {
 
@@ -22,5 +27,15 @@ int openRelativeBeneath(int dirfd, std::string_view relative, int flags, mode_t 
 // the path was resolved makes the open fail (ELOOP) instead of leading
 // elsewhere. The same as -1 with errno for a relative path.
 int openRealPath(std::string_view realPath, int flags, mode_t mode = 0);
+
+// Replaces the regular file `name` of the open folder `folder` (or creates
+// it when `existing` is null) with `bytes`: written to a temporary file in
+// the same folder, synced, given the old file's mode and owner, renamed over
+// the target and the folder synced, so a crash at any point leaves either
+// the old or the new file. Refuses a file the caller may not write and one
+// replaced since `existing` was taken. Throws ToolFailure worded with
+// `prefix`.
+void replaceFileContents(int folder, const std::string& name, core::ByteView bytes, const struct ::stat* existing,
+                         const std::string& prefix);
 
 }  // namespace corvane::files::detail

@@ -119,7 +119,7 @@ TEST_F(FileWritingTest, AttacksOnWritesAreRefusedAndChangeNothing) {
       {"/out/victim.txt", std::string(refusal::kOutsideAllowedFolders)},
       {"/out/new/deeper.txt", std::string(refusal::kOutsideAllowedFolders)},
       {"/hard.txt", "Error writing file '/hard.txt': the file has other hard links."},
-      {"/pipe", "Error writing file '/pipe': No such device or address"},
+      {"/pipe", "Error writing file '/pipe': the target is not a regular file."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -181,7 +181,9 @@ TEST_F(FileWritingTest, BadEditsLeaveTheFileAsItWas) {
   EXPECT_EQ(fs::file_size(work() / "big.txt"), static_cast<std::uintmax_t>(FileBackend::kMaxTextFileBytes + 1));
 }
 
-TEST_F(FileWritingTest, EditKeepsTheFileIdentity) {
+// The edited text replaces the file whole (a new file renamed over it), which
+// keeps its mode and owner.
+TEST_F(FileWritingTest, EditKeepsTheFileModeAndOwner) {
   writeText(work() / "a.txt", "hello world");
   fs::permissions(work() / "a.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   struct ::stat before {};
@@ -190,9 +192,12 @@ TEST_F(FileWritingTest, EditKeepsTheFileIdentity) {
   EXPECT_EQ(FileBackend::edit("/a.txt", "world", "there", false, *context).replacements, 1);
   struct ::stat after {};
   ::stat((work() / "a.txt").c_str(), &after);
-  EXPECT_EQ(before.st_ino, after.st_ino);
   EXPECT_EQ(before.st_mode, after.st_mode);
+  EXPECT_EQ(before.st_uid, after.st_uid);
+  EXPECT_EQ(before.st_gid, after.st_gid);
   EXPECT_EQ(readText(work() / "a.txt"), "hello there");
+  // Nothing of the temporary file is left beside it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(work()), fs::directory_iterator()), 1);
 }
 
 TEST_F(FileWritingTest, CancelledWriteThrowsAndWritesNothing) {
