@@ -15,6 +15,7 @@
 #include "corvane/agent/approval_center.h"
 #include "corvane/agent/command_event.h"
 #include "corvane/agent/runtime_store.h"
+#include "corvane/agent/tool_arguments.h"
 #include "corvane/agent/tool_failure.h"
 #include "corvane/agent/workspace_locks.h"
 #include "corvane/core/cancellation.h"
@@ -478,12 +479,11 @@ std::string outputText(CommandStatus status, const std::vector<Result>& results,
 agent::ToolOutput run(const JSONValue& arguments, agent::ToolContext& context, const Environment& environment) {
   const auto& workspace = context.workspace();
   if (!workspace) fail(text::kNoWorkFolder);
+  const agent::ToolArguments read("move_files", arguments);
+  read.array("moves");
+  std::optional<std::string> purpose = read.string("purpose");
   std::vector<Move> moves = parseMoves(arguments);
-  std::optional<std::string> purpose;
-  if (const JSONValue* value = arguments.member("purpose"); value != nullptr && value->stringValue() != nullptr) {
-    if (detail::graphemeCount(*value->stringValue()) > kMaxPurposeCharacters) fail(text::kPurposeLength);
-    purpose = *value->stringValue();
-  }
+  if (purpose && detail::graphemeCount(*purpose) > kMaxPurposeCharacters) fail(text::kPurposeLength);
   ensureStillApproved(*workspace, context);
   Plan plan = makePlan(workspace->root(), moves);
   DesktopCommand card = approvalCommand(moves, purpose, *workspace, context, environment);

@@ -70,7 +70,7 @@ std::string resolveTrashTarget(std::string_view path, const std::filesystem::pat
 agent::ToolOutput runTrashFile(const JSONValue& arguments, agent::ToolContext& context) {
   const auto& workspace = context.workspace();
   if (!workspace) fail(trash_text::kNoWorkFolder);
-  std::string path = agent::requiredStringArgument("path", arguments);
+  std::string path = agent::ToolArguments("trash_file", arguments).requiredString("path");
   std::string target = resolveTrashTarget(path, workspace->root());
   const auto& host = context.host();
   if (host == nullptr) fail(trash_text::kDesktopOnly);
