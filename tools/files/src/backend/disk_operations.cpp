@@ -132,6 +132,42 @@ bool sameFile(const struct ::stat& a, const struct ::stat& b) { return a.st_dev 
 
 }  // namespace
 
+detail::FolderWalk detail::walkFolders(int root, const std::vector<std::string>& pieces) {
+  FolderWalk walk;
+  walk.folder = FileDescriptor(::fcntl(root, F_DUPFD_CLOEXEC, 0));
+  if (!walk.folder.valid()) return walk;
+  for (const auto& piece : pieces) {
+    int next = ::openat(walk.folder.get(), piece.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next >= 0) {
+      walk.folder = FileDescriptor(next);
+      ++walk.existing;
+      continue;
+    }
+    if (errno == ENOENT) return walk;
+    if (errno == ELOOP || errno == ENOTDIR) {
+      walk.link = true;
+      return walk;
+    }
+    walk.folder.reset();
+    return walk;
+  }
+  return walk;
+}
+
+void detail::createFolders(FolderWalk& walk, const std::vector<std::string>& pieces, const std::string& prefix) {
+  for (std::size_t i = walk.existing; i < pieces.size(); ++i) {
+    if (::mkdirat(walk.folder.get(), pieces[i].c_str(), 0755) != 0 && errno != EEXIST)
+      throw ToolFailure(prefix + systemErrorText(errno));
+    int next = ::openat(walk.folder.get(), pieces[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      if (errno == ELOOP || errno == ENOTDIR) throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
+      throw ToolFailure(prefix + systemErrorText(errno));
+    }
+    walk.folder = FileDescriptor(next);
+    ++walk.existing;
+  }
+}
+
 void detail::replaceFileContents(int folder, const std::string& name, core::ByteView bytes,
                                  const struct ::stat* existing, const std::string& prefix) {
   // A file the user may not write stays as it is, even though its folder
@@ -175,15 +211,13 @@ void detail::replaceFileContents(int folder, const std::string& name, core::Byte
   }
 }
 
-void FileBackend::writeFile(const std::string& hostPath, const std::string& displayPath,
-                            const std::string& content, const RootPolicy& policy) {
-  const std::string prefix = "Error writing file '" + displayPath + "': ";
-  const std::string symlinkRefusal =
-      "Cannot write to " + displayPath + " because it is a symlink. Symlinks are not allowed.";
-  struct ::stat status {};
-  if (::lstat(hostPath.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) throw ToolFailure(symlinkRefusal);
+namespace {
 
-  // Missing folders, nearest the target first.
+// The folder of a target whose path passes a link inside the work folder:
+// the missing folders made below the real path of each one above, and the
+// folder opened by its real path beneath the work folder's handle.
+FileDescriptor resolvedFolder(const std::string& hostPath, const std::string& prefix, const RootPolicy& policy) {
+  struct ::stat status {};
   std::vector<std::string> missing;
   std::string parent = detail::parentOf(hostPath);
   if (::lstat(parent.c_str(), &status) != 0) {
@@ -195,23 +229,36 @@ void FileBackend::writeFile(const std::string& hostPath, const std::string& disp
     }
   }
   for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
-    std::string above = detail::parentOf(*folder);
-    std::string realAbove = realPath(above);
-    if (!isInside(policy.canonical(), realAbove))
-      throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
-    // Created through a handle of the checked folder, so a link put in its
-    // place meanwhile cannot redirect the creation.
+    std::string realAbove = realPath(detail::parentOf(*folder));
+    if (!isInside(policy.canonical(), realAbove)) throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
     FileDescriptor at = policy.tryOpenBeneath(realAbove, O_PATH | O_DIRECTORY);
     if (!at.valid()) {
       int error = errno;
-      if (error == EXDEV) throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
+      if (error == EXDEV || error == ELOOP) throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
       throw ToolFailure(prefix + systemErrorText(error));
     }
     if (::mkdirat(at.get(), detail::lastComponent(*folder).c_str(), 0755) != 0 && errno != EEXIST)
       throw ToolFailure(prefix + systemErrorText(errno));
   }
-
   std::string realParent = policy.check(parent);
+  FileDescriptor folder = policy.tryOpenBeneath(realParent, O_RDONLY | O_DIRECTORY);
+  if (!folder.valid()) {
+    int error = errno;
+    if (error == EXDEV || error == ELOOP) throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
+    throw ToolFailure(prefix + systemErrorText(error));
+  }
+  return folder;
+}
+
+}  // namespace
+
+void FileBackend::writeFile(const std::string& hostPath, const std::string& displayPath,
+                            const std::string& content, const RootPolicy& policy) {
+  const std::string prefix = "Error writing file '" + displayPath + "': ";
+  const std::string symlinkRefusal =
+      "Cannot write to " + displayPath + " because it is a symlink. Symlinks are not allowed.";
+  struct ::stat status {};
+  if (::lstat(hostPath.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) throw ToolFailure(symlinkRefusal);
 
   core::Bytes bytes;
   if (mediaTypes().count(fileExtension(displayPath)) != 0) {
@@ -222,13 +269,35 @@ void FileBackend::writeFile(const std::string& hostPath, const std::string& disp
     bytes = core::toBytes(content);
   }
 
-  // The folder's handle, opened beneath the work folder with no link on the
-  // way: the checks and the final rename act on it.
-  FileDescriptor folder = policy.tryOpenBeneath(realParent, O_RDONLY | O_DIRECTORY);
-  if (!folder.valid()) {
-    int error = errno;
-    if (error == EXDEV || error == ELOOP) throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
-    throw ToolFailure(prefix + systemErrorText(error));
+  // The folders below the work folder, walked (and the missing ones made)
+  // one name at a time through the handle of the one above, with no link
+  // followed: linear in the depth, and a folder swapped for a link cannot
+  // redirect the walk. Only a path through a link inside the folder takes
+  // the resolving way below.
+  std::vector<std::string> folders;
+  if (!policy.contains(hostPath)) throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
+  {
+    std::string_view rest = std::string_view(hostPath).substr(policy.canonical() == "/" ? 1 : policy.canonical().size());
+    for (std::size_t start = 0; start < rest.size();) {
+      auto slash = rest.find('/', start);
+      if (slash == std::string_view::npos) slash = rest.size();
+      if (slash > start) folders.emplace_back(rest.substr(start, slash - start));
+      start = slash + 1;
+    }
+  }
+  if (folders.empty()) throw ToolFailure(prefix + "the target is not a regular file.");
+  folders.pop_back();
+  FileDescriptor root = policy.tryOpenBeneath(policy.canonical(), O_PATH | O_DIRECTORY);
+  if (!root.valid()) throw ToolFailure(std::string(refusal::kFolderNoLongerApproved));
+  detail::FolderWalk walk = detail::walkFolders(root.get(), folders);
+  FileDescriptor folder;
+  if (!walk.link) {
+    if (!walk.folder.valid()) throw ToolFailure(prefix + systemErrorText(errno));
+    detail::createFolders(walk, folders, prefix);
+    folder = FileDescriptor(detail::openRelativeBeneath(walk.folderFd(), "", O_RDONLY | O_DIRECTORY));
+    if (!folder.valid()) throw ToolFailure(prefix + systemErrorText(errno));
+  } else {
+    folder = resolvedFolder(hostPath, prefix, policy);
   }
   const std::string name = detail::lastComponent(hostPath);
   struct ::stat existing {};

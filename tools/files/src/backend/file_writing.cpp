@@ -47,6 +47,18 @@ std::string FileBackend::writeTarget(const RootPolicy& policy, const std::vector
   try {
     policy.check(host);
   } catch (const PathNotFound&) {
+    // The nearest existing folder is inside when a walk beneath the work
+    // folder that follows no link reaches it: one open per name, where
+    // resolving each ancestor's real path in turn grew with the square of
+    // the depth. A path through a link inside is resolved as before.
+    if (!components.empty()) {
+      FileDescriptor root = policy.tryOpenBeneath(policy.canonical(), O_PATH | O_DIRECTORY);
+      if (root.valid()) {
+        const std::vector<std::string> folders(components.begin(), components.end() - 1);
+        const detail::FolderWalk walk = detail::walkFolders(root.get(), folders);
+        if (!walk.link && walk.folder.valid()) return host;
+      }
+    }
     policy.checkNearestExisting(detail::parentOf(host));
   }
   return host;

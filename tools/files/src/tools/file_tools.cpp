@@ -1,5 +1,7 @@
 #include "corvane/files/file_tools.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <clocale>
 #include <cmath>
@@ -158,9 +160,24 @@ std::string replaceAll(std::string text, std::string_view what, std::string_view
   return text;
 }
 
-// The path a write answer names: the one the model gave. (An absolute host
-// path of the work folder is named by its place in the folder.)
-std::string writtenPath(const std::string& path, const agent::ToolContext&) { return path; }
+// Where a write to `path` lands on disk when it will create the path's top
+// folder in the work folder: the model most likely meant a host path such as
+// "/abs/outside/file", which the tools read inside the work folder, and the
+// answer must say where the file really went.
+std::optional<std::string> newTopFolderTarget(const std::string& path, const agent::ToolContext& context) {
+  try {
+    const auto parts = FileBackend::components(path, context);
+    if (parts.size() < 2 || !context.workspace()) return std::nullopt;
+    const FileBackend::Location where = FileBackend::location(parts, context);
+    if (where.isVirtual() || where.mount || where.components.size() < 2) return std::nullopt;
+    struct ::stat status {};
+    const std::string top = where.policy->canonical() + "/" + where.components.front();
+    if (::lstat(top.c_str(), &status) == 0 || errno != ENOENT) return std::nullopt;
+    return where.hostPath();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
 
 std::shared_ptr<const agent::AgentTool> makeTool(std::string_view name, std::string_view description,
                                                  JSONValue parameters, agent::ToolKind kind,
@@ -361,8 +378,12 @@ ToolOutput runWriteFile(const JSONValue& rawArguments, agent::ToolContext& conte
     return ToolOutput::text(failure.message(), true);
   }
   if (!path) return ToolOutput::text("Missing required argument 'file_path'.", true);
+  const std::optional<std::string> landsAt = newTopFolderTarget(*path, context);
   if (auto refusal = FileBackend::write(*path, content, context)) return ToolOutput::text(std::move(*refusal), true);
-  return ToolOutput::text("Successfully wrote to '" + writtenPath(*path, context) + "'");
+  if (landsAt)
+    return ToolOutput::text("Successfully wrote to '" + *path + "' inside the work folder, which is '" + *landsAt +
+                            "' on disk. Paths are read inside the work folder; '/' is its top.");
+  return ToolOutput::text("Successfully wrote to '" + *path + "'");
 }
 
 ToolOutput runEditFile(const JSONValue& rawArguments, agent::ToolContext& context) {

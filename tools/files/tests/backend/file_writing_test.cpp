@@ -86,6 +86,30 @@ TEST_F(FileWritingTest, WritesCreateFoldersAndAreJournaled) {
   EXPECT_EQ(journal->calls[1].operation, agent::FileChangeOperation::edit);
 }
 
+// The missing folders of a deep path are made in one walk down, each through
+// the handle of the one above (so the depth costs linear time), and the file
+// is journaled and readable at the bottom.
+TEST_F(FileWritingTest, DeepPathsAreCreatedInOneWalk) {
+  for (int depth : {500, 2000}) {
+    SCOPED_TRACE(depth);
+    std::string path = "/deep" + std::to_string(depth);
+    for (int i = 0; i < depth; ++i) path += "/d";
+    auto context = this->context();
+    EXPECT_FALSE(FileBackend::write(path + "/leaf.txt", "bottom", *context));
+    fs::path folder = work() / ("deep" + std::to_string(depth));
+    int levels = 0;
+    while (fs::exists(folder / "d")) {
+      folder /= "d";
+      ++levels;
+    }
+    EXPECT_EQ(levels, depth);
+    EXPECT_EQ(readText(folder / "leaf.txt"), "bottom");
+    // A second file beside it walks the existing folders.
+    EXPECT_FALSE(FileBackend::write(path + "/second.txt", "again", *context));
+    EXPECT_EQ(readText(folder / "second.txt"), "again");
+  }
+}
+
 TEST_F(FileWritingTest, OfficeDocumentsGetThePointerAndStayUntouched) {
   writeText(work() / "report.DOCX", "original");
   auto context = this->context();

@@ -331,6 +331,21 @@ TEST_F(FileToolBodies, ArgumentsOfTheWrongTypeAreRefusedByEveryTool) {
   EXPECT_EQ(covered, all);
 }
 
+// A host path outside the work folder is read inside it: the answer names
+// where the file really went. Ordinary paths keep the short answer.
+TEST_F(FileToolBodies, WriteToAnAbsoluteOutsidePathNamesWhereItWrote) {
+  const auto answer = textOf(call("write_file", R"({"file_path": "/abs/outside/path.txt", "content": "x"})"));
+  const std::string onDisk = (fixture.work() / "abs" / "outside" / "path.txt").string();
+  EXPECT_EQ(answer, "Successfully wrote to '/abs/outside/path.txt' inside the work folder, which is '" + onDisk +
+                        "' on disk. Paths are read inside the work folder; '/' is its top.");
+  EXPECT_EQ(ToolFixture::read(onDisk), "x");
+  EXPECT_FALSE(std::filesystem::exists("/abs/outside/path.txt"));
+  EXPECT_EQ(textOf(call("write_file", R"({"file_path": "/abs/outside/again.txt", "content": "y"})")),
+            "Successfully wrote to '/abs/outside/again.txt'");
+  EXPECT_EQ(textOf(call("write_file", R"({"file_path": "/top.txt", "content": "z"})")),
+            "Successfully wrote to '/top.txt'");
+}
+
 TEST_F(FileToolBodies, HardLinkedFilesAreNotReadOrSearched) {
   // A second name inside for a file outside: its bytes stay unread.
   ToolFixture::write(fixture.temp() / "outside.txt", "outside secret\n");
