@@ -94,7 +94,9 @@ PreviewSnapshot FileChangeJournal::snapshot(const std::filesystem::path& hostPat
         policy.tryOpenBeneath(real, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (!fd.valid()) return errno == ENOENT ? missing : unavailable;
     struct stat status {};
-    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return unavailable;
+    // A file with other hard links may be one outside the folder: its text
+    // is not kept (a write to it is refused anyway).
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink > 1) return unavailable;
     const core::Bytes bytes = readAll(fd.get(), kPreviewLimit + 1);
     if (bytes.size() > kPreviewLimit) return unavailable;
     if (std::find(bytes.begin(), bytes.end(), std::uint8_t{0}) != bytes.end()) return unavailable;
