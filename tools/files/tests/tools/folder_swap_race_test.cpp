@@ -19,6 +19,24 @@
 #include "corvane/files/trash_file_tool.h"
 #include "tool_test_support.h"
 
+// Under ThreadSanitizer: libvips hands its buffers between its own worker
+// threads (and the image codecs it calls) through GLib's locks, which the
+// sanitizer cannot see as those libraries are not instrumented, so their
+// allocations and copies would show as races. What those libraries do
+// themselves is left unchecked; every access of this project's code is
+// still checked.
+extern "C" const char* __tsan_default_suppressions() {
+  return "called_from_lib:libvips.so.42\n"
+         "called_from_lib:libglib-2.0.so.0\n"
+         "called_from_lib:libgobject-2.0.so.0\n"
+         "called_from_lib:libjpeg.so.62\n"
+         "called_from_lib:libpng16.so.16\n"
+         "called_from_lib:libz.so.1\n"
+         "called_from_lib:libexif.so.12\n"
+         "called_from_lib:liblcms2.so.2\n"
+         "called_from_lib:liborc-0.4.so.0\n";
+}
+
 namespace corvane::files {
 namespace {
 
