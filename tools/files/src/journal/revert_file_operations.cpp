@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <variant>
 
+#include "backend/open_beneath.h"
 #include "corvane/core/unicode.h"
 #include "corvane/files/file_change_review.h"
 #include "corvane/files/mutation_flag.h"
@@ -58,15 +59,14 @@ void FileChangeReview::rewriteFile(const FileChangeJournal::Entry& journal,
     throw;
   }
   try {
-    writeAll(opened.descriptor.get(), core::byteView(replacement));
+    // The text replaces the file whole, as the agent's writes do (a synced
+    // temporary file renamed over it through its folder's handle): a failure
+    // or a crash leaves the file as it was.
+    RootPolicy::Parent parent = location.policy.openParentBeneath(opened.canonical);
+    FileDescriptor folder(detail::openRelativeBeneath(parent.folder.get(), "", O_RDONLY | O_DIRECTORY));
+    if (!folder.valid()) throw ReviewFailure::conflict();
+    detail::replaceFileContents(folder.get(), parent.name, core::byteView(replacement), &opened.info, "");
   } catch (...) {
-    // Put the bytes back through the same descriptor; only when that fails
-    // too may the file have changed.
-    try {
-      writeAll(opened.descriptor.get(), opened.current);
-    } catch (...) {
-      raise(flag);
-    }
     complete(false);
     throw;
   }
