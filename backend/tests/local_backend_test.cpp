@@ -205,19 +205,43 @@ TEST_F(LocalBackendTest, CorruptDatabaseFileIsReportedAndKept) {
   EXPECT_EQ(readFileText(backendFolder() / "backend.sqlite"), garbage);
 }
 
-TEST_F(LocalBackendTest, DamagedStoredDocumentIsReportedNotDropped) {
-  open()->database().commit(WriteBatch().set(DocumentPath("chats/c1"), {{"v", DocumentValue(1)}}));
+TEST_F(LocalBackendTest, DamagedStoredDocumentIsSkippedAndReportedByPath) {
+  {
+    auto backend = open();
+    WriteBatch batch;
+    for (const char* id : {"c1", "c2", "c3"})
+      batch.set(CollectionPath("chats").document(id), {{"kind", DocumentValue("a")}});
+    backend->database().commit(batch);
+  }
   {
     core::SQLiteDatabase sqlite(backendFolder() / "backend.sqlite");
-    sqlite.execute("UPDATE backend_documents SET data = '{\"v\":{\"i\":\"not a number\"}}'");
+    sqlite.execute("UPDATE backend_documents SET data = '{\"kind\":{\"i\":\"not a number\"}}' WHERE path = 'chats/c2'");
+    sqlite.execute("UPDATE backend_documents SET data = 'not json at all' WHERE path = 'chats/c3'");
   }
   auto backend = open();
-  try {
-    backend->database();
-    FAIL() << "read a damaged document";
-  } catch (const BackendError& error) {
-    EXPECT_EQ(error.code(), BackendErrorCode::corrupt);
+  auto& db = backend->database();
+  EXPECT_TRUE(db.get(DocumentPath("chats/c1")).exists());
+  for (const char* path : {"chats/c2", "chats/c3"}) {
+    try {
+      db.get(DocumentPath(path));
+      ADD_FAILURE() << "read a damaged document " << path;
+    } catch (const BackendError& error) {
+      EXPECT_EQ(error.code(), BackendErrorCode::corrupt);
+      EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+    }
   }
+  // Scans and index lookups both skip the damaged rows and keep the rest.
+  for (const Query& query : {Query(CollectionPath("chats")),
+                             Query(CollectionPath("chats")).whereEqualTo(FieldPath("kind"), DocumentValue("a"))}) {
+    const auto result = db.query(query);
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_EQ(result.documents[0].path.string(), "chats/c1");
+  }
+  // Replacing a damaged document repairs it.
+  db.commit(WriteBatch().set(DocumentPath("chats/c2"), {{"kind", DocumentValue("b")}}));
+  EXPECT_EQ(*db.get(DocumentPath("chats/c2")).get("kind"), DocumentValue("b"));
+  EXPECT_THROW(db.commit(WriteBatch().update(DocumentPath("chats/c3"), {{FieldPath("x"), DocumentValue(1)}})),
+               BackendError);
 }
 
 TEST_F(LocalBackendTest, WrongSizedSecretIsCorruptAndKept) {

@@ -156,6 +156,8 @@ std::string encodeDocument(const DocumentData& data) {
   return JSONValue(std::move(out)).jsonString();
 }
 
+std::string encodeValueText(const DocumentValue& value) { return encodeValue(value).jsonString(); }
+
 DocumentData decodeDocument(std::string_view text) {
   const auto json = JSONValue::tryParse(text);
   if (!json) corrupt("not JSON");

@@ -63,7 +63,7 @@ class LocalBackendImpl final : public LocalBackend {
     if (it == databases_.end())
       it = databases_
                .emplace(std::string(name),
-                        std::make_unique<LocalDocumentDatabase>(std::string(name), sqlite_, commitClock_))
+                        std::make_unique<LocalDocumentDatabase>(std::string(name), openConnection(), commitClock_))
                .first;
     return *it->second;
   }
@@ -84,6 +84,18 @@ class LocalBackendImpl final : public LocalBackend {
                .first;
     }
     return *it->second;
+  }
+
+  // Each database reads through a connection of its own, so that SQLite's
+  // data_version tells it about every other writer, in this process or not.
+  std::shared_ptr<core::SQLiteDatabase> openConnection() {
+    try {
+      return std::make_shared<core::SQLiteDatabase>(folder_ / "backend.sqlite");
+    } catch (const core::SQLiteError& error) {
+      throwBackendError(error);
+    } catch (const std::filesystem::filesystem_error& error) {
+      throw BackendError(BackendErrorCode::unavailable, error.what());
+    }
   }
 
   std::string createCustomToken(const std::string& uid, const core::JSONValue& claims,
