@@ -43,7 +43,7 @@ class LocalBackendImpl final : public LocalBackend {
     ensurePrivateFolder(folder_);
     sqlite_ = openStore(folder_ / "backend.sqlite");
     auth_ = std::make_unique<LocalAuth>(sqlite_, loadOrCreateSecret(folder_ / "secret.key"), clock_, uuids_);
-    storage_ = std::make_unique<LocalObjectStorage>(folder_ / "objects", sqlite_, clock_);
+    storage_ = std::make_unique<LocalObjectStorage>(folder_ / "objects", openConnection(), clock_);
     registry_ = std::make_shared<CallableRegistry>();
   }
 
@@ -80,7 +80,7 @@ class LocalBackendImpl final : public LocalBackend {
       LocalAuth* auth = auth_.get();
       it = functions_
                .emplace(std::string(region), std::make_unique<LocalFunctionsImpl>(
-                                                 std::string(region), registry_, [auth] { return auth->currentUser(); }))
+                                                 std::string(region), registry_, [auth] { return auth->verifiedCaller(); }))
                .first;
     }
     return *it->second;
