@@ -35,3 +35,9 @@ if(CORVANE_BUILD_BENCH AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/bench/local_backen
                         benchmark::benchmark benchmark::benchmark_main)
   corvane_warnings(backend_local_bench)
 endif()
+
+if(CORVANE_BUILD_BENCH AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/bench/local_scale_bench.cpp)
+  add_executable(backend_local_scale_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/local_scale_bench.cpp)
+  target_link_libraries(backend_local_scale_bench PRIVATE corvane::backend SQLite::SQLite3 benchmark::benchmark)
+  corvane_warnings(backend_local_scale_bench)
+endif()

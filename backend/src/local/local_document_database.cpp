@@ -265,6 +265,10 @@ std::optional<std::vector<std::string>> equalStoredTexts(const DocumentValue& va
   return texts;
 }
 
+std::string indexName(const std::string& expression) {
+  return kFieldIndexPrefix + core::sha256Hex(expression).substr(0, 24);
+}
+
 constexpr const char* kDocumentColumns =
     "SELECT path, version, create_seconds, create_nanos, update_seconds, update_nanos, data "
     "FROM backend_documents ";
@@ -320,6 +324,12 @@ LocalDocumentDatabase::LocalDocumentDatabase(std::string name, std::shared_ptr<c
     : name_(std::move(name)), sqlite_(std::move(sqlite)), commitClock_(commitClock),
       anchor_(std::make_shared<Anchor>()) {
   anchor_->database = this;
+  // The connection reads the schema now rather than in the first query.
+  try {
+    sqlite_->queryOne("SELECT 1 FROM backend_documents LIMIT 0");
+  } catch (const core::SQLiteError& error) {
+    throwBackendError(error);
+  }
   notifier_.setPeriodic(kExternalCheckInterval, [this] { checkExternalChanges(); });
 }
 
@@ -395,7 +405,7 @@ std::optional<std::string> LocalDocumentDatabase::fieldIndexLocked(const FieldPa
   if (auto it = fieldIndexes_.find(key); it != fieldIndexes_.end()) return it->second;
   std::optional<std::string> result;
   if (const auto expression = fieldExpression(field)) {
-    const std::string name = kFieldIndexPrefix + core::sha256Hex(*expression).substr(0, 24);
+    const std::string name = indexName(*expression);
     try {
       const bool exists = sqlite_->queryOne("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?",
                                             {name})
@@ -423,7 +433,10 @@ std::optional<std::string> LocalDocumentDatabase::fieldIndexLocked(const FieldPa
 }
 
 std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& query) {
-  std::string sql = std::string(kDocumentColumns) + "WHERE database = ? AND collection = ?";
+  // Without statistics SQLite would rather walk the primary key in path
+  // order than use an index and sort; the index is named instead.
+  std::string index = "backend_documents_by_collection";
+  std::string where = "WHERE database = ? AND collection = ?";
   std::vector<core::SQLValue> params{name_, query.collection().string()};
   for (const auto& filter : query.filters()) {
     if (filter.op != FilterOperator::equal) continue;
@@ -431,15 +444,25 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
     if (!texts) continue;
     const auto expression = fieldIndexLocked(filter.field);
     if (!expression) continue;
-    sql += " AND " + *expression + " IN (";
-    for (std::size_t i = 0; i < texts->size(); ++i) {
-      sql += i ? ", json(?)" : "json(?)";
-      params.emplace_back((*texts)[i]);
+    index = indexName(*expression);
+    std::string& sql = where;
+    // json() renders the value as SQLite renders the stored field. One
+    // value keeps the index's path order; IN would need a sort.
+    if (texts->size() == 1) {
+      sql += " AND " + *expression + " = json(?)";
+      params.emplace_back(texts->front());
+    } else {
+      sql += " AND " + *expression + " IN (";
+      for (std::size_t i = 0; i < texts->size(); ++i) {
+        sql += i ? ", json(?)" : "json(?)";
+        params.emplace_back((*texts)[i]);
+      }
+      sql += ")";
     }
-    sql += ")";
     break;
   }
-  sql += " ORDER BY path";
+  const std::string sql = "SELECT path, version, create_seconds, create_nanos, update_seconds, update_nanos, data "
+                          "FROM backend_documents INDEXED BY " + index + " " + where + " ORDER BY path";
   std::vector<core::SQLRow> rows;
   try {
     rows = sqlite_->query(sql, params);
