@@ -472,7 +472,7 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
   if (documentCache_.size() + rows.size() > kMaxCachedDocuments) documentCache_.clear();
   std::vector<DocumentSnapshot> out;
   for (const auto& row : rows) {
-    const auto pathText = row.string("path");
+    const std::string* pathText = row["path"].textValue();
     if (!pathText) continue;
     std::optional<DocumentPath> path;
     try {
@@ -487,7 +487,7 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
     if (cached && cached->data && cached->version == version && version != 0) {
       data = cached->data;
     } else {
-      const auto text = row.string("data");
+      const std::string* text = row["data"].textValue();
       try {
         if (!text) continue;
         data = SharedDocumentData(decodeDocument(*text));

@@ -411,7 +411,6 @@ ObjectMetadata LocalObjectStorage::downloadToFile(const std::string& objectPath,
   const ObjectMetadata& meta = stored->metadata;
   if (input->size() != meta.size)
     throw BackendError(BackendErrorCode::corrupt, "the content of object " + objectPath + " has the wrong size");
-  std::error_code ignored;
   if (file.has_parent_path()) createPrivateFolders(file.parent_path());
   TempFile temp(file.has_parent_path() ? file : std::filesystem::path(".") / file);
   Sha256Stream digest;
