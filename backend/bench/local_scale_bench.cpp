@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -74,19 +75,28 @@ struct Data {
   fs::path ours;
   fs::path peer;
 
+  // CORVANE_SCALE_DATA names a folder to keep the filled stores in across
+  // runs (filling takes a while); otherwise a temporary one is used.
   Data() {
-    std::string pattern = (fs::temp_directory_path() / "corvane-scale-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root = pattern;
+    if (const char* kept = std::getenv("CORVANE_SCALE_DATA")) {
+      root = kept;
+      keep = true;
+      fs::create_directories(root);
+    } else {
+      std::string pattern = (fs::temp_directory_path() / "corvane-scale-XXXXXX").string();
+      if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+      root = pattern;
+    }
     ours = root / "ours";
     peer = root / "peer.sqlite";
-    fillOurs();
-    fillPeer();
+    if (!fs::exists(ours / "backend" / "backend.sqlite")) fillOurs();
+    if (!fs::exists(peer)) fillPeer();
   }
   ~Data() {
     std::error_code ignored;
-    fs::remove_all(root, ignored);
+    if (!keep) fs::remove_all(root, ignored);
   }
+  bool keep = false;
 
   void fillOurs() {
     BackendConfig config;
@@ -336,7 +346,8 @@ int main(int argc, char** argv) {
   std::printf("\n%d documents: our file %.1f MB, the peer's %.1f MB\n", kDocuments,
               static_cast<double>(fs::file_size(data().ours / "backend" / "backend.sqlite", ignored)) / 1e6,
               static_cast<double>(fs::file_size(data().peer, ignored)) / 1e6);
-  std::printf("first query on the field (makes its index in the file, once): %.1f ms\n", data().firstQueryMs);
+  if (data().firstQueryMs > 0)
+    std::printf("first query on the field (makes its index in the file, once): %.1f ms\n", data().firstQueryMs);
   std::printf("open:        ours %8.3f ms  peer %8.3f ms  (goal: under 50 ms)\n", ms("Scale/open/ours"),
               ms("Scale/open/peer"));
   std::printf("memory:      ours %8.1f MB  peer %8.1f MB  after opening and one query\n", ourMemory / 1e6,
