@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
+
 #include "../src/local/local_auth.h"
 #include "backend_test_support.h"
 #include "corvane/backend/local_backend.h"
@@ -60,6 +62,8 @@ TEST_F(LocalLimitsTest, BadFieldNamesAndValuesAreRefusedAsBackendErrors) {
       {"reserved short name", {{"____", DocumentValue(1)}}},
       {"reserved nested name", {{"m", DocumentValue(DocumentData{{"__x__", DocumentValue(1)}})}}},
       {"name over 1500 bytes", {{longName, DocumentValue(1)}}},
+      {"geo point out of range", {{"g", DocumentValue(GeoPoint{91, 0})}}},
+      {"geo point not a number", {{"g", DocumentValue(GeoPoint{std::nan(""), 0})}}},
       {"field path over 1500 bytes",
        {{nestedLong, DocumentValue(DocumentData{{nestedLong, DocumentValue(1)}})}}},
   };
@@ -77,6 +81,16 @@ TEST_F(LocalLimitsTest, BadFieldNamesAndValuesAreRefusedAsBackendErrors) {
       [&] { db().commit(WriteBatch().update(path, {{FieldPath::fromSegments({"\xff"}), DocumentValue(1)}})); },
       "invalid UTF-8 field path in an update");
   EXPECT_EQ(*db().get(path).data, (DocumentData{{"keep", DocumentValue(1)}}));
+}
+
+TEST_F(LocalLimitsTest, QueryWithInvalidUtf8FindsNothingInsteadOfFailing) {
+  db().commit(WriteBatch().set(DocumentPath("checks/q"), {{"s", DocumentValue("ok")}}));
+  for (const Query& query : {Query(CollectionPath("checks")).whereEqualTo(FieldPath("s"), DocumentValue("\xff")),
+                             Query(CollectionPath("checks")).whereEqualTo(FieldPath::fromSegments({"\xff"}),
+                                                                          DocumentValue("ok"))}) {
+    EXPECT_TRUE(db().query(query).empty());
+    EXPECT_EQ(db().count(query), 0);
+  }
 }
 
 TEST_F(LocalLimitsTest, NamesNearTheLimitsAreAccepted) {

@@ -59,6 +59,12 @@ void checkValue(const DocumentValue& value, bool insideArray, int depth, std::si
     case DocumentValue::Kind::string:
       if (!core::isValidUTF8(*value.stringValue())) invalid("a string value is not valid UTF-8");
       break;
+    case DocumentValue::Kind::geoPoint: {
+      const GeoPoint point = *value.geoPointValue();
+      if (!(point.latitude >= -90 && point.latitude <= 90 && point.longitude >= -180 && point.longitude <= 180))
+        invalid("a geo point needs a latitude in [-90, 90] and a longitude in [-180, 180]");
+      break;
+    }
     case DocumentValue::Kind::reference: {
       const auto& ref = *value.referenceValue();
       if (!isValidDatabaseName(ref.database)) invalid("reference names an invalid database");
@@ -203,7 +209,7 @@ void setAtPath(DocumentData& data, const FieldPath& field, const DocumentValue& 
 // be quoted, is not indexed (its queries scan the collection instead).
 
 bool indexableSegment(const std::string& segment) {
-  if (segment.find_first_of("\"'\\") != std::string::npos) return false;
+  if (!core::isValidUTF8(segment) || segment.find_first_of("\"'\\") != std::string::npos) return false;
   for (const unsigned char c : segment)
     if (c < 0x20 || c == 0x7f) return false;
   // The stored text writes the name as it is: the index sees the same bytes.
@@ -234,6 +240,11 @@ std::optional<std::vector<std::string>> equalStoredTexts(const DocumentValue& va
     case K::boolean:
     case K::timestamp:
     case K::string:
+      // No stored string is invalid UTF-8 (writes refuse it): such a query
+      // scans and finds nothing, rather than failing to encode.
+      if (!core::isValidUTF8(*value.stringValue())) return std::nullopt;
+      equal.push_back(value);
+      break;
     case K::bytes: equal.push_back(value); break;
     case K::integer: {
       equal.push_back(value);
