@@ -236,15 +236,15 @@ std::optional<std::vector<std::string>> equalStoredTexts(const DocumentValue& va
   using K = DocumentValue::Kind;
   std::vector<DocumentValue> equal;
   switch (value.kind()) {
-    case K::null:
-    case K::boolean:
-    case K::timestamp:
     case K::string:
       // No stored string is invalid UTF-8 (writes refuse it): such a query
       // scans and finds nothing, rather than failing to encode.
       if (!core::isValidUTF8(*value.stringValue())) return std::nullopt;
       equal.push_back(value);
       break;
+    case K::null:
+    case K::boolean:
+    case K::timestamp:
     case K::bytes: equal.push_back(value); break;
     case K::integer: {
       equal.push_back(value);
