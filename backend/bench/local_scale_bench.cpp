@@ -278,13 +278,16 @@ BENCHMARK(BM_QueryAfterWriteOurs)->Name("Scale/queryAfterWrite/ours")->Unit(benc
 
 // Memory used by opening and one query, measured in a fresh child process
 // so that nothing measured before counts.
-template <class Work>
-double childResidentGrowth(Work&& work) {
+// `warmUp` runs first (outside the figure) so that loading code and growing
+// the allocator's arenas do not count as what the data costs.
+template <class WarmUp, class Work>
+double childResidentGrowth(WarmUp&& warmUp, Work&& work) {
   int fds[2];
   if (::pipe(fds) != 0) return -1;
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
+    warmUp();
     const double before = residentBytes();
     work();
     const double grown = residentBytes() - before;
@@ -324,14 +327,33 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   data();  // filled before any child is forked
-  const double ourMemory = childResidentGrowth([] {
-    auto backend = openOurs();
-    benchmark::DoNotOptimize(backend->database().query(Data::chatQuery()).size());
-  });
-  const double peerMemory = childResidentGrowth([] {
-    PeerConnection peer;
-    benchmark::DoNotOptimize(peer.run());
-  });
+  const fs::path small = data().root / "small";
+  const double ourMemory = childResidentGrowth(
+      [&] {
+        BackendConfig config;
+        config.dataFolder = small;
+        auto backend = LocalBackend::open(config);
+        backend->database().commit(WriteBatch().set(DocumentPath("messages/m0"), documentData(0)));
+        benchmark::DoNotOptimize(backend->database().query(Data::chatQuery()).size());
+      },
+      [] {
+        auto backend = openOurs();
+        benchmark::DoNotOptimize(backend->database().query(Data::chatQuery()).size());
+      });
+  const double peerMemory = childResidentGrowth(
+      [&] {
+        sqlite3* db = nullptr;
+        check(sqlite3_open((small / "peer-small.sqlite").c_str(), &db), db);
+        sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS t (x); SELECT json_extract('{}', '$.a') FROM t", nullptr, nullptr,
+                     nullptr);
+        sqlite3_close(db);
+      },
+      [] {
+        PeerConnection peer;
+        benchmark::DoNotOptimize(peer.run());
+      });
+  std::error_code ignored;
+  fs::remove_all(small, ignored);
 
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -342,7 +364,6 @@ int main(int argc, char** argv) {
   auto ratio = [&](const std::string& a, const std::string& b) {
     return s.contains(a) && s.contains(b) && s[b] > 0 ? s[a] / s[b] : -1.0;
   };
-  std::error_code ignored;
   std::printf("\n%d documents: our file %.1f MB, the peer's %.1f MB\n", kDocuments,
               static_cast<double>(fs::file_size(data().ours / "backend" / "backend.sqlite", ignored)) / 1e6,
               static_cast<double>(fs::file_size(data().peer, ignored)) / 1e6);

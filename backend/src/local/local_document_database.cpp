@@ -474,46 +474,45 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
   }
   const std::string sql = "SELECT path, version, create_seconds, create_nanos, update_seconds, update_nanos, data "
                           "FROM backend_documents INDEXED BY " + index + " " + where + " ORDER BY path";
-  std::vector<core::SQLRow> rows;
-  try {
-    rows = sqlite_->query(sql, params);
-  } catch (const core::SQLiteError& error) {
-    throwBackendError(error);
-  }
-  if (documentCache_.size() + rows.size() > kMaxCachedDocuments) documentCache_.clear();
   std::vector<DocumentSnapshot> out;
-  for (const auto& row : rows) {
-    const std::string* pathText = row["path"].textValue();
-    if (!pathText) continue;
+  // Rows are read in place: a query may return many, and each is decoded
+  // once (or not at all, when the cache holds its version).
+  auto onRow = [&](const core::SQLRowReader& row) {
+    if (row.isNull(0)) return;
+    const std::string_view pathText = row.text(0);
     std::optional<DocumentPath> path;
     try {
-      path.emplace(*pathText);
+      path.emplace(pathText);
     } catch (const BackendError&) {
-      continue;  // not a path this store wrote: never shown
+      return;  // not a path this store wrote: never shown
     }
-    const std::int64_t version = row.integer("version").value_or(0);
-    CachedDocument* cached = nullptr;
-    if (rows.size() <= kMaxCachedDocuments) cached = &documentCache_[*pathText];
+    const std::int64_t version = row.integer(1);
+    const Timestamp created{row.integer(2), static_cast<std::int32_t>(row.integer(3))};
+    const Timestamp updated{row.integer(4), static_cast<std::int32_t>(row.integer(5))};
+    if (documentCache_.size() >= kMaxCachedDocuments) documentCache_.clear();
+    auto cached = documentCache_.try_emplace(std::string(pathText)).first;
     SharedDocumentData data;
-    if (cached && cached->data && cached->version == version && version != 0) {
-      data = cached->data;
+    if (cached->second.data && cached->second.version == version && version != 0) {
+      data = cached->second.data;
     } else {
-      const std::string* text = row["data"].textValue();
       try {
-        if (!text) continue;
-        data = SharedDocumentData(decodeDocument(*text));
+        if (row.isNull(6)) throw BackendError(BackendErrorCode::corrupt, "no stored text");
+        data = SharedDocumentData(decodeDocument(row.text(6)));
       } catch (const BackendError&) {
         // One damaged row must not hide the rest; reading it by path
         // reports it by name.
-        if (cached) documentCache_.erase(*pathText);
-        continue;
+        documentCache_.erase(cached);
+        return;
       }
     }
-    const Timestamp created = timestampOf(row, "create_seconds", "create_nanos");
-    const Timestamp updated = timestampOf(row, "update_seconds", "update_nanos");
-    if (cached) *cached = CachedDocument{version, data, created, updated, generation_};
+    cached->second = CachedDocument{version, data, created, updated, generation_};
     if (query.matchesFields(*path, *data))
       out.push_back(DocumentSnapshot{std::move(*path), std::move(data), created, updated});
+  };
+  try {
+    sqlite_->forEachRow(sql, params, onRow);
+  } catch (const core::SQLiteError& error) {
+    throwBackendError(error);
   }
   return out;
 }
