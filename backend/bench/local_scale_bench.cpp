@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -276,31 +275,65 @@ void BM_QueryAfterWriteOurs(benchmark::State& state) {
 }
 BENCHMARK(BM_QueryAfterWriteOurs)->Name("Scale/queryAfterWrite/ours")->Unit(benchmark::kMicrosecond);
 
-// Memory used by opening and one query, measured in a fresh child process
-// so that nothing measured before counts.
-// `warmUp` runs first (outside the figure) so that loading code and growing
-// the allocator's arenas do not count as what the data costs.
+// Memory used by opening and one query, measured in a fresh process of
+// this program (CORVANE_SCALE_MEMORY=ours|peer) over the stores already
+// filled, so that nothing measured here before counts. `warmUp` runs first,
+// outside the figure, so that loading code and growing the allocator's
+// arenas do not count as what the data costs.
 template <class WarmUp, class Work>
-double childResidentGrowth(WarmUp&& warmUp, Work&& work) {
-  int fds[2];
-  if (::pipe(fds) != 0) return -1;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    warmUp();
-    const double before = residentBytes();
-    work();
-    const double grown = residentBytes() - before;
-    if (::write(fds[1], &grown, sizeof grown) < 0) ::_exit(1);
-    ::_exit(0);
-  }
-  ::close(fds[1]);
+double residentGrowth(WarmUp&& warmUp, Work&& work) {
+  warmUp();
+  const double before = residentBytes();
+  work();
+  return residentBytes() - before;
+}
+
+double measuredInChild(const char* which) {
+  const std::string command = "CORVANE_SCALE_DATA='" + data().root.string() + "' CORVANE_SCALE_MEMORY=" + which +
+                              " /proc/" + std::to_string(::getpid()) + "/exe";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  double bytes = -1;
+  if (std::fscanf(pipe, "%lf", &bytes) != 1) bytes = -1;
+  ::pclose(pipe);
+  return bytes;
+}
+
+int measureMemory(const std::string& which) {
+  const fs::path small = data().root / ("small-" + which);
   double grown = -1;
-  if (::read(fds[0], &grown, sizeof grown) != sizeof grown) grown = -1;
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return grown;
+  if (which == "ours") {
+    grown = residentGrowth(
+        [&] {
+          BackendConfig config;
+          config.dataFolder = small;
+          auto backend = LocalBackend::open(config);
+          backend->database().commit(WriteBatch().set(DocumentPath("messages/m0"), documentData(0)));
+          benchmark::DoNotOptimize(backend->database().query(Data::chatQuery()).size());
+        },
+        [] {
+          auto backend = openOurs();
+          benchmark::DoNotOptimize(backend->database().query(Data::chatQuery()).size());
+        });
+  } else {
+    grown = residentGrowth(
+        [&] {
+          fs::create_directories(small);
+          sqlite3* db = nullptr;
+          check(sqlite3_open((small / "peer-small.sqlite").c_str(), &db), db);
+          sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS t (x); SELECT json_extract('{}', '$.a') FROM t", nullptr,
+                       nullptr, nullptr);
+          sqlite3_close(db);
+        },
+        [] {
+          PeerConnection peer;
+          benchmark::DoNotOptimize(peer.run());
+        });
+  }
+  std::error_code ignored;
+  fs::remove_all(small, ignored);
+  std::printf("%.0f\n", grown);
+  return 0;
 }
 
 class SummaryReporter : public benchmark::ConsoleReporter {
@@ -325,40 +358,17 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const char* which = std::getenv("CORVANE_SCALE_MEMORY")) return measureMemory(which);
   benchmark::Initialize(&argc, argv);
-  data();  // filled before any child is forked
-  const fs::path small = data().root / "small";
-  const double ourMemory = childResidentGrowth(
-      [&] {
-        BackendConfig config;
-        config.dataFolder = small;
-        auto backend = LocalBackend::open(config);
-        backend->database().commit(WriteBatch().set(DocumentPath("messages/m0"), documentData(0)));
-        benchmark::DoNotOptimize(backend->database().query(Data::chatQuery()).size());
-      },
-      [] {
-        auto backend = openOurs();
-        benchmark::DoNotOptimize(backend->database().query(Data::chatQuery()).size());
-      });
-  const double peerMemory = childResidentGrowth(
-      [&] {
-        sqlite3* db = nullptr;
-        check(sqlite3_open((small / "peer-small.sqlite").c_str(), &db), db);
-        sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS t (x); SELECT json_extract('{}', '$.a') FROM t", nullptr, nullptr,
-                     nullptr);
-        sqlite3_close(db);
-      },
-      [] {
-        PeerConnection peer;
-        benchmark::DoNotOptimize(peer.run());
-      });
-  std::error_code ignored;
-  fs::remove_all(small, ignored);
+  data();
+  const double ourMemory = measuredInChild("ours");
+  const double peerMemory = measuredInChild("peer");
 
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
+  std::error_code ignored;
   auto& s = reporter.seconds;
   auto ms = [&](const std::string& name) { return s.contains(name) ? s[name] * 1e3 : -1.0; };
   auto ratio = [&](const std::string& a, const std::string& b) {
