@@ -46,6 +46,11 @@ class LocalFunctions : public Functions {
 // documents of every named database, users, the current session and object
 // metadata in "backend.sqlite"; object contents in "objects/" (0700, files
 // 0600); the token-signing secret in "secret.key" (32 random bytes, 0600).
+//
+// Several processes may open one data folder at once (the app, the
+// developer command, a second instance): reads always see the file's latest
+// commit, transactions conflict across processes as within one, and
+// listeners hear of another process's commits within a tenth of a second.
 class LocalBackend : public Backend {
  public:
   // Throws BackendError(corrupt) when a stored file cannot be read (it is
