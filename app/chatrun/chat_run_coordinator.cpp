@@ -59,6 +59,9 @@ struct JobShared {
   bool planMode = false;
   std::string language = "nl";
   bool closed = false;  // GUI thread: the run has been closed
+  // GUI thread: what the live run showed when the user stopped it; the
+  // finishing reads it once the live run is gone.
+  std::optional<LiveRunSnapshot> stoppedAt;
   // Declared before the thread: the thread is joined first, then the
   // writes it queued are flushed.
   JobWriteQueue writes;
@@ -602,8 +605,9 @@ void ChatRunCoordinator::completeRun(const std::shared_ptr<JobShared>& job, cons
 
 void ChatRunCoordinator::finishAgentRun(const std::shared_ptr<JobShared>& job, const agent::AgentRunResult& result) {
   LiveRun* live = liveRun(job->job.chatId);
-  const LiveRunSnapshot snapshot =
-      live != nullptr && live->chatberichtId() == job->job.messageId ? live->snapshot() : LiveRunSnapshot{};
+  const LiveRunSnapshot snapshot = live != nullptr && live->chatberichtId() == job->job.messageId
+                                       ? live->snapshot()
+                                       : job->stoppedAt.value_or(LiveRunSnapshot{});
   const auto keyText = [this](std::string_view key) { return text(key); };
   closeRun(job, planFinishing(job->job, snapshot, result, keyText), result.uncertainTools);
 }
@@ -655,6 +659,7 @@ void ChatRunCoordinator::stop(const QString& chatIdText) {
   if (it == jobs_.end()) return;
   const auto& job = it->second;
   stopping_.insert(chatId);
+  job->stoppedAt = live->snapshot();
   job->thread.request_stop();
   job->writeMessageFields({{"id", job->job.messageId},
                            {"response", live->text()},

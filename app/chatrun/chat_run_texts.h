@@ -29,6 +29,8 @@ namespace keys {
 inline constexpr std::string_view kAccessDenied = "CHAT.ACCESS_DENIED";
 inline constexpr std::string_view kCreateMessageError = "CHAT.CREATE_MESSAGE_ERROR";
 inline constexpr std::string_view kStillStopping = "CHAT.STILL_STOPPING";
+inline constexpr std::string_view kPromptPlaceholder = "CHAT.PROMPT_PLACEHOLDER";
+inline constexpr std::string_view kSend = "CHAT.SEND";
 inline constexpr std::string_view kOfflineNotAllowed = "OFFLINE_MODE.NOT_ALLOWED";
 inline constexpr std::string_view kCloudChatBlocked = "OFFLINE_MODE.CLOUD_CHAT_BLOCKED";
 inline constexpr std::string_view kRestoreError = "MESSAGE.RESTORE_ERROR";

@@ -58,6 +58,7 @@ class LiveRun final : public QObject {
   void setFinished(bool finished);
 
   LiveRunSnapshot snapshot() const;
+  QString textQt() const { return QString::fromStdString(text_); }
 
  Q_SIGNALS:
   void textChanged();
@@ -69,7 +70,6 @@ class LiveRun final : public QObject {
   void finishedChanged();
 
  private:
-  QString textQt() const { return QString::fromStdString(text_); }
   QString reasoningQt() const { return QString::fromStdString(reasoning_); }
   QString phaseQt() const;
   int stepCount() const { return static_cast<int>(steps_.size()); }

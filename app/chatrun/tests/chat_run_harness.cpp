@@ -12,7 +12,10 @@ namespace corvane::chatrun::testing {
 
 using core::JSONValue;
 
-ChatRunHarness::ChatRunHarness() : work_(dir_.path() / "work") {
+ChatRunHarness::ChatRunHarness(bool localised) : work_(dir_.path() / "work") {
+  if (localised) {
+    catalogs_ = std::make_unique<foundation::TranslationCatalogs>(CORVANE_FOUNDATION_RESOURCES, "Corvane");
+  }
   std::filesystem::create_directories(work_);
   backend::BackendConfig config;
   config.dataFolder = dir_.path() / "data";
@@ -62,6 +65,11 @@ ChatRunHarness::ChatRunHarness() : work_(dir_.path() / "work") {
   services.context = foundation::SignedInContext{kUid, foundation::LoginTenant{kTenant}};
   services.workspace = &workspace_;
   services.language = [] { return std::string("nl"); };
+  if (catalogs_) {
+    services.text = [catalogs = catalogs_.get()](std::string_view key, const foundation::TextParams& params) {
+      return catalogs->text(key, "nl", params);
+    };
+  }
   services.systemPrompt = "Je bent een behulpzame assistent.";
   coordinator_ = std::make_unique<ChatRunCoordinator>(std::move(services));
   QObject::connect(coordinator_.get(), &ChatRunCoordinator::runEnded, [this] { ++ended_; });

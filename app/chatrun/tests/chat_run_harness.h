@@ -16,6 +16,7 @@
 #include "corvane/backend/local_backend.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/function_gateway.h"
+#include "corvane/foundation/translation_catalogs.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
 #include "ui/ui_thread_poster.h"
@@ -66,7 +67,8 @@ class ChatRunHarness {
   static constexpr const char* kTenant = "school-a";
   static constexpr const char* kModel = "qwen3:8b";
 
-  ChatRunHarness();
+  // `localised`: texts from the catalogues (Dutch) instead of the bare keys.
+  explicit ChatRunHarness(bool localised = false);
   ~ChatRunHarness();
 
   void script(std::vector<ScriptedTurn> turns);
@@ -96,6 +98,7 @@ class ChatRunHarness {
  private:
   corvane::testing::TempDir dir_;
   std::filesystem::path work_;
+  std::unique_ptr<foundation::TranslationCatalogs> catalogs_;
   app::UiThreadPoster poster_;
   corvane::testing::LoopbackServer server_;
   std::unique_ptr<backend::LocalBackend> backend_;
