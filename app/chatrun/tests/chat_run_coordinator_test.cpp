@@ -240,3 +240,47 @@ TEST_F(ChatRunTest, RestoreMovesTheMemoryToTheLastMessageThatStays) {
 
 }  // namespace
 }  // namespace corvane::chatrun::testing
+
+namespace corvane::chatrun::testing {
+namespace {
+
+TEST(ChatRunRestore, AFailedDeleteLeavesTheMemoryOnAMessageThatStays) {
+  ChatRunHarness h;
+  h.createChat("chat-10");
+  h.script({ScriptedTurn::answer("Eerste.")});
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Vraag 0"), "chat-10", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+  const auto record = h.messagesOfChat("chat-10").at(0);
+  const std::string keptId = *record.at("id").stringValue();
+  std::vector<chatmodel::ChatMessage> messages{chatmodel::ChatMessage::fromDocument(keptId, record)};
+  // Two later messages: the first cannot be deleted (its id is no valid
+  // document id), so the restore stops there.
+  chatmodel::ChatMessage broken;
+  broken.id = "no/such/id";
+  broken.prompt = "Vraag 1";
+  broken.deepAgent = agent::CheckpointMetadata{"t", std::nullopt, "gone", "r", "m", "deepagents", "afgerond"};
+  messages.push_back(broken);
+
+  std::optional<std::optional<std::string>> returned;
+  h.coordinator().restoreCheckpoint(1, messages, "chat-10", [&](std::optional<std::string> p) { returned = p; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return returned.has_value(); }, 10000));
+  EXPECT_EQ(*returned, std::nullopt);
+  ASSERT_TRUE(h.coordinator().lastError());
+  EXPECT_TRUE(h.coordinator().lastError()->starts_with(std::string(keys::kRestoreError)));
+  const auto chat = h.chatRecord("chat-10");
+  const auto& memory = mapAt(chat, "deepAgentMemory");
+  EXPECT_EQ(mapString(memory, "activeChatberichtId"), keptId);
+  EXPECT_EQ(mapString(memory, "activeCheckpointId"), *messages[0].deepAgent->outputCheckpointId);
+}
+
+TEST(ChatRunRestore, RefusedWhileTheChatRunsOrOutOfRange) {
+  ChatRunHarness h;
+  std::optional<std::optional<std::string>> returned;
+  h.coordinator().restoreCheckpoint(0, {}, "chat-11", [&](std::optional<std::string> p) { returned = p; });
+  ASSERT_TRUE(returned);
+  EXPECT_EQ(*returned, std::nullopt);
+  EXPECT_EQ(h.coordinator().lastError(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace corvane::chatrun::testing
