@@ -143,6 +143,11 @@ void SessionService::checkpointLoop(std::stop_token stop) {
       }
     }
     if (write) closeRecord(std::get<0>(*write), std::get<1>(*write), std::get<2>(*write), std::get<3>(*write));
+    {
+      std::lock_guard lock(mutex_);
+      ++checkpointRounds_;
+    }
+    roundsChanged_.notify_all();
   }
 }
 
@@ -224,6 +229,11 @@ void SessionService::stop() {
     tenant_.reset();
     school_.reset();
   }
+}
+
+void SessionService::waitForCheckpointRounds(std::uint64_t rounds) {
+  std::unique_lock lock(mutex_);
+  roundsChanged_.wait(lock, [&] { return checkpointRounds_ >= rounds; });
 }
 
 SessionLifecycle SessionService::lifecycle() const {

@@ -51,6 +51,8 @@ class SessionService {
   SessionLifecycle lifecycle() const;
   // Blocks until every write handed to the writer so far has finished.
   void flushWrites();
+  // Blocks until the checkpoint thread has woken `rounds` times in all.
+  void waitForCheckpointRounds(std::uint64_t rounds);
 
  private:
   struct Write {
@@ -78,6 +80,8 @@ class SessionService {
   std::optional<std::string> tenant_;
   std::optional<std::string> school_;
   core::Clock::SteadyTime lastCheckpointSteady_{};
+  std::uint64_t checkpointRounds_ = 0;
+  std::condition_variable roundsChanged_;
 
   std::mutex writesMutex_;
   std::condition_variable_any writesChanged_;
