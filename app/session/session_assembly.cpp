@@ -24,6 +24,7 @@ SessionAssembly::SessionAssembly(Options options) : options_(std::move(options))
     webOrigin = companion_->origin();
   }
 
+  if (options_.tenantListURL) tenantListURL = *options_.tenantListURL;
   http_ = std::make_unique<core::HttpClient>();
   auth_ = std::make_unique<BackendAuthClient>(appBackend.backend().auth(), *options_.settings);
   auto database = [&appBackend](const std::string& name) -> backend::DocumentDatabase& {

@@ -31,6 +31,8 @@ class SessionAssembly {
     std::function<LoginMessageEnvironment()> messageEnvironment;
     foundation::NativeBrand brand = foundation::NativeBrand::current();
     std::chrono::seconds browserTimeout{300};
+    // Replaces the environment list's address (a fixture server).
+    std::optional<std::string> tenantListURL;
     std::function<void(const std::string&)> log;
   };
 

@@ -38,6 +38,7 @@ void SessionFixture::open() {
     return environment;
   };
   options.brand = foundation::NativeBrand::Case::school;
+  options.tenantListURL = tenantListURL;
   options.log = [this](const std::string& line) {
     std::lock_guard lock(mutex_);
     log.push_back(line);

@@ -39,6 +39,8 @@ class SessionFixture {
   // Called with every address the session opens, on the listener's thread.
   std::function<bool(const std::string&)> onOpen;
   std::vector<std::string> log;
+  // Used by the next open(): a fixture environment list.
+  std::optional<std::string> tenantListURL;
 
   std::string createUser(const std::string& email = "anna@example.org", const std::string& password = "geheim123");
 
