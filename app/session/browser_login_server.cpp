@@ -196,6 +196,8 @@ void BrowserLoginServer::fail(FailureCase failure) {
   cv_.notify_all();
 }
 
+void BrowserLoginServer::reportBrowserFailure() { fail(FailureCase::browserFailed); }
+
 void BrowserLoginServer::cancel() { finish(Outcome{Outcome::Kind::cancelled, {}, {}}); }
 
 void BrowserLoginServer::tearDown() {

@@ -54,6 +54,9 @@ class BrowserLoginServer {
   Outcome start(const std::string& webOrigin, const std::optional<std::string>& tenant);
   // Ends a pending wait as cancelled; nothing when none is pending.
   void cancel();
+  // For openers that hand the address on without waiting: the system
+  // refused to open it after all (browserFailed).
+  void reportBrowserFailure();
 
   bool waiting() const;
   // The values of the current (or last) wait.
