@@ -67,7 +67,7 @@ std::string form(const Wait& wait, bool create, const std::string& error) {
   if (create) body += "<label for=\"name\">Naam</label><input id=\"name\" name=\"name\" required>";
   body += "<label for=\"email\">E-mailadres</label><input id=\"email\" name=\"email\" type=\"email\" required>";
   body += "<label for=\"password\">Wachtwoord</label><input id=\"password\" name=\"password\" type=\"password\" minlength=\"6\" required>";
-  body += std::string("<button type=\"submit\" id=\"submit\">") + (create ? "Account aanmaken en inloggen" : "Inloggen") +
+  body += std::string("<button type=\"submit\" id=\"signInButton\">") + (create ? "Account aanmaken en inloggen" : "Inloggen") +
           "</button></form>";
   body += "<p><a id=\"cancel\" href=\"http://127.0.0.1:" + escaped(wait.port) + "/callback?state=" + escaped(wait.state) +
           "\">Annuleren</a></p>";

@@ -9,6 +9,7 @@
 #include <QWebEngineProfile>
 #include <gtest/gtest.h>
 
+#include "corvane/core/ui_dispatcher.h"
 #include "corvane/foundation/l10n.h"
 #include "corvane/foundation/translation_catalogs.h"
 #include "corvane/testing/temp_dir.h"
@@ -43,7 +44,7 @@ TEST(WebSignInTest, BrowserRoadReachesSignedInThroughTheCompanionPage) {
         "document.getElementById('name').value = 'Anna de Vries';"
         "document.getElementById('email').value = 'anna@example.org';"
         "document.getElementById('password').value = 'geheim123';"
-        "document.getElementById('signin').submit();"));
+        "document.getElementById('signInButton').click();"));
   });
 
   SessionHost::Options options;
