@@ -9,12 +9,10 @@ ColumnLayout {
     required property var login
     spacing: 14
 
-    BusyIndicator {
+    WaitRing {
         objectName: "browserWaitProgress"
         Layout.alignment: Qt.AlignHCenter
-        implicitWidth: 36
-        implicitHeight: 36
-        running: true
+        running: wait.visible
     }
     Label {
         objectName: "continueInBrowser"

@@ -116,7 +116,7 @@ Item {
                         Layout.fillWidth: true
                         Layout.minimumHeight: 80
                         spacing: 10
-                        BusyIndicator { running: screen.signingIn; implicitWidth: 28; implicitHeight: 28 }
+                        WaitRing { running: screen.signingIn; implicitWidth: 24; implicitHeight: 24 }
                         Label { text: screen.login.text("LOGIN.LOADING", screen.login.language); color: Theme.text }
                     }
 
