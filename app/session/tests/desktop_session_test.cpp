@@ -6,6 +6,7 @@
 
 #include "corvane/backend/write_batch.h"
 #include "corvane/core/http_client.h"
+#include "corvane/testing/loopback_http_server.h"
 #include "raw_http.h"
 #include "session/browser_login_protocol.h"
 #include "session_fixture.h"
@@ -250,6 +251,41 @@ TEST_F(DesktopSessionTest, RoleViewTogglesBackToNone) {
   EXPECT_EQ(session.context()->viewAs, SignedInContext::RoleView::none);
   session.selectSchool("lokale-school");  // the current school: nothing changes
   EXPECT_EQ(session.phase(), Phase::signedIn);
+}
+
+TEST(DesktopSessionListTest, FailedListFallsBackToTheCacheOrReportsFailure) {
+  corvane::testing::LoopbackServer server;
+  server.route("GET", "/list", corvane::testing::LoopbackServer::respond(500, "{}"));
+  SessionFixture fixture;
+  fixture.tenantListURL = server.url("/list");
+  fixture.reopen();
+  auto& session = fixture.session();
+  session.loadTenants();
+  EXPECT_TRUE(session.tenantsFailed()) << "no cache and no list";
+  EXPECT_TRUE(session.tenants().empty());
+  fixture.settings().set(std::string(DesktopSession::kTenantsCacheKey),
+                         core::JSONValue::parse(R"([{"tenant":"a","tenantId":"a","titel":"A"},{"titel":"broken"},
+                                                    {"tenant":"b","tenantId":"b","titel":"B"}])"));
+  session.loadTenants();
+  EXPECT_FALSE(session.tenantsFailed());
+  ASSERT_EQ(session.tenants().size(), 2u) << "the damaged cached entry is skipped";
+  fixture.settings().remove(DesktopSession::kTenantsCacheKey);
+  session.loadTenants();
+  EXPECT_FALSE(session.tenantsFailed()) << "the previous list stays";
+  EXPECT_EQ(session.tenants().size(), 2u);
+}
+
+TEST_F(DesktopSessionTest, AdministrationEnvironmentIsNeverRemembered) {
+  fixture_.createUser();
+  auto& session = fixture_.session();
+  session.restore();
+  auto admin = SessionFixture::localTenant();
+  admin.tenant = "default";
+  admin.tenantId = "lokaal";
+  session.signIn("anna@example.org", "verkeerd1", admin);
+  EXPECT_FALSE(fixture_.settings().string(DesktopSession::kLastTenantKey));
+  session.signIn("anna@example.org", "verkeerd1", SessionFixture::localTenant());
+  EXPECT_EQ(fixture_.settings().string(DesktopSession::kLastTenantKey), "lokaal");
 }
 
 }  // namespace
