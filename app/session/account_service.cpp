@@ -165,14 +165,19 @@ SchoolSession AccountService::loadSchoolSession(const std::string& uid, const st
   // with capitals in the records must still find its owner.
   const std::string wanted = lowerCased(trimmedWhitespace(email));
   std::optional<backend::DocumentSnapshot> profile;
-  for (const auto& document : environment.query(publishedQuery(collection, key), Source::server).documents) {
-    if (!document.exists()) continue;
-    const auto* stored = field(*document.data, "email");
-    if (stored && stored->stringValue() && lowerCased(trimmedWhitespace(*stored->stringValue())) == wanted) {
-      profile = document;
-      break;
+  const auto exact = environment.query(publishedQuery(collection, key).whereEqualTo("email", wanted), Source::server);
+  if (!exact.empty() && exact.documents.front().exists()) profile = exact.documents.front();
+  // Only when the stored address differs in case or blanks: look through
+  // the published profiles of the environment.
+  if (!profile)
+    for (const auto& document : environment.query(publishedQuery(collection, key), Source::server).documents) {
+      if (!document.exists()) continue;
+      const auto* stored = field(*document.data, "email");
+      if (stored && stored->stringValue() && lowerCased(trimmedWhitespace(*stored->stringValue())) == wanted) {
+        profile = document;
+        break;
+      }
     }
-  }
   if (!profile) throw AccountLoadFailure(AccountLoadFailureCase::profileMissing);
   session.profile = *profile->data;
   (*session.profile)["id"] = profile->id();

@@ -132,6 +132,17 @@ TEST_F(SignInScreenTest, EmailFormShowsTheSessionError) {
   EXPECT_EQ(login_->email(), "anna@example.org");
   harness_.screenshot("sign-in-email-form-error");
 
+  login_->requestPasswordReset();
+  drain();
+  EXPECT_TRUE(login_->resetSent());
+  EXPECT_TRUE(shown("resetSent"));
+  login_->setEmail("geen adres");
+  login_->requestPasswordReset();
+  drain();
+  EXPECT_FALSE(login_->resetSent()) << "a failed request hides the notice";
+  EXPECT_TRUE(textOf("errorLabel").contains("Voer een geldig e-mailadres in."));
+  login_->setEmail("anna@example.org");
+
   login_->setPassword("geheim123");
   login_->submitPasswordSignIn();
   drain();
