@@ -4,6 +4,9 @@
 #include <stdexcept>
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "corvane/backend/backend_error.h"
 #include "corvane/foundation/local_sign_in.h"
@@ -152,8 +155,29 @@ LocalCompanionServer::LocalCompanionServer(LocalSignIn& signIn, int port)
 
   port_ = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
   if (port_ <= 0) throw std::runtime_error("the local sign-in page cannot listen on 127.0.0.1");
-  // Connections wait in the bound socket's backlog until the loop runs.
   thread_ = std::jthread([&server] { server.listen_after_bind(); });
+  waitUntilServing();
+}
+
+// The server's stop() does nothing before its loop has started, so a
+// destructor that came too early would wait for ever. One request answered
+// proves the loop runs (it waits in the socket's backlog until then).
+void LocalCompanionServer::waitUntilServing() const {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port_));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    static constexpr std::string_view kProbe = "HEAD /ready HTTP/1.0\r\nConnection: close\r\n\r\n";
+    if (::send(fd, kProbe.data(), kProbe.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(kProbe.size())) {
+      char buffer[512];
+      while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
+      }
+    }
+  }
+  ::close(fd);
 }
 
 LocalCompanionServer::~LocalCompanionServer() {

@@ -36,6 +36,8 @@ class LocalCompanionServer {
   std::string tenantListURL() const;
 
  private:
+  void waitUntilServing() const;
+
   LocalSignIn& signIn_;
   std::unique_ptr<httplib::Server> server_;
   int port_ = 0;
