@@ -196,5 +196,26 @@ TEST_F(SignInScreenTest, AdminEnvironmentOpensTheFormAndLanguageSwitches) {
   EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
 }
 
+TEST_F(SignInScreenTest, ModelsNotifyOnlyRealChanges) {
+  QSignalSpy phase(model_.get(), &SessionModel::phaseChanged);
+  QSignalSpy tenants(model_.get(), &SessionModel::tenantsChanged);
+  QSignalSpy state(login_.get(), &LoginViewModel::stateChanged);
+  model_->restore();
+  drain();
+  EXPECT_EQ(phase.count(), 1) << "launching -> signedOut";
+  EXPECT_EQ(tenants.count(), 1);
+  model_->loadTenants();
+  drain();
+  EXPECT_EQ(tenants.count(), 1) << "the same list again changes nothing";
+  EXPECT_EQ(phase.count(), 1);
+  const auto before = state.count();
+  login_->setSearch("");
+  login_->setEmail("");
+  login_->backToSignInChoice();
+  EXPECT_EQ(state.count(), before);
+  login_->setSearch("dal");
+  EXPECT_EQ(state.count(), before + 1);
+}
+
 }  // namespace
 }  // namespace corvane::app::session
