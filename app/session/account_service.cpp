@@ -1,6 +1,7 @@
 #include "session/account_service.h"
 
 #include <algorithm>
+#include <future>
 
 #include "corvane/foundation/settings_store.h"
 #include "session/login_error_messages.h"
@@ -109,19 +110,26 @@ SchoolSession AccountService::loadSchoolSession(const std::string& uid, const st
   SchoolSession session;
 
   // Stage 1: tenant record and account.
-  const auto tenants = central.query(Query(CollectionPath("tenants"))
-                                         .whereEqualTo("_fl_meta_.env", "production")
-                                         .whereEqualTo("_fl_meta_.schema", "tenant")
-                                         .whereEqualTo("_fl_meta_.status", "publish")
-                                         .whereEqualTo("tenantId", tenant.tenantId)
-                                         .whereEqualTo("tenant", key)
-                                         .limit(1),
-                                     Source::server);
+  // Each stage's reads run side by side; a stage waits only for what it needs.
+  auto tenantRead = std::async(std::launch::async, [&] {
+    return central.query(Query(CollectionPath("tenants"))
+                             .whereEqualTo("_fl_meta_.env", "production")
+                             .whereEqualTo("_fl_meta_.schema", "tenant")
+                             .whereEqualTo("_fl_meta_.status", "publish")
+                             .whereEqualTo("tenantId", tenant.tenantId)
+                             .whereEqualTo("tenant", key)
+                             .limit(1),
+                         Source::server);
+  });
+  std::future<backend::DocumentSnapshot> accountRead;
+  if (!roles.empty())
+    accountRead = std::async(std::launch::async, [&] { return central.get(DocumentPath("accounts/" + uid), Source::server); });
+  const auto tenants = tenantRead.get();
   if (tenants.empty() || !tenants.documents.front().exists())
     throw AccountLoadFailure(AccountLoadFailureCase::tenantMissing);
   session.tenant = *tenants.documents.front().data;
   if (roles.empty()) return session;
-  const auto account = central.get(DocumentPath("accounts/" + uid), Source::server);
+  const auto account = accountRead.get();
   if (!account.exists()) {
     if (isAnonymous) return session;
     throw AccountLoadFailure(AccountLoadFailureCase::accountMissing);
@@ -130,10 +138,28 @@ SchoolSession AccountService::loadSchoolSession(const std::string& uid, const st
 
   // Stage 2: permissions, subjects, profile.
   auto& environment = environmentDatabase(key);
+  const bool employee = contains(roles, "medewerker");
+  const bool student = !employee && contains(roles, "leerling");
+  const std::string collection = employee ? "medewerkers" : "leerlingen";
+  // The exact address first; the case-insensitive look through the
+  // profiles only when the stored address differs in case or blanks.
+  const std::string wanted = lowerCased(trimmedWhitespace(email));
+  std::future<backend::QuerySnapshot> subjectsRead;
+  std::future<backend::QuerySnapshot> profileRead;
+  if (key != "default") {
+    subjectsRead = std::async(std::launch::async, [&] {
+      return environment.query(publishedQuery("vakken", key).orderBy("order"), Source::server);
+    });
+    if (!isAnonymous && (employee || student))
+      profileRead = std::async(std::launch::async, [&] {
+        return environment.query(publishedQuery(collection, key).whereEqualTo("email", wanted), Source::server);
+      });
+  }
   if (const auto* permissions = field(*session.account, "permissions"); permissions && permissions->referenceValue()) {
     const std::string id = referenceID(*permissions->referenceValue());
+    auto centralRead = std::async(std::launch::async, [&] { return central.get(DocumentPath("permissies/" + id), Source::server); });
     const auto own = environment.get(DocumentPath("permissies/" + id), Source::server);
-    const auto centralCopy = central.get(DocumentPath("permissies/" + id), Source::server);
+    const auto centralCopy = centralRead.get();
     if (own.exists()) {
       session.permissions = *own.data;
       if (centralCopy.exists())
@@ -142,7 +168,7 @@ SchoolSession AccountService::loadSchoolSession(const std::string& uid, const st
   }
   if (key == "default") return session;
 
-  for (const auto& document : environment.query(publishedQuery("vakken", key).orderBy("order"), Source::server).documents)
+  for (const auto& document : subjectsRead.get().documents)
     if (document.exists()) session.subjects.push_back(*document.data);
 
   if (isAnonymous) {
@@ -156,19 +182,13 @@ SchoolSession AccountService::loadSchoolSession(const std::string& uid, const st
     return session;
   }
 
-  const bool employee = contains(roles, "medewerker");
-  const bool student = !employee && contains(roles, "leerling");
   if (!employee && !student) return session;
-  const std::string collection = employee ? "medewerkers" : "leerlingen";
 
   // Stored addresses are matched case-insensitively too: an address entered
   // with capitals in the records must still find its owner.
-  const std::string wanted = lowerCased(trimmedWhitespace(email));
   std::optional<backend::DocumentSnapshot> profile;
-  const auto exact = environment.query(publishedQuery(collection, key).whereEqualTo("email", wanted), Source::server);
+  const auto exact = profileRead.get();
   if (!exact.empty() && exact.documents.front().exists()) profile = exact.documents.front();
-  // Only when the stored address differs in case or blanks: look through
-  // the published profiles of the environment.
   if (!profile)
     for (const auto& document : environment.query(publishedQuery(collection, key), Source::server).documents) {
       if (!document.exists()) continue;
@@ -204,8 +224,17 @@ SchoolSession AccountService::loadSchoolSession(const std::string& uid, const st
 
   // Stage 3: groups, school record, lesson groups.
   const DocumentReference schoolReference{environment.name(), "scholen/" + schoolID};
-  const auto groups = environment.query(
-      publishedQuery("groepen", key).whereEqualTo("school", schoolReference).orderBy("order"), Source::server);
+  auto groupsRead = std::async(std::launch::async, [&] {
+    return environment.query(publishedQuery("groepen", key).whereEqualTo("school", schoolReference).orderBy("order"),
+                             Source::server);
+  });
+  auto schoolRead = std::async(std::launch::async, [&] { return environment.get(DocumentPath("scholen/" + schoolID), Source::server); });
+  std::future<std::vector<std::string>> lessonGroupsRead;
+  if (student)
+    lessonGroupsRead = std::async(std::launch::async, [&] {
+      return studentLessonGroupIDs(environment, DocumentReference{environment.name(), profile->path.string()}, key);
+    });
+  const auto groups = groupsRead.get();
   for (const auto& document : groups.documents) {
     if (!document.exists()) continue;
     Record group = *document.data;
@@ -216,11 +245,9 @@ SchoolSession AccountService::loadSchoolSession(const std::string& uid, const st
       session.memberGroupIDs.push_back(document.id());
     session.groups.push_back(std::move(group));
   }
-  const auto school = environment.get(DocumentPath("scholen/" + schoolID), Source::server);
+  const auto school = schoolRead.get();
   if (school.exists()) session.school = *school.data;
-  if (student)
-    session.lessonGroupIDs =
-        studentLessonGroupIDs(environment, DocumentReference{environment.name(), profile->path.string()}, key);
+  if (student) session.lessonGroupIDs = lessonGroupsRead.get();
   session.schoolID = schoolID;
   return session;
 }
