@@ -273,6 +273,12 @@ void xmlInsertChild(XmlNode* element, XmlNode* node, XmlNode* reference) {
   else xmlAddChild(element, node);
 }
 
+XmlNode* xmlParent(const XmlNode* node) {
+  return node != nullptr && node->parent != nullptr && node->parent->type == XML_ELEMENT_NODE ? node->parent : nullptr;
+}
+
+void xmlDetach(XmlNode* node) { xmlUnlinkNode(node); }
+
 void xmlRemoveNode(XmlNode* node) {
   xmlUnlinkNode(node);
   xmlFreeNode(node);

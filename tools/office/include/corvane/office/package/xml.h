@@ -94,6 +94,10 @@ XmlNode* xmlElementLike(std::string_view localName, const XmlNode* reference);
 std::optional<std::string> xmlNamePrefix(std::string_view qualifiedName);
 // Before `reference` when it is a child of `element`, else appended.
 void xmlInsertChild(XmlNode* element, XmlNode* node, XmlNode* reference = nullptr);
+// The parent element, or null at the root.
+XmlNode* xmlParent(const XmlNode* node);
+// Unlinks the node from its tree; the caller re-inserts or removes it.
+void xmlDetach(XmlNode* node);
 // Unlinks and frees the node.
 void xmlRemoveNode(XmlNode* node);
 // A deep copy owned by the document of `into`, unattached.

@@ -1,0 +1,8 @@
+# The spreadsheet engine around the formulas: the workbook package, writer,
+# editor, reading and queries.
+list(APPEND OFFICE_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/spreadsheet/workbook_package.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/spreadsheet/workbook_writer.cpp)
+
+list(APPEND OFFICE_TEST_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/spreadsheet/workbook_writer_test.cpp)

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace corvane::office::testing {
+
+// A file in the temp folder, removed when the object goes.
+class TempFile {
+ public:
+  explicit TempFile(const std::string& extension) {
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() /
+            ("office-test-" + std::to_string(rd()) + std::to_string(rd()) + extension);
+  }
+  ~TempFile() {
+    std::error_code ec;
+    std::filesystem::remove(path_, ec);
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  void write(const std::string& bytes) const {
+    std::ofstream out(path_, std::ios::binary);
+    out << bytes;
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline std::string dataPath(const std::string& name) { return std::string(OFFICE_TEST_DATA) + "/" + name; }
+
+// The cell listing of tests/spreadsheet/data/cached_values.py for a workbook.
+inline std::string openpyxlCachedValues(const std::string& bytes) {
+  TempFile file(".xlsx");
+  file.write(bytes);
+  const std::string command =
+      "/usr/bin/python3 " + dataPath("cached_values.py") + " '" + file.path().string() + "' 2>&1";
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    std::array<char, 4096> buffer{};
+    std::size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+}  // namespace corvane::office::testing
