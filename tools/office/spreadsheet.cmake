@@ -2,7 +2,9 @@
 # editor, reading and queries.
 list(APPEND OFFICE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/spreadsheet/workbook_package.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/spreadsheet/workbook_writer.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/spreadsheet/workbook_writer.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/spreadsheet/workbook_editor.cpp)
 
 list(APPEND OFFICE_TEST_SOURCES
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/spreadsheet/workbook_writer_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/spreadsheet/workbook_writer_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/spreadsheet/workbook_editor_test.cpp)

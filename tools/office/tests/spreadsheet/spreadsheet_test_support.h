@@ -35,7 +35,10 @@ class TempFile {
 
 inline std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::string out;
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) out.append(buffer, static_cast<std::size_t>(in.gcount()));
+  return out;
 }
 
 inline std::string dataPath(const std::string& name) { return std::string(OFFICE_TEST_DATA) + "/" + name; }
