@@ -5,7 +5,22 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <ostream>
 #include <string>
+
+#include "corvane/office/formulas/cell_value.h"
+
+namespace corvane::office {
+// Readable cell values in test failures.
+inline void PrintTo(const CellValue& v, std::ostream* os) {
+  switch (v.kind()) {
+    case CellValue::Kind::number: *os << spreadsheetNumberText(v.numberPayload()); break;
+    case CellValue::Kind::string: *os << '"' << v.stringPayload() << '"'; break;
+    case CellValue::Kind::boolean: *os << (v.boolPayload() ? "TRUE" : "FALSE"); break;
+    case CellValue::Kind::null: *os << "null"; break;
+  }
+}
+}  // namespace corvane::office
 
 namespace corvane::office::testing {
 

@@ -52,3 +52,29 @@ out.writestr("xl/calcChain.xml",
              '<calcChain xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
              '<c r="D2" i="1"/></calcChain>')
 out.close()
+
+# reading.xlsx: a title row above the headers, dates in a date format, a
+# formula without a cached value (openpyxl writes none), a blank header, a
+# second sheet. reading.ods is LibreOffice's conversion of it:
+#   soffice --headless -env:UserInstallation=file:///tmp/lo-fixtures \
+#     --convert-to ods reading.xlsx
+# (LibreOffice computes the formula and stores dates as date values), and
+# reading_lo.xlsx is LibreOffice's conversion of reading.ods back to xlsx
+# (shared strings, cached formula results):
+#   soffice --headless ... --convert-to xlsx --outdir /tmp/out reading.ods
+# reading.csv is written by hand: a byte order mark, CR LF line ends,
+# semicolons, a quoted field with the delimiter, a line break and doubled
+# quotes, a blank line and an empty quoted field.
+import datetime
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Overzicht"
+ws["A1"] = "Verkoop 2024"
+ws.append(["Datum", "Product", "Aantal", "Prijs", None, "Totaal"])
+ws.append([datetime.date(2024, 3, 15), "appel", 3, 0.5, "x", "=C3*D3"])
+ws.append([datetime.date(1900, 3, 1), "peer", 4, 0.75, None, "=C4*D4"])
+ws.append([])
+ws.append([datetime.date(2023, 1, 2), "kiwi", "1.234", "12,5%", None, "=FOO(1)"])
+ws2 = wb.create_sheet("Blad2")
+ws2["B2"] = "alleen"
+wb.save("reading.xlsx")
