@@ -11,3 +11,8 @@ list(APPEND OFFICE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/spreadsheet/workbook_writer_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/spreadsheet/workbook_editor_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/spreadsheet/sheet_reading_test.cpp)
+
+# The query reads tool arguments with the agent's argument readers.
+list(APPEND OFFICE_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/src/spreadsheet/spreadsheet_query.cpp)
+list(APPEND OFFICE_PRIVATE_DEPS corvane::agent)
+list(APPEND OFFICE_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/spreadsheet/spreadsheet_query_test.cpp)
