@@ -273,6 +273,8 @@ void xmlInsertChild(XmlNode* element, XmlNode* node, XmlNode* reference) {
   else xmlAddChild(element, node);
 }
 
+XmlNode* xmlNextSibling(const XmlNode* node) { return node == nullptr ? nullptr : node->next; }
+
 XmlNode* xmlParent(const XmlNode* node) {
   return node != nullptr && node->parent != nullptr && node->parent->type == XML_ELEMENT_NODE ? node->parent : nullptr;
 }
@@ -286,6 +288,30 @@ void xmlRemoveNode(XmlNode* node) {
 
 XmlNode* xmlCopyInto(const XmlNode* node, const XmlNode* into) {
   return xmlDocCopyNode(const_cast<XmlNode*>(node), into->doc, 1);
+}
+
+void xmlDropRedundantNamespaces(XmlNode* node) {
+  if (node == nullptr || node->parent == nullptr) return;
+  xmlNsPtr* link = &node->nsDef;
+  while (*link != nullptr) {
+    xmlNsPtr own = *link;
+    xmlNsPtr outer = xmlSearchNs(node->doc, node->parent, own->prefix);
+    if (outer == nullptr || !xmlStrEqual(outer->href, own->href)) {
+      link = &own->next;
+      continue;
+    }
+    // Point every use in the subtree at the ancestor's declaration.
+    std::vector<XmlNode*> nodes = xmlAllDescendants(node);
+    nodes.push_back(node);
+    for (XmlNode* n : nodes) {
+      if (n->ns == own) n->ns = outer;
+      for (xmlAttr* a = n->properties; a != nullptr; a = a->next)
+        if (a->ns == own) a->ns = outer;
+    }
+    *link = own->next;
+    own->next = nullptr;
+    xmlFreeNs(own);
+  }
 }
 
 std::string xmlEscaped(std::string_view text) {

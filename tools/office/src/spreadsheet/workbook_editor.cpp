@@ -86,8 +86,22 @@ std::string validateWorkbook(std::string_view workbook) {
   return report + ".";
 }
 
-WorkbookResult editWorkbook(std::string_view workbook, const std::vector<CellChange>& changes) {
-  if (changes.empty() || changes.size() > 2000)
+std::vector<std::string> applyChartsAndFormats(WorkbookPackage& wb, const std::vector<FormatInput>& formats,
+                                               const std::vector<SheetLayoutInput>& layouts) {
+  wb.flush();
+  const auto texts = applyFormatting(wb, formats, layouts);
+  std::vector<std::string> lines;
+  if (!texts.empty()) {
+    std::string line = "Opmaak: ";
+    for (std::size_t i = 0; i < texts.size(); ++i) line += (i > 0 ? "; " : "") + texts[i];
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+WorkbookResult editWorkbook(std::string_view workbook, const std::vector<CellChange>& changes,
+                            const std::vector<FormatInput>& formats, const std::vector<SheetLayoutInput>& layouts) {
+  if ((changes.empty() && formats.empty() && layouts.empty()) || changes.size() > 2000)
     throw ToolsOfficeError("Geef 1 tot 2000 celwijzigingen, of grafieken of opmaak.");
   validateWorkbook(workbook);
   WorkbookPackage wb = WorkbookPackage::open(ZipPackage::read(workbook));
@@ -122,8 +136,9 @@ WorkbookResult editWorkbook(std::string_view workbook, const std::vector<CellCha
   }
   wb.flush();
   wb.refreshFormulaResults(edited);
-  wb.finalizeCalculation();
   WorkbookResult result;
+  result.summary = applyChartsAndFormats(wb, formats, layouts);
+  wb.finalizeCalculation();
   result.bytes = wb.package().write();
   validateWorkbook(result.bytes);
   return result;

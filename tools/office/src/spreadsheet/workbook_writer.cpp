@@ -13,6 +13,7 @@
 #include <set>
 
 #include "corvane/office/package/xml.h"
+#include "corvane/office/spreadsheet/workbook_editor.h"
 #include "corvane/office/spreadsheet/workbook_package.h"
 #include "corvane/office/tools_office_error.h"
 #include "formulas/formula_text.h"
@@ -252,7 +253,8 @@ std::string worksheetXML(const std::vector<std::vector<InputCell>>& rows) {
   return s;
 }
 
-WorkbookResult createWorkbook(const std::vector<InputSheet>& sheets, std::string_view headerFill) {
+WorkbookResult createWorkbook(const std::vector<InputSheet>& sheets, std::string_view headerFill,
+                              const std::vector<FormatInput>& formats, const std::vector<SheetLayoutInput>& layouts) {
   if (sheets.empty() || sheets.size() > 20) throw ToolsOfficeError("Geef 1 tot 20 werkbladen.");
   std::set<std::string> seen;
   for (const auto& sheet : sheets) {
@@ -334,6 +336,7 @@ WorkbookResult createWorkbook(const std::vector<InputSheet>& sheets, std::string
   wb.refreshFormulaResults();
   formatDecimalResults(wb);
   WorkbookResult result;
+  result.summary = applyChartsAndFormats(wb, formats, layouts);
   wb.finalizeCalculation();
   result.bytes = wb.package().write();
   return result;

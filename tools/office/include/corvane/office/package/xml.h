@@ -94,6 +94,8 @@ XmlNode* xmlElementLike(std::string_view localName, const XmlNode* reference);
 std::optional<std::string> xmlNamePrefix(std::string_view qualifiedName);
 // Before `reference` when it is a child of `element`, else appended.
 void xmlInsertChild(XmlNode* element, XmlNode* node, XmlNode* reference = nullptr);
+// The next node after this one under the same parent, or null.
+XmlNode* xmlNextSibling(const XmlNode* node);
 // The parent element, or null at the root.
 XmlNode* xmlParent(const XmlNode* node);
 // Unlinks the node from its tree; the caller re-inserts or removes it.
@@ -102,6 +104,10 @@ void xmlDetach(XmlNode* node);
 void xmlRemoveNode(XmlNode* node);
 // A deep copy owned by the document of `into`, unattached.
 XmlNode* xmlCopyInto(const XmlNode* node, const XmlNode* into);
+
+// Drops namespace declarations of an inserted copy that its new ancestors
+// already make.
+void xmlDropRedundantNamespaces(XmlNode* node);
 
 // Escapes for element content and quoted attributes; drops characters XML
 // cannot carry.

@@ -17,10 +17,19 @@ struct CellChange {
   std::optional<std::string> formula;  // with or without "="
 };
 
-// Applies 1 to 2,000 cell changes to the bytes of an .xlsx workbook and
+class WorkbookPackage;
+
+// Applies up to 2,000 cell changes (none when formats or layouts are given)
+// to the bytes of an .xlsx workbook, then the formats and layouts, and
 // returns the new bytes. Parts it does not change are carried over byte for
 // byte; the result recalculates fully when opened.
-WorkbookResult editWorkbook(std::string_view workbook, const std::vector<CellChange>& changes);
+WorkbookResult editWorkbook(std::string_view workbook, const std::vector<CellChange>& changes,
+                            const std::vector<FormatInput>& formats = {},
+                            const std::vector<SheetLayoutInput>& layouts = {});
+
+// Formats and layouts, and the summary lines of the call ("Opmaak: ...").
+std::vector<std::string> applyChartsAndFormats(WorkbookPackage& workbook, const std::vector<FormatInput>& formats,
+                                               const std::vector<SheetLayoutInput>& layouts);
 
 // The structure report of a workbook ("Excel-structuur gecontroleerd: ...").
 std::string validateWorkbook(std::string_view workbook);
