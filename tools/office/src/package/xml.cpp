@@ -132,6 +132,12 @@ XmlDocument xmlParseElement(std::string_view text) {
 
 std::string xmlLocalName(const XmlNode* node) { return node == nullptr ? std::string() : str(node->name); }
 
+std::string xmlQualifiedName(const XmlNode* node) {
+  if (node == nullptr) return {};
+  if (node->ns != nullptr && node->ns->prefix != nullptr) return str(node->ns->prefix) + ":" + str(node->name);
+  return str(node->name);
+}
+
 std::optional<std::string> xmlNamespaceURI(const XmlNode* node) {
   if (node == nullptr || node->ns == nullptr || node->ns->href == nullptr) return std::nullopt;
   return str(node->ns->href);

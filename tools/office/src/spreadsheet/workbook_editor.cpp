@@ -86,11 +86,13 @@ std::string validateWorkbook(std::string_view workbook) {
   return report + ".";
 }
 
-std::vector<std::string> applyChartsAndFormats(WorkbookPackage& wb, const std::vector<FormatInput>& formats,
+std::vector<std::string> applyChartsAndFormats(WorkbookPackage& wb, const std::vector<ChartInput>& charts,
+                                               const std::vector<FormatInput>& formats,
                                                const std::vector<SheetLayoutInput>& layouts) {
   wb.flush();
   const auto texts = applyFormatting(wb, formats, layouts);
   std::vector<std::string> lines;
+  for (const auto& chart : charts::addCharts(wb, charts)) lines.push_back("Grafiek: " + chart);
   if (!texts.empty()) {
     std::string line = "Opmaak: ";
     for (std::size_t i = 0; i < texts.size(); ++i) line += (i > 0 ? "; " : "") + texts[i];
@@ -100,8 +102,9 @@ std::vector<std::string> applyChartsAndFormats(WorkbookPackage& wb, const std::v
 }
 
 WorkbookResult editWorkbook(std::string_view workbook, const std::vector<CellChange>& changes,
-                            const std::vector<FormatInput>& formats, const std::vector<SheetLayoutInput>& layouts) {
-  if ((changes.empty() && formats.empty() && layouts.empty()) || changes.size() > 2000)
+                            const std::vector<ChartInput>& charts, const std::vector<FormatInput>& formats,
+                            const std::vector<SheetLayoutInput>& layouts) {
+  if ((changes.empty() && charts.empty() && formats.empty() && layouts.empty()) || changes.size() > 2000)
     throw ToolsOfficeError("Geef 1 tot 2000 celwijzigingen, of grafieken of opmaak.");
   validateWorkbook(workbook);
   WorkbookPackage wb = WorkbookPackage::open(ZipPackage::read(workbook));
@@ -137,7 +140,7 @@ WorkbookResult editWorkbook(std::string_view workbook, const std::vector<CellCha
   wb.flush();
   wb.refreshFormulaResults(edited);
   WorkbookResult result;
-  result.summary = applyChartsAndFormats(wb, formats, layouts);
+  result.summary = applyChartsAndFormats(wb, charts, formats, layouts);
   wb.finalizeCalculation();
   result.bytes = wb.package().write();
   validateWorkbook(result.bytes);

@@ -254,7 +254,8 @@ std::string worksheetXML(const std::vector<std::vector<InputCell>>& rows) {
 }
 
 WorkbookResult createWorkbook(const std::vector<InputSheet>& sheets, std::string_view headerFill,
-                              const std::vector<FormatInput>& formats, const std::vector<SheetLayoutInput>& layouts) {
+                              const std::vector<ChartInput>& charts, const std::vector<FormatInput>& formats,
+                              const std::vector<SheetLayoutInput>& layouts) {
   if (sheets.empty() || sheets.size() > 20) throw ToolsOfficeError("Geef 1 tot 20 werkbladen.");
   std::set<std::string> seen;
   for (const auto& sheet : sheets) {
@@ -336,7 +337,7 @@ WorkbookResult createWorkbook(const std::vector<InputSheet>& sheets, std::string
   wb.refreshFormulaResults();
   formatDecimalResults(wb);
   WorkbookResult result;
-  result.summary = applyChartsAndFormats(wb, formats, layouts);
+  result.summary = applyChartsAndFormats(wb, charts, formats, layouts);
   wb.finalizeCalculation();
   result.bytes = wb.package().write();
   return result;

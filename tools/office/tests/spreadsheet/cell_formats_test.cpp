@@ -71,7 +71,7 @@ TEST(CellFormats, WriterAppliesFormatsAndLayouts) {
   SheetLayoutInput layout;
   layout.columnWidths = std::vector<std::pair<std::string, double>>{{"A", 24}, {"b", 12.5}};
   layout.freeze = "b2";
-  const auto result = createWorkbook({{"Blad1", rows}}, "1565C0", {euro, again, fill}, {layout});
+  const auto result = createWorkbook({{"Blad1", rows}}, "1565C0", {}, {euro, again, fill}, {layout});
   EXPECT_EQ(result.summary,
             (std::vector<std::string>{"Opmaak: Blad1!B2:B6; Blad1!b7; Blad1!A:A; Blad1: kolombreedtes, vastgezet bij B2"}));
   const ZipPackage p = ZipPackage::read(result.bytes);
@@ -94,21 +94,21 @@ TEST(CellFormats, EditorFormatsWithoutCellChangesAndSplitsColumns) {
   const std::string input = testing::readFile(testing::dataPath("editable.xlsx"));
   SheetLayoutInput layout;
   layout.columnWidths = std::vector<std::pair<std::string, double>>{{"A", 30}};
-  const auto result = editWorkbook(input, {}, {}, {layout});
+  const auto result = editWorkbook(input, {}, {}, {}, {layout});
   EXPECT_EQ(result.summary, (std::vector<std::string>{"Opmaak: Blad1: kolombreedtes"}));
   const ZipPackage p = ZipPackage::read(result.bytes);
   EXPECT_NE(p.data("xl/worksheets/sheet1.xml")->find("<col min=\"1\" max=\"1\" width=\"30\" customWidth=\"1\"/>"),
             std::string::npos);
   layout.columnWidths = std::vector<std::pair<std::string, double>>{{"A", 256}};
-  EXPECT_EQ(failure([&] { editWorkbook(input, {}, {}, {layout}); }),
+  EXPECT_EQ(failure([&] { editWorkbook(input, {}, {}, {}, {layout}); }),
             "Ongeldige kolombreedte A: 256. Er is geen bestand opgeslagen.");
   FormatInput whole;
   whole.range = "A:XFD";
   whole.bold = true;
   // Three rows: every column is 49,152 cells and passes; at ten rows it does not.
-  EXPECT_EQ(failure([&] { editWorkbook(input, {}, {whole}, {}); }), "(no error)");
+  EXPECT_EQ(failure([&] { editWorkbook(input, {}, {}, {whole}, {}); }), "(no error)");
   CellChange row10{std::nullopt, "A10", CellValue::number(1), std::nullopt};
-  EXPECT_EQ(failure([&] { editWorkbook(input, {row10}, {whole}, {}); }), "Een bereik mag hooguit 100.000 cellen hebben.");
+  EXPECT_EQ(failure([&] { editWorkbook(input, {row10}, {}, {whole}, {}); }), "Een bereik mag hooguit 100.000 cellen hebben.");
 }
 
 }  // namespace

@@ -64,6 +64,8 @@ class XmlDocument {
 XmlDocument xmlParseElement(std::string_view text);
 
 std::string xmlLocalName(const XmlNode* node);
+// The name with its prefix ("x:row"), as written.
+std::string xmlQualifiedName(const XmlNode* node);
 std::optional<std::string> xmlNamespaceURI(const XmlNode* node);
 bool xmlIsElement(const XmlNode* node);
 bool xmlIs(const XmlNode* node, std::string_view localName, std::string_view ns);

@@ -19,16 +19,18 @@ struct CellChange {
 
 class WorkbookPackage;
 
-// Applies up to 2,000 cell changes (none when formats or layouts are given)
-// to the bytes of an .xlsx workbook, then the formats and layouts, and
+// Applies up to 2,000 cell changes (none when charts, formats or layouts are
+// given) to the bytes of an .xlsx workbook, then formats, layouts and charts, and
 // returns the new bytes. Parts it does not change are carried over byte for
 // byte; the result recalculates fully when opened.
 WorkbookResult editWorkbook(std::string_view workbook, const std::vector<CellChange>& changes,
-                            const std::vector<FormatInput>& formats = {},
+                            const std::vector<ChartInput>& charts = {}, const std::vector<FormatInput>& formats = {},
                             const std::vector<SheetLayoutInput>& layouts = {});
 
-// Formats and layouts, and the summary lines of the call ("Opmaak: ...").
-std::vector<std::string> applyChartsAndFormats(WorkbookPackage& workbook, const std::vector<FormatInput>& formats,
+// Formats and layouts, then charts, and the summary lines of the call
+// ("Grafiek: ..." per chart, then one "Opmaak: ..." line).
+std::vector<std::string> applyChartsAndFormats(WorkbookPackage& workbook, const std::vector<ChartInput>& charts,
+                                               const std::vector<FormatInput>& formats,
                                                const std::vector<SheetLayoutInput>& layouts);
 
 // The structure report of a workbook ("Excel-structuur gecontroleerd: ...").

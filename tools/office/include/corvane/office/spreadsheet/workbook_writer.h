@@ -7,6 +7,7 @@
 
 #include "corvane/office/formulas/cell_value.h"
 #include "corvane/office/spreadsheet/cell_formats.h"
+#include "corvane/office/spreadsheet/spreadsheet_charts.h"
 
 namespace corvane::office {
 
@@ -34,9 +35,9 @@ struct WorkbookResult {
 // A new .xlsx workbook of 1 to 20 sheets (at most 10,000 rows of 200 cells
 // each), the first row of every sheet in the header style on `headerFill`
 // (six hex digits), formulas with the evaluator's results as cached values,
-// then the formats and layouts of the call.
+// then the formats, layouts and charts of the call.
 WorkbookResult createWorkbook(const std::vector<InputSheet>& sheets, std::string_view headerFill,
-                              const std::vector<FormatInput>& formats = {},
+                              const std::vector<ChartInput>& charts = {}, const std::vector<FormatInput>& formats = {},
                               const std::vector<SheetLayoutInput>& layouts = {});
 
 // The worksheet part for rows of cells.
