@@ -154,7 +154,9 @@ std::pair<std::string, SheetCellMap> WorkbookPackage::readSheetCells(const Sheet
   XmlDocument& doc = document(part.path);
   SheetCellMap cells;
   if (XmlNode* root = doc.root()) {
-    for (XmlNode* c : xmlDescendants(root, "c", kMain)) {
+    const auto elements = xmlDescendants(root, "c", kMain);
+    cells.reserve(elements.size());
+    for (XmlNode* c : elements) {
       StoredCell stored = readCellValue(c, strings);
       cells[upperASCII(xmlAttribute(c, "r").value_or(""))] = SheetCell{std::move(stored.value), std::move(stored.formula)};
     }

@@ -334,8 +334,17 @@ WorkbookResult createWorkbook(const std::vector<InputSheet>& sheets, std::string
   package.setEntry("xl/styles.xml", styles);
 
   WorkbookPackage wb = WorkbookPackage::open(std::move(package));
-  wb.refreshFormulaResults();
-  formatDecimalResults(wb);
+  // Without formulas both steps leave every part as written; skipping them
+  // spares parsing sheets of up to two million cells.
+  const bool anyFormula = std::any_of(sheets.begin(), sheets.end(), [](const InputSheet& sheet) {
+    return std::any_of(sheet.rows.begin(), sheet.rows.end(), [](const std::vector<InputCell>& row) {
+      return std::any_of(row.begin(), row.end(), [](const InputCell& cell) { return cell.formula.has_value(); });
+    });
+  });
+  if (anyFormula) {
+    wb.refreshFormulaResults();
+    formatDecimalResults(wb);
+  }
   WorkbookResult result;
   result.summary = applyChartsAndFormats(wb, charts, formats, layouts);
   wb.finalizeCalculation();

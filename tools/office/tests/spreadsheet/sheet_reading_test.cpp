@@ -65,6 +65,23 @@ TEST(SheetReading, SheetChoice) {
   EXPECT_EQ(failure([&] { loadSheetTable("plain text", ".xlsx"); }), "Geen geldig ZIP-bestand.");
 }
 
+TEST(SheetReading, RefusesAnEntityBombInAWorksheet) {
+  ZipPackage p = ZipPackage::read(testing::readFile(testing::dataPath("reading.xlsx")));
+  std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE worksheet [<!ENTITY a \"aaaaaaaaaa\">";
+  std::string previous = "a";
+  for (int i = 0; i < 9; ++i) {
+    const std::string name = "b" + std::to_string(i);
+    laughs += "<!ENTITY " + name + " \"";
+    for (int k = 0; k < 10; ++k) laughs += "&" + previous + ";";
+    laughs += "\">";
+    previous = name;
+  }
+  laughs += "]><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData><row r=\"1\">"
+            "<c r=\"A1\" t=\"inlineStr\"><is><t>&" + previous + ";</t></is></c></row></sheetData></worksheet>";
+  p.setEntry("xl/worksheets/sheet1.xml", laughs);
+  EXPECT_EQ(failure([&] { loadSheetTable(p.write(), ".xlsx"); }), "Ongeldige XML in het document.");
+}
+
 TEST(SheetReading, Csv) {
   const auto table = loadSheetTable(testing::readFile(testing::dataPath("reading.csv")), ".csv");
   EXPECT_EQ(table.headers, (std::vector<std::string>{"naam", "omschrijving", "bedrag"}));
