@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+
 #include "corvane/agent/tool_failure.h"
 #include "corvane/office/tools_office_error.h"
 #include "spreadsheet_test_support.h"
@@ -113,6 +116,96 @@ TEST(SpreadsheetQuery, AnswersOnTheReadingFixture) {
   EXPECT_EQ(answer(R"({"aggregates":[{"fn":"sum","column":"Totaal"},{"fn":"sum","column":"Aantal"}]})", table),
             "Blad Overzicht: 3 van 3 rijen voldoen.\n| som Totaal | som Aantal |\n| --- | --- |\n| 4.5 | 1241 |\n"
             "Kolommen in het blad: Datum, Product, Aantal, Prijs, E, Totaal.\n" + std::string(kClosing));
+}
+
+}  // namespace
+}  // namespace corvane::office
+
+namespace corvane::office {
+namespace {
+
+std::vector<std::string> split(const std::string& text, char separator) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t at = text.find(separator, start);
+    out.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+    if (at == std::string::npos) return out;
+    start = at + 1;
+  }
+}
+
+// The cells of the answer's table rows ("| a | b |"), header and separator
+// left out.
+std::vector<std::vector<std::string>> answerRows(const std::string& answer) {
+  std::vector<std::vector<std::string>> rows;
+  const auto lines = split(answer, '\n');
+  for (std::size_t i = 3; i < lines.size(); ++i) {
+    if (lines[i].rfind("| ", 0) != 0) break;
+    std::vector<std::string> cells;
+    for (auto& cell : split(lines[i].substr(2, lines[i].size() - 4), '|')) {
+      std::string_view t = cell;
+      while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+      while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+      cells.emplace_back(t);
+    }
+    rows.push_back(std::move(cells));
+  }
+  return rows;
+}
+
+double rounded(double v) { return v == std::trunc(v) ? v : std::round(v * 100) / 100; }
+
+// 99,999 data rows under a header: the largest table a sheet may give. The
+// numbers carry one decimal, so no text reads as Dutch digit grouping.
+TEST(SpreadsheetQuery, AgreesWithPandasOnAHundredThousandRows) {
+  std::string csv = "Naam,Klas,Cijfer,Punten\n";
+  const char* klassen[] = {"7C", "7A", "7B", "7D"};
+  for (int i = 1; i < 100000; ++i) {
+    const int cijfer = (i * 37) % 91 + 10;
+    csv += "leerling " + std::to_string(i) + "," + klassen[(i / 3) % 4] + "," + std::to_string(cijfer / 10) + "." +
+           std::to_string(cijfer % 10) + "," + std::to_string((i * 7919) % 1000) + "\n";
+  }
+  testing::TempFile file(".csv");
+  file.write(csv);
+  const std::string command =
+      "/usr/bin/python3 " + testing::dataPath("query_reference.py") + " '" + file.path().string() + "' 2>&1";
+  std::string reference;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) reference.append(buffer, n);
+    pclose(pipe);
+  }
+  ASSERT_EQ(reference.rfind("group", 0), 0u) << reference;
+
+  const SheetTable table = loadSheetTable(csv, ".csv");
+  ASSERT_EQ(table.rows.size(), 99999u);
+  const auto grouped = answerRows(answer(
+      R"({"groupBy":"Klas","aggregates":[{"fn":"avg","column":"Cijfer"},{"fn":"sum","column":"Punten"},)"
+      R"({"fn":"median","column":"Cijfer"},{"fn":"stdev","column":"Punten"},{"fn":"count"}]})",
+      table));
+  const auto filtered = answerRows(answer(
+      R"({"filters":[{"column":"Punten","op":">","value":500},{"column":"Klas","op":"=","value":"7B"}],)"
+      R"("aggregates":[{"fn":"count"},{"fn":"max","column":"Cijfer"}]})",
+      table));
+  std::size_t group = 0;
+  for (const auto& line : split(reference, '\n')) {
+    const auto f = split(line, '\t');
+    if (f[0] == "group") {
+      ASSERT_LT(group, grouped.size());
+      const auto& row = grouped[group++];
+      EXPECT_EQ(row[0], f[1]);
+      for (std::size_t k = 1; k <= 4; ++k)
+        EXPECT_DOUBLE_EQ(std::stod(row[k]), rounded(std::stod(f[k + 1]))) << f[1] << " figure " << k;
+      EXPECT_EQ(row[5], f[6]);
+    } else if (f[0] == "filter") {
+      ASSERT_EQ(filtered.size(), 1u);
+      EXPECT_EQ(filtered[0][0], f[1]);
+      EXPECT_DOUBLE_EQ(std::stod(filtered[0][1]), rounded(std::stod(f[2])));
+    }
+  }
+  EXPECT_EQ(group, 4u);
 }
 
 }  // namespace
