@@ -11,6 +11,7 @@ list(APPEND OFFICE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/spreadsheet/sheet_reading.cpp)
 
 list(APPEND OFFICE_TEST_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/spreadsheet/workbook_package_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/spreadsheet/workbook_writer_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/spreadsheet/workbook_editor_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/spreadsheet/sheet_reading_test.cpp

@@ -214,9 +214,9 @@ std::int64_t cellColumnNumber(const XmlNode* cell) {
   return columnNumber(letters);
 }
 
-WorkbookPackage::Index& WorkbookPackage::indexOf(const std::string& path, XmlDocument& doc) {
+WorkbookPackage::Index& WorkbookPackage::indexOf(const std::string& path) {
+  document(path);
   auto& entry = *documents_.at(path);
-  (void)doc;
   if (!entry.index) {
     auto index = std::make_unique<Index>();
     XmlNode* root = entry.document.root();
@@ -240,8 +240,7 @@ WorkbookPackage::Index& WorkbookPackage::indexOf(const std::string& path, XmlDoc
 XmlNode* WorkbookPackage::cellElement(const std::string& path, std::string_view reference, bool inheritStyle) {
   const auto [column, rowNumber] = parseCellReference(reference);
   const std::string normal = columnLetters(column) + std::to_string(rowNumber);
-  XmlDocument& doc = document(path);
-  Index& index = indexOf(path, doc);
+  Index& index = indexOf(path);
   if (index.sheetData == nullptr) throw ToolsOfficeError("Werkblad zonder gegevens.");
 
   XmlNode* row = nullptr;

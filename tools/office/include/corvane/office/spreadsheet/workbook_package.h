@@ -79,7 +79,7 @@ class WorkbookPackage {
   struct Index;
   struct Entry;
   explicit WorkbookPackage(ZipPackage package);
-  Index& indexOf(const std::string& path, XmlDocument& doc);
+  Index& indexOf(const std::string& path);
 
   ZipPackage package_;
   std::vector<SheetPart> parts_;
