@@ -9,7 +9,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "corvane/agent/tool_arguments.h"
+#include "corvane/agent/model/tool_arguments.h"
 #include "corvane/core/unicode.h"
 #include "corvane/office/spreadsheet/cell_text.h"
 #include "corvane/office/tools_office_error.h"

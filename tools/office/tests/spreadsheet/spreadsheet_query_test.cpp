@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "corvane/agent/tool_failure.h"
+#include "corvane/agent/model/tool_failure.h"
 #include "corvane/office/tools_office_error.h"
 #include "spreadsheet_test_support.h"
 
