@@ -10,9 +10,14 @@ namespace {
 }
 }  // namespace
 void readLegacyWord(core::ByteView, Extraction&) { notYet(".doc"); }
-void readOfficeOpenXML(core::ByteView, LocalDocumentFormat f, Extraction&) { notYet(f == LocalDocumentFormat::docx ? ".docx" : ".pptx"); }
-void readOpenDocument(core::ByteView, Extraction&) { notYet("OpenDocument"); }
-void readWorkbook(core::ByteView, Extraction&) { notYet(".xlsx"); }
 void extractPDF(core::ByteView, Extraction&) { notYet(".pdf"); }
 void extractImage(core::ByteView, std::string_view key, Extraction&) { notYet(key); }
+}  // namespace corvane::documents::readers
+#include "legacy_workbook.h"
+namespace corvane::documents::SpreadsheetReader {
+bool isLegacyWorkbook(core::ByteView) noexcept { return false; }
+std::vector<Sheet> readLegacyWorkbook(core::ByteView, ExtractionBudget*) { return {}; }
+}  // namespace corvane::documents::SpreadsheetReader
+namespace corvane::documents::readers {
+int recognizeEmbeddedImages(const std::vector<EmbeddedImage>&, Extraction&) { return 0; }
 }  // namespace corvane::documents::readers

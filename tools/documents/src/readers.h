@@ -8,6 +8,7 @@
 
 #include "corvane/core/bytes.h"
 #include "corvane/documents/extraction.h"
+#include "corvane/documents/office_markdown.h"
 
 namespace corvane::documents::readers {
 
@@ -20,6 +21,10 @@ void readOpenDocument(core::ByteView bytes, Extraction& extraction);
 void readWorkbook(core::ByteView bytes, Extraction& extraction);
 void extractPDF(core::ByteView bytes, Extraction& extraction);
 void extractImage(core::ByteView bytes, std::string_view key, Extraction& extraction);
+
+// Text recognition of the pictures of a Word or PowerPoint package; returns
+// how many became pages.
+int recognizeEmbeddedImages(const std::vector<EmbeddedImage>& images, Extraction& extraction);
 
 // "Dit document kan niet worden geopend: " and the first 200 characters.
 LocalDocumentError unreadable(std::string_view prefix, std::string_view description);
