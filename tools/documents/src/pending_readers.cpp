@@ -10,14 +10,9 @@ namespace {
 }
 }  // namespace
 void readLegacyWord(core::ByteView, Extraction&) { notYet(".doc"); }
-void extractPDF(core::ByteView, Extraction&) { notYet(".pdf"); }
-void extractImage(core::ByteView, std::string_view key, Extraction&) { notYet(key); }
 }  // namespace corvane::documents::readers
 #include "legacy_workbook.h"
 namespace corvane::documents::SpreadsheetReader {
 bool isLegacyWorkbook(core::ByteView) noexcept { return false; }
 std::vector<Sheet> readLegacyWorkbook(core::ByteView, ExtractionBudget*) { return {}; }
 }  // namespace corvane::documents::SpreadsheetReader
-namespace corvane::documents::readers {
-int recognizeEmbeddedImages(const std::vector<EmbeddedImage>&, Extraction&) { return 0; }
-}  // namespace corvane::documents::readers

@@ -15,7 +15,10 @@ inline std::filesystem::path dataPath(const std::string& name) {
 
 inline std::string readData(const std::string& name) {
   std::ifstream in(dataPath(name), std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string out;
+  char buffer[1 << 16];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) out.append(buffer, static_cast<std::size_t>(in.gcount()));
+  return out;
 }
 
 inline LocalDocumentResult extractFixture(const std::string& name, LocalOCRMode ocr = LocalOCRMode::off) {
