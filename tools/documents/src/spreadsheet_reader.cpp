@@ -144,38 +144,6 @@ std::string stringItemText(const XmlElement& item) {
   return out;
 }
 
-// Whether a number format code shows a date and whether it shows a time.
-// Quoted text, escaped characters and bracketed parts ([Red], [$-409]) are
-// not format tokens; [h] and [mm] are elapsed-time tokens.
-std::pair<bool, bool> formatShowsDateTime(std::string_view code) {
-  bool date = false;
-  bool time = false;
-  for (std::size_t i = 0; i < code.size(); ++i) {
-    const char c = code[i];
-    if (c == '"') {
-      const auto close = code.find('"', i + 1);
-      if (close == std::string_view::npos) break;
-      i = close;
-    } else if (c == '\\' || c == '_' || c == '*') {
-      ++i;
-    } else if (c == '[') {
-      const auto close = code.find(']', i + 1);
-      if (close == std::string_view::npos) break;
-      const std::string inner = text::toLowerASCII(code.substr(i + 1, close - i - 1));
-      if (!inner.empty() && (inner[0] == 'h' || inner[0] == 'm' || inner[0] == 's')) time = true;
-      i = close;
-    } else if (c == ';') {
-      break;  // the first section decides
-    } else {
-      const char l = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      if (l == 'y' || l == 'd') date = true;
-      if (l == 'h' || l == 's') time = true;
-      if (l == 'm') date = date || !time;  // "m" after "h" is minutes
-    }
-  }
-  return {date, time};
-}
-
 struct DateStyles {
   bool date1904 = false;
   // Cell style index to (shows date, shows time) for date formats only.
@@ -194,9 +162,11 @@ DateStyles readDateStyles(const ZipArchive& archive, const XmlElement& workbook)
     const auto doc = xmlDocumentFromData(archive.data(*entry));
     if (doc.root() == nullptr) return out;
     std::map<std::int64_t, std::pair<bool, bool>> formats;
-    for (std::int64_t id : {14, 15, 16, 17}) formats[id] = {true, false};
-    for (std::int64_t id : {18, 19, 20, 21, 45, 46, 47}) formats[id] = {false, true};
-    formats[22] = {true, true};
+    for (std::int64_t id = 0; id < 50; ++id) {
+      bool d = false;
+      bool t = false;
+      if (isBuiltInDateFormat(id, d, t)) formats[id] = {d, t};
+    }
     if (const auto* numFmts = doc.root()->firstChild("numFmts")) {
       for (const auto* f : numFmts->childElements("numFmt")) {
         const auto id = parseInteger(f->attribute("numFmtId").value_or(""));
@@ -340,6 +310,53 @@ std::vector<Sheet> readPackage(core::ByteView bytes, ExtractionBudget* budget, s
 }
 
 }  // namespace
+
+// Whether a number format code shows a date and whether it shows a time.
+// Quoted text, escaped characters and bracketed parts ([Red], [$-409]) are
+// not format tokens; [h] and [mm] are elapsed-time tokens.
+std::pair<bool, bool> formatShowsDateTime(std::string_view code) {
+  bool date = false;
+  bool time = false;
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    const char c = code[i];
+    if (c == '"') {
+      const auto close = code.find('"', i + 1);
+      if (close == std::string_view::npos) break;
+      i = close;
+    } else if (c == '\\' || c == '_' || c == '*') {
+      ++i;
+    } else if (c == '[') {
+      const auto close = code.find(']', i + 1);
+      if (close == std::string_view::npos) break;
+      const std::string inner = text::toLowerASCII(code.substr(i + 1, close - i - 1));
+      if (!inner.empty() && (inner[0] == 'h' || inner[0] == 'm' || inner[0] == 's')) time = true;
+      i = close;
+    } else if (c == ';') {
+      break;  // the first section decides
+    } else {
+      const char l = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (l == 'y' || l == 'd') date = true;
+      if (l == 'h' || l == 's') time = true;
+      if (l == 'm') date = date || !time;  // "m" after "h" is minutes
+    }
+  }
+  return {date, time};
+}
+
+bool isBuiltInDateFormat(std::int64_t id, bool& date, bool& time) {
+  if (id >= 14 && id <= 17) {
+    date = true;
+    time = false;
+  } else if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47)) {
+    date = false;
+    time = true;
+  } else if (id == 22) {
+    date = time = true;
+  } else {
+    return false;
+  }
+  return true;
+}
 
 void settleSheetRange(Sheet& sheet) { settleRange(sheet); }
 
