@@ -158,29 +158,42 @@ std::string headerText(const Cell* cell) {
   }
 }
 
-JSValue valueOf(const Cell* cell) {
-  if (cell == nullptr) return JSValue::str("");
-  if (const auto* d = std::get_if<double>(cell)) return JSValue::num(*d);
-  if (const auto* s = std::get_if<std::string>(cell)) return JSValue::str(*s);
-  if (const auto* b = std::get_if<bool>(cell)) return JSValue::boolean(*b);
-  if (std::get<ErrorCode>(*cell).code == 0) return {};
-  return JSValue::str("");
-}
-
-bool hasValue(const Pairs& row) {
-  return std::any_of(row.begin(), row.end(), [](const auto& p) {
-    return p.second.kind != JSValue::Kind::null && !(p.second.kind == JSValue::Kind::string && p.second.s.empty());
-  });
-}
-
 struct RowSource {
   ExtractionBudget* budget;
   bool take(std::int64_t cells) { return budget == nullptr || budget->takeCells(cells); }
 };
 
-std::vector<Pairs> headerRows(const Sheet& sheet, RowSource& source) {
-  std::vector<Pairs> rows;
-  if (!sheet.range) return rows;
+struct RowTexts {
+  std::vector<std::string> headers;  // in the rows' key order
+  std::vector<std::string> rows;     // JSON text of each kept row
+};
+
+void writeCell(const Cell* cell, std::string& out) {
+  if (cell == nullptr) {
+    out += "\"\"";
+  } else if (const auto* d = std::get_if<double>(cell)) {
+    out += std::isfinite(*d) ? numberText(*d) : "null";
+  } else if (const auto* t = std::get_if<std::string>(cell)) {
+    out += jsonQuote(*t);
+  } else if (const auto* b = std::get_if<bool>(cell)) {
+    out += *b ? "true" : "false";
+  } else {
+    out += std::get<ErrorCode>(*cell).code == 0 ? "null" : "\"\"";
+  }
+}
+
+bool cellHasValue(const Cell* cell) {
+  if (cell == nullptr) return false;
+  if (const auto* t = std::get_if<std::string>(cell)) return !t->empty();
+  return !std::holds_alternative<ErrorCode>(*cell);
+}
+
+// Rows keyed by the header row. Every row has the same keys, so their
+// ECMAScript order is worked out once and each row is written straight to
+// text; rows without any value are left out.
+RowTexts headerRows(const Sheet& sheet, RowSource& source) {
+  RowTexts out;
+  if (!sheet.range) return out;
   const CellRange& r = *sheet.range;
   std::vector<std::string> keys;
   std::map<std::string, std::int64_t, std::less<>> counts;
@@ -203,19 +216,40 @@ std::vector<Pairs> headerRows(const Sheet& sheet, RowSource& source) {
     counts.emplace(candidate, 1);
     keys.push_back(candidate);
   }
-  if (r.startRow >= r.endRow) return rows;
+  if (r.startRow >= r.endRow) return out;
+  // The order of the columns in every row object.
+  Pairs probe;
+  for (std::size_t i = 0; i < keys.size(); ++i) probe.emplace_back(keys[i], JSValue::num(static_cast<double>(i)));
+  std::vector<std::size_t> order;
+  for (const auto& [k, v] : orderedObject(std::move(probe))) {
+    order.push_back(static_cast<std::size_t>(v.n));
+    out.headers.push_back(k);
+  }
+  std::vector<std::string> quotedKeys;
+  for (const auto& k : keys) quotedKeys.push_back(jsonQuote(k) + ":");
   const std::int64_t last = std::min(r.startRow + 200'000, r.endRow);
   const std::int64_t width = r.endColumn - r.startColumn + 1;
+  std::vector<const Cell*> cells(static_cast<std::size_t>(width));
   // Rows without any cell would be dropped by the filter; skip them unbuilt.
   for (auto it = sheet.cells.upper_bound(r.startRow); it != sheet.cells.end() && it->first <= last; ++it) {
+    std::fill(cells.begin(), cells.end(), nullptr);
+    bool any = false;
+    for (auto c = it->second.lower_bound(r.startColumn); c != it->second.end() && c->first <= r.endColumn; ++c) {
+      cells[static_cast<std::size_t>(c->first - r.startColumn)] = &c->second;
+      any = any || cellHasValue(&c->second);
+    }
+    if (!any) continue;
     if (!source.take(width)) break;
-    Pairs row;
-    row.reserve(static_cast<std::size_t>(width));
-    for (std::int64_t c = r.startColumn; c <= r.endColumn; ++c)
-      row.emplace_back(keys[static_cast<std::size_t>(c - r.startColumn)], valueOf(sheet.cell(it->first, c)));
-    rows.push_back(orderedObject(std::move(row)));
+    std::string text = "{";
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      if (i > 0) text.push_back(',');
+      text += quotedKeys[order[i]];
+      writeCell(cells[order[i]], text);
+    }
+    text.push_back('}');
+    out.rows.push_back(std::move(text));
   }
-  return rows;
+  return out;
 }
 
 std::vector<Pairs> fallbackRows(const Sheet& sheet, RowSource& source) {
@@ -320,45 +354,45 @@ std::string jsonChunks(const std::vector<Sheet>& sheets, ExtractionBudget* budge
   std::string out;
   RowSource source{budget};
   for (const auto& sheet : sheets) {
-    std::vector<Pairs> rows;
-    for (auto& row : headerRows(sheet, source))
-      if (hasValue(row)) rows.push_back(std::move(row));
-    if (rows.empty()) rows = fallbackRows(sheet, source);
-    if (rows.empty()) continue;
-    JSValue headers;
-    headers.kind = JSValue::Kind::array;
-    for (const auto& [k, v] : rows.front()) headers.items.push_back(JSValue::str(k));
-    const auto chunkText = [&](std::vector<JSValue> items) {
-      JSValue chunk;
-      chunk.kind = JSValue::Kind::object;
-      chunk.pairs.emplace_back("sheet", JSValue::str(sheet.name));
-      chunk.pairs.emplace_back("headers", headers);
-      JSValue array;
-      array.kind = JSValue::Kind::array;
-      array.items = std::move(items);
-      chunk.pairs.emplace_back("rows", std::move(array));
-      std::string text;
-      writeJSON(chunk, text);
-      return text;
-    };
-    const std::size_t base = utf16Length(chunkText({}));
-    std::vector<JSValue> buffer;
+    RowTexts rows = headerRows(sheet, source);
+    if (rows.rows.empty()) {
+      rows = RowTexts{};
+      auto fallback = fallbackRows(sheet, source);
+      if (fallback.empty()) continue;
+      for (const auto& [k, v] : fallback.front()) rows.headers.push_back(k);
+      for (auto& pairs : fallback) {
+        JSValue object;
+        object.kind = JSValue::Kind::object;
+        object.pairs = std::move(pairs);
+        std::string text;
+        writeJSON(object, text);
+        rows.rows.push_back(std::move(text));
+      }
+    }
+    std::string head = "{\"sheet\":" + jsonQuote(sheet.name) + ",\"headers\":[";
+    for (std::size_t i = 0; i < rows.headers.size(); ++i) {
+      if (i > 0) head.push_back(',');
+      head += jsonQuote(rows.headers[i]);
+    }
+    head += "],\"rows\":[";
+    const std::size_t base = utf16Length(head) + 2;  // and "]}"
+    std::vector<const std::string*> buffer;
     std::size_t running = 0;
     const auto emit = [&] {
       if (!out.empty()) out.push_back('\n');
-      out += chunkText(std::move(buffer));
+      out += head;
+      for (std::size_t i = 0; i < buffer.size(); ++i) {
+        if (i > 0) out.push_back(',');
+        out += *buffer[i];
+      }
+      out += "]}";
       buffer.clear();
       running = 0;
     };
-    for (auto& row : rows) {
-      JSValue object;
-      object.kind = JSValue::Kind::object;
-      object.pairs = std::move(row);
-      std::string rowText;
-      writeJSON(object, rowText);
-      const std::size_t cost = utf16Length(rowText) + 2;
+    for (const auto& row : rows.rows) {
+      const std::size_t cost = utf16Length(row) + 2;
       if (!buffer.empty() && running + cost + base >= 6001) emit();
-      buffer.push_back(std::move(object));
+      buffer.push_back(&row);
       running += cost;
     }
     if (!buffer.empty()) emit();
