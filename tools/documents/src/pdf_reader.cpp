@@ -123,7 +123,11 @@ std::string pageText(const poppler::page& page) {
 }  // namespace
 
 void extractPDF(core::ByteView bytes, Extraction& extraction) {
-  poppler::set_debug_error_function(silence, nullptr);
+  static const bool quiet = [] {
+    poppler::set_debug_error_function(silence, nullptr);
+    return true;
+  }();
+  (void)quiet;
   std::vector<char> data(bytes.begin(), bytes.end());
   std::unique_ptr<poppler::document> doc(poppler::document::load_from_raw_data(data.data(), static_cast<int>(data.size())));
   if (!doc) {

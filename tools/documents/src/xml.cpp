@@ -90,6 +90,12 @@ std::string localNameOf(std::string_view q) {
 }
 
 XmlDocument xmlDocumentFromData(core::ByteView bytes) {
+  // libxml2 sets up its globals once before any thread parses.
+  static const bool initialised = [] {
+    xmlInitParser();
+    return true;
+  }();
+  (void)initialised;
   if (bytes.size() > static_cast<std::size_t>(INT_MAX)) throw XmlError("XML-onderdeel is te groot");
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (ctxt == nullptr) throw XmlError("XML-lezer kon niet starten");

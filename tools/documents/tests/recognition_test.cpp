@@ -300,6 +300,21 @@ TEST(VisionTest, TranscriberTalksOnlyToALocalServer) {
   for (std::size_t i = before; i < server.requests().size(); ++i) EXPECT_NE(server.requests()[i].path, "/api/chat");
 }
 
+TEST(ConcurrentExtractionTest, ExtractionsOnSeveralThreadsShareNothing) {
+  const std::vector<std::string> files{"scan.pdf", "tekst.png", "verslag.docx", "uitgaven.xlsx", "uitgaven.xls",
+                                       "plan.pptx", "brief.odt", "tekst.pdf"};
+  std::vector<std::string> expected;
+  for (const auto& f : files) expected.push_back(extractFixture(f, LocalOCRMode::automatic).text);
+  std::vector<std::string> got(files.size() * 2);
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 0; i < got.size(); ++i)
+      threads.emplace_back([&, i] { got[i] = extractFixture(files[i % files.size()], LocalOCRMode::automatic).text; });
+  }
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], expected[i % files.size()]) << files[i % files.size()];
+  EXPECT_EQ(RecognitionLimiter::shared().active(), 0);
+}
+
 TEST(RecognitionTest, PicturesInAWordDocumentBecomePages) {
   const auto r = extractFixture("verslag.docx", LocalOCRMode::automatic);
   ASSERT_EQ(r.pages.size(), 2U);
