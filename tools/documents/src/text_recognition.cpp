@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -415,6 +416,79 @@ bool isTiff(core::ByteView b) {
                            (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && b[3] == 42));
 }
 
+// The EXIF orientation of a JPEG (1 to 8), 1 when there is none: phone
+// photos are often stored turned and only marked so.
+int jpegOrientation(core::ByteView b) {
+  if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8) return 1;
+  std::size_t at = 2;
+  while (at + 4 <= b.size() && b[at] == 0xFF) {
+    const std::uint8_t marker = b[at + 1];
+    const std::size_t length = (static_cast<std::size_t>(b[at + 2]) << 8) | b[at + 3];
+    if (marker == 0xDA || length < 2 || at + 2 + length > b.size()) break;
+    if (marker == 0xE1 && length >= 16 && std::memcmp(b.data() + at + 4, "Exif\0\0", 6) == 0) {
+      const std::size_t tiff = at + 10;
+      const std::size_t end = at + 2 + length;
+      const bool little = b[tiff] == 'I';
+      const auto rd16 = [&](std::size_t p) -> std::uint32_t {
+        if (p + 2 > end) return 0;
+        return little ? (b[p] | (b[p + 1] << 8)) : ((b[p] << 8) | b[p + 1]);
+      };
+      const auto rd32 = [&](std::size_t p) -> std::uint32_t {
+        if (p + 4 > end) return 0;
+        return little ? (rd16(p) | (rd16(p + 2) << 16)) : ((rd16(p) << 16) | rd16(p + 2));
+      };
+      const std::size_t ifd = tiff + rd32(tiff + 4);
+      const std::uint32_t count = rd16(ifd);
+      for (std::uint32_t i = 0; i < count && i < 512; ++i) {
+        const std::size_t entry = ifd + 2 + static_cast<std::size_t>(i) * 12;
+        if (entry + 12 > end) break;
+        if (rd16(entry) == 0x0112) {
+          const std::uint32_t v = rd16(entry + 8);
+          return v >= 1 && v <= 8 ? static_cast<int>(v) : 1;
+        }
+      }
+      return 1;
+    }
+    at += 2 + length;
+  }
+  return 1;
+}
+
+PixPtr upright(PixPtr pix, int orientation) {
+  if (!pix || orientation == 1) return pix;
+  PixPtr out;
+  switch (orientation) {
+    case 2:
+      out.reset(pixFlipLR(nullptr, pix.get()));
+      break;
+    case 3:
+      out.reset(pixRotateOrth(pix.get(), 2));
+      break;
+    case 4:
+      out.reset(pixFlipTB(nullptr, pix.get()));
+      break;
+    case 5: {
+      PixPtr mirrored(pixFlipLR(nullptr, pix.get()));
+      if (mirrored) out.reset(pixRotateOrth(mirrored.get(), 3));
+      break;
+    }
+    case 6:
+      out.reset(pixRotateOrth(pix.get(), 1));
+      break;
+    case 7: {
+      PixPtr mirrored(pixFlipLR(nullptr, pix.get()));
+      if (mirrored) out.reset(pixRotateOrth(mirrored.get(), 1));
+      break;
+    }
+    case 8:
+      out.reset(pixRotateOrth(pix.get(), 3));
+      break;
+    default:
+      break;
+  }
+  return out ? std::move(out) : std::move(pix);
+}
+
 }  // namespace
 
 std::optional<std::pair<int, int>> imagePixelSize(core::ByteView bytes) {
@@ -455,6 +529,7 @@ std::optional<Bitmap> recognitionImage(core::ByteView bytes, int frame) {
   PixPtr pix(frame > 0 || isTiff(bytes) ? pixReadMemTiff(bytes.data(), bytes.size(), frame)
                                         : pixReadMem(bytes.data(), bytes.size()));
   if (!pix) return std::nullopt;
+  pix = upright(std::move(pix), jpegOrientation(bytes));
   if (std::abs(f - 1.0) > 1e-9) {
     // Colour maps and low depths scale badly; work in 32 bpp.
     PixPtr full(pixConvertTo32(pix.get()));

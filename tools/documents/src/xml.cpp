@@ -3,7 +3,6 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include <climits>
 
 namespace corvane::documents {
 
@@ -96,7 +95,9 @@ XmlDocument xmlDocumentFromData(core::ByteView bytes) {
     return true;
   }();
   (void)initialised;
-  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) throw XmlError("XML-onderdeel is te groot");
+  // A parsed tree takes several times the part's size; parts beyond this
+  // would exhaust memory long before they produced readable text.
+  if (bytes.size() > kMaxXmlPartBytes) throw XmlError("een XML-onderdeel is te groot om te lezen");
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (ctxt == nullptr) throw XmlError("XML-lezer kon niet starten");
   ParseState state;

@@ -55,6 +55,14 @@ TEST(RecognitionTest, ReadsAPictureFile) {
             "grafiek, schema) is niet beoordeeld.");
 }
 
+TEST(RecognitionTest, TurnedPhotoIsReadUpright) {
+  const auto image = recognitionImage(view(readData("gedraaid.jpg")));
+  ASSERT_TRUE(image);
+  EXPECT_GT(image->width, image->height);  // stored 260 x 900, shown 900 x 260
+  const auto r = extractFixture("gedraaid.jpg", LocalOCRMode::automatic);
+  EXPECT_NE(r.text.find("Factuur"), std::string::npos) << r.text;
+}
+
 TEST(RecognitionTest, PictureWithOcrOffAndNoModelIsEmpty) {
   try {
     extractFixture("tekst.png", LocalOCRMode::off);

@@ -110,3 +110,10 @@ soffice("pdf", "gemengd.docx")
 shutil.copy(os.path.join(work, "gemengd.pdf"), here)
 
 shutil.rmtree(work)
+
+# A phone-style photo: the picture stored turned a quarter, with the EXIF
+# orientation 6 saying it must be turned clockwise to be shown upright.
+turned = Image.open(os.path.join(here, "tekst.png")).convert("RGB").rotate(90, expand=True)
+exif = Image.Exif()
+exif[0x0112] = 6
+turned.save(os.path.join(here, "gedraaid.jpg"), quality=90, exif=exif)

@@ -23,6 +23,7 @@ class XmlError : public Error {
 };
 
 inline constexpr int kMaxXmlDepth = 256;
+inline constexpr std::size_t kMaxXmlPartBytes = 128u << 20;
 
 struct XmlAttribute {
   std::string name;       // qualified, "r:id"
