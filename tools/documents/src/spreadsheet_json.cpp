@@ -16,7 +16,10 @@ namespace corvane::documents::SpreadsheetReader {
 namespace {
 
 struct JSValue;
-using Pairs = std::vector<std::pair<std::string, JSValue>>;
+// A key and its value; a struct rather than std::pair so the vector can be
+// a member of the (then incomplete) value type.
+struct JSMember;
+using Pairs = std::vector<JSMember>;
 
 struct JSValue {
   enum class Kind { boolean, number, string, array, object, null } kind = Kind::null;
@@ -44,6 +47,12 @@ struct JSValue {
     j.b = v;
     return j;
   }
+};
+
+struct JSMember {
+  JSMember(std::string k, JSValue v) : first(std::move(k)), second(std::move(v)) {}
+  std::string first;
+  JSValue second;
 };
 
 void writeJSON(const JSValue& v, std::string& out) {

@@ -57,6 +57,9 @@ std::unique_ptr<XmlElement> convert(const xmlNode* node, int depth) {
       if (t->content != nullptr) attr.value += chars(t->content);
     element->attributes.push_back(std::move(attr));
   }
+  std::size_t childCount = 0;
+  for (const xmlNode* c = node->children; c != nullptr; c = c->next) ++childCount;
+  element->children.reserve(childCount);
   for (const xmlNode* c = node->children; c != nullptr; c = c->next) {
     if (c->type == XML_ELEMENT_NODE) {
       element->children.push_back({convert(c, depth + 1), {}});
