@@ -29,24 +29,9 @@ struct JSValue {
   std::vector<JSValue> items;
   Pairs pairs;
 
-  static JSValue str(std::string v) {
-    JSValue j;
-    j.kind = Kind::string;
-    j.s = std::move(v);
-    return j;
-  }
-  static JSValue num(double v) {
-    JSValue j;
-    j.kind = Kind::number;
-    j.n = v;
-    return j;
-  }
-  static JSValue boolean(bool v) {
-    JSValue j;
-    j.kind = Kind::boolean;
-    j.b = v;
-    return j;
-  }
+  static JSValue str(std::string v);
+  static JSValue num(double v);
+  static JSValue boolean(bool v);
 };
 
 struct JSMember {
@@ -54,6 +39,25 @@ struct JSMember {
   std::string first;
   JSValue second;
 };
+
+JSValue JSValue::str(std::string v) {
+    JSValue j;
+    j.kind = Kind::string;
+    j.s = std::move(v);
+    return j;
+  }
+JSValue JSValue::num(double v) {
+    JSValue j;
+    j.kind = Kind::number;
+    j.n = v;
+    return j;
+  }
+JSValue JSValue::boolean(bool v) {
+    JSValue j;
+    j.kind = Kind::boolean;
+    j.b = v;
+    return j;
+  }
 
 void writeJSON(const JSValue& v, std::string& out) {
   switch (v.kind) {
