@@ -184,7 +184,11 @@ void extractPDF(core::ByteView bytes, Extraction& extraction) {
     const auto c = static_cast<std::int64_t>(nonWhitespaceCount(texts[static_cast<std::size_t>(i)]));
     std::int64_t images = 0;
     std::int64_t paths = 0;
-    if (c < 200) {
+    // Counting what a thin page draws costs a look at its images and a small
+    // rendering; past the deadline the remaining pages go by their text.
+    const bool inTime = !extraction.pastDeadline();
+    if (!inTime) extraction.incomplete = true;
+    if (c < 200 && inTime) {
       images = imageCount(glibDoc(), i);
       if (c < 25 && images == 0) paths = drawnContent(*page);
     }

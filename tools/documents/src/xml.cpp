@@ -113,7 +113,7 @@ XmlDocument xmlDocumentFromData(core::ByteView bytes) {
   ctxt->vctxt.warning = silence;
   // No entity substitution, no DTD loading, no network, no huge-document mode
   // (so libxml2 keeps its own depth and size limits too).
-  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
   xmlDocPtr doc = xmlCtxtReadMemory(ctxt, reinterpret_cast<const char*>(bytes.data()),
                                     static_cast<int>(bytes.size()), nullptr, nullptr, options);
   std::string message;
