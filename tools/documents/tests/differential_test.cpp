@@ -93,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Peers, DifferentialTest,
                                            PeerCase{"odt2txt", "%s", "plan.odp"},
                                            PeerCase{"pdftotext", "%s -", "tekst.pdf"},
                                            PeerCase{"pdftotext", "%s -", "gemengd.pdf"},
+                                           PeerCase{"pdftotext", "%s -", "offerte.pdf"},
                                            PeerCase{"catdoc", "%s", "verslag.doc"}),
                          [](const auto& param) {
                            std::string n = std::string(param.param.program) + "_" + param.param.file;

@@ -108,7 +108,8 @@ TEST_P(PdfClassificationTest, ClassifiesAndReadsRealFiles) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, PdfClassificationTest,
-    ::testing::Values(PdfCase{"tekst.pdf", PDFPageKind::mixed, LocalPageSource::textLayer, "Dit is de inleiding"},
+    ::testing::Values(PdfCase{"offerte.pdf", PDFPageKind::text, LocalPageSource::textLayer, "voegwerk aan de achterzijde"},
+                      PdfCase{"tekst.pdf", PDFPageKind::mixed, LocalPageSource::textLayer, "Dit is de inleiding"},
                       PdfCase{"scan.pdf", PDFPageKind::scan, LocalPageSource::ocr, "voegwerk aan de achterzijde"},
                       PdfCase{"gemengd.pdf", PDFPageKind::mixed, LocalPageSource::textLayer, "de meterstand"}),
     [](const auto& param) { return "case" + std::to_string(param.index); });

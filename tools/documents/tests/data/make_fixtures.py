@@ -100,6 +100,7 @@ with open(os.path.join(work, "lang.md"), "w") as f:
             "dakgoot en het herstellen van het voegwerk aan de achterzijde van de woning. ") * 3 + "\n")
 run("pandoc", "lang.md", "-o", "lang.odt")
 soffice("pdf", "lang.odt")
+shutil.copy(os.path.join(work, "lang.pdf"), os.path.join(here, "offerte.pdf"))
 run("pdftoppm", "-r", "150", "-png", "-singlefile", "lang.pdf", "pagina")
 run("img2pdf", "pagina.png", "-o", os.path.join(here, "scan.pdf"))
 mixed = docx.Document()
