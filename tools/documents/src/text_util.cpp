@@ -161,9 +161,9 @@ std::string collapseWhite(std::string_view text) {
   while (pos < text.size()) {
     const std::size_t start = pos;
     const char32_t c = nextScalar(text, pos);
-    // \s of the regular expressions: tab, LF, FF, CR and the separators.
-    const bool white = c == 0x09 || c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 ||
-                       isBlank(c) || c == 0x2028 || c == 0x2029;
+    // \s of the regular expressions: tab, LF, FF, CR and the Unicode
+    // separators (Zs, Zl, Zp).
+    const bool white = c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || isBlank(c) || c == 0x2028 || c == 0x2029;
     if (white) {
       if (!inRun) out.push_back(' ');
       inRun = true;
