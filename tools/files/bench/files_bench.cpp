@@ -42,11 +42,11 @@
 #include <string_view>
 #include <vector>
 
-#include "corvane/agent/approval_center.h"
-#include "corvane/agent/runtime_store.h"
-#include "corvane/agent/thread_state.h"
-#include "corvane/agent/tool_context.h"
-#include "corvane/agent/workspace.h"
+#include "corvane/agent/environment/approval_center.h"
+#include "corvane/agent/runtime/runtime_store.h"
+#include "corvane/agent/runtime/thread_state.h"
+#include "corvane/agent/environment/tool_context.h"
+#include "corvane/agent/environment/workspace.h"
 #include "corvane/core/data_protection.h"
 #include "corvane/files/file_backend.h"
 #include "corvane/files/file_tools.h"
