@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "corvane/agent/ollama_client.h"
+#include "corvane/agent/model/ollama_client.h"
 #include "corvane/core/base64.h"
 #include "corvane/core/cancellation.h"
 #include "text_util.h"

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "corvane/agent/ollama_client.h"
+#include "corvane/agent/model/ollama_client.h"
 #include "corvane/core/cancellation.h"
 #include "corvane/documents/document_extractor.h"
 #include "corvane/documents/pdf_pages.h"
