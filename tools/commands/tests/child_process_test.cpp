@@ -149,8 +149,19 @@ TEST(ChildProcessTest, TimeoutKillsTreeAndKeepsOutput) {
 }
 
 TEST(ChildProcessTest, TerminateEscalatesToKillWhenTermIsIgnored) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool ready = false;
   auto child = ChildProcess::spawn("/bin/sh", {"-c", "trap '' TERM; echo ready; while :; do sleep 1; done"},
-                                   kPath, std::nullopt, nullptr);
+                                   kPath, std::nullopt, [&](ChildProcess::Stream, std::string_view) {
+                                     std::lock_guard lock(m);
+                                     ready = true;
+                                     cv.notify_all();
+                                   });
+  {
+    std::unique_lock lock(m);
+    ASSERT_TRUE(cv.wait_for(lock, 10s, [&] { return ready; }));
+  }
   child->terminate(300ms);
   const auto exit = child->waitForExit(1s);
   EXPECT_TRUE(exit.signaled);
