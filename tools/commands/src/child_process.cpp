@@ -189,6 +189,8 @@ struct SpawnPlan {
   int errWrite;
   int statusWrite;
   pid_t parent;
+  const int* pass;
+  int passCount;
 };
 
 [[noreturn]] void supervise(const SpawnPlan& plan) {
@@ -201,18 +203,30 @@ struct SpawnPlan {
   ::prctl(PR_SET_PDEATHSIG, SIGUSR1);
   if (::getppid() != plan.parent) ::_exit(127);
 
-  // Lift the three pipe ends out of the way, then lay out 0..3.
-  const int out = ::fcntl(plan.outWrite, F_DUPFD_CLOEXEC, 10);
-  const int err = ::fcntl(plan.errWrite, F_DUPFD_CLOEXEC, 10);
-  const int status = ::fcntl(plan.statusWrite, F_DUPFD_CLOEXEC, 10);
+  // Lift the descriptors out of the way, then lay out 0, 1, 2, the passed
+  // ones from 3 on and the status pipe after them.
+  const int low = 10 + plan.passCount;
+  const int out = ::fcntl(plan.outWrite, F_DUPFD_CLOEXEC, low);
+  const int err = ::fcntl(plan.errWrite, F_DUPFD_CLOEXEC, low);
+  const int status = ::fcntl(plan.statusWrite, F_DUPFD_CLOEXEC, low);
+  int lifted[16];
+  const int passCount = plan.passCount < 16 ? plan.passCount : 16;
+  for (int i = 0; i < passCount; ++i) lifted[i] = ::fcntl(plan.pass[i], F_DUPFD_CLOEXEC, low);
   const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int statusFd = 3 + passCount;
   if (out < 0 || err < 0 || status < 0 || null < 0 || ::dup2(null, 0) < 0 || ::dup2(out, 1) < 0 ||
-      ::dup2(err, 2) < 0 || ::dup2(status, 3) < 0) {
+      ::dup2(err, 2) < 0 || ::dup2(status, statusFd) < 0) {
     if (status >= 0) reportErrno(status, errno);
     ::_exit(127);
   }
-  ::fcntl(3, F_SETFD, FD_CLOEXEC);
-  closeAllFrom(4);
+  for (int i = 0; i < passCount; ++i) {
+    if (lifted[i] < 0 || ::dup2(lifted[i], 3 + i) < 0) {
+      reportErrno(status, errno);
+      ::_exit(127);
+    }
+  }
+  ::fcntl(statusFd, F_SETFD, FD_CLOEXEC);
+  closeAllFrom(statusFd + 1);
 
   const pid_t child = ::fork();
   if (child == 0) {
@@ -223,22 +237,22 @@ struct SpawnPlan {
     }
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (plan.cwd != nullptr && ::chdir(plan.cwd) != 0) {
-      reportErrno(3, errno);
+      reportErrno(statusFd, errno);
       ::_exit(127);
     }
-    markAllCloseOnExec(3);
+    markAllCloseOnExec(statusFd);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::execve(plan.path, plan.argv, plan.envp);
-    reportErrno(3, errno);
+    reportErrno(statusFd, errno);
     ::_exit(127);
   }
   if (child < 0) {
-    reportErrno(3, errno);
+    reportErrno(statusFd, errno);
     ::_exit(127);
   }
-  ::close(3);
+  closeAllFrom(3);
   // The supervisor keeps no pipe open: the readers see their end when the
   // tree has closed them.
   const int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -387,7 +401,9 @@ std::unique_ptr<ChildProcess> ChildProcess::spawn(const std::string& executable,
                                                   const std::vector<std::string>& arguments,
                                                   const std::map<std::string, std::string>& environment,
                                                   const std::optional<std::string>& currentDirectory,
-                                                  OutputHandler onOutput) {
+                                                  OutputHandler onOutput,
+                                                  const std::vector<int>& passDescriptors) {
+  if (passDescriptors.size() > 16) throw SpawnError("spawn failed: too many descriptors to pass");
   int out[2] = {-1, -1};
   int err[2] = {-1, -1};
   int status[2] = {-1, -1};
@@ -420,7 +436,8 @@ std::unique_ptr<ChildProcess> ChildProcess::spawn(const std::string& executable,
 
   const SpawnPlan plan{executable.c_str(), argv.data(), envp.data(),
                        currentDirectory ? currentDirectory->c_str() : nullptr,
-                       out[1], err[1], status[1], ::getpid()};
+                       out[1], err[1], status[1], ::getpid(),
+                       passDescriptors.data(), static_cast<int>(passDescriptors.size())};
   const pid_t pid = ::fork();
   if (pid == 0) supervise(plan);
   const int forkError = errno;

@@ -86,11 +86,14 @@ class ChildProcess {
   // `arguments`. Throws SpawnError "spawn failed: <reason>" when the pipes
   // cannot be made, and "spawn <executable> failed: <reason>" when the
   // program cannot be run (missing, not executable, bad working folder).
+  // `passDescriptors` reach the program as 3, 4, ... in that order (a
+  // sandbox's filter, say); no other descriptor does.
   static std::unique_ptr<ChildProcess> spawn(const std::string& executable,
                                              const std::vector<std::string>& arguments,
                                              const std::map<std::string, std::string>& environment,
                                              const std::optional<std::string>& currentDirectory,
-                                             OutputHandler onOutput);
+                                             OutputHandler onOutput,
+                                             const std::vector<int>& passDescriptors = {});
 
   // Runs a program to its end. After `timeout` the tree is killed and the
   // result carries timedOut and the output read so far. A stop request
