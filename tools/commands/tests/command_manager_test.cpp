@@ -53,7 +53,21 @@ class CommandManagerTest : public ::testing::Test {
     return [this](const CommandEvent& e) {
       std::lock_guard lock(eventsMutex);
       events.push_back(e);
+      eventsChanged.notify_all();
     };
+  }
+
+  // Blocks until some output event carried `text`.
+  void waitForOutput(const std::string& text) {
+    std::unique_lock lock(eventsMutex);
+    eventsChanged.wait(lock, [&] {
+      for (const auto& e : events) {
+        if (const auto* o = std::get_if<CommandEvent::Output>(&e.value); o && o->text.find(text) != std::string::npos) {
+          return true;
+        }
+      }
+      return false;
+    });
   }
 
   DesktopCommand runPlain(CommandManager& m, const CommandRequest& r, const CommandRunPlan& p = autoPlan(),
@@ -72,6 +86,7 @@ class CommandManagerTest : public ::testing::Test {
   agent::ChatScope scope{{"u", "nl", ""}, "chat"};
   agent::ApprovalCenter approvals;
   std::mutex eventsMutex;
+  std::condition_variable eventsChanged;
   std::vector<CommandEvent> events;
 };
 
@@ -210,6 +225,7 @@ TEST_F(CommandManagerTest, TimeLimitStopsTheCommand) {
   CommandManager m(config(), clock);
   auto done = std::async(std::launch::async, [&] { return runPlain(m, request("echo start; sleep 30", 1)); });
   clock.waitForSleepers(1);
+  waitForOutput("start");
   clock.advance(1s);
   const auto r = done.get();
   EXPECT_EQ(r.status, CommandStatus::timeout);
