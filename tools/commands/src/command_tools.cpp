@@ -1,0 +1,345 @@
+// The command and local-server tools: definitions, argument checks,
+// planning from the folder's settings, and results for the model.
+#include "corvane/commands/command_tools.h"
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "corvane/agent/approval_center.h"
+#include "corvane/agent/function_tool.h"
+#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/schema.h"
+#include "corvane/agent/tool_failure.h"
+#include "corvane/commands/command_rules.h"
+#include "corvane/commands/command_settings_store.h"
+
+namespace corvane::commands {
+
+using agent::CommandStatus;
+using agent::DesktopCommand;
+using agent::FunctionTool;
+using agent::Schema;
+using agent::ToolContext;
+using agent::ToolDefinition;
+using agent::ToolFailure;
+using agent::ToolKind;
+using agent::ToolOutput;
+using core::JSONValue;
+
+namespace {
+
+std::string decimal(std::int64_t n) { return std::to_string(n); }
+
+std::string requireText(const std::string& name, const JSONValue& args, std::size_t minimum, std::size_t maximum) {
+  const auto text = CommandTools::stringArgument(name, args);
+  if (!text) throw ToolFailure("Missing required argument '" + name + "' (a string).");
+  const std::size_t length = graphemeCount(*text);
+  if (length < minimum || length > maximum) {
+    throw ToolFailure("'" + name + "' must be " + decimal(static_cast<std::int64_t>(minimum)) + " to " +
+                      decimal(static_cast<std::int64_t>(maximum)) + " characters long.");
+  }
+  return *text;
+}
+
+std::string workspacePath(const ToolContext& context) { return context.workspace()->root().string(); }
+
+std::optional<JSONValue> exitCodeValue(const DesktopCommand& c) {
+  if (c.exitCode) return JSONValue(static_cast<double>(*c.exitCode));
+  if (c.startedAt && !c.builtin && isFinal(c.status)) return JSONValue();
+  return std::nullopt;
+}
+
+std::optional<JSONValue> sandboxValue(const DesktopCommand& c) {
+  if (!c.sandboxed.value_or(false)) return std::nullopt;
+  return JSONValue::object({{"network", c.network.value_or(false)}});
+}
+
+struct Callbacks {
+  CommandManager::EmitFunction emit;
+  CommandManager::PrepareFunction prepare;
+  CommandManager::RememberFunction remember;
+};
+
+Callbacks callbacks(ToolContext& context, const std::string& workspace) {
+  Callbacks c;
+  c.emit = [&context](const agent::CommandEvent& event) { context.emit(agent::AgentEvent::command(event)); };
+  c.prepare = [&context, workspace] {
+    CommandTools::checkWorkspacePermission(workspace, *context.store());
+    context.prepareSideEffect();
+  };
+  c.remember = [&context, workspace](const CommandChoice& choice) {
+    CommandSettingsStore(*context.store()).remember(choice, context.scope().account, workspace);
+  };
+  return c;
+}
+
+CommandRequest baseRequest(const ToolContext& context, const std::string& command, std::int64_t timeout,
+                           const std::string& purpose) {
+  CommandRequest r;
+  r.scope = context.scope();
+  r.chatberichtId = context.chatberichtId();
+  r.workspace = workspacePath(context);
+  r.command = command;
+  r.timeoutSeconds = timeout;
+  r.purpose = graphemePrefix(purpose, 200);
+  return r;
+}
+
+void requireCommandsAllowed(const ToolContext& context) {
+  if (!context.commandPolicy().enabled) throw ToolFailure("Local commands are disabled by the administrator.");
+  if (!context.workspace() || context.store() == nullptr || context.approvals() == nullptr) {
+    throw ToolFailure("No local folder has been approved for this chat.");
+  }
+}
+
+ToolOutput runLocalCommand(CommandManager& manager, const JSONValue& args, ToolContext& context) {
+  requireCommandsAllowed(context);
+  const std::string command = requireText("command", args, 1, 8000);
+  const std::string purpose = requireText("purpose", args, 1, 200);
+  const auto timeout = CommandTools::integerArgument("timeoutSeconds", args, 1, 300, 120);
+  const std::string workspace = workspacePath(context);
+  const auto plan = CommandTools::planCommand(command, workspace, context, manager);
+  const auto cb = callbacks(context, workspace);
+  const DesktopCommand r = manager.run(baseRequest(context, command, timeout, purpose), plan, *context.approvals(),
+                                       cb.emit, cb.prepare, cb.remember, false, std::nullopt, context.stopToken());
+  std::optional<JSONValue> instruction;
+  if (r.status == CommandStatus::timeout && LocalURL::fromOutput(r.output)) {
+    instruction = JSONValue(
+        "This was a development server: it was stopped at the time limit. Start it with start_local_server instead.");
+  } else if (r.status == CommandStatus::denied || r.status == CommandStatus::cancelled ||
+             r.status == CommandStatus::timeout) {
+    instruction = JSONValue("Do not retry this command unless the user asks.");
+  } else if (r.sandboxed.value_or(false) && r.status == CommandStatus::failed) {
+    instruction = JSONValue(std::string("The command ran in a sandbox (writes only inside the workspace, never .git") +
+                            (r.network.value_or(false) ? "" : ", no network") +
+                            "). If it failed for that reason, tell the user instead of working around it.");
+  }
+  return CommandTools::encodeResult({{"status", JSONValue(std::string(rawText(r.status)))},
+                                     {"exitCode", exitCodeValue(r)},
+                                     {"output", JSONValue(r.output)},
+                                     {"sandbox", sandboxValue(r)},
+                                     {"instruction", instruction}});
+}
+
+ToolOutput startLocalServer(CommandManager& manager, const JSONValue& args, ToolContext& context) {
+  requireCommandsAllowed(context);
+  const std::string command = requireText("command", args, 1, 8000);
+  const std::string purpose = requireText("purpose", args, 1, 200);
+  const auto ready = CommandTools::integerArgument("readySeconds", args, 5, 300, 60);
+  const std::string workspace = workspacePath(context);
+  auto plan = CommandTools::planCommand(command, workspace, context, manager);
+  if (plan.sandboxed && !plan.network) {
+    // A server in a sandbox without network listens inside its own network
+    // namespace, where the browser cannot reach it. There is no loopback-only
+    // form here, so the user is asked to allow the network for this one
+    // server, exactly as for a command that needs the network.
+    plan.network = true;
+    plan.networkRequested = true;
+    plan.autoApproval.reset();
+    plan.ruleOptions.reset();
+  }
+  const auto cb = callbacks(context, workspace);
+  const DesktopCommand r = manager.run(baseRequest(context, command, ready, purpose), plan, *context.approvals(),
+                                       cb.emit, cb.prepare, cb.remember, true, std::nullopt, context.stopToken());
+  JSONValue result = CommandTools::serverResult(r);
+  std::string instruction;
+  if (r.status == CommandStatus::running) {
+    instruction = r.url ? "The server runs until it is stopped. Show it with open_in_browser and fix the errors it reports."
+                        : "The server runs but printed no local address yet; check its output with check_local_server.";
+  } else if (r.status == CommandStatus::denied || r.status == CommandStatus::cancelled ||
+             r.status == CommandStatus::timeout) {
+    instruction = "Do not retry unless the user asks.";
+  } else {
+    instruction = "The server did not keep running; read the output.";
+  }
+  result["instruction"] = instruction;
+  return ToolOutput::text(result.jsonString(false));
+}
+
+std::string requireId(const JSONValue& args) { return requireText("id", args, 1, 200); }
+
+ToolOutput checkLocalServer(CommandManager& manager, const JSONValue& args, ToolContext& context) {
+  const std::string id = requireId(args);
+  const auto found = manager.server(id, context.scope());
+  if (!found) return CommandTools::encodeResult({{"error", JSONValue("No local server with this id in this chat.")}});
+  return ToolOutput::text(CommandTools::serverResult(*found).jsonString(false));
+}
+
+ToolOutput stopLocalServer(CommandManager& manager, const JSONValue& args, ToolContext& context) {
+  const std::string id = requireId(args);
+  const auto refused = CommandTools::encodeResult(
+      {{"stopped", JSONValue(false)}, {"error", JSONValue("No running local server with this id in this chat.")}});
+  if (!manager.server(id, context.scope())) return refused;
+  if (!manager.cancel(id, context.scope())) return refused;
+  return CommandTools::encodeResult({{"stopped", JSONValue(true)}});
+}
+
+JSONValue integerSchema(std::int64_t minimum, std::int64_t maximum, std::int64_t fallback,
+                        std::optional<std::string> description = std::nullopt) {
+  JSONValue schema = JSONValue::object({{"type", "integer"},
+                                        {"minimum", static_cast<double>(minimum)},
+                                        {"maximum", static_cast<double>(maximum)},
+                                        {"default", static_cast<double>(fallback)}});
+  if (description) schema["description"] = *description;
+  return schema;
+}
+
+using Body = std::function<ToolOutput(CommandManager&, const JSONValue&, ToolContext&)>;
+
+std::shared_ptr<const agent::AgentTool> tool(CommandManager& manager, std::string name, std::string description,
+                                             JSONValue parameters, ToolKind kind, Body body) {
+  return std::make_shared<FunctionTool>(ToolDefinition{std::move(name), std::move(description), std::move(parameters)},
+                                        kind, [&manager, body = std::move(body)](const JSONValue& a, ToolContext& c) {
+                                          return body(manager, a, c);
+                                        });
+}
+
+}  // namespace
+
+std::optional<std::string> CommandTools::stringArgument(const std::string& name, const JSONValue& arguments) {
+  const JSONValue* v = arguments.isObject() ? arguments.member(name) : nullptr;
+  if (v == nullptr) return std::nullopt;
+  if (const auto* s = v->stringValue()) return *s;
+  if (const auto b = v->boolValue()) return *b ? "true" : "false";
+  if (const auto n = v->numberValue()) {
+    if (std::isfinite(*n) && *n == std::trunc(*n) && std::fabs(*n) < 1e15) return std::to_string(static_cast<std::int64_t>(*n));
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out.precision(17);
+    out << *n;
+    return out.str();
+  }
+  return std::nullopt;
+}
+
+std::int64_t CommandTools::integerArgument(const std::string& name, const JSONValue& arguments, std::int64_t minimum,
+                                           std::int64_t maximum, std::int64_t fallback) {
+  const JSONValue* v = arguments.isObject() ? arguments.member(name) : nullptr;
+  if (v == nullptr || v->isNull()) return fallback;
+  const ToolFailure failure("'" + name + "' must be a whole number from " + decimal(minimum) + " to " + decimal(maximum) +
+                            ".");
+  std::optional<double> number = v->numberValue();
+  if (!number) {
+    const auto text = stringArgument(name, arguments);
+    if (!text || text->empty() || std::isspace(static_cast<unsigned char>(text->front())) ||
+        std::isspace(static_cast<unsigned char>(text->back()))) {
+      throw failure;
+    }
+    std::istringstream in(*text);
+    in.imbue(std::locale::classic());
+    double parsed = 0;
+    in >> parsed;
+    if (!in || in.peek() != std::char_traits<char>::eof()) throw failure;
+    number = parsed;
+  }
+  if (!std::isfinite(*number) || *number != std::round(*number) || *number < static_cast<double>(minimum) ||
+      *number > static_cast<double>(maximum)) {
+    throw failure;
+  }
+  return static_cast<std::int64_t>(*number);
+}
+
+CommandRunPlan CommandTools::planCommand(const std::string& command, const std::string& workspace,
+                                         ToolContext& context, CommandManager& manager) {
+  const CommandSettingsStore store(*context.store());
+  const auto settings = store.load(context.scope().account, workspace);
+  const auto sandbox = manager.sandboxInfo();
+  agent::CommandAdminPolicy policy = context.commandPolicy();
+  policy.offline = policy.offline || context.offline();
+  return CommandPlanning::applyTrustOffer(CommandPlanning::plan(command, settings, policy, sandbox), settings, policy,
+                                          sandbox, manager.configuration().managedCommands);
+}
+
+void CommandTools::checkWorkspacePermission(const std::string& workspace, agent::RuntimeStore& store) {
+  std::vector<std::string> roots;
+  try {
+    roots = store.allowedRoots();
+  } catch (const std::exception&) {
+  }
+  const auto canonical = agent::canonicalDirectoryPath(workspace);
+  if (std::find(roots.begin(), roots.end(), workspace) == roots.end() || canonical != workspace) {
+    throw ToolFailure("Workspace permission is no longer available.");
+  }
+}
+
+JSONValue CommandTools::serverResult(const DesktopCommand& c) {
+  JSONValue out = JSONValue::object({{"id", c.id},
+                                     {"status", std::string(rawText(c.status))},
+                                     {"output", graphemeSuffix(c.output, 4000)}});
+  if (c.url) out["url"] = *c.url;
+  if (const auto code = exitCodeValue(c)) out["exitCode"] = *code;
+  if (const auto sandbox = sandboxValue(c)) out["sandbox"] = *sandbox;
+  return out;
+}
+
+ToolOutput CommandTools::encodeResult(const std::map<std::string, std::optional<JSONValue>>& result) {
+  JSONValue out = JSONValue::object();
+  for (const auto& [key, value] : result) {
+    if (value) out[key] = *value;
+  }
+  return ToolOutput::text(out.jsonString(false));
+}
+
+CommandTools::ToolList CommandTools::commandTools(CommandManager& manager) {
+  ToolList tools;
+  tools.push_back(tool(
+      manager, "run_local_command",
+      "Run a shell command or test in the approved local workspace. Depending on the user's folder settings it needs "
+      "approval of the exact command, matches a rule the user saved, or runs automatically inside an OS sandbox "
+      "(writes only inside the workspace, network usually off). `velmora-python <script>.py` always runs in the "
+      "sandbox without asking. Harmless commands (mkdir, ls, cat, grep, node --version) run in the sandbox without "
+      "asking; prefer the file tools for reading and writing files. Package installs and downloads (npm install, pip "
+      "install, curl) ask the user to allow network for that one command unless the folder allows package installs; "
+      "run them as their own command so the rest stays offline. For git use the git_* tools, never git here. Live "
+      "output is shown in the desktop. No interactive stdin. Never use it for development servers or watchers (npm "
+      "run dev, vite, next dev, serve): use start_local_server; other background jobs are not supported. Never claim "
+      "a command ran if it was denied, cancelled or failed. Edits through commands are not captured by the text-edit "
+      "restore history.",
+      Schema::object(
+          {{"command", Schema::string("Exact shell command shown to the user. Prefer one simple command without pipes "
+                                      "or chaining so saved rules can match.")},
+           {"purpose",
+            Schema::string("Required: one short sentence in the user's language saying what this does and why, for "
+                           "someone who does not read code (e.g. \"De presentatie maken vanuit het sjabloon\"). Shown "
+                           "above the command on the approval card.")},
+           {"timeoutSeconds", integerSchema(1, 300, 120)}},
+          {"command", "purpose"}),
+      ToolKind::tracked, runLocalCommand));
+  tools.push_back(tool(
+      manager, "start_local_server",
+      "Start a long-running local development server (for example `npm run dev`) in the approved workspace. Same "
+      "approval and sandbox rules as run_local_command; inside the sandbox it may listen on this computer only. "
+      "Returns once the server prints its local address (or after readySeconds) while the server keeps running after "
+      "your turn. For plain HTML/CSS/JS without a build step use serve_folder instead (no approval, no Node or "
+      "Python). Install dependencies first with run_local_command. Keep the server on this computer (localhost, the "
+      "default): never add --host 0.0.0.0 or similar. Do not start a second server for the same project; check or "
+      "stop the existing one.",
+      Schema::object(
+          {{"command", Schema::string("Exact shell command shown to the user, e.g. `npm run dev`.")},
+           {"purpose", Schema::string("Required: one short sentence in the user's language saying what this starts, "
+                                      "shown on the approval card (e.g. \"De quiz-app starten om hem te bekijken\").")},
+           {"readySeconds", integerSchema(5, 300, 60, "How long to wait for the server to print its address.")}},
+          {"command", "purpose"}),
+      ToolKind::tracked, startLocalServer));
+  tools.push_back(tool(manager, "check_local_server",
+                       "Read the status, address and latest output of a local server started in this chat, e.g. to "
+                       "see build errors after editing files.",
+                       Schema::object({{"id", Schema::string("The id returned by start_local_server.")}}, {"id"}),
+                       ToolKind::readOnly, checkLocalServer));
+  tools.push_back(tool(manager, "stop_local_server", "Stop a local server started in this chat (also one from serve_folder).",
+                       Schema::object({{"id", JSONValue::object({{"type", "string"}, {"minLength", 1.0}})}}, {"id"}),
+                       ToolKind::tracked, stopLocalServer));
+  return tools;
+}
+
+CommandTools::ToolList CommandTools::browserPageTools(CommandManager&) { return {}; }
+
+CommandTools::ToolList CommandTools::allTools(CommandManager& manager) {
+  ToolList tools = commandTools(manager);
+  for (auto& t : browserPageTools(manager)) tools.push_back(std::move(t));
+  return tools;
+}
+
+}  // namespace corvane::commands
