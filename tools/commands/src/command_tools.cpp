@@ -11,9 +11,16 @@
 #include "corvane/agent/function_tool.h"
 #include "corvane/agent/runtime_store.h"
 #include "corvane/agent/schema.h"
+#include "corvane/agent/tool_arguments.h"
 #include "corvane/agent/tool_failure.h"
 #include "corvane/commands/command_rules.h"
 #include "corvane/commands/command_settings_store.h"
+#include "corvane/commands/static_server.h"
+
+#include <limits.h>
+#include <stdlib.h>
+
+#include <filesystem>
 
 namespace corvane::commands {
 
@@ -159,6 +166,78 @@ ToolOutput startLocalServer(CommandManager& manager, const JSONValue& args, Tool
 }
 
 std::string requireId(const JSONValue& args) { return requireText("id", args, 1, 200); }
+
+std::string resolveFolder(const std::string& root, const std::string& folder) {
+  const auto first = folder.find_first_not_of("/\\");
+  const std::string rest = first == std::string::npos ? "" : folder.substr(first);
+  const std::string joined = rest.empty() ? root : (root.back() == '/' ? root + rest : root + "/" + rest);
+  const std::string normalized = CommandRules::normalizedPath(joined);
+  const std::string prefix = root.back() == '/' ? root : root + "/";
+  if (normalized != root && normalized.compare(0, prefix.size(), prefix) != 0) {
+    throw ToolFailure("The folder must be inside the workspace, e.g. / or /quiz.");
+  }
+  return normalized;
+}
+
+std::optional<std::string> realPathOf(const std::string& path) {
+  char buffer[PATH_MAX];
+  if (::realpath(path.c_str(), buffer) == nullptr) return std::nullopt;
+  return std::string(buffer);
+}
+
+ToolOutput serveFolder(CommandManager& manager, const JSONValue& args, ToolContext& context) {
+  // Serving runs no program, but it is still the administrator's "local
+  // commands" switch that decides whether the agent may expose a folder.
+  if (!context.commandPolicy().enabled) throw ToolFailure("Local commands are disabled by the administrator.");
+  if (!context.workspace() || context.store() == nullptr || context.approvals() == nullptr) {
+    throw ToolFailure("No local folder has been approved for this chat.");
+  }
+  const std::string folder = CommandTools::stringArgument("folder", args).value_or("/");
+  if (graphemeCount(folder) > 1000) throw ToolFailure("'folder' must be 0 to 1000 characters long.");
+  const bool liveReload = agent::boolArgument("liveReload", args).value_or(true);
+  const std::string root = workspacePath(context);
+  const std::string resolved = resolveFolder(root, folder);
+
+  CommandRequest request;
+  request.scope = context.scope();
+  request.chatberichtId = context.chatberichtId();
+  request.workspace = root;
+  request.command = "serve_folder " + folder;
+  request.timeoutSeconds = 30;
+  const auto prepare = [&context, root, resolved, folder] {
+    CommandTools::checkWorkspacePermission(root, *context.store());
+    const auto realFolder = realPathOf(resolved);
+    const auto realRoot = realPathOf(root);
+    bool present = realFolder && realRoot;
+    if (present && *realFolder != *realRoot) {
+      const std::string prefix = realRoot->back() == '/' ? *realRoot : *realRoot + "/";
+      present = realFolder->compare(0, prefix.size(), prefix) == 0;
+    }
+    if (present) present = std::filesystem::is_directory(*realFolder);
+    if (!present) throw ToolFailure("The folder " + folder + " does not exist in the workspace.");
+    context.prepareSideEffect();
+  };
+  BuiltinTask task;
+  task.kind = DesktopCommand::Builtin::staticServer;
+  task.run = [resolved, liveReload, folder](BuiltinTaskContext& c) {
+    auto server = StaticServer::start(resolved, liveReload, [&c](const std::string& line) { c.append(line + "\n"); });
+    c.append("Serving " + folder + " at " + server->url() + (liveReload ? " (reloads when a file changes)" : "") + "\n");
+    c.ready(server->url());
+    server->wait(c.stop);
+    server->stop();
+    return 0;
+  };
+  const auto emit = [&context](const agent::CommandEvent& event) { context.emit(agent::AgentEvent::command(event)); };
+  const DesktopCommand r = manager.run(request, CommandRunPlan::builtinDefault(), *context.approvals(), emit, prepare,
+                                       nullptr, true, std::move(task), context.stopToken());
+  JSONValue result = CommandTools::serverResult(r);
+  result["instruction"] =
+      r.status == CommandStatus::running && r.url
+          ? "The folder is served until it is stopped. Show it with open_in_browser and fix the errors it reports; open "
+            "pages reload when files change."
+          : "The folder could not be served; read the output.";
+  return ToolOutput::text(result.jsonString(false));
+}
 
 ToolOutput checkLocalServer(CommandManager& manager, const JSONValue& args, ToolContext& context) {
   const std::string id = requireId(args);
@@ -323,6 +402,19 @@ CommandTools::ToolList CommandTools::commandTools(CommandManager& manager) {
            {"readySeconds", integerSchema(5, 300, 60, "How long to wait for the server to print its address.")}},
           {"command", "purpose"}),
       ToolKind::tracked, startLocalServer));
+  tools.push_back(tool(
+      manager, "serve_folder",
+      "Serve a folder with plain HTML, CSS and JavaScript (an index.html, no build step) from the workspace on this "
+      "computer with the app's built-in web server: no Node.js or Python needed and no approval. Returns a local "
+      "address for open_in_browser; with liveReload (default) open pages reload when you change a file. Use "
+      "start_local_server instead for projects with a package.json dev script (Vite, React). Stop it with "
+      "stop_local_server. Hidden files (.git, .env) are never served.",
+      Schema::object({{"folder", JSONValue::object({{"type", "string"},
+                                                    {"maxLength", 1000.0},
+                                                    {"default", "/"},
+                                                    {"description", "Workspace path of the folder with index.html, e.g. / or /quiz."}})},
+                      {"liveReload", JSONValue::object({{"type", "boolean"}, {"default", true}})}}),
+      ToolKind::tracked, serveFolder));
   tools.push_back(tool(manager, "check_local_server",
                        "Read the status, address and latest output of a local server started in this chat, e.g. to "
                        "see build errors after editing files.",
