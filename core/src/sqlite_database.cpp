@@ -314,6 +314,26 @@ std::int64_t SQLiteDatabase::lastInsertRowID() {
   return sqlite3_last_insert_rowid(handle_.get());
 }
 
+bool SQLiteDatabase::inTransaction() const noexcept {
+  return sqlite3_get_autocommit(handle_.get()) == 0;
+}
+
+int SQLiteDatabase::synchronousLevel() {
+  const auto row = queryOne("PRAGMA synchronous");
+  return row ? static_cast<int>(row->integer("synchronous").value_or(2)) : 2;
+}
+
+void SQLiteDatabase::setSynchronousLevel(int level) {
+  exec("PRAGMA synchronous = " + std::to_string(level));
+}
+
+void SQLiteDatabase::restoreSynchronousLevel(int level) noexcept {
+  // Runs from a destructor; a failure leaves the stricter setting, which
+  // costs speed, never data.
+  sqlite3_exec(handle_.get(), ("PRAGMA synchronous = " + std::to_string(level)).c_str(), nullptr,
+               nullptr, nullptr);
+}
+
 std::string SQLiteDatabase::beginSavepoint() {
   std::string name = "sp_";
   for (const char c : randomUuid()) {

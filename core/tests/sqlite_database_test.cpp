@@ -496,6 +496,30 @@ TEST_F(SQLiteTransactionTest, ReturnsTheBodysResult) {
   EXPECT_EQ(count(), 2U);
 }
 
+TEST_F(SQLiteTransactionTest, DurableTransactionCommitsWithFullSyncAndRestoresTheSetting) {
+  auto level = [&] { return db.queryOne("PRAGMA synchronous")->integer("synchronous"); };
+  db.exec("PRAGMA synchronous = NORMAL");
+  ASSERT_EQ(level(), 1);
+  const int value = db.durableTransaction([&] {
+    EXPECT_EQ(level(), 2) << "the commit of this body must be a full sync";
+    db.execute("INSERT INTO t VALUES (?)", {1});
+    return 7;
+  });
+  EXPECT_EQ(value, 7);
+  EXPECT_EQ(level(), 1);
+  EXPECT_THROW(db.durableTransaction([&] {
+    db.execute("INSERT INTO t VALUES (?)", {2});
+    throw BodyFailure();
+  }),
+               BodyFailure);
+  EXPECT_EQ(level(), 1);
+  EXPECT_EQ(count(), 1U);
+  // A connection already at FULL stays there.
+  db.exec("PRAGMA synchronous = FULL");
+  db.durableTransaction([&] { db.execute("INSERT INTO t VALUES (?)", {3}); });
+  EXPECT_EQ(level(), 2);
+}
+
 TEST_F(SQLiteTransactionTest, FailingBodyLeavesNoTrace) {
   EXPECT_THROW(db.transaction([&] {
     db.execute("INSERT INTO t VALUES (?)", {1});

@@ -105,6 +105,28 @@ class SQLiteDatabase {
     }
   }
 
+  // As transaction(), but its commit reaches the disk before this returns
+  // (synchronous = FULL for this commit), whatever the connection's own
+  // setting, which is back as it was afterwards. For the few records that
+  // must survive a power loss on a connection that keeps NORMAL for speed.
+  // Inside an outer transaction the outer commit is the one that counts, so
+  // that one must be durable too.
+  template <class F>
+  auto durableTransaction(F&& body) -> decltype(body()) {
+    std::lock_guard guard(lock_);
+    if (inTransaction()) return transaction(std::forward<F>(body));
+    const int previous = synchronousLevel();
+    constexpr int kFull = 2;
+    if (previous >= kFull) return transaction(std::forward<F>(body));
+    setSynchronousLevel(kFull);
+    struct Restore {
+      SQLiteDatabase& db;
+      int level;
+      ~Restore() { db.restoreSynchronousLevel(level); }
+    } restore{*this, previous};
+    return transaction(std::forward<F>(body));
+  }
+
   // Brings the store's schema up to `migrations.size()` scripts by running
   // the scripts not yet counted in desktop_schema_versions, all in one
   // transaction with the new version. The version is read again under the
@@ -125,6 +147,10 @@ class SQLiteDatabase {
   std::vector<SQLRow> queryImpl(std::string_view sql, const Params& params);
 
   void enableWal(std::chrono::milliseconds timeout);
+  bool inTransaction() const noexcept;
+  int synchronousLevel();
+  void setSynchronousLevel(int level);
+  void restoreSynchronousLevel(int level) noexcept;
   std::string beginSavepoint();
   void releaseSavepoint(const std::string& name);
   void rollbackSavepoint(const std::string& name) noexcept;

@@ -1,0 +1,125 @@
+#include "testing/view_harness.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QQmlComponent>
+#include <QQuickItem>
+
+namespace corvane::app::testing {
+
+namespace {
+
+std::mutex gWarningsMutex;
+QStringList* gWarnings = nullptr;
+QtMessageHandler gPreviousHandler = nullptr;
+
+void collectingHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtWarningMsg || type == QtCriticalMsg) {
+    std::lock_guard lock(gWarningsMutex);
+    if (gWarnings) gWarnings->push_back(message);
+  }
+  if (gPreviousHandler) gPreviousHandler(type, context, message);
+}
+
+}  // namespace
+
+WarningCollector::WarningCollector() {
+  std::lock_guard lock(gWarningsMutex);
+  gWarnings = new QStringList;
+  gPreviousHandler = qInstallMessageHandler(collectingHandler);
+}
+
+WarningCollector::~WarningCollector() {
+  qInstallMessageHandler(gPreviousHandler);
+  std::lock_guard lock(gWarningsMutex);
+  delete gWarnings;
+  gWarnings = nullptr;
+}
+
+QStringList WarningCollector::warnings() const {
+  std::lock_guard lock(gWarningsMutex);
+  return gWarnings ? *gWarnings : QStringList{};
+}
+
+QString screenshotFolder() { return QStringLiteral(CORVANE_SCREENSHOT_DIR); }
+
+ViewHarness::ViewHarness() : engine_(std::make_unique<QQmlEngine>()) {}
+
+ViewHarness::~ViewHarness() {
+  delete root_;
+  ownedWindow_.reset();
+}
+
+QObject* ViewHarness::load(const QUrl& url, const QVariantMap& properties, QSize size) {
+  QQmlComponent component(engine_.get(), url);
+  if (component.isError()) {
+    for (const auto& error : component.errors()) errors_.push_back(error.toString());
+    return nullptr;
+  }
+  QObject* object = component.createWithInitialProperties(properties);
+  if (!object) {
+    for (const auto& error : component.errors()) errors_.push_back(error.toString());
+    return nullptr;
+  }
+  root_ = object;
+  if (auto* window = qobject_cast<QQuickWindow*>(object)) {
+    window_ = window;
+    window_->resize(size);
+  } else if (auto* item = qobject_cast<QQuickItem*>(object)) {
+    ownedWindow_ = std::make_unique<QQuickWindow>();
+    window_ = ownedWindow_.get();
+    window_->resize(size);
+    item->setParentItem(window_->contentItem());
+    item->setSize(QSizeF(size));
+  }
+  if (window_) window_->show();
+  settle();
+  return object;
+}
+
+void ViewHarness::settle(int milliseconds) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < milliseconds) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+}
+
+QImage ViewHarness::screenshot(const QString& name) {
+  if (!window_) return {};
+  settle(50);
+  QImage image = window_->grabWindow();
+  QDir().mkpath(screenshotFolder());
+  image.save(screenshotFolder() + "/" + name + ".png");
+  return image;
+}
+
+QObject* ViewHarness::find(const QString& name) const {
+  if (!root_) return nullptr;
+  if (root_->objectName() == name) return root_;
+  if (auto* found = root_->findChild<QObject*>(name)) return found;
+  // Items placed by a Loader or Repeater hang off the visual tree, not the
+  // object tree: walk that too.
+  if (auto* item = qobject_cast<QQuickItem*>(root_)) {
+    std::vector<QQuickItem*> stack{item};
+    while (!stack.empty()) {
+      QQuickItem* current = stack.back();
+      stack.pop_back();
+      if (current->objectName() == name) return current;
+      for (QQuickItem* child : current->childItems()) stack.push_back(child);
+    }
+  }
+  if (window_) {
+    std::vector<QQuickItem*> stack{window_->contentItem()};
+    while (!stack.empty()) {
+      QQuickItem* current = stack.back();
+      stack.pop_back();
+      if (current->objectName() == name) return current;
+      for (QQuickItem* child : current->childItems()) stack.push_back(child);
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace corvane::app::testing

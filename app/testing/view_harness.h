@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+
+#include <QImage>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+
+namespace corvane::app::testing {
+
+// Collects every Qt warning (QML ones included) while it lives, so a test can
+// assert that a view loaded cleanly. One at a time per process.
+class WarningCollector {
+ public:
+  WarningCollector();
+  ~WarningCollector();
+  WarningCollector(const WarningCollector&) = delete;
+  WarningCollector& operator=(const WarningCollector&) = delete;
+
+  QStringList warnings() const;
+};
+
+// Loads a view by its qrc URL into an offscreen window of the given size,
+// with initial properties (the fixture models), and grabs it. The root of
+// the view may be an Item (put into a window) or a Window.
+class ViewHarness {
+ public:
+  ViewHarness();
+  ~ViewHarness();
+
+  QQmlEngine& engine() { return *engine_; }
+
+  // Returns nullptr and records the errors when the view does not load.
+  QObject* load(const QUrl& url, const QVariantMap& properties = {}, QSize size = {1100, 760});
+  QQuickWindow* window() const { return window_; }
+  QStringList errors() const { return errors_; }
+
+  // Lets bindings, layouts and animations settle (bounded).
+  void settle(int milliseconds = 150);
+  // Renders the window and writes <build>/screenshots/<name>.png; returns the image.
+  QImage screenshot(const QString& name);
+
+  // Finds the first object (depth first) whose objectName is `name`.
+  QObject* find(const QString& name) const;
+
+ private:
+  std::unique_ptr<QQmlEngine> engine_;
+  std::unique_ptr<QQuickWindow> ownedWindow_;
+  QQuickWindow* window_ = nullptr;
+  QObject* root_ = nullptr;
+  QStringList errors_;
+};
+
+QString screenshotFolder();
+
+}  // namespace corvane::app::testing

@@ -1,0 +1,21 @@
+pragma Singleton
+import QtQuick
+
+// Colours and sizes every view reads. The palette follows the application's
+// appearance setting (light or dark), which the shell keeps in `dark`.
+QtObject {
+    property bool dark: false
+
+    readonly property color window: dark ? "#1e1f22" : "#f7f7f8"
+    readonly property color surface: dark ? "#2b2d31" : "#ffffff"
+    readonly property color text: dark ? "#e8e8ea" : "#1d1d1f"
+    readonly property color secondaryText: dark ? "#a0a0a8" : "#6e6e73"
+    readonly property color accent: dark ? "#5e9cff" : "#2463eb"
+    readonly property color separator: dark ? "#3a3c42" : "#e2e2e6"
+    readonly property color danger: dark ? "#ff6b6b" : "#d92d20"
+
+    readonly property int spacing: 8
+    readonly property int radius: 8
+    readonly property int bodySize: 14
+    readonly property int titleSize: 20
+}

@@ -1,0 +1,40 @@
+#include "ui/ui_thread_poster.h"
+
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include "corvane/core/ui_dispatcher.h"
+
+namespace corvane::app {
+
+namespace {
+
+// The target of queued tasks. Kept behind a shared guard so a task posted by
+// a worker while the poster is being destroyed finds either a live target
+// or none, never a dangling one.
+struct PosterTarget {
+  std::mutex mutex;
+  QPointer<QObject> receiver;
+};
+
+}  // namespace
+
+UiThreadPoster::UiThreadPoster(QObject* parent) : QObject(parent) {
+  auto target = std::make_shared<PosterTarget>();
+  target->receiver = this;
+  core::setUiPoster([target](core::UiTask task) {
+    std::lock_guard lock(target->mutex);
+    if (!target->receiver) {
+      return;
+    }
+    QMetaObject::invokeMethod(target->receiver.data(), std::move(task), Qt::QueuedConnection);
+  });
+}
+
+UiThreadPoster::~UiThreadPoster() { core::setUiPoster(nullptr); }
+
+}  // namespace corvane::app

@@ -1,0 +1,86 @@
+# Helpers for the Qt application's areas (app/<area>/).
+
+# Our warning flags on our own sources only. Qt generates code into these
+# targets (moc, the QML cache, resources) that does not build cleanly with
+# them, and its helper targets copy the target's options.
+function(corvane_source_warnings)
+  set(flags -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
+      -Wcast-align -Woverloaded-virtual -Wnull-dereference)
+  if(CORVANE_WERROR)
+    list(APPEND flags -Werror)
+  endif()
+  foreach(src ${ARGN})
+    if(src MATCHES "\\.cpp$")
+      set_property(SOURCE ${src} APPEND PROPERTY COMPILE_OPTIONS ${flags})
+    endif()
+  endforeach()
+endfunction()
+
+# corvane_app_area(NAME <area> URI <Corvane.Area> SOURCES ... QML ... RESOURCES ... DEPS ...)
+# One static library corvane_app_<area> with its .h/.cpp pairs side by side.
+# Its QML files form the module <URI>, loaded by qrc URL
+# (qrc:/Corvane/<Area>/<View>.qml). C++ types marked QML_ELEMENT are
+# registered by the generated qml_register_types_<URI>(); the area exposes it
+# through its own register function so the executable and tests call it.
+function(corvane_app_area)
+  cmake_parse_arguments(A "" "NAME;URI" "SOURCES;QML;RESOURCES;DEPS" ${ARGN})
+  corvane_existing_sources(A_SOURCES ${A_SOURCES})
+  set(target corvane_app_${A_NAME})
+  add_library(${target} STATIC ${A_SOURCES})
+  add_library(corvane::app_${A_NAME} ALIAS ${target})
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
+  target_link_libraries(${target} PUBLIC Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick ${A_DEPS})
+  set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  if(A_QML OR A_RESOURCES)
+    if(NOT A_URI)
+      message(FATAL_ERROR "corvane_app_area(${A_NAME}): QML files need a URI")
+    endif()
+    corvane_existing_sources(A_QML ${A_QML})
+    corvane_existing_sources(A_RESOURCES ${A_RESOURCES})
+    # Views live in qml/ beside the C++; in the module they sit at its root
+    # (qrc:/Corvane/<Area>/<View>.qml). A file named like a singleton
+    # (first line "pragma Singleton") is registered as one.
+    foreach(file ${A_QML} ${A_RESOURCES})
+      get_filename_component(alias ${file} NAME)
+      set_source_files_properties(${file} PROPERTIES QT_RESOURCE_ALIAS ${alias})
+    endforeach()
+    foreach(file ${A_QML})
+      file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/${file} first LIMIT_COUNT 1)
+      if(first MATCHES "^pragma Singleton")
+        set_source_files_properties(${file} PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
+      endif()
+    endforeach()
+    qt_add_qml_module(${target}
+      URI ${A_URI}
+      VERSION 1.0
+      NO_PLUGIN
+      QML_FILES ${A_QML}
+      RESOURCES ${A_RESOURCES})
+  endif()
+  corvane_source_warnings(${A_SOURCES})
+endfunction()
+
+# corvane_app_test(NAME <binary> SOURCES ... DEPS ...)
+# A GoogleTest binary that runs with a QGuiApplication (offscreen platform)
+# and fails on any QML warning; screenshots go to <build>/screenshots.
+function(corvane_app_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(NOT CORVANE_BUILD_TESTS)
+    return()
+  endif()
+  corvane_existing_sources(T_SOURCES ${T_SOURCES})
+  if(NOT T_SOURCES)
+    return()
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  set_target_properties(${T_NAME} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} corvane_app_testing Qt6::Test GTest::gtest GTest::gmock)
+  corvane_source_warnings(${T_SOURCES})
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "app;${T_LABELS}"
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software")
+endfunction()
