@@ -2,6 +2,8 @@
 // planning from the folder's settings, and results for the model.
 #include "corvane/commands/command_tools.h"
 
+#include "browser_page_tools.h"
+
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -423,10 +425,94 @@ CommandTools::ToolList CommandTools::commandTools(CommandManager& manager) {
   tools.push_back(tool(manager, "stop_local_server", "Stop a local server started in this chat (also one from serve_folder).",
                        Schema::object({{"id", JSONValue::object({{"type", "string"}, {"minLength", 1.0}})}}, {"id"}),
                        ToolKind::tracked, stopLocalServer));
+  tools.push_back(tool(
+      manager, "open_in_browser",
+      "Show a local page (http://localhost:\u2026) in the built-in browser panel of the desktop app, next to the chat. "
+      "Use it to show the user the result of a local server. It waits for the page to load (a few seconds) and "
+      "reports its title, uncaught exceptions and console errors; open it again after a fix to check.",
+      Schema::object({{"url", JSONValue::object({{"type", "string"}, {"minLength", 1.0}, {"maxLength", 2000.0}})}}, {"url"}),
+      ToolKind::readOnly, [](CommandManager&, const JSONValue& a, ToolContext& c) { return browser::openInBrowser(a, c); }));
   return tools;
 }
 
-CommandTools::ToolList CommandTools::browserPageTools(CommandManager&) { return {}; }
+namespace {
+
+JSONValue limitedString(double maxLength, std::optional<std::string> description = std::nullopt) {
+  JSONValue schema = JSONValue::object({{"type", "string"}, {"maxLength", maxLength}});
+  if (description) schema["description"] = *description;
+  return schema;
+}
+
+JSONValue stepSchema() {
+  JSONValue click = Schema::object(
+      {{"text", limitedString(500, "Visible text of a button, link or label, its aria-label or value (case-insensitive; "
+                                   "exact match first, then contains).")},
+       {"selector", limitedString(500, "CSS selector, e.g. \"#solve\" or \"canvas\".")},
+       {"index", JSONValue::object({{"type", "integer"},
+                                    {"minimum", 0.0},
+                                    {"maximum", 999.0},
+                                    {"description", "Which match when several elements match (0 = the first, default)."}})}});
+  JSONValue type = Schema::object(
+      {{"text", limitedString(1000, "Text to type; \"\\n\" presses Enter.")},
+       {"selector", limitedString(500)},
+       {"label", limitedString(500, "Label, placeholder or aria-label of the field.")},
+       {"clear", Schema::boolean("Replace what is in the field (default: add to it).")}},
+      {"text"});
+  type["description"] =
+      "Type into an input or textarea (found by selector or label and clicked); without either, into the focused field.";
+  JSONValue press = Schema::object(
+      {{"key", JSONValue::object({{"type", "string"},
+                                  {"minLength", 1.0},
+                                  {"maxLength", 40.0},
+                                  {"description", "A key: \"Enter\", \"Escape\", \"Tab\", \"ArrowLeft\", \" \" (space), "
+                                                  "\"p\", or with modifiers \"Shift+U\", \"Control+Enter\"."}})}},
+      {"key"});
+  JSONValue wait = Schema::object({{"ms", JSONValue::object({{"type", "number"}, {"minimum", 0.0}, {"maximum", 5000.0}})}},
+                                  {"ms"});
+  JSONValue scroll = Schema::object(
+      {{"y", JSONValue::object({{"type", "number"},
+                                {"minimum", -100000.0},
+                                {"maximum", 100000.0},
+                                {"description", "Pixels down (negative: up)."}})}},
+      {"y"});
+  JSONValue step = Schema::object(
+      {{"click", click}, {"type", type}, {"press", press}, {"wait", wait}, {"scroll", scroll}});
+  step["description"] = "Exactly one of click, type, press, wait or scroll.";
+  return step;
+}
+
+}  // namespace
+
+CommandTools::ToolList CommandTools::browserPageTools(CommandManager& manager) {
+  ToolList tools;
+  tools.push_back(tool(
+      manager, "view_browser_page",
+      "Look at the page the user has open in the built-in browser panel of the desktop app: its address, title, "
+      "visible text (up to 20,000 characters), recent console errors and, with includeScreenshot, a screenshot. Use it "
+      "when the user asks you to look at the page or what is wrong with it (\"kijk mee\"), e.g. after open_in_browser "
+      "for a local project. Local pages (localhost) need no approval; for other sites the user approves first. It only "
+      "reads; to click, type or press keys on a local page, use use_browser_page.",
+      Schema::object({{"includeScreenshot", Schema::boolean("Also attach a screenshot of the visible page (default true).")}}),
+      ToolKind::readOnly, browser::viewBrowserPage));
+  tools.push_back(tool(
+      manager, "use_browser_page",
+      "Use the local page (localhost) in the built-in browser like a user: click buttons and links, type into fields, "
+      "press keys (games, keyboard shortcuts), wait and scroll; clicks and keys are real input events, so canvas and "
+      "Three.js apps react. Returns per step whether it worked, the page text after the steps, and the uncaught "
+      "exceptions, console errors and failed requests that appeared during the steps. Use it after open_in_browser to "
+      "test the interactions the user asked for. It acts on the page as it is (no reload). Example: "
+      "{\"actions\":[{\"click\":{\"text\":\"Scramble\"}},{\"wait\":{\"ms\":500}},{\"click\":{\"text\":\"Solve\"}}]}. Only "
+      "pages on this computer; other sites are refused.",
+      Schema::object({{"actions", JSONValue::object({{"type", "array"},
+                                                     {"items", stepSchema()},
+                                                     {"minItems", 1.0},
+                                                     {"maxItems", 20.0},
+                                                     {"description", "The steps, in order. The run stops at the first step that fails."}})},
+                      {"includeScreenshot", Schema::boolean("Also attach a screenshot of the page after the steps (default false).")}},
+                     {"actions"}),
+      ToolKind::unknown, [](CommandManager&, const JSONValue& a, ToolContext& c) { return browser::useBrowserPage(a, c); }));
+  return tools;
+}
 
 CommandTools::ToolList CommandTools::allTools(CommandManager& manager) {
   ToolList tools = commandTools(manager);
