@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <sstream>
 
 #include "corvane/agent/approval_center.h"
@@ -65,15 +66,43 @@ std::optional<JSONValue> sandboxValue(const DesktopCommand& c) {
   return JSONValue::object({{"network", c.network.value_or(false)}});
 }
 
+// Forwards command events to the tool call's context while the call lasts.
+// A local server outlives its call (and the run's context); its later
+// events reach only the manager's observer.
+class EmitGate {
+ public:
+  explicit EmitGate(ToolContext& context) : shared_(std::make_shared<Shared>()) { shared_->context = &context; }
+  ~EmitGate() {
+    std::lock_guard lock(shared_->mutex);
+    shared_->context = nullptr;
+  }
+  EmitGate(const EmitGate&) = delete;
+  EmitGate& operator=(const EmitGate&) = delete;
+
+  CommandManager::EmitFunction function() const {
+    return [shared = shared_](const agent::CommandEvent& event) {
+      std::lock_guard lock(shared->mutex);
+      if (shared->context != nullptr) shared->context->emit(agent::AgentEvent::command(event));
+    };
+  }
+
+ private:
+  struct Shared {
+    std::mutex mutex;
+    ToolContext* context = nullptr;
+  };
+  std::shared_ptr<Shared> shared_;
+};
+
 struct Callbacks {
   CommandManager::EmitFunction emit;
   CommandManager::PrepareFunction prepare;
   CommandManager::RememberFunction remember;
 };
 
-Callbacks callbacks(ToolContext& context, const std::string& workspace) {
+Callbacks callbacks(ToolContext& context, const std::string& workspace, const EmitGate& gate) {
   Callbacks c;
-  c.emit = [&context](const agent::CommandEvent& event) { context.emit(agent::AgentEvent::command(event)); };
+  c.emit = gate.function();
   c.prepare = [&context, workspace] {
     CommandTools::checkWorkspacePermission(workspace, *context.store());
     context.prepareSideEffect();
@@ -110,7 +139,8 @@ ToolOutput runLocalCommand(CommandManager& manager, const JSONValue& args, ToolC
   const auto timeout = CommandTools::integerArgument("timeoutSeconds", args, 1, 300, 120);
   const std::string workspace = workspacePath(context);
   const auto plan = CommandTools::planCommand(command, workspace, context, manager);
-  const auto cb = callbacks(context, workspace);
+  const EmitGate gate(context);
+  const auto cb = callbacks(context, workspace, gate);
   const DesktopCommand r = manager.run(baseRequest(context, command, timeout, purpose), plan, *context.approvals(),
                                        cb.emit, cb.prepare, cb.remember, false, std::nullopt, context.stopToken());
   std::optional<JSONValue> instruction;
@@ -149,7 +179,8 @@ ToolOutput startLocalServer(CommandManager& manager, const JSONValue& args, Tool
     plan.autoApproval.reset();
     plan.ruleOptions.reset();
   }
-  const auto cb = callbacks(context, workspace);
+  const EmitGate gate(context);
+  const auto cb = callbacks(context, workspace, gate);
   const DesktopCommand r = manager.run(baseRequest(context, command, ready, purpose), plan, *context.approvals(),
                                        cb.emit, cb.prepare, cb.remember, true, std::nullopt, context.stopToken());
   JSONValue result = CommandTools::serverResult(r);
@@ -229,8 +260,8 @@ ToolOutput serveFolder(CommandManager& manager, const JSONValue& args, ToolConte
     server->stop();
     return 0;
   };
-  const auto emit = [&context](const agent::CommandEvent& event) { context.emit(agent::AgentEvent::command(event)); };
-  const DesktopCommand r = manager.run(request, CommandRunPlan::builtinDefault(), *context.approvals(), emit, prepare,
+  const EmitGate gate(context);
+  const DesktopCommand r = manager.run(request, CommandRunPlan::builtinDefault(), *context.approvals(), gate.function(), prepare,
                                        nullptr, true, std::move(task), context.stopToken());
   JSONValue result = CommandTools::serverResult(r);
   result["instruction"] =

@@ -201,6 +201,20 @@ TEST_F(CommandToolsTest, ServeFolderCheckAndStop) {
             "{\"error\":\"No local server with this id in this chat.\"}");
 }
 
+TEST_F(CommandToolsTest, ServerEventsAfterTheCallStayAwayFromTheEndedRun) {
+  auto ctx = context();
+  const auto served = call("serve_folder", JSONValue::object({{"folder", "/site"}}), *ctx);
+  ASSERT_EQ(served.string("status"), "running");
+  const std::string id = *served.string("id");
+  const agent::ChatScope scope = ctx->scope();
+  ctx.reset();  // the run is over; its context is gone
+  EXPECT_TRUE(manager->cancel(id, scope));
+  for (int i = 0; i < 500 && manager->server(id, scope)->status == agent::CommandStatus::running; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(manager->server(id, scope)->status, agent::CommandStatus::cancelled);
+}
+
 TEST_F(CommandToolsTest, SchemasHaveNoEmptyRequiredList) {
   for (const auto& tool : CommandTools::commandTools(*manager)) {
     const auto& p = tool->definition().parameters;
