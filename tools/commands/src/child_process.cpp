@@ -228,7 +228,9 @@ struct SpawnPlan {
   ::fcntl(statusFd, F_SETFD, FD_CLOEXEC);
   closeAllFrom(statusFd + 1);
 
-  const pid_t child = ::fork();
+  // The supervisor has one thread and the child only sets itself up and
+  // executes, so vfork saves copying the supervisor's memory map.
+  const pid_t child = ::vfork();
   if (child == 0) {
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
