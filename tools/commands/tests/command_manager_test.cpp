@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "corvane/agent/approval_center.h"
+#include "corvane/agent/runtime_store.h"
+#include "corvane/core/data_protection.h"
 #include "corvane/agent/tool_failure.h"
 #include "corvane/testing/temp_dir.h"
 
@@ -338,6 +340,75 @@ TEST(LocalURLTest, RecognisesAndNormalises) {
   EXPECT_EQ(LocalURL::origin("http://[::1]:8000/x"), "http://[::1]:8000");
   EXPECT_FALSE(LocalURL::isLocal(std::nullopt));
   EXPECT_TRUE(LocalURL::isLocal("http://[::1]:8000/x"));
+}
+
+}  // namespace
+}  // namespace corvane::commands
+
+namespace corvane::commands {
+namespace {
+
+class FolderSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = std::filesystem::canonical(dir.path()) / "project";
+    std::filesystem::create_directories(folder / "sub");
+    store.approveRoot(folder.string());
+  }
+  CommandManager manager(const std::string& deviceMode, bool sandbox) {
+    CommandManagerConfiguration c;
+    c.managedCommands = deviceMode;
+    c.readLoginShellPath = false;
+    c.sandboxOverride = agent::SandboxInfo{sandbox, sandbox ? std::optional<std::string>("linux-bwrap") : std::nullopt,
+                                           sandbox ? std::nullopt : std::optional<std::string>("not_working")};
+    return CommandManager(c);
+  }
+  static std::string code(const std::function<void()>& body) {
+    try {
+      body();
+    } catch (const CommandSettingsError& e) {
+      return e.what();
+    }
+    return "";
+  }
+
+  testing::TempDir dir;
+  std::filesystem::path folder;
+  agent::RuntimeStore store{std::nullopt, core::DataProtection()};
+  agent::AccountScope scope{"u", "nl", ""};
+};
+
+TEST_F(FolderSettingsTest, ApprovedFoldersOnlyAndTheScopeFirst) {
+  auto m = manager("tenant", true);
+  EXPECT_EQ(m.folderSettings(scope, folder.string() + "/", store).settings.workspace, folder.string());
+  EXPECT_EQ(code([&] { m.folderSettings(scope, (folder / "sub").string(), store); }), "Folder is not approved.");
+  EXPECT_EQ(code([&] { m.folderSettings({"", "nl", ""}, "/nonexistent", store); }), "Invalid command settings scope");
+  EXPECT_EQ(m.folderSettings(scope, folder.string(), store).sandbox.kind, "linux-bwrap");
+}
+
+TEST_F(FolderSettingsTest, AutomaticModesNeedTheAdministratorAndASandbox) {
+  CommandSettingsPatch trusted;
+  trusted.mode = agent::CommandApprovalMode::trusted;
+  CommandSettingsPatch sandboxAuto;
+  sandboxAuto.mode = agent::CommandApprovalMode::sandboxAuto;
+  CommandSettingsPatch network;
+  network.allowNetwork = true;
+  auto ask = manager("ask", true);
+  EXPECT_EQ(code([&] { ask.updateFolderSettings(scope, folder.string(), trusted, {}, store); }),
+            "Automatic commands are not allowed by the administrator.");
+  EXPECT_TRUE(ask.updateFolderSettings(scope, folder.string(), network, {}, store).settings.allowNetwork);
+  auto noSandbox = manager("tenant", false);
+  EXPECT_EQ(code([&] { noSandbox.updateFolderSettings(scope, folder.string(), sandboxAuto, {}, store); }),
+            "No sandbox is available on this computer.");
+  EXPECT_EQ(noSandbox.updateFolderSettings(scope, folder.string(), trusted, {}, store).settings.mode,
+            agent::CommandApprovalMode::trusted);
+}
+
+TEST_F(FolderSettingsTest, DeletingARuleTwice) {
+  auto m = manager("tenant", true);
+  const auto rule = CommandSettingsStore(store).addRule(scope, folder.string(), agent::CommandRuleKind::exact, {"ls"});
+  EXPECT_TRUE(m.deleteFolderRule(scope, folder.string(), rule.id, store).settings.rules.empty());
+  EXPECT_EQ(code([&] { m.deleteFolderRule(scope, folder.string(), rule.id, store); }), "Rule not found.");
 }
 
 }  // namespace
