@@ -10,6 +10,7 @@
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -191,6 +192,7 @@ struct SpawnPlan {
   pid_t parent;
   const int* pass;
   int passCount;
+  int inRead;  // -1: /dev/null
 };
 
 [[noreturn]] void supervise(const SpawnPlan& plan) {
@@ -209,10 +211,11 @@ struct SpawnPlan {
   const int out = ::fcntl(plan.outWrite, F_DUPFD_CLOEXEC, low);
   const int err = ::fcntl(plan.errWrite, F_DUPFD_CLOEXEC, low);
   const int status = ::fcntl(plan.statusWrite, F_DUPFD_CLOEXEC, low);
+  const int input = plan.inRead >= 0 ? ::fcntl(plan.inRead, F_DUPFD_CLOEXEC, low) : -1;
   int lifted[16];
   const int passCount = plan.passCount < 16 ? plan.passCount : 16;
   for (int i = 0; i < passCount; ++i) lifted[i] = ::fcntl(plan.pass[i], F_DUPFD_CLOEXEC, low);
-  const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int null = input >= 0 ? input : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   const int statusFd = 3 + passCount;
   if (out < 0 || err < 0 || status < 0 || null < 0 || ::dup2(null, 0) < 0 || ::dup2(out, 1) < 0 ||
       ::dup2(err, 2) < 0 || ::dup2(status, statusFd) < 0) {
@@ -256,8 +259,10 @@ struct SpawnPlan {
   }
   closeAllFrom(3);
   // The supervisor keeps no pipe open: the readers see their end when the
-  // tree has closed them.
-  const int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  // tree has closed them, and a writer of the input learns when the
+  // program stopped reading.
+  const int sink = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  ::dup2(sink, 0);
   ::dup2(sink, 1);
   ::dup2(sink, 2);
   ::close(sink);
@@ -404,19 +409,21 @@ std::unique_ptr<ChildProcess> ChildProcess::spawn(const std::string& executable,
                                                   const std::map<std::string, std::string>& environment,
                                                   const std::optional<std::string>& currentDirectory,
                                                   OutputHandler onOutput,
-                                                  const std::vector<int>& passDescriptors) {
+                                                  const std::vector<int>& passDescriptors, bool pipeInput) {
   if (passDescriptors.size() > 16) throw SpawnError("spawn failed: too many descriptors to pass");
   int out[2] = {-1, -1};
   int err[2] = {-1, -1};
   int status[2] = {-1, -1};
+  int in[2] = {-1, -1};  // a socket pair, so writes never raise SIGPIPE
   const auto closeAll = [&] {
-    for (int* pair : {out, err, status}) {
+    for (int* pair : {out, err, status, in}) {
       closeFd(pair[0]);
       closeFd(pair[1]);
       pair[0] = pair[1] = -1;
     }
   };
-  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0 || ::pipe2(status, O_CLOEXEC) != 0) {
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0 || ::pipe2(status, O_CLOEXEC) != 0 ||
+      (pipeInput && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0)) {
     const int error = errno;
     closeAll();
     throw SpawnError("spawn failed: " + errorText(error));
@@ -439,12 +446,12 @@ std::unique_ptr<ChildProcess> ChildProcess::spawn(const std::string& executable,
   const SpawnPlan plan{executable.c_str(), argv.data(), envp.data(),
                        currentDirectory ? currentDirectory->c_str() : nullptr,
                        out[1], err[1], status[1], ::getpid(),
-                       passDescriptors.data(), static_cast<int>(passDescriptors.size())};
+                       passDescriptors.data(), static_cast<int>(passDescriptors.size()), in[0]};
   const pid_t pid = ::fork();
   if (pid == 0) supervise(plan);
   const int forkError = errno;
   freeCStrings(argv, envp);
-  for (int* fd : {&out[1], &err[1], &status[1]}) {
+  for (int* fd : {&out[1], &err[1], &status[1], &in[0]}) {
     closeFd(*fd);
     *fd = -1;
   }
@@ -475,11 +482,13 @@ std::unique_ptr<ChildProcess> ChildProcess::spawn(const std::string& executable,
     ::close(stopFd);
     throw SpawnError("spawn " + executable + " failed: " + errorText(error));
   }
-  return std::unique_ptr<ChildProcess>(new ChildProcess(pid, pidfd, out[0], err[0], stopFd, std::move(onOutput)));
+  if (in[1] >= 0) ::shutdown(in[1], SHUT_RD);
+  return std::unique_ptr<ChildProcess>(
+      new ChildProcess(pid, pidfd, out[0], err[0], stopFd, in[1], std::move(onOutput)));
 }
 
-ChildProcess::ChildProcess(int pid, int pidfd, int outFd, int errFd, int stopFd, OutputHandler onOutput)
-    : pid_(pid), pidfd_(pidfd), pipeFds_{outFd, errFd}, stopFd_(stopFd), onOutput_(std::move(onOutput)) {
+ChildProcess::ChildProcess(int pid, int pidfd, int outFd, int errFd, int stopFd, int inFd, OutputHandler onOutput)
+    : pid_(pid), pidfd_(pidfd), pipeFds_{outFd, errFd}, stopFd_(stopFd), onOutput_(std::move(onOutput)), inFd_(inFd) {
   readers_.emplace_back([this] { readLoop(pipeFds_[0], Stream::out); });
   readers_.emplace_back([this] { readLoop(pipeFds_[1], Stream::err); });
 }
@@ -503,6 +512,25 @@ ChildProcess::~ChildProcess() {
   closeFd(pipeFds_[1]);
   closeFd(stopFd_);
   closeFd(pidfd_);
+  closeInput();
+}
+
+bool ChildProcess::writeInput(std::string_view data) {
+  std::lock_guard lock(inputMutex_);
+  while (!data.empty()) {
+    if (inFd_ < 0) return false;
+    const ssize_t n = ::send(inFd_, data.data(), data.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+void ChildProcess::closeInput() {
+  std::lock_guard lock(inputMutex_);
+  closeFd(inFd_);
+  inFd_ = -1;
 }
 
 void ChildProcess::readLoop(int fd, Stream stream) {

@@ -179,6 +179,31 @@ TEST(ChildProcessTest, WaitIsSafeFromSeveralThreads) {
   child->signal(SIGKILL);  // after the end: nothing happens
 }
 
+TEST(ChildProcessTest, PipedInputReachesTheProgramAndEnds) {
+  std::mutex m;
+  std::string out;
+  auto child = ChildProcess::spawn(
+      "/bin/sh", {"-c", "cat; echo end"}, kPath, std::nullopt,
+      [&](ChildProcess::Stream, std::string_view chunk) {
+        std::lock_guard lock(m);
+        out.append(chunk);
+      },
+      {}, true);
+  EXPECT_TRUE(child->writeInput("line one\n"));
+  EXPECT_TRUE(child->writeInput(std::string(200000, 'x')));
+  child->closeInput();
+  EXPECT_EQ(child->waitForExit(1s).code, 0);
+  std::lock_guard lock(m);
+  EXPECT_EQ(out.size(), std::string("line one\n").size() + 200000 + 4);
+  EXPECT_FALSE(child->writeInput("late"));
+}
+
+TEST(ChildProcessTest, WritingToAProgramThatStoppedReadingFails) {
+  auto child = ChildProcess::spawn("/bin/true", {}, kPath, std::nullopt, nullptr, {}, true);
+  child->waitForExit(1s);
+  EXPECT_FALSE(child->writeInput(std::string(100000, 'x')));
+}
+
 TEST(ChildProcessTest, SignalAfterReapNeverHitsAnotherProcess) {
   auto child = ChildProcess::spawn("/bin/true", {}, kPath, std::nullopt, nullptr);
   child->waitForExit(1s);

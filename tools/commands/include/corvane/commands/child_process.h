@@ -87,13 +87,15 @@ class ChildProcess {
   // cannot be made, and "spawn <executable> failed: <reason>" when the
   // program cannot be run (missing, not executable, bad working folder).
   // `passDescriptors` reach the program as 3, 4, ... in that order (a
-  // sandbox's filter, say); no other descriptor does.
+  // sandbox's filter, say); no other descriptor does. With `pipeInput` the
+  // program's standard input is a stream that writeInput() feeds.
   static std::unique_ptr<ChildProcess> spawn(const std::string& executable,
                                              const std::vector<std::string>& arguments,
                                              const std::map<std::string, std::string>& environment,
                                              const std::optional<std::string>& currentDirectory,
                                              OutputHandler onOutput,
-                                             const std::vector<int>& passDescriptors = {});
+                                             const std::vector<int>& passDescriptors = {},
+                                             bool pipeInput = false);
 
   // Runs a program to its end. After `timeout` the tree is killed and the
   // result carries timedOut and the output read so far. A stop request
@@ -124,8 +126,15 @@ class ChildProcess {
 
   bool exited() const;
 
+  // Only with pipeInput: writes all of `data` to the program's standard
+  // input, blocking while it is full; false once the program no longer
+  // reads it (or the input was closed). Safe from any thread.
+  bool writeInput(std::string_view data);
+  // Ends the program's input (it reads end of file).
+  void closeInput();
+
  private:
-  ChildProcess(int pid, int pidfd, int outFd, int errFd, int stopFd, OutputHandler onOutput);
+  ChildProcess(int pid, int pidfd, int outFd, int errFd, int stopFd, int inFd, OutputHandler onOutput);
   void readLoop(int fd, Stream stream);
 
   const int pid_;
@@ -133,6 +142,8 @@ class ChildProcess {
   const int pipeFds_[2];
   const int stopFd_;  // eventfd that tells the readers to stop
   const OutputHandler onOutput_;
+  std::mutex inputMutex_;
+  int inFd_ = -1;  // our end of the program's standard input, when piped
 
   mutable std::mutex mutex_;
   std::condition_variable_any changed_;
