@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <future>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "corvane/agent/approval_center.h"
@@ -316,6 +318,21 @@ TEST_F(CommandManagerTest, BuiltinTaskServerReportsItsAddress) {
   EXPECT_EQ(r.url, "http://127.0.0.1:1/");
   EXPECT_EQ(r.builtin, DesktopCommand::Builtin::staticServer);
   EXPECT_TRUE(m.cancel(r.id, scope));
+}
+
+TEST_F(CommandManagerTest, CommandsOfOneFolderRunOneAfterTheOther) {
+  CommandManager m(config());
+  const auto marker = (work / "order.txt").string();
+  auto first = std::async(std::launch::async, [&] {
+    return runPlain(m, request("echo started; echo a-start >> " + marker + "; sleep 0.3; echo a-end >> " + marker));
+  });
+  waitForOutput("started");
+  const auto second = runPlain(m, request("echo b >> " + marker));
+  first.get();
+  std::ifstream in(marker);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "a-start\na-end\nb\n");
 }
 
 TEST_F(CommandManagerTest, ShutdownRefusesNewRuns) {
