@@ -159,12 +159,12 @@ CommandSandbox::Launch CommandSandbox::launch(const Options& o, const std::vecto
   a.insert(a.end(), {"--unshare-pid", "--unshare-ipc", "--unshare-uts", "--unshare-cgroup-try"});
   if (!o.network) a.push_back("--unshare-net");
   a.insert(a.end(), {"--die-with-parent", "--new-session", "--cap-drop", "ALL", "--chdir", o.workspace});
+  // A sandbox without its filter would be weaker than the user was told.
   const int filter = seccompFilter();
-  if (filter >= 0) {
-    l.descriptors.push_back(filter);
-    // Passed descriptors arrive as 3, 4, ... in order.
-    a.insert(a.end(), {"--seccomp", "3"});
-  }
+  if (filter < 0) throw agent::ToolFailure("The command sandbox is not available on this computer.");
+  l.descriptors.push_back(filter);
+  // Passed descriptors arrive as 3, 4, ... in order.
+  a.insert(a.end(), {"--seccomp", "3"});
   a.push_back("--");
   if (o.argv) {
     if (o.argv->empty()) {

@@ -61,6 +61,8 @@ struct CommandSandbox {
                                               const std::string& home, const Environment& environment);
   // The seccomp program as a sealed memfd; -1 when it cannot be made.
   static int seccompFilter();
+  // ToolFailure "The command sandbox is not available on this computer."
+  // when the filter cannot be made: the command never runs with less.
   static Launch launch(const Options& options, const std::vector<std::string>& hidden);
 };
 
