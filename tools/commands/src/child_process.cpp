@@ -619,7 +619,8 @@ ChildProcess::Exit ChildProcess::waitForExit(std::chrono::milliseconds drain) {
 ChildProcess::Result ChildProcess::run(const std::string& executable, const std::vector<std::string>& arguments,
                                        const std::map<std::string, std::string>& environment,
                                        const std::optional<std::string>& currentDirectory,
-                                       std::chrono::milliseconds timeout, std::stop_token stop) {
+                                       std::chrono::milliseconds timeout, std::stop_token stop,
+                                       const std::vector<int>& passDescriptors) {
   struct Collector {
     std::mutex mutex;
     std::string out, err;
@@ -629,7 +630,8 @@ ChildProcess::Result ChildProcess::run(const std::string& executable, const std:
                      [&collector](Stream stream, std::string_view chunk) {
                        std::lock_guard lock(collector.mutex);
                        (stream == Stream::out ? collector.out : collector.err).append(chunk);
-                     });
+                     },
+                     passDescriptors);
   ChildProcess* const process = child.get();
   std::stop_callback onStop(stop, [process] { process->signal(SIGKILL); });
   std::jthread watchdog([process, timeout, &collector](std::stop_token watch) {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <set>
 
 #include "corvane/agent/tool_failure.h"
@@ -199,15 +200,26 @@ agent::SandboxInfo SandboxDetector::probe(const Environment& environment) {
     return unavailable("not_working");
   }
   if (::access(CommandSandbox::kExecutablePath, X_OK) != 0) return unavailable("missing_tool");
+  // The probe runs the same launch a command gets (filter, namespaces,
+  // mounts), so anything this kernel refuses shows here and not later.
+  std::string temp;
   try {
-    CommandSandbox::Launch l;
-    l.executable = CommandSandbox::kExecutablePath;
-    l.arguments = {"--ro-bind", "/", "/", "--dev", "/dev", "--proc", "/proc", "--unshare-pid", "--unshare-net",
-                   "--die-with-parent", "--new-session", "--cap-drop", "ALL", "--", "/usr/bin/true"};
+    temp = CommandSandbox::makeTemporaryFolder();
+    CommandSandbox::Options o;
+    o.workspace = temp;
+    o.tempDir = temp;
+    o.argv = std::vector<std::string>{"/usr/bin/true"};
+    const auto l = CommandSandbox::launch(o, {});
     const auto r = ChildProcess::run(l.executable, l.arguments, {{"PATH", "/usr/bin:/bin"}}, std::nullopt,
-                                     std::chrono::seconds(5));
+                                     std::chrono::seconds(5), {}, l.descriptors);
+    std::error_code ignored;
+    std::filesystem::remove_all(temp, ignored);
     if (!r.timedOut && !r.signaled && r.exitCode == 0) return agent::SandboxInfo{true, CommandSandbox::kKind, std::nullopt};
-  } catch (const SpawnError&) {
+  } catch (const std::exception&) {
+    if (!temp.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(temp, ignored);
+    }
   }
   return unavailable("not_working");
 }

@@ -103,7 +103,8 @@ class ChildProcess {
   static Result run(const std::string& executable, const std::vector<std::string>& arguments,
                     const std::map<std::string, std::string>& environment,
                     const std::optional<std::string>& currentDirectory,
-                    std::chrono::milliseconds timeout, std::stop_token stop = {});
+                    std::chrono::milliseconds timeout, std::stop_token stop = {},
+                    const std::vector<int>& passDescriptors = {});
 
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
