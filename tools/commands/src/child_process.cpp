@@ -199,6 +199,17 @@ struct SpawnPlan {
   sigset_t all;
   sigfillset(&all);
   ::sigprocmask(SIG_SETMASK, &all, nullptr);
+  // Dispositions come from the application: an ignored SIGCHLD would reap
+  // the program behind our back and an ignored SIGTERM would drop a stop
+  // request, so every signal goes back to its default (all are blocked and
+  // taken with sigwaitinfo below).
+  {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) {
+      if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &action, nullptr);
+    }
+  }
   ::setsid();
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   // The application dying ends the tree as a kill request would.

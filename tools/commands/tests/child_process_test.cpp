@@ -204,6 +204,18 @@ TEST(ChildProcessTest, WritingToAProgramThatStoppedReadingFails) {
   EXPECT_FALSE(child->writeInput(std::string(100000, 'x')));
 }
 
+TEST(ChildProcessTest, SignalsIgnoredByTheApplicationStillWork) {
+  struct sigaction ignore {}, oldTerm{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGTERM, &ignore, &oldTerm);
+  auto child = ChildProcess::spawn("/bin/sh", {"-c", "trap - TERM; sleep 30"}, kPath, std::nullopt, nullptr);
+  child->terminate(std::chrono::seconds(20));
+  const auto exit = child->waitForExit(1s);
+  ::sigaction(SIGTERM, &oldTerm, nullptr);
+  EXPECT_TRUE(exit.signaled);
+  EXPECT_EQ(exit.signal, SIGTERM);
+}
+
 TEST(ChildProcessTest, SignalAfterReapNeverHitsAnotherProcess) {
   auto child = ChildProcess::spawn("/bin/true", {}, kPath, std::nullopt, nullptr);
   child->waitForExit(1s);
