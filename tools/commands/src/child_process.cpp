@@ -10,6 +10,7 @@
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -193,6 +194,7 @@ struct SpawnPlan {
   const int* pass;
   int passCount;
   int inRead;  // -1: /dev/null
+  int lifeline;  // read end of the application's lifeline pipe
 };
 
 [[noreturn]] void supervise(const SpawnPlan& plan) {
@@ -212,9 +214,6 @@ struct SpawnPlan {
   }
   ::setsid();
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-  // The application dying ends the tree as a kill request would.
-  ::prctl(PR_SET_PDEATHSIG, SIGUSR1);
-  if (::getppid() != plan.parent) ::_exit(127);
 
   // Lift the descriptors out of the way, then lay out 0, 1, 2, the passed
   // ones from 3 on and the status pipe after them.
@@ -223,13 +222,15 @@ struct SpawnPlan {
   const int err = ::fcntl(plan.errWrite, F_DUPFD_CLOEXEC, low);
   const int status = ::fcntl(plan.statusWrite, F_DUPFD_CLOEXEC, low);
   const int input = plan.inRead >= 0 ? ::fcntl(plan.inRead, F_DUPFD_CLOEXEC, low) : -1;
+  const int lifeline = ::fcntl(plan.lifeline, F_DUPFD_CLOEXEC, low);
   int lifted[16];
   const int passCount = plan.passCount < 16 ? plan.passCount : 16;
   for (int i = 0; i < passCount; ++i) lifted[i] = ::fcntl(plan.pass[i], F_DUPFD_CLOEXEC, low);
   const int null = input >= 0 ? input : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   const int statusFd = 3 + passCount;
-  if (out < 0 || err < 0 || status < 0 || null < 0 || ::dup2(null, 0) < 0 || ::dup2(out, 1) < 0 ||
-      ::dup2(err, 2) < 0 || ::dup2(status, statusFd) < 0) {
+  const int lifelineFd = statusFd + 1;
+  if (out < 0 || err < 0 || status < 0 || null < 0 || lifeline < 0 || ::dup2(null, 0) < 0 || ::dup2(out, 1) < 0 ||
+      ::dup2(err, 2) < 0 || ::dup2(status, statusFd) < 0 || ::dup2(lifeline, lifelineFd) < 0) {
     if (status >= 0) reportErrno(status, errno);
     ::_exit(127);
   }
@@ -240,7 +241,8 @@ struct SpawnPlan {
     }
   }
   ::fcntl(statusFd, F_SETFD, FD_CLOEXEC);
-  closeAllFrom(statusFd + 1);
+  ::fcntl(lifelineFd, F_SETFD, FD_CLOEXEC);
+  closeAllFrom(lifelineFd + 1);
 
   // The supervisor has one thread and the child only sets itself up and
   // executes, so vfork saves copying the supervisor's memory map.
@@ -268,7 +270,7 @@ struct SpawnPlan {
     reportErrno(statusFd, errno);
     ::_exit(127);
   }
-  closeAllFrom(3);
+  for (int fd = 3; fd <= statusFd; ++fd) ::close(fd);
   // The supervisor keeps no pipe open: the readers see their end when the
   // tree has closed them, and a writer of the input learns when the
   // program stopped reading.
@@ -281,12 +283,32 @@ struct SpawnPlan {
   sigset_t wanted;
   sigemptyset(&wanted);
   for (int sig : {SIGCHLD, SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2}) sigaddset(&wanted, sig);
+  // Signals arrive through a signalfd so that the wait also sees the
+  // lifeline: its end of file means the application is gone, whichever of
+  // its threads started us, and the tree is ended as by a kill request.
+  const int signals = ::signalfd(-1, &wanted, SFD_CLOEXEC);
   bool childDone = false;
   int childStatus = 0;
+  pollfd watched[2] = {{signals, POLLIN, 0}, {lifelineFd, POLLIN, 0}};
   for (;;) {
-    siginfo_t info;
-    const int sig = ::sigwaitinfo(&wanted, &info);
-    if (sig < 0) continue;
+    int sig = 0;
+    if (signals < 0) {
+      siginfo_t info;
+      sig = ::sigwaitinfo(&wanted, &info);
+      if (sig < 0) continue;
+    } else {
+      if (::poll(watched, watched[1].fd >= 0 ? 2 : 1, -1) < 0) continue;
+      if (watched[1].fd >= 0 && watched[1].revents != 0) {
+        ::close(watched[1].fd);
+        watched[1].fd = -1;
+        signalTree(SIGKILL);
+        continue;
+      }
+      if ((watched[0].revents & POLLIN) == 0) continue;
+      signalfd_siginfo info;
+      if (::read(signals, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;
+      sig = static_cast<int>(info.ssi_signo);
+    }
     if (sig == SIGCHLD) {
       for (;;) {
         int st = 0;
@@ -350,6 +372,25 @@ std::size_t validSequence(std::string_view s, std::size_t i, std::size_t& bad) {
     }
   }
   return need + 1;
+}
+
+// A pipe whose write end only this process holds (close-on-exec, and every
+// supervisor closes its copy at once): it reads end of file exactly when
+// the application has gone. Made once per process; a forked copy of the
+// process makes its own, since it shares the parent's otherwise.
+int lifelineReadEnd() {
+  static std::mutex mutex;
+  static pid_t owner = 0;
+  static int fds[2] = {-1, -1};
+  std::lock_guard lock(mutex);
+  if (owner != ::getpid()) {
+    closeFd(fds[0]);
+    closeFd(fds[1]);
+    fds[0] = fds[1] = -1;
+    if (::pipe2(fds, O_CLOEXEC) != 0) fds[0] = fds[1] = -1;
+    owner = ::getpid();
+  }
+  return fds[0];
 }
 
 }  // namespace
@@ -457,7 +498,8 @@ std::unique_ptr<ChildProcess> ChildProcess::spawn(const std::string& executable,
   const SpawnPlan plan{executable.c_str(), argv.data(), envp.data(),
                        currentDirectory ? currentDirectory->c_str() : nullptr,
                        out[1], err[1], status[1], ::getpid(),
-                       passDescriptors.data(), static_cast<int>(passDescriptors.size()), in[0]};
+                       passDescriptors.data(), static_cast<int>(passDescriptors.size()), in[0],
+                       lifelineReadEnd()};
   const pid_t pid = ::fork();
   if (pid == 0) supervise(plan);
   const int forkError = errno;

@@ -216,6 +216,46 @@ TEST(ChildProcessTest, SignalsIgnoredByTheApplicationStillWork) {
   EXPECT_EQ(exit.signal, SIGTERM);
 }
 
+TEST(ChildProcessTest, OutlivesTheThreadThatStartedIt) {
+  std::mutex m;
+  std::string out;
+  std::unique_ptr<ChildProcess> child;
+  std::thread([&] {
+    child = ChildProcess::spawn("/bin/sh", {"-c", "sleep 0.3; echo alive"}, kPath, std::nullopt,
+                                [&](ChildProcess::Stream, std::string_view chunk) {
+                                  std::lock_guard lock(m);
+                                  out.append(chunk);
+                                });
+  }).join();
+  const auto exit = child->waitForExit(1s);
+  EXPECT_FALSE(exit.signaled);
+  std::lock_guard lock(m);
+  EXPECT_EQ(out, "alive\n");
+}
+
+TEST(ChildProcessTest, TreeEndsWhenTheApplicationDies) {
+  testing::TempDir dir;
+  const auto pidFile = dir.path() / "pid";
+  const pid_t app = ::fork();
+  if (app == 0) {
+    // The "application": starts a program, then dies without cleaning up.
+    auto child = ChildProcess::spawn("/bin/sh", {"-c", "echo $$ > " + pidFile.string() + ".tmp; mv " +
+                                                           pidFile.string() + ".tmp " + pidFile.string() +
+                                                           "; exec sleep 60"},
+                                     kPath, std::nullopt, nullptr);
+    for (int i = 0; i < 1000 && !std::filesystem::exists(pidFile); ++i) ::usleep(10000);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(app, &status, 0), app);
+  std::ifstream in(pidFile);
+  pid_t program = 0;
+  in >> program;
+  ASSERT_GT(program, 0);
+  for (int i = 0; i < 500 && processAlive(program); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(processAlive(program));
+}
+
 TEST(ChildProcessTest, SignalAfterReapNeverHitsAnotherProcess) {
   auto child = ChildProcess::spawn("/bin/true", {}, kPath, std::nullopt, nullptr);
   child->waitForExit(1s);
