@@ -584,6 +584,15 @@ void ChatRunCoordinator::handleEvent(const std::shared_ptr<JobShared>& job, cons
 
 void ChatRunCoordinator::failJob(const std::shared_ptr<JobShared>& job, const std::string& message, bool notify) {
   FinishingPlan plan;
+  if (job->stoppedAt) {
+    // Stopped while it prepared: the cancelled call is no failure, and the
+    // stop has already written the message.
+    plan.outcome = FinishOutcome::stopped;
+    plan.tracker = TrackerEnd::removed;
+    plan.runDidEnd = false;
+    closeRun(job, plan, {});
+    return;
+  }
   plan.outcome = FinishOutcome::failed;
   plan.writes.push_back(failureFields(job->job, message));
   plan.tracker = TrackerEnd::error;
