@@ -57,6 +57,7 @@ struct JobShared {
   foundation::FlamelinkStore* flamelink = nullptr;
   // What the run takes from the GUI thread's state when it starts.
   bool planMode = false;
+  bool trackedChanges = false;
   std::string language = "nl";
   bool closed = false;  // GUI thread: the run has been closed
   // GUI thread: what the live run showed when the user stopped it; the
@@ -144,7 +145,7 @@ struct JobBody {
       input.messageId = j.messageId;
       input.submission = &j.submission;
       input.model = &j.model;
-      input.systemPrompt = services.systemPrompt;
+      input.systemPrompt = defaultSystemPrompt(services.prompts, [this](std::string_view key) { return text(key); });
       input.offline = j.offline;
       if (j.offline) {
         if (services.store == nullptr) throw Error("no runtime store");
@@ -357,7 +358,8 @@ struct JobBody {
     context.setServices(agent::ToolServices(nullptr, files::FileTools::journal(*services.store, threadID)));
 
     agent::runner::DesktopPromptInput prompt;
-    prompt.systemPrompt = services.systemPrompt;
+    prompt.systemPrompt = runSystemPrompt(services.prompts, chat, std::nullopt, shared.trackedChanges,
+                                          [this](std::string_view key) { return text(key); });
     prompt.additionalSystemPrompt = policyData.string("additionalSystemPrompt").value_or("");
     prompt.language = shared.language;
     if (workspace) prompt.workspacePath = workspace->root().string();
@@ -494,6 +496,7 @@ void ChatRunCoordinator::startJob(std::shared_ptr<JobShared> job) {
   }
   job->flamelink = flamelink_.get();
   job->planMode = planMode_.contains(job->job.chatId);
+  job->trackedChanges = trackedChanges_.contains(job->job.chatId);
   job->language = runLanguage(services_.language ? services_.language() : "nl");
   JobShared* raw = job.get();
   jobs_[job->job.messageId] = job;

@@ -19,6 +19,7 @@
 #include "chatrun/chat_run_workspace.h"
 #include "chatrun/composer_submission.h"
 #include "chatrun/live_run.h"
+#include "chatrun/system_prompts.h"
 #include "corvane/agent/agent_event.h"
 #include "corvane/agent/agent_run_request.h"
 #include "corvane/agent/managed_policy.h"
@@ -76,8 +77,8 @@ class ChatRunCoordinator final : public QObject {
     std::function<std::string(std::string_view key, const foundation::TextParams& params)> text;
     // The interface language code.
     std::function<std::string()> language;
-    // The base system prompt of the user's role.
-    std::string systemPrompt;
+    // What the user's default system prompt is made from.
+    PromptSources prompts;
     // The tools of one run (the toolbox); without one, the file tools.
     std::function<agent::AgentRunRequest::ToolList(agent::ToolContext&)> tools;
   };
@@ -115,6 +116,8 @@ class ChatRunCoordinator final : public QObject {
   const std::map<std::string, std::vector<agent::UncertainToolCall>>& uncertain() const noexcept { return uncertain_; }
 
   std::set<std::string>& planMode() noexcept { return planMode_; }
+  // Chats in tracked-changes mode: their runs get the edit-mode prompt.
+  std::set<std::string>& trackedChangesChats() noexcept { return trackedChanges_; }
   // The model chosen for this chat, as the workspace remembers it.
   void setDefaultModel(chatmodel::DesktopModel model) { defaultModel_ = std::move(model); }
 
@@ -160,6 +163,7 @@ class ChatRunCoordinator final : public QObject {
   std::map<std::string, LiveRun*> liveRuns_;
   std::map<std::string, std::vector<agent::UncertainToolCall>> uncertain_;
   std::set<std::string> planMode_;
+  std::set<std::string> trackedChanges_;
   std::set<std::string> preparing_;
   std::set<std::string> stopping_;
   std::map<std::string, std::string> rememberedModels_;

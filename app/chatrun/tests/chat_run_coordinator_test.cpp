@@ -66,6 +66,9 @@ TEST_F(ChatRunTest, LocalModelRunWritesAFileAndFinishesTheRecords) {
   EXPECT_EQ(stringAt(record, "status"), "afgerond");
   EXPECT_EQ(stringAt(record, "response"), "Ik heb notes.txt geschreven.");
   EXPECT_EQ(stringAt(record, "prompt"), "Schrijf notes.txt");
+  EXPECT_EQ(stringAt(record, "systeemPrompt"), "DEFAULT_SYSTEM_PROMPTS.EMPLOYEE_SCHOOL\n\nAntwoord in het Nederlands.");
+  // The run's system prompt starts from the same default.
+  EXPECT_NE(h.chatRequestBodies().at(0).jsonString().find("Antwoord in het Nederlands."), std::string::npos);
   EXPECT_TRUE(record.contains("_fl_meta_"));
   EXPECT_TRUE(record.contains("vervaltOp"));
   ASSERT_TRUE(record.at("agentSteps").arrayValue());

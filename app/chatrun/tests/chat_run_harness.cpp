@@ -70,7 +70,8 @@ ChatRunHarness::ChatRunHarness(bool localised) : work_(dir_.path() / "work") {
       return catalogs->text(key, "nl", params);
     };
   }
-  services.systemPrompt = "Je bent een behulpzame assistent.";
+  services.prompts.claims = JSONValue::object({{"medewerker", true}});
+  services.prompts.ownPrompt = "Antwoord in het Nederlands.";
   coordinator_ = std::make_unique<ChatRunCoordinator>(std::move(services));
   QObject::connect(coordinator_.get(), &ChatRunCoordinator::runEnded, [this] { ++ended_; });
 }
