@@ -10,19 +10,21 @@
 #include "chatrun/job_write_queue.h"
 #include "chatrun/message_fields.h"
 #include "chatrun/run_request_rules.h"
-#include "corvane/agent/agent_runner.h"
-#include "corvane/agent/ollama_chat_model.h"
-#include "corvane/agent/ollama_client.h"
+#include "corvane/agent/runner/agent_runner.h"
+#include "corvane/agent/model/ollama_chat_model.h"
+#include "corvane/agent/model/ollama_client.h"
 #include "corvane/agent/runner/system_prompt.h"
-#include "corvane/agent/runtime_store.h"
-#include "corvane/agent/tool_context.h"
-#include "corvane/agent/workspace.h"
+#include "corvane/agent/runtime/runtime_store.h"
+#include "corvane/agent/environment/tool_context.h"
+#include "corvane/agent/environment/workspace.h"
 #include "corvane/backend/backend.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/core/ui_dispatcher.h"
 #include "corvane/core/uuid.h"
 #include "corvane/files/file_tools.h"
+#include "corvane/agent/model/remote_chat_model.h"
 #include "corvane/foundation/backend_callable.h"
+#include "corvane/foundation/callable_provider_transport.h"
 #include "corvane/foundation/flamelink_store.h"
 
 namespace corvane::chatrun {
@@ -312,18 +314,38 @@ struct JobBody {
       }
     });
 
-    // The model: a model of the local model server.
+    // The provider turn of every cloud model call of this run; an offline
+    // job sends nothing.
+    std::optional<agent::ProviderBridge> bridge;
+    if (!j.offline && services.functions != nullptr) {
+      bridge.emplace(std::make_shared<foundation::CallableProviderTransport>(*services.functions),
+                     agent::ProviderTurn{j.chatId, j.messageId, interactionId, services.context.tenant.tenant,
+                                         std::string(kEnvironment), shared.language, false});
+    }
+
+    // The model: a model of the local model server, or a cloud model over
+    // the provider transport.
     std::shared_ptr<agent::ChatModel> model;
     bool plainModel = false;
-    if (j.model.isLocal && services.ollama) {
+    if (j.model.isLocal) {
+      if (!services.ollama) {
+        fail(text(keys::kAccessDenied), false);
+        return;
+      }
       const auto info = services.ollama->modelInfo(j.model.identifier, stop);
       plainModel = !info.supportsTools;
       model = std::make_shared<agent::OllamaChatModel>(j.model.identifier, services.ollama,
                                                        agent::OllamaChatModel::contextTokensFor(info.contextLength),
                                                        info.supportsVision, info.supportsThinking);
     } else {
-      fail(text(keys::kAccessDenied), false);
-      return;
+      if (!bridge) {
+        fail(text(keys::kAccessDenied), false);
+        return;
+      }
+      const auto maxInput = j.model.maxInputTokens();
+      model = std::make_shared<agent::RemoteChatModel>(
+          j.model.identifier, j.model.provider,
+          maxInput ? std::optional<int>(static_cast<int>(*maxInput)) : std::nullopt, *bridge);
     }
 
     const auto scope = agent::ChatScope{accountScope(services.context), j.chatId};
@@ -336,7 +358,7 @@ struct JobBody {
 
     std::optional<agent::DesktopGoal> goal;
     agent::ToolContext context(
-        scope, j.messageId, shared.language, j.offline, workspace, *services.store, services.host, std::nullopt,
+        scope, j.messageId, shared.language, j.offline, workspace, *services.store, services.host, bridge,
         [&] {
           auto policy = commandPolicy;
           policy.offline = j.offline;

@@ -8,9 +8,9 @@
 #include <QString>
 
 #include "chatrun/run_finishing.h"
-#include "corvane/agent/agent_plan.h"
-#include "corvane/agent/agent_timeline_step.h"
-#include "corvane/agent/agent_todo.h"
+#include "corvane/agent/model/agent_plan.h"
+#include "corvane/agent/model/agent_timeline_step.h"
+#include "corvane/agent/model/agent_todo.h"
 
 namespace corvane::chatrun {
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "chatrun/chat_run_job.h"
-#include "corvane/agent/agent_timeline_step.h"
-#include "corvane/agent/agent_todo.h"
-#include "corvane/agent/checkpoint_metadata.h"
-#include "corvane/agent/local_document.h"
+#include "corvane/agent/model/agent_timeline_step.h"
+#include "corvane/agent/model/agent_todo.h"
+#include "corvane/agent/model/checkpoint_metadata.h"
+#include "corvane/agent/runtime/local_document.h"
 #include "corvane/backend/document_value.h"
 
 namespace corvane::chatrun {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "chatrun/chat_run_job.h"
-#include "corvane/agent/agent_run_result.h"
-#include "corvane/agent/agent_timeline_step.h"
-#include "corvane/agent/agent_todo.h"
+#include "corvane/agent/runner/agent_run_result.h"
+#include "corvane/agent/model/agent_timeline_step.h"
+#include "corvane/agent/model/agent_todo.h"
 #include "corvane/backend/document_value.h"
 
 namespace corvane::chatrun {

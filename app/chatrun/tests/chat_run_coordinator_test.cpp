@@ -121,6 +121,21 @@ TEST_F(ChatRunTest, FollowUpContinuesTheSameThreadFromTheRememberedCheckpoint) {
   EXPECT_EQ(mapString(mapAt(h.chatRecord("chat-2"), "deepAgentMemory"), "activeChatberichtId"), stringAt(second, "id"));
 }
 
+TEST_F(ChatRunTest, CloudModelAnswersThroughTheProviderTransport) {
+  h.createChat("chat-cloud");
+  h.script({ScriptedTurn::answer("Antwoord uit de cloud.")});
+  chatmodel::DesktopModel cloud;
+  cloud.identifier = "gpt-test";
+  cloud.label = "GPT test";
+  cloud.provider = "OpenAI";
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Hoi"), "chat-cloud", cloud, h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+  const auto record = *h.message(onlyMessageId("chat-cloud"));
+  EXPECT_EQ(stringAt(record, "status"), "afgerond") << stringAt(record, "response");
+  EXPECT_EQ(stringAt(record, "response"), "Antwoord uit de cloud.");
+  EXPECT_EQ(stringAt(record, "modelIdentifier"), "gpt-test");
+}
+
 TEST_F(ChatRunTest, WithdrawnFolderApprovalFailsTheJobBeforeAnyModelCall) {
   h.createChat("chat-3");
   h.store().removeRoot(h.folder());

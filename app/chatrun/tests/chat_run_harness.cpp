@@ -20,8 +20,6 @@ ChatRunHarness::ChatRunHarness(bool localised) : work_(dir_.path() / "work") {
   backend::BackendConfig config;
   config.dataFolder = dir_.path() / "data";
   backend_ = backend::LocalBackend::open(config);
-  foundation::registerLocalHandlers(backend_->localFunctions(), {.database = &backend_->database(),
-                                                                  .backend = backend_.get()});
   backend_->auth().signInWithCustomToken(backend_->createCustomToken(kUid));
   gateway_ = std::make_unique<foundation::FunctionGateway>(*backend_);
   records_ = std::make_unique<foundation::FlamelinkStore>(*backend_, kUid, kTenant);
@@ -53,6 +51,11 @@ ChatRunHarness::ChatRunHarness(bool localised) : work_(dir_.path() / "work") {
     out.finishChunked();
   });
   ollama_ = std::make_shared<agent::OllamaClient>(server_.baseUrl());
+  // "generateAIResponse" answers cloud model turns from the same scripted server.
+  foundation::registerLocalHandlers(backend_->localFunctions(), {.ollama = ollama_.get(),
+                                                                  .defaultModel = kModel,
+                                                                  .database = &backend_->database(),
+                                                                  .backend = backend_.get()});
 
   ChatRunCoordinator::Services services;
   services.backend = backend_.get();

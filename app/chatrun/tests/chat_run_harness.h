@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "chatrun/chat_run_coordinator.h"
-#include "corvane/agent/active_runs.h"
-#include "corvane/agent/agent_runner.h"
-#include "corvane/agent/approval_center.h"
-#include "corvane/agent/ollama_client.h"
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/runner/active_runs.h"
+#include "corvane/agent/runner/agent_runner.h"
+#include "corvane/agent/environment/approval_center.h"
+#include "corvane/agent/model/ollama_client.h"
+#include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/function_gateway.h"
