@@ -575,36 +575,14 @@ void ChatRunCoordinator::handleEvent(const std::shared_ptr<JobShared>& job, cons
     }
     case Case::plan: {
       const auto& plan = event.get<agent::AgentEvent::Plan>()->plan;
-      if (live != nullptr) live->setPlan(plan);
+      if (live != nullptr) live->apply(event);
       job->writeMessageFields({{"id", job->job.messageId}, {"agentPlan", DocumentValue(chatmodel::planRecordData(plan))}});
       return;
     }
     case Case::policyNotice: setNotice(event.get<agent::AgentEvent::PolicyNotice>()->text); return;
     default: break;
   }
-  if (live == nullptr) return;
-  switch (event.kind()) {
-    case Case::token:
-      live->appendText(event.get<agent::AgentEvent::Token>()->text);
-      live->setPhase(LiveRun::Phase::generating);
-      break;
-    case Case::reasoning:
-      live->setReasoning(live->reasoning() + event.get<agent::AgentEvent::Reasoning>()->text);
-      if (live->text().empty()) live->setPhase(LiveRun::Phase::thinking);
-      break;
-    case Case::toolStart: live->setPhase(LiveRun::Phase::tools, event.get<agent::AgentEvent::ToolStart>()->names); break;
-    case Case::toolEnd: live->setPhase(LiveRun::Phase::generating); break;
-    case Case::step: live->upsertStep(event.get<agent::AgentEvent::Step>()->step); break;
-    case Case::todos: live->setTodos(event.get<agent::AgentEvent::Todos>()->todos); break;
-    case Case::status:
-      if (event.get<agent::AgentEvent::Status>()->status == agent::RunStatus::gestopt) {
-        live->setPhase(LiveRun::Phase::generating);
-      }
-      break;
-    case Case::quiz: live->setQuizData(event.get<agent::AgentEvent::Quiz>()->json); break;
-    case Case::retract: live->setText(""); break;
-    default: break;
-  }
+  if (live != nullptr) live->apply(event);
 }
 
 void ChatRunCoordinator::failJob(const std::shared_ptr<JobShared>& job, const std::string& message, bool notify) {

@@ -74,6 +74,32 @@ void LiveRun::setFinished(bool finished) {
 
 LiveRunSnapshot LiveRun::snapshot() const { return LiveRunSnapshot{text_, reasoning_, steps_, todos_, quizData_}; }
 
+void LiveRun::apply(const agent::AgentEvent& event) {
+  using Case = agent::AgentEvent::Case;
+  switch (event.kind()) {
+    case Case::token:
+      appendText(event.get<agent::AgentEvent::Token>()->text);
+      setPhase(Phase::generating);
+      break;
+    case Case::reasoning:
+      setReasoning(reasoning_ + event.get<agent::AgentEvent::Reasoning>()->text);
+      // Reasoning after the first answer text does not move the phase back.
+      if (text_.empty()) setPhase(Phase::thinking);
+      break;
+    case Case::toolStart: setPhase(Phase::tools, event.get<agent::AgentEvent::ToolStart>()->names); break;
+    case Case::toolEnd: setPhase(Phase::generating); break;
+    case Case::step: upsertStep(event.get<agent::AgentEvent::Step>()->step); break;
+    case Case::todos: setTodos(event.get<agent::AgentEvent::Todos>()->todos); break;
+    case Case::status:
+      if (event.get<agent::AgentEvent::Status>()->status == agent::RunStatus::gestopt) setPhase(Phase::generating);
+      break;
+    case Case::plan: setPlan(event.get<agent::AgentEvent::Plan>()->plan); break;
+    case Case::quiz: setQuizData(event.get<agent::AgentEvent::Quiz>()->json); break;
+    case Case::retract: setText(""); break;
+    default: break;
+  }
+}
+
 QString LiveRun::phaseQt() const {
   switch (phase_) {
     case Phase::preparing: return QStringLiteral("preparing");

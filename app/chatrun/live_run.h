@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "chatrun/run_finishing.h"
+#include "corvane/agent/model/agent_event.h"
 #include "corvane/agent/model/agent_plan.h"
 #include "corvane/agent/model/agent_timeline_step.h"
 #include "corvane/agent/model/agent_todo.h"
@@ -58,6 +59,9 @@ class LiveRun final : public QObject {
   void setFinished(bool finished);
 
   LiveRunSnapshot snapshot() const;
+  // Applies what one run event shows: text, reasoning, steps, todos, plan,
+  // quiz and the phase. Events that act elsewhere change nothing here.
+  void apply(const agent::AgentEvent& event);
   QString textQt() const { return QString::fromStdString(text_); }
 
  Q_SIGNALS:
