@@ -1,0 +1,286 @@
+#include "shell/corvane_application.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QSystemTrayIcon>
+#include <QUrl>
+
+#include "corvane/agent/managed_policy.h"
+#include "corvane/backend/document_database.h"
+#include "corvane/backend/document_value.h"
+#include "corvane/core/data_key_store.h"
+#include "corvane/foundation/app_backend.h"
+#include "corvane/foundation/app_info.h"
+#include "corvane/foundation/desktop_brand.h"
+#include "corvane/foundation/l10n.h"
+#include "corvane/foundation/native_brand.h"
+#include "corvane/foundation/settings_store.h"
+#include "corvane/foundation/translation_catalogs.h"
+#include "host/runtime_host.h"
+#include "shell/app_model.h"
+#include "shell/app_updater.h"
+#include "shell/appearance_model.h"
+#include "shell/dbus_notifier.h"
+#include "shell/desktop_activity.h"
+#include "shell/logind_keep_awake.h"
+#include "shell/menu_model.h"
+#include "shell/minimum_version_gate.h"
+#include "shell/notice_model.h"
+#include "shell/onboarding.h"
+#include "shell/qml_registration.h"
+#include "shell/root_model.h"
+#include "ui/l10n_bridge.h"
+#include "ui/qt_conversions.h"
+
+namespace corvane::app {
+
+namespace {
+
+// Per edition: the data folder of this application and the folder of the
+// earlier desktop application (whose onboarding marker counts too).
+std::string dataFolderName(foundation::DesktopBrand brand) {
+  switch (brand) {
+    case foundation::DesktopBrand::corporate: return "brixhold-linux";
+    case foundation::DesktopBrand::public_: return "tarnwick-linux";
+    default: return "velmora-linux";
+  }
+}
+
+std::string_view policyFolderName(foundation::DesktopBrand brand) {
+  switch (brand) {
+    case foundation::DesktopBrand::corporate: return agent::ManagedPolicy::kCorporateFolder;
+    case foundation::DesktopBrand::public_: return agent::ManagedPolicy::kPublicFolder;
+    default: return agent::ManagedPolicy::kSchoolFolder;
+  }
+}
+
+std::filesystem::path dataHome() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg != nullptr && *xdg == '/') return xdg;
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home != nullptr ? home : "/tmp") / ".local" / "share";
+}
+
+std::unique_ptr<foundation::SettingsStore> openSettings(const std::filesystem::path& file) {
+  try {
+    return std::make_unique<foundation::SettingsStore>(file);
+  } catch (const std::exception&) {
+    // A damaged file is left for the user; this run keeps its choices beside it.
+    return std::make_unique<foundation::SettingsStore>(file.parent_path() / "settings.recovered.json");
+  }
+}
+
+}  // namespace
+
+CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
+    : QObject(parent), options_(std::move(options)) {
+  const auto brand = foundation::currentDesktopBrand();
+  productName_ = std::string(foundation::appTitle(brand));
+  settings_ = openSettings(options_.settingsFile.value_or(foundation::SettingsStore::defaultPath()));
+
+  // The managed policy's path is a setting, so tests and staged machines can
+  // point at their own file.
+  agent::ManagedPolicy::setSharedPath(
+      settings_->string("policy.path").value_or(agent::managedPolicyPath(policyFolderName(brand)).string()));
+
+  l10n_ = std::make_unique<foundation::L10n>(*settings_, foundation::TranslationCatalogs::shared());
+  foundation::L10n::setShared(l10n_.get());
+  l10nBridge_ = std::make_unique<L10nBridge>(*l10n_);
+  L10nBridge::setInstance(l10nBridge_.get());
+  l10n_->setObserver([bridge = QPointer<L10nBridge>(l10nBridge_.get())](const std::string&) {
+    QMetaObject::invokeMethod(bridge.data(), [bridge] { if (bridge) bridge->notifyLanguageChanged(); },
+                              Qt::QueuedConnection);
+  });
+  const auto text = [this](std::string_view key) { return l10n_->text(key); };
+
+  appearance_ = std::make_unique<AppearanceModel>(settings_.get(), options_.useSystemServices);
+  root_ = std::make_unique<RootModel>(QString::fromStdString(productName_ + " Desktop"));
+
+  const auto dataFolder = RuntimeHost::appDataDirectory(dataFolderName(brand));
+  RuntimeHost::Options runtimeOptions;
+  runtimeOptions.dataFolder = dataFolder;
+  runtimeOptions.keyService = foundation::AppInfo::main().bundleIdentifier().empty()
+                                  ? std::string("org.corvane.desktop")
+                                  : foundation::AppInfo::main().bundleIdentifier();
+  const char* allowFile = std::getenv(std::string(core::kAllowFileKeystoreVariable).c_str());
+  runtimeOptions.allowFileKeystore =
+      (allowFile != nullptr && std::string_view(allowFile) == "1") ||
+      settings_->get("native.allowFileKeystore").value_or(core::JSONValue(false)).boolValue().value_or(false);
+  runtime_ = std::make_unique<RuntimeHost>(runtimeOptions);
+  root_->setVolatileNotice(runtime_->volatileNoticeText());
+
+  appModel_ = std::make_unique<AppModel>();
+  http_ = std::make_unique<core::HttpClient>();
+
+  foundation::AppBackendOptions backendOptions;
+  backendOptions.brand = brand;
+  backendOptions.settings = settings_.get();
+  backendOptions.dataFolder = dataFolder / "backend";
+  try {
+    backend_ = foundation::AppBackend::configure(backendOptions);
+  } catch (const std::exception&) {
+    backend_.reset();  // the gate then fails open; sign-in reports the problem
+  }
+  foundation::AppBackend* backend = backend_.get();
+  gate_ = std::make_unique<MinimumVersionGate>(
+      std::string(minimum_version::kPlatform), foundation::AppInfo::main().version(),
+      [backend](std::stop_token stop) -> MinimumVersionGate::DocumentRead {
+        if (backend == nullptr) return std::nullopt;
+        const auto snapshot = backend->firestoreDatabase().get(
+            backend::DocumentPath(std::string(minimum_version::kCollection) + "/" +
+                                  std::string(minimum_version::kDocument)),
+            backend::Source::server, stop);
+        if (!snapshot.exists()) return std::optional<core::JSONValue>();
+        return std::optional<core::JSONValue>(backend::documentDataToJSON(*snapshot.data));
+      });
+
+  AppUpdater::Options updaterOptions;
+  const auto config = foundation::firebaseConfig(brand, settings_.get());
+  updaterOptions.baseURL = settings_->string("update.baseURL").value_or("https://storage.googleapis.com/") +
+                           config.storageBucket + "/desktop/";
+  updaterOptions.currentVersion =
+      foundation::AppInfo::main().version().empty() ? "0" : foundation::AppInfo::main().version();
+  updaterOptions.architecture = AppUpdater::architectureKey();
+  updaterOptions.settings = settings_.get();
+  updaterOptions.text = text;
+  updaterOptions.reveal = [](const std::filesystem::path& file) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.parent_path().string())));
+  };
+  const char* checks = std::getenv("VELMORA_UPDATE_CHECKS");
+  const QString exe = QCoreApplication::applicationFilePath();
+  updaterOptions.automaticChecksAllowed = options_.forceUpdateChecks ||
+                                          (checks != nullptr && std::string_view(checks) == "1") ||
+                                          exe.startsWith(QLatin1String("/usr/")) ||
+                                          exe.startsWith(QLatin1String("/opt/"));
+  updaterOptions.policyAllowsAutomaticChecks =
+      agent::ManagedPolicy::shared().updates == agent::ManagedPolicy::UpdateMode::notify;
+  updater_ = std::make_unique<AppUpdater>(*http_, updaterOptions);
+
+  DesktopActivity::Services activity;
+  if (options_.useSystemServices) {
+    notifier_ = std::make_unique<DBusNotifier>(QString::fromStdString(productName_));
+    keepAwake_ = std::make_unique<LogindKeepAwake>(QString::fromStdString(productName_));
+    activity.notifier = notifier_.get();
+    activity.keepAwake = keepAwake_.get();
+    connect(keepAwake_.get(), &LogindKeepAwake::woke, this, [this] { gate_->check(false); });
+  }
+  activity.settings = settings_.get();
+  activity.text = text;
+  activity.productName = productName_;
+  activity.raiseWindow = [this] { raiseWindow(); };
+  activity.windowActive = [this] { return window_ && window_->isActive() && window_->isVisible(); };
+  activity_ = std::make_unique<DesktopActivity>(activity);
+
+  notice_ = std::make_unique<NoticeModel>();
+  OnboardingModel::Services onboarding;
+  onboarding.settings = settings_.get();
+  onboarding.chooseWorkFolder = [this](const std::string& path) {
+    runtime_->chooseDefaultWorkFolder(path);
+    return runtime_->defaultRoot();
+  };
+  onboarding.defaultFolder = [this] { return runtime_->defaultRoot(); };
+  onboarding_ = std::make_unique<OnboardingModel>(onboarding);
+  connect(runtime_.get(), &RuntimeHost::defaultRootChanged, onboarding_.get(), &OnboardingModel::changed);
+
+  menus_ = std::make_unique<MenuModel>(text, productName_);
+  connect(l10nBridge_.get(), &L10nBridge::languageChanged, menus_.get(), &MenuModel::rebuild);
+  installMenuHandlers();
+
+  // Until the session area installs its own, leaving launching means nobody
+  // is signed in.
+  root_->setRestore([this] {
+    if (root_->phase() == RootModel::Phase::launching && root_->signInSource().isEmpty()) {
+      root_->setPhase(RootModel::Phase::signedOut);
+    }
+  });
+  connect(root_.get(), &RootModel::phaseChanged, this, [this, brand] {
+    if (root_->phase() == RootModel::Phase::signedIn) {
+      onboarding_->setVisible(onboarding::shouldShow(*settings_, runtime_->defaultRoot().has_value(), [brand] {
+        return onboarding::legacyCompleted(dataHome(), policyFolderName(brand));
+      }));
+    } else {
+      onboarding_->setVisible(false);
+    }
+  });
+}
+
+CorvaneApplication::~CorvaneApplication() {
+  L10nBridge::setInstance(nullptr);
+  foundation::L10n::setShared(nullptr);
+}
+
+void CorvaneApplication::installMenuHandlers() {
+  menus_->setHandler("checkForUpdates", [this](const std::string&) { updater_->check(true); });
+  menus_->setHandler("quit", [this](const std::string&) { quit(); });
+}
+
+bool CorvaneApplication::start(QQmlApplicationEngine& engine) {
+  registerQmlModules(engine);
+  engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(this))}});
+  engine.load(QUrl(QStringLiteral("qrc:/Corvane/Shell/Main.qml")));
+  if (engine.rootObjects().isEmpty()) return false;
+  window_ = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+  startServices();
+  return window_ != nullptr;
+}
+
+void CorvaneApplication::startServices() {
+  updater_->setIsBusy([this] {
+    QObject* workspace = appModel_->workspace();
+    return workspace != nullptr && workspace->property("activeRunCount").toInt() > 0;
+  });
+  updater_->startAutomaticChecks([this] {
+    QObject* workspace = appModel_->workspace();
+    return workspace != nullptr && workspace->property("offlineMode").toBool();
+  });
+  gate_->check(false);
+  connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) gate_->check(false);
+  });
+
+  // Closing the window keeps the app running only with a way back: the
+  // second launch raises the window, and a tray icon where there is a tray.
+  if (options_.useSystemServices && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
+      QSystemTrayIcon::isSystemTrayAvailable()) {
+    tray_ = std::make_unique<QSystemTrayIcon>(QGuiApplication::windowIcon());
+    connect(tray_.get(), &QSystemTrayIcon::activated, this, [this] { raiseWindow(); });
+    tray_->setToolTip(QString::fromStdString(productName_ + " Desktop"));
+    tray_->show();
+  }
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+}
+
+void CorvaneApplication::raiseWindow() {
+  if (!window_) return;
+  window_->show();
+  window_->raise();
+  window_->requestActivate();
+}
+
+void CorvaneApplication::quit() { QCoreApplication::quit(); }
+
+void CorvaneApplication::openFolder(const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+
+void CorvaneApplication::openAddress(const QString& address) {
+  const QUrl url(address);
+  if (url.scheme() == QLatin1String("https")) QDesktopServices::openUrl(url);
+}
+
+QObject* CorvaneApplication::rootObject() const { return root_.get(); }
+QObject* CorvaneApplication::appearanceObject() const { return appearance_.get(); }
+QObject* CorvaneApplication::gateObject() const { return gate_.get(); }
+QObject* CorvaneApplication::updaterObject() const { return updater_.get(); }
+QObject* CorvaneApplication::noticeObject() const { return notice_.get(); }
+QObject* CorvaneApplication::onboardingObject() const { return onboarding_.get(); }
+QObject* CorvaneApplication::menusObject() const { return menus_.get(); }
+QObject* CorvaneApplication::runtimeObject() const { return runtime_.get(); }
+QObject* CorvaneApplication::appModelObject() const { return appModel_.get(); }
+QString CorvaneApplication::webAppAddress() const {
+  return QString::fromStdString(foundation::NativeBrand::current().webAppURL());
+}
+
+QString CorvaneApplication::productName() const { return QString::fromStdString(productName_); }
+
+}  // namespace corvane::app

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <map>
+
+#include <QDBusConnection>
+#include <QObject>
+
+#include "shell/notifier.h"
+
+namespace corvane::app {
+
+// Notifications through org.freedesktop.Notifications on the session bus.
+// Each chat keeps its notification id, so a new one replaces the last; the
+// "default" action reports the chat. Without a session bus or a
+// notification service it is quietly unavailable.
+class DBusNotifier final : public QObject, public Notifier {
+  Q_OBJECT
+
+ public:
+  DBusNotifier(QString appName, QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
+
+  bool available() const override;
+  void show(const std::string& chatId, const std::string& title, const std::string& body) override;
+  void setActivationHandler(std::function<void(const std::string& chatId)> handler) override {
+    handler_ = std::move(handler);
+  }
+
+ private slots:
+  void actionInvoked(uint id, const QString& action);
+  void notificationClosed(uint id, uint reason);
+
+ private:
+  QString appName_;
+  QDBusConnection bus_;
+  std::map<std::string, uint> idsByChat_;
+  std::function<void(const std::string&)> handler_;
+};
+
+}  // namespace corvane::app

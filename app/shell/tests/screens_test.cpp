@@ -1,0 +1,139 @@
+// The application's windows rendered offscreen with fixture state, grabbed
+// to <build>/screenshots, and checked for what they must show.
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QSignalSpy>
+
+#include "corvane/testing/temp_dir.h"
+#include "shell/app_updater.h"
+#include "shell/corvane_application.h"
+#include "corvane/foundation/settings_store.h"
+#include "shell/minimum_version_gate.h"
+#include "shell/notice_model.h"
+#include "shell/onboarding.h"
+#include "shell/qml_registration.h"
+#include "shell/root_model.h"
+#include "testing/view_harness.h"
+
+namespace corvane::app {
+namespace {
+
+class ScreensTest : public ::testing::Test {
+ protected:
+  ScreensTest() {
+    const auto home = temp.path();
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    ::setenv("CORVANE_ALLOW_FILE_KEYSTORE", "1", 1);
+    ::setenv("LANGUAGE", "nl", 1);
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    CorvaneApplication::Options options;
+    options.settingsFile = home / "config" / "settings.json";
+    options.useSystemServices = false;
+    app = std::make_unique<CorvaneApplication>(options);
+    registerQmlModules(harness.engine());
+  }
+
+  QObject* loadMain() {
+    QObject* root = harness.load(QUrl("qrc:/Corvane/Shell/Main.qml"),
+                                 {{"app", QVariant::fromValue(static_cast<QObject*>(app.get()))}}, {1280, 820});
+    EXPECT_NE(root, nullptr) << harness.errors().join("\n").toStdString();
+    harness.settle(300);
+    return root;
+  }
+
+  bool visible(const char* name) {
+    auto* item = qobject_cast<QQuickItem*>(harness.find(name));
+    return item != nullptr && item->isVisible();
+  }
+
+  QString textOf(const char* name) {
+    QObject* object = harness.find(name);
+    return object != nullptr ? object->property("text").toString() : QString();
+  }
+
+  corvane::testing::TempDir temp;
+  testing::WarningCollector warnings;
+  std::unique_ptr<CorvaneApplication> app;  // outlives the views bound to it
+  testing::ViewHarness harness;
+};
+
+TEST_F(ScreensTest, SignedOutShowsThePlaceholderWithTheTitle) {
+  ASSERT_NE(loadMain(), nullptr);
+  EXPECT_EQ(app->root().phaseName(), "signedOut");
+  EXPECT_TRUE(visible("signedOutPlaceholder"));
+  EXPECT_EQ(textOf("appTitle"), "Velmora Desktop");
+  harness.screenshot("signed-out");
+  EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
+
+TEST_F(ScreensTest, MainWindowAndTheUpdateCard) {
+  app->settings().set(std::string(onboarding::kCompletedKey), core::JSONValue(true));
+  ASSERT_NE(loadMain(), nullptr);
+  app->root().setPhase(RootModel::Phase::signedIn);
+  harness.settle(300);
+  EXPECT_TRUE(visible("signedInMainWindow"));
+  EXPECT_FALSE(visible("updateCard"));
+  EXPECT_EQ(textOf("startTitle"), "Waar wil je vandaag aan werken?");
+  const QImage main = harness.screenshot("main-window");
+  EXPECT_EQ(main.width(), 1280);
+
+  app->updater().setFixture(AppUpdater::State::available, "1.4.0");
+  app->notice().show(QStringLiteral("Werkmap ingesteld op Documenten."));
+  harness.settle(300);
+  EXPECT_TRUE(visible("updateCard"));
+  EXPECT_TRUE(visible("updateInstall"));
+  EXPECT_FALSE(visible("updateCancel"));
+  EXPECT_EQ(textOf("updateTitle"), "Nieuwe versie beschikbaar");
+  EXPECT_TRUE(textOf("updateVersion").contains("1.4.0"));
+  EXPECT_TRUE(visible("noticeBanner"));
+  harness.screenshot("update-card-available");
+
+  app->updater().setFixture(AppUpdater::State::downloading, "1.4.0", std::nullopt, 0.4);
+  harness.settle(200);
+  EXPECT_TRUE(visible("updateCancel"));
+  EXPECT_FALSE(visible("updateInstall"));
+  harness.screenshot("update-card-downloading");
+  EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
+
+TEST_F(ScreensTest, FirstSignInShowsTheOnboardingSheet) {
+  ASSERT_NE(loadMain(), nullptr);
+  app->root().setPhase(RootModel::Phase::signedIn);
+  harness.settle(400);
+  EXPECT_TRUE(app->onboarding().visible());
+  EXPECT_EQ(textOf("onboardingTitle"), "Welkom bij Velmora Desktop");
+  harness.screenshot("onboarding-sheet");
+  app->onboarding().finish();
+  harness.settle(200);
+  EXPECT_FALSE(app->onboarding().visible());
+  EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
+
+TEST_F(ScreensTest, UpdateRequiredScreen) {
+  MinimumVersionGate gate("linux", "1.2.0", [](std::stop_token) -> MinimumVersionGate::DocumentRead {
+    return std::optional<core::JSONValue>(core::JSONValue::object({{"linux", core::JSONValue("2.0.0")}}));
+  });
+  QSignalSpy finished(&gate, &MinimumVersionGate::checkFinished);
+  gate.check(true);
+  ASSERT_TRUE(finished.wait(5000));
+  ASSERT_TRUE(gate.required());
+  QObject* root = harness.load(QUrl("qrc:/Corvane/Shell/UpdateRequiredView.qml"),
+                               {{"gate", QVariant::fromValue(static_cast<QObject*>(&gate))},
+                                {"updater", QVariant::fromValue(static_cast<QObject*>(&app->updater()))},
+                                {"app", QVariant::fromValue(static_cast<QObject*>(app.get()))}},
+                               {1280, 820});
+  ASSERT_NE(root, nullptr) << harness.errors().join("\n").toStdString();
+  harness.settle(300);
+  EXPECT_EQ(textOf("requiredTitle"), "Update vereist");
+  EXPECT_TRUE(textOf("requiredVersions").contains("1.2.0"));
+  EXPECT_TRUE(textOf("requiredVersions").contains("2.0.0"));
+  EXPECT_TRUE(textOf("requiredBody").contains("Velmora Desktop"));
+  harness.screenshot("update-required");
+  EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
+
+}  // namespace
+}  // namespace corvane::app
