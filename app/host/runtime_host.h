@@ -16,6 +16,7 @@
 #include "corvane/agent/ollama_client.h"
 #include "corvane/agent/runtime_store.h"
 #include "corvane/core/secret_store.h"
+#include "host/command_observers.h"
 
 namespace corvane::app {
 
@@ -56,6 +57,8 @@ class RuntimeHost final : public QObject {
   agent::ActiveRuns& active() noexcept { return active_; }
   agent::ApprovalCenter& approvals() noexcept { return approvals_; }
   agent::OllamaClient& ollama() noexcept { return ollama_; }
+  // Command events for every open workspace (one registration each).
+  CommandObservers& commandObservers() noexcept { return commandObservers_; }
   // The device command mode the command manager and workspaces apply.
   const std::string& managedCommands() const noexcept { return managedCommands_; }
 
@@ -80,6 +83,7 @@ class RuntimeHost final : public QObject {
   void defaultRootChanged();
 
  private:
+  CommandObservers commandObservers_;
   agent::ActiveRuns active_;
   agent::ApprovalCenter approvals_;
   agent::OllamaClient ollama_;

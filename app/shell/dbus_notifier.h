@@ -24,6 +24,11 @@ class DBusNotifier final : public QObject, public Notifier {
   void setActivationHandler(std::function<void(const std::string& chatId)> handler) override {
     handler_ = std::move(handler);
   }
+  // The service's id of the chat's current notification; 0 when none.
+  uint notificationId(const std::string& chatId) const {
+    const auto found = idsByChat_.find(chatId);
+    return found != idsByChat_.end() ? found->second : 0;
+  }
 
  private slots:
   void actionInvoked(uint id, const QString& action);

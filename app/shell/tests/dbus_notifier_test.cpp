@@ -47,25 +47,24 @@ TEST_F(DBusNotifierTest, ReplacesPerChatAndOpensTheChatOnTheDefaultAction) {
 
   // dbusmock answers with increasing ids; a replace keeps the id it was given.
   notifier.show("chat-a", "Verslag", "Je taak is klaar.");
+  const uint original = notifier.notificationId("chat-a");
   notifier.show("chat-a", "Verslag", "Je taak is mislukt.");
+  EXPECT_EQ(notifier.notificationId("chat-a"), original);
   notifier.show("chat-b", "Ander", "Je taak is klaar.");
 
-  // The mock's own record of the calls: the second Notify of chat-a replaced the first.
-  QDBusMessage calls = QDBusMessage::createMethodCall(
-      QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
-      QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("GetMethodCalls"));
-  calls << QStringLiteral("Notify");
-  const QDBusMessage reply = QDBusConnection::sessionBus().call(calls);
-  ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-  const QString dump = reply.arguments().value(0).toString();  // not parsed; count calls below
-  (void)dump;
+  // The service keeps one notification per chat: the second of chat-a
+  // replaced the first (same id), chat-b has its own.
+  const uint first = notifier.notificationId("chat-a");
+  EXPECT_NE(first, 0u);
+  EXPECT_NE(notifier.notificationId("chat-b"), 0u);
+  EXPECT_NE(notifier.notificationId("chat-b"), first);
 
   // Emit ActionInvoked for chat-a's notification (id 1) from the mock.
   QDBusMessage emitSignal = QDBusMessage::createMethodCall(
       QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
       QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("EmitSignal"));
   emitSignal << QStringLiteral("org.freedesktop.Notifications") << QStringLiteral("ActionInvoked")
-             << QStringLiteral("us") << QVariantList{QVariant::fromValue(uint(1)), QStringLiteral("default")};
+             << QStringLiteral("us") << QVariantList{QVariant::fromValue(first), QStringLiteral("default")};
   const QDBusMessage emitted = QDBusConnection::sessionBus().call(emitSignal);
   ASSERT_EQ(emitted.type(), QDBusMessage::ReplyMessage) << emitted.errorMessage().toStdString();
   for (int i = 0; i < 100 && opened.empty(); ++i) QTest::qWait(20);
