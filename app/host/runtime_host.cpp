@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "corvane/core/data_key_store.h"
 #include "corvane/core/data_protection.h"
 #include "ui/qt_conversions.h"
@@ -51,7 +53,8 @@ RuntimeHost::RuntimeHost(Options options, QObject* parent)
   auto opened = agent::RuntimeStore::openForHost(options.dataFolder / "runtime", std::move(protection));
   store_ = std::move(opened.store);
   notice_ = opened.notice;
-  if (notice_ && keyProblem) *notice_ += " (" + *keyProblem + ")";
+  // The window shows the store's own notice; why there was no key is for the log.
+  if (keyProblem) std::fprintf(stderr, "corvane: no data key, the runtime is volatile: %s\n", keyProblem->c_str());
   runner_ = std::make_unique<agent::AgentRunner>(*store_, active_);
   reloadRoots();
 }

@@ -101,6 +101,7 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   const auto dataFolder = RuntimeHost::appDataDirectory(dataFolderName(brand));
   RuntimeHost::Options runtimeOptions;
   runtimeOptions.dataFolder = dataFolder;
+  runtimeOptions.secrets = options_.secrets;
   runtimeOptions.keyService = foundation::AppInfo::main().bundleIdentifier().empty()
                                   ? std::string("org.corvane.desktop")
                                   : foundation::AppInfo::main().bundleIdentifier();
@@ -212,7 +213,7 @@ CorvaneApplication::~CorvaneApplication() {
 }
 
 void CorvaneApplication::installMenuHandlers() {
-  menus_->setHandler("checkForUpdates", [this](const std::string&) { updater_->check(true); });
+  menus_->setHandler("checkForUpdates", [this](const std::string&) { checkForUpdatesAndAlert(); });
   menus_->setHandler("quit", [this](const std::string&) { quit(); });
 }
 
@@ -250,6 +251,28 @@ void CorvaneApplication::startServices() {
     tray_->show();
   }
   QGuiApplication::setQuitOnLastWindowClosed(false);
+}
+
+void CorvaneApplication::checkForUpdatesAndAlert() {
+  if (updater_->state() == AppUpdater::State::downloading) return;  // the card shows the download
+  auto connection = std::make_shared<QMetaObject::Connection>();
+  *connection = connect(updater_.get(), &AppUpdater::checkFinished, this, [this, connection] {
+    disconnect(*connection);
+    if (updater_->state() == AppUpdater::State::error) {
+      alertTitle_ = QString::fromStdString(l10n_->text("DESKTOP_PREMIUM.CHECK_UPDATES"));
+      alertText_ = updater_->errorText();
+    } else if (updater_->state() == AppUpdater::State::upToDate) {
+      alertTitle_ = QString::fromStdString(l10n_->text(
+          "NATIVE.UPDATE.UP_TO_DATE",
+          {{"name", productName_ + " Desktop"}, {"version", updater_->currentVersionText().toStdString()}}));
+      alertText_.clear();
+    } else {
+      return;  // an offer or a download shows on the update card
+    }
+    Q_EMIT alertChanged();
+    Q_EMIT alertRequested();
+  });
+  updater_->check(true);
 }
 
 void CorvaneApplication::raiseWindow() {

@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 
 #include "corvane/core/http_client.h"
+#include "corvane/core/secret_store.h"
 
 class QQmlApplicationEngine;
 class QSystemTrayIcon;
@@ -54,6 +55,8 @@ class CorvaneApplication final : public QObject {
   Q_PROPERTY(QObject* appModel READ appModelObject CONSTANT)
   Q_PROPERTY(QString productName READ productName CONSTANT)
   Q_PROPERTY(QString webAppAddress READ webAppAddress CONSTANT)
+  Q_PROPERTY(QString alertTitle READ alertTitle NOTIFY alertChanged)
+  Q_PROPERTY(QString alertText READ alertText NOTIFY alertChanged)
 
  public:
   struct Options {
@@ -62,6 +65,8 @@ class CorvaneApplication final : public QObject {
     // Automatic update checks outside a system-wide installation.
     bool forceUpdateChecks = false;
     bool useSystemServices = true;  // D-Bus notifications, logind, portal, tray
+    // Where the data key lives; null: the keyring (or the allowed key file).
+    core::SecretStore* secrets = nullptr;
   };
 
   explicit CorvaneApplication(Options options, QObject* parent = nullptr);
@@ -85,6 +90,11 @@ class CorvaneApplication final : public QObject {
   QObject* runtimeObject() const;
   QObject* appModelObject() const;
   QString productName() const;
+  QString alertTitle() const { return alertTitle_; }
+  QString alertText() const { return alertText_; }
+  // The menu's check for updates: a check a person asked for, then an alert
+  // for "up to date" and for a failure (an offer shows on the update card).
+  Q_INVOKABLE void checkForUpdatesAndAlert();
   // The edition's web app, where a blocked version can still be used.
   QString webAppAddress() const;
 
@@ -96,6 +106,10 @@ class CorvaneApplication final : public QObject {
   RuntimeHost& runtime() { return *runtime_; }
   foundation::SettingsStore& settings() { return *settings_; }
   QQuickWindow* window() const { return window_; }
+
+ signals:
+  void alertChanged();
+  void alertRequested();
 
  private:
   void startServices();
@@ -122,6 +136,8 @@ class CorvaneApplication final : public QObject {
   std::unique_ptr<MenuModel> menus_;
   std::unique_ptr<QSystemTrayIcon> tray_;
   QPointer<QQuickWindow> window_;
+  QString alertTitle_;
+  QString alertText_;
 };
 
 }  // namespace corvane::app

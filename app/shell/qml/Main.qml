@@ -28,6 +28,26 @@ ApplicationWindow {
         sourceComponent: window.app.gate.required ? updateRequired : rootView
     }
 
+    Dialog {
+        id: alert
+        objectName: "alert"
+        anchors.centerIn: parent
+        modal: true
+        title: window.app.alertTitle
+        standardButtons: Dialog.Ok
+        Label {
+            text: window.app.alertText
+            visible: text.length > 0
+            wrapMode: Text.WordWrap
+            width: 360
+        }
+    }
+
+    Connections {
+        target: window.app
+        function onAlertRequested() { alert.open() }
+    }
+
     Component {
         id: rootView
         RootView { app: window.app }

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 
 #include "corvane/testing/temp_dir.h"
+#include "host/runtime_host.h"
 #include "shell/app_updater.h"
 #include "shell/corvane_application.h"
 #include "corvane/foundation/settings_store.h"
@@ -19,9 +20,22 @@
 namespace corvane::app {
 namespace {
 
+// A keyring that refuses every access.
+struct RefusingSecretStore final : core::SecretStore {
+  core::SecretLookup copyData(const core::SecretItemId&) override {
+    return {core::secret_status::kNotAvailable, "refused"};
+  }
+  core::SecretResult add(const core::SecretItemId&, const core::SecretItemAttributes&, core::ByteView) override {
+    return {core::secret_status::kNotAvailable, "refused"};
+  }
+  core::SecretResult remove(const core::SecretItemId&) override { return {core::secret_status::kNotAvailable, "refused"}; }
+  core::FileLock lockForCreate() override { return {}; }
+  std::string description() const override { return "refusing"; }
+};
+
 class ScreensTest : public ::testing::Test {
  protected:
-  ScreensTest() {
+  explicit ScreensTest(core::SecretStore* secrets = nullptr) {
     const auto home = temp.path();
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
@@ -32,6 +46,7 @@ class ScreensTest : public ::testing::Test {
     CorvaneApplication::Options options;
     options.settingsFile = home / "config" / "settings.json";
     options.useSystemServices = false;
+    options.secrets = secrets;
     app = std::make_unique<CorvaneApplication>(options);
     registerQmlModules(harness.engine());
   }
@@ -60,10 +75,27 @@ class ScreensTest : public ::testing::Test {
   testing::ViewHarness harness;
 };
 
+class VolatileScreensTest : public ScreensTest {
+ protected:
+  VolatileScreensTest() : ScreensTest(&refusing) {}
+  static RefusingSecretStore refusing;
+};
+RefusingSecretStore VolatileScreensTest::refusing;
+
+TEST_F(VolatileScreensTest, WithoutAKeyringTheWindowSaysNothingIsKept) {
+  ASSERT_NE(loadMain(), nullptr);
+  EXPECT_TRUE(app->runtime().isVolatile());
+  EXPECT_TRUE(visible("volatileNotice"));
+  harness.screenshot("volatile-notice");
+  EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
+
 TEST_F(ScreensTest, SignedOutShowsThePlaceholderWithTheTitle) {
   ASSERT_NE(loadMain(), nullptr);
   EXPECT_EQ(app->root().phaseName(), "signedOut");
   EXPECT_TRUE(visible("signedOutPlaceholder"));
+  EXPECT_FALSE(app->runtime().isVolatile());
+  EXPECT_FALSE(visible("volatileNotice"));
   EXPECT_EQ(textOf("appTitle"), "Velmora Desktop");
   harness.screenshot("signed-out");
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
