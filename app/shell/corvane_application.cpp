@@ -215,6 +215,52 @@ CorvaneApplication::~CorvaneApplication() {
 void CorvaneApplication::installMenuHandlers() {
   menus_->setHandler("checkForUpdates", [this](const std::string&) { checkForUpdatesAndAlert(); });
   menus_->setHandler("quit", [this](const std::string&) { quit(); });
+  // The other commands act on the focused main window's workspace, by the
+  // invokable of the same name; without a workspace they do nothing.
+  for (const char* command : {"newChat", "newChatInFolder", "chooseWorkFolder", "toggleRightPanel",
+                              "toggleCommandPalette", "focusComposer", "stopShownChat", "toggleVoice",
+                              "showShortcuts"}) {
+    menus_->setHandler(command, [this, command](const std::string&) {
+      if (QObject* workspace = appModel_->workspace()) QMetaObject::invokeMethod(workspace, command);
+    });
+  }
+  for (const char* command : {"go", "inspector"}) {
+    menus_->setHandler(command, [this, command](const std::string& argument) {
+      if (QObject* workspace = appModel_->workspace()) {
+        QMetaObject::invokeMethod(workspace, command, Q_ARG(QString, QString::fromStdString(argument)));
+      }
+    });
+  }
+  const auto refocus = [this] { menus_->setFocus(menuFocusOf(appModel_->workspace())); };
+  connect(appModel_.get(), &AppModel::workspaceChanged, this, [this, refocus] {
+    if (QObject* workspace = appModel_->workspace()) {
+      // A workspace announces changes of what the menus read with menuStateChanged().
+      if (workspace->metaObject()->indexOfSignal("menuStateChanged()") >= 0) {
+        connect(workspace, SIGNAL(menuStateChanged()), menus_.get(), SLOT(rebuild()), Qt::UniqueConnection);
+        connect(workspace, SIGNAL(menuStateChanged()), this, SLOT(refreshMenuFocus()), Qt::UniqueConnection);
+      }
+    }
+    refocus();
+  });
+}
+
+void CorvaneApplication::refreshMenuFocus() { menus_->setFocus(menuFocusOf(appModel_->workspace())); }
+
+MenuFocus CorvaneApplication::menuFocusOf(const QObject* workspace) {
+  MenuFocus focus;
+  if (workspace == nullptr) return focus;
+  focus.hasWorkspace = true;
+  const QString chat = workspace->property("shownChatId").toString();
+  if (!chat.isEmpty()) focus.shownChat = chat.toStdString();
+  focus.shownChatRunning = workspace->property("shownChatRunning").toBool();
+  focus.voiceAvailable = workspace->property("voiceAvailable").toBool();
+  focus.voiceActive = workspace->property("voiceActive").toBool();
+  for (const QVariant& entry : workspace->property("navigationEntries").toList()) {
+    const QVariantMap map = entry.toMap();
+    focus.navigationEntries.push_back(
+        {map.value("destination").toString().toStdString(), map.value("titleKey").toString().toStdString()});
+  }
+  return focus;
 }
 
 bool CorvaneApplication::start(QQmlApplicationEngine& engine) {

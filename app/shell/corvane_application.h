@@ -11,6 +11,7 @@
 
 #include "corvane/core/http_client.h"
 #include "corvane/core/secret_store.h"
+#include "shell/menu_commands.h"
 
 class QQmlApplicationEngine;
 class QSystemTrayIcon;
@@ -110,6 +111,17 @@ class CorvaneApplication final : public QObject {
  signals:
   void alertChanged();
   void alertRequested();
+
+ private slots:
+  void refreshMenuFocus();
+
+ public:
+  // What the menus read of a workspace: the properties "shownChatId",
+  // "shownChatRunning", "voiceAvailable", "voiceActive" and
+  // "navigationEntries" (maps of "destination" and "titleKey"); the menu
+  // commands call its invokables of the same names ("newChat", "go"(QString),
+  // "inspector"(QString), ...).
+  static MenuFocus menuFocusOf(const QObject* workspace);
 
  private:
   void startServices();
