@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QUrl>
 
 #include "corvane/agent/managed_policy.h"
@@ -269,8 +270,40 @@ bool CorvaneApplication::start(QQmlApplicationEngine& engine) {
   engine.load(QUrl(QStringLiteral("qrc:/Corvane/Shell/Main.qml")));
   if (engine.rootObjects().isEmpty()) return false;
   window_ = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+  if (window_) autosaveFrame(*window_);
   startServices();
   return window_ != nullptr;
+}
+
+void CorvaneApplication::autosaveFrame(QQuickWindow& window) {
+  // The frame saved under the window's name is applied before saving starts.
+  const std::string key = std::string("native.windowFrame.") + kFrameName;
+  if (const auto saved = settings_->get(key); saved && saved->isObject()) {
+    const auto number = [&](std::string_view name) {
+      const core::JSONValue* value = saved->member(name);
+      return value != nullptr ? static_cast<int>(value->numberValue().value_or(0)) : 0;
+    };
+    const int width = std::max(number("width"), 900);
+    const int height = std::max(number("height"), 600);
+    window.setGeometry(number("x"), number("y"), width, height);
+  }
+  auto* timer = new QTimer(this);
+  timer->setSingleShot(true);
+  timer->setInterval(500);
+  connect(timer, &QTimer::timeout, this, [this, key] {
+    if (!window_ || window_->visibility() == QWindow::FullScreen || window_->visibility() == QWindow::Maximized) return;
+    try {
+      settings_->set(key, core::JSONValue::object({{"x", core::JSONValue(window_->x())},
+                                                   {"y", core::JSONValue(window_->y())},
+                                                   {"width", core::JSONValue(window_->width())},
+                                                   {"height", core::JSONValue(window_->height())}}));
+    } catch (const std::exception&) {
+      // The frame is a convenience; an unwritable settings file loses it.
+    }
+  });
+  for (auto signal : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged}) {
+    connect(&window, signal, timer, qOverload<>(&QTimer::start));
+  }
 }
 
 void CorvaneApplication::startServices() {

@@ -124,6 +124,8 @@ class CorvaneApplication final : public QObject {
   static MenuFocus menuFocusOf(const QObject* workspace);
 
  private:
+  static constexpr const char* kFrameName = "CorvaneMainWindow";
+  void autosaveFrame(QQuickWindow& window);
   void startServices();
   void installMenuHandlers();
 

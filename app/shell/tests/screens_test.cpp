@@ -169,3 +169,35 @@ TEST_F(ScreensTest, UpdateRequiredScreen) {
 
 }  // namespace
 }  // namespace corvane::app
+
+#include <QQmlApplicationEngine>
+#include <QTest>
+
+namespace corvane::app {
+namespace {
+
+TEST_F(ScreensTest, TheWindowFrameIsSavedAndRestored) {
+  const std::string key = "native.windowFrame.CorvaneMainWindow";
+  {
+    QQmlApplicationEngine engine;
+    ASSERT_TRUE(app->start(engine));
+    ASSERT_NE(app->window(), nullptr);
+    EXPECT_EQ(app->window()->width(), 1280);  // the first size, with no saved frame
+    app->window()->resize(1000, 700);
+    for (int i = 0; i < 300 && !app->settings().get(key); ++i) QTest::qWait(10);
+    ASSERT_TRUE(app->settings().get(key));
+    EXPECT_EQ(app->settings().get(key)->member("width")->intValue(), 1000);
+  }
+  CorvaneApplication::Options options;
+  options.settingsFile = temp.path() / "config" / "settings.json";
+  options.useSystemServices = false;
+  app.reset();
+  app = std::make_unique<CorvaneApplication>(options);
+  QQmlApplicationEngine engine;
+  ASSERT_TRUE(app->start(engine));
+  EXPECT_EQ(app->window()->width(), 1000);
+  EXPECT_EQ(app->window()->height(), 700);
+}
+
+}  // namespace
+}  // namespace corvane::app
