@@ -79,3 +79,68 @@ TEST(DBusNotifierWithoutBus, IsQuietlyUnavailable) {
 
 }  // namespace
 }  // namespace corvane::app
+
+#include <QSignalSpy>
+
+#include "shell/logind_keep_awake.h"
+
+namespace corvane::app {
+namespace {
+
+// logind's manager, mocked on the session bus of this test.
+class LogindTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+    mock.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-m"), QStringLiteral("dbusmock"),
+                                                    QStringLiteral("--session"), QStringLiteral("--template"),
+                                                    QStringLiteral("logind")});
+    ASSERT_TRUE(mock.waitForStarted(5000));
+    for (int i = 0; i < 200; ++i) {
+      const auto owned =
+          QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.login1"));
+      if (owned.isValid() && owned.value()) return;
+      QTest::qWait(25);
+    }
+    FAIL() << "the mock logind did not appear";
+  }
+  void TearDown() override {
+    if (mock.state() != QProcess::NotRunning) {
+      mock.terminate();
+      mock.waitForFinished(3000);
+    }
+  }
+  QProcess mock;
+};
+
+TEST_F(LogindTest, HoldsAnInhibitorAndReportsSleepAndWake) {
+  LogindKeepAwake keepAwake(QStringLiteral("Velmora"), QDBusConnection::sessionBus());
+  keepAwake.acquire("Velmora: taak loopt");
+  EXPECT_TRUE(keepAwake.held());
+  keepAwake.release();
+  EXPECT_FALSE(keepAwake.held());
+
+  QSignalSpy sleeping(&keepAwake, &LogindKeepAwake::aboutToSleep);
+  QSignalSpy woke(&keepAwake, &LogindKeepAwake::woke);
+  for (const bool going : {true, false}) {
+    QDBusMessage emitSignal = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("EmitSignal"));
+    emitSignal << QStringLiteral("org.freedesktop.login1.Manager") << QStringLiteral("PrepareForSleep")
+               << QStringLiteral("b") << QVariantList{going};
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(emitSignal);
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+  }
+  for (int i = 0; i < 100 && woke.isEmpty(); ++i) QTest::qWait(20);
+  EXPECT_EQ(sleeping.count(), 1);
+  EXPECT_EQ(woke.count(), 1);
+}
+
+TEST(LogindWithoutBus, IsQuietlyOff) {
+  LogindKeepAwake keepAwake(QStringLiteral("Velmora"), QDBusConnection(QStringLiteral("none")));
+  keepAwake.acquire("reason");
+  EXPECT_FALSE(keepAwake.held());
+}
+
+}  // namespace
+}  // namespace corvane::app
