@@ -2,12 +2,14 @@
 // "<Group>/<Case>/ours" beside "<Group>/<Case>/peer" (the established library
 // doing the same work on the same input) and optionally
 // "<Group>/<Case>/ceiling" (the fastest known tool, for scale). After the usual
-// console output a summary pairs them and prints peer/ours, so a regression
-// against the peer shows as a ratio dropping below the target.
+// console output a summary pairs them and prints ours/peer of the median real
+// times (lower is better: 0.5x means we take half the peer's time), so a
+// regression against the peer shows as a ratio rising above the goal.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iomanip>
 #include <map>
@@ -19,16 +21,19 @@
 
 namespace {
 
-// Real time in seconds per iteration, averaged over the runs reported.
+// Real time in seconds per iteration: the median over the repetitions (the
+// "_median" aggregate when repetitions ran, else the median of the runs).
 struct Timing {
-  double totalSeconds = 0;
-  int runs = 0;
-  std::optional<double> meanAggregate;  // preferred when repetitions ran
+  std::vector<double> runs;
+  std::optional<double> medianAggregate;
 
   std::optional<double> seconds() const {
-    if (meanAggregate) return meanAggregate;
-    if (runs == 0) return std::nullopt;
-    return totalSeconds / runs;
+    if (medianAggregate) return medianAggregate;
+    if (runs.empty()) return std::nullopt;
+    std::vector<double> sorted = runs;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
   }
 };
 
@@ -70,7 +75,7 @@ class PairingReporter : public benchmark::ConsoleReporter {
     std::ostream& out = GetOutputStream();
     std::size_t width = 0;
     for (const auto& name : order_) width = std::max(width, name.size());
-    out << "\nSummary (real time per iteration; peer/ours above 1 means we are faster)\n";
+    out << "\nSummary (median real time per iteration; ours/peer below 1 means we are faster)\n";
     for (const auto& name : order_) {
       const Row& row = rows_.at(name);
       const auto ours = row.ours.seconds();
@@ -78,12 +83,12 @@ class PairingReporter : public benchmark::ConsoleReporter {
       const auto ceiling = row.ceiling.seconds();
       out << std::left << std::setw(static_cast<int>(width)) << name << "  ours " << std::setw(9)
           << formatTime(ours) << " peer " << std::setw(9) << formatTime(peer);
-      if (ours && peer && *ours > 0) {
+      if (ours && peer && *peer > 0) {
         std::ostringstream ratio;
-        ratio << std::fixed << std::setprecision(2) << *peer / *ours << "x";
-        out << " peer/ours " << std::setw(7) << ratio.str();
+        ratio << std::fixed << std::setprecision(2) << *ours / *peer << "x";
+        out << " ours/peer " << std::setw(7) << ratio.str();
       } else {
-        out << " peer/ours " << std::setw(7) << "-";
+        out << " ours/peer " << std::setw(7) << "-";
       }
       if (ceiling) out << " ceiling " << formatTime(ceiling);
       out << '\n';
@@ -120,11 +125,10 @@ class PairingReporter : public benchmark::ConsoleReporter {
     Timing& timing = parts[roleAt] == "ours" ? row.ours : parts[roleAt] == "peer" ? row.peer : row.ceiling;
     const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
     if (run.run_type == Run::RT_Aggregate) {
-      if (run.aggregate_name == "mean") timing.meanAggregate = seconds;
+      if (run.aggregate_name == "median") timing.medianAggregate = seconds;
       return;
     }
-    timing.totalSeconds += seconds;
-    ++timing.runs;
+    timing.runs.push_back(seconds);
   }
 
   std::map<std::string, Row> rows_;

@@ -1,6 +1,8 @@
 // The SQLite layer against the raw SQLite C API doing the same work: the same
-// file in WAL mode with the same pragmas, each statement prepared per call,
-// and rows copied out into values the caller owns.
+// file in WAL mode with the same pragmas (synchronous left at its default on
+// both sides), the peer preparing each statement once and reusing it as a
+// hand-written program would, and rows copied out into values the caller
+// owns.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -77,15 +79,23 @@ sqlite3* openRaw(const fs::path& file) {
   return db;
 }
 
-void insertRaw(sqlite3* db, int i) {
+// One prepared statement for the connection's life.
+struct RawStatement {
+  RawStatement(sqlite3* db, const char* sql) { check(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), db); }
+  ~RawStatement() { sqlite3_finalize(statement); }
+  RawStatement(const RawStatement&) = delete;
+  RawStatement& operator=(const RawStatement&) = delete;
   sqlite3_stmt* statement = nullptr;
-  check(sqlite3_prepare_v2(db, kInsert, -1, &statement, nullptr), db);
+};
+
+void insertRaw(sqlite3* db, sqlite3_stmt* statement, int i) {
   const std::string name = nameOf(i);
   sqlite3_bind_text(statement, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
   sqlite3_bind_double(statement, 2, i * 0.5);
   sqlite3_bind_int64(statement, 3, i % 2);
   check(sqlite3_step(statement), db);
-  sqlite3_finalize(statement);
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
 }
 
 // ---- figures ----------------------------------------------------------------
@@ -108,21 +118,25 @@ void insertOurs(benchmark::State& state) {
 void insertPeer(benchmark::State& state) {
   BenchFolder folder;
   sqlite3* db = openRaw(folder.file());
-  for (auto _ : state) {
-    state.PauseTiming();
-    check(sqlite3_exec(db, "DELETE FROM items", nullptr, nullptr, nullptr), db);
-    state.ResumeTiming();
-    check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
-    for (int i = 0; i < kRows; ++i) insertRaw(db, i);
-    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+  {
+    RawStatement insert(db, kInsert);
+    for (auto _ : state) {
+      state.PauseTiming();
+      check(sqlite3_exec(db, "DELETE FROM items", nullptr, nullptr, nullptr), db);
+      state.ResumeTiming();
+      check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+      for (int i = 0; i < kRows; ++i) insertRaw(db, insert.statement, i);
+      check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    }
   }
   sqlite3_close_v2(db);
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
 void fill(sqlite3* db) {
+  RawStatement insert(db, kInsert);
   check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
-  for (int i = 0; i < kRows; ++i) insertRaw(db, i);
+  for (int i = 0; i < kRows; ++i) insertRaw(db, insert.statement, i);
   check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
 }
 
@@ -141,14 +155,33 @@ void queryOurs(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// The same rows read in place into the caller's own values, as the peer does.
+void queryInPlaceOurs(benchmark::State& state) {
+  BenchFolder folder;
+  {
+    sqlite3* raw = openRaw(folder.file());
+    fill(raw);
+    sqlite3_close_v2(raw);
+  }
+  SQLiteDatabase db(folder.file());
+  for (auto _ : state) {
+    std::vector<RawItem> items;
+    db.forEachRow(kSelect, {}, [&](const corvane::core::SQLRowReader& row) {
+      items.push_back(RawItem{row.integer(0), std::string(row.text(1)), row.real(2), row.integer(3)});
+    });
+    benchmark::DoNotOptimize(items.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
 void queryPeer(benchmark::State& state) {
   BenchFolder folder;
   sqlite3* db = openRaw(folder.file());
   fill(db);
+  RawStatement select(db, kSelect);
   for (auto _ : state) {
     std::vector<RawItem> items;
-    sqlite3_stmt* statement = nullptr;
-    check(sqlite3_prepare_v2(db, kSelect, -1, &statement, nullptr), db);
+    sqlite3_stmt* statement = select.statement;
     int rc = 0;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
       RawItem item;
@@ -160,9 +193,11 @@ void queryPeer(benchmark::State& state) {
       items.push_back(std::move(item));
     }
     check(rc, db);
-    sqlite3_finalize(statement);
+    sqlite3_reset(statement);
     benchmark::DoNotOptimize(items.data());
   }
+  sqlite3_finalize(select.statement);
+  select.statement = nullptr;
   sqlite3_close_v2(db);
   state.SetItemsProcessed(state.iterations() * kRows);
 }
@@ -172,6 +207,8 @@ const bool registered = [] {
   benchmark::RegisterBenchmark("SQLite/insert10k/peer", insertPeer)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("SQLite/query10k/ours", queryOurs)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("SQLite/query10k/peer", queryPeer)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("SQLite/query10kInPlace/ours", queryInPlaceOurs)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("SQLite/query10kInPlace/peer", queryPeer)->Unit(benchmark::kMillisecond);
   return true;
 }();
 

@@ -52,7 +52,9 @@ DesktopGoal DesktopGoal::fromJSON(const JSONValue& value) {
   if (!status) r.fail(DecodeErrorCode::invalidValue, "status", "unknown status \"" + statusText + "\"");
   goal.status = *status;
   goal.blockedReason = r.optionalString("blockedReason");
-  goal.updatedAt = r.optionalInteger("updatedAt");
+  // Every key but "blockedReason" is required; a goal without its time is
+  // not one this system stored.
+  goal.updatedAt = r.integer("updatedAt");
   return goal;
 }
 

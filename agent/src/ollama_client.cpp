@@ -242,9 +242,14 @@ core::HttpRequest OllamaClient::makeRequest(std::string_view path,
 
 JSONValue OllamaClient::request(std::string_view path, const std::optional<JSONValue>& body,
                                 std::chrono::milliseconds timeout, std::stop_token stop) const {
+  core::HttpRequest call = makeRequest(path, body, timeout);
+  // A short call is bounded as a whole, not only between bytes: a server
+  // that trickles a byte now and then would otherwise hold it for as long
+  // as it likes.
+  call.timeout = std::min(call.timeout, timeout);
   core::HttpResponse response;
   try {
-    response = http_->send(makeRequest(path, body, timeout), stop);
+    response = http_->send(call, stop);
   } catch (...) {
     rethrowFailure(std::current_exception(), stop);
   }

@@ -182,14 +182,17 @@ TEST(AgentTodoTest, StatusesUseTheirSnakeCaseTexts) {
                     DecodeErrorCode::invalidValue, "status");
 }
 
-TEST(DesktopGoalTest, RoundTripsWithAndWithoutOptionalFields) {
+TEST(DesktopGoalTest, RoundTripsWithAndWithoutBlockedReasonAndNeedsUpdatedAt) {
   DesktopGoal goal{"chat1", "Finish the report", {{"has intro", true}, {"has summary", false}},
                    DesktopGoal::Status::paused, "waiting for data", 1700000000000};
   EXPECT_EQ(DesktopGoal::fromJSON(goal.toJSON()), goal);
   goal.blockedReason.reset();
-  goal.updatedAt.reset();
   EXPECT_EQ(goal.toJSON().member("blockedReason"), nullptr);
   EXPECT_EQ(DesktopGoal::fromJSON(goal.toJSON()), goal);
+  // Every key but "blockedReason" is required.
+  goal.updatedAt.reset();
+  const JSONValue withoutTime = goal.toJSON();
+  expectDecodeError([&] { DesktopGoal::fromJSON(withoutTime); }, DecodeErrorCode::missingKey, "updatedAt");
 }
 
 TEST(DesktopCommandTest, RoundTripsItsRecordAndNeedsAnId) {

@@ -139,6 +139,29 @@ TEST_F(OllamaClientTest, StatusDescribesEveryFailureInsteadOfThrowing) {
   }
 }
 
+TEST_F(OllamaClientTest, ShortCallsAreBoundedAsAWholeNotOnlyBetweenBytes) {
+  options.shortTimeout = 500ms;
+  // A byte every 100 ms never trips a 500 ms idle timer; the whole answer
+  // takes 3 s.
+  auto trickle = [](const LoopbackRequest&, LoopbackResponseWriter& out) {
+    out.startChunked(200, {{"Content-Type", "application/json"}});
+    for (const char c : std::string(R"({"version":"0.6.2","models":[]              })")) {
+      if (!out.writeChunk(std::string(1, c)) || out.waitForStop(100ms)) return;
+    }
+    out.finishChunked();
+  };
+  server.route("GET", "/api/version", trickle);
+  server.route("GET", "/api/tags", trickle);
+  const OllamaStatus status = client().status();
+  EXPECT_FALSE(status.connected);
+  try {
+    client().listModels();
+    FAIL() << "a trickling list answer outlived its time-out";
+  } catch (const core::HttpError& e) {
+    EXPECT_EQ(e.code(), core::HttpErrorCode::timedOut);
+  }
+}
+
 TEST_F(OllamaClientTest, StatusOfAnUnreachableServerIsNotConnected) {
   std::string url;
   {

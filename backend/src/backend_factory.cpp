@@ -32,6 +32,7 @@ std::optional<FirebaseConfig> loadFirebaseConfig(const std::optional<std::filesy
         config.storageBucket = firebase->string("storageBucket").value_or("");
         config.region = firebase->string("region").value_or(std::string(kDefaultRegion));
         config.authDomain = firebase->string("authDomain").value_or("");
+        config.appCheckToken = firebase->string("appCheckToken").value_or("");
       }
     }
   }
@@ -40,6 +41,7 @@ std::optional<FirebaseConfig> loadFirebaseConfig(const std::optional<std::filesy
   if (auto v = environment("CORVANE_FIREBASE_STORAGE_BUCKET")) config.storageBucket = *v;
   if (auto v = environment("CORVANE_FIREBASE_REGION")) config.region = *v;
   if (auto v = environment("CORVANE_FIREBASE_AUTH_DOMAIN")) config.authDomain = *v;
+  if (auto v = environment("CORVANE_FIREBASE_APP_CHECK_TOKEN")) config.appCheckToken = *v;
   if (config.projectId.empty() || config.apiKey.empty() || config.storageBucket.empty()) return std::nullopt;
   return config;
 }

@@ -80,10 +80,12 @@ bool isValidId(std::string_view id) noexcept { return idProblem(id) == nullptr; 
 
 bool isValidDatabaseName(std::string_view name) noexcept {
   if (name == kDefaultDatabase) return true;
-  if (name.empty() || name.size() > kMaxDatabaseNameLength) return false;
+  // What the service accepts: 4 to 63 of lower-case letters, digits and
+  // "-", starting with a letter and not ending in "-".
+  if (name.size() < kMinDatabaseNameLength || name.size() > kMaxDatabaseNameLength) return false;
   for (char c : name)
     if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
-  return name.front() != '-' && name.back() != '-';
+  return name.front() >= 'a' && name.front() <= 'z' && name.back() != '-';
 }
 
 void validateDatabaseName(std::string_view name) {

@@ -47,10 +47,13 @@ TEST(DocumentPathTest, CollectionPathsNeedAnOddSegmentCount) {
   EXPECT_EQ(CollectionPath("accounts/u1/transcripties").id(), "transcripties");
 }
 
-TEST(DatabaseNameTest, OnlyDefaultOrLowerCaseNames) {
-  for (const char* good : {"(default)", "tenant-a", "a", "school42"}) EXPECT_TRUE(isValidDatabaseName(good)) << good;
-  for (const char* bad : {"", "Tenant", "a_b", "-a", "a-", "a/b", "..", "(Default)", "ä"})
+TEST(DatabaseNameTest, OnlyDefaultOrNamesTheServiceAccepts) {
+  for (const char* good : {"(default)", "tenant-a", "abcd", "school42", "a-1-b"})
+    EXPECT_TRUE(isValidDatabaseName(good)) << good;
+  for (const char* bad : {"", "a", "abc", "1abc", "9-tenant", "Tenant", "a_b", "-abc", "abc-", "a/bc", "....",
+                          "(Default)", "äbcd"})
     EXPECT_FALSE(isValidDatabaseName(bad)) << bad;
+  EXPECT_TRUE(isValidDatabaseName(std::string(63, 'a')));
   EXPECT_FALSE(isValidDatabaseName(std::string(64, 'a')));
 }
 

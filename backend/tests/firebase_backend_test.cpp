@@ -56,16 +56,20 @@ class MemoryCredentials final : public CredentialStore {
 firebase::FirebaseOptions testOptions() {
   firebase::FirebaseOptions options;
   // Small enough that the suite's 300 kB file goes through a resumable
-  // session in several chunks.
+  // session in more than one chunk (the protocol's 256 KiB unit).
   options.resumableThreshold = 100'000;
-  options.chunkSize = 256u << 10 >> 2;
+  options.chunkSize = firebase::kChunkGranularity;
   options.pollInterval = 200ms;
   return options;
 }
 
 class FirebaseHarness final : public BackendHarness {
  public:
-  explicit FirebaseHarness(std::filesystem::path folder) : folder_(std::move(folder)) { start(); }
+  explicit FirebaseHarness(std::filesystem::path folder) : folder_(std::move(folder)) {
+    fake_.createDatabase("tenant-a");
+    fake_.createDatabase("tenant-b");
+    start();
+  }
   ~FirebaseHarness() override { backend_.reset(); }
 
   Backend& backend() override { return *backend_; }
@@ -231,8 +235,12 @@ TEST_F(FirebaseProtocolTest, StreamDecoderHandlesSplitEventsAndErrors) {
   EXPECT_EQ(decoder.feedLine("data: 5}"), Step::none);
   EXPECT_EQ(decoder.feedLine(""), Step::message);
   EXPECT_EQ(decoder.message(), JSONValue(5));
-  EXPECT_EQ(decoder.feedLine(R"(data: {"error":{"status":"RESOURCE_EXHAUSTED","message":"quota"}})"), Step::none);
-  EXPECT_EQ(decoder.feedLine(""), Step::failure);
+  // A data line holding a whole JSON object is an event by itself (the
+  // single-newline framing); the blank line after it then ends nothing.
+  EXPECT_EQ(decoder.feedLine(R"(data: {"message":6})"), Step::message);
+  EXPECT_EQ(decoder.message(), JSONValue(6));
+  EXPECT_EQ(decoder.feedLine(""), Step::none);
+  EXPECT_EQ(decoder.feedLine(R"(data: {"error":{"status":"RESOURCE_EXHAUSTED","message":"quota"}})"), Step::failure);
   EXPECT_EQ(decoder.failure()->code, "resource-exhausted");
   EXPECT_EQ(decoder.failure()->message, "quota");
 }
@@ -247,16 +255,41 @@ TEST_F(FirebaseProtocolTest, SlowServerTimesOutAsDeadlineExceeded) {
   EXPECT_EQ(streamError.status(), "deadline-exceeded");
 }
 
-TEST_F(FirebaseProtocolTest, DocumentIdsArePercentEncodedInTheUrl) {
-  server_.setFallback(LoopbackServer::respond(404, R"({"error":{"code":404,"status":"NOT_FOUND"}})"));
-  const DocumentPath path = DocumentPath::fromSegments({"chats", "a b ✓?#%"});
-  EXPECT_FALSE(backend_->database().get(path).exists());
-  backend_->database("tenant-a").get(DocumentPath("x/y"));
+TEST_F(FirebaseProtocolTest, PathsAreEncodedAsTheOfficialClientsDo) {
+  server_.setFallback(LoopbackServer::respond(200, "[]"));
+  const DocumentPath parent = DocumentPath::fromSegments({"chats", "a b ✓?#%(x)@+:;="});
+  backend_->database().query(Query(parent.collection("messages")));
+  backend_->database("tenant-a").query(Query(CollectionPath("x")));
   const auto requests = server_.requests();
   ASSERT_EQ(requests.size(), 2u);
+  // RFC 3986 path characters stay literal ("(default)", "@", "+", ":"); "/",
+  // "?", "#", "%", spaces and non-ASCII are escaped.
   EXPECT_EQ(requests[0].path,
-            "/v1/projects/demo-project/databases/%28default%29/documents/chats/a%20b%20%E2%9C%93%3F%23%25");
-  EXPECT_EQ(requests[1].path, "/v1/projects/demo-project/databases/tenant-a/documents/x/y");
+            "/v1/projects/demo-project/databases/(default)/documents/chats/a%20b%20%E2%9C%93%3F%23%25(x)@+:;=:runQuery");
+  EXPECT_EQ(requests[1].path, "/v1/projects/demo-project/databases/tenant-a/documents:runQuery");
+}
+
+TEST_F(FirebaseProtocolTest, NamedDatabasesCarryTheRoutingHeader) {
+  server_.setFallback(LoopbackServer::respond(200, "[]"));
+  backend_->database().query(Query(CollectionPath("x")));
+  backend_->database("tenant-a").query(Query(CollectionPath("x")));
+  const auto requests = server_.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_FALSE(requests[0].header("x-goog-request-params").has_value());
+  EXPECT_EQ(requests[1].header("x-goog-request-params"), "project_id=demo-project&database_id=tenant-a");
+}
+
+TEST_F(FirebaseProtocolTest, DocumentReadsGoThroughBatchGetAndReadItsMissingAnswer) {
+  const std::string name = "projects/demo-project/databases/(default)/documents/chats/c1";
+  server_.setFallback(LoopbackServer::respond(200, R"([{"missing":")" + name + R"(","readTime":"2026-01-01T00:00:00Z"}])"));
+  EXPECT_FALSE(backend_->database().get(DocumentPath("chats/c1")).exists());
+  const auto request = server_.requests().at(0);
+  EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(request.path, "/v1/projects/demo-project/databases/(default)/documents:batchGet");
+  EXPECT_EQ(JSONValue::parse(request.body), JSONValue::object({{"documents", JSONValue::array({JSONValue(name)})}}));
+  // An answer that names neither the document nor its absence is not "absent".
+  server_.setFallback(LoopbackServer::respond(200, R"([{"readTime":"2026-01-01T00:00:00Z"}])"));
+  EXPECT_THROW(backend_->database().get(DocumentPath("chats/c1")), BackendError);
 }
 
 TEST_F(FirebaseProtocolTest, BadPathsAreRefusedBeforeAnyRequest) {
@@ -266,6 +299,30 @@ TEST_F(FirebaseProtocolTest, BadPathsAreRefusedBeforeAnyRequest) {
   EXPECT_THROW(backend_->storage().metadata("a/../../b"), BackendError);
   EXPECT_THROW(backend_->functions().call("../admin", JSONValue()), FunctionsError);
   EXPECT_EQ(server_.requestCount(), 0u);
+}
+
+TEST_F(FirebaseProtocolTest, DownloadThatDiffersFromTheStoredSizeFailsAndLeavesNoFile) {
+  for (const std::size_t served : {std::size_t{4}, std::size_t{6}, std::size_t{100'000}}) {
+    LoopbackServer storage;
+    storage.setFallback([served](const corvane::testing::LoopbackRequest& request,
+                                 corvane::testing::LoopbackResponseWriter& out) {
+      if (request.query.find("alt=media") != std::string::npos) {
+        out.sendResponse(200, {{"Content-Type", "application/octet-stream"}}, std::string(served, 'b'));
+      } else {
+        out.sendResponse(200, {{"Content-Type", "application/json"}},
+                         R"({"name":"files/a.bin","size":"5","contentType":"application/octet-stream"})");
+      }
+    });
+    auto config = config_;
+    config.storageBaseUrl = storage.baseUrl();
+    BackendConfig backendConfig;
+    backendConfig.dataFolder = folder_.path();
+    backendConfig.credentials = &credentials_;
+    auto backend = firebase::makeFirebaseBackend(config, backendConfig, testOptions());
+    const auto target = folder_.path() / "a.bin";
+    EXPECT_THROW(backend->storage().downloadToFile("files/a.bin", target), BackendError) << served;
+    EXPECT_FALSE(std::filesystem::exists(target)) << served;
+  }
 }
 
 TEST_F(FirebaseProtocolTest, RestErrorBodyBecomesTypedBackendError) {
@@ -285,6 +342,154 @@ TEST_F(FirebaseProtocolTest, RestErrorBodyBecomesTypedBackendError) {
   } catch (const BackendError& e) {
     EXPECT_EQ(e.code(), BackendErrorCode::unavailable);
   }
+}
+
+// ---- against the strict fake ---------------------------------------------
+
+BackendErrorCode codeOf(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const BackendError& e) {
+    return e.code();
+  }
+  ADD_FAILURE() << "no BackendError";
+  return BackendErrorCode::internal;
+}
+
+TEST(FirebaseWireTest, AMissingDatabaseIsAnErrorNotAnEmptyDatabase) {
+  TempFolder folder;
+  FirebaseHarness harness(folder.path());
+  auto& missing = harness.backend().database("nowhere");
+  EXPECT_EQ(codeOf([&] { missing.get(DocumentPath("chats/c1")); }), BackendErrorCode::notFound);
+  EXPECT_EQ(codeOf([&] { missing.query(Query(CollectionPath("chats"))); }), BackendErrorCode::notFound);
+  EXPECT_EQ(codeOf([&] { missing.runTransaction([](Transaction& t) { t.get(DocumentPath("chats/c1")); }); }),
+            BackendErrorCode::notFound);
+  // A missing document of a database that exists is still just absent.
+  EXPECT_FALSE(harness.backend().database("tenant-a").get(DocumentPath("chats/c1")).exists());
+  std::promise<BackendErrorCode> failed;
+  auto registration = missing.listenDocument(
+      DocumentPath("chats/c1"), [](const DocumentSnapshot&) { ADD_FAILURE() << "a snapshot of nothing"; },
+      [&](const BackendError& e) { failed.set_value(e.code()); });
+  auto outcome = failed.get_future();
+  ASSERT_EQ(outcome.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(outcome.get(), BackendErrorCode::notFound);
+}
+
+TEST(FirebaseWireTest, IdsWithPathCharactersRoundTripThroughTheClientsEncoding) {
+  TempFolder folder;
+  FirebaseHarness harness(folder.path());
+  auto& db = harness.backend().database("tenant-a");
+  const DocumentPath parent = DocumentPath::fromSegments({"chats", "a b(c)@+!$&'*,;=✓"});
+  const DocumentPath child = parent.collection("berichten").document("m 1");
+  db.commit(WriteBatch().set(parent, {{"v", DocumentValue(1)}}).set(child, {{"v", DocumentValue(2)}}));
+  EXPECT_EQ(*db.get(parent).get("v"), DocumentValue(1));
+  const auto children = db.query(Query(parent.collection("berichten")));
+  ASSERT_EQ(children.documents.size(), 1u);
+  EXPECT_EQ(children.documents[0].path, child);
+  const auto result = db.runTransaction([&](Transaction& t) {
+    const auto snapshot = t.get(parent);
+    t.update(parent, {{FieldPath("v"), DocumentValue(*snapshot.get("v")->integerValue() + 1)}});
+  });
+  (void)result;
+  EXPECT_EQ(*db.get(parent).get("v"), DocumentValue(2));
+}
+
+TEST(FirebaseWireTest, CallableStreamsReadBothEventFramings) {
+  for (const bool single : {false, true}) {
+    TempFolder folder;
+    FirebaseHarness harness(folder.path());
+    harness.fake().useSingleNewlineFraming(single);
+    harness.registerCallable("count", [](const JSONValue&, const auto& emit) {
+      emit(JSONValue(1));
+      emit(JSONValue::object({{"text", "twee"}}));
+      return JSONValue("done");
+    });
+    std::vector<JSONValue> messages;
+    const JSONValue result = harness.backend().functions().stream(
+        "count", JSONValue::object(), [&](const JSONValue& m) { messages.push_back(m); });
+    EXPECT_EQ(result, JSONValue("done")) << single;
+    EXPECT_EQ(messages, (std::vector<JSONValue>{JSONValue(1), JSONValue::object({{"text", "twee"}})})) << single;
+  }
+}
+
+TEST(FirebaseWireTest, AppCheckTokenIsSentWhenConfiguredAndOnlyThen) {
+  for (const bool configured : {false, true}) {
+    TempFolder folder;
+    FakeFirebase fake;
+    fake.requireAppCheck("attested-token");
+    fake.registerCallable("ping", [](const JSONValue&, const auto&) { return JSONValue("pong"); });
+    FirebaseConfig config = fake.config();
+    if (configured) config.appCheckToken = "attested-token";
+    MemoryCredentials credentials;
+    BackendConfig backendConfig;
+    backendConfig.dataFolder = folder.path();
+    backendConfig.credentials = &credentials;
+    auto backend = firebase::makeFirebaseBackend(config, backendConfig, testOptions());
+    if (configured) {
+      EXPECT_FALSE(backend->database().get(DocumentPath("chats/c1")).exists());
+      EXPECT_EQ(backend->functions().call("ping", JSONValue()), JSONValue("pong"));
+      EXPECT_EQ(codeOf([&] { backend->storage().metadata("files/none"); }), BackendErrorCode::notFound);
+    } else {
+      EXPECT_EQ(codeOf([&] { backend->database().get(DocumentPath("chats/c1")); }), BackendErrorCode::unauthenticated);
+      EXPECT_THROW(backend->functions().call("ping", JSONValue()), FunctionsError);
+      EXPECT_EQ(codeOf([&] { backend->storage().metadata("files/none"); }), BackendErrorCode::unauthenticated);
+    }
+    for (const auto& request : fake.server().requests())
+      EXPECT_EQ(request.header("X-Firebase-AppCheck").has_value(), configured) << request.path;
+  }
+}
+
+TEST(FirebaseWireTest, ResumableChunkSizeMustBeAWholeNumberOf256KiB) {
+  TempFolder folder;
+  FakeFirebase fake;
+  MemoryCredentials credentials;
+  BackendConfig backendConfig;
+  backendConfig.dataFolder = folder.path();
+  backendConfig.credentials = &credentials;
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{64} << 10, (std::size_t{256} << 10) + 1}) {
+    auto options = testOptions();
+    options.chunkSize = size;
+    EXPECT_EQ(codeOf([&] { firebase::makeFirebaseBackend(fake.config(), backendConfig, options); }),
+              BackendErrorCode::invalidArgument)
+        << size;
+  }
+  auto options = testOptions();
+  options.chunkSize = std::size_t{3} << 18;
+  EXPECT_NO_THROW(firebase::makeFirebaseBackend(fake.config(), backendConfig, options));
+}
+
+TEST(FirebaseWireTest, CallablesGoToTheConfiguredRegion) {
+  TempFolder folder;
+  FakeFirebase fake;
+  fake.registerCallable("ping", [](const JSONValue&, const auto&) { return JSONValue("pong"); });
+  FirebaseConfig config = fake.config();
+  config.region = "us-central1";
+  MemoryCredentials credentials;
+  BackendConfig backendConfig;
+  backendConfig.dataFolder = folder.path();
+  backendConfig.credentials = &credentials;
+  auto backend = firebase::makeFirebaseBackend(config, backendConfig, testOptions());
+  EXPECT_EQ(backend->functions().region(), "us-central1");
+  EXPECT_EQ(backend->functions().call("ping", JSONValue()), JSONValue("pong"));
+  EXPECT_EQ(fake.lastCallableRegion(), "us-central1");
+  backend->functions("europe-west3").call("ping", JSONValue());
+  EXPECT_EQ(fake.lastCallableRegion(), "europe-west3");
+}
+
+TEST(FirebaseWireTest, PasswordResetAndVerificationMailsUseSendOobCode) {
+  TempFolder folder;
+  FirebaseHarness harness(folder.path());
+  auto& auth = harness.backend().auth();
+  auth.sendPasswordResetEmail("  leraar@school.example\n");
+  EXPECT_EQ(codeOf([&] { auth.sendPasswordResetEmail("   "); }), BackendErrorCode::invalidArgument);
+  EXPECT_EQ(codeOf([&] { auth.sendEmailVerification(); }), BackendErrorCode::unauthenticated);
+  auth.signInWithCustomToken(harness.customToken("u5", JSONValue::object()));
+  auth.sendEmailVerification();
+  const auto sent = harness.fake().oobRequests();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0], JSONValue::object({{"requestType", "PASSWORD_RESET"}, {"email", "leraar@school.example"}}));
+  EXPECT_EQ(sent[1].string("requestType"), "VERIFY_EMAIL");
+  EXPECT_EQ(sent[1].string("idToken"), auth.idToken().token);
 }
 
 // ---- typed values ---------------------------------------------------------

@@ -34,6 +34,20 @@ std::string percentDecode(std::string_view text) {
   return out;
 }
 
+// Paths take "+" literally; only the query's form encoding reads it as a space.
+std::string percentDecodePath(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 std::vector<std::string> split(std::string_view text, char sep) {
   std::vector<std::string> out;
   std::size_t start = 0;
@@ -180,6 +194,47 @@ void FakeFirebase::registerCallable(const std::string& name, TestCallable handle
   callables_[name] = std::move(handler);
 }
 
+void FakeFirebase::createDatabase(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  knownDatabases_.insert(name);
+}
+
+void FakeFirebase::createDatabasesOnDemand() {
+  std::lock_guard lock(mutex_);
+  databasesOnDemand_ = true;
+}
+
+void FakeFirebase::requireAppCheck(std::string token) {
+  std::lock_guard lock(mutex_);
+  appCheckToken_ = std::move(token);
+}
+
+void FakeFirebase::useSingleNewlineFraming(bool on) {
+  std::lock_guard lock(mutex_);
+  singleNewlineFraming_ = on;
+}
+
+std::string FakeFirebase::lastCallableRegion() const {
+  std::lock_guard lock(mutex_);
+  return lastCallableRegion_;
+}
+
+std::vector<JSONValue> FakeFirebase::oobRequests() const {
+  std::lock_guard lock(mutex_);
+  return oobRequests_;
+}
+
+bool FakeFirebase::appCheckAccepted(const LoopbackRequest& request, LoopbackResponseWriter& out) {
+  std::optional<std::string> required;
+  {
+    std::lock_guard lock(mutex_);
+    required = appCheckToken_;
+  }
+  if (!required || request.header("X-Firebase-AppCheck") == *required) return true;
+  sendError(out, 401, "UNAUTHENTICATED", "Missing or invalid App Check token.");
+  return false;
+}
+
 std::string FakeFirebase::customToken(const std::string& uid, const JSONValue& claims) const {
   const std::string payload = base64Url(JSONValue::object({{"uid", uid}, {"claims", claims}}).jsonString());
   return payload + "." + core::sha256Hex(std::string(kTokenSecret) + payload);
@@ -202,14 +257,20 @@ Timestamp FakeFirebase::nextTime() {
 
 void FakeFirebase::handle(const LoopbackRequest& request, LoopbackResponseWriter& out) {
   const std::string& path = request.path;
-  if (path.rfind("/v1/projects/", 0) == 0) return handleFirestore(request, out);
   if (path.rfind("/identitytoolkit.googleapis.com/", 0) == 0 || path.rfind("/securetoken.googleapis.com/", 0) == 0)
     return handleAuth(request, out);
+  if (!appCheckAccepted(request, out)) return;
+  if (path.rfind("/v1/projects/", 0) == 0) return handleFirestore(request, out);
   if (path.rfind("/v0/b/", 0) == 0) return handleStorage(request, out);
   if (path.rfind("/upload/", 0) == 0) return handleUpload(request, out);
   const auto parts = split(path, '/');  // "", project, region, name
-  if (parts.size() == 4 && parts[1] == kProject && request.method == "POST")
+  if (parts.size() == 4 && parts[1] == kProject && request.method == "POST") {
+    {
+      std::lock_guard lock(mutex_);
+      lastCallableRegion_ = parts[2];
+    }
     return handleCallable(request, out, parts[3]);
+  }
   out.sendResponse(404, {{"Content-Type", "text/html"}}, "<html>Not Found</html>");
 }
 
@@ -279,11 +340,32 @@ void FakeFirebase::handleFirestore(const LoopbackRequest& request, LoopbackRespo
     raw.back() = raw.back().substr(0, colon);
   }
   std::vector<std::string> segments;
-  for (const auto& s : raw) segments.push_back(percentDecode(s));
+  for (const auto& s : raw) {
+    // The official clients leave RFC 3986 path characters as they are
+    // ("(default)", not "%28default%29"); a path in any other spelling is
+    // not what the service sees from them.
+    const std::string decoded = percentDecodePath(s);
+    if (firebase::percentEncodePathSegment(decoded) != s)
+      return sendError(out, 400, "INVALID_ARGUMENT", "path segment not in the clients' encoding: " + s);
+    segments.push_back(decoded);
+  }
   if (segments.size() < 5 || segments[0] != "projects" || segments[1] != kProject || segments[2] != "databases" ||
       segments[4] != "documents" || !isValidDatabaseName(segments[3]))
     return sendError(out, 400, "INVALID_ARGUMENT", "bad resource name " + request.path);
   const std::string database = segments[3];
+  {
+    std::lock_guard lock(mutex_);
+    if (databasesOnDemand_) knownDatabases_.insert(database);
+    if (!knownDatabases_.count(database))
+      return sendError(out, 404, "NOT_FOUND",
+                       "The database (" + database + ") does not exist for project " + kProject +
+                           " Please visit the console to add a Cloud Firestore database.");
+  }
+  if (database != "(default)") {
+    const std::string expected = std::string("project_id=") + kProject + "&database_id=" + database;
+    if (request.header("x-goog-request-params") != expected)
+      return sendError(out, 400, "INVALID_ARGUMENT", "missing or wrong x-goog-request-params routing header");
+  }
   std::vector<std::string> rest(segments.begin() + 5, segments.end());
   for (const auto& s : rest)
     if (!isValidId(s)) return sendError(out, 400, "INVALID_ARGUMENT", "bad id");
@@ -303,6 +385,29 @@ void FakeFirebase::handleFirestore(const LoopbackRequest& request, LoopbackRespo
       return;
     }
     const JSONValue body = request.body.empty() ? JSONValue::object() : JSONValue::parse(request.body);
+    if (op == "batchGet") {
+      if (!rest.empty()) return sendError(out, 400, "INVALID_ARGUMENT", "batchGet on a document");
+      auto& db = databases_[database];
+      const auto txn = body.string("transaction");
+      if (txn && !transactions_.count(*txn)) return sendError(out, 400, "INVALID_ARGUMENT", "unknown transaction");
+      JSONValue::Array answers;
+      for (const auto& name : *body.member("documents")->arrayValue()) {
+        auto [named, path] = names_.parseDocument(*name.stringValue());
+        if (named != database) return sendError(out, 400, "INVALID_ARGUMENT", "document of another database");
+        const auto it = db.find(path);
+        if (txn)
+          transactions_[*txn][database + "|" + path.string()] =
+              it == db.end() ? std::nullopt : std::optional<Timestamp>(it->second.updateTime);
+        if (it == db.end()) {
+          answers.push_back(JSONValue::object({{"missing", *name.stringValue()}, {"readTime", lastTime_.rfc3339()}}));
+        } else {
+          answers.push_back(
+              JSONValue::object({{"found", documentJson(database, path, it->second)}, {"readTime", lastTime_.rfc3339()}}));
+        }
+      }
+      out.sendResponse(200, kJson, JSONValue(std::move(answers)).jsonString());
+      return;
+    }
     if (op == "runQuery" || op == "runAggregationQuery") {
       std::optional<DocumentPath> parent;
       if (!rest.empty()) parent = DocumentPath::fromSegments(rest);
@@ -460,6 +565,19 @@ void FakeFirebase::handleAuth(const LoopbackRequest& request, LoopbackResponseWr
     Account account{"user-" + std::to_string(++counter_), email, password, JSONValue::object()};
     accountsByEmail_[email] = account;
     out.sendResponse(200, kJson, issueTokens(account).jsonString());
+  } else if (endpoint == "sendOobCode") {
+    oobRequests_.push_back(*body);
+    const auto type = body->string("requestType").value_or("");
+    if (type == "PASSWORD_RESET") {
+      const auto email = body->string("email").value_or("");
+      if (email.empty()) return fail("MISSING_EMAIL");
+      out.sendResponse(200, kJson, JSONValue::object({{"email", email}}).jsonString());
+    } else if (type == "VERIFY_EMAIL") {
+      if (body->string("idToken").value_or("").empty()) return fail("INVALID_ID_TOKEN");
+      out.sendResponse(200, kJson, JSONValue::object({{"email", "someone@example.org"}}).jsonString());
+    } else {
+      fail("INVALID_REQ_TYPE");
+    }
   } else if (endpoint == "signInWithPassword") {
     const auto it = accountsByEmail_.find(body->string("email").value_or(""));
     if (it == accountsByEmail_.end() || it->second.password != body->string("password"))
@@ -576,20 +694,25 @@ void FakeFirebase::handleCallable(const LoopbackRequest& request, LoopbackRespon
     return;
   }
   if (streaming) out.startChunked(200, {{"Content-Type", "text/event-stream"}});
+  std::string end = "\n\n";
+  {
+    std::lock_guard lock(mutex_);
+    if (singleNewlineFraming_) end = "\n";
+  }
   const auto emit = [&](const JSONValue& message) {
-    if (streaming) out.writeChunk("data: " + JSONValue::object({{"message", message}}).jsonString() + "\n\n");
+    if (streaming) out.writeChunk("data: " + JSONValue::object({{"message", message}}).jsonString() + end);
   };
   try {
     const JSONValue result = handler(*body->member("data"), emit);
     if (streaming) {
-      out.writeChunk("data: " + JSONValue::object({{"result", result}}).jsonString() + "\n\n");
+      out.writeChunk("data: " + JSONValue::object({{"result", result}}).jsonString() + end);
       out.finishChunked();
     } else {
       out.sendResponse(200, kJson, JSONValue::object({{"result", result}}).jsonString());
     }
   } catch (const FunctionsError& error) {
     if (streaming) {
-      out.writeChunk("data: " + callableErrorJson(error).jsonString() + "\n\n");
+      out.writeChunk("data: " + callableErrorJson(error).jsonString() + end);
       out.finishChunked();
     } else {
       out.sendResponse(httpStatusFor(error.code()), kJson, callableErrorJson(error).jsonString());

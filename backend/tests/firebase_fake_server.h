@@ -3,7 +3,9 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "backend_test_support.h"
 #include "corvane/backend/backend.h"
@@ -27,6 +29,23 @@ class FakeFirebase {
   corvane::testing::LoopbackServer& server() { return server_; }
 
   void registerCallable(const std::string& name, TestCallable handler);
+
+  // Databases other than "(default)" exist only once made; requests for any
+  // other answer 404 as the service does.
+  void createDatabase(const std::string& name);
+  // For suites that test what sits above the backend: every valid database
+  // name exists as soon as it is used.
+  void createDatabasesOnDemand();
+  // From now on Firestore, Functions and Storage requests without this
+  // "X-Firebase-AppCheck" token are refused (401).
+  void requireAppCheck(std::string token);
+  // Streams callables with a single newline after each event, as some
+  // server releases do, instead of a blank line.
+  void useSingleNewlineFraming(bool on);
+  // The region named by the last callable request.
+  std::string lastCallableRegion() const;
+  // The bodies of "accounts:sendOobCode" requests, in order.
+  std::vector<core::JSONValue> oobRequests() const;
   std::string customToken(const std::string& uid, const core::JSONValue& claims) const;
 
   static constexpr const char* kProject = "demo-project";
@@ -78,8 +97,17 @@ class FakeFirebase {
   Timestamp nextTime();
 
   firebase::FirestoreNames names_;
-  std::mutex mutex_;
+  bool appCheckAccepted(const corvane::testing::LoopbackRequest& request,
+                        corvane::testing::LoopbackResponseWriter& out);
+
+  mutable std::mutex mutex_;
   std::map<std::string, Database> databases_;
+  std::set<std::string> knownDatabases_{"(default)"};
+  bool databasesOnDemand_ = false;
+  std::optional<std::string> appCheckToken_;
+  bool singleNewlineFraming_ = false;
+  std::string lastCallableRegion_;
+  std::vector<core::JSONValue> oobRequests_;
   std::map<std::string, std::map<std::string, std::optional<Timestamp>>> transactions_;
   std::map<std::string, StoredObject> objects_;
   std::map<std::string, UploadSession> uploads_;

@@ -163,6 +163,23 @@ TEST_F(LocalBackendTest, PasswordsAreStoredOnlyAsSaltedHashes) {
   EXPECT_EQ(file.find("same password"), std::string::npos);
 }
 
+TEST_F(LocalBackendTest, ResetAndVerificationMailsSayThatNoMailIsSent) {
+  auto backend = open();
+  const auto codeOf = [](const std::function<void()>& body) {
+    try {
+      body();
+    } catch (const BackendError& e) {
+      return e.code();
+    }
+    ADD_FAILURE() << "no error: a mail that is not sent must not look sent";
+    return BackendErrorCode::internal;
+  };
+  EXPECT_EQ(codeOf([&] { backend->auth().sendPasswordResetEmail("a@example.org"); }),
+            BackendErrorCode::failedPrecondition);
+  EXPECT_EQ(codeOf([&] { backend->auth().sendPasswordResetEmail("  "); }), BackendErrorCode::invalidArgument);
+  EXPECT_EQ(codeOf([&] { backend->auth().sendEmailVerification(); }), BackendErrorCode::unauthenticated);
+}
+
 TEST(PasswordHashTest, MatchesOnlyTheSamePassword) {
   const auto hash = local::PasswordHash::make("geheim123", 1000);
   EXPECT_TRUE(hash.matches("geheim123"));

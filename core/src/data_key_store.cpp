@@ -56,14 +56,17 @@ SymmetricKey DataKeyStore::loadOrCreateKey(SecretStore& store, std::string_view 
   const SecretItemAttributes attributes{SecretAccessibility::afterFirstUnlockThisDeviceOnly,
                                         std::string(service) + " data key"};
   const SecretResult added = store.add(keyItem(service, account), attributes, created.bytes());
-  if (added.ok()) return created;
-  if (added.status == kDuplicateItem) {
-    // Another creator stored its key first; that key is the one in use.
-    if (std::optional<SymmetricKey> key = load(store, service, account)) return *key;
-    throw DataProtectionError::keychain(
-        kDuplicateItem, "the data key item was reported present but could not be found");
+  if (!added.ok() && added.status != kDuplicateItem) {
+    throw DataProtectionError::keychain(added.status, added.detail);
   }
-  throw DataProtectionError::keychain(added.status, added.detail);
+  // Whatever the add reported, the key in use is the one the store kept: a
+  // store that replaces items (the Secret Service does) may hold another
+  // creator's key by now, and sealing with ours would leave data nobody can
+  // open after a restart.
+  if (std::optional<SymmetricKey> key = load(store, service, account)) return *key;
+  throw DataProtectionError::keychain(
+      added.ok() ? kItemNotFound : kDuplicateItem,
+      "the data key item was stored but could not be read back");
 }
 
 fs::path defaultKeyFolder(const SecretStoreOptions& options) {
@@ -81,10 +84,7 @@ fs::path defaultKeyFolder(const SecretStoreOptions& options) {
 std::unique_ptr<SecretStore> defaultSecretStore(const SecretStoreOptions& options) {
   const fs::path keyFolder = defaultKeyFolder(options);
   if (LibsecretSecretStore::serviceReachable(options.probeTimeout)) {
-    LibsecretSecretStore::Options secretOptions;
-    // Without a runtime folder the creation lock lives beside the key files.
-    if (!environmentPath("XDG_RUNTIME_DIR")) secretOptions.lockFolder = keyFolder.parent_path();
-    return std::make_unique<LibsecretSecretStore>(std::move(secretOptions));
+    return std::make_unique<LibsecretSecretStore>();
   }
   if (fileStoreAllowed(options)) {
     if (keyFolder.empty()) {

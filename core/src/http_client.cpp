@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -28,6 +29,13 @@ constexpr std::size_t kMaxHeaderBytes = 1u << 20;
 void initialiseCurlOnce() {
   static std::once_flag once;
   std::call_once(once, [] {
+#ifdef NDEBUG
+    // With SSLKEYLOGFILE set, the TLS layer appends every session's secrets
+    // to that file (created with the umask's loose mode) from the moment it
+    // is initialised: anyone who can read it can read all traffic. That is a
+    // debugging aid only; released builds drop it before libcurl reads it.
+    ::unsetenv("SSLKEYLOGFILE");
+#endif
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
       throw HttpError(HttpErrorCode::transport, "libcurl could not be initialised");
     }
@@ -93,6 +101,25 @@ std::string describeUrl(std::string_view url) {
   return out;
 }
 
+// For a URL that does not parse, where its parts lie is a guess: only the
+// scheme and the host are shown, and the host is taken after the last "@",
+// so user information with a "/" in it ("https://user:pa/ss@host") stays out.
+std::string describeInvalidUrl(std::string_view url) {
+  url = url.substr(0, url.find_first_of("?#"));
+  const auto schemeEnd = url.find("://");
+  if (schemeEnd == std::string_view::npos || schemeEnd == 0) return "(not a URL)";
+  const std::string_view scheme = url.substr(0, schemeEnd);
+  const bool plainScheme = std::all_of(scheme.begin(), scheme.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           c == '+' || c == '-' || c == '.';
+  });
+  if (!plainScheme) return "(not a URL)";
+  std::string_view rest = url.substr(schemeEnd + 3);
+  if (const auto at = rest.rfind('@'); at != std::string_view::npos) rest.remove_prefix(at + 1);
+  rest = rest.substr(0, rest.find_first_of("/\\ \t\r\n"));
+  return std::string(scheme) + "://" + std::string(rest);
+}
+
 struct UrlDeleter {
   void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
 };
@@ -109,7 +136,8 @@ void checkUrl(const std::string& url) {
   const std::string schemeText = scheme != nullptr ? scheme : "";
   curl_free(scheme);
   if (!valid)
-    throw HttpError(HttpErrorCode::invalidRequest, "invalid URL \"" + describeUrl(url) + "\"");
+    throw HttpError(HttpErrorCode::invalidRequest,
+                    "invalid URL \"" + describeInvalidUrl(url) + "\"");
   if (schemeText != "http" && schemeText != "https") {
     throw HttpError(HttpErrorCode::invalidRequest,
                     "unsupported URL scheme in \"" + describeUrl(url) + "\"");
@@ -130,6 +158,51 @@ using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
+// Opens a body file for reading. Opening a FIFO or a device blocks until a
+// writer shows up (forever, past every time-out and the stop token), so the
+// open never waits and anything but a regular file is refused before a byte
+// is read.
+FileHandle openRegularFile(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    throw HttpError(HttpErrorCode::invalidRequest,
+                    "cannot open body file " + path.string() + ": " + std::strerror(errno));
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    throw HttpError(HttpErrorCode::invalidRequest,
+                    "body file is not a regular file: " + path.string());
+  }
+  // Regular files never block; the flag only mattered for the open.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  FileHandle file(::fdopen(fd, "rb"));
+  if (!file) {
+    ::close(fd);
+    throw HttpError(HttpErrorCode::invalidRequest, "cannot open body file " + path.string());
+  }
+  return file;
+}
+
+// Loopback never goes through a proxy: the local model server gets prompts
+// and files in clear text, which a proxy from http_proxy must not see. The
+// user's own no_proxy entries are kept.
+std::string noProxyList() {
+  std::string list = "localhost,127.0.0.0/8,::1";
+  for (const char* name : {"no_proxy", "NO_PROXY"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    const std::string_view entries(value);
+    // "*" turns the proxy off for every host; curl only honours it alone.
+    if (trim(entries) == "*") return "*";
+    list += ',';
+    list += entries;
+    break;
+  }
+  return list;
+}
+
 // What a transfer does with the body it receives.
 enum class BodyMode {
   collect,  // send(): keep it all, up to maxResponseBytes
@@ -148,6 +221,7 @@ class Transfer {
   const std::function<void(std::uint64_t, std::uint64_t)>* onDownloadProgress = nullptr;
 
   HttpResponse run(std::stop_token stop);
+  std::uint64_t bodyBytes() const noexcept { return bodyBytes_; }
 
  private:
   static std::size_t headerCallback(char* data, std::size_t size, std::size_t count, void* self);
@@ -172,6 +246,9 @@ class Transfer {
 
   const HttpRequest& request_;
   BodyMode mode_;
+  std::string noProxy_ = noProxyList();
+  // Decoded body bytes of a 2xx answer so far (streams and downloads).
+  std::uint64_t bodyBytes_ = 0;
   std::stop_token stop_;
   HttpResponse response_;
   std::size_t headerBytes_ = 0;
@@ -207,7 +284,19 @@ void Transfer::configure(CURL* easy, curl_slist*& headerList) {
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy_.c_str());
+  if (mode_ == BodyMode::file) {
+    // A download is stored as it comes; a compressed body would be unpacked
+    // to any size on disk, so only the plain form is asked for (and anything
+    // else is stored undecoded, its size bounded by the bytes on the wire).
+    if (!hasHeader(r.headers, "Accept-Encoding")) {
+      curl_slist* next = curl_slist_append(headerList, "Accept-Encoding: identity");
+      if (next == nullptr) throw std::bad_alloc();
+      headerList = next;
+    }
+  } else {
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+  }
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
@@ -229,16 +318,10 @@ void Transfer::configure(CURL* easy, curl_slist*& headerList) {
 
   const bool hasBody = r.bodyFile.has_value() || !r.body.empty();
   if (r.bodyFile) {
-    uploadFile_.reset(std::fopen(r.bodyFile->c_str(), "rb"));
-    if (!uploadFile_) {
-      throw HttpError(
-          HttpErrorCode::invalidRequest,
-          "cannot open body file " + r.bodyFile->string() + ": " + std::strerror(errno));
-    }
+    uploadFile_ = openRegularFile(*r.bodyFile);
     struct stat info {};
-    if (fstat(fileno(uploadFile_.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
-      throw HttpError(HttpErrorCode::invalidRequest,
-                      "body file is not a regular file: " + r.bodyFile->string());
+    if (::fstat(fileno(uploadFile_.get()), &info) != 0) {
+      throw HttpError(HttpErrorCode::invalidRequest, "cannot read body file " + r.bodyFile->string());
     }
     uploadSize_ = static_cast<std::uint64_t>(info.st_size);
     curl_easy_setopt(easy, CURLOPT_POST, 1L);
@@ -375,6 +458,17 @@ bool Transfer::onBody(std::string_view chunk) {
       return false;
     }
     return true;
+  }
+  bodyBytes_ += chunk.size();
+  if (bodyBytes_ > request_.maxStreamBytes) {
+    fail(HttpErrorCode::responseTooLarge,
+         "response body larger than " + std::to_string(request_.maxStreamBytes) + " bytes");
+    return false;
+  }
+  if (request_.expectedBytes && bodyBytes_ > *request_.expectedBytes) {
+    fail(HttpErrorCode::responseTooLarge, "response body larger than the expected " +
+                                              std::to_string(*request_.expectedBytes) + " bytes");
+    return false;
   }
   if (mode_ == BodyMode::stream) {
     if (sink != nullptr && sink->onData && !sink->onData(chunk)) {
@@ -665,6 +759,12 @@ HttpResponse HttpClient::download(
   transfer.onDownloadProgress = &onProgress;
   HttpResponse response = transfer.run(std::move(stop));
   if (response.ok()) {
+    if (request.expectedBytes && transfer.bodyBytes() != *request.expectedBytes) {
+      throw HttpError(HttpErrorCode::transport,
+                      "download from " + describeUrl(request.url) + " ended after " +
+                          std::to_string(transfer.bodyBytes()) + " of " +
+                          std::to_string(*request.expectedBytes) + " bytes");
+    }
     temporary.commit(destination);
     response.body.clear();
   }

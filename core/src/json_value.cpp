@@ -612,7 +612,15 @@ class Writer {
     if (std::fabs(x) < kTwo53) {
       const auto integer = static_cast<std::int64_t>(x);
       if (static_cast<double>(integer) == x) {
-        end = std::to_chars(p, p + kLongest, integer).ptr;
+        // Negative zero is its own value (1/x, atan2, a sign shown to the
+        // user); the integer path would drop its sign.
+        if (integer == 0 && std::signbit(x)) {
+          p[0] = '-';
+          p[1] = '0';
+          end = p + 2;
+        } else {
+          end = std::to_chars(p, p + kLongest, integer).ptr;
+        }
       } else {
         end = std::to_chars(p, p + kLongest, x).ptr;
       }
@@ -715,7 +723,7 @@ inline std::size_t mix(std::size_t h, std::size_t v) noexcept {
   return static_cast<std::size_t>(x);
 }
 
-std::size_t hashValue(const JSONValue& value, std::size_t seed) noexcept {
+std::size_t scalarHash(const JSONValue& value, std::size_t seed) noexcept {
   switch (value.kind()) {
     case JSONValue::Kind::null:
       return mix(seed, 0);
@@ -728,23 +736,72 @@ std::size_t hashValue(const JSONValue& value, std::size_t seed) noexcept {
     }
     case JSONValue::Kind::string:
       return mix(mix(seed, 3), canonicalHash(std::get<std::string>(JSONValueAccess::storage(value))));
-    case JSONValue::Kind::array: {
-      const auto& elements = std::get<JSONValue::Array>(JSONValueAccess::storage(value));
-      std::size_t h = mix(mix(seed, 4), elements.size());
-      for (const JSONValue& e : elements) h = mix(h, hashValue(e, seed));
-      return h;
-    }
-    case JSONValue::Kind::object: {
-      const auto& members = std::get<JSONObject>(JSONValueAccess::storage(value));
-      // A sum of member hashes does not depend on member order.
-      std::size_t sum = 0;
-      for (const auto& [key, member] : members) {
-        sum += mix(std::hash<std::string_view>{}(key), hashValue(member, seed));
-      }
-      return mix(mix(mix(seed, 5), members.size()), sum);
-    }
+    case JSONValue::Kind::array:
+    case JSONValue::Kind::object:
+      break;
   }
   return seed;
+}
+
+bool isContainer(const JSONValue& value) noexcept {
+  return value.kind() == JSONValue::Kind::array || value.kind() == JSONValue::Kind::object;
+}
+
+// Post-order over an explicit stack, so a value nested as deep as memory
+// allows (built in code; the parser stops at kMaxDepth) cannot overflow the
+// thread's stack. An array folds its elements in order; an object sums its
+// members' hashes, which does not depend on member order.
+std::size_t hashValue(const JSONValue& root, std::size_t seed) noexcept {
+  if (!isContainer(root)) return scalarHash(root, seed);
+  struct Frame {
+    const JSONValue* value;
+    std::size_t next;
+    std::size_t accumulated;
+  };
+  auto open = [seed](const JSONValue& value) {
+    if (const auto* elements = value.arrayValue()) {
+      return Frame{&value, 0, mix(mix(seed, 4), elements->size())};
+    }
+    return Frame{&value, 0, 0};
+  };
+  auto close = [seed](const Frame& frame) {
+    if (frame.value->isArray()) return frame.accumulated;
+    return mix(mix(mix(seed, 5), frame.value->objectValue()->size()), frame.accumulated);
+  };
+  // A child of an object is the member just passed (next - 1).
+  auto combine = [](Frame& parent, std::size_t childHash) {
+    if (parent.value->isArray()) {
+      parent.accumulated = mix(parent.accumulated, childHash);
+    } else {
+      const auto& member = *(parent.value->objectValue()->begin() +
+                             static_cast<std::ptrdiff_t>(parent.next - 1));
+      parent.accumulated += mix(std::hash<std::string_view>{}(member.first), childHash);
+    }
+  };
+  std::vector<Frame> stack;
+  stack.push_back(open(root));
+  while (true) {
+    Frame& top = stack.back();
+    const std::size_t size = top.value->isArray() ? top.value->arrayValue()->size()
+                                                  : top.value->objectValue()->size();
+    if (top.next == size) {
+      const std::size_t finished = close(top);
+      stack.pop_back();
+      if (stack.empty()) return finished;
+      combine(stack.back(), finished);
+      continue;
+    }
+    const JSONValue& child = top.value->isArray()
+                                 ? (*top.value->arrayValue())[top.next]
+                                 : (top.value->objectValue()->begin() +
+                                    static_cast<std::ptrdiff_t>(top.next))->second;
+    ++top.next;
+    if (isContainer(child)) {
+      stack.push_back(open(child));
+    } else {
+      combine(top, scalarHash(child, seed));
+    }
+  }
 }
 
 }  // namespace
@@ -844,6 +901,116 @@ void JSONObject::normalize() {
 // JSONValue
 
 JSONValue::JSONValue() noexcept : storage_(std::in_place_type<std::nullptr_t>, nullptr) {}
+
+namespace {
+
+bool isNonEmptyContainer(const JSONValue& value) noexcept {
+  if (const auto* elements = value.arrayValue()) return !elements->empty();
+  if (const auto* members = value.objectValue()) return !members->empty();
+  return false;
+}
+
+bool holdsNonEmptyContainer(const JSONValue& value) noexcept {
+  if (const auto* elements = value.arrayValue()) {
+    return std::any_of(elements->begin(), elements->end(), isNonEmptyContainer);
+  }
+  if (const auto* members = value.objectValue()) {
+    return std::any_of(members->begin(), members->end(),
+                       [](const auto& member) { return isNonEmptyContainer(member.second); });
+  }
+  return false;
+}
+
+}  // namespace
+
+// Copying, destroying and comparing walk with explicit stacks: a value built
+// in code can be nested far deeper than the parser allows, and recursion
+// over it would overflow the thread's stack.
+JSONValue::JSONValue(const JSONValue& other) : JSONValue() {
+  if (!isNonEmptyContainer(other)) {
+    storage_ = other.storage_;  // a scalar or an empty container: no recursion
+    return;
+  }
+  struct Job {
+    const JSONValue* from;
+    JSONValue* to;
+  };
+  std::vector<Job> jobs{{&other, this}};
+  while (!jobs.empty()) {
+    const Job job = jobs.back();
+    jobs.pop_back();
+    if (const auto* elements = job.from->arrayValue()) {
+      auto& out = job.to->storage_.emplace<Array>();
+      out.reserve(elements->size());  // no reallocation: the pointers below stay good
+      for (const JSONValue& element : *elements) {
+        if (isNonEmptyContainer(element)) {
+          out.emplace_back();
+          jobs.push_back({&element, &out.back()});
+        } else {
+          out.push_back(element);
+        }
+      }
+    } else {
+      const auto& members = *job.from->objectValue();
+      auto& out = job.to->storage_.emplace<Object>();
+      out.reserve(members.size());
+      // The source is sorted with unique keys; appending in its order keeps
+      // that, so no normalize() is needed.
+      for (const auto& [key, member] : members) {
+        if (isNonEmptyContainer(member)) {
+          out.appendUnsorted(key, JSONValue());
+          jobs.push_back({&member, &std::prev(out.end())->second});
+        } else {
+          out.appendUnsorted(key, member);
+        }
+      }
+    }
+  }
+}
+
+JSONValue::JSONValue(JSONValue&& other) noexcept = default;
+
+JSONValue& JSONValue::operator=(const JSONValue& other) {
+  if (this != &other) {
+    JSONValue copy(other);
+    storage_ = std::move(copy.storage_);
+  }
+  return *this;
+}
+
+JSONValue& JSONValue::operator=(JSONValue&& other) noexcept {
+  if (this != &other) {
+    // Moved out first, so assigning a value's own child to it is safe; the
+    // old contents go with `old`, through the iterative destructor.
+    JSONValue old(std::move(*this));
+    storage_ = std::move(other.storage_);
+  }
+  return *this;
+}
+
+JSONValue::~JSONValue() {
+  if (!holdsNonEmptyContainer(*this)) return;  // one level: the plain destructor is fine
+  // Nested containers are moved out onto a heap list before anything is
+  // freed, so every destructor below sees at most one level.
+  std::vector<JSONValue> pending;
+  auto detach = [&pending](JSONValue& value) {
+    if (auto* elements = value.mutableArray()) {
+      for (JSONValue& element : *elements) {
+        if (isNonEmptyContainer(element)) pending.push_back(std::move(element));
+      }
+    } else if (auto* members = value.mutableObject()) {
+      for (auto& member : *members) {
+        if (isNonEmptyContainer(member.second)) pending.push_back(std::move(member.second));
+      }
+    }
+  };
+  detach(*this);
+  while (!pending.empty()) {
+    JSONValue last = std::move(pending.back());
+    pending.pop_back();
+    detach(last);
+  }
+}
 JSONValue::JSONValue(std::nullptr_t) noexcept : JSONValue() {}
 JSONValue::JSONValue(bool value) noexcept : storage_(std::in_place_type<bool>, value) {}
 JSONValue::JSONValue(double value, NumberTag) noexcept : storage_(std::in_place_type<double>, value) {}
@@ -959,8 +1126,9 @@ void JSONValue::push_back(JSONValue element) {
   std::get<Array>(storage_).push_back(std::move(element));
 }
 
-bool operator==(const JSONValue& a, const JSONValue& b) {
-  if (a.kind() != b.kind()) return false;
+namespace {
+
+bool scalarsEqual(const JSONValue& a, const JSONValue& b) {
   switch (a.kind()) {
     case JSONValue::Kind::null:
       return true;
@@ -969,31 +1137,56 @@ bool operator==(const JSONValue& a, const JSONValue& b) {
     case JSONValue::Kind::number:
       return std::get<double>(JSONValueAccess::storage(a)) == std::get<double>(JSONValueAccess::storage(b));
     case JSONValue::Kind::string:
-      return canonicallyEquivalent(std::get<std::string>(JSONValueAccess::storage(a)), std::get<std::string>(JSONValueAccess::storage(b)));
-    case JSONValue::Kind::array: {
-      const auto& x = std::get<JSONValue::Array>(JSONValueAccess::storage(a));
-      const auto& y = std::get<JSONValue::Array>(JSONValueAccess::storage(b));
-      if (x.size() != y.size()) return false;
-      for (std::size_t i = 0; i < x.size(); ++i) {
-        if (!(x[i] == y[i])) return false;
-      }
-      return true;
-    }
-    case JSONValue::Kind::object: {
-      const auto& x = std::get<JSONObject>(JSONValueAccess::storage(a));
-      const auto& y = std::get<JSONObject>(JSONValueAccess::storage(b));
-      if (x.size() != y.size()) return false;
-      // Both sides are sorted by key with unique keys, so equal objects line
-      // up member by member.
-      auto i = x.begin();
-      auto j = y.begin();
-      for (; i != x.end(); ++i, ++j) {
-        if (i->first != j->first || !(i->second == j->second)) return false;
-      }
-      return true;
-    }
+      return canonicallyEquivalent(std::get<std::string>(JSONValueAccess::storage(a)),
+                                   std::get<std::string>(JSONValueAccess::storage(b)));
+    case JSONValue::Kind::array:
+    case JSONValue::Kind::object:
+      break;
   }
   return false;
+}
+
+}  // namespace
+
+// Pairs still to compare wait on an explicit stack instead of the call
+// stack, so depth costs heap, never the thread's stack.
+bool operator==(const JSONValue& a, const JSONValue& b) {
+  std::vector<std::pair<const JSONValue*, const JSONValue*>> pending;
+  const JSONValue* x = &a;
+  const JSONValue* y = &b;
+  while (true) {
+    if (x->kind() != y->kind()) return false;
+    if (const auto* left = x->arrayValue()) {
+      const auto& right = *y->arrayValue();
+      if (left->size() != right.size()) return false;
+      for (std::size_t i = 0; i < left->size(); ++i) {
+        if (isContainer((*left)[i])) {
+          pending.emplace_back(&(*left)[i], &right[i]);
+        } else if ((*left)[i].kind() != right[i].kind() || !scalarsEqual((*left)[i], right[i])) {
+          return false;
+        }
+      }
+    } else if (const auto* leftMembers = x->objectValue()) {
+      const auto& right = *y->objectValue();
+      if (leftMembers->size() != right.size()) return false;
+      // Both sides are sorted by key with unique keys, so equal objects line
+      // up member by member.
+      auto j = right.begin();
+      for (auto i = leftMembers->begin(); i != leftMembers->end(); ++i, ++j) {
+        if (i->first != j->first) return false;
+        if (isContainer(i->second)) {
+          pending.emplace_back(&i->second, &j->second);
+        } else if (i->second.kind() != j->second.kind() || !scalarsEqual(i->second, j->second)) {
+          return false;
+        }
+      }
+    } else if (!scalarsEqual(*x, *y)) {
+      return false;
+    }
+    if (pending.empty()) return true;
+    std::tie(x, y) = pending.back();
+    pending.pop_back();
+  }
 }
 
 std::size_t JSONValue::hash() const noexcept { return hashValue(*this, processSeed()); }

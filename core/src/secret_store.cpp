@@ -1,6 +1,7 @@
 #include "corvane/core/secret_store.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 // libsecret's headers are C and use old-style casts in their macros.
 #pragma GCC diagnostic push
@@ -494,15 +496,29 @@ SecretResult LibsecretSecretStore::remove(const SecretItemId& id) {
   return {};
 }
 
-FileLock LibsecretSecretStore::lockForCreate() {
-  fs::path folder = options_.lockFolder;
-  if (folder.empty()) {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) folder = runtime;
+// The folder of the creation lock. It must be the same for every process of
+// this user whatever their environment: two processes that differ only in
+// XDG_RUNTIME_DIR or HOME would otherwise lock different files and both
+// create a key. The home folder comes from the user database for that reason.
+fs::path defaultLockFolder() {
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  int error = 0;
+  while ((error = ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found)) ==
+         ERANGE) {
+    buffer.resize(buffer.size() * 2);
   }
-  if (folder.empty()) {
+  if (error != 0 || found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] != '/') {
     throw DataProtectionError::keychain(
-        kIO, "no folder for the keyring lock: XDG_RUNTIME_DIR is not set");
+        kIO, "no folder for the keyring lock: this user has no home folder in the user database");
   }
+  return fs::path(found->pw_dir) / ".local" / "state" / "corvane";
+}
+
+FileLock LibsecretSecretStore::lockForCreate() {
+  const fs::path folder = options_.lockFolder.empty() ? defaultLockFolder() : options_.lockFolder;
   if (SecretResult made = makePrivateFolder(folder); !made.ok()) {
     throw DataProtectionError::keychain(made.status, made.detail);
   }

@@ -97,6 +97,12 @@ std::optional<ServerSentEvent> ServerSentEventParser::feedLine(std::string_view 
   if (field == "event") {
     current_.event.assign(value);
   } else if (field == "data") {
+    if (current_.data.size() + value.size() + (hasData_ ? 1 : 0) > maxEventBytes_) {
+      current_.data.clear();
+      hasData_ = false;
+      throw HttpError(HttpErrorCode::responseTooLarge,
+                      "streamed event larger than " + std::to_string(maxEventBytes_) + " bytes");
+    }
     if (hasData_) current_.data.push_back('\n');
     current_.data.append(value);
     hasData_ = true;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <list>
 #include <map>
 #include <system_error>
 #include <utility>
@@ -68,15 +69,14 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
   throw SQLiteError(code, sqlite3_errmsg(db));
 }
 
-template <class Params>
-Statement prepare(sqlite3* db, std::string_view sql, const Params& params) {
+sqlite3_stmt* compile(sqlite3* db, std::string_view sql, unsigned flags) {
   if (sql.size() > static_cast<std::size_t>(INT32_MAX)) {
     throw SQLiteError(SQLITE_TOOBIG, "SQL text too long");
   }
   sqlite3_stmt* raw = nullptr;
   // Passing the length spares a copy; SQLite still stops at a NUL byte, as it
   // would with -1.
-  const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
+  const int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), flags, &raw, nullptr);
   Statement statement(raw);
   if (rc != SQLITE_OK) throwConnectionError(db, rc);
   if (!statement) {
@@ -84,7 +84,11 @@ Statement prepare(sqlite3* db, std::string_view sql, const Params& params) {
     // statement, and parameters would have nowhere to go.
     throw SQLiteError(SQLITE_MISUSE, "no SQL statement in the text");
   }
+  return statement.release();
+}
 
+template <class Params>
+void bind(sqlite3* db, sqlite3_stmt* raw, const Params& params) {
   int index = 1;
   for (const SQLValue& value : params) {
     int bound = SQLITE_OK;
@@ -117,8 +121,120 @@ Statement prepare(sqlite3* db, std::string_view sql, const Params& params) {
     if (bound != SQLITE_OK) throwConnectionError(db, bound);
     ++index;
   }
-  return statement;
 }
+
+// Whether a script may change the schema, which makes cached statements of
+// dropped or altered tables worth throwing away.
+bool mayChangeSchema(std::string_view sql) {
+  std::string upper;
+  upper.reserve(sql.size());
+  for (char c : sql) upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  return upper.find("CREATE") != std::string::npos || upper.find("DROP") != std::string::npos ||
+         upper.find("ALTER") != std::string::npos;
+}
+
+}  // namespace
+
+// Prepared statements by their text, most recently used first. A statement
+// is lent out for one call and reset when it comes back; a text whose
+// statement is out (a nested call with the same text) gets a fresh one that
+// is not kept.
+class SQLiteDatabase::StatementCache {
+ public:
+  struct Entry {
+    std::string sql;
+    Statement statement;
+    bool lent = false;
+  };
+
+  // Finalizes every statement (the connection closes after this).
+  ~StatementCache() = default;
+
+  // One call's use of a statement from the cache, given back (reset) on
+  // every way out.
+  class Lease {
+   public:
+    template <class Params>
+    Lease(StatementCache& cache, sqlite3* db, std::string_view sql, const Params& params) : cache_(cache) {
+      statement_ = cache_.lend(db, sql, kept_);
+      try {
+        bind(db, statement_, params);
+      } catch (...) {
+        cache_.giveBack(statement_, kept_);
+        throw;
+      }
+    }
+    ~Lease() { cache_.giveBack(statement_, kept_); }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+
+    sqlite3_stmt* get() const noexcept { return statement_; }
+
+   private:
+    StatementCache& cache_;
+    sqlite3_stmt* statement_ = nullptr;
+    bool kept_ = false;
+  };
+
+  // The lent statement of `sql`; `kept` says whether it goes back to the
+  // cache.
+  sqlite3_stmt* lend(sqlite3* db, std::string_view sql, bool& kept) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (it->sql != sql) continue;
+      if (it->lent) break;
+      it->lent = true;
+      entries_.splice(entries_.begin(), entries_, it);
+      kept = true;
+      return entries_.front().statement.get();
+    }
+    sqlite3_stmt* fresh = compile(db, sql, SQLITE_PREPARE_PERSISTENT);
+    const bool alreadyCached = std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.sql == sql; });
+    if (alreadyCached) {
+      kept = false;
+      return fresh;
+    }
+    entries_.push_front(Entry{std::string(sql), Statement(fresh), true});
+    kept = true;
+    evict();
+    return fresh;
+  }
+
+  void giveBack(sqlite3_stmt* statement, bool kept) noexcept {
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    if (!kept) {
+      sqlite3_finalize(statement);
+      return;
+    }
+    for (auto& entry : entries_) {
+      if (entry.statement.get() == statement) {
+        entry.lent = false;
+        break;
+      }
+    }
+    evict();
+  }
+
+  // Drops every statement that is not lent out.
+  void clear() noexcept {
+    entries_.remove_if([](const Entry& e) { return !e.lent; });
+  }
+
+  std::size_t size() const noexcept { return entries_.size(); }
+
+ private:
+  void evict() noexcept {
+    auto it = entries_.end();
+    while (entries_.size() > kStatementCacheSize && it != entries_.begin()) {
+      --it;
+      if (!it->lent) it = entries_.erase(it);
+    }
+  }
+
+  std::list<Entry> entries_;
+};
+
+namespace {
 
 [[noreturn]] void throwOutOfMemory() { throw SQLiteError(SQLITE_NOMEM, "out of memory"); }
 
@@ -181,6 +297,7 @@ SQLiteDatabase::SQLiteDatabase(const fs::path& path, SQLiteOptions options)
     throw SQLiteError(rc, std::move(message));
   }
   handle_.reset(raw);
+  statements_ = std::make_unique<StatementCache>();
 
   const auto timeout = std::clamp<std::chrono::milliseconds::rep>(options.busyTimeout.count(), 0,
                                                                   INT32_MAX);
@@ -193,7 +310,10 @@ SQLiteDatabase::SQLiteDatabase(const fs::path& path, SQLiteOptions options)
   exec("PRAGMA foreign_keys = ON");
 }
 
-SQLiteDatabase::~SQLiteDatabase() = default;
+SQLiteDatabase::~SQLiteDatabase() {
+  // Statements first, then the connection they belong to.
+  statements_.reset();
+}
 
 void SQLiteDatabase::enableWal(std::chrono::milliseconds timeout) {
   // Switching a new file to WAL needs an exclusive lock. When two connections
@@ -215,6 +335,7 @@ void SQLiteDatabase::enableWal(std::chrono::milliseconds timeout) {
 
 void SQLiteDatabase::exec(std::string_view sql) {
   std::lock_guard guard(lock_);
+  if (statements_ && mayChangeSchema(sql)) statements_->clear();
   const std::string text(sql);
   char* error = nullptr;
   const int rc = sqlite3_exec(handle_.get(), text.c_str(), nullptr, nullptr, &error);
@@ -230,7 +351,7 @@ template <class Params>
 std::int64_t SQLiteDatabase::executeImpl(std::string_view sql, const Params& params) {
   std::lock_guard guard(lock_);
   sqlite3* db = handle_.get();
-  Statement statement = prepare(db, sql, params);
+  StatementCache::Lease statement(*statements_, db, sql, params);
   const int rc = sqlite3_step(statement.get());
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) throwConnectionError(db, rc);
   return sqlite3_changes64(db);
@@ -240,7 +361,7 @@ template <class Params>
 std::vector<SQLRow> SQLiteDatabase::queryImpl(std::string_view sql, const Params& params) {
   std::lock_guard guard(lock_);
   sqlite3* db = handle_.get();
-  Statement statement = prepare(db, sql, params);
+  StatementCache::Lease statement(*statements_, db, sql, params);
   sqlite3_stmt* raw = statement.get();
 
   std::vector<SQLRow> rows;
@@ -309,9 +430,69 @@ std::optional<SQLRow> SQLiteDatabase::queryOne(std::string_view sql,
   return std::move(rows.front());
 }
 
+void SQLiteDatabase::forEachRow(std::string_view sql, const std::vector<SQLValue>& params,
+                                const std::function<void(const SQLRowReader&)>& onRow) {
+  std::lock_guard guard(lock_);
+  sqlite3* db = handle_.get();
+  StatementCache::Lease statement(*statements_, db, sql, params);
+  const SQLRowReader reader(statement.get());
+  for (;;) {
+    const int rc = sqlite3_step(statement.get());
+    if (rc == SQLITE_DONE) return;
+    if (rc != SQLITE_ROW) throwConnectionError(db, rc);
+    onRow(reader);
+  }
+}
+
+int SQLRowReader::columnCount() const noexcept { return sqlite3_column_count(statement_); }
+
+bool SQLRowReader::isNull(int column) const noexcept {
+  return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+}
+
+std::int64_t SQLRowReader::integer(int column) const noexcept { return sqlite3_column_int64(statement_, column); }
+
+double SQLRowReader::real(int column) const noexcept { return sqlite3_column_double(statement_, column); }
+
+std::string_view SQLRowReader::text(int column) const {
+  const unsigned char* text = sqlite3_column_text(statement_, column);
+  if (text == nullptr) {
+    if (sqlite3_column_type(statement_, column) == SQLITE_NULL) return {};
+    throwOutOfMemory();
+  }
+  return {reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))};
+}
+
+std::basic_string_view<std::uint8_t> SQLRowReader::blob(int column) const {
+  const void* blob = sqlite3_column_blob(statement_, column);
+  const int size = sqlite3_column_bytes(statement_, column);
+  if (blob == nullptr || size <= 0) return {};
+  return {static_cast<const std::uint8_t*>(blob), static_cast<std::size_t>(size)};
+}
+
 std::int64_t SQLiteDatabase::lastInsertRowID() {
   std::lock_guard guard(lock_);
   return sqlite3_last_insert_rowid(handle_.get());
+}
+
+bool SQLiteDatabase::inTransaction() const noexcept {
+  return sqlite3_get_autocommit(handle_.get()) == 0;
+}
+
+int SQLiteDatabase::synchronousLevel() {
+  const auto row = queryOne("PRAGMA synchronous");
+  return row ? static_cast<int>(row->integer("synchronous").value_or(2)) : 2;
+}
+
+void SQLiteDatabase::setSynchronousLevel(int level) {
+  exec("PRAGMA synchronous = " + std::to_string(level));
+}
+
+void SQLiteDatabase::restoreSynchronousLevel(int level) noexcept {
+  // Runs from a destructor; a failure leaves the stricter setting, which
+  // costs speed, never data.
+  sqlite3_exec(handle_.get(), ("PRAGMA synchronous = " + std::to_string(level)).c_str(), nullptr,
+               nullptr, nullptr);
 }
 
 std::string SQLiteDatabase::beginSavepoint() {

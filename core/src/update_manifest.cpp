@@ -1,6 +1,9 @@
 #include "corvane/core/update_manifest.h"
 
 #include <curl/curl.h>
+#include <openssl/evp.h>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <cstddef>
@@ -124,12 +127,21 @@ std::string_view writtenScheme(std::string_view text) {
 
 bool isTrusted(std::string_view url, const ParsedUrl& parsed, std::string_view trustedBase) {
   if (writtenScheme(url) != "https") return false;
-  if (trustedBase.empty() || !url.starts_with(trustedBase)) return false;
+  // Without its final "/" a base trusts look-alike folders too
+  // (".../desktop" would cover ".../desktop-evil/x"): such a base trusts
+  // nothing.
+  if (trustedBase.empty() || !trustedBase.ends_with('/') || !url.starts_with(trustedBase)) {
+    return false;
+  }
   // The text prefix alone would trust "https://host.evil" under a base given
   // without its final slash; the host and port must match too.
   const auto base = parseUrl(trustedBase);
   if (!base || base->host != parsed.host || base->port != parsed.port) return false;
-  return percentDecoded(parsed.path).find("..") == std::string::npos;
+  // One decode is what a server applies; a "%" that survives it as an
+  // encoded dot ("%252e" -> "%2e") would turn into a dot segment at a
+  // server or proxy that decodes once more.
+  const std::string decoded = lowerAscii(percentDecoded(parsed.path));
+  return decoded.find("..") == std::string::npos && decoded.find("%2e") == std::string::npos;
 }
 
 // ---- versions --------------------------------------------------------------
@@ -301,6 +313,40 @@ int UpdateManifest::compareVersions(std::string_view a, std::string_view b) {
   }
   return sign(static_cast<std::int64_t>(left.prerelease.size()),
               static_cast<std::int64_t>(right.prerelease.size()));
+}
+
+void UpdateManifest::verifyPackage(const std::filesystem::path& file) const {
+  // The digest is taken of the bytes on disk, the ones that will be
+  // installed, never of what was received on the way.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(file.c_str(), "rb"), &std::fclose);
+  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (!in || !context || EVP_DigestInit_ex(context.get(), EVP_sha512(), nullptr) != 1) {
+    fail(kPackageChecksumMismatchMessage);
+  }
+  std::vector<unsigned char> buffer(1 << 16);
+  std::int64_t total = 0;
+  while (true) {
+    const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), in.get());
+    if (got == 0) break;
+    total += static_cast<std::int64_t>(got);
+    if (total > kMaximumSize) fail(kTooLargeMessage);
+    if (EVP_DigestUpdate(context.get(), buffer.data(), got) != 1) {
+      fail(kPackageChecksumMismatchMessage);
+    }
+  }
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (std::ferror(in.get()) != 0 || EVP_DigestFinal_ex(context.get(), digest, &length) != 1) {
+    fail(kPackageChecksumMismatchMessage);
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) {
+    hex.push_back(kHex[digest[i] >> 4]);
+    hex.push_back(kHex[digest[i] & 0x0F]);
+  }
+  if (hex != sha512_) fail(kPackageChecksumMismatchMessage);
+  if (size_ && *size_ >= 0 && *size_ != total) fail(kPackageChecksumMismatchMessage);
 }
 
 }  // namespace corvane::core

@@ -62,6 +62,7 @@ class ScriptedStore : public SecretStore {
 
   std::function<std::optional<std::int32_t>()> copyStatus;  // overrides copyData
   std::function<void()> beforeAdd;                          // runs before the add
+  std::function<void()> afterAdd;                           // runs after a successful add
   std::optional<std::int32_t> addStatus;                    // overrides add
   int adds = 0;
 
@@ -76,7 +77,9 @@ class ScriptedStore : public SecretStore {
     ++adds;
     if (beforeAdd) beforeAdd();
     if (addStatus) return {*addStatus, "scripted"};
-    return inner_.add(id, attributes, data);
+    SecretResult result = inner_.add(id, attributes, data);
+    if (result.ok() && afterAdd) afterAdd();
+    return result;
   }
   SecretResult remove(const SecretItemId& id) override { return inner_.remove(id); }
   FileLock lockForCreate() override { return inner_.lockForCreate(); }
@@ -168,6 +171,23 @@ TEST_P(DataKeyStoreTest, DuplicateOnAddReturnsTheStoredKeyNotTheNewOne) {
   SecretLookup stored = store_->copyData(itemId());
   ASSERT_TRUE(stored.ok());
   EXPECT_EQ(stored.data, bytesOf(rival));
+}
+
+TEST_P(DataKeyStoreTest, KeyReplacedRightAfterOurAddIsTheOneReturned) {
+  ScriptedStore replacing(*store_);
+  const SymmetricKey rival = SymmetricKey::random();
+  // A store that replaces items lets another creator overwrite ours between
+  // our add and our use of the key.
+  replacing.afterAdd = [&] {
+    ASSERT_TRUE(store_->remove(itemId()).ok());
+    ASSERT_TRUE(store_->add(itemId(), {}, rival.bytes()).ok());
+  };
+  const SymmetricKey key = DataKeyStore::loadOrCreateKey(replacing, kService, DataKeyStore::kAccount);
+  EXPECT_TRUE(key == rival);
+  const Bytes blob = DataProtection(key).sealString("readable after a restart");
+  const auto reloaded = DataKeyStore::load(*store_, kService, DataKeyStore::kAccount);
+  ASSERT_TRUE(reloaded.has_value());
+  EXPECT_EQ(DataProtection(*reloaded).openString(blob), "readable after a restart");
 }
 
 TEST_P(DataKeyStoreTest, DuplicateWithoutAnItemIsAKeychainError) {

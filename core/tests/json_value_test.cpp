@@ -53,7 +53,7 @@ TEST(JSONValueNumbers, WrittenFormsAreIntegersBelowTwoTo53AndShortestRoundTripOt
       {9007199254740992.0, "9.007199254740992e+15"},
       {-9007199254740992.0, "-9.007199254740992e+15"},
       {0.0, "0"},
-      {-0.0, "0"},
+      {-0.0, "-0"},
       {-3.0, "-3"},
       {2.5, "2.5"},
       {0.1, "0.1"},
@@ -288,7 +288,9 @@ TEST(JSONValueParsing, NonCanonicalTextsAreWrittenInCanonicalForm) {
       {R"("a\u0000b")", R"("a\u0000b")"},
       {"1.0", "1"},
       {"1E2", "100"},
-      {"-0", "0"},
+      {"-0", "-0"},
+      {"-0.0", "-0"},
+      {"[-0,0]", "[-0,0]"},
       {"0.50", "0.5"},
   };
   for (const auto& c : cases) EXPECT_EQ(JSONValue::parse(c.text).jsonString(), c.written) << c.text;
@@ -410,6 +412,68 @@ TEST(JSONValueParsing, WriterRefusesValuesNestedBeyondTheLimit) {
   } catch (const JSONError& e) {
     EXPECT_EQ(e.code(), JSONErrorCode::depthLimit);
   }
+}
+
+TEST(JSONValueNumbers, NegativeZeroKeepsItsSignThroughTextAndBack) {
+  const JSONValue back = JSONValue::parse(JSONValue(-0.0).jsonString());
+  ASSERT_TRUE(back.numberValue().has_value());
+  EXPECT_TRUE(std::signbit(*back.numberValue()));
+  EXPECT_FALSE(std::signbit(*JSONValue::parse(JSONValue(0.0).jsonString()).numberValue()));
+}
+
+// Values built in code may nest far deeper than the parser accepts; none of
+// the value's own operations may recurse over that depth.
+TEST(JSONValueDepth, DeepValuesCopyCompareHashMoveAndDestroyWithoutRecursion) {
+  constexpr int kDepth = 100'000;
+  struct Shape {
+    const char* name;
+    bool objects;
+  };
+  for (const Shape shape : {Shape{"arrays", false}, Shape{"objects", true}}) {
+    SCOPED_TRACE(shape.name);
+    auto build = [&](double leaf) {
+      JSONValue root = JSONValue::array({leaf});
+      for (int i = 0; i < kDepth; ++i) {
+        JSONValue next;
+        if (shape.objects) {
+          next["k"] = std::move(root);
+          next["n"] = i;
+        } else {
+          next.push_back(std::move(root));
+          next.push_back(i);
+        }
+        root = std::move(next);
+      }
+      return root;
+    };
+    JSONValue a = build(1);
+    const JSONValue copy = a;  // copy construction
+    JSONValue assigned;
+    assigned = copy;  // copy assignment
+    EXPECT_TRUE(a == copy);
+    EXPECT_TRUE(assigned == a);
+    EXPECT_EQ(a.hash(), copy.hash());
+    const JSONValue other = build(2);  // differs only at the bottom
+    EXPECT_FALSE(a == other);
+    EXPECT_NE(a.hash(), other.hash());
+    // Replacing a value by its own child and dropping the rest.
+    JSONValue& child = shape.objects ? (*a.mutableObject())["k"] : a.mutableArray()->at(0);
+    a = std::move(child);
+    EXPECT_FALSE(a == copy);
+    EXPECT_TRUE(a == (shape.objects ? *copy.member("k") : *copy.element(0)));
+    // The writer still refuses what the reader would refuse.
+    EXPECT_THROW((void)copy.jsonString(), JSONError);
+  }
+}
+
+TEST(JSONValueDepth, CopiesOfNestedValuesAreIndependentAndKeepKeyOrder) {
+  JSONValue original = JSONValue::parse(R"({"b":[1,{"z":[true,null],"a":"x"}],"a":{"c":[[]],"d":{}}})");
+  JSONValue copy = original;
+  EXPECT_EQ(copy.jsonString(), original.jsonString());
+  (*copy.mutableObject())["b"].mutableArray()->at(1)["z"].push_back(3);
+  EXPECT_EQ(original.jsonString(), R"({"a":{"c":[[]],"d":{}},"b":[1,{"a":"x","z":[true,null]}]})");
+  EXPECT_EQ(copy.jsonString(), R"({"a":{"c":[[]],"d":{}},"b":[1,{"a":"x","z":[true,null,3]}]})");
+  EXPECT_EQ(copy.member("a")->member("c")->element(0)->arrayValue()->size(), 0u);
 }
 
 TEST(JSONValueParsing, ControlCharacterAndQuoteAtEveryScannerPosition) {

@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <chrono>
 #include <fstream>
@@ -127,6 +129,11 @@ class ChildProcess {
   int stdin_ = -1;
   int stdout_ = -1;
 };
+
+fs::path homeFromUserDatabase() {
+  const passwd* entry = ::getpwuid(::geteuid());
+  return entry != nullptr ? fs::path(entry->pw_dir) : fs::path();
+}
 
 std::string readFile(const fs::path& path) {
   std::error_code error;
@@ -367,7 +374,70 @@ TEST_F(KeyringTest, CreatorsOnSeveralThreadsShareOneKey) {
     EXPECT_EQ(keys[i], keys[0]);
   }
   EXPECT_EQ(keys[0].size(), 32u);
-  EXPECT_TRUE(fs::exists(keyring_->runtimeFolder() / "corvane-secret-service.lock"));
+  EXPECT_TRUE(fs::exists(homeFromUserDatabase() / ".local/state/corvane/corvane-secret-service.lock"));
+}
+
+std::string hexOf(ByteView bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const auto byte : bytes) {
+    out.push_back(kHex[static_cast<unsigned char>(byte) >> 4]);
+    out.push_back(kHex[static_cast<unsigned char>(byte) & 0x0F]);
+  }
+  return out;
+}
+
+// Runs only as the child of the test below: creates (or loads) the data key
+// through the default Secret Service store and prints it.
+TEST(KeyringChildProcess, CreatesTheDataKeyForItsParent) {
+  const char* service = std::getenv("CORVANE_KEYRING_CHILD_SERVICE");
+  if (service == nullptr) GTEST_SKIP() << "started by SeparateProcessesWithTheirOwnRuntimeFolders";
+  LibsecretSecretStore store;
+  const SymmetricKey key = DataKeyStore::loadOrCreateKey(store, service, DataKeyStore::kAccount);
+  std::printf("KEY:%s\n", hexOf(key.bytes()).c_str());
+  std::fflush(stdout);
+}
+
+TEST_F(KeyringTest, SeparateProcessesWithTheirOwnRuntimeFoldersEndWithTheKeyTheStoreKept) {
+  char self[4096] = {};
+  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(length, 0);
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  ASSERT_NE(bus, nullptr);
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    LibsecretSecretStore store;
+    store.remove(SecretItemId{service_, std::string(DataKeyStore::kAccount)});
+    std::vector<std::unique_ptr<ChildProcess>> children;
+    for (const char* name : {"run-a", "run-b"}) {
+      const fs::path runtime = keyring_->root() / (std::string(name) + std::to_string(round));
+      fs::create_directories(runtime);
+      fs::permissions(runtime, fs::perms::owner_all);
+      children.push_back(std::make_unique<ChildProcess>(
+          std::vector<std::string>{self, "--gtest_filter=KeyringChildProcess.*"},
+          std::vector<std::string>{"PATH=/usr/bin:/bin", "LANG=C",
+                                   std::string("DBUS_SESSION_BUS_ADDRESS=") + bus,
+                                   "XDG_RUNTIME_DIR=" + runtime.string(),
+                                   "HOME=" + (keyring_->root() / "home").string(),
+                                   "CORVANE_KEYRING_CHILD_SERVICE=" + service_},
+          keyring_->root() / (std::string(name) + ".log")));
+    }
+    std::vector<std::string> keys;
+    for (auto& child : children) {
+      std::string key;
+      while (auto line = child->readLine(60s)) {
+        if (line->starts_with("KEY:")) {
+          key = line->substr(4);
+          break;
+        }
+      }
+      EXPECT_EQ(key.size(), 64u) << "the child printed no key";
+      keys.push_back(key);
+    }
+    const auto stored = DataKeyStore::load(store, service_, DataKeyStore::kAccount);
+    ASSERT_TRUE(stored.has_value());
+    for (const auto& key : keys) EXPECT_EQ(key, hexOf(stored->bytes()));
+  }
 }
 
 TEST_F(KeyringTest, DefaultStoreIsTheSecretServiceWhenReachable) {

@@ -472,6 +472,85 @@ TEST_F(SQLiteStatementTest, ForeignKeysAreEnforced) {
   }
 }
 
+// ---- the statement cache -----------------------------------------------------
+
+TEST_F(SQLiteStatementTest, ReusedStatementsStartFromFreshBindings) {
+  db.exec("CREATE TABLE t(a, b)");
+  db.execute("INSERT INTO t VALUES (?, ?)", {1, "one"});
+  // The same text with a parameter left out binds NULL, as a fresh statement
+  // would, not the earlier call's value.
+  db.execute("INSERT INTO t VALUES (?, ?)", {2});
+  const auto rows = db.query("SELECT a, b FROM t WHERE a = ?", {2});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_TRUE(rows[0].contains("b"));
+  EXPECT_EQ(rows[0]["b"].kind(), corvane::core::SQLValue::Kind::null);
+  EXPECT_EQ(db.query("SELECT a, b FROM t WHERE a = ?", {1}).at(0).string("b"), "one");
+}
+
+TEST_F(SQLiteStatementTest, AStatementSteppedOnceHoldsNoLockAfterwards) {
+  db.exec("CREATE TABLE t(a); INSERT INTO t VALUES (1), (2), (3)");
+  // execute() steps once; the cached statement must be reset, or dropping
+  // the table would fail with "database table is locked".
+  db.execute("SELECT a FROM t");
+  EXPECT_NO_THROW(db.exec("DROP TABLE t"));
+}
+
+TEST_F(SQLiteStatementTest, SchemaChangesAreSeenByCachedStatements) {
+  db.exec("CREATE TABLE t(a); INSERT INTO t VALUES (1)");
+  EXPECT_EQ(db.query("SELECT * FROM t").at(0).columns().size(), 1u);
+  db.exec("DROP TABLE t; CREATE TABLE t(a, b); INSERT INTO t VALUES (1, 2)");
+  EXPECT_EQ(db.query("SELECT * FROM t").at(0).columns().size(), 2u);
+  db.exec("ALTER TABLE t ADD COLUMN c");
+  EXPECT_EQ(db.query("SELECT * FROM t").at(0).columns().size(), 3u);
+}
+
+TEST_F(SQLiteStatementTest, FailedStepLeavesTheStatementUsable) {
+  db.exec("CREATE TABLE t(a PRIMARY KEY)");
+  db.execute("INSERT INTO t VALUES (?)", {1});
+  EXPECT_THROW(db.execute("INSERT INTO t VALUES (?)", {1}), SQLiteError);
+  EXPECT_EQ(db.execute("INSERT INTO t VALUES (?)", {2}), 1);
+  EXPECT_THROW(db.query("SELECT a FROM t WHERE a = ?", {1, 2, 3}), SQLiteError);
+  EXPECT_EQ(db.query("SELECT a FROM t WHERE a = ?", {2}).size(), 1u);
+}
+
+TEST_F(SQLiteStatementTest, ManyDistinctStatementsOutgrowTheCacheAndStillWork) {
+  db.exec("CREATE TABLE t(a)");
+  for (std::size_t round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < SQLiteDatabase::kStatementCacheSize * 3; ++i) {
+      db.execute("INSERT INTO t VALUES (" + std::to_string(i) + ")");
+    }
+  }
+  EXPECT_EQ(db.query("SELECT a FROM t").size(), SQLiteDatabase::kStatementCacheSize * 6);
+}
+
+TEST_F(SQLiteStatementTest, ForEachRowReadsColumnsInPlace) {
+  db.exec("CREATE TABLE t(i, r, s, b, n)");
+  db.execute("INSERT INTO t VALUES (?, ?, ?, ?, NULL)",
+             {7, 2.5, std::string("a\0b", 3), corvane::core::Bytes{1, 2, 3}});
+  db.execute("INSERT INTO t VALUES (8, 0.5, '', x'', NULL)");
+  std::vector<std::string> texts;
+  std::vector<std::size_t> blobSizes;
+  db.forEachRow("SELECT i, r, s, b, n FROM t WHERE i >= ? ORDER BY i", {SQLValue(7)},
+                [&](const corvane::core::SQLRowReader& row) {
+                  EXPECT_EQ(row.columnCount(), 5);
+                  EXPECT_TRUE(row.isNull(4));
+                  EXPECT_FALSE(row.isNull(0));
+                  texts.emplace_back(row.text(2));
+                  blobSizes.push_back(row.blob(3).size());
+                  if (row.integer(0) == 7) {
+                    EXPECT_DOUBLE_EQ(row.real(1), 2.5);
+                    EXPECT_EQ(row.blob(3)[2], 3);
+                  }
+                });
+  EXPECT_EQ(texts, (std::vector<std::string>{std::string("a\0b", 3), ""}));
+  EXPECT_EQ(blobSizes, (std::vector<std::size_t>{3, 0}));
+  EXPECT_THROW(db.forEachRow("SELECT * FROM missing", {}, [](const auto&) {}), SQLiteError);
+  // A callback that throws leaves the statement reset and usable.
+  EXPECT_THROW(db.forEachRow("SELECT i FROM t", {}, [](const auto&) { throw std::runtime_error("stop"); }),
+               std::runtime_error);
+  EXPECT_NO_THROW(db.exec("DROP TABLE t"));
+}
+
 // ---- transactions -----------------------------------------------------------
 
 class SQLiteTransactionTest : public ::testing::Test {
@@ -494,6 +573,30 @@ TEST_F(SQLiteTransactionTest, ReturnsTheBodysResult) {
   EXPECT_EQ(value, 42);
   db.transaction([&] { db.execute("INSERT INTO t VALUES (?)", {2}); });
   EXPECT_EQ(count(), 2U);
+}
+
+TEST_F(SQLiteTransactionTest, DurableTransactionCommitsWithFullSyncAndRestoresTheSetting) {
+  auto level = [&] { return db.queryOne("PRAGMA synchronous")->integer("synchronous"); };
+  db.exec("PRAGMA synchronous = NORMAL");
+  ASSERT_EQ(level(), 1);
+  const int value = db.durableTransaction([&] {
+    EXPECT_EQ(level(), 2) << "the commit of this body must be a full sync";
+    db.execute("INSERT INTO t VALUES (?)", {1});
+    return 7;
+  });
+  EXPECT_EQ(value, 7);
+  EXPECT_EQ(level(), 1);
+  EXPECT_THROW(db.durableTransaction([&] {
+    db.execute("INSERT INTO t VALUES (?)", {2});
+    throw BodyFailure();
+  }),
+               BodyFailure);
+  EXPECT_EQ(level(), 1);
+  EXPECT_EQ(count(), 1U);
+  // A connection already at FULL stays there.
+  db.exec("PRAGMA synchronous = FULL");
+  db.durableTransaction([&] { db.execute("INSERT INTO t VALUES (?)", {3}); });
+  EXPECT_EQ(level(), 2);
 }
 
 TEST_F(SQLiteTransactionTest, FailingBodyLeavesNoTrace) {

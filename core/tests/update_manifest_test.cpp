@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -235,6 +239,70 @@ TEST(UpdateManifestTest, BaseWithoutFinalSlashDoesNotTrustLookalikeHosts) {
   } catch (const UpdateError& error) {
     EXPECT_EQ(error.message(), UpdateManifest::kUntrustedLocationMessage);
   }
+}
+
+TEST(UpdateManifestTest, BaseWithoutFinalSlashTrustsNothing) {
+  const std::string base = "https://updates.corvane.test/corvane-school/desktop";
+  for (const std::string& url : {base + "/Corvane-1.4.0-arm64.dmg", base + "-evil/x.dmg"}) {
+    try {
+      UpdateManifest::verify(manifestWith(entry(url)), base, "arm64");
+      ADD_FAILURE() << url << " trusted under a base without its final slash";
+    } catch (const UpdateError& error) {
+      EXPECT_EQ(error.message(), UpdateManifest::kUntrustedLocationMessage);
+    }
+  }
+}
+
+TEST(UpdateManifestTest, DotSegmentsAreRefusedHoweverTheyAreEncoded) {
+  struct Case {
+    std::string path;
+    bool trusted;
+  };
+  const Case cases[] = {
+      {"Corvane-1.4.0-arm64.dmg", true},
+      {"v1.4/Corvane.dmg", true},
+      {"../other/x.dmg", false},
+      {"%2e%2e/other/x.dmg", false},
+      {"%2E./other/x.dmg", false},
+      {"%252e%252e/other/x.dmg", false},
+      {"%252E%252E/other/x.dmg", false},
+      {"a/%252e/x.dmg", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(messageOf(manifestWith(entry(kBase + c.path))),
+              c.trusted ? "" : std::string(UpdateManifest::kUntrustedLocationMessage))
+        << c.path;
+  }
+}
+
+TEST(UpdateManifestTest, PackageIsCheckedAgainstItsChecksumAndSize) {
+  const auto folder = std::filesystem::temp_directory_path() /
+                      ("corvane-update-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const auto package = folder / "package.dmg";
+  std::ofstream(package, std::ios::binary) << "abc";
+  // SHA-512 of "abc".
+  const std::string abc =
+      "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3fee"
+      "bbd454d4423643ce80e2a9ac94fa54ca49f";
+  auto verified = [&](const std::string& sha, const std::string& extra) {
+    return UpdateManifest::verify(manifestWith(entry(kPackage, sha, extra)), kBase, "arm64");
+  };
+  auto outcome = [&](const UpdateManifest& manifest, const std::filesystem::path& file) {
+    try {
+      manifest.verifyPackage(file);
+      return std::string();
+    } catch (const UpdateError& error) {
+      return error.message();
+    }
+  };
+  const std::string mismatch(UpdateManifest::kPackageChecksumMismatchMessage);
+  EXPECT_EQ(outcome(verified(abc, R"(,"size":3)"), package), "");
+  EXPECT_EQ(outcome(verified(abc, ""), package), "");
+  EXPECT_EQ(outcome(verified(kSha, ""), package), mismatch);
+  EXPECT_EQ(outcome(verified(abc, R"(,"size":4)"), package), mismatch);
+  EXPECT_EQ(outcome(verified(abc, ""), folder / "missing.dmg"), mismatch);
+  std::filesystem::remove_all(folder);
 }
 
 TEST(UpdateManifestCompareTest, OrdersVersions) {

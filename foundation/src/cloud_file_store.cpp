@@ -1,10 +1,12 @@
 #include "corvane/foundation/cloud_file_store.h"
 
+#include <gio/gio.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -12,6 +14,7 @@
 #include "corvane/foundation/backend_callable.h"
 #include "corvane/foundation/file_names.h"
 #include "corvane/foundation/flamelink_store.h"
+#include "corvane/foundation/l10n.h"
 
 namespace corvane::foundation {
 namespace {
@@ -53,44 +56,24 @@ bool isImageFileExtension(std::string_view extension) noexcept {
 }
 
 std::string mimeTypeForExtension(std::string_view extension) {
-  static const std::map<std::string, std::string, std::less<>> kTypes = {
-      {"bmp", "image/bmp"},
-      {"csv", "text/csv"},
-      {"doc", "application/msword"},
-      {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
-      {"gif", "image/gif"},
-      {"heic", "image/heic"},
-      {"heif", "image/heif"},
-      {"htm", "text/html"},
-      {"html", "text/html"},
-      {"jpeg", "image/jpeg"},
-      {"jpg", "image/jpeg"},
-      {"json", "application/json"},
-      {"m4a", "audio/mp4"},
-      {"md", "text/markdown"},
-      {"mov", "video/quicktime"},
-      {"mp3", "audio/mpeg"},
-      {"mp4", "video/mp4"},
-      {"odp", "application/vnd.oasis.opendocument.presentation"},
-      {"ods", "application/vnd.oasis.opendocument.spreadsheet"},
-      {"odt", "application/vnd.oasis.opendocument.text"},
-      {"pdf", "application/pdf"},
-      {"png", "image/png"},
-      {"ppt", "application/vnd.ms-powerpoint"},
-      {"pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation"},
-      {"rtf", "application/rtf"},
-      {"svg", "image/svg+xml"},
-      {"txt", "text/plain"},
-      {"wav", "audio/wav"},
-      {"webm", "video/webm"},
-      {"webp", "image/webp"},
-      {"xls", "application/vnd.ms-excel"},
-      {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
-      {"xml", "application/xml"},
-      {"zip", "application/zip"},
-  };
-  const auto it = kTypes.find(asciiLower(extension));
-  return it == kTypes.end() ? "application/octet-stream" : it->second;
+  constexpr std::string_view kUnknown = "application/octet-stream";
+  if (extension.empty() || extension.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
+    return std::string(kUnknown);
+  }
+  // The platform's shared MIME database knows every type the desktop knows
+  // (.py, .epub, .ogg, ...); only the name is looked at, never the content.
+  const std::string name = "file." + std::string(extension);
+  gboolean uncertain = FALSE;
+  std::unique_ptr<gchar, decltype(&g_free)> contentType(
+      g_content_type_guess(name.c_str(), nullptr, 0, &uncertain), &g_free);
+  if (!contentType) return std::string(kUnknown);
+  std::unique_ptr<gchar, decltype(&g_free)> mime(g_content_type_get_mime_type(contentType.get()), &g_free);
+  if (!mime || *mime == '\0') return std::string(kUnknown);
+  return std::string(mime.get());
+}
+
+CloudFileError CloudFileError::processing() {
+  return CloudFileError(CloudFileErrorCode::processing, L10n::localized(kMessageKey));
 }
 
 std::map<std::string, std::string> CloudFileStore::Uploaded::attachmentFields() const {
@@ -140,7 +123,7 @@ CloudFileStore::Uploaded CloudFileStore::upload(const std::filesystem::path& fil
   const auto result =
       process.call(core::JSONValue::object({{"fileId", id}, {"locale", context_.tenant.tenant}}), stop);
   if (!result.isObject() || result.flag("success") != std::optional<bool>(true)) {
-    throw CloudFileError(CloudFileErrorCode::processing, "the backend did not confirm processing the file");
+    throw CloudFileError::processing();
   }
   return uploaded;
 }

@@ -310,9 +310,19 @@ void FlamelinkStore::update(std::string_view schema, std::string_view id, const 
   const auto path = recordPath(schema, id);
   auto& db = database(schema);
   std::vector<std::pair<FieldPath, DocumentValue>> updates;
-  for (auto& [key, value] : strippingAbsentValues(fields)) updates.emplace_back(FieldPath(key), std::move(value));
-  updates.emplace_back(FieldPath("_fl_meta_.lastModifiedDate"), DocumentValue::serverTimestamp());
-  updates.emplace_back(FieldPath("_fl_meta_.status"), std::string(status));
+  // A caller's key is one field, taken literally as create and upsert take
+  // it: read as a dotted path, "_fl_meta_.createdBy" would rewrite the
+  // metadata the store manages. Only the store writes that metadata.
+  for (auto& [key, value] : strippingAbsentValues(fields)) {
+    if (key == kMeta) {
+      throw BackendError(BackendErrorCode::invalidArgument,
+                         "the field \"_fl_meta_\" is managed by the store and cannot be updated");
+    }
+    updates.emplace_back(FieldPath::fromSegments({key}), std::move(value));
+  }
+  updates.emplace_back(FieldPath::fromSegments({std::string(kMeta), "lastModifiedDate"}),
+                       DocumentValue::serverTimestamp());
+  updates.emplace_back(FieldPath::fromSegments({std::string(kMeta), "status"}), std::string(status));
   db.commit(backend::WriteBatch().update(path, std::move(updates)), stop);
 }
 

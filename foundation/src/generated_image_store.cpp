@@ -26,7 +26,7 @@ std::string GeneratedImageStore::save(const agent::GeneratedImage& image, std::s
   // not an image, and storing its partial bytes would show a broken one.
   const auto bytes = core::base64Decode(image.base64);
   if (!bytes) {
-    throw CloudFileError(CloudFileErrorCode::processing, "the generated image data is not valid base64");
+    throw CloudFileError::processing();
   }
 
   const std::string id = uuids_.next();

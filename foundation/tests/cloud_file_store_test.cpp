@@ -11,6 +11,7 @@
 #include "corvane/core/clock.h"
 #include "corvane/core/uuid.h"
 #include "corvane/foundation/cloud_file_store.h"
+#include "corvane/foundation/l10n.h"
 #include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/function_gateway.h"
@@ -190,9 +191,34 @@ TEST_P(CloudFileStoreTest, UnconfirmedProcessingFailsAndKeepsTheRecord) {
       ADD_FAILURE() << answer.jsonString() << " counted as success";
     } catch (const CloudFileError& error) {
       EXPECT_EQ(error.code(), CloudFileErrorCode::processing);
+      // The text the user sees: the catalogue's, in the current language
+      // (Dutch while no language is applied).
+      EXPECT_EQ(std::string(error.what()), L10n::localized(CloudFileError::kMessageKey));
+      EXPECT_EQ(std::string(error.what()), "Het bestand kon niet worden verwerkt. Probeer het opnieuw.");
     }
     EXPECT_EQ(fileRecords(), before + 1);
   }
+}
+
+TEST(CloudFileMimeTypes, ComeFromTheSharedMimeDatabase) {
+  struct Case {
+    const char* extension;
+    const char* mimeType;
+  };
+  const Case cases[] = {
+      {"pdf", "application/pdf"},
+      {"PDF", "application/pdf"},
+      {"py", "text/x-python"},
+      {"epub", "application/epub+zip"},
+      {"ogg", "audio/ogg"},
+      {"md", "text/markdown"},
+      {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+      {"png", "image/png"},
+      {"xyzq", "application/octet-stream"},
+      {"", "application/octet-stream"},
+      {"a/b", "application/octet-stream"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(mimeTypeForExtension(c.extension), c.mimeType) << c.extension;
 }
 
 TEST_P(CloudFileStoreTest, AttachmentFormNamesTheStoredObject) {

@@ -255,6 +255,25 @@ TEST_P(FlamelinkStoreTest, UpdateChangesOnlyTheGivenFieldsAndTwoMetadataKeys) {
   EXPECT_EQ(metaOf(record).at("env"), DocumentValue("staging"));
 }
 
+TEST_P(FlamelinkStoreTest, UpdateTakesKeysLiterallyAndRefusesTheMetadataField) {
+  seedForeignRecord("chats/c-1");
+  store().update("chats", "c-1", {{"_fl_meta_.createdBy", "intruder"}, {"a.b", 1}}, "publish");
+  const auto record = read(kTenant, "chats/c-1");
+  EXPECT_EQ(metaOf(record).at("createdBy"), DocumentValue("someone-else"));
+  EXPECT_EQ(record.at("_fl_meta_.createdBy"), DocumentValue("intruder"));
+  EXPECT_EQ(record.at("a.b"), DocumentValue(std::int64_t{1}));
+  EXPECT_EQ(record.count("a"), 0u);
+
+  try {
+    store().update("chats", "c-1", {{"_fl_meta_", DocumentValue(DocumentValue::Map{{"createdBy", "x"}})}},
+                   "publish");
+    FAIL() << "a caller rewrote the store's metadata";
+  } catch (const BackendError& error) {
+    EXPECT_EQ(error.code(), BackendErrorCode::invalidArgument);
+  }
+  EXPECT_EQ(metaOf(read(kTenant, "chats/c-1")).at("createdBy"), DocumentValue("someone-else"));
+}
+
 TEST_P(FlamelinkStoreTest, SchemasGoToTheTenantDatabaseOnlyForTenantSchemasOfATenant) {
   struct Case {
     const char* tenant;

@@ -64,6 +64,7 @@ class FirebaseHarness final : public GatewayHarness {
     backend::BackendConfig config;
     config.dataFolder = folder;
     config.credentials = &credentials_;
+    fake_.createDatabasesOnDemand();
     backend_ = backend::makeFirebaseBackend(fake_.config(), config);
   }
   backend::Backend& backend() override { return *backend_; }

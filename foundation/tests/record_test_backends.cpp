@@ -40,6 +40,8 @@ class NoCredentials final : public backend::CredentialStore {
 class FirebaseStoreBackend final : public StoreBackend {
  public:
   explicit FirebaseStoreBackend(const std::filesystem::path& folder) {
+    // The tenant databases these suites use are made as they are named.
+    fake_.createDatabasesOnDemand();
     backend::BackendConfig config;
     config.dataFolder = folder;
     config.credentials = &credentials_;
@@ -48,7 +50,7 @@ class FirebaseStoreBackend final : public StoreBackend {
     // Uploads above this go through a resumable session in several chunks,
     // so progress is reported more than once.
     options.resumableThreshold = 100'000;
-    options.chunkSize = 256u << 10 >> 2;
+    options.chunkSize = 256u << 10;
     backend_ = backend::firebase::makeFirebaseBackend(*config.firebase, config, options);
   }
   ~FirebaseStoreBackend() override { backend_.reset(); }

@@ -133,7 +133,11 @@ class RunLoop {
     const std::optional<std::string> baseline =
         latest ? std::optional<std::string>(latest->id) : std::nullopt;
 
-    const bool alreadyCompleted = store_.beginRecoverableRun(
+    // Read before the row is registered again: "finishing" means the run
+    // had its final answer and was saving it when it ended.
+    const std::optional<std::string> priorStatus =
+        request_.recoverInterruptedRun ? store_.recoverableRunStatus(thread_) : std::nullopt;
+    bool alreadyCompleted = store_.beginRecoverableRun(
         thread_, request_.chatberichtId, baseline, request_.recoverInterruptedRun,
         request_.resumeFromCheckpoint, request_.acceptUncertainCallIDs);
 
@@ -159,6 +163,13 @@ class RunLoop {
           break;
         }
       }
+    }
+
+    // Killed after the final answer reached its checkpoint but before the
+    // run was marked complete: that answer is the run's answer. Asking the
+    // model again would give another one (and could start new tool calls).
+    if (!alreadyCompleted && priorStatus == "finishing" && finalAnswerSaved()) {
+      alreadyCompleted = true;
     }
 
     canReadFiles_ = std::any_of(
@@ -261,6 +272,13 @@ class RunLoop {
       announce(answer, answer.toolCalls);
       if (auto ended = runBatch(answer.toolCalls, answerStep)) return *ended;
     }
+  }
+
+  // Whether the conversation ends with this turn's answer without tool calls.
+  bool finalAnswerSaved() const {
+    if (state_.messages.empty() || state_.messages.size() <= turnStart_) return false;
+    const AgentMessage& last = state_.messages.back();
+    return last.role == AgentMessage::Role::ai && last.toolCalls.empty();
   }
 
   // The calls of the conversation's last answer that have no result yet,

@@ -45,9 +45,23 @@ std::vector<std::string> planItems(std::string_view name, std::size_t minimum,
   return items;
 }
 
+namespace {
+
+// The goal as text. A model may send a number or a Boolean where text is
+// meant; both are taken as they are written ("42", "true"), as numbers are
+// everywhere else.
+std::string goalArgument(const core::JSONValue& arguments) {
+  if (const core::JSONValue* goal = arguments.member("goal")) {
+    if (const auto flag = goal->boolValue()) return *flag ? "true" : "false";
+  }
+  return stringArgument("goal", arguments).value_or("");
+}
+
+}  // namespace
+
 AgentPlan validatedPlan(const core::JSONValue& arguments) {
   AgentPlan plan;
-  plan.goal = cleanedLine(stringArgument("goal", arguments).value_or(""));
+  plan.goal = cleanedLine(goalArgument(arguments));
   const std::size_t goalLength = detail::characterCount(plan.goal);
   if (goalLength < 1 || goalLength > PlanGoalLimits::maxGoalLength) {
     throw PlanGoalError("goal must be 1 to 2000 characters.");

@@ -38,10 +38,31 @@ std::string RuntimeCatalog::text(std::string_view key, std::string_view language
       }
     }
   }
-  for (const auto& [name, value] : values) {
-    detail::replaceAll(out, "{" + name + "}", value);
+  if (values.empty()) return out;
+  // One pass from left to right: an inserted value is never scanned again,
+  // so a value holding "{other}" stays as it is, whatever the names' order.
+  std::string filled;
+  filled.reserve(out.size());
+  std::size_t at = 0;
+  while (at < out.size()) {
+    const std::size_t open = out.find('{', at);
+    if (open == std::string::npos) break;
+    const std::size_t close = out.find('}', open + 1);
+    if (close == std::string::npos) break;
+    filled.append(out, at, open - at);
+    const std::string_view name(out.data() + open + 1, close - open - 1);
+    if (const auto found = values.find(name); found != values.end()) {
+      filled += found->second;
+      at = close + 1;
+    } else {
+      // Not a placeholder of ours: keep the "{" and look again after it, so
+      // "{{name}" still finds "{name}".
+      filled += '{';
+      at = open + 1;
+    }
   }
-  return out;
+  filled.append(out, at, std::string::npos);
+  return filled;
 }
 
 std::string RuntimeCatalog::prompt(std::string_view key) const {

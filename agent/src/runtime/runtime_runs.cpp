@@ -1,4 +1,9 @@
 // Recoverable runs, live run instructions and tool receipts.
+//
+// The recoverable-run record and the tool receipts are what keeps a run from
+// repeating a side effect after a crash, a power loss included: they commit
+// through durableTransaction() (a full sync), while checkpoints keep the
+// connection's NORMAL.
 #include <cstdio>
 
 #include "../json_read.h"
@@ -75,7 +80,7 @@ bool RuntimeStore::beginRecoverableRun(const std::string& thread, const std::str
                                        bool resume, const std::set<std::string>& accept) {
   // One transaction: a crash between clearing the old turn and registering
   // the new one must leave the old state, not a thread without its row.
-  return db_->transaction([&] {
+  return db_->durableTransaction([&] {
     const auto row = db_->queryOne(
         "SELECT message_id, status, baseline_checkpoint_id FROM recoverable_runs WHERE thread_id "
         "= ?",
@@ -132,7 +137,9 @@ std::optional<std::string> RuntimeStore::recoverableRunStatus(const std::string&
 }
 
 void RuntimeStore::setRecoverableRunStatus(const std::string& thread, const std::string& status) {
-  db_->execute("UPDATE recoverable_runs SET status = ? WHERE thread_id = ?", {status, thread});
+  db_->durableTransaction([&] {
+    db_->execute("UPDATE recoverable_runs SET status = ? WHERE thread_id = ?", {status, thread});
+  });
 }
 
 bool RuntimeStore::hasUnfinishedRun(const std::string& messageID) {
@@ -203,8 +210,10 @@ RuntimeStore::ReceiptCheck RuntimeStore::checkToolReceipt(const std::string& thr
   if (state == "complete" || !matches) return {ReceiptCheck::Kind::uncertain, std::nullopt};
   if (kind == ToolKind::readOnly || kind == ToolKind::repeatable ||
       (kind == ToolKind::tracked && state == "started")) {
-    db_->execute("DELETE FROM tool_receipts WHERE thread_id = ? AND message_id = ? AND call_id = ?",
-                 {thread, message, call.id});
+    db_->durableTransaction([&] {
+      db_->execute("DELETE FROM tool_receipts WHERE thread_id = ? AND message_id = ? AND call_id = ?",
+                   {thread, message, call.id});
+    });
     return {ReceiptCheck::Kind::rerun, std::nullopt};
   }
   return {ReceiptCheck::Kind::uncertain, std::nullopt};
@@ -212,34 +221,44 @@ RuntimeStore::ReceiptCheck RuntimeStore::checkToolReceipt(const std::string& thr
 
 void RuntimeStore::startToolReceipt(const std::string& thread, const std::string& message,
                                     const ToolCall& call, ToolKind kind) {
-  db_->execute(
-      "INSERT OR REPLACE INTO tool_receipts(thread_id, message_id, call_id, fingerprint, state, "
-      "kind, result) VALUES (?, ?, ?, ?, 'started', ?, NULL)",
-      {thread, message, call.id, sealText(toolFingerprint(call.name, call.args)), rawText(kind)});
+  const core::Bytes fingerprint = sealText(toolFingerprint(call.name, call.args));
+  db_->durableTransaction([&] {
+    db_->execute(
+        "INSERT OR REPLACE INTO tool_receipts(thread_id, message_id, call_id, fingerprint, state, "
+        "kind, result) VALUES (?, ?, ?, ?, 'started', ?, NULL)",
+        {thread, message, call.id, fingerprint, rawText(kind)});
+  });
 }
 
 void RuntimeStore::markToolReceiptEffect(const std::string& thread, const std::string& message,
                                          const std::string& callID) {
-  db_->execute(
-      "UPDATE tool_receipts SET state = 'effect' WHERE thread_id = ? AND message_id = ? AND "
-      "call_id = ? AND state = 'started'",
-      {thread, message, callID});
+  db_->durableTransaction([&] {
+    db_->execute(
+        "UPDATE tool_receipts SET state = 'effect' WHERE thread_id = ? AND message_id = ? AND "
+        "call_id = ? AND state = 'started'",
+        {thread, message, callID});
+  });
 }
 
 void RuntimeStore::discardReplayableReceipt(const std::string& thread, const std::string& message,
                                             const std::string& callID) {
-  db_->execute(
-      "DELETE FROM tool_receipts WHERE thread_id = ? AND message_id = ? AND call_id = ? AND (kind "
-      "IN ('read_only','repeatable') OR (kind = 'tracked' AND state = 'started'))",
-      {thread, message, callID});
+  db_->durableTransaction([&] {
+    db_->execute(
+        "DELETE FROM tool_receipts WHERE thread_id = ? AND message_id = ? AND call_id = ? AND (kind "
+        "IN ('read_only','repeatable') OR (kind = 'tracked' AND state = 'started'))",
+        {thread, message, callID});
+  });
 }
 
 void RuntimeStore::completeToolReceipt(const std::string& thread, const std::string& message,
                                        const std::string& callID, const StoredToolResult& result) {
-  db_->execute(
-      "UPDATE tool_receipts SET state = 'complete', result = ? WHERE thread_id = ? AND message_id "
-      "= ? AND call_id = ?",
-      {sealEncoded(result.toJSON()), thread, message, callID});
+  const core::Bytes sealed = sealEncoded(result.toJSON());
+  db_->durableTransaction([&] {
+    db_->execute(
+        "UPDATE tool_receipts SET state = 'complete', result = ? WHERE thread_id = ? AND message_id "
+        "= ? AND call_id = ?",
+        {sealed, thread, message, callID});
+  });
 }
 
 std::vector<UncertainToolCall> RuntimeStore::uncertainToolCalls(const std::string& thread,

@@ -65,7 +65,9 @@ RuntimeStore::RuntimeStore(std::optional<std::filesystem::path> directory,
     db_->exec("PRAGMA secure_delete = ON");
     // The checkpoints guard against a crash of the app, not of the machine:
     // in WAL mode NORMAL keeps every commit across an app crash and never
-    // corrupts the file, and it spares one fsync per checkpoint.
+    // corrupts the file, and it spares one fsync per checkpoint. Tool
+    // receipts and the recoverable-run record commit with a full sync
+    // (runtime_runs.cpp): those must survive a power loss too.
     db_->exec("PRAGMA synchronous = NORMAL");
   } else {
     // Without a key nothing sealed may reach the disk.

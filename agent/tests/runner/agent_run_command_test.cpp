@@ -234,6 +234,11 @@ TEST_F(AgentRunCommandTest, RunKilledInASideEffectRecoversWithoutRepeatingIt) {
     EXPECT_EQ(uncertain->string("callId"), "c2");
     EXPECT_EQ(uncertain->string("name"), "append_line");
     EXPECT_NE(uncertain->string("summary")->find("second"), std::string::npos);
+    // The command's own output says how to go on.
+    EXPECT_EQ(uncertain->string("accept"), "--accept c2");
+    const auto howTo = result->string("howToContinue");
+    ASSERT_TRUE(howTo) << output;
+    EXPECT_NE(howTo->find("--recover --accept c2"), std::string::npos) << *howTo;
   }
 
   const std::string answer = writeScript("answer.json", R"([{"text":"Recovered."}])");

@@ -93,6 +93,41 @@ TEST_F(RunRecoveryTest, RecoveredRunReplaysTheBatchWithoutRepeatingSideEffects) 
   EXPECT_EQ(store_->recoverableRunStatus(scope_.threadID()), "complete");
 }
 
+TEST_F(RunRecoveryTest, RunKilledAfterItsFinalAnswerWasSavedFinishesWithThatAnswer) {
+  ScriptedModel model({ScriptedTurn::answer("The saved answer.")});
+  EventLog log;
+  const AgentRunResult first = run(request("Hi"), model, log);
+  ASSERT_TRUE(first.success) << first.message;
+  // What a kill between saving the answer's checkpoint and marking the run
+  // complete leaves behind.
+  store_->setRecoverableRunStatus(scope_.threadID(), "finishing");
+
+  AgentRunRequest recover = request("Hi");
+  recover.recoverInterruptedRun = true;
+  ScriptedModel unused({ScriptedTurn::answer("A second, different answer.")});
+  EventLog log2;
+  const AgentRunResult recovered = run(recover, unused, log2);
+  ASSERT_TRUE(recovered.success) << recovered.message;
+  EXPECT_EQ(recovered.response, "The saved answer.");
+  EXPECT_EQ(unused.callCount(), 0u);
+  EXPECT_EQ(store_->recoverableRunStatus(scope_.threadID()), "complete");
+}
+
+TEST_F(RunRecoveryTest, FinishingRunWithoutItsAnswerSavedAsksTheModel) {
+  const AgentRunResult stopped = interrupt();
+  ASSERT_EQ(stopped.status, RunStatus::gestopt) << stopped.message;
+  store_->setRecoverableRunStatus(scope_.threadID(), "finishing");
+  AgentRunRequest recover = interruptedRequest();
+  recover.recoverInterruptedRun = true;
+  recover.acceptUncertainCallIDs = {"c2"};
+  ScriptedModel model({ScriptedTurn::answer("Recovered.")});
+  EventLog log;
+  const AgentRunResult done = run(recover, model, log);
+  ASSERT_TRUE(done.success) << done.message;
+  EXPECT_EQ(done.response, "Recovered.");
+  EXPECT_EQ(model.callCount(), 1u);
+}
+
 TEST_F(RunRecoveryTest, RecoveryWithNothingSavedIsUnavailable) {
   ScriptedModel model({ScriptedTurn::answer("Done.")});
   EventLog log;

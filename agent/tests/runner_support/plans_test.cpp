@@ -33,6 +33,8 @@ TEST(PlanValidation, AcceptsAndCleans) {
   EXPECT_TRUE(plan.risks.empty());
   EXPECT_EQ(plan.status, "proposed");
   EXPECT_EQ(validatedPlan(args(R"({"goal": 42, "steps": ["s"], "successCriteria": ["c"]})")).goal, "42");
+  EXPECT_EQ(validatedPlan(args(R"({"goal": true, "steps": ["s"], "successCriteria": ["c"]})")).goal, "true");
+  EXPECT_EQ(validatedPlan(args(R"({"goal": false, "steps": ["s"], "successCriteria": ["c"]})")).goal, "false");
   const AgentPlan cleaned =
       validatedPlan(args("{\"goal\": \"g\", \"steps\": [\"be\\u0007ll\", \"tab\\there\\nline\"], "
                          "\"successCriteria\": [\"c\"]}"));

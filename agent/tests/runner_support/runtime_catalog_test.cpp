@@ -34,6 +34,10 @@ TEST(RuntimeCatalog, TextLookupFallsBackAndFillsPlaceholders) {
       {"ONLY_NL", "fr", {}, "Hallo"},
       {"BAD", "de", {}, "fallback"},
       {"MISSING {x}", "en", {{"x", "1"}}, "MISSING 1"},
+      // Values are inserted once and never scanned again.
+      {"{a} and {b}", "en", {{"a", "{b}"}, {"b", "2"}}, "{b} and 2"},
+      {"{b} and {a}", "en", {{"a", "{b}"}, {"b", "{a}"}}, "{a} and {b}"},
+      {"{{x}} {x", "en", {{"x", "1"}}, "{1} {x"},
       {"ONLY_EN", "en", {}, "Hello {name}"},
       {"ONLY_EN", "en", {{"unused", "v"}}, "Hello {name}"},
       {"ONLY_EN", "EN", {}, "Hello {name}"},

@@ -158,7 +158,20 @@ CallableFailure callableFailureForTransport(const core::HttpError& error) {
 
 CallableStreamDecoder::Step CallableStreamDecoder::feedLine(std::string_view line) {
   if (done()) return Step::none;
-  if (auto event = parser_.feedLine(line)) return takeEvent(*event);
+  // Some server releases end each event with a single newline instead of a
+  // blank line. The official client reads every "data:" line that holds a
+  // whole JSON object as an event of its own; so do we, which also reads
+  // the standard framing (its blank line then ends nothing).
+  const bool isData = line.substr(0, 5) == "data:";
+  if (isData && !dataPending_) {
+    std::string_view value = line.substr(5);
+    if (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+    if (auto payload = JSONValue::tryParse(value); payload && payload->isObject()) return takePayload(*payload);
+  }
+  auto event = parser_.feedLine(line);
+  if (isData) dataPending_ = true;
+  if (line.empty() || event) dataPending_ = false;
+  if (event) return takeEvent(*event);
   return Step::none;
 }
 
@@ -178,16 +191,20 @@ CallableStreamDecoder::Step CallableStreamDecoder::takeEvent(const core::ServerS
     failure_ = internalFailure("The stream carried an event that is not a JSON object.");
     return Step::failure;
   }
-  if (const auto* m = payload->member("message")) {
+  return takePayload(*payload);
+}
+
+CallableStreamDecoder::Step CallableStreamDecoder::takePayload(const JSONValue& payload) {
+  if (const auto* m = payload.member("message")) {
     message_ = decodeCallableValue(*m);
     return Step::message;
   }
-  if (payload->member("error")) {
+  if (payload.member("error")) {
     failure_ = callableFailureFor(0, payload);
     if (!failure_) failure_ = internalFailure("internal");
     return Step::failure;
   }
-  if (const auto* r = payload->member("result")) {
+  if (const auto* r = payload.member("result")) {
     result_ = decodeCallableValue(*r);
     return Step::result;
   }

@@ -70,8 +70,11 @@ class CallableStreamDecoder {
 
  private:
   Step takeEvent(const core::ServerSentEvent& event);
+  Step takePayload(const core::JSONValue& payload);
 
   core::ServerSentEventParser parser_;
+  // A "data:" line went to the parser and its event is not complete yet.
+  bool dataPending_ = false;
   core::JSONValue message_;
   std::optional<core::JSONValue> result_;
   std::optional<CallableFailure> failure_;

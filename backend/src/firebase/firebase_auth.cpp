@@ -63,6 +63,15 @@ BackendError authErrorFor(const core::HttpResponse& response, std::string_view w
   return backendErrorFor(response, what);
 }
 
+// Addresses are sent without the white space a form or a paste leaves
+// around them, for sign-in and reset alike.
+std::string trimmedEmail(std::string_view email) {
+  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (!email.empty() && isSpace(email.front())) email.remove_prefix(1);
+  while (!email.empty() && isSpace(email.back())) email.remove_suffix(1);
+  return std::string(email);
+}
+
 std::string formEncode(std::initializer_list<std::pair<std::string_view, std::string_view>> fields) {
   std::string out;
   for (const auto& [k, v] : fields) {
@@ -189,7 +198,7 @@ IdTokenResult FirebaseAuth::makeIdToken(const std::string& token, const JSONValu
   return result;
 }
 
-User FirebaseAuth::signIn(std::string_view endpoint, const JSONValue& body, std::stop_token stop) {
+core::HttpRequest FirebaseAuth::identityToolkitRequest(std::string_view endpoint, const JSONValue& body) const {
   core::HttpRequest request;
   request.method = "POST";
   request.url = joinUrl(firebase_.identityToolkitBaseUrl.empty() ? kIdentityToolkitBase
@@ -199,6 +208,28 @@ User FirebaseAuth::signIn(std::string_view endpoint, const JSONValue& body, std:
   request.headers = {{"Content-Type", "application/json"}};
   request.body = body.jsonString();
   request.timeout = kRequestTimeout;
+  return request;
+}
+
+void FirebaseAuth::sendOobCode(const JSONValue& body, std::stop_token stop) {
+  const auto request = identityToolkitRequest("accounts:sendOobCode", body);
+  const auto response = sendRequest(http_, request, "Sending the e-mail", stop);
+  if (!response.ok()) throw authErrorFor(response, "Sending the e-mail");
+}
+
+void FirebaseAuth::sendPasswordResetEmail(const std::string& email, std::stop_token stop) {
+  const std::string address = trimmedEmail(email);
+  if (address.empty()) throw BackendError(BackendErrorCode::invalidArgument, "The e-mail address is missing.");
+  sendOobCode(JSONValue::object({{"requestType", "PASSWORD_RESET"}, {"email", address}}), stop);
+}
+
+void FirebaseAuth::sendEmailVerification(std::stop_token stop) {
+  const auto token = idToken(false, stop);
+  sendOobCode(JSONValue::object({{"requestType", "VERIFY_EMAIL"}, {"idToken", token.token}}), stop);
+}
+
+User FirebaseAuth::signIn(std::string_view endpoint, const JSONValue& body, std::stop_token stop) {
+  const auto request = identityToolkitRequest(endpoint, body);
   const auto response = sendRequest(http_, request, "Sign-in", stop);
   if (!response.ok()) throw authErrorFor(response, "Sign-in");
   const auto answer = jsonBody(response, "Sign-in");
@@ -241,7 +272,7 @@ User FirebaseAuth::signInWithCustomToken(const std::string& token, std::stop_tok
 User FirebaseAuth::signInWithEmailAndPassword(const std::string& email, const std::string& password,
                                               std::stop_token stop) {
   return signIn("accounts:signInWithPassword",
-                JSONValue::object({{"email", email}, {"password", password}, {"returnSecureToken", true}}),
+                JSONValue::object({{"email", trimmedEmail(email)}, {"password", password}, {"returnSecureToken", true}}),
                 stop);
 }
 
@@ -250,7 +281,7 @@ User FirebaseAuth::createUser(const std::string& email, const std::string& passw
   if (password.size() < 6)
     throw BackendError(BackendErrorCode::invalidArgument, "The password must have at least 6 characters.");
   return signIn("accounts:signUp",
-                JSONValue::object({{"email", email}, {"password", password}, {"returnSecureToken", true}}),
+                JSONValue::object({{"email", trimmedEmail(email)}, {"password", password}, {"returnSecureToken", true}}),
                 stop);
 }
 

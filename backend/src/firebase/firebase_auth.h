@@ -34,6 +34,8 @@ class FirebaseAuth final : public Auth {
   User createUser(const std::string& email, const std::string& password,
                   std::stop_token stop = {}) override;
   void signOut() override;
+  void sendPasswordResetEmail(const std::string& email, std::stop_token stop = {}) override;
+  void sendEmailVerification(std::stop_token stop = {}) override;
   ListenerRegistration addUserChangedListener(UserChangedListener listener) override;
 
   // The bearer token for other services, absent when signed out.
@@ -47,6 +49,8 @@ class FirebaseAuth final : public Auth {
   };
 
   User signIn(std::string_view endpoint, const core::JSONValue& body, std::stop_token stop);
+  core::HttpRequest identityToolkitRequest(std::string_view endpoint, const core::JSONValue& body) const;
+  void sendOobCode(const core::JSONValue& body, std::stop_token stop);
   void adopt(Session session);
   void notify(const std::optional<User>& user);
   void persist(const Session& session);

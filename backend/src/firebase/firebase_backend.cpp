@@ -45,6 +45,7 @@ class FirebaseBackend final : public Backend {
   Auth& auth() override { return auth_; }
 
   Functions& functions(std::string_view region) override {
+    if (region.empty()) region = firebase_.region;
     std::lock_guard lock(mutex_);
     auto it = functions_.find(region);
     if (it == functions_.end()) {

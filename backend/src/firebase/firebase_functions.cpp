@@ -65,6 +65,7 @@ core::HttpRequest FirebaseFunctions::request(const std::string& name, const core
   } catch (const BackendError& e) {
     throw FunctionsError(codeFromBackend(e.code()), e.what());
   }
+  addAppCheckHeader(request.headers, firebase_);
   try {
     request.body = encodeCallableRequest(data);
   } catch (const core::JSONError& e) {

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "corvane/backend/firebase/firebase_options.h"
 #include "corvane/core/uuid.h"
 #include "firebase/firebase_auth.h"
 #include "firebase/rest_support.h"
@@ -70,7 +71,14 @@ FirebaseStorage::FirebaseStorage(core::HttpClient& http, const FirebaseConfig& f
       firebase_(firebase),
       auth_(auth),
       resumableThreshold_(resumableThreshold),
-      chunkSize_(std::max<std::size_t>(chunkSize, 1)) {}
+      chunkSize_(chunkSize) {
+  // The upload protocol takes every chunk but the last in whole 256 KiB
+  // units; anything else fails on the server half-way through a file.
+  if (chunkSize_ == 0 || chunkSize_ % kChunkGranularity != 0)
+    throw BackendError(BackendErrorCode::invalidArgument,
+                       "The resumable upload chunk size must be a positive multiple of 256 KiB, not " +
+                           std::to_string(chunkSize) + " bytes.");
+}
 
 std::string FirebaseStorage::bucketUrl() const {
   if (firebase_.storageBucket.empty())
@@ -89,6 +97,7 @@ core::HttpRequest FirebaseStorage::request(std::string method, std::string url, 
   request.method = std::move(method);
   request.url = std::move(url);
   if (const auto token = auth_.bearerToken(stop)) request.headers.emplace_back("Authorization", "Firebase " + *token);
+  addAppCheckHeader(request.headers, firebase_);
   request.timeout = kRequestTimeout;
   return request;
 }
@@ -229,6 +238,9 @@ ObjectMetadata FirebaseStorage::downloadToFile(const std::string& objectPath, co
     if (ec) throw BackendError(BackendErrorCode::internal, "Cannot create " + file.parent_path().string());
   }
   auto req = request("GET", objectUrl(objectPath) + "?alt=media", stop);
+  // The metadata says how large the object is; anything else is not the
+  // object (and a body that keeps coming must not fill the disk).
+  if (meta.size >= 0) req.expectedBytes = static_cast<std::uint64_t>(meta.size);
   const std::string what = "Downloading " + objectPath;
   core::HttpResponse response;
   try {

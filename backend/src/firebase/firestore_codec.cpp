@@ -82,8 +82,8 @@ std::string FirestoreNames::document(std::string_view databaseName, const Docume
 
 std::string FirestoreNames::documentsRootUrlPath(std::string_view databaseName) const {
   validateDatabaseName(databaseName);
-  return "projects/" + percentEncode(projectId_) + "/databases/" + percentEncode(databaseName) +
-         "/documents";
+  return "projects/" + percentEncodePathSegment(projectId_) + "/databases/" +
+         percentEncodePathSegment(databaseName) + "/documents";
 }
 
 std::string FirestoreNames::documentUrlPath(std::string_view databaseName,
@@ -91,7 +91,7 @@ std::string FirestoreNames::documentUrlPath(std::string_view databaseName,
   std::string out = documentsRootUrlPath(databaseName);
   for (const auto& segment : path.segments()) {
     out += '/';
-    out += percentEncode(segment);
+    out += percentEncodePathSegment(segment);
   }
   return out;
 }

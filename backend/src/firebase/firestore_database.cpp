@@ -212,6 +212,12 @@ core::HttpRequest FirestoreDatabase::request(std::string method, std::string url
   request.url = joinUrl(baseUrl_, "v1/" + urlPath);
   request.headers = {{"Content-Type", "application/json"}};
   if (const auto token = auth_.bearerToken(stop)) request.headers.emplace_back("Authorization", "Bearer " + *token);
+  addAppCheckHeader(request.headers, firebase_);
+  // The service routes requests for a named database by this header; the
+  // official clients send it for every database but the default one.
+  if (name_ != kDefaultDatabase)
+    request.headers.emplace_back("x-goog-request-params",
+                                 "project_id=" + percentEncode(firebase_.projectId) + "&database_id=" + percentEncode(name_));
   request.timeout = kRequestTimeout;
   return request;
 }
@@ -228,20 +234,38 @@ std::string FirestoreDatabase::parentUrlPath(const Query& query) const {
 }
 
 DocumentSnapshot FirestoreDatabase::get(const DocumentPath& path, Source, std::stop_token stop) {
-  auto req = request("GET", names_.documentUrlPath(name_, path), stop);
-  const auto response = send(req, "Reading " + path.string(), stop);
-  if (response.status == 404) return DocumentSnapshot{path, std::nullopt, std::nullopt, std::nullopt};
-  if (!response.ok()) throw backendErrorFor(response, "Reading " + path.string());
-  return decodeFirestoreDocument(jsonBody(response, "Reading"), names_);
+  return batchGet(path, std::nullopt, stop);
 }
 
 DocumentSnapshot FirestoreDatabase::getInTransaction(const DocumentPath& path, const std::string& transaction,
                                                      std::stop_token stop) {
-  auto req = request("GET", names_.documentUrlPath(name_, path) + "?transaction=" + percentEncode(transaction), stop);
-  const auto response = send(req, "Reading " + path.string(), stop);
-  if (response.status == 404) return DocumentSnapshot{path, std::nullopt, std::nullopt, std::nullopt};
-  if (!response.ok()) throw backendErrorFor(response, "Reading " + path.string());
-  return decodeFirestoreDocument(jsonBody(response, "Reading"), names_);
+  return batchGet(path, transaction, stop);
+}
+
+// Reads one document through batchGet, as the official clients do: its
+// answer names a missing document as "missing", while a 404 means the
+// request itself found nothing to read from (a database that does not
+// exist), which must not look like an empty database.
+DocumentSnapshot FirestoreDatabase::batchGet(const DocumentPath& path, const std::optional<std::string>& transaction,
+                                             std::stop_token stop) {
+  const std::string name = names_.document(name_, path);
+  JSONValue body = JSONValue::object({{"documents", JSONValue::array({JSONValue(name)})}});
+  if (transaction) body["transaction"] = *transaction;
+  auto req = request("POST", names_.documentsRootUrlPath(name_) + ":batchGet", stop);
+  req.body = body.jsonString();
+  const auto what = "Reading " + path.string();
+  const auto response = send(req, what, stop);
+  if (!response.ok()) throw backendErrorFor(response, what);
+  const auto answer = jsonBody(response, what);
+  const auto* elements = answer.arrayValue();
+  if (!elements) throw BackendError(BackendErrorCode::internal, what + ": the answer is not a list");
+  for (const auto& element : *elements) {
+    if (element.member("error")) throw backendErrorFor(core::HttpResponse{500, {}, element.jsonString()}, what);
+    if (const auto* found = element.member("found")) return decodeFirestoreDocument(*found, names_);
+    if (const auto missing = element.string("missing"); missing && *missing == name)
+      return DocumentSnapshot{path, std::nullopt, std::nullopt, std::nullopt};
+  }
+  throw BackendError(BackendErrorCode::internal, what + ": the answer names neither the document nor its absence");
 }
 
 QuerySnapshot FirestoreDatabase::query(const Query& query, Source, std::stop_token stop) {

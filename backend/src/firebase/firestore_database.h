@@ -56,6 +56,8 @@ class FirestoreDatabase final : public DocumentDatabase {
                             std::stop_token stop);
 
  private:
+  DocumentSnapshot batchGet(const DocumentPath& path, const std::optional<std::string>& transaction,
+                            std::stop_token stop);
   struct Listener;
 
   core::HttpRequest request(std::string method, std::string urlPath, std::stop_token stop);

@@ -98,6 +98,10 @@ core::JSONValue jsonBody(const core::HttpResponse& response, std::string_view wh
   return std::move(*body);
 }
 
+void addAppCheckHeader(core::HttpHeaders& headers, const FirebaseConfig& firebase) {
+  if (!firebase.appCheckToken.empty()) headers.emplace_back("X-Firebase-AppCheck", firebase.appCheckToken);
+}
+
 std::string joinUrl(std::string_view base, std::string_view path) {
   while (!base.empty() && base.back() == '/') base.remove_suffix(1);
   while (!path.empty() && path.front() == '/') path.remove_prefix(1);

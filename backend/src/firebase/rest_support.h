@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "corvane/backend/backend.h"
 #include "corvane/backend/backend_error.h"
 #include "corvane/core/http_client.h"
 #include "corvane/core/json_value.h"
@@ -28,6 +29,10 @@ core::HttpResponse sendRequest(core::HttpClient& http, const core::HttpRequest& 
 
 // The JSON body of a 2xx answer; BackendError(internal) when it is not JSON.
 core::JSONValue jsonBody(const core::HttpResponse& response, std::string_view what);
+
+// Adds "X-Firebase-AppCheck" when the configuration holds an App Check
+// token; nothing otherwise.
+void addAppCheckHeader(core::HttpHeaders& headers, const FirebaseConfig& firebase);
 
 // Joins a base address and a path with exactly one "/".
 std::string joinUrl(std::string_view base, std::string_view path);

@@ -17,14 +17,32 @@ std::optional<std::string> base64Decode(std::string_view text) {
   return core::toString(*bytes);
 }
 
-std::string percentEncode(std::string_view text) {
+namespace {
+
+bool isUnreserved(unsigned char b) {
+  return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
+         b == '_' || b == '~';
+}
+
+bool isPathCharacter(unsigned char b) {
+  if (isUnreserved(b)) return true;
+  switch (b) {
+    case '!': case '$': case '&': case '\'': case '(': case ')': case '*': case '+': case ',': case ';':
+    case '=': case ':': case '@':
+      return true;
+    default:
+      return false;
+  }
+}
+
+template <class Keep>
+std::string encodeExcept(std::string_view text, Keep keep) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
     const auto b = static_cast<unsigned char>(c);
-    if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' ||
-        b == '.' || b == '_' || b == '~') {
+    if (keep(b)) {
       out += c;
     } else {
       out += '%';
@@ -34,5 +52,11 @@ std::string percentEncode(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string percentEncode(std::string_view text) { return encodeExcept(text, isUnreserved); }
+
+std::string percentEncodePathSegment(std::string_view text) { return encodeExcept(text, isPathCharacter); }
 
 }  // namespace corvane::backend::firebase

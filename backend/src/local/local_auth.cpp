@@ -302,6 +302,24 @@ User LocalAuth::signInWithCustomToken(const std::string& token, std::stop_token 
   return *user;
 }
 
+// The embedded backend sends no mail: say so instead of pretending a link
+// went out.
+void LocalAuth::sendPasswordResetEmail(const std::string& email, std::stop_token stop) {
+  checkStop(stop);
+  if (normalizedEmail(email).empty())
+    throw BackendError(BackendErrorCode::invalidArgument, "The e-mail address is missing.");
+  throw BackendError(BackendErrorCode::failedPrecondition,
+                     "This installation signs in locally and cannot send e-mail; ask whoever manages this computer "
+                     "to set a new password.");
+}
+
+void LocalAuth::sendEmailVerification(std::stop_token stop) {
+  checkStop(stop);
+  if (!currentUser()) unauthenticated("no user is signed in");
+  throw BackendError(BackendErrorCode::failedPrecondition,
+                     "This installation signs in locally and cannot send e-mail.");
+}
+
 User LocalAuth::signInWithEmailAndPassword(const std::string& email, const std::string& password,
                                            std::stop_token stop) {
   checkStop(stop);

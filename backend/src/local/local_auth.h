@@ -65,6 +65,8 @@ class LocalAuth final : public Auth {
                                   std::stop_token stop) override;
   User createUser(const std::string& email, const std::string& password, std::stop_token stop) override;
   void signOut() override;
+  void sendPasswordResetEmail(const std::string& email, std::stop_token stop = {}) override;
+  void sendEmailVerification(std::stop_token stop = {}) override;
   ListenerRegistration addUserChangedListener(UserChangedListener listener) override;
 
  private:

@@ -69,7 +69,9 @@ class LocalBackendImpl final : public LocalBackend {
   }
 
   Auth& auth() override { return *auth_; }
-  Functions& functions(std::string_view region) override { return localFunctions(region); }
+  Functions& functions(std::string_view region) override {
+    return localFunctions(region.empty() ? kDefaultRegion : region);
+  }
   ObjectStorage& storage() override { return *storage_; }
 
   LocalFunctions& localFunctions(std::string_view region) override {

@@ -356,8 +356,21 @@ JSONValue resultJSON(const AgentRunResult& r) {
   if (r.recursionApproval) out["recursionApproval"] = r.recursionApproval->toJSON();
   if (r.errorCode) out["errorCode"] = *r.errorCode;
   JSONValue::Array uncertain;
-  for (const auto& u : r.uncertainTools) uncertain.push_back(u.toJSON());
+  std::string acceptAll;
+  for (const auto& u : r.uncertainTools) {
+    JSONValue entry = u.toJSON();
+    entry["accept"] = "--accept " + u.callId;
+    uncertain.push_back(std::move(entry));
+    acceptAll += " --accept " + u.callId;
+  }
   out["uncertainTools"] = JSONValue(std::move(uncertain));
+  if (!acceptAll.empty()) {
+    // The run stops until someone has looked at what these calls did; the
+    // command says how to go on once they have.
+    out["howToContinue"] =
+        "Check what each uncertain call did, then run the same command again with --recover" +
+        acceptAll + " to take their outcome as unknown and continue the run.";
+  }
   if (r.redactedPrompt) out["redactedPrompt"] = *r.redactedPrompt;
   return JSONValue::object({{"result", out}});
 }
@@ -449,7 +462,11 @@ int runCommand(const Options& o) {
       });
   context.setServices(ToolServices(nullptr, files::FileTools::journal(*store, scope.threadID())));
   const AgentRunResult result = runner.run(request, *model, context);
-  print(resultJSON(result));
+  const JSONValue resultLine = resultJSON(result);
+  print(resultLine);
+  if (const auto next = resultLine.member("result")->string("howToContinue")) {
+    std::cerr << "corvane-agent-run: " << *next << "\n";
+  }
   return result.success ? 0 : 1;
 }
 

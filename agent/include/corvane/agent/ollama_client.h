@@ -87,7 +87,7 @@ class OllamaClient {
   static std::string defaultBaseURL() { return kDefaultBaseURL; }
 
   struct Options {
-    // Longest wait for further data of a status, list or details answer.
+    // Longest a status, list or details call may take in all.
     std::chrono::milliseconds shortTimeout{std::chrono::seconds{10}};
     // The same for chat and download answers.
     std::chrono::milliseconds longTimeout{std::chrono::seconds{3600}};

@@ -57,6 +57,14 @@ class Auth {
                           std::stop_token stop = {}) = 0;
   virtual void signOut() = 0;
 
+  // Asks the service to e-mail a password-reset link to `email` (surrounding
+  // white space trimmed, as sign-in does). The answer does not say whether
+  // an account exists for the address.
+  virtual void sendPasswordResetEmail(const std::string& email, std::stop_token stop = {}) = 0;
+  // E-mails the signed-in user a link that verifies their address;
+  // BackendError(unauthenticated) when signed out.
+  virtual void sendEmailVerification(std::stop_token stop = {}) = 0;
+
   // The listener is called on a worker thread after every change of the
   // current user (sign-in, sign-out), never under the auth's lock.
   virtual ListenerRegistration addUserChangedListener(UserChangedListener listener) = 0;

@@ -29,6 +29,10 @@ struct FirebaseConfig {
   std::string storageBucket;
   std::string region{kDefaultRegion};
   std::string authDomain;
+  // An App Check token for projects that enforce App Check; sent as
+  // "X-Firebase-AppCheck" to Firestore, Functions and Storage. Empty: no
+  // header.
+  std::string appCheckToken;
   // Base addresses, replaceable for a loopback test server. Empty means the
   // platform's public addresses.
   std::string firestoreBaseUrl;
@@ -76,16 +80,19 @@ class Backend {
   // BackendError(invalidPath) for a bad name.
   virtual DocumentDatabase& database(std::string_view name = kDefaultDatabase) = 0;
   virtual Auth& auth() = 0;
-  virtual Functions& functions(std::string_view region = kDefaultRegion) = 0;
+  // The callable functions of `region`; empty means the configured region
+  // (FirebaseConfig::region, kDefaultRegion for the local backend).
+  virtual Functions& functions(std::string_view region = {}) = 0;
   virtual ObjectStorage& storage() = 0;
 };
 
 // Reads the Firebase configuration. Environment variables win over the file:
 //   CORVANE_FIREBASE_PROJECT_ID, CORVANE_FIREBASE_API_KEY,
 //   CORVANE_FIREBASE_STORAGE_BUCKET, CORVANE_FIREBASE_REGION,
-//   CORVANE_FIREBASE_AUTH_DOMAIN;
+//   CORVANE_FIREBASE_AUTH_DOMAIN, CORVANE_FIREBASE_APP_CHECK_TOKEN;
 // the settings file is JSON with an object under "firebase" holding
-// "projectId", "apiKey", "storageBucket", "region", "authDomain".
+// "projectId", "apiKey", "storageBucket", "region", "authDomain",
+// "appCheckToken".
 // Absent unless project id, API key and bucket are all known. A file that
 // exists but is not valid JSON gives BackendError(invalidArgument). A missing
 // file is not an error.

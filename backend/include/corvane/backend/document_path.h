@@ -14,6 +14,7 @@ namespace corvane::backend {
 inline constexpr std::size_t kMaxIdBytes = 1500;
 inline constexpr std::size_t kMaxPathBytes = 6144;
 inline constexpr std::size_t kMaxPathSegments = 100;
+inline constexpr std::size_t kMinDatabaseNameLength = 4;
 inline constexpr std::size_t kMaxDatabaseNameLength = 63;
 inline constexpr std::string_view kDefaultDatabase = "(default)";
 

@@ -29,9 +29,9 @@ class DataKeyStore {
                                           std::string_view account);
 
   // Loads the key; when there is none, adds a new random key labelled
-  // "<service> data key" (after first unlock, this device only). When the
-  // add reports a duplicate, another creator won: its key is loaded and
-  // returned, never the one made here. An unusable item is reported, never
+  // "<service> data key" (after first unlock, this device only). After the
+  // add the item is read back and the key the store kept is returned, never
+  // the one made here unread: when another creator won, its key is the one. An unusable item is reported, never
   // replaced. The whole sequence runs under the store's creation lock, so
   // two processes starting together end up with the same key.
   static SymmetricKey loadOrCreateKey(SecretStore& store, std::string_view service,

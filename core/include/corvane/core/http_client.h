@@ -37,6 +37,12 @@ struct HttpRequest {
   // Body bytes kept by send() (and by the streaming calls for a non-2xx
   // answer); more fails with responseTooLarge.
   std::size_t maxResponseBytes = 64u << 20;
+  // Decoded body bytes stream() and download() take in all; more fails with
+  // responseTooLarge (a small compressed body can unpack to gigabytes).
+  std::uint64_t maxStreamBytes = std::uint64_t{1} << 30;
+  // The body size known beforehand (a stored object's metadata): more fails
+  // with responseTooLarge, and download() fails when fewer arrive.
+  std::optional<std::uint64_t> expectedBytes;
   // The streaming line reader refuses longer lines with lineTooLong.
   std::size_t maxLineBytes = 1u << 20;
   // Error bodies (non-2xx) of the streaming calls are cut to this size.
@@ -111,7 +117,10 @@ class HttpClient {
                            std::stop_token stop = {});
 
   // Downloads a 2xx body into `destination` (created 0600; replaced only
-  // when the transfer succeeds). Returns the response without body.
+  // when the transfer succeeds). Asks for the body uncompressed
+  // ("Accept-Encoding: identity") and stores it undecoded, at most
+  // maxStreamBytes and, when known, exactly expectedBytes. Returns the
+  // response without body.
   HttpResponse download(const HttpRequest& request, const std::filesystem::path& destination,
                         std::stop_token stop = {},
                         const std::function<void(std::uint64_t received, std::uint64_t total)>&
@@ -148,6 +157,14 @@ struct ServerSentEvent {
 // Turns the lines of a text/event-stream body into events.
 class ServerSentEventParser {
  public:
+  static constexpr std::size_t kDefaultMaxEventBytes = 8u << 20;
+
+  // An event whose data (all its "data:" lines together) grows past
+  // `maxEventBytes` throws HttpError(responseTooLarge): each line is capped
+  // by the line reader, but an event of many lines is not.
+  explicit ServerSentEventParser(std::size_t maxEventBytes = kDefaultMaxEventBytes)
+      : maxEventBytes_(maxEventBytes) {}
+
   // Feeds one line (without its ending); returns an event when the line
   // completes one (a blank line after data).
   std::optional<ServerSentEvent> feedLine(std::string_view line);
@@ -155,6 +172,7 @@ class ServerSentEventParser {
   std::optional<ServerSentEvent> finish();
 
  private:
+  std::size_t maxEventBytes_;
   ServerSentEvent current_;
   bool hasData_ = false;
   bool atStart_ = true;

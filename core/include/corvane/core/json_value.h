@@ -100,6 +100,13 @@ class JSONValue {
   static constexpr int kMaxDepth = 512;
 
   JSONValue() noexcept;  // null
+  // Copy, move, comparison, hashing and destruction take heap, not stack, in
+  // proportion to depth: any nesting that fits in memory is safe.
+  JSONValue(const JSONValue& other);
+  JSONValue(JSONValue&& other) noexcept;
+  JSONValue& operator=(const JSONValue& other);
+  JSONValue& operator=(JSONValue&& other) noexcept;
+  ~JSONValue();
   JSONValue(std::nullptr_t) noexcept;
   JSONValue(bool value) noexcept;
   template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool> &&
@@ -147,9 +154,10 @@ class JSONValue {
   static std::optional<JSONValue> tryParse(std::string_view text) noexcept;
 
   // JSON text with keys sorted, "/" unescaped, compact unless `pretty`.
-  // Integral numbers with magnitude below 2^53 are written as integers; other
-  // finite numbers in the shortest form that reads back as the same double.
-  // Equal values give identical text. A non-finite number anywhere throws
+  // Integral numbers with magnitude below 2^53 are written as integers
+  // (negative zero as "-0"); other finite numbers in the shortest form that
+  // reads back as the same double. Equal values give identical text, except
+  // that 0 and -0 compare equal and keep their own spelling. A non-finite number anywhere throws
   // JSONError(nonFiniteNumber): the value is never silently replaced.
   std::string jsonString(bool pretty = false) const;
   // Appends the compact text to `out` (same rules as jsonString).

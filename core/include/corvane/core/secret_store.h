@@ -144,7 +144,9 @@ class LibsecretSecretStore final : public SecretStore {
 
   struct Options {
     std::string collection = "default";
-    // Folder of the creation lock file; $XDG_RUNTIME_DIR when empty.
+    // Folder of the creation lock file. When empty, ~/.local/state/corvane
+    // with the home folder taken from the user database, never from the
+    // environment, so that every process of the user takes the same lock.
     std::filesystem::path lockFolder;
   };
 

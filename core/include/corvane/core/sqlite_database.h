@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include "corvane/core/sql_value.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace corvane::core {
 
@@ -35,6 +37,24 @@ class SQLiteError : public Error {
   std::string message_;
 };
 
+// The current row of a statement being stepped, read in place: texts and
+// blobs are views into SQLite's buffers, valid only until the callback
+// returns. Columns by position, as the statement lists them.
+class SQLRowReader {
+ public:
+  int columnCount() const noexcept;
+  bool isNull(int column) const noexcept;
+  std::int64_t integer(int column) const noexcept;
+  double real(int column) const noexcept;
+  std::string_view text(int column) const;
+  std::basic_string_view<std::uint8_t> blob(int column) const;
+
+ private:
+  friend class SQLiteDatabase;
+  explicit SQLRowReader(sqlite3_stmt* statement) noexcept : statement_(statement) {}
+  sqlite3_stmt* statement_;
+};
+
 struct SQLiteOptions {
   // How long each call waits for another connection's lock before it reports
   // busy (5). Tests shorten it.
@@ -44,13 +64,17 @@ struct SQLiteOptions {
 // One SQLite connection of the system's own data. Every public operation holds
 // the connection's recursive lock from start to end, so statements never
 // interleave and a transaction's body may call back into the same database on
-// its thread while other threads wait. Statements are prepared per call.
+// its thread while other threads wait. Prepared statements are kept in a
+// small per-connection cache keyed by their text (the least recently used is
+// dropped past kStatementCacheSize), reset after each use; a script that
+// changes the schema empties the cache.
 //
 // Files are private to the user: folders this creates are 0700, the database
 // file and SQLite's -wal and -shm companions 0600.
 class SQLiteDatabase {
  public:
   static constexpr std::string_view kMemoryPath = ":memory:";
+  static constexpr std::size_t kStatementCacheSize = 64;
 
   // Opens (creating when missing) the database at `path`, or an in-memory one
   // for ":memory:". Throws std::filesystem::filesystem_error when the folder
@@ -79,6 +103,11 @@ class SQLiteDatabase {
                                  std::initializer_list<SQLValue> params = {});
   std::optional<SQLRow> queryOne(std::string_view sql, const std::vector<SQLValue>& params);
 
+  // Calls `onRow` for every result row without copying it into values, for
+  // readers that take a few columns out of many rows.
+  void forEachRow(std::string_view sql, const std::vector<SQLValue>& params,
+                  const std::function<void(const SQLRowReader&)>& onRow);
+
   std::int64_t lastInsertRowID();
 
   // Runs `body` inside a savepoint and returns its result. A body that throws
@@ -105,6 +134,28 @@ class SQLiteDatabase {
     }
   }
 
+  // As transaction(), but its commit reaches the disk before this returns
+  // (synchronous = FULL for this commit), whatever the connection's own
+  // setting, which is back as it was afterwards. For the few records that
+  // must survive a power loss on a connection that keeps NORMAL for speed.
+  // Inside an outer transaction the outer commit is the one that counts, so
+  // that one must be durable too.
+  template <class F>
+  auto durableTransaction(F&& body) -> decltype(body()) {
+    std::lock_guard guard(lock_);
+    if (inTransaction()) return transaction(std::forward<F>(body));
+    const int previous = synchronousLevel();
+    constexpr int kFull = 2;
+    if (previous >= kFull) return transaction(std::forward<F>(body));
+    setSynchronousLevel(kFull);
+    struct Restore {
+      SQLiteDatabase& db;
+      int level;
+      ~Restore() { db.restoreSynchronousLevel(level); }
+    } restore{*this, previous};
+    return transaction(std::forward<F>(body));
+  }
+
   // Brings the store's schema up to `migrations.size()` scripts by running
   // the scripts not yet counted in desktop_schema_versions, all in one
   // transaction with the new version. The version is read again under the
@@ -118,6 +169,7 @@ class SQLiteDatabase {
   struct Closer {
     void operator()(sqlite3* handle) const noexcept;
   };
+  class StatementCache;
 
   template <class Params>
   std::int64_t executeImpl(std::string_view sql, const Params& params);
@@ -125,6 +177,10 @@ class SQLiteDatabase {
   std::vector<SQLRow> queryImpl(std::string_view sql, const Params& params);
 
   void enableWal(std::chrono::milliseconds timeout);
+  bool inTransaction() const noexcept;
+  int synchronousLevel();
+  void setSynchronousLevel(int level);
+  void restoreSynchronousLevel(int level) noexcept;
   std::string beginSavepoint();
   void releaseSavepoint(const std::string& name);
   void rollbackSavepoint(const std::string& name) noexcept;
@@ -134,6 +190,9 @@ class SQLiteDatabase {
   std::recursive_mutex lock_;
   std::string path_;
   std::unique_ptr<sqlite3, Closer> handle_;
+  // Declared after the handle: its statements are finalized before the
+  // connection closes.
+  std::unique_ptr<StatementCache> statements_;
 };
 
 }  // namespace corvane::core

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,11 +37,15 @@ class UpdateManifest {
       "De checksum van het updatebestand is ongeldig.";
   static constexpr std::string_view kTooLargeMessage =
       "Het updatebestand is groter dan toegestaan.";
+  // verifyPackage(): the downloaded bytes are not the ones the manifest names.
+  static constexpr std::string_view kPackageChecksumMismatchMessage =
+      "De checksum van de gedownloade update klopt niet.";
 
   // Reads and checks the manifest bytes. `trustedBase` is the absolute
-  // address of the download folder (ending in '/'); `architecture` is "arm64"
-  // or "x64"; `platform` the key under "platforms" ("darwin", "linux").
-  // Throws UpdateError with one of the messages above.
+  // address of the download folder and must end in '/' (a base without it
+  // trusts no address); `architecture` is "arm64" or "x64"; `platform` the
+  // key under "platforms" ("darwin", "linux"). Throws UpdateError with one
+  // of the messages above.
   static UpdateManifest verify(std::string_view data, std::string_view trustedBase,
                                std::string_view architecture,
                                std::string_view platform = "darwin");
@@ -59,6 +64,11 @@ class UpdateManifest {
   const std::string& sha512() const noexcept { return sha512_; }
   // Bytes, when the manifest states a size.
   std::optional<std::int64_t> size() const noexcept { return size_; }
+
+  // Checks a downloaded package against the manifest before anything uses
+  // it: its SHA-512 and, when stated, its size. Throws UpdateError
+  // (kPackageChecksumMismatchMessage, or kTooLargeMessage past kMaximumSize).
+  void verifyPackage(const std::filesystem::path& file) const;
 
   friend bool operator==(const UpdateManifest&, const UpdateManifest&) = default;
 

@@ -25,11 +25,14 @@ enum class CloudFileErrorCode {
   processing,
 };
 
-// A cloud file failure. Screens show the translated text of kMessageKey.
+// A cloud file failure. Its text is that of kMessageKey in the current
+// language (L10n::localized), what screens show.
 class CloudFileError : public TypedError<CloudFileErrorCode> {
  public:
   static constexpr std::string_view kMessageKey = "APP_MESSAGES.M_F04074761A87";
   using TypedError::TypedError;
+  // The processing failure with its localised text.
+  static CloudFileError processing();
 };
 
 // The extensions (lower case) whose files count as images and skip the
@@ -96,8 +99,9 @@ class CloudFileStore {
   core::UuidSource& uuids_;
 };
 
-// The content type of a file extension (any letter case);
-// "application/octet-stream" when none is known.
+// The MIME type of a file extension (any letter case) in the platform's
+// shared MIME database, by name alone; "application/octet-stream" when it
+// knows none.
 std::string mimeTypeForExtension(std::string_view extension);
 
 }  // namespace corvane::foundation

@@ -9,6 +9,8 @@
 
 namespace corvane::backend::firebase {
 
+inline constexpr std::size_t kChunkGranularity = 256u << 10;
+
 // Tuning of the Firebase backend beyond the project configuration.
 struct FirebaseOptions {
   // How often listeners look for changes made by others; our own commits
@@ -16,8 +18,9 @@ struct FirebaseOptions {
   std::chrono::milliseconds pollInterval{2000};
   // Files above this size go through a resumable upload session.
   std::size_t resumableThreshold = 5u << 20;
-  // Bytes per request of a resumable upload (the service wants multiples of
-  // 256 KiB except for the last one).
+  // Bytes per request of a resumable upload: a positive multiple of
+  // kChunkGranularity (the service takes every chunk but the last in whole
+  // units of it); anything else is refused when the backend is made.
   std::size_t chunkSize = 8u << 20;
 };
 
