@@ -99,7 +99,15 @@ class CorvaneApplication final : public QObject {
   // The edition's web app, where a blocked version can still be used.
   QString webAppAddress() const;
 
+  // What other areas hook into. The session area, for one, sets the root
+  // model's sign-in screen (signInSource), installs its restore operation
+  // (setRestore) and drives the phase and identity; it reaches the backend,
+  // the settings and the localisation through the accessors below.
   RootModel& root() { return *root_; }
+  foundation::AppBackend* backend() { return backend_.get(); }
+  foundation::L10n& l10n() { return *l10n_; }
+  DesktopActivity& activity() { return *activity_; }
+  AppModel& appModel() { return *appModel_; }
   AppUpdater& updater() { return *updater_; }
   MinimumVersionGate& gate() { return *gate_; }
   NoticeModel& notice() { return *notice_; }

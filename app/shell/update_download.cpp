@@ -142,7 +142,7 @@ std::filesystem::path downloadUpdatePackage(core::HttpClient& http, const Update
   if (digest != release.sha512) {
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
-    throw core::UpdateError("De checksum van de gedownloade update klopt niet.");
+    throw core::UpdateError(std::string(core::UpdateManifest::kPackageChecksumMismatchMessage));
   }
   return file;
 }
