@@ -330,6 +330,10 @@ void CorvaneApplication::startServices() {
     tray_->show();
   }
   QGuiApplication::setQuitOnLastWindowClosed(false);
+  // Half a second after launch there must be a window to work in.
+  QTimer::singleShot(500, this, [this] {
+    if (window_ && !(window_->isVisible() && window_->visibility() != QWindow::Minimized)) raiseWindow();
+  });
 }
 
 void CorvaneApplication::checkForUpdatesAndAlert() {

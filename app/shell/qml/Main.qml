@@ -16,6 +16,15 @@ ApplicationWindow {
     visible: true
     title: app.root.windowTitle
     color: Theme.window
+    // The controls' own colours follow the palette too.
+    palette.window: Theme.surface
+    palette.windowText: Theme.text
+    palette.base: Theme.surface
+    palette.text: Theme.text
+    palette.button: Theme.surface
+    palette.buttonText: Theme.text
+    palette.mid: Theme.separator
+    palette.highlight: Theme.accent
 
     Binding { target: Theme; property: "dark"; value: window.app.appearance.dark }
 

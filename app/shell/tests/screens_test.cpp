@@ -8,6 +8,7 @@
 #include "corvane/testing/temp_dir.h"
 #include "host/runtime_host.h"
 #include "shell/app_updater.h"
+#include "shell/appearance_model.h"
 #include "shell/corvane_application.h"
 #include "corvane/foundation/settings_store.h"
 #include "shell/minimum_version_gate.h"
@@ -122,6 +123,16 @@ TEST_F(ScreensTest, MainWindowAndTheUpdateCard) {
   EXPECT_TRUE(textOf("updateVersion").contains("1.4.0"));
   EXPECT_TRUE(visible("noticeBanner"));
   harness.screenshot("update-card-available");
+
+  // The dark palette follows "native.appearance".
+  app->updater().setFixture(AppUpdater::State::idle, std::nullopt);
+  app->notice().close();
+  static_cast<AppearanceModel*>(app->appearanceObject())->setAppearance("dark");
+  harness.settle(200);
+  const QImage dark = harness.screenshot("main-window-dark");
+  EXPECT_LT(dark.pixelColor(900, 700).lightness(), 80);
+  EXPECT_GT(main.pixelColor(900, 700).lightness(), 200);
+  static_cast<AppearanceModel*>(app->appearanceObject())->setAppearance("system");
 
   app->updater().setFixture(AppUpdater::State::downloading, "1.4.0", std::nullopt, 0.4);
   harness.settle(200);

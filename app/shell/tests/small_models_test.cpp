@@ -104,3 +104,28 @@ TEST(MenuFocusTest, IsReadFromTheWorkspaceProperties) {
 
 }  // namespace
 }  // namespace corvane::app
+
+#include "shell/menu_model.h"
+
+namespace corvane::app {
+namespace {
+
+TEST(MenuModelTest, RoutesCommandsWithTheirArgument) {
+  MenuModel model([](std::string_view key) { return std::string(key); }, "Velmora");
+  std::vector<std::string> calls;
+  model.setHandler("go", [&](const std::string& argument) { calls.push_back("go " + argument); });
+  model.setHandler("newChat", [&](const std::string& argument) { calls.push_back("new" + argument); });
+  model.trigger("go:history");
+  model.trigger("newChat");
+  model.trigger("unknown");  // nothing
+  EXPECT_EQ(calls, (std::vector<std::string>{"go history", "new"}));
+  // The standard menus carry their titles, and the application menu a quit item.
+  const QVariantList menus = model.menus();
+  ASSERT_EQ(menus.size(), 6);
+  EXPECT_EQ(menus[0].toMap().value("title").toString(), "Velmora");
+  EXPECT_EQ(menus[1].toMap().value("title").toString(), "NATIVE.MENU.FILE");
+  EXPECT_EQ(menus[0].toMap().value("items").toList().last().toMap().value("shortcut").toString(), "Ctrl+Q");
+}
+
+}  // namespace
+}  // namespace corvane::app
