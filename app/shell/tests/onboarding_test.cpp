@@ -49,3 +49,33 @@ TEST(Onboarding, ShowsOnceAndNeverWithADefaultFolder) {
 
 }  // namespace
 }  // namespace corvane::app
+
+#include "host/runtime_host.h"
+
+namespace corvane::app {
+namespace {
+
+TEST(Onboarding, AFolderChoiceShowsTheStoresRefusalThenTheFolder) {
+  corvane::testing::TempDir temp;
+  core::MemorySecretStore secrets;
+  RuntimeHost runtime({temp.path() / "data", "org.corvane.test", &secrets});
+  foundation::SettingsStore settings(temp.path() / "settings.json");
+  OnboardingModel model({&settings,
+                         [&](const std::string& path) {
+                           runtime.chooseDefaultWorkFolder(path);
+                           return runtime.defaultRoot();
+                         },
+                         [&] { return runtime.defaultRoot(); }});
+  model.pickWorkFolder(QString::fromStdString((temp.path() / "missing").string()));
+  EXPECT_FALSE(model.error().isEmpty());
+  EXPECT_TRUE(model.defaultFolder().isEmpty());
+  std::filesystem::create_directories(temp.path() / "work");
+  model.pickWorkFolder(QString::fromStdString((temp.path() / "work").string()));
+  EXPECT_TRUE(model.error().isEmpty());
+  EXPECT_EQ(model.defaultFolder().toStdString(), std::filesystem::canonical(temp.path() / "work").string());
+  // Choosing a folder does not complete the first run.
+  EXPECT_FALSE(settings.get(onboarding::kCompletedKey));
+}
+
+}  // namespace
+}  // namespace corvane::app
