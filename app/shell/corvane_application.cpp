@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
@@ -216,6 +217,7 @@ CorvaneApplication::~CorvaneApplication() {
 void CorvaneApplication::installMenuHandlers() {
   menus_->setHandler("checkForUpdates", [this](const std::string&) { checkForUpdatesAndAlert(); });
   menus_->setHandler("quit", [this](const std::string&) { quit(); });
+  menus_->setHandler("settings", [this](const std::string&) { showSettings(); });
   // The other commands act on the focused main window's workspace, by the
   // invokable of the same name; without a workspace they do nothing.
   for (const char* command : {"newChat", "newChatInFolder", "chooseWorkFolder", "toggleRightPanel",
@@ -270,6 +272,7 @@ bool CorvaneApplication::start(QQmlApplicationEngine& engine) {
   engine.load(QUrl(QStringLiteral("qrc:/Corvane/Shell/Main.qml")));
   if (engine.rootObjects().isEmpty()) return false;
   window_ = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+  engine_ = &engine;
   if (window_) autosaveFrame(*window_);
   startServices();
   return window_ != nullptr;
@@ -358,11 +361,37 @@ void CorvaneApplication::checkForUpdatesAndAlert() {
   updater_->check(true);
 }
 
+void CorvaneApplication::setSettingsSource(const QUrl& source) {
+  if (source == settingsSource_) return;
+  settingsSource_ = source;
+  Q_EMIT settingsSourceChanged();
+}
+
+void CorvaneApplication::showSettings() {
+  if (!settingsWindow_ && engine_) {
+    QQmlComponent component(engine_.data(), QUrl(QStringLiteral("qrc:/Corvane/Shell/SettingsWindow.qml")));
+    QObject* created = component.createWithInitialProperties(
+        {{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(this))}});
+    settingsWindow_ = qobject_cast<QQuickWindow*>(created);
+    if (!settingsWindow_) {
+      delete created;
+      return;
+    }
+    static_cast<QObject*>(settingsWindow_.data())->setParent(this);  // lives as long as the application
+  }
+  if (!settingsWindow_) return;
+  bringForward(*settingsWindow_);
+}
+
+void CorvaneApplication::bringForward(QQuickWindow& window) {
+  window.show();
+  // Platforms without window stacking (offscreen) have nothing to raise.
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) window.raise();
+  window.requestActivate();
+}
+
 void CorvaneApplication::raiseWindow() {
-  if (!window_) return;
-  window_->show();
-  window_->raise();
-  window_->requestActivate();
+  if (window_) bringForward(*window_);
 }
 
 void CorvaneApplication::quit() { QCoreApplication::quit(); }

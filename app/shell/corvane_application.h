@@ -7,7 +7,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QQuickWindow>
+#include <QUrl>
 
 #include "corvane/core/http_client.h"
 #include "corvane/core/secret_store.h"
@@ -56,6 +58,7 @@ class CorvaneApplication final : public QObject {
   Q_PROPERTY(QObject* appModel READ appModelObject CONSTANT)
   Q_PROPERTY(QString productName READ productName CONSTANT)
   Q_PROPERTY(QString webAppAddress READ webAppAddress CONSTANT)
+  Q_PROPERTY(QUrl settingsSource READ settingsSource WRITE setSettingsSource NOTIFY settingsSourceChanged)
   Q_PROPERTY(QString alertTitle READ alertTitle NOTIFY alertChanged)
   Q_PROPERTY(QString alertText READ alertText NOTIFY alertChanged)
 
@@ -92,6 +95,12 @@ class CorvaneApplication final : public QObject {
   QObject* appModelObject() const;
   QString productName() const;
   QString alertTitle() const { return alertTitle_; }
+  // The settings area's view in the settings window.
+  QUrl settingsSource() const { return settingsSource_; }
+  void setSettingsSource(const QUrl& source);
+  // Opens (or raises) the settings window.
+  Q_INVOKABLE void showSettings();
+  QQuickWindow* settingsWindow() const { return settingsWindow_; }
   QString alertText() const { return alertText_; }
   // The menu's check for updates: a check a person asked for, then an alert
   // for "up to date" and for a failure (an offer shows on the update card).
@@ -117,6 +126,7 @@ class CorvaneApplication final : public QObject {
   QQuickWindow* window() const { return window_; }
 
  signals:
+  void settingsSourceChanged();
   void alertChanged();
   void alertRequested();
 
@@ -134,6 +144,7 @@ class CorvaneApplication final : public QObject {
  private:
   static constexpr const char* kFrameName = "CorvaneMainWindow";
   void autosaveFrame(QQuickWindow& window);
+  static void bringForward(QQuickWindow& window);
   void startServices();
   void installMenuHandlers();
 
@@ -158,6 +169,9 @@ class CorvaneApplication final : public QObject {
   std::unique_ptr<MenuModel> menus_;
   std::unique_ptr<QSystemTrayIcon> tray_;
   QPointer<QQuickWindow> window_;
+  QPointer<QQuickWindow> settingsWindow_;
+  QPointer<QQmlEngine> engine_;
+  QUrl settingsSource_;
   QString alertTitle_;
   QString alertText_;
 };

@@ -56,6 +56,8 @@ void MenuModel::rebuild() {
     if (menu.id == "app") {
       menu.title = productName_;
       menu.items.push_back(MenuItem{"", "", "", "", MenuRule::always, true, true, {}});
+      menu.items.push_back(MenuItem{"settings", "NATIVE.MENU.SETTINGS", text_("NATIVE.MENU.SETTINGS") + "\u2026",
+                                    "Ctrl+,", MenuRule::always, true, false, {}});
       menu.items.push_back(
           MenuItem{"quit", "NATIVE.MENU.QUIT", text_("NATIVE.MENU.QUIT"), "Ctrl+Q", MenuRule::always, true, false, {}});
     } else if (menu.titleKey.empty()) {

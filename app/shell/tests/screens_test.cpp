@@ -11,6 +11,7 @@
 #include "shell/appearance_model.h"
 #include "shell/corvane_application.h"
 #include "corvane/foundation/settings_store.h"
+#include "shell/menu_model.h"
 #include "shell/minimum_version_gate.h"
 #include "shell/notice_model.h"
 #include "shell/onboarding.h"
@@ -208,6 +209,24 @@ TEST_F(ScreensTest, TheWindowFrameIsSavedAndRestored) {
   ASSERT_TRUE(app->start(engine));
   EXPECT_EQ(app->window()->width(), 1000);
   EXPECT_EQ(app->window()->height(), 700);
+}
+
+}  // namespace
+}  // namespace corvane::app
+
+namespace corvane::app {
+namespace {
+
+TEST_F(ScreensTest, TheSettingsWindowOpensFromTheApplicationMenu) {
+  QQmlApplicationEngine engine;
+  ASSERT_TRUE(app->start(engine));
+  static_cast<MenuModel*>(app->menusObject())->trigger("settings");
+  ASSERT_NE(app->settingsWindow(), nullptr);
+  EXPECT_TRUE(app->settingsWindow()->isVisible());
+  EXPECT_EQ(app->settingsWindow()->title(), "Instellingen");
+  QTest::qWait(100);
+  app->settingsWindow()->grabWindow().save(testing::screenshotFolder() + "/settings-window.png");
+  EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
 }
 
 }  // namespace
