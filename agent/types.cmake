@@ -34,4 +34,5 @@ corvane_test(NAME agent_types_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/model_chunk_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/tool_call_accumulator_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/text_units_test.cpp
   DEPS corvane::agent corvane::testing)

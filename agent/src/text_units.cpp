@@ -111,20 +111,53 @@ std::string_view trim(std::string_view text, Keep isSpace) {
 
 }  // namespace
 
+namespace {
+
+// In ASCII text every character is one user-perceived character, except CR
+// LF, which is one. Most model output and tool results are ASCII, and the
+// break iterator costs far more than this scan.
+bool isAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// One character break iterator per thread, opened once: opening one loads
+// and clones the break rules, which is most of the cost of a short text.
+UBreakIterator* characterBreaks(UText* text) {
+  thread_local std::unique_ptr<UBreakIterator, BreakIteratorCloser> iterator = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UBreakIterator, BreakIteratorCloser> it(ubrk_open(UBRK_CHARACTER, nullptr, nullptr, 0, &status));
+    if (U_FAILURE(status)) it.reset();
+    return it;
+  }();
+  if (!iterator) return nullptr;
+  UErrorCode status = U_ZERO_ERROR;
+  ubrk_setUText(iterator.get(), text, &status);
+  return U_FAILURE(status) ? nullptr : iterator.get();
+}
+
+}  // namespace
+
 std::size_t prefixBytes(std::string_view text, std::size_t n) {
   if (n == 0) return 0;
   if (text.empty()) return 0;
+  if (isAscii(text)) {
+    std::size_t position = 0;
+    for (std::size_t i = 0; i < n && position < text.size(); ++i) {
+      position += (text[position] == '\r' && position + 1 < text.size() && text[position + 1] == '\n') ? 2 : 1;
+    }
+    return position;
+  }
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<UText, UTextCloser> ut(
       utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status));
-  std::unique_ptr<UBreakIterator, BreakIteratorCloser> it(
-      ubrk_open(UBRK_CHARACTER, nullptr, nullptr, 0, &status));
   if (U_FAILURE(status)) return text.size();
-  ubrk_setUText(it.get(), ut.get(), &status);
-  if (U_FAILURE(status)) return text.size();
-  int32_t position = ubrk_first(it.get());
+  UBreakIterator* it = characterBreaks(ut.get());
+  if (it == nullptr) return text.size();
+  int32_t position = ubrk_first(it);
   for (std::size_t i = 0; i < n; ++i) {
-    position = ubrk_next(it.get());
+    position = ubrk_next(it);
     if (position == UBRK_DONE) return text.size();
   }
   return static_cast<std::size_t>(position);
@@ -132,17 +165,21 @@ std::size_t prefixBytes(std::string_view text, std::size_t n) {
 
 std::size_t characterCount(std::string_view text) {
   if (text.empty()) return 0;
+  if (isAscii(text)) {
+    std::size_t pairs = 0;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i)
+      if (text[i] == '\r' && text[i + 1] == '\n') ++pairs;
+    return text.size() - pairs;
+  }
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<UText, UTextCloser> ut(
       utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status));
-  std::unique_ptr<UBreakIterator, BreakIteratorCloser> it(
-      ubrk_open(UBRK_CHARACTER, nullptr, nullptr, 0, &status));
   if (U_FAILURE(status)) return text.size();
-  ubrk_setUText(it.get(), ut.get(), &status);
-  if (U_FAILURE(status)) return text.size();
+  UBreakIterator* it = characterBreaks(ut.get());
+  if (it == nullptr) return text.size();
   std::size_t count = 0;
-  ubrk_first(it.get());
-  while (ubrk_next(it.get()) != UBRK_DONE) ++count;
+  ubrk_first(it);
+  while (ubrk_next(it) != UBRK_DONE) ++count;
   return count;
 }
 

@@ -1,7 +1,11 @@
 #include "corvane/agent/tool_arguments.h"
 
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <limits>
+#include <locale>
+#include <sstream>
 
 #include "corvane/agent/tool_failure.h"
 #include "text_units.h"
@@ -49,7 +53,107 @@ std::optional<std::int64_t> integerFromText(std::string_view text) {
   return value;
 }
 
+// "a string", "a number", ... for the refusal texts.
+std::string_view kindText(const JSONValue& value) {
+  switch (value.kind()) {
+    case JSONValue::Kind::null:
+      return "null";
+    case JSONValue::Kind::boolean:
+      return "a boolean";
+    case JSONValue::Kind::number:
+      return "a number";
+    case JSONValue::Kind::string:
+      return "a string";
+    case JSONValue::Kind::array:
+      return "an array";
+    case JSONValue::Kind::object:
+      return "an object";
+  }
+  return "a value";
+}
+
+std::int64_t truncatedToInteger(double value) {
+  const double t = std::trunc(value);
+  if (t >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
+  if (t <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(t);
+}
+
+// A decimal floating-point number in the C locale, the whole text (spaces
+// and tabs around it allowed); no hexadecimal, "inf" or "nan".
+std::optional<double> decimalFromText(std::string_view raw) {
+  const auto first = raw.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return std::nullopt;
+  const auto last = raw.find_last_not_of(" \t");
+  const std::string text(raw.substr(first, last - first + 1));
+  for (char c : text) {
+    const bool allowed = (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E';
+    if (!allowed) return std::nullopt;
+  }
+  std::istringstream in(text);
+  in.imbue(std::locale::classic());
+  double value = 0;
+  in >> value;
+  if (in.fail() || !in.eof() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
 }  // namespace
+
+ToolArguments::ToolArguments(std::string_view tool, const JSONValue& arguments)
+    : tool_(tool), arguments_(&arguments) {}
+
+const JSONValue* ToolArguments::member(std::string_view name) const { return arguments_->member(name); }
+
+void ToolArguments::refuse(std::string_view name, std::string_view expected) const {
+  const JSONValue* value = member(name);
+  std::string text = "Invalid argument '" + std::string(name) + "' for " + tool_ + ": expected " +
+                     std::string(expected);
+  if (value != nullptr) text += ", got " + std::string(kindText(*value));
+  throw ToolFailure(text + ".");
+}
+
+std::optional<std::string> ToolArguments::string(std::string_view name, Null null) const {
+  const JSONValue* value = member(name);
+  if (value == nullptr || (null == Null::absent && value->isNull())) return std::nullopt;
+  if (const std::string* text = value->stringValue()) return *text;
+  refuse(name, null == Null::absent ? "a string or null" : "a string");
+}
+
+std::string ToolArguments::requiredString(std::string_view name) const {
+  if (member(name) == nullptr) throw ToolFailure("Missing required argument '" + std::string(name) + "' (a string).");
+  return *string(name);
+}
+
+std::optional<std::int64_t> ToolArguments::integer(std::string_view name, std::optional<std::int64_t> minimum) const {
+  const JSONValue* value = member(name);
+  if (value == nullptr) return std::nullopt;
+  std::optional<std::int64_t> result;
+  if (const auto number = value->numberValue(); number && std::isfinite(*number)) {
+    result = truncatedToInteger(*number);
+  } else if (const std::string* text = value->stringValue()) {
+    if (const auto parsed = decimalFromText(*text)) result = truncatedToInteger(*parsed);
+  }
+  if (!result) refuse(name, "a number");
+  if (minimum && *result < *minimum) {
+    throw ToolFailure("Invalid argument '" + std::string(name) + "' for " + tool_ + ": expected a number of at least " +
+                      std::to_string(*minimum) + ", got " + std::to_string(*result) + ".");
+  }
+  return result;
+}
+
+std::optional<bool> ToolArguments::boolean(std::string_view name) const {
+  if (member(name) == nullptr) return std::nullopt;
+  if (const auto value = boolArgument(name, *arguments_)) return value;
+  refuse(name, "a boolean");
+}
+
+const JSONValue::Array* ToolArguments::array(std::string_view name) const {
+  const JSONValue* value = member(name);
+  if (value == nullptr) return nullptr;
+  if (const JSONValue::Array* items = value->arrayValue()) return items;
+  refuse(name, "an array");
+}
 
 std::string requiredStringArgument(std::string_view name, const JSONValue& arguments) {
   if (const JSONValue* m = arguments.member(name)) {

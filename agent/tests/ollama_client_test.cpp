@@ -290,10 +290,11 @@ TEST_F(OllamaClientTest, ListModelsFetchesAtMostFourDetailsAtOnceInServerOrder) 
       // Hold the first requests until four run at once, so the limit is
       // actually reached; a fifth would have to arrive while they wait.
       changed.wait_for(lock, 2s, [&] { return released; });
+      // Counted out before the answer goes: once it is sent the client may
+      // start its next request at once, before this handler runs on.
+      --inFlight;
     }
     out.sendResponse(200, kJSON, R"({"capabilities":["tools"]})");
-    std::lock_guard lock(mutex);
-    --inFlight;
   });
 
   auto models = client().listModels();

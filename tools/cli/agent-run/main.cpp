@@ -34,6 +34,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -62,6 +63,7 @@
 #include "corvane/agent/workspace.h"
 #include "corvane/core/data_protection.h"
 #include "corvane/files/file_tools.h"
+#include "corvane/files/root_policy.h"
 #include "corvane/files/trash.h"
 
 namespace {
@@ -277,20 +279,41 @@ AgentRunRequest::ToolList builtInTools(const std::filesystem::path& work) {
   tools.push_back(std::make_shared<FunctionTool>(
       definition("append_line", "Appends a line to a file of the work folder."), ToolKind::tracked,
       [work](const JSONValue& args, ToolContext& context) {
-        const auto file = inWork(work, args.string("file").value_or("lines.txt"));
-        const auto line = args.string("line").value_or("");
+        // Both files are opened beneath the work folder's handle with no
+        // link on the way, as the file tools open theirs.
+        const files::RootPolicy policy(work);
+        const auto beneath = [&](const std::string& name) {
+          return policy.canonical() + "/" + inWork(work, name).lexically_relative(work).string();
+        };
+        const auto file = beneath(args.string("file").value_or("lines.txt"));
+        const auto line = args.string("line").value_or("") + "\n";
         context.prepareSideEffect();
         if (const auto fifo = args.string("hold_fifo")) {
           // Opening blocks until the watcher opens the other end, so it
           // knows the side effect has been announced; then wait to be killed.
-          const int fd = ::open(inWork(work, *fifo).c_str(), O_WRONLY);
-          if (fd >= 0) {
+          const files::FileDescriptor held = policy.tryOpenBeneath(beneath(*fifo), O_WRONLY | O_NOFOLLOW);
+          if (held.valid()) {
             const char mark = '!';
-            [[maybe_unused]] const auto n = ::write(fd, &mark, 1);
+            [[maybe_unused]] const auto n = ::write(held.get(), &mark, 1);
             for (;;) ::pause();
           }
         }
-        std::ofstream(file, std::ios::app) << line << "\n";
+        // Non-blocking, so a FIFO in the file's place is refused rather
+        // than waited on.
+        const files::FileDescriptor fd =
+            policy.tryOpenBeneath(file, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0644);
+        if (!fd.valid()) throw ToolFailure("Error appending to the file: " + files::systemErrorText(errno));
+        struct ::stat status {};
+        if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
+          throw ToolFailure("Error appending to the file: the target is not a regular file.");
+        if (status.st_nlink > 1)
+          throw ToolFailure("Error appending to the file: " + std::string(files::kOtherHardLinks));
+        for (std::size_t done = 0; done < line.size();) {
+          const auto n = ::write(fd.get(), line.data() + done, line.size() - done);
+          if (n < 0 && errno == EINTR) continue;
+          if (n <= 0) throw ToolFailure("Error appending to the file: " + files::systemErrorText(errno));
+          done += static_cast<std::size_t>(n);
+        }
         return ToolOutput::text("appended");
       }));
   tools.push_back(std::make_shared<FunctionTool>(

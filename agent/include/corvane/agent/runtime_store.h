@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -317,7 +319,24 @@ class RuntimeStore {
   void pruneDrafts();
 
  private:
+  // What the last checkpoint saved of a thread holds, by item key, so the
+  // next one stores only what changed. Touched under checkpointsMutex_.
+  struct SavedChain {
+    std::string checkpointID;
+    std::vector<AgentMessage> messages;
+    std::vector<std::int64_t> messageKeys;
+    std::map<std::string, std::string> files;
+    std::map<std::string, std::int64_t> fileKeys;
+    std::int64_t nextKey = 1;
+  };
+
   std::string newCheckpointID() const;
+  std::int64_t nextItemKey(const std::string& thread);
+  core::JSONValue loadItems(const std::string& thread, const core::JSONValue& keyRanges);
+  void collectUnreferencedItems(const std::string& thread);
+  void forgetChain(const std::string& thread);
+  void forgetAllChains();
+  void reclaimFreePages() noexcept;
   std::optional<DesktopProject> projectFromRow(const core::SQLRow& row);
   void writeLocalMessage(const AccountScope& scope, const std::string& id,
                          const std::string& chatId, const LocalDocument& document, bool merge);
@@ -329,6 +348,8 @@ class RuntimeStore {
   core::UuidSource& ids_;
   std::filesystem::path path_;
   std::unique_ptr<core::SQLiteDatabase> db_;
+  std::mutex checkpointsMutex_;
+  std::map<std::string, SavedChain> chains_;
 };
 
 }  // namespace corvane::agent

@@ -161,6 +161,9 @@ class LineSearch {
   void searchFile(int fd, const std::string& displayPath, ReadBuffer& buffer) {
     struct ::stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return;
+    // A file with other hard links may be a name for one outside the
+    // folder: not read (a search of one such file is refused before).
+    if (status.st_nlink > 1) return;
     if (status.st_size > FileBackend::kMaxGrepFileBytes) return;
     std::optional<std::string_view> read = buffer.readAll(fd, status.st_size);
     if (!read) return;
@@ -257,7 +260,8 @@ class LineSearch {
 template <class WantedName, class OnFile>
 void walkSearchableFiles(const std::string& start, const WantedName& wantedName, const OnFile& onFile,
                          const std::stop_token& stop) {
-  int startRaw = ::open(start.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A real path, opened with no link on the way (see walkBeneathStart).
+  int startRaw = detail::openRealPath(start, O_RDONLY | O_DIRECTORY);
   if (startRaw < 0) return;
   FileDescriptor startFd(startRaw);
   std::vector<std::string> stack{""};
@@ -518,7 +522,10 @@ std::vector<FileInfo> FileBackend::list(const std::string& path, const agent::To
             continue;
           }
           if (!policy.contains(target)) continue;
-          if (::stat(target.c_str(), &entry) != 0) continue;
+          // The target's status through a handle opened beneath the folder,
+          // so a link swapped in since cannot show an outside item's.
+          FileDescriptor reached = policy.tryOpenBeneath(target, O_PATH);
+          if (!reached.valid() || ::fstat(reached.get(), &entry) != 0) continue;
         }
         bool folder = S_ISDIR(entry.st_mode);
         if (!folder && !S_ISREG(entry.st_mode)) continue;
@@ -600,10 +607,14 @@ std::vector<GrepMatch> FileBackend::grepOnDisk(const std::string& pattern, const
   if (S_ISREG(status.st_mode)) {
     std::string name = detail::lastComponent(start);
     if (!search.wanted(name, status)) return matches;
-    int raw = ::open(start.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    int raw = detail::openRealPath(start, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
     if (raw < 0) return matches;
     FileDescriptor fd(raw);
-    search.searchFile(fd.get(), name, projectDisplayPath(virtualPath(components, ""), mount));
+    const std::string shown = projectDisplayPath(virtualPath(components, ""), mount);
+    struct ::stat opened {};
+    if (::fstat(fd.get(), &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_nlink > 1)
+      throw agent::ToolFailure("Error reading file '" + shown + "': " + std::string(kOtherHardLinks));
+    search.searchFile(fd.get(), name, shown);
     return matches;
   }
   if (!S_ISDIR(status.st_mode)) return matches;

@@ -101,7 +101,8 @@ TEST_F(TrashFileToolTest, ChecksTheFolderThenThePathThenTheHost) {
             "De systeemprullenbak is alleen beschikbaar in de desktopapp.");
   EXPECT_EQ(refusal(JSONValue::parse(R"({"path": "/missing.txt"})"), *noHost),
             "Het item /missing.txt bestaat niet in de werkmap.");
-  EXPECT_EQ(refusal(JSONValue::parse(R"({"path": 5})"), *context), "Missing required argument 'path' (a string).");
+  EXPECT_EQ(refusal(JSONValue::parse(R"({"path": 5})"), *context),
+            "Invalid argument 'path' for trash_file: expected a string, got a number.");
   EXPECT_TRUE(std::filesystem::exists(fixture.work() / "notes.txt"));
 }
 
