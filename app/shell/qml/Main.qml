@@ -57,6 +57,16 @@ ApplicationWindow {
         function onAlertRequested() { alert.open() }
     }
 
+    // Views read their texts once; a new interface language builds the
+    // window's content anew so every text follows it.
+    Connections {
+        target: L10n
+        function onLanguageChanged() {
+            content.active = false
+            content.active = true
+        }
+    }
+
     Component {
         id: rootView
         RootView { app: window.app }

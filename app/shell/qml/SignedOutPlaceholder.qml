@@ -23,6 +23,7 @@ Rectangle {
             font.bold: true
         }
         Label {
+            objectName: "signedOutBody"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap

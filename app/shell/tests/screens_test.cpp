@@ -10,6 +10,7 @@
 #include "shell/app_updater.h"
 #include "shell/appearance_model.h"
 #include "shell/corvane_application.h"
+#include "corvane/foundation/l10n.h"
 #include "corvane/foundation/settings_store.h"
 #include "shell/menu_model.h"
 #include "shell/minimum_version_gate.h"
@@ -100,6 +101,12 @@ TEST_F(ScreensTest, SignedOutShowsThePlaceholderWithTheTitle) {
   EXPECT_FALSE(visible("volatileNotice"));
   EXPECT_EQ(textOf("appTitle"), "Velmora Desktop");
   harness.screenshot("signed-out");
+  EXPECT_TRUE(textOf("signedOutBody").startsWith("Je bent niet aangemeld"));
+  // A new interface language reaches the texts on screen, and the menus.
+  app->l10n().setLanguage("en");
+  harness.settle(300);
+  EXPECT_TRUE(textOf("signedOutBody").startsWith("You are not signed in")) << textOf("signedOutBody").toStdString();
+  EXPECT_EQ(static_cast<MenuModel*>(app->menusObject())->menus()[1].toMap().value("title").toString(), "File");
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
 }
 
@@ -140,6 +147,13 @@ TEST_F(ScreensTest, MainWindowAndTheUpdateCard) {
   EXPECT_TRUE(visible("updateCancel"));
   EXPECT_FALSE(visible("updateInstall"));
   harness.screenshot("update-card-downloading");
+
+  // Content built anew while signed in (a language switch) restores nothing.
+  const int restores = app->root().restoreCount();
+  app->l10n().setLanguage("en");
+  harness.settle(300);
+  EXPECT_EQ(textOf("startTitle"), "What would you like to work on today?");
+  EXPECT_EQ(app->root().restoreCount(), restores);
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
 }
 
