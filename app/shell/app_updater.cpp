@@ -106,7 +106,9 @@ void AppUpdater::check(bool userInitiated) {
   std::erase_if(checks_, [](const CheckThread& check) { return check.done->load(); });
   auto done = std::make_shared<std::atomic<bool>>(false);
   checks_.push_back({done, std::jthread([this, done](std::stop_token stop) {
-    CheckResult result;
+    // Shared, so whichever thread lets go of it last frees it in order.
+    auto shared = std::make_shared<CheckResult>();
+    CheckResult& result = *shared;
     try {
       core::HttpRequest request;
       const std::string manifestURL = options_.baseURL + "version.json";
@@ -126,7 +128,7 @@ void AppUpdater::check(bool userInitiated) {
       result.error = error.what();
     }
     if (!stop.stop_requested()) {
-      QMetaObject::invokeMethod(this, [this, result] { applyCheck(result); }, Qt::QueuedConnection);
+      gui_.post([this, shared] { applyCheck(*shared); });
     }
     done->store(true);
   })});
@@ -172,15 +174,12 @@ void AppUpdater::install() {
   download_ = std::jthread([this, release, version, number](std::stop_token stop) {
     UpdateDownloadOptions options = options_.download;
     options.onProgress = [this, number](double fraction) {
-      QMetaObject::invokeMethod(
-          this,
-          [this, number, fraction] {
-            if (number == downloadNumber_ && state_ == State::downloading) {
-              progress_ = fraction;
-              Q_EMIT changed();
-            }
-          },
-          Qt::QueuedConnection);
+      gui_.post([this, number, fraction] {
+        if (number == downloadNumber_ && state_ == State::downloading) {
+          progress_ = fraction;
+          Q_EMIT changed();
+        }
+      });
     };
     std::optional<std::filesystem::path> file;
     std::optional<std::string> failure;
@@ -195,14 +194,22 @@ void AppUpdater::install() {
     } catch (const std::exception& error) {
       failure = error.what();
     }
-    QMetaObject::invokeMethod(
-        this,
-        [this, number, file, failure, cancelled, version] {
+    struct Outcome {
+      std::optional<std::filesystem::path> file;
+      std::optional<std::string> failure;
+      std::optional<std::string> version;
+    };
+    auto outcome = std::make_shared<const Outcome>(Outcome{std::move(file), std::move(failure), version});
+    gui_.post(
+        [this, number, outcome, cancelled] {
+          const auto& verified = outcome->file;
+          const auto& problem = outcome->failure;
+          const auto& handedVersion = outcome->version;
           if (number != downloadNumber_) return;
           if (cancelled) {
             state_ = State::available;
-          } else if (failure) {
-            error_ = failure;
+          } else if (problem) {
+            error_ = problem;
             state_ = State::error;
           } else if (isBusy_()) {
             error_ = text("DESKTOP_PREMIUM.UPDATE_BUSY");
@@ -210,8 +217,8 @@ void AppUpdater::install() {
           } else {
             if (options_.settings != nullptr) {
               try {
-                if (version) {
-                  options_.settings->set(std::string(kPendingVersionKey), core::JSONValue(*version));
+                if (handedVersion) {
+                  options_.settings->set(std::string(kPendingVersionKey), core::JSONValue(*handedVersion));
                 } else {
                   options_.settings->remove(kPendingVersionKey);
                 }
@@ -220,16 +227,15 @@ void AppUpdater::install() {
                 // verified file is still handed over.
               }
             }
-            downloadedFile_ = file;
+            downloadedFile_ = verified;
             // Hands the file over; it is never run from here.
-            if (options_.reveal) options_.reveal(*file);
+            if (options_.reveal) options_.reveal(*verified);
             state_ = State::installerOpened;
           }
           progress_.reset();
           Q_EMIT changed();
           Q_EMIT downloadFinished();
-        },
-        Qt::QueuedConnection);
+        });
   });
 }
 

@@ -15,6 +15,7 @@
 
 #include "corvane/core/http_client.h"
 #include "shell/update_download.h"
+#include "ui/gui_tasks.h"
 
 namespace corvane::foundation {
 class SettingsStore;
@@ -140,6 +141,7 @@ class AppUpdater final : public QObject {
   };
   std::vector<CheckThread> checks_;
   QTimer schedule_;
+  GuiTasks gui_{this};
 };
 
 }  // namespace corvane::app

@@ -1,7 +1,6 @@
 #include "shell/minimum_version_gate.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 #include <QTimer>
 
 #include "ui/qt_conversions.h"
@@ -45,26 +44,23 @@ void MinimumVersionGate::check(bool force) {
 
 void MinimumVersionGate::readOnce(std::chrono::milliseconds timeout) {
   const unsigned number = ++readNumber_;
-  QPointer<MinimumVersionGate> self(this);
   // Whichever comes first, the answer or the time-out, settles this read.
   QTimer::singleShot(timeout, this, [this, number] {
     if (number == readNumber_) readSettled(std::nullopt);
   });
   readers_.remove_if([](const std::jthread& thread) { return !thread.joinable(); });
-  readers_.emplace_back([self, number, reader = reader_](std::stop_token stop) {
-    DocumentRead read;
+  readers_.emplace_back([this, number, reader = reader_](std::stop_token stop) {
+    // Shared, so whichever thread lets go of it last frees it in order.
+    auto read = std::make_shared<DocumentRead>();
     try {
-      read = reader(stop);
+      *read = reader(stop);
     } catch (...) {
-      read.reset();
+      read->reset();
     }
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, number, read] {
-          MinimumVersionGate* gate = self.data();
-          if (gate != nullptr && number == gate->readNumber_) gate->readSettled(read);
-        },
-        Qt::QueuedConnection);
+    // The readers are joined before the gate goes; queued answers go with it.
+    gui_.post([this, number, read] {
+      if (number == readNumber_) readSettled(*read);
+    });
   });
 }
 

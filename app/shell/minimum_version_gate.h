@@ -13,6 +13,7 @@
 #include "corvane/core/clock.h"
 #include "corvane/core/json_value.h"
 #include "shell/minimum_version_policy.h"
+#include "ui/gui_tasks.h"
 
 namespace corvane::app {
 
@@ -84,6 +85,7 @@ class MinimumVersionGate final : public QObject {
   bool retried_ = false;
   // Each read has a number; only the current one's answer or time-out counts.
   unsigned readNumber_ = 0;
+  GuiTasks gui_{this};
   std::list<std::jthread> readers_;
 };
 
