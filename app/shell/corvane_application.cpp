@@ -1,3 +1,10 @@
+// The session area's headers first: the backend headers they include use
+// names Qt defines as macros. They also use Qt's `emit`, which this target
+// switches off for the agent headers (QT_NO_EMIT): give it back to them alone.
+#include "session/session_assembly.h"
+#define emit
+#include "session/session_host.h"
+#undef emit
 #include "shell/corvane_application.h"
 
 #include <QApplication>
@@ -191,13 +198,27 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   connect(l10nBridge_.get(), &L10nBridge::languageChanged, menus_.get(), &MenuModel::rebuild);
   installMenuHandlers();
 
-  // Until the session area installs its own, leaving launching means nobody
-  // is signed in.
-  root_->setRestore([this] {
-    if (root_->phase() == RootModel::Phase::launching && root_->signInSource().isEmpty()) {
-      root_->setPhase(RootModel::Phase::signedOut);
-    }
-  });
+  if (options_.enableSession && backend_) {
+    session::SessionHost::Options sessionOptions;
+    sessionOptions.backend = backend_.get();
+    sessionOptions.settings = settings_.get();
+    sessionOptions.l10n = l10n_.get();
+    session_ = std::make_unique<session::SessionHost>(sessionOptions);
+    session::SessionModel* model = session_->sessionModel();
+    root_->setSignInSource(QUrl(QStringLiteral("qrc:/Corvane/Session/SignInScreen.qml")));
+    const auto follow = [this, model] {
+      root_->setIdentity(model->contextIdentity());
+      root_->setPhaseName(model->phase());
+    };
+    connect(model, &session::SessionModel::phaseChanged, this, follow);
+    connect(model, &session::SessionModel::contextChanged, this, follow);
+    follow();
+  }
+  // Without the session, leaving launching means nobody is signed in.
+  root_->setRestore(session_ ? std::function<void()>([model = session_->sessionModel()] { model->restore(); })
+                             : std::function<void()>([this] {
+    if (root_->phase() == RootModel::Phase::launching) root_->setPhase(RootModel::Phase::signedOut);
+  }));
   connect(root_.get(), &RootModel::phaseChanged, this, [this, brand] {
     if (root_->phase() == RootModel::Phase::signedIn) {
       onboarding_->setVisible(onboarding::shouldShow(*settings_, runtime_->defaultRoot().has_value(), [brand] {
@@ -210,6 +231,7 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
 }
 
 CorvaneApplication::~CorvaneApplication() {
+  session_.reset();  // its workers post to models that go with it
   L10nBridge::setInstance(nullptr);
   foundation::L10n::setShared(nullptr);
 }
@@ -412,6 +434,7 @@ QObject* CorvaneApplication::onboardingObject() const { return onboarding_.get()
 QObject* CorvaneApplication::menusObject() const { return menus_.get(); }
 QObject* CorvaneApplication::runtimeObject() const { return runtime_.get(); }
 QObject* CorvaneApplication::appModelObject() const { return appModel_.get(); }
+QObject* CorvaneApplication::loginObject() const { return session_ ? session_->loginModel() : nullptr; }
 QString CorvaneApplication::webAppAddress() const {
   return QString::fromStdString(foundation::NativeBrand::current().webAppURL());
 }

@@ -39,6 +39,9 @@ class NoticeModel;
 class OnboardingModel;
 class RootModel;
 class RuntimeHost;
+namespace session {
+class SessionHost;
+}
 
 // The application object: creates what lives as long as the process (the
 // settings, the localisation, the runtime host, the session's root model,
@@ -57,6 +60,7 @@ class CorvaneApplication final : public QObject {
   Q_PROPERTY(QObject* runtime READ runtimeObject CONSTANT)
   Q_PROPERTY(QObject* appModel READ appModelObject CONSTANT)
   Q_PROPERTY(QString productName READ productName CONSTANT)
+  Q_PROPERTY(QObject* login READ loginObject CONSTANT)
   Q_PROPERTY(QString webAppAddress READ webAppAddress CONSTANT)
   Q_PROPERTY(QUrl settingsSource READ settingsSource WRITE setSettingsSource NOTIFY settingsSourceChanged)
   Q_PROPERTY(QString alertTitle READ alertTitle NOTIFY alertChanged)
@@ -69,6 +73,8 @@ class CorvaneApplication final : public QObject {
     // Automatic update checks outside a system-wide installation.
     bool forceUpdateChecks = false;
     bool useSystemServices = true;  // D-Bus notifications, logind, portal, tray
+    // Sign-in through the session area (off: the shell's placeholder).
+    bool enableSession = true;
     // Where the data key lives; null: the keyring (or the allowed key file).
     core::SecretStore* secrets = nullptr;
   };
@@ -93,6 +99,8 @@ class CorvaneApplication final : public QObject {
   QObject* menusObject() const;
   QObject* runtimeObject() const;
   QObject* appModelObject() const;
+  // The sign-in screen's model; null without a session.
+  QObject* loginObject() const;
   QString productName() const;
   QString alertTitle() const { return alertTitle_; }
   // The settings area's view in the settings window.
@@ -167,6 +175,7 @@ class CorvaneApplication final : public QObject {
   std::unique_ptr<NoticeModel> notice_;
   std::unique_ptr<OnboardingModel> onboarding_;
   std::unique_ptr<MenuModel> menus_;
+  std::unique_ptr<session::SessionHost> session_;
   std::unique_ptr<QSystemTrayIcon> tray_;
   QPointer<QQuickWindow> window_;
   QPointer<QQuickWindow> settingsWindow_;

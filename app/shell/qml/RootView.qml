@@ -71,8 +71,13 @@ Item {
         id: signIn
         Loader {
             objectName: "signInContent"
-            source: rootView.root.signInSource.toString().length > 0 ? rootView.root.signInSource
-                                                                     : "qrc:/Corvane/Shell/SignedOutPlaceholder.qml"
+            // The sign-in screen takes its model as a required property.
+            Component.onCompleted: {
+                if (rootView.root.signInSource.toString().length > 0 && rootView.app.login)
+                    setSource(rootView.root.signInSource, { login: rootView.app.login })
+                else
+                    setSource("qrc:/Corvane/Shell/SignedOutPlaceholder.qml")
+            }
         }
     }
 

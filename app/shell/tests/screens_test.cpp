@@ -19,6 +19,7 @@
 #include "shell/qml_registration.h"
 #include "shell/root_model.h"
 #include "testing/view_harness.h"
+#include "ui/ui_thread_poster.h"
 
 namespace corvane::app {
 namespace {
@@ -50,6 +51,7 @@ class ScreensTest : public ::testing::Test {
     options.settingsFile = home / "config" / "settings.json";
     options.useSystemServices = false;
     options.secrets = secrets;
+    options.enableSession = false;  // the shell's own placeholder; the sign-in screen has its own test
     app = std::make_unique<CorvaneApplication>(options);
     registerQmlModules(harness.engine());
   }
@@ -217,6 +219,7 @@ TEST_F(ScreensTest, TheWindowFrameIsSavedAndRestored) {
   CorvaneApplication::Options options;
   options.settingsFile = temp.path() / "config" / "settings.json";
   options.useSystemServices = false;
+  options.enableSession = false;
   app.reset();
   app = std::make_unique<CorvaneApplication>(options);
   QQmlApplicationEngine engine;
@@ -241,6 +244,43 @@ TEST_F(ScreensTest, TheSettingsWindowOpensFromTheApplicationMenu) {
   QTest::qWait(100);
   app->settingsWindow()->grabWindow().save(testing::screenshotFolder() + "/settings-window.png");
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
+
+}  // namespace
+}  // namespace corvane::app
+
+namespace corvane::app {
+namespace {
+
+class SessionScreensTest : public ::testing::Test {
+ protected:
+  corvane::testing::TempDir temp;
+  UiThreadPoster poster;
+};
+
+TEST_F(SessionScreensTest, SignedOutShowsTheSessionsSignInScreen) {
+  const auto home = temp.path();
+  ::setenv("HOME", home.c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  CorvaneApplication::Options options;
+  options.settingsFile = home / "config" / "settings.json";
+  options.useSystemServices = false;
+  CorvaneApplication app(options);
+  testing::ViewHarness harness;
+  registerQmlModules(harness.engine());
+  ASSERT_NE(harness.load(QUrl("qrc:/Corvane/Shell/Main.qml"),
+                         {{"app", QVariant::fromValue(static_cast<QObject*>(&app))}}, {1280, 820}),
+            nullptr)
+      << harness.errors().join("\n").toStdString();
+  for (int i = 0; i < 500 && app.root().phase() == RootModel::Phase::launching; ++i) QTest::qWait(20);
+  harness.settle(500);
+  EXPECT_EQ(app.root().phaseName(), "signedOut");
+  EXPECT_EQ(app.root().restoreCount(), 1);
+  EXPECT_EQ(harness.find("signedOutPlaceholder"), nullptr);
+  EXPECT_NE(harness.find("signInContent"), nullptr);
+  harness.screenshot("sign-in");
 }
 
 }  // namespace
