@@ -17,19 +17,19 @@ Rectangle {
     border.color: Theme.separator
 
     CommandPaletteModel {
-        id: palette
+        id: commands
         objectName: "paletteModel"
         workspace: root.workspace
         onDismissRequested: root.workspace.showsCommandPalette = false
     }
 
     Component.onCompleted: {
-        palette.shown()
+        commands.shown()
         field.forceActiveFocus()
     }
 
-    Keys.onUpPressed: palette.moveSelection(-1)
-    Keys.onDownPressed: palette.moveSelection(1)
+    Keys.onUpPressed: commands.moveSelection(-1)
+    Keys.onDownPressed: commands.moveSelection(1)
     Keys.onEscapePressed: root.workspace.showsCommandPalette = false
 
     ColumnLayout {
@@ -53,13 +53,13 @@ Rectangle {
                 Accessible.name: root.workspace.text("DESKTOP_COMMAND_PALETTE.SEARCH_LABEL")
                 font.pixelSize: Theme.titleSize - 2
                 background: null
-                text: palette.query
-                onTextEdited: palette.query = text
-                Keys.onUpPressed: palette.moveSelection(-1)
-                Keys.onDownPressed: palette.moveSelection(1)
+                text: commands.query
+                onTextEdited: commands.query = text
+                Keys.onUpPressed: commands.moveSelection(-1)
+                Keys.onDownPressed: commands.moveSelection(1)
                 Keys.onEscapePressed: root.workspace.showsCommandPalette = false
-                Keys.onReturnPressed: palette.submit()
-                Keys.onEnterPressed: palette.submit()
+                Keys.onReturnPressed: commands.submit()
+                Keys.onEnterPressed: commands.submit()
             }
         }
 
@@ -71,13 +71,13 @@ Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            model: palette.rows
+            model: commands.rows
             currentIndex: -1
             delegate: Item {
                 id: row
                 required property var modelData
                 required property int index
-                readonly property bool selected: modelData.id.length > 0 && modelData.id === palette.selection
+                readonly property bool selected: modelData.id.length > 0 && modelData.id === commands.selection
                 objectName: modelData.id.length > 0 ? modelData.id : "row-" + index
                 width: list.width
                 height: modelData.kind === "header" ? 28 : 34
@@ -130,8 +130,8 @@ Rectangle {
                 MouseArea {
                     anchors.fill: parent
                     enabled: row.modelData.id.length > 0
-                    onClicked: palette.selection = row.modelData.id
-                    onDoubleClicked: palette.runItem(row.modelData.id)
+                    onClicked: commands.selection = row.modelData.id
+                    onDoubleClicked: commands.runItem(row.modelData.id)
                 }
             }
         }

@@ -113,6 +113,8 @@ TEST_F(WorkspaceViewsTest, CommandPaletteForAnEmptyQueryAndForNe) {
   EXPECT_FALSE(palette->actionsFirst());
   EXPECT_EQ(palette->selection(), "chat:free-3");
   EXPECT_EQ(palette->sections().chats.size(), 7u);  // the archived one is left out
+  ASSERT_NE(harness.find("chat:free-3"), nullptr);
+  EXPECT_TRUE(harness.find("chat:free-3")->property("selected").toBool());
   harness.screenshot("command-palette-empty-query");
 
   auto* field = qobject_cast<QQuickItem*>(harness.find("paletteQuery"));
@@ -122,6 +124,9 @@ TEST_F(WorkspaceViewsTest, CommandPaletteForAnEmptyQueryAndForNe) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return palette->query() == "ne"; }, kWaitMs));
   EXPECT_TRUE(palette->actionsFirst());
   EXPECT_EQ(palette->selection(), "action:newChat");
+  harness.settle();
+  ASSERT_NE(harness.find("action:newChat"), nullptr);
+  EXPECT_TRUE(harness.find("action:newChat")->property("selected").toBool());
   harness.screenshot("command-palette-query-ne");
 
   // Down moves to the next item, Return runs it and closes the palette.
