@@ -12,11 +12,32 @@ list(APPEND BACKEND_SOURCES
 
 list(APPEND BACKEND_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_backend_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_query_index_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_query_index_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_multiprocess_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_limits_test.cpp)
+
+# The second process of the multi-process tests.
+function(corvane_local_peer)
+  if(TARGET backend_tests)
+    add_executable(backend_local_peer ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_peer_main.cpp)
+    target_link_libraries(backend_local_peer PRIVATE corvane::backend)
+    corvane_warnings(backend_local_peer)
+    add_dependencies(backend_tests backend_local_peer)
+    target_compile_definitions(backend_tests PRIVATE
+      CORVANE_LOCAL_PEER="$<TARGET_FILE:backend_local_peer>")
+  endif()
+endfunction()
+cmake_language(DEFER CALL corvane_local_peer)
 
 if(CORVANE_BUILD_BENCH AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/bench/local_backend_bench.cpp)
   add_executable(backend_local_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/local_backend_bench.cpp)
   target_link_libraries(backend_local_bench PRIVATE corvane::backend SQLite::SQLite3
                         benchmark::benchmark benchmark::benchmark_main)
   corvane_warnings(backend_local_bench)
+endif()
+
+if(CORVANE_BUILD_BENCH AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/bench/local_scale_bench.cpp)
+  add_executable(backend_local_scale_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/local_scale_bench.cpp)
+  target_link_libraries(backend_local_scale_bench PRIVATE corvane::backend SQLite::SQLite3 benchmark::benchmark)
+  corvane_warnings(backend_local_scale_bench)
 endif()

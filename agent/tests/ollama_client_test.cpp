@@ -1,4 +1,4 @@
-#include "corvane/agent/ollama_client.h"
+#include "corvane/agent/model/ollama_client.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "corvane/agent/agent_error.h"
+#include "corvane/agent/model/agent_error.h"
 #include "corvane/core/cancellation.h"
 #include "corvane/core/clock.h"
 #include "corvane/testing/loopback_http_server.h"
@@ -290,10 +290,11 @@ TEST_F(OllamaClientTest, ListModelsFetchesAtMostFourDetailsAtOnceInServerOrder) 
       // Hold the first requests until four run at once, so the limit is
       // actually reached; a fifth would have to arrive while they wait.
       changed.wait_for(lock, 2s, [&] { return released; });
+      // Counted out before the answer goes: once it is sent the client may
+      // start its next request at once, before this handler runs on.
+      --inFlight;
     }
     out.sendResponse(200, kJSON, R"({"capabilities":["tools"]})");
-    std::lock_guard lock(mutex);
-    --inFlight;
   });
 
   auto models = client().listModels();

@@ -1,14 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
+#include <vector>
 
-#include "corvane/agent/decode_error.h"
-#include "corvane/agent/function_tool.h"
-#include "corvane/agent/schema.h"
-#include "corvane/agent/tool_arguments.h"
-#include "corvane/agent/tool_failure.h"
-#include "corvane/agent/tool_kind.h"
-#include "corvane/agent/tool_output.h"
+#include "corvane/agent/model/decode_error.h"
+#include "corvane/agent/model/function_tool.h"
+#include "corvane/agent/model/schema.h"
+#include "corvane/agent/model/tool_arguments.h"
+#include "corvane/agent/model/tool_failure.h"
+#include "corvane/agent/model/tool_kind.h"
+#include "corvane/agent/model/tool_output.h"
 
 namespace corvane::agent {
 namespace {
@@ -23,6 +25,52 @@ const JSONValue kArguments = JSONValue::parse(R"({
   "TRUE": "TRUE", "False": "False", "yes": "yes", "one": 1,
   "list": ["a", {"text": "b"}, {"type": "image"}, 3, {"text": 4}, "c"], "single": "only"
 })");
+
+// The typed reader: each reader's accepted values, and the refusal of every
+// other JSON type, worded with the argument, the tool and both types.
+TEST(ToolArgumentsTest, TypedReaderRefusesEveryOtherType) {
+  const ToolArguments read("demo", kArguments);
+  EXPECT_EQ(read.string("text"), "hi");
+  EXPECT_EQ(read.string("missing"), std::nullopt);
+  EXPECT_EQ(read.string("nothing", ToolArguments::Null::absent), std::nullopt);
+  EXPECT_EQ(read.integer("threeNine"), 3);
+  EXPECT_EQ(read.integer("spaced"), 12);
+  EXPECT_EQ(read.integer("negSeven"), -7);
+  EXPECT_EQ(read.integer("int", 0), 42);
+  EXPECT_EQ(read.boolean("flag"), true);
+  EXPECT_EQ(read.boolean("False"), false);
+  EXPECT_EQ(read.array("list")->size(), 6u);
+  EXPECT_EQ(read.requiredString("empty"), "");
+
+  struct Case {
+    std::function<void()> read;
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {[&] { read.string("five"); }, "Invalid argument 'five' for demo: expected a string, got a number."},
+      {[&] { read.string("nothing"); }, "Invalid argument 'nothing' for demo: expected a string, got null."},
+      {[&] { read.string("flag", ToolArguments::Null::absent); },
+       "Invalid argument 'flag' for demo: expected a string or null, got a boolean."},
+      {[&] { read.requiredString("list"); }, "Invalid argument 'list' for demo: expected a string, got an array."},
+      {[&] { read.requiredString("missing"); }, "Missing required argument 'missing' (a string)."},
+      {[&] { read.integer("junk"); }, "Invalid argument 'junk' for demo: expected a number, got a string."},
+      {[&] { read.integer("flag"); }, "Invalid argument 'flag' for demo: expected a number, got a boolean."},
+      {[&] { read.integer("nothing"); }, "Invalid argument 'nothing' for demo: expected a number, got null."},
+      {[&] { read.integer("negSeven", 0); },
+       "Invalid argument 'negSeven' for demo: expected a number of at least 0, got -7."},
+      {[&] { read.boolean("yes"); }, "Invalid argument 'yes' for demo: expected a boolean, got a string."},
+      {[&] { read.boolean("one"); }, "Invalid argument 'one' for demo: expected a boolean, got a number."},
+      {[&] { read.array("single"); }, "Invalid argument 'single' for demo: expected an array, got a string."},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.read();
+      ADD_FAILURE() << c.refusal;
+    } catch (const ToolFailure& failure) {
+      EXPECT_EQ(failure.message(), c.refusal);
+    }
+  }
+}
 
 TEST(ToolArgumentsTest, RequiredStringNamesTheArgumentWhenMissing) {
   try {

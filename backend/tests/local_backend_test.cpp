@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 
 #include "../src/local/local_auth.h"
 #include "../src/local/local_object_storage.h"
@@ -222,19 +223,43 @@ TEST_F(LocalBackendTest, CorruptDatabaseFileIsReportedAndKept) {
   EXPECT_EQ(readFileText(backendFolder() / "backend.sqlite"), garbage);
 }
 
-TEST_F(LocalBackendTest, DamagedStoredDocumentIsReportedNotDropped) {
-  open()->database().commit(WriteBatch().set(DocumentPath("chats/c1"), {{"v", DocumentValue(1)}}));
+TEST_F(LocalBackendTest, DamagedStoredDocumentIsSkippedAndReportedByPath) {
+  {
+    auto backend = open();
+    WriteBatch batch;
+    for (const char* id : {"c1", "c2", "c3"})
+      batch.set(CollectionPath("chats").document(id), {{"kind", DocumentValue("a")}});
+    backend->database().commit(batch);
+  }
   {
     core::SQLiteDatabase sqlite(backendFolder() / "backend.sqlite");
-    sqlite.execute("UPDATE backend_documents SET data = '{\"v\":{\"i\":\"not a number\"}}'");
+    sqlite.execute("UPDATE backend_documents SET data = '{\"kind\":{\"i\":\"not a number\"}}' WHERE path = 'chats/c2'");
+    sqlite.execute("UPDATE backend_documents SET data = 'not json at all' WHERE path = 'chats/c3'");
   }
   auto backend = open();
-  try {
-    backend->database();
-    FAIL() << "read a damaged document";
-  } catch (const BackendError& error) {
-    EXPECT_EQ(error.code(), BackendErrorCode::corrupt);
+  auto& db = backend->database();
+  EXPECT_TRUE(db.get(DocumentPath("chats/c1")).exists());
+  for (const char* path : {"chats/c2", "chats/c3"}) {
+    try {
+      db.get(DocumentPath(path));
+      ADD_FAILURE() << "read a damaged document " << path;
+    } catch (const BackendError& error) {
+      EXPECT_EQ(error.code(), BackendErrorCode::corrupt);
+      EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+    }
   }
+  // Scans and index lookups both skip the damaged rows and keep the rest.
+  for (const Query& query : {Query(CollectionPath("chats")),
+                             Query(CollectionPath("chats")).whereEqualTo(FieldPath("kind"), DocumentValue("a"))}) {
+    const auto result = db.query(query);
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_EQ(result.documents[0].path.string(), "chats/c1");
+  }
+  // Replacing a damaged document repairs it.
+  db.commit(WriteBatch().set(DocumentPath("chats/c2"), {{"kind", DocumentValue("b")}}));
+  EXPECT_EQ(*db.get(DocumentPath("chats/c2")).get("kind"), DocumentValue("b"));
+  EXPECT_THROW(db.commit(WriteBatch().update(DocumentPath("chats/c3"), {{FieldPath("x"), DocumentValue(1)}})),
+               BackendError);
 }
 
 TEST_F(LocalBackendTest, WrongSizedSecretIsCorruptAndKept) {
@@ -264,6 +289,78 @@ TEST_F(LocalBackendTest, ObjectPathsNeverNameAFileOutsideTheObjectFolder) {
   }
   EXPECT_EQ(files, 1u);
   EXPECT_FALSE(std::filesystem::exists(folder_.path() / "escape"));
+}
+
+// The one content file of the objects folder (there is one object).
+std::filesystem::path onlyContentFile(const std::filesystem::path& objects) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(objects))
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  EXPECT_EQ(files.size(), 1u);
+  return files.empty() ? objects / "missing" : files.front();
+}
+
+TEST_F(LocalBackendTest, DownloadOfDamagedContentIsCorruptAndWritesNothing) {
+  auto backend = open();
+  const auto objects = backendFolder() / "objects";
+  const auto target = folder_.path() / "out.bin";
+  struct Damage {
+    const char* label;
+    std::function<void(const std::filesystem::path&)> apply;
+  };
+  const std::vector<Damage> damages = {
+      {"one byte changed", [](const std::filesystem::path& file) {
+         std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(3);
+         f.put('X');
+       }},
+      {"truncated", [](const std::filesystem::path& file) { std::filesystem::resize_file(file, 2); }},
+      {"removed", [](const std::filesystem::path& file) { std::filesystem::remove(file); }},
+  };
+  for (const auto& damage : damages) {
+    backend->storage().putBytes("docs/a.txt", core::byteView("content of a"));
+    damage.apply(onlyContentFile(objects));
+    try {
+      backend->storage().downloadToFile("docs/a.txt", target);
+      ADD_FAILURE() << damage.label << ": downloaded";
+    } catch (const BackendError& error) {
+      EXPECT_EQ(error.code(), BackendErrorCode::corrupt) << damage.label << ": " << error.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(target)) << damage.label;
+    backend->storage().remove("docs/a.txt");
+  }
+}
+
+TEST_F(LocalBackendTest, OpeningSweepsUnreferencedAndAbandonedFiles) {
+  {
+    auto backend = open();
+    backend->storage().putBytes("keep.txt", core::byteView("kept"));
+  }
+  const auto objects = backendFolder() / "objects";
+  const auto kept = onlyContentFile(objects);
+  for (const char* name : {".upload-abc123", ".0123abcd.XXab12", "0123456789abcdef-0123"}) {
+    std::ofstream out(objects / name);
+    out << "left behind";
+  }
+  auto backend = open();
+  EXPECT_EQ(onlyContentFile(objects), kept);
+  const auto target = folder_.path() / "keep.txt";
+  backend->storage().downloadToFile("keep.txt", target);
+  EXPECT_EQ(readFileText(target), "kept");
+}
+
+TEST_F(LocalBackendTest, ReplacedObjectLeavesOnlyItsNewContent) {
+  auto backend = open();
+  backend->storage().putBytes("a.txt", core::byteView("first"));
+  const auto first = onlyContentFile(backendFolder() / "objects");
+  backend->storage().putBytes("a.txt", core::byteView("second"));
+  const auto second = onlyContentFile(backendFolder() / "objects");
+  EXPECT_NE(first, second);
+  const auto target = folder_.path() / "a.txt";
+  backend->storage().downloadToFile("a.txt", target);
+  EXPECT_EQ(readFileText(target), "second");
+  backend->storage().remove("a.txt");
+  EXPECT_TRUE(std::filesystem::is_empty(backendFolder() / "objects"));
 }
 
 TEST_F(LocalBackendTest, CallableHandlerSeesTheSignedInUser) {

@@ -2,8 +2,7 @@
 # writing and editing, listing and searching, and the virtual file store.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(CORVANE_RE2 REQUIRED IMPORTED_TARGET re2)
-pkg_check_modules(CORVANE_PNG REQUIRED IMPORTED_TARGET libpng)
-pkg_check_modules(CORVANE_TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
+pkg_check_modules(CORVANE_VIPS REQUIRED IMPORTED_TARGET vips)
 
 list(APPEND FILES_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/backend/root_policy.cpp
@@ -23,7 +22,9 @@ foreach(test IN ITEMS backend_test_support root_policy_test file_paths_test file
   endif()
 endforeach()
 
-list(APPEND FILES_PRIVATE_DEPS PkgConfig::CORVANE_RE2 PkgConfig::CORVANE_PNG PkgConfig::CORVANE_TURBOJPEG)
+list(APPEND FILES_PRIVATE_DEPS PkgConfig::CORVANE_RE2 PkgConfig::CORVANE_VIPS)
+# The image tests draw their pictures with libvips.
+list(APPEND FILES_TEST_DEPS PkgConfig::CORVANE_VIPS)
 
 # The search and diff speeds beside ripgrep, GNU grep, find and GNU diff;
 # the shared entry point prints the peer/ours summary.

@@ -14,4 +14,5 @@ list(APPEND FILES_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/journal/file_change_journal_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/journal/file_change_review_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/journal/file_change_records_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/journal/crash_write_test.cpp
 )

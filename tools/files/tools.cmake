@@ -16,3 +16,6 @@ list(APPEND FILES_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/trash_file_tool_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/file_tools_end_to_end_test.cpp
 )
+list(APPEND FILES_CONCURRENCY_TEST_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/folder_swap_race_test.cpp
+)

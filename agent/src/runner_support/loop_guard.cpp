@@ -22,9 +22,11 @@ std::string fingerprint(const ToolCall& call) {
   }
 }
 
+// The text of a failed call begins with the word Error or Fout ("Error
+// invoking tool" included), in any case.
 bool failed(const AgentMessage& result, const std::string& text) {
   if (result.status && *result.status == "error") return true;
-  return detail::regexFind(text, "^\\s*(Error\\b|Error invoking tool|Fout\\b)", true);
+  return detail::startsWithWord(text, "error") || detail::startsWithWord(text, "fout");
 }
 
 std::string stopString(const core::JSONValue& texts, std::string_view key) {

@@ -195,4 +195,19 @@ CREATE INDEX IF NOT EXISTS idx_threads_accessed ON threads(last_accessed_at);
   return script;
 }
 
+const std::string& runtimeCheckpointItems() {
+  // The messages and virtual files of checkpoints, each stored once per
+  // thread under an increasing key and named by the checkpoints that hold
+  // it, so a step writes only what it added.
+  static const std::string script = R"sql(
+CREATE TABLE IF NOT EXISTS checkpoint_items (
+  thread_id TEXT NOT NULL REFERENCES threads(thread_id) ON DELETE CASCADE,
+  item_key INTEGER NOT NULL,
+  data BLOB NOT NULL,
+  PRIMARY KEY (thread_id, item_key)
+) WITHOUT ROWID;
+)sql";
+  return script;
+}
+
 }  // namespace corvane::agent::detail

@@ -10,5 +10,8 @@ const std::string& runtimeSchemaV1();
 // IF NOT EXISTS on every open, so files made by the plain version 1 script
 // get them too without a schema version of their own.
 const std::string& runtimeQueryIndexes();
+// The items (messages, virtual files) checkpoints name by key; made the same
+// way on every open.
+const std::string& runtimeCheckpointItems();
 
 }  // namespace corvane::agent::detail

@@ -1,12 +1,13 @@
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/runtime/runtime_store.h"
 
 #include <array>
 #include <cstdio>
 #include <random>
 #include <set>
 
-#include "corvane/agent/agent_error.h"
-#include "corvane/agent/decode_error.h"
+#include "corvane/agent/model/agent_error.h"
+#include "corvane/agent/model/decode_error.h"
+#include "corvane/agent/model/agent_todo.h"
 #include "corvane/core/sha.h"
 #include "corvane/core/unicode.h"
 #include "../owned_records.h"
@@ -73,8 +74,19 @@ RuntimeStore::RuntimeStore(std::optional<std::filesystem::path> directory,
     // Without a key nothing sealed may reach the disk.
     db_ = std::make_unique<core::SQLiteDatabase>(std::filesystem::path(core::SQLiteDatabase::kMemoryPath));
   }
+  if (directory && !protection_.isKeyless()) {
+    // Pages freed by deleted threads and pruned checkpoints go back to the
+    // file system (reclaimFreePages) instead of staying in the file. A file
+    // in WAL mode switches only through one VACUUM (instant on a new file).
+    const auto mode = db_->queryOne("PRAGMA auto_vacuum");
+    if (!mode || mode->integer("auto_vacuum").value_or(0) != 2) {
+      db_->exec("PRAGMA auto_vacuum = INCREMENTAL");
+      db_->exec("VACUUM");
+    }
+  }
   db_->migrate(kSchemaStore, {detail::runtimeSchemaV1()});
   db_->exec(detail::runtimeQueryIndexes());
+  db_->exec(detail::runtimeCheckpointItems());
   writeKeyCheck();
 }
 
@@ -239,6 +251,67 @@ void RuntimeStore::openThread(const std::string& thread, const ChatScope& chat,
        SQLValue(expiry), nowMillis()});
 }
 
+namespace {
+
+// The checkpoint form that names its messages and files by item key.
+constexpr std::string_view kMessageKeys = "messageKeys";
+constexpr std::string_view kFileKeys = "fileKeys";
+
+// Sorted keys as [first, last] runs: a conversation that only grew is one run.
+JSONValue keyRanges(const std::vector<std::int64_t>& keys) {
+  JSONValue::Array ranges;
+  for (std::size_t i = 0; i < keys.size();) {
+    std::size_t j = i;
+    while (j + 1 < keys.size() && keys[j + 1] == keys[j] + 1) ++j;
+    ranges.push_back(JSONValue::array({JSONValue(keys[i]), JSONValue(keys[j])}));
+    i = j + 1;
+  }
+  return JSONValue(std::move(ranges));
+}
+
+[[noreturn]] void damagedCheckpoint(const std::string& what) {
+  throw DecodeError(DecodeErrorCode::invalidValue, "ThreadState", "", "ThreadState: " + what);
+}
+
+std::vector<std::pair<std::int64_t, std::int64_t>> readRanges(const JSONValue& value) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> out;
+  const auto* list = value.arrayValue();
+  if (!list) damagedCheckpoint("message keys are not a list");
+  for (const JSONValue& range : *list) {
+    const JSONValue* first = range.element(0);
+    const JSONValue* last = range.element(1);
+    const auto a = first ? first->intValue() : std::nullopt;
+    const auto b = last ? last->intValue() : std::nullopt;
+    if (!a || !b || *b < *a) damagedCheckpoint("a message key range is malformed");
+    out.emplace_back(*a, *b);
+  }
+  return out;
+}
+
+}  // namespace
+
+// The stored items of `thread` named by `keyRanges` (runs of keys), in key
+// order, each opened; a missing or unreadable item is a damaged checkpoint.
+JSONValue RuntimeStore::loadItems(const std::string& thread, const JSONValue& ranges) {
+  JSONValue::Array items;
+  for (const auto& [first, last] : readRanges(ranges)) {
+    std::int64_t expected = first;
+    db_->forEachRow(
+        "SELECT item_key, data FROM checkpoint_items WHERE thread_id = ? AND item_key BETWEEN ? AND ? "
+        "ORDER BY item_key",
+        {SQLValue(thread), SQLValue(first), SQLValue(last)}, [&](const core::SQLRowReader& row) {
+          if (row.integer(0) != expected) damagedCheckpoint("a stored message is missing");
+          const auto blob = row.blob(1);
+          const Bytes data(blob.begin(), blob.end());
+          items.push_back(protection_.isKeyless() ? JSONValue(std::string(core::charView(data)))
+                                                  : JSONValue(protection_.openString(data)));
+          ++expected;
+        });
+    if (expected != last + 1) damagedCheckpoint("a stored message is missing");
+  }
+  return JSONValue(std::move(items));
+}
+
 std::optional<CheckpointRecord> RuntimeStore::checkpoint(const std::string& thread,
                                                          const std::optional<std::string>& id) {
   const auto row =
@@ -261,12 +334,91 @@ std::optional<CheckpointRecord> RuntimeStore::checkpoint(const std::string& thre
     state = openDecoded(column.dataValue());
   }
   if (!state) return std::nullopt;
+  if (const JSONValue* messageKeys = state->member(kMessageKeys)) {
+    // Messages and files stored as items: put the whole state together.
+    JSONValue texts = loadItems(thread, *messageKeys);
+    JSONValue::Array messages;
+    for (JSONValue& text : *texts.mutableArray()) messages.push_back(JSONValue::parse(*text.stringValue()));
+    JSONValue::Object files;
+    if (const JSONValue* fileKeys = state->member(kFileKeys); fileKeys && fileKeys->isObject()) {
+      for (const auto& [path, key] : *fileKeys->objectValue()) {
+        const auto k = key.intValue();
+        if (!k) damagedCheckpoint("a file key is malformed");
+        JSONValue content = loadItems(thread, JSONValue::array({JSONValue::array({JSONValue(*k), JSONValue(*k)})}));
+        files.set(path, std::move((*content.mutableArray())[0]));
+      }
+    } else {
+      damagedCheckpoint("file keys are missing");
+    }
+    JSONValue whole = JSONValue::object({{"messages", JSONValue(std::move(messages))},
+                                         {"files", JSONValue(std::move(files))}});
+    for (const char* key : {"todos", "summary", "summarizedCount"}) {
+      if (const JSONValue* member = state->member(key)) whole[key] = *member;
+    }
+    state = std::move(whole);
+  }
   CheckpointRecord record;
   record.id = row->string("checkpoint_id").value_or("");
   record.parentID = row->string("parent_id");
   record.createdAt = row->integer("created_at").value_or(0);
   record.state = detail::threadStateFromOwnedJSON(*state);
   return record;
+}
+
+std::int64_t RuntimeStore::nextItemKey(const std::string& thread) {
+  const auto row = db_->queryOne("SELECT COALESCE(MAX(item_key), 0) AS k FROM checkpoint_items WHERE thread_id = ?",
+                                 {thread});
+  return (row ? row->integer("k").value_or(0) : 0) + 1;
+}
+
+void RuntimeStore::forgetChain(const std::string& thread) {
+  std::lock_guard lock(checkpointsMutex_);
+  chains_.erase(thread);
+}
+
+void RuntimeStore::forgetAllChains() {
+  std::lock_guard lock(checkpointsMutex_);
+  chains_.clear();
+}
+
+// Deletes the items no remaining checkpoint of the thread names.
+void RuntimeStore::collectUnreferencedItems(const std::string& thread) {
+  std::set<std::int64_t> referenced;
+  bool anyItemForm = false;
+  for (const SQLRow& row : db_->query("SELECT state FROM checkpoints WHERE thread_id = ?", {thread})) {
+    const auto state = openDecoded(row.data("state"));
+    if (!state) continue;
+    const JSONValue* messageKeys = state->member(kMessageKeys);
+    if (!messageKeys) continue;
+    anyItemForm = true;
+    for (const auto& [first, last] : readRanges(*messageKeys))
+      for (std::int64_t k = first; k <= last; ++k) referenced.insert(k);
+    if (const JSONValue* fileKeys = state->member(kFileKeys); fileKeys && fileKeys->isObject())
+      for (const auto& [path, key] : *fileKeys->objectValue())
+        if (const auto k = key.intValue()) referenced.insert(*k);
+  }
+  if (!anyItemForm) {
+    db_->execute("DELETE FROM checkpoint_items WHERE thread_id = ?", {thread});
+    return;
+  }
+  // Delete the gaps between referenced keys, one range at a time.
+  std::int64_t from = 1;
+  for (const std::int64_t k : referenced) {
+    if (k > from) {
+      db_->execute("DELETE FROM checkpoint_items WHERE thread_id = ? AND item_key BETWEEN ? AND ?",
+                   {SQLValue(thread), SQLValue(from), SQLValue(k - 1)});
+    }
+    from = k + 1;
+  }
+  db_->execute("DELETE FROM checkpoint_items WHERE thread_id = ? AND item_key >= ?", {SQLValue(thread), SQLValue(from)});
+}
+
+void RuntimeStore::reclaimFreePages() noexcept {
+  try {
+    db_->exec("PRAGMA incremental_vacuum");
+  } catch (const std::exception&) {
+    // Only gives space back.
+  }
 }
 
 std::string RuntimeStore::newCheckpointID() const {
@@ -300,12 +452,82 @@ std::string RuntimeStore::newCheckpointID() const {
 std::string RuntimeStore::saveCheckpoint(const std::string& thread,
                                          const std::optional<std::string>& parent,
                                          const ThreadState& state) {
+  std::lock_guard lock(checkpointsMutex_);
+  // The chain of the parent, when it is the one this store saved last and
+  // its row is still there: then only what changed since is stored.
+  SavedChain* previous = nullptr;
+  if (parent) {
+    const auto it = chains_.find(thread);
+    if (it != chains_.end() && it->second.checkpointID == *parent &&
+        db_->queryOne("SELECT 1 AS x FROM checkpoints WHERE thread_id = ? AND checkpoint_id = ?", {thread, *parent})) {
+      previous = &it->second;
+    }
+  }
+  SavedChain next;
+  next.nextKey = previous ? previous->nextKey : nextItemKey(thread);
+  std::vector<std::pair<std::int64_t, Bytes>> items;
+
+  // Messages: the unchanged leading ones keep their items.
+  std::size_t kept = 0;
+  if (previous) {
+    const std::size_t limit = std::min(previous->messages.size(), state.messages.size());
+    while (kept < limit && previous->messages[kept] == state.messages[kept]) ++kept;
+    next.messages = std::move(previous->messages);
+    next.messages.resize(kept);
+    next.messageKeys.assign(previous->messageKeys.begin(), previous->messageKeys.begin() + static_cast<std::ptrdiff_t>(kept));
+  }
+  for (std::size_t i = kept; i < state.messages.size(); ++i) {
+    const std::int64_t key = next.nextKey++;
+    items.emplace_back(key, sealText(state.messages[i].toRecord().jsonString()));
+    next.messageKeys.push_back(key);
+    next.messages.push_back(state.messages[i]);
+  }
+
+  // Virtual files: an unchanged file keeps its item.
+  JSONValue::Object fileKeys;
+  for (const auto& [path, content] : state.files) {
+    std::int64_t key = 0;
+    if (previous) {
+      const auto old = previous->files.find(path);
+      if (old != previous->files.end() && old->second == content) key = previous->fileKeys.at(path);
+    }
+    if (key == 0) {
+      key = next.nextKey++;
+      items.emplace_back(key, sealText(content));
+    }
+    next.fileKeys[path] = key;
+    fileKeys.set(path, JSONValue(key));
+  }
+  next.files = state.files;
+
+  JSONValue::Array todoList;
+  for (const AgentTodo& todo : state.todos) todoList.push_back(todo.toJSON());
+  JSONValue form = JSONValue::object({{std::string(kMessageKeys), keyRanges(next.messageKeys)},
+                                      {std::string(kFileKeys), JSONValue(std::move(fileKeys))},
+                                      {"todos", JSONValue(std::move(todoList))},
+                                      {"summarizedCount", JSONValue(state.summarizedCount)}});
+  if (state.summary) form["summary"] = JSONValue(*state.summary);
+
   std::string id = newCheckpointID();
-  Bytes blob = sealEncoded(state.toJSON());
-  db_->execute(
-      "INSERT INTO checkpoints(thread_id, checkpoint_id, parent_id, created_at, state) VALUES "
-      "(?, ?, ?, ?, ?)",
-      {thread, id, SQLValue(parent), nowMillis(), std::move(blob)});
+  Bytes blob = sealEncoded(form);
+  try {
+    db_->transaction([&] {
+      for (auto& [key, data] : items) {
+        db_->execute("INSERT INTO checkpoint_items(thread_id, item_key, data) VALUES (?, ?, ?)",
+                     {SQLValue(thread), SQLValue(key), SQLValue(std::move(data))});
+      }
+      db_->execute(
+          "INSERT INTO checkpoints(thread_id, checkpoint_id, parent_id, created_at, state) VALUES "
+          "(?, ?, ?, ?, ?)",
+          {thread, id, SQLValue(parent), nowMillis(), std::move(blob)});
+    });
+  } catch (...) {
+    // The moved-from chain is no longer what the file holds.
+    chains_.erase(thread);
+    throw;
+  }
+  next.checkpointID = id;
+  chains_[thread] = std::move(next);
   return id;
 }
 
@@ -334,7 +556,9 @@ void RuntimeStore::pinCheckpoints(const std::string& thread,
         "UPDATE checkpoints SET parent_id = NULL WHERE thread_id = ? AND parent_id NOT IN "
         "(SELECT checkpoint_id FROM checkpoints WHERE thread_id = ?)",
         {thread, thread});
+    collectUnreferencedItems(thread);
   });
+  reclaimFreePages();
 }
 
 std::vector<std::string> RuntimeStore::threadIDs(const ChatScope& chat) {
@@ -362,6 +586,8 @@ bool RuntimeStore::discardUnreadableThread(const std::string& thread) noexcept {
     } catch (const core::JSONError&) {
     }
     db_->execute("DELETE FROM threads WHERE thread_id = ?", {thread});
+    forgetChain(thread);
+    reclaimFreePages();
     return true;
   } catch (...) {
     return false;
@@ -373,7 +599,7 @@ RuntimeStore::ChatDataDeletion RuntimeStore::deleteChatData(
     const std::set<std::string>& activeThreads) {
   // One transaction: a failure part-way must not leave a chat with its goal
   // gone but its threads kept, or the other way round.
-  return db_->transaction([&] {
+  ChatDataDeletion deletion = db_->transaction([&] {
     ChatDataDeletion result;
     for (const std::string& chatId : chatIds) {
       for (const std::string& thread : threadIDs(ChatScope{account, chatId})) {
@@ -382,6 +608,7 @@ RuntimeStore::ChatDataDeletion RuntimeStore::deleteChatData(
           result.expired.push_back(thread);
         } else {
           db_->execute("DELETE FROM threads WHERE thread_id = ?", {thread});
+          forgetChain(thread);
           result.deleted.push_back(thread);
         }
       }
@@ -395,6 +622,8 @@ RuntimeStore::ChatDataDeletion RuntimeStore::deleteChatData(
     }
     return result;
   });
+  reclaimFreePages();
+  return deletion;
 }
 
 std::int64_t RuntimeStore::sweepThreads(const std::set<std::string>& active,
@@ -416,8 +645,10 @@ std::int64_t RuntimeStore::sweepThreads(const std::set<std::string>& active,
   for (const std::string& id : ids) {
     if (active.count(id) != 0) continue;
     total += db_->execute("DELETE FROM threads WHERE thread_id = ?", {id});
+    forgetChain(id);
   }
   if (total > 0) {
+    reclaimFreePages();
     try {
       db_->query("PRAGMA wal_checkpoint(TRUNCATE)");
     } catch (const std::exception&) {

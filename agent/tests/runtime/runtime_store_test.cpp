@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "corvane/agent/agent_error.h"
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/model/agent_error.h"
+#include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/core/sha.h"
 #include "runtime_test_support.h"
 
@@ -55,7 +55,7 @@ TEST_F(RuntimeDatabaseTest, FreshFolderGetsSchemaVersionOneWithAllTables) {
   EXPECT_FALSE(store->isVolatile());
 
   const std::vector<std::string> tables = {
-      "allowed_roots", "chat_goals", "chat_images", "checkpoint_pins", "checkpoints",
+      "allowed_roots", "chat_goals", "chat_images", "checkpoint_items", "checkpoint_pins", "checkpoints",
       "command_rules", "command_workspace_settings", "created_files", "desktop_schema_versions",
       "drafts", "file_changes", "local_chat_messages", "local_chats", "offline_sessions",
       "project_chats", "projects", "recoverable_runs", "run_instructions", "settings",

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "corvane/agent/agent_error.h"
-#include "corvane/agent/decode_error.h"
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/model/agent_error.h"
+#include "corvane/agent/model/decode_error.h"
+#include "corvane/agent/runtime/runtime_store.h"
 #include "runtime_test_support.h"
 
 namespace corvane::agent {
@@ -274,6 +274,137 @@ TEST_F(ThreadTest, AttachedImagesPairNamesWithStoredImages) {
   const std::vector<std::pair<std::string, std::string>> expected = {{"a.png", one}, {" b.png ", two}};
   EXPECT_EQ(store->attachedImages("t"), expected);
   EXPECT_TRUE(store->attachedImages("none").empty());
+}
+
+// ---- checkpoints that store what a step added -------------------------------
+
+std::int64_t itemCount(RuntimeStore& store, const std::string& thread) {
+  return *store.db().queryOne("SELECT COUNT(*) AS n FROM checkpoint_items WHERE thread_id = ?", {thread})->integer("n");
+}
+
+std::int64_t stateBytes(RuntimeStore& store, const std::string& id) {
+  return *store.db().queryOne("SELECT length(state) AS n FROM checkpoints WHERE checkpoint_id = ?", {id})->integer("n");
+}
+
+TEST_F(ThreadTest, ChainedCheckpointsStoreOnlyWhatEachStepAdded) {
+  store->openThread("t", chatScope());
+  ThreadState state;
+  std::vector<std::pair<std::string, ThreadState>> saved;
+  std::optional<std::string> parent;
+  for (int step = 0; step < 300; ++step) {
+    state.messages.push_back(AgentMessage::human(std::string(1000, static_cast<char>('a' + step % 26)),
+                                                 "m-" + std::to_string(step)));
+    parent = store->saveCheckpoint("t", parent, state);
+    saved.emplace_back(*parent, state);
+  }
+  // One item per message, and the checkpoint row itself stays small however
+  // long the conversation is.
+  EXPECT_EQ(itemCount(*store, "t"), 300);
+  EXPECT_LT(stateBytes(*store, saved.back().first), 400);
+  EXPECT_LE(stateBytes(*store, saved.back().first), stateBytes(*store, saved[10].first) + 2);
+  for (const std::size_t i : {std::size_t{0}, std::size_t{149}, std::size_t{299}})
+    EXPECT_EQ(store->checkpoint("t", saved[i].first)->state, saved[i].second) << i;
+  EXPECT_EQ(store->checkpoint("t")->state, state);
+}
+
+TEST_F(ThreadTest, EditsAnywhereInTheStateRoundTripExactly) {
+  store->openThread("t", chatScope());
+  ThreadState state;
+  std::vector<std::pair<std::string, ThreadState>> saved;
+  std::optional<std::string> parent;
+  const auto save = [&] {
+    parent = store->saveCheckpoint("t", parent, state);
+    saved.emplace_back(*parent, state);
+  };
+  for (int i = 0; i < 6; ++i) state.messages.push_back(AgentMessage::human("bericht " + std::to_string(i), "m" + std::to_string(i)));
+  save();
+  state.messages[2].content = JSONValue("gewijzigd");  // an earlier message changes
+  save();
+  state.messages.erase(state.messages.begin() + 1);  // one in the middle goes
+  state.messages.push_back(AgentMessage::ai("antwoord", {ToolCall{"c1", "read_file", JSONValue::object({{"path", "/a"}})}}));
+  save();
+  state.files["/conversation_history/1"] = std::string(5000, 'x');
+  state.files["/notes.md"] = "eerste";
+  state.todos = {{"stap", AgentTodo::Status::inProgress}};
+  save();
+  state.files["/notes.md"] = "tweede";
+  state.files.erase("/conversation_history/1");
+  state.summary = "samenvatting";
+  state.summarizedCount = 3;
+  save();
+  state.messages.clear();
+  save();
+  for (const auto& [id, expected] : saved) EXPECT_EQ(store->checkpoint("t", id)->state, expected) << id;
+  // A new store (after a restart) has no memory of the chain: it writes the
+  // state whole and reads every earlier checkpoint as before.
+  store.reset();
+  store = fx.open();
+  state.messages.push_back(AgentMessage::human("na herstart", "m-after"));
+  save();
+  for (const auto& [id, expected] : saved) EXPECT_EQ(store->checkpoint("t", id)->state, expected) << id;
+}
+
+TEST_F(ThreadTest, PruningDeletesItemsNoCheckpointNamesAnyMore) {
+  store->openThread("t", chatScope());
+  ThreadState state;
+  for (int i = 0; i < 4; ++i) state.messages.push_back(AgentMessage::human("m" + std::to_string(i), "m" + std::to_string(i)));
+  state.files["/big"] = std::string(10000, 'y');
+  const auto a = store->saveCheckpoint("t", std::nullopt, state);
+  state.messages.erase(state.messages.begin(), state.messages.begin() + 3);  // summarised away
+  state.files.clear();
+  state.messages.push_back(AgentMessage::human("nieuw", "m-new"));
+  const auto b = store->saveCheckpoint("t", a, state);
+  EXPECT_EQ(itemCount(*store, "t"), 4 + 1 + 2);
+  store->pinCheckpoints("t", std::nullopt, b, {b});
+  EXPECT_EQ(itemCount(*store, "t"), 2);
+  EXPECT_EQ(store->checkpoint("t")->state, state);
+  // The chain goes on from the pinned checkpoint.
+  state.messages.push_back(AgentMessage::human("daarna", "m-later"));
+  store->saveCheckpoint("t", b, state);
+  EXPECT_EQ(itemCount(*store, "t"), 3);
+  EXPECT_EQ(store->checkpoint("t")->state, state);
+}
+
+TEST_F(ThreadTest, CheckpointsStoredWholeStillLoad) {
+  store->openThread("t", chatScope());
+  ThreadState state;
+  state.messages.push_back(AgentMessage::human("oud formaat", "m-old"));
+  state.files["/f"] = "inhoud";
+  store->db().execute(
+      "INSERT INTO checkpoints(thread_id, checkpoint_id, created_at, state) VALUES ('t', 'old', 1, ?)",
+      {store->sealEncoded(state.toJSON())});
+  EXPECT_EQ(store->checkpoint("t", std::string("old"))->state, state);
+  state.messages.push_back(AgentMessage::human("nieuw", "m-new"));
+  const auto next = store->saveCheckpoint("t", std::string("old"), state);
+  EXPECT_EQ(store->checkpoint("t", next)->state, state);
+}
+
+TEST_F(ThreadTest, AMissingItemMakesTheCheckpointDamaged) {
+  store->openThread("t", chatScope());
+  ThreadState state;
+  state.messages.push_back(AgentMessage::human("een", "m1"));
+  state.messages.push_back(AgentMessage::human("twee", "m2"));
+  store->saveCheckpoint("t", std::nullopt, state);
+  store->db().execute("DELETE FROM checkpoint_items WHERE thread_id = 't' AND item_key = 2");
+  EXPECT_THROW(store->checkpoint("t"), DecodeError);
+  EXPECT_TRUE(store->discardUnreadableThread("t"));
+}
+
+TEST_F(ThreadTest, DeletedThreadsGiveTheirSpaceBackToTheFileSystem) {
+  const auto file = fx.runtimeFolder() / "desktop-runtime.sqlite";
+  store->openThread("big", chatScope(), std::optional<std::int64_t>(1));
+  ThreadState state;
+  std::optional<std::string> parent;
+  for (int i = 0; i < 200; ++i) {
+    state.messages.push_back(AgentMessage::human(std::string(20000, 'z'), "m" + std::to_string(i)));
+    parent = store->saveCheckpoint("big", parent, state);
+  }
+  store->db().query("PRAGMA wal_checkpoint(TRUNCATE)");
+  const auto before = std::filesystem::file_size(file);
+  EXPECT_GT(before, 4'000'000u);
+  EXPECT_EQ(store->sweepThreads({}), 1);
+  const auto after = std::filesystem::file_size(file);
+  EXPECT_LT(after, before / 4) << before << " -> " << after;
 }
 
 }  // namespace

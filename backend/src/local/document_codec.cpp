@@ -1,11 +1,14 @@
 #include "document_codec.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
 #include "corvane/backend/backend_error.h"
 #include "corvane/core/sha.h"
+#include "corvane/core/unicode.h"
 
 namespace corvane::backend::local {
 namespace {
@@ -67,85 +70,256 @@ int hexDigit(char c) {
   corrupt("bad hex digit");
 }
 
-DocumentValue decodeValue(const JSONValue& json, int depth);
+// Reads the stored text straight into document values: a query decodes
+// every document it returns, and going through a general JSON tree first
+// would cost as much again.
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : text_(text) {}
 
-DocumentData decodeMap(const JSONValue& json, int depth) {
-  const auto* object = json.objectValue();
-  if (!object) corrupt("map is not an object");
-  DocumentData out;
-  for (const auto& [k, v] : *object) out.emplace_hint(out.end(), k, decodeValue(v, depth + 1));
-  return out;
-}
-
-DocumentValue decodeValue(const JSONValue& json, int depth) {
-  const auto* object = json.objectValue();
-  if (!object || object->size() != 1) corrupt("value is not tagged");
-  if (depth > JSONValue::kMaxDepth) corrupt("nested too deeply");
-  const auto& [tag, v] = *object->begin();
-  if (tag.size() != 1) corrupt("unknown tag");
-  switch (tag[0]) {
-    case 'n': return DocumentValue();
-    case 'b':
-      if (!v.isBool()) corrupt("bad bool");
-      return DocumentValue(*v.boolValue());
-    case 'i': {
-      const std::string* text = v.stringValue();
-      if (!text || text->empty()) corrupt("bad integer");
-      char* end = nullptr;
-      errno = 0;
-      const long long n = std::strtoll(text->c_str(), &end, 10);
-      if (errno != 0 || *end != '\0') corrupt("bad integer");
-      return DocumentValue(static_cast<std::int64_t>(n));
-    }
-    case 'd':
-      if (v.isNumber()) return DocumentValue(*v.numberValue());
-      if (const auto* s = v.stringValue()) {
-        if (*s == "NaN") return DocumentValue(std::numeric_limits<double>::quiet_NaN());
-        if (*s == "Infinity") return DocumentValue(std::numeric_limits<double>::infinity());
-        if (*s == "-Infinity") return DocumentValue(-std::numeric_limits<double>::infinity());
-      }
-      corrupt("bad double");
-    case 't': {
-      const auto s = v.element(0) ? v.element(0)->intValue() : std::nullopt;
-      const auto n = v.element(1) ? v.element(1)->intValue() : std::nullopt;
-      if (!s || !n || *n < 0 || *n >= 1'000'000'000) corrupt("bad timestamp");
-      return DocumentValue(Timestamp{*s, static_cast<std::int32_t>(*n)});
-    }
-    case 's':
-      if (!v.isString()) corrupt("bad string");
-      return DocumentValue(*v.stringValue());
-    case 'y': {
-      const std::string* hex = v.stringValue();
-      if (!hex || hex->size() % 2 != 0) corrupt("bad bytes");
-      core::Bytes out(hex->size() / 2);
-      for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = static_cast<std::uint8_t>(hexDigit((*hex)[2 * i]) * 16 + hexDigit((*hex)[2 * i + 1]));
-      return DocumentValue(std::move(out));
-    }
-    case 'r': {
-      const auto* dbName = v.element(0) ? v.element(0)->stringValue() : nullptr;
-      const auto* path = v.element(1) ? v.element(1)->stringValue() : nullptr;
-      if (!dbName || !path) corrupt("bad reference");
-      return DocumentValue(DocumentReference{*dbName, *path});
-    }
-    case 'g': {
-      const auto lat = v.element(0) ? v.element(0)->numberValue() : std::nullopt;
-      const auto lng = v.element(1) ? v.element(1)->numberValue() : std::nullopt;
-      if (!lat || !lng) corrupt("bad geo point");
-      return DocumentValue(GeoPoint{*lat, *lng});
-    }
-    case 'a': {
-      const auto* array = v.arrayValue();
-      if (!array) corrupt("bad array");
-      DocumentValue::Array out;
-      out.reserve(array->size());
-      for (const auto& e : *array) out.push_back(decodeValue(e, depth + 1));
-      return DocumentValue(std::move(out));
-    }
-    case 'm': return DocumentValue(decodeMap(v, depth));
-    default: corrupt("unknown tag");
+  DocumentData document() {
+    DocumentData out = map(0);
+    skipSpace();
+    if (pos_ != text_.size()) corrupt("text after the document");
+    return out;
   }
-}
+
+ private:
+  void skipSpace() {
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\n' || text_[pos_] == '\r' || text_[pos_] == '\t'))
+      ++pos_;
+  }
+  char peek() {
+    skipSpace();
+    return pos_ < text_.size() ? text_[pos_] : '\0';
+  }
+  void expect(char c) {
+    if (peek() != c) corrupt("unexpected character");
+    ++pos_;
+  }
+  bool take(char c) {
+    if (peek() != c) return false;
+    ++pos_;
+    return true;
+  }
+
+  static void appendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  std::uint32_t hex4() {
+    if (pos_ + 4 > text_.size()) corrupt("short escape");
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) {
+      const char c = text_[pos_++];
+      v <<= 4;
+      if (c >= '0' && c <= '9') v |= static_cast<std::uint32_t>(c - '0');
+      else if (c >= 'a' && c <= 'f') v |= static_cast<std::uint32_t>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F') v |= static_cast<std::uint32_t>(c - 'A' + 10);
+      else corrupt("bad escape");
+    }
+    return v;
+  }
+  std::string string() {
+    expect('"');
+    std::string out;
+    const std::size_t start = pos_;
+    // Most stored strings have no escapes: copy them in one go.
+    while (pos_ < text_.size() && text_[pos_] != '"' && text_[pos_] != '\\' &&
+           static_cast<unsigned char>(text_[pos_]) >= 0x20)
+      ++pos_;
+    out.assign(text_.substr(start, pos_ - start));
+    while (true) {
+      if (pos_ >= text_.size()) corrupt("unterminated string");
+      const char c = text_[pos_++];
+      if (c == '"') break;
+      if (static_cast<unsigned char>(c) < 0x20) corrupt("control character in a string");
+      if (c != '\\') {
+        out += c;
+        continue;
+      }
+      if (pos_ >= text_.size()) corrupt("unterminated string");
+      switch (text_[pos_++]) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          std::uint32_t cp = hex4();
+          if (cp >= 0xD800 && cp <= 0xDBFF) {
+            if (pos_ + 2 > text_.size() || text_[pos_] != '\\' || text_[pos_ + 1] != 'u') corrupt("lone surrogate");
+            pos_ += 2;
+            const std::uint32_t low = hex4();
+            if (low < 0xDC00 || low > 0xDFFF) corrupt("lone surrogate");
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+          } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+            corrupt("lone surrogate");
+          }
+          appendUtf8(out, cp);
+          break;
+        }
+        default: corrupt("bad escape");
+      }
+    }
+    if (!core::isValidUTF8(out)) corrupt("string is not UTF-8");
+    return out;
+  }
+  // A JSON number's text, checked by strtod/strtoll's callers.
+  std::string_view numberText() {
+    skipSpace();
+    const std::size_t start = pos_;
+    while (pos_ < text_.size() && (std::isdigit(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '-' ||
+                                   text_[pos_] == '+' || text_[pos_] == '.' || text_[pos_] == 'e' || text_[pos_] == 'E'))
+      ++pos_;
+    if (pos_ == start) corrupt("expected a number");
+    return text_.substr(start, pos_ - start);
+  }
+  double number() {
+    const std::string text(numberText());
+    char* end = nullptr;
+    const double d = std::strtod(text.c_str(), &end);
+    if (*end != '\0') corrupt("bad number");
+    return d;
+  }
+  std::int64_t integerText(std::string_view text) {
+    const std::string copy(text);
+    if (copy.empty()) corrupt("bad integer");
+    char* end = nullptr;
+    errno = 0;
+    const long long n = std::strtoll(copy.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0') corrupt("bad integer");
+    return static_cast<std::int64_t>(n);
+  }
+  bool literal(std::string_view word) {
+    skipSpace();
+    if (text_.substr(pos_, word.size()) != word) return false;
+    pos_ += word.size();
+    return true;
+  }
+  std::pair<double, double> numberPair() {
+    expect('[');
+    const double a = number();
+    expect(',');
+    const double b = number();
+    expect(']');
+    return {a, b};
+  }
+
+  DocumentData map(int depth) {
+    if (depth > JSONValue::kMaxDepth) corrupt("nested too deeply");
+    expect('{');
+    DocumentData out;
+    if (take('}')) return out;
+    do {
+      std::string key = string();
+      expect(':');
+      out.insert_or_assign(out.end(), std::move(key), value(depth + 1));
+    } while (take(','));
+    expect('}');
+    return out;
+  }
+
+  DocumentValue value(int depth) {
+    if (depth > JSONValue::kMaxDepth) corrupt("nested too deeply");
+    expect('{');
+    const std::string tag = string();
+    if (tag.size() != 1) corrupt("unknown tag");
+    expect(':');
+    DocumentValue out;
+    switch (tag[0]) {
+      case 'n':
+        if (!literal("null")) corrupt("bad null");
+        break;
+      case 'b':
+        if (literal("true")) out = DocumentValue(true);
+        else if (literal("false")) out = DocumentValue(false);
+        else corrupt("bad bool");
+        break;
+      case 'i': out = DocumentValue(integerText(string())); break;
+      case 'd':
+        if (peek() == '"') {
+          const std::string s = string();
+          if (s == "NaN") out = DocumentValue(std::numeric_limits<double>::quiet_NaN());
+          else if (s == "Infinity") out = DocumentValue(std::numeric_limits<double>::infinity());
+          else if (s == "-Infinity") out = DocumentValue(-std::numeric_limits<double>::infinity());
+          else corrupt("bad double");
+        } else {
+          out = DocumentValue(number());
+        }
+        break;
+      case 't': {
+        expect('[');
+        const std::int64_t seconds = integerText(numberText());
+        expect(',');
+        const std::int64_t nanos = integerText(numberText());
+        expect(']');
+        if (nanos < 0 || nanos >= 1'000'000'000) corrupt("bad timestamp");
+        out = DocumentValue(Timestamp{seconds, static_cast<std::int32_t>(nanos)});
+        break;
+      }
+      case 's': out = DocumentValue(string()); break;
+      case 'y': {
+        const std::string hex = string();
+        if (hex.size() % 2 != 0) corrupt("bad bytes");
+        core::Bytes bytes(hex.size() / 2);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+          bytes[i] = static_cast<std::uint8_t>(hexDigit(hex[2 * i]) * 16 + hexDigit(hex[2 * i + 1]));
+        out = DocumentValue(std::move(bytes));
+        break;
+      }
+      case 'r': {
+        expect('[');
+        std::string database = string();
+        expect(',');
+        std::string path = string();
+        expect(']');
+        out = DocumentValue(DocumentReference{std::move(database), std::move(path)});
+        break;
+      }
+      case 'g': {
+        const auto [lat, lng] = numberPair();
+        out = DocumentValue(GeoPoint{lat, lng});
+        break;
+      }
+      case 'a': {
+        expect('[');
+        DocumentValue::Array elements;
+        if (!take(']')) {
+          do {
+            elements.push_back(value(depth + 1));
+          } while (take(','));
+          expect(']');
+        }
+        out = DocumentValue(std::move(elements));
+        break;
+      }
+      case 'm': out = DocumentValue(map(depth)); break;
+      default: corrupt("unknown tag");
+    }
+    expect('}');
+    return out;
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
 
 }  // namespace
 
@@ -156,10 +330,8 @@ std::string encodeDocument(const DocumentData& data) {
   return JSONValue(std::move(out)).jsonString();
 }
 
-DocumentData decodeDocument(std::string_view text) {
-  const auto json = JSONValue::tryParse(text);
-  if (!json) corrupt("not JSON");
-  return decodeMap(*json, 0);
-}
+std::string encodeValueText(const DocumentValue& value) { return encodeValue(value).jsonString(); }
+
+DocumentData decodeDocument(std::string_view text) { return Reader(text).document(); }
 
 }  // namespace corvane::backend::local

@@ -12,6 +12,8 @@ namespace corvane::backend::local {
 // bits survive, "d" double, "t" [seconds, nanos], "s", "y" hex bytes,
 // "r" [database, path], "g" [lat, lng], "a", "m", "b", "n").
 std::string encodeDocument(const DocumentData& data);
+// The stored text of one value, as it appears inside a stored document.
+std::string encodeValueText(const DocumentValue& value);
 // Throws BackendError(corrupt) for text this encoder did not write.
 DocumentData decodeDocument(std::string_view text);
 

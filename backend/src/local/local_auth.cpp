@@ -21,6 +21,8 @@ constexpr std::size_t kMaxUidBytes = 128;
 constexpr std::size_t kMinPasswordLength = 6;
 constexpr auto kIdTokenLifetime = std::chrono::hours(1);
 constexpr auto kRefreshMargin = std::chrono::minutes(5);
+// How far ahead of our clock a token's issue time may be.
+constexpr auto kClockSkew = std::chrono::minutes(5);
 constexpr std::string_view kCurrentUserKey = "current_uid";
 
 [[noreturn]] void unauthenticated(const std::string& message) {
@@ -237,12 +239,35 @@ std::string LocalAuth::createCustomToken(const std::string& uid, const JSONValue
     for (const auto& [name, value] : *object)
       if (isReservedClaim(name))
         throw BackendError(BackendErrorCode::invalidArgument, "custom claim \"" + name + "\" is reserved");
+  if (lifetime <= std::chrono::seconds(0) || lifetime > kMaxCustomTokenLifetime)
+    throw BackendError(BackendErrorCode::invalidArgument, "a custom token lasts at most one hour");
   const auto now = unixSeconds(clock_.now());
   return signer_.sign(JSONValue::object({{"aud", std::string(kCustomTokenAudience)},
                                          {"uid", uid},
                                          {"claims", claims.isNull() ? JSONValue::object() : claims},
                                          {"iat", now},
                                          {"exp", now + lifetime.count()}}));
+}
+
+std::optional<JSONValue> LocalAuth::verifyIdToken(const std::string& token) const {
+  auto payload = signer_.verify(token);
+  if (!payload || payload->string("iss") != kIdTokenIssuer || payload->member("aud")) return std::nullopt;
+  const auto uid = payload->string("sub");
+  const auto exp = payload->integer("exp");
+  const auto iat = payload->integer("iat");
+  if (!uid || !isValidUid(*uid) || payload->string("user_id") != uid || !exp || !iat) return std::nullopt;
+  const auto now = unixSeconds(clock_.now());
+  if (*exp <= now || *iat > now + kClockSkew.count()) return std::nullopt;
+  return payload;
+}
+
+std::optional<CallerIdentity> LocalAuth::verifiedCaller() {
+  const auto user = currentUser();
+  if (!user) return std::nullopt;
+  const IdTokenResult token = idToken(false, {});
+  auto claims = verifyIdToken(token.token);
+  if (!claims || claims->string("sub") != user->uid) unauthenticated("the ID token of the signed-in user is not valid");
+  return CallerIdentity{*user, std::move(*claims)};
 }
 
 std::optional<User> LocalAuth::currentUser() const {
@@ -282,8 +307,13 @@ User LocalAuth::signInWithCustomToken(const std::string& token, std::stop_token 
   if (!payload || payload->string("aud") != kCustomTokenAudience) unauthenticated("the custom token is not valid");
   const auto uid = payload->string("uid");
   const auto exp = payload->integer("exp");
-  if (!uid || !isValidUid(*uid) || !exp) unauthenticated("the custom token is not valid");
-  if (*exp <= unixSeconds(clock_.now())) unauthenticated("the custom token has expired");
+  const auto iat = payload->integer("iat");
+  if (!uid || !isValidUid(*uid) || !exp || !iat) unauthenticated("the custom token is not valid");
+  const auto now = unixSeconds(clock_.now());
+  // The service caps custom tokens at one hour, whoever signed them.
+  if (*exp - *iat > kMaxCustomTokenLifetime.count() || *iat > now + kClockSkew.count())
+    unauthenticated("the custom token is not valid");
+  if (*exp <= now) unauthenticated("the custom token has expired");
   const JSONValue* claims = payload->member("claims");
   const std::string claimsText = claims && claims->isObject() ? claims->jsonString() : "{}";
   std::optional<User> user;

@@ -45,8 +45,16 @@ class TokenSigner {
 // 0600) when missing. A file of another size is corrupt and left alone.
 core::Bytes loadOrCreateSecret(const std::filesystem::path& file);
 
+// Who calls a local callable: the signed-in user and the claims of an ID
+// token of theirs that was verified for the call.
+struct CallerIdentity {
+  User user;
+  core::JSONValue claims;
+};
+
 class LocalAuth final : public Auth {
  public:
+  static constexpr std::chrono::seconds kMaxCustomTokenLifetime{3600};
   static constexpr std::string_view kCustomTokenAudience = "corvane-local-custom-token";
   static constexpr std::string_view kIdTokenIssuer = "corvane-local";
 
@@ -57,6 +65,13 @@ class LocalAuth final : public Auth {
 
   std::string createCustomToken(const std::string& uid, const core::JSONValue& claims,
                                 std::chrono::seconds lifetime) const;
+
+  // The claims of an ID token this installation issued that has not
+  // expired; nothing for anything else (a custom token included).
+  std::optional<core::JSONValue> verifyIdToken(const std::string& token) const;
+  // The signed-in user with the claims of their verified ID token; nothing
+  // when signed out. BackendError(unauthenticated) when the token fails.
+  std::optional<CallerIdentity> verifiedCaller();
 
   std::optional<User> currentUser() const override;
   IdTokenResult idToken(bool forceRefresh, std::stop_token stop) override;

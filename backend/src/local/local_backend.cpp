@@ -43,7 +43,7 @@ class LocalBackendImpl final : public LocalBackend {
     ensurePrivateFolder(folder_);
     sqlite_ = openStore(folder_ / "backend.sqlite");
     auth_ = std::make_unique<LocalAuth>(sqlite_, loadOrCreateSecret(folder_ / "secret.key"), clock_, uuids_);
-    storage_ = std::make_unique<LocalObjectStorage>(folder_ / "objects", sqlite_, clock_);
+    storage_ = std::make_unique<LocalObjectStorage>(folder_ / "objects", openConnection(), clock_);
     registry_ = std::make_shared<CallableRegistry>();
   }
 
@@ -63,7 +63,7 @@ class LocalBackendImpl final : public LocalBackend {
     if (it == databases_.end())
       it = databases_
                .emplace(std::string(name),
-                        std::make_unique<LocalDocumentDatabase>(std::string(name), sqlite_, commitClock_))
+                        std::make_unique<LocalDocumentDatabase>(std::string(name), openConnection(), commitClock_))
                .first;
     return *it->second;
   }
@@ -82,10 +82,22 @@ class LocalBackendImpl final : public LocalBackend {
       LocalAuth* auth = auth_.get();
       it = functions_
                .emplace(std::string(region), std::make_unique<LocalFunctionsImpl>(
-                                                 std::string(region), registry_, [auth] { return auth->currentUser(); }))
+                                                 std::string(region), registry_, [auth] { return auth->verifiedCaller(); }))
                .first;
     }
     return *it->second;
+  }
+
+  // Each database reads through a connection of its own, so that SQLite's
+  // data_version tells it about every other writer, in this process or not.
+  std::shared_ptr<core::SQLiteDatabase> openConnection() {
+    try {
+      return std::make_shared<core::SQLiteDatabase>(folder_ / "backend.sqlite");
+    } catch (const core::SQLiteError& error) {
+      throwBackendError(error);
+    } catch (const std::filesystem::filesystem_error& error) {
+      throw BackendError(BackendErrorCode::unavailable, error.what());
+    }
   }
 
   std::string createCustomToken(const std::string& uid, const core::JSONValue& claims,

@@ -1,16 +1,31 @@
 #include "local_document_database.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
+#include <limits>
+#include <random>
 #include <set>
+#include <thread>
 
+#include "corvane/core/sha.h"
+#include "corvane/core/unicode.h"
 #include "document_codec.h"
 #include "sqlite_errors.h"
 
 namespace corvane::backend::local {
 namespace {
 
+// The service's limits, kept here so that code that works locally also works
+// against it.
 constexpr std::size_t kMaxDocumentBytes = 1'048'576;
+constexpr std::size_t kMaxFieldPathBytes = 1'500;
+constexpr std::size_t kMaxTransactionWrites = WriteBatch::kMaxWrites;
+// Past this many field indexes in one file further fields are scanned.
+constexpr std::size_t kMaxFieldIndexes = 32;
+constexpr std::size_t kMaxCachedDocuments = 20'000;
+constexpr std::size_t kMaxCachedQueries = 64;
+constexpr const char* kFieldIndexPrefix = "backend_field_";
 
 void checkStop(const std::stop_token& stop) {
   if (stop.stop_requested()) throw BackendError(BackendErrorCode::cancelled, "cancelled");
@@ -20,34 +35,58 @@ void checkStop(const std::stop_token& stop) {
   throw BackendError(BackendErrorCode::invalidArgument, message);
 }
 
-// Refuses values the platform refuses, so code that works locally also works
-// against the real service.
-void checkValue(const DocumentValue& value, bool insideArray, int depth) {
+std::string shown(const std::string& text) {
+  if (core::isValidUTF8(text) && text.size() <= 80) return text;
+  return "(" + std::to_string(text.size()) + " bytes)";
+}
+
+// One field name at `pathBytes` bytes of field path so far (dots included).
+void checkFieldName(const std::string& name, std::size_t pathBytes) {
+  if (name.empty()) invalid("field names cannot be empty");
+  if (!core::isValidUTF8(name)) invalid("a field name is not valid UTF-8");
+  if (name.size() >= 4 && name.starts_with("__") && name.ends_with("__"))
+    invalid("field name \"" + shown(name) + "\" is reserved");
+  if (pathBytes > kMaxFieldPathBytes)
+    invalid("field path \"" + shown(name) + "\" is longer than 1500 bytes");
+}
+
+void checkValue(const DocumentValue& value, bool insideArray, int depth, std::size_t pathBytes) {
   if (depth > 20) invalid("document nests maps and arrays deeper than 20 levels");
   switch (value.kind()) {
     case DocumentValue::Kind::serverTimestamp:
       if (insideArray) invalid("a server timestamp cannot be stored inside an array");
       break;
+    case DocumentValue::Kind::string:
+      if (!core::isValidUTF8(*value.stringValue())) invalid("a string value is not valid UTF-8");
+      break;
+    case DocumentValue::Kind::geoPoint: {
+      const GeoPoint point = *value.geoPointValue();
+      if (!(point.latitude >= -90 && point.latitude <= 90 && point.longitude >= -180 && point.longitude <= 180))
+        invalid("a geo point needs a latitude in [-90, 90] and a longitude in [-180, 180]");
+      break;
+    }
     case DocumentValue::Kind::reference: {
       const auto& ref = *value.referenceValue();
       if (!isValidDatabaseName(ref.database)) invalid("reference names an invalid database");
+      if (!core::isValidUTF8(ref.path)) invalid("a reference is not valid UTF-8");
       try {
         DocumentPath checked(ref.path);
       } catch (const BackendError&) {
-        invalid("reference \"" + ref.path.substr(0, 80) + "\" is not a document path");
+        invalid("reference \"" + shown(ref.path) + "\" is not a document path");
       }
       break;
     }
     case DocumentValue::Kind::array:
       for (const auto& e : *value.arrayValue()) {
         if (e.kind() == DocumentValue::Kind::array) invalid("arrays cannot directly contain arrays");
-        checkValue(e, true, depth + 1);
+        checkValue(e, true, depth + 1, pathBytes);
       }
       break;
     case DocumentValue::Kind::map:
       for (const auto& [k, v] : *value.mapValue()) {
-        if (k.empty()) invalid("field names cannot be empty");
-        checkValue(v, insideArray, depth + 1);
+        const std::size_t bytes = pathBytes + 1 + k.size();
+        checkFieldName(k, bytes);
+        checkValue(v, insideArray, depth + 1, bytes);
       }
       break;
     default: break;
@@ -56,9 +95,75 @@ void checkValue(const DocumentValue& value, bool insideArray, int depth) {
 
 void checkData(const DocumentData& data) {
   for (const auto& [k, v] : data) {
-    if (k.empty()) invalid("field names cannot be empty");
-    checkValue(v, false, 1);
+    checkFieldName(k, k.size());
+    checkValue(v, false, 1, k.size());
   }
+}
+
+void checkUpdateField(const FieldPath& field, const DocumentValue& value) {
+  std::size_t bytes = 0;
+  for (const auto& segment : field.segments()) {
+    bytes += (bytes ? 1 : 0) + segment.size();
+    checkFieldName(segment, bytes);
+  }
+  checkValue(value, false, static_cast<int>(field.segments().size()), bytes);
+}
+
+void checkWrites(const std::vector<Write>& writes) {
+  for (const auto& write : writes) {
+    if (const auto* set = std::get_if<SetWrite>(&write)) checkData(set->data);
+    if (const auto* create = std::get_if<CreateWrite>(&write)) checkData(create->data);
+    if (const auto* update = std::get_if<UpdateWrite>(&write))
+      for (const auto& [field, value] : update->fields) checkUpdateField(field, value);
+  }
+}
+
+// Storage sizes as the service counts them: a document's name, its field
+// names and values, plus 32 bytes.
+std::size_t nameSize(std::string_view path) {
+  std::size_t size = 16;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t slash = path.find('/', start);
+    const std::size_t end = slash == std::string_view::npos ? path.size() : slash;
+    size += end - start + 1;
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  return size;
+}
+
+std::size_t valueSize(const DocumentValue& value) {
+  using K = DocumentValue::Kind;
+  switch (value.kind()) {
+    case K::null: return 1;
+    case K::boolean: return 1;
+    case K::integer:
+    case K::doubleValue:
+    case K::timestamp:
+    case K::serverTimestamp: return 8;
+    case K::geoPoint: return 16;
+    case K::string: return value.stringValue()->size() + 1;
+    case K::bytes: return value.bytesValue()->size();
+    case K::reference: return nameSize(value.referenceValue()->path);
+    case K::array: {
+      std::size_t size = 0;
+      for (const auto& e : *value.arrayValue()) size += valueSize(e);
+      return size;
+    }
+    case K::map: {
+      std::size_t size = 0;
+      for (const auto& [k, v] : *value.mapValue()) size += k.size() + 1 + valueSize(v);
+      return size;
+    }
+  }
+  return 0;
+}
+
+std::size_t documentSize(const DocumentPath& path, const DocumentData& data) {
+  std::size_t size = nameSize(path.string()) + 32;
+  for (const auto& [k, v] : data) size += k.size() + 1 + valueSize(v);
+  return size;
 }
 
 void resolveServerTimestamps(DocumentValue& value, const Timestamp& commitTime) {
@@ -96,6 +201,93 @@ void setAtPath(DocumentData& data, const FieldPath& field, const DocumentValue& 
   map->insert_or_assign(segments.back(), value);
 }
 
+// ---- field indexes ------------------------------------------------------------
+//
+// An equality query on a field reads the index on the stored text of that
+// field's value. The expression names the field through a JSON path of
+// quoted labels; a field whose name the stored text escapes, or that cannot
+// be quoted, is not indexed (its queries scan the collection instead).
+
+bool indexableSegment(const std::string& segment) {
+  if (!core::isValidUTF8(segment) || segment.find_first_of("\"'\\") != std::string::npos) return false;
+  for (const unsigned char c : segment)
+    if (c < 0x20 || c == 0x7f) return false;
+  // The stored text writes the name as it is: the index sees the same bytes.
+  return core::JSONValue(segment).jsonString() == "\"" + segment + "\"";
+}
+
+std::optional<std::string> fieldExpression(const FieldPath& field) {
+  if (field.isDocumentId()) return std::nullopt;
+  std::string path = "$";
+  bool first = true;
+  for (const auto& segment : field.segments()) {
+    if (!indexableSegment(segment)) return std::nullopt;
+    if (!first) path += ".m";
+    path += ".\"" + segment + "\"";
+    first = false;
+  }
+  // json_valid keeps one damaged row from failing the index and every query.
+  return "(CASE WHEN json_valid(data) THEN json_extract(data, '" + path + "') END)";
+}
+
+// The stored texts of every value query-equal to `value` (1 and 1.0 are one
+// number); nothing when the kind is not answered through the index.
+std::optional<std::vector<std::string>> equalStoredTexts(const DocumentValue& value) {
+  using K = DocumentValue::Kind;
+  std::vector<DocumentValue> equal;
+  switch (value.kind()) {
+    case K::string:
+      // No stored string is invalid UTF-8 (writes refuse it): such a query
+      // scans and finds nothing, rather than failing to encode.
+      if (!core::isValidUTF8(*value.stringValue())) return std::nullopt;
+      equal.push_back(value);
+      break;
+    case K::null:
+    case K::boolean:
+    case K::timestamp:
+    case K::bytes: equal.push_back(value); break;
+    case K::integer: {
+      equal.push_back(value);
+      const double d = static_cast<double>(*value.integerValue());
+      if (queryEquals(value, DocumentValue(d))) {
+        equal.emplace_back(d);
+        if (d == 0) equal.emplace_back(-0.0);
+      }
+      break;
+    }
+    case K::doubleValue: {
+      const double d = *value.numberValue();
+      if (std::isnan(d) || std::isinf(d)) return std::nullopt;
+      equal.push_back(value);
+      if (d == 0) equal.emplace_back(-d);
+      if (std::trunc(d) == d && d >= -9.2e18 && d <= 9.2e18) {
+        const DocumentValue n(static_cast<std::int64_t>(d));
+        if (queryEquals(value, n)) equal.push_back(n);
+      }
+      break;
+    }
+    default: return std::nullopt;
+  }
+  std::vector<std::string> texts;
+  for (const auto& e : equal) {
+    std::string text = encodeValueText(e);
+    if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(std::move(text));
+  }
+  return texts;
+}
+
+std::string indexName(const std::string& expression) {
+  return kFieldIndexPrefix + core::sha256Hex(expression).substr(0, 24);
+}
+
+constexpr const char* kDocumentColumns =
+    "SELECT path, version, create_seconds, create_nanos, update_seconds, update_nanos, data "
+    "FROM backend_documents ";
+
+Timestamp timestampOf(const core::SQLRow& row, const char* seconds, const char* nanos) {
+  return Timestamp{row.integer(seconds).value_or(0), static_cast<std::int32_t>(row.integer(nanos).value_or(0))};
+}
+
 }  // namespace
 
 // ---- CommitClock --------------------------------------------------------------
@@ -129,6 +321,11 @@ const std::vector<std::string>& LocalDocumentDatabase::migrations() {
       "  update_seconds INTEGER NOT NULL, update_nanos INTEGER NOT NULL,"
       "  PRIMARY KEY (database, path)) WITHOUT ROWID;"
       "CREATE INDEX backend_documents_by_collection ON backend_documents(database, collection);",
+      // Versions from one sequence of the file: a transaction's check holds
+      // across processes and against a delete followed by a re-create.
+      "ALTER TABLE backend_documents ADD COLUMN version INTEGER NOT NULL DEFAULT 0;"
+      "CREATE TABLE backend_document_sequence (id INTEGER PRIMARY KEY CHECK (id = 1), value INTEGER NOT NULL);"
+      "INSERT INTO backend_document_sequence (id, value) VALUES (1, 0);",
   };
   return kMigrations;
 }
@@ -138,7 +335,13 @@ LocalDocumentDatabase::LocalDocumentDatabase(std::string name, std::shared_ptr<c
     : name_(std::move(name)), sqlite_(std::move(sqlite)), commitClock_(commitClock),
       anchor_(std::make_shared<Anchor>()) {
   anchor_->database = this;
-  load();
+  // The connection reads the schema now rather than in the first query.
+  try {
+    sqlite_->queryOne("SELECT 1 FROM backend_documents LIMIT 0");
+  } catch (const core::SQLiteError& error) {
+    throwBackendError(error);
+  }
+  notifier_.setPeriodic(kExternalCheckInterval, [this] { checkExternalChanges(); });
 }
 
 LocalDocumentDatabase::~LocalDocumentDatabase() {
@@ -146,124 +349,196 @@ LocalDocumentDatabase::~LocalDocumentDatabase() {
   anchor_->database = nullptr;
 }
 
-void LocalDocumentDatabase::load() {
-  std::vector<core::SQLRow> rows;
+bool LocalDocumentDatabase::refreshLocked() {
+  std::optional<std::int64_t> version;
   try {
-    rows = sqlite_->query(
-        "SELECT path, data, create_seconds, create_nanos, update_seconds, update_nanos "
-        "FROM backend_documents WHERE database = ?",
-        {name_});
+    if (auto row = sqlite_->queryOne("PRAGMA data_version")) version = row->integer("data_version");
   } catch (const core::SQLiteError& error) {
     throwBackendError(error);
   }
-  for (const auto& row : rows) {
-    const auto path = row.string("path");
-    const auto data = row.string("data");
-    if (!path || !data) throw BackendError(BackendErrorCode::corrupt, "stored document row is unreadable");
-    std::optional<DocumentPath> documentPath;
-    try {
-      documentPath.emplace(*path);
-    } catch (const BackendError&) {
-      throw BackendError(BackendErrorCode::corrupt, "stored document path is invalid");
-    }
-    StoredDocument doc{*documentPath, decodeDocument(*data),
-                       Timestamp{row.integer("create_seconds").value_or(0),
-                                 static_cast<std::int32_t>(row.integer("create_nanos").value_or(0))},
-                       Timestamp{row.integer("update_seconds").value_or(0),
-                                 static_cast<std::int32_t>(row.integer("update_nanos").value_or(0))}};
-    putLocked(collections_[documentPath->parent().string()], std::move(doc));
+  if (version == dataVersion_) return false;
+  const bool first = !dataVersion_;
+  dataVersion_ = version;
+  if (first) return false;
+  ++generation_;
+  ++externalChanges_;
+  queryCache_.clear();
+  return true;
+}
+
+const LocalDocumentDatabase::CachedDocument& LocalDocumentDatabase::readLocked(const DocumentPath& path) {
+  refreshLocked();
+  const std::string key = path.string();
+  auto it = documentCache_.find(key);
+  if (it != documentCache_.end() && it->second.checkedAt == generation_) return it->second;
+  std::optional<core::SQLRow> row;
+  try {
+    row = sqlite_->queryOne(std::string(kDocumentColumns) + "WHERE database = ? AND path = ?", {name_, key});
+  } catch (const core::SQLiteError& error) {
+    throwBackendError(error);
   }
+  if (documentCache_.size() >= kMaxCachedDocuments) {
+    documentCache_.clear();
+    it = documentCache_.end();
+  }
+  if (it == documentCache_.end()) it = documentCache_.emplace(key, CachedDocument{}).first;
+  CachedDocument& entry = it->second;
+  if (!row) {
+    entry = CachedDocument{0, std::nullopt, {}, {}, generation_};
+    return entry;
+  }
+  const std::int64_t version = row->integer("version").value_or(0);
+  if (!entry.data || entry.version != version || version == 0) {
+    const auto data = row->string("data");
+    try {
+      if (!data) throw BackendError(BackendErrorCode::corrupt, "no stored text");
+      entry.data = SharedDocumentData(decodeDocument(*data));
+    } catch (const BackendError& error) {
+      documentCache_.erase(it);
+      throw BackendError(BackendErrorCode::corrupt, "stored document " + key + " is unreadable: " + error.what());
+    }
+  }
+  entry.version = version;
+  entry.createTime = timestampOf(*row, "create_seconds", "create_nanos");
+  entry.updateTime = timestampOf(*row, "update_seconds", "update_nanos");
+  entry.checkedAt = generation_;
+  return entry;
 }
 
-const LocalDocumentDatabase::StoredDocument* LocalDocumentDatabase::find(const DocumentPath& path) const {
-  auto c = collections_.find(path.parent().string());
-  if (c == collections_.end()) return nullptr;
-  auto d = c->second.documents.find(path.id());
-  return d == c->second.documents.end() ? nullptr : &d->second;
+DocumentSnapshot LocalDocumentDatabase::snapshotLocked(const DocumentPath& path) {
+  const CachedDocument& doc = readLocked(path);
+  if (!doc.data) return DocumentSnapshot{path, std::nullopt, std::nullopt, std::nullopt};
+  return DocumentSnapshot{path, doc.data, doc.createTime, doc.updateTime};
 }
 
-DocumentSnapshot LocalDocumentDatabase::snapshotLocked(const DocumentPath& path) const {
-  const StoredDocument* doc = find(path);
-  if (!doc) return DocumentSnapshot{path, std::nullopt, std::nullopt, std::nullopt};
-  return DocumentSnapshot{path, doc->data, doc->createTime, doc->updateTime};
+std::optional<std::string> LocalDocumentDatabase::fieldIndexLocked(const FieldPath& field) {
+  const std::string key = field.string();
+  if (auto it = fieldIndexes_.find(key); it != fieldIndexes_.end()) return it->second;
+  std::optional<std::string> result;
+  if (const auto expression = fieldExpression(field)) {
+    const std::string name = indexName(*expression);
+    try {
+      const bool exists = sqlite_->queryOne("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?",
+                                            {name})
+                              .has_value();
+      if (exists) {
+        result = *expression;
+      } else {
+        const auto count = sqlite_->queryOne(
+            "SELECT count(*) AS n FROM sqlite_master WHERE type = 'index' AND name LIKE 'backend\\_field\\_%' "
+            "ESCAPE '\\'");
+        if (count && count->integer("n").value_or(0) < static_cast<std::int64_t>(kMaxFieldIndexes)) {
+          sqlite_->exec("CREATE INDEX IF NOT EXISTS " + name + " ON backend_documents(database, collection, " +
+                        *expression + ")");
+          result = *expression;
+        }
+      }
+    } catch (const core::SQLiteError&) {
+      // Another process holding the file for long: this query scans, the
+      // next one tries again.
+      return std::nullopt;
+    }
+  }
+  fieldIndexes_.emplace(key, result);
+  return result;
 }
 
-QuerySnapshot LocalDocumentDatabase::queryLocked(const Query& query) const {
-  query.validate();
-  QuerySnapshot out;
-  forEachMatchLocked(query, [&](const StoredDocument& doc) {
-    out.documents.push_back(DocumentSnapshot{doc.path, doc.data, doc.createTime, doc.updateTime});
-  });
-  // Already in path order, the order of a query without orderBy.
-  query.orderAndLimit(out.documents);
+std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& query) {
+  // Without statistics SQLite would rather walk the primary key in path
+  // order than use an index and sort; the index is named instead.
+  std::string index = "backend_documents_by_collection";
+  std::string where = "WHERE database = ? AND collection = ?";
+  std::vector<core::SQLValue> params{name_, query.collection().string()};
+  for (const auto& filter : query.filters()) {
+    if (filter.op != FilterOperator::equal) continue;
+    const auto texts = equalStoredTexts(filter.value);
+    if (!texts) continue;
+    const auto expression = fieldIndexLocked(filter.field);
+    if (!expression) continue;
+    index = indexName(*expression);
+    std::string& sql = where;
+    // json() renders the value as SQLite renders the stored field. One
+    // value keeps the index's path order; IN would need a sort.
+    if (texts->size() == 1) {
+      sql += " AND " + *expression + " = json(?)";
+      params.emplace_back(texts->front());
+    } else {
+      sql += " AND " + *expression + " IN (";
+      for (std::size_t i = 0; i < texts->size(); ++i) {
+        sql += i ? ", json(?)" : "json(?)";
+        params.emplace_back((*texts)[i]);
+      }
+      sql += ")";
+    }
+    break;
+  }
+  const std::string sql = "SELECT path, version, create_seconds, create_nanos, update_seconds, update_nanos, data "
+                          "FROM backend_documents INDEXED BY " + index + " " + where + " ORDER BY path";
+  std::vector<DocumentSnapshot> out;
+  // Rows are read in place: a query may return many, and each is decoded
+  // once (or not at all, when the cache holds its version).
+  auto onRow = [&](const core::SQLRowReader& row) {
+    if (row.isNull(0)) return;
+    const std::string_view pathText = row.text(0);
+    std::optional<DocumentPath> path;
+    try {
+      path.emplace(pathText);
+    } catch (const BackendError&) {
+      return;  // not a path this store wrote: never shown
+    }
+    const std::int64_t version = row.integer(1);
+    const Timestamp created{row.integer(2), static_cast<std::int32_t>(row.integer(3))};
+    const Timestamp updated{row.integer(4), static_cast<std::int32_t>(row.integer(5))};
+    if (documentCache_.size() >= kMaxCachedDocuments) documentCache_.clear();
+    auto cached = documentCache_.try_emplace(std::string(pathText)).first;
+    SharedDocumentData data;
+    if (cached->second.data && cached->second.version == version && version != 0) {
+      data = cached->second.data;
+    } else {
+      try {
+        if (row.isNull(6)) throw BackendError(BackendErrorCode::corrupt, "no stored text");
+        data = SharedDocumentData(decodeDocument(row.text(6)));
+      } catch (const BackendError&) {
+        // One damaged row must not hide the rest; reading it by path
+        // reports it by name.
+        documentCache_.erase(cached);
+        return;
+      }
+    }
+    cached->second = CachedDocument{version, data, created, updated, generation_};
+    if (query.matchesFields(*path, *data))
+      out.push_back(DocumentSnapshot{std::move(*path), std::move(data), created, updated});
+  };
+  try {
+    sqlite_->forEachRow(sql, params, onRow);
+  } catch (const core::SQLiteError& error) {
+    throwBackendError(error);
+  }
   return out;
 }
 
-template <class F>
-void LocalDocumentDatabase::forEachMatchLocked(const Query& query, F&& found) const {
-  auto c = collections_.find(query.collection().string());
-  if (c == collections_.end()) return;
-  const Collection& collection = c->second;
-  // Every document of a collection is inside the query's collection, so only
-  // the fields need checking.
-  auto visit = [&](const StoredDocument& doc) {
-    if (query.matchesFields(doc.path, *doc.data)) found(doc);
-  };
-  const auto& filters = query.filters();
-  const auto keyed = std::find_if(filters.begin(), filters.end(), [](const QueryFilter& f) {
-    return f.op == FilterOperator::equal && !f.field.isDocumentId();
-  });
-  if (keyed != filters.end()) {
-    if (const FieldIndex* index = indexLocked(collection, keyed->field)) {
-      auto hit = index->find(keyed->value);
-      if (hit == index->end()) return;
-      for (const auto& [id, doc] : hit->second) visit(*doc);
-      return;
+std::shared_ptr<const QuerySnapshot> LocalDocumentDatabase::queryLocked(const Query& query) {
+  query.validate();
+  refreshLocked();
+  for (auto it = queryCache_.begin(); it != queryCache_.end(); ++it) {
+    if (it->query == query) {
+      auto result = it->result;
+      if (it != queryCache_.begin()) {
+        CachedQuery hit = std::move(*it);
+        queryCache_.erase(it);
+        queryCache_.push_front(std::move(hit));
+      }
+      return result;
     }
   }
-  for (const auto& [id, doc] : collection.documents) visit(doc);
-}
-
-const LocalDocumentDatabase::FieldIndex* LocalDocumentDatabase::indexLocked(const Collection& collection,
-                                                                            const FieldPath& field) const {
-  auto it = collection.indexes.find(field);
-  if (it != collection.indexes.end()) return &it->second;
-  if (collection.indexes.size() >= kMaxIndexesPerCollection) return nullptr;
-  FieldIndex& index = collection.indexes[field];
-  for (const auto& [id, doc] : collection.documents) indexDocument(index, field, doc);
-  return &index;
-}
-
-void LocalDocumentDatabase::indexDocument(FieldIndex& index, const FieldPath& field, const StoredDocument& doc) {
-  if (const DocumentValue* value = Query::findField(*doc.data, field))
-    index.try_emplace(*value).first->second.insert_or_assign(doc.path.id(), &doc);
-}
-
-void LocalDocumentDatabase::unindexDocument(FieldIndex& index, const FieldPath& field, const StoredDocument& doc) {
-  const DocumentValue* value = Query::findField(*doc.data, field);
-  if (!value) return;
-  auto it = index.find(*value);
-  if (it == index.end()) return;
-  it->second.erase(doc.path.id());
-  if (it->second.empty()) index.erase(it);
-}
-
-void LocalDocumentDatabase::putLocked(Collection& collection, StoredDocument doc) {
-  auto existing = collection.documents.find(doc.path.id());
-  if (existing != collection.documents.end()) {
-    for (auto& [field, index] : collection.indexes) unindexDocument(index, field, existing->second);
-    existing->second = std::move(doc);
-  } else {
-    existing = collection.documents.emplace(doc.path.id(), std::move(doc)).first;
-  }
-  for (auto& [field, index] : collection.indexes) indexDocument(index, field, existing->second);
-}
-
-void LocalDocumentDatabase::eraseLocked(Collection& collection, const std::string& id) {
-  auto existing = collection.documents.find(id);
-  if (existing == collection.documents.end()) return;
-  for (auto& [field, index] : collection.indexes) unindexDocument(index, field, existing->second);
-  collection.documents.erase(existing);
+  auto snapshot = std::make_shared<QuerySnapshot>();
+  snapshot->documents = matchesLocked(query);
+  // Already in path order, the order of a query without orderBy.
+  query.orderAndLimit(snapshot->documents);
+  std::shared_ptr<const QuerySnapshot> result = std::move(snapshot);
+  queryCache_.push_front(CachedQuery{query, result});
+  if (queryCache_.size() > kMaxCachedQueries) queryCache_.pop_back();
+  return result;
 }
 
 DocumentSnapshot LocalDocumentDatabase::get(const DocumentPath& path, Source, std::stop_token stop) {
@@ -275,15 +550,15 @@ DocumentSnapshot LocalDocumentDatabase::get(const DocumentPath& path, Source, st
 QuerySnapshot LocalDocumentDatabase::query(const Query& query, Source, std::stop_token stop) {
   checkStop(stop);
   std::lock_guard lock(mutex_);
-  return queryLocked(query);
+  return *queryLocked(query);
 }
 
 std::int64_t LocalDocumentDatabase::count(const Query& query, std::stop_token stop) {
   checkStop(stop);
   std::lock_guard lock(mutex_);
   query.validate();
-  std::int64_t n = 0;
-  forEachMatchLocked(query, [&](const StoredDocument&) { ++n; });
+  refreshLocked();
+  auto n = static_cast<std::int64_t>(matchesLocked(query).size());
   if (query.limitCount()) n = std::min(n, *query.limitCount());
   return n;
 }
@@ -291,140 +566,205 @@ std::int64_t LocalDocumentDatabase::count(const Query& query, std::stop_token st
 CommitResult LocalDocumentDatabase::commit(const WriteBatch& batch, std::stop_token stop) {
   checkStop(stop);
   std::lock_guard lock(mutex_);
-  return commitLocked(batch.writes());
+  return *commitLocked(batch.writes(), nullptr);
 }
 
-CommitResult LocalDocumentDatabase::commitLocked(const std::vector<Write>& writes) {
-  for (const auto& write : writes) {
-    if (const auto* set = std::get_if<SetWrite>(&write)) checkData(set->data);
-    if (const auto* create = std::get_if<CreateWrite>(&write)) checkData(create->data);
-    if (const auto* update = std::get_if<UpdateWrite>(&write))
-      for (const auto& [field, value] : update->fields) checkValue(value, false, 1);
-  }
+std::optional<CommitResult> LocalDocumentDatabase::commitLocked(const std::vector<Write>& writes,
+                                                                const ReadVersions* reads) {
+  checkWrites(writes);
+  // The file may have moved on since the last read: cached query results
+  // must not survive what this commit is about to see.
+  refreshLocked();
 
-  const Timestamp commitTime = commitClock_.next();
-  std::map<DocumentPath, std::optional<StoredDocument>> changes;
-  auto current = [&](const DocumentPath& path) -> const StoredDocument* {
-    auto it = changes.find(path);
-    if (it != changes.end()) return it->second ? &*it->second : nullptr;
-    return find(path);
+  struct Change {
+    std::optional<DocumentData> data;  // nothing: deleted
+    Timestamp createTime;
   };
-  auto store = [&](const DocumentPath& path, DocumentData data) {
-    resolveServerTimestamps(data, commitTime);
-    const StoredDocument* existing = current(path);
-    const Timestamp created = existing ? existing->createTime : commitTime;
-    changes.insert_or_assign(path, StoredDocument{path, std::move(data), created, commitTime});
-  };
-
-  for (const auto& write : writes) {
-    std::visit(
-        [&](const auto& w) {
-          using W = std::decay_t<decltype(w)>;
-          const StoredDocument* existing = current(w.path);
-          if constexpr (std::is_same_v<W, SetWrite>) {
-            if (w.merge && existing) {
-              DocumentData merged = *existing->data;
-              mergeInto(merged, w.data);
-              store(w.path, std::move(merged));
-            } else {
-              store(w.path, w.data);
-            }
-          } else if constexpr (std::is_same_v<W, UpdateWrite>) {
-            if (!existing)
-              throw BackendError(BackendErrorCode::notFound, "no document to update: " + w.path.string());
-            DocumentData updated = *existing->data;
-            for (const auto& [field, value] : w.fields) setAtPath(updated, field, value);
-            store(w.path, std::move(updated));
-          } else if constexpr (std::is_same_v<W, CreateWrite>) {
-            if (existing)
-              throw BackendError(BackendErrorCode::alreadyExists, "document already exists: " + w.path.string());
-            store(w.path, w.data);
-          } else {
-            changes.insert_or_assign(w.path, std::nullopt);
-          }
-        },
-        write);
-  }
-
-  std::vector<std::pair<std::string, std::optional<std::string>>> encoded;
-  encoded.reserve(changes.size());
-  for (const auto& [path, doc] : changes) {
-    std::optional<std::string> text;
-    if (doc) {
-      text = encodeDocument(*doc->data);
-      if (text->size() > kMaxDocumentBytes) invalid("document " + path.string() + " is larger than 1 MiB");
-    }
-    encoded.emplace_back(path.string(), std::move(text));
-  }
-
+  std::map<DocumentPath, Change> changes;
+  std::optional<Timestamp> commitTime;
   try {
-    auto writeRows = [&] {
-      std::size_t i = 0;
-      for (const auto& [path, doc] : changes) {
-        const auto& [pathText, text] = encoded[i++];
-        if (doc) {
-          sqlite_->execute(
-              "INSERT OR REPLACE INTO backend_documents (database, path, collection, data, create_seconds, "
-              "create_nanos, update_seconds, update_nanos) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-              {name_, pathText, path.parent().string(), *text, doc->createTime.seconds, doc->createTime.nanos,
-               doc->updateTime.seconds, doc->updateTime.nanos});
-        } else {
-          sqlite_->execute("DELETE FROM backend_documents WHERE database = ? AND path = ?", {name_, pathText});
-        }
-      }
-    };
-    // One statement is atomic by itself; the savepoint around it would only
-    // cost two more statements per commit.
-    if (changes.size() == 1)
-      writeRows();
-    else
-      sqlite_->transaction(writeRows);
+    sqlite_->exec("BEGIN IMMEDIATE");
   } catch (const core::SQLiteError& error) {
     throwBackendError(error);
+  }
+  try {
+    if (reads) {
+      for (const auto& [path, version] : *reads) {
+        const auto row = sqlite_->queryOne("SELECT version FROM backend_documents WHERE database = ? AND path = ?",
+                                           {name_, path.string()});
+        const std::optional<std::int64_t> now =
+            row ? std::optional(row->integer("version").value_or(0)) : std::nullopt;
+        if (now != version) {
+          sqlite_->exec("ROLLBACK");
+          return std::nullopt;
+        }
+      }
+    }
+    commitTime = commitClock_.next();
+    // The stored state a write builds on: this commit's earlier writes, or
+    // the file (read inside the write lock, so no other process slips in).
+    struct Current {
+      const DocumentData* data = nullptr;
+      Timestamp createTime;
+      bool damaged = false;
+    };
+    std::map<DocumentPath, DocumentData> loaded;
+    auto current = [&](const DocumentPath& path) -> Current {
+      if (auto it = changes.find(path); it != changes.end())
+        return Current{it->second.data ? &*it->second.data : nullptr, it->second.createTime, false};
+      const auto row = sqlite_->queryOne(
+          "SELECT data, create_seconds, create_nanos FROM backend_documents WHERE database = ? AND path = ?",
+          {name_, path.string()});
+      if (!row) return Current{};
+      Current out;
+      out.createTime = timestampOf(*row, "create_seconds", "create_nanos");
+      try {
+        const auto text = row->string("data");
+        if (!text) throw BackendError(BackendErrorCode::corrupt, "no stored text");
+        out.data = &loaded.insert_or_assign(path, decodeDocument(*text)).first->second;
+      } catch (const BackendError&) {
+        out.damaged = true;
+      }
+      return out;
+    };
+    auto needData = [](const Current& c, const DocumentPath& path) {
+      if (c.damaged)
+        throw BackendError(BackendErrorCode::corrupt, "stored document " + path.string() + " is unreadable");
+    };
+    auto store = [&](const DocumentPath& path, DocumentData data, const Current& existing) {
+      resolveServerTimestamps(data, *commitTime);
+      if (documentSize(path, data) > kMaxDocumentBytes)
+        invalid("document " + path.string() + " is larger than 1 MiB");
+      const bool exists = existing.data || existing.damaged;
+      changes.insert_or_assign(path, Change{std::move(data), exists ? existing.createTime : *commitTime});
+    };
+    for (const auto& write : writes) {
+      std::visit(
+          [&](const auto& w) {
+            using W = std::decay_t<decltype(w)>;
+            const Current existing = current(w.path);
+            const bool exists = existing.data || existing.damaged;
+            if constexpr (std::is_same_v<W, SetWrite>) {
+              if (w.merge && exists) {
+                needData(existing, w.path);
+                DocumentData merged = *existing.data;
+                mergeInto(merged, w.data);
+                store(w.path, std::move(merged), existing);
+              } else {
+                store(w.path, w.data, existing);
+              }
+            } else if constexpr (std::is_same_v<W, UpdateWrite>) {
+              if (!exists)
+                throw BackendError(BackendErrorCode::notFound, "no document to update: " + w.path.string());
+              needData(existing, w.path);
+              DocumentData updated = *existing.data;
+              for (const auto& [field, value] : w.fields) setAtPath(updated, field, value);
+              store(w.path, std::move(updated), existing);
+            } else if constexpr (std::is_same_v<W, CreateWrite>) {
+              if (exists)
+                throw BackendError(BackendErrorCode::alreadyExists, "document already exists: " + w.path.string());
+              store(w.path, w.data, existing);
+            } else {
+              changes.insert_or_assign(w.path, Change{std::nullopt, {}});
+            }
+          },
+          write);
+    }
+    if (!changes.empty()) {
+      const auto sequence = sqlite_->queryOne(
+          "UPDATE backend_document_sequence SET value = value + 1 WHERE id = 1 RETURNING value");
+      const std::int64_t version = sequence ? sequence->integer("value").value_or(0) : 0;
+      if (version <= 0) throw BackendError(BackendErrorCode::corrupt, "the document sequence is missing");
+      for (const auto& [path, change] : changes) {
+        if (change.data) {
+          sqlite_->execute(
+              "INSERT OR REPLACE INTO backend_documents (database, path, collection, data, create_seconds, "
+              "create_nanos, update_seconds, update_nanos, version) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+              {name_, path.string(), path.parent().string(), encodeDocument(*change.data), change.createTime.seconds,
+               change.createTime.nanos, commitTime->seconds, commitTime->nanos, version});
+        } else {
+          sqlite_->execute("DELETE FROM backend_documents WHERE database = ? AND path = ?", {name_, path.string()});
+        }
+      }
+    }
+    sqlite_->exec("COMMIT");
+  } catch (const core::SQLiteError& error) {
+    try {
+      sqlite_->exec("ROLLBACK");
+    } catch (const core::SQLiteError&) {
+    }
+    throwBackendError(error);
+  } catch (...) {
+    try {
+      sqlite_->exec("ROLLBACK");
+    } catch (const core::SQLiteError&) {
+    }
+    throw;
   }
 
   std::vector<DocumentPath> changed;
   changed.reserve(changes.size());
-  for (auto& [path, doc] : changes) {
-    auto& collection = collections_[path.parent().string()];
-    if (doc)
-      putLocked(collection, std::move(*doc));
-    else
-      eraseLocked(collection, path.id());
-    changed.push_back(path);
+  for (auto& [path, change] : changes) changed.push_back(path);
+  if (!changed.empty()) {
+    ++generation_;
+    queryCache_.clear();
   }
-  notifyLocked(changed);
-  return CommitResult{commitTime};
+  notifyLocked(&changed);
+  return CommitResult{*commitTime};
 }
 
-void LocalDocumentDatabase::notifyLocked(const std::vector<DocumentPath>& changed) {
-  if (changed.empty()) return;
+void LocalDocumentDatabase::notifyLocked(const std::vector<DocumentPath>* changed) {
+  // Commits of other processes are not listed: every watch is looked at.
+  if (refreshLocked() || externalChanges_ != externalChangesNotified_) {
+    externalChangesNotified_ = externalChanges_;
+    changed = nullptr;
+  }
+  if (changed && changed->empty()) return;
   for (auto& [id, watch] : documentWatches_) {
-    if (std::find(changed.begin(), changed.end(), watch.path) == changed.end()) continue;
-    notifier_.post([subscription = watch.subscription, callback = watch.onSnapshot,
-                    snapshot = snapshotLocked(watch.path)] {
+    if (changed && std::find(changed->begin(), changed->end(), watch.path) == changed->end()) continue;
+    std::optional<DocumentSnapshot> read;
+    try {
+      read = snapshotLocked(watch.path);
+    } catch (const BackendError&) {
+      continue;
+    }
+    DocumentSnapshot snapshot = std::move(*read);
+    if (watch.lastDelivered && *watch.lastDelivered == snapshot) continue;
+    watch.lastDelivered = snapshot;
+    notifier_.post([subscription = watch.subscription, callback = watch.onSnapshot, snapshot = std::move(snapshot)] {
       subscription->deliver([&] { callback(snapshot); });
     });
   }
   std::set<CollectionPath> collections;
-  for (const auto& path : changed) collections.insert(path.parent());
-  // Listeners often share a query (several views of one list): run each
-  // distinct query once and hand every such listener the same snapshot.
-  std::vector<std::pair<const Query*, std::shared_ptr<const QuerySnapshot>>> results;
+  if (changed)
+    for (const auto& path : *changed) collections.insert(path.parent());
   for (auto& [id, watch] : queryWatches_) {
-    if (!collections.contains(watch.query.collection())) continue;
-    auto result = std::find_if(results.begin(), results.end(),
-                               [&](const auto& r) { return *r.first == watch.query; });
-    if (result == results.end()) {
-      results.emplace_back(&watch.query, std::make_shared<const QuerySnapshot>(queryLocked(watch.query)));
-      result = std::prev(results.end());
+    if (changed && !collections.contains(watch.query.collection())) continue;
+    std::shared_ptr<const QuerySnapshot> snapshot;
+    try {
+      // Listeners often share a query (several views of one list): the
+      // query cache runs each distinct query once.
+      snapshot = queryLocked(watch.query);
+    } catch (const BackendError&) {
+      continue;
     }
-    const auto& snapshot = result->second;
     if (watch.lastDelivered && *watch.lastDelivered == *snapshot) continue;
     watch.lastDelivered = snapshot;
     notifier_.post([subscription = watch.subscription, callback = watch.onSnapshot, snapshot] {
       subscription->deliver([&] { callback(*snapshot); });
     });
+  }
+}
+
+void LocalDocumentDatabase::checkExternalChanges() {
+  std::lock_guard lock(mutex_);
+  if (documentWatches_.empty() && queryWatches_.empty()) return;
+  try {
+    refreshLocked();
+    if (externalChanges_ == externalChangesNotified_) return;
+    notifyLocked(nullptr);
+  } catch (const BackendError&) {
+    // The file is busy or gone for a moment: the next tick looks again.
   }
 }
 
@@ -446,9 +786,11 @@ ListenerRegistration LocalDocumentDatabase::listenDocument(const DocumentPath& p
   std::uint64_t id;
   {
     std::lock_guard lock(mutex_);
+    DocumentSnapshot first = snapshotLocked(path);
     id = nextWatchId_++;
-    auto& watch = documentWatches_.emplace(id, DocumentWatch{path, std::move(onSnapshot), subscription}).first->second;
-    notifier_.post([subscription, callback = watch.onSnapshot, snapshot = snapshotLocked(path)] {
+    auto& watch =
+        documentWatches_.emplace(id, DocumentWatch{path, std::move(onSnapshot), subscription, first}).first->second;
+    notifier_.post([subscription, callback = watch.onSnapshot, snapshot = std::move(first)] {
       subscription->deliver([&] { callback(snapshot); });
     });
   }
@@ -462,7 +804,7 @@ ListenerRegistration LocalDocumentDatabase::listenQuery(const Query& query, Quer
   {
     std::lock_guard lock(mutex_);
     // Refuses a bad query before registering.
-    auto first = std::make_shared<const QuerySnapshot>(queryLocked(query));
+    auto first = queryLocked(query);
     id = nextWatchId_++;
     auto& watch =
         queryWatches_.emplace(id, QueryWatch{query, std::move(onSnapshot), subscription, first}).first->second;
@@ -488,46 +830,62 @@ class LocalDocumentDatabase::LocalTransaction final : public Transaction {
   DocumentSnapshot get(const DocumentPath& path) override {
     if (!writes_.empty()) invalid("a transaction must do all its reads before its writes");
     std::lock_guard lock(database_.mutex_);
-    DocumentSnapshot snapshot = database_.snapshotLocked(path);
-    reads_.insert_or_assign(path, snapshot.updateTime);
-    return snapshot;
+    const CachedDocument& doc = database_.readLocked(path);
+    reads_.insert_or_assign(path, doc.data ? std::optional(doc.version) : std::nullopt);
+    if (!doc.data) return DocumentSnapshot{path, std::nullopt, std::nullopt, std::nullopt};
+    return DocumentSnapshot{path, doc.data, doc.createTime, doc.updateTime};
   }
   void set(DocumentPath path, DocumentData data) override {
+    checkRoom();
     writes_.emplace_back(SetWrite{std::move(path), std::move(data), false});
   }
   void setMerge(DocumentPath path, DocumentData data) override {
+    checkRoom();
     writes_.emplace_back(SetWrite{std::move(path), std::move(data), true});
   }
   void update(DocumentPath path, std::vector<std::pair<FieldPath, DocumentValue>> fields) override {
+    checkRoom();
+    if (fields.empty()) invalid("an update needs at least one field");
     writes_.emplace_back(UpdateWrite{std::move(path), std::move(fields)});
   }
   void create(DocumentPath path, DocumentData data) override {
+    checkRoom();
     writes_.emplace_back(CreateWrite{std::move(path), std::move(data)});
   }
-  void remove(DocumentPath path) override { writes_.emplace_back(DeleteWrite{std::move(path)}); }
+  void remove(DocumentPath path) override {
+    checkRoom();
+    writes_.emplace_back(DeleteWrite{std::move(path)});
+  }
 
   // Nothing when a document read has changed since; the commit otherwise.
   std::optional<CommitResult> tryCommit() {
     std::lock_guard lock(database_.mutex_);
-    for (const auto& [path, updateTime] : reads_) {
-      const StoredDocument* now = database_.find(path);
-      const std::optional<Timestamp> current = now ? std::optional(now->updateTime) : std::nullopt;
-      if (current != updateTime) return std::nullopt;
-    }
-    return database_.commitLocked(writes_);
+    return database_.commitLocked(writes_, &reads_);
   }
 
  private:
+  // The same limit as a batch: a transaction is one commit.
+  void checkRoom() const {
+    if (writes_.size() >= kMaxTransactionWrites) invalid("a transaction holds at most 500 writes");
+  }
+
   LocalDocumentDatabase& database_;
-  std::map<DocumentPath, std::optional<Timestamp>> reads_;
+  ReadVersions reads_;
   std::vector<Write> writes_;
 };
 
 CommitResult LocalDocumentDatabase::runTransaction(const std::function<void(Transaction&)>& body,
                                                    TransactionOptions options, std::stop_token stop) {
   const int attempts = std::max(1, options.maxAttempts);
+  std::minstd_rand jitter(std::random_device{}());
   for (int attempt = 0; attempt < attempts; ++attempt) {
     checkStop(stop);
+    if (attempt > 0) {
+      // Writers that just collided would collide again at once; a random
+      // pause, growing with each attempt, lets one of them through.
+      const int ceiling = std::min(1000 << std::min(attempt, 6), 50'000);
+      std::this_thread::sleep_for(std::chrono::microseconds(jitter() % static_cast<unsigned>(ceiling)));
+    }
     LocalTransaction transaction(*this);
     body(transaction);
     if (auto result = transaction.tryCommit()) return *result;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "corvane/backend/document_database.h"
@@ -27,14 +30,24 @@ class CommitClock {
   Timestamp last_{};
 };
 
-// One named database of the local backend. SQLite is the durable copy; the
-// decoded documents are also kept in memory (loaded at open), which is what
-// reads and queries use. Commits write SQLite first and change the memory
-// copy only once the SQLite transaction has committed.
+// One named database of the local backend. The SQLite file is the only
+// source of truth: several processes (the app, the developer command, a
+// second app instance) may open one data folder, so every read asks the file
+// and every commit checks and writes inside one BEGIN IMMEDIATE transaction.
+// Each stored row carries a version taken from a file-wide sequence; a
+// transaction commits only when the versions it read are still the stored
+// ones, whichever process wrote in between.
+//
+// What is kept in memory is only a cache of what was used: decoded documents
+// (reused while their stored version is unchanged) and recent query results
+// (dropped at every commit of this process and whenever SQLite's
+// data_version says another connection committed). Equality queries are
+// answered through expression indexes kept in the file, made for the fields
+// queries use.
 class LocalDocumentDatabase final : public DocumentDatabase {
  public:
-  // Loads the stored documents of `name`. Throws BackendError(corrupt) for a
-  // row that cannot be decoded.
+  // `sqlite` is this database's own connection (its commits must not hide
+  // from data_version the commits of the other connections).
   LocalDocumentDatabase(std::string name, std::shared_ptr<core::SQLiteDatabase> sqlite,
                         CommitClock& commitClock);
   ~LocalDocumentDatabase() override;
@@ -54,37 +67,32 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   ListenerRegistration listenQuery(const Query& query, QueryListener onSnapshot,
                                    ListenErrorHandler onError) override;
 
+  // How often listeners look for commits of other processes.
+  static constexpr std::chrono::milliseconds kExternalCheckInterval{100};
+
  private:
-  struct StoredDocument {
-    DocumentPath path;
-    // Shared with the snapshots handed out; replaced, never changed, by a
-    // commit.
+  // A document as last read from the file.
+  struct CachedDocument {
+    // 0 for a missing document.
+    std::int64_t version = 0;
     SharedDocumentData data;
     Timestamp createTime;
     Timestamp updateTime;
+    // The generation at which the file last agreed with this entry.
+    std::uint64_t checkedAt = 0;
   };
-  struct ValueLess {
-    bool operator()(const DocumentValue& a, const DocumentValue& b) const noexcept {
-      return compareDocumentValues(a, b) < 0;
-    }
+  struct CachedQuery {
+    Query query;
+    std::shared_ptr<const QuerySnapshot> result;
   };
-  // Field value (query-equal values are one key) -> document id -> document.
-  // Lets an equality query visit only the documents it matches.
-  using FieldIndex = std::map<DocumentValue, std::map<std::string, const StoredDocument*>, ValueLess>;
-  struct Collection {
-    // Document id -> document; id order is path order within a collection.
-    std::map<std::string, StoredDocument> documents;
-    // Made by the first equality query on a field, then kept up to date by
-    // every commit; reads build them, hence mutable (guarded by mutex_).
-    mutable std::map<FieldPath, FieldIndex> indexes;
-  };
-  // Past this many indexes a collection's further fields are scanned.
-  static constexpr std::size_t kMaxIndexesPerCollection = 16;
+  // Versions a transaction read (nullopt: the document was missing).
+  using ReadVersions = std::map<DocumentPath, std::optional<std::int64_t>>;
 
   struct DocumentWatch {
     DocumentPath path;
     DocumentListener onSnapshot;
     std::shared_ptr<Notifier::Subscription> subscription;
+    std::optional<DocumentSnapshot> lastDelivered;
   };
   struct QueryWatch {
     Query query;
@@ -97,21 +105,21 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   class LocalTransaction;
   friend class LocalTransaction;
 
-  void load();
-  const StoredDocument* find(const DocumentPath& path) const;
-  DocumentSnapshot snapshotLocked(const DocumentPath& path) const;
-  QuerySnapshot queryLocked(const Query& query) const;
-  // Calls `found` with each stored document matching `query`, in path order.
-  template <class F>
-  void forEachMatchLocked(const Query& query, F&& found) const;
-  const FieldIndex* indexLocked(const Collection& collection, const FieldPath& field) const;
-  static void putLocked(Collection& collection, StoredDocument doc);
-  static void eraseLocked(Collection& collection, const std::string& id);
-  static void indexDocument(FieldIndex& index, const FieldPath& field, const StoredDocument& doc);
-  static void unindexDocument(FieldIndex& index, const FieldPath& field, const StoredDocument& doc);
-  // Applies the writes atomically; the caller holds mutex_.
-  CommitResult commitLocked(const std::vector<Write>& writes);
-  void notifyLocked(const std::vector<DocumentPath>& changed);
+  // Notes commits of other connections (data_version); true when there were.
+  bool refreshLocked();
+  // The stored document (and its version), read through the cache.
+  const CachedDocument& readLocked(const DocumentPath& path);
+  DocumentSnapshot snapshotLocked(const DocumentPath& path);
+  std::shared_ptr<const QuerySnapshot> queryLocked(const Query& query);
+  std::vector<DocumentSnapshot> matchesLocked(const Query& query);
+  // The index name for equality queries on `field`, made when missing;
+  // nothing when the field cannot be indexed (or too many indexes exist).
+  std::optional<std::string> fieldIndexLocked(const FieldPath& field);
+  // Applies the writes atomically; with `reads`, only when every version
+  // read is still the stored one (nothing otherwise).
+  std::optional<CommitResult> commitLocked(const std::vector<Write>& writes, const ReadVersions* reads);
+  void notifyLocked(const std::vector<DocumentPath>* changed);
+  void checkExternalChanges();
   void removeWatch(std::uint64_t id);
   ListenerRegistration makeRegistration(std::uint64_t id, std::shared_ptr<Notifier::Subscription> subscription);
 
@@ -126,9 +134,20 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   CommitClock& commitClock_;
   std::shared_ptr<Anchor> anchor_;
 
+  // Guards everything below and the use of sqlite_.
   mutable std::mutex mutex_;
-  // Collection path text -> its documents.
-  std::map<std::string, Collection> collections_;
+  std::optional<std::int64_t> dataVersion_;
+  // Moves at every commit seen, ours or another connection's.
+  std::uint64_t generation_ = 1;
+  // Moves only for commits of other connections; the listeners' check
+  // compares it with what they last looked at.
+  std::uint64_t externalChanges_ = 0;
+  std::uint64_t externalChangesNotified_ = 0;
+  std::unordered_map<std::string, CachedDocument> documentCache_;
+  std::deque<CachedQuery> queryCache_;
+  // Field path text -> index name (or nothing: not indexable).
+  std::map<std::string, std::optional<std::string>> fieldIndexes_;
+
   std::uint64_t nextWatchId_ = 1;
   std::map<std::uint64_t, DocumentWatch> documentWatches_;
   std::map<std::uint64_t, QueryWatch> queryWatches_;

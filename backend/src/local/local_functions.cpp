@@ -37,8 +37,8 @@ struct CallState {
 }  // namespace
 
 LocalFunctionsImpl::LocalFunctionsImpl(std::string region, std::shared_ptr<CallableRegistry> registry,
-                                       std::function<std::optional<User>()> currentUser)
-    : region_(std::move(region)), registry_(std::move(registry)), currentUser_(std::move(currentUser)) {}
+                                       std::function<std::optional<CallerIdentity>()> caller)
+    : region_(std::move(region)), registry_(std::move(registry)), caller_(std::move(caller)) {}
 
 LocalFunctionsImpl::~LocalFunctionsImpl() {
   std::lock_guard lock(stragglersMutex_);
@@ -80,10 +80,24 @@ core::JSONValue LocalFunctionsImpl::run(const std::string& name, const core::JSO
 
   auto state = std::make_shared<CallState>();
   const bool streaming = onMessage != nullptr;
-  std::optional<User> user = currentUser_ ? currentUser_() : std::nullopt;
+  // The caller's identity comes from a verified ID token, as a deployed
+  // function would see it, not from the auth's word alone.
+  std::optional<CallerIdentity> caller;
+  try {
+    if (caller_) caller = caller_();
+  } catch (const BackendError& error) {
+    throw FunctionsError(FunctionsErrorCode::unauthenticated, error.what());
+  }
+  std::optional<User> user;
+  core::JSONValue claims;
+  if (caller) {
+    user = caller->user;
+    claims = std::move(caller->claims);
+  }
   // The handler gets its own thread so that a time-out or a cancel returns
   // to the caller at once, whatever the handler does.
-  std::jthread worker([state, streaming, handler = std::move(*handler), data, user](std::stop_token workerStop) {
+  std::jthread worker([state, streaming, handler = std::move(*handler), data, user,
+                       claims](std::stop_token workerStop) {
     CallContext context{user, workerStop, [state, streaming](const core::JSONValue& message) {
                           if (!streaming) return;
                           {
@@ -91,7 +105,8 @@ core::JSONValue LocalFunctionsImpl::run(const std::string& name, const core::JSO
                             state->messages.push_back(message);
                           }
                           state->changed.notify_all();
-                        }};
+                        },
+                        claims};
     std::optional<core::JSONValue> result;
     std::exception_ptr error;
     try {

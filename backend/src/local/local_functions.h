@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "corvane/backend/local_backend.h"
+#include "local_auth.h"
 
 namespace corvane::backend::local {
 
@@ -27,7 +28,7 @@ class CallableRegistry {
 class LocalFunctionsImpl final : public LocalFunctions {
  public:
   LocalFunctionsImpl(std::string region, std::shared_ptr<CallableRegistry> registry,
-                     std::function<std::optional<User>()> currentUser);
+                     std::function<std::optional<CallerIdentity>()> caller);
   // Stops and joins handlers that outlived their caller's time-out.
   ~LocalFunctionsImpl() override;
 
@@ -47,7 +48,7 @@ class LocalFunctionsImpl final : public LocalFunctions {
 
   std::string region_;
   std::shared_ptr<CallableRegistry> registry_;
-  std::function<std::optional<User>()> currentUser_;
+  std::function<std::optional<CallerIdentity>()> caller_;
   std::mutex stragglersMutex_;
   std::list<std::jthread> stragglers_;
 };

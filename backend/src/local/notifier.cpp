@@ -17,6 +17,15 @@ void Notifier::post(std::function<void()> task) {
   ready_.notify_one();
 }
 
+void Notifier::setPeriodic(std::chrono::milliseconds interval, std::function<void()> task) {
+  {
+    std::lock_guard lock(mutex_);
+    interval_ = interval;
+    periodic_ = std::move(task);
+  }
+  ready_.notify_one();
+}
+
 bool Notifier::onNotifierThread() const noexcept { return std::this_thread::get_id() == thread_.get_id(); }
 
 void Notifier::run(std::stop_token stop) {
@@ -24,9 +33,18 @@ void Notifier::run(std::stop_token stop) {
     std::function<void()> task;
     {
       std::unique_lock lock(mutex_);
-      if (!ready_.wait(lock, stop, [&] { return !tasks_.empty(); })) return;
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
+      if (periodic_) {
+        if (!ready_.wait_for(lock, stop, interval_, [&] { return !tasks_.empty(); })) {
+          if (stop.stop_requested()) return;
+          task = periodic_;
+        }
+      } else if (!ready_.wait(lock, stop, [&] { return !tasks_.empty(); })) {
+        return;
+      }
+      if (!task) {
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+      }
     }
     // A listener that throws must not end notification for everyone else.
     try {

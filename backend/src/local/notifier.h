@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -20,6 +21,10 @@ class Notifier {
   Notifier& operator=(const Notifier&) = delete;
 
   void post(std::function<void()> task);
+  // Runs `task` on the notifier thread whenever `interval` passes without
+  // other work (used to notice changes nobody posts, such as another
+  // process's commits).
+  void setPeriodic(std::chrono::milliseconds interval, std::function<void()> task);
   bool onNotifierThread() const noexcept;
 
   // Guards one listener's callback.
@@ -49,6 +54,8 @@ class Notifier {
   std::mutex mutex_;
   std::condition_variable_any ready_;
   std::deque<std::function<void()>> tasks_;
+  std::chrono::milliseconds interval_{0};
+  std::function<void()> periodic_;
   std::jthread thread_;
 };
 

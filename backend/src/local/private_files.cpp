@@ -40,10 +40,24 @@ int openTemporarySibling(const std::filesystem::path& file, std::string& tempPat
 
 }  // namespace
 
+void createPrivateFolders(const std::filesystem::path& folder) {
+  if (folder.empty()) return;
+  std::error_code ignored;
+  if (std::filesystem::is_directory(folder, ignored)) return;
+  const auto parent = folder.parent_path();
+  if (parent != folder) createPrivateFolders(parent);
+  if (::mkdir(folder.c_str(), 0700) != 0) {
+    const int error = errno;
+    // Made by someone else in between: theirs to keep as it is.
+    if (error == EEXIST && std::filesystem::is_directory(folder, ignored)) return;
+    failIo("cannot create folder", folder, error);
+  }
+  // mkdir's mode passes through the umask; set the exact bits.
+  if (::chmod(folder.c_str(), 0700) != 0) failIo("cannot make private", folder, errno);
+}
+
 void ensurePrivateFolder(const std::filesystem::path& folder) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) failIo("cannot create folder", folder, error.value());
+  createPrivateFolders(folder);
   struct stat info {};
   if (::lstat(folder.c_str(), &info) != 0) failIo("cannot inspect folder", folder, errno);
   if (!S_ISDIR(info.st_mode))

@@ -12,6 +12,10 @@ namespace corvane::backend::local {
 // BackendError(unavailable) when that fails or when it is not a folder.
 void ensurePrivateFolder(const std::filesystem::path& folder);
 
+// Creates the missing folders of `folder`, outermost first, each 0700
+// whatever the umask; folders that exist keep their mode.
+void createPrivateFolders(const std::filesystem::path& folder);
+
 // Writes `bytes` to `file` with mode 0600 so that readers see either the old
 // or the new content: a temporary sibling is written, synced and renamed.
 void writePrivateFileAtomically(const std::filesystem::path& file, core::ByteView bytes);

@@ -14,12 +14,16 @@ namespace corvane::backend {
 
 // What a local callable handler learns about its call.
 struct CallContext {
-  // The signed-in user of the local auth, if any.
+  // The signed-in user of the local auth, if any, known from an ID token
+  // verified for this call.
   std::optional<User> user;
   std::stop_token stop;
   // Sends one partial message to a streaming caller; ignored for one-shot
   // calls.
   std::function<void(const core::JSONValue&)> emit;
+  // The verified ID token's claims ("sub" is the uid, custom claims
+  // included); null when nobody is signed in.
+  core::JSONValue claims;
 };
 
 // A local callable: returns the result, or throws FunctionsError for a
@@ -42,6 +46,11 @@ class LocalFunctions : public Functions {
 // documents of every named database, users, the current session and object
 // metadata in "backend.sqlite"; object contents in "objects/" (0700, files
 // 0600); the token-signing secret in "secret.key" (32 random bytes, 0600).
+//
+// Several processes may open one data folder at once (the app, the
+// developer command, a second instance): reads always see the file's latest
+// commit, transactions conflict across processes as within one, and
+// listeners hear of another process's commits within a tenth of a second.
 class LocalBackend : public Backend {
  public:
   // Throws BackendError(corrupt) when a stored file cannot be read (it is
@@ -52,8 +61,9 @@ class LocalBackend : public Backend {
   virtual LocalFunctions& localFunctions(std::string_view region = kDefaultRegion) = 0;
 
   // A custom token for signInWithCustomToken, signed with this
-  // installation's secret, valid for `lifetime`; `claims` (an object) become
-  // the user's custom claims.
+  // installation's secret, valid for `lifetime` (at most one hour, as the
+  // service allows; BackendError(invalidArgument) otherwise); `claims` (an
+  // object) become the user's custom claims.
   virtual std::string createCustomToken(const std::string& uid, const core::JSONValue& claims = {},
                                         std::chrono::seconds lifetime = std::chrono::hours(1)) = 0;
 };

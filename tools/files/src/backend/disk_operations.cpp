@@ -9,9 +9,10 @@
 #include "backend/disk_walk.h"
 #include "backend/open_beneath.h"
 #include "backend/path_text.h"
-#include "corvane/agent/tool_failure.h"
+#include "corvane/agent/model/tool_failure.h"
 #include "corvane/core/base64.h"
 #include "corvane/core/cancellation.h"
+#include "corvane/core/uuid.h"
 #include "corvane/files/file_backend.h"
 #include "corvane/files/file_paths.h"
 
@@ -62,14 +63,161 @@ bool isInside(const std::string& canonical, const std::string& real) {
 
 // ---- Writing
 
-void FileBackend::writeFile(const std::string& hostPath, const std::string& displayPath,
-                            const std::string& content, const RootPolicy& policy) {
-  const std::string prefix = "Error writing file '" + displayPath + "': ";
-  struct ::stat status {};
-  if (::lstat(hostPath.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
-    throw ToolFailure("Cannot write to " + displayPath + " because it is a symlink. Symlinks are not allowed.");
+namespace {
 
-  // Missing folders, nearest the target first.
+// A name for the temporary file in the target's folder: short (the
+// target's own name may already be at the length limit) and hidden.
+std::string temporaryName() {
+  std::string id = core::randomUuid();
+  id.erase(std::remove(id.begin(), id.end(), '-'), id.end());
+  return ".corvane-" + id.substr(0, 16) + ".tmp";
+}
+
+// The temporary file of a replacement: anonymous (O_TMPFILE) where the file
+// system allows, so a crash while it is written leaves nothing behind, and
+// named once it is linked in (or from the start where O_TMPFILE is missing).
+// Removed again unless handed over by rename.
+class TemporaryFile {
+ public:
+  TemporaryFile(int folder, bool anonymous) : folder_(folder) {
+    if (anonymous) {
+      fd_ = FileDescriptor(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
+      if (fd_.valid()) return;
+    }
+    for (int attempt = 0; attempt < 16 && !fd_.valid(); ++attempt) {
+      std::string name = temporaryName();
+      fd_ = FileDescriptor(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+      if (fd_.valid()) name_ = std::move(name);
+      else if (errno != EEXIST) break;
+    }
+  }
+  ~TemporaryFile() {
+    if (!name_.empty()) ::unlinkat(folder_, name_.c_str(), 0);
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  bool valid() const noexcept { return fd_.valid(); }
+  int fd() const noexcept { return fd_.get(); }
+
+  // Gives an anonymous file its name in the folder; false when it cannot.
+  bool link() {
+    if (!name_.empty()) return true;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      std::string name = temporaryName();
+      if (::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        name_ = std::move(name);
+        return true;
+      }
+      if (errno != EEXIST) return false;
+    }
+    return false;
+  }
+
+  // Renames it over `target`; afterwards it is the target's to keep.
+  bool renameOver(const std::string& target) {
+    if (::renameat(folder_, name_.c_str(), folder_, target.c_str()) != 0) return false;
+    name_.clear();
+    return true;
+  }
+
+ private:
+  int folder_;
+  FileDescriptor fd_;
+  std::string name_;
+};
+
+bool sameFile(const struct ::stat& a, const struct ::stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+}  // namespace
+
+detail::FolderWalk detail::walkFolders(int root, const std::vector<std::string>& pieces) {
+  FolderWalk walk;
+  walk.folder = FileDescriptor(::fcntl(root, F_DUPFD_CLOEXEC, 0));
+  if (!walk.folder.valid()) return walk;
+  for (const auto& piece : pieces) {
+    int next = ::openat(walk.folder.get(), piece.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next >= 0) {
+      walk.folder = FileDescriptor(next);
+      ++walk.existing;
+      continue;
+    }
+    if (errno == ENOENT) return walk;
+    if (errno == ELOOP || errno == ENOTDIR) {
+      walk.link = true;
+      return walk;
+    }
+    walk.folder.reset();
+    return walk;
+  }
+  return walk;
+}
+
+void detail::createFolders(FolderWalk& walk, const std::vector<std::string>& pieces, const std::string& prefix) {
+  for (std::size_t i = walk.existing; i < pieces.size(); ++i) {
+    if (::mkdirat(walk.folder.get(), pieces[i].c_str(), 0755) != 0 && errno != EEXIST)
+      throw ToolFailure(prefix + systemErrorText(errno));
+    int next = ::openat(walk.folder.get(), pieces[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      if (errno == ELOOP || errno == ENOTDIR) throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
+      throw ToolFailure(prefix + systemErrorText(errno));
+    }
+    walk.folder = FileDescriptor(next);
+    ++walk.existing;
+  }
+}
+
+void detail::replaceFileContents(int folder, const std::string& name, core::ByteView bytes,
+                                 const struct ::stat* existing, const std::string& prefix) {
+  // A file the user may not write stays as it is, even though its folder
+  // would let a new file take its name.
+  if (existing != nullptr && ::faccessat(folder, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
+    throw ToolFailure(prefix + systemErrorText(errno));
+  for (bool anonymous : {true, false}) {
+    TemporaryFile temporary(folder, anonymous);
+    if (!temporary.valid()) throw ToolFailure(prefix + systemErrorText(errno));
+    if (existing != nullptr) {
+      // The new bytes keep the file's mode and owner.
+      if (::fchmod(temporary.fd(), existing->st_mode & 07777) != 0) throw ToolFailure(prefix + systemErrorText(errno));
+      struct ::stat made {};
+      if (::fstat(temporary.fd(), &made) != 0) throw ToolFailure(prefix + systemErrorText(errno));
+      if ((made.st_uid != existing->st_uid || made.st_gid != existing->st_gid) &&
+          ::fchown(temporary.fd(), existing->st_uid, existing->st_gid) != 0)
+        throw ToolFailure(prefix + "the file's owner cannot be kept.");
+    }
+    try {
+      writeAll(temporary.fd(), bytes);
+    } catch (const ToolFailure& failure) {
+      throw ToolFailure(prefix + failure.message());
+    }
+    if (!temporary.link()) {
+      // No /proc to name the anonymous file by: write a named one instead.
+      if (anonymous) continue;
+      throw ToolFailure(prefix + systemErrorText(errno));
+    }
+    if (existing != nullptr) {
+      struct ::stat now {};
+      if (::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(now, *existing))
+        throw ToolFailure(prefix + "the file changed while it was being written.");
+    }
+    if (!temporary.renameOver(name)) throw ToolFailure(prefix + systemErrorText(errno));
+    // The rename itself is made durable with the folder.
+    int result;
+    do {
+      result = ::fsync(folder);
+    } while (result != 0 && errno == EINTR);
+    return;
+  }
+}
+
+namespace {
+
+// The folder of a target whose path passes a link inside the work folder:
+// the missing folders made below the real path of each one above, and the
+// folder opened by its real path beneath the work folder's handle.
+FileDescriptor resolvedFolder(const std::string& hostPath, const std::string& prefix, const RootPolicy& policy) {
+  struct ::stat status {};
   std::vector<std::string> missing;
   std::string parent = detail::parentOf(hostPath);
   if (::lstat(parent.c_str(), &status) != 0) {
@@ -81,23 +229,36 @@ void FileBackend::writeFile(const std::string& hostPath, const std::string& disp
     }
   }
   for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
-    std::string above = detail::parentOf(*folder);
-    std::string realAbove = realPath(above);
-    if (!isInside(policy.canonical(), realAbove))
-      throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
-    // Created through a handle of the checked folder, so a link put in its
-    // place meanwhile cannot redirect the creation.
+    std::string realAbove = realPath(detail::parentOf(*folder));
+    if (!isInside(policy.canonical(), realAbove)) throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
     FileDescriptor at = policy.tryOpenBeneath(realAbove, O_PATH | O_DIRECTORY);
     if (!at.valid()) {
       int error = errno;
-      if (error == EXDEV) throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
+      if (error == EXDEV || error == ELOOP) throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
       throw ToolFailure(prefix + systemErrorText(error));
     }
     if (::mkdirat(at.get(), detail::lastComponent(*folder).c_str(), 0755) != 0 && errno != EEXIST)
       throw ToolFailure(prefix + systemErrorText(errno));
   }
-
   std::string realParent = policy.check(parent);
+  FileDescriptor folder = policy.tryOpenBeneath(realParent, O_RDONLY | O_DIRECTORY);
+  if (!folder.valid()) {
+    int error = errno;
+    if (error == EXDEV || error == ELOOP) throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
+    throw ToolFailure(prefix + systemErrorText(error));
+  }
+  return folder;
+}
+
+}  // namespace
+
+void FileBackend::writeFile(const std::string& hostPath, const std::string& displayPath,
+                            const std::string& content, const RootPolicy& policy) {
+  const std::string prefix = "Error writing file '" + displayPath + "': ";
+  const std::string symlinkRefusal =
+      "Cannot write to " + displayPath + " because it is a symlink. Symlinks are not allowed.";
+  struct ::stat status {};
+  if (::lstat(hostPath.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) throw ToolFailure(symlinkRefusal);
 
   core::Bytes bytes;
   if (mediaTypes().count(fileExtension(displayPath)) != 0) {
@@ -108,29 +269,50 @@ void FileBackend::writeFile(const std::string& hostPath, const std::string& disp
     bytes = core::toBytes(content);
   }
 
-  // No O_TRUNC: the file must pass the checks below before any byte of it
-  // changes; writeAll cuts it to the new length afterwards. Non-blocking so
-  // that a FIFO cannot hang the call while the folder lock is held.
-  std::string name = detail::lastComponent(hostPath);
-  std::string target = realParent == "/" ? "/" + name : realParent + "/" + name;
-  FileDescriptor fd =
-      policy.tryOpenBeneath(target, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
-  if (!fd.valid()) {
-    int error = errno;
-    if (error == EXDEV) throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
-    throw ToolFailure(prefix + systemErrorText(error));
+  // The folders below the work folder, walked (and the missing ones made)
+  // one name at a time through the handle of the one above, with no link
+  // followed: linear in the depth, and a folder swapped for a link cannot
+  // redirect the walk. Only a path through a link inside the folder takes
+  // the resolving way below.
+  std::vector<std::string> folders;
+  if (!policy.contains(hostPath)) throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
+  {
+    std::string_view rest = std::string_view(hostPath).substr(policy.canonical() == "/" ? 1 : policy.canonical().size());
+    for (std::size_t start = 0; start < rest.size();) {
+      auto slash = rest.find('/', start);
+      if (slash == std::string_view::npos) slash = rest.size();
+      if (slash > start) folders.emplace_back(rest.substr(start, slash - start));
+      start = slash + 1;
+    }
   }
-  struct ::stat opened {};
-  if (::fstat(fd.get(), &opened) != 0) throw ToolFailure(prefix + systemErrorText(errno));
-  if (!S_ISREG(opened.st_mode)) throw ToolFailure(prefix + "the target is not a regular file.");
-  // Writing through a hard link would change the other names' file too,
-  // which may lie outside the folder.
-  if (opened.st_nlink > 1) throw ToolFailure(prefix + "the file has other hard links.");
-  try {
-    writeAll(fd.get(), bytes);
-  } catch (const ToolFailure& failure) {
-    throw ToolFailure(prefix + failure.message());
+  if (folders.empty()) throw ToolFailure(prefix + "the target is not a regular file.");
+  folders.pop_back();
+  FileDescriptor root = policy.tryOpenBeneath(policy.canonical(), O_PATH | O_DIRECTORY);
+  if (!root.valid()) throw ToolFailure(std::string(refusal::kFolderNoLongerApproved));
+  detail::FolderWalk walk = detail::walkFolders(root.get(), folders);
+  FileDescriptor folder;
+  if (!walk.link) {
+    if (!walk.folder.valid()) throw ToolFailure(prefix + systemErrorText(errno));
+    detail::createFolders(walk, folders, prefix);
+    folder = FileDescriptor(detail::openRelativeBeneath(walk.folderFd(), "", O_RDONLY | O_DIRECTORY));
+    if (!folder.valid()) throw ToolFailure(prefix + systemErrorText(errno));
+  } else {
+    folder = resolvedFolder(hostPath, prefix, policy);
   }
+  const std::string name = detail::lastComponent(hostPath);
+  struct ::stat existing {};
+  const bool exists = ::fstatat(folder.get(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!exists && errno != ENOENT) throw ToolFailure(prefix + systemErrorText(errno));
+  if (exists) {
+    if (S_ISLNK(existing.st_mode)) throw ToolFailure(symlinkRefusal);
+    if (!S_ISREG(existing.st_mode)) throw ToolFailure(prefix + "the target is not a regular file.");
+    // Writing through a hard link would change the other names' file too,
+    // which may lie outside the folder.
+    if (existing.st_nlink > 1) throw ToolFailure(prefix + std::string(kOtherHardLinks));
+  }
+  // The new bytes go to a temporary file beside the target, synced, then
+  // renamed over it: a crash leaves the old file or the new one, never a mix.
+  detail::replaceFileContents(folder.get(), name, bytes, exists ? &existing : nullptr, prefix);
 }
 
 // ---- Exact-string replacement
@@ -210,7 +392,9 @@ void detail::walkBeneathStart(const std::string& start, int maxDepth, bool unlim
     std::string relative;
     int depth;
   };
-  int startRaw = ::open(start.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // The start is a real path: opened with no link on the way, so a folder
+  // on it swapped for a link since it was resolved is not walked.
+  int startRaw = detail::openRealPath(start, O_RDONLY | O_DIRECTORY);
   if (startRaw < 0) return;
   FileDescriptor startFd(startRaw);
   std::vector<Entry> stack{{start, "", 0}};
@@ -261,7 +445,9 @@ void FileBackend::globOnDisk(const std::string& start, int maxDepth, bool unlimi
     std::string relative;
     int depth;
   };
-  int startRaw = ::open(start.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // The start is a real path: opened with no link on the way, so a folder
+  // on it swapped for a link since it was resolved is not walked.
+  int startRaw = detail::openRealPath(start, O_RDONLY | O_DIRECTORY);
   if (startRaw < 0) return;
   FileDescriptor startFd(startRaw);
   std::vector<Entry> stack{{"", 0}};

@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
-#include "corvane/agent/tool_context.h"
-#include "corvane/agent/tool_failure.h"
+#include "corvane/agent/environment/tool_context.h"
+#include "corvane/agent/model/tool_failure.h"
 #include "corvane/core/base64.h"
 #include "corvane/core/unicode.h"
 #include "corvane/files/document_reader.h"
@@ -144,9 +144,22 @@ FileBackend::ReadResult FileBackend::read(const std::string& path, std::size_t o
   }
   const RootPolicy& policy = *where.policy;
   std::string real = policy.check(where.hostPath());
+  // Everything is read through this one handle, opened beneath the folder
+  // with no link on the way: a folder swapped for a link after the check
+  // fails the open instead of leading outside. Non-blocking, so a FIFO
+  // swapped in cannot hang the call.
+  FileDescriptor fd = policy.tryOpenBeneath(real, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (!fd.valid()) {
+    int error = errno;
+    if (error == ENOENT || error == ENOTDIR) throw ToolFailure("File '" + path + "' not found");
+    if (error == EXDEV || error == ELOOP) throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
+    throw ToolFailure("Error reading file '" + path + "': " + systemErrorText(error));
+  }
   struct ::stat status {};
-  if (::stat(real.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+  if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
     throw ToolFailure("File '" + path + "' not found");
+  // Another name of the same file may lie outside the folder.
+  if (status.st_nlink > 1) throw ToolFailure("Error reading file '" + path + "': " + std::string(kOtherHardLinks));
 
   if (auto* reader = context.services().documents().get()) {
     std::filesystem::path url(real);
@@ -158,7 +171,7 @@ FileBackend::ReadResult FileBackend::read(const std::string& path, std::size_t o
   }
   if (isImagePath(path)) {
     result.kind = ReadResult::Kind::image;
-    result.parts.push_back(imagePart(imageJPEGData(real)));
+    result.parts.push_back(imagePart(imageJPEGData(fd.get(), std::filesystem::path(real).filename().string())));
     return result;
   }
   if (auto mime = mediaTypeOf(path))
@@ -167,16 +180,6 @@ FileBackend::ReadResult FileBackend::read(const std::string& path, std::size_t o
       "Error reading file '" + path + "': the file is larger than 50 MB. Use grep to find the relevant lines.";
   if (status.st_size > kMaxTextFileBytes) throw ToolFailure(tooLarge);
 
-  // Non-blocking, so a FIFO swapped in after the status cannot hang the call.
-  FileDescriptor fd = policy.tryOpenBeneath(real, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (!fd.valid()) {
-    int error = errno;
-    if (error == EXDEV) throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
-    throw ToolFailure("Error reading file '" + path + "': " + systemErrorText(error));
-  }
-  struct ::stat opened {};
-  if (::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
-    throw ToolFailure("File '" + path + "' not found");
   core::Bytes bytes = readAll(fd.get(), static_cast<std::size_t>(kMaxTextFileBytes) + 1);
   fd.reset();
   // A file that grew past the limit after its status was read is refused

@@ -3,10 +3,11 @@
 
 #include <cerrno>
 
+#include "backend/open_beneath.h"
 #include "backend/path_text.h"
-#include "corvane/agent/tool_context.h"
-#include "corvane/agent/tool_failure.h"
-#include "corvane/agent/workspace_locks.h"
+#include "corvane/agent/environment/tool_context.h"
+#include "corvane/agent/model/tool_failure.h"
+#include "corvane/agent/environment/workspace_locks.h"
 #include "corvane/core/cancellation.h"
 #include "corvane/core/unicode.h"
 #include "corvane/files/file_backend.h"
@@ -46,6 +47,18 @@ std::string FileBackend::writeTarget(const RootPolicy& policy, const std::vector
   try {
     policy.check(host);
   } catch (const PathNotFound&) {
+    // The nearest existing folder is inside when a walk beneath the work
+    // folder that follows no link reaches it: one open per name, where
+    // resolving each ancestor's real path in turn grew with the square of
+    // the depth. A path through a link inside is resolved as before.
+    if (!components.empty()) {
+      FileDescriptor root = policy.tryOpenBeneath(policy.canonical(), O_PATH | O_DIRECTORY);
+      if (root.valid()) {
+        const std::vector<std::string> folders(components.begin(), components.end() - 1);
+        const detail::FolderWalk walk = detail::walkFolders(root.get(), folders);
+        if (!walk.link && walk.folder.valid()) return host;
+      }
+    }
     policy.checkNearestExisting(detail::parentOf(host));
   }
   return host;
@@ -66,21 +79,28 @@ FileBackend::TrackedResult FileBackend::performTracked(const std::function<std::
                                                        agent::ToolContext& context,
                                                        agent::FileChangeOperation operation,
                                                        const std::string& virtualPath,
-                                                       const std::function<int(const std::string&)>& mutate) {
+                                                       const std::function<int(const std::string&, const Intent&)>& mutate) {
   TrackedResult result;
   try {
     std::string host = target();
     const auto* journal = context.services().journal().get();
-    if (journal != nullptr && context.workspace()) {
+    if (const auto* own = dynamic_cast<const FileChangeJournal*>(journal); own != nullptr && context.workspace()) {
+      std::int64_t value = own->journaledIntending(*context.workspace(), std::filesystem::path(host), virtualPath,
+                                                   operation, context, [&](const Intent& intend) -> std::int64_t {
+                                                     context.prepareSideEffect();
+                                                     return mutate(host, intend);
+                                                   });
+      result.value = static_cast<int>(value);
+    } else if (journal != nullptr && context.workspace()) {
       std::int64_t value = journal->journaled(*context.workspace(), std::filesystem::path(host), virtualPath,
                                               operation, context, [&]() -> std::int64_t {
                                                 context.prepareSideEffect();
-                                                return mutate(host);
+                                                return mutate(host, Intent());
                                               });
       result.value = static_cast<int>(value);
     } else {
       context.prepareSideEffect();
-      result.value = mutate(host);
+      result.value = mutate(host, Intent());
     }
   } catch (const ToolFailure& failure) {
     result.error = failure.message();
@@ -110,7 +130,9 @@ std::optional<std::string> FileBackend::write(const std::string& path, const std
       policy.base(),
       [&] {
         return performTracked([&] { return writeTarget(policy, where.components); }, context,
-                              agent::FileChangeOperation::write, virtualPathText, [&](const std::string& host) {
+                              agent::FileChangeOperation::write, virtualPathText,
+                              [&](const std::string& host, const Intent& intend) {
+                                if (intend && mediaTypes().count(fileExtension(path)) == 0) intend(content);
                                 writeFile(host, path, content, policy);
                                 return 0;
                               });
@@ -155,8 +177,9 @@ FileBackend::EditResult FileBackend::edit(const std::string& path, const std::st
       policy.base(),
       [&] {
         return performTracked([&] { return editTarget(policy, where.components, path); }, context,
-                              agent::FileChangeOperation::edit, virtualPathText, [&](const std::string& host) {
-                                return editOnDisk(policy, host, path, oldString, newString, replaceAll);
+                              agent::FileChangeOperation::edit, virtualPathText,
+                              [&](const std::string& host, const Intent& intend) {
+                                return editOnDisk(policy, host, path, oldString, newString, replaceAll, intend);
                               });
       },
       context.stopToken());
@@ -171,7 +194,8 @@ FileBackend::EditResult FileBackend::edit(const std::string& path, const std::st
 }
 
 int FileBackend::editOnDisk(const RootPolicy& policy, const std::string& hostPath, const std::string& displayPath,
-                            const std::string& oldString, const std::string& newString, bool replaceAll) {
+                            const std::string& oldString, const std::string& newString, bool replaceAll,
+                            const Intent& intend) {
   const std::string notFound = "Error: File '" + displayPath + "' not found";
   const std::string prefix = "Error editing file '" + displayPath + "': ";
   std::string real;
@@ -184,15 +208,15 @@ int FileBackend::editOnDisk(const RootPolicy& policy, const std::string& hostPat
   if (::stat(real.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) throw ToolFailure(notFound);
   if (status.st_size > kMaxTextFileBytes) throw ToolFailure(prefix + "the file is larger than 50 MB.");
 
-  FileDescriptor fd = policy.tryOpenBeneath(real, O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  FileDescriptor fd = policy.tryOpenBeneath(real, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (!fd.valid()) {
     int error = errno;
-    if (error == EXDEV) throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
+    if (error == EXDEV || error == ELOOP) throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
     throw ToolFailure(prefix + systemErrorText(error));
   }
   struct ::stat opened {};
   if (::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) throw ToolFailure(notFound);
-  if (opened.st_nlink > 1) throw ToolFailure(prefix + "the file has other hard links.");
+  if (opened.st_nlink > 1) throw ToolFailure(prefix + std::string(kOtherHardLinks));
   core::Bytes bytes = readAll(fd.get(), static_cast<std::size_t>(kMaxTextFileBytes) + 1);
   if (static_cast<std::int64_t>(bytes.size()) > kMaxTextFileBytes)
     throw ToolFailure(prefix + "the file is larger than 50 MB.");
@@ -202,7 +226,13 @@ int FileBackend::editOnDisk(const RootPolicy& policy, const std::string& hostPat
   if (!core::isValidUTF8(text)) throw ToolFailure(prefix + "the file is not valid UTF-8 text.");
   EditOutcome outcome = applyEdit(text, oldString, newString, replaceAll);
   if (!outcome.edited) throw ToolFailure(outcome.message);
-  writeAll(fd.get(), core::byteView(outcome.text));
+  if (intend) intend(outcome.text);
+  // The edited text replaces the file as a whole (see writeFile), through
+  // the handle of its folder; the file read must still be the one there.
+  RootPolicy::Parent parent = policy.openParentBeneath(real);
+  FileDescriptor folder(detail::openRelativeBeneath(parent.folder.get(), "", O_RDONLY | O_DIRECTORY));
+  if (!folder.valid()) throw ToolFailure(prefix + systemErrorText(errno));
+  detail::replaceFileContents(folder.get(), parent.name, core::byteView(outcome.text), &opened, prefix);
   return outcome.replacements;
 }
 

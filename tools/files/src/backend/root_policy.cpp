@@ -16,7 +16,7 @@
 
 #include "backend/open_beneath.h"
 #include "backend/path_text.h"
-#include "corvane/agent/tool_failure.h"
+#include "corvane/agent/model/tool_failure.h"
 
 namespace corvane::files {
 
@@ -98,6 +98,16 @@ int openRelativeBeneath(int dirfd, std::string_view relative, int flags, mode_t 
     if (fd >= 0 || errno != ENOSYS) return fd;
   }
   return walkBeneath(dirfd, pieces, flags | O_CLOEXEC, mode);
+}
+
+int openRealPath(std::string_view realPath, int flags, mode_t mode) {
+  if (realPath.empty() || realPath.front() != '/') {
+    errno = EINVAL;
+    return -1;
+  }
+  FileDescriptor top(openatRetry(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+  if (!top.valid()) return -1;
+  return openRelativeBeneath(top.get(), realPath.substr(1), flags, mode);
 }
 }  // namespace detail
 
@@ -375,6 +385,15 @@ FileDescriptor RootPolicy::openBeneath(std::string_view real, int flags, mode_t 
     throw failure;
   }
   return fd;
+}
+
+RootPolicy::Parent RootPolicy::openParentBeneath(std::string_view real) const {
+  if (!contains(real) || real == canonical_) throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
+  std::string path(real);
+  Parent parent;
+  parent.name = detail::lastComponent(path);
+  parent.folder = openBeneath(detail::parentOf(path), O_PATH | O_DIRECTORY);
+  return parent;
 }
 
 }  // namespace corvane::files

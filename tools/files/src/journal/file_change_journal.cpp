@@ -8,8 +8,8 @@
 #include <exception>
 #include <utility>
 
-#include "corvane/agent/runtime_store.h"
-#include "corvane/agent/tool_context.h"
+#include "corvane/agent/runtime/runtime_store.h"
+#include "corvane/agent/environment/tool_context.h"
 #include "corvane/core/cancellation.h"
 #include "corvane/core/json_value.h"
 #include "corvane/core/unicode.h"
@@ -24,6 +24,8 @@ constexpr std::string_view kInsertRow =
     "INSERT INTO file_changes (id, thread_id, message_id, workspace, path, operation, status, "
     "created_at, before_text,\n"
     "  preview_unavailable, source_ids) VALUES (?, ?, ?, ?, ?, ?, 'pending', ?, ?, ?, ?)";
+constexpr std::string_view kIntendRow =
+    "UPDATE file_changes SET after_text = ? WHERE id = ? AND status = 'pending'";
 constexpr std::string_view kCompleteRow =
     "UPDATE file_changes SET status = ?, after_text = ?, preview_unavailable = ? WHERE id = ?";
 
@@ -92,7 +94,9 @@ PreviewSnapshot FileChangeJournal::snapshot(const std::filesystem::path& hostPat
         policy.tryOpenBeneath(real, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (!fd.valid()) return errno == ENOENT ? missing : unavailable;
     struct stat status {};
-    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return unavailable;
+    // A file with other hard links may be one outside the folder: its text
+    // is not kept (a write to it is refused anyway).
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink > 1) return unavailable;
     const core::Bytes bytes = readAll(fd.get(), kPreviewLimit + 1);
     if (bytes.size() > kPreviewLimit) return unavailable;
     if (std::find(bytes.begin(), bytes.end(), std::uint8_t{0}) != bytes.end()) return unavailable;
@@ -151,11 +155,33 @@ void FileChangeJournal::Completion::operator()(bool succeeded) noexcept {
   }
 }
 
+bool FileChangeJournal::keepable(std::string_view text) noexcept {
+  return text.size() <= kPreviewLimit && text.find('\0') == std::string_view::npos && core::isValidUTF8(text);
+}
+
+void FileChangeJournal::Completion::intend(std::string_view text) noexcept {
+  if (done_ || store_ == nullptr || !keepable(text)) return;
+  try {
+    store_->db().execute(kIntendRow, {store_->sealText(std::string(text)), id_});
+  } catch (...) {
+    // The row keeps no text after; only an undo after a crash is lost.
+  }
+}
+
 std::int64_t FileChangeJournal::journaled(const agent::Workspace& workspace,
                                           const std::filesystem::path& url, std::string_view path,
                                           agent::FileChangeOperation operation,
                                           const agent::ToolContext& context,
                                           const Operation& perform) const {
+  return journaledIntending(workspace, url, path, operation, context,
+                            [&](const std::function<void(std::string_view)>&) { return perform(); });
+}
+
+std::int64_t FileChangeJournal::journaledIntending(const agent::Workspace& workspace,
+                                                   const std::filesystem::path& url, std::string_view path,
+                                                   agent::FileChangeOperation operation,
+                                                   const agent::ToolContext& context,
+                                                   const IntendingOperation& perform) const {
   core::throwIfCancelled(context.stopToken());
   const JournalBase base = journalBase(workspace, path);
   const RootPolicy policy(base.base);
@@ -171,7 +197,7 @@ std::int64_t FileChangeJournal::journaled(const agent::Workspace& workspace,
       entry.record(base.relativePath, url, policy, operation, context.stopToken());
   std::int64_t result = 0;
   try {
-    result = perform();
+    result = perform([&](std::string_view text) { complete.intend(text); });
   } catch (...) {
     complete(false);
     throw;

@@ -10,10 +10,12 @@
 #include <sys/stat.h>
 #include <unordered_set>
 
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/core/json_value.h"
 #include "corvane/core/unicode.h"
 #include "corvane/core/uuid.h"
+#include "corvane/files/file_change_journal.h"
+#include "corvane/files/root_policy.h"
 
 namespace corvane::files {
 
@@ -97,6 +99,11 @@ bool isComplete(const std::vector<Row>& rows) {
     return row.status == FileChangeStatus::applied && !row.previewUnavailable;
   });
 }
+
+struct EffectiveStep {
+  std::optional<std::string> before;
+  std::optional<std::string> after;
+};
 
 void sortByPath(std::vector<NetFileChange>& files) {
   UErrorCode status = U_ZERO_ERROR;
@@ -283,6 +290,49 @@ void addFollowingReverts(FileChangeReview::NetGroup& group, FileChangeReview::Re
       FileChangeReview::NetGroup::revertsAfter(chain, group.workspace, group.path, group.rows);
 }
 
+// The changes of a group that took effect, with their sides; none when one
+// of them cannot be known. A row left pending (the process died during its
+// change, or before the row was completed) is settled by what came after
+// it: the next row's text before, or the file as it is now when it is the
+// last. When that is its own text before, the change did not happen and is
+// left out; when it is the text the change was about to write, it happened.
+std::optional<std::vector<EffectiveStep>> effectiveSteps(const FileChangeReview::NetGroup& group,
+                                                         FileChangeReview::Reader& reader) {
+  std::vector<EffectiveStep> steps;
+  for (std::size_t i = 0; i < group.rows.size(); ++i) {
+    const Row& row = group.rows[i];
+    if (row.previewUnavailable) return std::nullopt;
+    auto [before, after] = reader.texts(row.id);
+    if (row.status == FileChangeStatus::applied) {
+      steps.push_back({before, after});
+      continue;
+    }
+    if (row.status != FileChangeStatus::pending) return std::nullopt;
+    std::optional<std::string> evidence;
+    if (i + 1 < group.rows.size() || !group.followingReverts.empty()) {
+      const Row& next = i + 1 < group.rows.size() ? group.rows[i + 1] : group.followingReverts.front();
+      if (next.previewUnavailable) return std::nullopt;
+      evidence = reader.texts(next.id).first;
+    } else {
+      try {
+        const RootPolicy policy{std::filesystem::path(group.workspace)};
+        const PreviewSnapshot now = FileChangeJournal::snapshot(group.workspace + group.path, policy);
+        if (now.previewUnavailable) return std::nullopt;
+        evidence = now.text;
+      } catch (const std::exception&) {
+        return std::nullopt;
+      }
+    }
+    if (sameText(evidence, before)) continue;
+    if (after && sameText(evidence, after)) {
+      steps.push_back({before, after});
+      continue;
+    }
+    return std::nullopt;
+  }
+  return steps;
+}
+
 }  // namespace
 
 // ---- Queries ---------------------------------------------------------------------------
@@ -316,18 +366,23 @@ std::optional<NetFileChangeDetail> FileChangeReview::netChange(const NetGroup& g
   change.workspace = group.workspace;
   change.lastAt = group.rows.back().createdAt;
 
-  if (!isComplete(group.rows)) {
+  const auto steps = effectiveSteps(group, reader);
+  if (!steps) {
     change.kind = NetFileChange::Kind::modified;
     change.revertible = false;
     return detail;
   }
-  const std::optional<std::string> before = reader.texts(group.rows.front().id).first;
-  const std::optional<std::string> after = reader.texts(group.rows.back().id).second;
+  if (steps->empty()) return std::nullopt;
+  const std::optional<std::string> before = steps->front().before;
+  const std::optional<std::string> after = steps->back().after;
   if (!before && !after) return std::nullopt;
   if (before && after && *before == *after) return std::nullopt;
   change.kind = !before  ? NetFileChange::Kind::created
                 : !after ? NetFileChange::Kind::deleted
                          : NetFileChange::Kind::modified;
+  bool contiguous = true;
+  for (std::size_t i = 1; i < steps->size(); ++i)
+    contiguous = contiguous && sameText((*steps)[i - 1].after, (*steps)[i].before);
 
   const bool revertsComplete = isComplete(group.followingReverts);
   std::optional<std::string> current = after;
@@ -347,8 +402,7 @@ std::optional<NetFileChangeDetail> FileChangeReview::netChange(const NetGroup& g
   }
   detail.before = before;
   detail.after = counted;
-  change.revertible = revertsComplete && change.reverted != NetFileChange::Reverted::full &&
-                      reader.isContiguous(group.rows);
+  change.revertible = revertsComplete && change.reverted != NetFileChange::Reverted::full && contiguous;
   return detail;
 }
 

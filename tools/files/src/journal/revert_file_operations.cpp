@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <variant>
 
+#include "backend/open_beneath.h"
 #include "corvane/core/unicode.h"
+#include "corvane/core/uuid.h"
 #include "corvane/files/file_change_review.h"
 #include "corvane/files/mutation_flag.h"
 #include "corvane/files/root_policy.h"
@@ -58,15 +60,14 @@ void FileChangeReview::rewriteFile(const FileChangeJournal::Entry& journal,
     throw;
   }
   try {
-    writeAll(opened.descriptor.get(), core::byteView(replacement));
+    // The text replaces the file whole, as the agent's writes do (a synced
+    // temporary file renamed over it through its folder's handle): a failure
+    // or a crash leaves the file as it was.
+    RootPolicy::Parent parent = location.policy.openParentBeneath(opened.canonical);
+    FileDescriptor folder(detail::openRelativeBeneath(parent.folder.get(), "", O_RDONLY | O_DIRECTORY));
+    if (!folder.valid()) throw ReviewFailure::conflict();
+    detail::replaceFileContents(folder.get(), parent.name, core::byteView(replacement), &opened.info, "");
   } catch (...) {
-    // Put the bytes back through the same descriptor; only when that fails
-    // too may the file have changed.
-    try {
-      writeAll(opened.descriptor.get(), opened.current);
-    } catch (...) {
-      raise(flag);
-    }
     complete(false);
     throw;
   }
@@ -146,29 +147,56 @@ void FileChangeReview::trashFile(const FileChangeJournal::Entry& journal,
     opened.descriptor.reset();
   };
 
-  std::string folder;
+  // Every step acts on the handle of the file's folder, opened beneath the
+  // work folder with no link on the way: first the file is renamed into a
+  // fresh private folder beside it, then that is handed to the trash.
+  const std::string name = lastComponent(canonical);
+  RootPolicy::Parent parent;
+  FileDescriptor holder;
+  std::string holderName;
   std::string moved;
+  const auto putBack = [&] {
+    if (::linkat(holder.get(), name.c_str(), parent.folder.get(), name.c_str(), 0) == 0)
+      ::unlinkat(holder.get(), name.c_str(), 0);
+  };
+  const auto removeHolder = [&] {
+    if (!holderName.empty()) ::unlinkat(parent.folder.get(), holderName.c_str(), AT_REMOVEDIR);
+  };
   try {
     VerifiedFile::confirm(opened, journal.workspace, path);
-    std::string templ = parentOf(canonical) + "/.velmora-revert-XXXXXX";
-    if (::mkdtemp(templ.data()) == nullptr) throw ReviewFailure::conflict();
-    folder = templ;
-    moved = folder + "/" + lastComponent(canonical);
-    if (::rename(canonical.c_str(), moved.c_str()) != 0) {
-      ::rmdir(folder.c_str());
+    try {
+      parent = location.policy.openParentBeneath(canonical);
+    } catch (const std::exception&) {
       throw ReviewFailure::conflict();
     }
+    for (int attempt = 0; attempt < 16 && holderName.empty(); ++attempt) {
+      std::string candidate = ".corvane-revert-" + core::randomUuid().substr(0, 8);
+      if (::mkdirat(parent.folder.get(), candidate.c_str(), 0700) == 0) holderName = std::move(candidate);
+      else if (errno != EEXIST) break;
+    }
+    if (holderName.empty()) throw ReviewFailure::conflict();
+    holder = FileDescriptor(
+        ::openat(parent.folder.get(), holderName.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!holder.valid()) {
+      removeHolder();
+      throw ReviewFailure::conflict();
+    }
+    if (::renameat(parent.folder.get(), name.c_str(), holder.get(), name.c_str()) != 0) {
+      removeHolder();
+      throw ReviewFailure::conflict();
+    }
+    moved = parentOf(canonical) + "/" + holderName + "/" + name;
     struct stat status {};
     const struct stat& info = opened.info;
-    const bool same = ::lstat(moved.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-                      status.st_dev == info.st_dev && status.st_ino == info.st_ino &&
-                      status.st_size == info.st_size &&
+    const bool same = ::fstatat(holder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      S_ISREG(status.st_mode) && status.st_dev == info.st_dev &&
+                      status.st_ino == info.st_ino && status.st_size == info.st_size &&
                       status.st_mtim.tv_sec == info.st_mtim.tv_sec &&
                       status.st_mtim.tv_nsec == info.st_mtim.tv_nsec && status.st_nlink == 1;
     if (!same) {
       // Something else was renamed away: put it back without overwriting.
-      if (::link(moved.c_str(), canonical.c_str()) == 0) ::unlink(moved.c_str());
-      ::rmdir(folder.c_str());
+      putBack();
+      removeHolder();
       throw ReviewFailure::conflict();
     }
   } catch (...) {
@@ -180,13 +208,13 @@ void FileChangeReview::trashFile(const FileChangeJournal::Entry& journal,
   try {
     trash(std::filesystem::path(moved));
   } catch (...) {
-    if (::link(moved.c_str(), canonical.c_str()) == 0) ::unlink(moved.c_str());
-    ::rmdir(folder.c_str());
+    putBack();
+    removeHolder();
     if (nothingAt(canonical)) raise(flag);
     complete(false);
     throw;
   }
-  ::rmdir(folder.c_str());
+  removeHolder();
   raise(flag);
   complete(true);
 }

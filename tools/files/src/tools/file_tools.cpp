@@ -1,5 +1,7 @@
 #include "corvane/files/file_tools.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <clocale>
 #include <cmath>
@@ -8,10 +10,10 @@
 #include <locale>
 #include <sstream>
 
-#include "corvane/agent/agent_host.h"
-#include "corvane/agent/function_tool.h"
-#include "corvane/agent/tool_arguments.h"
-#include "corvane/agent/tool_failure.h"
+#include "corvane/agent/environment/agent_host.h"
+#include "corvane/agent/model/function_tool.h"
+#include "corvane/agent/model/tool_arguments.h"
+#include "corvane/agent/model/tool_failure.h"
 #include "corvane/core/cancellation.h"
 #include "corvane/files/file_backend.h"
 #include "corvane/files/file_change_journal.h"
@@ -158,6 +160,25 @@ std::string replaceAll(std::string text, std::string_view what, std::string_view
   return text;
 }
 
+// Where a write to `path` lands on disk when it will create the path's top
+// folder in the work folder: the model most likely meant a host path such as
+// "/abs/outside/file", which the tools read inside the work folder, and the
+// answer must say where the file really went.
+std::optional<std::string> newTopFolderTarget(const std::string& path, const agent::ToolContext& context) {
+  try {
+    const auto parts = FileBackend::components(path, context);
+    if (parts.size() < 2 || !context.workspace()) return std::nullopt;
+    const FileBackend::Location where = FileBackend::location(parts, context);
+    if (where.isVirtual() || where.mount || where.components.size() < 2) return std::nullopt;
+    struct ::stat status {};
+    const std::string top = where.policy->canonical() + "/" + where.components.front();
+    if (::lstat(top.c_str(), &status) == 0 || errno != ENOENT) return std::nullopt;
+    return where.hostPath();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 std::shared_ptr<const agent::AgentTool> makeTool(std::string_view name, std::string_view description,
                                                  JSONValue parameters, agent::ToolKind kind,
                                                  agent::FunctionTool::Body body) {
@@ -268,7 +289,12 @@ JSONValue aliasedArguments(const JSONValue& arguments) {
 }
 
 ToolOutput runLs(const JSONValue& arguments, agent::ToolContext& context) {
-  std::string path = agent::stringArgument("path", arguments).value_or("");
+  std::string path;
+  try {
+    path = agent::ToolArguments("ls", arguments).string("path").value_or("");
+  } catch (const agent::ToolFailure& failure) {
+    return ToolOutput::text(failure.message(), true);
+  }
   if (path.empty()) path = "/";
   return guarded(context, "Error listing files: ", path, [&] {
     auto entries = FileBackend::list(path, context);
@@ -289,10 +315,20 @@ ToolOutput runLs(const JSONValue& arguments, agent::ToolContext& context) {
 
 ToolOutput runReadFile(const JSONValue& rawArguments, agent::ToolContext& context) {
   JSONValue arguments = aliasedArguments(rawArguments);
-  auto path = agent::stringArgument("file_path", arguments);
+  std::optional<std::string> path;
+  std::int64_t offset = 0;
+  std::int64_t limit = kDefaultLineCount;
+  try {
+    const agent::ToolArguments read("read_file", arguments);
+    path = read.string("file_path");
+    // A negative offset reads from the start, as it always has; a negative
+    // limit has no meaning and is refused.
+    offset = std::max<std::int64_t>(read.integer("offset").value_or(0), 0);
+    limit = read.integer("limit", 0).value_or(kDefaultLineCount);
+  } catch (const agent::ToolFailure& failure) {
+    return ToolOutput::text("Error: " + failure.message(), true);
+  }
   if (!path) return ToolOutput::text("Error: Missing required argument 'file_path'.", true);
-  std::int64_t offset = std::max<std::int64_t>(integerArgument("offset", arguments).value_or(0), 0);
-  std::int64_t limit = std::max<std::int64_t>(integerArgument("limit", arguments).value_or(kDefaultLineCount), 0);
   return guarded(context, "Error: ", *path, [&] {
     auto result = FileBackend::read(*path, static_cast<std::size_t>(offset), static_cast<std::size_t>(limit), context);
     switch (result.kind) {
@@ -332,34 +368,58 @@ ToolOutput runReadFile(const JSONValue& rawArguments, agent::ToolContext& contex
 
 ToolOutput runWriteFile(const JSONValue& rawArguments, agent::ToolContext& context) {
   JSONValue arguments = aliasedArguments(rawArguments);
-  auto path = agent::stringArgument("file_path", arguments);
-  if (!path) return ToolOutput::text("Missing required argument 'file_path'.", true);
-  const JSONValue* contentMember = arguments.member("content");
+  std::optional<std::string> path;
   std::string content;
-  if (contentMember != nullptr && contentMember->stringValue() != nullptr) content = *contentMember->stringValue();
+  try {
+    const agent::ToolArguments read("write_file", arguments);
+    path = read.string("file_path");
+    content = read.string("content").value_or("");
+  } catch (const agent::ToolFailure& failure) {
+    return ToolOutput::text(failure.message(), true);
+  }
+  if (!path) return ToolOutput::text("Missing required argument 'file_path'.", true);
+  const std::optional<std::string> landsAt = newTopFolderTarget(*path, context);
   if (auto refusal = FileBackend::write(*path, content, context)) return ToolOutput::text(std::move(*refusal), true);
+  if (landsAt)
+    return ToolOutput::text("Successfully wrote to '" + *path + "' inside the work folder, which is '" + *landsAt +
+                            "' on disk. Paths are read inside the work folder; '/' is its top.");
   return ToolOutput::text("Successfully wrote to '" + *path + "'");
 }
 
 ToolOutput runEditFile(const JSONValue& rawArguments, agent::ToolContext& context) {
   JSONValue arguments = aliasedArguments(rawArguments);
-  auto path = agent::stringArgument("file_path", arguments);
+  std::optional<std::string> path;
+  std::optional<std::string> oldString;
+  std::optional<std::string> newString;
+  bool replaceAllOccurrences = false;
+  try {
+    const agent::ToolArguments read("edit_file", arguments);
+    path = read.string("file_path");
+    oldString = read.string("old_string");
+    newString = read.string("new_string");
+    replaceAllOccurrences = read.boolean("replace_all").value_or(false);
+  } catch (const agent::ToolFailure& failure) {
+    return ToolOutput::text(failure.message(), true);
+  }
   if (!path) return ToolOutput::text("Missing required argument 'file_path'.", true);
-  const JSONValue* oldString = arguments.member("old_string");
-  const JSONValue* newString = arguments.member("new_string");
-  if (oldString == nullptr || newString == nullptr || !oldString->isString() || !newString->isString())
+  if (!oldString || !newString)
     return ToolOutput::text("Missing required arguments 'old_string' and 'new_string' (strings).", true);
-  bool replaceAllOccurrences = agent::boolArgument("replace_all", arguments).value_or(false);
-  auto result = FileBackend::edit(*path, *oldString->stringValue(), *newString->stringValue(),
-                                  replaceAllOccurrences, context);
+  auto result = FileBackend::edit(*path, *oldString, *newString, replaceAllOccurrences, context);
   if (result.kind == FileBackend::EditResult::Kind::failed) return ToolOutput::text(std::move(result.message), true);
   return ToolOutput::text("Successfully replaced " + std::to_string(result.replacements) + " occurrence(s) in '" +
                           *path + "'");
 }
 
 ToolOutput runGlob(const JSONValue& arguments, agent::ToolContext& context) {
-  std::string pattern = agent::stringArgument("pattern", arguments).value_or("");
-  auto pathArgument = agent::stringArgument("path", arguments);
+  std::string pattern;
+  std::optional<std::string> pathArgument;
+  try {
+    const agent::ToolArguments read("glob", arguments);
+    pattern = read.string("pattern").value_or("");
+    pathArgument = read.string("path");
+  } catch (const agent::ToolFailure& failure) {
+    return ToolOutput::text(failure.message(), true);
+  }
   std::optional<std::string> base;
   if (pathArgument && !pathArgument->empty()) base = *pathArgument;
   return guarded(context, "Error finding files: ", pathArgument.value_or("/"), [&] {
@@ -373,13 +433,19 @@ ToolOutput runGlob(const JSONValue& arguments, agent::ToolContext& context) {
 }
 
 ToolOutput runGrep(const JSONValue& arguments, agent::ToolContext& context) {
-  std::string pattern = agent::stringArgument("pattern", arguments).value_or("");
-  auto pathArgument = agent::stringArgument("path", arguments);
+  std::string pattern;
+  std::optional<std::string> pathArgument;
+  std::optional<std::string> filter;
+  try {
+    const agent::ToolArguments read("grep", arguments);
+    pattern = read.string("pattern").value_or("");
+    pathArgument = read.string("path");
+    filter = read.string("glob", agent::ToolArguments::Null::absent);
+  } catch (const agent::ToolFailure& failure) {
+    return ToolOutput::text(failure.message(), true);
+  }
   std::string path = pathArgument.value_or("");
   if (path.empty()) path = "/";
-  std::optional<std::string> filter;
-  if (const JSONValue* glob = arguments.member("glob"); glob != nullptr && glob->stringValue() != nullptr)
-    filter = *glob->stringValue();
   return guarded(context, "", pathArgument.value_or("/"), [&] {
     auto matches = FileBackend::grep(pattern, path, filter, context, kGrepCollectLimit);
     if (matches.empty()) return ToolOutput::text("No matches found for pattern '" + pattern + "'");

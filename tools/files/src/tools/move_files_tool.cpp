@@ -1,5 +1,6 @@
 #include "corvane/files/move_files_tool.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,15 +11,17 @@
 #include <stop_token>
 #include <thread>
 
-#include "corvane/agent/agent_event.h"
-#include "corvane/agent/approval_center.h"
-#include "corvane/agent/command_event.h"
-#include "corvane/agent/runtime_store.h"
-#include "corvane/agent/tool_failure.h"
-#include "corvane/agent/workspace_locks.h"
+#include "corvane/agent/model/agent_event.h"
+#include "corvane/agent/environment/approval_center.h"
+#include "corvane/agent/model/command_event.h"
+#include "corvane/agent/runtime/runtime_store.h"
+#include "corvane/agent/model/tool_arguments.h"
+#include "corvane/agent/model/tool_failure.h"
+#include "corvane/agent/environment/workspace_locks.h"
 #include "corvane/core/cancellation.h"
 #include "corvane/core/clock.h"
 #include "corvane/core/uuid.h"
+#include "backend/open_beneath.h"
 #include "corvane/files/root_policy.h"
 #include "tools/grapheme_count.h"
 
@@ -127,32 +130,68 @@ void emitState(agent::ToolContext& context, const DesktopCommand& card) {
   context.emit(agent::AgentEvent::command(agent::CommandEvent::state(card)));
 }
 
-// Moves one file of the plan; never throws.
+// The folder holding a resolved path (root + "/" + pieces) and the entry's
+// name, the folder opened beneath the root's handle with no link on the way.
+struct OpenParent {
+  FileDescriptor folder;
+  std::string name;
+};
+
+OpenParent openParent(int rootFd, const std::string& root, const std::string& resolved) {
+  std::string relative = resolved.substr(root == "/" ? 1 : root.size() + 1);
+  OpenParent parent;
+  auto slash = relative.rfind('/');
+  parent.name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+  std::string folder = slash == std::string::npos ? std::string() : relative.substr(0, slash);
+  parent.folder = FileDescriptor(detail::openRelativeBeneath(rootFd, folder, O_PATH | O_DIRECTORY));
+  if (!parent.folder.valid()) fail(errno == ELOOP || errno == EXDEV ? text::kChangedSinceProposal : text::kFoldersMustExist);
+  return parent;
+}
+
+std::optional<struct ::stat> statAt(int folder, const std::string& name) {
+  struct ::stat status {};
+  if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  return status;
+}
+
+std::optional<struct ::stat> statOfFd(int fd) {
+  struct ::stat status {};
+  if (::fstat(fd, &status) != 0) return std::nullopt;
+  return status;
+}
+
+// Moves one file of the plan; never throws. Every step acts on handles
+// opened beneath the root's handle with no link on the way (the folders of
+// both names, then linkat and unlinkat on them), so a folder swapped for a
+// link during the move cannot make it link or remove anything elsewhere.
 Result moveOne(const Plan& plan, const Snapshot& snapshot, agent::ToolContext& context) {
   const std::stop_token& stop = context.stopToken();
   Result result{snapshot.move.source, snapshot.move.target, Result::Status::moved, std::nullopt};
-  std::string sourcePath;
-  std::string targetPath;
-  struct ::stat rootNow {};
+  FileDescriptor rootFd;
+  OpenParent source;
+  OpenParent target;
   try {
     core::throwIfCancelled(stop);
-    auto root = statOf(plan.root, true);
+    rootFd = FileDescriptor(detail::openRealPath(plan.root, O_PATH | O_DIRECTORY));
+    auto root = rootFd.valid() ? statOfFd(rootFd.get()) : std::nullopt;
     if (!root || !sameNode(*root, plan.rootInfo)) fail(text::kWorkspaceChanged);
-    rootNow = *root;
-    sourcePath = resolvePath(snapshot.move.source, plan.root);
-    targetPath = resolvePath(snapshot.move.target, plan.root);
-    auto sourceParent = statOf(parentOf(sourcePath), true);
-    auto source = statOf(sourcePath, false);
-    auto targetParent = statOf(parentOf(targetPath), true);
-    if (!sourceParent || !sameNode(*sourceParent, snapshot.sourceParent) || !source ||
-        !sameNode(*source, snapshot.source) || source->st_size != snapshot.source.st_size ||
-        !sameTime(source->st_mtim, snapshot.source.st_mtim) || !sameTime(source->st_ctim, snapshot.source.st_ctim) ||
-        !targetParent || !sameNode(*targetParent, snapshot.targetParent))
+    source = openParent(rootFd.get(), plan.root, resolvePath(snapshot.move.source, plan.root));
+    target = openParent(rootFd.get(), plan.root, resolvePath(snapshot.move.target, plan.root));
+    auto sourceParent = statOfFd(source.folder.get());
+    auto sourceNow = statAt(source.folder.get(), source.name);
+    auto targetParent = statOfFd(target.folder.get());
+    if (!sourceParent || !sameNode(*sourceParent, snapshot.sourceParent) || !sourceNow ||
+        !sameNode(*sourceNow, snapshot.source) || sourceNow->st_size != snapshot.source.st_size ||
+        !sameTime(sourceNow->st_mtim, snapshot.source.st_mtim) ||
+        !sameTime(sourceNow->st_ctim, snapshot.source.st_ctim) || !targetParent ||
+        !sameNode(*targetParent, snapshot.targetParent))
       fail(text::kChangedSinceProposal);
-    ensureTargetAbsent(targetPath);
+    if (statAt(target.folder.get(), target.name)) fail(text::kTargetExists);
+    if (errno != ENOENT) fail(systemErrorText(errno));
     core::throwIfCancelled(stop);
     context.prepareSideEffect();
-    if (::link(sourcePath.c_str(), targetPath.c_str()) != 0) fail(systemErrorText(errno));
+    if (::linkat(source.folder.get(), source.name.c_str(), target.folder.get(), target.name.c_str(), 0) != 0)
+      fail(systemErrorText(errno));
   } catch (const std::exception& error) {
     result.status = stop.stop_requested() ? Result::Status::cancelled : Result::Status::failed;
     result.error = failureText(error);
@@ -160,24 +199,27 @@ Result moveOne(const Plan& plan, const Snapshot& snapshot, agent::ToolContext& c
   }
 
   // The new name exists: from here on nothing is undone, both names stay
-  // unless the old one is seen to be the very same unchanged file.
+  // unless the old one is seen to be the very same unchanged file, in the
+  // same folders the paths still lead to.
   try {
     core::throwIfCancelled(stop);
-    sourcePath = resolvePath(snapshot.move.source, plan.root);
-    targetPath = resolvePath(snapshot.move.target, plan.root);
+    OpenParent sourceAgain = openParent(rootFd.get(), plan.root, resolvePath(snapshot.move.source, plan.root));
+    OpenParent targetAgain = openParent(rootFd.get(), plan.root, resolvePath(snapshot.move.target, plan.root));
     auto root = statOf(plan.root, true);
-    auto sourceParent = statOf(parentOf(sourcePath), true);
-    auto targetParent = statOf(parentOf(targetPath), true);
-    if (!root || !sameNode(*root, rootNow) || !sourceParent || !sameNode(*sourceParent, snapshot.sourceParent) ||
-        !targetParent || !sameNode(*targetParent, snapshot.targetParent))
+    auto sourceParent = statOfFd(sourceAgain.folder.get());
+    auto targetParent = statOfFd(targetAgain.folder.get());
+    if (!root || !sameNode(*root, plan.rootInfo) || !sourceParent ||
+        !sameNode(*sourceParent, snapshot.sourceParent) || !targetParent ||
+        !sameNode(*targetParent, snapshot.targetParent))
       fail(text::kChangedWhileMoving);
-    auto source = statOf(sourcePath, false);
-    auto target = statOf(targetPath, false);
-    if (!source || !sameNode(*source, snapshot.source) || source->st_size != snapshot.source.st_size ||
-        !sameTime(source->st_mtim, snapshot.source.st_mtim) || !target || !sameNode(*target, snapshot.source))
+    auto sourceNow = statAt(source.folder.get(), source.name);
+    auto targetNow = statAt(target.folder.get(), target.name);
+    if (!sourceNow || !sameNode(*sourceNow, snapshot.source) || sourceNow->st_size != snapshot.source.st_size ||
+        !sameTime(sourceNow->st_mtim, snapshot.source.st_mtim) || !targetNow ||
+        !sameNode(*targetNow, snapshot.source))
       fail(text::kFileChangedWhileMoving);
     core::throwIfCancelled(stop);
-    if (::unlink(sourcePath.c_str()) != 0) fail(systemErrorText(errno));
+    if (::unlinkat(source.folder.get(), source.name.c_str(), 0) != 0) fail(systemErrorText(errno));
   } catch (const std::exception& error) {
     result.status = Result::Status::sourceRetained;
     result.error = failureText(error);
@@ -437,12 +479,11 @@ std::string outputText(CommandStatus status, const std::vector<Result>& results,
 agent::ToolOutput run(const JSONValue& arguments, agent::ToolContext& context, const Environment& environment) {
   const auto& workspace = context.workspace();
   if (!workspace) fail(text::kNoWorkFolder);
+  const agent::ToolArguments read("move_files", arguments);
+  read.array("moves");
+  std::optional<std::string> purpose = read.string("purpose");
   std::vector<Move> moves = parseMoves(arguments);
-  std::optional<std::string> purpose;
-  if (const JSONValue* value = arguments.member("purpose"); value != nullptr && value->stringValue() != nullptr) {
-    if (detail::graphemeCount(*value->stringValue()) > kMaxPurposeCharacters) fail(text::kPurposeLength);
-    purpose = *value->stringValue();
-  }
+  if (purpose && detail::graphemeCount(*purpose) > kMaxPurposeCharacters) fail(text::kPurposeLength);
   ensureStillApproved(*workspace, context);
   Plan plan = makePlan(workspace->root(), moves);
   DesktopCommand card = approvalCommand(moves, purpose, *workspace, context, environment);

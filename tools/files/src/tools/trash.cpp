@@ -106,8 +106,18 @@ std::string FreedesktopTrash::percentEncoded(std::string_view path) {
 void FreedesktopTrash::trashItem(const std::filesystem::path& url) {
   const std::filesystem::path item = url.lexically_normal();
   if (!item.is_absolute() || !item.has_filename()) failFor(url, EINVAL);
+  FileDescriptor folder(::open(item.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.valid()) failFor(item, errno);
+  trashEntry(folder.get(), item.filename().string(), item);
+}
+
+void FreedesktopTrash::trashEntry(int folder, const std::string& name, const std::filesystem::path& url) {
+  const std::filesystem::path item = url.lexically_normal();
+  if (!item.is_absolute() || name.empty() || name == "." || name == ".." ||
+      name.find('/') != std::string::npos)
+    failFor(url, EINVAL);
   struct ::stat status {};
-  if (::lstat(item.c_str(), &status) != 0) failFor(item, errno);
+  if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) failFor(item, errno);
 
   std::filesystem::path trash = homeTrash();
   std::string recordedPath = item.string();
@@ -122,18 +132,21 @@ void FreedesktopTrash::trashItem(const std::filesystem::path& url) {
     recordedPath = item.lexically_relative(top).string();
   }
   ensureFolders(trash, item);
+  FileDescriptor files(::open((trash / "files").c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  FileDescriptor infos(::open((trash / "info").c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!files.valid() || !infos.valid()) failFor(item, errno);
 
-  const std::string name = item.filename().string();
-  const std::string stem = item.stem().string();
-  const std::string extension = item.extension().string();
+  const std::filesystem::path named(name);
+  const std::string stem = named.stem().string();
+  const std::string extension = named.extension().string();
   const std::string record = "[Trash Info]\nPath=" + percentEncoded(recordedPath) +
                              "\nDeletionDate=" + deletionDate(clock_ != nullptr ? *clock_ : core::Clock::system()) + "\n";
   for (int n = 1; n < 10'000; ++n) {
     std::string candidate = n == 1 ? name : stem + "." + std::to_string(n) + extension;
-    std::filesystem::path info = trash / "info" / (candidate + ".trashinfo");
+    const std::string info = candidate + ".trashinfo";
     // The record is claimed first (exclusive create): two trashings never
     // pick the same name.
-    int fd = ::open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = ::openat(infos.get(), info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       failFor(item, errno);
@@ -142,26 +155,22 @@ void FreedesktopTrash::trashItem(const std::filesystem::path& url) {
     int writeError = errno;
     ::close(fd);
     if (!written) {
-      ::unlink(info.c_str());
+      ::unlinkat(infos.get(), info.c_str(), 0);
       failFor(item, writeError);
     }
-    std::filesystem::path destination = trash / "files" / candidate;
     struct ::stat existing {};
-    if (::lstat(destination.c_str(), &existing) == 0) {
+    if (::fstatat(files.get(), candidate.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
       // An orphan without a record: leave it and its fresh record alone.
-      ::unlink(info.c_str());
+      ::unlinkat(infos.get(), info.c_str(), 0);
       continue;
     }
     // Never replaces an entry that appeared since the check.
-    int rc = ::renameat2(AT_FDCWD, item.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE);
-    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) rc = ::rename(item.c_str(), destination.c_str());
+    int rc = ::renameat2(folder, name.c_str(), files.get(), candidate.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) rc = ::renameat(folder, name.c_str(), files.get(), candidate.c_str());
     if (rc != 0) {
       int error = errno;
-      if (error == EEXIST) {
-        ::unlink(info.c_str());
-        continue;
-      }
-      ::unlink(info.c_str());
+      ::unlinkat(infos.get(), info.c_str(), 0);
+      if (error == EEXIST) continue;
       failFor(item, error);
     }
     return;

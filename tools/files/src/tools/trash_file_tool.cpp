@@ -1,7 +1,7 @@
 #include "corvane/files/trash_file_tool.h"
 
-#include "corvane/agent/tool_arguments.h"
-#include "corvane/agent/tool_failure.h"
+#include "corvane/agent/model/tool_arguments.h"
+#include "corvane/agent/model/tool_failure.h"
 #include "corvane/files/file_tools.h"
 #include "corvane/files/root_policy.h"
 #include "corvane/files/trash.h"
@@ -70,12 +70,24 @@ std::string resolveTrashTarget(std::string_view path, const std::filesystem::pat
 agent::ToolOutput runTrashFile(const JSONValue& arguments, agent::ToolContext& context) {
   const auto& workspace = context.workspace();
   if (!workspace) fail(trash_text::kNoWorkFolder);
-  std::string path = agent::requiredStringArgument("path", arguments);
+  std::string path = agent::ToolArguments("trash_file", arguments).requiredString("path");
   std::string target = resolveTrashTarget(path, workspace->root());
   const auto& host = context.host();
   if (host == nullptr) fail(trash_text::kDesktopOnly);
+  auto* entries = dynamic_cast<EntryTrashing*>(host.get());
+  if (entries == nullptr) {
+    // A host that only takes paths.
+    context.prepareSideEffect();
+    host->trashItem(target);
+    return agent::ToolOutput::text("Moved " + path + " to the system trash.");
+  }
+  // The item's folder is opened beneath the work folder with no link on
+  // the way and the rename acts on that handle: a folder swapped for a link
+  // to elsewhere after the check fails the open instead.
+  RootPolicy policy(workspace->root());
+  RootPolicy::Parent parent = policy.openParentBeneath(target);
   context.prepareSideEffect();
-  host->trashItem(target);
+  entries->trashEntry(parent.folder.get(), parent.name, target);
   return agent::ToolOutput::text("Moved " + path + " to the system trash.");
 }
 

@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
-#include <png.h>
-#include <turbojpeg.h>
+#include <vips/vips.h>
 
+#include <array>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "backend_test_support.h"
-#include "corvane/agent/tool_failure.h"
+#include "corvane/agent/model/tool_failure.h"
 #include "corvane/files/file_backend.h"
 #include "corvane/files/file_paths.h"
 
@@ -126,34 +128,91 @@ TEST_F(FileReadingTest, FIFOIsNotReadAndDoesNotBlock) {
 
 // ---- Images
 
-void writePNG(const fs::path& path, int width, int height, bool transparent) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4, 0);
-  for (std::size_t i = 0; i < pixels.size(); i += 4) {
-    pixels[i] = 200;
-    pixels[i + 3] = transparent ? 0 : 255;
+// The test images are drawn here and written by libvips in the format their
+// name's extension asks for, so no image file is kept in the repository.
+using Paint = std::function<std::array<std::uint8_t, 4>(int x, int y)>;
+
+struct VipsImageUnref {
+  void operator()(VipsImage* image) const noexcept { g_object_unref(image); }
+};
+using VipsImagePtr = std::unique_ptr<VipsImage, VipsImageUnref>;
+
+// RGBA pixels from `paint`, saved as `suffix` (".png", ".heic", ...);
+// `orientation` other than 0 is written as the EXIF orientation tag.
+core::Bytes encodedImage(int width, int height, const Paint& paint, const std::string& suffix, int orientation = 0) {
+  if (VIPS_INIT("files_tests") != 0) ADD_FAILURE() << vips_error_buffer();
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const auto rgba = paint(x, y);
+      std::copy(rgba.begin(), rgba.end(), pixels.begin() + (static_cast<std::ptrdiff_t>(y) * width + x) * 4);
+    }
+  VipsImagePtr image(vips_image_new_from_memory_copy(pixels.data(), pixels.size(), width, height, 4, VIPS_FORMAT_UCHAR));
+  VipsImage* flat = nullptr;
+  // Formats without transparency get the colours only.
+  if (suffix == ".jpg" || suffix == ".jpeg" || suffix == ".bmp") {
+    vips_extract_band(image.get(), &flat, 0, "n", 3, nullptr);
+    image.reset(flat);
   }
-  ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr), 0);
+  image.get()->Type = VIPS_INTERPRETATION_sRGB;
+  if (orientation != 0) vips_image_set_int(image.get(), VIPS_META_ORIENTATION, orientation);
+  void* buffer = nullptr;
+  std::size_t length = 0;
+  if (vips_image_write_to_buffer(image.get(), suffix.c_str(), &buffer, &length, nullptr) != 0) {
+    ADD_FAILURE() << suffix << ": " << vips_error_buffer();
+    vips_error_clear();
+    return {};
+  }
+  core::Bytes bytes(static_cast<std::uint8_t*>(buffer), static_cast<std::uint8_t*>(buffer) + length);
+  g_free(buffer);
+  return bytes;
+}
+
+void writeImage(const fs::path& path, int width, int height, const Paint& paint, int orientation = 0) {
+  const core::Bytes bytes = encodedImage(width, height, paint, path.extension().string(), orientation);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+}
+
+void writePNG(const fs::path& path, int width, int height, bool transparent) {
+  writeImage(path, width, height, [&](int, int) {
+    return std::array<std::uint8_t, 4>{200, 0, 0, static_cast<std::uint8_t>(transparent ? 0 : 255)};
+  });
 }
 
 struct Decoded {
   int width = 0, height = 0;
   std::vector<std::uint8_t> rgb;
+  // The colour at (x, y).
+  std::array<int, 3> at(int x, int y) const {
+    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+  }
 };
 
 Decoded decodeJPEG(const core::Bytes& jpeg) {
   Decoded out;
-  tjhandle handle = tjInitDecompress();
-  int sub = 0, cs = 0;
-  tjDecompressHeader3(handle, jpeg.data(), jpeg.size(), &out.width, &out.height, &sub, &cs);
-  out.rgb.resize(static_cast<std::size_t>(out.width) * out.height * 3);
-  tjDecompress2(handle, jpeg.data(), jpeg.size(), out.rgb.data(), out.width, 0, out.height, TJPF_RGB, 0);
-  tjDestroy(handle);
+  if (VIPS_INIT("files_tests") != 0) return out;
+  VipsImagePtr image(vips_image_new_from_buffer(jpeg.data(), jpeg.size(), "", nullptr));
+  if (!image) {
+    ADD_FAILURE() << vips_error_buffer();
+    vips_error_clear();
+    return out;
+  }
+  EXPECT_EQ(vips_image_get_bands(image.get()), 3);
+  out.width = vips_image_get_width(image.get());
+  out.height = vips_image_get_height(image.get());
+  std::size_t size = 0;
+  void* memory = vips_image_write_to_memory(image.get(), &size);
+  out.rgb.assign(static_cast<std::uint8_t*>(memory), static_cast<std::uint8_t*>(memory) + size);
+  g_free(memory);
   return out;
+}
+
+bool near(const std::array<int, 3>& colour, const std::array<int, 3>& expected) {
+  for (int c = 0; c < 3; ++c)
+    if (std::abs(colour[c] - expected[c]) > 40) return false;
+  return true;
 }
 
 TEST_F(FileReadingTest, TransparentPNGBecomesJPEGOnWhite) {
@@ -180,6 +239,43 @@ TEST_F(FileReadingTest, LargeImagesShrinkToTheLongestSideLimit) {
   Decoded decoded = decodeJPEG(FileBackend::imageJPEGData(work() / "big.png"));
   EXPECT_EQ(decoded.width, 1568);
   EXPECT_EQ(decoded.height, 1176);
+}
+
+// Every image extension the tool lists is read: a picture red on the left
+// and blue on the right comes back as a JPEG of the same picture.
+TEST_F(FileReadingTest, EveryListedImageFormatIsRead) {
+  const Paint halves = [](int x, int) {
+    return x < 16 ? std::array<std::uint8_t, 4>{255, 0, 0, 255} : std::array<std::uint8_t, 4>{0, 0, 255, 255};
+  };
+  auto context = this->context();
+  for (const std::string suffix :
+       {".png", ".jpg", ".jpeg", ".gif", ".webp", ".bmp", ".tif", ".tiff", ".heic", ".heif", ".avif"}) {
+    SCOPED_TRACE(suffix);
+    const std::string name = "picture" + suffix;
+    writeImage(work() / name, 32, 16, halves);
+    ASSERT_TRUE(isImagePath(name));
+    const auto result = FileBackend::read("/" + name, 0, 1, *context);
+    ASSERT_EQ(result.kind, FileBackend::ReadResult::Kind::image);
+    const Decoded decoded = decodeJPEG(FileBackend::imageJPEGData(work() / name));
+    ASSERT_EQ(decoded.width, 32);
+    ASSERT_EQ(decoded.height, 16);
+    EXPECT_TRUE(near(decoded.at(2, 8), {255, 0, 0}));
+    EXPECT_TRUE(near(decoded.at(29, 8), {0, 0, 255}));
+  }
+}
+
+// A photo stored on its side with an EXIF orientation is shown upright: a
+// landscape red-left/blue-right image tagged "turn 90 degrees clockwise"
+// (orientation 6) reads as a portrait with red on top.
+TEST_F(FileReadingTest, EXIFOrientationIsApplied) {
+  writeImage(work() / "turned.jpg", 40, 20, [](int x, int) {
+    return x < 20 ? std::array<std::uint8_t, 4>{255, 0, 0, 255} : std::array<std::uint8_t, 4>{0, 0, 255, 255};
+  }, 6);
+  const Decoded decoded = decodeJPEG(FileBackend::imageJPEGData(work() / "turned.jpg"));
+  ASSERT_EQ(decoded.width, 20);
+  ASSERT_EQ(decoded.height, 40);
+  EXPECT_TRUE(near(decoded.at(10, 3), {255, 0, 0}));
+  EXPECT_TRUE(near(decoded.at(10, 36), {0, 0, 255}));
 }
 
 TEST_F(FileReadingTest, DamagedOrUnsupportedImagesAreRefused) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "backend_test_support.h"
-#include "corvane/agent/tool_failure.h"
+#include "corvane/agent/model/tool_failure.h"
 #include "corvane/core/cancellation.h"
 #include "corvane/files/file_backend.h"
 #include "corvane/files/file_change_journal.h"
@@ -86,6 +86,30 @@ TEST_F(FileWritingTest, WritesCreateFoldersAndAreJournaled) {
   EXPECT_EQ(journal->calls[1].operation, agent::FileChangeOperation::edit);
 }
 
+// The missing folders of a deep path are made in one walk down, each through
+// the handle of the one above (so the depth costs linear time), and the file
+// is journaled and readable at the bottom.
+TEST_F(FileWritingTest, DeepPathsAreCreatedInOneWalk) {
+  for (int depth : {500, 2000}) {
+    SCOPED_TRACE(depth);
+    std::string path = "/deep" + std::to_string(depth);
+    for (int i = 0; i < depth; ++i) path += "/d";
+    auto context = this->context();
+    EXPECT_FALSE(FileBackend::write(path + "/leaf.txt", "bottom", *context));
+    fs::path folder = work() / ("deep" + std::to_string(depth));
+    int levels = 0;
+    while (fs::exists(folder / "d")) {
+      folder /= "d";
+      ++levels;
+    }
+    EXPECT_EQ(levels, depth);
+    EXPECT_EQ(readText(folder / "leaf.txt"), "bottom");
+    // A second file beside it walks the existing folders.
+    EXPECT_FALSE(FileBackend::write(path + "/second.txt", "again", *context));
+    EXPECT_EQ(readText(folder / "second.txt"), "again");
+  }
+}
+
 TEST_F(FileWritingTest, OfficeDocumentsGetThePointerAndStayUntouched) {
   writeText(work() / "report.DOCX", "original");
   auto context = this->context();
@@ -119,7 +143,7 @@ TEST_F(FileWritingTest, AttacksOnWritesAreRefusedAndChangeNothing) {
       {"/out/victim.txt", std::string(refusal::kOutsideAllowedFolders)},
       {"/out/new/deeper.txt", std::string(refusal::kOutsideAllowedFolders)},
       {"/hard.txt", "Error writing file '/hard.txt': the file has other hard links."},
-      {"/pipe", "Error writing file '/pipe': No such device or address"},
+      {"/pipe", "Error writing file '/pipe': the target is not a regular file."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -181,7 +205,9 @@ TEST_F(FileWritingTest, BadEditsLeaveTheFileAsItWas) {
   EXPECT_EQ(fs::file_size(work() / "big.txt"), static_cast<std::uintmax_t>(FileBackend::kMaxTextFileBytes + 1));
 }
 
-TEST_F(FileWritingTest, EditKeepsTheFileIdentity) {
+// The edited text replaces the file whole (a new file renamed over it), which
+// keeps its mode and owner.
+TEST_F(FileWritingTest, EditKeepsTheFileModeAndOwner) {
   writeText(work() / "a.txt", "hello world");
   fs::permissions(work() / "a.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   struct ::stat before {};
@@ -190,9 +216,12 @@ TEST_F(FileWritingTest, EditKeepsTheFileIdentity) {
   EXPECT_EQ(FileBackend::edit("/a.txt", "world", "there", false, *context).replacements, 1);
   struct ::stat after {};
   ::stat((work() / "a.txt").c_str(), &after);
-  EXPECT_EQ(before.st_ino, after.st_ino);
   EXPECT_EQ(before.st_mode, after.st_mode);
+  EXPECT_EQ(before.st_uid, after.st_uid);
+  EXPECT_EQ(before.st_gid, after.st_gid);
   EXPECT_EQ(readText(work() / "a.txt"), "hello there");
+  // Nothing of the temporary file is left beside it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(work()), fs::directory_iterator()), 1);
 }
 
 TEST_F(FileWritingTest, CancelledWriteThrowsAndWritesNothing) {

@@ -3,6 +3,7 @@
 // the run wrote.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "corvane/agent/account_scope.h"
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/runtime/account_scope.h"
+#include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/core/data_protection.h"
 #include "corvane/core/json_value.h"
 #include "corvane/files/file_change_review.h"
@@ -121,6 +122,10 @@ class AgentRunFilesTest : public ::testing::Test {
         call("c9", "trash_file", JSONValue::object({{"path", "/old.txt"}})),
         JSONValue::object({{"text", "All done."}}),
     };
+    return runScript(std::move(turns), approve);
+  }
+
+  std::vector<JSONValue> runScript(JSONValue::Array turns, const std::string& approve) {
     writeFile(temp.path() / "script.json", JSONValue(std::move(turns)).jsonString(false));
     const auto output = temp.path() / "out.jsonl";
     const int status = runCommand(
@@ -240,6 +245,26 @@ TEST_F(AgentRunFilesTest, DeniedMoveCardLeavesTheFileWhereItWas) {
   ASSERT_EQ(answers.count("c8"), 1u);
   EXPECT_NE(JSONValue::parse(answers["c8"]).string("status"), "completed") << answers["c8"];
   EXPECT_FALSE(std::filesystem::exists(work / "docs" / "notes.txt"));
+}
+
+TEST_F(AgentRunFilesTest, AppendLineOpensBeneathTheFolderAndRefusesLinksAndFIFOs) {
+  writeFile(temp.path() / "outside.txt", "outside\n");
+  std::filesystem::create_symlink(temp.path() / "outside.txt", work / "out.txt");
+  std::filesystem::create_directory_symlink(temp.path(), work / "up");
+  ASSERT_EQ(::mkfifo((work / "pipe").c_str(), 0600), 0);
+  const auto lines = runScript(
+      {call("a1", "append_line", JSONValue::object({{"file", "out.txt"}, {"line", "through the link"}})),
+       call("a2", "append_line", JSONValue::object({{"file", "up/outside.txt"}, {"line", "through the folder"}})),
+       call("a3", "append_line", JSONValue::object({{"file", "pipe"}, {"line", "into the pipe"}})),
+       call("a4", "append_line", JSONValue::object({{"file", "lines.txt"}, {"line", "kept"}})),
+       JSONValue::object({{"text", "Done."}})},
+      "none");
+  auto answers = answersOf(lines);
+  for (const char* id : {"a1", "a2", "a3"})
+    EXPECT_NE(answers[id].find("Error appending to the file"), std::string::npos) << id << ": " << answers[id];
+  EXPECT_EQ(answers["a4"], "appended");
+  EXPECT_EQ(readFile(temp.path() / "outside.txt"), "outside\n");
+  EXPECT_EQ(readFile(work / "lines.txt"), "kept\n");
 }
 
 }  // namespace

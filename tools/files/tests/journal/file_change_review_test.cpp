@@ -7,7 +7,8 @@
 #include <stdexcept>
 #include <variant>
 
-#include "corvane/agent/active_runs.h"
+#include "corvane/agent/runner/active_runs.h"
+#include "corvane/files/root_policy.h"
 #include "corvane/files/verified_file.h"
 #include "journal_test_support.h"
 
@@ -98,6 +99,70 @@ TEST_F(FileChangeReviewTest, WholeFileRevertRestoresExactBytesAndJournalsItself)
   const auto again = review().revert(fixture.chat(), {ids}, false, false);
   EXPECT_EQ(again.files[0].outcome, RevertOutcome::conflict);
   EXPECT_FALSE(again.batchId.has_value());
+}
+
+// A change whose process died mid-way leaves its row pending. The file's
+// whole history stays revertible: a pending change that did not happen is
+// left out, one that happened is undone with the text it was about to write.
+TEST_F(FileChangeReviewTest, PendingRowsAreSettledByWhatCameAfter) {
+  struct Case {
+    const char* name;
+    bool pendingLast;     // the pending change is the file's last one
+    bool happened;        // its write reached the file
+  };
+  const Case cases[] = {
+      {"did not happen, edits after it", false, false},
+      {"happened, edits after it", false, true},
+      {"did not happen, last", true, false},
+      {"happened, last", true, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "p" + std::to_string(n++) + ".txt";
+    const std::string path = "/" + name;
+    fixture.write(at(name), "one\n");
+    fixture.change("m1", path, "two\n");
+    {
+      FileChangeJournal::Entry entry;
+      entry.store = &fixture.store();
+      entry.threadID = fixture.chat().threadID();
+      entry.messageID = "m1";
+      entry.workspace = fixture.work().string();
+      auto pending = entry.record(path, at(name), RootPolicy(fixture.work()), agent::FileChangeOperation::edit);
+      pending.intend("three\n");
+      if (c.happened) fixture.write(at(name), "three\n");
+      // Never completed: the process died here.
+    }
+    if (!c.pendingLast) fixture.change("m1", path, "four\n");
+    const auto ids = idsOf(path);
+    ASSERT_EQ(ids.size(), c.pendingLast ? 2u : 3u);
+    const auto result = review().revert(fixture.chat(), {ids}, false, false);
+    ASSERT_EQ(result.files.size(), 1u);
+    EXPECT_EQ(result.files[0].outcome, RevertOutcome::reverted);
+    EXPECT_EQ(fixture.read(at(name)), "one\n");
+  }
+}
+
+// A pending change settled against a file changed by hand since is neither
+// before nor after: the file is left alone.
+TEST_F(FileChangeReviewTest, PendingRowWithAnUnknownOutcomeIsNotReverted) {
+  fixture.write(at("u.txt"), "one\n");
+  fixture.change("m1", "/u.txt", "two\n");
+  FileChangeJournal::Entry entry;
+  entry.store = &fixture.store();
+  entry.threadID = fixture.chat().threadID();
+  entry.messageID = "m1";
+  entry.workspace = fixture.work().string();
+  auto pending = entry.record("/u.txt", at("u.txt"), RootPolicy(fixture.work()), agent::FileChangeOperation::edit);
+  pending.intend("three\n");
+  fixture.write(at("u.txt"), "by hand\n");
+  const auto ids = idsOf("/u.txt");
+  ASSERT_EQ(ids.size(), 2u);
+  const auto result = review().revert(fixture.chat(), {ids}, false, false);
+  ASSERT_EQ(result.files.size(), 1u);
+  EXPECT_EQ(result.files[0].outcome, RevertOutcome::unavailable);
+  EXPECT_EQ(fixture.read(at("u.txt")), "by hand\n");
 }
 
 TEST_F(FileChangeReviewTest, FileChangedSinceIsAConflictAndStopsTheBatch) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "corvane/agent/tool_failure.h"
+#include <set>
+
+#include "corvane/agent/model/tool_failure.h"
 #include "corvane/core/cancellation.h"
 #include "corvane/files/file_change_review.h"
 #include "corvane/files/root_policy.h"
@@ -190,8 +192,6 @@ TEST_F(FileToolBodies, ReadFileCapsHugeAnswersWithTheNotice) {
 }
 
 TEST_F(FileToolBodies, WriteAndEditAnswerAndRefuseBadArguments) {
-  EXPECT_EQ(textOf(call("write_file", R"({"file_path": "/n.txt", "content": 5})")), "Successfully wrote to '/n.txt'");
-  EXPECT_EQ(ToolFixture::read(fixture.work() / "n.txt"), "");
   EXPECT_EQ(textOf(call("write_file", R"({"path": "/w.txt", "content": "one two two"})")),
             "Successfully wrote to '/w.txt'");
   auto noPath = call("write_file", R"({"content": "x"})");
@@ -200,7 +200,10 @@ TEST_F(FileToolBodies, WriteAndEditAnswerAndRefuseBadArguments) {
 
   auto badEdit = call("edit_file", R"({"file_path": "/w.txt", "old_string": "one", "new_string": null})");
   EXPECT_TRUE(badEdit.isError);
-  EXPECT_EQ(textOf(badEdit), "Missing required arguments 'old_string' and 'new_string' (strings).");
+  EXPECT_EQ(textOf(badEdit), "Invalid argument 'new_string' for edit_file: expected a string, got null.");
+  auto missingEdit = call("edit_file", R"({"file_path": "/w.txt", "old_string": "one"})");
+  EXPECT_TRUE(missingEdit.isError);
+  EXPECT_EQ(textOf(missingEdit), "Missing required arguments 'old_string' and 'new_string' (strings).");
   EXPECT_EQ(ToolFixture::read(fixture.work() / "w.txt"), "one two two");
   EXPECT_EQ(textOf(call("edit_file",
                         R"({"file_path": "/w.txt", "old_string": "two", "new_string": "2", "replace_all": "TRUE"})")),
@@ -241,6 +244,120 @@ TEST_F(FileToolBodies, GlobAndGrepWordTheirAnswers) {
   EXPECT_EQ(textOf(call("grep", R"({"pattern": "needle", "glob": "*.txt"})")),
             "\n/a.txt:\n  3: needle 3\n  9: needle 9\n\n/b.txt:\n  1: needle 1");
   EXPECT_EQ(textOf(call("grep", R"({"pattern": "n.edle"})")), "No matches found for pattern 'n.edle'");
+}
+
+// Every argument of every file tool given a value of the wrong JSON type is
+// refused with a text naming it, and nothing in the folder changes.
+TEST_F(FileToolBodies, ArgumentsOfTheWrongTypeAreRefusedByEveryTool) {
+  ToolFixture::write(fixture.work() / "a.txt", "alpha\nbeta\n");
+  ToolFixture::write(fixture.work() / "b.txt", "keep\n");
+  struct Case {
+    const char* tool;
+    const char* arguments;
+    const char* refusal;  // the start of the answer
+  };
+  const Case cases[] = {
+      {"ls", R"({"path": 5})", "Invalid argument 'path' for ls: expected a string, got a number."},
+      {"ls", R"({"path": ["/"]})", "Invalid argument 'path' for ls: expected a string, got an array."},
+      {"read_file", R"({"file_path": {"p": 1}})",
+       "Error: Invalid argument 'file_path' for read_file: expected a string, got an object."},
+      {"read_file", R"({"file_path": "/a.txt", "offset": "abc"})",
+       "Error: Invalid argument 'offset' for read_file: expected a number, got a string."},
+      {"read_file", R"({"file_path": "/a.txt", "offset": true})",
+       "Error: Invalid argument 'offset' for read_file: expected a number, got a boolean."},
+      {"read_file", R"({"file_path": "/a.txt", "limit": -1})",
+       "Error: Invalid argument 'limit' for read_file: expected a number of at least 0, got -1."},
+      {"read_file", R"({"file_path": "/a.txt", "limit": null})",
+       "Error: Invalid argument 'limit' for read_file: expected a number, got null."},
+      {"write_file", R"({"file_path": "/b.txt", "content": 5})",
+       "Invalid argument 'content' for write_file: expected a string, got a number."},
+      {"write_file", R"({"file_path": "/b.txt", "content": {"text": "x"}})",
+       "Invalid argument 'content' for write_file: expected a string, got an object."},
+      {"write_file", R"({"file_path": "/b.txt", "content": ["x"]})",
+       "Invalid argument 'content' for write_file: expected a string, got an array."},
+      {"write_file", R"({"file_path": "/b.txt", "content": null})",
+       "Invalid argument 'content' for write_file: expected a string, got null."},
+      {"write_file", R"({"file_path": 7, "content": "x"})",
+       "Invalid argument 'file_path' for write_file: expected a string, got a number."},
+      {"edit_file", R"({"file_path": "/b.txt", "old_string": 1, "new_string": "x"})",
+       "Invalid argument 'old_string' for edit_file: expected a string, got a number."},
+      {"edit_file", R"({"file_path": "/b.txt", "old_string": "keep", "new_string": "x", "replace_all": "yes"})",
+       "Invalid argument 'replace_all' for edit_file: expected a boolean, got a string."},
+      {"edit_file", R"({"file_path": ["/b.txt"], "old_string": "keep", "new_string": "x"})",
+       "Invalid argument 'file_path' for edit_file: expected a string, got an array."},
+      {"glob", R"({"pattern": {"any": "*"}})", "Invalid argument 'pattern' for glob: expected a string, got an object."},
+      {"glob", R"({"pattern": "*", "path": false})", "Invalid argument 'path' for glob: expected a string, got a boolean."},
+      {"grep", R"({"pattern": {"x": 1}})", "Invalid argument 'pattern' for grep: expected a string, got an object."},
+      {"grep", R"({"pattern": "a", "path": 1})", "Invalid argument 'path' for grep: expected a string, got a number."},
+      {"grep", R"({"pattern": "a", "glob": 3})",
+       "Invalid argument 'glob' for grep: expected a string or null, got a number."},
+      {"move_files", R"({"moves": {"source": "/a.txt", "target": "/c.txt"}})",
+       "Invalid argument 'moves' for move_files: expected an array, got an object."},
+      {"move_files", R"({"moves": [{"source": "/a.txt", "target": "/c.txt"}], "purpose": 3})",
+       "Invalid argument 'purpose' for move_files: expected a string, got a number."},
+      {"move_files", R"({"moves": [{"source": 1, "target": "/c.txt"}]})",
+       "Each move needs a source and a target path of 2 to 2000 characters."},
+      {"trash_file", R"({"path": ["/b.txt"]})", "Invalid argument 'path' for trash_file: expected a string, got an array."},
+      {"trash_file", R"({"path": null})", "Invalid argument 'path' for trash_file: expected a string, got null."},
+  };
+  fixture.answer = true;
+  std::set<std::string> covered;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " " + c.arguments);
+    covered.insert(c.tool);
+    std::string answer;
+    bool refused = false;
+    try {
+      for (const auto& tool : FileTools::tools(true, false, false)) {
+        if (tool->name() != c.tool) continue;
+        const auto output = tool->run(JSONValue::parse(c.arguments), *context);
+        answer = textOf(output);
+        refused = output.isError;
+      }
+    } catch (const agent::ToolFailure& failure) {
+      answer = failure.message();
+      refused = true;
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(answer, c.refusal);
+    EXPECT_EQ(ToolFixture::read(fixture.work() / "a.txt"), "alpha\nbeta\n");
+    EXPECT_EQ(ToolFixture::read(fixture.work() / "b.txt"), "keep\n");
+    EXPECT_FALSE(std::filesystem::exists(fixture.work() / "c.txt"));
+  }
+  // No card was shown: the refusals came before anything else.
+  EXPECT_TRUE(fixture.cards().empty());
+  std::set<std::string> all;
+  for (const auto& tool : FileTools::tools(true, false, false)) all.insert(tool->name());
+  EXPECT_EQ(covered, all);
+}
+
+// A host path outside the work folder is read inside it: the answer names
+// where the file really went. Ordinary paths keep the short answer.
+TEST_F(FileToolBodies, WriteToAnAbsoluteOutsidePathNamesWhereItWrote) {
+  const auto answer = textOf(call("write_file", R"({"file_path": "/abs/outside/path.txt", "content": "x"})"));
+  const std::string onDisk = (fixture.work() / "abs" / "outside" / "path.txt").string();
+  EXPECT_EQ(answer, "Successfully wrote to '/abs/outside/path.txt' inside the work folder, which is '" + onDisk +
+                        "' on disk. Paths are read inside the work folder; '/' is its top.");
+  EXPECT_EQ(ToolFixture::read(onDisk), "x");
+  EXPECT_FALSE(std::filesystem::exists("/abs/outside/path.txt"));
+  EXPECT_EQ(textOf(call("write_file", R"({"file_path": "/abs/outside/again.txt", "content": "y"})")),
+            "Successfully wrote to '/abs/outside/again.txt'");
+  EXPECT_EQ(textOf(call("write_file", R"({"file_path": "/top.txt", "content": "z"})")),
+            "Successfully wrote to '/top.txt'");
+}
+
+TEST_F(FileToolBodies, HardLinkedFilesAreNotReadOrSearched) {
+  // A second name inside for a file outside: its bytes stay unread.
+  ToolFixture::write(fixture.temp() / "outside.txt", "outside secret\n");
+  std::filesystem::create_hard_link(fixture.temp() / "outside.txt", fixture.work() / "linked.txt");
+  ToolFixture::write(fixture.work() / "plain.txt", "plain secret\n");
+  auto read = call("read_file", R"({"file_path": "/linked.txt"})");
+  EXPECT_TRUE(read.isError);
+  EXPECT_EQ(textOf(read), "Error: Error reading file '/linked.txt': the file has other hard links.");
+  auto one = call("grep", R"({"pattern": "secret", "path": "/linked.txt"})");
+  EXPECT_TRUE(one.isError);
+  EXPECT_EQ(textOf(one), "Error reading file '/linked.txt': the file has other hard links.");
+  EXPECT_EQ(textOf(call("grep", R"({"pattern": "secret"})")), "\n/plain.txt:\n  1: plain secret");
 }
 
 TEST_F(FileToolBodies, CancelledCallsThrowInsteadOfAnswering) {

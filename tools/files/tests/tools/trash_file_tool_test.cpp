@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "corvane/agent/tool_failure.h"
+#include "corvane/agent/model/tool_failure.h"
 #include "corvane/core/cancellation.h"
 #include "corvane/files/trash.h"
 #include "tool_test_support.h"
@@ -101,7 +101,8 @@ TEST_F(TrashFileToolTest, ChecksTheFolderThenThePathThenTheHost) {
             "De systeemprullenbak is alleen beschikbaar in de desktopapp.");
   EXPECT_EQ(refusal(JSONValue::parse(R"({"path": "/missing.txt"})"), *noHost),
             "Het item /missing.txt bestaat niet in de werkmap.");
-  EXPECT_EQ(refusal(JSONValue::parse(R"({"path": 5})"), *context), "Missing required argument 'path' (a string).");
+  EXPECT_EQ(refusal(JSONValue::parse(R"({"path": 5})"), *context),
+            "Invalid argument 'path' for trash_file: expected a string, got a number.");
   EXPECT_TRUE(std::filesystem::exists(fixture.work() / "notes.txt"));
 }
 

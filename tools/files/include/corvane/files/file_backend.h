@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "corvane/agent/file_change_operation.h"
+#include "corvane/agent/environment/file_change_operation.h"
 #include "corvane/core/json_value.h"
 #include "corvane/files/file_info.h"
 #include "corvane/files/path_matcher.h"
@@ -95,6 +95,10 @@ class FileBackend {
     std::optional<std::string> error;
   };
 
+  // Told the text a change is about to give the file, so the journal can
+  // keep it (and undo the change after a crash in the middle).
+  using Intent = std::function<void(std::string_view text)>;
+
   using Visitor = std::function<void(const std::string& host, const std::string& relative,
                                      const struct ::stat& status)>;
 
@@ -105,7 +109,10 @@ class FileBackend {
                          agent::ToolContext& context);
   // The image scaled to at most kMaxImageSide on its longest side, on white,
   // as JPEG. Throws ToolFailure.
+  // The path is a real path, opened with no link on the way.
   static core::Bytes imageJPEGData(const std::filesystem::path& url);
+  // The same for an open regular file; `name` words the refusal.
+  static core::Bytes imageJPEGData(int descriptor, const std::string& name);
   // {"type": "image_url", "image_url": {"url": "data:image/jpeg;base64,..."}}
   static core::JSONValue imagePart(core::ByteView jpeg);
 
@@ -122,13 +129,13 @@ class FileBackend {
   static TrackedResult performTracked(const std::function<std::string()>& target,
                                       agent::ToolContext& context, agent::FileChangeOperation operation,
                                       const std::string& virtualPath,
-                                      const std::function<int(const std::string&)>& mutate);
+                                      const std::function<int(const std::string&, const Intent&)>& mutate);
   static std::string writeTarget(const RootPolicy& policy, const std::vector<std::string>& components);
   static std::string editTarget(const RootPolicy& policy, const std::vector<std::string>& components,
                                 const std::string& path);
   static int editOnDisk(const RootPolicy& policy, const std::string& hostPath,
                         const std::string& displayPath, const std::string& oldString,
-                        const std::string& newString, bool replaceAll);
+                        const std::string& newString, bool replaceAll, const Intent& intend = {});
   static void writeFile(const std::string& hostPath, const std::string& displayPath,
                         const std::string& content, const RootPolicy& policy);
   static EditOutcome applyEdit(std::string_view content, std::string_view oldString,

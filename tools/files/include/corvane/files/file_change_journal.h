@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "corvane/agent/file_change_operation.h"
-#include "corvane/agent/tool_services.h"
-#include "corvane/agent/workspace.h"
+#include "corvane/agent/environment/file_change_operation.h"
+#include "corvane/agent/environment/tool_services.h"
+#include "corvane/agent/environment/workspace.h"
 
 namespace corvane::agent {
 class RuntimeStore;
@@ -56,6 +56,11 @@ class FileChangeJournal final : public FileChangeJournaling {
    public:
     Completion() = default;
     void operator()(bool succeeded) noexcept;
+    // Keeps in the pending row the text the change is about to give the
+    // file (when the journal could keep it as a side), so that the change
+    // can still be undone if the process dies before the row is completed.
+    // Never throws.
+    void intend(std::string_view text) noexcept;
     const std::string& id() const noexcept { return id_; }
     const PreviewSnapshot& before() const noexcept { return before_; }
 
@@ -104,6 +109,16 @@ class FileChangeJournal final : public FileChangeJournaling {
                          std::string_view path, agent::FileChangeOperation operation,
                          const agent::ToolContext& context,
                          const Operation& perform) const override;
+
+  // journaled(), with `perform` given the completion's intend().
+  using IntendingOperation = std::function<std::int64_t(const std::function<void(std::string_view)>& intend)>;
+  std::int64_t journaledIntending(const agent::Workspace& workspace, const std::filesystem::path& url,
+                                  std::string_view path, agent::FileChangeOperation operation,
+                                  const agent::ToolContext& context, const IntendingOperation& perform) const;
+
+  // Whether a text can be kept as a side: at most kPreviewLimit bytes, no
+  // zero byte, valid UTF-8.
+  static bool keepable(std::string_view text) noexcept;
 
   // The file's text as the journal keeps it, read beneath the policy's
   // folder without following links. Never throws.

@@ -111,6 +111,17 @@ class RootPolicy {
   // themselves.
   FileDescriptor tryOpenBeneath(std::string_view realPath, int flags, mode_t mode = 0) const;
 
+  // The folder holding the item at `realPath` (inside, not the folder
+  // itself), opened as openBeneath opens (an O_PATH handle), and the item's
+  // name in it. The last step of a change (unlinkat, renameat2, linkat,
+  // mkdirat) acts on this handle, so a folder swapped for a link after the
+  // check cannot redirect it. Throws as openBeneath does.
+  struct Parent {
+    FileDescriptor folder;
+    std::string name;
+  };
+  Parent openParentBeneath(std::string_view realPath) const;
+
  private:
   std::filesystem::path base_;
   std::string canonical_;
@@ -142,6 +153,11 @@ core::Bytes readAll(int descriptor, std::size_t count);
 // disk is refused with the file untouched where the file system supports
 // reservation. Throws ToolFailure.
 void writeAll(int descriptor, core::ByteView bytes);
+
+// The refusal of reading or writing a regular file that has other hard
+// links: its other names may lie outside the folder. The tools put their
+// own "Error ... file '<path>': " before it.
+inline constexpr std::string_view kOtherHardLinks = "the file has other hard links.";
 
 // The system's text for an error number.
 std::string systemErrorText(int error);

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "corvane/agent/agent_host.h"
+#include "corvane/agent/environment/agent_host.h"
 #include "corvane/core/error.h"
 
 namespace corvane::core {
@@ -35,6 +35,12 @@ class FreedesktopTrash final {
   // Throws TrashError when that fails; the item then stays where it was.
   void trashItem(const std::filesystem::path& url);
 
+  // Moves the entry `name` of the open folder `folder` to the trash: the
+  // rename acts on that handle, so no link swapped into the item's path can
+  // make it move something else. `url` is the item's path as recorded in
+  // its .trashinfo and as worded in errors.
+  void trashEntry(int folder, const std::string& name, const std::filesystem::path& url);
+
   // The home trash folder (not created).
   std::filesystem::path homeTrash() const;
 
@@ -46,12 +52,25 @@ class FreedesktopTrash final {
   const core::Clock* clock_;
 };
 
+// The service of a host whose trash can take an entry of an open folder,
+// which trash_file uses (resolving the item beneath the work folder's
+// handle) instead of the plain path of trashItem.
+class EntryTrashing {
+ public:
+  virtual ~EntryTrashing() = default;
+  // As FreedesktopTrash::trashEntry; throws TrashError.
+  virtual void trashEntry(int folder, const std::string& name, const std::filesystem::path& url) = 0;
+};
+
 // An agent host whose only service is the freedesktop.org trash: what a
 // headless run and the tests give the tools.
-class TrashHost final : public agent::AgentHost {
+class TrashHost final : public agent::AgentHost, public EntryTrashing {
  public:
   explicit TrashHost(FreedesktopTrash trash = FreedesktopTrash()) : trash_(std::move(trash)) {}
   void trashItem(const std::filesystem::path& url) override { trash_.trashItem(url); }
+  void trashEntry(int folder, const std::string& name, const std::filesystem::path& url) override {
+    trash_.trashEntry(folder, name, url);
+  }
 
  private:
   FreedesktopTrash trash_;
