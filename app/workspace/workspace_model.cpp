@@ -204,6 +204,13 @@ void WorkspaceModel::setInspectorState(const InspectorState& state, const std::s
   }
 }
 
+void WorkspaceModel::requestBrowserPanel() {
+  const auto chatId = destination_.chatId();
+  if (!chatId) return;
+  inspector_[*chatId] = InspectorState{InspectorPanel::browser, true};
+  emit inspectorChanged();
+}
+
 // ---- Sheets and notice ---------------------------------------------------------
 
 void WorkspaceModel::setShowsCommandPalette(bool value) {

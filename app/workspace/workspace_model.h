@@ -114,6 +114,9 @@ class WorkspaceModel final : public QObject {
   // Inspector state per chat, persisted in the preferences.
   InspectorState inspectorState(const std::string& chatId) const;
   void setInspectorState(const InspectorState& state, const std::string& chatId);
+  // The built-in browser asks to be shown: the shown chat's inspector opens
+  // on it, for this window only (nothing is stored).
+  void requestBrowserPanel();
 
   // Sheets and notice.
   bool showsCommandPalette() const noexcept { return showsCommandPalette_; }

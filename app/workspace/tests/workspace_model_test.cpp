@@ -58,6 +58,14 @@ TEST_F(WorkspaceModelTest, InspectorStatePersistsPerUserTenantAndChat) {
   EXPECT_EQ(makeModel()->inspectorState("c1"), (InspectorState{InspectorPanel::files, true}));
   EXPECT_EQ(makeModel(false, "u1", "school-b")->inspectorState("c1"), InspectorState{});
   EXPECT_EQ(makeModel()->inspectorState("c2"), InspectorState{});
+
+  // The browser's show request opens the shown chat's inspector on it,
+  // without storing it; on the start screen it changes nothing.
+  model->requestBrowserPanel();
+  model->setDestination(Destination::chat("c2"));
+  model->requestBrowserPanel();
+  EXPECT_EQ(model->inspectorState("c2"), (InspectorState{InspectorPanel::browser, true}));
+  EXPECT_EQ(makeModel()->inspectorState("c2"), InspectorState{});
 }
 
 TEST_F(WorkspaceModelTest, ClosedModeIsCheckedOnlyWhenAGatedSectionIsEntered) {
