@@ -1,7 +1,7 @@
 #include "workspace/basic_runtime_access.h"
 
-#include "corvane/agent/active_runs.h"
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/runner/active_runs.h"
+#include "corvane/agent/runtime/runtime_store.h"
 
 namespace corvane::workspace {
 

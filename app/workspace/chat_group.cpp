@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/runtime/runtime_store.h"
 #include "workspace/navigation.h"
 
 namespace corvane::workspace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane/agent/desktop_project.h"
+#include "corvane/agent/runtime/desktop_project.h"
 #include "workspace/chat_summary.h"
 
 namespace corvane::workspace {

@@ -1,7 +1,7 @@
 #include "workspace/chat_list_operations.h"
 
-#include "corvane/agent/local_document.h"
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/runtime/local_document.h"
+#include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/backend/backend.h"
 #include "corvane/foundation/flamelink_store.h"
 

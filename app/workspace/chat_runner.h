@@ -31,6 +31,10 @@ class ChatRunner {
   // False when the coordinator refuses the request.
   virtual bool submit(const Submission& submission) = 0;
   virtual void stop(const std::string& chatId, const std::string& reason) = 0;
+  // Takes the chat out of plan mode (a plan is being carried out).
+  virtual void leavePlanMode(const std::string& chatId) { (void)chatId; }
+  // A transient notice the chat screen shows.
+  virtual void setNotice(const std::string& text) { (void)text; }
 };
 
 }  // namespace corvane::workspace

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "chatmodel/desktop_model.h"
-#include "corvane/agent/ollama_client.h"
+#include "corvane/agent/model/ollama_client.h"
 #include "corvane/core/json_value.h"
 
 namespace corvane::workspace {

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "corvane/agent/desktop_project.h"
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/runtime/desktop_project.h"
+#include "corvane/agent/runtime/runtime_store.h"
 
 namespace corvane::workspace {
 

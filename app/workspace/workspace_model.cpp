@@ -4,8 +4,10 @@
 
 #include "chatmodel/offline_record.h"
 #include "chatmodel/record_values.h"
-#include "corvane/agent/ollama_client.h"
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/model/ollama_client.h"
+#include "corvane/agent/runner/goals.h"
+#include "corvane/agent/runner/plans.h"
+#include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/backend/backend.h"
 #include "corvane/core/ui_dispatcher.h"
 #include "corvane/foundation/flamelink_store.h"
@@ -519,8 +521,71 @@ void WorkspaceModel::submit(const std::string& text, const std::string& chatId, 
   });
 }
 
-void WorkspaceModel::runDidEnd(const std::string& chatId, bool) {
+void WorkspaceModel::runDidEnd(const std::string& chatId, bool succeeded) {
   if (chatId.starts_with(kOfflineChatPrefix)) reloadOfflineChats();
+  const auto it = goals_.find(chatId);
+  const bool paused = it != goals_.end() && it->second.status == agent::DesktopGoal::Status::paused;
+  if (services_.runEnded) services_.runEnded(chatId, succeeded, paused);
+}
+
+void WorkspaceModel::updateGoal(const agent::DesktopGoal& goal) {
+  const auto previous = goals_.find(goal.chatId);
+  const bool wasAchieved = previous != goals_.end() && previous->second.status == agent::DesktopGoal::Status::achieved;
+  goals_[goal.chatId] = goal;
+  // One notification per reached goal, not one per report of it.
+  if (goal.status == agent::DesktopGoal::Status::achieved && !wasAchieved && services_.goalReached) {
+    services_.goalReached(chatTitle(goal.chatId), goal.chatId);
+  }
+}
+
+std::optional<agent::DesktopGoal> WorkspaceModel::goal(const std::string& chatId) {
+  if (const auto it = goals_.find(chatId); it != goals_.end()) return it->second;
+  if (!services_.runtime) return std::nullopt;
+  try {
+    auto stored = agent::runner::GoalStore(services_.runtime->store(), clockOf(services_.clock))
+                      .loadGoal(agent::ChatScope{accountScope(), chatId});
+    if (stored) goals_[chatId] = *stored;
+    return stored;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+void WorkspaceModel::setGoalStatus(agent::DesktopGoal::Status status, const std::string& chatId) {
+  if (services_.runtime) {
+    try {
+      if (auto updated = agent::runner::GoalStore(services_.runtime->store(), clockOf(services_.clock))
+                             .setGoalStatus(status, agent::ChatScope{accountScope(), chatId})) {
+        goals_[chatId] = *updated;
+      }
+    } catch (const std::exception&) {
+      // The stored goal keeps its status; the chat goes on.
+    }
+  }
+  if (status == agent::DesktopGoal::Status::paused && services_.runner && services_.runner->isRunning(chatId)) {
+    services_.runner->stop(chatId, "goal_paused");
+  }
+}
+
+void WorkspaceModel::clearGoal(const std::string& chatId) {
+  if (services_.runtime) {
+    try {
+      agent::runner::GoalStore(services_.runtime->store(), clockOf(services_.clock))
+          .deleteGoal(agent::ChatScope{accountScope(), chatId});
+    } catch (const std::exception&) {
+      // Removed here all the same; the stored row goes with the chat.
+    }
+  }
+  goals_.erase(chatId);
+  if (services_.runner) services_.runner->setNotice(services_.texts.text("DESKTOP_PLAN_GOAL.GOAL_CLEARED"));
+}
+
+void WorkspaceModel::executePlan(const agent::AgentPlan& plan, const std::string& chatId) {
+  if (services_.runner) services_.runner->leavePlanMode(chatId);
+  const std::string prompt = services_.texts.text("DESKTOP_PLAN_GOAL.EXECUTE_PROMPT") + "\n\n" +
+                             agent::runner::planMarkdown(plan, services_.texts.language());
+  // Through submit like any prompt, so the chat's tool settings hold.
+  submit(prompt, chatId, plan.steps);
 }
 
 std::optional<std::string> WorkspaceModel::chatTitle(const std::string& chatId) const {

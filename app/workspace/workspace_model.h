@@ -15,9 +15,11 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "chatmodel/desktop_model.h"
-#include "corvane/agent/account_scope.h"
-#include "corvane/agent/command_admin_policy.h"
-#include "corvane/agent/desktop_project.h"
+#include "corvane/agent/runtime/account_scope.h"
+#include "corvane/agent/environment/command_admin_policy.h"
+#include "corvane/agent/model/agent_plan.h"
+#include "corvane/agent/model/desktop_goal.h"
+#include "corvane/agent/runtime/desktop_project.h"
 #include "workspace/background_work.h"
 #include "workspace/chat_group.h"
 #include "workspace/chat_list_store.h"
@@ -80,6 +82,10 @@ class WorkspaceModel final : public QObject {
     // The folder picker: a start folder in, the chosen folder or none.
     std::function<std::optional<std::string>(const std::optional<std::string>& startIn)> chooseFolder;
     std::function<void()> openSettings;
+    // The follow-up queue: a run ended (chat, succeeded, goal paused).
+    std::function<void(const std::string& chatId, bool succeeded, bool goalPaused)> runEnded;
+    // Posts the goal-reached notification (chat title when listed, chat id).
+    std::function<void(const std::optional<std::string>& title, const std::string& chatId)> goalReached;
     // The start-up checks (command policy, closed mode and offline policy).
     bool startBackgroundChecks = true;
   };
@@ -155,6 +161,15 @@ class WorkspaceModel final : public QObject {
   void submit(const std::string& text, const std::string& chatId, const std::vector<std::string>& seedTodos,
               std::function<void(bool)> done = {});
   void runDidEnd(const std::string& chatId, bool succeeded);
+
+  // Goals of the chats: cached here, kept in the runtime store.
+  void updateGoal(const agent::DesktopGoal& goal);
+  std::optional<agent::DesktopGoal> goal(const std::string& chatId);
+  void setGoalStatus(agent::DesktopGoal::Status status, const std::string& chatId);
+  void clearGoal(const std::string& chatId);
+  // Carries out a proposed plan: out of plan mode, then the plan as the
+  // prompt with its steps as the first todos.
+  void executePlan(const agent::AgentPlan& plan, const std::string& chatId);
   std::optional<std::string> chatTitle(const std::string& chatId) const;
   std::vector<ChatGroup> chatGroups() const;
 
@@ -237,6 +252,7 @@ class WorkspaceModel final : public QObject {
   bool ollamaConnected_ = false;
   std::map<std::string, chatmodel::DesktopModel> modelChoice_;
   std::map<std::string, std::string> chatModelIdentifiers_;
+  std::map<std::string, agent::DesktopGoal> goals_;
   // Declared last: destroyed first, so no retry runs into a half-gone model.
   std::unique_ptr<RetryWorker> accessAndPolicy_;
   std::unique_ptr<RetryWorker> supportWatch_;

@@ -2,7 +2,7 @@
 // folder and an in-memory runtime store.
 #include <gtest/gtest.h>
 
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/backend/backend.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/foundation/flamelink_store.h"

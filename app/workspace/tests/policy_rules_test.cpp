@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "corvane/agent/desktop_project.h"
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/runtime/desktop_project.h"
+#include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/testing/temp_dir.h"
 #include "workspace/closed_mode_rules.h"
 #include "workspace/offline_policy.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/backend/backend.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/settings_store.h"
@@ -33,11 +33,15 @@ class RecordingRunner final : public ChatRunner {
     return accept;
   }
   void stop(const std::string& chatId, const std::string& reason) override { stops.emplace_back(chatId, reason); }
+  void leavePlanMode(const std::string& chatId) override { leftPlanMode.push_back(chatId); }
+  void setNotice(const std::string& text) override { notices.push_back(text); }
 
   std::set<std::string> running;
   bool accept = true;
   std::vector<Submission> submissions;
   std::vector<std::pair<std::string, std::string>> stops;
+  std::vector<std::string> leftPlanMode;
+  std::vector<std::string> notices;
 };
 
 // The window's services on the embedded local backend in a temporary

@@ -157,6 +157,45 @@ TEST_F(WorkspaceModelTest, SubmittingObeysTheChatsToolSettingsAndFolder) {
   EXPECT_EQ(accepted, std::optional<bool>(false));
 }
 
+TEST_F(WorkspaceModelTest, APlanIsCarriedOutThroughSubmitWithTheChatsToolSettings) {
+  cloudChat("c1", {{"titel", "Plan"}, {"toolSettings", foundation::RecordFields{{"shell", false}}}});
+  auto model = makeModel();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->chats()->cloudChats().size() == 1; }, kWaitMs));
+  agent::AgentPlan plan;
+  plan.goal = "Essay";
+  plan.steps = {"Bronnen zoeken", "Schrijven"};
+  model->executePlan(plan, "c1");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runner.submissions.size() == 1; }, kWaitMs));
+  EXPECT_EQ(runner.leftPlanMode, std::vector<std::string>{"c1"});
+  const auto& sent = runner.submissions[0];
+  EXPECT_TRUE(sent.text.starts_with("Carry out this plan step by step.\n\n"));
+  EXPECT_EQ(sent.seedTodos, plan.steps);
+  EXPECT_EQ(sent.toolSettings.jsonString(), R"({"shell":false})");
+}
+
+TEST_F(WorkspaceModelTest, GoalsNotifyOnceStopOnPauseAndClearWithANotice) {
+  std::vector<std::string> reached;
+  auto s = services();
+  s.goalReached = [&](const std::optional<std::string>&, const std::string& chatId) { reached.push_back(chatId); };
+  WorkspaceModel model(user(), s);
+  agent::DesktopGoal goal;
+  goal.chatId = "c1";
+  goal.text = "Af";
+  model.updateGoal(goal);
+  goal.status = agent::DesktopGoal::Status::achieved;
+  model.updateGoal(goal);
+  model.updateGoal(goal);
+  EXPECT_EQ(reached, std::vector<std::string>{"c1"});
+
+  runner.running.insert("c2");
+  model.setGoalStatus(agent::DesktopGoal::Status::paused, "c2");
+  model.setGoalStatus(agent::DesktopGoal::Status::paused, "c3");
+  EXPECT_EQ(runner.stops, (std::vector<std::pair<std::string, std::string>>{{"c2", "goal_paused"}}));
+  model.clearGoal("c1");
+  EXPECT_FALSE(model.goal("c1"));
+  EXPECT_EQ(runner.notices, std::vector<std::string>{"The goal was removed."});
+}
+
 TEST_F(WorkspaceModelTest, LocalModelsComeFromTheLocalServerAndTheirAbsenceIsSaid) {
   // No server: an empty list and a note saying so.
   agent::OllamaClient nobody("http://127.0.0.1:9");
