@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "corvane/testing/loopback_http_server.h"
+#include "workspace/workspace_user.h"
 #include "workspace_fixture.h"
 
 namespace corvane::workspace {
@@ -25,6 +26,21 @@ TEST_F(WorkspaceModelTest, AFreshModelStartsOnTheStartScreen) {
   EXPECT_EQ(model->placeLabel(model->place()), "No folder");
   EXPECT_EQ(model->placeLabel(ChatPlace::project("gone")), "\u2026");
   EXPECT_EQ(model->placeLabel(ChatPlace::folder("a\\b\\Docs\\")), "Docs");
+}
+
+TEST_F(WorkspaceModelTest, TheUserComesFromTheSignedInContext) {
+  app::session::SignedInContext context;
+  context.uid = "u7";
+  context.tenant.tenant = "school-b";
+  context.session.schoolID = "s1";
+  context.realRoles = {"leerling"};
+  const WorkspaceUser u = workspaceUserFrom(context, foundation::DesktopBrand::school, "velmora-prod");
+  EXPECT_EQ(u.uid, "u7");
+  EXPECT_EQ(u.tenant, "school-b");
+  EXPECT_EQ(u.schoolId, std::optional<std::string>("s1"));
+  EXPECT_EQ(u.roles, context.roles());
+  EXPECT_EQ(u.isDocent, context.isDocent());
+  EXPECT_EQ(u.backendProjectId, "velmora-prod");
 }
 
 TEST_F(WorkspaceModelTest, OfflineModeIsKeptPerUserAndTenantAndEveryAssignmentRestartsTheList) {
