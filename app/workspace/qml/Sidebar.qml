@@ -80,6 +80,7 @@ Rectangle {
                 Repeater {
                     model: group.modelData.chats
                     delegate: ItemDelegate {
+                        id: chatRow
                         required property var modelData
                         objectName: "chat-" + modelData.id
                         width: group.width
@@ -87,6 +88,31 @@ Rectangle {
                         highlighted: root.workspace.destination === "chat"
                                      && root.workspace.destinationPayload === modelData.id
                         onClicked: root.workspace.openChat(modelData.id)
+
+                        // Removing takes the chat out of the user's list; the
+                        // texts never promise that it is erased.
+                        TapHandler {
+                            acceptedButtons: Qt.RightButton
+                            onTapped: (eventPoint) => chatMenu.popup(chatRow, eventPoint.position.x, eventPoint.position.y)
+                        }
+                        Menu {
+                            id: chatMenu
+                            objectName: "chatMenu-" + chatRow.modelData.id
+                            MenuItem {
+                                text: chatRow.modelData.pinned ? root.workspace.text("DESKTOP_SIDEBAR.UNPIN")
+                                                               : root.workspace.text("DESKTOP_SIDEBAR.PIN")
+                                onTriggered: root.workspace.chats.setChatPinned(chatRow.modelData.id, !chatRow.modelData.pinned)
+                            }
+                            MenuItem {
+                                text: root.workspace.text("DESKTOP_SIDEBAR.ARCHIVE")
+                                onTriggered: root.workspace.chats.setChatArchived(chatRow.modelData.id, true)
+                            }
+                            MenuItem {
+                                objectName: "removeChat-" + chatRow.modelData.id
+                                text: root.workspace.text("DESKTOP_SIDEBAR.REMOVE_CHAT")
+                                onTriggered: root.workspace.chats.deleteChat(chatRow.modelData.id)
+                            }
+                        }
                         contentItem: RowLayout {
                             spacing: Theme.spacing / 2
                             Label {

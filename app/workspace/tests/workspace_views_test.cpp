@@ -98,6 +98,22 @@ TEST_F(WorkspaceViewsTest, SidebarShowsTheGroupedChatListAndSwitchesDestinations
   ASSERT_TRUE(QTest::qWaitFor([&] { return model->destination() == Destination::chat("site-1"); }, kWaitMs));
   harness.settle();
   harness.screenshot("workspace-sidebar-grouped-chats");
+
+  // The row's menu removes a chat from the list; its text does not say the
+  // chat is erased (the record stays, withdrawn).
+  auto* doomed = qobject_cast<QQuickItem*>(harness.find("chat-free-2"));
+  ASSERT_NE(doomed, nullptr);
+  QTest::mouseClick(harness.window(), Qt::RightButton, {}, doomed->mapToScene(QPointF(doomed->width() / 2, doomed->height() / 2)).toPoint());
+  harness.settle();
+  auto* remove = qobject_cast<QQuickItem*>(harness.find("removeChat-free-2"));
+  ASSERT_NE(remove, nullptr);
+  EXPECT_EQ(remove->property("text").toString(), "Remove from your chats");
+  harness.screenshot("workspace-sidebar-chat-menu");
+  QTest::mouseClick(harness.window(), Qt::LeftButton, {}, remove->mapToScene(QPointF(remove->width() / 2, remove->height() / 2)).toPoint());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->chats()->chat("free-2"); }, kWaitMs));
+  const auto withdrawn = records().database("chats").get(backend::DocumentPath("chats/free-2"));
+  ASSERT_TRUE(withdrawn.exists());
+  EXPECT_EQ(*withdrawn.data->at("_fl_meta_").mapValue()->at("status").stringValue(), "review");
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
 }
 
