@@ -595,6 +595,20 @@ std::optional<std::string> WorkspaceModel::chatTitle(const std::string& chatId) 
   return std::nullopt;
 }
 
+void WorkspaceModel::setLastMessage(const std::string& chatId, const chatmodel::ChatMessage* last) {
+  if (last) {
+    lastMessage_[chatId] = *last;
+  } else if (lastMessage_.erase(chatId) == 0) {
+    return;
+  }
+  emit lastMessageChanged();
+}
+
+const chatmodel::ChatMessage* WorkspaceModel::lastMessage(const std::string& chatId) const {
+  const auto it = lastMessage_.find(chatId);
+  return it == lastMessage_.end() ? nullptr : &it->second;
+}
+
 std::vector<ChatGroup> WorkspaceModel::chatGroups() const { return groupChats(chats_->chats(), projects_, defaultRoot()); }
 
 // ---- Folder operations -------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include "chatmodel/chat_message.h"
 #include "chatmodel/desktop_model.h"
 #include "corvane/agent/runtime/account_scope.h"
 #include "corvane/agent/environment/command_admin_policy.h"
@@ -171,6 +172,11 @@ class WorkspaceModel final : public QObject {
   // prompt with its steps as the first todos.
   void executePlan(const agent::AgentPlan& plan, const std::string& chatId);
   std::optional<std::string> chatTitle(const std::string& chatId) const;
+  // The latest message record of each chat, kept by the message stores
+  // (the hook of ChatMessagesStore::Services::setLastMessage) and the
+  // coordinator; null removes it.
+  void setLastMessage(const std::string& chatId, const chatmodel::ChatMessage* last);
+  const chatmodel::ChatMessage* lastMessage(const std::string& chatId) const;
   std::vector<ChatGroup> chatGroups() const;
 
   // The folder operations of the palette and the menus.
@@ -214,6 +220,7 @@ class WorkspaceModel final : public QObject {
   void pendingCommandChanged();
   void commandPolicyChanged();
   void runsChanged();
+  void lastMessageChanged();
 
  private:
   void offlineModeDidChange();
@@ -253,6 +260,7 @@ class WorkspaceModel final : public QObject {
   std::map<std::string, chatmodel::DesktopModel> modelChoice_;
   std::map<std::string, std::string> chatModelIdentifiers_;
   std::map<std::string, agent::DesktopGoal> goals_;
+  std::map<std::string, chatmodel::ChatMessage> lastMessage_;
   // Declared last: destroyed first, so no retry runs into a half-gone model.
   std::unique_ptr<RetryWorker> accessAndPolicy_;
   std::unique_ptr<RetryWorker> supportWatch_;

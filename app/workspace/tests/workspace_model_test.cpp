@@ -26,6 +26,14 @@ TEST_F(WorkspaceModelTest, AFreshModelStartsOnTheStartScreen) {
   EXPECT_EQ(model->placeLabel(model->place()), "No folder");
   EXPECT_EQ(model->placeLabel(ChatPlace::project("gone")), "\u2026");
   EXPECT_EQ(model->placeLabel(ChatPlace::folder("a\\b\\Docs\\")), "Docs");
+
+  chatmodel::ChatMessage last;
+  last.id = "m1";
+  model->setLastMessage("c1", &last);
+  ASSERT_NE(model->lastMessage("c1"), nullptr);
+  EXPECT_EQ(model->lastMessage("c1")->id, "m1");
+  model->setLastMessage("c1", nullptr);
+  EXPECT_EQ(model->lastMessage("c1"), nullptr);
 }
 
 TEST_F(WorkspaceModelTest, TheUserComesFromTheSignedInContext) {
