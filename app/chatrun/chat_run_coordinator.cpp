@@ -638,6 +638,11 @@ void ChatRunCoordinator::closeRun(const std::shared_ptr<JobShared>& job, const F
       const ChatRunJob& j = closing->job;
       closing->closed = true;
       if (plan.storeUncertain) c.uncertain_[j.messageId] = std::move(uncertain);
+      if (plan.approval && plan.pausedAt) {
+        c.recursionApprovals_[j.chatId] = RecursionWait{j.messageId, *plan.approval, *plan.pausedAt};
+        c.pendingJobs_[j.chatId] = j;
+        Q_EMIT c.recursionApprovalsChanged();
+      }
       c.removeLiveRun(j.chatId, j.messageId);
       switch (plan.tracker) {
         case TrackerEnd::removed: c.workspace().trackerRemove(j.chatId); break;

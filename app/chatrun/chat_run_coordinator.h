@@ -23,6 +23,7 @@
 #include "corvane/agent/model/agent_event.h"
 #include "corvane/agent/runner/agent_run_request.h"
 #include "corvane/agent/environment/managed_policy.h"
+#include "corvane/agent/model/recursion_approval.h"
 #include "corvane/agent/model/uncertain_tool_call.h"
 #include "corvane/foundation/signed_in_context.h"
 #include "corvane/foundation/translation_catalogs.h"
@@ -115,6 +116,15 @@ class ChatRunCoordinator final : public QObject {
   const std::set<std::string>& preparing() const noexcept { return preparing_; }
   const std::map<std::string, std::vector<agent::UncertainToolCall>>& uncertain() const noexcept { return uncertain_; }
 
+  // A run that stopped at its step limit and waits for the user.
+  struct RecursionWait {
+    std::string message;
+    agent::RecursionApproval approval;
+    agent::CheckpointMetadata metadata;
+  };
+  const std::map<std::string, RecursionWait>& recursionApprovals() const noexcept { return recursionApprovals_; }
+  const std::map<std::string, ChatRunJob>& pendingJobs() const noexcept { return pendingJobs_; }
+
   std::set<std::string>& planMode() noexcept { return planMode_; }
   // Chats in tracked-changes mode: their runs get the edit-mode prompt.
   std::set<std::string>& trackedChangesChats() noexcept { return trackedChanges_; }
@@ -131,6 +141,7 @@ class ChatRunCoordinator final : public QObject {
 
  Q_SIGNALS:
   void liveRunsChanged();
+  void recursionApprovalsChanged();
   void preparingChanged();
   void lastErrorChanged();
   void noticeChanged();
@@ -162,6 +173,8 @@ class ChatRunCoordinator final : public QObject {
   std::optional<chatmodel::DesktopModel> defaultModel_;
   std::map<std::string, LiveRun*> liveRuns_;
   std::map<std::string, std::vector<agent::UncertainToolCall>> uncertain_;
+  std::map<std::string, RecursionWait> recursionApprovals_;
+  std::map<std::string, ChatRunJob> pendingJobs_;
   std::set<std::string> planMode_;
   std::set<std::string> trackedChanges_;
   std::set<std::string> preparing_;

@@ -40,6 +40,8 @@ FinishingPlan planFinishing(const ChatRunJob& job, const LiveRunSnapshot& live, 
     plan.outcome = FinishOutcome::stepLimitPause;
     plan.tracker = TrackerEnd::waiting;
     plan.notification = "DESKTOP_NOTIFICATIONS.RECURSION_APPROVAL";
+    plan.approval = result.recursionApproval;
+    plan.pausedAt = result.checkpoint;
     return plan;
   }
 

@@ -39,6 +39,10 @@ struct FinishingPlan {
   bool storeUncertain = false;  // keep the uncertain calls under the message id
   bool refreshTitle = false;
   std::optional<bool> runDidEnd;  // none: the workspace is not told
+  // A step-limit pause: the runner's offer and the checkpoint it stopped at,
+  // kept with the job until the user answers.
+  std::optional<agent::RecursionApproval> approval;
+  std::optional<agent::CheckpointMetadata> pausedAt;
 };
 
 // `text` gives the localised text of a key.

@@ -82,6 +82,7 @@ TEST_P(RunFinishing, Outcome) {
   EXPECT_EQ(plan.runDidEnd, c.runDidEnd);
   EXPECT_EQ(plan.notification, c.notification);
   EXPECT_EQ(plan.lastError, c.lastError);
+  EXPECT_EQ(plan.approval.has_value(), c.outcome == FinishOutcome::stepLimitPause);
   if (c.status) {
     ASSERT_FALSE(plan.writes.empty());
     EXPECT_EQ(plan.writes.back().at("status"), DocumentValue(*c.status));
