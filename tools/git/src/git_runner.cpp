@@ -350,6 +350,7 @@ Environment GitRunner::environment(const std::optional<fs::path>& tokenFile) con
        {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
     if (const auto it = processEnvironment.find(name); it != processEnvironment.end()) env[name] = it->second;
   }
+  if (trustedCertificates) env["GIT_SSL_CAINFO"] = trustedCertificates->string();
   if (tokenFile) env["ZVK_GIT_TOKEN_FILE"] = tokenFile->string();
   return env;
 }

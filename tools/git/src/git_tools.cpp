@@ -240,7 +240,7 @@ struct Session {
   }
 
   RemoteTarget checkAddress(const std::string& url) const {
-    static const RE2 https("https://([A-Za-z0-9.-]+)(:[0-9]+)?/[^\\s@]+");
+    static const RE2 https("https://([A-Za-z0-9.-]+(?::[0-9]+)?)/[^\\s@]+");
     std::string host;
     if (url.find_first_of(std::string("\0\r\n\t ", 5)) == std::string::npos && RE2::FullMatch(url, https, &host)) {
       for (auto& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -391,7 +391,7 @@ Session makeSession(ToolContext& context, const GitToolOptions& options) {
   const auto root = fs::canonical(context.workspace()->root(), ec);
   if (ec) throw ToolFailure("Workspace permission is no longer available.");
   GitRunner runner{*installation, support, root.string(), options.allowFileProtocol,
-                   GitRunner::currentProcessEnvironment()};
+                   GitRunner::currentProcessEnvironment(), options.trustedCertificates};
   return Session{context, options, std::move(runner), root.string(), agent::WorkspaceLocks::keyFor(root)};
 }
 

@@ -158,6 +158,9 @@ struct GitRunner {
   bool allowFileProtocol = false;
   // The application's own environment, read only for the proxy variables.
   Environment processEnvironment;
+  // A certificate bundle git trusts besides the system's (an organisation's
+  // own authority); the project's configuration may never name one.
+  std::optional<std::filesystem::path> trustedCertificates;
 
   struct Call {
     std::vector<std::string> arguments;  // the subcommand and its arguments

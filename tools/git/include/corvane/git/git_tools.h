@@ -78,7 +78,8 @@ struct GitToolOptions {
   std::optional<GitInstallation> installation;            // GitInstallation::current() when empty
   std::shared_ptr<const GitSupportFolder> support;        // GitSupportFolder::shared() when empty
   bool allowFileProtocol = false;                         // local file remotes (tests, local mirrors)
-  std::string githubHost = "github.com";                  // the source host's web host
+  std::optional<std::filesystem::path> trustedCertificates;  // see GitRunner
+  std::string githubHost = "github.com";                  // the source host's web host (host[:port])
   std::string githubApiBase = "https://api.github.com";   // its REST interface
   std::function<std::optional<GitHubAccount>()> account;  // the signed-in account, if any
   // Sends the repository-creation request; the default uses HttpClient.
