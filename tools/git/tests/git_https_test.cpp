@@ -4,6 +4,7 @@
 // for the source host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -166,6 +167,44 @@ TEST_F(GitHttpsTest, CloneCommitPushPullWithTheTokenForTheSourceHostOnly) {
   const auto after = authLines();
   ASSERT_GT(after.size(), before.size());
   for (std::size_t i = before.size(); i < after.size(); ++i) EXPECT_EQ(after[i], "-");
+  EXPECT_FALSE(tokenFilesLeft());
+}
+
+// The command lines of this user's processes that mention `needle`.
+std::vector<std::string> processesMentioning(const std::string& needle) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const auto name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string cmdline = readFile(entry.path() / "cmdline");
+    std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+    if (cmdline.find(needle) != std::string::npos) found.push_back(cmdline);
+  }
+  return found;
+}
+
+TEST_F(GitHttpsTest, CancellingAnOnlineActionLeavesNoProcessBehind) {
+  auto ctx = context();
+  std::stop_source stop;
+  ctx->setStopToken(stop.get_token());
+  const std::string url = "https://" + host + "/stall/quiz.git";
+  JSONValue result;
+  std::thread tool([&] {
+    result = call("git_clone", JSONValue::object({{"url", url}, {"folder", "/stalled"}, {"purpose", "Ophalen"}}), *ctx);
+  });
+  // Wait until git's HTTPS helper is talking to the stalled server.
+  bool helperSeen = false;
+  for (int i = 0; i < 1000 && !helperSeen; ++i) {
+    for (const auto& line : processesMentioning(url)) helperSeen = helperSeen || line.find("remote-https") != std::string::npos;
+    if (!helperSeen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(helperSeen);
+  stop.request_stop();
+  tool.join();
+  EXPECT_EQ(result.string("status"), "cancelled") << result.jsonString();
+  EXPECT_EQ(result.string("instruction"), "Do not retry unless the user asks.");
+  EXPECT_TRUE(processesMentioning(url).empty());
+  EXPECT_FALSE(fs::exists(f.work / "stalled"));
   EXPECT_FALSE(tokenFilesLeft());
 }
 

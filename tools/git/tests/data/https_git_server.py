@@ -10,6 +10,7 @@ import os
 import ssl
 import subprocess
 import sys
+import time
 
 cert, key, root, token, port_file, log_file = sys.argv[1:7]
 expected = "Basic " + base64.b64encode(("x-access-token:" + token).encode()).decode()
@@ -22,6 +23,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
     def handle_any(self):
+        if "/stall/" in self.path:
+            time.sleep(300)  # a server that never answers
+            return
         auth = self.headers.get("Authorization")
         with open(log_file, "a") as log:
             log.write((auth or "-") + "\n")
