@@ -208,5 +208,15 @@ TEST_F(GitHttpsTest, CancellingAnOnlineActionLeavesNoProcessBehind) {
   EXPECT_FALSE(tokenFilesLeft());
 }
 
+TEST_F(GitHttpsTest, AGitCallPastItsTimeLimitEndsAsTimeout) {
+  options.runTimeout = std::chrono::seconds(1);
+  auto ctx = context();
+  const std::string url = "https://" + host + "/stall/quiz.git";
+  const auto result = call("git_clone", JSONValue::object({{"url", url}, {"folder", "/slow"}, {"purpose", "Ophalen"}}), *ctx);
+  EXPECT_EQ(result.string("status"), "timeout") << result.jsonString();
+  EXPECT_TRUE(processesMentioning(url).empty());
+  EXPECT_FALSE(fs::exists(f.work / "slow"));
+}
+
 }  // namespace
 }  // namespace corvane::git

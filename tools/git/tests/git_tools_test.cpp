@@ -30,17 +30,17 @@ class GitToolsTest : public ::testing::Test {
     f.plainGit(f.work, {"init", "-q", "--bare", bare.string()});
   }
 
-  std::unique_ptr<agent::ToolContext> context(bool approve = true, bool offline = false) {
+  std::unique_ptr<agent::ToolContext> context(bool approve = true, bool offline = false, bool answer = true) {
     return std::make_unique<agent::ToolContext>(
         agent::ChatScope{{"u", "nl", ""}, "chat"}, "m1", "en", offline,
         std::optional<agent::Workspace>(agent::Workspace(f.work)), store, nullptr, std::nullopt,
-        agent::CommandAdminPolicy{}, approvals, agent::ThreadState{}, [this, approve](agent::AgentEvent event) {
+        agent::CommandAdminPolicy{}, approvals, agent::ThreadState{}, [this, approve, answer](agent::AgentEvent event) {
           const auto* command = event.get<agent::AgentEvent::Command>();
           if (command == nullptr) return;
           std::lock_guard lock(mutex);
           if (const auto* state = std::get_if<agent::CommandEvent::State>(&command->event.value)) {
             cards.push_back(state->command);
-            if (state->command.status == agent::CommandStatus::approval) {
+            if (answer && state->command.status == agent::CommandStatus::approval) {
               approvals.resolve(state->command.id, agent::ApprovalCenter::Decision{approve, std::nullopt});
             }
           }
@@ -130,6 +130,16 @@ TEST_F(GitToolsTest, DeniedCardRunsNothingAndSaysSo) {
                         *ctx);
   EXPECT_EQ(out.string("status"), "denied");
   EXPECT_EQ(out.string("instruction"), "Do not retry unless the user asks.");
+  EXPECT_FALSE(fs::exists(f.work / "c"));
+}
+
+TEST_F(GitToolsTest, UnansweredApprovalEndsAsTimeout) {
+  options.approvalTimeout = std::chrono::seconds(1);
+  auto ctx = context(true, false, false);
+  const auto out = call("git_clone", JSONValue::object({{"url", "file://" + bare.string()}, {"folder", "/c"},
+                                                        {"purpose", "Kopie"}}),
+                        *ctx);
+  EXPECT_EQ(out.string("status"), "timeout");
   EXPECT_FALSE(fs::exists(f.work / "c"));
 }
 
