@@ -17,6 +17,7 @@
 #include "corvane/core/clock.h"
 #include "corvane/core/http_client.h"
 #include "corvane/core/uuid.h"
+#include "corvane/git/remote_target.h"
 
 namespace corvane::git {
 
@@ -190,12 +191,6 @@ std::string GitCommandCard::resultText(const DesktopCommand& command, const std:
 
 namespace {
 
-struct RemoteTarget {
-  std::string url;
-  std::string host;
-  bool github = false;
-};
-
 struct Session {
   ToolContext& context;
   const GitToolOptions& options;
@@ -240,14 +235,7 @@ struct Session {
   }
 
   RemoteTarget checkAddress(const std::string& url) const {
-    static const RE2 https("https://([A-Za-z0-9.-]+(?::[0-9]+)?)/[^\\s@]+");
-    std::string host;
-    if (url.find_first_of(std::string("\0\r\n\t ", 5)) == std::string::npos && RE2::FullMatch(url, https, &host)) {
-      for (auto& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      return {url, host, host == options.githubHost};
-    }
-    if (runner.allowFileProtocol && url.rfind("file:///", 0) == 0) return {url, "", false};
-    throw ToolFailure("Use an https address of an online repository, without a user name or password in it.");
+    return RemoteTarget::parse(url, runner.allowFileProtocol, options.githubHost);
   }
 
   TokenFile credentialFile(const std::optional<RemoteTarget>& target) const {
@@ -317,7 +305,7 @@ struct Session {
     GitCommandCard::Outcome outcome;
     try {
       auto guard = agent::WorkspaceLocks::shared().acquire(lockKey, stop());
-      outcome = execute(state, operation);
+      outcome = execute(state, operation, target);
     } catch (const core::CancelledError&) {
       outcome = {GitCommandCard::OutcomeKind::cancelled, {}};
     }
@@ -339,7 +327,8 @@ struct Session {
     return finish(final);
   }
 
-  GitCommandCard::Outcome execute(GitCommandCard::State& state, const Operation& operation) const {
+  GitCommandCard::Outcome execute(GitCommandCard::State& state, const Operation& operation,
+                                  const std::optional<RemoteTarget>& target) const {
     using Kind = GitCommandCard::OutcomeKind;
     if (stop().stop_requested()) return {Kind::cancelled, {}};
     if (!fs::exists(root) || !context.workspace()) return {Kind::failed, "Workspace permission is no longer available."};
@@ -369,7 +358,7 @@ struct Session {
         return {Kind::cancelled, {}};
       } catch (const std::exception& e) {
         if (work.stop_requested()) return {Kind::cancelled, {}};
-        return {Kind::failed, GitCommandCard::failureText(e)};
+        return {Kind::failed, gitFailureMessage(e, target, options.githubHost)};
       }
     });
     if (result.wait_for(options.runTimeout) == std::future_status::timeout) {
@@ -697,7 +686,7 @@ std::vector<std::shared_ptr<const agent::AgentTool>> GitToolSet::tools(bool offl
   const auto& folder = folderProperty();
   const auto& purpose = purposeProperty();
   const std::string host = options_.githubHost;
-  const std::string example = "https://" + host + "/name/project.git";
+  const std::string example = exampleAddress(host);
   const auto str = [](int maxLength, const char* description = nullptr, int minLength = 0) {
     JSONValue p = JSONValue::object({{"type", "string"}, {"maxLength", maxLength}});
     if (minLength > 0) p["minLength"] = minLength;
