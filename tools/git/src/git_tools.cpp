@@ -400,52 +400,92 @@ auto underLock(const Session& s, Body&& body) {
   return body();
 }
 
+// The workspace path of a real path inside the approved folder.
+std::string displayPath(const Session& s, const std::string& path) {
+  if (path == s.root) return "/";
+  return "/" + path.substr(s.root == "/" ? 1 : s.root.size() + 1);
+}
+
+JS githubValue(const std::optional<GitHubAccount>& account) {
+  if (account && !account->login.empty()) return JS::object({{"connectedAs", JS::string(account->login)}});
+  return JS::object({{"connected", JS::boolean(false)}});
+}
+
+std::string changeLine(const GitFileChange& c) { return std::string(rawText(c.state)) + ": " + c.path; }
+
 std::string statusTool(Session& s, const JSONValue& a) {
   const auto folder = s.resolve(a);
+  if (!fs::is_directory(folder)) throw ToolFailure("This folder does not exist: " + displayPath(s, folder));
   const auto repo = GitRepository::open(folder, s.runner, s.stop());
-  const bool connected = s.account().has_value();
+  const auto account = s.account();
   if (!repo) {
-    return JS::object({{"repository", JS::boolean(false)}, {"github", JS::boolean(connected)}}).write();
+    return JS::object({{"folder", JS::string(displayPath(s, folder))},
+                       {"repository", JS::boolean(false)},
+                       {"github", githubValue(account)},
+                       {"instruction", JS::string("No version history yet: git_init starts one.")}})
+        .write();
   }
   const auto info = repo->statusInfo(5, s.stop());
   std::vector<JS> changes;
-  for (const auto& c : info.changes) changes.push_back(changeJS(c));
+  for (std::size_t i = 0; i < info.changes.size() && i < 200; ++i) changes.push_back(JS::string(changeLine(info.changes[i])));
   std::vector<JS> recent;
   for (const auto& v : info.recent) {
     recent.push_back(JS::object({{"id", JS::string(v.id)}, {"message", JS::string(v.message)},
                                  {"author", JS::string(v.author)}, {"date", JS::string(v.date)}}));
   }
-  std::vector<std::pair<std::string, JS>> m{{"repository", JS::boolean(true)}};
-  m.emplace_back("branch", info.branch ? JS::string(*info.branch) : JS::null());
-  m.emplace_back("changes", JS::array(std::move(changes)));
-  m.emplace_back("recent", JS::array(std::move(recent)));
-  if (info.remote) m.emplace_back("remote", JS::object({{"name", JS::string(info.remote->name)}, {"url", JS::string(info.remote->address)}}));
-  if (info.unpushed) m.emplace_back("unpushed", JS::boolean(*info.unpushed));
-  m.emplace_back("github", JS::boolean(connected));
+  std::vector<std::pair<std::string, JS>> m{{"folder", JS::string(displayPath(s, repo->root()))}};
+  if (info.branch) m.emplace_back("branch", JS::string(*info.branch));
+  m.emplace_back("unsavedChanges", JS::array(std::move(changes)));
+  if (info.remote) m.emplace_back("remote", JS::string(info.remote->address));
+  if (info.unpushed) m.emplace_back("notYetPushed", JS::boolean(*info.unpushed));
+  m.emplace_back("recentVersions", JS::array(std::move(recent)));
+  m.emplace_back("github", githubValue(account));
   return JS::object(std::move(m)).write();
 }
 
 std::string diffTool(Session& s, const JSONValue& a) {
   const auto repo = s.repository(s.resolve(a));
   std::optional<std::string> path;
-  if (a.string("path")) {
-    const auto full = s.resolve(a, "path");
-    if (!GitRepository::isInsideWorkspace(full, s.runner) || full.rfind(repo.root() + "/", 0) != 0) {
-      throw ToolFailure("The path is not inside this project.");
+  if (const auto asked = a.string("path")) {
+    // A workspace path: leading slashes dropped, "." and ".." folded.
+    std::vector<std::string> components;
+    std::string rest = asked->substr(std::min(asked->size(), asked->find_first_not_of("/\\")));
+    std::size_t start = 0;
+    while (start <= rest.size()) {
+      const auto at = rest.find('/', start);
+      const std::string piece = rest.substr(start, at == std::string::npos ? std::string::npos : at - start);
+      if (piece == "..") {
+        if (!components.empty() && components.back() != "..") {
+          components.pop_back();
+        } else {
+          components.push_back(piece);
+        }
+      } else if (!piece.empty() && piece != ".") {
+        components.push_back(piece);
+      }
+      if (at == std::string::npos) break;
+      start = at + 1;
     }
-    path = relativeTo(repo.root(), full);
+    const auto outside = JS::object({{"error", JS::string("The file must be inside the project.")}}).write();
+    if (!components.empty() && components.front() == "..") return outside;
+    std::string joined = s.root;
+    for (const auto& c : components) joined += (joined == "/" ? "" : "/") + c;
+    if (joined == repo.root() || joined.rfind(repo.root() + "/", 0) != 0) return outside;
+    path = joined.substr(repo.root().size() + 1);
   }
   std::vector<JS> files;
-  for (const auto& d : repo.diff(path, s.stop())) {
+  const auto diffs = repo.diff(path, s.stop());
+  for (std::size_t i = 0; i < diffs.size() && i < 200; ++i) {
+    const auto& d = diffs[i];
     std::vector<std::pair<std::string, JS>> m{{"path", JS::string(d.path)},
                                               {"state", JS::string(std::string(rawText(d.state)))},
                                               {"added", JS::integer(d.added)},
                                               {"removed", JS::integer(d.removed)}};
-    if (d.binary) m.emplace_back("binary", JS::boolean(true));
+    if (d.binary) m.emplace_back("binary", JS::boolean(*d.binary));
     if (d.patch) m.emplace_back("patch", JS::string(*d.patch));
     files.push_back(JS::object(std::move(m)));
   }
-  return JS::object({{"files", JS::array(std::move(files))}}).write();
+  return JS::object({{"changes", JS::array(std::move(files))}}).write();
 }
 
 std::string initTool(Session& s, const JSONValue& a) {

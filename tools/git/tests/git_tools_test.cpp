@@ -119,7 +119,25 @@ TEST_F(GitToolsTest, InitCommitBranchPushCloneAndPullThroughTheTools) {
   EXPECT_EQ(pulled.string("status"), "completed") << pulled.jsonString();
   EXPECT_EQ(readFile(f.work / "copy/index.html"), "<p>2</p>\n");
   const auto status = call("git_status", JSONValue::object({{"folder", "/copy"}}), *ctx);
+  EXPECT_EQ(status.string("folder"), "/copy");
   EXPECT_EQ(status.string("branch"), "main");
+  EXPECT_EQ(status.flag("notYetPushed"), false);
+  ASSERT_NE(status.member("recentVersions"), nullptr);
+  EXPECT_EQ(status.member("recentVersions")->arrayValue()->size(), 2u);
+  EXPECT_EQ(status.member("github")->flag("connected"), false);
+
+  writeFile(f.work / "copy/index.html", "<p>3</p>\n");
+  const auto diff = call("git_diff", JSONValue::object({{"folder", "/copy"}, {"path", "/copy/index.html"}}), *ctx);
+  ASSERT_NE(diff.member("changes"), nullptr);
+  const auto& change = diff.member("changes")->arrayValue()->front();
+  EXPECT_EQ(change.string("patch"), "- <p>2</p>\n+ <p>3</p>");
+  EXPECT_EQ(call("git_diff", JSONValue::object({{"folder", "/copy"}, {"path", "/quiz/index.html"}}), *ctx).string("error"),
+            "The file must be inside the project.");
+  EXPECT_EQ(call("git_diff", JSONValue::object({{"folder", "/copy"}, {"path", "../../etc/passwd"}}), *ctx).string("error"),
+            "The file must be inside the project.");
+  const auto none = call("git_status", JSONValue::object({{"folder", "/"}}), *ctx);
+  EXPECT_EQ(none.flag("repository"), false);
+  EXPECT_EQ(none.string("instruction"), "No version history yet: git_init starts one.");
 }
 
 TEST_F(GitToolsTest, DeniedCardRunsNothingAndSaysSo) {
