@@ -16,6 +16,7 @@
 #include "corvane/core/base64.h"
 #include "corvane/core/data_protection.h"
 #include "corvane/git/git_tools.h"
+#include "corvane/testing/loopback_http_server.h"
 #include "git_test_support.h"
 
 namespace corvane::git {
@@ -205,6 +206,41 @@ TEST_F(GitHttpsTest, CancellingAnOnlineActionLeavesNoProcessBehind) {
   EXPECT_EQ(result.string("instruction"), "Do not retry unless the user asks.");
   EXPECT_TRUE(processesMentioning(url).empty());
   EXPECT_FALSE(fs::exists(f.work / "stalled"));
+  EXPECT_FALSE(tokenFilesLeft());
+}
+
+TEST_F(GitHttpsTest, CreateRepositoryOnTheSourceHostConnectsAndPushes) {
+  // The source host's API on loopback: makes the served repository.
+  testing::LoopbackServer api;
+  std::mutex apiMutex;
+  std::vector<std::string> apiAuth;
+  api.route("POST", "/user/repos", [&](const testing::LoopbackRequest& request, testing::LoopbackResponseWriter& w) {
+    {
+      std::lock_guard lock(apiMutex);
+      apiAuth.push_back(request.header("Authorization").value_or(""));
+    }
+    const auto body = JSONValue::parse(request.body);
+    const auto name = body.string("name").value_or("");
+    f.plainGit(server, {"init", "-q", "--bare", (server / "srv/ann" / (name + ".git")).string()});
+    w.sendResponse(201, {{"Content-Type", "application/json"}},
+                   JSONValue::object({{"clone_url", "https://" + host + "/ann/" + name + ".git"}}).jsonString());
+  });
+  options.githubApiBase = api.url("");
+  auto ctx = context();
+  call("git_init", JSONValue::object({{"folder", "/quiz"}}), *ctx);
+  writeFile(f.work / "quiz/index.html", "<p>q</p>\n");
+  call("git_commit", JSONValue::object({{"folder", "/quiz"}, {"message", "Begin"}}), *ctx);
+  const auto made = call("github_create_repository",
+                         JSONValue::object({{"folder", "/quiz"}, {"name", "rekenquiz"}, {"purpose", "Op GitHub zetten"}}), *ctx);
+  ASSERT_EQ(made.string("status"), "completed") << made.jsonString();
+  EXPECT_EQ(made.string("url"), "https://" + host + "/ann/rekenquiz.git");
+  EXPECT_EQ(apiAuth, std::vector<std::string>{"Bearer " + kToken});
+  const auto request = api.requests().front();
+  const auto sent = JSONValue::parse(request.body);
+  EXPECT_EQ(sent.flag("private"), true);
+  // The pushed version is on the server.
+  EXPECT_NE(f.plainGit(server, {"--git-dir", (server / "srv/ann/rekenquiz.git").string(), "log", "--format=%s", "main"}).find("Begin"),
+            std::string::npos);
   EXPECT_FALSE(tokenFilesLeft());
 }
 
