@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "corvane/agent/model/tool_failure.h"
+#include "corvane/documents/local_attachments.h"
 #include "corvane/files/root_policy.h"
 
 namespace corvane::documents {
@@ -17,12 +18,6 @@ constexpr const char* kOutside = "Bestandspad valt buiten de expliciet toegestan
 
 agent::ToolFailure missing(const std::filesystem::path& location) {
   return agent::ToolFailure("Het bestand bestaat niet (meer): " + location.filename().string() + ".");
-}
-
-bool inside(const std::string& folder, const std::string& file) {
-  if (file == folder) return true;
-  if (!folder.empty() && folder.back() == '/') return file.rfind(folder, 0) == 0;
-  return file.size() > folder.size() && file.compare(0, folder.size(), folder) == 0 && file[folder.size()] == '/';
 }
 
 }  // namespace
@@ -57,7 +52,7 @@ AllowedFile openAllowedFile(const std::string& path, const std::vector<std::stri
     } catch (const std::exception&) {
       continue;
     }
-    if (!inside(canonical, real)) continue;
+    if (!LocalAttachments::isInside(canonical, real)) continue;
     std::optional<files::RootPolicy> policy;
     try {
       policy.emplace(canonical);
