@@ -114,3 +114,36 @@ std::string trimmed(std::string_view utf8) {
 }
 
 }  // namespace corvane::documents::utf16
+
+namespace corvane::documents::utf16 {
+
+std::size_t characterCount(std::string_view utf8) {
+  const icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  auto it = characters(u);
+  if (!it) return static_cast<std::size_t>(u.countChar32());
+  std::size_t n = 0;
+  for (int32_t at = it->next(); at != icu::BreakIterator::DONE; at = it->next()) ++n;
+  return n;
+}
+
+std::string prefixCharacters(std::string_view utf8, std::size_t count) {
+  const icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  auto it = characters(u);
+  int32_t end = u.length();
+  if (it) {
+    int32_t at = 0;
+    for (std::size_t n = 0; n < count; ++n) {
+      at = it->next();
+      if (at == icu::BreakIterator::DONE) {
+        at = u.length();
+        break;
+      }
+    }
+    end = count == 0 ? 0 : at;
+  }
+  std::string out;
+  u.tempSubString(0, end).toUTF8String(out);
+  return out;
+}
+
+}  // namespace corvane::documents::utf16

@@ -25,3 +25,10 @@ std::u16string_view trim(std::u16string_view text) noexcept;
 std::string trimmed(std::string_view utf8);
 
 }  // namespace corvane::documents::utf16
+
+namespace corvane::documents::utf16 {
+// User-perceived characters of UTF-8 text.
+std::size_t characterCount(std::string_view utf8);
+// The first `count` user-perceived characters.
+std::string prefixCharacters(std::string_view utf8, std::size_t count);
+}  // namespace corvane::documents::utf16
