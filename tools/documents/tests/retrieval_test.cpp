@@ -169,6 +169,12 @@ TEST(BM25, FixedCorpusAndQueries) {
     EXPECT_EQ(index.bm25Scores(q.query, 1.4, 0.75), LocalRetrieval::bm25Scores(corpus, q.query, 1.4, 0.75));
     const auto viaIndex = LocalRetrieval::rank(index, q.query, EmbeddingChoice::none(), nullptr, nullptr);
     EXPECT_EQ(viaIndex.ranked, r.ranked);
+    const auto positions = index.keywordRanking(q.query);
+    ASSERT_EQ(positions.size(), r.ranked.size());
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+      EXPECT_EQ(corpus[positions[i].position].id, r.ranked[i].chunk.id);
+      EXPECT_EQ(positions[i].score, r.ranked[i].score);
+    }
   }
 }
 

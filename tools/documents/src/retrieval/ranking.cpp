@@ -335,6 +335,35 @@ ChunkIndex::ChunkIndex(std::vector<LocalChunk> chunks) : chunks_(std::move(chunk
   }
   const double n = static_cast<double>(chunks_.size());
   averageLength_ = chunks_.empty() || total / n == 0 ? 1 : total / n;
+  defaultNorms_.resize(chunks_.size());
+  for (std::size_t i = 0; i < chunks_.size(); ++i)
+    defaultNorms_[i] = ((lengths_[i] / averageLength_) * LocalRetrieval::bm25B + (1 - LocalRetrieval::bm25B)) *
+                       LocalRetrieval::bm25K1;
+}
+
+std::vector<ChunkIndex::Scored> ChunkIndex::keywordRanking(std::string_view query) const {
+  constexpr double k1 = LocalRetrieval::bm25K1;
+  std::vector<double> scores(chunks_.size(), 0.0);
+  const double n = static_cast<double>(chunks_.size());
+  for (const auto& term : LocalRetrieval::queryTerms(query)) {
+    auto found = postings_.find(term);
+    if (found == postings_.end()) continue;
+    const double idf = LocalRetrieval::idfOf(n, static_cast<double>(found->second.size()));
+    for (const Posting& p : found->second) {
+      const double tf = p.frequency;
+      scores[p.chunk] += ((k1 + 1) * tf) * idf / (defaultNorms_[p.chunk] + tf);
+    }
+  }
+  double best = 0;
+  for (double s : scores) best = std::max(best, s);
+  std::vector<Scored> out;
+  out.reserve(chunks_.size());
+  for (std::uint32_t i = 0; i < scores.size(); ++i)
+    if (scores[i] > 0) out.push_back({i, best > 0 ? scores[i] / best : scores[i]});
+  std::stable_sort(out.begin(), out.end(), [](const Scored& a, const Scored& z) { return a.score > z.score; });
+  for (std::uint32_t i = 0; i < scores.size(); ++i)
+    if (!(scores[i] > 0)) out.push_back({i, scores[i]});
+  return out;
 }
 
 std::vector<double> ChunkIndex::bm25Scores(std::string_view query, double k1, double b) const {

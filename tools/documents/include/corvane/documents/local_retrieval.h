@@ -105,6 +105,15 @@ class ChunkIndex {
   const std::vector<LocalChunk>& chunks() const noexcept { return chunks_; }
   std::vector<double> bm25Scores(std::string_view query, double k1, double b) const;
 
+  struct Scored {
+    std::uint32_t position;
+    double score;  // normalised
+  };
+  // The keyword ranking as positions into chunks(), best first, ties in
+  // chunk order: what rank() returns without embeddings, without copying
+  // the chunks.
+  std::vector<Scored> keywordRanking(std::string_view query) const;
+
  private:
   struct Posting {
     std::uint32_t chunk;
@@ -112,6 +121,10 @@ class ChunkIndex {
   };
   std::vector<LocalChunk> chunks_;
   std::vector<std::uint32_t> lengths_;
+  // ((|d| / avgdl) * b + (1 - b)) * k1 for the default k1 and b: the part of
+  // the denominator that depends on the chunk alone, computed in the order
+  // the score formula evaluates it, so the scores stay bit for bit the same.
+  std::vector<double> defaultNorms_;
   double averageLength_ = 1;
   std::unordered_map<std::string, std::vector<Posting>> postings_;
 };
