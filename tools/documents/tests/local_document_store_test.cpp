@@ -223,6 +223,18 @@ TEST_F(StoreTest, ContextLoadsAtMostTwentyDistinctIds) {
   EXPECT_EQ(none.missing, std::vector<std::string>{unknown});
 }
 
+TEST_F(StoreTest, PicturesKeepAThumbnail) {
+  std::ifstream in(fs::path(CORVANE_DOCUMENTS_TEST_DATA) / "tekst.png", std::ios::binary);
+  std::string png;
+  char buffer[4096];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) png.append(buffer, static_cast<std::size_t>(in.gcount()));
+  const auto s = store.save(kScope, core::byteView(png), "tekst.png", std::nullopt, std::nullopt, {});
+  EXPECT_TRUE(s.hasImage);
+  const auto context = store.context(kScope, {s.id}, "q", {});
+  ASSERT_EQ(context.images.size(), 1u);
+  EXPECT_EQ(context.images[0].substr(0, 4), "/9j/");  // Base64 of a JPEG start
+}
+
 TEST_F(StoreTest, SummaryAndRecordJson) {
   const auto s = save("tekst", "a.txt", "chat");
   const auto record = store.list(kScope).front();
