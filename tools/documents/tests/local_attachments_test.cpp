@@ -210,6 +210,15 @@ TEST_F(WorkFolder, AllUnreadableGivesTheFallbackBlock) {
             "lokale leeslimiet van 50 MB.</document>\n</local_attachments>");
 }
 
+TEST_F(WorkFolder, CancelledContextGivesNoResult) {
+  write(root / "notulen.md", "tekst");
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_THROW(WorkspaceDocuments::context(root, "@notulen.md", *reader, std::nullopt, true, EmbeddingChoice::none(),
+                                           stop.get_token()),
+               core::CancelledError);
+}
+
 TEST_F(WorkFolder, FolderSwappedForALinkIsNotFollowed) {
   // The walk lists sub/geheim.md; then "sub" becomes a link out of the folder.
   write(root / "sub" / "geheim.md", "binnen");
