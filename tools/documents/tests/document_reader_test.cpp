@@ -4,6 +4,7 @@
 #include <fcntl.h>
 
 #include <fstream>
+#include <mutex>
 
 #include "corvane/agent/environment/tool_context.h"
 #include "corvane/agent/model/tool_failure.h"
@@ -129,6 +130,25 @@ TEST_F(ReaderTest, ToolTextNumbersRows) {
   const std::string cut = DocumentReader::numberedToolText(huge, 0, 100, "/big.pdf");
   EXPECT_EQ(cut.size(), 80000u);
   EXPECT_NE(cut.find("jq . /big.pdf"), std::string::npos);
+}
+
+TEST_F(ReaderTest, ToolReadSendsProgressEvents) {
+  const auto path = dir / "brief.rtf";
+  std::filesystem::copy_file(std::filesystem::path(CORVANE_DOCUMENTS_TEST_DATA) / "brief.rtf", path);
+  std::mutex mutex;
+  std::vector<agent::AgentEvent::DocumentProgress> events;
+  agent::ToolContext context([&](agent::AgentEvent event) {
+    if (const auto* p = event.get<agent::AgentEvent::DocumentProgress>()) {
+      std::lock_guard lock(mutex);
+      events.push_back(*p);
+    }
+  });
+  const std::string text = reader.read(path, "/brief.rtf", 0, 100, context);
+  EXPECT_EQ(text.rfind("     1\t[Gelezen: regels 1-", 0), 0u);
+  std::lock_guard lock(mutex);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front().fileName, "brief.rtf");
+  EXPECT_EQ(events.front().stage, "reading");
 }
 
 TEST_F(ReaderTest, SameVersionExtractsOnceAndTouchingExtractsAgain) {
