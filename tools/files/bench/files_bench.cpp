@@ -20,7 +20,7 @@
 // The peers run as child processes; their output goes into a pipe that is
 // drained, and once it has passed the cap the pipe is closed so the child
 // stops the way it would under `| head -c`. Run with
-// --benchmark_repetitions=3 (the default here) and read the medians.
+// --benchmark_repetitions=3 (or more) and read the medians.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -446,8 +446,7 @@ template <typename Function>
 void add(const std::string& name, Function function) {
   benchmark::RegisterBenchmark(name.c_str(), function)
       ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Repetitions(3);
+      ->UseRealTime();
 }
 
 const bool registered = [] {
