@@ -14,7 +14,8 @@ list(APPEND OFFICE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/office_image.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/package_parts.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/docx_writer.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/html_writer.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/html_writer.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/pptx_writer.cpp)
 list(APPEND OFFICE_PRIVATE_DEPS PkgConfig::OFFICE_VIPS)
 
 list(APPEND OFFICE_TEST_SOURCES
@@ -22,11 +23,13 @@ list(APPEND OFFICE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/document_style_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/math_node_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/docx_writer_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/html_writer_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/html_writer_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/pptx_writer_test.cpp)
 
 # The writer tests read their fixtures from the source tree and leave
 # page pictures in the build tree.
 set_source_files_properties(
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/docx_writer_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/pptx_writer_test.cpp
   PROPERTIES COMPILE_DEFINITIONS
   "WRITERS_TEST_DATA=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/data\";WRITERS_SCREENSHOTS=\"${CMAKE_BINARY_DIR}/screenshots\"")
