@@ -15,7 +15,8 @@ list(APPEND OFFICE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/package_parts.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/docx_writer.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/html_writer.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/pptx_writer.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/pptx_writer.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/chart_data.cpp)
 list(APPEND OFFICE_PRIVATE_DEPS PkgConfig::OFFICE_VIPS)
 
 list(APPEND OFFICE_TEST_SOURCES
@@ -24,7 +25,8 @@ list(APPEND OFFICE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/math_node_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/docx_writer_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/html_writer_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/pptx_writer_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/pptx_writer_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/chart_data_test.cpp)
 
 # The writer tests read their fixtures from the source tree and leave
 # page pictures in the build tree.
