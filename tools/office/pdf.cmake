@@ -8,7 +8,8 @@ pkg_check_modules(OFFICE_POPPLER REQUIRED IMPORTED_TARGET poppler-cpp)
 
 list(APPEND OFFICE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/attributed_document.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/pdf_composer.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/pdf_composer.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/docx_renderer.cpp)
 list(APPEND OFFICE_PRIVATE_DEPS PkgConfig::OFFICE_PANGOCAIRO PkgConfig::OFFICE_POPPLER)
 
 list(APPEND OFFICE_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/pdf_composer_test.cpp)

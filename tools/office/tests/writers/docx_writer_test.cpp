@@ -185,3 +185,28 @@ TEST(DocxWriter, FixtureOpensInOtherReaders) {
 
 }  // namespace
 }  // namespace corvane::office
+
+#include "corvane/office/writers/docx_renderer.h"
+
+namespace corvane::office {
+namespace {
+
+TEST(DocxRenderer, OpensWordDocumentsOnly) {
+  DocxWriter writer({}, "Velmora");
+  const auto renderer = DocxRenderer::open(writer.document("# a"));
+  EXPECT_EQ(renderer.defaultFont, "Helvetica");
+  EXPECT_DOUBLE_EQ(renderer.document.pageWidth, 451.28);
+  EXPECT_DOUBLE_EQ(renderer.page.height, 841.89);
+  ZipPackage workbook;
+  workbook.setEntry("xl/workbook.xml", "<workbook/>");
+  try {
+    DocxRenderer::open(workbook.write());
+    ADD_FAILURE() << "a workbook opened as a Word document";
+  } catch (const ToolsOfficeError& e) {
+    EXPECT_EQ(e.message(), "Ongeldige Office-documentstructuur.");
+  }
+  EXPECT_THROW(DocxRenderer::open("not a zip"), ZipPackage::ZipError);
+}
+
+}  // namespace
+}  // namespace corvane::office
