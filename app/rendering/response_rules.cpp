@@ -127,15 +127,40 @@ ResponseLayout responseLayout(const ChatMessage& message, const LiveAnswer* live
   return layout;
 }
 
-bool isLongAnswer(std::string_view response) {
-  const QString text = QString::fromUtf8(response.data(), static_cast<qsizetype>(response.size()));
-  if (graphemeCount(text, 1500) > 1500) return true;
+namespace {
+
+qsizetype nonEmptyLines(const QString& text) {
   static const QRegularExpression breaks(QStringLiteral("\r\n|[\n\v\f\r\u0085\u2028\u2029]"));
   qsizetype lines = 0;
   for (const QString& line : text.split(breaks)) {
     if (!line.isEmpty()) ++lines;
   }
-  return lines >= 31;
+  return lines;
+}
+
+}  // namespace
+
+bool isLongAnswer(std::string_view response) {
+  const QString text = QString::fromUtf8(response.data(), static_cast<qsizetype>(response.size()));
+  if (graphemeCount(text, 1500) > 1500) return true;
+  return nonEmptyLines(text) >= 31;
+}
+
+bool isLongPrompt(std::string_view prompt) {
+  const QString text = QString::fromUtf8(prompt.data(), static_cast<qsizetype>(prompt.size()));
+  if (graphemeCount(text, 600) > 600) return true;
+  return nonEmptyLines(text) > 8;
+}
+
+bool canDeleteOwnChatMessages(const core::JSONValue* permissions) {
+  const core::JSONValue* current = permissions;
+  for (const char* key : {"tenant", "chatberichten", "delete"}) {
+    if (!current || !current->isObject()) return false;
+    current = current->member(key);
+  }
+  if (!current || !current->isObject()) return false;
+  const core::JSONValue* own = current->member("eigenRecords");
+  return own && own->boolValue().value_or(false);
 }
 
 bool isEarlierVersion(const chatmodel::MessageVersion& version, const ChatMessage& message) {

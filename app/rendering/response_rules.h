@@ -114,3 +114,14 @@ bool reloadsLocalMessages(std::string_view chatId);
 bool isOfflineChat(std::string_view chatId);
 
 }  // namespace corvane::rendering
+
+namespace corvane::rendering {
+
+// More than 600 characters, or more than 8 non-empty lines.
+bool isLongPrompt(std::string_view prompt);
+
+// "eigenRecords" under "tenant" → "chatberichten" → "delete" of the user's
+// permission map; anything missing or of another shape is false.
+bool canDeleteOwnChatMessages(const core::JSONValue* permissions);
+
+}  // namespace corvane::rendering

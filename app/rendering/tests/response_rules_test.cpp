@@ -249,3 +249,24 @@ TEST(ResponseActions, OfflineChatsReloadAfterRegenerateAndVersionChoice) {
 
 }  // namespace
 }  // namespace corvane::rendering
+
+namespace corvane::rendering {
+namespace {
+
+TEST(PromptRules, LongPromptsAndDeletePermission) {
+  EXPECT_FALSE(isLongPrompt(std::string(600, 'x')));
+  EXPECT_TRUE(isLongPrompt(std::string(601, 'x')));
+  EXPECT_TRUE(isLongPrompt("1\n2\n3\n4\n5\n6\n7\n8\n9"));
+  EXPECT_FALSE(isLongPrompt("1\n\n2\n\n3\n\n4\n\n5\n\n6\n\n7\n\n8"));
+  EXPECT_FALSE(isLongPrompt("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8"));
+  const auto allowed = core::JSONValue::parse(R"({"tenant": {"chatberichten": {"delete": {"eigenRecords": true}}}})");
+  EXPECT_TRUE(canDeleteOwnChatMessages(&allowed));
+  const auto text = core::JSONValue::parse(R"({"tenant": {"chatberichten": {"delete": {"eigenRecords": "true"}}}})");
+  EXPECT_FALSE(canDeleteOwnChatMessages(&text));
+  const auto missing = core::JSONValue::parse(R"({"tenant": {"chatberichten": true}})");
+  EXPECT_FALSE(canDeleteOwnChatMessages(&missing));
+  EXPECT_FALSE(canDeleteOwnChatMessages(nullptr));
+}
+
+}  // namespace
+}  // namespace corvane::rendering
