@@ -43,9 +43,7 @@ double rowTint(std::size_t row) {
 MarkdownModel::MarkdownModel(QObject* parent) : QObject(parent) {}
 
 void MarkdownModel::componentComplete() {
-  if (QQmlEngine* engine = qmlEngine(this); engine && !engine->imageProvider(MathImageProvider::providerName())) {
-    engine->addImageProvider(MathImageProvider::providerName(), new MathImageProvider);
-  }
+  FormulaImages::install(qmlEngine(this));
 }
 
 void MarkdownModel::setSource(const QString& source) {

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QPainter>
+#include <QQmlEngine>
 #include <QCoreApplication>
 #include <QSvgRenderer>
 #include <QThread>
@@ -127,6 +128,18 @@ QImage MathImageProvider::requestImage(const QString& id, QSize* size, const QSi
   if (!image) return {};
   if (size) *size = image->image.size();
   return image->image;
+}
+
+}  // namespace corvane::rendering
+
+namespace corvane::rendering {
+
+void FormulaImages::classBegin() { install(qmlEngine(this)); }
+
+void FormulaImages::install(QQmlEngine* engine) {
+  if (engine && !engine->imageProvider(MathImageProvider::providerName())) {
+    engine->addImageProvider(MathImageProvider::providerName(), new MathImageProvider);
+  }
 }
 
 }  // namespace corvane::rendering

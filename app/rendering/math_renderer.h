@@ -64,3 +64,25 @@ class MathImageProvider : public QQuickImageProvider {
 };
 
 }  // namespace corvane::rendering
+
+#include <QQmlParserStatus>
+#include <QtQml/qqmlregistration.h>
+
+namespace corvane::rendering {
+
+// Placed in a view that shows formulas: installs the formula image provider
+// in the view's engine once.
+class FormulaImages : public QObject, public QQmlParserStatus {
+  Q_OBJECT
+  Q_INTERFACES(QQmlParserStatus)
+  QML_ELEMENT
+
+ public:
+  explicit FormulaImages(QObject* parent = nullptr) : QObject(parent) {}
+  void classBegin() override;
+  void componentComplete() override {}
+
+  static void install(QQmlEngine* engine);
+};
+
+}  // namespace corvane::rendering

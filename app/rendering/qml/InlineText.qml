@@ -1,5 +1,6 @@
 import QtQuick
 import Corvane.Ui
+import Corvane.Rendering
 
 // One run of inline Markdown (rich text made by the model). A text with a
 // display formula keeps its lines and scrolls sideways.
@@ -12,6 +13,8 @@ Item {
     property int weight: Font.Normal
     property color color: Theme.text
     signal linkActivated(string link)
+
+    FormulaImages {}
 
     implicitWidth: text.implicitWidth
     implicitHeight: hasDisplayMath ? scroller.height : text.implicitHeight
