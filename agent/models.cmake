@@ -1,13 +1,13 @@
 # The model adapters: the chat-model interface, the remote model over the
 # provider bridge, the local model server client and its chat model.
 list(APPEND AGENT_SOURCES
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/model_request.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/chat_model.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/provider_turn.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/provider_bridge.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/remote_chat_model.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/ollama_client.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/ollama_chat_model.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/model/model_request.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/model/chat_model.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/model/provider_turn.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/model/provider_bridge.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/model/remote_chat_model.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/model/ollama_client.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/model/ollama_chat_model.cpp)
 
 corvane_test(NAME agent_models_tests
   SOURCES

@@ -9,7 +9,9 @@ list(APPEND FOUNDATION_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/backend_callable.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/callable_stream.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/callable_provider_transport.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/local_handlers.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/local_handlers.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/local_sign_in.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/local_companion_server.cpp)
 
 # The gateway and transport suites run on the local backend and on the
 # Firebase implementation against the backend's loopback fake, whose private
@@ -21,7 +23,8 @@ list(APPEND FOUNDATION_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/function_groups_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/backend_callable_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/callable_provider_transport_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_handlers_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_handlers_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_sign_in_test.cpp)
 
 function(corvane_foundation_gateway_test_includes)
   if(TARGET foundation_tests)

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "corvane/agent/agent_error.h"
-#include "corvane/agent/model_chunk.h"
-#include "corvane/agent/ollama_chat_model.h"
-#include "corvane/agent/ollama_client.h"
-#include "corvane/agent/tool_call_accumulator.h"
+#include "corvane/agent/model/agent_error.h"
+#include "corvane/agent/model/model_chunk.h"
+#include "corvane/agent/model/ollama_chat_model.h"
+#include "corvane/agent/model/ollama_client.h"
+#include "corvane/agent/model/tool_call_accumulator.h"
 #include "corvane/core/http_client.h"
 #include "corvane/core/json_value.h"
 #include "corvane/testing/loopback_http_server.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/core/data_protection.h"
 #include "corvane/core/json_value.h"
 #include "corvane/testing/temp_dir.h"

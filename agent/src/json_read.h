@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "corvane/agent/decode_error.h"
+#include "corvane/agent/model/decode_error.h"
 #include "corvane/core/json_value.h"
 
 namespace corvane::agent::detail {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "corvane/agent/agent_error.h"
+#include "corvane/agent/model/agent_error.h"
 
 namespace corvane::agent {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "corvane/agent/agent_message.h"
-#include "corvane/agent/thread_state.h"
+#include "corvane/agent/model/agent_message.h"
+#include "corvane/agent/runtime/thread_state.h"
 #include "corvane/core/json_value.h"
 
 namespace corvane::agent::detail {

@@ -1,8 +1,8 @@
-#include "corvane/agent/agent_error.h"
+#include "corvane/agent/model/agent_error.h"
 
 #include <gtest/gtest.h>
 
-#include "corvane/agent/decode_error.h"
+#include "corvane/agent/model/decode_error.h"
 
 namespace corvane::agent {
 namespace {

@@ -1,8 +1,8 @@
-#include "corvane/agent/agent_message.h"
+#include "corvane/agent/model/agent_message.h"
 
 #include <gtest/gtest.h>
 
-#include "corvane/agent/decode_error.h"
+#include "corvane/agent/model/decode_error.h"
 #include "corvane/core/uuid.h"
 #include "test_ids.h"
 

@@ -5,17 +5,17 @@
 #include <thread>
 #include <unordered_set>
 
-#include "corvane/agent/agent_event.h"
-#include "corvane/agent/agent_plan.h"
-#include "corvane/agent/agent_timeline_step.h"
-#include "corvane/agent/agent_todo.h"
-#include "corvane/agent/checkpoint_metadata.h"
-#include "corvane/agent/decode_error.h"
-#include "corvane/agent/desktop_goal.h"
-#include "corvane/agent/generated_image.h"
-#include "corvane/agent/recursion_approval.h"
-#include "corvane/agent/run_status.h"
-#include "corvane/agent/tool_context.h"
+#include "corvane/agent/model/agent_event.h"
+#include "corvane/agent/model/agent_plan.h"
+#include "corvane/agent/model/agent_timeline_step.h"
+#include "corvane/agent/model/agent_todo.h"
+#include "corvane/agent/model/checkpoint_metadata.h"
+#include "corvane/agent/model/decode_error.h"
+#include "corvane/agent/model/desktop_goal.h"
+#include "corvane/agent/model/generated_image.h"
+#include "corvane/agent/model/recursion_approval.h"
+#include "corvane/agent/model/run_status.h"
+#include "corvane/agent/environment/tool_context.h"
 
 namespace corvane::agent {
 namespace {

@@ -1,4 +1,4 @@
-#include "corvane/agent/chat_model.h"
+#include "corvane/agent/model/chat_model.h"
 
 #include <gtest/gtest.h>
 

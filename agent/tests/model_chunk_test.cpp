@@ -1,4 +1,4 @@
-#include "corvane/agent/model_chunk.h"
+#include "corvane/agent/model/model_chunk.h"
 
 #include <gtest/gtest.h>
 

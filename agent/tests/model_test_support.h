@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "corvane/agent/agent_error.h"
-#include "corvane/agent/provider_transport.h"
+#include "corvane/agent/model/agent_error.h"
+#include "corvane/agent/model/provider_transport.h"
 #include "corvane/core/clock.h"
 #include "corvane/core/json_value.h"
 #include "corvane/core/uuid.h"

@@ -1,4 +1,4 @@
-#include "corvane/agent/ollama_chat_model.h"
+#include "corvane/agent/model/ollama_chat_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "corvane/agent/ollama_client.h"
+#include "corvane/agent/model/ollama_client.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "corvane/agent/agent_error.h"
+#include "corvane/agent/model/agent_error.h"
 #include "corvane/core/cancellation.h"
 #include "corvane/core/clock.h"
 #include "corvane/testing/loopback_http_server.h"

@@ -1,4 +1,4 @@
-#include "corvane/agent/provider_bridge.h"
+#include "corvane/agent/model/provider_bridge.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "corvane/agent/remote_chat_model.h"
+#include "corvane/agent/model/remote_chat_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "corvane/agent/tool_call_accumulator.h"
+#include "corvane/agent/model/tool_call_accumulator.h"
 
 #include <gtest/gtest.h>
 
-#include "corvane/agent/agent_error.h"
+#include "corvane/agent/model/agent_error.h"
 #include "test_ids.h"
 
 namespace corvane::agent {

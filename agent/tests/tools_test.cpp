@@ -4,13 +4,13 @@
 #include <thread>
 #include <vector>
 
-#include "corvane/agent/decode_error.h"
-#include "corvane/agent/function_tool.h"
-#include "corvane/agent/schema.h"
-#include "corvane/agent/tool_arguments.h"
-#include "corvane/agent/tool_failure.h"
-#include "corvane/agent/tool_kind.h"
-#include "corvane/agent/tool_output.h"
+#include "corvane/agent/model/decode_error.h"
+#include "corvane/agent/model/function_tool.h"
+#include "corvane/agent/model/schema.h"
+#include "corvane/agent/model/tool_arguments.h"
+#include "corvane/agent/model/tool_failure.h"
+#include "corvane/agent/model/tool_kind.h"
+#include "corvane/agent/model/tool_output.h"
 
 namespace corvane::agent {
 namespace {

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <string>
 
-#include "corvane/agent/decode_error.h"
+#include "corvane/agent/model/decode_error.h"
 
 namespace corvane::chatmodel {
 

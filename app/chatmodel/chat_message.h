@@ -13,10 +13,10 @@
 #include "chatmodel/source_usage.h"
 #include "chatmodel/text_annotation.h"
 #include "chatmodel/workflow_step.h"
-#include "corvane/agent/agent_plan.h"
-#include "corvane/agent/agent_timeline_step.h"
-#include "corvane/agent/agent_todo.h"
-#include "corvane/agent/checkpoint_metadata.h"
+#include "corvane/agent/model/agent_plan.h"
+#include "corvane/agent/model/agent_timeline_step.h"
+#include "corvane/agent/model/agent_todo.h"
+#include "corvane/agent/model/checkpoint_metadata.h"
 #include "corvane/core/json_value.h"
 
 namespace corvane::chatmodel {

@@ -5,7 +5,7 @@
 
 #include "chatmodel/notifying_property.h"
 #include "chatmodel/offline_record.h"
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/core/ui_dispatcher.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "ui/qt_conversions.h"

@@ -1,6 +1,6 @@
 #include "chatmodel/json_decoding.h"
 
-#include "corvane/agent/decode_error.h"
+#include "corvane/agent/model/decode_error.h"
 
 namespace corvane::chatmodel::strict {
 

@@ -1,6 +1,6 @@
 #include "chatmodel/native_chat_message.h"
 
-#include "corvane/agent/decode_error.h"
+#include "corvane/agent/model/decode_error.h"
 
 namespace corvane::chatmodel {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "corvane/agent/local_document.h"
+#include "corvane/agent/runtime/local_document.h"
 #include "corvane/backend/document_value.h"
 
 namespace corvane::chatmodel {

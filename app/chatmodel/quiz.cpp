@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "corvane/agent/decode_error.h"
+#include "corvane/agent/model/decode_error.h"
 
 namespace corvane::chatmodel {
 

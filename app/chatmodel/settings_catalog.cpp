@@ -1,7 +1,7 @@
 #include "chatmodel/settings_catalog.h"
 
 #include "chatmodel/json_decoding.h"
-#include "corvane/agent/decode_error.h"
+#include "corvane/agent/model/decode_error.h"
 
 namespace corvane::chatmodel {
 

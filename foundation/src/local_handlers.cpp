@@ -1,7 +1,7 @@
 #include "corvane/foundation/local_handlers.h"
 
-#include "corvane/agent/agent_message.h"
-#include "corvane/agent/ollama_client.h"
+#include "corvane/agent/model/agent_message.h"
+#include "corvane/agent/model/ollama_client.h"
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/functions.h"
 #include "corvane/core/uuid.h"

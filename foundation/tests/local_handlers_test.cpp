@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "corvane/agent/agent_message.h"
-#include "corvane/agent/ollama_client.h"
+#include "corvane/agent/model/agent_message.h"
+#include "corvane/agent/model/ollama_client.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/backend_callable.h"

@@ -1,4 +1,4 @@
-#include "corvane/agent/approval_center.h"
+#include "corvane/agent/environment/approval_center.h"
 
 #include <algorithm>
 

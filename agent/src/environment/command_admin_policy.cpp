@@ -1,8 +1,8 @@
-#include "corvane/agent/command_admin_policy.h"
+#include "corvane/agent/environment/command_admin_policy.h"
 
 #include <functional>
 
-#include "corvane/agent/decode_error.h"
+#include "corvane/agent/model/decode_error.h"
 
 namespace corvane::agent {
 

@@ -1,4 +1,4 @@
-#include "corvane/agent/command_remember.h"
+#include "corvane/agent/environment/command_remember.h"
 
 namespace corvane::agent {
 

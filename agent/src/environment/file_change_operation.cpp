@@ -1,8 +1,8 @@
-#include "corvane/agent/file_change_operation.h"
+#include "corvane/agent/environment/file_change_operation.h"
 
 #include <string>
 
-#include "corvane/agent/decode_error.h"
+#include "corvane/agent/model/decode_error.h"
 
 namespace corvane::agent {
 

@@ -1,4 +1,4 @@
-#include "corvane/agent/managed_policy.h"
+#include "corvane/agent/environment/managed_policy.h"
 
 #include <cmath>
 #include <fstream>

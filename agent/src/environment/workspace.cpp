@@ -1,4 +1,4 @@
-#include "corvane/agent/workspace.h"
+#include "corvane/agent/environment/workspace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,7 +15,7 @@
 #include <set>
 #include <utility>
 
-#include "corvane/agent/tool_failure.h"
+#include "corvane/agent/model/tool_failure.h"
 #include "corvane/core/unicode.h"
 #include "environment/environment_texts.h"
 #include "text_units.h"

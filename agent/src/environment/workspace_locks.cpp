@@ -1,4 +1,4 @@
-#include "corvane/agent/workspace_locks.h"
+#include "corvane/agent/environment/workspace_locks.h"
 
 #include <algorithm>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "corvane/agent/active_runs.h"
+#include "corvane/agent/runner/active_runs.h"
 
 namespace corvane::agent {
 

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "../text_units.h"
-#include "corvane/agent/agent_error.h"
-#include "corvane/agent/agent_runner.h"
+#include "corvane/agent/model/agent_error.h"
+#include "corvane/agent/runner/agent_runner.h"
 #include "corvane/core/cancellation.h"
 #include "corvane/agent/runner/chat_images.h"
 #include "corvane/agent/runner/loop_guard.h"

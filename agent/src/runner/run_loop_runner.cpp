@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "../text_units.h"
-#include "corvane/agent/agent_error.h"
-#include "corvane/agent/agent_runner.h"
+#include "corvane/agent/model/agent_error.h"
+#include "corvane/agent/runner/agent_runner.h"
 
 namespace corvane::agent {
 

@@ -1,6 +1,6 @@
 #include "corvane/agent/runner/local_model_messages.h"
 
-#include "corvane/agent/ollama_chat_model.h"
+#include "corvane/agent/model/ollama_chat_model.h"
 
 namespace corvane::agent::runner {
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <set>
 
-#include "corvane/agent/agent_error.h"
-#include "corvane/agent/agent_texts.h"
+#include "corvane/agent/model/agent_error.h"
+#include "corvane/agent/model/agent_texts.h"
 #include "text_units.h"
 
 namespace corvane::agent::runner {

@@ -3,7 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include "corvane/agent/tool_arguments.h"
+#include "corvane/agent/model/tool_arguments.h"
 #include "support_text.h"
 #include "text_units.h"
 

@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "corvane/agent/agent_error.h"
-#include "corvane/agent/agent_texts.h"
+#include "corvane/agent/model/agent_error.h"
+#include "corvane/agent/model/agent_texts.h"
 #include "corvane/agent/runner/mcp_tool_error.h"
 
 namespace corvane::agent::runner {

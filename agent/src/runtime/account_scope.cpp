@@ -1,4 +1,4 @@
-#include "corvane/agent/account_scope.h"
+#include "corvane/agent/runtime/account_scope.h"
 
 #include "../json_read.h"
 #include "corvane/core/sha.h"

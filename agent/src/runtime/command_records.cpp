@@ -3,13 +3,13 @@
 #include <array>
 
 #include "command_json.h"
-#include "corvane/agent/command_approval_mode.h"
-#include "corvane/agent/command_rule.h"
-#include "corvane/agent/command_rule_kind.h"
-#include "corvane/agent/command_rule_option.h"
-#include "corvane/agent/command_status.h"
-#include "corvane/agent/command_workspace_settings.h"
-#include "corvane/agent/sandbox_info.h"
+#include "corvane/agent/runtime/command_approval_mode.h"
+#include "corvane/agent/runtime/command_rule.h"
+#include "corvane/agent/runtime/command_rule_kind.h"
+#include "corvane/agent/runtime/command_rule_option.h"
+#include "corvane/agent/model/command_status.h"
+#include "corvane/agent/runtime/command_workspace_settings.h"
+#include "corvane/agent/environment/sandbox_info.h"
 
 namespace corvane::agent {
 

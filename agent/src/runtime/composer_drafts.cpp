@@ -1,7 +1,7 @@
 // Composer drafts: sealed, at most seven days old, at most 100 of them.
 #include "../json_read.h"
 #include "../text_units.h"
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/core/sha.h"
 
 namespace corvane::agent {

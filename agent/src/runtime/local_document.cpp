@@ -1,4 +1,4 @@
-#include "corvane/agent/local_document.h"
+#include "corvane/agent/runtime/local_document.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // keeps on the device instead of the backend.
 #include <algorithm>
 
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/runtime/runtime_store.h"
 
 namespace corvane::agent {
 

@@ -13,7 +13,7 @@
 #include "../hashing.h"
 #include "../json_read.h"
 #include "../text_units.h"
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/core/unicode.h"
 #include "command_json.h"
 

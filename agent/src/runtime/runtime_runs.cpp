@@ -8,8 +8,8 @@
 
 #include "../json_read.h"
 #include "../text_units.h"
-#include "corvane/agent/agent_error.h"
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/model/agent_error.h"
+#include "corvane/agent/runtime/runtime_store.h"
 
 namespace corvane::agent {
 

@@ -1,13 +1,13 @@
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/runtime/runtime_store.h"
 
 #include <array>
 #include <cstdio>
 #include <random>
 #include <set>
 
-#include "corvane/agent/agent_error.h"
-#include "corvane/agent/decode_error.h"
-#include "corvane/agent/agent_todo.h"
+#include "corvane/agent/model/agent_error.h"
+#include "corvane/agent/model/decode_error.h"
+#include "corvane/agent/model/agent_todo.h"
 #include "corvane/core/sha.h"
 #include "corvane/core/unicode.h"
 #include "../owned_records.h"

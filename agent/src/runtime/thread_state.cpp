@@ -1,4 +1,4 @@
-#include "corvane/agent/thread_state.h"
+#include "corvane/agent/runtime/thread_state.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 
 #include "../json_read.h"
 #include "../owned_records.h"
-#include "corvane/agent/decode_error.h"
+#include "corvane/agent/model/decode_error.h"
 
 namespace corvane::agent {
 

@@ -1,4 +1,4 @@
-#include "corvane/agent/command_admin_policy.h"
+#include "corvane/agent/environment/command_admin_policy.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane/agent/decode_error.h"
+#include "corvane/agent/model/decode_error.h"
 #include "corvane/core/json_value.h"
 
 namespace corvane::agent {

@@ -1,4 +1,4 @@
-#include "corvane/agent/tool_context.h"
+#include "corvane/agent/environment/tool_context.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "corvane/agent/approval_center.h"
-#include "corvane/agent/decode_error.h"
-#include "corvane/agent/file_change_operation.h"
-#include "corvane/agent/runtime_store.h"
-#include "corvane/agent/tool_call.h"
+#include "corvane/agent/environment/approval_center.h"
+#include "corvane/agent/model/decode_error.h"
+#include "corvane/agent/environment/file_change_operation.h"
+#include "corvane/agent/runtime/runtime_store.h"
+#include "corvane/agent/model/tool_call.h"
 #include "corvane/core/cancellation.h"
 #include "corvane/core/data_protection.h"
 

@@ -1,4 +1,4 @@
-#include "corvane/agent/workspace.h"
+#include "corvane/agent/environment/workspace.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane/agent/tool_failure.h"
+#include "corvane/agent/model/tool_failure.h"
 #include "corvane/testing/temp_dir.h"
 
 namespace corvane::agent {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "corvane/agent/agent_todo.h"
+#include "corvane/agent/model/agent_todo.h"
 #include "runner_test_support.h"
 
 namespace corvane::agent::test {

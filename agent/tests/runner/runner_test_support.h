@@ -15,12 +15,12 @@
 
 #include <gtest/gtest.h>
 
-#include "corvane/agent/agent_error.h"
-#include "corvane/agent/agent_runner.h"
-#include "corvane/agent/approval_center.h"
-#include "corvane/agent/function_tool.h"
-#include "corvane/agent/runtime_store.h"
-#include "corvane/agent/tool_context.h"
+#include "corvane/agent/model/agent_error.h"
+#include "corvane/agent/runner/agent_runner.h"
+#include "corvane/agent/environment/approval_center.h"
+#include "corvane/agent/model/function_tool.h"
+#include "corvane/agent/runtime/runtime_store.h"
+#include "corvane/agent/environment/tool_context.h"
 #include "corvane/core/data_protection.h"
 #include "corvane/testing/temp_dir.h"
 

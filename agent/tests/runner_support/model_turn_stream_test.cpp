@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "corvane/agent/agent_error.h"
+#include "corvane/agent/model/agent_error.h"
 #include "support.h"
 
 namespace corvane::agent::runner {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "corvane/agent/agent_event.h"
-#include "corvane/agent/agent_message.h"
-#include "corvane/agent/agent_tool.h"
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/model/agent_event.h"
+#include "corvane/agent/model/agent_message.h"
+#include "corvane/agent/model/agent_tool.h"
+#include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/core/clock.h"
 #include "corvane/core/uuid.h"
 

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "corvane/agent/runner/mcp_tool_error.h"
-#include "corvane/agent/tool_failure.h"
+#include "corvane/agent/model/tool_failure.h"
 #include "support.h"
 
 namespace corvane::agent::runner {

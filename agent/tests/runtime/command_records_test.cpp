@@ -2,12 +2,12 @@
 
 #include <unordered_set>
 
-#include "corvane/agent/command_approval_mode.h"
-#include "corvane/agent/command_remember.h"
-#include "corvane/agent/command_workspace_settings.h"
-#include "corvane/agent/decode_error.h"
-#include "corvane/agent/desktop_command.h"
-#include "corvane/agent/sandbox_info.h"
+#include "corvane/agent/runtime/command_approval_mode.h"
+#include "corvane/agent/environment/command_remember.h"
+#include "corvane/agent/runtime/command_workspace_settings.h"
+#include "corvane/agent/model/decode_error.h"
+#include "corvane/agent/model/desktop_command.h"
+#include "corvane/agent/environment/sandbox_info.h"
 #include "runtime_test_support.h"
 
 namespace corvane::agent {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/core/sha.h"
 #include "runtime_test_support.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/runtime/runtime_store.h"
 #include "runtime_test_support.h"
 
 namespace corvane::agent {

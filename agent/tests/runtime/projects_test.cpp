@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/runtime/runtime_store.h"
 #include "runtime_test_support.h"
 
 namespace corvane::agent {

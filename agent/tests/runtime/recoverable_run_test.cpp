@@ -2,8 +2,8 @@
 
 #include <thread>
 
-#include "corvane/agent/agent_error.h"
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/model/agent_error.h"
+#include "corvane/agent/runtime/runtime_store.h"
 #include "runtime_test_support.h"
 
 namespace corvane::agent {

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "corvane/agent/agent_error.h"
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/model/agent_error.h"
+#include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/core/sha.h"
 #include "runtime_test_support.h"
 

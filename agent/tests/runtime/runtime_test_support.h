@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/core/clock.h"
 #include "corvane/core/data_protection.h"
 #include "corvane/core/uuid.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "corvane/agent/agent_error.h"
-#include "corvane/agent/decode_error.h"
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/model/agent_error.h"
+#include "corvane/agent/model/decode_error.h"
+#include "corvane/agent/runtime/runtime_store.h"
 #include "runtime_test_support.h"
 
 namespace corvane::agent {

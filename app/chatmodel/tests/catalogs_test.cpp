@@ -8,7 +8,7 @@
 #include "chatmodel/chat_catalog.h"
 #include "chatmodel/integration_rules.h"
 #include "chatmodel/settings_catalog.h"
-#include "corvane/agent/decode_error.h"
+#include "corvane/agent/model/decode_error.h"
 
 namespace corvane::chatmodel {
 namespace {

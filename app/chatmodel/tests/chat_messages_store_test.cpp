@@ -7,7 +7,7 @@
 
 #include "chatmodel/chat_messages_store.h"
 #include "chatmodel/notifying_property.h"
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/backend/backend.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/testing/temp_dir.h"

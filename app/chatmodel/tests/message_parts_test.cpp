@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "chatmodel/chat_message.h"
-#include "corvane/agent/decode_error.h"
+#include "corvane/agent/model/decode_error.h"
 #include "corvane/foundation/translation_catalogs.h"
 
 namespace corvane::chatmodel {

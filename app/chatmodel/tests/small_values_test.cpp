@@ -10,7 +10,7 @@
 #include "chatmodel/n8n_run.h"
 #include "chatmodel/native_attachment.h"
 #include "chatmodel/native_chat_message.h"
-#include "corvane/agent/decode_error.h"
+#include "corvane/agent/model/decode_error.h"
 
 namespace corvane::chatmodel {
 namespace {

@@ -9,6 +9,7 @@
 //                     [--chat ID] [--message ID] [--prompt TEXT]
 //                     [--resume [--checkpoint ID]] [--recover] [--accept CALL_ID]...
 //                     [--step-limit N] [--language CODE] [--approve all|none|ask]
+//                     [--commands]
 //
 // The script file is a JSON array of model turns, each {"text": ...,
 // "toolCalls": [{"id", "name", "args"}]} or {"error": {"code", "message",
@@ -27,7 +28,11 @@
 // allowed root of the data folder's store; changes are journaled under the
 // chat's thread and trashed items go to the freedesktop.org trash.
 //
-// --approve answers the approval cards (a move_files card): "all" approves
+// --commands adds the local command tools (run_local_command and the
+// local-server tools) under a command manager configured like the host's,
+// except that the login shell is not asked for its PATH.
+//
+// --approve answers the approval cards (a move_files card or a command): "all" approves
 // each, "none" denies each, "ask" (the default) asks on the terminal and
 // denies when no terminal answers.
 #include <fcntl.h>
@@ -50,18 +55,20 @@
 #include <variant>
 #include <vector>
 
-#include "corvane/agent/agent_error.h"
-#include "corvane/agent/agent_runner.h"
-#include "corvane/agent/approval_center.h"
-#include "corvane/agent/function_tool.h"
-#include "corvane/agent/ollama_chat_model.h"
-#include "corvane/agent/ollama_client.h"
-#include "corvane/agent/runtime_store.h"
-#include "corvane/agent/tool_context.h"
-#include "corvane/agent/tool_failure.h"
-#include "corvane/agent/tool_services.h"
-#include "corvane/agent/workspace.h"
+#include "corvane/agent/model/agent_error.h"
+#include "corvane/agent/runner/agent_runner.h"
+#include "corvane/agent/environment/approval_center.h"
+#include "corvane/agent/model/function_tool.h"
+#include "corvane/agent/model/ollama_chat_model.h"
+#include "corvane/agent/model/ollama_client.h"
+#include "corvane/agent/runtime/runtime_store.h"
+#include "corvane/agent/environment/tool_context.h"
+#include "corvane/agent/model/tool_failure.h"
+#include "corvane/agent/environment/tool_services.h"
+#include "corvane/agent/environment/workspace.h"
 #include "corvane/core/data_protection.h"
+#include "corvane/commands/command_manager.h"
+#include "corvane/commands/command_tools.h"
 #include "corvane/files/file_tools.h"
 #include "corvane/files/root_policy.h"
 #include "corvane/files/trash.h"
@@ -89,6 +96,7 @@ struct Options {
   std::optional<std::int64_t> stepLimit;
   std::string language = "en";
   enum class Approve { all, none, ask } approve = Approve::ask;
+  bool commands = false;
 };
 
 int usage(const std::string& problem) {
@@ -116,6 +124,10 @@ std::optional<Options> parse(int argc, char** argv, std::string& problem) {
     }
     if (arg == "--recover") {
       o.recover = true;
+      continue;
+    }
+    if (arg == "--commands") {
+      o.commands = true;
       continue;
     }
     if (!(v = value())) {
@@ -265,7 +277,7 @@ std::filesystem::path inWork(const std::filesystem::path& work, const std::strin
   return work / relative;
 }
 
-AgentRunRequest::ToolList builtInTools(const std::filesystem::path& work) {
+AgentRunRequest::ToolList builtInTools(const std::filesystem::path& work, commands::CommandManager* manager) {
   auto definition = [](std::string name, std::string description) {
     return ToolDefinition{std::move(name), std::move(description),
                           JSONValue::object({{"type", "object"}})};
@@ -320,6 +332,9 @@ AgentRunRequest::ToolList builtInTools(const std::filesystem::path& work) {
       definition("finish", "Ends the task."), ToolKind::readOnly,
       [](const JSONValue&, ToolContext&) { return ToolOutput::text("done", false, true); }));
   for (const auto& tool : files::FileTools::tools(true, false, false)) tools.push_back(tool);
+  if (manager != nullptr) {
+    for (const auto& tool : commands::CommandTools::commandTools(*manager)) tools.push_back(tool);
+  }
   return tools;
 }
 
@@ -451,10 +466,22 @@ int runCommand(const Options& o) {
                                               OllamaChatModel::kFallbackContextTokens, false, false);
   }
 
+  std::unique_ptr<commands::CommandManager> manager;
+  if (o.commands) {
+    commands::CommandManagerConfiguration configuration;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry(*e);
+      const auto equals = entry.find('=');
+      if (equals != std::string::npos) configuration.environment[entry.substr(0, equals)] = entry.substr(equals + 1);
+    }
+    configuration.readLoginShellPath = false;
+    manager = std::make_unique<commands::CommandManager>(std::move(configuration));
+  }
+
   ChatScope scope{AccountScope{"developer", "default", "production"}, o.chat};
   AgentRunRequest request = AgentRunRequest::make(
       scope, o.message, o.prompt, "You are a careful assistant working in a local folder.",
-      builtInTools(work), scope.threadID());
+      builtInTools(work, manager.get()), scope.threadID());
   request.resumeFromCheckpoint = o.resume;
   request.recoverInterruptedRun = o.recover;
   request.acceptUncertainCallIDs = o.accept;

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "corvane/agent/agent_error.h"
-#include "corvane/agent/ollama_chat_model.h"
-#include "corvane/agent/ollama_client.h"
+#include "corvane/agent/model/agent_error.h"
+#include "corvane/agent/model/ollama_chat_model.h"
+#include "corvane/agent/model/ollama_client.h"
 
 namespace {
 

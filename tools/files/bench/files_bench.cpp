@@ -20,7 +20,7 @@
 // The peers run as child processes; their output goes into a pipe that is
 // drained, and once it has passed the cap the pipe is closed so the child
 // stops the way it would under `| head -c`. Run with
-// --benchmark_repetitions=3 (the default here) and read the medians.
+// --benchmark_repetitions=3 (or more) and read the medians.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -42,11 +42,11 @@
 #include <string_view>
 #include <vector>
 
-#include "corvane/agent/approval_center.h"
-#include "corvane/agent/runtime_store.h"
-#include "corvane/agent/thread_state.h"
-#include "corvane/agent/tool_context.h"
-#include "corvane/agent/workspace.h"
+#include "corvane/agent/environment/approval_center.h"
+#include "corvane/agent/runtime/runtime_store.h"
+#include "corvane/agent/runtime/thread_state.h"
+#include "corvane/agent/environment/tool_context.h"
+#include "corvane/agent/environment/workspace.h"
 #include "corvane/core/data_protection.h"
 #include "corvane/files/file_backend.h"
 #include "corvane/files/file_tools.h"
@@ -446,8 +446,7 @@ template <typename Function>
 void add(const std::string& name, Function function) {
   benchmark::RegisterBenchmark(name.c_str(), function)
       ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Repetitions(3);
+      ->UseRealTime();
 }
 
 const bool registered = [] {

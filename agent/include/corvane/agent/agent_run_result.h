@@ -1,35 +1,3 @@
 #pragma once
-
-#include <optional>
-#include <string>
-#include <vector>
-
-#include "corvane/agent/agent_plan.h"
-#include "corvane/agent/checkpoint_metadata.h"
-#include "corvane/agent/generated_image.h"
-#include "corvane/agent/recursion_approval.h"
-#include "corvane/agent/run_status.h"
-#include "corvane/agent/uncertain_tool_call.h"
-
-namespace corvane::agent {
-
-// The outcome of one agent run. No JSON form: the run coordinator copies its
-// fields into the message record itself.
-struct AgentRunResult {
-  bool success = false;  // also true when paused at the step limit
-  std::string message{};   // short outcome text
-  std::string response{};  // the answer; empty when there is none
-  RunStatus status = RunStatus::afgerond;
-  std::vector<std::string> toolUse{};     // names of the tools the run called
-  std::vector<std::string> nativeURLs{};  // addresses from the provider's own tools
-  std::optional<CheckpointMetadata> checkpoint{};
-  std::optional<AgentPlan> plan{};
-  std::optional<RecursionApproval> recursionApproval{};
-  std::optional<std::string> errorCode{};  // "RECOVERY_UNCERTAIN", "RECOVERY_UNAVAILABLE", "PII_BLOCKED"
-  std::vector<UncertainToolCall> uncertainTools{};
-  std::optional<std::string> redactedPrompt{};
-
-  friend bool operator==(const AgentRunResult&, const AgentRunResult&) = default;
-};
-
-}  // namespace corvane::agent
+// Moved to corvane/agent/runner/agent_run_result.h; kept while older branches merge.
+#include "corvane/agent/runner/agent_run_result.h"

@@ -1,29 +1,3 @@
 #pragma once
-
-#include <string>
-
-#include "corvane/agent/tool_context.h"
-#include "corvane/agent/tool_definition.h"
-#include "corvane/agent/tool_kind.h"
-#include "corvane/agent/tool_output.h"
-#include "corvane/core/json_value.h"
-
-namespace corvane::agent {
-
-// The interface of every capability the agent can use in a run. One tool
-// object serves all calls of a turn, possibly from several threads at once;
-// what a call needs comes from its arguments and its context.
-class AgentTool {
- public:
-  virtual ~AgentTool() = default;
-
-  virtual const ToolDefinition& definition() const = 0;
-  virtual ToolKind kind() const = 0;
-  // Runs one call on the caller's thread. Throws to report failure (a
-  // ToolFailure carries the exact text for the model).
-  virtual ToolOutput run(const core::JSONValue& arguments, ToolContext& context) const = 0;
-
-  const std::string& name() const { return definition().name; }
-};
-
-}  // namespace corvane::agent
+// Moved to corvane/agent/model/agent_tool.h; kept while older branches merge.
+#include "corvane/agent/model/agent_tool.h"

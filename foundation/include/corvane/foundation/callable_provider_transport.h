@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "corvane/agent/agent_error.h"
-#include "corvane/agent/provider_transport.h"
+#include "corvane/agent/model/agent_error.h"
+#include "corvane/agent/model/provider_transport.h"
 #include "corvane/foundation/callable_stream.h"
 #include "corvane/foundation/function_gateway.h"
 

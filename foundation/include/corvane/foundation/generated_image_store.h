@@ -3,7 +3,7 @@
 #include <stop_token>
 #include <string>
 
-#include "corvane/agent/generated_image.h"
+#include "corvane/agent/model/generated_image.h"
 #include "corvane/backend/backend.h"
 #include "corvane/core/clock.h"
 #include "corvane/core/uuid.h"

@@ -9,7 +9,7 @@
 #include "backend/disk_walk.h"
 #include "backend/open_beneath.h"
 #include "backend/path_text.h"
-#include "corvane/agent/tool_failure.h"
+#include "corvane/agent/model/tool_failure.h"
 #include "corvane/core/base64.h"
 #include "corvane/core/cancellation.h"
 #include "corvane/core/uuid.h"

@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
-#include "corvane/agent/tool_context.h"
-#include "corvane/agent/tool_failure.h"
+#include "corvane/agent/environment/tool_context.h"
+#include "corvane/agent/model/tool_failure.h"
 #include "corvane/core/base64.h"
 #include "corvane/core/unicode.h"
 #include "corvane/files/document_reader.h"

@@ -19,8 +19,8 @@
 #include "backend/open_beneath.h"
 #include "backend/path_text.h"
 #include "backend/utf8_sequence.h"
-#include "corvane/agent/tool_context.h"
-#include "corvane/agent/tool_failure.h"
+#include "corvane/agent/environment/tool_context.h"
+#include "corvane/agent/model/tool_failure.h"
 #include "corvane/core/cancellation.h"
 #include "corvane/files/file_backend.h"
 #include "corvane/files/file_paths.h"
@@ -100,6 +100,61 @@ Content classify(std::string_view bytes) noexcept {
   return Content::utf8;
 }
 
+// Finds a literal in a text: memchr (vectorised in the C library) for the
+// pattern's rarest byte, then a compare around each hit. Rare bytes make
+// the candidates few, so this runs near memchr's speed on the common case
+// of a rare string in files that do not hold it.
+class LiteralFinder {
+ public:
+  explicit LiteralFinder(std::string_view pattern) : pattern_(pattern) {
+    // How common each byte is in source code and prose, most common first
+    // (a rough rank: lower-case letters, spaces and code punctuation common,
+    // capitals and bytes outside ASCII rare).
+    static constexpr std::string_view kCommon =
+        " etaoinsrlcdhumpf_g.,;()=\n\tbwy0123456789xvk:/-*\"'{}[]<>#&|!jqzETAOINSRHLDCUMFPGWYBVKXJQZ";
+    std::size_t best = 0;
+    std::size_t bestRank = 0;
+    for (std::size_t i = 0; i < pattern_.size(); ++i) {
+      // Later in the list is rarer; a byte not in it rarer still.
+      const auto at = kCommon.find(pattern_[i]);
+      const std::size_t rank = at == std::string_view::npos ? kCommon.size() + 1 : at;
+      if (i == 0 || rank > bestRank) {
+        best = i;
+        bestRank = rank;
+      }
+    }
+    rare_ = best;
+  }
+
+  // The first position at or after `from` where the pattern starts, or npos.
+  std::size_t find(std::string_view text, std::size_t from) const {
+    const std::size_t n = pattern_.size();
+    if (n == 0) return from <= text.size() ? from : std::string_view::npos;
+    if (text.size() < n || from > text.size() - n) return std::string_view::npos;
+    const char needle = pattern_[rare_];
+    const char* data = text.data();
+    std::size_t scan = from + rare_;
+    const std::size_t lastScan = text.size() - n + rare_;
+    while (scan <= lastScan) {
+      const void* hit = std::memchr(data + scan, needle, lastScan - scan + 1);
+      if (hit == nullptr) return std::string_view::npos;
+      const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+      const std::size_t start = at - rare_;
+      // The ends first, inline: most candidates fail there, and a call to
+      // memcmp for each costs more than the scan that found it.
+      if (data[start] == pattern_[0] && data[start + n - 1] == pattern_[n - 1] &&
+          std::memcmp(data + start, pattern_.data(), n) == 0)
+        return start;
+      scan = at + 1;
+    }
+    return std::string_view::npos;
+  }
+
+ private:
+  std::string_view pattern_;
+  std::size_t rare_ = 0;
+};
+
 // A file's bytes read whole into a buffer kept from file to file: the
 // status the search already took gives the size, and no byte is zeroed
 // before it is read over.
@@ -147,7 +202,12 @@ class LineSearch {
  public:
   LineSearch(std::string_view pattern, const std::optional<PathMatcher>& nameMatcher,
              std::vector<GrepMatch>& matches, std::size_t& budget)
-      : pattern_(pattern), nameMatcher_(nameMatcher), matches_(matches), budget_(budget) {}
+      : pattern_(pattern),
+        finder_(pattern),
+        patternHasReplacement_(pattern.find("\xEF\xBF\xBD") != std::string_view::npos),
+        nameMatcher_(nameMatcher),
+        matches_(matches),
+        budget_(budget) {}
 
   bool exhausted() const noexcept { return budget_ == 0; }
 
@@ -168,6 +228,17 @@ class LineSearch {
     std::optional<std::string_view> read = buffer.readAll(fd, status.st_size);
     if (!read) return;
     std::string_view raw = *read;
+    // A line holds no line feed, so a pattern with one matches no line.
+    if (!pattern_.empty() && pattern_.find('\n') != std::string_view::npos) return;
+    // Most files do not hold the pattern: look for it first, and test the
+    // whole file for NUL bytes and UTF-8 only when it is there. A valid
+    // UTF-8 pattern without U+FFFD is found in the raw bytes exactly where
+    // it is found in their lossy decoding, so nothing is missed.
+    std::size_t firstHit = 0;
+    if (!pattern_.empty() && !patternHasReplacement_) {
+      firstHit = finder_.find(raw, 0);
+      if (firstHit == std::string_view::npos) return;
+    }
     const Content content = classify(raw);
     if (content == Content::binary) return;
     // Most files are valid UTF-8, for which the lossy decoding is the bytes
@@ -177,22 +248,20 @@ class LineSearch {
     if (content == Content::otherText) {
       decoded = decodeUTF8Lossy(raw);
       text = decoded;
+      firstHit = 0;
     }
     if (pattern_.empty()) {
       searchEveryLine(text, displayPath);
       return;
     }
-    // A line holds no line feed, so a pattern with one matches no line.
-    if (pattern_.find('\n') != std::string_view::npos) return;
     // The pattern is looked for in the whole text and only the lines it
     // lands in are cut out and counted, instead of testing line by line.
     int number = 1;
     std::size_t counted = 0;  // line numbers are known up to here
-    std::size_t from = 0;
+    std::size_t from = firstHit;
     while (from < text.size()) {
-      const void* hit = ::memmem(text.data() + from, text.size() - from, pattern_.data(), pattern_.size());
-      if (hit == nullptr) return;
-      const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+      const std::size_t at = finder_.find(text, from);
+      if (at == std::string_view::npos) return;
       const std::size_t lineStart = lineStartBefore(text, at);
       number += static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(counted),
                                             text.begin() + static_cast<std::ptrdiff_t>(lineStart), '\n'));
@@ -247,6 +316,8 @@ class LineSearch {
   }
 
   std::string_view pattern_;
+  LiteralFinder finder_;
+  bool patternHasReplacement_;
   const std::optional<PathMatcher>& nameMatcher_;
   std::vector<GrepMatch>& matches_;
   std::size_t& budget_;
@@ -304,6 +375,7 @@ class ParallelSearch {
                  std::stop_token stop)
       : pattern_(pattern), nameMatcher_(nameMatcher), budget_(budget), stop_(std::move(stop)),
         maxWorkers_(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxWorkers)) {}
+
 
   ~ParallelSearch() {
     {
@@ -371,10 +443,18 @@ class ParallelSearch {
       }
       for (auto& item : pending_) items_.push_back(std::move(item));
       wakeAll = idle_ > 1;
-      if (started_ < maxWorkers_) ++started_;
     }
+    // One worker per file waiting, up to the limit: a search of a few large
+    // files keeps as many cores busy as it has files.
+    const std::size_t wanted = std::min(maxWorkers_, workers_.size() + pending_.size());
     pending_.clear();
-    if (workers_.size() < maxWorkers_) workers_.emplace_back([this] { work(); });
+    while (workers_.size() < wanted) {
+      {
+        std::lock_guard lock(mutex_);
+        ++started_;
+      }
+      workers_.emplace_back([this] { work(); });
+    }
     if (wakeAll)
       wake_.notify_all();
     else

@@ -5,9 +5,9 @@
 
 #include "backend/open_beneath.h"
 #include "backend/path_text.h"
-#include "corvane/agent/tool_context.h"
-#include "corvane/agent/tool_failure.h"
-#include "corvane/agent/workspace_locks.h"
+#include "corvane/agent/environment/tool_context.h"
+#include "corvane/agent/model/tool_failure.h"
+#include "corvane/agent/environment/workspace_locks.h"
 #include "corvane/core/cancellation.h"
 #include "corvane/core/unicode.h"
 #include "corvane/files/file_backend.h"

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "backend/open_beneath.h"
-#include "corvane/agent/tool_failure.h"
+#include "corvane/agent/model/tool_failure.h"
 #include "corvane/files/file_backend.h"
 
 namespace corvane::files {

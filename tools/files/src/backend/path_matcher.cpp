@@ -2,7 +2,7 @@
 
 #include <re2/re2.h>
 
-#include "corvane/agent/tool_failure.h"
+#include "corvane/agent/model/tool_failure.h"
 #include "corvane/files/glob_pattern.h"
 
 namespace corvane::files {

@@ -16,7 +16,7 @@
 
 #include "backend/open_beneath.h"
 #include "backend/path_text.h"
-#include "corvane/agent/tool_failure.h"
+#include "corvane/agent/model/tool_failure.h"
 
 namespace corvane::files {
 

@@ -8,8 +8,8 @@
 #include <exception>
 #include <utility>
 
-#include "corvane/agent/runtime_store.h"
-#include "corvane/agent/tool_context.h"
+#include "corvane/agent/runtime/runtime_store.h"
+#include "corvane/agent/environment/tool_context.h"
 #include "corvane/core/cancellation.h"
 #include "corvane/core/json_value.h"
 #include "corvane/core/unicode.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "corvane/agent/decode_error.h"
+#include "corvane/agent/model/decode_error.h"
 
 namespace corvane::files {
 

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unordered_set>
 
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/core/json_value.h"
 #include "corvane/core/unicode.h"
 #include "corvane/core/uuid.h"

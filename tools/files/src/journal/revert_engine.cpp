@@ -2,9 +2,9 @@
 #include <set>
 #include <variant>
 
-#include "corvane/agent/active_runs.h"
-#include "corvane/agent/runtime_store.h"
-#include "corvane/agent/workspace_locks.h"
+#include "corvane/agent/runner/active_runs.h"
+#include "corvane/agent/runtime/runtime_store.h"
+#include "corvane/agent/environment/workspace_locks.h"
 #include "corvane/files/file_change_review.h"
 #include "corvane/files/mutation_flag.h"
 #include "corvane/files/verified_file.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "corvane/agent/decode_error.h"
+#include "corvane/agent/model/decode_error.h"
 #include "corvane/files/file_paths.h"
 
 namespace corvane::files {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "corvane/agent/tool_failure.h"
+#include "corvane/agent/model/tool_failure.h"
 
 namespace corvane::files {
 

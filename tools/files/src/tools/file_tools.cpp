@@ -10,10 +10,10 @@
 #include <locale>
 #include <sstream>
 
-#include "corvane/agent/agent_host.h"
-#include "corvane/agent/function_tool.h"
-#include "corvane/agent/tool_arguments.h"
-#include "corvane/agent/tool_failure.h"
+#include "corvane/agent/environment/agent_host.h"
+#include "corvane/agent/model/function_tool.h"
+#include "corvane/agent/model/tool_arguments.h"
+#include "corvane/agent/model/tool_failure.h"
 #include "corvane/core/cancellation.h"
 #include "corvane/files/file_backend.h"
 #include "corvane/files/file_change_journal.h"

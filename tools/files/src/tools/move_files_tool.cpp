@@ -11,13 +11,13 @@
 #include <stop_token>
 #include <thread>
 
-#include "corvane/agent/agent_event.h"
-#include "corvane/agent/approval_center.h"
-#include "corvane/agent/command_event.h"
-#include "corvane/agent/runtime_store.h"
-#include "corvane/agent/tool_arguments.h"
-#include "corvane/agent/tool_failure.h"
-#include "corvane/agent/workspace_locks.h"
+#include "corvane/agent/model/agent_event.h"
+#include "corvane/agent/environment/approval_center.h"
+#include "corvane/agent/model/command_event.h"
+#include "corvane/agent/runtime/runtime_store.h"
+#include "corvane/agent/model/tool_arguments.h"
+#include "corvane/agent/model/tool_failure.h"
+#include "corvane/agent/environment/workspace_locks.h"
 #include "corvane/core/cancellation.h"
 #include "corvane/core/clock.h"
 #include "corvane/core/uuid.h"

@@ -1,7 +1,7 @@
 #include "corvane/files/trash_file_tool.h"
 
-#include "corvane/agent/tool_arguments.h"
-#include "corvane/agent/tool_failure.h"
+#include "corvane/agent/model/tool_arguments.h"
+#include "corvane/agent/model/tool_failure.h"
 #include "corvane/files/file_tools.h"
 #include "corvane/files/root_policy.h"
 #include "corvane/files/trash.h"

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "corvane/agent/approval_center.h"
-#include "corvane/agent/runtime_store.h"
-#include "corvane/agent/tool_context.h"
-#include "corvane/agent/workspace.h"
+#include "corvane/agent/environment/approval_center.h"
+#include "corvane/agent/runtime/runtime_store.h"
+#include "corvane/agent/environment/tool_context.h"
+#include "corvane/agent/environment/workspace.h"
 #include "corvane/testing/temp_dir.h"
 
 namespace corvane::files::testing {

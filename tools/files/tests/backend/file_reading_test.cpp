@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "backend_test_support.h"
-#include "corvane/agent/tool_failure.h"
+#include "corvane/agent/model/tool_failure.h"
 #include "corvane/files/file_backend.h"
 #include "corvane/files/file_paths.h"
 

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "backend_test_support.h"
-#include "corvane/agent/tool_failure.h"
+#include "corvane/agent/model/tool_failure.h"
 #include "corvane/files/file_backend.h"
 #include "corvane/files/file_paths.h"
 
@@ -117,6 +119,46 @@ TEST_F(FileSearchingTest, GrepStopsCollectingAtTheLimit) {
   auto bounded = FileBackend::grep("line", "/", std::nullopt, *context, 100);
   EXPECT_LT(bounded.size(), 20u);
   EXPECT_GT(bounded.size(), 0u);
+}
+
+// The literal search (a rare-byte prefilter, the pattern looked for before
+// the file is classified) must find exactly the lines a plain line-by-line
+// search finds, in files with invalid UTF-8 and NUL bytes too.
+TEST_F(FileSearchingTest, GrepFindsExactlyTheLinesAPlainSearchFinds) {
+  std::mt19937 random(99);
+  const std::vector<std::string> pieces = {"a", "b", "ab", "ba", "\n", " ", "xyz", "\xC3\xA9", "\xFF", "\xE2\x82",
+                                           "q", "Q", "ab\n", "\xEF\xBF\xBD"};
+  std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+  std::uniform_int_distribution<int> length(0, 60);
+  for (int file = 0; file < 40; ++file) {
+    std::string text;
+    for (int i = length(random); i > 0; --i) text += pieces[pick(random)];
+    if (file % 13 == 12) text += std::string(1, '\0');
+    writeText(work() / ("f" + std::to_string(file) + ".txt"), text);
+  }
+  auto context = this->context();
+  for (const std::string pattern : {"a", "ab", "bab", "q", "z", "\xC3\xA9", "b\xC3\xA9" "a", "\xEF\xBF\xBD", "xyzxyz", "ba ab"}) {
+    std::vector<std::string> expected;
+    for (int file = 0; file < 40; ++file) {
+      const std::string name = "f" + std::to_string(file) + ".txt";
+      const std::string raw = readText(work() / name);
+      if (raw.find('\0') != std::string::npos) continue;
+      const std::string text = decodeUTF8Lossy(raw);
+      std::size_t start = 0;
+      for (int line = 1;; ++line) {
+        const auto end = text.find('\n', start);
+        const std::string content = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (content.find(pattern) != std::string::npos)
+          expected.push_back("/" + name + ":" + std::to_string(line) + ":" + content);
+        if (end == std::string::npos) break;
+        start = end + 1;
+      }
+    }
+    auto found = linesOf(FileBackend::grep(pattern, "/", std::nullopt, *context));
+    std::sort(found.begin(), found.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected) << pattern;
+  }
 }
 
 TEST_F(FileSearchingTest, WalkSeesIgnoredFoldersButDoesNotEnterThem) {

@@ -11,7 +11,7 @@
 
 #include "../../src/backend/open_beneath.h"
 #include "backend_test_support.h"
-#include "corvane/agent/tool_failure.h"
+#include "corvane/agent/model/tool_failure.h"
 
 namespace corvane::files {
 namespace {

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "corvane/agent/account_scope.h"
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/runtime/account_scope.h"
+#include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/core/data_protection.h"
 #include "corvane/core/json_value.h"
 #include "corvane/files/file_change_review.h"

@@ -13,9 +13,9 @@
 #include <random>
 #include <thread>
 
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/core/data_protection.h"
-#include "corvane/agent/tool_context.h"
+#include "corvane/agent/environment/tool_context.h"
 #include "corvane/files/file_backend.h"
 #include "corvane/files/file_change_review.h"
 #include "corvane/files/file_tools.h"

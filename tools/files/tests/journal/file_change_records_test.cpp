@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "corvane/agent/decode_error.h"
+#include "corvane/agent/model/decode_error.h"
 
 namespace corvane::files {
 namespace {

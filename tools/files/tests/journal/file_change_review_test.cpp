@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <variant>
 
-#include "corvane/agent/active_runs.h"
+#include "corvane/agent/runner/active_runs.h"
 #include "corvane/files/root_policy.h"
 #include "corvane/files/verified_file.h"
 #include "journal_test_support.h"

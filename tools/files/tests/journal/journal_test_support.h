@@ -7,10 +7,10 @@
 #include <sstream>
 #include <string>
 
-#include "corvane/agent/approval_center.h"
-#include "corvane/agent/runtime_store.h"
-#include "corvane/agent/tool_context.h"
-#include "corvane/agent/workspace.h"
+#include "corvane/agent/environment/approval_center.h"
+#include "corvane/agent/runtime/runtime_store.h"
+#include "corvane/agent/environment/tool_context.h"
+#include "corvane/agent/environment/workspace.h"
 #include "corvane/files/file_change_journal.h"
 #include "corvane/testing/temp_dir.h"
 

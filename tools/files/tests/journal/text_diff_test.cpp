@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane/agent/decode_error.h"
+#include "corvane/agent/model/decode_error.h"
 
 namespace corvane::files {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "corvane/agent/tool_failure.h"
+#include "corvane/agent/model/tool_failure.h"
 #include "corvane/core/cancellation.h"
 #include "corvane/files/file_change_review.h"
 #include "corvane/files/root_policy.h"

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "corvane/agent/tool_failure.h"
+#include "corvane/agent/model/tool_failure.h"
 #include "corvane/core/clock.h"
 #include "corvane/core/uuid.h"
 #include "tool_test_support.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "corvane/agent/agent_event.h"
-#include "corvane/agent/approval_center.h"
-#include "corvane/agent/runtime_store.h"
-#include "corvane/agent/tool_context.h"
-#include "corvane/agent/workspace.h"
+#include "corvane/agent/model/agent_event.h"
+#include "corvane/agent/environment/approval_center.h"
+#include "corvane/agent/runtime/runtime_store.h"
+#include "corvane/agent/environment/tool_context.h"
+#include "corvane/agent/environment/workspace.h"
 #include "corvane/files/file_tools.h"
 #include "corvane/files/trash.h"
 #include "corvane/testing/temp_dir.h"

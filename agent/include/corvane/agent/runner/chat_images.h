@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "corvane/agent/agent_message.h"
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/model/agent_message.h"
+#include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/core/json_value.h"
 #include "corvane/core/uuid.h"
 

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "corvane/agent/account_scope.h"
-#include "corvane/agent/desktop_goal.h"
+#include "corvane/agent/runtime/account_scope.h"
+#include "corvane/agent/model/desktop_goal.h"
 #include "corvane/agent/runner/plans.h"
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/core/clock.h"
 
 namespace corvane::agent::runner {

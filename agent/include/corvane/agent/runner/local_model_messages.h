@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "corvane/agent/agent_message.h"
+#include "corvane/agent/model/agent_message.h"
 #include "corvane/core/json_value.h"
 
 namespace corvane::agent::runner {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "corvane/agent/agent_message.h"
+#include "corvane/agent/model/agent_message.h"
 #include "corvane/agent/runner/runtime_catalog.h"
 
 namespace corvane::agent::runner {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "corvane/agent/agent_message.h"
-#include "corvane/agent/thread_state.h"
+#include "corvane/agent/model/agent_message.h"
+#include "corvane/agent/runtime/thread_state.h"
 #include "corvane/core/uuid.h"
 
 // Text too large for the model moves into the thread's virtual files under

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "corvane/agent/agent_event.h"
-#include "corvane/agent/agent_message.h"
-#include "corvane/agent/chat_model.h"
-#include "corvane/agent/model_request.h"
+#include "corvane/agent/model/agent_event.h"
+#include "corvane/agent/model/agent_message.h"
+#include "corvane/agent/model/chat_model.h"
+#include "corvane/agent/model/model_request.h"
 
 namespace corvane::agent::runner {
 

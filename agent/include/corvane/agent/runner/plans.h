@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "corvane/agent/agent_plan.h"
+#include "corvane/agent/model/agent_plan.h"
 #include "corvane/core/error.h"
 #include "corvane/core/json_value.h"
 

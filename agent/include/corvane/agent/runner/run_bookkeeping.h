@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "corvane/agent/active_runs.h"
-#include "corvane/agent/agent_message.h"
-#include "corvane/agent/agent_run_request.h"
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/runner/active_runs.h"
+#include "corvane/agent/model/agent_message.h"
+#include "corvane/agent/runner/agent_run_request.h"
+#include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/core/json_value.h"
 
 namespace corvane::agent::runner {

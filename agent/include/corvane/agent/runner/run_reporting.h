@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "corvane/agent/agent_message.h"
-#include "corvane/agent/agent_run_result.h"
-#include "corvane/agent/checkpoint_metadata.h"
+#include "corvane/agent/model/agent_message.h"
+#include "corvane/agent/runner/agent_run_result.h"
+#include "corvane/agent/model/checkpoint_metadata.h"
 #include "corvane/agent/runner/model_turn_stream.h"
 #include "corvane/core/json_value.h"
 

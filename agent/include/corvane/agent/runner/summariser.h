@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "corvane/agent/agent_message.h"
-#include "corvane/agent/chat_model.h"
+#include "corvane/agent/model/agent_message.h"
+#include "corvane/agent/model/chat_model.h"
 #include "corvane/agent/runner/model_turn_stream.h"
-#include "corvane/agent/thread_state.h"
+#include "corvane/agent/runtime/thread_state.h"
 #include "corvane/core/uuid.h"
 
 namespace corvane::agent::runner {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "corvane/agent/desktop_goal.h"
+#include "corvane/agent/model/desktop_goal.h"
 #include "corvane/agent/runner/runtime_catalog.h"
 
 namespace corvane::agent::runner {

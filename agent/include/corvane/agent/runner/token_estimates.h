@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "corvane/agent/agent_message.h"
+#include "corvane/agent/model/agent_message.h"
 
 namespace corvane::agent::runner {
 

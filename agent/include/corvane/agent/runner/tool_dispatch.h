@@ -7,12 +7,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "corvane/agent/agent_run_request.h"
-#include "corvane/agent/agent_tool.h"
-#include "corvane/agent/runtime_store.h"
-#include "corvane/agent/tool_call.h"
-#include "corvane/agent/tool_context.h"
-#include "corvane/agent/tool_output.h"
+#include "corvane/agent/runner/agent_run_request.h"
+#include "corvane/agent/model/agent_tool.h"
+#include "corvane/agent/runtime/runtime_store.h"
+#include "corvane/agent/model/tool_call.h"
+#include "corvane/agent/environment/tool_context.h"
+#include "corvane/agent/model/tool_output.h"
 
 // Running one tool call of a model turn: the plan-mode gate, the tool
 // receipt that makes the call safe to recover after a crash, and the mapping

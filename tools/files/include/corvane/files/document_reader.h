@@ -1,6 +1,6 @@
 #pragma once
 
-#include "corvane/agent/tool_services.h"
+#include "corvane/agent/environment/tool_services.h"
 
 namespace corvane::files {
 

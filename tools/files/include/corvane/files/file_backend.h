@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "corvane/agent/file_change_operation.h"
+#include "corvane/agent/environment/file_change_operation.h"
 #include "corvane/core/json_value.h"
 #include "corvane/files/file_info.h"
 #include "corvane/files/path_matcher.h"

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "corvane/agent/file_change_operation.h"
-#include "corvane/agent/tool_services.h"
-#include "corvane/agent/workspace.h"
+#include "corvane/agent/environment/file_change_operation.h"
+#include "corvane/agent/environment/tool_services.h"
+#include "corvane/agent/environment/workspace.h"
 
 namespace corvane::agent {
 class RuntimeStore;

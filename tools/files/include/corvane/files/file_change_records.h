@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "corvane/agent/file_change_operation.h"
+#include "corvane/agent/environment/file_change_operation.h"
 #include "corvane/core/error.h"
 #include "corvane/core/json_value.h"
 #include "corvane/files/text_diff.h"

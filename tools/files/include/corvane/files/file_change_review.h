@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "corvane/agent/account_scope.h"
+#include "corvane/agent/runtime/account_scope.h"
 #include "corvane/core/sql_value.h"
 #include "corvane/files/file_change_journal.h"
 #include "corvane/files/file_change_records.h"

@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "corvane/agent/command_status.h"
-#include "corvane/agent/desktop_command.h"
-#include "corvane/agent/tool_context.h"
-#include "corvane/agent/tool_definition.h"
-#include "corvane/agent/tool_output.h"
-#include "corvane/agent/workspace.h"
+#include "corvane/agent/model/command_status.h"
+#include "corvane/agent/model/desktop_command.h"
+#include "corvane/agent/environment/tool_context.h"
+#include "corvane/agent/model/tool_definition.h"
+#include "corvane/agent/model/tool_output.h"
+#include "corvane/agent/environment/workspace.h"
 #include "corvane/core/json_value.h"
 
 namespace corvane::core {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "corvane/agent/agent_host.h"
+#include "corvane/agent/environment/agent_host.h"
 #include "corvane/core/error.h"
 
 namespace corvane::core {

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "corvane/agent/tool_context.h"
-#include "corvane/agent/tool_definition.h"
-#include "corvane/agent/tool_output.h"
+#include "corvane/agent/environment/tool_context.h"
+#include "corvane/agent/model/tool_definition.h"
+#include "corvane/agent/model/tool_output.h"
 #include "corvane/core/json_value.h"
 
 // `trash_file`: moves one file or folder of the work folder to the system

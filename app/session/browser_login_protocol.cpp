@@ -1,0 +1,199 @@
+#include "session/browser_login_protocol.h"
+
+#include <algorithm>
+#include <cctype>
+#include <regex>
+#include <vector>
+
+#include <openssl/rand.h>
+
+#include "corvane/core/base64.h"
+#include "corvane/core/error.h"
+#include "corvane/core/sha.h"
+#include "session/text_rules.h"
+
+namespace corvane::app::session::browser_login {
+namespace {
+
+std::string urlSafe(std::string text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '+') out += '-';
+    else if (c == '/') out += '_';
+    else if (c != '=') out += c;
+  }
+  return out;
+}
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::string randomToken() {
+  unsigned char bytes[32];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) throw Error("no secure random bytes available");
+  return urlSafe(core::base64Encode(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes)));
+}
+
+std::string codeChallenge(std::string_view verifier) {
+  const auto digest = core::sha256(verifier);
+  return urlSafe(core::base64Encode(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size())));
+}
+
+std::optional<std::string> normalizedOrigin(std::string_view origin) {
+  static const std::regex pattern(R"(^([A-Za-z][A-Za-z0-9+.-]*)://(\[[^\]]*\]|[^/?#:]*)(?::([0-9]+))?([/?#].*)?$)");
+  std::cmatch match;
+  if (!std::regex_match(origin.begin(), origin.end(), match, pattern)) return std::nullopt;
+  const std::string scheme = lower(match[1].str());
+  std::string host = match[2].str();
+  if (host.empty()) return std::nullopt;
+  std::string bareHost = host;
+  if (bareHost.size() >= 2 && bareHost.front() == '[' && bareHost.back() == ']')
+    bareHost = bareHost.substr(1, bareHost.size() - 2);
+  const std::string lowerHost = lower(bareHost);
+  if (scheme == "http") {
+    if (lowerHost != "localhost" && lowerHost != "127.0.0.1" && lowerHost != "::1") return std::nullopt;
+  } else if (scheme != "https") {
+    return std::nullopt;
+  }
+  std::string out = scheme + "://" + host;
+  if (match[3].matched) out += ":" + std::to_string(std::stoul(match[3].str()));
+  return out;
+}
+
+bool constantTimeEquals(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size() || a.empty()) return false;
+  unsigned char difference = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    difference |= static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(b[i]);
+  return difference == 0;
+}
+
+bool isValidCode(std::string_view code) {
+  if (code.size() != 43) return false;
+  return std::all_of(code.begin(), code.end(), [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_'; });
+}
+
+std::string percentEncodeQueryValue(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string percentDecode(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      const int high = hexValue(text[i + 1]);
+      const int low = hexValue(text[i + 2]);
+      if (high >= 0 && low >= 0) {
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+std::optional<std::string> queryItem(std::string_view query, std::string_view name) {
+  std::size_t start = 0;
+  while (start <= query.size()) {
+    const auto end = query.find('&', start);
+    const std::string_view item = query.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    const auto equals = item.find('=');
+    const std::string key = percentDecode(item.substr(0, equals));
+    if (key == name) return equals == std::string_view::npos ? std::string() : percentDecode(item.substr(equals + 1));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+std::string signInPageURL(std::string_view origin, int port, std::string_view state, std::string_view challenge,
+                          const std::optional<std::string>& tenant) {
+  std::string url = std::string(origin) + "/desktop-koppelen?port=" + std::to_string(port) +
+                    "&state=" + percentEncodeQueryValue(state) + "&challenge=" + percentEncodeQueryValue(challenge);
+  if (tenant) {
+    const std::string trimmed = trimmedBlanks(*tenant);
+    if (!trimmed.empty()) url += "&tenant=" + percentEncodeQueryValue(trimmed);
+  }
+  return url;
+}
+
+std::string reply(Status status, std::string_view location) {
+  std::string out = "HTTP/1.1 ";
+  switch (status) {
+    case Status::found: out += "302 Found"; break;
+    case Status::badRequest: out += "400 Bad Request"; break;
+    case Status::notFound: out += "404 Not Found"; break;
+  }
+  out += "\r\nCache-Control: no-store\r\nContent-Length: 0\r\nConnection: close\r\n";
+  if (status == Status::found) {
+    out += "Location: ";
+    out += location;
+    out += "\r\n";
+  }
+  out += "\r\n";
+  return out;
+}
+
+Decision decide(std::string_view request, const std::optional<std::string>& expectedState, std::string_view origin) {
+  Decision decision;
+  const auto lineEnd = request.find("\r\n");
+  const std::string_view line = request.substr(0, lineEnd);
+  std::vector<std::string_view> pieces;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    const auto blank = line.find(' ', at);
+    const auto piece = line.substr(at, blank == std::string_view::npos ? std::string_view::npos : blank - at);
+    if (!piece.empty()) pieces.push_back(piece);
+    if (blank == std::string_view::npos) break;
+    at = blank + 1;
+  }
+  if (pieces.size() < 2 || pieces[0] != "GET") return decision;
+  const std::string_view target = pieces[1];
+  if (target.empty() || target.front() != '/') return decision;
+  const auto fragment = target.find('#');
+  const std::string_view withoutFragment = target.substr(0, fragment);
+  const auto question = withoutFragment.find('?');
+  const std::string path = percentDecode(withoutFragment.substr(0, question));
+  if (path != "/callback") return decision;
+  const std::string_view query =
+      question == std::string_view::npos ? std::string_view() : withoutFragment.substr(question + 1);
+  const std::string state = queryItem(query, "state").value_or("");
+  if (!expectedState || !constantTimeEquals(state, *expectedState)) {
+    decision.status = Status::badRequest;
+    return decision;
+  }
+  const std::string code = queryItem(query, "code").value_or("");
+  const bool valid = isValidCode(code);
+  decision.status = Status::found;
+  decision.location = std::string(origin) + "/desktop-koppelen?status=" + (valid ? "done" : "cancelled");
+  if (valid) decision.code = code;
+  decision.endsWait = true;
+  return decision;
+}
+
+}  // namespace corvane::app::session::browser_login

@@ -1,0 +1,164 @@
+#include "session/login_view_model.h"
+
+#include "corvane/foundation/l10n.h"
+#include "corvane/foundation/settings_store.h"
+#include "session/login_view_rules.h"
+#include "ui/qt_conversions.h"
+
+namespace corvane::app::session {
+
+LoginViewModel::LoginViewModel(SessionModel& session, foundation::L10n& l10n, foundation::SettingsStore& settings,
+                               foundation::NativeBrand brand, QObject* parent)
+    : QObject(parent), session_(&session), l10n_(l10n), settings_(settings), brand_(brand) {
+  knownTenantCount_ = session.tenantCount();
+  // The connection ends with the sender, so `model` is alive in the slot.
+  connect(&session, &SessionModel::tenantsChanged, this, [this, model = &session] {
+    // A selection is restored once the list arrives, also after the screen appeared.
+    if (model->tenantCount() != knownTenantCount_) {
+      knownTenantCount_ = model->tenantCount();
+      restoreLastTenant();
+    }
+    emit stateChanged();
+  });
+  connect(&session, &SessionModel::passwordResetFinished, this, [this](bool sent) { assign(resetSent_, sent); });
+  restoreLastTenant();
+}
+
+std::vector<LoginTenant> LoginViewModel::visible() const {
+  return session_ ? session::visibleTenants(session_->session().tenants()) : std::vector<LoginTenant>{};
+}
+
+std::vector<LoginTenant> LoginViewModel::filtered() const {
+  return login_rules::filteredTenants(visible(), toStdString(search_), brand_);
+}
+
+QVariantMap LoginViewModel::selected() const { return selected_ ? SessionModel::tenantMap(*selected_) : QVariantMap{}; }
+
+QString LoginViewModel::selectedName() const {
+  if (!selected_) return {};
+  return selected_->isAdminEnvironment() ? text(QStringLiteral("LOGIN.ADMIN_ENVIRONMENT")) : toQString(selected_->titel);
+}
+
+QVariantList LoginViewModel::matches() const {
+  QVariantList out;
+  const auto all = filtered();
+  for (std::size_t i = 0; i < all.size() && i < static_cast<std::size_t>(login_rules::kMaxRows); ++i)
+    out.push_back(SessionModel::tenantMap(all[i]));
+  return out;
+}
+
+int LoginViewModel::listHeight() const { return login_rules::listHeight(filtered().size()); }
+bool LoginViewModel::showsSearchHint() const { return login_rules::showsSearchHint(toStdString(search_), brand_); }
+QString LoginViewModel::heading() const {
+  return text(toQString(login_rules::headingKey(selected_.has_value(), brand_)));
+}
+bool LoginViewModel::showsPasswordForm() const { return login_rules::showsPasswordForm(selected_, showsPassword_); }
+bool LoginViewModel::offersEmailLink() const { return login_rules::offersEmailLink(selected_); }
+bool LoginViewModel::canSubmit() const {
+  return login_rules::canSubmitPassword(toStdString(email_), toStdString(password_));
+}
+QString LoginViewModel::productName() const { return toQString(brand_.appTitle()); }
+QString LoginViewModel::tint() const { return toQString(login_rules::editionTint(brand_)); }
+QString LoginViewModel::language() const { return toQString(l10n_.language()); }
+
+QVariantList LoginViewModel::languages() const {
+  QVariantList out;
+  for (const auto& language : foundation::L10n::supportedLanguages())
+    out.push_back(QVariantMap{{QStringLiteral("code"), toQString(language.code)},
+                              {QStringLiteral("name"), toQString(language.nativeName)}});
+  return out;
+}
+
+QString LoginViewModel::text(const QString& key, const QString&) const {
+  return toQString(l10n_.text(toStdString(key)));
+}
+
+void LoginViewModel::setSearch(const QString& value) { assign(search_, value); }
+void LoginViewModel::setEmail(const QString& value) { assign(email_, value); }
+void LoginViewModel::setPassword(const QString& value) { assign(password_, value); }
+
+void LoginViewModel::selectTenant(const QString& key) {
+  for (const auto& tenant : visible()) {
+    if (toQString(tenant.tenant) != key) continue;
+    selected_ = tenant;
+    search_.clear();
+    emit stateChanged();
+    return;
+  }
+}
+
+void LoginViewModel::selectFirstMatch() {
+  const auto all = filtered();
+  if (all.empty()) return;
+  selected_ = all.front();
+  emit stateChanged();
+}
+
+void LoginViewModel::clearEnvironment() {
+  selected_.reset();
+  showsPassword_ = false;
+  search_.clear();
+  focus_ = QStringLiteral("search");
+  emit stateChanged();
+}
+
+void LoginViewModel::reloadTenants() {
+  if (session_) session_->loadTenants();
+}
+
+void LoginViewModel::showPasswordForm() {
+  showsPassword_ = true;
+  focus_ = QStringLiteral("email");
+  emit stateChanged();
+}
+
+void LoginViewModel::selectAdminEnvironment() {
+  if (!session_) return;
+  const auto admin = session::adminTenant(session_->session().tenants());
+  if (!admin) return;
+  selected_ = admin;
+  showsPassword_ = true;
+  focus_ = QStringLiteral("email");
+  emit stateChanged();
+}
+
+void LoginViewModel::submitPasswordSignIn() {
+  if (!selected_ || !canSubmit() || !session_) return;
+  const QString taken = password_;
+  password_.clear();
+  emit stateChanged();
+  session_->signIn(email_, taken, toQString(selected_->tenant));
+}
+
+void LoginViewModel::requestPasswordReset() {
+  if (!selected_ || !session_) return;
+  session_->sendPasswordReset(email_, toQString(selected_->tenant));
+}
+
+void LoginViewModel::startBrowserSignIn() {
+  if (session_) session_->signInWithBrowser(selected_ ? toQString(selected_->tenant) : QString());
+}
+
+void LoginViewModel::backToSignInChoice() { assign(showsPassword_, false); }
+void LoginViewModel::moveFocusToPassword() { assign(focus_, QStringLiteral("password")); }
+
+void LoginViewModel::cancelBrowserSignIn() {
+  if (session_) session_->cancelBrowserSignIn();
+}
+
+void LoginViewModel::setLanguage(const QString& code) {
+  if (l10n_.setLanguage(toStdString(code)).changed) {
+    emit languageChanged();
+    emit stateChanged();
+  }
+}
+
+void LoginViewModel::restoreLastTenant() {
+  if (selected_) return;
+  const auto restored = login_rules::restoredTenant(visible(), settings_.string(DesktopSession::kLastTenantKey));
+  if (!restored) return;
+  selected_ = restored;
+  emit stateChanged();
+}
+
+}  // namespace corvane::app::session

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "corvane/backend/document_value.h"
+
+namespace corvane::app::session {
+
+using Record = backend::DocumentData;
+
+// The school context loaded at sign-in; record contents as the database
+// delivers them.
+struct SchoolSession {
+  Record tenant;
+  std::optional<Record> account;
+  std::optional<Record> permissions;
+  std::optional<Record> profile;  // with "id" = the profile's document id
+  std::optional<std::string> schoolID;
+  std::vector<std::string> allSchoolIDs;  // employees: main school first
+  std::optional<Record> school;
+  std::vector<Record> groups;  // each with "id" = its document id
+  std::vector<std::string> memberGroupIDs;
+  std::vector<std::string> lessonGroupIDs;
+  std::vector<Record> subjects;
+
+  // The account's "displayName" when it is a text.
+  std::optional<std::string> displayName() const;
+};
+
+}  // namespace corvane::app::session

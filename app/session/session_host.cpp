@@ -1,0 +1,66 @@
+// The backend headers first: they use names Qt defines as macros.
+#include "session/session_assembly.h"
+#include "session/session_host.h"
+
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QUrl>
+#include <QWindow>
+
+#include "corvane/core/ui_dispatcher.h"
+#include "corvane/foundation/l10n.h"
+#include "ui/qt_conversions.h"
+
+namespace corvane::app::session {
+
+SessionHost::SessionHost(Options options, QObject* parent) : QObject(parent) {
+  auto server = server_;
+  SessionAssembly::Options assembly;
+  assembly.backend = options.backend;
+  assembly.settings = options.settings;
+  assembly.clock = options.clock;
+  assembly.brand = options.brand;
+  foundation::L10n* l10n = options.l10n;
+  assembly.text = [l10n](std::string_view key, const foundation::TextParams& params) {
+    return l10n != nullptr ? l10n->text(key, params) : foundation::L10n::localized(key, params);
+  };
+  foundation::SettingsStore* settings = options.settings;
+  assembly.messageEnvironment = [settings] { return LoginMessageEnvironment::fromProcess(settings); };
+  if (options.openURL) {
+    assembly.openURL = options.openURL;
+  } else {
+    // The address is handed to the GUI thread without waiting for it; a
+    // refusal ends the wait from there.
+    assembly.openURL = [server](const std::string& url) {
+      core::postToUi([server, url] {
+        if (!QDesktopServices::openUrl(QUrl(toQString(url))) && *server != nullptr) (*server)->reportBrowserFailure();
+      });
+      return true;
+    };
+  }
+  assembly.activate = [] {
+    core::postToUi([] {
+      for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (!window->isVisible()) continue;
+        window->raise();
+        window->requestActivate();
+        break;
+      }
+    });
+  };
+  assembly_ = std::make_unique<SessionAssembly>(std::move(assembly));
+  *server = &assembly_->session().browser();
+  model_ = std::make_unique<SessionModel>(assembly_->session());
+  login_ = std::make_unique<LoginViewModel>(*model_, *options.l10n, *options.settings, options.brand);
+  activity_ = std::make_unique<SessionActivity>(assembly_->sessions());
+}
+
+SessionHost::~SessionHost() {
+  *server_ = nullptr;
+  activity_.reset();
+  login_.reset();
+  model_.reset();
+  assembly_.reset();
+}
+
+}  // namespace corvane::app::session

@@ -1,0 +1,156 @@
+#include "session/session_model.h"
+
+#include "corvane/core/ui_dispatcher.h"
+#include "ui/qt_conversions.h"
+
+namespace corvane::app::session {
+
+SessionModel::SessionModel(DesktopSession& session, QObject* parent)
+    : QObject(parent), session_(session), alive_(std::make_shared<std::atomic<SessionModel*>>(this)) {
+  worker_ = std::jthread([this](std::stop_token stop) { work(stop); });
+  session_.setObserver([alive = alive_] {
+    core::postToUi([alive] {
+      if (SessionModel* model = alive->load()) model->refresh();
+    });
+  });
+  refresh();
+}
+
+SessionModel::~SessionModel() {
+  alive_->store(nullptr);
+  session_.setObserver({});
+  session_.browser().cancel();
+  worker_ = {};
+}
+
+void SessionModel::work(std::stop_token stop) {
+  while (true) {
+    std::function<void()> job;
+    {
+      std::unique_lock lock(mutex_);
+      if (!changed_.wait(lock, stop, [&] { return !jobs_.empty(); })) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+      busy_ = true;
+    }
+    job();
+    {
+      std::lock_guard lock(mutex_);
+      busy_ = false;
+    }
+    changed_.notify_all();
+  }
+}
+
+void SessionModel::run(std::function<void()> job) {
+  {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(job));
+  }
+  changed_.notify_all();
+}
+
+void SessionModel::waitForIdle() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return jobs_.empty() && !busy_; });
+}
+
+QVariantMap SessionModel::tenantMap(const LoginTenant& tenant) {
+  return {{QStringLiteral("tenant"), toQString(tenant.tenant)},
+          {QStringLiteral("tenantId"), toQString(tenant.tenantId)},
+          {QStringLiteral("titel"), toQString(tenant.titel)},
+          {QStringLiteral("isAdmin"), tenant.isAdminEnvironment()},
+          {QStringLiteral("emailWachtwoord"), tenant.emailWachtwoord == true}};
+}
+
+void SessionModel::refresh() {
+  const QString phase = toQString(phaseName(session_.phase()));
+  if (phase != phase_) {
+    phase_ = phase;
+    emit phaseChanged();
+  }
+  const QString error = toQString(session_.errorMessage().value_or(""));
+  if (error != errorMessage_) {
+    errorMessage_ = error;
+    emit errorMessageChanged();
+  }
+  const bool failed = session_.tenantsFailed();
+  if (failed != tenantsFailed_) {
+    tenantsFailed_ = failed;
+    emit tenantsFailedChanged();
+  }
+  auto tenants = session_.tenants();
+  if (tenants != tenants_) {
+    tenants_ = std::move(tenants);
+    QVariantList visible;
+    for (const auto& tenant : session::visibleTenants(tenants_)) visible.push_back(tenantMap(tenant));
+    visibleTenants_ = visible;
+    const auto admin = session::adminTenant(tenants_);
+    adminTenant_ = admin ? tenantMap(*admin) : QVariantMap{};
+    tenantCount_ = static_cast<int>(tenants_.size());
+    emit tenantsChanged();
+  }
+  const auto context = session_.context();
+  QString identity;
+  QString name;
+  if (context) {
+    identity = toQString(context->uid + "|" + context->tenant.tenant + "|" +
+                         std::string(roleViewRawValue(context->viewAs)) + "|" + context->session.schoolID.value_or(""));
+    name = toQString(context->displayName);
+  }
+  if (identity != contextIdentity_ || name != displayName_) {
+    contextIdentity_ = identity;
+    displayName_ = name;
+    emit contextChanged();
+  }
+}
+
+std::optional<LoginTenant> SessionModel::tenantByKey(const QString& key) const {
+  const std::string wanted = toStdString(key);
+  for (const auto& tenant : tenants_)
+    if (tenant.tenant == wanted) return tenant;
+  return std::nullopt;
+}
+
+void SessionModel::restore() {
+  run([this] { session_.restore(); });
+}
+
+void SessionModel::loadTenants() {
+  run([this] { session_.loadTenants(); });
+}
+
+void SessionModel::signInWithBrowser(const QString& tenantKey) {
+  run([this, tenant = tenantByKey(tenantKey)] { session_.signInWithBrowser(tenant); });
+}
+
+void SessionModel::signIn(const QString& email, const QString& password, const QString& tenantKey) {
+  const auto tenant = tenantByKey(tenantKey);
+  if (!tenant) return;
+  run([this, email = toStdString(email), password = toStdString(password), tenant = *tenant] {
+    session_.signIn(email, password, tenant);
+  });
+}
+
+void SessionModel::sendPasswordReset(const QString& email, const QString& tenantKey) {
+  const auto tenant = tenantByKey(tenantKey);
+  if (!tenant) return;
+  run([this, alive = alive_, email = toStdString(email), tenant = *tenant] {
+    const bool sent = session_.sendPasswordReset(email, tenant);
+    core::postToUi([alive, sent] {
+      if (SessionModel* model = alive->load()) emit model->passwordResetFinished(sent);
+    });
+  });
+}
+
+void SessionModel::cancelBrowserSignIn() {
+  // Straight from the GUI thread: the worker is busy waiting for the browser.
+  session_.cancelBrowserSignIn();
+  refresh();
+}
+
+void SessionModel::signOut() {
+  run([this] { session_.signOut(); });
+}
+
+}  // namespace corvane::app::session

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include "session/desktop_session.h"
+
+namespace corvane::app::session {
+
+// The desktop session as the views see it. The session's blocking
+// operations run one after another on this model's worker thread; every
+// change comes back to the GUI thread through core::postToUi and is
+// published only when the value really changed.
+class SessionModel final : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("The application makes the session model.")
+  Q_PROPERTY(QString phase READ phase NOTIFY phaseChanged)
+  Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+  Q_PROPERTY(bool tenantsFailed READ tenantsFailed NOTIFY tenantsFailedChanged)
+  Q_PROPERTY(QVariantList visibleTenants READ visibleTenants NOTIFY tenantsChanged)
+  Q_PROPERTY(QVariantMap adminTenant READ adminTenant NOTIFY tenantsChanged)
+  Q_PROPERTY(int tenantCount READ tenantCount NOTIFY tenantsChanged)
+  // user|tenant|role view|school: a change means a fresh main window.
+  Q_PROPERTY(QString contextIdentity READ contextIdentity NOTIFY contextChanged)
+  Q_PROPERTY(QString displayName READ displayName NOTIFY contextChanged)
+
+ public:
+  explicit SessionModel(DesktopSession& session, QObject* parent = nullptr);
+  ~SessionModel() override;
+
+  DesktopSession& session() { return session_; }
+
+  QString phase() const { return phase_; }
+  QString errorMessage() const { return errorMessage_; }
+  bool tenantsFailed() const { return tenantsFailed_; }
+  QVariantList visibleTenants() const { return visibleTenants_; }
+  QVariantMap adminTenant() const { return adminTenant_; }
+  int tenantCount() const { return tenantCount_; }
+  QString contextIdentity() const { return contextIdentity_; }
+  QString displayName() const { return displayName_; }
+
+  Q_INVOKABLE void restore();
+  Q_INVOKABLE void loadTenants();
+  // An empty key signs in without an environment.
+  Q_INVOKABLE void signInWithBrowser(const QString& tenantKey);
+  Q_INVOKABLE void signIn(const QString& email, const QString& password, const QString& tenantKey);
+  Q_INVOKABLE void sendPasswordReset(const QString& email, const QString& tenantKey);
+  Q_INVOKABLE void cancelBrowserSignIn();
+  Q_INVOKABLE void signOut();
+
+  std::optional<LoginTenant> tenantByKey(const QString& key) const;
+  static QVariantMap tenantMap(const LoginTenant& tenant);
+  // Blocks until the worker has run everything queued so far (tests).
+  void waitForIdle();
+
+ signals:
+  void phaseChanged();
+  void errorMessageChanged();
+  void tenantsFailedChanged();
+  void tenantsChanged();
+  void contextChanged();
+  void passwordResetFinished(bool sent);
+
+ private:
+  void run(std::function<void()> job);
+  void refresh();
+  void work(std::stop_token stop);
+
+  DesktopSession& session_;
+  QString phase_;
+  QString errorMessage_;
+  bool tenantsFailed_ = false;
+  QVariantList visibleTenants_;
+  QVariantMap adminTenant_;
+  int tenantCount_ = 0;
+  QString contextIdentity_;
+  QString displayName_;
+  std::vector<LoginTenant> tenants_;
+
+  // Checked by posted refreshes: the model may be gone by then.
+  std::shared_ptr<std::atomic<SessionModel*>> alive_;
+  std::mutex mutex_;
+  std::condition_variable_any changed_;
+  std::deque<std::function<void()>> jobs_;
+  bool busy_ = false;
+  std::jthread worker_;
+};
+
+}  // namespace corvane::app::session

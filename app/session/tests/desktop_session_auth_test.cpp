@@ -1,0 +1,118 @@
+#include "session/desktop_session.h"
+
+#include <gtest/gtest.h>
+
+#include "corvane/foundation/backend_callable.h"
+#include "session_fixture.h"
+
+namespace corvane::app::session {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::SessionFixture;
+
+// An authentication client that signs in whoever it is told to, with the
+// claims and token age a test sets, and can fail with a given cloud code.
+class FakeAuth final : public AuthClient {
+ public:
+  std::optional<AuthUser> user;
+  std::optional<long> failure;
+  core::JSONValue claims = core::JSONValue::object({{"medewerker", true}});
+  std::chrono::system_clock::time_point issuedAt;
+  std::vector<bool> tokenRequests;
+
+  std::optional<AuthUser> currentUser() const override { return user; }
+  std::optional<std::string> tenantId() const override { return tenant_; }
+  void setTenantId(std::optional<std::string> tenant) override { tenant_ = std::move(tenant); }
+  AuthUser signInWithCustomToken(const std::string&) override { return signedIn(); }
+  AuthUser signInWithEmail(const std::string& email, const std::string&) override {
+    lastEmail = email;
+    return signedIn();
+  }
+  void sendPasswordReset(const std::string& email) override { lastEmail = email; }
+  AuthTokenResult idToken(bool forceRefresh) override {
+    tokenRequests.push_back(forceRefresh);
+    return {claims, issuedAt};
+  }
+  void signOut() override { user.reset(); }
+  std::string lastEmail;
+  std::string uid;
+
+ private:
+  AuthUser signedIn() {
+    if (failure) throw AuthError(*failure, "refused");
+    user = AuthUser{uid, std::string("anna@example.org"), std::string("Anna"), std::nullopt, tenant_, false};
+    return *user;
+  }
+  std::optional<std::string> tenant_;
+};
+
+class DesktopSessionAuthTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auth_.uid = fixture_.createUser();
+    auto& backend = fixture_.backend();
+    accounts_ = std::make_unique<AccountService>(AccountService::Services{
+        [&backend](const std::string& name) -> backend::DocumentDatabase& { return backend.database(name); }, {}, nullptr});
+    DesktopSession::Services services;
+    services.auth = &auth_;
+    services.accounts = accounts_.get();
+    services.browser = &fixture_.session().browser();
+    services.settings = &fixture_.settings();
+    services.http = &http_;
+    services.tenantListURL = fixture_.assembly().companion()->tenantListURL();
+    services.text = [](std::string_view key, const foundation::TextParams& params) {
+      std::string out(key);
+      for (const auto& [name, value] : params) out += "|" + name + "=" + value;
+      return out;
+    };
+    services.messageEnvironment = [] {
+      LoginMessageEnvironment environment;
+      environment.storedLanguage = "nl";
+      return environment;
+    };
+    services.brand = foundation::NativeBrand::Case::school;
+    services.clock = &fixture_.clock();
+    services.log = [](const std::string&) {};
+    session_ = std::make_unique<DesktopSession>(std::move(services));
+    session_->loadTenants();
+  }
+
+  SessionFixture fixture_;
+  FakeAuth auth_;
+  core::HttpClient http_;
+  std::unique_ptr<AccountService> accounts_;
+  std::unique_ptr<DesktopSession> session_;
+};
+
+TEST_F(DesktopSessionAuthTest, SecondFactorPointsToTheBrowser) {
+  auth_.failure = 17078;
+  session_->signIn("anna@example.org", "geheim123", SessionFixture::localTenant());
+  EXPECT_EQ(session_->errorMessage(), "NATIVE.LOGIN.SECOND_FACTOR_BROWSER|button=LOGIN.DESKTOP.LOGIN_WITH_BROWSER");
+  EXPECT_EQ(session_->phase(), DesktopSession::Phase::signedOut);
+}
+
+TEST_F(DesktopSessionAuthTest, TokensOlderThanTenMinutesAreRefreshed) {
+  auth_.issuedAt = fixture_.clock().now() - 600s;
+  session_->signIn(" anna@example.org ", "geheim123", SessionFixture::localTenant());
+  ASSERT_EQ(session_->phase(), DesktopSession::Phase::signedIn) << session_->errorMessage().value_or("");
+  EXPECT_EQ(auth_.tokenRequests, (std::vector<bool>{false}));
+  EXPECT_EQ(auth_.lastEmail, "anna@example.org");
+  EXPECT_EQ(auth_.tenantId(), "lokaal");
+  auth_.tokenRequests.clear();
+  auth_.issuedAt = fixture_.clock().now() - 601s;
+  session_->refreshContext();
+  EXPECT_EQ(auth_.tokenRequests, (std::vector<bool>{false, true}));
+}
+
+TEST_F(DesktopSessionAuthTest, ClaimsWithoutRolesEndInAccountCheck) {
+  auth_.claims = core::JSONValue::object({{"admin", "true"}});
+  session_->signIn("anna@example.org", "geheim123", SessionFixture::localTenant());
+  EXPECT_EQ(session_->phase(), DesktopSession::Phase::accountCheck);
+  ASSERT_TRUE(session_->context());
+  EXPECT_TRUE(session_->context()->identity.requiresAccountCheck);
+  EXPECT_FALSE(session_->context()->identity.accountLoaded) << "a user without roles has no account read";
+}
+
+}  // namespace
+}  // namespace corvane::app::session

@@ -1,0 +1,221 @@
+// The backend headers come first: they use names Qt defines as macros.
+#include "session_fixture.h"
+
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "corvane/foundation/l10n.h"
+#include "corvane/foundation/translation_catalogs.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "session/login_view_model.h"
+#include "session/session_model.h"
+#include "shell/qml_registration.h"
+#include "testing/view_harness.h"
+#include "ui/ui_thread_poster.h"
+
+namespace corvane::app::session {
+namespace {
+
+using Phase = DesktopSession::Phase;
+
+constexpr const char* kTenants = R"({"tenants":[
+  {"tenant":"lokaal","tenantId":"lokaal","titel":"Lokale omgeving","emailWachtwoord":true},
+  {"tenant":"stjoris","tenantId":"stjoris","titel":"Sint-Joriscollege Eindhoven"},
+  {"tenant":"dalton","tenantId":"dalton","titel":"Daltonschool De Regenboog","emailWachtwoord":true},
+  {"tenant":"lyceum","tenantId":"lyceum","titel":"Stedelijk Lyceum Zuid"},
+  {"tenant":"default","tenantId":"default","titel":"Centraal"},
+  {"broken":true}]})";
+
+// The sign-in screen on the embedded backend, with a fixture environment
+// list, the real catalogues and the view harness.
+class SignInScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_.route("GET", "/listPublicLoginTenants", corvane::testing::LoopbackServer::respond(200, kTenants));
+    fixture_.tenantListURL = server_.url("/listPublicLoginTenants?env=production");
+    fixture_.reopen();
+    fixture_.settings().set("native.language", core::JSONValue("nl"));
+    catalogs_ = std::make_unique<foundation::TranslationCatalogs>(CORVANE_TEST_RESOURCES_DIR, "Velmora");
+    l10n_ = std::make_unique<foundation::L10n>(fixture_.settings(), *catalogs_);
+    model_ = std::make_unique<SessionModel>(fixture_.session());
+    login_ = std::make_unique<LoginViewModel>(*model_, *l10n_, fixture_.settings(), foundation::NativeBrand::Case::school);
+    registerQmlModules(harness_.engine());
+  }
+  // QML and Qt warnings, without the font notes of machines that lack
+  // shaping for some of the language names in the language menu.
+  QStringList qmlWarnings() const {
+    QStringList out;
+    for (const auto& warning : warnings_.warnings())
+      if (!warning.contains(QStringLiteral("OpenType support missing"))) out.push_back(warning);
+    return out;
+  }
+
+  // Runs the worker's queue and delivers the posted refreshes.
+  void drain() {
+    model_->waitForIdle();
+    QCoreApplication::processEvents();
+    harness_.settle();
+  }
+
+  QObject* load() {
+    QObject* root = harness_.load(QUrl("qrc:/Corvane/Session/SignInScreen.qml"),
+                                  {{"login", QVariant::fromValue(login_.get())}});
+    EXPECT_NE(root, nullptr) << harness_.errors().join("\n").toStdString();
+    return root;
+  }
+  bool shown(const char* name) {
+    auto* item = qobject_cast<QQuickItem*>(harness_.find(name));
+    return item != nullptr && item->isVisible();
+  }
+  QString textOf(const char* name) {
+    QObject* object = harness_.find(name);
+    return object == nullptr ? QString() : object->property("text").toString();
+  }
+
+  UiThreadPoster poster_;
+  corvane::testing::LoopbackServer server_;
+  testing::SessionFixture fixture_;
+  std::unique_ptr<foundation::TranslationCatalogs> catalogs_;
+  std::unique_ptr<foundation::L10n> l10n_;
+  std::unique_ptr<SessionModel> model_;
+  std::unique_ptr<LoginViewModel> login_;
+  app::testing::WarningCollector warnings_;
+  app::testing::ViewHarness harness_;
+};
+
+TEST_F(SignInScreenTest, EnvironmentPickerListsTheVisibleEnvironments) {
+  model_->restore();
+  drain();
+  ASSERT_NE(load(), nullptr);
+  EXPECT_EQ(login_->heading(), "Kies je omgeving");
+  EXPECT_EQ(login_->matches().size(), 4) << "the central tenant is not listed, the broken record skipped";
+  EXPECT_TRUE(shown("adminEnvironmentButton"));
+  EXPECT_TRUE(shown("browserButton"));
+  EXPECT_EQ(textOf("browserButton"), "Inloggen via de browser");
+  harness_.screenshot("sign-in-environment-picker");
+  login_->setSearch("college JORIS");
+  harness_.settle();
+  ASSERT_EQ(login_->matches().size(), 1);
+  harness_.screenshot("sign-in-environment-search");
+  login_->selectFirstMatch();
+  harness_.settle();
+  EXPECT_EQ(login_->heading(), "Log in met je schoolaccount");
+  EXPECT_EQ(textOf("selectedName"), "Sint-Joriscollege Eindhoven");
+  EXPECT_FALSE(shown("emailLink")) << "this environment offers no e-mail sign-in";
+  EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
+}
+
+TEST_F(SignInScreenTest, EmailFormShowsTheSessionError) {
+  fixture_.createUser();
+  model_->restore();
+  drain();
+  ASSERT_NE(load(), nullptr);
+  login_->selectTenant("lokaal");
+  harness_.settle();
+  EXPECT_TRUE(shown("emailLink"));
+  login_->showPasswordForm();
+  login_->setEmail("anna@example.org");
+  login_->setPassword("12345");
+  EXPECT_FALSE(login_->canSubmit());
+  login_->submitPasswordSignIn();
+  EXPECT_EQ(login_->password(), "12345") << "too short: nothing happens";
+  login_->setPassword("verkeerd1");
+  login_->submitPasswordSignIn();
+  EXPECT_TRUE(login_->password().isEmpty());
+  drain();
+  EXPECT_EQ(fixture_.session().phase(), Phase::signedOut);
+  EXPECT_TRUE(shown("emailPasswordForm"));
+  EXPECT_TRUE(shown("errorLabel"));
+  EXPECT_TRUE(textOf("errorLabel").contains("Het e-mailadres of wachtwoord is onjuist."));
+  EXPECT_EQ(login_->email(), "anna@example.org");
+  harness_.screenshot("sign-in-email-form-error");
+
+  login_->requestPasswordReset();
+  drain();
+  EXPECT_TRUE(login_->resetSent());
+  EXPECT_TRUE(shown("resetSent"));
+  login_->setEmail("geen adres");
+  login_->requestPasswordReset();
+  drain();
+  EXPECT_FALSE(login_->resetSent()) << "a failed request hides the notice";
+  EXPECT_TRUE(textOf("errorLabel").contains("Voer een geldig e-mailadres in."));
+  login_->setEmail("anna@example.org");
+
+  login_->setPassword("geheim123");
+  login_->submitPasswordSignIn();
+  drain();
+  EXPECT_EQ(fixture_.session().phase(), Phase::signedIn);
+  EXPECT_FALSE(model_->contextIdentity().isEmpty());
+  EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
+}
+
+TEST_F(SignInScreenTest, BrowserWaitViewAndCancel) {
+  model_->restore();
+  drain();
+  fixture_.settings().set(std::string(DesktopSession::kLastTenantKey), core::JSONValue("dalton"));
+  login_->restoreLastTenant();
+  ASSERT_NE(load(), nullptr);
+  EXPECT_EQ(textOf("selectedName"), "Daltonschool De Regenboog");
+  QSignalSpy phase(model_.get(), &SessionModel::phaseChanged);
+  login_->startBrowserSignIn();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model_->phase() == "waitingForBrowser"; }, 5000));
+  harness_.settle();
+  EXPECT_TRUE(shown("browserWaitView"));
+  EXPECT_FALSE(shown("signInChoices"));
+  EXPECT_EQ(textOf("continueInBrowser"), "Ga verder in je browser om in te loggen.");
+  EXPECT_NE(fixture_.openedURL().find("/desktop-koppelen?port="), std::string::npos);
+  harness_.screenshot("sign-in-browser-wait");
+  login_->cancelBrowserSignIn();
+  drain();
+  EXPECT_EQ(model_->phase(), "signedOut");
+  EXPECT_TRUE(model_->errorMessage().isEmpty());
+  EXPECT_TRUE(shown("signInChoices"));
+  EXPECT_EQ(textOf("selectedName"), "Daltonschool De Regenboog") << "the selection survives the wait";
+  EXPECT_GE(phase.count(), 2);
+  EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
+}
+
+TEST_F(SignInScreenTest, AdminEnvironmentOpensTheFormAndLanguageSwitches) {
+  model_->restore();
+  drain();
+  ASSERT_NE(load(), nullptr);
+  login_->selectAdminEnvironment();
+  harness_.settle();
+  EXPECT_TRUE(shown("emailPasswordForm"));
+  EXPECT_EQ(textOf("selectedName"), "Beheeromgeving");
+  EXPECT_EQ(login_->focusField(), "email");
+  login_->setLanguage("en");
+  harness_.settle();
+  EXPECT_EQ(login_->heading(), "Sign in with your school account");
+  EXPECT_EQ(textOf("selectedName"), "Administration environment");
+  login_->clearEnvironment();
+  EXPECT_FALSE(login_->showsPasswordForm());
+  EXPECT_EQ(login_->focusField(), "search");
+  EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
+}
+
+TEST_F(SignInScreenTest, ModelsNotifyOnlyRealChanges) {
+  QSignalSpy phase(model_.get(), &SessionModel::phaseChanged);
+  QSignalSpy tenants(model_.get(), &SessionModel::tenantsChanged);
+  QSignalSpy state(login_.get(), &LoginViewModel::stateChanged);
+  model_->restore();
+  drain();
+  EXPECT_EQ(phase.count(), 1) << "launching -> signedOut";
+  EXPECT_EQ(tenants.count(), 1);
+  model_->loadTenants();
+  drain();
+  EXPECT_EQ(tenants.count(), 1) << "the same list again changes nothing";
+  EXPECT_EQ(phase.count(), 1);
+  const auto before = state.count();
+  login_->setSearch("");
+  login_->setEmail("");
+  login_->backToSignInChoice();
+  EXPECT_EQ(state.count(), before);
+  login_->setSearch("dal");
+  EXPECT_EQ(state.count(), before + 1);
+}
+
+}  // namespace
+}  // namespace corvane::app::session

@@ -1,0 +1,88 @@
+#include "session/signed_in_context.h"
+
+#include <gtest/gtest.h>
+
+namespace corvane::app::session {
+namespace {
+
+using core::JSONValue;
+using RoleView = SignedInContext::RoleView;
+
+SignedInContext context(JSONValue claims, std::vector<std::string> roles) {
+  SignedInContext c;
+  c.uid = "u1";
+  c.claims = claims;
+  c.realClaims = claims;
+  c.realRoles = std::move(roles);
+  return c;
+}
+
+TEST(SignedInContextTest, AdminViewingAsMedewerker) {
+  const auto c = context(JSONValue::object({{"admin", true}}), {"admin"});
+  const auto viewed = c.viewing(RoleView::medewerker);
+  EXPECT_EQ(viewed.viewAs, RoleView::medewerker);
+  EXPECT_EQ(viewed.roles(), (std::vector<std::string>{"medewerker"}));
+  EXPECT_EQ(viewed.claims.flag("admin"), false);
+  EXPECT_EQ(viewed.claims.flag("medewerker"), true);
+  const auto refused = c.viewing(RoleView::schoolAdmin);
+  EXPECT_EQ(refused.viewAs, RoleView::none);
+  EXPECT_EQ(refused.claims, c.realClaims);
+}
+
+TEST(SignedInContextTest, BoardAdminViewingAsSchoolAdmin) {
+  const auto c = context(JSONValue::object({{"medewerker", true}, {"badmin", true}}), {"medewerker", "badmin"});
+  const auto viewed = c.viewing(RoleView::schoolAdmin);
+  EXPECT_EQ(viewed.roles(), (std::vector<std::string>{"medewerker", "admin"}));
+  EXPECT_EQ(viewed.claims.flag("admin"), true);
+  EXPECT_EQ(viewed.claims.flag("badmin"), false);
+  EXPECT_EQ(viewed.viewing(RoleView::none).claims, c.realClaims);
+}
+
+TEST(SignedInContextTest, SuperViewingAsMedewerkerKeepsRealRoles) {
+  const auto c = context(JSONValue::object({{"super", true}, {"admin", true}}), {"super"});
+  const auto viewed = c.viewing(RoleView::medewerker);
+  EXPECT_EQ(viewed.roles(), (std::vector<std::string>{"medewerker"}));
+  EXPECT_FALSE(viewed.isAdministrator());
+  EXPECT_EQ(viewed.realRoles, (std::vector<std::string>{"super"}));
+}
+
+TEST(SignedInContextTest, TextClaimDoesNotAllowAView) {
+  const auto c = context(JSONValue::object({{"admin", "true"}}), {});
+  EXPECT_FALSE(c.canViewAsMedewerker());
+  EXPECT_EQ(c.viewing(RoleView::medewerker).viewAs, RoleView::none);
+}
+
+TEST(SignedInContextTest, Initials) {
+  struct Case {
+    const char* name;
+    const char* email;
+    const char* expected;
+  } cases[] = {{"anna van dijk", "", "AV"}, {"", "jan.jansen@school.nl", "JJ"}, {"Piet", "", "P"}, {"", "", ""},
+               {"émile zola", "", "ÉZ"}};
+  for (const auto& c : cases) {
+    SignedInContext context;
+    context.displayName = c.name;
+    context.email = c.email;
+    EXPECT_EQ(context.initials(), c.expected) << c.name << c.email;
+  }
+}
+
+TEST(SignedInContextTest, IsDocentOnlyForBooleanTrue) {
+  SignedInContext c;
+  EXPECT_FALSE(c.isDocent());
+  for (const auto& value : {backend::DocumentValue("true"), backend::DocumentValue(1), backend::DocumentValue(false)}) {
+    c.session.profile = Record{{"isDocent", value}};
+    EXPECT_FALSE(c.isDocent());
+  }
+  c.session.profile = Record{{"isDocent", backend::DocumentValue(true)}};
+  EXPECT_TRUE(c.isDocent());
+}
+
+TEST(SignedInContextTest, RoleViewRawValues) {
+  for (const auto view : {RoleView::none, RoleView::medewerker, RoleView::schoolAdmin})
+    EXPECT_EQ(roleViewFromRawValue(roleViewRawValue(view)), view);
+  EXPECT_FALSE(roleViewFromRawValue("SchoolAdmin"));
+}
+
+}  // namespace
+}  // namespace corvane::app::session

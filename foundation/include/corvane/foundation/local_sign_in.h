@@ -1,0 +1,77 @@
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "corvane/backend/local_backend.h"
+#include "corvane/core/clock.h"
+#include "corvane/core/json_value.h"
+
+namespace corvane::foundation {
+
+// What a fresh installation needs to sign in without the cloud: one local
+// environment with the published records the school session reads, local
+// users whose roles are custom claims of their ID tokens, the one-time codes
+// of the browser road and the functions that road calls.
+//
+// Records (all published, `_fl_meta_` env "production", locale = the key):
+//  default database: tenants/<key>, permissies/<id>, accounts/<uid>,
+//                    localUsers/<uid> (name, e-mail, claims)
+//  the environment's database: permissies/<id>, scholen/<id>, groepen/*,
+//                    vakken/*, medewerkers/<uid>
+class LocalSignIn {
+ public:
+  static constexpr std::string_view kTenantKey = "lokaal";
+  static constexpr std::string_view kTenantTitle = "Lokale omgeving";
+  static constexpr std::string_view kSchoolID = "lokale-school";
+  static constexpr std::string_view kPermissionsID = "standaard";
+  static constexpr std::chrono::minutes kCodeLifetime{5};
+
+  // `backend` and `clock` must outlive this object.
+  explicit LocalSignIn(backend::LocalBackend& backend, core::Clock& clock = core::Clock::system());
+
+  // Writes the environment's records once; later calls change nothing.
+  void seed();
+  bool hasUsers();
+  // Creates an e-mail/password user who administers this installation
+  // (claims "medewerker" and "admin"), with its account, profile and group
+  // membership, and signs it in. Throws BackendError (alreadyExists,
+  // invalidArgument) unchanged.
+  std::string createAccount(const std::string& name, const std::string& email, const std::string& password);
+  // Checks the password of an existing user; the user is signed in.
+  std::string verifyPassword(const std::string& email, const std::string& password);
+
+  // {"tenants": [...]}: the body of the public environment list.
+  core::JSONValue publicTenants() const;
+
+  // A one-time code bound to a PKCE S256 challenge, for the user `uid`.
+  std::string issueCode(const std::string& uid, const std::string& challenge);
+  // {customToken, tenantId} for a code and its verifier; the code is used
+  // up either way. FunctionsError invalidArgument / permissionDenied.
+  core::JSONValue redeem(const std::string& code, const std::string& verifier);
+
+  // "redeemDesktopLoginCode", "registerDesktopUse", "getMijnLesgroepen".
+  void registerHandlers(backend::LocalFunctions& functions);
+
+ private:
+  struct PendingCode {
+    std::string uid;
+    std::string challenge;
+    core::Clock::SteadyTime expires;
+  };
+  core::JSONValue claimsOf(const std::string& uid);
+
+  backend::LocalBackend& backend_;
+  core::Clock& clock_;
+  std::mutex mutex_;
+  std::map<std::string, PendingCode, std::less<>> codes_;
+};
+
+// The S256 challenge of a verifier: SHA-256, URL-safe Base64 without padding.
+std::string pkceChallenge(std::string_view verifier);
+
+}  // namespace corvane::foundation

@@ -1,0 +1,204 @@
+#include "corvane/foundation/local_sign_in.h"
+
+#include <openssl/rand.h>
+
+#include "corvane/backend/functions.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/core/base64.h"
+#include "corvane/core/sha.h"
+
+namespace corvane::foundation {
+namespace {
+
+using backend::DocumentPath;
+using backend::DocumentReference;
+using backend::DocumentValue;
+using core::JSONValue;
+
+constexpr std::string_view kDefaultDatabase = "(default)";
+
+DocumentValue meta(std::string_view schema) {
+  return DocumentValue(DocumentValue::Map{{"env", DocumentValue("production")},
+                                          {"schema", DocumentValue(std::string(schema))},
+                                          {"status", DocumentValue("publish")},
+                                          {"locale", DocumentValue(std::string(LocalSignIn::kTenantKey))}});
+}
+
+std::string randomCode() {
+  unsigned char bytes[32];
+  if (RAND_bytes(bytes, sizeof bytes) != 1)
+    throw backend::FunctionsError(backend::FunctionsErrorCode::internal, "no random bytes");
+  return core::base64Encode(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes),
+                            core::Base64Alphabet::urlSafe, core::Base64Padding::unpadded);
+}
+
+bool sameBytes(std::string_view a, std::string_view b) {
+  if (a.size() != b.size() || a.empty()) return false;
+  unsigned char difference = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    difference |= static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(b[i]);
+  return difference == 0;
+}
+
+}  // namespace
+
+std::string pkceChallenge(std::string_view verifier) {
+  const auto digest = core::sha256(verifier);
+  return core::base64Encode(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()),
+                            core::Base64Alphabet::urlSafe, core::Base64Padding::unpadded);
+}
+
+LocalSignIn::LocalSignIn(backend::LocalBackend& backend, core::Clock& clock) : backend_(backend), clock_(clock) {}
+
+void LocalSignIn::seed() {
+  auto& central = backend_.database(kDefaultDatabase);
+  const std::string key(kTenantKey);
+  if (central.get(DocumentPath("tenants/" + key)).exists()) return;
+  auto& environment = backend_.database(key);
+  const DocumentReference school{environment.name(), "scholen/" + std::string(kSchoolID)};
+
+  backend::WriteBatch local;
+  local.set(DocumentPath("permissies/" + std::string(kPermissionsID)),
+            {{"naam", DocumentValue("Standaard")},
+             {"default", DocumentValue(DocumentValue::Map{{"chat", DocumentValue(true)}, {"bestanden", DocumentValue(true)}})}});
+  local.set(DocumentPath("scholen/" + std::string(kSchoolID)),
+            {{"_fl_meta_", meta("scholen")}, {"naam", DocumentValue("Lokale school")}, {"order", DocumentValue(0)}});
+  local.set(DocumentPath("groepen/medewerkers"),
+            {{"_fl_meta_", meta("groepen")}, {"naam", DocumentValue("Medewerkers")}, {"school", DocumentValue(school)},
+             {"order", DocumentValue(0)}, {"medewerkers", DocumentValue(DocumentValue::Array{})}});
+  const std::pair<const char*, const char*> subjects[] = {{"nederlands", "Nederlands"}, {"wiskunde", "Wiskunde"},
+                                                          {"engels", "Engels"}};
+  int order = 0;
+  for (const auto& [id, name] : subjects)
+    local.set(DocumentPath(std::string("vakken/") + id),
+              {{"_fl_meta_", meta("vakken")}, {"naam", DocumentValue(name)}, {"order", DocumentValue(order++)}});
+  environment.commit(local);
+
+  backend::WriteBatch shared;
+  shared.set(DocumentPath("permissies/" + std::string(kPermissionsID)),
+             {{"naam", DocumentValue("Standaard")},
+              {"default", DocumentValue(DocumentValue::Map{{"chat", DocumentValue(true)}, {"bestanden", DocumentValue(true)}})}});
+  shared.set(DocumentPath("tenants/" + key),
+             {{"_fl_meta_", meta("tenant")}, {"tenant", DocumentValue(key)}, {"tenantId", DocumentValue(key)},
+              {"titel", DocumentValue(std::string(kTenantTitle))}, {"emailWachtwoord", DocumentValue(true)}});
+  central.commit(shared);
+}
+
+bool LocalSignIn::hasUsers() {
+  return backend_.database(kDefaultDatabase).count(backend::Query(backend::CollectionPath("localUsers")).limit(1)) > 0;
+}
+
+std::string LocalSignIn::createAccount(const std::string& name, const std::string& email, const std::string& password) {
+  seed();
+  auto& auth = backend_.auth();
+  const auto user = auth.createUser(email, password);
+  const JSONValue claims = JSONValue::object({{"medewerker", true}, {"admin", true}});
+  // Custom claims of an e-mail user are set through a custom-token sign-in
+  // for the same uid; the user stays signed in.
+  auth.signInWithCustomToken(backend_.createCustomToken(user.uid, claims));
+
+  auto& central = backend_.database(kDefaultDatabase);
+  auto& environment = backend_.database(kTenantKey);
+  backend::WriteBatch shared;
+  shared.set(DocumentPath("localUsers/" + user.uid),
+             {{"naam", DocumentValue(name)}, {"email", DocumentValue(email)}, {"claims", DocumentValue::fromJSON(claims)}});
+  shared.set(DocumentPath("accounts/" + user.uid),
+             {{"displayName", DocumentValue(name)},
+              {"email", DocumentValue(email)},
+              {"tenant", DocumentValue(std::string(kTenantKey))},
+              {"permissions", DocumentValue(DocumentReference{central.name(), "permissies/" + std::string(kPermissionsID)})}});
+  central.commit(shared);
+
+  const DocumentReference profile{environment.name(), "medewerkers/" + user.uid};
+  backend::WriteBatch local;
+  local.set(DocumentPath("medewerkers/" + user.uid),
+            {{"_fl_meta_", meta("medewerkers")},
+             {"naam", DocumentValue(name)},
+             {"email", DocumentValue(email)},
+             {"isDocent", DocumentValue(true)},
+             {"hoofdvestiging", DocumentValue(DocumentReference{environment.name(), "scholen/" + std::string(kSchoolID)})}});
+  local.update(DocumentPath("groepen/medewerkers"),
+               {{backend::FieldPath("medewerkers"), DocumentValue(DocumentValue::Array{DocumentValue(profile)})}});
+  environment.commit(local);
+  return user.uid;
+}
+
+std::string LocalSignIn::verifyPassword(const std::string& email, const std::string& password) {
+  return backend_.auth().signInWithEmailAndPassword(email, password).uid;
+}
+
+JSONValue LocalSignIn::publicTenants() const {
+  return JSONValue::object(
+      {{"tenants", JSONValue::array({JSONValue::object({{"tenant", std::string(kTenantKey)},
+                                                        {"tenantId", std::string(kTenantKey)},
+                                                        {"titel", std::string(kTenantTitle)},
+                                                        {"inlogMethodes", JSONValue::array({"emailWachtwoord"})},
+                                                        {"emailWachtwoord", true}})})}});
+}
+
+std::string LocalSignIn::issueCode(const std::string& uid, const std::string& challenge) {
+  const std::string code = randomCode();
+  std::lock_guard lock(mutex_);
+  const auto now = clock_.steadyNow();
+  std::erase_if(codes_, [&](const auto& entry) { return entry.second.expires <= now; });
+  codes_[code] = PendingCode{uid, challenge, now + kCodeLifetime};
+  return code;
+}
+
+JSONValue LocalSignIn::claimsOf(const std::string& uid) {
+  const auto record = backend_.database(kDefaultDatabase).get(DocumentPath("localUsers/" + uid));
+  if (const auto* claims = record.get(backend::FieldPath("claims")); claims && claims->mapValue()) return claims->toJSON();
+  return JSONValue::object();
+}
+
+JSONValue LocalSignIn::redeem(const std::string& code, const std::string& verifier) {
+  PendingCode pending;
+  {
+    std::lock_guard lock(mutex_);
+    const auto it = codes_.find(code);
+    if (it == codes_.end())
+      throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "Unknown or used code.");
+    pending = it->second;
+    codes_.erase(it);
+  }
+  if (pending.expires <= clock_.steadyNow())
+    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "The code has expired.");
+  if (!sameBytes(pkceChallenge(verifier), pending.challenge))
+    throw backend::FunctionsError(backend::FunctionsErrorCode::permissionDenied, "The verifier does not match.");
+  return JSONValue::object({{"customToken", backend_.createCustomToken(pending.uid, claimsOf(pending.uid))},
+                            {"tenantId", std::string(kTenantKey)}});
+}
+
+void LocalSignIn::registerHandlers(backend::LocalFunctions& functions) {
+  functions.registerHandler("redeemDesktopLoginCode", [this](const JSONValue& data, const backend::CallContext&) {
+    const auto code = data.string("code");
+    const auto verifier = data.string("verifier");
+    if (!code || !verifier)
+      throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "code and verifier are required.");
+    return redeem(*code, *verifier);
+  });
+  functions.registerHandler("registerDesktopUse", [this](const JSONValue& data, const backend::CallContext& context) {
+    if (!context.user) throw backend::FunctionsError(backend::FunctionsErrorCode::unauthenticated, "Sign in first.");
+    const auto tenant = data.string("tenant");
+    if (!tenant) throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "tenant is required.");
+    backend::WriteBatch batch;
+    batch.setMerge(DocumentPath("desktopGebruik/" + context.user->uid),
+                   {{"tenant", DocumentValue(*tenant)}, {"laatsteGebruik", DocumentValue::serverTimestamp()}});
+    backend_.database(kDefaultDatabase).commit(batch);
+    return JSONValue::object({{"success", true}});
+  });
+  functions.registerHandler("getMijnLesgroepen", [this](const JSONValue& data, const backend::CallContext& context) {
+    if (!context.user) throw backend::FunctionsError(backend::FunctionsErrorCode::unauthenticated, "Sign in first.");
+    const std::string tenant = data.string("tenantId").value_or(std::string(kTenantKey));
+    if (tenant != kTenantKey) return JSONValue::object({{"lesgroepIds", JSONValue::array()}});
+    auto& environment = backend_.database(tenant);
+    const auto groups = environment.query(
+        backend::Query(backend::CollectionPath("lesgroepen"))
+            .whereArrayContains("accounts", DocumentValue(DocumentReference{environment.name(), "accounts/" + context.user->uid})));
+    JSONValue ids = JSONValue::array();
+    for (const auto& group : groups.documents) ids.push_back(group.id());
+    return JSONValue::object({{"lesgroepIds", std::move(ids)}});
+  });
+}
+
+}  // namespace corvane::foundation

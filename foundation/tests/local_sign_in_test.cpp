@@ -1,0 +1,123 @@
+#include "corvane/foundation/local_sign_in.h"
+
+#include <gtest/gtest.h>
+
+#include "corvane/backend/functions.h"
+#include "corvane/core/http_client.h"
+#include "corvane/foundation/local_companion_server.h"
+#include "corvane/testing/temp_dir.h"
+
+namespace corvane::foundation {
+namespace {
+
+using core::JSONValue;
+
+const std::string kVerifier(43, 'v');
+const std::string kState(43, 's');
+
+class LocalSignInTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    backend::BackendConfig config;
+    config.dataFolder = dir_.path();
+    config.clock = &clock_;
+    backend_ = backend::LocalBackend::open(config);
+    signIn_ = std::make_unique<LocalSignIn>(*backend_, clock_);
+    signIn_->seed();
+  }
+  core::ManualClock clock_;
+  corvane::testing::TempDir dir_;
+  std::unique_ptr<backend::LocalBackend> backend_;
+  std::unique_ptr<LocalSignIn> signIn_;
+};
+
+TEST_F(LocalSignInTest, SeedsThePublishedEnvironmentOnce) {
+  const auto tenant = backend_->database().get(backend::DocumentPath("tenants/lokaal"));
+  ASSERT_TRUE(tenant.exists());
+  EXPECT_EQ(*tenant.get(backend::FieldPath("_fl_meta_.status"))->stringValue(), "publish");
+  EXPECT_EQ(*tenant.get(backend::FieldPath("tenantId"))->stringValue(), "lokaal");
+  EXPECT_TRUE(backend_->database("lokaal").get(backend::DocumentPath("scholen/lokale-school")).exists());
+  signIn_->seed();
+  EXPECT_FALSE(signIn_->hasUsers());
+  EXPECT_EQ(signIn_->publicTenants().member("tenants")->element(0)->string("tenant"), "lokaal");
+}
+
+TEST_F(LocalSignInTest, CreatedAccountCarriesItsRolesInTheIdToken) {
+  const auto uid = signIn_->createAccount("Anna de Vries", "anna@example.org", "geheim123");
+  EXPECT_TRUE(signIn_->hasUsers());
+  backend_->auth().signOut();
+  backend_->auth().signInWithEmailAndPassword("anna@example.org", "geheim123");
+  const auto token = backend_->auth().idToken(true);
+  EXPECT_EQ(token.claims.flag("medewerker"), true);
+  EXPECT_EQ(token.claims.flag("admin"), true);
+  EXPECT_TRUE(backend_->database("lokaal").get(backend::DocumentPath("medewerkers/" + uid)).exists());
+  EXPECT_THROW(signIn_->createAccount("Anna", "anna@example.org", "geheim123"), backend::BackendError);
+}
+
+TEST_F(LocalSignInTest, CodeIsRedeemedOnceWithTheMatchingVerifier) {
+  const auto uid = signIn_->createAccount("Anna", "anna@example.org", "geheim123");
+  const auto code = signIn_->issueCode(uid, pkceChallenge(kVerifier));
+  EXPECT_EQ(code.size(), 43u);
+  const auto wrong = signIn_->issueCode(uid, pkceChallenge(kVerifier));
+  EXPECT_THROW(signIn_->redeem(wrong, std::string(43, 'w')), backend::FunctionsError);
+  EXPECT_THROW(signIn_->redeem(wrong, kVerifier), backend::FunctionsError) << "a code is used up by a failed try";
+  const auto result = signIn_->redeem(code, kVerifier);
+  EXPECT_EQ(result.string("tenantId"), "lokaal");
+  EXPECT_EQ(backend_->auth().signInWithCustomToken(*result.string("customToken")).uid, uid);
+  EXPECT_THROW(signIn_->redeem(code, kVerifier), backend::FunctionsError);
+  const auto late = signIn_->issueCode(uid, pkceChallenge(kVerifier));
+  clock_.advance(LocalSignIn::kCodeLifetime + std::chrono::seconds(1));
+  EXPECT_THROW(signIn_->redeem(late, kVerifier), backend::FunctionsError);
+}
+
+TEST_F(LocalSignInTest, HandlersServeTheBrowserRoad) {
+  signIn_->registerHandlers(backend_->localFunctions());
+  const auto uid = signIn_->createAccount("Anna", "anna@example.org", "geheim123");
+  const auto code = signIn_->issueCode(uid, pkceChallenge(kVerifier));
+  auto& functions = backend_->functions();
+  const auto result = functions.call("redeemDesktopLoginCode", JSONValue::object({{"code", code}, {"verifier", kVerifier}}));
+  EXPECT_TRUE(result.string("customToken").has_value());
+  EXPECT_EQ(functions.call("registerDesktopUse", JSONValue::object({{"tenant", "lokaal"}})).flag("success"), true);
+  EXPECT_TRUE(backend_->database().get(backend::DocumentPath("desktopGebruik/" + uid)).exists());
+  EXPECT_TRUE(functions.call("getMijnLesgroepen", JSONValue::object({{"tenantId", "lokaal"}})).member("lesgroepIds")->isArray());
+}
+
+TEST_F(LocalSignInTest, CompanionPageCreatesTheAccountAndRedirectsWithACode) {
+  LocalCompanionServer server(*signIn_);
+  core::HttpClient http;
+  core::HttpRequest list;
+  list.url = server.tenantListURL();
+  EXPECT_EQ(JSONValue::parse(http.send(list).body).member("tenants")->arrayValue()->size(), 1u);
+
+  core::HttpRequest page;
+  page.url = server.origin() + "/desktop-koppelen?port=4567&state=" + kState + "&challenge=" + pkceChallenge(kVerifier);
+  const auto shown = http.send(page);
+  EXPECT_EQ(shown.status, 200);
+  EXPECT_NE(shown.body.find("name=\"name\""), std::string::npos) << "first start asks for the name";
+
+  core::HttpRequest bad;
+  bad.url = server.origin() + "/desktop-koppelen?port=4567&state=short&challenge=x";
+  EXPECT_EQ(http.send(bad).status, 400);
+
+  core::HttpRequest post;
+  post.method = "POST";
+  post.url = server.origin() + "/desktop-koppelen";
+  post.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+  post.body = "port=4567&state=" + kState + "&challenge=" + pkceChallenge(kVerifier) +
+              "&tenant=lokaal&name=Anna&email=anna%40example.org&password=geheim123";
+  const auto redirected = http.send(post);
+  ASSERT_EQ(redirected.status, 302);
+  const auto location = redirected.header("Location").value_or("");
+  const std::string prefix = "http://127.0.0.1:4567/callback?state=" + kState + "&code=";
+  ASSERT_EQ(location.rfind(prefix, 0), 0u) << location;
+  EXPECT_TRUE(signIn_->redeem(location.substr(prefix.size()), kVerifier).string("customToken"));
+
+  post.body = "port=4567&state=" + kState + "&challenge=" + pkceChallenge(kVerifier) +
+              "&email=anna%40example.org&password=fout12345";
+  const auto refused = http.send(post);
+  EXPECT_EQ(refused.status, 200);
+  EXPECT_NE(refused.body.find("onjuist"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace corvane::foundation

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <future>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "corvane/agent/sandbox_info.h"
+#include "corvane/commands/command_environment.h"
+
+namespace corvane::commands {
+
+// A sandboxed command under bubblewrap: the whole file system read-only,
+// the work folder writable except its .git, its own temporary and cache
+// folders, secrets hidden, its own PID, IPC and UTS namespaces (so the
+// whole tree ends with it), no capabilities, no terminal, a seccomp filter
+// against terminal injection, tracing, keyrings, BPF, perf, userfaultfd,
+// mounts and nested user namespaces, and without network unless allowed.
+struct CommandSandbox {
+  CommandSandbox() = delete;
+
+  static constexpr const char* kExecutablePath = "/usr/bin/bwrap";
+  static constexpr const char* kKind = "linux-bwrap";
+
+  struct Options {
+    std::string workspace;  // canonical; writable
+    std::string tempDir;    // writable
+    bool network = false;
+    std::string command;  // run by /bin/sh -c unless argv is given
+    // Without network a local server can only be reached inside its own
+    // network namespace: the network is never widened for it here.
+    bool localServer = false;
+    std::optional<std::string> cacheDir{};
+    std::optional<std::vector<std::string>> argv{};
+  };
+
+  struct Launch {
+    std::string executable;
+    std::vector<std::string> arguments;
+    // Descriptors to pass to the program (the seccomp filter); owned by the
+    // launch and closed with it.
+    std::vector<int> descriptors;
+    Launch() = default;
+    Launch(Launch&&) noexcept;
+    Launch& operator=(Launch&&) noexcept;
+    Launch(const Launch&) = delete;
+    Launch& operator=(const Launch&) = delete;
+    ~Launch();
+  };
+
+  // Home-relative paths that hold secrets, shell histories or profiles.
+  static const std::vector<std::string>& hiddenHomePaths();
+
+  // A fresh 0700 folder "velmora-command-XXXXXX" in the temporary folder;
+  // ToolFailure "Could not create a temporary folder for the command.".
+  static std::string makeTemporaryFolder();
+  // The existing hidden paths (resolved), without any that is or contains
+  // the work folder. `environment` supplies XDG_RUNTIME_DIR.
+  static std::vector<std::string> hiddenPaths(const std::string& workspace, const std::vector<std::string>& extra,
+                                              const std::string& home, const Environment& environment);
+  // The seccomp program as a sealed memfd; -1 when it cannot be made.
+  static int seccompFilter();
+  // ToolFailure "The command sandbox is not available on this computer."
+  // when the filter cannot be made: the command never runs with less.
+  static Launch launch(const Options& options, const std::vector<std::string>& hidden);
+};
+
+// Whether bubblewrap works here: probed once (bwrap running /usr/bin/true),
+// the answer kept. Safe from any thread.
+class SandboxDetector {
+ public:
+  explicit SandboxDetector(Environment environment) : environment_(std::move(environment)) {}
+  ~SandboxDetector();
+  SandboxDetector(const SandboxDetector&) = delete;
+  SandboxDetector& operator=(const SandboxDetector&) = delete;
+
+  agent::SandboxInfo info();
+  static agent::SandboxInfo probe(const Environment& environment);
+
+ private:
+  const Environment environment_;
+  std::mutex mutex_;
+  std::optional<std::shared_future<agent::SandboxInfo>> cached_;
+};
+
+}  // namespace corvane::commands

@@ -1,0 +1,227 @@
+// The bubblewrap sandbox of local commands, its seccomp filter and its
+// detection.
+#include "corvane/commands/command_sandbox.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <linux/sched.h>
+#include <seccomp.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <set>
+
+#include "corvane/agent/tool_failure.h"
+#include "corvane/commands/child_process.h"
+#include "corvane/commands/command_rules.h"
+
+namespace corvane::commands {
+
+namespace {
+
+std::optional<std::string> realPath(const std::string& path) {
+  char buffer[PATH_MAX];
+  if (::realpath(path.c_str(), buffer) == nullptr) return std::nullopt;
+  return std::string(buffer);
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+
+std::string temporaryRoot() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+}
+
+}  // namespace
+
+CommandSandbox::Launch::Launch(Launch&& other) noexcept
+    : executable(std::move(other.executable)), arguments(std::move(other.arguments)),
+      descriptors(std::move(other.descriptors)) {
+  other.descriptors.clear();
+}
+
+CommandSandbox::Launch& CommandSandbox::Launch::operator=(Launch&& other) noexcept {
+  if (this != &other) {
+    for (int fd : descriptors) ::close(fd);
+    executable = std::move(other.executable);
+    arguments = std::move(other.arguments);
+    descriptors = std::move(other.descriptors);
+    other.descriptors.clear();
+  }
+  return *this;
+}
+
+CommandSandbox::Launch::~Launch() {
+  for (int fd : descriptors) ::close(fd);
+}
+
+const std::vector<std::string>& CommandSandbox::hiddenHomePaths() {
+  static const std::vector<std::string> paths{
+      ".ssh", ".aws", ".azure", ".gnupg", ".kube", ".docker", ".netrc", ".config/gcloud", ".config/gh",
+      ".password-store", ".mozilla", ".config/google-chrome", ".config/chromium", ".config/BraveSoftware",
+      ".npmrc", ".yarnrc", ".pypirc", ".git-credentials", ".zsh_history", ".bash_history", ".python_history",
+      ".node_repl_history",
+      // What holds secrets on Linux besides: keyrings, NSS databases, mail
+      // and other browser profiles, the X authority cookie.
+      ".local/share/keyrings", ".pki", ".thunderbird", ".config/microsoft-edge", ".config/vivaldi",
+      ".config/opera", ".var/app", ".Xauthority", ".config/Code/User/globalStorage", ".local/share/velmora",
+      ".config/velmora", ".local/share/corvane", ".config/corvane"};
+  return paths;
+}
+
+std::string CommandSandbox::makeTemporaryFolder() {
+  std::string tmpl = temporaryRoot() + "/velmora-command-XXXXXX";
+  if (::mkdtemp(tmpl.data()) == nullptr) throw agent::ToolFailure("Could not create a temporary folder for the command.");
+  return realPath(tmpl).value_or(CommandRules::normalizedPath(tmpl));
+}
+
+std::vector<std::string> CommandSandbox::hiddenPaths(const std::string& workspace, const std::vector<std::string>& extra,
+                                                     const std::string& home, const Environment& environment) {
+  std::vector<std::string> candidates;
+  for (const auto& p : hiddenHomePaths()) candidates.push_back(home + "/" + p);
+  for (const auto& p : extra) candidates.push_back(p);
+  candidates.push_back(home + "/.velmora");
+  if (const auto it = environment.find("XDG_RUNTIME_DIR"); it != environment.end() && !it->second.empty()) {
+    candidates.push_back(it->second);
+  }
+  candidates.push_back("/tmp/.X11-unix");
+  std::vector<std::string> hidden;
+  std::set<std::string> seen;
+  for (const auto& c : candidates) {
+    // Only what exists can be covered; a missing path has nothing to hide.
+    const auto resolved = realPath(c);
+    if (!resolved) continue;
+    if (!seen.insert(*resolved).second) continue;
+    if (*resolved == workspace || startsWith(workspace, *resolved + "/")) continue;
+    hidden.push_back(*resolved);
+  }
+  return hidden;
+}
+
+int CommandSandbox::seccompFilter() {
+  scmp_filter_ctx ctx = seccomp_init(SCMP_ACT_ALLOW);
+  if (ctx == nullptr) return -1;
+  const auto deny = SCMP_ACT_ERRNO(EPERM);
+  bool ok = true;
+  const auto add = [&](int rc) { ok = ok && rc == 0; };
+  add(seccomp_rule_add(ctx, deny, SCMP_SYS(ioctl), 1, SCMP_A1(SCMP_CMP_MASKED_EQ, 0xFFFFFFFFu, TIOCSTI)));
+  add(seccomp_rule_add(ctx, deny, SCMP_SYS(ioctl), 1, SCMP_A1(SCMP_CMP_MASKED_EQ, 0xFFFFFFFFu, TIOCLINUX)));
+  for (int sys : {SCMP_SYS(ptrace), SCMP_SYS(keyctl), SCMP_SYS(add_key), SCMP_SYS(request_key), SCMP_SYS(bpf),
+                  SCMP_SYS(perf_event_open), SCMP_SYS(userfaultfd), SCMP_SYS(mount), SCMP_SYS(umount2),
+                  SCMP_SYS(pivot_root), SCMP_SYS(move_mount), SCMP_SYS(fsopen), SCMP_SYS(fsmount), SCMP_SYS(open_tree),
+                  SCMP_SYS(setns), SCMP_SYS(kexec_load), SCMP_SYS(init_module), SCMP_SYS(finit_module)}) {
+    add(seccomp_rule_add(ctx, deny, sys, 0));
+  }
+  add(seccomp_rule_add(ctx, deny, SCMP_SYS(unshare), 1, SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_NEWUSER, CLONE_NEWUSER)));
+  add(seccomp_rule_add(ctx, deny, SCMP_SYS(clone), 1, SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_NEWUSER, CLONE_NEWUSER)));
+  // clone3 passes its flags in memory a filter cannot read; refusing it
+  // makes the C library fall back to clone, which is checked above.
+  add(seccomp_rule_add(ctx, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0));
+  int fd = -1;
+  if (ok) {
+    fd = ::memfd_create("corvane-seccomp", MFD_CLOEXEC);
+    if (fd >= 0 && (seccomp_export_bpf(ctx, fd) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  seccomp_release(ctx);
+  return fd;
+}
+
+CommandSandbox::Launch CommandSandbox::launch(const Options& o, const std::vector<std::string>& hidden) {
+  Launch l;
+  l.executable = kExecutablePath;
+  auto& a = l.arguments;
+  a = {"--ro-bind", "/", "/", "--dev", "/dev", "--proc", "/proc", "--tmpfs", "/tmp"};
+  a.insert(a.end(), {"--bind", o.tempDir, o.tempDir});
+  if (o.cacheDir) a.insert(a.end(), {"--bind", *o.cacheDir, *o.cacheDir});
+  a.insert(a.end(), {"--bind", o.workspace, o.workspace});
+  struct stat st {};
+  const std::string git = o.workspace + "/.git";
+  if (::lstat(git.c_str(), &st) == 0) a.insert(a.end(), {"--ro-bind", git, git});
+  for (const auto& path : hidden) {
+    // /tmp is already a fresh, empty tmpfs.
+    if (startsWith(path, "/tmp/") && !startsWith(path, o.workspace + "/")) continue;
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      a.insert(a.end(), {"--perms", "0000", "--tmpfs", path, "--remount-ro", path});
+    } else {
+      a.insert(a.end(), {"--ro-bind", "/dev/null", path});
+    }
+  }
+  a.insert(a.end(), {"--unshare-pid", "--unshare-ipc", "--unshare-uts", "--unshare-cgroup-try"});
+  if (!o.network) a.push_back("--unshare-net");
+  a.insert(a.end(), {"--die-with-parent", "--new-session", "--cap-drop", "ALL", "--chdir", o.workspace});
+  // A sandbox without its filter would be weaker than the user was told.
+  const int filter = seccompFilter();
+  if (filter < 0) throw agent::ToolFailure("The command sandbox is not available on this computer.");
+  l.descriptors.push_back(filter);
+  // Passed descriptors arrive as 3, 4, ... in order.
+  a.insert(a.end(), {"--seccomp", "3"});
+  a.push_back("--");
+  if (o.argv) {
+    if (o.argv->empty()) {
+      a.push_back("/bin/sh");
+    } else {
+      a.insert(a.end(), o.argv->begin(), o.argv->end());
+    }
+  } else {
+    a.insert(a.end(), {"/bin/sh", "-c", o.command});
+  }
+  return l;
+}
+
+SandboxDetector::~SandboxDetector() {
+  std::lock_guard lock(mutex_);
+  if (cached_) cached_->wait();
+}
+
+agent::SandboxInfo SandboxDetector::info() {
+  std::shared_future<agent::SandboxInfo> result;
+  {
+    std::lock_guard lock(mutex_);
+    if (!cached_) cached_ = std::async(std::launch::async, [env = environment_] { return probe(env); }).share();
+    result = *cached_;
+  }
+  return result.get();
+}
+
+agent::SandboxInfo SandboxDetector::probe(const Environment& environment) {
+  const auto unavailable = [](const char* reason) { return agent::SandboxInfo{false, std::nullopt, reason}; };
+  if (const auto it = environment.find("VELMORA_DISABLE_COMMAND_SANDBOX"); it != environment.end() && it->second == "1") {
+    return unavailable("not_working");
+  }
+  if (::access(CommandSandbox::kExecutablePath, X_OK) != 0) return unavailable("missing_tool");
+  // The probe runs the same launch a command gets (filter, namespaces,
+  // mounts), so anything this kernel refuses shows here and not later.
+  std::string temp;
+  try {
+    temp = CommandSandbox::makeTemporaryFolder();
+    CommandSandbox::Options o;
+    o.workspace = temp;
+    o.tempDir = temp;
+    o.argv = std::vector<std::string>{"/usr/bin/true"};
+    const auto l = CommandSandbox::launch(o, {});
+    const auto r = ChildProcess::run(l.executable, l.arguments, {{"PATH", "/usr/bin:/bin"}}, std::nullopt,
+                                     std::chrono::seconds(5), {}, l.descriptors);
+    std::error_code ignored;
+    std::filesystem::remove_all(temp, ignored);
+    if (!r.timedOut && !r.signaled && r.exitCode == 0) return agent::SandboxInfo{true, CommandSandbox::kKind, std::nullopt};
+  } catch (const std::exception&) {
+    if (!temp.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(temp, ignored);
+    }
+  }
+  return unavailable("not_working");
+}
+
+}  // namespace corvane::commands

@@ -1,0 +1,23 @@
+#pragma once
+
+// The legacy binary workbook branch of the spreadsheet reader.
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "corvane/core/bytes.h"
+#include "corvane/documents/spreadsheet_reader.h"
+
+namespace corvane::documents::SpreadsheetReader {
+
+bool isLegacyWorkbook(core::ByteView bytes) noexcept;
+std::vector<Sheet> readLegacyWorkbook(core::ByteView bytes, ExtractionBudget* budget);
+// Whether a number format code shows a date and whether it shows a time.
+std::pair<bool, bool> formatShowsDateTime(std::string_view code);
+// The built-in number formats that show dates or times.
+bool isBuiltInDateFormat(std::int64_t id, bool& date, bool& time);
+// Narrows a sheet's declared range to its stored cells.
+void settleSheetRange(Sheet& sheet);
+
+}  // namespace corvane::documents::SpreadsheetReader

@@ -1,0 +1,412 @@
+// The XLSX package reader, and the sheet model both workbook readers fill.
+
+#include "corvane/documents/spreadsheet_reader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+#include "corvane/documents/office_package.h"
+#include "corvane/documents/zip_archive.h"
+#include "legacy_workbook.h"
+#include "readers.h"
+#include "text_util.h"
+
+namespace corvane::documents::SpreadsheetReader {
+
+bool Sheet::setCell(std::int64_t row, std::int64_t column, Cell value, ExtractionBudget* budget) {
+  if (row < 0 || row >= kMaxRows || column < 0 || column >= kMaxColumns) return true;
+  auto& columns = cells[row];
+  auto it = columns.find(column);
+  if (it != columns.end()) {
+    it->second = std::move(value);
+    return true;
+  }
+  if (budget != nullptr) {
+    const auto* s = std::get_if<std::string>(&value);
+    if (!budget->takeCells() || (s != nullptr && !budget->takeText(*s))) {
+      if (columns.empty()) cells.erase(row);
+      return false;
+    }
+  }
+  columns.emplace(column, std::move(value));
+  return true;
+}
+
+const Cell* Sheet::cell(std::int64_t row, std::int64_t column) const {
+  auto r = cells.find(row);
+  if (r == cells.end()) return nullptr;
+  auto c = r->second.find(column);
+  return c == r->second.end() ? nullptr : &c->second;
+}
+
+std::optional<CellRange> Sheet::boundingRange() const {
+  std::optional<CellRange> out;
+  for (const auto& [row, columns] : cells) {
+    if (columns.empty()) continue;
+    const std::int64_t first = columns.begin()->first;
+    const std::int64_t last = columns.rbegin()->first;
+    if (!out) {
+      out = CellRange{row, first, row, last};
+    } else {
+      out->startRow = std::min(out->startRow, row);
+      out->endRow = std::max(out->endRow, row);
+      out->startColumn = std::min(out->startColumn, first);
+      out->endColumn = std::max(out->endColumn, last);
+    }
+  }
+  return out;
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> parseCellReference(std::string_view text) {
+  std::int64_t column = 0;
+  std::string digits;
+  for (char raw : text) {
+    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(raw)));
+    if (c == '$') continue;
+    if (c >= 'A' && c <= 'Z') {
+      if (!digits.empty()) return std::nullopt;
+      column = column * 26 + (c - 'A' + 1);
+      if (column > 1'000'000'000) return std::nullopt;
+      continue;
+    }
+    if (c >= '0' && c <= '9') {
+      digits.push_back(c);
+      if (digits.size() > 12) return std::nullopt;
+      continue;
+    }
+    return std::nullopt;
+  }
+  if (column == 0 || digits.empty()) return std::nullopt;
+  const std::int64_t row = std::stoll(digits);
+  if (row < 1) return std::nullopt;
+  return std::make_pair(row - 1, column - 1);
+}
+
+std::optional<CellRange> parseRange(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t colon = text.find(':', start);
+    const std::size_t end = colon == std::string_view::npos ? text.size() : colon;
+    if (end > start) pieces.push_back(text.substr(start, end - start));
+    if (colon == std::string_view::npos) break;
+    start = colon + 1;
+  }
+  if (pieces.empty()) return std::nullopt;
+  const auto a = parseCellReference(pieces[0]);
+  if (!a) return std::nullopt;
+  const auto b = pieces.size() > 1 ? parseCellReference(pieces[1]) : std::nullopt;
+  if (!b) return CellRange{a->first, a->second, a->first, a->second};
+  return CellRange{std::min(a->first, b->first), std::min(a->second, b->second), std::max(a->first, b->first),
+                   std::max(a->second, b->second)};
+}
+
+namespace {
+
+std::uint8_t errorCodeOf(std::string_view text) {
+  static const std::pair<std::string_view, std::uint8_t> kCodes[] = {
+      {"#NULL!", 0}, {"#DIV/0!", 7}, {"#VALUE!", 15}, {"#REF!", 23}, {"#NAME?", 29}, {"#NUM!", 36}, {"#N/A", 42},
+      {"#GETTING_DATA", 43}};
+  for (const auto& [t, c] : kCodes)
+    if (t == text) return c;
+  return 42;
+}
+
+std::optional<double> parseNumber(std::string_view raw) {
+  std::string_view t = text::trimBlanks(raw);
+  if (t.empty()) return std::nullopt;
+  if (t.front() == '+') t.remove_prefix(1);
+  double v = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+  return v;
+}
+
+std::optional<std::int64_t> parseInteger(std::string_view t) {
+  if (t.empty()) return std::nullopt;
+  if (t.front() == '+') t.remove_prefix(1);
+  std::int64_t v = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+  return v;
+}
+
+std::string stringItemText(const XmlElement& item) {
+  if (const auto* t = item.firstChild("t")) return t->text();
+  std::string out;
+  for (const auto* r : item.childElements("r"))
+    if (const auto* t = r->firstChild("t")) t->appendText(out);
+  return out;
+}
+
+struct DateStyles {
+  bool date1904 = false;
+  // Cell style index to (shows date, shows time) for date formats only.
+  std::map<std::int64_t, std::pair<bool, bool>> dateStyles;
+};
+
+DateStyles readDateStyles(const ZipArchive& archive, const XmlElement& workbook) {
+  DateStyles out;
+  if (const auto* pr = workbook.firstChild("workbookPr")) {
+    const auto v = pr->attribute("date1904");
+    out.date1904 = v == "1" || v == "true";
+  }
+  const auto* entry = archive.entry("xl/styles.xml");
+  if (entry == nullptr) return out;
+  try {
+    const auto doc = xmlDocumentFromData(archive.data(*entry));
+    if (doc.root() == nullptr) return out;
+    std::map<std::int64_t, std::pair<bool, bool>> formats;
+    for (std::int64_t id = 0; id < 50; ++id) {
+      bool d = false;
+      bool t = false;
+      if (isBuiltInDateFormat(id, d, t)) formats[id] = {d, t};
+    }
+    if (const auto* numFmts = doc.root()->firstChild("numFmts")) {
+      for (const auto* f : numFmts->childElements("numFmt")) {
+        const auto id = parseInteger(f->attribute("numFmtId").value_or(""));
+        if (!id) continue;
+        const auto [d, t] = formatShowsDateTime(f->attribute("formatCode").value_or(""));
+        if (d || t) {
+          formats[*id] = {d, t};
+        } else {
+          formats.erase(*id);
+        }
+      }
+    }
+    if (const auto* xfs = doc.root()->firstChild("cellXfs")) {
+      std::int64_t index = 0;
+      for (const auto* xf : xfs->childElements("xf")) {
+        const auto id = parseInteger(xf->attribute("numFmtId").value_or("0")).value_or(0);
+        if (auto it = formats.find(id); it != formats.end()) out.dateStyles[index] = it->second;
+        ++index;
+      }
+    }
+  } catch (const Error&) {
+    // Without styles, dates stay serial numbers.
+  }
+  return out;
+}
+
+// A declared area is a claim; the stored cells are the truth. The range is
+// the declared one narrowed to the cells, so a sheet declaring A1:XFD1048576
+// around three cells yields three cells' worth of rows.
+void settleRange(Sheet& sheet) {
+  const auto bounds = sheet.boundingRange();
+  if (!bounds) {
+    sheet.range.reset();
+    return;
+  }
+  if (!sheet.range || sheet.range->endRow < sheet.range->startRow ||
+      sheet.range->endColumn - sheet.range->startColumn > kMaxColumns) {
+    sheet.range = bounds;
+    return;
+  }
+  CellRange r{std::max(sheet.range->startRow, bounds->startRow), std::max(sheet.range->startColumn, bounds->startColumn),
+              std::min(sheet.range->endRow, bounds->endRow), std::min(sheet.range->endColumn, bounds->endColumn)};
+  if (r.startRow > r.endRow || r.startColumn > r.endColumn) r = *bounds;
+  sheet.range = r;
+}
+
+void readWorksheet(const XmlElement& root, const std::vector<std::string>& shared, const DateStyles& styles,
+                   Sheet& sheet, ExtractionBudget* budget) {
+  if (const auto* dim = root.firstChild("dimension")) sheet.range = parseRange(dim->attribute("ref").value_or(""));
+  std::int64_t rowIndex = -1;
+  std::size_t processed = 0;
+  if (const auto* data = root.firstChild("sheetData")) {
+    for (const auto* row : data->childElements("row")) {
+      if (++processed > 200'000) break;
+      const auto r = parseInteger(row->attribute("r").value_or(""));
+      rowIndex = r ? *r - 1 : rowIndex + 1;
+      std::int64_t column = 0;
+      for (const auto* c : row->childElements("c")) {
+        std::int64_t cellRow = rowIndex;
+        std::int64_t cellColumn = column;
+        if (const auto ref = c->attribute("r")) {
+          if (const auto parsed = parseCellReference(*ref)) {
+            cellRow = parsed->first;
+            cellColumn = parsed->second;
+          }
+        }
+        column = cellColumn + 1;
+        const std::string type = c->attribute("t").value_or("n");
+        const auto* v = c->firstChild("v");
+        const std::optional<std::string> value = v != nullptr ? std::optional(v->text()) : std::nullopt;
+        std::optional<Cell> cell;
+        if (type == "s") {
+          if (value) {
+            const auto i = parseInteger(*value);
+            if (i && *i >= 0 && static_cast<std::size_t>(*i) < shared.size()) cell = shared[static_cast<std::size_t>(*i)];
+          }
+        } else if (type == "inlineStr") {
+          if (const auto* is = c->firstChild("is")) cell = stringItemText(*is);
+        } else if (type == "str" || type == "d") {
+          if (value) cell = *value;
+        } else if (type == "b") {
+          if (value) cell = (*value == "1" || text::toLowerASCII(*value) == "true");
+        } else if (type == "e") {
+          if (value) cell = ErrorCode{errorCodeOf(*value)};
+        } else if (value) {
+          if (const auto n = parseNumber(*value)) {
+            const auto style = parseInteger(c->attribute("s").value_or("0")).value_or(0);
+            if (auto it = styles.dateStyles.find(style); it != styles.dateStyles.end() && std::isfinite(*n)) {
+              cell = serialDateText(*n, styles.date1904, it->second.first, it->second.second);
+            } else {
+              cell = *n;
+            }
+          }
+        }
+        if (cell && !sheet.setCell(cellRow, cellColumn, std::move(*cell), budget)) return;
+      }
+    }
+  }
+}
+
+std::vector<Sheet> readPackage(core::ByteView bytes, ExtractionBudget* budget, std::int64_t inflateBudget) {
+  const ZipArchive archive(bytes, inflateBudget);
+  const auto* workbookEntry = archive.entry("xl/workbook.xml");
+  if (workbookEntry == nullptr) {
+    throw LocalDocumentError("Deze Excel-werkmap kan niet worden geopend: xl/workbook.xml ontbreekt.",
+                             LocalDocumentErrorCode::unreadable);
+  }
+  const auto workbook = OfficePackage::parsePart(archive, *workbookEntry);
+  const auto rels = OfficePackage::relationships(archive, "xl/workbook.xml");
+  std::vector<std::string> shared;
+  if (const auto* entry = archive.entry("xl/sharedStrings.xml")) {
+    try {
+      const auto doc = xmlDocumentFromData(archive.data(*entry));
+      if (doc.root() != nullptr) {
+        for (const auto* si : doc.root()->childElements("si")) shared.push_back(stringItemText(*si));
+      }
+    } catch (const Error&) {
+      shared.clear();
+    }
+  }
+  const auto styles = readDateStyles(archive, *workbook.root());
+  std::vector<Sheet> sheets;
+  if (const auto* list = workbook.root()->firstChild("sheets")) {
+    for (const auto* element : list->childElements("sheet")) {
+      Sheet sheet;
+      sheet.name = element->attribute("name").value_or("Blad" + std::to_string(sheets.size() + 1));
+      if (const auto rid = element->attribute("id", "r")) {
+        if (auto it = rels.find(*rid); it != rels.end()) {
+          if (const auto* part = archive.entry(it->second)) {
+            const auto doc = OfficePackage::parsePart(archive, *part);
+            readWorksheet(*doc.root(), shared, styles, sheet, budget);
+          }
+        }
+      }
+      settleRange(sheet);
+      sheets.push_back(std::move(sheet));
+      if (budget != nullptr && budget->exhausted()) break;
+    }
+  }
+  return sheets;
+}
+
+}  // namespace
+
+// Whether a number format code shows a date and whether it shows a time.
+// Quoted text, escaped characters and bracketed parts ([Red], [$-409]) are
+// not format tokens; [h] and [mm] are elapsed-time tokens.
+std::pair<bool, bool> formatShowsDateTime(std::string_view code) {
+  bool date = false;
+  bool time = false;
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    const char c = code[i];
+    if (c == '"') {
+      const auto close = code.find('"', i + 1);
+      if (close == std::string_view::npos) break;
+      i = close;
+    } else if (c == '\\' || c == '_' || c == '*') {
+      ++i;
+    } else if (c == '[') {
+      const auto close = code.find(']', i + 1);
+      if (close == std::string_view::npos) break;
+      const std::string inner = text::toLowerASCII(code.substr(i + 1, close - i - 1));
+      if (!inner.empty() && (inner[0] == 'h' || inner[0] == 'm' || inner[0] == 's')) time = true;
+      i = close;
+    } else if (c == ';') {
+      break;  // the first section decides
+    } else {
+      const char l = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (l == 'y' || l == 'd') date = true;
+      if (l == 'h' || l == 's') time = true;
+      if (l == 'm') date = date || !time;  // "m" after "h" is minutes
+    }
+  }
+  return {date, time};
+}
+
+bool isBuiltInDateFormat(std::int64_t id, bool& date, bool& time) {
+  if (id >= 14 && id <= 17) {
+    date = true;
+    time = false;
+  } else if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47)) {
+    date = false;
+    time = true;
+  } else if (id == 22) {
+    date = time = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void settleSheetRange(Sheet& sheet) { settleRange(sheet); }
+
+std::vector<Sheet> readWorkbook(core::ByteView bytes, ExtractionBudget* budget, std::int64_t inflateBudget) {
+  if (ZipArchive::looksLikeZip(bytes)) return readPackage(bytes, budget, inflateBudget);
+  if (isLegacyWorkbook(bytes)) return readLegacyWorkbook(bytes, budget);
+  throw LocalDocumentError("Deze Excel-werkmap kan niet worden geopend: onbekend bestandsformaat.",
+                           LocalDocumentErrorCode::unreadable);
+}
+
+std::string serialDateText(double serial, bool date1904, bool hasDate, bool hasTime) {
+  // Whole seconds, rounded, so 0.99999999 of a day is midnight of the next.
+  const double totalSeconds = std::round(serial * 86400.0);
+  std::int64_t days = static_cast<std::int64_t>(std::floor(totalSeconds / 86400.0));
+  std::int64_t seconds = static_cast<std::int64_t>(totalSeconds) - days * 86400;
+  char buffer[64];
+  std::string out;
+  if (hasDate || !hasTime) {
+    int y = 0;
+    unsigned m = 0;
+    unsigned d = 0;
+    if (!date1904 && days == 60) {
+      // The 1900 system counts a 29 February 1900 that never was.
+      y = 1900;
+      m = 2;
+      d = 29;
+    } else {
+      // Days since 1970-01-01 from the system's epoch.
+      std::int64_t z = date1904 ? days - 24107 : days - (days > 60 ? 25569 : 25568);
+      // Civil date from days (Howard Hinnant's algorithm).
+      z += 719468;
+      const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+      const auto doe = static_cast<unsigned>(z - era * 146097);
+      const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+      const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+      const unsigned mp = (5 * doy + 2) / 153;
+      d = doy - (153 * mp + 2) / 5 + 1;
+      m = mp < 10 ? mp + 3 : mp - 9;
+      y = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2 ? 1 : 0));
+    }
+    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", y, m, d);
+    out = buffer;
+  }
+  if (hasTime && (seconds != 0 || !hasDate)) {
+    std::snprintf(buffer, sizeof buffer, "%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>((seconds / 60) % 60), static_cast<long long>(seconds % 60));
+    if (!out.empty()) out += " ";
+    out += buffer;
+  }
+  return out;
+}
+
+}  // namespace corvane::documents::SpreadsheetReader

@@ -1,0 +1,149 @@
+#include "corvane/documents/spreadsheet_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "zip_writer.h"
+
+namespace corvane::documents {
+namespace {
+
+namespace S = SpreadsheetReader;
+
+TEST(SpreadsheetTest, NumberTextFollowsEcmaScript) {
+  const std::pair<double, const char*> cases[] = {{30, "30"},          {0.1, "0.1"},       {1.5, "1.5"},
+                                                  {1e21, "1e+21"},     {1e20, "100000000000000000000"},
+                                                  {0.000001, "0.000001"}, {1e-7, "1e-7"}, {-2.5, "-2.5"},
+                                                  {-0.0, "0"},         {123456.789, "123456.789"},
+                                                  {1.2345e-10, "1.2345e-10"}};
+  for (const auto& [v, t] : cases) EXPECT_EQ(S::numberText(v), t) << v;
+  EXPECT_EQ(S::numberText(std::nan("")), "NaN");
+  EXPECT_EQ(S::numberText(-std::numeric_limits<double>::infinity()), "-Infinity");
+}
+
+TEST(SpreadsheetTest, JsonQuote) {
+  EXPECT_EQ(S::jsonQuote("a\"b\\c\td\x01/\xC3\xA9"), "\"a\\\"b\\\\c\\td\\u0001/\xC3\xA9\"");
+}
+
+TEST(SpreadsheetTest, CellReferencesAndRanges) {
+  EXPECT_EQ(S::parseCellReference("A1"), std::make_pair(std::int64_t{0}, std::int64_t{0}));
+  EXPECT_EQ(S::parseCellReference("$B$12"), std::make_pair(std::int64_t{11}, std::int64_t{1}));
+  EXPECT_EQ(S::parseCellReference("aa3"), std::make_pair(std::int64_t{2}, std::int64_t{26}));
+  EXPECT_FALSE(S::parseCellReference("A0"));
+  EXPECT_FALSE(S::parseCellReference("1A"));
+  EXPECT_EQ(S::parseRange("C3:A1"), (S::CellRange{0, 0, 2, 2}));
+  EXPECT_EQ(S::parseRange("B2"), (S::CellRange{1, 1, 1, 1}));
+  EXPECT_FALSE(S::parseRange(":"));
+}
+
+TEST(SpreadsheetTest, SheetGuardsAndBoundingRange) {
+  S::Sheet sheet;
+  sheet.setCell(1'048'576, 0, 1.0);
+  sheet.setCell(0, 16'384, 1.0);
+  EXPECT_FALSE(sheet.boundingRange());
+  sheet.setCell(4, 2, 1.0);
+  sheet.setCell(1, 7, std::string("x"));
+  EXPECT_EQ(sheet.boundingRange(), (S::CellRange{1, 2, 4, 7}));
+  ExtractionBudget budget(100, 2);
+  S::Sheet limited;
+  EXPECT_TRUE(limited.setCell(0, 0, 1.0, &budget));
+  EXPECT_TRUE(limited.setCell(0, 1, 1.0, &budget));
+  EXPECT_FALSE(limited.setCell(0, 2, 1.0, &budget));
+  EXPECT_TRUE(limited.setCell(0, 0, 2.0, &budget));  // replacing costs nothing
+}
+
+S::Sheet sheetOf(std::initializer_list<std::tuple<int, int, S::Cell>> cells) {
+  S::Sheet sheet;
+  sheet.name = "Blad1";
+  for (const auto& [r, c, v] : cells) sheet.setCell(r, c, v);
+  sheet.range = sheet.boundingRange();
+  return sheet;
+}
+
+TEST(SpreadsheetTest, HeaderKeysAreUniqueAndIndexesComeFirst) {
+  const auto sheet = sheetOf({{0, 0, std::string("A")}, {0, 1, std::string("A_1")}, {0, 2, std::string("A")},
+                              {0, 3, 3.0}, {1, 0, 1.0}, {1, 2, S::ErrorCode{7}}, {1, 3, S::ErrorCode{0}}});
+  EXPECT_EQ(S::jsonChunks({sheet}),
+            R"({"sheet":"Blad1","headers":["3","A","A_1","A_2"],"rows":[{"3":null,"A":1,"A_1":"","A_2":""}]})");
+}
+
+TEST(SpreadsheetTest, OnlyHeaderRowFallsBackToColumnKeys) {
+  const auto sheet = sheetOf({{0, 0, std::string("x")}, {0, 2, true}});
+  EXPECT_EQ(S::jsonChunks({sheet}), R"({"sheet":"Blad1","headers":["col_1","col_3"],"rows":[{"col_1":"x","col_3":true}]})");
+}
+
+TEST(SpreadsheetTest, BlankHeadersAndEmptyRows) {
+  const auto sheet = sheetOf({{0, 0, std::string("Naam")}, {1, 0, std::string("")}, {2, 1, 0.0}});
+  EXPECT_EQ(S::jsonChunks({sheet}),
+            R"({"sheet":"Blad1","headers":["Naam","__EMPTY"],"rows":[{"Naam":"","__EMPTY":0}]})");
+}
+
+TEST(SpreadsheetTest, ChunksStayNearSixThousandCodeUnits) {
+  S::Sheet sheet;
+  sheet.name = "Lang";
+  sheet.setCell(0, 0, std::string("Tekst"));
+  for (int r = 1; r <= 400; ++r) sheet.setCell(r, 0, std::string(40, 'x'));
+  sheet.range = sheet.boundingRange();
+  const std::string text = S::jsonChunks({sheet});
+  std::size_t lines = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const auto nl = text.find('\n', start);
+    const std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    EXPECT_LE(line.size(), 6000U);
+    EXPECT_EQ(line.rfind(R"({"sheet":"Lang","headers":["Tekst"],"rows":[)", 0), 0U);
+    ++lines;
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  EXPECT_GT(lines, 1U);
+}
+
+TEST(SpreadsheetTest, SerialDates) {
+  EXPECT_EQ(S::serialDateText(45366, false, true, false), "2024-03-15");
+  EXPECT_EQ(S::serialDateText(60, false, true, false), "1900-02-29");
+  EXPECT_EQ(S::serialDateText(61, false, true, false), "1900-03-01");
+  EXPECT_EQ(S::serialDateText(1, false, true, false), "1900-01-01");
+  EXPECT_EQ(S::serialDateText(0, true, true, false), "1904-01-01");
+  EXPECT_EQ(S::serialDateText(45384.5625, false, true, true), "2024-04-02 13:30:00");
+  EXPECT_EQ(S::serialDateText(0.75, false, false, true), "18:00:00");
+}
+
+TEST(SpreadsheetTest, UnknownBytesAndMissingWorkbookPart) {
+  try {
+    S::readWorkbook(testing::view("random bytes here"));
+    FAIL();
+  } catch (const LocalDocumentError& e) {
+    EXPECT_EQ(e.message(), "Deze Excel-werkmap kan niet worden geopend: onbekend bestandsformaat.");
+  }
+  try {
+    S::readWorkbook(testing::makeZip({{"x.xml", "<a/>"}}));
+    FAIL();
+  } catch (const LocalDocumentError& e) {
+    EXPECT_EQ(e.message(), "Deze Excel-werkmap kan niet worden geopend: xl/workbook.xml ontbreekt.");
+  }
+}
+
+TEST(SpreadsheetTest, DeclaredA1WithoutCellThereGivesTheCellsRange) {
+  const std::string workbook = R"(<workbook xmlns:r="urn:r"><sheets><sheet r:id="rId1"/><sheet name="Leeg"/></sheets></workbook>)";
+  const std::string rels = R"(<Relationships><Relationship Id="rId1" Target="worksheets/s.xml"/></Relationships>)";
+  const std::string sheet =
+      R"(<worksheet><dimension ref="A1"/><sheetData><row r="2"><c r="B2" t="b"><v>TRUE</v></c><c><v> 4</v></c>)"
+      R"(<c t="s"><v>5</v></c><c><v>1,5</v></c></row><row><c r="D9" t="e"><v>#REF!</v></c></row></sheetData></worksheet>)";
+  const auto sheets = S::readWorkbook(testing::makeZip(
+      {{"xl/workbook.xml", workbook}, {"xl/_rels/workbook.xml.rels", rels}, {"xl/worksheets/s.xml", sheet}}));
+  ASSERT_EQ(sheets.size(), 2U);
+  EXPECT_EQ(sheets[0].name, "Blad1");
+  EXPECT_EQ(sheets[0].range, (S::CellRange{1, 1, 8, 3}));
+  EXPECT_EQ(*sheets[0].cell(1, 1), S::Cell{true});
+  EXPECT_EQ(*sheets[0].cell(1, 2), S::Cell{4.0});
+  EXPECT_EQ(sheets[0].cell(1, 3), nullptr);  // shared string 5 does not exist
+  EXPECT_EQ(sheets[0].cell(1, 4), nullptr);  // decimal comma
+  EXPECT_EQ(*sheets[0].cell(8, 3), S::Cell{S::ErrorCode{23}});
+  EXPECT_TRUE(sheets[1].cells.empty());
+}
+
+}  // namespace
+}  // namespace corvane::documents

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <ostream>
+#include <string>
+
+#include "corvane/office/formulas/cell_value.h"
+
+namespace corvane::office {
+// Readable cell values in test failures.
+inline void PrintTo(const CellValue& v, std::ostream* os) {
+  switch (v.kind()) {
+    case CellValue::Kind::number: *os << spreadsheetNumberText(v.numberPayload()); break;
+    case CellValue::Kind::string: *os << '"' << v.stringPayload() << '"'; break;
+    case CellValue::Kind::boolean: *os << (v.boolPayload() ? "TRUE" : "FALSE"); break;
+    case CellValue::Kind::null: *os << "null"; break;
+  }
+}
+}  // namespace corvane::office
+
+namespace corvane::office::testing {
+
+// A file in the temp folder, removed when the object goes.
+class TempFile {
+ public:
+  explicit TempFile(const std::string& extension) {
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() /
+            ("office-test-" + std::to_string(rd()) + std::to_string(rd()) + extension);
+  }
+  ~TempFile() {
+    std::error_code ec;
+    std::filesystem::remove(path_, ec);
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  void write(const std::string& bytes) const {
+    std::ofstream out(path_, std::ios::binary);
+    out << bytes;
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string out;
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) out.append(buffer, static_cast<std::size_t>(in.gcount()));
+  return out;
+}
+
+inline std::string dataPath(const std::string& name) { return std::string(OFFICE_TEST_DATA) + "/" + name; }
+
+// The cell listing of tests/spreadsheet/data/cached_values.py for a workbook.
+inline std::string openpyxlCachedValues(const std::string& bytes) {
+  TempFile file(".xlsx");
+  file.write(bytes);
+  const std::string command =
+      "/usr/bin/python3 " + dataPath("cached_values.py") + " '" + file.path().string() + "' 2>&1";
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    std::array<char, 4096> buffer{};
+    std::size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+}  // namespace corvane::office::testing
