@@ -162,6 +162,14 @@ void ReadAloudPlayer::stop() {
   setRange(std::nullopt);
 }
 
+QString ReadAloudPlayer::preparedText(const QString& markdown) const {
+  return QString::fromStdString(readAloudText(markdown.toStdString()));
+}
+
+QString ReadAloudPlayer::markedText(const QString& text, const QString& accent) const {
+  return spokenTextHtml(text, spokenStart(), spokenLength(), accent).replace("\n", "<br/>");
+}
+
 void ReadAloudPlayer::togglePause() {
   if (paused_) {
     engine_->resume();

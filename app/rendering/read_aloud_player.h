@@ -78,6 +78,10 @@ class ReadAloudPlayer : public QObject {
   Q_INVOKABLE void speak(const QString& text, const QString& languageCode);
   Q_INVOKABLE void stop();
   Q_INVOKABLE void togglePause();
+  // For the sheet: the text to speak and show, and that text with the
+  // spoken range marked.
+  Q_INVOKABLE QString preparedText(const QString& markdown) const;
+  Q_INVOKABLE QString markedText(const QString& text, const QString& accent) const;
 
  signals:
   void stateChanged();
