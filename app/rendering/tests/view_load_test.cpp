@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include "rendering/read_aloud_player.h"
 #include "rendering/workflow_steps_model.h"
 #include "shell/qml_registration.h"
@@ -69,6 +71,33 @@ TEST(ViewLoading, ReadAloudSheetSpeaksThePreparedText) {
     EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
   }
   EXPECT_FALSE(player.speaking());  // closing the sheet stops the speech
+}
+
+}  // namespace
+}  // namespace corvane::rendering
+
+namespace corvane::rendering {
+namespace {
+
+TEST(ViewLoading, MessageExportSheet) {
+  app::testing::WarningCollector warnings;
+  app::testing::ViewHarness harness;
+  app::registerQmlModules(harness.engine());
+  QObject* root = harness.load(QUrl("qrc:/Corvane/Rendering/MessageExportSheet.qml"), {{"format", "pdf"}}, {440, 300});
+  ASSERT_NE(root, nullptr) << harness.errors().join("\n").toStdString();
+  QSignalSpy chosen(root, SIGNAL(exportChosen(bool)));
+  auto* caption = harness.find("headersCaption");
+  ASSERT_NE(caption, nullptr);
+  const QString withHeaders = caption->property("text").toString();
+  auto* model = root->property("model").value<QObject*>();
+  ASSERT_NE(model, nullptr);
+  model->setProperty("includeHeaders", false);
+  EXPECT_NE(caption->property("text").toString(), withHeaders);
+  QMetaObject::invokeMethod(harness.find("exportButton"), "clicked");
+  ASSERT_EQ(chosen.count(), 1);
+  EXPECT_FALSE(chosen[0][0].toBool());
+  harness.screenshot("export-sheet");
+  EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
 }
 
 }  // namespace
