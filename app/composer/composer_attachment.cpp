@@ -130,6 +130,12 @@ void ComposerAttachment::discard() {
   });
 }
 
+QString ComposerAttachment::kindLabel() const {
+  const auto extension = std::filesystem::path(name_).extension().string();
+  if (extension.size() < 2) return QStringLiteral("FILE");
+  return QString::fromStdString(extension.substr(1)).left(4).toUpper();
+}
+
 void ComposerAttachment::useStore(AttachmentStore& store) { shared_->store = &store; }
 
 void ComposerAttachment::setState(double progress, std::optional<std::string> error) {

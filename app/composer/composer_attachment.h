@@ -23,6 +23,7 @@ class ComposerAttachment : public QObject {
   Q_PROPERTY(QString attachmentId READ attachmentId CONSTANT)
   Q_PROPERTY(QString name READ name CONSTANT)
   Q_PROPERTY(bool isImage READ isImage CONSTANT)
+  Q_PROPERTY(QString kindLabel READ kindLabel CONSTANT)
   Q_PROPERTY(double progress READ progress NOTIFY changed)
   Q_PROPERTY(QString error READ error NOTIFY changed)
   Q_PROPERTY(bool pending READ pending NOTIFY changed)
@@ -41,6 +42,8 @@ class ComposerAttachment : public QObject {
   QString name() const { return QString::fromStdString(name_); }
   const std::string& nameText() const { return name_; }
   bool isImage() const { return isImage_; }
+  // The badge of the chip: the extension in capitals (at most four letters).
+  QString kindLabel() const;
   double progress() const { return progress_; }
   QString error() const { return QString::fromStdString(error_.value_or("")); }
   bool pending() const { return !uploaded_ && !error_; }

@@ -24,9 +24,18 @@ Rectangle {
         anchors.rightMargin: 4
         spacing: 4
 
-        Label {
-            text: chip.attachment.isImage ? "🖼" : "📄"
-            font.pixelSize: Theme.bodySize
+        Rectangle {
+            Layout.preferredWidth: 34
+            Layout.preferredHeight: 22
+            radius: 4
+            color: chip.attachment.isImage ? "#7c3aed" : Theme.accent
+            Label {
+                anchors.centerIn: parent
+                text: chip.attachment.kindLabel
+                color: "white"
+                font.pixelSize: 9
+                font.bold: true
+            }
         }
         ColumnLayout {
             spacing: 0

@@ -90,7 +90,8 @@ Rectangle {
             spacing: 6
             ToolButton {
                 objectName: "attachButton"
-                text: "＋"
+                text: "+"
+                font.pixelSize: 20
                 ToolTip.text: composer.texts.text("CHAT.UPLOAD_FILES")
                 ToolTip.visible: hovered
                 Accessible.name: ToolTip.text
@@ -98,7 +99,8 @@ Rectangle {
             ToolButton {
                 objectName: "dictateButton"
                 visible: composer.model.canDictate || composer.model.dictating
-                text: composer.model.dictating ? "■" : "🎙"
+                text: composer.model.dictating ? "■" : "●"
+                font.pixelSize: 16
                 ToolTip.text: composer.texts.text(composer.model.dictating ? "CHAT.STOP_RECORDING" : "CHAT.START_VOICE_RECORDING")
                 ToolTip.visible: hovered
                 Accessible.name: ToolTip.text
