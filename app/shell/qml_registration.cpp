@@ -6,6 +6,7 @@
 void qml_register_types_Corvane_Ui();
 void qml_register_types_Corvane_Shell();
 void qml_register_types_Corvane_Session();
+void qml_register_types_Corvane_Workspace();
 void qml_register_types_Corvane_Composer();
 
 namespace corvane::app {
@@ -15,6 +16,7 @@ void registerQmlModules(QQmlEngine& engine) {
     qml_register_types_Corvane_Ui();
     qml_register_types_Corvane_Shell();
     qml_register_types_Corvane_Session();
+    qml_register_types_Corvane_Workspace();
     qml_register_types_Corvane_Composer();
     return true;
   }();

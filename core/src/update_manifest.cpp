@@ -222,7 +222,7 @@ int compareIdentifiers(const std::string& a, const std::string& b) {
 }  // namespace
 
 UpdateManifest UpdateManifest::verify(std::string_view data, std::string_view trustedBase,
-                                      std::string_view architecture) {
+                                      std::string_view architecture, std::string_view platform) {
   std::optional<JSONValue> root;
   try {
     root = JSONValue::parse(data);
@@ -237,9 +237,9 @@ UpdateManifest UpdateManifest::verify(std::string_view data, std::string_view tr
 
   // The architecture's own entry when there is one; an Apple-silicon build
   // may also take the "darwin" entry itself, which predates per-architecture
-  // entries.
+  // entries (other platforms never had such an entry).
   const JSONValue* platforms = root->member("platforms");
-  const JSONValue* darwin = platforms != nullptr ? platforms->member("darwin") : nullptr;
+  const JSONValue* darwin = platforms != nullptr ? platforms->member(platform) : nullptr;
   if (darwin != nullptr && !darwin->isObject()) darwin = nullptr;
   const JSONValue* entry = nullptr;
   if (const JSONValue* architectures = darwin != nullptr ? darwin->member("architectures")
@@ -250,7 +250,7 @@ UpdateManifest UpdateManifest::verify(std::string_view data, std::string_view tr
       entry = own;
     }
   }
-  if (entry == nullptr && architecture == "arm64" && darwin != nullptr &&
+  if (entry == nullptr && platform == "darwin" && architecture == "arm64" && darwin != nullptr &&
       !darwin->objectValue()->empty() && darwin->member("url") != nullptr) {
     entry = darwin;
   }

@@ -52,6 +52,22 @@ TEST(UpdateManifestTest, AcceptsAVerifiedManifest) {
                                    kBase, "arm64"));
 }
 
+TEST(UpdateManifestTest, ReadsTheEntryOfTheNamedPlatform) {
+  const std::string linuxPackage = kBase + "corvane-1.4.0-x64.tar.gz";
+  const std::string data = R"({"version":"1.4.0","platforms":{"linux":{"architectures":{"x64":)" +
+                           entry(linuxPackage) + R"(}},"darwin":{"url":")" + kPackage +
+                           R"(","sha512":")" + kSha + R"("}}})";
+  EXPECT_EQ(UpdateManifest::verify(data, kBase, "x64", "linux").url(), linuxPackage);
+  // The legacy platform-level entry is a darwin matter only.
+  const std::string legacy = R"({"version":"1.4.0","platforms":{"linux":)" + entry(linuxPackage) + "}}";
+  try {
+    UpdateManifest::verify(legacy, kBase, "arm64", "linux");
+    FAIL() << "a platform-level entry was taken for linux";
+  } catch (const UpdateError& error) {
+    EXPECT_EQ(error.message(), UpdateManifest::kMissingFileMessage);
+  }
+}
+
 TEST(UpdateManifestTest, MessagesAreTheFixedDutchTexts) {
   EXPECT_EQ(UpdateManifest::kInvalidVersionMessage,
             "Het versiemanifest bevat geen geldige versie.");

@@ -2,20 +2,78 @@ import QtQuick
 import QtQuick.Controls
 import Corvane.Ui
 
+// The main window: the menus, the palette, and the content behind the
+// minimum-version gate.
 ApplicationWindow {
     id: window
     objectName: "mainWindow"
-    width: 1100
-    height: 760
-    visible: true
-    title: "Corvane"
-    color: Theme.window
+    required property QtObject app
 
-    Label {
-        objectName: "welcome"
+    width: 1280
+    height: 820
+    minimumWidth: 900
+    minimumHeight: 600
+    visible: true
+    title: app.root.windowTitle
+    color: Theme.window
+    // The controls' own colours follow the palette too.
+    palette.window: Theme.surface
+    palette.windowText: Theme.text
+    palette.base: Theme.surface
+    palette.text: Theme.text
+    palette.button: Theme.surface
+    palette.buttonText: Theme.text
+    palette.mid: Theme.separator
+    palette.highlight: Theme.accent
+
+    Binding { target: Theme; property: "dark"; value: window.app.appearance.dark }
+
+    menuBar: AppMenuBar { menuModel: window.app.menus }
+
+    Loader {
+        id: content
+        objectName: "content"
+        anchors.fill: parent
+        sourceComponent: window.app.gate.required ? updateRequired : rootView
+    }
+
+    Dialog {
+        id: alert
+        objectName: "alert"
         anchors.centerIn: parent
-        text: window.title
-        color: Theme.text
-        font.pixelSize: Theme.titleSize
+        modal: true
+        title: window.app.alertTitle
+        standardButtons: Dialog.Ok
+        Label {
+            text: window.app.alertText
+            visible: text.length > 0
+            wrapMode: Text.WordWrap
+            width: 360
+        }
+    }
+
+    Connections {
+        target: window.app
+        function onAlertRequested() { alert.open() }
+    }
+
+    // Views read their texts once; a new interface language builds the
+    // window's content anew so every text follows it.
+    Connections {
+        target: L10n
+        function onLanguageChanged() {
+            content.active = false
+            content.active = true
+        }
+    }
+
+    Component {
+        id: rootView
+        RootView { app: window.app }
+    }
+
+    Component {
+        id: updateRequired
+        UpdateRequiredView { gate: window.app.gate; updater: window.app.updater; app: window.app }
     }
 }

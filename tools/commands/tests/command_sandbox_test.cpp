@@ -169,7 +169,12 @@ TEST_F(CommandSandboxTest, SetsidEscapeEndsWithTheCommand) {
 }
 
 TEST_F(CommandSandboxTest, SeccompDeniesTheListedCalls) {
-  const auto r = run(CORVANE_SANDBOX_PROBE);
+  // Inside the sandbox /tmp is empty, and a build tree may live there: run
+  // the probe from the work folder, which the sandbox shows.
+  const auto probe = work / "sandbox_probe";
+  std::filesystem::copy_file(CORVANE_SANDBOX_PROBE, probe, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::permissions(probe, std::filesystem::perms::owner_all);
+  const auto r = run(probe.string());
   for (const char* call : {"tiocsti", "ptrace", "keyctl", "bpf", "perf_event_open", "userfaultfd", "mount",
                            "unshare_user"}) {
     EXPECT_NE(r.stdoutText.find(std::string(call) + " denied"), std::string::npos) << call << "\n" << r.stdoutText;

@@ -43,10 +43,12 @@ class UpdateManifest {
 
   // Reads and checks the manifest bytes. `trustedBase` is the absolute
   // address of the download folder and must end in '/' (a base without it
-  // trusts no address); `architecture` is "arm64"
-  // or "x64". Throws UpdateError with one of the messages above.
+  // trusts no address); `architecture` is "arm64" or "x64"; `platform` the
+  // key under "platforms" ("darwin", "linux"). Throws UpdateError with one
+  // of the messages above.
   static UpdateManifest verify(std::string_view data, std::string_view trustedBase,
-                               std::string_view architecture);
+                               std::string_view architecture,
+                               std::string_view platform = "darwin");
 
   // -1, 0 or 1 as `a` is older than, equal to or newer than `b`. Leading
   // "v"/"V" and build information after "+" are ignored; a pre-release

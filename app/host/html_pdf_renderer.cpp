@@ -1,0 +1,135 @@
+#include "host/html_pdf_renderer.h"
+
+#include <sys/stat.h>
+
+#include <future>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QThread>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+
+#include "corvane/core/uuid.h"
+
+namespace corvane::app {
+
+HtmlPdfRenderer::HtmlPdfRenderer(std::chrono::milliseconds timeout, QObject* parent)
+    : QObject(parent), timeout_(timeout) {
+  timer_.setSingleShot(true);
+  connect(&timer_, &QTimer::timeout, this,
+          [this] { finish(std::nullopt, QStringLiteral("Het document kon niet op tijd worden omgezet.")); });
+}
+
+HtmlPdfRenderer::~HtmlPdfRenderer() {
+  page_.reset();
+  profile_.reset();
+  if (!folder_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+}
+
+void HtmlPdfRenderer::render(const QString& html, Done done) {
+  if (done_) {
+    done(std::nullopt, QStringLiteral("busy"));
+    return;
+  }
+  done_ = std::move(done);
+  folder_ = std::filesystem::temp_directory_path() / ("html-pdf-" + core::UuidSource::random().next());
+  if (::mkdir(folder_.c_str(), 0700) != 0) {
+    folder_.clear();
+    finish(std::nullopt, QStringLiteral("De tijdelijke map kon niet worden gemaakt."));
+    return;
+  }
+  profile_ = std::make_unique<QWebEngineProfile>();  // no storage name: off the record
+  page_ = std::make_unique<QWebEnginePage>(profile_.get());
+  page_->settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds, true);
+  page_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+  const QString pdfPath = QString::fromStdString((folder_ / "document.pdf").string());
+
+  connect(page_.get(), &QWebEnginePage::loadFinished, this, [this, pdfPath](bool ok) {
+    if (!done_) return;
+    if (!ok) {
+      finish(std::nullopt, QStringLiteral("De pagina kon niet worden geladen."));
+      return;
+    }
+    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(28, 28, 28, 28),
+                             QPageLayout::Point);
+    page_->printToPdf(pdfPath, layout);
+  });
+  connect(page_.get(), &QWebEnginePage::pdfPrintingFinished, this, [this](const QString& path, bool ok) {
+    if (!done_) return;
+    QFile file(path);
+    if (!ok || !file.open(QIODevice::ReadOnly)) {
+      finish(std::nullopt, QStringLiteral("Het PDF-bestand kon niet worden gemaakt."));
+      return;
+    }
+    QByteArray bytes = file.readAll();
+    if (bytes.isEmpty()) {
+      finish(std::nullopt, QStringLiteral("Het PDF-bestand is leeg."));
+      return;
+    }
+    finish(std::move(bytes), {});
+  });
+
+  timer_.start(timeout_);
+  const QByteArray utf8 = html.toUtf8();
+  if (utf8.size() > kSetHtmlLimit) {
+    // setHtml fails silently from about 1.5 MB: load the document from a file.
+    const QString htmlPath = QString::fromStdString((folder_ / "document.html").string());
+    QFile file(htmlPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(utf8) != utf8.size()) {
+      finish(std::nullopt, QStringLiteral("Het document kon niet tijdelijk worden bewaard."));
+      return;
+    }
+    file.close();
+    page_->load(QUrl::fromLocalFile(htmlPath));
+  } else {
+    page_->setHtml(html);
+  }
+}
+
+void HtmlPdfRenderer::finish(std::optional<QByteArray> pdf, const QString& error) {
+  timer_.stop();
+  Done done = std::move(done_);
+  done_ = nullptr;
+  // The page goes later: this may run inside one of its own signals.
+  if (page_) page_.release()->deleteLater();
+  if (profile_) profile_.release()->deleteLater();
+  if (!folder_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+    folder_.clear();
+  }
+  if (done) done(std::move(pdf), error);
+}
+
+QByteArray HtmlPdfRenderer::renderBlocking(const std::string& html, std::chrono::milliseconds timeout) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr || QThread::currentThread() == app->thread()) {
+    throw PdfRenderError("HTML to PDF must be asked from a worker thread");
+  }
+  auto promise = std::make_shared<std::promise<std::pair<std::optional<QByteArray>, QString>>>();
+  auto result = promise->get_future();
+  QMetaObject::invokeMethod(
+      app,
+      [html, timeout, promise] {
+        auto* renderer = new HtmlPdfRenderer(timeout);
+        renderer->render(QString::fromStdString(html), [renderer, promise](std::optional<QByteArray> pdf, QString error) {
+          promise->set_value({std::move(pdf), std::move(error)});
+          renderer->deleteLater();
+        });
+      },
+      Qt::QueuedConnection);
+  auto [pdf, error] = result.get();
+  if (!pdf) throw PdfRenderError(error.toStdString());
+  return *pdf;
+}
+
+}  // namespace corvane::app

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "corvane/core/clock.h"
+#include "corvane/core/error.h"
+#include "corvane/core/json_value.h"
+
+namespace corvane::app {
+
+// What the backend serves of the user's Microsoft connectors.
+struct MicrosoftCapabilities {
+  std::vector<std::string> connectors;
+  std::set<std::string> writeActions;
+
+  friend bool operator==(const MicrosoftCapabilities&, const MicrosoftCapabilities&) = default;
+};
+
+// The Microsoft connectors are unreachable (or access was refused); the
+// message is the user's text.
+class MicrosoftBackendError : public Error {
+ public:
+  MicrosoftBackendError() : Error(kMessage) {}
+  static constexpr const char* kMessage = "Microsoft-backend niet beschikbaar of toegang geweigerd.";
+};
+
+// Answers of the capability request per user and connector set: an answer
+// is reused for 600 s, a failure blocks new requests for 60 s. One per
+// process; thread-safe (tools ask from their run's worker thread).
+class MicrosoftCapabilityCache {
+ public:
+  struct Entry {
+    core::Clock::SteadyTime expires;
+    std::optional<MicrosoftCapabilities> value;
+  };
+  // The user id, "|", the connector ids sorted and joined with ",".
+  static std::string key(const std::string& uid, std::vector<std::string> connectors);
+  std::optional<Entry> find(const std::string& key) const;
+  void store(const std::string& key, Entry entry);
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, Entry> entries_;
+};
+
+// The application's side of the Microsoft connector tools: both requests go
+// to the callable "executeMicrosoftDesktopTool".
+class CallableMicrosoftBackend {
+ public:
+  // Sends one callable request (name, payload) and returns its data;
+  // throws the backend's error.
+  using Call = std::function<core::JSONValue(const std::string& name, const core::JSONValue& payload)>;
+
+  CallableMicrosoftBackend(std::string uid, Call call, MicrosoftCapabilityCache& cache,
+                           const core::Clock& clock = core::Clock::system());
+
+  // Throws MicrosoftBackendError while a failure is cached; the backend's
+  // error unchanged on a fresh failure.
+  MicrosoftCapabilities capabilities(const std::vector<std::string>& connectors);
+  // The tool's output text; agent::ToolFailure with the user's text when the
+  // answer has none.
+  std::string execute(const std::vector<std::string>& connectors, const std::string& toolName,
+                      const core::JSONValue& arguments);
+
+  static constexpr const char* kCallable = "executeMicrosoftDesktopTool";
+
+ private:
+  std::string uid_;
+  Call call_;
+  MicrosoftCapabilityCache& cache_;
+  const core::Clock& clock_;
+};
+
+}  // namespace corvane::app

@@ -1,0 +1,114 @@
+#include "host/runtime_host.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "corvane/core/data_key_store.h"
+#include "corvane/core/data_protection.h"
+#include "ui/qt_conversions.h"
+
+namespace corvane::app {
+
+std::filesystem::path RuntimeHost::appDataDirectory(std::string_view editionFolder) {
+  std::filesystem::path base;
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg != nullptr && *xdg == '/') {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    base = std::filesystem::path(home) / ".local" / "share";
+  } else {
+    base = std::filesystem::temp_directory_path();
+  }
+  const auto folder = base / editionFolder;
+  std::error_code ignored;
+  std::filesystem::create_directories(base, ignored);
+  ::mkdir(folder.c_str(), 0700);
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ignored);
+  return folder;
+}
+
+RuntimeHost::RuntimeHost(Options options, QObject* parent)
+    : QObject(parent),
+      ollama_(options.ollamaURL),
+      managedCommands_(agent::ManagedPolicy::shared().commands) {
+  // The data key: without it nothing is sealed and the store stays in memory.
+  core::DataProtection protection = core::DataProtection::keyless();
+  std::optional<std::string> keyProblem;
+  try {
+    std::unique_ptr<core::SecretStore> ownedSecrets;
+    core::SecretStore* secrets = options.secrets;
+    if (secrets == nullptr) {
+      core::SecretStoreOptions storeOptions;
+      storeOptions.allowFileStore = options.allowFileKeystore;
+      storeOptions.fileStoreFolder = options.dataFolder / "keys";
+      ownedSecrets = core::defaultSecretStore(storeOptions);
+      secrets = ownedSecrets.get();
+    }
+    protection = core::DataProtection(
+        core::DataKeyStore::loadOrCreateKey(*secrets, options.keyService, core::DataKeyStore::kAccount));
+  } catch (const std::exception& error) {
+    keyProblem = error.what();
+  }
+  auto opened = agent::RuntimeStore::openForHost(options.dataFolder / "runtime", std::move(protection));
+  store_ = std::move(opened.store);
+  notice_ = opened.notice;
+  // The window shows the store's own notice; why there was no key is for the log.
+  if (keyProblem) std::fprintf(stderr, "corvane: no data key, the runtime is volatile: %s\n", keyProblem->c_str());
+  runner_ = std::make_unique<agent::AgentRunner>(*store_, active_);
+  reloadRoots();
+}
+
+RuntimeHost::~RuntimeHost() = default;
+
+QString RuntimeHost::volatileNoticeText() const { return notice_ ? toQString(*notice_) : QString(); }
+
+QStringList RuntimeHost::allowedRootsList() const {
+  QStringList list;
+  for (const auto& root : allowedRoots_) list << toQString(root);
+  return list;
+}
+
+QString RuntimeHost::defaultRootText() const { return defaultRoot_ ? toQString(*defaultRoot_) : QString(); }
+
+void RuntimeHost::setAllowedRoots(std::vector<std::string> roots) {
+  if (roots == allowedRoots_) return;
+  allowedRoots_ = std::move(roots);
+  Q_EMIT allowedRootsChanged();
+}
+
+void RuntimeHost::setDefaultRoot(std::optional<std::string> root) {
+  if (root == defaultRoot_) return;
+  defaultRoot_ = std::move(root);
+  Q_EMIT defaultRootChanged();
+}
+
+void RuntimeHost::reloadRoots() {
+  std::vector<std::string> roots;
+  std::optional<std::string> root;
+  try {
+    roots = store_->allowedRoots();
+  } catch (const std::exception&) {
+  }
+  try {
+    root = store_->defaultRoot();
+  } catch (const std::exception&) {
+  }
+  setAllowedRoots(std::move(roots));
+  setDefaultRoot(std::move(root));
+}
+
+void RuntimeHost::chooseDefaultWorkFolder(const std::string& path) {
+  std::string approved;
+  try {
+    approved = store_->approveRoot(path);
+  } catch (...) {
+    reloadRoots();
+    throw;
+  }
+  reloadRoots();
+  store_->setDefaultRoot(approved);
+  reloadRoots();
+}
+
+}  // namespace corvane::app

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "corvane/agent/active_runs.h"
+#include "corvane/agent/agent_runner.h"
+#include "corvane/agent/approval_center.h"
+#include "corvane/agent/managed_policy.h"
+#include "corvane/agent/ollama_client.h"
+#include "corvane/agent/runtime_store.h"
+#include "corvane/core/secret_store.h"
+#include "host/command_observers.h"
+
+namespace corvane::app {
+
+// The one owner of the local agent runtime of the process: the runtime
+// database, the runner, the registry of active runs, the approval broker and
+// the local model client, plus the approved and default work folders the
+// screens show. When the data key cannot be had from the keyring, or the
+// database cannot be opened, the store lives in memory and `volatileNotice`
+// holds the text the window shows.
+class RuntimeHost final : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QStringList allowedRoots READ allowedRootsList NOTIFY allowedRootsChanged)
+  Q_PROPERTY(QString defaultRoot READ defaultRootText NOTIFY defaultRootChanged)
+  Q_PROPERTY(bool isVolatile READ isVolatile CONSTANT)
+  Q_PROPERTY(QString volatileNotice READ volatileNoticeText CONSTANT)
+
+ public:
+  struct Options {
+    // The edition's data folder ($XDG_DATA_HOME/<edition folder>), made 0700.
+    std::filesystem::path dataFolder;
+    // Keychain service of the data key (the bundle identifier).
+    std::string keyService;
+    // Where the secrets live; null asks core::defaultSecretStore().
+    core::SecretStore* secrets = nullptr;
+    bool allowFileKeystore = false;
+    std::string ollamaURL = agent::OllamaClient::defaultBaseURL();
+  };
+
+  explicit RuntimeHost(Options options, QObject* parent = nullptr);
+  ~RuntimeHost() override;
+
+  // "velmora-linux", "brixhold-linux", "tarnwick-linux" under $XDG_DATA_HOME
+  // (or ~/.local/share), created 0700.
+  static std::filesystem::path appDataDirectory(std::string_view editionFolder);
+
+  agent::RuntimeStore& store() noexcept { return *store_; }
+  agent::AgentRunner& runner() noexcept { return *runner_; }
+  agent::ActiveRuns& active() noexcept { return active_; }
+  agent::ApprovalCenter& approvals() noexcept { return approvals_; }
+  agent::OllamaClient& ollama() noexcept { return ollama_; }
+  // Command events for every open workspace (one registration each).
+  CommandObservers& commandObservers() noexcept { return commandObservers_; }
+  // The device command mode the command manager and workspaces apply.
+  const std::string& managedCommands() const noexcept { return managedCommands_; }
+
+  bool isVolatile() const noexcept { return store_->isVolatile(); }
+  const std::optional<std::string>& volatileNotice() const noexcept { return notice_; }
+  QString volatileNoticeText() const;
+
+  const std::vector<std::string>& allowedRoots() const noexcept { return allowedRoots_; }
+  const std::optional<std::string>& defaultRoot() const noexcept { return defaultRoot_; }
+  QStringList allowedRootsList() const;
+  QString defaultRootText() const;
+  // Change-checked: an equal value notifies nobody.
+  void setAllowedRoots(std::vector<std::string> roots);
+  void setDefaultRoot(std::optional<std::string> root);
+  // Reads both from the store (empty / none on an error).
+  void reloadRoots();
+  // Approves the folder and makes it the default; throws the store's error.
+  void chooseDefaultWorkFolder(const std::string& path);
+
+ signals:
+  void allowedRootsChanged();
+  void defaultRootChanged();
+
+ private:
+  CommandObservers commandObservers_;
+  agent::ActiveRuns active_;
+  agent::ApprovalCenter approvals_;
+  agent::OllamaClient ollama_;
+  std::string managedCommands_;
+  std::unique_ptr<agent::RuntimeStore> store_;
+  std::optional<std::string> notice_;
+  std::unique_ptr<agent::AgentRunner> runner_;
+  std::vector<std::string> allowedRoots_;
+  std::optional<std::string> defaultRoot_;
+};
+
+}  // namespace corvane::app

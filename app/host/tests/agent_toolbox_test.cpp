@@ -1,0 +1,110 @@
+#include "host/agent_toolbox.h"
+
+#include <gtest/gtest.h>
+
+#include "corvane/files/file_tools.h"
+
+namespace corvane::app {
+namespace {
+
+using Form = ToolFamilies::Form;
+
+core::JSONValue settings(std::string_view json) { return core::JSONValue::parse(json); }
+
+TEST(ToolSwitches, TableOfSettings) {
+  EXPECT_TRUE(toolsSwitchedOff(settings(R"({"a":"hidden","b":{"enabled":false}})")));
+  EXPECT_FALSE(toolsSwitchedOff(settings(R"({})")));
+  EXPECT_FALSE(toolsSwitchedOff(settings(R"({"a":3})")));
+  EXPECT_FALSE(toolsSwitchedOff(settings(R"({"a":{"other":1}})")));
+  EXPECT_FALSE(toolsSwitchedOff(settings(R"({"a":"Disabled"})")));
+  EXPECT_FALSE(toolsSwitchedOff(settings(R"({"a":"disabled","b":"enabled"})")));
+  EXPECT_FALSE(toolsSwitchedOff(settings(R"([1])")));
+  EXPECT_TRUE(toolsSwitchedOff(settings(R"({"a":{"enabled":"hidden"}})")));
+}
+
+TEST(ToolFamiliesTest, OfflineWithAFolderAndCommands) {
+  ToolSelection s;
+  s.offline = true;
+  s.hasWorkspace = true;
+  s.commandsEnabled = true;
+  const auto f = selectToolFamilies(s);
+  EXPECT_EQ(f.files, Form::full);
+  EXPECT_EQ(f.integrations, Form::off);
+  EXPECT_EQ(f.commands, Form::full);
+  EXPECT_EQ(f.git, Form::offline);
+  EXPECT_EQ(f.office, Form::full);
+  EXPECT_EQ(f.browserPages, Form::full);
+  EXPECT_EQ(f.localMCP, Form::off);
+  EXPECT_TRUE(f.planning);
+}
+
+TEST(ToolFamiliesTest, PlanModeWithAFolder) {
+  ToolSelection s;
+  s.planMode = true;
+  s.hasWorkspace = true;
+  s.commandsEnabled = true;
+  const auto f = selectToolFamilies(s);
+  EXPECT_EQ(f.files, Form::planSubset);
+  EXPECT_EQ(f.integrations, Form::planSubset);
+  EXPECT_EQ(f.commands, Form::off);
+  EXPECT_EQ(f.git, Form::off);
+  EXPECT_EQ(f.office, Form::off);
+  EXPECT_EQ(f.browserPages, Form::off);
+  EXPECT_EQ(f.localMCP, Form::readOnly);
+}
+
+TEST(ToolFamiliesTest, SwitchedOffKeepsBasicsMcpAndPlanning) {
+  ToolSelection s;
+  s.hasWorkspace = true;
+  s.commandsEnabled = true;
+  s.toolSettings = settings(R"({"a":"hidden","b":{"enabled":false}})");
+  const auto f = selectToolFamilies(s);
+  EXPECT_EQ(f.files, Form::planSubset);
+  EXPECT_EQ(f.integrations, Form::off);
+  EXPECT_EQ(f.commands, Form::off);
+  EXPECT_EQ(f.git, Form::off);
+  EXPECT_EQ(f.office, Form::off);
+  EXPECT_EQ(f.browserPages, Form::off);
+  EXPECT_EQ(f.localMCP, Form::full);
+  EXPECT_TRUE(f.planning);
+}
+
+TEST(ToolFamiliesTest, NoFolderNotPlanMode) {
+  const auto f = selectToolFamilies(ToolSelection{});
+  EXPECT_EQ(f.files, Form::planSubset);
+  EXPECT_EQ(f.integrations, Form::full);
+  EXPECT_EQ(f.browserPages, Form::full);
+  EXPECT_EQ(f.localMCP, Form::full);
+  EXPECT_EQ(f.commands, Form::off);
+}
+
+std::vector<std::string> names(const AgentToolList& tools) {
+  std::vector<std::string> out;
+  for (const auto& tool : tools) out.push_back(tool->name());
+  return out;
+}
+
+TEST(AgentToolboxTest, RunsBuildersInOrderAndTheFirstNameWins) {
+  AgentToolbox empty;
+  EXPECT_TRUE(empty.tools(nullptr, ToolSelection{}).empty());
+
+  AgentToolbox toolbox;
+  installStandardBuilders(toolbox);
+  ToolSelection s;
+  s.hasWorkspace = true;
+  EXPECT_EQ(names(toolbox.tools(nullptr, s)),
+            (std::vector<std::string>{"ls", "read_file", "write_file", "edit_file", "glob", "grep", "move_files",
+                                      "trash_file"}));
+  s.planMode = true;
+  EXPECT_EQ(toolbox.tools(nullptr, s).size(), 6u);
+  // A second builder offering "ls" again adds nothing.
+  toolbox.builders.push_back([](const agent::ToolContext*, const ToolSelection& sel) {
+    return files::FileTools::tools(sel.hasWorkspace, false, false);
+  });
+  EXPECT_EQ(names(toolbox.tools(nullptr, s)),
+            (std::vector<std::string>{"ls", "read_file", "write_file", "edit_file", "glob", "grep", "move_files",
+                                      "trash_file"}));
+}
+
+}  // namespace
+}  // namespace corvane::app

@@ -1,0 +1,91 @@
+// The renderer against the real web engine, offscreen; pdfinfo (poppler)
+// checks the page size.
+#include "host/html_pdf_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QTimer>
+
+
+namespace corvane::app {
+namespace {
+
+struct Outcome {
+  std::optional<QByteArray> pdf;
+  QString error;
+};
+
+Outcome render(const QString& html, std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
+  Outcome outcome;
+  HtmlPdfRenderer renderer(timeout);
+  QEventLoop loop;
+  renderer.render(html, [&](std::optional<QByteArray> pdf, QString error) {
+    outcome = {std::move(pdf), std::move(error)};
+    loop.quit();
+  });
+  QTimer::singleShot(90000, &loop, &QEventLoop::quit);
+  loop.exec();
+  return outcome;
+}
+
+std::string pdfInfo(const QByteArray& pdf) {
+  const std::string path = std::filesystem::temp_directory_path() / "corvane-pdf-test.pdf";
+  std::ofstream(path, std::ios::binary).write(pdf.constData(), pdf.size());
+  std::string output;
+  if (FILE* pipe = ::popen(("pdfinfo " + path + " 2>&1").c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    ::pclose(pipe);
+  }
+  std::filesystem::remove(path);
+  return output;
+}
+
+int htmlPdfFolders() {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
+    if (entry.path().filename().string().starts_with("html-pdf-")) ++count;
+  }
+  return count;
+}
+
+TEST(HtmlPdfRendererTest, ProducesAnA4Pdf) {
+  const int before = htmlPdfFolders();
+  const auto outcome = render(QStringLiteral(
+      "<html><body style='background:#ffe0e0'><h1>Verslag</h1><p>Een korte tekst.</p></body></html>"));
+  ASSERT_TRUE(outcome.pdf) << outcome.error.toStdString();
+  EXPECT_TRUE(outcome.pdf->startsWith("%PDF"));
+  const std::string info = pdfInfo(*outcome.pdf);
+  EXPECT_NE(info.find("(A4)"), std::string::npos) << info;
+  EXPECT_EQ(htmlPdfFolders(), before);  // the temporary folder is gone
+}
+
+TEST(HtmlPdfRendererTest, LargeDocumentsGoThroughAFile) {
+  QString html = QStringLiteral("<html><body>");
+  const QString paragraph = QStringLiteral("<p>%1</p>").arg(QString(200, QLatin1Char('x')));
+  while (html.size() < 2'000'000) html += paragraph;
+  html += QStringLiteral("</body></html>");
+  const auto outcome = render(html);
+  ASSERT_TRUE(outcome.pdf) << outcome.error.toStdString();
+  const std::string info = pdfInfo(*outcome.pdf);
+  EXPECT_NE(info.find("(A4)"), std::string::npos) << info;
+  // Not a blank one-page PDF: the whole document is in it.
+  EXPECT_EQ(info.find("Pages:           1\n"), std::string::npos) << info;
+}
+
+}  // namespace
+}  // namespace corvane::app
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QGuiApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

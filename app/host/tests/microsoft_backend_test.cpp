@@ -1,0 +1,82 @@
+#include "host/microsoft_backend.h"
+
+#include <gtest/gtest.h>
+
+#include "corvane/agent/tool_failure.h"
+
+namespace corvane::app {
+namespace {
+
+struct FakeClock final : core::Clock {
+  SteadyTime steady{};
+  SystemTime now() const override { return SystemTime{}; }
+  SteadyTime steadyNow() const override { return steady; }
+  bool sleepFor(std::chrono::nanoseconds, std::stop_token) override { return true; }
+};
+
+struct Backend {
+  std::vector<core::JSONValue> payloads;
+  std::function<core::JSONValue()> answer;
+  CallableMicrosoftBackend::Call call() {
+    return [this](const std::string& name, const core::JSONValue& payload) {
+      EXPECT_EQ(name, "executeMicrosoftDesktopTool");
+      payloads.push_back(payload);
+      return answer();
+    };
+  }
+};
+
+TEST(MicrosoftBackendTest, ReadsCapabilitiesAndSharesOneEntryPerConnectorSet) {
+  FakeClock clock;
+  MicrosoftCapabilityCache cache;
+  Backend backend;
+  backend.answer = [] {
+    return core::JSONValue::parse(
+        R"({"config":{"microsoftWriteActions":{"send_mail":true,"delete":false,"move":"yes"}},"connectors":["outlook",3,null]})");
+  };
+  CallableMicrosoftBackend microsoft("u1", backend.call(), cache, clock);
+  const auto first = microsoft.capabilities({"outlook", "onedrive"});
+  EXPECT_EQ(first.writeActions, std::set<std::string>{"send_mail"});
+  EXPECT_EQ(first.connectors, std::vector<std::string>{"outlook"});
+  EXPECT_EQ(microsoft.capabilities({"onedrive", "outlook"}), first);  // the same entry
+  ASSERT_EQ(backend.payloads.size(), 1u);
+  EXPECT_EQ(backend.payloads[0].member("connectors")->arrayValue()->at(0).stringValue()->c_str(), std::string("outlook"));
+  clock.steady += std::chrono::seconds(601);
+  microsoft.capabilities({"outlook", "onedrive"});
+  EXPECT_EQ(backend.payloads.size(), 2u);
+}
+
+TEST(MicrosoftBackendTest, AFailureBlocksForAMinute) {
+  FakeClock clock;
+  MicrosoftCapabilityCache cache;
+  Backend backend;
+  backend.answer = []() -> core::JSONValue { throw std::runtime_error("permission-denied"); };
+  CallableMicrosoftBackend microsoft("u1", backend.call(), cache, clock);
+  EXPECT_THROW(microsoft.capabilities({"outlook"}), std::runtime_error);  // the backend's own error first
+  try {
+    microsoft.capabilities({"outlook"});
+    FAIL();
+  } catch (const MicrosoftBackendError& error) {
+    EXPECT_STREQ(error.what(), "Microsoft-backend niet beschikbaar of toegang geweigerd.");
+  }
+  EXPECT_EQ(backend.payloads.size(), 1u);
+  clock.steady += std::chrono::seconds(61);
+  EXPECT_THROW(microsoft.capabilities({"outlook"}), std::runtime_error);
+  EXPECT_EQ(backend.payloads.size(), 2u);
+}
+
+TEST(MicrosoftBackendTest, AToolCallWithoutTextOutputFails) {
+  FakeClock clock;
+  MicrosoftCapabilityCache cache;
+  Backend backend;
+  backend.answer = [] { return core::JSONValue::parse(R"({"output":42})"); };
+  CallableMicrosoftBackend microsoft("u1", backend.call(), cache, clock);
+  EXPECT_THROW(microsoft.execute({"outlook"}, "send_mail", core::JSONValue::object()), agent::ToolFailure);
+  backend.answer = [] { return core::JSONValue::parse(R"({"output":"verzonden"})"); };
+  EXPECT_EQ(microsoft.execute({"outlook"}, "send_mail", core::JSONValue::object({{"to", core::JSONValue("a@b")}})),
+            "verzonden");
+  EXPECT_EQ(*backend.payloads.back().member("toolName")->stringValue(), "send_mail");
+}
+
+}  // namespace
+}  // namespace corvane::app

@@ -1,0 +1,67 @@
+#include "host/runtime_host.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "corvane/testing/temp_dir.h"
+
+namespace corvane::app {
+namespace {
+
+// A keyring that refuses every access.
+struct RefusingSecretStore final : core::SecretStore {
+  core::SecretLookup copyData(const core::SecretItemId&) override { return {core::secret_status::kNotAvailable, "refused"}; }
+  core::SecretResult add(const core::SecretItemId&, const core::SecretItemAttributes&, core::ByteView) override {
+    return {core::secret_status::kNotAvailable, "refused"};
+  }
+  core::SecretResult remove(const core::SecretItemId&) override { return {core::secret_status::kNotAvailable, "refused"}; }
+  core::FileLock lockForCreate() override { return {}; }
+  std::string description() const override { return "refusing"; }
+};
+
+TEST(RuntimeHostTest, PersistentWithAKeyAndAPrivateFolder) {
+  corvane::testing::TempDir temp;
+  ::setenv("XDG_DATA_HOME", temp.path().c_str(), 1);
+  const auto folder = RuntimeHost::appDataDirectory("velmora-linux");
+  EXPECT_EQ(folder, temp.path() / "velmora-linux");
+  EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  core::MemorySecretStore secrets;
+  RuntimeHost host({folder, "org.corvane.test", &secrets});
+  EXPECT_FALSE(host.isVolatile());
+  EXPECT_FALSE(host.volatileNotice());
+  EXPECT_TRUE(std::filesystem::exists(folder / "runtime" / "desktop-runtime.sqlite"));
+}
+
+TEST(RuntimeHostTest, VolatileWithTheStoresNoticeWhenTheKeyringRefuses) {
+  corvane::testing::TempDir temp;
+  RefusingSecretStore secrets;
+  RuntimeHost host({temp.path(), "org.corvane.test", &secrets});
+  EXPECT_TRUE(host.isVolatile());
+  ASSERT_TRUE(host.volatileNotice());
+  EXPECT_EQ(host.volatileNotice()->rfind(agent::RuntimeStore::volatileNotice(), 0), 0u);
+  EXPECT_FALSE(std::filesystem::exists(temp.path() / "runtime" / "desktop-runtime.sqlite"));
+}
+
+TEST(RuntimeHostTest, FolderValuesNotifyOnlyOnChange) {
+  corvane::testing::TempDir temp;
+  core::MemorySecretStore secrets;
+  RuntimeHost host({temp.path(), "org.corvane.test", &secrets});
+  QSignalSpy roots(&host, &RuntimeHost::allowedRootsChanged);
+  QSignalSpy root(&host, &RuntimeHost::defaultRootChanged);
+  host.setAllowedRoots({"/a", "/b"});
+  host.setAllowedRoots({"/a", "/b"});
+  host.setDefaultRoot(std::nullopt);
+  EXPECT_EQ(roots.count(), 1);
+  EXPECT_EQ(root.count(), 0);
+  const auto work = temp.path() / "work";
+  std::filesystem::create_directories(work);
+  host.chooseDefaultWorkFolder(work.string());
+  ASSERT_TRUE(host.defaultRoot());
+  EXPECT_EQ(*host.defaultRoot(), std::filesystem::canonical(work).string());
+  EXPECT_THROW(host.chooseDefaultWorkFolder((temp.path() / "missing").string()), std::exception);
+}
+
+}  // namespace
+}  // namespace corvane::app

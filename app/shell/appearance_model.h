@@ -1,0 +1,55 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include <QDBusVariant>
+#include <QObject>
+#include <QString>
+
+namespace corvane::foundation {
+class SettingsStore;
+}
+
+namespace corvane::app {
+
+// "light" and "dark" force a palette; every other stored value ("system",
+// empty, unknown words) follows the desktop.
+bool appearanceIsDark(std::string_view stored, bool desktopPrefersDark);
+
+// The palette choice of both windows: the "native.appearance" setting, and
+// where it leaves the choice to the system, the desktop portal's
+// colour-scheme (Qt 6.4 has no colour-scheme API of its own). Without a
+// portal the desktop counts as light.
+class AppearanceModel final : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(bool dark READ dark NOTIFY darkChanged)
+  Q_PROPERTY(QString appearance READ appearance WRITE setAppearance NOTIFY darkChanged)
+
+ public:
+  static constexpr std::string_view kSettingKey = "native.appearance";
+
+  // `settings` may be null (tests); `watchPortal` asks the session bus.
+  AppearanceModel(foundation::SettingsStore* settings, bool watchPortal, QObject* parent = nullptr);
+
+  bool dark() const noexcept { return dark_; }
+  QString appearance() const;
+  void setAppearance(const QString& value);
+  void setDesktopPrefersDark(bool dark);
+
+ signals:
+  void darkChanged();
+
+ private slots:
+  void portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+
+ private:
+  void update();
+
+  foundation::SettingsStore* settings_;
+  QString stored_ = QStringLiteral("system");
+  bool desktopDark_ = false;
+  bool dark_ = false;
+};
+
+}  // namespace corvane::app

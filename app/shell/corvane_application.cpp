@@ -1,0 +1,444 @@
+// The session area's headers first: the backend headers they include use
+// names Qt defines as macros. They also use Qt's `emit`, which this target
+// switches off for the agent headers (QT_NO_EMIT): give it back to them alone.
+#include "session/session_assembly.h"
+#define emit
+#include "session/session_host.h"
+#undef emit
+#include "shell/corvane_application.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QUrl>
+
+#include "corvane/agent/managed_policy.h"
+#include "corvane/backend/document_database.h"
+#include "corvane/backend/document_value.h"
+#include "corvane/core/data_key_store.h"
+#include "corvane/foundation/app_backend.h"
+#include "corvane/foundation/app_info.h"
+#include "corvane/foundation/desktop_brand.h"
+#include "corvane/foundation/l10n.h"
+#include "corvane/foundation/native_brand.h"
+#include "corvane/foundation/settings_store.h"
+#include "corvane/foundation/translation_catalogs.h"
+#include "host/runtime_host.h"
+#include "shell/app_model.h"
+#include "shell/app_updater.h"
+#include "shell/appearance_model.h"
+#include "shell/dbus_notifier.h"
+#include "shell/desktop_activity.h"
+#include "shell/logind_keep_awake.h"
+#include "shell/menu_model.h"
+#include "shell/minimum_version_gate.h"
+#include "shell/notice_model.h"
+#include "shell/onboarding.h"
+#include "shell/qml_registration.h"
+#include "shell/root_model.h"
+#include "ui/l10n_bridge.h"
+#include "ui/qt_conversions.h"
+
+namespace corvane::app {
+
+namespace {
+
+// Per edition: the data folder of this application and the folder of the
+// earlier desktop application (whose onboarding marker counts too).
+std::string dataFolderName(foundation::DesktopBrand brand) {
+  switch (brand) {
+    case foundation::DesktopBrand::corporate: return "brixhold-linux";
+    case foundation::DesktopBrand::public_: return "tarnwick-linux";
+    default: return "velmora-linux";
+  }
+}
+
+std::string_view policyFolderName(foundation::DesktopBrand brand) {
+  switch (brand) {
+    case foundation::DesktopBrand::corporate: return agent::ManagedPolicy::kCorporateFolder;
+    case foundation::DesktopBrand::public_: return agent::ManagedPolicy::kPublicFolder;
+    default: return agent::ManagedPolicy::kSchoolFolder;
+  }
+}
+
+std::filesystem::path dataHome() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg != nullptr && *xdg == '/') return xdg;
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home != nullptr ? home : "/tmp") / ".local" / "share";
+}
+
+std::unique_ptr<foundation::SettingsStore> openSettings(const std::filesystem::path& file) {
+  try {
+    return std::make_unique<foundation::SettingsStore>(file);
+  } catch (const std::exception&) {
+    // A damaged file is left for the user; this run keeps its choices beside it.
+    return std::make_unique<foundation::SettingsStore>(file.parent_path() / "settings.recovered.json");
+  }
+}
+
+}  // namespace
+
+CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
+    : QObject(parent), options_(std::move(options)) {
+  const auto brand = foundation::currentDesktopBrand();
+  productName_ = std::string(foundation::appTitle(brand));
+  settings_ = openSettings(options_.settingsFile.value_or(foundation::SettingsStore::defaultPath()));
+
+  // The managed policy's path is a setting, so tests and staged machines can
+  // point at their own file.
+  agent::ManagedPolicy::setSharedPath(
+      settings_->string("policy.path").value_or(agent::managedPolicyPath(policyFolderName(brand)).string()));
+
+  l10n_ = std::make_unique<foundation::L10n>(*settings_, foundation::TranslationCatalogs::shared());
+  foundation::L10n::setShared(l10n_.get());
+  l10nBridge_ = std::make_unique<L10nBridge>(*l10n_);
+  L10nBridge::setInstance(l10nBridge_.get());
+  l10n_->setObserver([bridge = QPointer<L10nBridge>(l10nBridge_.get())](const std::string&) {
+    QMetaObject::invokeMethod(bridge.data(), [bridge] { if (bridge) bridge->notifyLanguageChanged(); },
+                              Qt::QueuedConnection);
+  });
+  const auto text = [this](std::string_view key) { return l10n_->text(key); };
+
+  appearance_ = std::make_unique<AppearanceModel>(settings_.get(), options_.useSystemServices);
+  root_ = std::make_unique<RootModel>(QString::fromStdString(productName_ + " Desktop"));
+
+  const auto dataFolder = RuntimeHost::appDataDirectory(dataFolderName(brand));
+  RuntimeHost::Options runtimeOptions;
+  runtimeOptions.dataFolder = dataFolder;
+  runtimeOptions.secrets = options_.secrets;
+  runtimeOptions.keyService = foundation::AppInfo::main().bundleIdentifier().empty()
+                                  ? std::string("org.corvane.desktop")
+                                  : foundation::AppInfo::main().bundleIdentifier();
+  const char* allowFile = std::getenv(std::string(core::kAllowFileKeystoreVariable).c_str());
+  runtimeOptions.allowFileKeystore =
+      (allowFile != nullptr && std::string_view(allowFile) == "1") ||
+      settings_->get("native.allowFileKeystore").value_or(core::JSONValue(false)).boolValue().value_or(false);
+  runtime_ = std::make_unique<RuntimeHost>(runtimeOptions);
+  root_->setVolatileNotice(runtime_->volatileNoticeText());
+
+  appModel_ = std::make_unique<AppModel>();
+  http_ = std::make_unique<core::HttpClient>();
+
+  foundation::AppBackendOptions backendOptions;
+  backendOptions.brand = brand;
+  backendOptions.settings = settings_.get();
+  backendOptions.dataFolder = dataFolder / "backend";
+  try {
+    backend_ = foundation::AppBackend::configure(backendOptions);
+  } catch (const std::exception&) {
+    backend_.reset();  // the gate then fails open; sign-in reports the problem
+  }
+  foundation::AppBackend* backend = backend_.get();
+  gate_ = std::make_unique<MinimumVersionGate>(
+      std::string(minimum_version::kPlatform), foundation::AppInfo::main().version(),
+      [backend](std::stop_token stop) -> MinimumVersionGate::DocumentRead {
+        if (backend == nullptr) return std::nullopt;
+        const auto snapshot = backend->firestoreDatabase().get(
+            backend::DocumentPath(std::string(minimum_version::kCollection) + "/" +
+                                  std::string(minimum_version::kDocument)),
+            backend::Source::server, stop);
+        if (!snapshot.exists()) return std::optional<core::JSONValue>();
+        return std::optional<core::JSONValue>(backend::documentDataToJSON(*snapshot.data));
+      });
+
+  AppUpdater::Options updaterOptions;
+  const auto config = foundation::firebaseConfig(brand, settings_.get());
+  updaterOptions.baseURL = settings_->string("update.baseURL").value_or("https://storage.googleapis.com/") +
+                           config.storageBucket + "/desktop/";
+  updaterOptions.currentVersion =
+      foundation::AppInfo::main().version().empty() ? "0" : foundation::AppInfo::main().version();
+  updaterOptions.architecture = AppUpdater::architectureKey();
+  updaterOptions.settings = settings_.get();
+  updaterOptions.text = text;
+  updaterOptions.reveal = [](const std::filesystem::path& file) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.parent_path().string())));
+  };
+  const char* checks = std::getenv("VELMORA_UPDATE_CHECKS");
+  const QString exe = QCoreApplication::applicationFilePath();
+  updaterOptions.automaticChecksAllowed = options_.forceUpdateChecks ||
+                                          (checks != nullptr && std::string_view(checks) == "1") ||
+                                          exe.startsWith(QLatin1String("/usr/")) ||
+                                          exe.startsWith(QLatin1String("/opt/"));
+  updaterOptions.policyAllowsAutomaticChecks =
+      agent::ManagedPolicy::shared().updates == agent::ManagedPolicy::UpdateMode::notify;
+  updater_ = std::make_unique<AppUpdater>(*http_, updaterOptions);
+
+  DesktopActivity::Services activity;
+  if (options_.useSystemServices) {
+    notifier_ = std::make_unique<DBusNotifier>(QString::fromStdString(productName_));
+    keepAwake_ = std::make_unique<LogindKeepAwake>(QString::fromStdString(productName_));
+    activity.notifier = notifier_.get();
+    activity.keepAwake = keepAwake_.get();
+    connect(keepAwake_.get(), &LogindKeepAwake::woke, this, [this] { gate_->check(false); });
+  }
+  activity.settings = settings_.get();
+  activity.text = text;
+  activity.productName = productName_;
+  activity.raiseWindow = [this] { raiseWindow(); };
+  activity.windowActive = [this] { return window_ && window_->isActive() && window_->isVisible(); };
+  activity_ = std::make_unique<DesktopActivity>(activity);
+
+  notice_ = std::make_unique<NoticeModel>();
+  OnboardingModel::Services onboarding;
+  onboarding.settings = settings_.get();
+  onboarding.chooseWorkFolder = [this](const std::string& path) {
+    runtime_->chooseDefaultWorkFolder(path);
+    return runtime_->defaultRoot();
+  };
+  onboarding.defaultFolder = [this] { return runtime_->defaultRoot(); };
+  onboarding_ = std::make_unique<OnboardingModel>(onboarding);
+  connect(runtime_.get(), &RuntimeHost::defaultRootChanged, onboarding_.get(), &OnboardingModel::changed);
+
+  menus_ = std::make_unique<MenuModel>(text, productName_);
+  connect(l10nBridge_.get(), &L10nBridge::languageChanged, menus_.get(), &MenuModel::rebuild);
+  installMenuHandlers();
+
+  if (options_.enableSession && backend_) {
+    session::SessionHost::Options sessionOptions;
+    sessionOptions.backend = backend_.get();
+    sessionOptions.settings = settings_.get();
+    sessionOptions.l10n = l10n_.get();
+    session_ = std::make_unique<session::SessionHost>(sessionOptions);
+    session::SessionModel* model = session_->sessionModel();
+    root_->setSignInSource(QUrl(QStringLiteral("qrc:/Corvane/Session/SignInScreen.qml")));
+    const auto follow = [this, model] {
+      root_->setIdentity(model->contextIdentity());
+      root_->setPhaseName(model->phase());
+    };
+    connect(model, &session::SessionModel::phaseChanged, this, follow);
+    connect(model, &session::SessionModel::contextChanged, this, follow);
+    follow();
+  }
+  // Without the session, leaving launching means nobody is signed in.
+  root_->setRestore(session_ ? std::function<void()>([model = session_->sessionModel()] { model->restore(); })
+                             : std::function<void()>([this] {
+    if (root_->phase() == RootModel::Phase::launching) root_->setPhase(RootModel::Phase::signedOut);
+  }));
+  connect(root_.get(), &RootModel::phaseChanged, this, [this, brand] {
+    if (root_->phase() == RootModel::Phase::signedIn) {
+      onboarding_->setVisible(onboarding::shouldShow(*settings_, runtime_->defaultRoot().has_value(), [brand] {
+        return onboarding::legacyCompleted(dataHome(), policyFolderName(brand));
+      }));
+    } else {
+      onboarding_->setVisible(false);
+    }
+  });
+}
+
+CorvaneApplication::~CorvaneApplication() {
+  session_.reset();  // its workers post to models that go with it
+  L10nBridge::setInstance(nullptr);
+  foundation::L10n::setShared(nullptr);
+}
+
+void CorvaneApplication::installMenuHandlers() {
+  menus_->setHandler("checkForUpdates", [this](const std::string&) { checkForUpdatesAndAlert(); });
+  menus_->setHandler("quit", [this](const std::string&) { quit(); });
+  menus_->setHandler("settings", [this](const std::string&) { showSettings(); });
+  // The other commands act on the focused main window's workspace, by the
+  // invokable of the same name; without a workspace they do nothing.
+  for (const char* command : {"newChat", "newChatInFolder", "chooseWorkFolder", "toggleRightPanel",
+                              "toggleCommandPalette", "focusComposer", "stopShownChat", "toggleVoice",
+                              "showShortcuts"}) {
+    menus_->setHandler(command, [this, command](const std::string&) {
+      if (QObject* workspace = appModel_->workspace()) QMetaObject::invokeMethod(workspace, command);
+    });
+  }
+  for (const char* command : {"go", "inspector"}) {
+    menus_->setHandler(command, [this, command](const std::string& argument) {
+      if (QObject* workspace = appModel_->workspace()) {
+        QMetaObject::invokeMethod(workspace, command, Q_ARG(QString, QString::fromStdString(argument)));
+      }
+    });
+  }
+  const auto refocus = [this] { menus_->setFocus(menuFocusOf(appModel_->workspace())); };
+  connect(appModel_.get(), &AppModel::workspaceChanged, this, [this, refocus] {
+    if (QObject* workspace = appModel_->workspace()) {
+      // A workspace announces changes of what the menus read with menuStateChanged().
+      if (workspace->metaObject()->indexOfSignal("menuStateChanged()") >= 0) {
+        connect(workspace, SIGNAL(menuStateChanged()), menus_.get(), SLOT(rebuild()), Qt::UniqueConnection);
+        connect(workspace, SIGNAL(menuStateChanged()), this, SLOT(refreshMenuFocus()), Qt::UniqueConnection);
+      }
+    }
+    refocus();
+  });
+}
+
+void CorvaneApplication::refreshMenuFocus() { menus_->setFocus(menuFocusOf(appModel_->workspace())); }
+
+MenuFocus CorvaneApplication::menuFocusOf(const QObject* workspace) {
+  MenuFocus focus;
+  if (workspace == nullptr) return focus;
+  focus.hasWorkspace = true;
+  const QString chat = workspace->property("shownChatId").toString();
+  if (!chat.isEmpty()) focus.shownChat = chat.toStdString();
+  focus.shownChatRunning = workspace->property("shownChatRunning").toBool();
+  focus.voiceAvailable = workspace->property("voiceAvailable").toBool();
+  focus.voiceActive = workspace->property("voiceActive").toBool();
+  for (const QVariant& entry : workspace->property("navigationEntries").toList()) {
+    const QVariantMap map = entry.toMap();
+    focus.navigationEntries.push_back(
+        {map.value("destination").toString().toStdString(), map.value("titleKey").toString().toStdString()});
+  }
+  return focus;
+}
+
+bool CorvaneApplication::start(QQmlApplicationEngine& engine) {
+  registerQmlModules(engine);
+  engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(this))}});
+  engine.load(QUrl(QStringLiteral("qrc:/Corvane/Shell/Main.qml")));
+  if (engine.rootObjects().isEmpty()) return false;
+  window_ = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+  engine_ = &engine;
+  if (window_) autosaveFrame(*window_);
+  startServices();
+  return window_ != nullptr;
+}
+
+void CorvaneApplication::autosaveFrame(QQuickWindow& window) {
+  // The frame saved under the window's name is applied before saving starts.
+  const std::string key = std::string("native.windowFrame.") + kFrameName;
+  if (const auto saved = settings_->get(key); saved && saved->isObject()) {
+    const auto number = [&](std::string_view name) {
+      const core::JSONValue* value = saved->member(name);
+      return value != nullptr ? static_cast<int>(value->numberValue().value_or(0)) : 0;
+    };
+    const int width = std::max(number("width"), 900);
+    const int height = std::max(number("height"), 600);
+    window.setGeometry(number("x"), number("y"), width, height);
+  }
+  auto* timer = new QTimer(this);
+  timer->setSingleShot(true);
+  timer->setInterval(500);
+  connect(timer, &QTimer::timeout, this, [this, key] {
+    if (!window_ || window_->visibility() == QWindow::FullScreen || window_->visibility() == QWindow::Maximized) return;
+    try {
+      settings_->set(key, core::JSONValue::object({{"x", core::JSONValue(window_->x())},
+                                                   {"y", core::JSONValue(window_->y())},
+                                                   {"width", core::JSONValue(window_->width())},
+                                                   {"height", core::JSONValue(window_->height())}}));
+    } catch (const std::exception&) {
+      // The frame is a convenience; an unwritable settings file loses it.
+    }
+  });
+  for (auto signal : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged}) {
+    connect(&window, signal, timer, qOverload<>(&QTimer::start));
+  }
+}
+
+void CorvaneApplication::startServices() {
+  updater_->setIsBusy([this] {
+    QObject* workspace = appModel_->workspace();
+    return workspace != nullptr && workspace->property("activeRunCount").toInt() > 0;
+  });
+  updater_->startAutomaticChecks([this] {
+    QObject* workspace = appModel_->workspace();
+    return workspace != nullptr && workspace->property("offlineMode").toBool();
+  });
+  gate_->check(false);
+  connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) gate_->check(false);
+  });
+
+  // Closing the window keeps the app running only with a way back: the
+  // second launch raises the window, and a tray icon where there is a tray.
+  if (options_.useSystemServices && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
+      QSystemTrayIcon::isSystemTrayAvailable()) {
+    tray_ = std::make_unique<QSystemTrayIcon>(QGuiApplication::windowIcon());
+    connect(tray_.get(), &QSystemTrayIcon::activated, this, [this] { raiseWindow(); });
+    tray_->setToolTip(QString::fromStdString(productName_ + " Desktop"));
+    tray_->show();
+  }
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  // Half a second after launch there must be a window to work in.
+  QTimer::singleShot(500, this, [this] {
+    if (window_ && !(window_->isVisible() && window_->visibility() != QWindow::Minimized)) raiseWindow();
+  });
+}
+
+void CorvaneApplication::checkForUpdatesAndAlert() {
+  if (updater_->state() == AppUpdater::State::downloading) return;  // the card shows the download
+  auto connection = std::make_shared<QMetaObject::Connection>();
+  *connection = connect(updater_.get(), &AppUpdater::checkFinished, this, [this, connection] {
+    disconnect(*connection);
+    if (updater_->state() == AppUpdater::State::error) {
+      alertTitle_ = QString::fromStdString(l10n_->text("DESKTOP_PREMIUM.CHECK_UPDATES"));
+      alertText_ = updater_->errorText();
+    } else if (updater_->state() == AppUpdater::State::upToDate) {
+      alertTitle_ = QString::fromStdString(l10n_->text(
+          "NATIVE.UPDATE.UP_TO_DATE",
+          {{"name", productName_ + " Desktop"}, {"version", updater_->currentVersionText().toStdString()}}));
+      alertText_.clear();
+    } else {
+      return;  // an offer or a download shows on the update card
+    }
+    Q_EMIT alertChanged();
+    Q_EMIT alertRequested();
+  });
+  updater_->check(true);
+}
+
+void CorvaneApplication::setSettingsSource(const QUrl& source) {
+  if (source == settingsSource_) return;
+  settingsSource_ = source;
+  Q_EMIT settingsSourceChanged();
+}
+
+void CorvaneApplication::showSettings() {
+  if (!settingsWindow_ && engine_) {
+    QQmlComponent component(engine_.data(), QUrl(QStringLiteral("qrc:/Corvane/Shell/SettingsWindow.qml")));
+    QObject* created = component.createWithInitialProperties(
+        {{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(this))}});
+    settingsWindow_ = qobject_cast<QQuickWindow*>(created);
+    if (!settingsWindow_) {
+      delete created;
+      return;
+    }
+    static_cast<QObject*>(settingsWindow_.data())->setParent(this);  // lives as long as the application
+  }
+  if (!settingsWindow_) return;
+  bringForward(*settingsWindow_);
+}
+
+void CorvaneApplication::bringForward(QQuickWindow& window) {
+  window.show();
+  // Platforms without window stacking (offscreen) have nothing to raise.
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) window.raise();
+  window.requestActivate();
+}
+
+void CorvaneApplication::raiseWindow() {
+  if (window_) bringForward(*window_);
+}
+
+void CorvaneApplication::quit() { QCoreApplication::quit(); }
+
+void CorvaneApplication::openFolder(const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+
+void CorvaneApplication::openAddress(const QString& address) {
+  const QUrl url(address);
+  if (url.scheme() == QLatin1String("https")) QDesktopServices::openUrl(url);
+}
+
+QObject* CorvaneApplication::rootObject() const { return root_.get(); }
+QObject* CorvaneApplication::appearanceObject() const { return appearance_.get(); }
+QObject* CorvaneApplication::gateObject() const { return gate_.get(); }
+QObject* CorvaneApplication::updaterObject() const { return updater_.get(); }
+QObject* CorvaneApplication::noticeObject() const { return notice_.get(); }
+QObject* CorvaneApplication::onboardingObject() const { return onboarding_.get(); }
+QObject* CorvaneApplication::menusObject() const { return menus_.get(); }
+QObject* CorvaneApplication::runtimeObject() const { return runtime_.get(); }
+QObject* CorvaneApplication::appModelObject() const { return appModel_.get(); }
+QObject* CorvaneApplication::loginObject() const { return session_ ? session_->loginModel() : nullptr; }
+QString CorvaneApplication::webAppAddress() const {
+  return QString::fromStdString(foundation::NativeBrand::current().webAppURL());
+}
+
+QString CorvaneApplication::productName() const { return QString::fromStdString(productName_); }
+
+}  // namespace corvane::app

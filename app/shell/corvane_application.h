@@ -1,0 +1,188 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QUrl>
+
+#include "corvane/core/http_client.h"
+#include "corvane/core/secret_store.h"
+#include "shell/menu_commands.h"
+
+class QQmlApplicationEngine;
+class QSystemTrayIcon;
+
+namespace corvane::foundation {
+class AppBackend;
+class L10n;
+class SettingsStore;
+}  // namespace corvane::foundation
+
+namespace corvane::app {
+
+class AppModel;
+class AppUpdater;
+class AppearanceModel;
+class DBusNotifier;
+class DesktopActivity;
+class L10nBridge;
+class LogindKeepAwake;
+class MenuModel;
+class MinimumVersionGate;
+class NoticeModel;
+class OnboardingModel;
+class RootModel;
+class RuntimeHost;
+namespace session {
+class SessionHost;
+}
+
+// The application object: creates what lives as long as the process (the
+// settings, the localisation, the runtime host, the session's root model,
+// the updater, the minimum-version gate, notifications and keep-awake),
+// loads the main window, and starts the background services after launch.
+// The views receive it as `app` and reach every model through it.
+class CorvaneApplication final : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QObject* root READ rootObject CONSTANT)
+  Q_PROPERTY(QObject* appearance READ appearanceObject CONSTANT)
+  Q_PROPERTY(QObject* gate READ gateObject CONSTANT)
+  Q_PROPERTY(QObject* updater READ updaterObject CONSTANT)
+  Q_PROPERTY(QObject* notice READ noticeObject CONSTANT)
+  Q_PROPERTY(QObject* onboarding READ onboardingObject CONSTANT)
+  Q_PROPERTY(QObject* menus READ menusObject CONSTANT)
+  Q_PROPERTY(QObject* runtime READ runtimeObject CONSTANT)
+  Q_PROPERTY(QObject* appModel READ appModelObject CONSTANT)
+  Q_PROPERTY(QString productName READ productName CONSTANT)
+  Q_PROPERTY(QObject* login READ loginObject CONSTANT)
+  Q_PROPERTY(QString webAppAddress READ webAppAddress CONSTANT)
+  Q_PROPERTY(QUrl settingsSource READ settingsSource WRITE setSettingsSource NOTIFY settingsSourceChanged)
+  Q_PROPERTY(QString alertTitle READ alertTitle NOTIFY alertChanged)
+  Q_PROPERTY(QString alertText READ alertText NOTIFY alertChanged)
+
+ public:
+  struct Options {
+    // Overrides the settings file (tests).
+    std::optional<std::filesystem::path> settingsFile;
+    // Automatic update checks outside a system-wide installation.
+    bool forceUpdateChecks = false;
+    bool useSystemServices = true;  // D-Bus notifications, logind, portal, tray
+    // Sign-in through the session area (off: the shell's placeholder).
+    bool enableSession = true;
+    // Where the data key lives; null: the keyring (or the allowed key file).
+    core::SecretStore* secrets = nullptr;
+  };
+
+  explicit CorvaneApplication(Options options, QObject* parent = nullptr);
+  ~CorvaneApplication() override;
+
+  // Loads the main window into `engine` and starts the services.
+  bool start(QQmlApplicationEngine& engine);
+  // Shows and raises the main window (second launch, tray, notification).
+  Q_INVOKABLE void raiseWindow();
+  Q_INVOKABLE void quit();
+  Q_INVOKABLE void openFolder(const QString& path);
+  Q_INVOKABLE void openAddress(const QString& address);
+
+  QObject* rootObject() const;
+  QObject* appearanceObject() const;
+  QObject* gateObject() const;
+  QObject* updaterObject() const;
+  QObject* noticeObject() const;
+  QObject* onboardingObject() const;
+  QObject* menusObject() const;
+  QObject* runtimeObject() const;
+  QObject* appModelObject() const;
+  // The sign-in screen's model; null without a session.
+  QObject* loginObject() const;
+  QString productName() const;
+  QString alertTitle() const { return alertTitle_; }
+  // The settings area's view in the settings window.
+  QUrl settingsSource() const { return settingsSource_; }
+  void setSettingsSource(const QUrl& source);
+  // Opens (or raises) the settings window.
+  Q_INVOKABLE void showSettings();
+  QQuickWindow* settingsWindow() const { return settingsWindow_; }
+  QString alertText() const { return alertText_; }
+  // The menu's check for updates: a check a person asked for, then an alert
+  // for "up to date" and for a failure (an offer shows on the update card).
+  Q_INVOKABLE void checkForUpdatesAndAlert();
+  // The edition's web app, where a blocked version can still be used.
+  QString webAppAddress() const;
+
+  // What other areas hook into. The session area, for one, sets the root
+  // model's sign-in screen (signInSource), installs its restore operation
+  // (setRestore) and drives the phase and identity; it reaches the backend,
+  // the settings and the localisation through the accessors below.
+  RootModel& root() { return *root_; }
+  foundation::AppBackend* backend() { return backend_.get(); }
+  foundation::L10n& l10n() { return *l10n_; }
+  DesktopActivity& activity() { return *activity_; }
+  AppModel& appModel() { return *appModel_; }
+  AppUpdater& updater() { return *updater_; }
+  MinimumVersionGate& gate() { return *gate_; }
+  NoticeModel& notice() { return *notice_; }
+  OnboardingModel& onboarding() { return *onboarding_; }
+  RuntimeHost& runtime() { return *runtime_; }
+  foundation::SettingsStore& settings() { return *settings_; }
+  QQuickWindow* window() const { return window_; }
+
+ signals:
+  void settingsSourceChanged();
+  void alertChanged();
+  void alertRequested();
+
+ private slots:
+  void refreshMenuFocus();
+
+ public:
+  // What the menus read of a workspace: the properties "shownChatId",
+  // "shownChatRunning", "voiceAvailable", "voiceActive" and
+  // "navigationEntries" (maps of "destination" and "titleKey"); the menu
+  // commands call its invokables of the same names ("newChat", "go"(QString),
+  // "inspector"(QString), ...).
+  static MenuFocus menuFocusOf(const QObject* workspace);
+
+ private:
+  static constexpr const char* kFrameName = "CorvaneMainWindow";
+  void autosaveFrame(QQuickWindow& window);
+  static void bringForward(QQuickWindow& window);
+  void startServices();
+  void installMenuHandlers();
+
+  Options options_;
+  std::string productName_;
+  std::unique_ptr<foundation::SettingsStore> settings_;
+  std::unique_ptr<foundation::L10n> l10n_;
+  std::unique_ptr<L10nBridge> l10nBridge_;
+  std::unique_ptr<core::HttpClient> http_;
+  std::unique_ptr<foundation::AppBackend> backend_;
+  std::unique_ptr<AppearanceModel> appearance_;
+  std::unique_ptr<RootModel> root_;
+  std::unique_ptr<RuntimeHost> runtime_;
+  std::unique_ptr<AppModel> appModel_;
+  std::unique_ptr<MinimumVersionGate> gate_;
+  std::unique_ptr<AppUpdater> updater_;
+  std::unique_ptr<DBusNotifier> notifier_;
+  std::unique_ptr<LogindKeepAwake> keepAwake_;
+  std::unique_ptr<DesktopActivity> activity_;
+  std::unique_ptr<NoticeModel> notice_;
+  std::unique_ptr<OnboardingModel> onboarding_;
+  std::unique_ptr<MenuModel> menus_;
+  std::unique_ptr<session::SessionHost> session_;
+  std::unique_ptr<QSystemTrayIcon> tray_;
+  QPointer<QQuickWindow> window_;
+  QPointer<QQuickWindow> settingsWindow_;
+  QPointer<QQmlEngine> engine_;
+  QUrl settingsSource_;
+  QString alertTitle_;
+  QString alertText_;
+};
+
+}  // namespace corvane::app

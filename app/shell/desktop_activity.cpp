@@ -1,0 +1,110 @@
+#include "shell/desktop_activity.h"
+
+#include <regex>
+
+#include <QString>
+#include <QTextBoundaryFinder>
+
+#include "corvane/foundation/settings_store.h"
+
+namespace corvane::app {
+
+namespace {
+
+// The first `count` user-perceived characters.
+std::string prefixGraphemes(const std::string& text, int count) {
+  const QString value = QString::fromStdString(text);
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, value);
+  int seen = 0;
+  qsizetype end = 0;
+  while (seen < count) {
+    const qsizetype next = finder.toNextBoundary();
+    if (next < 0) return text;
+    end = next;
+    ++seen;
+  }
+  return value.left(end).toStdString();
+}
+
+}  // namespace
+
+DesktopActivity::DesktopActivity(Services services, QObject* parent)
+    : QObject(parent), services_(std::move(services)) {
+  holdTimer_.setSingleShot(true);
+  connect(&holdTimer_, &QTimer::timeout, this, [this] { update(lastActive_); });
+  if (services_.notifier != nullptr) {
+    services_.notifier->setActivationHandler([this](const std::string& chatId) { open(chatId); });
+  }
+}
+
+std::string_view DesktopActivity::bodyKey(Event event) {
+  switch (event) {
+    case Event::completed: return "DESKTOP_NOTIFICATIONS.COMPLETED";
+    case Event::failed: return "DESKTOP_NOTIFICATIONS.FAILED";
+    case Event::commandApproval: return "DESKTOP_NOTIFICATIONS.COMMAND_APPROVAL";
+    case Event::recursionApproval: return "DESKTOP_NOTIFICATIONS.RECURSION_APPROVAL";
+    case Event::resumeUncertain: return "DESKTOP_NOTIFICATIONS.RESUME_UNCERTAIN";
+    case Event::goalReached: return "DESKTOP_PLAN_GOAL.NOTIFY_GOAL_REACHED";
+  }
+  return {};
+}
+
+std::string_view DesktopActivity::throttleCategory(Event event) {
+  switch (event) {
+    case Event::completed:
+    case Event::goalReached: return "completed";
+    case Event::failed: return "failed";
+    default: return "attention";
+  }
+}
+
+bool DesktopActivity::setting(std::string_view key) const {
+  if (services_.settings == nullptr) return true;
+  const auto value = services_.settings->get(key);
+  if (!value) return true;
+  return value->boolValue().value_or(true);
+}
+
+void DesktopActivity::update(int activeCount) {
+  lastActive_ = activeCount;
+  if (services_.keepAwake == nullptr) return;
+  const auto now = services_.clock->steadyNow();
+  const bool holding = holdUntil_ && *holdUntil_ > now;
+  if (setting("desktop.keepAwake") && (activeCount >= 1 || holding)) {
+    if (!services_.keepAwake->held()) services_.keepAwake->acquire(services_.productName + ": taak loopt");
+  } else if (services_.keepAwake->held()) {
+    services_.keepAwake->release();
+  }
+}
+
+void DesktopActivity::hold(std::chrono::seconds seconds) {
+  // The wait is the capped time too, so a long request cannot hold longer.
+  const auto capped = std::clamp(seconds, std::chrono::seconds::zero(), kMaximumHold);
+  holdUntil_ = services_.clock->steadyNow() + capped;
+  update(lastActive_);
+  holdTimer_.start(std::chrono::duration_cast<std::chrono::milliseconds>(capped));
+}
+
+void DesktopActivity::notify(Event event, const std::string& title, const std::string& chatId) {
+  if (!setting("desktop.notifications")) return;
+  if (visibleChat_ && *visibleChat_ == chatId && (!services_.windowActive || services_.windowActive())) return;
+  const auto now = services_.clock->steadyNow();
+  // Entries past the throttle time decide nothing any more.
+  std::erase_if(lastNotified_, [&](const auto& entry) { return now - entry.second >= kThrottle; });
+  const std::string key = chatId + std::string(throttleCategory(event));
+  if (lastNotified_.contains(key)) return;
+  lastNotified_[key] = now;
+  if (services_.notifier == nullptr || !services_.notifier->available()) return;
+  const auto text = [&](std::string_view k) { return services_.text ? services_.text(k) : std::string(k); };
+  const std::string shownTitle = prefixGraphemes(title.empty() ? text("DESKTOP_NOTIFICATIONS.UNTITLED_CHAT") : title, 80);
+  const std::string body = prefixGraphemes(text(bodyKey(event)), 200);
+  services_.notifier->show(chatId, shownTitle, body);
+}
+
+void DesktopActivity::open(const std::optional<std::string>& chatId) {
+  if (services_.raiseWindow) services_.raiseWindow();
+  static const std::regex pattern("^[A-Za-z0-9_-]{1,128}$");
+  if (chatId && std::regex_match(*chatId, pattern) && openChat_) openChat_(*chatId);
+}
+
+}  // namespace corvane::app

@@ -1,0 +1,84 @@
+#include "shell/menu_model.h"
+
+#include <QVariantMap>
+
+#include "ui/qt_conversions.h"
+
+namespace corvane::app {
+
+namespace {
+
+QVariantMap toVariant(const MenuItem& item) {
+  QVariantMap map;
+  map.insert(QStringLiteral("command"), toQString(item.command));
+  map.insert(QStringLiteral("label"), toQString(item.label));
+  map.insert(QStringLiteral("shortcut"), toQString(item.shortcut));
+  map.insert(QStringLiteral("enabled"), item.enabled);
+  map.insert(QStringLiteral("separator"), item.separator);
+  QVariantList children;
+  for (const MenuItem& child : item.children) children << toVariant(child);
+  map.insert(QStringLiteral("children"), children);
+  return map;
+}
+
+}  // namespace
+
+MenuModel::MenuModel(Text text, std::string productName, QObject* parent)
+    : QObject(parent), text_(std::move(text)), productName_(std::move(productName)) {
+  rebuild();
+}
+
+void MenuModel::setFocus(MenuFocus focus) {
+  focus_ = std::move(focus);
+  rebuild();
+}
+
+void MenuModel::setHandler(const std::string& command, std::function<void(const std::string&)> handler) {
+  handlers_[command] = std::move(handler);
+}
+
+void MenuModel::trigger(const QString& command) {
+  std::string name = toStdString(command);
+  std::string argument;
+  if (const auto colon = name.find(':'); colon != std::string::npos) {
+    argument = name.substr(colon + 1);
+    name.resize(colon);
+  }
+  if (const auto handler = handlers_.find(name); handler != handlers_.end() && handler->second) {
+    handler->second(argument);
+  }
+}
+
+void MenuModel::rebuild() {
+  auto menus = buildMenus(focus_, text_);
+  // The standard menus of the platform: titles, and the quit item.
+  for (Menu& menu : menus) {
+    if (menu.id == "app") {
+      menu.title = productName_;
+      menu.items.push_back(MenuItem{"", "", "", "", MenuRule::always, true, true, {}});
+      menu.items.push_back(MenuItem{"settings", "NATIVE.MENU.SETTINGS", text_("NATIVE.MENU.SETTINGS") + "\u2026",
+                                    "Ctrl+,", MenuRule::always, true, false, {}});
+      menu.items.push_back(
+          MenuItem{"quit", "NATIVE.MENU.QUIT", text_("NATIVE.MENU.QUIT"), "Ctrl+Q", MenuRule::always, true, false, {}});
+    } else if (menu.titleKey.empty()) {
+      std::string key = "NATIVE.MENU." + menu.id;
+      for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      menu.title = text_(key);
+    }
+  }
+  QVariantList list;
+  for (const Menu& menu : menus) {
+    QVariantMap map;
+    map.insert(QStringLiteral("id"), toQString(menu.id));
+    map.insert(QStringLiteral("title"), toQString(menu.title));
+    QVariantList items;
+    for (const MenuItem& item : menu.items) items << toVariant(item);
+    map.insert(QStringLiteral("items"), items);
+    list << map;
+  }
+  if (list == menus_) return;
+  menus_ = list;
+  Q_EMIT menusChanged();
+}
+
+}  // namespace corvane::app

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include <QObject>
+#include <QVariantList>
+
+#include "shell/menu_commands.h"
+
+namespace corvane::app {
+
+// The menus as the QML menu bar shows them, rebuilt (labels and enabled
+// states) whenever the focused window's state or the language changes.
+// Commands go to handlers the application and the focused workspace
+// install; a command without a handler does nothing.
+class MenuModel final : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QVariantList menus READ menus NOTIFY menusChanged)
+
+ public:
+  using Text = std::function<std::string(std::string_view key)>;
+
+  MenuModel(Text text, std::string productName, QObject* parent = nullptr);
+
+  QVariantList menus() const { return menus_; }
+  void setFocus(MenuFocus focus);
+  const MenuFocus& focus() const noexcept { return focus_; }
+  // "go:" commands share the handler "go", "inspector:" ones "inspector";
+  // they get the rest of the command as argument.
+  void setHandler(const std::string& command, std::function<void(const std::string& argument)> handler);
+  Q_INVOKABLE void trigger(const QString& command);
+  Q_INVOKABLE void rebuild();
+
+ signals:
+  void menusChanged();
+
+ private:
+  Text text_;
+  std::string productName_;
+  MenuFocus focus_;
+  std::map<std::string, std::function<void(const std::string&)>> handlers_;
+  QVariantList menus_;
+};
+
+}  // namespace corvane::app

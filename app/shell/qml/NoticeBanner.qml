@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Ui
+
+// The transient notice: the text verbatim and a close button, 18 points
+// above the bottom edge.
+Item {
+    id: banner
+    objectName: "noticeBanner"
+    property QtObject notice
+    visible: notice !== null && notice.shown
+    implicitWidth: capsule.width
+    implicitHeight: capsule.height + 18
+    width: implicitWidth
+    height: implicitHeight
+
+    Rectangle {
+        id: capsule
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        width: row.implicitWidth + 28
+        height: row.implicitHeight + 18
+        radius: height / 2
+        color: Theme.surface
+        border.color: Theme.separator
+
+        RowLayout {
+            id: row
+            anchors.centerIn: parent
+            spacing: 10
+            Label {
+                objectName: "noticeText"
+                text: banner.notice ? banner.notice.text : ""
+                color: Theme.text
+                font.pixelSize: Theme.bodySize
+            }
+            ToolButton {
+                text: "\u2715"
+                Accessible.name: L10n.t("DESKTOP_COMMAND_PALETTE.CLOSE")
+                onClicked: banner.notice.close()
+            }
+        }
+    }
+}

@@ -1,0 +1,94 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Corvane.Ui
+
+// The first-run sheet: a welcome, and in a folded section the choice of a
+// work folder. It closes only through its close button.
+Popup {
+    id: sheet
+    property QtObject model
+    property bool showsFolder: false
+    visible: model !== null && model.visible
+    modal: true
+    closePolicy: Popup.NoAutoClose
+    anchors.centerIn: Overlay.overlay
+    width: 520
+    padding: 24
+    background: Rectangle { color: Theme.surface; radius: 12; border.color: Theme.separator }
+
+    FolderDialog {
+        id: folderDialog
+        onAccepted: {
+            const path = decodeURIComponent(selectedFolder.toString().replace(/^file:\/\//, ""))
+            sheet.model.pickWorkFolder(path)
+        }
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 16
+
+        Label {
+            objectName: "onboardingTitle"
+            Layout.fillWidth: true
+            text: L10n.t("DESKTOP_PREMIUM.START")
+            color: Theme.text
+            font.pixelSize: 22
+            font.bold: true
+            wrapMode: Text.WordWrap
+        }
+        Label {
+            Layout.fillWidth: true
+            text: L10n.t("DESKTOP_PREMIUM.WELCOME")
+            color: Theme.text
+            font.pixelSize: Theme.bodySize
+            wrapMode: Text.WordWrap
+        }
+        Button {
+            objectName: "folderDisclosure"
+            flat: true
+            text: (sheet.showsFolder ? "\u25BE " : "\u25B8 ") + L10n.t("LOCAL.FILE_TOOLS.TITLE")
+            onClicked: sheet.showsFolder = !sheet.showsFolder
+        }
+        ColumnLayout {
+            visible: sheet.showsFolder
+            Layout.fillWidth: true
+            Layout.topMargin: 6
+            spacing: 8
+            Button {
+                objectName: "addFolder"
+                text: L10n.t("LOCAL.FILE_TOOLS.ADD_DIRECTORY")
+                onClicked: folderDialog.open()
+            }
+            TextEdit {
+                visible: sheet.model !== null && sheet.model.defaultFolder.length > 0
+                Layout.fillWidth: true
+                readOnly: true
+                selectByMouse: true
+                text: sheet.model ? sheet.model.defaultFolder : ""
+                color: Theme.secondaryText
+                font.pixelSize: Theme.bodySize - 1
+            }
+            Label {
+                visible: text.length > 0
+                Layout.fillWidth: true
+                wrapMode: Text.WordWrap
+                text: sheet.model ? sheet.model.error : ""
+                color: Theme.danger
+                font.pixelSize: Theme.bodySize - 1
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: "onboardingClose"
+                highlighted: true
+                text: L10n.t("COMMON.CLOSE")
+                onClicked: sheet.model.finish()
+                Keys.onReturnPressed: sheet.model.finish()
+            }
+        }
+    }
+}

@@ -1,0 +1,93 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Ui
+
+// The window's content by session phase: a progress indicator while
+// launching, the sign-in screen in the sign-in phases, the signed-in main
+// window otherwise. The signed-in content is built anew when its identity
+// (user, tenant, role view, school) changes.
+Item {
+    id: rootView
+    required property QtObject app
+    readonly property QtObject root: app.root
+
+    Component.onCompleted: root.viewShown()
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            objectName: "volatileNotice"
+            visible: rootView.root.volatileNotice.length > 0
+            Layout.fillWidth: true
+            implicitHeight: noticeText.implicitHeight + 16
+            color: Theme.dark ? "#4a3b12" : "#fff4d6"
+            Label {
+                id: noticeText
+                anchors.fill: parent
+                anchors.margins: 8
+                text: rootView.root.volatileNotice
+                wrapMode: Text.WordWrap
+                color: Theme.text
+                font.pixelSize: Theme.bodySize
+            }
+        }
+
+        Loader {
+            id: phaseContent
+            objectName: "phaseContent"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            sourceComponent: {
+                switch (rootView.root.phase) {
+                case "launching": return launching
+                case "signedIn": return signedIn
+                default: return signIn
+                }
+            }
+        }
+    }
+
+    Connections {
+        target: rootView.root
+        function onIdentityChanged() {
+            if (rootView.root.phase === "signedIn") {
+                phaseContent.active = false
+                phaseContent.active = true
+            }
+        }
+    }
+
+    Component {
+        id: launching
+        Item {
+            BusyIndicator { objectName: "launchingIndicator"; anchors.centerIn: parent; running: true; width: 64; height: 64 }
+        }
+    }
+
+    Component {
+        id: signIn
+        Loader {
+            objectName: "signInContent"
+            // The sign-in screen takes its model as a required property.
+            Component.onCompleted: {
+                if (rootView.root.signInSource.toString().length > 0 && rootView.app.login)
+                    setSource(rootView.root.signInSource, { login: rootView.app.login })
+                else
+                    setSource("qrc:/Corvane/Shell/SignedOutPlaceholder.qml")
+            }
+        }
+    }
+
+    Component {
+        id: signedIn
+        Loader {
+            objectName: "signedInContent"
+            source: rootView.root.mainSource.toString().length > 0 ? rootView.root.mainSource
+                                                                   : "qrc:/Corvane/Shell/MainWindow.qml"
+            onLoaded: if (item && item.hasOwnProperty("app")) item.app = rootView.app
+        }
+    }
+}

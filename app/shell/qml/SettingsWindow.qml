@@ -1,0 +1,52 @@
+import QtQuick
+import QtQuick.Controls
+import Corvane.Ui
+
+// The settings window: gated by the minimum-version gate like the main
+// window. The settings area sets `app.settingsSource` to its view; until
+// then the window says where the settings will be.
+ApplicationWindow {
+    id: settingsWindow
+    objectName: "settingsWindow"
+    required property QtObject app
+    width: 720
+    height: 520
+    title: L10n.t("NATIVE.MENU.SETTINGS")
+    color: Theme.window
+    palette.window: Theme.surface
+    palette.windowText: Theme.text
+    palette.button: Theme.surface
+    palette.buttonText: Theme.text
+
+    Loader {
+        anchors.fill: parent
+        sourceComponent: settingsWindow.app.gate.required ? updateRequired : settingsContent
+    }
+
+    Component {
+        id: updateRequired
+        UpdateRequiredView {
+            gate: settingsWindow.app.gate
+            updater: settingsWindow.app.updater
+            app: settingsWindow.app
+        }
+    }
+
+    Component {
+        id: settingsContent
+        Loader {
+            source: settingsWindow.app.settingsSource.toString().length > 0
+                    ? settingsWindow.app.settingsSource : ""
+            Label {
+                visible: parent.status !== Loader.Ready
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 64, 480)
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: L10n.t("NATIVE.SHELL.SETTINGS_PLACEHOLDER")
+                color: Theme.secondaryText
+                font.pixelSize: Theme.bodySize
+            }
+        }
+    }
+}

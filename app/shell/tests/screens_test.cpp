@@ -1,0 +1,287 @@
+// The application's windows rendered offscreen with fixture state, grabbed
+// to <build>/screenshots, and checked for what they must show.
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QSignalSpy>
+
+#include "corvane/testing/temp_dir.h"
+#include "host/runtime_host.h"
+#include "shell/app_updater.h"
+#include "shell/appearance_model.h"
+#include "shell/corvane_application.h"
+#include "corvane/foundation/l10n.h"
+#include "corvane/foundation/settings_store.h"
+#include "shell/menu_model.h"
+#include "shell/minimum_version_gate.h"
+#include "shell/notice_model.h"
+#include "shell/onboarding.h"
+#include "shell/qml_registration.h"
+#include "shell/root_model.h"
+#include "testing/view_harness.h"
+#include "ui/ui_thread_poster.h"
+
+namespace corvane::app {
+namespace {
+
+// A keyring that refuses every access.
+struct RefusingSecretStore final : core::SecretStore {
+  core::SecretLookup copyData(const core::SecretItemId&) override {
+    return {core::secret_status::kNotAvailable, "refused"};
+  }
+  core::SecretResult add(const core::SecretItemId&, const core::SecretItemAttributes&, core::ByteView) override {
+    return {core::secret_status::kNotAvailable, "refused"};
+  }
+  core::SecretResult remove(const core::SecretItemId&) override { return {core::secret_status::kNotAvailable, "refused"}; }
+  core::FileLock lockForCreate() override { return {}; }
+  std::string description() const override { return "refusing"; }
+};
+
+class ScreensTest : public ::testing::Test {
+ protected:
+  explicit ScreensTest(core::SecretStore* secrets = nullptr) {
+    const auto home = temp.path();
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    ::setenv("CORVANE_ALLOW_FILE_KEYSTORE", "1", 1);
+    ::setenv("LANGUAGE", "nl", 1);
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    CorvaneApplication::Options options;
+    options.settingsFile = home / "config" / "settings.json";
+    options.useSystemServices = false;
+    options.secrets = secrets;
+    options.enableSession = false;  // the shell's own placeholder; the sign-in screen has its own test
+    app = std::make_unique<CorvaneApplication>(options);
+    registerQmlModules(harness.engine());
+  }
+
+  QObject* loadMain() {
+    QObject* root = harness.load(QUrl("qrc:/Corvane/Shell/Main.qml"),
+                                 {{"app", QVariant::fromValue(static_cast<QObject*>(app.get()))}}, {1280, 820});
+    EXPECT_NE(root, nullptr) << harness.errors().join("\n").toStdString();
+    harness.settle(300);
+    return root;
+  }
+
+  bool visible(const char* name) {
+    auto* item = qobject_cast<QQuickItem*>(harness.find(name));
+    return item != nullptr && item->isVisible();
+  }
+
+  QString textOf(const char* name) {
+    QObject* object = harness.find(name);
+    return object != nullptr ? object->property("text").toString() : QString();
+  }
+
+  corvane::testing::TempDir temp;
+  testing::WarningCollector warnings;
+  std::unique_ptr<CorvaneApplication> app;  // outlives the views bound to it
+  testing::ViewHarness harness;
+};
+
+class VolatileScreensTest : public ScreensTest {
+ protected:
+  VolatileScreensTest() : ScreensTest(&refusing) {}
+  static RefusingSecretStore refusing;
+};
+RefusingSecretStore VolatileScreensTest::refusing;
+
+TEST_F(VolatileScreensTest, WithoutAKeyringTheWindowSaysNothingIsKept) {
+  ASSERT_NE(loadMain(), nullptr);
+  EXPECT_TRUE(app->runtime().isVolatile());
+  EXPECT_TRUE(visible("volatileNotice"));
+  harness.screenshot("volatile-notice");
+  EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
+
+TEST_F(ScreensTest, SignedOutShowsThePlaceholderWithTheTitle) {
+  ASSERT_NE(loadMain(), nullptr);
+  EXPECT_EQ(app->root().phaseName(), "signedOut");
+  EXPECT_TRUE(visible("signedOutPlaceholder"));
+  EXPECT_FALSE(app->runtime().isVolatile());
+  EXPECT_FALSE(visible("volatileNotice"));
+  EXPECT_EQ(textOf("appTitle"), "Velmora Desktop");
+  harness.screenshot("signed-out");
+  EXPECT_TRUE(textOf("signedOutBody").startsWith("Je bent niet aangemeld"));
+  // A new interface language reaches the texts on screen, and the menus.
+  app->l10n().setLanguage("en");
+  harness.settle(300);
+  EXPECT_TRUE(textOf("signedOutBody").startsWith("You are not signed in")) << textOf("signedOutBody").toStdString();
+  EXPECT_EQ(static_cast<MenuModel*>(app->menusObject())->menus()[1].toMap().value("title").toString(), "File");
+  EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
+
+TEST_F(ScreensTest, MainWindowAndTheUpdateCard) {
+  app->settings().set(std::string(onboarding::kCompletedKey), core::JSONValue(true));
+  ASSERT_NE(loadMain(), nullptr);
+  app->root().setPhase(RootModel::Phase::signedIn);
+  harness.settle(300);
+  EXPECT_TRUE(visible("signedInMainWindow"));
+  EXPECT_FALSE(visible("updateCard"));
+  EXPECT_EQ(textOf("startTitle"), "Waar wil je vandaag aan werken?");
+  const QImage main = harness.screenshot("main-window");
+  EXPECT_EQ(main.width(), 1280);
+
+  app->updater().setFixture(AppUpdater::State::available, "1.4.0");
+  app->notice().show(QStringLiteral("Werkmap ingesteld op Documenten."));
+  harness.settle(300);
+  EXPECT_TRUE(visible("updateCard"));
+  EXPECT_TRUE(visible("updateInstall"));
+  EXPECT_FALSE(visible("updateCancel"));
+  EXPECT_EQ(textOf("updateTitle"), "Nieuwe versie beschikbaar");
+  EXPECT_TRUE(textOf("updateVersion").contains("1.4.0"));
+  EXPECT_TRUE(visible("noticeBanner"));
+  harness.screenshot("update-card-available");
+
+  // The dark palette follows "native.appearance".
+  app->updater().setFixture(AppUpdater::State::idle, std::nullopt);
+  app->notice().close();
+  static_cast<AppearanceModel*>(app->appearanceObject())->setAppearance("dark");
+  harness.settle(200);
+  const QImage dark = harness.screenshot("main-window-dark");
+  EXPECT_LT(dark.pixelColor(900, 700).lightness(), 80);
+  EXPECT_GT(main.pixelColor(900, 700).lightness(), 200);
+  static_cast<AppearanceModel*>(app->appearanceObject())->setAppearance("system");
+
+  app->updater().setFixture(AppUpdater::State::downloading, "1.4.0", std::nullopt, 0.4);
+  harness.settle(200);
+  EXPECT_TRUE(visible("updateCancel"));
+  EXPECT_FALSE(visible("updateInstall"));
+  harness.screenshot("update-card-downloading");
+
+  // Content built anew while signed in (a language switch) restores nothing.
+  const int restores = app->root().restoreCount();
+  app->l10n().setLanguage("en");
+  harness.settle(300);
+  EXPECT_EQ(textOf("startTitle"), "What would you like to work on today?");
+  EXPECT_EQ(app->root().restoreCount(), restores);
+  EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
+
+TEST_F(ScreensTest, FirstSignInShowsTheOnboardingSheet) {
+  ASSERT_NE(loadMain(), nullptr);
+  app->root().setPhase(RootModel::Phase::signedIn);
+  harness.settle(400);
+  EXPECT_TRUE(app->onboarding().visible());
+  EXPECT_EQ(textOf("onboardingTitle"), "Welkom bij Velmora Desktop");
+  harness.screenshot("onboarding-sheet");
+  app->onboarding().finish();
+  harness.settle(200);
+  EXPECT_FALSE(app->onboarding().visible());
+  EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
+
+TEST_F(ScreensTest, UpdateRequiredScreen) {
+  MinimumVersionGate gate("linux", "1.2.0", [](std::stop_token) -> MinimumVersionGate::DocumentRead {
+    return std::optional<core::JSONValue>(core::JSONValue::object({{"linux", core::JSONValue("2.0.0")}}));
+  });
+  QSignalSpy finished(&gate, &MinimumVersionGate::checkFinished);
+  gate.check(true);
+  ASSERT_TRUE(finished.wait(5000));
+  ASSERT_TRUE(gate.required());
+  QObject* root = harness.load(QUrl("qrc:/Corvane/Shell/UpdateRequiredView.qml"),
+                               {{"gate", QVariant::fromValue(static_cast<QObject*>(&gate))},
+                                {"updater", QVariant::fromValue(static_cast<QObject*>(&app->updater()))},
+                                {"app", QVariant::fromValue(static_cast<QObject*>(app.get()))}},
+                               {1280, 820});
+  ASSERT_NE(root, nullptr) << harness.errors().join("\n").toStdString();
+  harness.settle(300);
+  EXPECT_EQ(textOf("requiredTitle"), "Update vereist");
+  EXPECT_TRUE(textOf("requiredVersions").contains("1.2.0"));
+  EXPECT_TRUE(textOf("requiredVersions").contains("2.0.0"));
+  EXPECT_TRUE(textOf("requiredBody").contains("Velmora Desktop"));
+  harness.screenshot("update-required");
+  EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
+
+}  // namespace
+}  // namespace corvane::app
+
+#include <QQmlApplicationEngine>
+#include <QTest>
+
+namespace corvane::app {
+namespace {
+
+TEST_F(ScreensTest, TheWindowFrameIsSavedAndRestored) {
+  const std::string key = "native.windowFrame.CorvaneMainWindow";
+  {
+    QQmlApplicationEngine engine;
+    ASSERT_TRUE(app->start(engine));
+    ASSERT_NE(app->window(), nullptr);
+    EXPECT_EQ(app->window()->width(), 1280);  // the first size, with no saved frame
+    app->window()->resize(1000, 700);
+    for (int i = 0; i < 300 && !app->settings().get(key); ++i) QTest::qWait(10);
+    ASSERT_TRUE(app->settings().get(key));
+    EXPECT_EQ(app->settings().get(key)->member("width")->intValue(), 1000);
+  }
+  CorvaneApplication::Options options;
+  options.settingsFile = temp.path() / "config" / "settings.json";
+  options.useSystemServices = false;
+  options.enableSession = false;
+  app.reset();
+  app = std::make_unique<CorvaneApplication>(options);
+  QQmlApplicationEngine engine;
+  ASSERT_TRUE(app->start(engine));
+  EXPECT_EQ(app->window()->width(), 1000);
+  EXPECT_EQ(app->window()->height(), 700);
+}
+
+}  // namespace
+}  // namespace corvane::app
+
+namespace corvane::app {
+namespace {
+
+TEST_F(ScreensTest, TheSettingsWindowOpensFromTheApplicationMenu) {
+  QQmlApplicationEngine engine;
+  ASSERT_TRUE(app->start(engine));
+  static_cast<MenuModel*>(app->menusObject())->trigger("settings");
+  ASSERT_NE(app->settingsWindow(), nullptr);
+  EXPECT_TRUE(app->settingsWindow()->isVisible());
+  EXPECT_EQ(app->settingsWindow()->title(), "Instellingen");
+  QTest::qWait(100);
+  app->settingsWindow()->grabWindow().save(testing::screenshotFolder() + "/settings-window.png");
+  EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
+
+}  // namespace
+}  // namespace corvane::app
+
+namespace corvane::app {
+namespace {
+
+class SessionScreensTest : public ::testing::Test {
+ protected:
+  corvane::testing::TempDir temp;
+  UiThreadPoster poster;
+};
+
+TEST_F(SessionScreensTest, SignedOutShowsTheSessionsSignInScreen) {
+  const auto home = temp.path();
+  ::setenv("HOME", home.c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  CorvaneApplication::Options options;
+  options.settingsFile = home / "config" / "settings.json";
+  options.useSystemServices = false;
+  CorvaneApplication app(options);
+  testing::ViewHarness harness;
+  registerQmlModules(harness.engine());
+  ASSERT_NE(harness.load(QUrl("qrc:/Corvane/Shell/Main.qml"),
+                         {{"app", QVariant::fromValue(static_cast<QObject*>(&app))}}, {1280, 820}),
+            nullptr)
+      << harness.errors().join("\n").toStdString();
+  for (int i = 0; i < 500 && app.root().phase() == RootModel::Phase::launching; ++i) QTest::qWait(20);
+  harness.settle(500);
+  EXPECT_EQ(app.root().phaseName(), "signedOut");
+  EXPECT_EQ(app.root().restoreCount(), 1);
+  EXPECT_EQ(harness.find("signedOutPlaceholder"), nullptr);
+  EXPECT_NE(harness.find("signInContent"), nullptr);
+  harness.screenshot("sign-in");
+}
+
+}  // namespace
+}  // namespace corvane::app

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include "corvane/foundation/l10n.h"
+#include "corvane/foundation/settings_store.h"
+#include "corvane/foundation/translation_catalogs.h"
+#include "corvane/foundation/app_info.h"
+#include "corvane/testing/temp_dir.h"
+#include "shell/app_model.h"
+#include "shell/appearance_model.h"
+#include "shell/notice_model.h"
+#include "ui/l10n_bridge.h"
+
+namespace corvane::app {
+namespace {
+
+TEST(Appearance, OnlyLightAndDarkForceAPalette) {
+  for (const bool desktopDark : {false, true}) {
+    EXPECT_FALSE(appearanceIsDark("light", desktopDark));
+    EXPECT_TRUE(appearanceIsDark("dark", desktopDark));
+    for (const char* other : {"system", "", "Dark", "blue"}) EXPECT_EQ(appearanceIsDark(other, desktopDark), desktopDark) << other;
+  }
+}
+
+TEST(Appearance, FollowsTheSettingAndTheDesktop) {
+  corvane::testing::TempDir temp;
+  foundation::SettingsStore settings(temp.path() / "settings.json");
+  AppearanceModel model(&settings, false);
+  QSignalSpy changed(&model, &AppearanceModel::darkChanged);
+  EXPECT_FALSE(model.dark());
+  model.setDesktopPrefersDark(true);
+  EXPECT_TRUE(model.dark());
+  model.setAppearance("light");
+  EXPECT_FALSE(model.dark());
+  EXPECT_EQ(settings.string(AppearanceModel::kSettingKey), "light");
+  AppearanceModel reread(&settings, false);
+  EXPECT_EQ(reread.appearance(), "light");
+}
+
+TEST(Notice, ClearsItselfAndKeepsItsTimeForTheSameText) {
+  NoticeModel notice(std::chrono::milliseconds(200));
+  QSignalSpy changed(&notice, &NoticeModel::changed);
+  notice.show("Eerste");
+  notice.show("Eerste");  // the same text: shown once
+  EXPECT_EQ(changed.count(), 1);
+  for (int i = 0; i < 200 && notice.shown(); ++i) QTest::qWait(10);
+  EXPECT_FALSE(notice.shown());
+  notice.show("");  // an empty notice still shows
+  EXPECT_TRUE(notice.shown());
+  notice.show("Tweede");
+  notice.close();
+  EXPECT_FALSE(notice.shown());
+}
+
+TEST(AppModelTest, ClearsOnlyItsOwnWorkspace) {
+  AppModel model;
+  QObject first, second;
+  model.workspaceAppeared(&first);
+  model.workspaceAppeared(&second);  // the newer window wins
+  model.workspaceDisappeared(&first);
+  EXPECT_EQ(model.workspace(), &second);
+  model.workspaceDisappeared(&second);
+  EXPECT_EQ(model.workspace(), nullptr);
+}
+
+TEST(L10nBridgeTest, LooksTextsUpWithParameters) {
+  corvane::testing::TempDir temp;
+  foundation::SettingsStore settings(temp.path() / "settings.json");
+  foundation::TranslationCatalogs catalogs(foundation::resourcesFolder(), "Velmora");
+  foundation::L10n l10n(settings, catalogs, [] { return foundation::SystemLanguages{}; });
+  L10nBridge bridge(l10n);
+  EXPECT_EQ(bridge.language(), "nl");
+  EXPECT_EQ(bridge.t("LOCAL.DESKTOP.UPDATE.VERSION_AVAILABLE", {{"latest", "2.0"}, {"current", "1.0"}}),
+            "Versie 2.0 is beschikbaar (je hebt 1.0).");
+  l10n.setLanguage("en");
+  EXPECT_EQ(bridge.t("COMMON.CANCEL"), "Cancel");
+  EXPECT_EQ(bridge.t("NO.SUCH.KEY"), "NO.SUCH.KEY");
+}
+
+}  // namespace
+}  // namespace corvane::app
+
+#include "shell/corvane_application.h"
+
+namespace corvane::app {
+namespace {
+
+TEST(MenuFocusTest, IsReadFromTheWorkspaceProperties) {
+  EXPECT_FALSE(CorvaneApplication::menuFocusOf(nullptr).hasWorkspace);
+  QObject workspace;
+  workspace.setProperty("shownChatId", "offline-7");
+  workspace.setProperty("voiceActive", true);
+  workspace.setProperty("navigationEntries",
+                        QVariantList{QVariantMap{{"destination", "history"}, {"titleKey", "SHARED.NAVIGATION.GESCHIEDENIS"}}});
+  const MenuFocus focus = CorvaneApplication::menuFocusOf(&workspace);
+  EXPECT_TRUE(focus.hasWorkspace);
+  EXPECT_EQ(focus.shownChat, "offline-7");
+  EXPECT_FALSE(menuRuleHolds(MenuRule::voice, focus));  // an offline chat has no voice
+  ASSERT_EQ(focus.navigationEntries.size(), 1u);
+  EXPECT_EQ(focus.navigationEntries[0].destination, "history");
+}
+
+}  // namespace
+}  // namespace corvane::app
+
+#include "shell/menu_model.h"
+
+namespace corvane::app {
+namespace {
+
+TEST(MenuModelTest, RoutesCommandsWithTheirArgument) {
+  MenuModel model([](std::string_view key) { return std::string(key); }, "Velmora");
+  std::vector<std::string> calls;
+  model.setHandler("go", [&](const std::string& argument) { calls.push_back("go " + argument); });
+  model.setHandler("newChat", [&](const std::string& argument) { calls.push_back("new" + argument); });
+  model.trigger("go:history");
+  model.trigger("newChat");
+  model.trigger("unknown");  // nothing
+  EXPECT_EQ(calls, (std::vector<std::string>{"go history", "new"}));
+  // The standard menus carry their titles, and the application menu a quit item.
+  const QVariantList menus = model.menus();
+  ASSERT_EQ(menus.size(), 6);
+  EXPECT_EQ(menus[0].toMap().value("title").toString(), "Velmora");
+  EXPECT_EQ(menus[1].toMap().value("title").toString(), "NATIVE.MENU.FILE");
+  EXPECT_EQ(menus[0].toMap().value("items").toList().last().toMap().value("shortcut").toString(), "Ctrl+Q");
+}
+
+}  // namespace
+}  // namespace corvane::app

@@ -1,0 +1,153 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Ui
+
+// The window's left column: a new chat, the destinations the user's role
+// and closed mode allow, and the chats grouped by project and work folder.
+Rectangle {
+    id: root
+    required property var workspace
+    color: Theme.surface
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: Theme.spacing
+        spacing: Theme.spacing / 2
+
+        Button {
+            objectName: "newChatButton"
+            Layout.fillWidth: true
+            text: root.workspace.text("DESKTOP_COMMAND_PALETTE.ACTION.NEW_CHAT")
+            highlighted: root.workspace.destination === "start"
+            onClicked: root.workspace.navigate("start", "")
+        }
+
+        Repeater {
+            objectName: "navigationEntries"
+            model: root.workspace.navigation
+            delegate: ItemDelegate {
+                required property var modelData
+                objectName: "nav-" + modelData.destination
+                Layout.fillWidth: true
+                text: modelData.title
+                highlighted: root.workspace.destination === modelData.destination
+                onClicked: root.workspace.navigate(modelData.destination, modelData.payload)
+            }
+        }
+
+        ItemDelegate {
+            objectName: "nav-history"
+            Layout.fillWidth: true
+            text: root.workspace.text("DESKTOP_COMMAND_PALETTE.ACTION.HISTORY")
+            highlighted: root.workspace.destination === "history"
+            onClicked: root.workspace.navigate("history", "")
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            color: Theme.separator
+        }
+
+        ListView {
+            id: groups
+            objectName: "chatGroups"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            spacing: Theme.spacing
+            model: root.workspace.chatGroups
+            delegate: Column {
+                id: group
+                required property var modelData
+                width: groups.width
+                spacing: 0
+
+                Label {
+                    objectName: "group-" + group.modelData.id
+                    width: parent.width
+                    leftPadding: Theme.spacing
+                    topPadding: Theme.spacing / 2
+                    bottomPadding: Theme.spacing / 2
+                    text: group.modelData.label
+                    color: Theme.secondaryText
+                    font.pixelSize: Theme.bodySize - 2
+                    font.bold: true
+                    elide: Text.ElideRight
+                }
+
+                Repeater {
+                    model: group.modelData.chats
+                    delegate: ItemDelegate {
+                        id: chatRow
+                        required property var modelData
+                        objectName: "chat-" + modelData.id
+                        width: group.width
+                        height: 32
+                        highlighted: root.workspace.destination === "chat"
+                                     && root.workspace.destinationPayload === modelData.id
+                        onClicked: root.workspace.openChat(modelData.id)
+
+                        // Removing takes the chat out of the user's list; the
+                        // texts never promise that it is erased.
+                        TapHandler {
+                            acceptedButtons: Qt.RightButton
+                            onTapped: (eventPoint) => chatMenu.popup(chatRow, eventPoint.position.x, eventPoint.position.y)
+                        }
+                        Menu {
+                            id: chatMenu
+                            objectName: "chatMenu-" + chatRow.modelData.id
+                            MenuItem {
+                                text: chatRow.modelData.pinned ? root.workspace.text("DESKTOP_SIDEBAR.UNPIN")
+                                                               : root.workspace.text("DESKTOP_SIDEBAR.PIN")
+                                onTriggered: root.workspace.chats.setChatPinned(chatRow.modelData.id, !chatRow.modelData.pinned)
+                            }
+                            MenuItem {
+                                text: root.workspace.text("DESKTOP_SIDEBAR.ARCHIVE")
+                                onTriggered: root.workspace.chats.setChatArchived(chatRow.modelData.id, true)
+                            }
+                            MenuItem {
+                                objectName: "removeChat-" + chatRow.modelData.id
+                                text: root.workspace.text("DESKTOP_SIDEBAR.REMOVE_CHAT")
+                                onTriggered: root.workspace.chats.deleteChat(chatRow.modelData.id)
+                            }
+                        }
+                        contentItem: RowLayout {
+                            spacing: Theme.spacing / 2
+                            Label {
+                                Layout.fillWidth: true
+                                text: modelData.title
+                                color: Theme.text
+                                elide: Text.ElideRight
+                                font.pixelSize: Theme.bodySize
+                            }
+                            Label {
+                                visible: modelData.pinned
+                                text: "\u2022"
+                                color: Theme.accent
+                            }
+                            Rectangle {
+                                visible: modelData.runState.length > 0
+                                width: 8
+                                height: 8
+                                radius: 4
+                                color: modelData.runState === "error" ? Theme.danger : Theme.accent
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        Label {
+            objectName: "chatListEmpty"
+            Layout.fillWidth: true
+            visible: groups.count === 0
+            text: root.workspace.chats.loaded ? root.workspace.text("DESKTOP_COMMAND_PALETTE.NO_CHATS")
+                                              : root.workspace.text("DESKTOP_COMMAND_PALETTE.LOADING_CHATS")
+            color: Theme.secondaryText
+            wrapMode: Text.Wrap
+        }
+    }
+}

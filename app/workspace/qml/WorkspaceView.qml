@@ -1,0 +1,115 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Ui
+import Corvane.Workspace
+
+// The signed-in window's content: the sidebar, the detail area of the
+// destination, and the palette and shortcuts sheets over them.
+Item {
+    id: root
+    objectName: "workspaceView"
+    required property var workspace
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.window
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Sidebar {
+            objectName: "sidebar"
+            workspace: root.workspace
+            Layout.preferredWidth: 300
+            Layout.fillHeight: true
+        }
+
+        Rectangle {
+            Layout.preferredWidth: 1
+            Layout.fillHeight: true
+            color: Theme.separator
+        }
+
+        Item {
+            objectName: "detail"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            Column {
+                anchors.centerIn: parent
+                spacing: Theme.spacing * 2
+                width: Math.min(parent.width - 80, 520)
+
+                Label {
+                    objectName: "destinationTitle"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: root.workspace.destinationTitle
+                    color: Theme.text
+                    font.pixelSize: Theme.titleSize + 4
+                    font.bold: true
+                    wrapMode: Text.Wrap
+                }
+                Label {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: root.workspace.text("DESKTOP_WORKSPACE.WORKS_IN", { "folder": root.workspace.placeLabel })
+                    color: Theme.secondaryText
+                    font.pixelSize: Theme.bodySize
+                }
+                Label {
+                    objectName: "localModelsNote"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    visible: root.workspace.destination === "start" && text.length > 0
+                    text: root.workspace.localModelsNote
+                    color: Theme.secondaryText
+                    font.pixelSize: Theme.bodySize - 1
+                    wrapMode: Text.Wrap
+                }
+                Label {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: root.workspace.text("DESKTOP_WORKSPACE.PALETTE_HINT")
+                    color: Theme.secondaryText
+                    font.pixelSize: Theme.bodySize - 1
+                }
+            }
+        }
+    }
+
+    // The sheets dim the window behind them.
+    Rectangle {
+        anchors.fill: parent
+        visible: root.workspace.showsCommandPalette || root.workspace.showsShortcuts
+        color: Theme.dark ? "#99000000" : "#55000000"
+        MouseArea {
+            anchors.fill: parent
+            onClicked: {
+                root.workspace.showsCommandPalette = false
+                root.workspace.showsShortcuts = false
+            }
+        }
+    }
+
+    Loader {
+        objectName: "paletteLoader"
+        anchors.centerIn: parent
+        active: root.workspace.showsCommandPalette
+        sourceComponent: CommandPalette {
+            workspace: root.workspace
+        }
+    }
+
+    Loader {
+        objectName: "shortcutsLoader"
+        anchors.centerIn: parent
+        active: root.workspace.showsShortcuts && !root.workspace.showsCommandPalette
+        sourceComponent: ShortcutsOverview {
+            workspace: root.workspace
+        }
+    }
+}

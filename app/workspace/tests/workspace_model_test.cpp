@@ -1,0 +1,275 @@
+#include <QSignalSpy>
+#include <QTest>
+
+#include "corvane/testing/loopback_http_server.h"
+#include "workspace/workspace_user.h"
+#include "workspace_fixture.h"
+
+namespace corvane::workspace {
+namespace {
+
+using namespace std::chrono_literals;
+using fixtures::kWaitMs;
+
+class WorkspaceModelTest : public fixtures::WorkspaceFixture {};
+
+TEST_F(WorkspaceModelTest, AFreshModelStartsOnTheStartScreen) {
+  auto model = makeModel();
+  EXPECT_EQ(model->destination(), Destination::of(Destination::Kind::start));
+  EXPECT_EQ(model->place(), ChatPlace::defaultFolder());
+  EXPECT_FALSE(model->pendingCommand());
+  EXPECT_FALSE(model->notice());
+  EXPECT_TRUE(model->localModels().empty());
+  EXPECT_FALSE(model->ollamaConnected());
+  EXPECT_FALSE(model->offlineMode());
+  EXPECT_FALSE(model->offlineModeAllowed());
+  EXPECT_EQ(model->placeLabel(model->place()), "No folder");
+  EXPECT_EQ(model->placeLabel(ChatPlace::project("gone")), "\u2026");
+  EXPECT_EQ(model->placeLabel(ChatPlace::folder("a\\b\\Docs\\")), "Docs");
+
+  chatmodel::ChatMessage last;
+  last.id = "m1";
+  model->setLastMessage("c1", &last);
+  ASSERT_NE(model->lastMessage("c1"), nullptr);
+  EXPECT_EQ(model->lastMessage("c1")->id, "m1");
+  model->setLastMessage("c1", nullptr);
+  EXPECT_EQ(model->lastMessage("c1"), nullptr);
+}
+
+TEST_F(WorkspaceModelTest, TheUserComesFromTheSignedInContext) {
+  app::session::SignedInContext context;
+  context.uid = "u7";
+  context.tenant.tenant = "school-b";
+  context.session.schoolID = "s1";
+  context.realRoles = {"leerling"};
+  const WorkspaceUser u = workspaceUserFrom(context, foundation::DesktopBrand::school, "velmora-prod");
+  EXPECT_EQ(u.uid, "u7");
+  EXPECT_EQ(u.tenant, "school-b");
+  EXPECT_EQ(u.schoolId, std::optional<std::string>("s1"));
+  EXPECT_EQ(u.roles, context.roles());
+  EXPECT_EQ(u.isDocent, context.isDocent());
+  EXPECT_EQ(u.backendProjectId, "velmora-prod");
+}
+
+TEST_F(WorkspaceModelTest, OfflineModeIsKeptPerUserAndTenantAndEveryAssignmentRestartsTheList) {
+  cloudChat("c1", {{"titel", "Wolk"}});
+  {
+    auto model = makeModel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->chats()->cloudChats().size() == 1; }, kWaitMs));
+    model->setOfflineMode(true);
+    EXPECT_TRUE(model->chats()->cloudChats().empty());
+  }
+  auto again = makeModel();
+  EXPECT_TRUE(again->offlineMode());
+  EXPECT_TRUE(again->chats()->cloudChats().empty());
+  EXPECT_FALSE(again->chats()->listening());
+  EXPECT_FALSE(makeModel(false, "u1", "school-b")->offlineMode());
+  EXPECT_FALSE(makeModel(false, "u2", "school-a")->offlineMode());
+
+  // The same value again: stored and restarted, nobody told.
+  QSignalSpy spy(again.get(), &WorkspaceModel::offlineModeChanged);
+  again->chats()->start(false, 200);
+  again->setOfflineMode(true);
+  EXPECT_EQ(spy.count(), 0);
+  EXPECT_EQ(again->chats()->limit(), 60);
+  EXPECT_FALSE(again->chats()->listening());
+}
+
+TEST_F(WorkspaceModelTest, InspectorStatePersistsPerUserTenantAndChat) {
+  auto model = makeModel();
+  EXPECT_EQ(model->inspectorState("c1"), InspectorState{});
+  model->setInspectorState({InspectorPanel::files, true}, "c1");
+  EXPECT_EQ(makeModel()->inspectorState("c1"), (InspectorState{InspectorPanel::files, true}));
+  EXPECT_EQ(makeModel(false, "u1", "school-b")->inspectorState("c1"), InspectorState{});
+  EXPECT_EQ(makeModel()->inspectorState("c2"), InspectorState{});
+
+  // The browser's show request opens the shown chat's inspector on it,
+  // without storing it; on the start screen it changes nothing.
+  model->requestBrowserPanel();
+  model->setDestination(Destination::chat("c2"));
+  model->requestBrowserPanel();
+  EXPECT_EQ(model->inspectorState("c2"), (InspectorState{InspectorPanel::browser, true}));
+  EXPECT_EQ(makeModel()->inspectorState("c2"), InspectorState{});
+}
+
+TEST_F(WorkspaceModelTest, ClosedModeIsCheckedOnlyWhenAGatedSectionIsEntered) {
+  answer(kClosedModeCallable, core::JSONValue::parse(R"({"fileUploadAllowed":true})"));
+  auto model = makeModel();
+  QSignalSpy moved(model.get(), &WorkspaceModel::destinationChanged);
+  model->setDestination(Destination::of(Destination::Kind::files));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return calls(kClosedModeCallable) == 1 && !model->closedMode()->checking(); }, kWaitMs));
+  // Assigning the section shown again asks nothing and tells nobody.
+  model->setDestination(Destination::of(Destination::Kind::files));
+  model->setDestination(Destination::of(Destination::Kind::knowledge));
+  QTest::qWait(100);
+  EXPECT_EQ(calls(kClosedModeCallable), 1);
+  EXPECT_EQ(moved.count(), 2);
+
+  // A denied section sends the user back to the start screen.
+  model->setDestination(Destination::of(Destination::Kind::assistants));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->destination() == Destination::of(Destination::Kind::start); }, kWaitMs));
+  EXPECT_EQ(calls(kClosedModeCallable), 2);
+  EXPECT_TRUE(model->closedMode()->fileUpload());
+  EXPECT_FALSE(model->closedMode()->assistants());
+}
+
+TEST_F(WorkspaceModelTest, UnreachableBackendIsRetriedEveryMinuteUntilEachCheckAnsweredOnce) {
+  auto model = makeModel(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return calls(kOfflinePolicyCallable) == 1 && clock.sleepers() == 1; }, kWaitMs));
+  EXPECT_EQ(calls(kClosedModeCallable), 1);
+  // Nothing gated is offered until closed mode answers: knowledge and groups.
+  EXPECT_EQ(model->visibleNavigation().size(), 2u);
+
+  answer(kClosedModeCallable, allAllowed());
+  clock.advance(60s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return calls(kOfflinePolicyCallable) == 2 && clock.sleepers() == 1; }, kWaitMs));
+  EXPECT_EQ(calls(kClosedModeCallable), 2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->closedMode()->transcription(); }, kWaitMs));
+  EXPECT_EQ(model->visibleNavigation().size(), 5u);
+
+  answer(kOfflinePolicyCallable, core::JSONValue::parse(R"({"success":true,"data":{"offlineModeAllowed":true}})"));
+  clock.advance(60s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->offlineModeAllowed(); }, kWaitMs));
+  EXPECT_EQ(calls(kClosedModeCallable), 2);  // answered once: not asked again
+  EXPECT_EQ(calls(kOfflinePolicyCallable), 3);
+  // The grant is kept for the next window.
+  EXPECT_TRUE(makeModel()->offlineModeAllowed());
+}
+
+TEST_F(WorkspaceModelTest, ADeniedOfflinePolicySwitchesOfflineModeOff) {
+  auto first = makeModel();
+  first->setOfflineMode(true);
+  answer(kClosedModeCallable, allAllowed());
+  answer(kOfflinePolicyCallable, core::JSONValue::parse(R"({"success":true,"data":{"offlineModeAllowed":"yes"}})"));
+  auto model = makeModel(true);
+  EXPECT_TRUE(model->offlineMode());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->offlineMode(); }, kWaitMs));
+  EXPECT_FALSE(model->offlineModeAllowed());
+  EXPECT_FALSE(makeModel()->offlineMode());
+}
+
+TEST_F(WorkspaceModelTest, SupportIsOfferedOnlyOnceTheCheckAllowsIt) {
+  answer(kClosedModeCallable, allAllowed());
+  auto model = makeModel();
+  EXPECT_FALSE(model->supportAllowed());
+  model->watchSupportAccess();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->supportAllowed() == true; }, kWaitMs));
+  EXPECT_EQ(model->roleNavigationEntries().back().destination, Destination::of(Destination::Kind::support));
+}
+
+TEST_F(WorkspaceModelTest, SubmittingObeysTheChatsToolSettingsAndFolder) {
+  cloudChat("c1", {{"titel", "Met tools"},
+                   {"workingDirectory", "/elsewhere"},
+                   {"toolSettings", foundation::RecordFields{{"webSearch", true}, {"shell", false}}}});
+  auto model = makeModel();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->chats()->cloudChats().size() == 1; }, kWaitMs));
+  std::optional<bool> accepted;
+  model->submit("Ga door", "c1", {"stap 1"}, [&](bool ok) { accepted = ok; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return accepted.has_value(); }, kWaitMs));
+  EXPECT_TRUE(*accepted);
+  ASSERT_EQ(runner.submissions.size(), 1u);
+  const auto& sent = runner.submissions[0];
+  EXPECT_EQ(sent.toolSettings.jsonString(), R"({"shell":false,"webSearch":true})");
+  EXPECT_EQ(sent.folder, std::optional<std::string>("/elsewhere"));
+  EXPECT_EQ(sent.model.identifier, "gpt-test");
+  EXPECT_EQ(sent.seedTodos, std::vector<std::string>{"stap 1"});
+
+  // A running chat is refused before anything is read.
+  runner.running.insert("c1");
+  accepted.reset();
+  model->submit("Nog een", "c1", {}, [&](bool ok) { accepted = ok; });
+  EXPECT_EQ(accepted, std::optional<bool>(false));
+}
+
+TEST_F(WorkspaceModelTest, APlanIsCarriedOutThroughSubmitWithTheChatsToolSettings) {
+  cloudChat("c1", {{"titel", "Plan"}, {"toolSettings", foundation::RecordFields{{"shell", false}}}});
+  auto model = makeModel();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->chats()->cloudChats().size() == 1; }, kWaitMs));
+  agent::AgentPlan plan;
+  plan.goal = "Essay";
+  plan.steps = {"Bronnen zoeken", "Schrijven"};
+  model->executePlan(plan, "c1");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runner.submissions.size() == 1; }, kWaitMs));
+  EXPECT_EQ(runner.leftPlanMode, std::vector<std::string>{"c1"});
+  const auto& sent = runner.submissions[0];
+  EXPECT_TRUE(sent.text.starts_with("Carry out this plan step by step.\n\n"));
+  EXPECT_EQ(sent.seedTodos, plan.steps);
+  EXPECT_EQ(sent.toolSettings.jsonString(), R"({"shell":false})");
+}
+
+TEST_F(WorkspaceModelTest, GoalsNotifyOnceStopOnPauseAndClearWithANotice) {
+  std::vector<std::string> reached;
+  auto s = services();
+  s.goalReached = [&](const std::optional<std::string>&, const std::string& chatId) { reached.push_back(chatId); };
+  WorkspaceModel model(user(), s);
+  agent::DesktopGoal goal;
+  goal.chatId = "c1";
+  goal.text = "Af";
+  model.updateGoal(goal);
+  goal.status = agent::DesktopGoal::Status::achieved;
+  model.updateGoal(goal);
+  model.updateGoal(goal);
+  EXPECT_EQ(reached, std::vector<std::string>{"c1"});
+
+  runner.running.insert("c2");
+  model.setGoalStatus(agent::DesktopGoal::Status::paused, "c2");
+  model.setGoalStatus(agent::DesktopGoal::Status::paused, "c3");
+  EXPECT_EQ(runner.stops, (std::vector<std::pair<std::string, std::string>>{{"c2", "goal_paused"}}));
+  model.clearGoal("c1");
+  EXPECT_FALSE(model.goal("c1"));
+  EXPECT_EQ(runner.notices, std::vector<std::string>{"The goal was removed."});
+}
+
+TEST_F(WorkspaceModelTest, LocalModelsComeFromTheLocalServerAndTheirAbsenceIsSaid) {
+  // No server: an empty list and a note saying so.
+  agent::OllamaClient nobody("http://127.0.0.1:9");
+  BasicRuntimeAccess unreachable(*store, nullptr, &nobody);
+  auto s = services();
+  s.runtime = &unreachable;
+  WorkspaceModel none(user(), s);
+  QSignalSpy changed(&none, &WorkspaceModel::localModelsChanged);
+  none.refreshLocalModels();
+  QTest::qWait(300);
+  EXPECT_TRUE(none.localModels().empty());
+  EXPECT_EQ(none.localModelsNote().toStdString(), "No local model server answered, so there are no local models to choose.");
+
+  corvane::testing::LoopbackServer server;
+  const core::HttpHeaders json = {{"Content-Type", "application/json"}};
+  server.route("GET", "/api/version", corvane::testing::LoopbackServer::respond(200, R"({"version":"0.6.2"})", json));
+  server.route("GET", "/api/tags", corvane::testing::LoopbackServer::respond(200, R"({"models":[{"name":"llama3"},{"name":"qwen3-vl:4b-instruct"}]})", json));
+  server.route("POST", "/api/show", corvane::testing::LoopbackServer::respond(200, R"({"capabilities":["tools"],"model_info":{"llama.context_length":4096}})", json));
+  agent::OllamaClient client(server.baseUrl());
+  BasicRuntimeAccess withServer(*store, nullptr, &client);
+  s.runtime = &withServer;
+  WorkspaceModel model(user(), s);
+  model.refreshLocalModels();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.localModels().size() == 2; }, kWaitMs));
+  EXPECT_TRUE(model.ollamaConnected());
+  EXPECT_EQ(model.localModels()[0].id(), "ollama:llama3");
+  EXPECT_EQ(model.localModels()[0].provider, "Ollama");
+  EXPECT_TRUE(model.localModelsNote().isEmpty());
+  model.setOfflineMode(true);
+  EXPECT_EQ(model.model(std::string("c9"))->identifier, "qwen3-vl:4b-instruct");
+}
+
+TEST_F(WorkspaceModelTest, ChoosingAWorkFolderRefusesTheHomeFolderAndSystemFolders) {
+  auto model = makeModel();
+  const char* home = std::getenv("HOME");
+  ASSERT_NE(home, nullptr);
+  folderPicks = {std::string(home), std::string("/etc")};
+  model->newChatInChosenFolder();
+  ASSERT_TRUE(model->notice());
+  EXPECT_NE(model->notice()->find("thuismap"), std::string::npos);
+  model->chooseWorkFolder();
+  EXPECT_EQ(model->notice(), std::optional<std::string>("This folder cannot be used as the work folder."));
+  EXPECT_TRUE(store->allowedRoots().empty());
+
+  std::filesystem::create_directories(dir.path() / "Essay");
+  folderPicks = {(dir.path() / "Essay").string()};
+  model->chooseWorkFolder();
+  EXPECT_EQ(model->notice(), std::optional<std::string>("New chats now work in Essay."));
+  EXPECT_EQ(model->placeLabel(model->place()), "Essay");
+}
+
+}  // namespace
+}  // namespace corvane::workspace

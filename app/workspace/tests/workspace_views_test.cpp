@@ -1,0 +1,182 @@
+// The workspace's views with fixture models on the local backend: they load
+// without a QML warning, show what they must, and are grabbed to PNG under
+// <build>/screenshots.
+#include <QQuickItem>
+#include <QTest>
+
+#include "shell/qml_registration.h"
+#include "testing/view_harness.h"
+#include "workspace/command_palette_model.h"
+#include "workspace/shortcuts_model.h"
+#include "workspace_fixture.h"
+
+namespace corvane::workspace {
+namespace {
+
+using fixtures::kWaitMs;
+
+void typeText(QWindow* window, const char* text) {
+  for (const char* c = text; *c; ++c) QTest::keyClick(window, *c);
+}
+
+class WorkspaceViewsTest : public fixtures::WorkspaceFixture {
+ protected:
+  void SetUp() override {
+    answer(kClosedModeCallable, allAllowed());
+    answer(kOfflinePolicyCallable, core::JSONValue::parse(R"({"success":true,"data":{"offlineModeAllowed":true}})"));
+    // A project, two work folders and chats without one.
+    std::filesystem::create_directories(dir.path() / "Werkstuk geschiedenis");
+    std::filesystem::create_directories(dir.path() / "Website klas 3b");
+    const std::string essay = (dir.path() / "Werkstuk geschiedenis").string();
+    const std::string site = (dir.path() / "Website klas 3b").string();
+    store->approveRoot(essay);
+    store->approveRoot(site);
+    runtime->reloadRoots();
+    const auto project = store->saveProject(std::nullopt, "Profielwerkstuk", {essay}, essay, "", {"u1", "school-a", "production"});
+    store->setProject(project.id, "pws-1", {"u1", "school-a", "production"});
+    const std::vector<std::pair<std::string, foundation::RecordFields>> chats = {
+        {"pws-1", {{"titel", "Bronnen voor de Gouden Eeuw"}}},
+        {"site-1", {{"titel", "Navigatiebalk netjes maken"}, {"workingDirectory", site}}},
+        {"site-2", {{"titel", "Contactformulier controleren"}, {"workingDirectory", site}, {"pinned", true}}},
+        {"free-1", {{"titel", "Nederlands: betoog over sociale media"}}},
+        {"free-2", {{"titel", "Wiskunde B huiswerk"}}},
+        {"free-3", {{"titel", "Café-menu vertalen naar het Frans"}}},
+        {"old", {{"titel", "Gearchiveerde chat"}, {"archived", true}}},
+    };
+    for (const auto& [id, fields] : chats) {
+      clock.advance(std::chrono::minutes(7));
+      cloudChat(id, fields);
+    }
+    localChat("offline-1", {{"titel", "Lokaal: samenvatting hoofdstuk 4"}, {"updatedAt", std::int64_t{0}}});
+  }
+
+  // The model with its chats listed and closed mode answered.
+  std::unique_ptr<WorkspaceModel> readyModel() {
+    auto s = services(true);
+    // Without a server the list says so; the test does not wait for it.
+    auto model = std::make_unique<WorkspaceModel>(user(), s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->chats()->cloudChats().size() == 7 && model->closedMode()->fileUpload(); }, kWaitMs));
+    return model;
+  }
+
+  QObject* load(app::testing::ViewHarness& harness, WorkspaceModel& model) {
+    app::registerQmlModules(harness.engine());
+    QObject* root = harness.load(QUrl("qrc:/Corvane/Workspace/WorkspaceView.qml"),
+                                 {{"workspace", QVariant::fromValue(static_cast<QObject*>(&model))}}, {1100, 720});
+    EXPECT_NE(root, nullptr) << harness.errors().join("\n").toStdString();
+    return root;
+  }
+};
+
+TEST_F(WorkspaceViewsTest, SidebarShowsTheGroupedChatListAndSwitchesDestinations) {
+  app::testing::WarningCollector warnings;
+  auto model = readyModel();
+  app::testing::ViewHarness harness;
+  ASSERT_NE(load(harness, *model), nullptr);
+
+  const QVariantList groups = model->chatGroupList();
+  // The project, then the folders by their newest chat; chats without a
+  // folder join the default work folder (the first approved one).
+  ASSERT_EQ(groups.size(), 3);
+  EXPECT_EQ(groups[0].toMap()["label"].toString(), "Profielwerkstuk");
+  EXPECT_EQ(groups[1].toMap()["label"].toString(), "Werkstuk geschiedenis");
+  EXPECT_EQ(groups[1].toMap()["chats"].toList().size(), 4);
+  EXPECT_EQ(groups[2].toMap()["label"].toString(), "Website klas 3b");
+  // Pinned first within its folder.
+  EXPECT_EQ(groups[2].toMap()["chats"].toList()[0].toMap()["id"].toString(), "site-2");
+  ASSERT_NE(harness.find("chat-free-1"), nullptr);
+  EXPECT_EQ(harness.find("chat-old"), nullptr);
+
+  auto* files = qobject_cast<QQuickItem*>(harness.find("nav-files"));
+  ASSERT_NE(files, nullptr);
+  QTest::mouseClick(harness.window(), Qt::LeftButton, {}, files->mapToScene(QPointF(files->width() / 2, files->height() / 2)).toPoint());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->destination() == Destination::of(Destination::Kind::files); }, kWaitMs));
+
+  auto* chat = qobject_cast<QQuickItem*>(harness.find("chat-site-1"));
+  ASSERT_NE(chat, nullptr);
+  QTest::mouseClick(harness.window(), Qt::LeftButton, {}, chat->mapToScene(QPointF(chat->width() / 2, chat->height() / 2)).toPoint());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->destination() == Destination::chat("site-1"); }, kWaitMs));
+  harness.settle();
+  harness.screenshot("workspace-sidebar-grouped-chats");
+
+  // The row's menu removes a chat from the list; its text does not say the
+  // chat is erased (the record stays, withdrawn).
+  auto* doomed = qobject_cast<QQuickItem*>(harness.find("chat-free-2"));
+  ASSERT_NE(doomed, nullptr);
+  QTest::mouseClick(harness.window(), Qt::RightButton, {}, doomed->mapToScene(QPointF(doomed->width() / 2, doomed->height() / 2)).toPoint());
+  harness.settle();
+  auto* remove = qobject_cast<QQuickItem*>(harness.find("removeChat-free-2"));
+  ASSERT_NE(remove, nullptr);
+  EXPECT_EQ(remove->property("text").toString(), "Remove from your chats");
+  harness.screenshot("workspace-sidebar-chat-menu");
+  QTest::mouseClick(harness.window(), Qt::LeftButton, {}, remove->mapToScene(QPointF(remove->width() / 2, remove->height() / 2)).toPoint());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->chats()->chat("free-2"); }, kWaitMs));
+  const auto withdrawn = records().database("chats").get(backend::DocumentPath("chats/free-2"));
+  ASSERT_TRUE(withdrawn.exists());
+  EXPECT_EQ(*withdrawn.data->at("_fl_meta_").mapValue()->at("status").stringValue(), "review");
+  EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
+
+TEST_F(WorkspaceViewsTest, CommandPaletteForAnEmptyQueryAndForNe) {
+  app::testing::WarningCollector warnings;
+  auto model = readyModel();
+  model->setShowsCommandPalette(true);
+  app::testing::ViewHarness harness;
+  ASSERT_NE(load(harness, *model), nullptr);
+  auto* palette = qobject_cast<CommandPaletteModel*>(harness.find("paletteModel"));
+  ASSERT_NE(palette, nullptr);
+  // Empty query: chats first, the newest listed chat selected.
+  EXPECT_FALSE(palette->actionsFirst());
+  EXPECT_EQ(palette->selection(), "chat:free-3");
+  EXPECT_EQ(palette->sections().chats.size(), 7u);  // the archived one is left out
+  ASSERT_NE(harness.find("chat:free-3"), nullptr);
+  EXPECT_TRUE(harness.find("chat:free-3")->property("selected").toBool());
+  harness.screenshot("command-palette-empty-query");
+
+  auto* field = qobject_cast<QQuickItem*>(harness.find("paletteQuery"));
+  ASSERT_NE(field, nullptr);
+  field->forceActiveFocus();
+  typeText(harness.window(), "ne");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return palette->query() == "ne"; }, kWaitMs));
+  EXPECT_TRUE(palette->actionsFirst());
+  EXPECT_EQ(palette->selection(), "action:newChat");
+  harness.settle();
+  ASSERT_NE(harness.find("action:newChat"), nullptr);
+  EXPECT_TRUE(harness.find("action:newChat")->property("selected").toBool());
+  harness.screenshot("command-palette-query-ne");
+
+  // Down moves to the next item, Return runs it and closes the palette.
+  QTest::keyClick(harness.window(), Qt::Key_Down);
+  const QString chosen = palette->selection();
+  EXPECT_TRUE(chosen.startsWith("chat:")) << chosen.toStdString();
+  QTest::keyClick(harness.window(), Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->showsCommandPalette(); }, kWaitMs));
+  EXPECT_EQ(model->destination(), Destination::chat(chosen.mid(5).toStdString()));
+  EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
+
+TEST_F(WorkspaceViewsTest, ShortcutsOverviewFilteredByAWordOfTheScope) {
+  app::testing::WarningCollector warnings;
+  auto model = readyModel();
+  model->setShowsShortcuts(true);
+  app::testing::ViewHarness harness;
+  ASSERT_NE(load(harness, *model), nullptr);
+  auto* shortcuts = qobject_cast<ShortcutsModel*>(harness.find("shortcutsModel"));
+  ASSERT_NE(shortcuts, nullptr);
+  EXPECT_EQ(shortcuts->rows().size(), 13u);
+  harness.screenshot("shortcuts-overview-all");
+  auto* field = qobject_cast<QQuickItem*>(harness.find("shortcutsQuery"));
+  ASSERT_NE(field, nullptr);
+  field->forceActiveFocus();
+  typeText(harness.window(), "reviewing");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shortcuts->query() == "reviewing"; }, kWaitMs));
+  const auto rows = shortcuts->rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].keys, "J");
+  EXPECT_EQ(rows[1].keys, "K");
+  harness.screenshot("shortcuts-overview-filtered");
+  EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
+
+}  // namespace
+}  // namespace corvane::workspace

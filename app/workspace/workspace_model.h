@@ -1,0 +1,269 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include "chatmodel/chat_message.h"
+#include "chatmodel/desktop_model.h"
+#include "corvane/agent/runtime/account_scope.h"
+#include "corvane/agent/environment/command_admin_policy.h"
+#include "corvane/agent/model/agent_plan.h"
+#include "corvane/agent/model/desktop_goal.h"
+#include "corvane/agent/runtime/desktop_project.h"
+#include "workspace/background_work.h"
+#include "workspace/chat_group.h"
+#include "workspace/chat_list_store.h"
+#include "workspace/chat_runner.h"
+#include "workspace/closed_mode_access.h"
+#include "workspace/model_resolution.h"
+#include "workspace/navigation.h"
+#include "workspace/run_tracker.h"
+#include "workspace/workspace_services.h"
+
+namespace corvane::workspace {
+
+// The hub of one signed-in main window: the screen shown, where new chats
+// work, the window's sheets and notice, the inspector state per chat, the
+// local models, offline mode and the command policy, and the per-window
+// services (chat list, run tracker, closed-mode access). A change of user,
+// tenant or role view builds a new window and with it a new model;
+// destroying it ends every listener, worker and retry it started.
+//
+// The shell creates it from the signed-in user and the runtime host, hands
+// it to the window's views (property `workspace` of WorkspaceView.qml) and
+// to its menus; the run coordinator reaches it through `tracker()` and
+// `runDidEnd`.
+class WorkspaceModel final : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by the window")
+  Q_PROPERTY(QString destination READ destinationName NOTIFY destinationChanged)
+  Q_PROPERTY(QString destinationPayload READ destinationPayload NOTIFY destinationChanged)
+  Q_PROPERTY(QString destinationTitle READ destinationTitle NOTIFY destinationChanged)
+  Q_PROPERTY(bool offlineMode READ offlineMode WRITE setOfflineMode NOTIFY offlineModeChanged)
+  Q_PROPERTY(bool offlineModeAllowed READ offlineModeAllowed NOTIFY offlineModeAllowedChanged)
+  Q_PROPERTY(bool showsCommandPalette READ showsCommandPalette WRITE setShowsCommandPalette NOTIFY showsCommandPaletteChanged)
+  Q_PROPERTY(bool showsShortcuts READ showsShortcuts WRITE setShowsShortcuts NOTIFY showsShortcutsChanged)
+  Q_PROPERTY(bool showsLogbook READ showsLogbook WRITE setShowsLogbook NOTIFY showsLogbookChanged)
+  Q_PROPERTY(QString notice READ noticeText WRITE setNoticeText NOTIFY noticeChanged)
+  Q_PROPERTY(QVariant supportAllowed READ supportAllowedValue NOTIFY supportAllowedChanged)
+  Q_PROPERTY(bool ollamaConnected READ ollamaConnected NOTIFY localModelsChanged)
+  Q_PROPERTY(QVariantList localModels READ localModelList NOTIFY localModelsChanged)
+  Q_PROPERTY(QString localModelsNote READ localModelsNote NOTIFY localModelsChanged)
+  Q_PROPERTY(QVariantList navigation READ navigationList NOTIFY navigationChanged)
+  Q_PROPERTY(QVariantList chatGroups READ chatGroupList NOTIFY chatGroupsChanged)
+  Q_PROPERTY(QString placeLabel READ currentPlaceLabel NOTIFY placeChanged)
+  Q_PROPERTY(int activeRuns READ activeRuns NOTIFY runsChanged)
+  Q_PROPERTY(corvane::workspace::ChatListStore* chats READ chats CONSTANT)
+  Q_PROPERTY(corvane::workspace::ClosedModeAccess* closedMode READ closedMode CONSTANT)
+
+ public:
+  struct Services {
+    backend::Backend* backend = nullptr;
+    RuntimeAccess* runtime = nullptr;
+    CallableCaller call;
+    foundation::SettingsStore* preferences = nullptr;  // offline flag, inspector states
+    core::Clock* clock = nullptr;                       // the system clock when null
+    WorkspaceTexts texts = WorkspaceTexts::inLanguage("nl");
+    // The machine's managed commands mode ("tenant", "ask" or "disabled").
+    std::string managedCommands = "tenant";
+    std::function<bool()> applicationActive;
+    ChatRunner* runner = nullptr;
+    // The folder picker: a start folder in, the chosen folder or none.
+    std::function<std::optional<std::string>(const std::optional<std::string>& startIn)> chooseFolder;
+    std::function<void()> openSettings;
+    // The follow-up queue: a run ended (chat, succeeded, goal paused).
+    std::function<void(const std::string& chatId, bool succeeded, bool goalPaused)> runEnded;
+    // Posts the goal-reached notification (chat title when listed, chat id).
+    std::function<void(const std::optional<std::string>& title, const std::string& chatId)> goalReached;
+    // The start-up checks (command policy, closed mode and offline policy).
+    bool startBackgroundChecks = true;
+  };
+
+  static constexpr int kFirstPage = 60;
+  static constexpr std::int64_t kLocalChatLimit = 500;
+
+  WorkspaceModel(WorkspaceUser user, Services services, QObject* parent = nullptr);
+  ~WorkspaceModel() override;
+
+  const WorkspaceUser& user() const noexcept { return user_; }
+  ChatListStore* chats() noexcept { return chats_; }
+  ClosedModeAccess* closedMode() noexcept { return closedMode_; }
+  RunTracker& tracker() noexcept { return tracker_; }
+  const WorkspaceTexts& texts() const noexcept { return services_.texts; }
+
+  // Navigation.
+  const Destination& destination() const noexcept { return destination_; }
+  void setDestination(Destination destination);
+  Q_INVOKABLE void navigate(const QString& name, const QString& payload = {});
+  // Shows a chat and drops its finished run entry.
+  Q_INVOKABLE void openChat(const QString& chatId);
+  const ChatPlace& place() const noexcept { return place_; }
+  void setPlace(ChatPlace place);
+  std::string placeLabel(const ChatPlace& place) const;
+  std::optional<std::string> folder(const ChatPlace& place) const;
+  std::vector<NavigationEntry> roleNavigationEntries() const;
+  std::vector<NavigationEntry> visibleNavigation() const;
+  const std::optional<WorkspaceCommand>& pendingCommand() const noexcept { return pendingCommand_; }
+  void setPendingCommand(std::optional<WorkspaceCommand> command);
+
+  // Inspector state per chat, persisted in the preferences.
+  InspectorState inspectorState(const std::string& chatId) const;
+  void setInspectorState(const InspectorState& state, const std::string& chatId);
+  // The built-in browser asks to be shown: the shown chat's inspector opens
+  // on it, for this window only (nothing is stored).
+  void requestBrowserPanel();
+
+  // Sheets and notice.
+  bool showsCommandPalette() const noexcept { return showsCommandPalette_; }
+  void setShowsCommandPalette(bool value);
+  bool showsShortcuts() const noexcept { return showsShortcuts_; }
+  void setShowsShortcuts(bool value);
+  bool showsLogbook() const noexcept { return showsLogbook_; }
+  void setShowsLogbook(bool value);
+  const std::optional<std::string>& notice() const noexcept { return notice_; }
+  void setNotice(std::optional<std::string> notice);
+
+  // Offline mode: every assignment stores the flag and restarts the chat
+  // list (observers hear only of a change).
+  bool offlineMode() const noexcept { return offlineMode_; }
+  void setOfflineMode(bool value);
+  bool offlineModeAllowed() const noexcept { return offlineModeAllowed_; }
+  void setOfflineModeAllowed(bool allowed);
+  void reloadOfflineChats();
+  const agent::CommandAdminPolicy& commandPolicy() const noexcept { return commandPolicy_; }
+  const std::optional<bool>& supportAllowed() const noexcept { return supportAllowed_; }
+  // The support check with growing waits until it answers once.
+  Q_INVOKABLE void watchSupportAccess();
+
+  // Chats and models.
+  const std::vector<agent::DesktopProject>& projects() const noexcept { return projects_; }
+  void reloadProjects();
+  const std::vector<chatmodel::DesktopModel>& localModels() const noexcept { return localModels_; }
+  bool ollamaConnected() const noexcept { return ollamaConnected_; }
+  // Asks the local model server on the worker; empty without an answer.
+  Q_INVOKABLE void refreshLocalModels();
+  std::optional<chatmodel::DesktopModel> model(const std::optional<std::string>& chatId) const;
+  void setModelChoice(const chatmodel::DesktopModel& model, const std::optional<std::string>& chatId);
+  void setChatModelIdentifier(const std::string& chatId, const std::string& identifier);
+  // Hands a prompt to the run coordinator with the chat's model, work folder
+  // and stored tool settings; `done` gets false when refused.
+  void submit(const std::string& text, const std::string& chatId, const std::vector<std::string>& seedTodos,
+              std::function<void(bool)> done = {});
+  void runDidEnd(const std::string& chatId, bool succeeded);
+
+  // Goals of the chats: cached here, kept in the runtime store.
+  void updateGoal(const agent::DesktopGoal& goal);
+  std::optional<agent::DesktopGoal> goal(const std::string& chatId);
+  void setGoalStatus(agent::DesktopGoal::Status status, const std::string& chatId);
+  void clearGoal(const std::string& chatId);
+  // Carries out a proposed plan: out of plan mode, then the plan as the
+  // prompt with its steps as the first todos.
+  void executePlan(const agent::AgentPlan& plan, const std::string& chatId);
+  std::optional<std::string> chatTitle(const std::string& chatId) const;
+  // The latest message record of each chat, kept by the message stores
+  // (the hook of ChatMessagesStore::Services::setLastMessage) and the
+  // coordinator; null removes it.
+  void setLastMessage(const std::string& chatId, const chatmodel::ChatMessage* last);
+  const chatmodel::ChatMessage* lastMessage(const std::string& chatId) const;
+  std::vector<ChatGroup> chatGroups() const;
+
+  // The folder operations of the palette and the menus.
+  Q_INVOKABLE void chooseWorkFolder();
+  Q_INVOKABLE void openSettings();
+  Q_INVOKABLE void newChatInChosenFolder();
+
+  // Texts for the views, in the current language.
+  Q_INVOKABLE QString text(const QString& key, const QVariantMap& params = {}) const;
+  Q_INVOKABLE QString runState(const QString& chatId) const;
+
+  // For the view properties.
+  QString destinationName() const;
+  QString destinationPayload() const;
+  QString destinationTitle() const;
+  QString noticeText() const;
+  void setNoticeText(const QString& text);
+  QVariant supportAllowedValue() const;
+  QVariantList localModelList() const;
+  QString localModelsNote() const;
+  QVariantList navigationList() const;
+  QVariantList chatGroupList() const;
+  QString currentPlaceLabel() const { return QString::fromStdString(placeLabel(place_)); }
+  int activeRuns() const { return tracker_.activeCount(); }
+
+ signals:
+  void destinationChanged();
+  void placeChanged();
+  void offlineModeChanged();
+  void offlineModeAllowedChanged();
+  void showsCommandPaletteChanged();
+  void showsShortcutsChanged();
+  void showsLogbookChanged();
+  void noticeChanged();
+  void supportAllowedChanged();
+  void localModelsChanged();
+  void navigationChanged();
+  void chatGroupsChanged();
+  void projectsChanged();
+  void inspectorChanged();
+  void pendingCommandChanged();
+  void commandPolicyChanged();
+  void runsChanged();
+  void lastMessageChanged();
+
+ private:
+  void offlineModeDidChange();
+  void destinationDidChange(const Destination& previous);
+  void startBackgroundChecks();
+  bool refreshOfflinePolicyFromWorker(std::stop_token stop);
+  bool refreshSupportFromWorker(std::stop_token stop);
+  void refreshCommandPolicy();
+  void setSupportAllowed(std::optional<bool> value);
+  void setLocalModels(std::vector<chatmodel::DesktopModel> models, bool connected);
+  agent::AccountScope accountScope() const;
+  std::optional<std::string> defaultRoot() const;
+
+  WorkspaceUser user_;
+  Services services_;
+  // Made on the GUI thread; workers copy it to post results back.
+  QPointer<WorkspaceModel> guard_;
+  WorkerQueue worker_;
+  RunTracker tracker_;
+  ClosedModeAccess* closedMode_;
+  ChatListStore* chats_;
+  Destination destination_;
+  ChatPlace place_;
+  std::vector<agent::DesktopProject> projects_;
+  bool offlineMode_ = false;
+  bool offlineModeAllowed_ = false;
+  std::optional<WorkspaceCommand> pendingCommand_;
+  bool showsCommandPalette_ = false;
+  bool showsShortcuts_ = false;
+  bool showsLogbook_ = false;
+  std::optional<bool> supportAllowed_;
+  std::optional<std::string> notice_;
+  std::map<std::string, InspectorState> inspector_;
+  agent::CommandAdminPolicy commandPolicy_;
+  std::vector<chatmodel::DesktopModel> localModels_;
+  bool ollamaConnected_ = false;
+  std::map<std::string, chatmodel::DesktopModel> modelChoice_;
+  std::map<std::string, std::string> chatModelIdentifiers_;
+  std::map<std::string, agent::DesktopGoal> goals_;
+  std::map<std::string, chatmodel::ChatMessage> lastMessage_;
+  // Declared last: destroyed first, so no retry runs into a half-gone model.
+  std::unique_ptr<RetryWorker> accessAndPolicy_;
+  std::unique_ptr<RetryWorker> supportWatch_;
+};
+
+}  // namespace corvane::workspace

@@ -1,0 +1,159 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "corvane/core/error.h"
+#include "corvane/core/json_value.h"
+#include "corvane/integrations/mcp/ordered_json.h"
+
+namespace corvane::commands {
+class ChildProcess;
+}
+
+namespace corvane::integrations {
+
+// One tool as an MCP server lists it.
+struct MCPToolInfo {
+  std::string name;
+  std::optional<std::string> description;
+  std::optional<OrderedJSON> inputSchema;  // as the server sent it, member order intact
+  std::optional<OrderedJSON> annotations;  // only an object
+
+  // The annotations say "readOnlyHint": true (the boolean).
+  bool readOnly() const;
+  friend bool operator==(const MCPToolInfo&, const MCPToolInfo&) = default;
+};
+
+// The error of the MCP clients: the message, and the JSON-RPC code of a
+// server's error answer (absent for failures the client found itself).
+class MCPClientError : public Error {
+ public:
+  explicit MCPClientError(const std::string& message, std::optional<std::int64_t> code = std::nullopt)
+      : Error(message), message_(message), code_(code) {}
+  const std::string& message() const noexcept { return message_; }
+  std::optional<std::int64_t> code() const noexcept { return code_; }
+
+ private:
+  std::string message_;
+  std::optional<std::int64_t> code_;
+};
+
+// The client of one local MCP server running as a child process: JSON-RPC
+// 2.0, one compact message per line on the child's standard input and
+// output, protocol "2024-11-05". It performs the handshake, lists and calls
+// tools, answers "ping", passes notifications on, keeps the last 8 KiB of
+// standard error for messages, notices the end of the process and stops it.
+//
+// The child runs with its whole process tree under tools/commands'
+// ChildProcess (its own session, ended as a whole). Requests are blocking
+// calls that may run on several threads at once; each is matched by id and
+// ends exactly once: by its answer, its time-out, the caller's stop token
+// (core::CancelledError, after a cancellation notice to the server), or the
+// end of the server. Handlers are called without the connection's lock:
+// notifications on the output reader's thread in line order, the exit
+// handler once on the exit watcher's thread after every request has failed.
+// The destructor kills a running server and joins every thread.
+class MCPStdioConnection {
+ public:
+  struct Launch {
+    std::string executable;  // used as given, no PATH search
+    std::vector<std::string> arguments;
+    std::map<std::string, std::string> environment;  // the child's whole environment
+    std::optional<std::string> workingDirectory;
+  };
+  using Seconds = std::chrono::duration<double>;
+  using NotificationHandler = std::function<void(const std::string& method, const std::optional<OrderedJSON>& params)>;
+  using ExitHandler = std::function<void(int exitCode)>;
+
+  static constexpr const char* kProtocolVersion = "2024-11-05";
+  static constexpr std::size_t kMaxBufferedOutput = 6'291'456;
+  static constexpr std::size_t kMaxArgumentBytes = 1'048'576;
+  static constexpr std::size_t kMaxResultBytes = 5'242'880;
+  static constexpr std::size_t kKeptStderrBytes = 8'192;
+  static constexpr int kMaxToolPages = 50;
+
+  // A request's failure kept as a value (not a shared exception object),
+  // thrown afresh on the caller's thread.
+  struct Failure {
+    bool cancelled = false;
+    std::string message;
+    std::optional<std::int64_t> code;
+    [[noreturn]] void raise() const;
+  };
+
+  explicit MCPStdioConnection(Launch launch);
+  ~MCPStdioConnection();
+  MCPStdioConnection(const MCPStdioConnection&) = delete;
+  MCPStdioConnection& operator=(const MCPStdioConnection&) = delete;
+
+  void setNotificationHandler(NotificationHandler handler);
+  void setExitHandler(ExitHandler handler);
+
+  // Launches the server and performs the handshake; the server's
+  // initialize result. A failed handshake leaves the process running: the
+  // caller stops it.
+  OrderedJSON start(Seconds timeout, std::stop_token stop = {});
+  // One request; its result (null when the answer has none).
+  OrderedJSON request(const std::string& method, const std::optional<OrderedJSON>& params, Seconds timeout,
+                      std::stop_token stop = {});
+  void notify(const std::string& method, const std::optional<OrderedJSON>& params = std::nullopt);
+  // Every tool, page by page (at most 50 pages), in the server's order.
+  std::vector<MCPToolInfo> listTools(Seconds timeout, std::stop_token stop = {});
+  // Arguments null become {}; object keys go in ascending order.
+  OrderedJSON callTool(const std::string& name, const core::JSONValue& arguments, Seconds timeout,
+                       std::stop_token stop = {});
+  // Closes the server's input, then SIGTERM, SIGKILL after `grace`, and
+  // waits for the end. Later requests fail with "Server not running".
+  void stop(Seconds grace);
+  void waitForExit();
+
+  std::string stderrText() const;
+  bool isRunning() const;
+  std::optional<int> runningPID() const;
+  const Launch& launch() const noexcept { return launch_; }
+
+ private:
+  struct Waiting;
+
+  void launchProcess();
+  void onOutput(int stream, std::string_view chunk);
+  void dispatch(const OrderedJSON& message);
+  void send(const OrderedJSON& message);
+  bool failOne(std::int64_t id, Failure failure);
+  void failAll(const Failure& failure);
+  void watchExit();
+  bool runningLocked() const { return pid_ > 0 && !exitCode_; }
+
+  const Launch launch_;
+  mutable std::mutex mutex_;
+  std::condition_variable_any changed_;
+  std::mutex writeMutex_;  // one message written at a time
+  int pid_ = 0;
+  std::string buffer_;
+  std::string stderrData_;
+  std::int64_t nextID_ = 0;
+  std::map<std::int64_t, std::shared_ptr<Waiting>> pending_;
+  std::set<std::int64_t> inFlight_;
+  std::map<std::int64_t, Failure> abandoned_;
+  std::optional<int> exitCode_;
+  std::optional<Failure> failure_;
+  NotificationHandler notificationHandler_;
+  ExitHandler exitHandler_;
+
+  std::unique_ptr<commands::ChildProcess> child_;
+  std::jthread exitWatcher_;
+};
+
+}  // namespace corvane::integrations

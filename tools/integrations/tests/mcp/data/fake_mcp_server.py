@@ -1,0 +1,96 @@
+#!/usr/bin/python3
+# A scripted MCP server for the stdio connection's tests: JSON-RPC 2.0, one
+# message per line. The first argument chooses the behaviour.
+import json
+import signal
+import sys
+import time
+
+mode = sys.argv[1] if len(sys.argv) > 1 else "normal"
+log = open(sys.argv[2], "a") if len(sys.argv) > 2 else None
+
+
+def send(obj):
+    sys.stdout.write(json.dumps(obj, separators=(",", ":")) + "\n")
+    sys.stdout.flush()
+
+
+def note(line):
+    if log:
+        log.write(line + "\n")
+        log.flush()
+
+
+if mode == "ignore-term":
+    signal.signal(signal.SIGTERM, signal.SIG_IGN)
+if mode == "stderr":
+    sys.stderr.write("e" * 9000 + "TAIL")
+    sys.stderr.flush()
+
+pages = {None: ("p2", [{"name": "echo", "description": "Echoes", "inputSchema": {"type": "object", "properties": {"z": {}, "a": {}}}, "annotations": {"readOnlyHint": True}},
+                       {"description": "no name"}]),
+         "p2": ("", [{"name": "slow", "inputSchema": None, "annotations": []}])}
+
+for raw in sys.stdin:
+    note(raw.rstrip("\n"))
+    try:
+        msg = json.loads(raw)
+    except ValueError:
+        continue
+    method = msg.get("method")
+    mid = msg.get("id")
+    if mode == "silent" and method != "initialize":
+        continue
+    if method == "initialize":
+        send({"jsonrpc": "2.0", "id": mid, "result": {"protocolVersion": "2024-11-05", "serverInfo": {"name": "fake"}}})
+        if mode == "exit-after-init":
+            sys.exit(3)
+    elif method == "notifications/initialized":
+        if mode == "chatty":
+            send({"jsonrpc": "2.0", "id": "a", "method": "ping"})
+            send({"jsonrpc": "2.0", "id": 9, "method": "roots/list"})
+            send({"jsonrpc": "2.0", "method": "notifications/message", "params": {"level": "info"}})
+            sys.stdout.write("   \n[]\nnot json\n")
+            sys.stdout.flush()
+    elif method == "tools/list":
+        cursor = (msg.get("params") or {}).get("cursor")
+        if mode == "endless-pages":
+            n = int(cursor or 0)
+            send({"jsonrpc": "2.0", "id": mid, "result": {"tools": [{"name": "t%d" % n}], "nextCursor": str(n + 1)}})
+            continue
+        nxt, tools = pages[cursor]
+        send({"jsonrpc": "2.0", "id": mid, "result": {"tools": tools, "nextCursor": nxt}})
+    elif method == "tools/call":
+        name = msg["params"]["name"]
+        if name == "slow":
+            time.sleep(5)
+        if name == "fail":
+            send({"jsonrpc": "2.0", "id": mid, "error": {"code": -32602, "message": "bad"}})
+        elif name == "fail-text":
+            send({"jsonrpc": "2.0", "id": mid, "error": "x"})
+        elif name == "float-id":
+            send({"jsonrpc": "2.0", "id": float(mid), "error": None, "result": 5})
+        elif name == "string-id":
+            send({"jsonrpc": "2.0", "id": str(mid), "result": 1})
+        elif name == "no-result":
+            send({"jsonrpc": "2.0", "id": mid})
+        elif name == "split":
+            text = json.dumps({"jsonrpc": "2.0", "id": mid, "result": {"split": True}}, separators=(",", ":"))
+            sys.stdout.write(text[:10])
+            sys.stdout.flush()
+            time.sleep(0.2)
+            sys.stdout.write(text[10:] + "\n")
+            sys.stdout.flush()
+        elif name == "flood":
+            sys.stdout.write("x" * 7000000)
+            sys.stdout.flush()
+            time.sleep(5)
+        elif name == "big":
+            send({"jsonrpc": "2.0", "id": mid, "result": {"content": [{"type": "text", "text": "y" * 5300000}]}})
+        else:
+            send({"jsonrpc": "2.0", "id": mid, "result": {"content": [{"type": "text", "text": json.dumps(msg["params"]["arguments"], separators=(",", ":"))}]}})
+    elif method == "notifications/cancelled":
+        pass
+if mode == "ignore-term":
+    while True:
+        time.sleep(1)

@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <thread>
+
+#include "corvane/core/cancellation.h"
+#include "corvane/integrations/mcp/mcp_stdio_connection.h"
+#include "corvane/testing/temp_dir.h"
+
+namespace corvane::integrations {
+namespace {
+
+using namespace std::chrono_literals;
+using Seconds = MCPStdioConnection::Seconds;
+
+// The scripted server (tests/mcp/data/fake_mcp_server.py) in one of its modes;
+// what it read goes to `log` when given.
+MCPStdioConnection::Launch fake(const std::string& mode, const std::string& log = "") {
+  MCPStdioConnection::Launch launch;
+  launch.executable = "/usr/bin/python3";
+  launch.arguments = {CORVANE_MCP_FAKE_SERVER, mode};
+  if (!log.empty()) launch.arguments.push_back(log);
+  launch.environment = {{"PATH", "/usr/bin:/bin"}, {"PYTHONUNBUFFERED", "1"}};
+  return launch;
+}
+
+std::string errorOf(const std::function<void()>& body, std::optional<std::int64_t>* code = nullptr) {
+  try {
+    body();
+  } catch (const MCPClientError& e) {
+    if (code) *code = e.code();
+    return e.message();
+  }
+  ADD_FAILURE() << "no MCPClientError";
+  return "";
+}
+
+std::string readAll(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The scripted server logs what it reads in its own time: wait for `text`
+// before a stop's SIGTERM can cut it short.
+void waitForLogged(const std::filesystem::path& log, std::string_view text) {
+  for (int i = 0; i < 1000 && readAll(log).find(text) == std::string::npos; ++i)
+    std::this_thread::sleep_for(10ms);
+}
+
+std::string textOf(const OrderedJSON& result) {
+  return result.member("content")->asArray().at(0).member("text")->asString();
+}
+
+TEST(MCPStdioConnection, HandshakeSendsTheFixedInitializeAndNotification) {
+  corvane::testing::TempDir dir;
+  const auto log = dir.path() / "read.log";
+  MCPStdioConnection connection(fake("normal", log.string()));
+  const OrderedJSON result = connection.start(Seconds(10));
+  EXPECT_EQ(result.member("protocolVersion")->asString(), "2024-11-05");
+  waitForLogged(log, "notifications/initialized");
+  connection.stop(Seconds(2));
+  EXPECT_EQ(readAll(log),
+            "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"initialize\",\"params\":{\"protocolVersion\":\"2024-11-05\","
+            "\"capabilities\":{\"tools\":{}},\"clientInfo\":{\"name\":\"velmora-desktop\",\"version\":\"1.0.0\"}}}\n"
+            "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/initialized\"}\n");
+  EXPECT_FALSE(connection.isRunning());
+  EXPECT_EQ(errorOf([&] { connection.request("x", std::nullopt, Seconds(1)); }), "Server not running");
+}
+
+TEST(MCPStdioConnection, AMissingProgramFailsToStartAndStaysCreated) {
+  MCPStdioConnection::Launch launch;
+  launch.executable = "/nonexistent/npx";
+  MCPStdioConnection connection(launch);
+  EXPECT_EQ(errorOf([&] { connection.start(Seconds(1)); }), "Could not start npx: No such file or directory");
+  EXPECT_FALSE(connection.isRunning());
+  EXPECT_FALSE(connection.runningPID());
+}
+
+TEST(MCPStdioConnection, ListsToolsPageByPageAndReadsTheirFields) {
+  MCPStdioConnection connection(fake("normal"));
+  connection.start(Seconds(10));
+  const auto tools = connection.listTools(Seconds(10));
+  ASSERT_EQ(tools.size(), 2u);
+  EXPECT_EQ(tools[0].name, "echo");
+  EXPECT_EQ(tools[0].description, "Echoes");
+  EXPECT_EQ(tools[0].inputSchema->compactText(), R"({"type":"object","properties":{"z":{},"a":{}}})");
+  EXPECT_TRUE(tools[0].readOnly());
+  EXPECT_EQ(tools[1].name, "slow");
+  EXPECT_FALSE(tools[1].inputSchema);
+  EXPECT_FALSE(tools[1].annotations);
+  EXPECT_FALSE(tools[1].readOnly());
+  connection.stop(Seconds(2));
+}
+
+TEST(MCPStdioConnection, ListingStopsAfterFiftyPages) {
+  MCPStdioConnection connection(fake("endless-pages"));
+  connection.start(Seconds(10));
+  EXPECT_EQ(connection.listTools(Seconds(10)).size(), 50u);
+  connection.stop(Seconds(2));
+}
+
+TEST(MCPStdioConnection, CallsToolsWithSortedArgumentsAndReadsEveryAnswerForm) {
+  MCPStdioConnection connection(fake("normal"));
+  connection.start(Seconds(10));
+  EXPECT_EQ(textOf(connection.callTool("echo", core::JSONValue::parse(R"({"b":1,"a":2})"), Seconds(10))),
+            R"({"a":2,"b":1})");
+  EXPECT_EQ(textOf(connection.callTool("echo", core::JSONValue(), Seconds(10))), "{}");
+  std::optional<std::int64_t> code;
+  EXPECT_EQ(errorOf([&] { connection.callTool("fail", core::JSONValue(), Seconds(10)); }, &code), "bad");
+  EXPECT_EQ(code, -32602);
+  EXPECT_EQ(errorOf([&] { connection.callTool("fail-text", core::JSONValue(), Seconds(10)); }, &code),
+            "MCP request failed");
+  EXPECT_FALSE(code);
+  EXPECT_EQ(connection.callTool("float-id", core::JSONValue(), Seconds(10)).asNumber(), 5);
+  EXPECT_TRUE(connection.callTool("no-result", core::JSONValue(), Seconds(10)).isNull());
+  EXPECT_TRUE(connection.callTool("split", core::JSONValue(), Seconds(10)).member("split")->asBool());
+  // An answer under a string id matches nothing: the request times out.
+  EXPECT_EQ(errorOf([&] { connection.callTool("string-id", core::JSONValue(), Seconds(0.3)); }),
+            "MCP request \"tools/call\" timed out after 0 seconds");
+  connection.stop(Seconds(2));
+}
+
+TEST(MCPStdioConnection, SizeLimitsHoldBeforeSendingAndOnTheResult) {
+  MCPStdioConnection connection(fake("normal"));
+  connection.start(Seconds(10));
+  // {"s":"…"} of exactly 1 MiB is sent; one byte more is refused unsent.
+  const std::string fill(MCPStdioConnection::kMaxArgumentBytes - 8, 'x');
+  EXPECT_NO_THROW(connection.callTool("echo", core::JSONValue::object({{"s", fill}}), Seconds(20)));
+  EXPECT_EQ(errorOf([&] { connection.callTool("echo", core::JSONValue::object({{"s", fill + "x"}}), Seconds(20)); }),
+            "MCP tool arguments exceeded the safety limit");
+  EXPECT_EQ(errorOf([&] { connection.callTool("big", core::JSONValue(), Seconds(20)); }),
+            "MCP tool result exceeded the safety limit");
+  connection.stop(Seconds(2));
+}
+
+TEST(MCPStdioConnection, AnswersServerRequestsAndPassesNotificationsOn) {
+  corvane::testing::TempDir dir;
+  const auto log = dir.path() / "read.log";
+  MCPStdioConnection connection(fake("chatty", log.string()));
+  std::promise<std::string> notified;
+  connection.setNotificationHandler([&](const std::string& method, const std::optional<OrderedJSON>& params) {
+    notified.set_value(method + " " + (params ? params->compactText() : ""));
+  });
+  connection.start(Seconds(10));
+  auto future = notified.get_future();
+  ASSERT_EQ(future.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(future.get(), R"(notifications/message {"level":"info"})");
+  // Blank, empty-array and non-JSON lines were dropped; the connection works.
+  EXPECT_EQ(textOf(connection.callTool("echo", core::JSONValue::object({{"k", 1}}), Seconds(10))), R"({"k":1})");
+  waitForLogged(log, "Method not found");
+  connection.stop(Seconds(2));
+  const std::string read = readAll(log);
+  EXPECT_NE(read.find(R"({"jsonrpc":"2.0","id":"a","result":{}})"), std::string::npos) << read;
+  EXPECT_NE(read.find(R"({"jsonrpc":"2.0","id":9,"error":{"code":-32601,"message":"Method not found"}})"),
+            std::string::npos)
+      << read;
+}
+
+TEST(MCPStdioConnection, TimeoutsAndCancellationEndTheRequestOnce) {
+  corvane::testing::TempDir dir;
+  const auto log = dir.path() / "read.log";
+  MCPStdioConnection connection(fake("silent", log.string()));
+  connection.start(Seconds(10));
+  EXPECT_EQ(errorOf([&] { connection.request("tools/list", std::nullopt, Seconds(0)); }),
+            "MCP request \"tools/list\" timed out after 0 seconds");
+  std::stop_source stop;
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(200ms);
+    stop.request_stop();
+  });
+  EXPECT_THROW(connection.request("tools/list", std::nullopt, Seconds(30), stop.get_token()), core::CancelledError);
+  canceller.join();
+  waitForLogged(log, "notifications/cancelled");
+  connection.stop(Seconds(2));
+  const std::string read = readAll(log);
+  EXPECT_NE(read.find(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":3,"reason":"Task stopped"}})"),
+            std::string::npos)
+      << read;
+}
+
+TEST(MCPStdioConnection, FloodingOutputFailsEveryRequestAndKillsTheServer) {
+  MCPStdioConnection connection(fake("normal"));
+  connection.start(Seconds(10));
+  EXPECT_EQ(errorOf([&] { connection.callTool("flood", core::JSONValue(), Seconds(20)); }),
+            "MCP stdio output exceeded the safety limit");
+  connection.waitForExit();
+  EXPECT_EQ(errorOf([&] { connection.request("tools/list", std::nullopt, Seconds(1)); }),
+            "MCP stdio output exceeded the safety limit");
+}
+
+TEST(MCPStdioConnection, AServerThatEndsFailsWaitingRequestsAndTellsTheExitHandler) {
+  MCPStdioConnection connection(fake("exit-after-init"));
+  std::promise<int> exited;
+  connection.setExitHandler([&](int code) { exited.set_value(code); });
+  try {
+    connection.start(Seconds(10));
+  } catch (const MCPClientError&) {
+    // The notification may find the server already gone.
+  }
+  auto future = exited.get_future();
+  ASSERT_EQ(future.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(future.get(), 3);
+  EXPECT_EQ(errorOf([&] { connection.request("tools/list", std::nullopt, Seconds(1)); }), "Server not running");
+}
+
+TEST(MCPStdioConnection, StoppingAServerThatIgnoresTermKillsItAfterTheGrace) {
+  MCPStdioConnection connection(fake("ignore-term"));
+  std::promise<int> exited;
+  connection.setExitHandler([&](int code) { exited.set_value(code); });
+  connection.start(Seconds(10));
+  const auto started = std::chrono::steady_clock::now();
+  connection.stop(Seconds(0.5));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 400ms);
+  auto future = exited.get_future();
+  ASSERT_EQ(future.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(future.get(), 137);
+  connection.stop(Seconds(2));  // a second stop returns at once
+}
+
+TEST(MCPStdioConnection, KeepsTheLastBytesOfStandardError) {
+  MCPStdioConnection connection(fake("stderr"));
+  connection.start(Seconds(10));
+  connection.stop(Seconds(2));
+  const std::string text = connection.stderrText();
+  EXPECT_EQ(text.size(), MCPStdioConnection::kKeptStderrBytes);
+  EXPECT_EQ(text.substr(text.size() - 4), "TAIL");
+}
+
+TEST(MCPStdioConnection, ConcurrentRequestsAreMatchedByTheirIds) {
+  MCPStdioConnection connection(fake("normal"));
+  connection.start(Seconds(10));
+  std::vector<std::thread> callers;
+  std::atomic<int> right = 0;
+  for (int i = 0; i < 8; ++i) {
+    callers.emplace_back([&, i] {
+      const auto result = connection.callTool("echo", core::JSONValue::object({{"n", i}}), Seconds(20));
+      if (textOf(result) == "{\"n\":" + std::to_string(i) + "}") ++right;
+    });
+  }
+  for (auto& t : callers) t.join();
+  EXPECT_EQ(right, 8);
+  connection.stop(Seconds(2));
+}
+
+}  // namespace
+}  // namespace corvane::integrations
