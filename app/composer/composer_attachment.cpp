@@ -68,10 +68,7 @@ void ComposerAttachment::startUpload(AttachmentStore& store) {
             QMetaObject::invokeMethod(
                 self.data(),
                 [self, fraction] {
-                  if (self && fraction > self->progress_ && !self->uploaded_) {
-                    self->progress_ = fraction;
-                    emit self->changed();
-                  }
+                  if (ComposerAttachment* me = self.data()) me->advance(fraction);
                 },
                 Qt::QueuedConnection);
           },
@@ -93,8 +90,18 @@ void ComposerAttachment::startUpload(AttachmentStore& store) {
       }
     }
     QMetaObject::invokeMethod(
-        self.data(), [self, record, error] { if (self) self->finishUpload(record, error); }, Qt::QueuedConnection);
+        self.data(),
+        [self, record, error] {
+          if (ComposerAttachment* me = self.data()) me->finishUpload(record, error);
+        },
+        Qt::QueuedConnection);
   });
+}
+
+void ComposerAttachment::advance(double fraction) {
+  if (fraction <= progress_ || uploaded_ || error_) return;
+  progress_ = fraction;
+  emit changed();
 }
 
 void ComposerAttachment::finishUpload(std::optional<UploadRecord> record, std::optional<std::string> error) {

@@ -69,6 +69,7 @@ class ComposerAttachment : public QObject {
 
  private:
   struct Shared;
+  void advance(double fraction);
   void finishUpload(std::optional<UploadRecord> record, std::optional<std::string> error);
 
   std::string id_;
