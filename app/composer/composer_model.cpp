@@ -34,7 +34,10 @@ ComposerModel::~ComposerModel() {
   } catch (const std::exception&) {
     // The draft is lost, the input with it: nothing else to do at teardown.
   }
+  // Uploads end before their pasted files are removed.
   for (auto* attachment : attachments_) delete attachment;
+  attachments_.clear();
+  retired_.clear();
 }
 
 void ComposerModel::setText(const QString& text) { setTextValue(text.toStdString()); }
@@ -132,6 +135,20 @@ QString ComposerModel::addLocalFiles(const QStringList& paths, bool offline) {
   for (const auto& path : paths) files.emplace_back(path.toStdString());
   const auto refusal = addFiles(files, offline);
   return refusal ? QString::fromStdString(*refusal) : QString();
+}
+
+std::optional<std::string> ComposerModel::addPastedImage(const QImage& image, bool offline) {
+  if (offline) return std::string(kOfflineKey);
+  try {
+    TemporaryFolder folder(composerCacheFolder());
+    const auto file = folder.path() / ("pasted-image-" + std::to_string(++pastedCount_) + ".png");
+    if (!image.save(QString::fromStdString(file.string()), "PNG")) return std::string("FILE.PROCESSING_FAILED");
+    pasted_.push_back(std::move(folder));
+    addFiles({file}, false);
+  } catch (const std::filesystem::filesystem_error&) {
+    return std::string("FILE.PROCESSING_FAILED");
+  }
+  return std::nullopt;
 }
 
 void ComposerModel::retire(ComposerAttachment* attachment) {

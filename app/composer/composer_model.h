@@ -9,11 +9,13 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QImage>
 #include <QtQml/qqmlregistration.h>
 
 #include "chatmodel/text_annotation.h"
 #include "composer/composer_attachment.h"
 #include "composer/composer_rules.h"
+#include "composer/private_cache.h"
 #include "corvane/agent/runtime/stored_draft.h"
 #include "corvane/core/clock.h"
 #include "corvane/core/uuid.h"
@@ -99,6 +101,10 @@ class ComposerModel : public QObject {
   // key is returned and nothing is added.
   std::optional<std::string> addFiles(const std::vector<std::filesystem::path>& files, bool offline);
   Q_INVOKABLE QString addLocalFiles(const QStringList& paths, bool offline);
+  // A pasted picture: written as PNG into a new private folder of the
+  // user's cache (kept until the composer goes, for retries) and attached.
+  // None, or the refusal's key when offline or it cannot be written.
+  std::optional<std::string> addPastedImage(const QImage& image, bool offline);
   Q_INVOKABLE void removeAttachment(const QString& attachmentId);
   Q_INVOKABLE void retry(const QString& attachmentId);
   void addAnnotation(const chatmodel::ChatTextAnnotation& annotation);
@@ -150,6 +156,8 @@ class ComposerModel : public QObject {
   std::string text_;
   std::vector<ComposerAttachment*> attachments_;
   std::vector<std::unique_ptr<ComposerAttachment>> retired_;  // their clean-up still runs
+  std::vector<TemporaryFolder> pasted_;  // declared before attachments die: see the destructor
+  int pastedCount_ = 0;
   std::vector<chatmodel::ChatTextAnnotation> annotations_;
   std::vector<std::string> repeatDocuments_;
   qint64 focusRequest_ = 0;

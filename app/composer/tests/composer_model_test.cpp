@@ -6,6 +6,7 @@
 #include "composer/tests/composer_fakes.h"
 #include "corvane/core/clock.h"
 #include "corvane/core/uuid.h"
+#include "corvane/testing/temp_dir.h"
 
 namespace corvane::composer {
 namespace {
@@ -157,6 +158,42 @@ TEST_F(ComposerModelTest, SevenAttachmentsShowSixChipsAndPlusOne) {
   model->setStripExpanded(true);
   EXPECT_EQ(model->visibleAttachments().size(), 7);
   EXPECT_EQ(model->overflowCount(), 0);
+}
+
+}  // namespace
+}  // namespace corvane::composer
+
+namespace corvane::composer {
+namespace {
+
+TEST_F(ComposerModelTest, PastedImagesGoToAPrivateCacheFolderThatIsRemovedWithTheComposer) {
+  corvane::testing::TempDir cache;
+  const char* old = std::getenv("XDG_CACHE_HOME");
+  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+  ::setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+  std::filesystem::path pasted;
+  {
+    auto model = make();
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    EXPECT_EQ(model->addPastedImage(image, true), "OFFLINE_MODE.CLOUD_FEATURE_UNAVAILABLE");
+    EXPECT_EQ(model->addPastedImage(image, false), std::nullopt);
+    ASSERT_EQ(model->attachments().size(), 1u);
+    pasted = model->attachments()[0]->file();
+    EXPECT_TRUE(std::filesystem::exists(pasted));
+    EXPECT_EQ(pasted.parent_path().parent_path(), cache.path() / "corvane" / "composer");
+    EXPECT_EQ(std::filesystem::status(pasted.parent_path()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+    EXPECT_TRUE(model->attachments()[0]->isImage());
+    store_.finish(pasted.filename().string(), true);
+    EXPECT_TRUE(waitFor([&] { return !model->uploadPending() && model->attachments()[0]->dataURI(); }));
+  }
+  EXPECT_FALSE(std::filesystem::exists(pasted.parent_path()));
+  if (saved) {
+    ::setenv("XDG_CACHE_HOME", saved->c_str(), 1);
+  } else {
+    ::unsetenv("XDG_CACHE_HOME");
+  }
 }
 
 }  // namespace
