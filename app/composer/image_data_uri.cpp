@@ -1,6 +1,7 @@
 #include "composer/image_data_uri.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QMetaObject>
@@ -38,10 +39,14 @@ void jpegDataURIAsync(const std::filesystem::path& file, QObject* context,
   QPointer<QObject> guard(context);
   QThreadPool::globalInstance()->start([file, guard, done = std::move(done)]() mutable {
     auto uri = jpegDataURI(file);
-    if (!guard) return;
+    // The context may go while the picture is encoded: the answer is posted
+    // to the application object and the guard is read on the GUI thread.
     QMetaObject::invokeMethod(
-        guard.data(),
-        [done = std::move(done), uri = std::move(uri)]() mutable { done(std::move(uri)); }, Qt::QueuedConnection);
+        QCoreApplication::instance(),
+        [guard, done = std::move(done), uri = std::move(uri)]() mutable {
+          if (guard) done(std::move(uri));
+        },
+        Qt::QueuedConnection);
   });
 }
 

@@ -15,8 +15,8 @@ namespace corvane::composer {
 // on any thread.
 std::optional<std::string> jpegDataURI(const std::filesystem::path& file);
 
-// Computes jpegDataURI on a pool thread and calls `done` on the thread of
-// `context` (the GUI thread for a model); nothing when `context` is gone.
+// Computes jpegDataURI on a pool thread and calls `done` on the GUI thread;
+// nothing when `context` (a GUI-thread object) is gone by then.
 void jpegDataURIAsync(const std::filesystem::path& file, QObject* context,
                       std::function<void(std::optional<std::string>)> done);
 

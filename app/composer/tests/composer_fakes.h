@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -70,7 +71,7 @@ class ScriptedSpeechEngines : public SpeechEngines {
  public:
   std::vector<std::vector<RecognitionResult>> requests;  // per request, in order
   bool available = true;
-  int made = 0;
+  std::atomic<int> made = 0;
   std::unique_ptr<SpeechRecognizer> recognizerFor(std::string_view language) override;
   std::shared_ptr<std::mutex> mutex = std::make_shared<std::mutex>();
   std::shared_ptr<int> begun = std::make_shared<int>(0);
