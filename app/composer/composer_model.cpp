@@ -206,7 +206,7 @@ ComposerSubmission ComposerModel::submission() const {
     if (!record->isImage) {
       out.fileNames.push_back(record->fileName);
     } else if (attachment->dataURI() && out.images.size() < kImageLimit) {
-      out.images.emplace_back(attachment->nameText(), *attachment->dataURI());
+      out.images.push_back({attachment->nameText(), *attachment->dataURI()});
     }
   }
   out.textAnnotations = annotations_;

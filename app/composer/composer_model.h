@@ -13,6 +13,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "chatmodel/text_annotation.h"
+#include "chatrun/composer_submission.h"
 #include "composer/composer_attachment.h"
 #include "composer/composer_rules.h"
 #include "composer/private_cache.h"
@@ -24,15 +25,7 @@ namespace corvane::composer {
 
 class DictationController;
 
-// What one send takes out of the composer.
-struct ComposerSubmission {
-  std::string text;
-  std::vector<core::JSONValue> attachments;
-  std::vector<std::string> fileNames;
-  std::vector<std::pair<std::string, std::string>> images;  // name, data URI; at most 10
-  std::vector<chatmodel::ChatTextAnnotation> textAnnotations;
-  std::vector<std::string> repeatDocuments;
-};
+using chatrun::ComposerSubmission;
 
 // Where unsent input waits per chat (the runtime store's composer drafts).
 class DraftStore {
