@@ -8,6 +8,7 @@
 #include "composer/composer_rules.h"
 #include "composer/image_data_uri.h"
 #include "corvane/core/error.h"
+#include "ui/gui_tasks.h"
 
 namespace corvane::composer {
 
@@ -58,19 +59,18 @@ void ComposerAttachment::startUpload(AttachmentStore& store) {
   QPointer<ComposerAttachment> self(this);
   auto shared = shared_;
   const auto file = file_;
-  worker_ = std::jthread([self, shared, file](std::stop_token stop) {
+  // The destructor joins the worker, so the attachment outlives every post.
+  ComposerAttachment* const context = this;
+  worker_ = std::jthread([context, self, shared, file](std::stop_token stop) {
     std::optional<UploadRecord> record;
     std::optional<std::string> error;
     try {
       record = shared->store->upload(
           file,
-          [self](double fraction) {
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, fraction] {
-                  if (ComposerAttachment* me = self.data()) me->advance(fraction);
-                },
-                Qt::QueuedConnection);
+          [context, self](double fraction) {
+            app::postQueued(context, [self, fraction] {
+              if (ComposerAttachment* me = self.data()) me->advance(fraction);
+            });
           },
           stop);
     } catch (const std::exception& failure) {
@@ -89,12 +89,9 @@ void ComposerAttachment::startUpload(AttachmentStore& store) {
         return;
       }
     }
-    QMetaObject::invokeMethod(
-        self.data(),
-        [self, record, error] {
-          if (ComposerAttachment* me = self.data()) me->finishUpload(record, error);
-        },
-        Qt::QueuedConnection);
+    app::postQueued(context, [self, record, error] {
+      if (ComposerAttachment* me = self.data()) me->finishUpload(record, error);
+    });
   });
 }
 

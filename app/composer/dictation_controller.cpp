@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "composer/composer_rules.h"
+#include "ui/gui_tasks.h"
 
 namespace corvane::composer {
 
@@ -44,7 +45,7 @@ void DictationController::start(const std::string& language, Update update) {
   if (starter_.joinable()) starter_.join();
   starter_ = std::jthread([this, token, language, update = std::move(update)]() mutable {
     auto recognizer = std::shared_ptr<SpeechRecognizer>(engines_.recognizerFor(language));
-    QMetaObject::invokeMethod(
+    app::postQueued(
         this,
         [this, token, recognizer, update = std::move(update)]() mutable {
           if (operation_ != token) return;  // stopped or replaced meanwhile
@@ -62,8 +63,7 @@ void DictationController::start(const std::string& language, Update update) {
             return;
           }
           setState(true, false);
-        },
-        Qt::QueuedConnection);
+        });
   });
 }
 
@@ -107,9 +107,7 @@ void DictationController::workerLoop(std::stop_token stop) {
         std::lock_guard again(mutex_);
         if (request_ == request) request_.reset();
       }
-      QMetaObject::invokeMethod(
-          this, [this, delivery = Delivery{token, number, std::move(*result)}] { handleResult(delivery); },
-          Qt::QueuedConnection);
+      app::postQueued(this, [this, delivery = Delivery{token, number, std::move(*result)}] { handleResult(delivery); });
     }
     lock.lock();
   }

@@ -10,6 +10,7 @@
 #include <QThreadPool>
 
 #include "composer/composer_rules.h"
+#include "ui/gui_tasks.h"
 
 namespace corvane::composer {
 
@@ -41,12 +42,9 @@ void jpegDataURIAsync(const std::filesystem::path& file, QObject* context,
     auto uri = jpegDataURI(file);
     // The context may go while the picture is encoded: the answer is posted
     // to the application object and the guard is read on the GUI thread.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [guard, done = std::move(done), uri = std::move(uri)]() mutable {
-          if (guard) done(std::move(uri));
-        },
-        Qt::QueuedConnection);
+    app::postToGuiThread([guard, done = std::move(done), uri = std::move(uri)]() mutable {
+      if (guard) done(std::move(uri));
+    });
   });
 }
 

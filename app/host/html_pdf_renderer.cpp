@@ -16,6 +16,7 @@
 #include <QWebEngineSettings>
 
 #include "corvane/core/uuid.h"
+#include "ui/gui_tasks.h"
 
 namespace corvane::app {
 
@@ -117,7 +118,7 @@ QByteArray HtmlPdfRenderer::renderBlocking(const std::string& html, std::chrono:
   }
   auto promise = std::make_shared<std::promise<std::pair<std::optional<QByteArray>, QString>>>();
   auto result = promise->get_future();
-  QMetaObject::invokeMethod(
+  postQueued(
       app,
       [html, timeout, promise] {
         auto* renderer = new HtmlPdfRenderer(timeout);
@@ -125,8 +126,7 @@ QByteArray HtmlPdfRenderer::renderBlocking(const std::string& html, std::chrono:
           promise->set_value({std::move(pdf), std::move(error)});
           renderer->deleteLater();
         });
-      },
-      Qt::QueuedConnection);
+      });
   auto [pdf, error] = result.get();
   if (!pdf) throw PdfRenderError(error.toStdString());
   return *pdf;

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "chatmodel/text_source.h"
+#include "ui/gui_tasks.h"
 
 namespace corvane::rendering {
 
@@ -39,18 +40,15 @@ void ExportController::start(const QString& response, const QString& format, boo
                 QString::fromUtf8(error.what());
     }
     if (stop.stop_requested() || !self) return;
-    QMetaObject::invokeMethod(
-        self.data(),
-        [self, file, failure, suggestedName] {
-          if (!self) return;
-          if (!failure.isEmpty()) {
-            emit self->noticeChanged(failure);
-            return;
-          }
-          emit self->noticeChanged({});
-          emit self->readyToSave(file, suggestedName);
-        },
-        Qt::QueuedConnection);
+    app::postToGuiThread([self, file, failure, suggestedName] {
+      if (!self) return;
+      if (!failure.isEmpty()) {
+        emit self->noticeChanged(failure);
+        return;
+      }
+      emit self->noticeChanged({});
+      emit self->readyToSave(file, suggestedName);
+    });
   });
 }
 

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QUuid>
+#include "ui/gui_tasks.h"
 
 namespace corvane::rendering {
 
@@ -84,11 +85,9 @@ void StorageFileCache::fetch(const std::string& storagePath, Callback done) {
       fs::remove_all(folder, ignored);
     }
     if (stop.stop_requested()) return;
-    QMetaObject::invokeMethod(
-        self.data(), [self, storagePath, result] {
-          if (self) self->finish(storagePath, result);
-        },
-        Qt::QueuedConnection);
+    app::postToGuiThread([self, storagePath, result] {
+      if (self) self->finish(storagePath, result);
+    });
   });
 }
 

@@ -45,6 +45,7 @@
 #include "workspace/basic_runtime_access.h"
 #include "workspace/workspace_model.h"
 #include "workspace/workspace_user.h"
+#include "ui/gui_tasks.h"
 
 namespace corvane::app {
 
@@ -102,8 +103,9 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   l10nBridge_ = std::make_unique<L10nBridge>(*l10n_);
   L10nBridge::setInstance(l10nBridge_.get());
   l10n_->setObserver([bridge = QPointer<L10nBridge>(l10nBridge_.get())](const std::string&) {
-    QMetaObject::invokeMethod(bridge.data(), [bridge] { if (bridge) bridge->notifyLanguageChanged(); },
-                              Qt::QueuedConnection);
+    postToGuiThread([bridge] {
+      if (bridge) bridge->notifyLanguageChanged();
+    });
   });
   const auto text = [this](std::string_view key) { return l10n_->text(key); };
 

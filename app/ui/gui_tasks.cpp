@@ -1,35 +1,94 @@
 #include "ui/gui_tasks.h"
 
+#include <deque>
+#include <mutex>
+#include <utility>
+
 #include <QCoreApplication>
-#include <QEvent>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThread>
 
 namespace corvane::app {
 
 namespace {
 
-const QEvent::Type kTaskEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+// Carries tasks from worker threads to the GUI thread. The tasks themselves
+// travel through a queue under our own mutex; the Qt event only wakes the
+// GUI thread and is made and freed inside Qt (a queued call by name). That
+// keeps every byte of a task ordered by a lock the thread checker can see,
+// which an uninstrumented Qt's own futex-based queue is not.
+class GuiRelay final : public QObject {
+  Q_OBJECT
 
-class TaskEvent final : public QEvent {
  public:
-  explicit TaskEvent(std::function<void()> task) : QEvent(kTaskEvent), task_(std::move(task)) {}
-  void run() { task_(); }
+  struct Entry {
+    bool bound = false;
+    QPointer<QObject> context;
+    std::function<void()> task;
+  };
+
+  void post(Entry entry) {
+    bool wake = false;
+    {
+      std::lock_guard lock(mutex_);
+      entries_.push_back(std::move(entry));
+      wake = !scheduled_;
+      scheduled_ = true;
+    }
+    if (wake) QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
+  }
+
+  Q_INVOKABLE void drain() {
+    std::deque<Entry> batch;
+    {
+      std::lock_guard lock(mutex_);
+      batch.swap(entries_);
+      scheduled_ = false;
+    }
+    for (Entry& entry : batch) {
+      if (entry.bound && !entry.context) continue;  // its object went meanwhile
+      entry.task();
+    }
+  }
 
  private:
-  std::function<void()> task_;
+  std::mutex mutex_;
+  std::deque<Entry> entries_;
+  bool scheduled_ = false;
 };
+
+// One relay per process, made on the application's thread as the
+// application starts, before any worker can post. It is never destroyed: a
+// worker may still post while the application shuts down.
+std::mutex relayMutex;
+GuiRelay* relayInstance = nullptr;
+
+void createRelay() {
+  std::lock_guard lock(relayMutex);
+  if (relayInstance == nullptr) relayInstance = new GuiRelay;
+}
+
+GuiRelay* relay() {
+  std::lock_guard lock(relayMutex);
+  return relayInstance;
+}
 
 }  // namespace
 
-void GuiTasks::post(std::function<void()> task) {
-  QCoreApplication::postEvent(this, new TaskEvent(std::move(task)));
+Q_COREAPP_STARTUP_FUNCTION(createRelay)
+
+void GuiTasks::post(std::function<void()> task) { postQueued(this, std::move(task)); }
+
+void postToGuiThread(std::function<void()> task) {
+  if (GuiRelay* target = relay()) target->post({false, {}, std::move(task)});
 }
 
-bool GuiTasks::event(QEvent* event) {
-  if (event->type() == kTaskEvent) {
-    static_cast<TaskEvent*>(event)->run();
-    return true;
-  }
-  return QObject::event(event);
+void postQueued(QObject* context, std::function<void()> task) {
+  if (context == nullptr) return;
+  if (GuiRelay* target = relay()) target->post({true, QPointer<QObject>(context), std::move(task)});
 }
 
 }  // namespace corvane::app
+
+#include "gui_tasks.moc"

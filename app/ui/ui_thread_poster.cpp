@@ -8,6 +8,7 @@
 #include <QMetaObject>
 
 #include "corvane/core/ui_dispatcher.h"
+#include "ui/gui_tasks.h"
 
 namespace corvane::app {
 
@@ -31,7 +32,7 @@ UiThreadPoster::UiThreadPoster(QObject* parent) : QObject(parent) {
     if (!target->receiver) {
       return;
     }
-    QMetaObject::invokeMethod(target->receiver.data(), std::move(task), Qt::QueuedConnection);
+    postQueued(target->receiver.data(), std::move(task));
   });
 }
 
