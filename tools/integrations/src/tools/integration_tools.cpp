@@ -1,0 +1,37 @@
+#include "corvane/integrations/tools/integration_tools.h"
+
+#include "corvane/integrations/tools/planning_tools.h"
+
+namespace corvane::integrations {
+namespace {
+
+bool offText(const core::JSONValue& value) {
+  const std::string* text = value.stringValue();
+  return text != nullptr && (*text == "disabled" || *text == "hidden");
+}
+
+}  // namespace
+
+bool IntegrationTools::settingIsOff(const core::JSONValue& setting) {
+  if (offText(setting)) return true;
+  if (const auto* enabled = setting.member("enabled")) {
+    return offText(*enabled) || enabled->boolValue() == std::optional<bool>(false);
+  }
+  return false;
+}
+
+std::vector<IntegrationTools::Tool> IntegrationTools::planningTools(const IntegrationToolOptions& options) {
+  std::vector<Tool> out;
+  if (options.planMode) {
+    out.push_back(PlanningTools::proposePlan());
+  } else if (options.goalActive) {
+    out.push_back(PlanningTools::updateGoal());
+  }
+  if (options.includeSubagentAndTodos) {
+    out.push_back(PlanningTools::writeTodos());
+    out.push_back(PlanningTools::task(100));
+  }
+  return out;
+}
+
+}  // namespace corvane::integrations
