@@ -20,6 +20,15 @@ bool IntegrationTools::settingIsOff(const core::JSONValue& setting) {
   return false;
 }
 
+std::vector<IntegrationTools::Tool> IntegrationTools::tools(const IntegrationToolOptions& options) {
+  std::vector<Tool> out;
+  if (options.offline) return out;
+  if (!options.cloudFileNames.empty()) out.push_back(ServerBridgedTools::searchDocumentsTool(options.cloudFileNames));
+  if (!ServerBridgedTools::allDisabled(options.toolSettings)) out.push_back(ServerBridgedTools::appHelpSearchTool());
+  for (auto& tool : ServerBridgedTools::tools(options.toolSettings, options.imageSources)) out.push_back(std::move(tool));
+  return out;
+}
+
 std::vector<IntegrationTools::Tool> IntegrationTools::planningTools(const IntegrationToolOptions& options) {
   std::vector<Tool> out;
   if (options.planMode) {

@@ -10,6 +10,8 @@
 #include "corvane/agent/environment/tool_context.h"
 #include "corvane/agent/model/agent_error.h"
 #include "corvane/agent/model/chat_model.h"
+#include "corvane/agent/model/provider_bridge.h"
+#include "corvane/agent/model/provider_transport.h"
 #include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/core/data_protection.h"
 
@@ -50,14 +52,59 @@ class ScriptedModel final : public agent::ChatModel {
   mutable std::size_t next_ = 0;
 };
 
+// The backend's AI function: answers each call with the next scripted
+// answer (streaming its elements first) or failure, and keeps the calls.
+class FakeTransport final : public agent::ProviderTransport {
+ public:
+  struct Reply {
+    core::JSONValue answer = core::JSONValue::object();
+    std::vector<core::JSONValue> elements{};
+    std::optional<agent::AgentError> failure{};
+  };
+  struct Call {
+    std::string mode;
+    core::JSONValue payload;
+  };
+  explicit FakeTransport(std::vector<Reply> replies) : replies_(std::move(replies)) {}
+  core::JSONValue stream(const std::string& mode, const core::JSONValue& payload, const ElementHandler& onElement,
+                         std::stop_token) override {
+    Reply reply;
+    {
+      std::lock_guard lock(mutex_);
+      calls_.push_back({mode, payload});
+      if (next_ >= replies_.size()) throw agent::AgentError::model("script ran out");
+      reply = replies_[next_++];
+    }
+    for (const auto& element : reply.elements) onElement(element);
+    if (reply.failure) throw *reply.failure;
+    return reply.answer;
+  }
+  std::vector<Call> calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
+
+ private:
+  std::vector<Reply> replies_;
+  mutable std::mutex mutex_;
+  std::vector<Call> calls_;
+  std::size_t next_ = 0;
+};
+
+inline agent::ProviderBridge bridgeOver(std::shared_ptr<agent::ProviderTransport> transport) {
+  return agent::ProviderBridge(std::move(transport), agent::ProviderTurn{"chat-1", "message-1", "i-1", "tenant-1",
+                                                                         "production", "nl", false});
+}
+
 // One run's context over an in-memory runtime store, recording every event.
 class ContextFixture {
  public:
-  ContextFixture() : store_(std::nullopt, core::DataProtection{}) {
+  explicit ContextFixture(std::optional<agent::ProviderBridge> bridge = std::nullopt)
+      : store_(std::nullopt, core::DataProtection{}) {
     scope_.account = agent::AccountScope{"user-1", "tenant-1", "production"};
     scope_.chatId = "chat-1";
     context_ = std::make_unique<agent::ToolContext>(
-        scope_, "message-1", "en", false, std::nullopt, store_, nullptr, std::nullopt,
+        scope_, "message-1", "en", false, std::nullopt, store_, nullptr, std::move(bridge),
         agent::CommandAdminPolicy(), approvals_, agent::ThreadState{}, [this](agent::AgentEvent e) {
           std::lock_guard lock(mutex_);
           events_.push_back(std::move(e));

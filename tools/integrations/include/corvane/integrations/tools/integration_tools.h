@@ -6,6 +6,7 @@
 
 #include "corvane/agent/model/agent_tool.h"
 #include "corvane/core/json_value.h"
+#include "corvane/integrations/tools/server_bridged_tools.h"
 
 namespace corvane::integrations {
 
@@ -16,6 +17,7 @@ struct IntegrationToolOptions {
   bool goalActive = false;
   core::JSONValue toolSettings = core::JSONValue::object();
   std::vector<std::string> cloudFileNames{};
+  ImageGenerationSources imageSources{};
   bool includeSubagentAndTodos = false;
 };
 
@@ -25,6 +27,10 @@ class IntegrationTools {
   using Tool = std::shared_ptr<const agent::AgentTool>;
   // [propose_plan in plan mode, else update_goal when a goal is active],
   // then write_todos and task (step limit 100) when asked for.
+  // Nothing when offline; else search_documents (when cloud files are
+  // attached), app_help_search (unless every setting is off) and the
+  // switched-on server-bridged tools.
+  static std::vector<Tool> tools(const IntegrationToolOptions& options);
   static std::vector<Tool> planningTools(const IntegrationToolOptions& options);
   // A tool setting is off when it is "disabled" or "hidden", or an object
   // whose "enabled" is one of these texts or false; anything else is on.
