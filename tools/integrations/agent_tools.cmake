@@ -9,7 +9,8 @@ list(APPEND INTEGRATIONS_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/dynamic_tool_selection.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/integration_tools.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/server_bridged_tools.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/native_provider_tools.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/native_provider_tools.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/universal_tools.cpp)
 
 list(APPEND INTEGRATIONS_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/shared_tool_definitions_test.cpp
@@ -17,4 +18,5 @@ list(APPEND INTEGRATIONS_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/subagent_loop_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/dynamic_tool_selection_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/server_bridged_tools_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/native_provider_tools_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/native_provider_tools_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/universal_tools_test.cpp)

@@ -1,6 +1,7 @@
 #include "corvane/integrations/tools/integration_tools.h"
 
 #include "corvane/integrations/tools/planning_tools.h"
+#include "corvane/integrations/tools/universal_tools.h"
 
 namespace corvane::integrations {
 namespace {
@@ -26,6 +27,8 @@ std::vector<IntegrationTools::Tool> IntegrationTools::tools(const IntegrationToo
   if (!options.cloudFileNames.empty()) out.push_back(ServerBridgedTools::searchDocumentsTool(options.cloudFileNames));
   if (!ServerBridgedTools::allDisabled(options.toolSettings)) out.push_back(ServerBridgedTools::appHelpSearchTool());
   for (auto& tool : ServerBridgedTools::tools(options.toolSettings, options.imageSources)) out.push_back(std::move(tool));
+  static const auto sharedClient = std::make_shared<core::HttpClient>();
+  for (auto& tool : UniversalTools::tools(options.toolSettings, sharedClient)) out.push_back(std::move(tool));
   return out;
 }
 
