@@ -1,7 +1,10 @@
 # Connector tools: the catalogue of the Google and Microsoft connector tools
-# and the Microsoft tools that the backend carries out.
+# the Google tools over Google's REST interfaces and the Microsoft tools
+# that the backend carries out.
 list(APPEND INTEGRATIONS_SOURCES
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/connectors/connector_tools.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/connectors/connector_tools.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/connectors/google_connector.cpp)
 
 list(APPEND INTEGRATIONS_TEST_SOURCES
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/connectors/connector_tools_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/connectors/connector_tools_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/connectors/google_connector_test.cpp)

@@ -48,18 +48,20 @@ std::string firstUnits(std::string_view text, std::size_t units, bool& cut) {
   return cut ? utf8(u.tempSubString(0, static_cast<int32_t>(units))) : std::string(text);
 }
 
-bool isWordChar(UChar32 c) {
-  return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_ND_MASK)) != 0;
+bool isWordChar(UChar32 c, bool allNumbers) {
+  return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | (allNumbers ? U_GC_N_MASK : U_GC_ND_MASK))) != 0;
 }
 
-std::string percentEncoded(std::string_view text, std::string_view keep) {
+}  // namespace
+
+std::string percentEncodedText(std::string_view text, std::string_view keep, bool allNumbers) {
   static const char* hex = "0123456789ABCDEF";
   std::string out;
   const auto u = unicode(text);
   for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
     const UChar32 c = u.char32At(i);
     const std::string piece = utf8(icu::UnicodeString(c));
-    if (isWordChar(c) || (c < 0x80 && keep.find(static_cast<char>(c)) != std::string_view::npos)) {
+    if (isWordChar(c, allNumbers) || (c < 0x80 && keep.find(static_cast<char>(c)) != std::string_view::npos)) {
       out += piece;
       continue;
     }
@@ -71,6 +73,10 @@ std::string percentEncoded(std::string_view text, std::string_view keep) {
   }
   return out;
 }
+
+namespace {
+
+std::string percentEncoded(std::string_view text, std::string_view keep) { return percentEncodedText(text, keep, false); }
 
 std::string reasonPhrase(long status) {
   switch (status) {
@@ -119,7 +125,7 @@ std::string joinedTermCodes(const JSONValue& record, std::string_view key) {
 std::string formEncodedQuery(const std::vector<std::pair<std::string, std::string>>& pairs) {
   std::string out;
   const auto encode = [](const std::string& text) {
-    std::string encoded = percentEncoded(text, "*-._ ");
+    std::string encoded = percentEncodedText(text, "*-._ ", true);
     for (char& c : encoded) {
       if (c == ' ') c = '+';
     }

@@ -54,5 +54,8 @@ class UniversalTools {
 // Query-string encoding: letters, marks and digits of any script and
 // "*-._" stay, a space becomes "+", everything else is percent-encoded.
 std::string formEncodedQuery(const std::vector<std::pair<std::string, std::string>>& pairs);
+// Every character but letters, marks, digits (all numbers with
+// `allNumbers`) and the ASCII characters of `keep` as percent-encoded UTF-8.
+std::string percentEncodedText(std::string_view text, std::string_view keep, bool allNumbers);
 
 }  // namespace corvane::integrations
