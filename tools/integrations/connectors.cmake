@@ -3,8 +3,10 @@
 # that the backend carries out.
 list(APPEND INTEGRATIONS_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/connectors/connector_tools.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/connectors/google_connector.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/connectors/google_connector.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/connectors/gmail_messages.cpp)
 
 list(APPEND INTEGRATIONS_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/connectors/connector_tools_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/connectors/google_connector_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/connectors/google_connector_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/connectors/gmail_test.cpp)

@@ -3,6 +3,8 @@
 #include <unicode/unistr.h>
 
 #include <cmath>
+#include <mutex>
+#include <thread>
 #include <map>
 #include <set>
 
@@ -10,6 +12,7 @@
 #include "corvane/agent/model/function_tool.h"
 #include "corvane/agent/model/tool_failure.h"
 #include "corvane/integrations/connectors/connector_tools.h"
+#include "corvane/integrations/connectors/gmail_messages.h"
 #include "corvane/integrations/mcp/ordered_json.h"
 #include "corvane/integrations/tools/text_cut.h"
 #include "corvane/integrations/tools/universal_tools.h"
@@ -114,6 +117,41 @@ JSONValue memberOrEmpty(const JSONValue& answer, std::string_view key) {
   return member ? *member : JSONValue::array();
 }
 
+JSONValue readMessage(core::HttpClient& client, const std::string& base, const std::string& id,
+                      const std::string& token, std::stop_token stop) {
+  return fetchJSON(client, base, "/gmail/v1/users/me/messages/" + pathSegment(id) + "?format=full", token, std::move(stop));
+}
+
+// Reads the messages in parallel; the result keeps the order of the ids.
+// The first failure stops the other reads and fails the call.
+JSONValue readMessageSummaries(core::HttpClient& client, const std::string& base, const std::vector<std::string>& ids,
+                               const std::string& token, std::stop_token parent) {
+  JSONValue::Array summaries(ids.size());
+  std::stop_source stop;
+  std::stop_callback forward(parent, [&stop] { stop.request_stop(); });
+  std::mutex mutex;
+  std::exception_ptr failure;
+  {
+    std::vector<std::jthread> readers;
+    readers.reserve(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      readers.emplace_back([&, i] {
+        try {
+          JSONValue summary = gmail::messageSummary(readMessage(client, base, ids[i], token, stop.get_token()));
+          std::lock_guard lock(mutex);
+          summaries[i] = std::move(summary);
+        } catch (...) {
+          std::lock_guard lock(mutex);
+          if (!failure) failure = std::current_exception();
+          stop.request_stop();
+        }
+      });
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+  return JSONValue(std::move(summaries));
+}
+
 }  // namespace
 
 std::int64_t GoogleConnector::clampedMaxResults(const JSONValue& arguments) {
@@ -143,6 +181,39 @@ std::string GoogleConnector::execute(const std::string& toolName, const JSONValu
   JSONValue data;
   if (toolName == "google_account_profile") {
     data = fetchJSON(client, base, "/oauth2/v2/userinfo", accessToken, stop);
+  } else if (toolName == "gmail_search_emails") {
+    const std::string query = requiredString(arguments, "query");
+    const JSONValue answer =
+        fetchJSON(client, base, "/gmail/v1/users/me/messages?" + formEncodedQuery({{"q", query}, {"maxResults", n}}),
+                  accessToken, stop);
+    std::vector<std::string> ids;
+    if (const auto* messages = answer.member("messages"); messages && messages->isArray()) {
+      for (const JSONValue& message : *messages->arrayValue()) {
+        if (const auto id = message.string("id")) ids.push_back(*id);
+      }
+    }
+    data = readMessageSummaries(client, base, ids, accessToken, stop);
+  } else if (toolName == "gmail_read_email") {
+    data = gmail::messageSummary(readMessage(client, base, requiredString(arguments, "messageId"), accessToken, stop));
+  } else if (toolName == "gmail_batch_read_emails") {
+    std::vector<std::string> ids;
+    if (const auto* given = arguments.member("messageIds"); given && given->isArray()) {
+      for (const JSONValue& id : *given->arrayValue()) {
+        if (id.isString() && !id.stringValue()->empty()) ids.push_back(*id.stringValue());
+      }
+    }
+    if (ids.empty()) throw ToolFailure("messageIds is verplicht.");
+    if (ids.size() > 25) ids.resize(25);
+    data = readMessageSummaries(client, base, ids, accessToken, stop);
+  } else if (toolName == "gmail_read_thread") {
+    const std::string id = requiredString(arguments, "threadId");
+    const JSONValue answer =
+        fetchJSON(client, base, "/gmail/v1/users/me/threads/" + pathSegment(id) + "?format=full", accessToken, stop);
+    JSONValue summaries = JSONValue::array();
+    if (const auto* messages = answer.member("messages"); messages && messages->isArray()) {
+      for (const JSONValue& message : *messages->arrayValue()) summaries.push_back(gmail::messageSummary(message));
+    }
+    data = std::move(summaries);
   } else if (toolName == "google_calendar_list_events") {
     std::vector<std::pair<std::string, std::string>> pairs = {
         {"singleEvents", "true"}, {"orderBy", "startTime"}, {"maxResults", n}};
@@ -209,9 +280,6 @@ std::vector<GoogleConnector::Tool> GoogleConnector::tools(const std::vector<std:
   for (const auto& entry : ConnectorTools::entries()) {
     if (entry.provider != "Google") continue;
     if (entry.connector != "*" && !enabled.count(entry.connector)) continue;
-    // The mail tools need their own message reading, which this build lacks;
-    // they are left out rather than offered and failing.
-    if (entry.connector == "google_mail") continue;
     const std::string name = entry.name;
     out.push_back(std::make_shared<agent::FunctionTool>(
         entry.definition, agent::ToolKind::readOnly,

@@ -22,7 +22,7 @@ class GoogleConnector {
       "instructies.";
 
   // The catalogue's Google tools for the connected types; nothing without a
-  // token or a connected Google type. The mail tools are not offered yet.
+  // token or a connected Google type.
   static std::vector<Tool> tools(const std::vector<std::string>& connectors, const std::string& accessToken,
                                  std::shared_ptr<core::HttpClient> client, std::string base = std::string(defaultBase));
 
