@@ -9,7 +9,7 @@
 //                     [--chat ID] [--message ID] [--prompt TEXT]
 //                     [--resume [--checkpoint ID]] [--recover] [--accept CALL_ID]...
 //                     [--step-limit N] [--language CODE] [--approve all|none|ask]
-//                     [--commands]
+//                     [--commands] [--planning]
 //
 // The script file is a JSON array of model turns, each {"text": ...,
 // "toolCalls": [{"id", "name", "args"}]} or {"error": {"code", "message",
@@ -31,6 +31,9 @@
 // --commands adds the local command tools (run_local_command and the
 // local-server tools) under a command manager configured like the host's,
 // except that the login shell is not asked for its PATH.
+//
+// --planning adds the planning tools (write_todos and the sub-agent tool
+// task, which runs on the same model, tools and stop token as the run).
 //
 // --approve answers the approval cards (a move_files card or a command): "all" approves
 // each, "none" denies each, "ask" (the default) asks on the terminal and
@@ -71,6 +74,7 @@
 #include "corvane/git/git_tools.h"
 #endif
 #include "corvane/commands/command_manager.h"
+#include "corvane/integrations/tools/integration_tools.h"
 #include "corvane/commands/command_tools.h"
 #include "corvane/files/file_tools.h"
 #include "corvane/files/root_policy.h"
@@ -100,6 +104,7 @@ struct Options {
   std::string language = "en";
   enum class Approve { all, none, ask } approve = Approve::ask;
   bool commands = false;
+  bool planning = false;
 };
 
 int usage(const std::string& problem) {
@@ -131,6 +136,10 @@ std::optional<Options> parse(int argc, char** argv, std::string& problem) {
     }
     if (arg == "--commands") {
       o.commands = true;
+      continue;
+    }
+    if (arg == "--planning") {
+      o.planning = true;
       continue;
     }
     if (!(v = value())) {
@@ -457,7 +466,7 @@ int runCommand(const Options& o) {
     std::cout << value.jsonString(false) << std::endl;
   };
 
-  std::unique_ptr<ChatModel> model;
+  std::shared_ptr<ChatModel> model;
   if (o.script) {
     model = std::make_unique<ScriptModel>(
         JSONValue::parse(readWhole(*o.script)), [&print](const AgentMessage& answer) {
@@ -495,6 +504,11 @@ int runCommand(const Options& o) {
   request.checkpointID = o.checkpoint;
   request.recursionLimit = AgentRunner::stepLimit(o.stepLimit);
   request.language = o.language;
+  if (o.planning) {
+    integrations::IntegrationToolOptions planning;
+    planning.includeSubagentAndTodos = true;
+    for (auto& tool : integrations::IntegrationTools::planningTools(planning)) request.tools.push_back(std::move(tool));
+  }
 
   ApprovalCenter approvals;
   ActiveRuns active;
@@ -518,6 +532,9 @@ int runCommand(const Options& o) {
         approvals.resolve(card->id, ApprovalCenter::Decision{approved, std::nullopt});
       });
   context.setServices(ToolServices(nullptr, files::FileTools::journal(*store, scope.threadID())));
+  // The sub-agent of the task tool works with the run's model and tools.
+  context.setModel(model);
+  context.setTools(request.tools);
   const AgentRunResult result = runner.run(request, *model, context);
   const JSONValue resultLine = resultJSON(result);
   print(resultLine);
