@@ -15,6 +15,7 @@
 
 #include "corvane/core/clock.h"
 #include "corvane/core/error.h"
+#include "corvane/integrations/mcp/mcp_manager_error.h"
 #include "corvane/integrations/mcp/mcp_stdio_connection.h"
 
 namespace corvane::agent {
@@ -22,13 +23,6 @@ class AgentTool;
 }
 
 namespace corvane::integrations {
-
-// The manager's own failures (unknown server, refused tool name, failed start).
-class MCPManagerError : public Error {
- public:
-  explicit MCPManagerError(const std::string& message) : Error(message) {}
-  std::string message() const { return what(); }
-};
 
 // The state of one local server as the settings screens show it.
 struct MCPServerInfo {
