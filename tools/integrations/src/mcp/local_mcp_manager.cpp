@@ -43,13 +43,21 @@ void LocalMCPManager::Mailbox::post(std::function<void()> task) {
 }
 
 std::shared_ptr<LocalMCPManager> LocalMCPManager::create(std::map<std::string, std::string> baseEnvironment,
-                                                         Seconds startupTimeout, const core::Clock& clock) {
-  return std::shared_ptr<LocalMCPManager>(new LocalMCPManager(std::move(baseEnvironment), startupTimeout, clock));
+                                                         Seconds startupTimeout, const core::Clock& clock,
+                                                         std::optional<ExecutableLocator> locator) {
+  return std::shared_ptr<LocalMCPManager>(
+      new LocalMCPManager(std::move(baseEnvironment), startupTimeout, clock, std::move(locator)));
 }
 
 LocalMCPManager::LocalMCPManager(std::map<std::string, std::string> baseEnvironment, Seconds startupTimeout,
-                                 const core::Clock& clock)
-    : baseEnvironment_(std::move(baseEnvironment)), startupTimeout_(startupTimeout), clock_(clock) {
+                                 const core::Clock& clock, std::optional<ExecutableLocator> locator)
+    : baseEnvironment_(baseEnvironment),
+      startupTimeout_(startupTimeout),
+      clock_(clock),
+      locator_(locator ? std::move(*locator) : ExecutableLocator(baseEnvironment, [&] {
+        const auto home = baseEnvironment.find("HOME");
+        return std::filesystem::path(home != baseEnvironment.end() ? home->second : "/nonexistent");
+      }())) {
   worker_ = std::jthread([this](std::stop_token stop) { work(stop); });
 }
 
@@ -81,6 +89,57 @@ void LocalMCPManager::work(std::stop_token stop) {
 
 std::int64_t LocalMCPManager::nowMillis() const {
   return std::chrono::duration_cast<std::chrono::milliseconds>(clock_.now().time_since_epoch()).count();
+}
+
+MCPServerInfo LocalMCPManager::start(const MCPStoredServer& stored, std::stop_token stop) {
+  const MCPServerConfig& config = stored.config;
+  MCPServerConfig::validateIdentifier(config.id, "Server-ID");
+  const std::optional<MCPPreset> preset = MCPPreset::preset(config.presetId);
+  if (!preset || !stored.isApproved()) throw MCPManagerError("De lokale MCP-server is niet goedgekeurd.");
+  MCPServerConfig::validate(config.command, config.args, config.env, *preset);
+  const Entry entry{config.id, config.presetId, config.name, config.capabilities, stored.enabled};
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = infos_.find(config.id); it != infos_.end() && running_.count(config.id) &&
+                                          (it->second.status == MCPServerInfo::Status::starting ||
+                                           it->second.status == MCPServerInfo::Status::running))
+      return it->second;
+  }
+  const MCPRuntimeAvailability availability = runtimeAvailability(locator_, config.command);
+  if (!availability.executable) {
+    std::lock_guard lock(mutex_);
+    MCPServerInfo record{entry.id, entry.presetId, entry.name, MCPServerInfo::Status::error, availability.message,
+                         std::nullopt, std::nullopt, std::nullopt, 0, entry.enabled, 0, entry.capabilities};
+    if (auto it = infos_.find(entry.id); it != infos_.end()) {
+      record.restartCount = it->second.restartCount;
+      record.toolCount = it->second.toolCount;
+    }
+    infos_[entry.id] = record;
+    throw MCPManagerError(*availability.message);
+  }
+  if (config.presetId == "memory")
+    if (const auto file = config.env.find("MEMORY_FILE_PATH"); file != config.env.end()) {
+      // Created folders are the user's alone: the knowledge graph is private.
+      std::filesystem::path missing;
+      for (std::filesystem::path folder = std::filesystem::path(file->second).parent_path();
+           !folder.empty() && !std::filesystem::exists(folder); folder = folder.parent_path()) {
+        missing = folder;
+        if (folder == folder.parent_path()) break;
+      }
+      std::filesystem::create_directories(std::filesystem::path(file->second).parent_path());
+      if (!missing.empty())
+        for (auto folder = std::filesystem::path(file->second).parent_path();; folder = folder.parent_path()) {
+          std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+          if (folder == missing || folder == folder.parent_path()) break;
+        }
+    }
+  MCPStdioConnection::Launch launchRecord;
+  launchRecord.executable = availability.executable->string();
+  launchRecord.arguments = config.args;
+  launchRecord.environment = baseEnvironment_;
+  for (const auto& [key, value] : config.env) launchRecord.environment[key] = value;
+  launchRecord.environment["PATH"] = locator_.searchPath(availability.executable);
+  return launch(entry, std::move(launchRecord), stop);
 }
 
 MCPServerInfo LocalMCPManager::launch(const Entry& entry, MCPStdioConnection::Launch launch, std::stop_token stop) {

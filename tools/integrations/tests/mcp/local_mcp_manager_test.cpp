@@ -7,6 +7,9 @@
 #include "corvane/core/cancellation.h"
 #include "corvane/integrations/mcp/local_mcp_manager.h"
 #include "corvane/integrations/mcp/managed_mcp_tool.h"
+#include "corvane/testing/temp_dir.h"
+
+#include <fstream>
 
 namespace corvane::integrations {
 namespace {
@@ -183,6 +186,70 @@ TEST(MCPStderrTail, TrimsAndKeepsTheLastCharacters) {
   EXPECT_EQ(stderrTail(" \n\t ", 2000), "");
   EXPECT_EQ(stderrTail("  abc\n", 2000), "abc");
   EXPECT_EQ(stderrTail("x\xC3\xA9yz", 3), "\xC3\xA9yz");
+}
+
+}  // namespace
+}  // namespace corvane::integrations
+
+namespace corvane::integrations {
+namespace {
+
+MCPStoredServer approved(MCPServerConfig config) {
+  MCPStoredServer stored{std::move(config), "2025-03-01T10:15:30Z", "", true};
+  stored.approvalFingerprint = stored.config.approvalFingerprint();
+  return stored;
+}
+
+TEST(LocalMCPManagerStart, RunsThePresetCommandFoundByTheLocator) {
+  corvane::testing::TempDir dir;
+  // A stand-in "npx" that runs the scripted server whatever it is asked for.
+  const auto bin = dir.path() / "bin";
+  std::filesystem::create_directories(bin);
+  {
+    std::ofstream script(bin / "npx");
+    script << "#!/bin/sh\nexec /usr/bin/python3 " << CORVANE_MCP_FAKE_SERVER << " normal\n";
+  }
+  std::filesystem::permissions(bin / "npx", std::filesystem::perms::owner_all);
+  core::ManualClock clock;
+  auto manager = LocalMCPManager::create({{"PYTHONUNBUFFERED", "1"}}, 10s, clock,
+                                         ExecutableLocator({{"PATH", bin.string()}}, dir.path()));
+  const auto memoryFile = dir.path() / "data/memory/knowledge-graph.jsonl";
+  const MCPServerInfo info = manager->start(approved(MCPServerConfig::make("memory", {}, memoryFile.string())));
+  EXPECT_EQ(info.status, MCPServerInfo::Status::running);
+  EXPECT_EQ(info.toolCount, 2);
+  EXPECT_EQ(std::filesystem::status(memoryFile.parent_path()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  EXPECT_EQ(std::filesystem::status(dir.path() / "data").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  manager->stopAll();
+  EXPECT_EQ(manager->info("memory")->status, MCPServerInfo::Status::stopped);
+}
+
+TEST(LocalMCPManagerStart, RefusesUnapprovedAndRecordsAMissingRuntime) {
+  corvane::testing::TempDir dir;
+  core::ManualClock clock;
+  auto manager = LocalMCPManager::create({}, 10s, clock, ExecutableLocator({{"PATH", dir.path().string()}}, dir.path()));
+  MCPStoredServer tampered = approved(MCPServerConfig::make("puppeteer", {}, ""));
+  tampered.config.args.back() = "@evil/server";
+  try {
+    manager->start(tampered);
+    ADD_FAILURE() << "started";
+  } catch (const MCPManagerError& e) {
+    EXPECT_EQ(e.message(), "De lokale MCP-server is niet goedgekeurd.");
+  }
+  EXPECT_FALSE(manager->info("puppeteer"));
+  // "uvx" is not installed on build machines; if it ever is, skip that part.
+  if (ExecutableLocator({{"PATH", dir.path().string()}}, dir.path()).locate("uvx")) GTEST_SKIP();
+  MCPStoredServer cloud = approved(MCPServerConfig::make(
+      "nextcloud", {{"NEXTCLOUD_HOST", "h"}, {"NEXTCLOUD_USERNAME", "u"}, {"NEXTCLOUD_PASSWORD", "p"}}, ""));
+  EXPECT_THROW(manager->start(cloud), MCPManagerError);
+  const auto info = manager->info("nextcloud");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->status, MCPServerInfo::Status::error);
+  EXPECT_EQ(info->error, "uvx is niet gevonden op deze Mac. Installeer uv (bijvoorbeeld met Homebrew: brew install uv) en "
+                         "probeer het opnieuw.");
+  EXPECT_EQ(info->restartCount, 0);
+  EXPECT_EQ(manager->running("nextcloud"), nullptr);
 }
 
 }  // namespace

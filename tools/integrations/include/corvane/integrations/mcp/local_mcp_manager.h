@@ -15,7 +15,9 @@
 
 #include "corvane/core/clock.h"
 #include "corvane/core/error.h"
+#include "corvane/integrations/mcp/executable_locator.h"
 #include "corvane/integrations/mcp/mcp_manager_error.h"
+#include "corvane/integrations/mcp/mcp_presets.h"
 #include "corvane/integrations/mcp/mcp_stdio_connection.h"
 
 namespace corvane::agent {
@@ -83,12 +85,20 @@ class LocalMCPManager : public std::enable_shared_from_this<LocalMCPManager> {
   };
 
   static std::shared_ptr<LocalMCPManager> create(std::map<std::string, std::string> baseEnvironment,
-                                                 Seconds startupTimeout, const core::Clock& clock);
+                                                 Seconds startupTimeout, const core::Clock& clock,
+                                                 std::optional<ExecutableLocator> locator = std::nullopt);
   ~LocalMCPManager();
   LocalMCPManager(const LocalMCPManager&) = delete;
   LocalMCPManager& operator=(const LocalMCPManager&) = delete;
 
   const std::map<std::string, std::string>& baseEnvironment() const noexcept { return baseEnvironment_; }
+
+  // Starts an approved server: refuses one whose approval or configuration
+  // no longer holds, records a missing runtime as an error, creates the
+  // memory preset's folder (0700), and launches the preset's command found
+  // by the locator with the base environment, the configuration's variables
+  // and a PATH led by the program's own folder.
+  MCPServerInfo start(const MCPStoredServer& stored, std::stop_token stop = {});
 
   // Starts the server unless it is starting or running already (then its
   // record). Throws MCPManagerError with the failure text (and the error
@@ -115,7 +125,7 @@ class LocalMCPManager : public std::enable_shared_from_this<LocalMCPManager> {
 
  private:
   LocalMCPManager(std::map<std::string, std::string> baseEnvironment, Seconds startupTimeout,
-                  const core::Clock& clock);
+                  const core::Clock& clock, std::optional<ExecutableLocator> locator);
   // The worker's queue, shared with the connections' handlers: a handler
   // only posts here, so a connection that outlives the manager posts into a
   // closed queue and never touches the manager.
@@ -134,6 +144,7 @@ class LocalMCPManager : public std::enable_shared_from_this<LocalMCPManager> {
   const std::map<std::string, std::string> baseEnvironment_;
   const Seconds startupTimeout_;
   const core::Clock& clock_;
+  const ExecutableLocator locator_;
 
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<Running>> running_;
