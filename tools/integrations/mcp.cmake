@@ -9,7 +9,8 @@ list(APPEND INTEGRATIONS_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/mcp/local_mcp_manager.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/mcp/managed_mcp_tool.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/mcp/mcp_presets.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/mcp/executable_locator.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/mcp/executable_locator.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/mcp/sse_parser.cpp)
 # Character boundaries for cutting tool output.
 list(APPEND INTEGRATIONS_PRIVATE_DEPS ICU::uc)
 
@@ -20,4 +21,5 @@ list(APPEND INTEGRATIONS_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/mcp/mcp_tool_text_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/mcp/local_mcp_manager_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/mcp/mcp_presets_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/mcp/executable_locator_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/mcp/executable_locator_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/mcp/sse_parser_test.cpp)
