@@ -1,5 +1,6 @@
 #include "corvane/integrations/mcp/local_mcp_manager.h"
 
+#include "corvane/agent/model/decode_error.h"
 #include "corvane/core/cancellation.h"
 #include "corvane/integrations/mcp/managed_mcp_tool.h"
 #include "corvane/integrations/mcp/mcp_tool_text.h"
@@ -14,6 +15,90 @@ std::string_view rawText(MCPServerInfo::Status status) noexcept {
     case MCPServerInfo::Status::error: return "error";
   }
   return "error";
+}
+
+core::JSONValue toJSON(const MCPServerInfo& info) {
+  core::JSONValue::Array capabilities;
+  for (const auto& capability : info.capabilities) capabilities.emplace_back(capability);
+  core::JSONValue::Object out;
+  out.set("id", info.id);
+  out.set("presetId", info.presetId);
+  out.set("name", info.name);
+  out.set("status", std::string(rawText(info.status)));
+  if (info.error) out.set("error", *info.error);
+  if (info.pid) out.set("pid", *info.pid);
+  if (info.startedAt) out.set("startedAt", *info.startedAt);
+  if (info.stoppedAt) out.set("stoppedAt", *info.stoppedAt);
+  out.set("restartCount", info.restartCount);
+  out.set("enabled", info.enabled);
+  out.set("toolCount", info.toolCount);
+  out.set("capabilities", core::JSONValue(std::move(capabilities)));
+  return core::JSONValue(std::move(out));
+}
+
+MCPServerInfo serverInfoFromJSON(const core::JSONValue& value) {
+  using agent::DecodeError;
+  using agent::DecodeErrorCode;
+  constexpr const char* record = "MCPServerInfo";
+  if (!value.isObject()) throw DecodeError(DecodeErrorCode::notAnObject, record, "", "MCPServerInfo is not an object");
+  const auto required = [&](const char* key) -> const core::JSONValue& {
+    const core::JSONValue* member = value.member(key);
+    if (!member || member->isNull())
+      throw DecodeError(DecodeErrorCode::missingKey, record, key, std::string("MCPServerInfo lacks ") + key);
+    return *member;
+  };
+  const auto wrong = [&](const char* key) {
+    return DecodeError(DecodeErrorCode::wrongType, record, key, std::string("MCPServerInfo has a wrong ") + key);
+  };
+  const auto text = [&](const char* key) {
+    const auto* s = required(key).stringValue();
+    if (!s) throw wrong(key);
+    return *s;
+  };
+  const auto integer = [&](const core::JSONValue& member, const char* key) {
+    // JSON integers only: 0.5 is not a count.
+    const auto n = member.intValue();
+    const auto number = member.numberValue();
+    if (!n || !number || static_cast<double>(*n) != *number) throw wrong(key);
+    return *n;
+  };
+  const auto optionalInteger = [&](const char* key) -> std::optional<std::int64_t> {
+    const core::JSONValue* member = value.member(key);
+    if (!member || member->isNull()) return std::nullopt;
+    return integer(*member, key);
+  };
+  MCPServerInfo info;
+  info.id = text("id");
+  info.presetId = text("presetId");
+  info.name = text("name");
+  const std::string status = text("status");
+  if (status == "starting") info.status = MCPServerInfo::Status::starting;
+  else if (status == "running") info.status = MCPServerInfo::Status::running;
+  else if (status == "stopped") info.status = MCPServerInfo::Status::stopped;
+  else if (status == "error") info.status = MCPServerInfo::Status::error;
+  else throw DecodeError(DecodeErrorCode::invalidValue, record, "status", "MCPServerInfo has an unknown status");
+  if (const core::JSONValue* error = value.member("error"); error && !error->isNull()) {
+    if (!error->stringValue()) throw wrong("error");
+    info.error = *error->stringValue();
+  }
+  if (const auto pid = optionalInteger("pid")) {
+    if (*pid < INT32_MIN || *pid > INT32_MAX) throw wrong("pid");
+    info.pid = static_cast<std::int32_t>(*pid);
+  }
+  info.startedAt = optionalInteger("startedAt");
+  info.stoppedAt = optionalInteger("stoppedAt");
+  info.restartCount = static_cast<int>(integer(required("restartCount"), "restartCount"));
+  const auto enabled = required("enabled").boolValue();
+  if (!enabled) throw wrong("enabled");
+  info.enabled = *enabled;
+  info.toolCount = static_cast<int>(integer(required("toolCount"), "toolCount"));
+  const core::JSONValue& capabilities = required("capabilities");
+  if (!capabilities.isArray()) throw wrong("capabilities");
+  for (const auto& capability : capabilities.arrayValue() ? *capabilities.arrayValue() : core::JSONValue::Array{}) {
+    if (!capability.stringValue()) throw wrong("capabilities");
+    info.capabilities.push_back(*capability.stringValue());
+  }
+  return info;
 }
 
 std::string stderrTail(std::string_view text, std::size_t characters) {

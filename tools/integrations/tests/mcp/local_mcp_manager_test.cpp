@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "corvane/agent/environment/tool_context.h"
+#include "corvane/agent/model/decode_error.h"
 #include "corvane/agent/runner/mcp_tool_error.h"
 #include "corvane/core/cancellation.h"
 #include "corvane/integrations/mcp/local_mcp_manager.h"
@@ -250,6 +251,36 @@ TEST(LocalMCPManagerStart, RefusesUnapprovedAndRecordsAMissingRuntime) {
                          "probeer het opnieuw.");
   EXPECT_EQ(info->restartCount, 0);
   EXPECT_EQ(manager->running("nextcloud"), nullptr);
+}
+
+}  // namespace
+}  // namespace corvane::integrations
+
+namespace corvane::integrations {
+namespace {
+
+TEST(MCPServerInfoJSON, RoundTripsAndLeavesOutAbsentMembers) {
+  MCPServerInfo info{"memory", "memory", "Memory", MCPServerInfo::Status::running, std::nullopt, std::nullopt,
+                     std::nullopt, std::nullopt, 0, true, 3, {"a"}};
+  const core::JSONValue json = toJSON(info);
+  EXPECT_FALSE(json.member("error"));
+  EXPECT_FALSE(json.member("pid"));
+  EXPECT_EQ(serverInfoFromJSON(json), info);
+  info.error = "boom";
+  info.pid = 42;
+  info.startedAt = 1'700'000'000'123;
+  EXPECT_EQ(serverInfoFromJSON(toJSON(info)), info);
+}
+
+TEST(MCPServerInfoJSON, RefusesUnknownStatusAndMissingMembers) {
+  const auto good = R"({"id":"a","presetId":"a","name":"A","status":"stopped","pid":null,"restartCount":0,)"
+                    R"("enabled":false,"toolCount":0,"capabilities":[]})";
+  EXPECT_NO_THROW(serverInfoFromJSON(core::JSONValue::parse(good)));
+  for (const std::string bad :
+       {R"({"id":"a","presetId":"a","name":"A","status":"paused","restartCount":0,"enabled":false,"toolCount":0,"capabilities":[]})",
+        R"({"id":"a","presetId":"a","name":"A","status":"stopped","restartCount":0,"toolCount":0,"capabilities":[]})",
+        R"({"id":"a","presetId":"a","name":"A","status":"stopped","restartCount":0.5,"enabled":false,"toolCount":0,"capabilities":[]})"})
+    EXPECT_THROW(serverInfoFromJSON(core::JSONValue::parse(bad)), agent::DecodeError) << bad;
 }
 
 }  // namespace

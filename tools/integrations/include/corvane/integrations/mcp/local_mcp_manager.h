@@ -45,6 +45,11 @@ struct MCPServerInfo {
 };
 
 std::string_view rawText(MCPServerInfo::Status status) noexcept;
+// "error", "pid", "startedAt" and "stoppedAt" are left out when absent.
+core::JSONValue toJSON(const MCPServerInfo& info);
+// Throws agent::DecodeError for a missing required member, a wrong type or
+// an unknown status text.
+MCPServerInfo serverInfoFromJSON(const core::JSONValue& value);
 
 // Runs the approved local MCP servers as child processes: starts one with
 // the handshake and a first tool listing, stops one or all, notices a server
