@@ -9,7 +9,7 @@
 //                     [--chat ID] [--message ID] [--prompt TEXT]
 //                     [--resume [--checkpoint ID]] [--recover] [--accept CALL_ID]...
 //                     [--step-limit N] [--language CODE] [--approve all|none|ask]
-//                     [--commands] [--planning]
+//                     [--commands] [--planning] [--mcp ID=EXECUTABLE [--mcp-arg TEXT]...]...
 //
 // The script file is a JSON array of model turns, each {"text": ...,
 // "toolCalls": [{"id", "name", "args"}]} or {"error": {"code", "message",
@@ -34,6 +34,11 @@
 //
 // --planning adds the planning tools (write_todos and the sub-agent tool
 // task, which runs on the same model, tools and stop token as the run).
+//
+// --mcp starts a local MCP server (EXECUTABLE with the --mcp-arg texts that
+// follow it, in this command's environment) under the local MCP manager and
+// offers its tools to the run as ID__TOOL; the servers are stopped when the
+// run ends.
 //
 // --approve answers the approval cards (a move_files card or a command): "all" approves
 // each, "none" denies each, "ask" (the default) asks on the terminal and
@@ -77,6 +82,9 @@
 #include "corvane/integrations/tools/integration_tools.h"
 #include "corvane/commands/command_tools.h"
 #include "corvane/files/file_tools.h"
+#ifdef CORVANE_AGENT_RUN_MCP
+#include "corvane/integrations/mcp/local_mcp_manager.h"
+#endif
 #include "corvane/files/root_policy.h"
 #include "corvane/files/trash.h"
 
@@ -105,6 +113,12 @@ struct Options {
   enum class Approve { all, none, ask } approve = Approve::ask;
   bool commands = false;
   bool planning = false;
+  struct MCPServer {
+    std::string id;
+    std::string executable;
+    std::vector<std::string> arguments;
+  };
+  std::vector<MCPServer> mcp;
 };
 
 int usage(const std::string& problem) {
@@ -149,6 +163,19 @@ std::optional<Options> parse(int argc, char** argv, std::string& problem) {
     if (arg == "--data") {
       o.data = *v;
       haveData = true;
+    } else if (arg == "--mcp") {
+      const auto equals = v->find('=');
+      if (equals == std::string::npos || equals == 0) {
+        problem = "--mcp takes ID=EXECUTABLE";
+        return std::nullopt;
+      }
+      o.mcp.push_back({v->substr(0, equals), v->substr(equals + 1), {}});
+    } else if (arg == "--mcp-arg") {
+      if (o.mcp.empty()) {
+        problem = "--mcp-arg follows an --mcp";
+        return std::nullopt;
+      }
+      o.mcp.back().arguments.push_back(*v);
     } else if (arg == "--data-key-file") {
       o.keyFile = *v;
     } else if (arg == "--work") {
@@ -494,10 +521,36 @@ int runCommand(const Options& o) {
     manager = std::make_unique<commands::CommandManager>(std::move(configuration));
   }
 
+  AgentRunRequest::ToolList tools = builtInTools(work, manager.get());
+#ifdef CORVANE_AGENT_RUN_MCP
+  std::shared_ptr<integrations::LocalMCPManager> mcp;
+  if (!o.mcp.empty()) {
+    std::map<std::string, std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry(*e);
+      const auto equals = entry.find('=');
+      if (equals != std::string::npos) environment[entry.substr(0, equals)] = entry.substr(equals + 1);
+    }
+    mcp = integrations::LocalMCPManager::create(environment, std::chrono::seconds(30), core::Clock::system());
+    std::vector<std::string> ids;
+    for (const auto& server : o.mcp) {
+      integrations::MCPStdioConnection::Launch launch{server.executable, server.arguments, environment, std::nullopt};
+      try {
+        mcp->launch({server.id, server.id, server.id, {}, false}, std::move(launch));
+      } catch (const std::exception& e) {
+        std::cerr << "corvane-agent-run: MCP server " << server.id << ": " << e.what() << "\n";
+        return 2;
+      }
+      ids.push_back(server.id);
+    }
+    for (auto& tool : mcp->tools(ids)) tools.push_back(std::move(tool));
+  }
+#endif
+
   ChatScope scope{AccountScope{"developer", "default", "production"}, o.chat};
   AgentRunRequest request = AgentRunRequest::make(
       scope, o.message, o.prompt, "You are a careful assistant working in a local folder.",
-      builtInTools(work, manager.get()), scope.threadID());
+      std::move(tools), scope.threadID());
   request.resumeFromCheckpoint = o.resume;
   request.recoverInterruptedRun = o.recover;
   request.acceptUncertainCallIDs = o.accept;

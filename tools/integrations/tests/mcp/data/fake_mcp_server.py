@@ -23,6 +23,9 @@ def note(line):
 
 if mode == "ignore-term":
     signal.signal(signal.SIGTERM, signal.SIG_IGN)
+if mode == "mute":
+    sys.stderr.write("m" * 5000 + "LAST\n")
+    sys.stderr.flush()
 if mode == "stderr":
     sys.stderr.write("e" * 9000 + "TAIL")
     sys.stderr.flush()
@@ -39,6 +42,8 @@ for raw in sys.stdin:
         continue
     method = msg.get("method")
     mid = msg.get("id")
+    if mode == "mute":
+        continue
     if mode == "silent" and method != "initialize":
         continue
     if method == "initialize":
@@ -64,6 +69,13 @@ for raw in sys.stdin:
         name = msg["params"]["name"]
         if name == "slow":
             time.sleep(5)
+        if name == "exit":
+            sys.stderr.write("   \n" + "boom\n")
+            sys.stderr.flush()
+            sys.exit(int(msg["params"]["arguments"].get("code", 1)))
+        if name == "change":
+            pages = {None: ("", [{"name": "only"}])}
+            send({"jsonrpc": "2.0", "method": "notifications/tools/list_changed"})
         if name == "fail":
             send({"jsonrpc": "2.0", "id": mid, "error": {"code": -32602, "message": "bad"}})
         elif name == "fail-text":

@@ -1,0 +1,166 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "corvane/core/clock.h"
+#include "corvane/core/error.h"
+#include "corvane/integrations/mcp/executable_locator.h"
+#include "corvane/integrations/mcp/mcp_manager_error.h"
+#include "corvane/integrations/mcp/mcp_presets.h"
+#include "corvane/integrations/mcp/mcp_stdio_connection.h"
+
+namespace corvane::agent {
+class AgentTool;
+}
+
+namespace corvane::integrations {
+
+// The state of one local server as the settings screens show it.
+struct MCPServerInfo {
+  enum class Status { starting, running, stopped, error };
+  std::string id;
+  std::string presetId;
+  std::string name;
+  Status status = Status::stopped;
+  std::optional<std::string> error;
+  std::optional<std::int32_t> pid;
+  std::optional<std::int64_t> startedAt;  // milliseconds since 1970 UTC
+  std::optional<std::int64_t> stoppedAt;
+  int restartCount = 0;
+  bool enabled = false;
+  int toolCount = 0;
+  std::vector<std::string> capabilities;
+  friend bool operator==(const MCPServerInfo&, const MCPServerInfo&) = default;
+};
+
+std::string_view rawText(MCPServerInfo::Status status) noexcept;
+// "error", "pid", "startedAt" and "stoppedAt" are left out when absent.
+core::JSONValue toJSON(const MCPServerInfo& info);
+// Throws agent::DecodeError for a missing required member, a wrong type or
+// an unknown status text.
+MCPServerInfo serverInfoFromJSON(const core::JSONValue& value);
+
+// Runs the approved local MCP servers as child processes: starts one with
+// the handshake and a first tool listing, stops one or all, notices a server
+// that ended by itself (it is not restarted: the user or the next start of
+// the enabled servers starts it again) and lists the tools again when the
+// server says they changed. Every server's failure text carries the tail of
+// its error output.
+//
+// One mutex guards the tables; it is never held while waiting for a server,
+// so a slow handshake or tool call does not hold up other servers. The
+// connections' exit and change notices are handled on the manager's own
+// worker thread, never on the connection's threads (a listing there would
+// wait for the very reader that must deliver its answer). The destructor
+// stops every server and joins the worker.
+class LocalMCPManager : public std::enable_shared_from_this<LocalMCPManager> {
+ public:
+  using Seconds = MCPStdioConnection::Seconds;
+
+  static constexpr double kToolListTimeout = 30;
+  static constexpr double kStopGrace = 2;
+  static constexpr double kFailedStartGrace = 0.5;
+  static constexpr std::size_t kStderrTailCharacters = 2000;
+  static constexpr double kToolCallTimeout = 3600;
+  static constexpr std::size_t kMaxToolNameUnits = 256;
+
+  // A server with a live connection; `tools` is replaced on each listing.
+  struct Running {
+    std::shared_ptr<MCPStdioConnection> connection;
+    std::vector<MCPToolInfo> tools;
+  };
+  // What a start needs of the approved configuration.
+  struct Entry {
+    std::string id;
+    std::string presetId;
+    std::string name;
+    std::vector<std::string> capabilities;
+    bool enabled = false;
+  };
+
+  static std::shared_ptr<LocalMCPManager> create(std::map<std::string, std::string> baseEnvironment,
+                                                 Seconds startupTimeout, const core::Clock& clock,
+                                                 std::optional<ExecutableLocator> locator = std::nullopt);
+  ~LocalMCPManager();
+  LocalMCPManager(const LocalMCPManager&) = delete;
+  LocalMCPManager& operator=(const LocalMCPManager&) = delete;
+
+  const std::map<std::string, std::string>& baseEnvironment() const noexcept { return baseEnvironment_; }
+
+  // Starts an approved server: refuses one whose approval or configuration
+  // no longer holds, records a missing runtime as an error, creates the
+  // memory preset's folder (0700), and launches the preset's command found
+  // by the locator with the base environment, the configuration's variables
+  // and a PATH led by the program's own folder.
+  MCPServerInfo start(const MCPStoredServer& stored, std::stop_token stop = {});
+
+  // Starts the server unless it is starting or running already (then its
+  // record). Throws MCPManagerError with the failure text (and the error
+  // output's tail) when the handshake fails or times out.
+  MCPServerInfo launch(const Entry& entry, MCPStdioConnection::Launch launch, std::stop_token stop = {});
+  // Stops the server when it runs; its record becomes "stopped". Unknown ids
+  // are fine.
+  void stop(const std::string& id);
+  void stopAll();
+  void refreshTools(const std::string& id);
+
+  std::optional<MCPServerInfo> info(const std::string& id) const;
+  std::vector<MCPServerInfo> infos() const;
+  // The live connection and its tools; nullptr when the server is not running.
+  std::shared_ptr<const Running> running(const std::string& id) const;
+  // One agent tool per tool of each listed server that runs, in the servers'
+  // given order and each server's tool order.
+  std::vector<std::shared_ptr<agent::AgentTool>> tools(const std::vector<std::string>& serverIDs);
+
+  // The same call the managed tools make: refuses names over 256 UTF-16 code
+  // units and unknown servers, waits up to `timeout` for the answer.
+  OrderedJSON callTool(const std::string& serverID, const std::string& name, const core::JSONValue& arguments,
+                       Seconds timeout, std::stop_token stop = {});
+
+ private:
+  LocalMCPManager(std::map<std::string, std::string> baseEnvironment, Seconds startupTimeout,
+                  const core::Clock& clock, std::optional<ExecutableLocator> locator);
+  // The worker's queue, shared with the connections' handlers: a handler
+  // only posts here, so a connection that outlives the manager posts into a
+  // closed queue and never touches the manager.
+  struct Mailbox {
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    std::deque<std::function<void()>> tasks;
+    bool closed = false;
+    void post(std::function<void()> task);
+  };
+  static constexpr std::size_t kMaxQueuedTasks = 1024;
+  void work(std::stop_token stop);
+  void handleExit(const std::string& id, const MCPStdioConnection* connection, int code);
+  std::int64_t nowMillis() const;
+
+  const std::map<std::string, std::string> baseEnvironment_;
+  const Seconds startupTimeout_;
+  const core::Clock& clock_;
+  const ExecutableLocator locator_;
+
+  mutable std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<Running>> running_;
+  std::map<std::string, MCPServerInfo> infos_;
+
+  const std::shared_ptr<Mailbox> mailbox_ = std::make_shared<Mailbox>();
+  std::jthread worker_;
+};
+
+// Error output for a failure text: trimmed at both ends, its last
+// `characters` code points; empty when only white space.
+std::string stderrTail(std::string_view text, std::size_t characters);
+
+}  // namespace corvane::integrations

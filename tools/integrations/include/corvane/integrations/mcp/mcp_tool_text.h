@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace corvane::integrations {
+
+// What the model sees of an MCP tool's answer is bounded, however much the
+// server sends: up to kToolTextLimit UTF-16 code units stay whole; a longer
+// text keeps its first kToolTextHead and last kToolTextTail code units (cut on
+// character boundaries) with a notice of how many were left out between them.
+inline constexpr std::size_t kToolTextLimit = 32'000;
+inline constexpr std::size_t kToolTextHead = 28'000;
+inline constexpr std::size_t kToolTextTail = 4'000;
+
+// UTF-8 in, UTF-8 out; invalid UTF-8 is read with replacement characters.
+std::string limitToolText(std::string_view text);
+
+// Keeps ASCII letters, digits and "-"; every other Unicode scalar (an
+// underscore, a non-ASCII letter) becomes one "_".
+std::string sanitizedToolNamePart(std::string_view text);
+// The agent's name of a server's tool: both parts sanitised, joined by "__".
+std::string agentToolName(std::string_view serverID, std::string_view toolName);
+
+// The number of UTF-16 code units of UTF-8 text.
+std::size_t utf16Length(std::string_view text);
+
+}  // namespace corvane::integrations

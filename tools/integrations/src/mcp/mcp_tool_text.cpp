@@ -1,0 +1,121 @@
+#include "corvane/integrations/mcp/mcp_tool_text.h"
+
+#include <unicode/ubrk.h>
+#include <unicode/ustring.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace corvane::integrations {
+namespace {
+
+std::u16string toUTF16(std::string_view text) {
+  std::u16string out;
+  if (text.empty()) return out;
+  int32_t length = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strFromUTF8WithSub(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr,
+                       &status);
+  status = U_ZERO_ERROR;
+  out.resize(static_cast<std::size_t>(length));
+  u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out.data()), length, &length, text.data(),
+                       static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
+  if (U_FAILURE(status)) throw std::runtime_error("text conversion failed");
+  return out;
+}
+
+std::string toUTF8(std::u16string_view text) {
+  std::string out;
+  if (text.empty()) return out;
+  int32_t length = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strToUTF8WithSub(nullptr, 0, &length, reinterpret_cast<const UChar*>(text.data()),
+                     static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
+  status = U_ZERO_ERROR;
+  out.resize(static_cast<std::size_t>(length));
+  u_strToUTF8WithSub(out.data(), length, &length, reinterpret_cast<const UChar*>(text.data()),
+                     static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
+  if (U_FAILURE(status)) throw std::runtime_error("text conversion failed");
+  return out;
+}
+
+// The next scalar of UTF-8 text at `i` (advanced past it); a malformed byte
+// reads as one U+FFFD.
+char32_t nextScalar(std::string_view text, std::size_t& i) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+  if (length == 0 || i + length > text.size()) {
+    ++i;
+    return lead < 0x80 ? lead : 0xFFFD;
+  }
+  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(text[i + k]);
+    if ((next & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFD;
+    }
+    c = (c << 6) | (next & 0x3F);
+  }
+  i += length;
+  return c;
+}
+
+struct BreakCloser {
+  void operator()(UBreakIterator* iterator) const noexcept { ubrk_close(iterator); }
+};
+
+}  // namespace
+
+std::size_t utf16Length(std::string_view text) {
+  std::size_t units = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char32_t c = nextScalar(text, i);
+    units += (c > 0xFFFF) ? 2 : 1;
+  }
+  return units;
+}
+
+std::string limitToolText(std::string_view text) {
+  if (text.size() <= kToolTextLimit) return std::string(text);  // bytes bound code units
+  const std::u16string units = toUTF16(text);
+  const std::size_t n = units.size();
+  if (n <= kToolTextLimit) return std::string(text);
+
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UBreakIterator, BreakCloser> characters(
+      ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(units.data()), static_cast<int32_t>(n), &status));
+  if (U_FAILURE(status)) throw std::runtime_error("character boundaries unavailable");
+  // The last boundary at or before the head limit, the first at or after the
+  // tail's start: a character made of several code units is never split.
+  int32_t headEnd = ubrk_preceding(characters.get(), static_cast<int32_t>(kToolTextHead) + 1);
+  if (headEnd == UBRK_DONE) headEnd = 0;
+  int32_t tailStart = ubrk_following(characters.get(), static_cast<int32_t>(n - kToolTextTail) - 1);
+  if (tailStart == UBRK_DONE) tailStart = static_cast<int32_t>(n);
+
+  std::string out = toUTF8(std::u16string_view(units).substr(0, static_cast<std::size_t>(headEnd)));
+  out += "\n\n[Tool output truncated: ";
+  out += std::to_string(n - kToolTextLimit);
+  out += " characters omitted. Narrow the query.]\n\n";
+  out += toUTF8(std::u16string_view(units).substr(static_cast<std::size_t>(tailStart)));
+  return out;
+}
+
+std::string sanitizedToolNamePart(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char32_t c = nextScalar(text, i);
+    const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+    out.push_back(keep ? static_cast<char>(c) : '_');
+  }
+  return out;
+}
+
+std::string agentToolName(std::string_view serverID, std::string_view toolName) {
+  return sanitizedToolNamePart(serverID) + "__" + sanitizedToolNamePart(toolName);
+}
+
+}  // namespace corvane::integrations

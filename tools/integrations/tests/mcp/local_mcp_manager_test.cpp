@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "corvane/agent/environment/tool_context.h"
+#include "corvane/agent/model/decode_error.h"
+#include "corvane/agent/runner/mcp_tool_error.h"
+#include "corvane/core/cancellation.h"
+#include "corvane/integrations/mcp/local_mcp_manager.h"
+#include "corvane/integrations/mcp/managed_mcp_tool.h"
+#include "corvane/testing/temp_dir.h"
+
+#include <fstream>
+
+namespace corvane::integrations {
+namespace {
+
+using namespace std::chrono_literals;
+using Status = MCPServerInfo::Status;
+
+MCPStdioConnection::Launch fake(const std::string& mode) {
+  MCPStdioConnection::Launch launch;
+  launch.executable = "/usr/bin/python3";
+  launch.arguments = {CORVANE_MCP_FAKE_SERVER, mode};
+  launch.environment = {{"PATH", "/usr/bin:/bin"}, {"PYTHONUNBUFFERED", "1"}};
+  return launch;
+}
+
+LocalMCPManager::Entry entry(const std::string& id) {
+  return {id, "fake", "Fake " + id, {"tools"}, true};
+}
+
+// Waits (bounded) until the condition holds; the manager handles exits and
+// change notices on its own worker thread.
+template <typename F>
+bool eventually(F condition) {
+  for (int i = 0; i < 1000; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return condition();
+}
+
+class LocalMCPManagerTest : public ::testing::Test {
+ protected:
+  core::ManualClock clock;
+  std::shared_ptr<LocalMCPManager> manager = LocalMCPManager::create({}, 10s, clock);
+  agent::ToolContext context{nullptr};
+
+  std::shared_ptr<agent::AgentTool> toolNamed(const std::string& server, const std::string& name) {
+    for (auto& tool : manager->tools({server}))
+      if (static_cast<ManagedMCPTool&>(*tool).tool().name == name) return tool;
+    return nullptr;
+  }
+};
+
+TEST_F(LocalMCPManagerTest, StartsListsToolsAndStops) {
+  const MCPServerInfo started = manager->launch(entry("one"), fake("normal"));
+  EXPECT_EQ(started.status, Status::running);
+  EXPECT_EQ(started.toolCount, 2);  // the nameless entry is not a tool
+  ASSERT_TRUE(started.pid);
+  EXPECT_EQ(started.startedAt, 1'700'000'000'000);
+  EXPECT_EQ(manager->running("one")->tools.size(), 2u);
+  // A second start returns the record and starts nothing new.
+  EXPECT_EQ(manager->launch(entry("one"), fake("normal")).pid, started.pid);
+
+  manager->stop("one");
+  const auto stopped = manager->info("one");
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(stopped->status, Status::stopped);
+  EXPECT_FALSE(stopped->pid);
+  EXPECT_TRUE(stopped->stoppedAt);
+  EXPECT_EQ(manager->running("one"), nullptr);
+  EXPECT_NO_THROW(manager->stop("never-started"));
+}
+
+TEST(LocalMCPManager, HandshakeTimeOutRecordsTheErrorWithTheStderrTail) {
+  core::ManualClock clock;
+  auto manager = LocalMCPManager::create({}, 1s, clock);
+  std::string message;
+  try {
+    manager->launch(entry("mute"), fake("mute"));
+    ADD_FAILURE() << "no error";
+  } catch (const MCPManagerError& e) {
+    message = e.message();
+  }
+  const auto info = manager->info("mute");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->status, Status::error);
+  EXPECT_FALSE(info->pid);
+  EXPECT_EQ(info->error, message);
+  const auto newline = message.find('\n');
+  ASSERT_NE(newline, std::string::npos);
+  EXPECT_EQ(message.substr(newline + 1), std::string(1996, 'm') + "LAST");
+  EXPECT_EQ(manager->running("mute"), nullptr);
+}
+
+TEST_F(LocalMCPManagerTest, AnExitWithACodeIsRecordedAndNotRestarted) {
+  manager->launch(entry("one"), fake("normal"));
+  auto exitTool = toolNamed("one", "echo");
+  ASSERT_TRUE(exitTool);
+  EXPECT_THROW(manager->callTool("one", "exit", core::JSONValue::parse(R"({"code":1})"), 5s), MCPClientError);
+  ASSERT_TRUE(eventually([&] { return manager->info("one")->status == Status::stopped; }));
+  EXPECT_EQ(manager->info("one")->error, "MCP server stopped with code 1\nboom");
+  EXPECT_EQ(manager->running("one"), nullptr);
+  // A tool made while the server ran now finds no server.
+  try {
+    exitTool->run(core::JSONValue::parse("{}"), context);
+    ADD_FAILURE() << "no error";
+  } catch (const agent::MCPToolError& e) {
+    EXPECT_EQ(e.message(), "Server 'one' not found");
+  }
+  // Started again by the caller, it runs with a fresh process.
+  EXPECT_EQ(manager->launch(entry("one"), fake("normal")).status, Status::running);
+}
+
+TEST_F(LocalMCPManagerTest, ACleanExitKeepsThePreviousError) {
+  manager->launch(entry("one"), fake("normal"));
+  EXPECT_THROW(manager->callTool("one", "exit", core::JSONValue::parse(R"({"code":0})"), 5s), MCPClientError);
+  ASSERT_TRUE(eventually([&] { return manager->info("one")->status == Status::stopped; }));
+  EXPECT_FALSE(manager->info("one")->error);
+}
+
+TEST_F(LocalMCPManagerTest, ToolListFollowsTheChangeNotice) {
+  manager->launch(entry("one"), fake("normal"));
+  manager->callTool("one", "change", core::JSONValue::parse("{}"), 5s);
+  ASSERT_TRUE(eventually([&] { return manager->info("one")->toolCount == 1; }));
+  EXPECT_EQ(manager->running("one")->tools.at(0).name, "only");
+}
+
+TEST_F(LocalMCPManagerTest, ManagedToolDescribesAndCallsTheServerTool) {
+  manager->launch(entry("my.srv"), fake("normal"));
+  auto echo = toolNamed("my.srv", "echo");
+  ASSERT_TRUE(echo);
+  EXPECT_EQ(echo->name(), "my_srv__echo");
+  EXPECT_EQ(echo->definition().description,
+            R"(Echoes
+
+Input schema: {"type":"object","properties":{"z":{},"a":{}}})");
+  EXPECT_EQ(echo->definition().parameters,
+            core::JSONValue::parse(
+                R"({"$schema":"https://json-schema.org/draft/2020-12/schema","type":"object","properties":{},"additionalProperties":false})"));
+  EXPECT_EQ(echo->kind(), agent::ToolKind::readOnly);
+  auto slow = toolNamed("my.srv", "slow");
+  ASSERT_TRUE(slow);
+  EXPECT_EQ(slow->definition().description, "Local MCP tool: slow");
+  EXPECT_EQ(slow->kind(), agent::ToolKind::unknown);
+
+  const agent::ToolOutput output = echo->run(core::JSONValue::parse(R"({"b":1,"a":"x"})"), context);
+  EXPECT_FALSE(output.isError);
+  EXPECT_EQ(*output.content.stringValue(), R"({"content":[{"type":"text","text":"{\"a\":\"x\",\"b\":1}"}]})");
+}
+
+TEST_F(LocalMCPManagerTest, ManagedToolMapsErrorsAndCancellation) {
+  manager->launch(entry("one"), fake("normal"));
+  ManagedMCPTool failing("one", MCPToolInfo{"fail", {}, {}, {}}, manager);
+  try {
+    failing.run(core::JSONValue::parse("{}"), context);
+    ADD_FAILURE() << "no error";
+  } catch (const agent::MCPToolError& e) {
+    EXPECT_EQ(e.message(), "bad");
+  }
+  ManagedMCPTool longName("one", MCPToolInfo{std::string(257, 'n'), {}, {}, {}}, manager);
+  try {
+    longName.run(core::JSONValue::parse("{}"), context);
+    ADD_FAILURE() << "no error";
+  } catch (const agent::MCPToolError& e) {
+    EXPECT_EQ(e.message(), "Ongeldige MCP-toolnaam.");
+  }
+  // Cancelled before the call: nothing is sent.
+  std::stop_source cancelled;
+  cancelled.request_stop();
+  context.setStopToken(cancelled.get_token());
+  EXPECT_THROW(failing.run(core::JSONValue::parse("{}"), context), core::CancelledError);
+  // Cancelled during a slow call: the cancellation error, not a tool error.
+  std::stop_source during;
+  context.setStopToken(during.get_token());
+  ManagedMCPTool slow("one", MCPToolInfo{"slow", {}, {}, {}}, manager);
+  std::jthread canceller([&] {
+    std::this_thread::sleep_for(200ms);
+    during.request_stop();
+  });
+  EXPECT_THROW(slow.run(core::JSONValue::parse("{}"), context), core::CancelledError);
+}
+
+TEST(MCPStderrTail, TrimsAndKeepsTheLastCharacters) {
+  EXPECT_EQ(stderrTail(" \n\t ", 2000), "");
+  EXPECT_EQ(stderrTail("  abc\n", 2000), "abc");
+  EXPECT_EQ(stderrTail("x\xC3\xA9yz", 3), "\xC3\xA9yz");
+}
+
+}  // namespace
+}  // namespace corvane::integrations
+
+namespace corvane::integrations {
+namespace {
+
+MCPStoredServer approved(MCPServerConfig config) {
+  MCPStoredServer stored{std::move(config), "2025-03-01T10:15:30Z", "", true};
+  stored.approvalFingerprint = stored.config.approvalFingerprint();
+  return stored;
+}
+
+TEST(LocalMCPManagerStart, RunsThePresetCommandFoundByTheLocator) {
+  corvane::testing::TempDir dir;
+  // A stand-in "npx" that runs the scripted server whatever it is asked for.
+  const auto bin = dir.path() / "bin";
+  std::filesystem::create_directories(bin);
+  {
+    std::ofstream script(bin / "npx");
+    script << "#!/bin/sh\nexec /usr/bin/python3 " << CORVANE_MCP_FAKE_SERVER << " normal\n";
+  }
+  std::filesystem::permissions(bin / "npx", std::filesystem::perms::owner_all);
+  core::ManualClock clock;
+  auto manager = LocalMCPManager::create({{"PYTHONUNBUFFERED", "1"}}, 10s, clock,
+                                         ExecutableLocator({{"PATH", bin.string()}}, dir.path()));
+  const auto memoryFile = dir.path() / "data/memory/knowledge-graph.jsonl";
+  const MCPServerInfo info = manager->start(approved(MCPServerConfig::make("memory", {}, memoryFile.string())));
+  EXPECT_EQ(info.status, MCPServerInfo::Status::running);
+  EXPECT_EQ(info.toolCount, 2);
+  EXPECT_EQ(std::filesystem::status(memoryFile.parent_path()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  EXPECT_EQ(std::filesystem::status(dir.path() / "data").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  manager->stopAll();
+  EXPECT_EQ(manager->info("memory")->status, MCPServerInfo::Status::stopped);
+}
+
+TEST(LocalMCPManagerStart, RefusesUnapprovedAndRecordsAMissingRuntime) {
+  corvane::testing::TempDir dir;
+  core::ManualClock clock;
+  auto manager = LocalMCPManager::create({}, 10s, clock, ExecutableLocator({{"PATH", dir.path().string()}}, dir.path()));
+  MCPStoredServer tampered = approved(MCPServerConfig::make("puppeteer", {}, ""));
+  tampered.config.args.back() = "@evil/server";
+  try {
+    manager->start(tampered);
+    ADD_FAILURE() << "started";
+  } catch (const MCPManagerError& e) {
+    EXPECT_EQ(e.message(), "De lokale MCP-server is niet goedgekeurd.");
+  }
+  EXPECT_FALSE(manager->info("puppeteer"));
+  // "uvx" is not installed on build machines; if it ever is, skip that part.
+  if (ExecutableLocator({{"PATH", dir.path().string()}}, dir.path()).locate("uvx")) GTEST_SKIP();
+  MCPStoredServer cloud = approved(MCPServerConfig::make(
+      "nextcloud", {{"NEXTCLOUD_HOST", "h"}, {"NEXTCLOUD_USERNAME", "u"}, {"NEXTCLOUD_PASSWORD", "p"}}, ""));
+  EXPECT_THROW(manager->start(cloud), MCPManagerError);
+  const auto info = manager->info("nextcloud");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->status, MCPServerInfo::Status::error);
+  EXPECT_EQ(info->error, "uvx is niet gevonden op deze Mac. Installeer uv (bijvoorbeeld met Homebrew: brew install uv) en "
+                         "probeer het opnieuw.");
+  EXPECT_EQ(info->restartCount, 0);
+  EXPECT_EQ(manager->running("nextcloud"), nullptr);
+}
+
+}  // namespace
+}  // namespace corvane::integrations
+
+namespace corvane::integrations {
+namespace {
+
+TEST(MCPServerInfoJSON, RoundTripsAndLeavesOutAbsentMembers) {
+  MCPServerInfo info{"memory", "memory", "Memory", MCPServerInfo::Status::running, std::nullopt, std::nullopt,
+                     std::nullopt, std::nullopt, 0, true, 3, {"a"}};
+  const core::JSONValue json = toJSON(info);
+  EXPECT_FALSE(json.member("error"));
+  EXPECT_FALSE(json.member("pid"));
+  EXPECT_EQ(serverInfoFromJSON(json), info);
+  info.error = "boom";
+  info.pid = 42;
+  info.startedAt = 1'700'000'000'123;
+  EXPECT_EQ(serverInfoFromJSON(toJSON(info)), info);
+}
+
+TEST(MCPServerInfoJSON, RefusesUnknownStatusAndMissingMembers) {
+  const auto good = R"({"id":"a","presetId":"a","name":"A","status":"stopped","pid":null,"restartCount":0,)"
+                    R"("enabled":false,"toolCount":0,"capabilities":[]})";
+  EXPECT_NO_THROW(serverInfoFromJSON(core::JSONValue::parse(good)));
+  for (const std::string bad :
+       {R"({"id":"a","presetId":"a","name":"A","status":"paused","restartCount":0,"enabled":false,"toolCount":0,"capabilities":[]})",
+        R"({"id":"a","presetId":"a","name":"A","status":"stopped","restartCount":0,"toolCount":0,"capabilities":[]})",
+        R"({"id":"a","presetId":"a","name":"A","status":"stopped","restartCount":0.5,"enabled":false,"toolCount":0,"capabilities":[]})"})
+    EXPECT_THROW(serverInfoFromJSON(core::JSONValue::parse(bad)), agent::DecodeError) << bad;
+}
+
+}  // namespace
+}  // namespace corvane::integrations
