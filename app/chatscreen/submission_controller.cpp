@@ -125,6 +125,15 @@ void SubmissionController::regenerate(const std::string& messageId) {
   run_.regenerate(chatId_, messageId, *model, folder());
 }
 
-void SubmissionController::resume(const std::string& messageId) { run_.resume(chatId_, messageId, folder()); }
+void SubmissionController::resume(const std::string& messageId, std::vector<std::string> acceptedCallIds) {
+  if (run_.isRunning(chatId_)) return;
+  const auto model = context_.model(chatId_);
+  if (!model) return;  // the card shows nothing without a model
+  run_.dropUncertain(messageId);
+  run_.markPreparing(chatId_);
+  run_.recoverRun(chatId_, messageId, isOfflineChat(chatId_), *model, folder(), std::move(acceptedCallIds));
+}
+
+void SubmissionController::dropUncertain(const std::string& messageId) { run_.dropUncertain(messageId); }
 
 }  // namespace corvane::chatscreen

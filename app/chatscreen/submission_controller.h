@@ -51,8 +51,15 @@ class ChatRunPort {
                       const std::optional<std::string>& folder, std::function<void(bool accepted)> done) = 0;
   virtual void regenerate(const std::string& chatId, const std::string& messageId,
                           const chatmodel::DesktopModel& model, const std::optional<std::string>& folder) = 0;
-  virtual void resume(const std::string& chatId, const std::string& messageId,
-                      const std::optional<std::string>& folder) = 0;
+  // Continues an interrupted local agent run with the accepted uncertain
+  // tool calls.
+  virtual void recoverRun(const std::string& chatId, const std::string& messageId, bool offline,
+                          const chatmodel::DesktopModel& model, const std::optional<std::string>& folder,
+                          std::vector<std::string> acceptedCallIds) = 0;
+  virtual bool isRunning(const std::string& chatId) const = 0;
+  // From here on the chat counts as running, so a second press does nothing.
+  virtual void markPreparing(const std::string& chatId) = 0;
+  virtual void dropUncertain(const std::string& messageId) = 0;
   virtual bool steer(const std::string& chatId, const std::string& text) = 0;
   virtual void stop(const std::string& chatId, const std::string& reason) = 0;
   virtual void enterPlanMode(const std::string& chatId) = 0;
@@ -98,7 +105,10 @@ class SubmissionController {
   void stop();
   void respondToWorkflow(const core::JSONValue& values, const std::string& text);
   void regenerate(const std::string& messageId);
-  void resume(const std::string& messageId);
+  // The recovery card's actions: resume (with the uncertain calls accepted,
+  // or none) and drop the uncertain calls.
+  void resume(const std::string& messageId, std::vector<std::string> acceptedCallIds = {});
+  void dropUncertain(const std::string& messageId);
 
   std::optional<std::string> folder() const;
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "chatscreen/follow_up_queue.h"
 #include "manual_scheduler.h"
 
@@ -32,9 +34,16 @@ class FakeRun final : public ChatRunPort {
                   const std::optional<std::string>& folder) override {
     regenerated.emplace_back(messageId, folder);
   }
-  void resume(const std::string&, const std::string& messageId, const std::optional<std::string>& folder) override {
+  void recoverRun(const std::string& chatId, const std::string& messageId, bool offline, const chatmodel::DesktopModel&,
+                  const std::optional<std::string>& folder, std::vector<std::string> callIds) override {
     resumed.emplace_back(messageId, folder);
+    recoveredOffline.push_back(offline);
+    acceptedCalls.push_back(std::move(callIds));
+    (void)chatId;
   }
+  bool isRunning(const std::string& chatId) const override { return preparing.count(chatId) > 0; }
+  void markPreparing(const std::string& chatId) override { preparing.insert(chatId); }
+  void dropUncertain(const std::string& messageId) override { dropped.push_back(messageId); }
   bool steer(const std::string&, const std::string& text) override {
     steered.push_back(text);
     return steerAnswer;
@@ -56,6 +65,10 @@ class FakeRun final : public ChatRunPort {
   std::vector<std::string> steered, planMode;
   std::vector<std::pair<std::string, std::string>> stops;
   bool steerAnswer = true;
+  std::set<std::string> preparing;
+  std::vector<bool> recoveredOffline;
+  std::vector<std::vector<std::string>> acceptedCalls;
+  std::vector<std::string> dropped;
   std::string notice, lastError;
 };
 
@@ -267,6 +280,18 @@ TEST_F(SubmissionControllerTest, OneFolderRuleForSubmitRegenerateResumeAndWorkfl
   EXPECT_EQ(run.submitted[1].folder, "/projects/main");
   EXPECT_EQ(run.submitted[1].submission.workflowResume, core::JSONValue::object({{"choice", "a"}}));
   EXPECT_TRUE(run.submitted[1].submission.content.attachments.empty());
+}
+
+TEST_F(SubmissionControllerTest, ResumeMarksPreparingOnceAndPassesTheAcceptedCalls) {
+  context.ownFolder = "/own";
+  auto c = controller("offline-7");
+  c.resume("m9", {"call-1", "call-2", "call-3"});
+  c.resume("m9");  // a second press while preparing does nothing
+  ASSERT_EQ(run.resumed.size(), 1u);
+  EXPECT_EQ(run.acceptedCalls[0], (std::vector<std::string>{"call-1", "call-2", "call-3"}));
+  EXPECT_TRUE(run.recoveredOffline[0]);
+  EXPECT_EQ(run.dropped, (std::vector<std::string>{"m9"}));
+  EXPECT_EQ(run.resumed[0].second, "/own");
 }
 
 TEST_F(SubmissionControllerTest, SteeringRefusedPutsTheTextBack) {
