@@ -7,6 +7,7 @@ void qml_register_types_Corvane_Ui();
 void qml_register_types_Corvane_Shell();
 void qml_register_types_Corvane_Session();
 void qml_register_types_Corvane_Workspace();
+void qml_register_types_Corvane_ChatScreen();
 
 namespace corvane::app {
 
@@ -16,6 +17,7 @@ void registerQmlModules(QQmlEngine& engine) {
     qml_register_types_Corvane_Shell();
     qml_register_types_Corvane_Session();
     qml_register_types_Corvane_Workspace();
+    qml_register_types_Corvane_ChatScreen();
     return true;
   }();
   (void)registered;
