@@ -79,8 +79,23 @@ function(corvane_app_test)
   set_target_properties(${T_NAME} PROPERTIES AUTOMOC ON)
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} corvane_app_testing Qt6::Test GTest::gtest GTest::gmock)
   corvane_source_warnings(${T_SOURCES})
+  if("concurrency" IN_LIST T_LABELS)
+    # scripts/test builds just these for the ThreadSanitizer run.
+    if(NOT TARGET concurrency_tests)
+      add_custom_target(concurrency_tests)
+    endif()
+    add_dependencies(concurrency_tests ${T_NAME})
+  endif()
+  # One label only: test discovery passes the properties on as a flat list,
+  # so a second label would be read as a property name. A test with its own
+  # label (concurrency) carries that one instead of "app".
+  if(T_LABELS)
+    list(GET T_LABELS 0 label)
+  else()
+    set(label app)
+  endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "app;${T_LABELS}"
+    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS ${label}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software")
 endfunction()

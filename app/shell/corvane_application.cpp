@@ -42,6 +42,9 @@
 #include "shell/root_model.h"
 #include "ui/l10n_bridge.h"
 #include "ui/qt_conversions.h"
+#include "workspace/basic_runtime_access.h"
+#include "workspace/workspace_model.h"
+#include "workspace/workspace_user.h"
 
 namespace corvane::app {
 
@@ -209,6 +212,7 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
     const auto follow = [this, model] {
       root_->setIdentity(model->contextIdentity());
       root_->setPhaseName(model->phase());
+      followWorkspace();
     };
     connect(model, &session::SessionModel::phaseChanged, this, follow);
     connect(model, &session::SessionModel::contextChanged, this, follow);
@@ -231,7 +235,8 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
 }
 
 CorvaneApplication::~CorvaneApplication() {
-  session_.reset();  // its workers post to models that go with it
+  workspace_.reset();  // its checks use the session's backend and the runtime
+  session_.reset();    // its workers post to models that go with it
   L10nBridge::setInstance(nullptr);
   foundation::L10n::setShared(nullptr);
 }
@@ -435,6 +440,45 @@ QObject* CorvaneApplication::menusObject() const { return menus_.get(); }
 QObject* CorvaneApplication::runtimeObject() const { return runtime_.get(); }
 QObject* CorvaneApplication::appModelObject() const { return appModel_.get(); }
 QObject* CorvaneApplication::loginObject() const { return session_ ? session_->loginModel() : nullptr; }
+
+QObject* CorvaneApplication::workspaceObject() const { return workspace_.get(); }
+
+void CorvaneApplication::followWorkspace() {
+  const bool signedIn = root_->phase() == RootModel::Phase::signedIn;
+  std::optional<session::SignedInContext> context;
+  if (signedIn && session_) context = session_->sessionModel()->session().context();
+  const QString identity = context ? root_->identity() : QString();
+  if (identity == workspaceIdentity_ && (workspace_ != nullptr) == context.has_value()) return;
+  if (workspace_) {
+    // The views let go of it first (they read it while they are torn
+    // down); it goes once the event loop has delivered that.
+    std::unique_ptr<workspace::WorkspaceModel> old = std::move(workspace_);
+    appModel_->workspaceDisappeared(old.get());
+    workspaceIdentity_.clear();
+    Q_EMIT workspaceChanged();
+    old.release()->deleteLater();
+  }
+  if (!context || !backend_) return;
+  if (!runtimeAccess_)
+    runtimeAccess_ = std::make_unique<workspace::BasicRuntimeAccess>(runtime_->store(), &runtime_->active(), &runtime_->ollama());
+  workspace::WorkspaceModel::Services services;
+  services.backend = &backend_->backend();
+  services.runtime = runtimeAccess_.get();
+  backend::Backend* backend = &backend_->backend();
+  services.call = [backend](const std::string& name, const core::JSONValue& payload, std::stop_token stop) {
+    return backend->functions().call(name, payload, {}, stop);
+  };
+  services.preferences = settings_.get();
+  services.texts = workspace::WorkspaceTexts::over(l10n_.get());
+  services.applicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+  services.openSettings = [this] { showSettings(); };
+  workspace::WorkspaceUser user =
+      workspace::workspaceUserFrom(*context, foundation::currentDesktopBrand(), std::string());
+  workspace_ = std::make_unique<workspace::WorkspaceModel>(std::move(user), std::move(services));
+  workspaceIdentity_ = identity;
+  appModel_->workspaceAppeared(workspace_.get());
+  Q_EMIT workspaceChanged();
+}
 QString CorvaneApplication::webAppAddress() const {
   return QString::fromStdString(foundation::NativeBrand::current().webAppURL());
 }

@@ -42,6 +42,14 @@ class RuntimeHost;
 namespace session {
 class SessionHost;
 }
+}  // namespace corvane::app
+
+namespace corvane::workspace {
+class RuntimeAccess;
+class WorkspaceModel;
+}  // namespace corvane::workspace
+
+namespace corvane::app {
 
 // The application object: creates what lives as long as the process (the
 // settings, the localisation, the runtime host, the session's root model,
@@ -62,6 +70,7 @@ class CorvaneApplication final : public QObject {
   Q_PROPERTY(QString productName READ productName CONSTANT)
   Q_PROPERTY(QObject* login READ loginObject CONSTANT)
   Q_PROPERTY(QString webAppAddress READ webAppAddress CONSTANT)
+  Q_PROPERTY(QObject* workspace READ workspaceObject NOTIFY workspaceChanged)
   Q_PROPERTY(QUrl settingsSource READ settingsSource WRITE setSettingsSource NOTIFY settingsSourceChanged)
   Q_PROPERTY(QString alertTitle READ alertTitle NOTIFY alertChanged)
   Q_PROPERTY(QString alertText READ alertText NOTIFY alertChanged)
@@ -101,6 +110,9 @@ class CorvaneApplication final : public QObject {
   QObject* appModelObject() const;
   // The sign-in screen's model; null without a session.
   QObject* loginObject() const;
+  // The signed-in window's workspace (navigation, chat list, palette); null
+  // while nobody is signed in. Made anew for each signed-in identity.
+  QObject* workspaceObject() const;
   QString productName() const;
   QString alertTitle() const { return alertTitle_; }
   // The settings area's view in the settings window.
@@ -131,10 +143,13 @@ class CorvaneApplication final : public QObject {
   OnboardingModel& onboarding() { return *onboarding_; }
   RuntimeHost& runtime() { return *runtime_; }
   foundation::SettingsStore& settings() { return *settings_; }
+  // The sign-in session; null when the session is switched off.
+  session::SessionHost* sessionHost() { return session_.get(); }
   QQuickWindow* window() const { return window_; }
 
  signals:
   void settingsSourceChanged();
+  void workspaceChanged();
   void alertChanged();
   void alertRequested();
 
@@ -155,6 +170,9 @@ class CorvaneApplication final : public QObject {
   static void bringForward(QQuickWindow& window);
   void startServices();
   void installMenuHandlers();
+  // Makes the workspace of the signed-in identity, or drops it when nobody
+  // is signed in.
+  void followWorkspace();
 
   Options options_;
   std::string productName_;
@@ -176,6 +194,9 @@ class CorvaneApplication final : public QObject {
   std::unique_ptr<OnboardingModel> onboarding_;
   std::unique_ptr<MenuModel> menus_;
   std::unique_ptr<session::SessionHost> session_;
+  std::unique_ptr<workspace::RuntimeAccess> runtimeAccess_;
+  std::unique_ptr<workspace::WorkspaceModel> workspace_;
+  QString workspaceIdentity_;
   std::unique_ptr<QSystemTrayIcon> tray_;
   QPointer<QQuickWindow> window_;
   QPointer<QQuickWindow> settingsWindow_;

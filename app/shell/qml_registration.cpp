@@ -8,6 +8,7 @@ void qml_register_types_Corvane_Shell();
 void qml_register_types_Corvane_Session();
 void qml_register_types_Corvane_Workspace();
 void qml_register_types_Corvane_ChatScreen();
+void qml_register_types_Corvane_Rendering();
 
 namespace corvane::app {
 
@@ -18,6 +19,7 @@ void registerQmlModules(QQmlEngine& engine) {
     qml_register_types_Corvane_Session();
     qml_register_types_Corvane_Workspace();
     qml_register_types_Corvane_ChatScreen();
+    qml_register_types_Corvane_Rendering();
     return true;
   }();
   (void)registered;

@@ -5,6 +5,7 @@
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/functions.h"
 #include "corvane/core/uuid.h"
+#include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/identifiers.h"
 
 namespace corvane::foundation {
@@ -97,6 +98,42 @@ JSONValue verwerkBestand(const JSONValue& data, backend::DocumentDatabase& datab
   return JSONValue::object({{"success", true}});
 }
 
+JSONValue prepareLocalGenerationPolicy(const JSONValue& data, const backend::CallContext& context,
+                                       const LocalHandlerServices& services) {
+  if (!context.user) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::unauthenticated, "Sign in first.");
+  }
+  const std::string tenant = data.string("locale").value_or(std::string(FlamelinkStore::kDefaultTenant));
+  if (!isSafeIdentifier(tenant)) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A valid locale is required.");
+  }
+  FlamelinkStore records(*services.backend, context.user->uid, tenant);
+  JSONValue limits = JSONValue::object();
+  const auto found = records.database("limieten").query(records.query("limieten").limit(1), backend::Source::defaultSource,
+                                                        context.stop);
+  if (!found.empty() && found.documents.front().data) limits = backend::documentDataToJSON(*found.documents.front().data);
+  if (limits.flag("lokaleGeneratieToegestaan") == false) {
+    return JSONValue::object(
+        {{"success", false},
+         {"message", limits.string("blokkadeMelding").value_or("Lokale generatie is niet toegestaan.")}});
+  }
+  JSONValue policyLimits = JSONValue::object();
+  for (const char* key : {"outputLimit", "contextLimit", "contextTokenLimit"}) {
+    if (const auto number = limits.number(key)) policyLimits[key] = *number;
+  }
+  const JSONValue* toolSettings = limits.member("toolSettings");
+  core::UuidSource& ids = services.uuids != nullptr ? *services.uuids : core::UuidSource::random();
+  return JSONValue::object(
+      {{"success", true},
+       {"data", JSONValue::object({{"offlineModeAllowed", limits.flag("offlineModusToegestaan").value_or(true)},
+                                   {"policyLimits", std::move(policyLimits)},
+                                   {"toolSettings", toolSettings != nullptr && toolSettings->isObject()
+                                                        ? *toolSettings
+                                                        : JSONValue::object()},
+                                   {"additionalSystemPrompt", limits.string("extraSysteemPrompt").value_or("")},
+                                   {"policyInteractionId", ids.next()}})}});
+}
+
 }  // namespace
 
 void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandlerServices& services) {
@@ -111,6 +148,12 @@ void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandle
     functions.registerHandler("verwerkBestand", [database](const JSONValue& data, const backend::CallContext&) {
       return verwerkBestand(data, *database);
     });
+  }
+  if (services.backend != nullptr) {
+    functions.registerHandler("prepareLocalGenerationPolicy",
+                              [services](const JSONValue& data, const backend::CallContext& context) {
+                                return prepareLocalGenerationPolicy(data, context, services);
+                              });
   }
 }
 

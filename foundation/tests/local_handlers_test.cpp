@@ -8,6 +8,7 @@
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/backend_callable.h"
 #include "corvane/foundation/callable_provider_transport.h"
+#include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/function_gateway.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
@@ -92,6 +93,80 @@ TEST_F(LocalHandlersTest, GenerateAIResponseStreamsModelChunksFromTheLocalServer
   EXPECT_EQ(sent.string("model"), "qwen3");
   EXPECT_EQ(sent.member("messages")->element(0)->string("role"), "user");
   EXPECT_EQ(sent.member("messages")->element(0)->string("content"), "Hoi");
+}
+
+}  // namespace
+}  // namespace corvane::foundation
+
+namespace corvane::foundation {
+namespace {
+
+using core::JSONValue;
+
+class GenerationPolicyHandlerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    backend::BackendConfig config;
+    config.dataFolder = dir_.path();
+    backend_ = backend::LocalBackend::open(config);
+    gateway_ = std::make_unique<FunctionGateway>(*backend_);
+    registerLocalHandlers(backend_->localFunctions(), {.backend = backend_.get()});
+  }
+  void signIn() { backend_->auth().signInWithCustomToken(backend_->createCustomToken("u-1")); }
+  void putLimits(const JSONValue& fields, const std::string& tenant = "school-a") {
+    FlamelinkStore records(*backend_, "admin", tenant);
+    RecordFields record;
+    for (const auto& [key, value] : *fields.objectValue()) record.emplace(key, backend::DocumentValue::fromJSON(value));
+    records.create("limieten", "limits-1", record);
+  }
+  JSONValue call() {
+    return BackendCallable(*gateway_, "prepareLocalGenerationPolicy")
+        .call(JSONValue::object({{"locale", "school-a"}, {"chatId", "c"}, {"chatberichtId", "m"}}));
+  }
+  corvane::testing::TempDir dir_;
+  std::unique_ptr<backend::LocalBackend> backend_;
+  std::unique_ptr<FunctionGateway> gateway_;
+};
+
+TEST_F(GenerationPolicyHandlerTest, PolicyComesFromTheTenantsLimits) {
+  signIn();
+  putLimits(JSONValue::object({{"offlineModusToegestaan", false},
+                               {"outputLimit", 2048},
+                               {"contextLimit", 5},
+                               {"toolSettings", JSONValue::object({{"web_search", "disabled"}})},
+                               {"extraSysteemPrompt", "Antwoord kort."}}));
+  putLimits(JSONValue::object({{"lokaleGeneratieToegestaan", false}}), "other-tenant");
+  const JSONValue answer = call();
+  EXPECT_EQ(answer.flag("success"), true);
+  const JSONValue* data = answer.member("data");
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->flag("offlineModeAllowed"), false);
+  EXPECT_EQ(*data->member("policyLimits"), JSONValue::object({{"outputLimit", 2048}, {"contextLimit", 5}}));
+  EXPECT_EQ(*data->member("toolSettings"), JSONValue::object({{"web_search", "disabled"}}));
+  EXPECT_EQ(data->string("additionalSystemPrompt"), "Antwoord kort.");
+  EXPECT_EQ(data->string("policyInteractionId")->size(), 36u);
+}
+
+TEST_F(GenerationPolicyHandlerTest, WithoutLimitsEverythingIsAllowed) {
+  signIn();
+  const JSONValue answer = call();
+  EXPECT_EQ(answer.flag("success"), true);
+  EXPECT_EQ(answer.member("data")->flag("offlineModeAllowed"), true);
+}
+
+TEST_F(GenerationPolicyHandlerTest, BlockedTenantIsRefusedWithItsText) {
+  signIn();
+  putLimits(JSONValue::object({{"lokaleGeneratieToegestaan", false}, {"blokkadeMelding", "Tegoed op."}}));
+  EXPECT_EQ(call(), JSONValue::object({{"success", false}, {"message", "Tegoed op."}}));
+}
+
+TEST_F(GenerationPolicyHandlerTest, RefusesCallersWhoAreNotSignedIn) {
+  try {
+    call();
+    ADD_FAILURE() << "answered without a user";
+  } catch (const backend::FunctionsError& e) {
+    EXPECT_EQ(e.code(), backend::FunctionsErrorCode::unauthenticated);
+  }
 }
 
 }  // namespace

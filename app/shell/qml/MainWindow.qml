@@ -12,57 +12,38 @@ Rectangle {
     property QtObject app
     color: Theme.window
 
-    RowLayout {
+    ColumnLayout {
         anchors.fill: parent
         spacing: 0
 
-        Rectangle {
-            objectName: "sidebar"
-            Layout.preferredWidth: 260
-            Layout.fillHeight: true
-            color: Theme.surface
-            border.color: Theme.separator
-
-            ColumnLayout {
-                anchors.fill: parent
-                anchors.margins: 16
-                spacing: 10
-                Label {
-                    text: mainWindow.app ? mainWindow.app.productName : ""
-                    color: Theme.text
-                    font.pixelSize: Theme.titleSize
-                    font.bold: true
-                }
-                Label {
-                    Layout.fillWidth: true
-                    text: L10n.t("SHARED.NAVIGATION.NEW_CHAT")
-                    color: Theme.accent
-                    font.pixelSize: Theme.bodySize
-                }
-                Label {
-                    Layout.fillWidth: true
-                    text: L10n.t("SHARED.NAVIGATION.GESCHIEDENIS")
-                    color: Theme.text
-                    font.pixelSize: Theme.bodySize
-                }
-                Item { Layout.fillHeight: true }
-            }
+        UpdateCard {
+            Layout.fillWidth: true
+            updater: mainWindow.app ? mainWindow.app.updater : null
         }
 
-        ColumnLayout {
+        // The workspace of the signed-in user: sidebar with the chat list,
+        // destinations and the detail screen. Until it exists (or without
+        // a session) the start screen shows.
+        Loader {
+            id: workspaceLoader
+            objectName: "workspaceLoader"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            spacing: 0
-
-            UpdateCard {
-                Layout.fillWidth: true
-                updater: mainWindow.app ? mainWindow.app.updater : null
-            }
-            DetailView {
-                Layout.fillWidth: true
-                Layout.fillHeight: true
+            property QtObject workspace: mainWindow.app ? mainWindow.app.workspace : null
+            onWorkspaceChanged: reload()
+            Component.onCompleted: reload()
+            function reload() {
+                if (workspace)
+                    setSource("qrc:/Corvane/Workspace/WorkspaceView.qml", { "workspace": workspace })
+                else
+                    sourceComponent = startScreen
             }
         }
+    }
+
+    Component {
+        id: startScreen
+        DetailView {}
     }
 
     NoticeBanner {

@@ -201,6 +201,14 @@ TEST_F(ScreensTest, UpdateRequiredScreen) {
 #include <QQmlApplicationEngine>
 #include <QTest>
 
+#include "corvane/backend/local_backend.h"
+#include "corvane/foundation/app_backend.h"
+#include "corvane/foundation/local_sign_in.h"
+#define emit  // the session headers use Qt's keyword; this target switches it off
+#include "session/session_host.h"
+#include "session/session_model.h"
+#undef emit
+
 namespace corvane::app {
 namespace {
 
@@ -281,6 +289,49 @@ TEST_F(SessionScreensTest, SignedOutShowsTheSessionsSignInScreen) {
   EXPECT_EQ(harness.find("signedOutPlaceholder"), nullptr);
   EXPECT_NE(harness.find("signInContent"), nullptr);
   harness.screenshot("sign-in");
+}
+
+// The whole road of a first start on the embedded backend: the local
+// account made, an e-mail sign-in, and the signed-in window showing the
+// workspace with its sidebar.
+TEST_F(SessionScreensTest, SigningInShowsTheWorkspace) {
+  testing::WarningCollector warnings;
+  const auto home = temp.path();
+  ::setenv("HOME", home.c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  ::setenv("CORVANE_ALLOW_FILE_KEYSTORE", "1", 1);
+  ::setenv("LANGUAGE", "nl", 1);
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  CorvaneApplication::Options options;
+  options.settingsFile = home / "config" / "settings.json";
+  options.useSystemServices = false;
+  CorvaneApplication app(options);
+  auto* local = dynamic_cast<backend::LocalBackend*>(&app.backend()->backend());
+  ASSERT_NE(local, nullptr);
+  foundation::LocalSignIn signIn(*local);
+  signIn.seed();
+  signIn.createAccount("Anna de Vries", "anna@example.org", "geheim123");
+  local->auth().signOut();
+
+  testing::ViewHarness harness;
+  registerQmlModules(harness.engine());
+  ASSERT_NE(harness.load(QUrl("qrc:/Corvane/Shell/Main.qml"),
+                         {{"app", QVariant::fromValue(static_cast<QObject*>(&app))}}, {1280, 820}),
+            nullptr)
+      << harness.errors().join("\n").toStdString();
+  for (int i = 0; i < 500 && app.root().phase() == RootModel::Phase::launching; ++i) QTest::qWait(20);
+  ASSERT_NE(app.sessionHost(), nullptr);
+  app.sessionHost()->sessionModel()->signIn("anna@example.org", "geheim123", "lokaal");
+  for (int i = 0; i < 1000 && app.workspaceObject() == nullptr; ++i) QTest::qWait(20);
+  ASSERT_NE(app.workspaceObject(), nullptr) << app.root().phaseName().toStdString();
+  harness.settle(800);
+  EXPECT_EQ(app.root().phaseName(), "signedIn");
+  EXPECT_NE(harness.find("workspaceView"), nullptr);
+  EXPECT_NE(harness.find("sidebar"), nullptr);
+  harness.screenshot("main-window-signed-in");
+  for (const QString& warning : warnings.warnings())
+    EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }
 
 }  // namespace

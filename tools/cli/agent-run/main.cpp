@@ -67,6 +67,9 @@
 #include "corvane/agent/environment/tool_services.h"
 #include "corvane/agent/environment/workspace.h"
 #include "corvane/core/data_protection.h"
+#ifdef CORVANE_AGENT_RUN_GIT
+#include "corvane/git/git_tools.h"
+#endif
 #include "corvane/commands/command_manager.h"
 #include "corvane/commands/command_tools.h"
 #include "corvane/files/file_tools.h"
@@ -335,6 +338,10 @@ AgentRunRequest::ToolList builtInTools(const std::filesystem::path& work, comman
   if (manager != nullptr) {
     for (const auto& tool : commands::CommandTools::commandTools(*manager)) tools.push_back(tool);
   }
+#ifdef CORVANE_AGENT_RUN_GIT
+  // The git tools with the system git; no source-host account here.
+  for (const auto& tool : git::GitToolSet(git::GitToolOptions{}).tools(false)) tools.push_back(tool);
+#endif
   return tools;
 }
 

@@ -84,6 +84,7 @@ int run(std::vector<std::string> args) {
       "echo", [](const core::JSONValue& data, const CallContext&) { return data; });
   foundation::LocalHandlerServices services;
   services.database = &backend->database();
+  services.backend = backend.get();
   foundation::registerLocalHandlers(backend->localFunctions(), services);
 
   const std::string command = args[0];

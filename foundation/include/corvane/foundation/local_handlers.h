@@ -23,6 +23,9 @@ struct LocalHandlerServices {
   // The database holding "bestanden" (the default database).
   backend::DocumentDatabase* database = nullptr;
   core::UuidSource* uuids = nullptr;  // message ids; the random source when null
+  // The whole backend, for records of the tenant databases; without it
+  // "prepareLocalGenerationPolicy" is not registered.
+  backend::Backend* backend = nullptr;
 };
 
 // Serves on the local backend, so the cloud road works offline:
@@ -33,6 +36,16 @@ struct LocalHandlerServices {
 //  - "verwerkBestand": {"fileId", "locale"} marks the "bestanden" record of
 //    that id processed and answers {"success": true}; an unknown or unsafe
 //    id is "invalid-argument" / "not-found".
+//  - "prepareLocalGenerationPolicy": the generation policy of the signed-in
+//    caller's tenant ("locale"), from the tenant's first published
+//    "limieten" record: "lokaleGeneratieToegestaan" false refuses with
+//    {"success": false, "message": "blokkadeMelding" or a fixed text};
+//    otherwise {"success": true, "data": {"offlineModeAllowed" (the record's
+//    "offlineModusToegestaan", default true), "policyLimits" ("outputLimit",
+//    "contextLimit", "contextTokenLimit" where the record has numbers),
+//    "toolSettings" (the record's map, else {}), "additionalSystemPrompt"
+//    (its "extraSysteemPrompt", else ""), "policyInteractionId" (new)}}.
+//    No caller is "unauthenticated"; an unsafe locale "invalid-argument".
 void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandlerServices& services);
 
 }  // namespace corvane::foundation

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "corvane/office/package/xml.h"
+#include "corvane/office/writers/package_parts.h"
 #include "corvane/office/spreadsheet/workbook_editor.h"
 #include "corvane/office/spreadsheet/workbook_package.h"
 #include "corvane/office/tools_office_error.h"
@@ -37,53 +38,6 @@ bool validSheetName(const std::string& name) {
   const icu::UnicodeString text = icu::UnicodeString::fromUTF8(name);
   std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(text, status));
   return U_SUCCESS(status) && matcher->find(status) && U_SUCCESS(status);
-}
-
-std::string isoNow() {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return buffer;
-}
-
-std::string packageRelationshipsXML(std::string_view mainPart) {
-  std::string s(kDeclaration);
-  s += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-       "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-       "officeDocument\" Target=\"";
-  s += mainPart;
-  s += "\"/><Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/"
-       "core-properties\" Target=\"docProps/core.xml\"/><Relationship Id=\"rId3\" "
-       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties\" "
-       "Target=\"docProps/app.xml\"/></Relationships>";
-  return s;
-}
-
-std::string firstCharacters(std::string_view text, std::size_t count) {
-  std::size_t i = 0, seen = 0;
-  while (i < text.size()) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (seen == count) break;
-      ++seen;
-    }
-    ++i;
-  }
-  return std::string(text.substr(0, i));
-}
-
-std::string corePropertiesXML(std::string_view title) {
-  const std::string now = isoNow();
-  std::string s(kDeclaration);
-  s += "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
-       "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\" "
-       "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><dc:title>";
-  s += xmlEscaped(firstCharacters(title, 250));
-  s += "</dc:title><dc:creator></dc:creator><dcterms:created xsi:type=\"dcterms:W3CDTF\">" + now +
-       "</dcterms:created><dcterms:modified xsi:type=\"dcterms:W3CDTF\">" + now +
-       "</dcterms:modified></cp:coreProperties>";
-  return s;
 }
 
 std::string displayText(const CellValue& v) {

@@ -1,0 +1,764 @@
+#include "chatrun/chat_run_coordinator.h"
+
+#include <exception>
+#include <filesystem>
+#include <thread>
+#include <utility>
+
+#include "chatrun/chat_run_texts.h"
+#include "chatrun/generation_policy.h"
+#include "chatrun/job_write_queue.h"
+#include "chatrun/message_fields.h"
+#include "chatrun/run_request_rules.h"
+#include "corvane/agent/runner/agent_runner.h"
+#include "corvane/agent/model/ollama_chat_model.h"
+#include "corvane/agent/model/ollama_client.h"
+#include "corvane/agent/runner/system_prompt.h"
+#include "corvane/agent/runtime/runtime_store.h"
+#include "corvane/agent/environment/tool_context.h"
+#include "corvane/agent/environment/workspace.h"
+#include "corvane/backend/backend.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/core/ui_dispatcher.h"
+#include "corvane/core/uuid.h"
+#include "corvane/files/file_tools.h"
+#include "corvane/agent/model/remote_chat_model.h"
+#include "corvane/foundation/backend_callable.h"
+#include "corvane/foundation/callable_provider_transport.h"
+#include "corvane/foundation/flamelink_store.h"
+
+namespace corvane::chatrun {
+
+using backend::DocumentData;
+using backend::DocumentValue;
+using core::JSONValue;
+
+namespace {
+
+foundation::RecordFields recordFields(const DocumentData& data) {
+  foundation::RecordFields fields;
+  for (const auto& [key, value] : data) fields.emplace(key, foundation::FieldValue(value));
+  return fields;
+}
+
+agent::AccountScope accountScope(const foundation::SignedInContext& context) {
+  return agent::AccountScope{context.uid, context.tenant.tenant, std::string(kEnvironment)};
+}
+
+}  // namespace
+
+// One job, shared between the GUI thread (which owns it through the
+// coordinator), its worker thread (the run) and its write queue (the record
+// writes). The worker and the queue use it only through a raw pointer; the
+// coordinator joins both before it lets go of it.
+struct JobShared {
+  ChatRunJob job;
+  QPointer<ChatRunCoordinator> owner;  // made on the GUI thread
+  std::weak_ptr<JobShared> self;
+  const ChatRunCoordinator::Services* services = nullptr;
+  foundation::FlamelinkStore* flamelink = nullptr;
+  // What the run takes from the GUI thread's state when it starts.
+  bool planMode = false;
+  bool trackedChanges = false;
+  std::string language = "nl";
+  bool closed = false;  // GUI thread: the run has been closed
+  // GUI thread: what the live run showed when the user stopped it; the
+  // finishing reads it once the live run is gone.
+  std::optional<LiveRunSnapshot> stoppedAt;
+  // Declared before the thread: the thread is joined first, then the
+  // writes it queued are flushed.
+  JobWriteQueue writes;
+  std::jthread thread;
+
+  // Posts `apply` to the GUI thread; dropped when the coordinator or the
+  // job is gone by then.
+  template <class F>
+  void toGui(F apply) {
+    core::postToUi([owner = owner, weak = self, apply = std::move(apply)]() mutable {
+      if (!owner) return;
+      const auto current = weak.lock();
+      if (!current) return;
+      apply(*owner, current);
+    });
+  }
+
+  // Online an upsert of the message record, offline a merge into the local
+  // message; errors are dropped (writes never end a run).
+  void writeMessageFields(DocumentData fields) {
+    const bool offline = job.offline;
+    const std::string messageId = job.messageId;
+    auto* records = flamelink;
+    auto* store = services->store;
+    const auto scope = accountScope(services->context);
+    writes.post([=, fields = std::move(fields)] {
+      if (!offline) {
+        records->upsert(kMessagesSchema, messageId, recordFields(fields));
+      } else if (store != nullptr) {
+        store->updateLocalMessage(scope, messageId, localDocument(fields));
+      }
+    });
+  }
+
+  void saveAgentMemory(const std::string& threadId, const std::string& checkpointId) {
+    const bool offline = job.offline;
+    const std::string chatId = job.chatId;
+    const DocumentValue memory = agentMemoryValue(threadId, checkpointId, job.messageId);
+    auto* records = flamelink;
+    auto* store = services->store;
+    const auto scope = accountScope(services->context);
+    writes.post([=] {
+      if (!offline) {
+        records->upsert(kChatsSchema, chatId, foundation::RecordFields{{"id", chatId}, {"deepAgentMemory", memory}});
+      } else if (store != nullptr) {
+        store->saveLocalChat(scope, chatId, localDocument(DocumentData{{"deepAgentMemory", memory}}), true);
+      }
+    });
+  }
+};
+
+// A restore runs its deletes on a thread of its own.
+struct RestoreTask {
+  std::jthread thread;
+};
+
+// The worker side of a job: everything that blocks, from the message record
+// to the end of the agent run.
+struct JobBody {
+  JobShared& shared;
+  const ChatRunCoordinator::Services& services;
+  std::stop_token stop;
+
+  const ChatRunJob& job() const { return shared.job; }
+  std::string text(std::string_view key, const foundation::TextParams& params = {}) const {
+    return services.text ? services.text(key, params) : std::string(key);
+  }
+
+  void run() {
+    if (!createMessage()) return;
+    shared.toGui([](ChatRunCoordinator& c, const std::shared_ptr<JobShared>& j) { c.jobRegistered(j); });
+    runLocal();
+  }
+
+  bool createMessage() {
+    const ChatRunJob& j = job();
+    try {
+      NewMessageInput input;
+      input.chatId = j.chatId;
+      input.messageId = j.messageId;
+      input.submission = &j.submission;
+      input.model = &j.model;
+      input.systemPrompt = defaultSystemPrompt(services.prompts, [this](std::string_view key) { return text(key); });
+      input.offline = j.offline;
+      if (j.offline) {
+        if (services.store == nullptr) throw Error("no runtime store");
+        services.store->saveLocalMessage(accountScope(services.context), j.messageId, j.chatId,
+                                         localDocument(newMessageFields(input)), true);
+      } else {
+        auto& chats = shared.flamelink->database(kChatsSchema);
+        input.chatReference = backend::DocumentReference{
+            chats.name(), backend::DocumentPath::fromSegments({std::string(kChatsSchema), j.chatId}).string()};
+        shared.flamelink->create(kMessagesSchema, j.messageId, recordFields(newMessageFields(input)));
+      }
+      return true;
+    } catch (const std::exception& e) {
+      shared.toGui([error = std::string(e.what())](ChatRunCoordinator& c, const std::shared_ptr<JobShared>& s) {
+        c.jobCreateFailed(s, error);
+      });
+      return false;
+    }
+  }
+
+  void fail(const std::string& message, bool notify) {
+    shared.toGui([message, notify](ChatRunCoordinator& c, const std::shared_ptr<JobShared>& j) {
+      c.failJob(j, message, notify);
+    });
+  }
+
+  std::optional<PolicyDecision> policy() {
+    const ChatRunJob& j = job();
+    const auto scope = accountScope(services.context);
+    PolicyDecision decision;
+    if (j.offline) {
+      std::optional<JSONValue> session;
+      try {
+        if (services.store != nullptr) session = services.store->offlineSession(scope.uid, scope.locale, scope.env);
+      } catch (const std::exception&) {
+      }
+      decision = judgeOfflinePolicy(session, text(keys::kOfflineNotAllowed));
+    } else {
+      PolicyRequestContext context{services.context.tenant.tenant, shared.language, services.schoolId,
+                                   requestToolModes({}, j.submission.toolSettings, std::nullopt),
+                                   core::UuidSource::random().next()};
+      try {
+        foundation::BackendCallable callable(*services.functions, std::string(kPolicyFunction));
+        decision = judgePolicyResponse(callable.call(policyRequest(j, context), stop), text(keys::kAccessDenied));
+      } catch (const std::exception& e) {
+        decision = judgePolicyFailure(e.what(), text(keys::kAccessDenied));
+      }
+      if (decision.allowed && decision.offlineModeAllowed && services.store != nullptr) {
+        try {
+          const auto stored = services.store->offlineSession(scope.uid, scope.locale, scope.env);
+          services.store->saveOfflineSession(
+              scope.uid, scope.locale, scope.env,
+              offlineSessionWithPolicy(stored, *decision.offlineModeAllowed, decision.policy, scope.locale));
+        } catch (const std::exception&) {
+          // A policy that cannot be kept only costs offline mode later.
+        }
+        shared.toGui([allowed = *decision.offlineModeAllowed](ChatRunCoordinator& c, const std::shared_ptr<JobShared>&) {
+          c.workspace().setOfflineModeAllowed(allowed);
+        });
+      }
+    }
+    if (!decision.allowed) {
+      fail(decision.refusal, false);
+      return std::nullopt;
+    }
+    return decision;
+  }
+
+  std::optional<JSONValue> loadLimits() {
+    try {
+      const auto snapshot = shared.flamelink->database(kLimitsSchema).query(shared.flamelink->query(kLimitsSchema).limit(1));
+      if (snapshot.empty() || !snapshot.documents.front().data) return std::nullopt;
+      return backend::DocumentValue(*snapshot.documents.front().data).toJSON();
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  }
+
+  DocumentData readChat() {
+    if (job().offline) return {};
+    try {
+      const auto snapshot = shared.flamelink->database(kChatsSchema)
+                                .get(backend::DocumentPath::fromSegments({std::string(kChatsSchema), job().chatId}));
+      return snapshot.exists() ? *snapshot.data : DocumentData{};
+    } catch (const std::exception&) {
+      return {};
+    }
+  }
+
+  // The folder the run may work in, checked against the approvals again:
+  // none without a folder, an error text when it is no longer approved.
+  std::variant<std::monostate, std::string, agent::Workspace> workspaceFor(const DocumentData& chat) {
+    agent::RuntimeStore& store = *services.store;
+    const auto scope = accountScope(services.context);
+    std::optional<agent::DesktopProject> project;
+    try {
+      project = store.project(job().chatId, scope);
+    } catch (const std::exception&) {
+    }
+    std::optional<std::string> folder;
+    if (project && !project->primaryFolder.empty()) folder = project->primaryFolder;
+    if (!folder) folder = job().folder;
+    if (!folder) {
+      if (const auto it = chat.find("workingDirectory"); it != chat.end() && it->second.stringValue()) {
+        folder = *it->second.stringValue();
+      }
+    }
+    if (!folder) {
+      try {
+        folder = store.defaultRoot();
+      } catch (const std::exception&) {
+      }
+    }
+    if (!folder) return std::monostate{};
+    const std::string refused(kFolderNoLongerApproved);
+    std::optional<std::string> approved;
+    try {
+      approved = store.approvedRoot(*folder);
+    } catch (const std::exception&) {
+    }
+    if (!approved) return refused;
+    const auto canonical = agent::canonicalDirectoryPath(*folder);
+    if (!canonical || !isPathInsideRoot(*canonical, *approved)) return refused;
+    std::vector<std::filesystem::path> mounts;
+    if (project) {
+      for (const auto& other : project->folders) {
+        const auto path = agent::canonicalDirectoryPath(other);
+        if (path && *path != *canonical) mounts.emplace_back(*path);
+      }
+    }
+    return agent::Workspace(*canonical, agent::Workspace::mounts(mounts));
+  }
+
+  void runLocal() {
+    const ChatRunJob& j = job();
+    const auto decision = policy();
+    if (!decision) return;
+    const JSONValue& policyData = decision->policy;
+    const auto limits = loadLimits();
+    const agent::CommandAdminPolicy commandPolicy =
+        agent::CommandAdminPolicy(limits).applyingDeviceMode(services.managedPolicy.commands);
+
+    // The chat's memory and expiry, and the live fields of the message reset.
+    const DocumentData chat = readChat();
+    const auto memory = readAgentMemory(chat);
+    const auto expiry = readExpiry(chat);
+    shared.writeMessageFields(runStartFields(j));
+    shared.writes.drain();
+
+    std::optional<agent::Workspace> workspace;
+    if (services.store != nullptr) {
+      auto checked = workspaceFor(chat);
+      if (const auto* refusal = std::get_if<std::string>(&checked)) {
+        fail(*refusal, true);
+        return;
+      }
+      if (auto* ws = std::get_if<agent::Workspace>(&checked)) workspace = std::move(*ws);
+    }
+
+    const std::string interactionId = policyData.string("policyInteractionId").value_or(j.messageId);
+    shared.toGui([interactionId](ChatRunCoordinator& c, const std::shared_ptr<JobShared>& s) {
+      if (LiveRun* live = c.liveRun(s->job.chatId); live && live->chatberichtId() == s->job.messageId) {
+        live->setInteractionId(interactionId);
+      }
+    });
+
+    // The provider turn of every cloud model call of this run; an offline
+    // job sends nothing.
+    std::optional<agent::ProviderBridge> bridge;
+    if (!j.offline && services.functions != nullptr) {
+      bridge.emplace(std::make_shared<foundation::CallableProviderTransport>(*services.functions),
+                     agent::ProviderTurn{j.chatId, j.messageId, interactionId, services.context.tenant.tenant,
+                                         std::string(kEnvironment), shared.language, false});
+    }
+
+    // The model: a model of the local model server, or a cloud model over
+    // the provider transport.
+    std::shared_ptr<agent::ChatModel> model;
+    bool plainModel = false;
+    if (j.model.isLocal) {
+      if (!services.ollama) {
+        fail(text(keys::kAccessDenied), false);
+        return;
+      }
+      const auto info = services.ollama->modelInfo(j.model.identifier, stop);
+      plainModel = !info.supportsTools;
+      model = std::make_shared<agent::OllamaChatModel>(j.model.identifier, services.ollama,
+                                                       agent::OllamaChatModel::contextTokensFor(info.contextLength),
+                                                       info.supportsVision, info.supportsThinking);
+    } else {
+      if (!bridge) {
+        fail(text(keys::kAccessDenied), false);
+        return;
+      }
+      const auto maxInput = j.model.maxInputTokens();
+      model = std::make_shared<agent::RemoteChatModel>(
+          j.model.identifier, j.model.provider,
+          maxInput ? std::optional<int>(static_cast<int>(*maxInput)) : std::nullopt, *bridge);
+    }
+
+    const auto scope = agent::ChatScope{accountScope(services.context), j.chatId};
+    const JSONValue policyLimits =
+        policyData.member("policyLimits") && policyData.member("policyLimits")->isObject() ? *policyData.member("policyLimits")
+                                                                                            : JSONValue::object();
+    const bool contextLimited = isContextLimited(policyLimits);
+    const std::string threadID = chooseThreadID(
+        ThreadChoice{scope.threadID(), j.messageId, j.action, interactionId, contextLimited, memory});
+
+    std::optional<agent::DesktopGoal> goal;
+    agent::ToolContext context(
+        scope, j.messageId, shared.language, j.offline, workspace, *services.store, services.host, bridge,
+        [&] {
+          auto policy = commandPolicy;
+          policy.offline = j.offline;
+          return policy;
+        }(),
+        *services.approvals, agent::ThreadState{}, [&shared = shared](agent::AgentEvent event) {
+          shared.toGui([event = std::move(event)](ChatRunCoordinator& c, const std::shared_ptr<JobShared>& s) {
+            c.handleEvent(s, event);
+          });
+        });
+    context.setModel(model);
+    context.setThreadID(threadID);
+
+    agent::AgentRunRequest::ToolList tools;
+    if (!plainModel) {
+      tools = services.tools ? services.tools(context) : files::FileTools::tools(true, false, false);
+    }
+    context.setTools(tools);
+    context.setServices(agent::ToolServices(nullptr, files::FileTools::journal(*services.store, threadID)));
+
+    agent::runner::DesktopPromptInput prompt;
+    prompt.systemPrompt = runSystemPrompt(services.prompts, chat, std::nullopt, shared.trackedChanges,
+                                          [this](std::string_view key) { return text(key); });
+    prompt.additionalSystemPrompt = policyData.string("additionalSystemPrompt").value_or("");
+    prompt.language = shared.language;
+    if (workspace) prompt.workspacePath = workspace->root().string();
+    prompt.commandsEnabled = commandPolicy.enabled;
+    prompt.localModel = j.model.isLocal;
+    prompt.offline = j.offline;
+    prompt.planMode = shared.planMode;
+    prompt.fileNames = j.submission.fileNames;
+    if (workspace) prompt.projectMounts = workspace->mounts();
+    prompt.now = std::chrono::system_clock::now();
+
+    agent::AgentRunRequest request = agent::AgentRunRequest::make(
+        scope, j.messageId, j.prompt, agent::runner::DesktopPrompt::system(prompt), tools, threadID);
+    request.compactSystemPrompt = agent::runner::DesktopPrompt::compact(prompt);
+    for (const auto& image : j.submission.images) request.images.emplace_back(image.name, image.dataURI);
+    // An unreadable stored thread is reset by the runtime store when it is
+    // loaded; the coordinator has no earlier history to send then.
+    request.checkpointID = chooseCheckpointID(CheckpointChoice{j.resume, j.recover, false, contextLimited,
+                                                               j.checkpointId, j.inputCheckpointId, memory});
+    if (expiry) request.expiresAtMillis = *expiry;
+    request.recursionLimit = agent::AgentRunner::stepLimit(j.recursionLimit);
+    request.recursionApprovalCount = j.recursionApprovalCount.value_or(0);
+    request.resumeFromCheckpoint = j.resume || j.recover;
+    request.recoverInterruptedRun = j.recover;
+    request.acceptUncertainCallIDs = {j.acceptUncertain.begin(), j.acceptUncertain.end()};
+    request.planMode = shared.planMode;
+    request.seedTodos = j.seedTodos;
+    request.maxOutputTokens = outputLimit(policyLimits);
+    request.language = shared.language;
+    if (services.managedPolicy.checkpointRetentionDays) request.retentionDays = *services.managedPolicy.checkpointRetentionDays;
+
+    const agent::AgentRunResult result = services.runner->run(request, *model, context, stop);
+    // Every event was posted before this, so the finishing sees them all.
+    shared.toGui([result](ChatRunCoordinator& c, const std::shared_ptr<JobShared>& s) { c.finishAgentRun(s, result); });
+  }
+};
+
+ChatRunCoordinator::ChatRunCoordinator(Services services, QObject* parent)
+    : QObject(parent), services_(std::move(services)) {}
+
+ChatRunCoordinator::~ChatRunCoordinator() {
+  for (auto& [id, job] : jobs_) job->thread.request_stop();
+  for (auto& [id, job] : jobs_) {
+    if (job->thread.joinable()) job->thread.join();
+  }
+  jobs_.clear();
+  finishedJobs_.clear();
+  restores_.clear();
+}
+
+ChatRunWorkspace& ChatRunCoordinator::workspace() const {
+  static ChatRunWorkspace none;
+  return services_.workspace != nullptr ? *services_.workspace : none;
+}
+
+std::string ChatRunCoordinator::text(std::string_view key, const foundation::TextParams& params) const {
+  return services_.text ? services_.text(key, params) : std::string(key);
+}
+
+void ChatRunCoordinator::setLastError(std::optional<std::string> text) {
+  if (text == lastError_) return;
+  lastError_ = std::move(text);
+  Q_EMIT lastErrorChanged();
+}
+
+void ChatRunCoordinator::setNotice(std::optional<std::string> text) {
+  if (text == notice_) return;
+  notice_ = std::move(text);
+  Q_EMIT noticeChanged();
+}
+
+void ChatRunCoordinator::setPreparing(const std::string& chatId, bool on) {
+  const bool changed = on ? preparing_.insert(chatId).second : preparing_.erase(chatId) > 0;
+  if (changed) Q_EMIT preparingChanged();
+}
+
+bool ChatRunCoordinator::isRunning(const std::string& chatId) const {
+  if (preparing_.contains(chatId)) return true;
+  const auto it = liveRuns_.find(chatId);
+  return it != liveRuns_.end() && !it->second->finished();
+}
+
+LiveRun* ChatRunCoordinator::liveRun(const std::string& chatId) const {
+  const auto it = liveRuns_.find(chatId);
+  return it == liveRuns_.end() ? nullptr : it->second;
+}
+
+QObject* ChatRunCoordinator::liveRunObject(const QString& chatId) const { return liveRun(chatId.toStdString()); }
+
+bool ChatRunCoordinator::submitText(const QString& chatId, const QString& text) {
+  if (!defaultModel_) return false;
+  return submit(ComposerSubmission::plainText(text.toStdString()), chatId.toStdString(), *defaultModel_);
+}
+
+bool ChatRunCoordinator::submit(const ComposerSubmission& submission, const std::string& chatId,
+                                const chatmodel::DesktopModel& model, const std::optional<std::string>& folder,
+                                const std::vector<std::string>& seedTodos) {
+  const bool offline = isOfflineChatId(chatId);
+  if (workspace().offlineMode() && !offline) {
+    setLastError(text(keys::kCloudChatBlocked));
+    return false;
+  }
+  if (isRunning(chatId)) return false;
+  if (stopping_.contains(chatId)) {
+    // The cancelled run still holds the chat's thread; a second run would be
+    // refused by the runner. Not an error: the user just has to wait.
+    setNotice(text(keys::kStillStopping));
+    return false;
+  }
+  // Marked before anything is awaited, so a second submission meanwhile is
+  // refused instead of making a second record and run.
+  setPreparing(chatId, true);
+  reapFinishedJobs();
+
+  auto job = std::make_shared<JobShared>();
+  job->self = job;
+  job->owner = this;
+  job->services = &services_;
+  job->job.chatId = chatId;
+  job->job.messageId = core::UuidSource::random().next();
+  job->job.prompt = submission.modelPrompt();
+  job->job.submission = submission;
+  job->job.model = model;
+  job->job.folder = folder;
+  job->job.offline = offline;
+  job->job.seedTodos = seedTodos;
+  startJob(std::move(job));
+  return true;
+}
+
+void ChatRunCoordinator::startJob(std::shared_ptr<JobShared> job) {
+  if (!flamelink_) {
+    flamelink_ = std::make_unique<foundation::FlamelinkStore>(*services_.backend, services_.context);
+  }
+  job->flamelink = flamelink_.get();
+  job->planMode = planMode_.contains(job->job.chatId);
+  job->trackedChanges = trackedChanges_.contains(job->job.chatId);
+  job->language = runLanguage(services_.language ? services_.language() : "nl");
+  JobShared* raw = job.get();
+  jobs_[job->job.messageId] = job;
+  raw->thread = std::jthread([raw, services = &services_](std::stop_token stop) {
+    JobBody{*raw, *services, std::move(stop)}.run();
+  });
+}
+
+void ChatRunCoordinator::jobRegistered(const std::shared_ptr<JobShared>& job) {
+  const ChatRunJob& j = job->job;
+  auto* live = new LiveRun(j.chatId, j.messageId, this);
+  if (j.recovery) {
+    live->setReasoning(j.recovery->reasoning);
+    live->setTodos(j.recovery->todos);
+    live->setSteps(j.recovery->steps);
+  }
+  if (auto old = liveRuns_.find(j.chatId); old != liveRuns_.end()) old->second->deleteLater();
+  liveRuns_[j.chatId] = live;
+  // The live run and the end of preparation in one step: the chat never
+  // looks idle in between.
+  setPreparing(j.chatId, false);
+  Q_EMIT liveRunsChanged();
+  workspace().trackerStart(j.messageId, j.chatId, j.folder);
+  if (!j.offline && rememberedModels_[j.chatId] != j.model.identifier) {
+    rememberedModels_[j.chatId] = j.model.identifier;
+    auto* records = job->flamelink;
+    job->writes.post([records, chatId = j.chatId, identifier = j.model.identifier] {
+      records->upsert(kChatsSchema, chatId, foundation::RecordFields{{"id", chatId}, {"modelIdentifier", identifier}});
+    });
+  }
+}
+
+void ChatRunCoordinator::jobCreateFailed(const std::shared_ptr<JobShared>& job, const std::string& error) {
+  setPreparing(job->job.chatId, false);
+  setLastError(text(keys::kCreateMessageError, {{"message", error}}));
+  job->closed = true;
+  jobs_.erase(job->job.messageId);
+  finishedJobs_.push_back(job);
+}
+
+void ChatRunCoordinator::handleEvent(const std::shared_ptr<JobShared>& job, const agent::AgentEvent& event) {
+  using Case = agent::AgentEvent::Case;
+  LiveRun* live = liveRun(job->job.chatId);
+  if (live == nullptr || live->chatberichtId() != job->job.messageId) live = nullptr;
+  switch (event.kind()) {
+    case Case::checkpoint: {
+      // Queued behind the job's earlier writes and ahead of its final ones.
+      const auto& checkpoint = event.get<agent::AgentEvent::Checkpoint>()->checkpoint;
+      job->writeMessageFields(checkpointFields(job->job.messageId, checkpoint));
+      if (checkpoint.status == "afgerond" && checkpoint.outputCheckpointId) {
+        job->saveAgentMemory(checkpoint.threadId, *checkpoint.outputCheckpointId);
+      }
+      return;
+    }
+    case Case::plan: {
+      const auto& plan = event.get<agent::AgentEvent::Plan>()->plan;
+      if (live != nullptr) live->apply(event);
+      job->writeMessageFields({{"id", job->job.messageId}, {"agentPlan", DocumentValue(chatmodel::planRecordData(plan))}});
+      return;
+    }
+    case Case::policyNotice: setNotice(event.get<agent::AgentEvent::PolicyNotice>()->text); return;
+    default: break;
+  }
+  if (live != nullptr) live->apply(event);
+}
+
+void ChatRunCoordinator::failJob(const std::shared_ptr<JobShared>& job, const std::string& message, bool notify) {
+  FinishingPlan plan;
+  if (job->stoppedAt) {
+    // Stopped while it prepared: the cancelled call is no failure, and the
+    // stop has already written the message.
+    plan.outcome = FinishOutcome::stopped;
+    plan.tracker = TrackerEnd::removed;
+    plan.runDidEnd = false;
+    closeRun(job, plan, {});
+    return;
+  }
+  plan.outcome = FinishOutcome::failed;
+  plan.writes.push_back(failureFields(job->job, message));
+  plan.tracker = TrackerEnd::error;
+  if (notify) plan.notification = "DESKTOP_NOTIFICATIONS.FAILED";
+  plan.runDidEnd = false;
+  plan.lastError = message;
+  closeRun(job, plan, {});
+}
+
+void ChatRunCoordinator::completeRun(const std::shared_ptr<JobShared>& job, const std::string& answer) {
+  if (LiveRun* live = liveRun(job->job.chatId)) live->setText(answer);
+  FinishingPlan plan;
+  plan.outcome = FinishOutcome::completed;
+  plan.writes.push_back(readyAnswerFields(job->job.messageId, answer));
+  plan.tracker = TrackerEnd::done;
+  plan.runDidEnd = true;
+  closeRun(job, plan, {});
+}
+
+void ChatRunCoordinator::finishAgentRun(const std::shared_ptr<JobShared>& job, const agent::AgentRunResult& result) {
+  LiveRun* live = liveRun(job->job.chatId);
+  const LiveRunSnapshot snapshot = live != nullptr && live->chatberichtId() == job->job.messageId
+                                       ? live->snapshot()
+                                       : job->stoppedAt.value_or(LiveRunSnapshot{});
+  const auto keyText = [this](std::string_view key) { return text(key); };
+  closeRun(job, planFinishing(job->job, snapshot, result, keyText), result.uncertainTools);
+}
+
+void ChatRunCoordinator::closeRun(const std::shared_ptr<JobShared>& job, const FinishingPlan& plan,
+                                  std::vector<agent::UncertainToolCall> uncertain) {
+  // The final writes go behind every write the run queued, and the run is
+  // closed only once they are done.
+  for (const auto& fields : plan.writes) job->writeMessageFields(fields);
+  if (plan.memory) job->saveAgentMemory(plan.memory->first, plan.memory->second);
+  job->writes.post([weak = job->self, owner = job->owner, plan, uncertain = std::move(uncertain)]() mutable {
+    core::postToUi([weak, owner, plan = std::move(plan), uncertain = std::move(uncertain)]() mutable {
+      const auto closing = weak.lock();
+      if (!owner || !closing || closing->closed) return;
+      ChatRunCoordinator& c = *owner;
+      const ChatRunJob& j = closing->job;
+      closing->closed = true;
+      if (plan.storeUncertain) c.uncertain_[j.messageId] = std::move(uncertain);
+      if (plan.approval && plan.pausedAt) {
+        c.recursionApprovals_[j.chatId] = RecursionWait{j.messageId, *plan.approval, *plan.pausedAt};
+        c.pendingJobs_[j.chatId] = j;
+        Q_EMIT c.recursionApprovalsChanged();
+      }
+      c.removeLiveRun(j.chatId, j.messageId);
+      switch (plan.tracker) {
+        case TrackerEnd::removed: c.workspace().trackerRemove(j.chatId); break;
+        default: c.workspace().trackerFinish(j.chatId, j.messageId, plan.tracker); break;
+      }
+      if (plan.notification) c.workspace().notify(*plan.notification, j.chatId);
+      if (plan.runDidEnd) c.workspace().runDidEnd(j.chatId, *plan.runDidEnd);
+      if (plan.lastError) c.setLastError(plan.lastError);
+      c.stopping_.erase(j.chatId);
+      c.jobs_.erase(j.messageId);
+      c.finishedJobs_.push_back(closing);
+      Q_EMIT c.runEnded(QString::fromStdString(j.chatId), QString::fromStdString(j.messageId));
+    });
+  });
+}
+
+void ChatRunCoordinator::removeLiveRun(const std::string& chatId, const std::string& messageId) {
+  const auto it = liveRuns_.find(chatId);
+  if (it == liveRuns_.end() || it->second->chatberichtId() != messageId) return;
+  it->second->setFinished(true);
+  it->second->deleteLater();
+  liveRuns_.erase(it);
+  Q_EMIT liveRunsChanged();
+}
+
+void ChatRunCoordinator::stop(const QString& chatIdText) {
+  const std::string chatId = chatIdText.toStdString();
+  LiveRun* live = liveRun(chatId);
+  if (live == nullptr) return;
+  const auto it = jobs_.find(live->chatberichtId());
+  if (it == jobs_.end()) return;
+  const auto& job = it->second;
+  stopping_.insert(chatId);
+  job->stoppedAt = live->snapshot();
+  job->thread.request_stop();
+  job->writeMessageFields({{"id", job->job.messageId},
+                           {"response", live->text()},
+                           {"status", "gestopt"},
+                           {"stopReason", "user"}});
+  removeLiveRun(chatId, job->job.messageId);
+  workspace().trackerRemove(chatId);
+}
+
+void ChatRunCoordinator::reapFinishedJobs() {
+  // Their threads have posted their last task; joining them is short.
+  finishedJobs_.clear();
+}
+
+void ChatRunCoordinator::restoreCheckpoint(int index, const std::vector<chatmodel::ChatMessage>& messages,
+                                           const std::string& chatId,
+                                           std::function<void(std::optional<std::string>)> done) {
+  if (!done) done = [](std::optional<std::string>) {};
+  if (index < 0 || static_cast<std::size_t>(index) >= messages.size() || isRunning(chatId)) {
+    done(std::nullopt);
+    return;
+  }
+  const bool offline = isOfflineChatId(chatId);
+  // The memory the chat keeps afterwards; none leaves it as it is.
+  std::optional<DocumentValue> memory;
+  if (index == 0) {
+    memory = DocumentValue(nullptr);
+  } else {
+    const auto& keep = messages[static_cast<std::size_t>(index) - 1];
+    if (keep.deepAgent && !keep.deepAgent->threadId.empty() && keep.deepAgent->outputCheckpointId) {
+      memory = agentMemoryValue(keep.deepAgent->threadId, *keep.deepAgent->outputCheckpointId, keep.id);
+    }
+  }
+  std::vector<std::string> ids;
+  for (std::size_t i = static_cast<std::size_t>(index); i < messages.size(); ++i) ids.push_back(messages[i].id);
+  const std::string prompt = messages[static_cast<std::size_t>(index)].prompt;
+  if (!flamelink_) flamelink_ = std::make_unique<foundation::FlamelinkStore>(*services_.backend, services_.context);
+  auto task = std::make_unique<RestoreTask>();
+  QPointer<ChatRunCoordinator> owner(this);
+  task->thread = std::jthread([owner, records = flamelink_.get(), store = services_.store,
+                               scope = accountScope(services_.context), chatId, offline, memory, ids, prompt,
+                               done = std::move(done)] {
+    // The memory moves first: a restore that fails half-way must not leave
+    // it naming the checkpoint of a message that is gone.
+    try {
+      if (memory) {
+        if (offline) {
+          store->saveLocalChat(scope, chatId, localDocument(DocumentData{{"deepAgentMemory", *memory}}), true);
+        } else {
+          records->upsert(kChatsSchema, chatId, foundation::RecordFields{{"id", chatId}, {"deepAgentMemory", *memory}});
+        }
+      }
+    } catch (const std::exception&) {
+      // As with every memory write, a failure does not stop the restore.
+    }
+    std::optional<std::string> error;
+    for (const auto& id : ids) {
+      try {
+        if (offline) {
+          store->deleteLocalMessage(scope, id);
+        } else {
+          backend::WriteBatch batch;
+          batch.remove(backend::DocumentPath::fromSegments({std::string(kMessagesSchema), id}));
+          records->database(kMessagesSchema).commit(batch);
+        }
+      } catch (const std::exception& e) {
+        error = e.what();
+        break;
+      }
+    }
+    core::postToUi([owner, error, count = ids.size(), prompt, done] {
+      if (!owner) return;
+      if (error) {
+        owner->setLastError(owner->text(keys::kRestoreError, {{"message", *error}}));
+        done(std::nullopt);
+        return;
+      }
+      owner->setNotice(owner->text(keys::kRestoreSuccess, {{"count", std::to_string(count)}}));
+      done(prompt);
+    });
+  });
+  restores_.push_back(std::move(task));
+}
+
+}  // namespace corvane::chatrun

@@ -1,0 +1,192 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include "chatmodel/chat_message.h"
+#include "chatmodel/desktop_model.h"
+#include "chatrun/chat_run_job.h"
+#include "chatrun/chat_run_workspace.h"
+#include "chatrun/composer_submission.h"
+#include "chatrun/live_run.h"
+#include "chatrun/system_prompts.h"
+#include "corvane/agent/model/agent_event.h"
+#include "corvane/agent/runner/agent_run_request.h"
+#include "corvane/agent/environment/managed_policy.h"
+#include "corvane/agent/model/recursion_approval.h"
+#include "corvane/agent/model/uncertain_tool_call.h"
+#include "corvane/foundation/signed_in_context.h"
+#include "corvane/foundation/translation_catalogs.h"
+
+namespace corvane::agent {
+class AgentHost;
+class AgentRunner;
+class ApprovalCenter;
+class OllamaClient;
+class RuntimeStore;
+class ToolContext;
+}  // namespace corvane::agent
+namespace corvane::backend {
+class Backend;
+}
+namespace corvane::foundation {
+class FlamelinkStore;
+class FunctionGateway;
+}
+
+namespace corvane::chatrun {
+
+struct JobShared;
+
+// Runs the chat requests of one window: takes a submitted prompt, writes
+// the message record, asks the backend's generation policy, runs the agent
+// in the chat's approved work folder and writes the answer back. One per
+// window, on the GUI thread; each job runs on a worker thread of its own
+// and its events come back through core::postToUi, one at a time in the
+// order the run emitted them. The record writes of a job go through one
+// queue per job (JobWriteQueue), so they land in the order they were made.
+class ChatRunCoordinator final : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
+  Q_PROPERTY(QString notice READ noticeText NOTIFY noticeChanged)
+
+ public:
+  // The window's services; every pointer must outlive the coordinator.
+  struct Services {
+    backend::Backend* backend = nullptr;
+    foundation::FunctionGateway* functions = nullptr;
+    agent::RuntimeStore* store = nullptr;
+    agent::AgentRunner* runner = nullptr;
+    agent::ApprovalCenter* approvals = nullptr;
+    std::shared_ptr<agent::OllamaClient> ollama;
+    std::shared_ptr<agent::AgentHost> host;
+    foundation::SignedInContext context;
+    std::string schoolId;
+    ChatRunWorkspace* workspace = nullptr;  // null: a workspace that does nothing
+    agent::ManagedPolicy managedPolicy;
+    // The localised text of a key (L10n); the key itself without one.
+    std::function<std::string(std::string_view key, const foundation::TextParams& params)> text;
+    // The interface language code.
+    std::function<std::string()> language;
+    // What the user's default system prompt is made from.
+    PromptSources prompts;
+    // The tools of one run (the toolbox); without one, the file tools.
+    std::function<agent::AgentRunRequest::ToolList(agent::ToolContext&)> tools;
+  };
+
+  explicit ChatRunCoordinator(Services services, QObject* parent = nullptr);
+  // Stops every job and waits for its thread and its queued writes.
+  ~ChatRunCoordinator() override;
+
+  // In preparation, or with an unfinished live run.
+  bool isRunning(const std::string& chatId) const;
+  // Cancelled, and its runner has not unwound yet.
+  bool isStopping(const std::string& chatId) const { return stopping_.contains(chatId); }
+
+  // Sends a prompt into an existing chat. False when refused (offline gate,
+  // already running, still stopping) — the reason in lastError or notice.
+  // The chat is marked as preparing at once, so a second submission before
+  // the record exists is refused too.
+  bool submit(const ComposerSubmission& submission, const std::string& chatId, const chatmodel::DesktopModel& model,
+              const std::optional<std::string>& folder = std::nullopt, const std::vector<std::string>& seedTodos = {});
+  Q_INVOKABLE bool submitText(const QString& chatId, const QString& text);
+
+  // Cancels the chat's run: the message keeps the text streamed so far as
+  // "gestopt". The chat stays "still stopping" until the runner returned.
+  Q_INVOKABLE void stop(const QString& chatId);
+
+  // Rewinds the chat to before messages[index]: the agent memory moves to
+  // the last message that stays, then the messages from the index on are
+  // deleted. `done` gets the removed message's prompt, or nothing.
+  void restoreCheckpoint(int index, const std::vector<chatmodel::ChatMessage>& messages, const std::string& chatId,
+                         std::function<void(std::optional<std::string>)> done = {});
+
+  LiveRun* liveRun(const std::string& chatId) const;
+  Q_INVOKABLE QObject* liveRunObject(const QString& chatId) const;
+  const std::set<std::string>& preparing() const noexcept { return preparing_; }
+  const std::map<std::string, std::vector<agent::UncertainToolCall>>& uncertain() const noexcept { return uncertain_; }
+
+  // A run that stopped at its step limit and waits for the user.
+  struct RecursionWait {
+    std::string message;
+    agent::RecursionApproval approval;
+    agent::CheckpointMetadata metadata;
+  };
+  const std::map<std::string, RecursionWait>& recursionApprovals() const noexcept { return recursionApprovals_; }
+  const std::map<std::string, ChatRunJob>& pendingJobs() const noexcept { return pendingJobs_; }
+
+  std::set<std::string>& planMode() noexcept { return planMode_; }
+  // Chats in tracked-changes mode: their runs get the edit-mode prompt.
+  std::set<std::string>& trackedChangesChats() noexcept { return trackedChanges_; }
+  // The model chosen for this chat, as the workspace remembers it.
+  void setDefaultModel(chatmodel::DesktopModel model) { defaultModel_ = std::move(model); }
+
+  const std::optional<std::string>& lastError() const noexcept { return lastError_; }
+  void setLastError(std::optional<std::string> text);
+  const std::optional<std::string>& notice() const noexcept { return notice_; }
+  void setNotice(std::optional<std::string> text);
+
+  // The text of a key through the services.
+  std::string text(std::string_view key, const foundation::TextParams& params = {}) const;
+
+ Q_SIGNALS:
+  void liveRunsChanged();
+  void recursionApprovalsChanged();
+  void preparingChanged();
+  void lastErrorChanged();
+  void noticeChanged();
+  // A job's run has ended and its record writes are done (tests, screens).
+  void runEnded(const QString& chatId, const QString& messageId);
+
+ private:
+  friend struct JobBody;
+
+  QString lastErrorText() const { return QString::fromStdString(lastError_.value_or("")); }
+  QString noticeText() const { return QString::fromStdString(notice_.value_or("")); }
+
+  ChatRunWorkspace& workspace() const;
+  void setPreparing(const std::string& chatId, bool on);
+  void startJob(std::shared_ptr<JobShared> job);
+  // The steps that come back to the GUI thread from a job.
+  void jobRegistered(const std::shared_ptr<JobShared>& job);
+  void jobCreateFailed(const std::shared_ptr<JobShared>& job, const std::string& error);
+  void handleEvent(const std::shared_ptr<JobShared>& job, const agent::AgentEvent& event);
+  void failJob(const std::shared_ptr<JobShared>& job, const std::string& message, bool notify);
+  void completeRun(const std::shared_ptr<JobShared>& job, const std::string& text);
+  void finishAgentRun(const std::shared_ptr<JobShared>& job, const agent::AgentRunResult& result);
+  void closeRun(const std::shared_ptr<JobShared>& job, const FinishingPlan& plan,
+                std::vector<agent::UncertainToolCall> uncertain);
+  void removeLiveRun(const std::string& chatId, const std::string& messageId);
+  void reapFinishedJobs();
+
+  Services services_;
+  std::optional<chatmodel::DesktopModel> defaultModel_;
+  std::map<std::string, LiveRun*> liveRuns_;
+  std::map<std::string, std::vector<agent::UncertainToolCall>> uncertain_;
+  std::map<std::string, RecursionWait> recursionApprovals_;
+  std::map<std::string, ChatRunJob> pendingJobs_;
+  std::set<std::string> planMode_;
+  std::set<std::string> trackedChanges_;
+  std::set<std::string> preparing_;
+  std::set<std::string> stopping_;
+  std::map<std::string, std::string> rememberedModels_;
+  std::optional<std::string> lastError_;
+  std::optional<std::string> notice_;
+  // Jobs by message id, until their thread and writes are done.
+  std::map<std::string, std::shared_ptr<JobShared>> jobs_;
+  std::vector<std::shared_ptr<JobShared>> finishedJobs_;
+  std::unique_ptr<foundation::FlamelinkStore> flamelink_;
+  std::vector<std::unique_ptr<struct RestoreTask>> restores_;
+};
+
+}  // namespace corvane::chatrun

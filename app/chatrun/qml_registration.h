@@ -1,0 +1,11 @@
+#pragma once
+
+class QQmlEngine;
+
+namespace corvane::chatrun {
+
+// Registers the chat run views (and the shared ui module they import) with
+// an engine; they load from qrc:/Corvane/ChatRun/.
+void registerChatRunQml(QQmlEngine& engine);
+
+}  // namespace corvane::chatrun

@@ -1,0 +1,304 @@
+#include <filesystem>
+#include <fstream>
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "chat_run_harness.h"
+#include "chatrun/chat_run_texts.h"
+#include "corvane/backend/document_value.h"
+
+namespace corvane::chatrun::testing {
+namespace {
+
+using backend::DocumentData;
+using backend::DocumentValue;
+using core::JSONValue;
+
+std::string stringAt(const DocumentData& data, const char* key) {
+  const auto it = data.find(key);
+  return it != data.end() && it->second.stringValue() ? *it->second.stringValue() : std::string("<missing>");
+}
+
+const DocumentValue::Map& mapAt(const DocumentData& data, const char* key) {
+  static const DocumentValue::Map none;
+  const auto it = data.find(key);
+  return it != data.end() && it->second.mapValue() ? *it->second.mapValue() : none;
+}
+
+std::string mapString(const DocumentValue::Map& map, const char* key) {
+  const auto it = map.find(key);
+  return it != map.end() && it->second.stringValue() ? *it->second.stringValue() : std::string("<missing>");
+}
+
+ScriptedTurn writeNotes() {
+  return ScriptedTurn::tool(JSONValue::object(
+      {{"name", "write_file"},
+       {"arguments", JSONValue::object({{"file_path", "/notes.txt"}, {"content", "hallo\n"}})}}));
+}
+
+class ChatRunTest : public ::testing::Test {
+ protected:
+  ChatRunHarness h;
+
+  std::string onlyMessageId(const std::string& chatId) {
+    const auto messages = h.messagesOfChat(chatId);
+    return messages.size() == 1 ? stringAt(messages[0], "id") : std::string();
+  }
+};
+
+TEST_F(ChatRunTest, LocalModelRunWritesAFileAndFinishesTheRecords) {
+  h.createChat("chat-1");
+  h.script({writeNotes(), ScriptedTurn::answer("Ik heb notes.txt geschreven.")});
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Schrijf notes.txt"), "chat-1", h.model(), h.folder()));
+  EXPECT_TRUE(h.coordinator().isRunning("chat-1"));
+  ASSERT_TRUE(h.waitForRuns(1));
+
+  const auto notes = std::filesystem::path(h.folder()) / "notes.txt";
+  ASSERT_TRUE(std::filesystem::exists(notes));
+  std::string content(static_cast<std::size_t>(std::filesystem::file_size(notes)), '\0');
+  std::ifstream(notes, std::ios::binary).read(content.data(), static_cast<std::streamsize>(content.size()));
+  EXPECT_EQ(content, "hallo\n");
+
+  const std::string messageId = onlyMessageId("chat-1");
+  ASSERT_FALSE(messageId.empty());
+  const auto record = *h.message(messageId);
+  EXPECT_EQ(stringAt(record, "status"), "afgerond");
+  EXPECT_EQ(stringAt(record, "response"), "Ik heb notes.txt geschreven.");
+  EXPECT_EQ(stringAt(record, "prompt"), "Schrijf notes.txt");
+  EXPECT_EQ(stringAt(record, "systeemPrompt"), "DEFAULT_SYSTEM_PROMPTS.EMPLOYEE_SCHOOL\n\nAntwoord in het Nederlands.");
+  // The run's system prompt starts from the same default.
+  EXPECT_NE(h.chatRequestBodies().at(0).jsonString().find("Antwoord in het Nederlands."), std::string::npos);
+  EXPECT_TRUE(record.contains("_fl_meta_"));
+  EXPECT_TRUE(record.contains("vervaltOp"));
+  ASSERT_TRUE(record.at("agentSteps").arrayValue());
+  EXPECT_FALSE(record.at("agentSteps").arrayValue()->empty());
+  const auto& deepAgent = mapAt(record, "deepAgent");
+  EXPECT_EQ(mapString(deepAgent, "status"), "afgerond");
+  const std::string output = mapString(deepAgent, "outputCheckpointId");
+  EXPECT_NE(output, "<missing>");
+
+  const auto chat = h.chatRecord("chat-1");
+  const auto& memory = mapAt(chat, "deepAgentMemory");
+  EXPECT_EQ(mapString(memory, "threadId"), mapString(deepAgent, "threadId"));
+  EXPECT_EQ(mapString(memory, "activeCheckpointId"), output);
+  EXPECT_EQ(mapString(memory, "activeChatberichtId"), messageId);
+  EXPECT_EQ(mapString(memory, "memoryMode"), "sqlite-deep-agent");
+  EXPECT_EQ(stringAt(chat, "modelIdentifier"), ChatRunHarness::kModel);
+
+  EXPECT_EQ(h.workspace().ended, (std::vector<std::pair<std::string, bool>>{{"chat-1", true}}));
+  EXPECT_EQ(h.workspace().notifications, (std::vector<std::string>{"DESKTOP_NOTIFICATIONS.COMPLETED"}));
+  ASSERT_EQ(h.workspace().tracker.size(), 1u);
+  EXPECT_EQ(h.workspace().tracker[0].second, TrackerEnd::done);
+  EXPECT_FALSE(h.coordinator().isRunning("chat-1"));
+  EXPECT_EQ(h.coordinator().liveRun("chat-1"), nullptr);
+  EXPECT_EQ(h.workspace().offlineAllowed, true);  // the local policy allows offline work
+}
+
+TEST_F(ChatRunTest, FollowUpContinuesTheSameThreadFromTheRememberedCheckpoint) {
+  h.createChat("chat-2");
+  h.script({ScriptedTurn::answer("Eerste antwoord.")});
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Eerste vraag"), "chat-2", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+  const auto firstMemory = mapAt(h.chatRecord("chat-2"), "deepAgentMemory");
+
+  h.script({ScriptedTurn::answer("Tweede antwoord.")});
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Vervolgvraag"), "chat-2", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(2));
+
+  const auto messages = h.messagesOfChat("chat-2");
+  ASSERT_EQ(messages.size(), 2u);
+  const auto& second = stringAt(messages[0], "prompt") == "Vervolgvraag" ? messages[0] : messages[1];
+  const auto& deepAgent = mapAt(second, "deepAgent");
+  EXPECT_EQ(mapString(deepAgent, "threadId"), mapString(firstMemory, "threadId"));
+  EXPECT_EQ(mapString(deepAgent, "inputCheckpointId"), mapString(firstMemory, "activeCheckpointId"));
+  // The model saw the first exchange from the stored thread.
+  const auto bodies = h.chatRequestBodies();
+  ASSERT_EQ(bodies.size(), 2u);
+  const std::string sent = bodies[1].jsonString();
+  EXPECT_NE(sent.find("Eerste vraag"), std::string::npos);
+  EXPECT_NE(sent.find("Eerste antwoord."), std::string::npos);
+  EXPECT_EQ(mapString(mapAt(h.chatRecord("chat-2"), "deepAgentMemory"), "activeChatberichtId"), stringAt(second, "id"));
+}
+
+TEST_F(ChatRunTest, CloudModelAnswersThroughTheProviderTransport) {
+  h.createChat("chat-cloud");
+  h.script({ScriptedTurn::answer("Antwoord uit de cloud.")});
+  chatmodel::DesktopModel cloud;
+  cloud.identifier = "gpt-test";
+  cloud.label = "GPT test";
+  cloud.provider = "OpenAI";
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Hoi"), "chat-cloud", cloud, h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+  const auto record = *h.message(onlyMessageId("chat-cloud"));
+  EXPECT_EQ(stringAt(record, "status"), "afgerond") << stringAt(record, "response");
+  EXPECT_EQ(stringAt(record, "response"), "Antwoord uit de cloud.");
+  EXPECT_EQ(stringAt(record, "modelIdentifier"), "gpt-test");
+}
+
+TEST_F(ChatRunTest, WithdrawnFolderApprovalFailsTheJobBeforeAnyModelCall) {
+  h.createChat("chat-3");
+  h.store().removeRoot(h.folder());
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Lees de map"), "chat-3", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+  const auto record = *h.message(onlyMessageId("chat-3"));
+  EXPECT_EQ(stringAt(record, "status"), "error");
+  EXPECT_EQ(stringAt(record, "response"), std::string(kFolderNoLongerApproved));
+  EXPECT_EQ(h.coordinator().lastError(), std::string(kFolderNoLongerApproved));
+  EXPECT_EQ(h.workspace().notifications, (std::vector<std::string>{"DESKTOP_NOTIFICATIONS.FAILED"}));
+  EXPECT_EQ(h.chatRequests(), 0u);
+}
+
+TEST_F(ChatRunTest, PolicyRefusalShowsTheBackendsTextAndEndsTheJob) {
+  h.createChat("chat-4");
+  h.putLimits(JSONValue::object({{"lokaleGeneratieToegestaan", false}, {"blokkadeMelding", "Je tegoed is op."}}));
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Hallo"), "chat-4", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+  const auto record = *h.message(onlyMessageId("chat-4"));
+  EXPECT_EQ(stringAt(record, "status"), "error");
+  EXPECT_EQ(stringAt(record, "response"), "Je tegoed is op.");
+  EXPECT_EQ(h.coordinator().lastError(), "Je tegoed is op.");
+  EXPECT_TRUE(h.workspace().notifications.empty());  // a refusal posts no notification
+  EXPECT_EQ(h.chatRequests(), 0u);
+}
+
+TEST_F(ChatRunTest, OfflineJobRunsOnlyUnderAStoredPolicyThatAllowsIt) {
+  const agent::AccountScope scope{ChatRunHarness::kUid, ChatRunHarness::kTenant, "production"};
+  h.store().saveLocalChat(scope, "offline-chat", {{"titel", "Offline"}}, false);
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Hoi"), "offline-chat", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+  EXPECT_EQ(h.coordinator().lastError(), std::string(keys::kOfflineNotAllowed));
+
+  // An online run stores the policy that allows offline work.
+  h.createChat("chat-5");
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Online"), "chat-5", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(2));
+  h.coordinator().setLastError(std::nullopt);
+  h.script({ScriptedTurn::answer("Offline antwoord.")});
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Hoi"), "offline-chat", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(3));
+  EXPECT_EQ(h.coordinator().lastError(), std::nullopt);
+  const auto messages = h.store().localChatMessages(scope, "offline-chat");
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(*messages[1].at("status").get<std::string>(), "afgerond");
+  EXPECT_EQ(*messages[1].at("response").get<std::string>(), "Offline antwoord.");
+  EXPECT_TRUE(h.store().localChatData(scope, "offline-chat")->contains("deepAgentMemory"));
+}
+
+TEST_F(ChatRunTest, OfflineModeRefusesACloudChatWithoutWriting) {
+  h.workspace().offline = true;
+  EXPECT_FALSE(h.coordinator().submit(ComposerSubmission::plainText("Hoi"), "chat-6", h.model(), h.folder()));
+  EXPECT_EQ(h.coordinator().lastError(), std::string(keys::kCloudChatBlocked));
+  EXPECT_TRUE(h.messagesOfChat("chat-6").empty());
+}
+
+TEST_F(ChatRunTest, DoubleSubmitMakesOneRecordAndOneRun) {
+  h.createChat("chat-7");
+  h.script({ScriptedTurn::answer("Eén antwoord.")});
+  EXPECT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Eén"), "chat-7", h.model(), h.folder()));
+  EXPECT_FALSE(h.coordinator().submit(ComposerSubmission::plainText("Eén"), "chat-7", h.model(), h.folder()));
+  EXPECT_TRUE(h.coordinator().isRunning("chat-7"));
+  ASSERT_TRUE(h.waitForRuns(1));
+  QTest::qWait(50);
+  EXPECT_EQ(h.endedRuns(), 1);
+  EXPECT_EQ(h.messagesOfChat("chat-7").size(), 1u);
+  EXPECT_EQ(h.chatRequests(), 1u);
+  EXPECT_EQ(h.coordinator().lastError(), std::nullopt);
+}
+
+TEST_F(ChatRunTest, SubmitAfterStopWaitsUntilTheRunnerHasUnwound) {
+  h.createChat("chat-8");
+  h.script({ScriptedTurn::stalling(), ScriptedTurn::answer("Na het stoppen.")});
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Lang"), "chat-8", h.model(), h.folder()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return h.chatRequests() == 1; }, 10000));
+  const std::string first = onlyMessageId("chat-8");
+
+  h.coordinator().stop("chat-8");
+  EXPECT_FALSE(h.coordinator().isRunning("chat-8"));
+  EXPECT_TRUE(h.coordinator().isStopping("chat-8"));
+  EXPECT_FALSE(h.coordinator().submit(ComposerSubmission::plainText("Nog een"), "chat-8", h.model(), h.folder()));
+  EXPECT_EQ(h.coordinator().notice(), std::string(keys::kStillStopping));
+  EXPECT_EQ(h.coordinator().lastError(), std::nullopt);
+
+  ASSERT_TRUE(h.waitForRuns(1));
+  EXPECT_FALSE(h.coordinator().isStopping("chat-8"));
+  const auto stopped = *h.message(first);
+  EXPECT_EQ(stringAt(stopped, "status"), "gestopt");
+  EXPECT_EQ(stringAt(stopped, "stopReason"), "user");
+
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Nog een"), "chat-8", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(2));
+  EXPECT_EQ(h.coordinator().lastError(), std::nullopt);
+  EXPECT_EQ(h.messagesOfChat("chat-8").size(), 2u);
+}
+
+TEST_F(ChatRunTest, RestoreMovesTheMemoryToTheLastMessageThatStays) {
+  h.createChat("chat-9");
+  for (int i = 0; i < 2; ++i) {
+    h.script({ScriptedTurn::answer("Antwoord " + std::to_string(i))});
+    ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Vraag " + std::to_string(i)), "chat-9",
+                                       h.model(), h.folder()));
+    ASSERT_TRUE(h.waitForRuns(i + 1));
+  }
+  auto records = h.messagesOfChat("chat-9");
+  std::vector<chatmodel::ChatMessage> messages;
+  for (const auto& record : records) messages.push_back(chatmodel::ChatMessage::fromDocument(stringAt(record, "id"), record));
+  std::sort(messages.begin(), messages.end(), [](const auto& a, const auto& b) { return a.prompt < b.prompt; });
+
+  std::optional<std::optional<std::string>> returned;
+  h.coordinator().restoreCheckpoint(1, messages, "chat-9", [&](std::optional<std::string> prompt) { returned = prompt; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return returned.has_value(); }, 10000));
+  EXPECT_EQ(*returned, "Vraag 1");
+  EXPECT_EQ(h.messagesOfChat("chat-9").size(), 1u);
+  const auto chat = h.chatRecord("chat-9");
+  const auto& memory = mapAt(chat, "deepAgentMemory");
+  EXPECT_EQ(mapString(memory, "activeChatberichtId"), messages[0].id);
+  EXPECT_EQ(mapString(memory, "activeCheckpointId"), *messages[0].deepAgent->outputCheckpointId);
+}
+
+}  // namespace
+}  // namespace corvane::chatrun::testing
+
+namespace corvane::chatrun::testing {
+namespace {
+
+TEST(ChatRunRestore, AFailedDeleteLeavesTheMemoryOnAMessageThatStays) {
+  ChatRunHarness h;
+  h.createChat("chat-10");
+  h.script({ScriptedTurn::answer("Eerste.")});
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Vraag 0"), "chat-10", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+  const auto record = h.messagesOfChat("chat-10").at(0);
+  const std::string keptId = *record.at("id").stringValue();
+  std::vector<chatmodel::ChatMessage> messages{chatmodel::ChatMessage::fromDocument(keptId, record)};
+  // Two later messages: the first cannot be deleted (its id is no valid
+  // document id), so the restore stops there.
+  chatmodel::ChatMessage broken;
+  broken.id = "no/such/id";
+  broken.prompt = "Vraag 1";
+  broken.deepAgent = agent::CheckpointMetadata{"t", std::nullopt, "gone", "r", "m", "deepagents", "afgerond"};
+  messages.push_back(broken);
+
+  std::optional<std::optional<std::string>> returned;
+  h.coordinator().restoreCheckpoint(1, messages, "chat-10", [&](std::optional<std::string> p) { returned = p; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return returned.has_value(); }, 10000));
+  EXPECT_EQ(*returned, std::nullopt);
+  ASSERT_TRUE(h.coordinator().lastError());
+  EXPECT_TRUE(h.coordinator().lastError()->starts_with(std::string(keys::kRestoreError)));
+  const auto chat = h.chatRecord("chat-10");
+  const auto& memory = mapAt(chat, "deepAgentMemory");
+  EXPECT_EQ(mapString(memory, "activeChatberichtId"), keptId);
+  EXPECT_EQ(mapString(memory, "activeCheckpointId"), *messages[0].deepAgent->outputCheckpointId);
+}
+
+TEST(ChatRunRestore, RefusedWhileTheChatRunsOrOutOfRange) {
+  ChatRunHarness h;
+  std::optional<std::optional<std::string>> returned;
+  h.coordinator().restoreCheckpoint(0, {}, "chat-11", [&](std::optional<std::string> p) { returned = p; });
+  ASSERT_TRUE(returned);
+  EXPECT_EQ(*returned, std::nullopt);
+  EXPECT_EQ(h.coordinator().lastError(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace corvane::chatrun::testing

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "chatrun/chat_run_coordinator.h"
+#include "corvane/agent/runner/active_runs.h"
+#include "corvane/agent/runner/agent_runner.h"
+#include "corvane/agent/environment/approval_center.h"
+#include "corvane/agent/model/ollama_client.h"
+#include "corvane/agent/runtime/runtime_store.h"
+#include "corvane/backend/local_backend.h"
+#include "corvane/foundation/flamelink_store.h"
+#include "corvane/foundation/function_gateway.h"
+#include "corvane/foundation/translation_catalogs.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+#include "ui/ui_thread_poster.h"
+
+namespace corvane::chatrun::testing {
+
+// A workspace that records what the coordinator tells it.
+class RecordingWorkspace final : public ChatRunWorkspace {
+ public:
+  bool offline = false;
+  std::vector<std::pair<std::string, bool>> ended;
+  std::vector<std::string> notifications;
+  std::vector<std::pair<std::string, TrackerEnd>> tracker;  // message id, end
+  std::vector<std::string> started;
+  std::optional<bool> offlineAllowed;
+
+  bool offlineMode() const override { return offline; }
+  void setOfflineModeAllowed(bool allowed) override { offlineAllowed = allowed; }
+  void runDidEnd(const std::string& chatId, bool success) override { ended.emplace_back(chatId, success); }
+  void trackerStart(const std::string& messageId, const std::string&, const std::optional<std::string>&) override {
+    started.push_back(messageId);
+  }
+  void trackerFinish(const std::string&, const std::string& messageId, TrackerEnd state) override {
+    tracker.emplace_back(messageId, state);
+  }
+  void trackerRemove(const std::string& chatId) override { tracker.emplace_back(chatId, TrackerEnd::removed); }
+  void notify(const std::string& kind, const std::string&) override { notifications.push_back(kind); }
+};
+
+// One model turn of the scripted local model server.
+struct ScriptedTurn {
+  std::string text{};
+  std::optional<core::JSONValue> toolCall{};  // {"name", "arguments"}
+  bool stall = false;                         // hold the answer until the client leaves
+
+  static ScriptedTurn answer(std::string text) { return ScriptedTurn{std::move(text), std::nullopt, false}; }
+  static ScriptedTurn tool(core::JSONValue call) { return ScriptedTurn{"", std::move(call), false}; }
+  static ScriptedTurn stalling() { return ScriptedTurn{"", std::nullopt, true}; }
+};
+
+// The whole road of a chat run on real parts: the embedded local backend
+// with its local handlers (signed in as "u-1" of tenant "school-a"), a
+// runtime store, the agent runner and the file tools in an approved
+// temporary folder, and a scripted Ollama-compatible loopback server.
+class ChatRunHarness {
+ public:
+  static constexpr const char* kUid = "u-1";
+  static constexpr const char* kTenant = "school-a";
+  static constexpr const char* kModel = "qwen3:8b";
+
+  // `localised`: texts from the catalogues (Dutch) instead of the bare keys.
+  explicit ChatRunHarness(bool localised = false);
+  ~ChatRunHarness();
+
+  void script(std::vector<ScriptedTurn> turns);
+  std::size_t chatRequests() const;
+  std::vector<core::JSONValue> chatRequestBodies() const;
+
+  // A cloud chat record.
+  void createChat(const std::string& chatId);
+  backend::DocumentData chatRecord(const std::string& chatId);
+  std::optional<backend::DocumentData> message(const std::string& messageId);
+  std::vector<backend::DocumentData> messagesOfChat(const std::string& chatId);
+  void putLimits(const core::JSONValue& fields);
+
+  chatmodel::DesktopModel model() const { return chatmodel::DesktopModel::local(kModel); }
+  std::string folder() const { return work_.string(); }
+
+  // Waits until the coordinator reports `count` ended runs in all.
+  bool waitForRuns(int count, int timeoutMs = 20000);
+
+  ChatRunCoordinator& coordinator() { return *coordinator_; }
+  RecordingWorkspace& workspace() { return workspace_; }
+  agent::RuntimeStore& store() { return *store_; }
+  foundation::FlamelinkStore& records() { return *records_; }
+  corvane::testing::LoopbackServer& server() { return server_; }
+  int endedRuns() const { return ended_; }
+
+ private:
+  corvane::testing::TempDir dir_;
+  std::filesystem::path work_;
+  std::unique_ptr<foundation::TranslationCatalogs> catalogs_;
+  app::UiThreadPoster poster_;
+  corvane::testing::LoopbackServer server_;
+  std::unique_ptr<backend::LocalBackend> backend_;
+  std::unique_ptr<foundation::FunctionGateway> gateway_;
+  std::unique_ptr<foundation::FlamelinkStore> records_;
+  std::unique_ptr<agent::RuntimeStore> store_;
+  agent::ActiveRuns active_;
+  std::unique_ptr<agent::AgentRunner> runner_;
+  agent::ApprovalCenter approvals_;
+  std::shared_ptr<agent::OllamaClient> ollama_;
+  RecordingWorkspace workspace_;
+  std::unique_ptr<ChatRunCoordinator> coordinator_;
+  int ended_ = 0;
+
+  mutable std::mutex scriptMutex_;
+  std::vector<ScriptedTurn> turns_;
+  std::size_t nextTurn_ = 0;
+};
+
+}  // namespace corvane::chatrun::testing

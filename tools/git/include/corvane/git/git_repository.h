@@ -1,0 +1,178 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "corvane/git/git_runner.h"
+
+namespace corvane::git {
+
+enum class FileState { added, modified, deleted };  // raw "new", "modified", "deleted"
+std::string_view rawText(FileState state) noexcept;
+
+struct GitFileChange {
+  std::string path;  // relative to the top level, "/" separated
+  FileState state = FileState::modified;
+  bool staged = false;
+  friend bool operator==(const GitFileChange&, const GitFileChange&) = default;
+};
+
+struct FileDiff {
+  std::string path;
+  FileState state = FileState::modified;
+  std::int64_t added = 0;
+  std::int64_t removed = 0;
+  std::optional<bool> binary;
+  std::optional<std::string> patch;
+  friend bool operator==(const FileDiff&, const FileDiff&) = default;
+};
+
+struct GitVersion {
+  std::string id;  // 7 characters
+  std::string message;
+  std::string author;
+  std::string date;  // ISO 8601 UTC with milliseconds
+  friend bool operator==(const GitVersion&, const GitVersion&) = default;
+};
+
+struct GitRemote {
+  std::string name;
+  std::string address;
+  friend bool operator==(const GitRemote&, const GitRemote&) = default;
+};
+
+struct GitStatusInfo {
+  std::optional<std::string> branch;
+  std::vector<GitFileChange> changes;
+  std::optional<GitRemote> remote;
+  std::optional<bool> unpushed;
+  std::vector<GitVersion> recent;
+};
+
+struct SkippedFile {
+  std::string path;
+  std::string reason;
+  friend bool operator==(const SkippedFile&, const SkippedFile&) = default;
+};
+
+struct CommitOutcome {
+  bool committed = false;
+  std::optional<std::string> id;
+  std::vector<GitFileChange> files;
+  std::vector<SkippedFile> skipped;
+};
+
+struct PullOutcome {
+  std::string branch;
+  std::optional<std::string> before;
+  std::optional<std::string> after;
+};
+
+struct GitBranchList {
+  std::optional<std::string> current;
+  std::vector<std::string> branches;
+};
+
+// One work tree inside the approved folder and the runner that drives git
+// there. A value without open resources; every call starts its own git.
+// Every operation takes the caller's stop token: a stop ends the running
+// git (and its helpers) and the operation throws core::CancelledError.
+class GitRepository {
+ public:
+  GitRepository(GitRunner runner, std::string root) : runner_(std::move(runner)), root_(std::move(root)) {}
+
+  const GitRunner& runner() const noexcept { return runner_; }
+  const std::string& root() const noexcept { return root_; }
+
+  // The repository whose work tree holds `path` (its nearest existing
+  // part), when the top level and both git folders lie inside the
+  // workspace; none otherwise.
+  static std::optional<GitRepository> open(const std::string& path, const GitRunner& runner,
+                                           std::stop_token stop = {});
+  static bool isInsideWorkspace(const std::optional<std::string>& path, const GitRunner& runner);
+
+  std::optional<std::string> currentBranch(std::stop_token stop = {}) const;
+  std::optional<std::string> resolveCommit(const std::string& revision, std::stop_token stop = {}) const;
+  std::optional<std::string> configValue(const std::string& key, std::stop_token stop = {}) const;
+  std::vector<GitRemote> remotes(std::stop_token stop = {}) const;
+  std::vector<GitFileChange> changes(const std::optional<std::vector<std::string>>& paths,
+                                     std::stop_token stop = {}) const;
+
+  // Looks at the project's own settings before an operation: refuses keys
+  // that would send git elsewhere or run a program of the project's
+  // choosing (ToolFailure naming the key), and answers the "-c" options
+  // that switch the project's content filters off for the coming calls.
+  std::vector<std::string> checkProjectConfig(bool forMerge, std::stop_token stop = {}) const;
+
+  std::vector<GitVersion> history(int limit, std::stop_token stop = {}) const;
+  GitStatusInfo statusInfo(int recent, std::stop_token stop = {}) const;
+  std::optional<std::string> committedData(const std::string& path, std::stop_token stop = {}) const;
+  std::vector<FileDiff> diff(const std::optional<std::string>& path, std::stop_token stop = {}) const;
+
+  CommitOutcome commit(const std::string& message, const std::optional<std::vector<std::string>>& paths,
+                       const std::string& name, const std::string& email, std::stop_token stop = {}) const;
+
+  GitBranchList branches(std::stop_token stop = {}) const;
+  void createBranch(const std::string& name, std::stop_token stop = {}) const;
+  void switchBranch(const std::string& name, std::stop_token stop = {}) const;
+  // Sets (or adds) "origin" to `address`.
+  void setOrigin(const std::string& address, std::stop_token stop = {}) const;
+
+  PullOutcome pull(const std::string& name, const std::string& email,
+                   const std::optional<std::filesystem::path>& tokenFile,
+                   const ProcessRunner::StderrHandler& onStderr, std::stop_token stop = {}) const;
+  std::string push(const std::optional<std::filesystem::path>& tokenFile, const ProcessRunner::StderrHandler& onStderr,
+                   std::stop_token stop = {}) const;
+
+  // Creates the folder when needed, "git init" with branch main and no
+  // templates, and a default .gitignore; true when this call wrote it.
+  static bool initialize(const std::string& folder, const GitRunner& runner, std::stop_token stop = {});
+  static const std::string& defaultGitignore();
+  static void clone(const std::string& url, const std::string& target, const GitRunner& runner,
+                    const std::optional<std::filesystem::path>& tokenFile,
+                    const ProcessRunner::StderrHandler& onStderr, std::stop_token stop = {});
+
+  // Whether `name` may be a branch name (git check-ref-format --branch).
+  bool isValidBranchName(const std::string& name, std::stop_token stop = {}) const;
+
+ private:
+  GitResult call(std::vector<std::string> arguments, std::stop_token stop,
+                 std::vector<std::string> extraOptions = {}, Environment extraEnvironment = {},
+                 std::optional<std::string> input = std::nullopt,
+                 std::optional<std::filesystem::path> tokenFile = std::nullopt,
+                 ProcessRunner::StderrHandler onStderr = {}) const;
+  // As call(), throwing GitCommandError for a failure status.
+  GitResult checked(std::vector<std::string> arguments, std::stop_token stop,
+                    std::vector<std::string> extraOptions = {}, Environment extraEnvironment = {},
+                    std::optional<std::string> input = std::nullopt,
+                    std::optional<std::filesystem::path> tokenFile = std::nullopt,
+                    ProcessRunner::StderrHandler onStderr = {}) const;
+
+  GitRunner runner_;
+  std::string root_;
+};
+
+// The author and committer variables of a commit.
+Environment commitIdentityEnvironment(const std::string& name, const std::string& email);
+
+// Why a file must not be saved in a version ("secret file name", "contains
+// a password, key or token"), or none. `content` absent: unreadable.
+std::optional<std::string> secretReason(const std::string& path, const std::optional<std::string>& content);
+
+// Path order: component by component, bytes compared; a folder before what
+// it holds.
+bool pathPrecedes(std::string_view a, std::string_view b);
+
+struct LineDifference {
+  std::int64_t added = 0;
+  std::int64_t removed = 0;
+  std::vector<std::string> lines;  // "- old" / "+ new"
+};
+LineDifference lineDifference(std::string_view oldText, std::string_view newText);
+
+}  // namespace corvane::git

@@ -1,0 +1,19 @@
+# The PDF route of the office writers: the attributed document and the
+# composer that lays it out with pango and writes it with cairo's PDF
+# surface (fonts through fontconfig), the page text lines read through
+# poppler.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(OFFICE_PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo cairo-pdf)
+pkg_check_modules(OFFICE_POPPLER REQUIRED IMPORTED_TARGET poppler-cpp)
+
+list(APPEND OFFICE_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/attributed_document.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/pdf_composer.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/docx_renderer.cpp)
+list(APPEND OFFICE_PRIVATE_DEPS PkgConfig::OFFICE_PANGOCAIRO PkgConfig::OFFICE_POPPLER)
+
+list(APPEND OFFICE_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/pdf_composer_test.cpp)
+set_source_files_properties(
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/pdf_composer_test.cpp
+  PROPERTIES COMPILE_DEFINITIONS
+  "WRITERS_TEST_DATA=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/data\";WRITERS_SCREENSHOTS=\"${CMAKE_BINARY_DIR}/screenshots\"")

@@ -1,0 +1,146 @@
+#include "corvane/office/writers/html_writer.h"
+
+#include <vector>
+
+#include "corvane/office/package/xml.h"
+#include "corvane/office/writers/math_node.h"
+#include "markdown_text.h"
+
+namespace corvane::office {
+namespace {
+
+using TK = InlineToken::Kind;
+using BK = DocumentBlock::Kind;
+
+constexpr std::string_view kPrefix =
+    "<!doctype html><html lang=\"nl\"><head><meta charset=\"utf-8\"><style>@page{size:A4;margin:25.4mm}body{font-"
+    "family:Arial,Helvetica,sans-serif;font-size:11pt;color:#374151;line-height:1.45}h1{font-size:24pt;color:#"
+    "1F2937;border-bottom:2px solid #1565C0;padding-bottom:4px}h2{font-size:16pt;color:#1565C0}h3,h4,h5,h6{color:#"
+    "1F2937}table{border-collapse:collapse;width:100%;margin:8px 0}th{background:#1565C0;color:#fff;text-align:"
+    "left}th,td{border:1px solid #E3E7ED;padding:5px 7px;vertical-align:top}tr:nth-child(odd) td{background:#"
+    "F5F7FA}blockquote{background:#EEF4FA;border-left:4px solid #1565C0;margin:8px 0;padding:8px "
+    "12px}pre{background:#F3F5F8;padding:8px;font-size:9pt;white-space:pre-wrap}code{background:#F1F3F5;font-"
+    "family:'Courier New',monospace}img{max-width:100%;max-height:320px}li::marker{color:#1565C0;font-weight:bold}</"
+    "style></head><body>";
+
+struct OpenList {
+  std::int64_t id;
+  bool ordered;
+};
+
+}  // namespace
+
+std::string inlineHTML(const InlineTokens& tokens) {
+  std::string out;
+  for (const auto& t : tokens) {
+    switch (t.kind) {
+      case TK::text:
+        out += xmlEscaped(t.text);
+        break;
+      case TK::code:
+        out += "<code>" + xmlEscaped(t.text) + "</code>";
+        break;
+      case TK::math:
+        out += "<i>" + xmlEscaped(markdown::trimBlanks(mathPlainText(t.text))) + "</i>";
+        break;
+      case TK::linkOpen:
+        out += "<a href=\"" + xmlEscaped(t.text) + "\">";
+        break;
+      case TK::linkClose:
+        out += "</a>";
+        break;
+      case TK::image:
+        if (t.text.rfind("data:image/", 0) == 0) {
+          out += "<img src=\"" + xmlEscaped(t.text) + "\" alt=\"" + xmlEscaped(t.alt) + "\">";
+        } else {
+          out += "<a href=\"" + xmlEscaped(t.text) + "\">" + xmlEscaped(t.alt.empty() ? t.text : t.alt) + "</a>";
+        }
+        break;
+      case TK::strongOpen:
+        out += "<strong>";
+        break;
+      case TK::strongClose:
+        out += "</strong>";
+        break;
+      case TK::emOpen:
+        out += "<em>";
+        break;
+      case TK::emClose:
+        out += "</em>";
+        break;
+      case TK::strikeOpen:
+        out += "<s>";
+        break;
+      case TK::strikeClose:
+        out += "</s>";
+        break;
+      case TK::softBreak:
+        out += " ";
+        break;
+      case TK::hardBreak:
+        out += "<br>";
+        break;
+    }
+  }
+  return out;
+}
+
+std::string htmlDocument(std::string_view markdown) {
+  const auto blocks = DocumentBlock::parse(markdown);
+  std::string body;
+  std::vector<OpenList> stack;
+  auto closeLists = [&](std::size_t depth) {
+    while (stack.size() > depth) {
+      body += stack.back().ordered ? "</ol>" : "</ul>";
+      stack.pop_back();
+    }
+  };
+  for (const auto& b : blocks) {
+    if (b.list) {
+      const auto wanted = static_cast<std::size_t>(b.list->level + 1);
+      if (stack.size() > wanted) closeLists(wanted);
+      if (stack.size() == wanted && stack.back().id != b.list->id) closeLists(wanted - 1);
+      while (stack.size() < wanted) {
+        stack.push_back({b.list->id, b.list->ordered});
+        body += b.list->ordered ? "<ol start=\"" + std::to_string(b.list->start) + "\">" : std::string("<ul>");
+      }
+      body += b.list->item ? "<li>" + inlineHTML(b.inlines) + "</li>" : "<p>" + inlineHTML(b.inlines) + "</p>";
+      continue;
+    }
+    closeLists(0);
+    switch (b.kind) {
+      case BK::heading: {
+        const std::string level = std::to_string(b.level);
+        body += "<h" + level + ">" + inlineHTML(b.inlines) + "</h" + level + ">";
+        break;
+      }
+      case BK::paragraph:
+        body += b.quote ? "<blockquote>" + inlineHTML(b.inlines) + "</blockquote>"
+                        : "<p>" + inlineHTML(b.inlines) + "</p>";
+        break;
+      case BK::code:
+        body += "<pre>" + xmlEscaped(b.text) + "</pre>";
+        break;
+      case BK::table:
+        body += "<table>";
+        for (std::size_t r = 0; r < b.rows.size(); ++r) {
+          body += "<tr>";
+          for (const auto& cell : b.rows[r])
+            body += r == 0 ? "<th>" + inlineHTML(cell) + "</th>" : "<td>" + inlineHTML(cell) + "</td>";
+          body += "</tr>";
+        }
+        body += "</table>";
+        break;
+      case BK::rule:
+        body += "<hr>";
+        break;
+      case BK::pageBreak:
+        body += "<div style=\"break-after: page\"></div>";
+        break;
+    }
+  }
+  closeLists(0);
+  return std::string(kPrefix) + body + "</body></html>";
+}
+
+}  // namespace corvane::office

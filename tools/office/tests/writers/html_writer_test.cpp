@@ -1,0 +1,35 @@
+#include <gtest/gtest.h>
+
+#include "corvane/office/writers/html_writer.h"
+
+namespace corvane::office {
+namespace {
+
+std::string body(const std::string& markdown) {
+  const std::string page = htmlDocument(markdown);
+  const auto start = page.find("<body>") + 6;
+  return page.substr(start, page.size() - start - std::string("</body></html>").size());
+}
+
+TEST(HtmlWriter, Page) {
+  EXPECT_EQ(body(""), "");
+  EXPECT_EQ(htmlDocument("").rfind("<!doctype html><html lang=\"nl\"><head><meta charset=\"utf-8\"><style>@page", 0), 0u);
+  EXPECT_EQ(body("- a\n\n1. b"), "<ul><li>a</li></ul><ol start=\"1\"><li>b</li></ol>");
+  EXPECT_EQ(body("- a\n  - b\n- c"), "<ul><li>a</li><ul><li>b</li></ul><li>c</li></ul>");
+  EXPECT_EQ(body("- a\n\n  vervolg\n\nna"), "<ul><li>a</li><p>vervolg</p></ul><p>na</p>");
+  EXPECT_EQ(body("| a |\n|-|\n| b |"), "<table><tr><th>a</th></tr><tr><td>b</td></tr></table>");
+  EXPECT_EQ(body("![x](p.png) ![](data:image/png;base64,AA)"),
+            "<p><a href=\"p.png\">x</a> <img src=\"data:image/png;base64,AA\" alt=\"\"></p>");
+  EXPECT_EQ(body("$x^2$"), "<p><i>x\u00B2</i></p>");
+  EXPECT_EQ(body("a < b & \"c\"\x01"), "<p>a &lt; b &amp; &quot;c&quot;</p>");
+  EXPECT_EQ(body("> q\n\n```\n<b>\n```\n\n---\n\n<!-- DOCUMENT_BREAK -->"),
+            "<blockquote>q</blockquote><pre>&lt;b&gt;</pre><hr><div style=\"break-after: page\"></div>");
+}
+
+TEST(HtmlWriter, DeepListOpensEveryLevel) {
+  // A list item that begins two levels down opens all its lists at once.
+  EXPECT_EQ(body("- a\n  - b\n    - c\n\nx"), "<ul><li>a</li><ul><li>b</li><ul><li>c</li></ul></ul></ul><p>x</p>");
+}
+
+}  // namespace
+}  // namespace corvane::office

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include "corvane/office/writers/document_block.h"
+
+namespace corvane::office {
+namespace {
+
+using K = InlineToken::Kind;
+InlineToken T(std::string s) { return InlineToken::make(K::text, std::move(s)); }
+InlineToken M(std::string s) { return InlineToken::make(K::math, std::move(s)); }
+InlineToken C(std::string s) { return InlineToken::make(K::code, std::move(s)); }
+InlineToken L(std::string s) { return InlineToken::make(K::linkOpen, std::move(s)); }
+InlineToken X(K k) { return InlineToken::make(k); }
+
+struct InlineCase {
+  const char* name;
+  std::string input;
+  InlineTokens expected;
+};
+
+class InlineTable : public ::testing::TestWithParam<InlineCase> {};
+
+TEST_P(InlineTable, Parses) {
+  const auto& c = GetParam();
+  EXPECT_EQ(parseInline(c.input), c.expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InlineTable,
+    ::testing::Values(
+        InlineCase{"em", "*a*", {X(K::emOpen), T("a"), X(K::emClose)}},
+        InlineCase{"strong", "**a**", {X(K::strongOpen), T("a"), X(K::strongClose)}},
+        InlineCase{"strong em nested", "***a***",
+                   {X(K::emOpen), X(K::strongOpen), T("a"), X(K::strongClose), X(K::emClose)}},
+        InlineCase{"strike", "~~a~~", {X(K::strikeOpen), T("a"), X(K::strikeClose)}},
+        InlineCase{"one tilde literal", "~a~", {T("~a~")}},
+        InlineCase{"three tildes literal", "~~~a~~~", {T("~~~a~~~")}},
+        InlineCase{"snake case", "snake_case_name", {T("snake_case_name")}},
+        InlineCase{"rule of three", "*foo**bar*", {X(K::emOpen), T("foo**bar"), X(K::emClose)}},
+        InlineCase{"underscore em", "_a_ b", {X(K::emOpen), T("a"), X(K::emClose), T(" b")}},
+        InlineCase{"unmatched star", "a * b", {T("a * b")}},
+        InlineCase{"intraword star", "a*b*c", {T("a"), X(K::emOpen), T("b"), X(K::emClose), T("c")}},
+        InlineCase{"prices", "costs $5 and $10", {T("costs $5 and $10")}},
+        InlineCase{"dollar math", "let $x$ be", {T("let "), M("x"), T(" be")}},
+        InlineCase{"dollar blank inside", "$ x$", {T("$ x$")}},
+        InlineCase{"dollar no line feed", "$a\nb$", {T("$a"), X(K::softBreak), T("b$")}},
+        InlineCase{"double dollar spans lines", "$$a\nb$$", {M("a\nb")}},
+        InlineCase{"paren math", "\\(a+b\\)", {M("a+b")}},
+        InlineCase{"bracket math", "\\[x\\]", {M("x")}},
+        InlineCase{"unclosed paren", "\\(a", {T("(a")}},
+        InlineCase{"escaped dollar", "\\$x$", {T("$x$")}},
+        InlineCase{"percent not escapable", "5\\%", {T("5\\%")}},
+        InlineCase{"dollar digit after", "$x$5", {T("$x$5")}},
+        InlineCase{"code span", "``a` b``", {C("a` b")}},
+        InlineCase{"code trims one space", "` a `", {C("a")}},
+        InlineCase{"code only spaces", "`  `", {C("  ")}},
+        InlineCase{"three ticks not closer", "``a```", {T("``a```")}},
+        InlineCase{"link with title", "[a *b*](http://x.nl \"t\")",
+                   {L("http://x.nl"), T("a "), X(K::emOpen), T("b"), X(K::emClose), X(K::linkClose)}},
+        InlineCase{"angle destination", "[a](<my file.png>)", {L("my file.png"), T("a"), X(K::linkClose)}},
+        InlineCase{"balanced parens", "[a](f(x))", {L("f(x)"), T("a"), X(K::linkClose)}},
+        InlineCase{"blank before paren", "[a] (b)", {T("[a] (b)")}},
+        InlineCase{"image", "![alt *x*](data:image/png;base64,AA)",
+                   {InlineToken::make(K::image, "data:image/png;base64,AA", "alt x")}},
+        InlineCase{"autolink", "<https://a.nl/x>", {L("https://a.nl/x"), T("https://a.nl/x"), X(K::linkClose)}},
+        InlineCase{"email", "<a@b.nl>", {L("mailto:a@b.nl"), T("a@b.nl"), X(K::linkClose)}},
+        InlineCase{"html tag", "<b>x", {T("<b>x")}},
+        InlineCase{"www", "see www.a.nl.", {T("see "), L("http://www.a.nl"), T("www.a.nl"), X(K::linkClose), T(".")}},
+        InlineCase{"url paren kept", "https://a.nl/f(x)",
+                   {L("https://a.nl/f(x)"), T("https://a.nl/f(x)"), X(K::linkClose)}},
+        InlineCase{"url paren dropped", "(https://a.nl/x)",
+                   {T("("), L("https://a.nl/x"), T("https://a.nl/x"), X(K::linkClose), T(")")}},
+        InlineCase{"hard break", "a  \n   b", {T("a"), X(K::hardBreak), T("b")}},
+        InlineCase{"soft break", "a \n b", {T("a"), X(K::softBreak), T("b")}},
+        InlineCase{"backslash break", "a \\\n b", {T("a "), X(K::hardBreak), T(" b")}}));
+
+TEST(InlineToken, PlainText) {
+  const InlineTokens tokens{T("a"), X(K::strongOpen), T("b"), X(K::strongClose), X(K::softBreak),
+                            InlineToken::make(K::image, "p.png", "")};
+  EXPECT_EQ(InlineToken::plainText(tokens), "ab\np.png");
+}
+
+TEST(DocumentBlock, RightToLeft) {
+  EXPECT_TRUE(isRightToLeftText("12 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"));
+  EXPECT_FALSE(isRightToLeftText("hello \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7"));
+  EXPECT_FALSE(isRightToLeftText("123"));
+}
+
+TEST(Normalization, RemovesCitationsAndControls) {
+  EXPECT_EQ(normalizedMarkdown("\xEF\xBB\xBFHallo【4:2†bron.pdf】 wereld\r\n"), "Hallo wereld");
+  EXPECT_EQ(normalizedMarkdown("tekst 【12"), "tekst");
+  EXPECT_EQ(normalizedMarkdown("a\xEE\x88\x80" "cite\xEE\x88\x81 b\xEE\x88\x80open"), "a b");
+  EXPECT_EQ(normalizedMarkdown("a\vb\fc\td"), "abc\td");
+  EXPECT_EQ(normalizedMarkdown("a\rb"), "a\nb");
+}
+
+TEST(DocumentTitle, Rules) {
+  EXPECT_EQ(documentTitle("Zin.\n\n## Plan\n\nMeer."), "Plan");
+  EXPECT_EQ(documentTitle("```\ncode line\n```"), "code line");
+  EXPECT_EQ(documentTitle(""), "Export");
+  EXPECT_EQ(documentTitle("#\ntekst"), "");
+}
+
+using BK = DocumentBlock::Kind;
+
+std::vector<BK> kinds(const std::vector<DocumentBlock>& blocks) {
+  std::vector<BK> out;
+  for (const auto& b : blocks) out.push_back(b.kind);
+  return out;
+}
+
+TEST(BlockParser, Fences) {
+  auto b = DocumentBlock::parse("````\na\n```\n     `````\nb");
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_EQ(b[0].kind, BK::code);
+  EXPECT_EQ(b[0].text, "a\n```");
+  EXPECT_EQ(b[1].text, "b");
+  b = DocumentBlock::parse("```\nx\n``` nope\n```");
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b[0].text, "x\n``` nope");
+  b = DocumentBlock::parse("- item\n\n  ```\n  code\n- next");
+  // The unclosed fence ends with the item's lines; the next bullet is a new item.
+  ASSERT_GE(b.size(), 2u);
+  EXPECT_EQ(b[1].kind, BK::code);
+  EXPECT_EQ(b[1].text, "code");
+}
+
+TEST(BlockParser, RulesAndLists) {
+  EXPECT_EQ(kinds(DocumentBlock::parse("- - -")), std::vector<BK>{BK::rule});
+  EXPECT_EQ(kinds(DocumentBlock::parse("* * *")), std::vector<BK>{BK::rule});
+  auto b = DocumentBlock::parse("1) a\n2. b");
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_EQ(b[0].list->id, b[1].list->id);
+  b = DocumentBlock::parse("- a\n+ b");
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_NE(b[0].list->id, b[1].list->id);
+  b = DocumentBlock::parse("3. a\n4. b\n   - c");
+  ASSERT_EQ(b.size(), 3u);
+  EXPECT_EQ(b[1].list->start, 3);
+  EXPECT_TRUE(b[1].list->ordered);
+  EXPECT_EQ(b[2].list->level, 1);
+  EXPECT_FALSE(b[2].list->ordered);
+  b = DocumentBlock::parse("tekst\n3. niet\n1. wel");
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_EQ(b[0].text, "tekst\n3. niet");
+  b = DocumentBlock::parse("tekst\n-");
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b[0].kind, BK::heading);
+  EXPECT_EQ(b[0].level, 2);
+  b = DocumentBlock::parse("-");
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_TRUE(b[0].list->item);
+  EXPECT_EQ(b[0].text, "");
+  b = DocumentBlock::parse("- ```\n  x\n  ```");
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b[0].kind, BK::code);
+  EXPECT_FALSE(b[0].list.has_value());
+  b = DocumentBlock::parse("- > quoted\n\n  para");
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_TRUE(b[0].list->item);
+  EXPECT_TRUE(b[0].quote);
+  EXPECT_TRUE(b[1].list->item);
+  EXPECT_FALSE(b[1].quote);
+}
+
+TEST(BlockParser, QuotesAndBreaks) {
+  auto b = DocumentBlock::parse("> a\nb\n\nc");
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_EQ(b[0].text, "a\nb");
+  EXPECT_TRUE(b[0].quote);
+  EXPECT_FALSE(b[1].quote);
+  b = DocumentBlock::parse("> a\n# H");
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_EQ(b[1].kind, BK::heading);
+  b = DocumentBlock::parse("> - x\n>   ```\n>   c\n>   ```");
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_TRUE(b[0].quote);
+  EXPECT_TRUE(b[0].list.has_value());
+  EXPECT_FALSE(b[1].quote);
+  EXPECT_FALSE(b[1].list.has_value());
+  b = DocumentBlock::parse("a  \nb  \nc");
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b[0].inlines, (InlineTokens{T("a"), X(K::softBreak), T("b"), X(K::hardBreak), T("c")}));
+}
+
+TEST(BlockParser, PageBreaksAndPlaceholders) {
+  EXPECT_EQ(kinds(DocumentBlock::parse("a\n\n<!--  document_break -->\n\nb")),
+            (std::vector<BK>{BK::paragraph, BK::pageBreak, BK::paragraph}));
+  EXPECT_EQ(kinds(DocumentBlock::parse("a\n\n<!-- IMAGE: grafiek -->")), std::vector<BK>{BK::paragraph});
+}
+
+TEST(BlockParser, DisplayFormulas) {
+  auto b = DocumentBlock::parse("$$\nx^2\n$$");
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b[0].inlines, InlineTokens{M("\nx^2\n")});
+  b = DocumentBlock::parse("\\[a\\]");
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b[0].inlines, InlineTokens{M("a")});
+  b = DocumentBlock::parse("$$x$$ en meer");
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b[0].inlines, (InlineTokens{M("x"), T(" en meer")}));
+}
+
+TEST(BlockParser, Tables) {
+  auto b = DocumentBlock::parse("intro\n| a | b |\n|---|:-:|\n| 1 |\n| x | y | z |\nlos\n| `p|q` | a\\|b |");
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_EQ(b[0].text, "intro");
+  ASSERT_EQ(b[1].kind, BK::table);
+  ASSERT_EQ(b[1].rows.size(), 5u);
+  EXPECT_EQ(b[1].text, "a | b\n1 | \nx | y\nlos | \np|q | a|b");
+  EXPECT_EQ(b[1].rows[4][0], InlineTokens{C("p|q")});
+}
+
+TEST(KeepsWithNext, Rules) {
+  auto b = DocumentBlock::parse("# H\n\ntext");
+  EXPECT_TRUE(keepsWithNext(b, 0));
+  EXPECT_FALSE(keepsWithNext(b, 1));
+  b = DocumentBlock::parse(std::string(90, 'a') + "\n\nb");
+  EXPECT_FALSE(keepsWithNext(b, 0));
+  b = DocumentBlock::parse("- a\n- b\n- c");
+  EXPECT_TRUE(keepsWithNext(b, 0));
+  b = DocumentBlock::parse("- a\n- b\n- c\n- d\n- e\n- f");
+  EXPECT_FALSE(keepsWithNext(b, 0));
+}
+
+}  // namespace
+}  // namespace corvane::office

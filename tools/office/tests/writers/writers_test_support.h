@@ -1,0 +1,80 @@
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+
+namespace corvane::office::testing {
+
+// A folder in the temp folder, removed with everything in it when the
+// object goes.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() / ("writers-test-" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  std::filesystem::path file(const std::string& name, const std::string& bytes) const {
+    const auto p = path_ / name;
+    std::ofstream out(p, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return p;
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct CommandResult {
+  int status = -1;
+  std::string output;
+};
+
+// Runs a shell command of the test's own making (paths from TempFolder),
+// with its output and exit status.
+inline CommandResult run(const std::string& command) {
+  CommandResult result;
+  if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
+    std::array<char, 4096> buffer{};
+    std::size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), n);
+    const int raw = pclose(pipe);
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+  return result;
+}
+
+inline bool haveCommand(const std::string& name) { return run("command -v " + name + " >/dev/null").status == 0; }
+
+inline std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string out;
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) out.append(buffer, static_cast<std::size_t>(in.gcount()));
+  return out;
+}
+
+inline std::string writersData(const std::string& name) { return readFile(std::string(WRITERS_TEST_DATA) + "/" + name); }
+
+inline std::string quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+
+// Where the tests leave pictures of rendered pages for a person to look at.
+inline std::filesystem::path screenshotFolder() {
+  std::filesystem::path p(WRITERS_SCREENSHOTS);
+  std::filesystem::create_directories(p);
+  return p;
+}
+
+}  // namespace corvane::office::testing
