@@ -32,12 +32,16 @@ void SubmissionController::submit() {
 
   const ComposerContent kept = composer_.content();
   ComposerSubmission submission;
-  submission.content = kept;
-  submission.content.text = trimmedText(kept.text);
+  submission.images = kept.images;
+  submission.attachments = kept.attachments;
+  submission.fileNames = kept.fileNames;
+  submission.textAnnotations = kept.textAnnotations;
+  submission.repeatDocuments = kept.repeatDocuments;
+  submission.text = trimmedText(kept.text);
   const core::JSONValue settings = context_.chatToolSettings();
   submission.toolSettings = settings.isObject() ? settings : core::JSONValue::object();
 
-  std::string prompt = submission.content.text;
+  std::string prompt = submission.text;
   if (const auto command = ComposerCommand::parse(prompt)) {
     if (command->kind == ComposerCommand::Kind::goal) {
       if (command->text.empty()) {
@@ -58,7 +62,7 @@ void SubmissionController::submit() {
     }
     prompt = command->text;
   }
-  submission.content.text = prompt;
+  submission.text = prompt;
 
   if (context_.lastMessageAwaitsWorkflowReply()) submission.workflowResume = workflowResumeFor(prompt);
 
@@ -110,8 +114,7 @@ void SubmissionController::respondToWorkflow(const core::JSONValue& values, cons
     run_.setLastError(context_.text("CHAT.MODEL_MISSING"));
     return;
   }
-  ComposerSubmission submission;
-  submission.content.text = text;
+  ComposerSubmission submission = ComposerSubmission::plainText(text);
   submission.workflowResume = values;
   run_.submit(std::move(submission), chatId_, *model, folder(), [](bool) {});
 }

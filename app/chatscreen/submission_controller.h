@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "chatmodel/desktop_model.h"
+#include "chatmodel/text_annotation.h"
+#include "chatrun/composer_submission.h"
 #include "chatscreen/page_rules.h"
 #include "corvane/core/json_value.h"
 
@@ -13,24 +15,17 @@ namespace corvane::chatscreen {
 
 class FollowUpQueue;
 
-// What the composer holds of a prompt. Attachments, annotations and repeat
-// documents are the composer's own values, passed through untouched.
+using chatrun::ComposerSubmission;
+
+// What the composer holds of a prompt, in the coordinator's own types.
 struct ComposerContent {
   std::string text;
-  std::vector<core::JSONValue> images;
+  std::vector<ComposerSubmission::Image> images;
   std::vector<core::JSONValue> attachments;
   std::vector<std::string> fileNames;
-  std::vector<core::JSONValue> textAnnotations;
-  std::vector<core::JSONValue> repeatDocuments;
+  std::vector<chatmodel::ChatTextAnnotation> textAnnotations;
+  std::vector<std::string> repeatDocuments;
   friend bool operator==(const ComposerContent&, const ComposerContent&) = default;
-};
-
-// The value handed to the run coordinator.
-struct ComposerSubmission {
-  ComposerContent content;
-  core::JSONValue toolSettings = core::JSONValue::object();
-  std::optional<core::JSONValue> workflowResume;
-  friend bool operator==(const ComposerSubmission&, const ComposerSubmission&) = default;
 };
 
 // The composer model, as the page uses it (the composer area implements it).

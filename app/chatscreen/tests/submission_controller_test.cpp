@@ -109,11 +109,15 @@ class SubmissionControllerTest : public ::testing::Test {
   static ComposerContent fullComposer(std::string text) {
     ComposerContent content;
     content.text = std::move(text);
-    content.images = {core::JSONValue("img")};
+    content.images = {{"photo.png", "data:image/png;base64,AA=="}};
     content.attachments = {core::JSONValue::object({{"name", "a.pdf"}})};
     content.fileNames = {"a.pdf"};
-    content.textAnnotations = {core::JSONValue::object({{"quote", "q"}})};
-    content.repeatDocuments = {core::JSONValue::object({{"id", "doc"}})};
+    chatmodel::ChatTextAnnotation annotation;
+    annotation.sourceMessageId = "m0";
+    annotation.text = "the passage";
+    annotation.comment = "shorter";
+    content.textAnnotations = {annotation};
+    content.repeatDocuments = {"docs/1f0c-report.pdf"};
     return content;
   }
 
@@ -131,8 +135,8 @@ TEST_F(SubmissionControllerTest, HandsATrimmedPromptToTheCoordinatorAndEmptiesTh
   c.submit();
   ASSERT_EQ(run.submitted.size(), 1u);
   const auto& s = run.submitted[0];
-  EXPECT_EQ(s.submission.content.text, "hello");
-  EXPECT_EQ(s.submission.content.attachments, fullComposer("").attachments);
+  EXPECT_EQ(s.submission.text, "hello");
+  EXPECT_EQ(s.submission.attachments, fullComposer("").attachments);
   EXPECT_EQ(s.submission.toolSettings, core::JSONValue::object());
   EXPECT_FALSE(s.submission.workflowResume);
   EXPECT_EQ(s.modelId, "model-1");
@@ -190,7 +194,7 @@ TEST_F(SubmissionControllerTest, PlanCommandWithATaskSendsTheTaskAlone) {
   controller().submit();
   EXPECT_EQ(run.planMode.size(), 1u);
   ASSERT_EQ(run.submitted.size(), 1u);
-  EXPECT_EQ(run.submitted[0].submission.content.text, "refactor the parser");
+  EXPECT_EQ(run.submitted[0].submission.text, "refactor the parser");
 }
 
 TEST_F(SubmissionControllerTest, GoalCommandWithoutTextShowsTheHintAndKeepsTheText) {
@@ -215,7 +219,7 @@ TEST_P(GoalCommandTest, StoresTheGoalAndSendsItAsThePrompt) {
   EXPECT_EQ(context.goals, (std::vector<std::string>{"Ship version two"}));
   EXPECT_EQ(run.notice, GetParam().notice);
   ASSERT_EQ(run.submitted.size(), 1u);
-  EXPECT_EQ(run.submitted[0].submission.content.text, "Ship version two");
+  EXPECT_EQ(run.submitted[0].submission.text, "Ship version two");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GoalCommandTest,
@@ -231,7 +235,7 @@ TEST_P(PlainPromptTest, IsSentUnchanged) {
   composer.value.text = GetParam().text;
   controller().submit();
   ASSERT_EQ(run.submitted.size(), 1u);
-  EXPECT_EQ(run.submitted[0].submission.content.text, GetParam().text);
+  EXPECT_EQ(run.submitted[0].submission.text, GetParam().text);
   EXPECT_TRUE(run.planMode.empty());
 }
 
@@ -279,7 +283,7 @@ TEST_F(SubmissionControllerTest, OneFolderRuleForSubmitRegenerateResumeAndWorkfl
   EXPECT_EQ(run.resumed[0].second, "/projects/main");
   EXPECT_EQ(run.submitted[1].folder, "/projects/main");
   EXPECT_EQ(run.submitted[1].submission.workflowResume, core::JSONValue::object({{"choice", "a"}}));
-  EXPECT_TRUE(run.submitted[1].submission.content.attachments.empty());
+  EXPECT_TRUE(run.submitted[1].submission.attachments.empty());
 }
 
 TEST_F(SubmissionControllerTest, ResumeMarksPreparingOnceAndPassesTheAcceptedCalls) {
