@@ -52,6 +52,36 @@ std::optional<GoalStatus> parseGoalStatus(std::string_view raw) {
   return std::nullopt;
 }
 
+namespace {
+
+bool isSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
+
+std::string trimmedSpaces(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && isSpaceOrTab(text[begin])) ++begin;
+  while (end > begin && isSpaceOrTab(text[end - 1])) --end;
+  return std::string(text.substr(begin, end - begin));
+}
+
+}  // namespace
+
+std::vector<GoalCriterion> editedGoalCriteria(const std::vector<GoalCriterion>& earlier,
+                                              const std::vector<std::string>& entries) {
+  std::vector<GoalCriterion> out;
+  for (const auto& entry : entries) {
+    std::string text = trimmedSpaces(entry);
+    if (text.empty()) continue;
+    // The first earlier criterion of the same text lends its flag.
+    auto it = std::find_if(earlier.begin(), earlier.end(), [&](const auto& c) { return c.text == text; });
+    const bool met = it != earlier.end() && it->met;
+    out.push_back({std::move(text), met});
+  }
+  return out;
+}
+
+bool goalTextSavable(std::string_view text) { return !trimmedSpaces(text).empty(); }
+
 std::optional<std::string> chatFolder(const std::optional<std::string>& projectPrimaryFolder,
                                       const std::optional<std::string>& chatWorkingDirectory,
                                       const std::optional<std::string>& defaultRoot) {

@@ -49,6 +49,14 @@ std::string goalProgressText(const std::vector<GoalCriterion>& criteria);
 std::string goalStatusSymbol(GoalStatus status);
 std::optional<GoalStatus> parseGoalStatus(std::string_view raw);
 
+// The goal editor's save: the entries trimmed (line breaks kept), empty ones
+// dropped; an unchanged text keeps its met flag wherever it now stands, a
+// changed or new one starts unmet.
+std::vector<GoalCriterion> editedGoalCriteria(const std::vector<GoalCriterion>& earlier,
+                                              const std::vector<std::string>& entries);
+// Save is possible once the text has more than spaces and tabs.
+bool goalTextSavable(std::string_view text);
+
 // --- The chat's folder -----------------------------------------------------
 // One rule for every road that runs a request of an open chat (the page,
 // submit, regenerate, resume from the recovery card, workflow replies): the

@@ -75,6 +75,15 @@ TEST(GoalRowTest, ProgressCountAndSymbol) {
   EXPECT_EQ(parseGoalStatus("Paused"), std::nullopt);
 }
 
+TEST(GoalEditorTest, CriteriaKeepTheirFlagWhenTheTextIsUnchanged) {
+  const std::vector<GoalCriterion> earlier{{"Outline", true}, {"Draft", false}, {"Sources", true}};
+  EXPECT_EQ(editedGoalCriteria(earlier, {"  Sources\t", "", "   ", "Draft v2", "Outline"}),
+            (std::vector<GoalCriterion>{{"Sources", true}, {"Draft v2", false}, {"Outline", true}}));
+  EXPECT_EQ(editedGoalCriteria({}, {"a"}), (std::vector<GoalCriterion>{{"a", false}}));
+  EXPECT_TRUE(goalTextSavable(" x "));
+  EXPECT_FALSE(goalTextSavable(" \t "));
+}
+
 struct FolderCase {
   std::optional<std::string> project;
   std::optional<std::string> own;
