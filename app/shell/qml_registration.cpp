@@ -9,6 +9,7 @@ void qml_register_types_Corvane_Session();
 void qml_register_types_Corvane_Workspace();
 void qml_register_types_Corvane_ChatScreen();
 void qml_register_types_Corvane_Rendering();
+void qml_register_types_Corvane_Composer();
 
 namespace corvane::app {
 
@@ -20,6 +21,7 @@ void registerQmlModules(QQmlEngine& engine) {
     qml_register_types_Corvane_Workspace();
     qml_register_types_Corvane_ChatScreen();
     qml_register_types_Corvane_Rendering();
+    qml_register_types_Corvane_Composer();
     return true;
   }();
   (void)registered;
