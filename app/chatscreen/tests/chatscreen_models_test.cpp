@@ -30,7 +30,8 @@ TEST(RunProgressModelTest, ElapsedSecondsAndLongWaitFromTheClock) {
   model.refresh();
   EXPECT_EQ(model.elapsedText(), "9 s");
   EXPECT_TRUE(model.longWait());
-  EXPECT_EQ(model.stopText(), "Stop generating");
+  EXPECT_EQ(model.stopText(), QString::fromStdString(english()("PENDING_MESSAGE.STOP_GENERATION")));
+  EXPECT_FALSE(model.stopText().isEmpty());
   model.setLastChunkAt(clock.now());  // output ends the long wait at once
   EXPECT_FALSE(model.longWait());
   QSignalSpy stops(&model, &RunProgressModel::stopRequested);

@@ -129,7 +129,8 @@ TEST_F(ChatScreenViewsTest, RunningChatShowsProgressGoalAndFollowUps) {
   harness->screenshot("chatscreen_running");
   EXPECT_EQ(harness->find("progressElapsed")->property("text").toString(), "12 s");
   EXPECT_TRUE(harness->find("longWaitRow")->property("visible").toBool());
-  EXPECT_EQ(harness->find("stopLink")->property("text").toString(), "Stop generating");
+  EXPECT_EQ(harness->find("stopLink")->property("text").toString(),
+            QString::fromStdString(english()("PENDING_MESSAGE.STOP_GENERATION")));
   EXPECT_EQ(harness->find("goalProgress")->property("text").toString(), "1/3");
   EXPECT_EQ(harness->find("followUpTitle")->property("text").toString(), "Queued prompts (2)");
   EXPECT_TRUE(harness->find("followUpPanel")->property("visible").toBool());
