@@ -1,12 +1,14 @@
 // The chat screen's observable models: they notify only on real changes and
 // read time from the injected clock.
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "chatscreen/chat_page_model.h"
 #include "chatscreen/follow_up_panel_model.h"
 #include "chatscreen/goal_row_model.h"
 #include "chatscreen/run_progress_model.h"
+#include "chatscreen/qt_scheduler.h"
 #include "chatscreen/start_view_model.h"
 #include "manual_scheduler.h"
 #include "workspace/workspace_services.h"
@@ -70,6 +72,21 @@ TEST(FollowUpPanelModelTest, ActsOnTheChatsQueue) {
   panel.remove(second);
   EXPECT_EQ(panel.count(), 1);
   EXPECT_EQ(changed.count(), 5);
+}
+
+TEST(QtSchedulerTest, DeliversAFollowUpOnTheEventLoop) {
+  QtScheduler scheduler;
+  FollowUpQueue queue(scheduler);
+  std::vector<std::string> sent;
+  queue.setSend([&](const std::string&, const std::string& text, std::function<void(bool)> done) {
+    sent.push_back(text);
+    done(true);
+  });
+  queue.add("next", "c");
+  queue.runEnded("c", true, false);
+  EXPECT_TRUE(sent.empty());  // never synchronously
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !sent.empty(); }, 5000));
+  EXPECT_EQ(sent, (std::vector<std::string>{"next"}));
 }
 
 TEST(StartViewModelTest, PlacesAndOfflineState) {
