@@ -7,6 +7,7 @@ void qml_register_types_Corvane_Ui();
 void qml_register_types_Corvane_Shell();
 void qml_register_types_Corvane_Session();
 void qml_register_types_Corvane_Workspace();
+void qml_register_types_Corvane_ChatScreen();
 void qml_register_types_Corvane_Rendering();
 void qml_register_types_Corvane_Composer();
 
@@ -18,6 +19,7 @@ void registerQmlModules(QQmlEngine& engine) {
     qml_register_types_Corvane_Shell();
     qml_register_types_Corvane_Session();
     qml_register_types_Corvane_Workspace();
+    qml_register_types_Corvane_ChatScreen();
     qml_register_types_Corvane_Rendering();
     qml_register_types_Corvane_Composer();
     return true;

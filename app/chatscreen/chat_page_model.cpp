@@ -1,0 +1,80 @@
+#include "chatscreen/chat_page_model.h"
+
+#include "chatmodel/notifying_property.h"
+#include "ui/qt_conversions.h"
+
+namespace corvane::chatscreen {
+
+ChatPageModel::ChatPageModel(std::string chatId, TextLookup texts, QObject* goal, QObject* followUps, WidthStore widths,
+                             QObject* parent)
+    : QObject(parent),
+      chatId_(std::move(chatId)),
+      texts_(std::move(texts)),
+      goal_(goal),
+      followUps_(followUps),
+      widths_(std::move(widths)) {}
+
+QString ChatPageModel::title() const {
+  if (documentTitle_ && !documentTitle_->empty()) return app::toQString(*documentTitle_);  // shown verbatim
+  return app::toQString(textFor(texts_, "CHAT.NEW_CHAT"));
+}
+
+QString ChatPageModel::subtitle() const {
+  return isOfflineChat(chatId_) ? app::toQString(textFor(texts_, "OFFLINE_MODE.CHAT_BADGE")) : QString();
+}
+
+void ChatPageModel::setDocumentTitle(std::optional<std::string> title) {
+  if (chatmodel::assignIfChanged(documentTitle_, std::move(title))) emit titleChanged();
+}
+
+void ChatPageModel::setMessages(QVariantList messages) {
+  if (chatmodel::assignIfChanged(messages_, std::move(messages))) emit messagesChanged();
+}
+
+void ChatPageModel::setProgress(QObject* progress) {
+  if (progress_ == progress) return;
+  progress_ = progress;
+  emit progressChanged();
+}
+
+void ChatPageModel::setRecovery(QObject* recovery) {
+  if (recovery_ == recovery) return;
+  recovery_ = recovery;
+  emit recoveryChanged();
+}
+
+void ChatPageModel::setAvailableWidth(double width) {
+  if (chatmodel::assignIfChanged(availableWidth_, width)) emit widthChanged();
+}
+
+double ChatPageModel::storedWidth() const {
+  const auto stored = widths_.read ? widths_.read() : std::nullopt;
+  return stored.value_or(kDefaultInspectorWidth);
+}
+
+// A stored width wider than the page allows is shown clamped and kept, so it
+// returns when the window is wide again.
+double ChatPageModel::inspectorWidth() const { return inspectorShownWidth(storedWidth(), availableWidth_); }
+
+void ChatPageModel::beginInspectorDrag() { dragStart_.reset(); }
+
+void ChatPageModel::dragInspector(double translation) {
+  if (!dragStart_) dragStart_ = inspectorWidth();
+  const double width = inspectorDragWidth(*dragStart_, translation, inspectorMaximumWidth());
+  if (widths_.write) widths_.write(width);
+  emit widthChanged();
+}
+
+void ChatPageModel::endInspectorDrag() { dragStart_.reset(); }
+
+void ChatPageModel::resetInspectorWidth() {
+  if (widths_.write) widths_.write(inspectorResetWidth(inspectorMaximumWidth()));
+  emit widthChanged();
+}
+
+void ChatPageModel::requestScrollToEnd() {
+  ++scrollRequest_;
+  emit scrollRequestChanged();
+}
+
+}  // namespace corvane::chatscreen

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include "chatscreen/page_rules.h"
+#include "chatscreen/texts.h"
+
+namespace corvane::chatscreen {
+
+// The page of one open chat: its title, the messages in view, and the
+// models of the composer area (progress line, goal row, follow-up panel) and
+// of the recovery card under the last message. The inspector width is the
+// user preference "native.inspectorWidth", read and written through the
+// hooks the page is given.
+class ChatPageModel final : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by the workspace")
+  Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+  Q_PROPERTY(QString subtitle READ subtitle NOTIFY titleChanged)
+  Q_PROPERTY(QVariantList messages READ messages NOTIFY messagesChanged)
+  Q_PROPERTY(QObject* progress READ progress NOTIFY progressChanged)
+  Q_PROPERTY(QObject* goal READ goal CONSTANT)
+  Q_PROPERTY(QObject* followUps READ followUps CONSTANT)
+  Q_PROPERTY(QObject* recovery READ recovery NOTIFY recoveryChanged)
+  Q_PROPERTY(double availableWidth READ availableWidth WRITE setAvailableWidth NOTIFY widthChanged)
+  Q_PROPERTY(double inspectorWidth READ inspectorWidth NOTIFY widthChanged)
+  Q_PROPERTY(double inspectorMaximum READ inspectorMaximumWidth NOTIFY widthChanged)
+  Q_PROPERTY(int scrollRequest READ scrollRequest NOTIFY scrollRequestChanged)
+
+ public:
+  struct WidthStore {
+    std::function<std::optional<double>()> read;
+    std::function<void(double)> write;
+  };
+
+  ChatPageModel(std::string chatId, TextLookup texts, QObject* goal, QObject* followUps, WidthStore widths,
+                QObject* parent = nullptr);
+
+  const std::string& chatId() const { return chatId_; }
+  QString title() const;
+  QString subtitle() const;
+  void setDocumentTitle(std::optional<std::string> title);
+
+  // Each message as {id, role ("user"/"assistant"), text, status}.
+  QVariantList messages() const { return messages_; }
+  void setMessages(QVariantList messages);
+
+  QObject* progress() const { return progress_; }
+  void setProgress(QObject* progress);
+  QObject* goal() const { return goal_; }
+  QObject* followUps() const { return followUps_; }
+  QObject* recovery() const { return recovery_; }
+  void setRecovery(QObject* recovery);
+
+  double availableWidth() const { return availableWidth_; }
+  void setAvailableWidth(double width);
+  double inspectorWidth() const;
+  double inspectorMaximumWidth() const { return inspectorMaximum(availableWidth_); }
+  Q_INVOKABLE void beginInspectorDrag();
+  Q_INVOKABLE void dragInspector(double translation);
+  Q_INVOKABLE void endInspectorDrag();
+  Q_INVOKABLE void resetInspectorWidth();
+
+  int scrollRequest() const { return scrollRequest_; }
+  Q_INVOKABLE void requestScrollToEnd();
+
+ signals:
+  void titleChanged();
+  void messagesChanged();
+  void progressChanged();
+  void recoveryChanged();
+  void widthChanged();
+  void scrollRequestChanged();
+
+ private:
+  double storedWidth() const;
+
+  std::string chatId_;
+  TextLookup texts_;
+  std::optional<std::string> documentTitle_;
+  QVariantList messages_;
+  QPointer<QObject> progress_;
+  QPointer<QObject> goal_;
+  QPointer<QObject> followUps_;
+  QPointer<QObject> recovery_;
+  WidthStore widths_;
+  double availableWidth_ = 1200;
+  std::optional<double> dragStart_;
+  int scrollRequest_ = 0;
+};
+
+}  // namespace corvane::chatscreen

@@ -1,0 +1,118 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Ui
+
+// The page of one open chat: the message list and, below it, the composer
+// area (progress line, goal row, follow-up panel, composer).
+Rectangle {
+    id: root
+    required property var page
+    // How a message is drawn; message rendering supplies its view. The
+    // default shows the text alone.
+    property Component messageDelegate: defaultMessage
+    property Component composer: null
+    color: Theme.window
+    onWidthChanged: root.page.availableWidth = width
+
+    Component {
+        id: defaultMessage
+        Rectangle {
+            property var message
+            width: ListView.view ? ListView.view.width : 600
+            implicitHeight: body.implicitHeight + 20
+            color: message.role === "user" ? Theme.surface : "transparent"
+            radius: Theme.radius
+            Label {
+                id: body
+                anchors.fill: parent
+                anchors.margins: 10
+                text: message.text
+                textFormat: Text.MarkdownText
+                wrapMode: Text.Wrap
+                color: Theme.text
+                font.pixelSize: Theme.bodySize
+            }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: Theme.spacing * 2
+        spacing: Theme.spacing
+
+        ListView {
+            id: list
+            objectName: "messageList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            spacing: Theme.spacing
+            model: root.page.messages
+            delegate: Column {
+                id: row
+                required property var modelData
+                required property int index
+                width: list.width
+                spacing: Theme.spacing
+                Loader {
+                    width: parent.width
+                    sourceComponent: root.messageDelegate
+                    onLoaded: item.message = row.modelData
+                }
+                RecoveryCard {
+                    objectName: "recoveryCard"
+                    width: Math.min(parent.width, 640)
+                    visible: row.index === list.count - 1 && root.page.recovery !== null && card.layout !== "none"
+                    card: root.page.recovery !== null ? root.page.recovery : emptyCard
+                }
+            }
+            Connections {
+                target: root.page
+                function onScrollRequestChanged() { list.positionViewAtEnd() }
+            }
+        }
+
+        RunProgressLine {
+            objectName: "progressLine"
+            visible: root.page.progress !== null
+            progress: root.page.progress !== null ? root.page.progress : emptyProgress
+            Layout.fillWidth: true
+        }
+        GoalRow {
+            objectName: "goalRow"
+            goal: root.page.goal
+            Layout.fillWidth: true
+        }
+        FollowUpPanel {
+            objectName: "followUpPanel"
+            panel: root.page.followUps
+            Layout.fillWidth: true
+        }
+        Loader {
+            sourceComponent: root.composer
+            active: root.composer !== null
+            Layout.fillWidth: true
+        }
+    }
+
+    // Stand-ins while the page has no run or no card, so bindings stay valid.
+    QtObject {
+        id: emptyProgress
+        property string statusText: ""
+        property string elapsedText: ""
+        property bool longWait: false
+        property string longWaitText: ""
+        property string stopText: ""
+        function stop() {}
+    }
+    QtObject {
+        id: emptyCard
+        property string layout: "none"
+        property var uncertainCalls: []
+        function text(key) { return "" }
+        function dropUncertain() {}
+        function resumeAnyway() {}
+        function resumeTask() {}
+    }
+}

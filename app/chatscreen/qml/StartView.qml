@@ -1,0 +1,41 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Ui
+
+// The page of a chat that does not exist yet: the greeting, the offline
+// status card in offline mode, the place picker and the composer.
+Rectangle {
+    id: root
+    required property var start
+    // The composer view, supplied by the page's host.
+    property Component composer: null
+    color: Theme.window
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 720)
+        spacing: Theme.spacing * 2
+        Label {
+            text: root.start.text("DESKTOP_NEW_CHAT.TITLE")
+            font.pixelSize: Theme.titleSize + 6
+            font.bold: true
+            color: Theme.text
+            Layout.alignment: Qt.AlignHCenter
+        }
+        OfflineStatusCard {
+            objectName: "offlineStatusCard"
+            start: root.start
+            visible: root.start.offlineMode
+            Layout.fillWidth: true
+        }
+        PlacePicker {
+            start: root.start
+        }
+        Loader {
+            sourceComponent: root.composer
+            active: root.composer !== null
+            Layout.fillWidth: true
+        }
+    }
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QObject>
+
+#include "chatscreen/follow_up_queue.h"
+
+namespace corvane::chatscreen {
+
+// Runs the follow-up queue's steps on the Qt event loop. Steps still waiting
+// when the scheduler goes are dropped (its timers go with it).
+class QtScheduler final : public QObject, public Scheduler {
+  Q_OBJECT
+ public:
+  explicit QtScheduler(QObject* parent = nullptr) : QObject(parent) {}
+  void after(std::chrono::milliseconds delay, std::function<void()> step) override;
+};
+
+}  // namespace corvane::chatscreen

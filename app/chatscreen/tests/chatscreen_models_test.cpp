@@ -1,0 +1,150 @@
+// The chat screen's observable models: they notify only on real changes and
+// read time from the injected clock.
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "chatscreen/chat_page_model.h"
+#include "chatscreen/follow_up_panel_model.h"
+#include "chatscreen/goal_row_model.h"
+#include "chatscreen/run_progress_model.h"
+#include "chatscreen/qt_scheduler.h"
+#include "chatscreen/start_view_model.h"
+#include "manual_scheduler.h"
+#include "workspace/workspace_services.h"
+
+namespace corvane::chatscreen {
+namespace {
+
+using namespace std::chrono_literals;
+
+TextLookup english() { return workspace::WorkspaceTexts::inLanguage("en").text; }
+
+TEST(RunProgressModelTest, ElapsedSecondsAndLongWaitFromTheClock) {
+  core::ManualClock clock;
+  RunProgressModel model(clock, english(), clock.now());
+  QSignalSpy changed(&model, &RunProgressModel::changed);
+  EXPECT_EQ(model.elapsedText(), "0 s");
+  clock.advance(400ms);
+  model.refresh();
+  EXPECT_EQ(changed.count(), 0);  // still 0 s: nobody is told
+  clock.advance(8600ms);
+  model.refresh();
+  EXPECT_EQ(model.elapsedText(), "9 s");
+  EXPECT_TRUE(model.longWait());
+  EXPECT_EQ(model.stopText(), QString::fromStdString(english()("PENDING_MESSAGE.STOP_GENERATION")));
+  EXPECT_FALSE(model.stopText().isEmpty());
+  model.setLastChunkAt(clock.now());  // output ends the long wait at once
+  EXPECT_FALSE(model.longWait());
+  QSignalSpy stops(&model, &RunProgressModel::stopRequested);
+  model.stop();
+  EXPECT_EQ(stops.count(), 1);
+}
+
+TEST(GoalRowModelTest, ShowsTheCountAndNotifiesOnChange) {
+  GoalRowModel model;
+  QSignalSpy changed(&model, &GoalRowModel::changed);
+  EXPECT_FALSE(model.hasGoal());
+  GoalRowModel::Goal goal{"Finish the essay", {{"Outline", true}, {"Draft", false}, {"Sources", false}}, GoalStatus::active};
+  model.setGoal(goal);
+  model.setGoal(goal);
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(model.progressText(), "1/3");
+  EXPECT_EQ(model.symbol(), "flag");
+  EXPECT_EQ(model.criteria().size(), 3);
+}
+
+TEST(FollowUpPanelModelTest, ActsOnTheChatsQueue) {
+  testing::ManualScheduler scheduler;
+  core::SequenceUuidSource ids;
+  FollowUpQueue queue(scheduler, {}, ids);
+  FollowUpPanelModel panel(queue, "c", english());
+  queue.onItemsChanged = [&] { panel.queueItemsChanged(); };
+  QSignalSpy changed(&panel, &FollowUpPanelModel::itemsChanged);
+  queue.add("first", "c");
+  queue.add("second", "c");
+  queue.add("other chat", "d");
+  EXPECT_EQ(panel.count(), 2);
+  EXPECT_EQ(panel.title(), "Queued prompts (2)");
+  const QString second = panel.items()[1].toMap()["id"].toString();
+  panel.moveUp(second);
+  EXPECT_EQ(panel.items()[0].toMap()["text"].toString(), "second");
+  panel.remove(second);
+  EXPECT_EQ(panel.count(), 1);
+  EXPECT_EQ(changed.count(), 5);
+}
+
+TEST(QtSchedulerTest, DeliversAFollowUpOnTheEventLoop) {
+  QtScheduler scheduler;
+  FollowUpQueue queue(scheduler);
+  std::vector<std::string> sent;
+  queue.setSend([&](const std::string&, const std::string& text, std::function<void(bool)> done) {
+    sent.push_back(text);
+    done(true);
+  });
+  queue.add("next", "c");
+  queue.runEnded("c", true, false);
+  EXPECT_TRUE(sent.empty());  // never synchronously
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !sent.empty(); }, 5000));
+  EXPECT_EQ(sent, (std::vector<std::string>{"next"}));
+}
+
+TEST(StartViewModelTest, PlacesAndOfflineState) {
+  StartViewModel model(english());
+  model.setPlaces({{"p1", "Thesis"}}, "/home/ann/work", {"/home/ann/site", "/home/ann/work"},
+                  workspace::ChatPlace::defaultFolder(), "work");
+  ASSERT_EQ(model.folders().size(), 2);
+  EXPECT_EQ(model.folders()[0].toMap()["label"].toString(), "work  (default)");
+  EXPECT_TRUE(model.folders()[0].toMap()["checked"].toBool());
+  QSignalSpy chosen(&model, &StartViewModel::placeChosen);
+  model.chooseFolder(1);
+  model.chooseFolder(1);
+  model.chooseFolder(7);
+  EXPECT_EQ(chosen.count(), 1);
+  EXPECT_EQ(model.place(), workspace::ChatPlace::folder("/home/ann/site"));
+  model.chooseProject("p1");
+  EXPECT_EQ(model.placeSymbol(), "shippingbox");
+
+  model.setOffline(true, false, 0);
+  EXPECT_TRUE(model.offlineShowsRetry());
+  QSignalSpy refresh(&model, &StartViewModel::refreshRequested);
+  model.retry();
+  model.retry();  // disabled while checking
+  EXPECT_EQ(refresh.count(), 1);
+  EXPECT_TRUE(model.checking());
+  model.setOffline(true, true, 2);
+  model.checkFinished();
+  EXPECT_FALSE(model.checking());
+  EXPECT_FALSE(model.offlineShowsRetry());
+}
+
+TEST(ChatPageModelTest, InspectorWidthIsThePreferenceClampedToThePage) {
+  std::optional<double> stored;
+  GoalRowModel goal;
+  ChatPageModel page("chat-1", english(), &goal, nullptr,
+                     {[&] { return stored; }, [&](double w) { stored = w; }});
+  EXPECT_EQ(page.inspectorWidth(), 520);  // the default at 1200 points
+  page.setAvailableWidth(600);
+  EXPECT_EQ(page.inspectorWidth(), 320);
+  EXPECT_FALSE(stored);  // clamping writes nothing
+  page.setAvailableWidth(1200);
+  page.beginInspectorDrag();
+  page.dragInspector(-50);
+  page.dragInspector(-100);  // measured from the same start
+  page.endInspectorDrag();
+  EXPECT_EQ(stored, 620);
+  stored = 700;
+  page.resetInspectorWidth();
+  EXPECT_EQ(stored, 520);
+}
+
+TEST(ChatPageModelTest, TitleAndOfflineBadge) {
+  ChatPageModel page("offline-1", english(), nullptr, nullptr, {});
+  EXPECT_EQ(page.title(), "New chat");
+  EXPECT_EQ(page.subtitle(), "Offline");
+  page.setDocumentTitle("CHAT.NEW_CHAT");  // a stored title is shown verbatim
+  EXPECT_EQ(page.title(), "CHAT.NEW_CHAT");
+}
+
+}  // namespace
+}  // namespace corvane::chatscreen
