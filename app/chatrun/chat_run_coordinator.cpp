@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "chatrun/chat_run_texts.h"
+#include "chatrun/chat_title.h"
+#include "chatrun/chat_title_text.h"
 #include "chatrun/generation_policy.h"
 #include "chatrun/job_write_queue.h"
 #include "chatrun/message_fields.h"
@@ -43,6 +45,73 @@ foundation::RecordFields recordFields(const DocumentData& data) {
 
 agent::AccountScope accountScope(const foundation::SignedInContext& context) {
   return agent::AccountScope{context.uid, context.tenant.tenant, std::string(kEnvironment)};
+}
+
+// The title the local model gives, trimmed; none when its server fails.
+std::optional<std::string> localModelTitle(agent::OllamaClient& ollama, const ChatRunJob& job) {
+  std::string text;
+  try {
+    ollama.chatStream(localTitleRequest(job), [&text](const JSONValue& element) {
+      const JSONValue* message = element.member("message");
+      const JSONValue* content = message != nullptr ? message->member("content") : nullptr;
+      if (content != nullptr && content->stringValue() != nullptr) text += *content->stringValue();
+    });
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+// Gives the chat a title when no model has made one yet and refreshes its
+// search text. Blocking (a write-queue task); every failure is dropped: the
+// chat keeps its old title and search text.
+void updateChatTitle(const ChatRunCoordinator::Services& services, foundation::FlamelinkStore* records,
+                     const ChatRunJob& job, const std::string& answer, const std::string& interactionId,
+                     const std::string& language) {
+  const auto scope = accountScope(services.context);
+  ChatTitleState state;
+  try {
+    if (job.offline) {
+      if (services.store == nullptr) return;
+      if (auto data = services.store->localChatData(scope, job.chatId)) state = titleState(*data);
+    } else {
+      const auto snapshot = records->database(kChatsSchema)
+                                .get(backend::DocumentPath::fromSegments({std::string(kChatsSchema), job.chatId}));
+      if (snapshot.exists()) state = titleState(*snapshot.data);
+    }
+  } catch (const std::exception&) {
+    return;
+  }
+  if (!state.exists) return;
+  std::optional<ChatTitle> title;
+  if (!state.hasModelTitle) {
+    std::optional<std::string> made;
+    if (job.offline) {
+      if (services.ollama) {
+        if (auto text = localModelTitle(*services.ollama, job)) made = modelTitleText(*text);
+      }
+    } else if (!job.model.isLocal && services.functions != nullptr) {
+      try {
+        foundation::CallableProviderTransport transport(*services.functions);
+        const JSONValue reply = transport.request(
+            "chat-title",
+            titleRequestPayload(job, interactionId, core::randomUuid(), services.context.tenant.tenant, language));
+        if (auto text = backendTitle(reply)) made = modelTitleText(*text);
+      } catch (const std::exception&) {
+        // The prompt's own title below.
+      }
+    }
+    title = made ? ChatTitle{*made, true} : ChatTitle{promptTitle(job.prompt), false};
+  }
+  const DocumentData fields = chatTitleFields(job, state, title, answer);
+  try {
+    if (job.offline) {
+      services.store->saveLocalChat(scope, job.chatId, localDocument(fields), true);
+    } else {
+      records->upsert(kChatsSchema, job.chatId, recordFields(fields));
+    }
+  } catch (const std::exception&) {
+  }
 }
 
 }  // namespace
@@ -96,6 +165,13 @@ struct JobShared {
       } else if (store != nullptr) {
         store->updateLocalMessage(scope, messageId, localDocument(fields));
       }
+    });
+  }
+
+  void refreshChatTitle(std::string answer, std::string interactionId) {
+    auto* records = flamelink;
+    writes.post([this, records, answer = std::move(answer), interactionId = std::move(interactionId)] {
+      updateChatTitle(*services, records, job, answer, interactionId, language);
     });
   }
 
@@ -630,6 +706,20 @@ void ChatRunCoordinator::closeRun(const std::shared_ptr<JobShared>& job, const F
   // closed only once they are done.
   for (const auto& fields : plan.writes) job->writeMessageFields(fields);
   if (plan.memory) job->saveAgentMemory(plan.memory->first, plan.memory->second);
+  if (plan.refreshTitle) {
+    std::string answer;
+    if (!plan.writes.empty()) {
+      const auto response = plan.writes.back().find("response");
+      if (response != plan.writes.back().end() && response->second.stringValue() != nullptr) {
+        answer = *response->second.stringValue();
+      }
+    }
+    std::string interactionId = job->job.messageId;
+    if (LiveRun* live = liveRun(job->job.chatId); live != nullptr && live->chatberichtId() == job->job.messageId) {
+      interactionId = live->interactionId().value_or(job->job.messageId);
+    }
+    job->refreshChatTitle(std::move(answer), std::move(interactionId));
+  }
   job->writes.post([weak = job->self, owner = job->owner, plan, uncertain = std::move(uncertain)]() mutable {
     core::postToUi([weak, owner, plan = std::move(plan), uncertain = std::move(uncertain)]() mutable {
       const auto closing = weak.lock();

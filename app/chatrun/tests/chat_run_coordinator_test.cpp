@@ -136,6 +136,58 @@ TEST_F(ChatRunTest, CloudModelAnswersThroughTheProviderTransport) {
   EXPECT_EQ(stringAt(record, "modelIdentifier"), "gpt-test");
 }
 
+TEST_F(ChatRunTest, ACompletedRunTitlesTheChatFromThePromptAndFillsItsSearchText) {
+  h.createChat("chat-title");
+  h.script({ScriptedTurn::answer("Planten maken suiker uit licht.")});
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Hoe werkt fotosynthese in planten en bomen precies?"),
+                                     "chat-title", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+  const auto chat = h.chatRecord("chat-title");
+  // A local model answered a cloud chat: no model title, so the next run tries again.
+  EXPECT_EQ(stringAt(chat, "titel"), "Hoe werkt fotosynthese in");
+  EXPECT_EQ(chat.at("heeftTitel"), DocumentValue(false));
+  EXPECT_EQ(stringAt(chat, "zoekTekst"),
+            "hoe werkt fotosynthese in planten en bomen precies maken suiker uit licht");
+  EXPECT_EQ(h.chatRequests(), 1u);  // the title asked no model
+}
+
+TEST_F(ChatRunTest, AModelMadeTitleStaysAndOnlyTheSearchTextGrows) {
+  h.records().create("chats", "chat-kept",
+                     foundation::RecordFields{{"titel", "Bomen"}, {"heeftTitel", true}, {"zoekTekst", "bomen"}});
+  h.script({ScriptedTurn::answer("Een antwoord.")});
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Nieuwe vraag"), "chat-kept", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+  const auto chat = h.chatRecord("chat-kept");
+  EXPECT_EQ(stringAt(chat, "titel"), "Bomen");
+  EXPECT_EQ(chat.at("heeftTitel"), DocumentValue(true));
+  EXPECT_EQ(stringAt(chat, "zoekTekst"), "bomen nieuwe vraag een antwoord");
+}
+
+TEST_F(ChatRunTest, AnOfflineChatAsksTheLocalModelForItsTitle) {
+  const agent::AccountScope scope{ChatRunHarness::kUid, ChatRunHarness::kTenant, "production"};
+  // An online run first stores the policy that allows offline work.
+  h.createChat("chat-online");
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Online"), "chat-online", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+  h.store().saveLocalChat(scope, "offline-titel", {{"titel", "Nieuwe chat"}, {"heeftTitel", false}}, false);
+  h.script({ScriptedTurn::answer("Offline antwoord."), ScriptedTurn::answer("\u201C**Offline uitleg**\u201D")});
+  const std::size_t before = h.chatRequests();
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Leg offline werken uit"), "offline-titel", h.model(),
+                                     h.folder()));
+  ASSERT_TRUE(h.waitForRuns(2));
+  ASSERT_EQ(h.chatRequests(), before + 2);
+  const JSONValue titleRequest = h.chatRequestBodies().back();
+  EXPECT_EQ(titleRequest.member("stream")->boolValue(), std::optional<bool>(false));
+  const JSONValue* user = titleRequest.member("messages")->element(1);
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ(user->string("content"), std::optional<std::string>("Leg offline werken uit"));
+  const auto chat = *h.store().localChatData(scope, "offline-titel");
+  EXPECT_TRUE(chat.at("titel") == agent::LocalValue("Offline uitleg"));
+  EXPECT_TRUE(chat.at("heeftTitel") == agent::LocalValue(true));
+  EXPECT_TRUE(chat.at("zoekTekst") == agent::LocalValue("offline uitleg leg werken uit antwoord"))
+      << chat.at("zoekTekst").toJSON().jsonString();
+}
+
 TEST_F(ChatRunTest, WithdrawnFolderApprovalFailsTheJobBeforeAnyModelCall) {
   h.createChat("chat-3");
   h.store().removeRoot(h.folder());
