@@ -11,6 +11,8 @@
 #include "chatrun/generation_policy.h"
 #include "chatrun/job_write_queue.h"
 #include "chatrun/message_fields.h"
+#include "chatrun/message_versions.h"
+#include "chatmodel/offline_record.h"
 #include "chatrun/run_request_rules.h"
 #include "corvane/agent/runner/agent_runner.h"
 #include "corvane/agent/model/ollama_chat_model.h"
@@ -506,6 +508,7 @@ ChatRunCoordinator::~ChatRunCoordinator() {
   jobs_.clear();
   finishedJobs_.clear();
   restores_.clear();
+  versionWrites_.reset();
 }
 
 ChatRunWorkspace& ChatRunCoordinator::workspace() const {
@@ -849,6 +852,104 @@ void ChatRunCoordinator::restoreCheckpoint(int index, const std::vector<chatmode
     });
   });
   restores_.push_back(std::move(task));
+}
+
+namespace {
+
+std::int64_t nowMillis() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// Appends `entry` to the stored versions of one message. Cloud records in one
+// transaction; offline messages read and merged on the caller's queue, which
+// is the only writer of offline versions in this window.
+void storeVersion(foundation::FlamelinkStore& records, agent::RuntimeStore* store, const agent::AccountScope& scope,
+                  const std::string& chatId, const std::string& messageId, DocumentData entry) {
+  if (!isOfflineChatId(chatId)) {
+    archiveVersionInDatabase(records.database(kMessagesSchema),
+                             backend::DocumentPath::fromSegments({std::string(kMessagesSchema), messageId}),
+                             std::move(entry));
+    return;
+  }
+  if (store == nullptr) return;
+  DocumentValue stored;
+  bool found = false;
+  for (const auto& message : store->localChatMessages(scope, chatId)) {
+    const auto id = message.find("id");
+    if (id == message.end() || id->second.get<std::string>() == nullptr || *id->second.get<std::string>() != messageId) {
+      continue;
+    }
+    if (const auto versions = message.find("versies"); versions != message.end()) {
+      stored = chatmodel::recordValue(versions->second);
+    }
+    found = true;
+    break;
+  }
+  if (!found) return;
+  store->updateLocalMessage(scope, messageId,
+                            localDocument(DocumentData{{"versies", DocumentValue(appendedVersions(&stored, std::move(entry)))}}));
+}
+
+}  // namespace
+
+void ChatRunCoordinator::archiveVersion(const chatmodel::ChatMessage& message, const std::string& chatId,
+                                        std::function<void()> done) {
+  auto entry = versionEntry(message, nowMillis());
+  if (!entry) {
+    if (done) done();
+    return;
+  }
+  if (!flamelink_) flamelink_ = std::make_unique<foundation::FlamelinkStore>(*services_.backend, services_.context);
+  if (!versionWrites_) versionWrites_ = std::make_unique<JobWriteQueue>();
+  QPointer<ChatRunCoordinator> owner(this);
+  versionWrites_->post([owner, records = flamelink_.get(), store = services_.store, scope = accountScope(services_.context),
+                        chatId, messageId = message.id, entry = std::move(*entry), done = std::move(done)]() mutable {
+    try {
+      storeVersion(*records, store, scope, chatId, messageId, std::move(entry));
+    } catch (const std::exception&) {
+      // The list stays as it was; the caller goes on.
+    }
+    if (done) core::postToUi([owner, done] {
+      if (owner) done();
+    });
+  });
+}
+
+void ChatRunCoordinator::useVersion(const chatmodel::MessageVersion& version, const chatmodel::ChatMessage& message,
+                                    const std::string& chatId, std::function<void()> done) {
+  if (isRunning(chatId)) {
+    if (done) done();
+    return;
+  }
+  if (!flamelink_) flamelink_ = std::make_unique<foundation::FlamelinkStore>(*services_.backend, services_.context);
+  if (!versionWrites_) versionWrites_ = std::make_unique<JobWriteQueue>();
+  QPointer<ChatRunCoordinator> owner(this);
+  // The queue and the stores live as long as the coordinator, which the
+  // callback checks first.
+  archiveVersion(message, chatId, [owner, queue = versionWrites_.get(), records = flamelink_.get(),
+                                   store = services_.store, scope = accountScope(services_.context),
+                                   fields = versionSwitchFields(version), messageId = message.id, chatId,
+                                   done = std::move(done)]() mutable {
+    if (!owner) return;
+    queue->post([owner, records, store, scope, fields, messageId, chatId, done = std::move(done)] {
+      std::optional<std::string> error;
+      try {
+        if (!isOfflineChatId(chatId)) {
+          records->update(kMessagesSchema, messageId, recordFields(fields), foundation::FlamelinkStore::kStatusPublished);
+        } else if (store != nullptr) {
+          store->updateLocalMessage(scope, messageId, localDocument(fields));
+        }
+      } catch (const std::exception& e) {
+        error = e.what();
+      }
+      core::postToUi([owner, error, done] {
+        if (!owner) return;
+        if (error) owner->setLastError(error);
+        if (done) done();
+      });
+    });
+  });
 }
 
 }  // namespace corvane::chatrun

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "chat_run_harness.h"
+#include "chatmodel/offline_record.h"
 #include "chatrun/chat_run_texts.h"
 #include "corvane/backend/document_value.h"
 
@@ -186,6 +187,77 @@ TEST_F(ChatRunTest, AnOfflineChatAsksTheLocalModelForItsTitle) {
   EXPECT_TRUE(chat.at("heeftTitel") == agent::LocalValue(true));
   EXPECT_TRUE(chat.at("zoekTekst") == agent::LocalValue("offline uitleg leg werken uit antwoord"))
       << chat.at("zoekTekst").toJSON().jsonString();
+}
+
+chatmodel::ChatMessage finishedAnswer(std::string id, std::string response) {
+  chatmodel::ChatMessage m;
+  m.id = std::move(id);
+  m.status = "afgerond";
+  m.response = std::move(response);
+  m.modelIdentifier = "qwen3:8b";
+  m.label = "Qwen";
+  return m;
+}
+
+// Runs `start` and waits for its completion callback.
+void awaitDone(const std::function<void(std::function<void()>)>& start) {
+  bool finished = false;
+  start([&finished] { finished = true; });
+  QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
+}
+
+TEST_F(ChatRunTest, ArchivedAnswersAreKeptTenAtMostAndAVersionCanBeUsedAgain) {
+  h.records().create("chatberichten", "m-v",
+                     foundation::RecordFields{{"response", "nu"}, {"status", "afgerond"}, {"beelden", DocumentValue(DocumentValue::Array{"b1"})}});
+  for (int i = 1; i <= 11; ++i) {
+    awaitDone([&](auto done) {
+      h.coordinator().archiveVersion(finishedAnswer("m-v", "antwoord " + std::to_string(i)), "chat-v", done);
+    });
+  }
+  auto record = *h.message("m-v");
+  const auto* list = record.at("versies").arrayValue();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->size(), 10u);
+  EXPECT_EQ(mapString(*list->front().mapValue(), "response"), "antwoord 2");
+  EXPECT_EQ(mapString(*list->back().mapValue(), "response"), "antwoord 11");
+
+  chatmodel::MessageVersion version;
+  version.modelIdentifier = "qwen3:8b";
+  version.label = "Qwen";
+  version.response = "antwoord 5";
+  auto current = finishedAnswer("m-v", "nu");
+  awaitDone([&](auto done) { h.coordinator().useVersion(version, current, "chat-v", done); });
+  record = *h.message("m-v");
+  EXPECT_EQ(stringAt(record, "response"), "antwoord 5");
+  EXPECT_EQ(stringAt(record, "status"), "afgerond");
+  EXPECT_EQ(record.at("beelden"), DocumentValue(DocumentValue::Array{"b1"}));  // images stay
+  list = record.at("versies").arrayValue();
+  ASSERT_EQ(list->size(), 10u);
+  EXPECT_EQ(mapString(*list->back().mapValue(), "response"), "nu");  // the shown answer was kept first
+  EXPECT_EQ(h.coordinator().lastError(), std::nullopt);
+}
+
+TEST_F(ChatRunTest, AnswersThatAreNotFinishedAreNotArchived) {
+  h.records().create("chatberichten", "m-e", foundation::RecordFields{{"response", "x"}});
+  auto failed = finishedAnswer("m-e", "fout");
+  failed.status = "error";
+  awaitDone([&](auto done) { h.coordinator().archiveVersion(failed, "chat-e", done); });
+  EXPECT_FALSE(h.message("m-e")->contains("versies"));
+}
+
+TEST_F(ChatRunTest, OfflineMessagesKeepTheirVersionsInTheRuntimeStore) {
+  const agent::AccountScope scope{ChatRunHarness::kUid, ChatRunHarness::kTenant, "production"};
+  h.store().saveLocalChat(scope, "offline-v", {{"titel", "Offline"}}, false);
+  h.store().saveLocalMessage(scope, "om-1", "offline-v", {{"response", "nu"}, {"status", "afgerond"}}, false);
+  awaitDone([&](auto done) { h.coordinator().archiveVersion(finishedAnswer("om-1", "eerder"), "offline-v", done); });
+  const auto messages = h.store().localChatMessages(scope, "offline-v");
+  ASSERT_EQ(messages.size(), 1u);
+  const auto stored = chatmodel::recordData(messages[0]);
+  ASSERT_TRUE(stored.contains("versies"));
+  const auto* list = stored.at("versies").arrayValue();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->size(), 1u);
+  EXPECT_EQ(mapString(*list->front().mapValue(), "response"), "eerder");
 }
 
 TEST_F(ChatRunTest, WithdrawnFolderApprovalFailsTheJobBeforeAnyModelCall) {
