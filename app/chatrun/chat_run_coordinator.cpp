@@ -8,6 +8,7 @@
 #include "chatrun/chat_run_texts.h"
 #include "chatrun/chat_title.h"
 #include "chatrun/chat_title_text.h"
+#include "chatrun/context_memory.h"
 #include "chatrun/generation_policy.h"
 #include "chatrun/job_write_queue.h"
 #include "chatrun/message_fields.h"
@@ -304,6 +305,24 @@ struct JobBody {
     }
   }
 
+  // The chat's work notes: its "documenten" records made by this user. A
+  // failed read gives none; the run goes on without them.
+  std::vector<DocumentData> readWorkNotes() {
+    try {
+      const auto snapshot = services.backend->database().query(
+          backend::Query(backend::CollectionPath("documenten"))
+              .whereEqualTo(backend::FieldPath("chatId"), job().chatId)
+              .whereEqualTo(backend::FieldPath("_fl_meta_.createdBy"), services.context.uid));
+      std::vector<DocumentData> notes;
+      for (const auto& document : snapshot.documents) {
+        if (document.data) notes.push_back(*document.data);
+      }
+      return notes;
+    } catch (const std::exception&) {
+      return {};
+    }
+  }
+
   DocumentData readChat() {
     if (job().offline) return {};
     try {
@@ -460,6 +479,15 @@ struct JobBody {
     agent::runner::DesktopPromptInput prompt;
     prompt.systemPrompt = runSystemPrompt(services.prompts, chat, std::nullopt, shared.trackedChanges,
                                           [this](std::string_view key) { return text(key); });
+    if (!j.offline) {
+      // What earlier work in the chat established follows the base prompt.
+      if (const std::string workContext = contextMemoryText(chat, readWorkNotes()); !workContext.empty()) {
+        std::string joined = prompt.systemPrompt + "\n\n" + workContext;
+        const auto first = joined.find_first_not_of(" \t\r\n");
+        const auto last = joined.find_last_not_of(" \t\r\n");
+        prompt.systemPrompt = first == std::string::npos ? std::string() : joined.substr(first, last - first + 1);
+      }
+    }
     prompt.additionalSystemPrompt = policyData.string("additionalSystemPrompt").value_or("");
     prompt.language = shared.language;
     if (workspace) prompt.workspacePath = workspace->root().string();

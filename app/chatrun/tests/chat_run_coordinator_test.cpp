@@ -8,6 +8,7 @@
 #include "chatmodel/offline_record.h"
 #include "chatrun/chat_run_texts.h"
 #include "corvane/backend/document_value.h"
+#include "corvane/backend/write_batch.h"
 
 namespace corvane::chatrun::testing {
 namespace {
@@ -258,6 +259,29 @@ TEST_F(ChatRunTest, OfflineMessagesKeepTheirVersionsInTheRuntimeStore) {
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->size(), 1u);
   EXPECT_EQ(mapString(*list->front().mapValue(), "response"), "eerder");
+}
+
+TEST_F(ChatRunTest, TheRunsSystemPromptCarriesTheChatsContextMemoryAndWorkNotes) {
+  h.records().create("chats", "chat-mem",
+                     foundation::RecordFields{{"titel", "Nieuw"},
+                                              {"contextMemory", DocumentValue(DocumentData{{"taskMemory",
+                                                  DocumentValue(DocumentValue::Array{DocumentValue(DocumentData{{"text", "Schrijf formeel"}})})}})}});
+  h.backend().database().commit(backend::WriteBatch().set(
+      backend::DocumentPath::fromSegments({"documenten", "n1"}),
+      DocumentData{{"chatId", "chat-mem"}, {"titel", "Notitie"}, {"tekst", "Hoofdstuk 2 is af"},
+                   {"_fl_meta_", DocumentData{{"createdBy", ChatRunHarness::kUid}}}}));
+  // Another user's note in the same chat stays out.
+  h.backend().database().commit(backend::WriteBatch().set(
+      backend::DocumentPath::fromSegments({"documenten", "n2"}),
+      DocumentData{{"chatId", "chat-mem"}, {"tekst", "Geheim"}, {"_fl_meta_", DocumentData{{"createdBy", "u-2"}}}}));
+  h.script({ScriptedTurn::answer("Goed.")});
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Verder"), "chat-mem", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+  const std::string body = h.chatRequestBodies().at(0).jsonString();
+  EXPECT_NE(body.find("=== Werkcontext uit eerdere stappen ==="), std::string::npos);
+  EXPECT_NE(body.find("- Schrijf formeel"), std::string::npos);
+  EXPECT_NE(body.find("- Notitie\\n  Hoofdstuk 2 is af"), std::string::npos) << body;
+  EXPECT_EQ(body.find("Geheim"), std::string::npos);
 }
 
 TEST_F(ChatRunTest, WithdrawnFolderApprovalFailsTheJobBeforeAnyModelCall) {
