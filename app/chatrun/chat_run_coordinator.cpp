@@ -6,9 +6,14 @@
 #include <utility>
 
 #include "chatrun/chat_run_texts.h"
+#include "chatrun/chat_title.h"
+#include "chatrun/chat_title_text.h"
+#include "chatrun/context_memory.h"
 #include "chatrun/generation_policy.h"
 #include "chatrun/job_write_queue.h"
 #include "chatrun/message_fields.h"
+#include "chatrun/message_versions.h"
+#include "chatmodel/offline_record.h"
 #include "chatrun/run_request_rules.h"
 #include "corvane/agent/runner/agent_runner.h"
 #include "corvane/agent/model/ollama_chat_model.h"
@@ -43,6 +48,73 @@ foundation::RecordFields recordFields(const DocumentData& data) {
 
 agent::AccountScope accountScope(const foundation::SignedInContext& context) {
   return agent::AccountScope{context.uid, context.tenant.tenant, std::string(kEnvironment)};
+}
+
+// The title the local model gives, trimmed; none when its server fails.
+std::optional<std::string> localModelTitle(agent::OllamaClient& ollama, const ChatRunJob& job) {
+  std::string text;
+  try {
+    ollama.chatStream(localTitleRequest(job), [&text](const JSONValue& element) {
+      const JSONValue* message = element.member("message");
+      const JSONValue* content = message != nullptr ? message->member("content") : nullptr;
+      if (content != nullptr && content->stringValue() != nullptr) text += *content->stringValue();
+    });
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+// Gives the chat a title when no model has made one yet and refreshes its
+// search text. Blocking (a write-queue task); every failure is dropped: the
+// chat keeps its old title and search text.
+void updateChatTitle(const ChatRunCoordinator::Services& services, foundation::FlamelinkStore* records,
+                     const ChatRunJob& job, const std::string& answer, const std::string& interactionId,
+                     const std::string& language) {
+  const auto scope = accountScope(services.context);
+  ChatTitleState state;
+  try {
+    if (job.offline) {
+      if (services.store == nullptr) return;
+      if (auto data = services.store->localChatData(scope, job.chatId)) state = titleState(*data);
+    } else {
+      const auto snapshot = records->database(kChatsSchema)
+                                .get(backend::DocumentPath::fromSegments({std::string(kChatsSchema), job.chatId}));
+      if (snapshot.exists()) state = titleState(*snapshot.data);
+    }
+  } catch (const std::exception&) {
+    return;
+  }
+  if (!state.exists) return;
+  std::optional<ChatTitle> title;
+  if (!state.hasModelTitle) {
+    std::optional<std::string> made;
+    if (job.offline) {
+      if (services.ollama) {
+        if (auto text = localModelTitle(*services.ollama, job)) made = modelTitleText(*text);
+      }
+    } else if (!job.model.isLocal && services.functions != nullptr) {
+      try {
+        foundation::CallableProviderTransport transport(*services.functions);
+        const JSONValue reply = transport.request(
+            "chat-title",
+            titleRequestPayload(job, interactionId, core::randomUuid(), services.context.tenant.tenant, language));
+        if (auto text = backendTitle(reply)) made = modelTitleText(*text);
+      } catch (const std::exception&) {
+        // The prompt's own title below.
+      }
+    }
+    title = made ? ChatTitle{*made, true} : ChatTitle{promptTitle(job.prompt), false};
+  }
+  const DocumentData fields = chatTitleFields(job, state, title, answer);
+  try {
+    if (job.offline) {
+      services.store->saveLocalChat(scope, job.chatId, localDocument(fields), true);
+    } else {
+      records->upsert(kChatsSchema, job.chatId, recordFields(fields));
+    }
+  } catch (const std::exception&) {
+  }
 }
 
 }  // namespace
@@ -96,6 +168,13 @@ struct JobShared {
       } else if (store != nullptr) {
         store->updateLocalMessage(scope, messageId, localDocument(fields));
       }
+    });
+  }
+
+  void refreshChatTitle(std::string answer, std::string interactionId) {
+    auto* records = flamelink;
+    writes.post([this, records, answer = std::move(answer), interactionId = std::move(interactionId)] {
+      updateChatTitle(*services, records, job, answer, interactionId, language);
     });
   }
 
@@ -223,6 +302,24 @@ struct JobBody {
       return backend::DocumentValue(*snapshot.documents.front().data).toJSON();
     } catch (const std::exception&) {
       return std::nullopt;
+    }
+  }
+
+  // The chat's work notes: its "documenten" records made by this user. A
+  // failed read gives none; the run goes on without them.
+  std::vector<DocumentData> readWorkNotes() {
+    try {
+      const auto snapshot = services.backend->database().query(
+          backend::Query(backend::CollectionPath("documenten"))
+              .whereEqualTo(backend::FieldPath("chatId"), job().chatId)
+              .whereEqualTo(backend::FieldPath("_fl_meta_.createdBy"), services.context.uid));
+      std::vector<DocumentData> notes;
+      for (const auto& document : snapshot.documents) {
+        if (document.data) notes.push_back(*document.data);
+      }
+      return notes;
+    } catch (const std::exception&) {
+      return {};
     }
   }
 
@@ -382,6 +479,15 @@ struct JobBody {
     agent::runner::DesktopPromptInput prompt;
     prompt.systemPrompt = runSystemPrompt(services.prompts, chat, std::nullopt, shared.trackedChanges,
                                           [this](std::string_view key) { return text(key); });
+    if (!j.offline) {
+      // What earlier work in the chat established follows the base prompt.
+      if (const std::string workContext = contextMemoryText(chat, readWorkNotes()); !workContext.empty()) {
+        std::string joined = prompt.systemPrompt + "\n\n" + workContext;
+        const auto first = joined.find_first_not_of(" \t\r\n");
+        const auto last = joined.find_last_not_of(" \t\r\n");
+        prompt.systemPrompt = first == std::string::npos ? std::string() : joined.substr(first, last - first + 1);
+      }
+    }
     prompt.additionalSystemPrompt = policyData.string("additionalSystemPrompt").value_or("");
     prompt.language = shared.language;
     if (workspace) prompt.workspacePath = workspace->root().string();
@@ -430,6 +536,7 @@ ChatRunCoordinator::~ChatRunCoordinator() {
   jobs_.clear();
   finishedJobs_.clear();
   restores_.clear();
+  versionWrites_.reset();
 }
 
 ChatRunWorkspace& ChatRunCoordinator::workspace() const {
@@ -630,6 +737,20 @@ void ChatRunCoordinator::closeRun(const std::shared_ptr<JobShared>& job, const F
   // closed only once they are done.
   for (const auto& fields : plan.writes) job->writeMessageFields(fields);
   if (plan.memory) job->saveAgentMemory(plan.memory->first, plan.memory->second);
+  if (plan.refreshTitle) {
+    std::string answer;
+    if (!plan.writes.empty()) {
+      const auto response = plan.writes.back().find("response");
+      if (response != plan.writes.back().end() && response->second.stringValue() != nullptr) {
+        answer = *response->second.stringValue();
+      }
+    }
+    std::string interactionId = job->job.messageId;
+    if (LiveRun* live = liveRun(job->job.chatId); live != nullptr && live->chatberichtId() == job->job.messageId) {
+      interactionId = live->interactionId().value_or(job->job.messageId);
+    }
+    job->refreshChatTitle(std::move(answer), std::move(interactionId));
+  }
   job->writes.post([weak = job->self, owner = job->owner, plan, uncertain = std::move(uncertain)]() mutable {
     core::postToUi([weak, owner, plan = std::move(plan), uncertain = std::move(uncertain)]() mutable {
       const auto closing = weak.lock();
@@ -759,6 +880,104 @@ void ChatRunCoordinator::restoreCheckpoint(int index, const std::vector<chatmode
     });
   });
   restores_.push_back(std::move(task));
+}
+
+namespace {
+
+std::int64_t nowMillis() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// Appends `entry` to the stored versions of one message. Cloud records in one
+// transaction; offline messages read and merged on the caller's queue, which
+// is the only writer of offline versions in this window.
+void storeVersion(foundation::FlamelinkStore& records, agent::RuntimeStore* store, const agent::AccountScope& scope,
+                  const std::string& chatId, const std::string& messageId, DocumentData entry) {
+  if (!isOfflineChatId(chatId)) {
+    archiveVersionInDatabase(records.database(kMessagesSchema),
+                             backend::DocumentPath::fromSegments({std::string(kMessagesSchema), messageId}),
+                             std::move(entry));
+    return;
+  }
+  if (store == nullptr) return;
+  DocumentValue stored;
+  bool found = false;
+  for (const auto& message : store->localChatMessages(scope, chatId)) {
+    const auto id = message.find("id");
+    if (id == message.end() || id->second.get<std::string>() == nullptr || *id->second.get<std::string>() != messageId) {
+      continue;
+    }
+    if (const auto versions = message.find("versies"); versions != message.end()) {
+      stored = chatmodel::recordValue(versions->second);
+    }
+    found = true;
+    break;
+  }
+  if (!found) return;
+  store->updateLocalMessage(scope, messageId,
+                            localDocument(DocumentData{{"versies", DocumentValue(appendedVersions(&stored, std::move(entry)))}}));
+}
+
+}  // namespace
+
+void ChatRunCoordinator::archiveVersion(const chatmodel::ChatMessage& message, const std::string& chatId,
+                                        std::function<void()> done) {
+  auto entry = versionEntry(message, nowMillis());
+  if (!entry) {
+    if (done) done();
+    return;
+  }
+  if (!flamelink_) flamelink_ = std::make_unique<foundation::FlamelinkStore>(*services_.backend, services_.context);
+  if (!versionWrites_) versionWrites_ = std::make_unique<JobWriteQueue>();
+  QPointer<ChatRunCoordinator> owner(this);
+  versionWrites_->post([owner, records = flamelink_.get(), store = services_.store, scope = accountScope(services_.context),
+                        chatId, messageId = message.id, entry = std::move(*entry), done = std::move(done)]() mutable {
+    try {
+      storeVersion(*records, store, scope, chatId, messageId, std::move(entry));
+    } catch (const std::exception&) {
+      // The list stays as it was; the caller goes on.
+    }
+    if (done) core::postToUi([owner, done] {
+      if (owner) done();
+    });
+  });
+}
+
+void ChatRunCoordinator::useVersion(const chatmodel::MessageVersion& version, const chatmodel::ChatMessage& message,
+                                    const std::string& chatId, std::function<void()> done) {
+  if (isRunning(chatId)) {
+    if (done) done();
+    return;
+  }
+  if (!flamelink_) flamelink_ = std::make_unique<foundation::FlamelinkStore>(*services_.backend, services_.context);
+  if (!versionWrites_) versionWrites_ = std::make_unique<JobWriteQueue>();
+  QPointer<ChatRunCoordinator> owner(this);
+  // The queue and the stores live as long as the coordinator, which the
+  // callback checks first.
+  archiveVersion(message, chatId, [owner, queue = versionWrites_.get(), records = flamelink_.get(),
+                                   store = services_.store, scope = accountScope(services_.context),
+                                   fields = versionSwitchFields(version), messageId = message.id, chatId,
+                                   done = std::move(done)]() mutable {
+    if (!owner) return;
+    queue->post([owner, records, store, scope, fields, messageId, chatId, done = std::move(done)] {
+      std::optional<std::string> error;
+      try {
+        if (!isOfflineChatId(chatId)) {
+          records->update(kMessagesSchema, messageId, recordFields(fields), foundation::FlamelinkStore::kStatusPublished);
+        } else if (store != nullptr) {
+          store->updateLocalMessage(scope, messageId, localDocument(fields));
+        }
+      } catch (const std::exception& e) {
+        error = e.what();
+      }
+      core::postToUi([owner, error, done] {
+        if (!owner) return;
+        if (error) owner->setLastError(error);
+        if (done) done();
+      });
+    });
+  });
 }
 
 }  // namespace corvane::chatrun

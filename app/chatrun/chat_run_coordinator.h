@@ -18,6 +18,7 @@
 #include "chatrun/chat_run_job.h"
 #include "chatrun/chat_run_workspace.h"
 #include "chatrun/composer_submission.h"
+#include "chatrun/job_write_queue.h"
 #include "chatrun/live_run.h"
 #include "chatrun/system_prompts.h"
 #include "corvane/agent/model/agent_event.h"
@@ -111,6 +112,15 @@ class ChatRunCoordinator final : public QObject {
   void restoreCheckpoint(int index, const std::vector<chatmodel::ChatMessage>& messages, const std::string& chatId,
                          std::function<void(std::optional<std::string>)> done = {});
 
+  // Keeps the message's current answer in its "versies" (when it is worth
+  // keeping); failures are dropped. `done` runs on the GUI thread after.
+  void archiveVersion(const chatmodel::ChatMessage& message, const std::string& chatId,
+                      std::function<void()> done = {});
+  // Makes a stored version the message's answer again, after archiving the
+  // current one. Refused while the chat runs; a failed write sets lastError.
+  void useVersion(const chatmodel::MessageVersion& version, const chatmodel::ChatMessage& message,
+                  const std::string& chatId, std::function<void()> done = {});
+
   LiveRun* liveRun(const std::string& chatId) const;
   Q_INVOKABLE QObject* liveRunObject(const QString& chatId) const;
   const std::set<std::string>& preparing() const noexcept { return preparing_; }
@@ -187,6 +197,9 @@ class ChatRunCoordinator final : public QObject {
   std::vector<std::shared_ptr<JobShared>> finishedJobs_;
   std::unique_ptr<foundation::FlamelinkStore> flamelink_;
   std::vector<std::unique_ptr<struct RestoreTask>> restores_;
+  // Version archives and switches, one at a time (declared last: it is
+  // drained before the stores it writes through go away).
+  std::unique_ptr<JobWriteQueue> versionWrites_;
 };
 
 }  // namespace corvane::chatrun

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "chat_run_harness.h"
+#include "chatmodel/offline_record.h"
 #include "chatrun/chat_run_texts.h"
 #include "corvane/backend/document_value.h"
+#include "corvane/backend/write_batch.h"
 
 namespace corvane::chatrun::testing {
 namespace {
@@ -134,6 +136,152 @@ TEST_F(ChatRunTest, CloudModelAnswersThroughTheProviderTransport) {
   EXPECT_EQ(stringAt(record, "status"), "afgerond") << stringAt(record, "response");
   EXPECT_EQ(stringAt(record, "response"), "Antwoord uit de cloud.");
   EXPECT_EQ(stringAt(record, "modelIdentifier"), "gpt-test");
+}
+
+TEST_F(ChatRunTest, ACompletedRunTitlesTheChatFromThePromptAndFillsItsSearchText) {
+  h.createChat("chat-title");
+  h.script({ScriptedTurn::answer("Planten maken suiker uit licht.")});
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Hoe werkt fotosynthese in planten en bomen precies?"),
+                                     "chat-title", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+  const auto chat = h.chatRecord("chat-title");
+  // A local model answered a cloud chat: no model title, so the next run tries again.
+  EXPECT_EQ(stringAt(chat, "titel"), "Hoe werkt fotosynthese in");
+  EXPECT_EQ(chat.at("heeftTitel"), DocumentValue(false));
+  EXPECT_EQ(stringAt(chat, "zoekTekst"),
+            "hoe werkt fotosynthese in planten en bomen precies maken suiker uit licht");
+  EXPECT_EQ(h.chatRequests(), 1u);  // the title asked no model
+}
+
+TEST_F(ChatRunTest, AModelMadeTitleStaysAndOnlyTheSearchTextGrows) {
+  h.records().create("chats", "chat-kept",
+                     foundation::RecordFields{{"titel", "Bomen"}, {"heeftTitel", true}, {"zoekTekst", "bomen"}});
+  h.script({ScriptedTurn::answer("Een antwoord.")});
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Nieuwe vraag"), "chat-kept", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+  const auto chat = h.chatRecord("chat-kept");
+  EXPECT_EQ(stringAt(chat, "titel"), "Bomen");
+  EXPECT_EQ(chat.at("heeftTitel"), DocumentValue(true));
+  EXPECT_EQ(stringAt(chat, "zoekTekst"), "bomen nieuwe vraag een antwoord");
+}
+
+TEST_F(ChatRunTest, AnOfflineChatAsksTheLocalModelForItsTitle) {
+  const agent::AccountScope scope{ChatRunHarness::kUid, ChatRunHarness::kTenant, "production"};
+  // An online run first stores the policy that allows offline work.
+  h.createChat("chat-online");
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Online"), "chat-online", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+  h.store().saveLocalChat(scope, "offline-titel", {{"titel", "Nieuwe chat"}, {"heeftTitel", false}}, false);
+  h.script({ScriptedTurn::answer("Offline antwoord."), ScriptedTurn::answer("\u201C**Offline uitleg**\u201D")});
+  const std::size_t before = h.chatRequests();
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Leg offline werken uit"), "offline-titel", h.model(),
+                                     h.folder()));
+  ASSERT_TRUE(h.waitForRuns(2));
+  ASSERT_EQ(h.chatRequests(), before + 2);
+  const JSONValue titleRequest = h.chatRequestBodies().back();
+  EXPECT_EQ(titleRequest.member("stream")->boolValue(), std::optional<bool>(false));
+  const JSONValue* user = titleRequest.member("messages")->element(1);
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ(user->string("content"), std::optional<std::string>("Leg offline werken uit"));
+  const auto chat = *h.store().localChatData(scope, "offline-titel");
+  EXPECT_TRUE(chat.at("titel") == agent::LocalValue("Offline uitleg"));
+  EXPECT_TRUE(chat.at("heeftTitel") == agent::LocalValue(true));
+  EXPECT_TRUE(chat.at("zoekTekst") == agent::LocalValue("offline uitleg leg werken uit antwoord"))
+      << chat.at("zoekTekst").toJSON().jsonString();
+}
+
+chatmodel::ChatMessage finishedAnswer(std::string id, std::string response) {
+  chatmodel::ChatMessage m;
+  m.id = std::move(id);
+  m.status = "afgerond";
+  m.response = std::move(response);
+  m.modelIdentifier = "qwen3:8b";
+  m.label = "Qwen";
+  return m;
+}
+
+// Runs `start` and waits for its completion callback.
+void awaitDone(const std::function<void(std::function<void()>)>& start) {
+  bool finished = false;
+  start([&finished] { finished = true; });
+  QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
+}
+
+TEST_F(ChatRunTest, ArchivedAnswersAreKeptTenAtMostAndAVersionCanBeUsedAgain) {
+  h.records().create("chatberichten", "m-v",
+                     foundation::RecordFields{{"response", "nu"}, {"status", "afgerond"}, {"beelden", DocumentValue(DocumentValue::Array{"b1"})}});
+  for (int i = 1; i <= 11; ++i) {
+    awaitDone([&](auto done) {
+      h.coordinator().archiveVersion(finishedAnswer("m-v", "antwoord " + std::to_string(i)), "chat-v", done);
+    });
+  }
+  auto record = *h.message("m-v");
+  const auto* list = record.at("versies").arrayValue();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->size(), 10u);
+  EXPECT_EQ(mapString(*list->front().mapValue(), "response"), "antwoord 2");
+  EXPECT_EQ(mapString(*list->back().mapValue(), "response"), "antwoord 11");
+
+  chatmodel::MessageVersion version;
+  version.modelIdentifier = "qwen3:8b";
+  version.label = "Qwen";
+  version.response = "antwoord 5";
+  auto current = finishedAnswer("m-v", "nu");
+  awaitDone([&](auto done) { h.coordinator().useVersion(version, current, "chat-v", done); });
+  record = *h.message("m-v");
+  EXPECT_EQ(stringAt(record, "response"), "antwoord 5");
+  EXPECT_EQ(stringAt(record, "status"), "afgerond");
+  EXPECT_EQ(record.at("beelden"), DocumentValue(DocumentValue::Array{"b1"}));  // images stay
+  list = record.at("versies").arrayValue();
+  ASSERT_EQ(list->size(), 10u);
+  EXPECT_EQ(mapString(*list->back().mapValue(), "response"), "nu");  // the shown answer was kept first
+  EXPECT_EQ(h.coordinator().lastError(), std::nullopt);
+}
+
+TEST_F(ChatRunTest, AnswersThatAreNotFinishedAreNotArchived) {
+  h.records().create("chatberichten", "m-e", foundation::RecordFields{{"response", "x"}});
+  auto failed = finishedAnswer("m-e", "fout");
+  failed.status = "error";
+  awaitDone([&](auto done) { h.coordinator().archiveVersion(failed, "chat-e", done); });
+  EXPECT_FALSE(h.message("m-e")->contains("versies"));
+}
+
+TEST_F(ChatRunTest, OfflineMessagesKeepTheirVersionsInTheRuntimeStore) {
+  const agent::AccountScope scope{ChatRunHarness::kUid, ChatRunHarness::kTenant, "production"};
+  h.store().saveLocalChat(scope, "offline-v", {{"titel", "Offline"}}, false);
+  h.store().saveLocalMessage(scope, "om-1", "offline-v", {{"response", "nu"}, {"status", "afgerond"}}, false);
+  awaitDone([&](auto done) { h.coordinator().archiveVersion(finishedAnswer("om-1", "eerder"), "offline-v", done); });
+  const auto messages = h.store().localChatMessages(scope, "offline-v");
+  ASSERT_EQ(messages.size(), 1u);
+  const auto stored = chatmodel::recordData(messages[0]);
+  ASSERT_TRUE(stored.contains("versies"));
+  const auto* list = stored.at("versies").arrayValue();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->size(), 1u);
+  EXPECT_EQ(mapString(*list->front().mapValue(), "response"), "eerder");
+}
+
+TEST_F(ChatRunTest, TheRunsSystemPromptCarriesTheChatsContextMemoryAndWorkNotes) {
+  h.records().create("chats", "chat-mem",
+                     foundation::RecordFields{{"titel", "Nieuw"},
+                                              {"contextMemory", DocumentValue(DocumentData{{"taskMemory",
+                                                  DocumentValue(DocumentValue::Array{DocumentValue(DocumentData{{"text", "Schrijf formeel"}})})}})}});
+  h.backend().database().commit(backend::WriteBatch().set(
+      backend::DocumentPath::fromSegments({"documenten", "n1"}),
+      DocumentData{{"chatId", "chat-mem"}, {"titel", "Notitie"}, {"tekst", "Hoofdstuk 2 is af"},
+                   {"_fl_meta_", DocumentData{{"createdBy", ChatRunHarness::kUid}}}}));
+  // Another user's note in the same chat stays out.
+  h.backend().database().commit(backend::WriteBatch().set(
+      backend::DocumentPath::fromSegments({"documenten", "n2"}),
+      DocumentData{{"chatId", "chat-mem"}, {"tekst", "Geheim"}, {"_fl_meta_", DocumentData{{"createdBy", "u-2"}}}}));
+  h.script({ScriptedTurn::answer("Goed.")});
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Verder"), "chat-mem", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+  const std::string body = h.chatRequestBodies().at(0).jsonString();
+  EXPECT_NE(body.find("=== Werkcontext uit eerdere stappen ==="), std::string::npos);
+  EXPECT_NE(body.find("- Schrijf formeel"), std::string::npos);
+  EXPECT_NE(body.find("- Notitie\\n  Hoofdstuk 2 is af"), std::string::npos) << body;
+  EXPECT_EQ(body.find("Geheim"), std::string::npos);
 }
 
 TEST_F(ChatRunTest, WithdrawnFolderApprovalFailsTheJobBeforeAnyModelCall) {

@@ -92,6 +92,7 @@ class ChatRunHarness {
   RecordingWorkspace& workspace() { return workspace_; }
   agent::RuntimeStore& store() { return *store_; }
   foundation::FlamelinkStore& records() { return *records_; }
+  backend::LocalBackend& backend() { return *backend_; }
   corvane::testing::LoopbackServer& server() { return server_; }
   int endedRuns() const { return ended_; }
 
