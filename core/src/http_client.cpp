@@ -264,6 +264,9 @@ class Transfer {
   std::uint64_t reportedDownload_ = 0;
   SteadyClock::time_point lastActivity_ = SteadyClock::now();
   char errorBuffer_[CURL_ERROR_SIZE] = {};
+  // The pinned addresses; libcurl reads the list when the transfer starts.
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> pinned_{nullptr,
+                                                                      &curl_slist_free_all};
 };
 
 void Transfer::configure(CURL* easy, curl_slist*& headerList) {
@@ -282,9 +285,23 @@ void Transfer::configure(CURL* easy, curl_slist*& headerList) {
   curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy_.c_str());
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, r.allowedSchemes.c_str());
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, r.allowedSchemes.c_str());
+  if (r.useProxy) {
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy_.c_str());
+  } else {
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+  }
+  for (const std::string& entry : r.pinnedAddresses) {
+    if (entry.empty() || entry.front() == '-' || entry.find_first_of("\r\n") != std::string::npos) {
+      throw HttpError(HttpErrorCode::invalidRequest, "invalid pinned address \"" + entry + "\"");
+    }
+    curl_slist* next = curl_slist_append(pinned_.get(), entry.c_str());
+    if (next == nullptr) throw std::bad_alloc();
+    pinned_.release();
+    pinned_.reset(next);
+  }
+  if (pinned_) curl_easy_setopt(easy, CURLOPT_RESOLVE, pinned_.get());
   if (mode_ == BodyMode::file) {
     // A download is stored as it comes; a compressed body would be unpacked
     // to any size on disk, so only the plain form is asked for (and anything

@@ -575,5 +575,47 @@ TEST(HttpClientStaticTest, HeaderLookupIgnoresCaseAndReturnsTheFirstMatch) {
   EXPECT_EQ(response.header("Etag2"), std::nullopt);
 }
 
+// A pinned name connects to the pinned address without a lookup (the name
+// does not exist), and turning the proxy off bypasses the one the
+// environment names. Each test runs in its own process, so the variable does
+// not leak into other tests.
+TEST(HttpClientPinning, ConnectsToThePinnedAddressDirectlyOrThroughTheProxy) {
+  LoopbackServer target;
+  target.setFallback(LoopbackServer::respond(200, "direct"));
+  LoopbackServer proxy;
+  proxy.setFallback(LoopbackServer::respond(200, "proxied"));
+  ASSERT_EQ(setenv("http_proxy", proxy.baseUrl().c_str(), 1), 0);
+  ASSERT_EQ(unsetenv("no_proxy"), 0);
+  ASSERT_EQ(unsetenv("NO_PROXY"), 0);
+
+  HttpClient client;
+  HttpRequest request;
+  const std::string port = std::to_string(target.port());
+  request.url = "http://pinned.invalid:" + port + "/a";
+  request.pinnedAddresses = {"pinned.invalid:" + port + ":127.0.0.1"};
+  EXPECT_EQ(client.send(request).body, "proxied");
+  request.useProxy = false;
+  EXPECT_EQ(client.send(request).body, "direct");
+  ASSERT_EQ(target.requestCount(), 1u);
+  EXPECT_EQ(target.requests()[0].header("Host"), "pinned.invalid:" + port);
+  unsetenv("http_proxy");
+}
+
+TEST(HttpClientPinning, RefusesMalformedEntriesAndSchemesOutsideTheList) {
+  HttpClient client;
+  HttpRequest request;
+  request.url = "http://127.0.0.1:9/";
+  request.pinnedAddresses = {"-pinned.invalid:80"};
+  try {
+    client.send(request);
+    FAIL() << "a removal entry was accepted";
+  } catch (const HttpError& error) {
+    EXPECT_EQ(error.code(), HttpErrorCode::invalidRequest);
+  }
+  request.pinnedAddresses.clear();
+  request.allowedSchemes = "https";
+  EXPECT_THROW(client.send(request), HttpError);
+}
+
 }  // namespace
 }  // namespace corvane::core

@@ -50,6 +50,16 @@ struct HttpRequest {
 
   // Upload progress: bytes sent so far and the total (0 when unknown).
   std::function<void(std::uint64_t sent, std::uint64_t total)> onUploadProgress;
+
+  // Addresses to connect to instead of asking the resolver, as
+  // "host:port:address[,address...]" entries: a caller that checked where a
+  // name points pins those addresses, so a second lookup cannot answer
+  // differently (DNS rebinding).
+  std::vector<std::string> pinnedAddresses;
+  // False sends the request directly even when the environment names a proxy.
+  bool useProxy = true;
+  // The schemes the URL may have, comma-separated, as libcurl spells them.
+  std::string allowedSchemes = "http,https";
 };
 
 struct HttpResponse {

@@ -1,0 +1,12 @@
+# The office agent tools and what they need beside the engine: the safe
+# image download, the result texts of saved files, argument repair.
+list(APPEND OFFICE_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/image_download.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/office_result_text.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/office_tool_arguments.cpp)
+list(APPEND OFFICE_PRIVATE_DEPS CURL::libcurl)
+
+list(APPEND OFFICE_TEST_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/image_download_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/office_result_text_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/office_tool_arguments_test.cpp)
