@@ -7,6 +7,8 @@ void qml_register_types_Corvane_Ui();
 void qml_register_types_Corvane_Shell();
 void qml_register_types_Corvane_Session();
 void qml_register_types_Corvane_Workspace();
+void qml_register_types_Corvane_Rendering();
+void qml_register_types_Corvane_Composer();
 
 namespace corvane::app {
 
@@ -16,6 +18,8 @@ void registerQmlModules(QQmlEngine& engine) {
     qml_register_types_Corvane_Shell();
     qml_register_types_Corvane_Session();
     qml_register_types_Corvane_Workspace();
+    qml_register_types_Corvane_Rendering();
+    qml_register_types_Corvane_Composer();
     return true;
   }();
   (void)registered;

@@ -21,4 +21,8 @@ std::string toNFC(std::string_view text);
 // True when `text` is well-formed UTF-8.
 bool isValidUTF8(std::string_view text) noexcept;
 
+// Appends the UTF-8 encoding of one Unicode scalar value (callers pass no
+// surrogates and nothing above U+10FFFF).
+void appendUTF8(std::string& out, char32_t scalar);
+
 }  // namespace corvane::core

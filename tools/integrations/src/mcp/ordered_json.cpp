@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "corvane/core/decimal_digits.h"
 #include "corvane/core/unicode.h"
 
 namespace corvane::integrations {
@@ -20,24 +21,6 @@ namespace {
 constexpr int kMaxDepth = 511;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-void appendUTF8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 class Parser {
  public:
@@ -158,14 +141,14 @@ class Parser {
               i_ += 2;
               const std::uint32_t low = hex4();
               if (low >= 0xDC00 && low <= 0xDFFF) {
-                appendUTF8(out, 0x10000 + ((value - 0xD800) << 10) + (low - 0xDC00));
+                core::appendUTF8(out, 0x10000 + ((value - 0xD800) << 10) + (low - 0xDC00));
                 break;
               }
-              appendUTF8(out, 0xFFFD);
+              core::appendUTF8(out, 0xFFFD);
               value = low;
               continue;
             }
-            appendUTF8(out, (value >= 0xD800 && value <= 0xDFFF) ? 0xFFFD : value);
+            core::appendUTF8(out, (value >= 0xD800 && value <= 0xDFFF) ? 0xFFFD : value);
             break;
           }
           break;
@@ -329,33 +312,9 @@ std::string OrderedJSON::numberText(double x) {
                       : std::snprintf(buffer, sizeof buffer, "%.0f", x);
     return std::string(buffer, static_cast<std::size_t>(n));
   }
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific);
-  const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
-  const bool negative = text.front() == '-';
-  const auto ePos = text.find('e');
-  std::string digits;
-  for (char c : text.substr(negative ? 1 : 0, ePos - (negative ? 1 : 0)))
-    if (c != '.') digits += c;
-  int e = 0;
-  std::from_chars(text.data() + ePos + 1 + (text[ePos + 1] == '+' ? 1 : 0), text.data() + text.size(), e);
-  std::string out = negative ? "-" : "";
-  if (e >= -6 && e <= -1) {
-    out += "0." + std::string(static_cast<std::size_t>(-e - 1), '0') + digits;
-  } else if (e <= -7 || e >= 21) {
-    out += digits.substr(0, 1);
-    if (digits.size() > 1) out += "." + digits.substr(1);
-    out += e < 0 ? "e-" : "e+";
-    out += std::to_string(e < 0 ? -e : e);
-  } else {
-    const auto whole = static_cast<std::size_t>(e) + 1;
-    if (digits.size() <= whole) {
-      out += digits + std::string(whole - digits.size(), '0');
-    } else {
-      out += digits.substr(0, whole) + "." + digits.substr(whole);
-    }
-  }
-  return out;
+  const core::DecimalDigits digits = core::shortestDecimalDigits(x);
+  if (digits.exponent <= -7 || digits.exponent >= 21) return core::exponentText(digits);
+  return core::positionalText(digits);
 }
 
 void OrderedJSON::writeTo(std::string& out) const {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "corvane/core/decimal_digits.h"
 #include "corvane/core/unicode.h"
 #include "corvane/office/tools_office_error.h"
 #include "formulas/formula_text.h"
@@ -48,36 +49,9 @@ std::string spreadsheetNumberText(double value) {
   }
   // Shortest round-trip digits, then laid out positionally or with an
   // exponent by magnitude.
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
-  const bool negative = text.front() == '-';
-  const auto ePos = text.find('e');
-  std::string digits;
-  for (char c : text.substr(negative ? 1 : 0, ePos - (negative ? 1 : 0)))
-    if (c != '.') digits += c;
-  int exponent = 0;
-  std::from_chars(text.data() + ePos + 1 + (text[ePos + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
-  std::string out = negative ? "-" : "";
+  const core::DecimalDigits digits = core::shortestDecimalDigits(value);
   const double magnitude = std::fabs(value);
-  if (magnitude >= 1e-4 && magnitude < 1e21) {
-    if (exponent >= 0) {
-      const auto whole = static_cast<std::size_t>(exponent) + 1;
-      if (digits.size() <= whole) {
-        out += digits + std::string(whole - digits.size(), '0');
-      } else {
-        out += digits.substr(0, whole) + "." + digits.substr(whole);
-      }
-    } else {
-      out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-    }
-    return out;
-  }
-  out += digits.substr(0, 1);
-  if (digits.size() > 1) out += "." + digits.substr(1);
-  out += exponent < 0 ? "e-" : "e+";
-  out += std::to_string(exponent < 0 ? -exponent : exponent);
-  return out;
+  return magnitude >= 1e-4 && magnitude < 1e21 ? core::positionalText(digits) : core::exponentText(digits);
 }
 
 std::string columnLetters(std::int64_t column) {

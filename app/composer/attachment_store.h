@@ -1,0 +1,55 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stop_token>
+
+#include "corvane/foundation/cloud_file_store.h"
+
+namespace corvane::backend {
+class Backend;
+}
+
+namespace corvane::composer {
+
+using UploadRecord = foundation::CloudFileStore::Uploaded;
+
+// Where the composer's attachments go. Called on worker threads.
+class AttachmentStore {
+ public:
+  virtual ~AttachmentStore() = default;
+  // Throws on failure (corvane::Error); std::stop_token ends it early.
+  virtual UploadRecord upload(const std::filesystem::path& file, const foundation::CloudFileStore::Progress& progress,
+                              std::stop_token stop) = 0;
+  // Deletes a stored file and its record: an attachment removed before it
+  // was sent leaves nothing behind.
+  virtual void discard(const UploadRecord& record) = 0;
+};
+
+// The cloud file store of the signed-in user.
+class CloudAttachmentStore : public AttachmentStore {
+ public:
+  // Both must outlive this object.
+  CloudAttachmentStore(foundation::CloudFileStore& files, backend::Backend& backend) : files_(files), backend_(backend) {}
+  UploadRecord upload(const std::filesystem::path& file, const foundation::CloudFileStore::Progress& progress,
+                      std::stop_token stop) override;
+  void discard(const UploadRecord& record) override;
+
+ private:
+  foundation::CloudFileStore& files_;
+  backend::Backend& backend_;
+};
+
+// The JSON forms of an attachment.
+core::JSONValue attachmentPayload(const UploadRecord& record);
+core::JSONValue draftValue(const UploadRecord& record, const std::string& name,
+                           const std::optional<std::string>& dataURI);
+struct DraftAttachment {
+  UploadRecord record;
+  std::string name;
+  std::optional<std::string> dataURI;
+};
+// None when "fileId", "fileName" or "storagePath" is not text.
+std::optional<DraftAttachment> readDraftAttachment(const core::JSONValue& value);
+
+}  // namespace corvane::composer

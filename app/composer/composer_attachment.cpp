@@ -1,0 +1,154 @@
+#include "composer/composer_attachment.h"
+
+#include <mutex>
+
+#include <QMetaObject>
+#include <QPointer>
+
+#include "composer/composer_rules.h"
+#include "composer/image_data_uri.h"
+#include "corvane/core/error.h"
+
+namespace corvane::composer {
+
+// What the upload thread and the attachment share: whether the attachment
+// was discarded, so a record that arrives late is deleted rather than kept.
+struct ComposerAttachment::Shared {
+  std::mutex mutex;
+  bool discarded = false;
+  AttachmentStore* store = nullptr;
+};
+
+ComposerAttachment::ComposerAttachment(std::string id, std::filesystem::path file, QObject* parent)
+    : QObject(parent),
+      id_(std::move(id)),
+      file_(std::move(file)),
+      name_(file_.filename().string()),
+      isImage_(isImageFileName(name_)),
+      shared_(std::make_shared<Shared>()) {}
+
+ComposerAttachment::ComposerAttachment(std::string id, std::filesystem::path file, UploadRecord record,
+                                       std::string name, std::optional<std::string> dataURI, QObject* parent)
+    : QObject(parent),
+      id_(std::move(id)),
+      file_(std::move(file)),
+      name_(std::move(name)),
+      isImage_(record.isImage),
+      progress_(1),
+      uploaded_(std::move(record)),
+      dataURI_(std::move(dataURI)),
+      shared_(std::make_shared<Shared>()) {}
+
+ComposerAttachment::~ComposerAttachment() {
+  worker_.request_stop();
+  if (worker_.joinable()) worker_.join();
+}
+
+void ComposerAttachment::startUpload(AttachmentStore& store) {
+  if (worker_.joinable() || uploaded_) return;
+  shared_->store = &store;
+  if (isImage_) {
+    imageLoading_ = true;
+    jpegDataURIAsync(file_, this, [this](std::optional<std::string> uri) {
+      imageLoading_ = false;
+      dataURI_ = std::move(uri);
+      emit changed();
+    });
+  }
+  QPointer<ComposerAttachment> self(this);
+  auto shared = shared_;
+  const auto file = file_;
+  worker_ = std::jthread([self, shared, file](std::stop_token stop) {
+    std::optional<UploadRecord> record;
+    std::optional<std::string> error;
+    try {
+      record = shared->store->upload(
+          file,
+          [self](double fraction) {
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, fraction] {
+                  if (ComposerAttachment* me = self.data()) me->advance(fraction);
+                },
+                Qt::QueuedConnection);
+          },
+          stop);
+    } catch (const std::exception& failure) {
+      error = failure.what();
+    }
+    {
+      std::lock_guard lock(shared->mutex);
+      if (shared->discarded) {
+        if (record) {
+          try {
+            shared->store->discard(*record);
+          } catch (const std::exception&) {
+            // Left for the store's own retention clean-up.
+          }
+        }
+        return;
+      }
+    }
+    QMetaObject::invokeMethod(
+        self.data(),
+        [self, record, error] {
+          if (ComposerAttachment* me = self.data()) me->finishUpload(record, error);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void ComposerAttachment::advance(double fraction) {
+  if (fraction <= progress_ || uploaded_ || error_) return;
+  progress_ = fraction;
+  emit changed();
+}
+
+void ComposerAttachment::finishUpload(std::optional<UploadRecord> record, std::optional<std::string> error) {
+  if (record) {
+    record->label = name_;
+    uploaded_ = std::move(record);
+    progress_ = 1;
+  } else {
+    error_ = error.value_or("upload failed");
+  }
+  emit changed();
+}
+
+void ComposerAttachment::discard() {
+  {
+    std::lock_guard lock(shared_->mutex);
+    if (shared_->discarded) return;
+    shared_->discarded = true;
+  }
+  worker_.request_stop();
+  // An upload still running deletes what it stored itself (see above); a
+  // finished one's record is deleted here, off the GUI thread.
+  if (!uploaded_ || !shared_->store) return;
+  if (worker_.joinable()) worker_.join();  // it has already posted its result
+  auto* store = shared_->store;
+  auto record = *uploaded_;
+  worker_ = std::jthread([store, record] {
+    try {
+      store->discard(record);
+    } catch (const std::exception&) {
+      // Left for the store's own retention clean-up.
+    }
+  });
+}
+
+QString ComposerAttachment::kindLabel() const {
+  const auto extension = std::filesystem::path(name_).extension().string();
+  if (extension.size() < 2) return QStringLiteral("FILE");
+  return QString::fromStdString(extension.substr(1)).left(4).toUpper();
+}
+
+void ComposerAttachment::useStore(AttachmentStore& store) { shared_->store = &store; }
+
+void ComposerAttachment::setState(double progress, std::optional<std::string> error) {
+  progress_ = progress;
+  error_ = std::move(error);
+  emit changed();
+}
+
+}  // namespace corvane::composer

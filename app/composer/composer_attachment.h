@@ -1,0 +1,88 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include "composer/attachment_store.h"
+
+namespace corvane::composer {
+
+// One attached file: its upload with progress, its error, its record and,
+// for images, the JPEG data URI sent with the prompt.
+class ComposerAttachment : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by the composer model")
+  Q_PROPERTY(QString attachmentId READ attachmentId CONSTANT)
+  Q_PROPERTY(QString name READ name CONSTANT)
+  Q_PROPERTY(bool isImage READ isImage CONSTANT)
+  Q_PROPERTY(QString kindLabel READ kindLabel CONSTANT)
+  Q_PROPERTY(double progress READ progress NOTIFY changed)
+  Q_PROPERTY(QString error READ error NOTIFY changed)
+  Q_PROPERTY(bool pending READ pending NOTIFY changed)
+  Q_PROPERTY(bool failed READ failed NOTIFY changed)
+
+ public:
+  // A local file, not yet uploaded.
+  ComposerAttachment(std::string id, std::filesystem::path file, QObject* parent = nullptr);
+  // A file already in storage (a draft entry, a pending chat file).
+  ComposerAttachment(std::string id, std::filesystem::path file, UploadRecord record, std::string name,
+                     std::optional<std::string> dataURI, QObject* parent = nullptr);
+  ~ComposerAttachment() override;
+
+  QString attachmentId() const { return QString::fromStdString(id_); }
+  const std::string& id() const { return id_; }
+  QString name() const { return QString::fromStdString(name_); }
+  const std::string& nameText() const { return name_; }
+  bool isImage() const { return isImage_; }
+  // The badge of the chip: the extension in capitals (at most four letters).
+  QString kindLabel() const;
+  double progress() const { return progress_; }
+  QString error() const { return QString::fromStdString(error_.value_or("")); }
+  bool pending() const { return !uploaded_ && !error_; }
+  bool failed() const { return error_.has_value(); }
+  const std::optional<UploadRecord>& uploaded() const { return uploaded_; }
+  const std::optional<std::string>& dataURI() const { return dataURI_; }
+  const std::filesystem::path& file() const { return file_; }
+
+  // Starts the upload on the attachment's own thread; images also get
+  // their data URI. `store` must outlive the attachment.
+  void startUpload(AttachmentStore& store);
+  // Where discard() deletes a file that was stored before (drafts).
+  void useStore(AttachmentStore& store);
+  // Taken out of the composer: the upload stops, and a file it already
+  // stored is deleted with its record.
+  void discard();
+
+  // For fixtures and tests of the views.
+  void setState(double progress, std::optional<std::string> error);
+
+ signals:
+  void changed();
+
+ private:
+  struct Shared;
+  void advance(double fraction);
+  void finishUpload(std::optional<UploadRecord> record, std::optional<std::string> error);
+
+  std::string id_;
+  std::filesystem::path file_;
+  std::string name_;
+  bool isImage_ = false;
+  double progress_ = 0;
+  std::optional<std::string> error_;
+  std::optional<UploadRecord> uploaded_;
+  std::optional<std::string> dataURI_;
+  bool imageLoading_ = false;
+  std::shared_ptr<Shared> shared_;
+  std::jthread worker_;
+};
+
+}  // namespace corvane::composer

@@ -1,0 +1,327 @@
+#include "composer/composer_model.h"
+
+#include <algorithm>
+
+#include <QVariantMap>
+
+#include "chatmodel/notifying_property.h"
+#include "composer/dictation_controller.h"
+
+namespace corvane::composer {
+
+namespace {
+constexpr std::size_t kImageLimit = 10;
+constexpr auto kOfflineKey = "OFFLINE_MODE.CLOUD_FEATURE_UNAVAILABLE";
+}  // namespace
+
+ComposerModel::ComposerModel(AttachmentStore& store, DraftStore& drafts, std::optional<std::string> chatId,
+                             core::Clock& clock, core::UuidSource& uuids, QObject* parent)
+    : QObject(parent), store_(store), drafts_(drafts), chatId_(std::move(chatId)), clock_(clock), uuids_(uuids) {
+  connect(this, &ComposerModel::textChanged, this, &ComposerModel::sendStateChanged);
+  connect(this, &ComposerModel::attachmentsChanged, this, &ComposerModel::sendStateChanged);
+  connect(this, &ComposerModel::annotationsChanged, this, &ComposerModel::sendStateChanged);
+  connect(this, &ComposerModel::runningChanged, this, &ComposerModel::sendStateChanged);
+  try {
+    if (auto stored = drafts_.load(chatId_)) restore(*stored);
+  } catch (const std::exception&) {
+    // An unreadable draft is dropped; the composer starts empty.
+  }
+}
+
+ComposerModel::~ComposerModel() {
+  try {
+    saveDraft();
+  } catch (const std::exception&) {
+    // The draft is lost, the input with it: nothing else to do at teardown.
+  }
+  // Uploads end before their pasted files are removed.
+  for (auto* attachment : attachments_) delete attachment;
+  attachments_.clear();
+  retired_.clear();
+}
+
+void ComposerModel::setText(const QString& text) { setTextValue(text.toStdString()); }
+
+void ComposerModel::setTextValue(std::string text) {
+  if (chatmodel::assignIfChanged(text_, std::move(text))) emit textChanged();
+}
+
+void ComposerModel::notifyAttachments() {
+  for (auto* attachment : attachments_) {
+    disconnect(attachment, &ComposerAttachment::changed, this, nullptr);
+    connect(attachment, &ComposerAttachment::changed, this, &ComposerModel::sendStateChanged);
+  }
+  emit attachmentsChanged();
+}
+
+QVariantList ComposerModel::attachmentList() const {
+  QVariantList list;
+  for (auto* attachment : attachments_) list.append(QVariant::fromValue(static_cast<QObject*>(attachment)));
+  return list;
+}
+
+QVariantList ComposerModel::visibleAttachments() const {
+  const auto layout = stripLayout(attachments_.size(), stripExpanded_);
+  QVariantList list;
+  for (std::size_t i = 0; i < layout.visible; ++i) {
+    list.append(QVariant::fromValue(static_cast<QObject*>(attachments_[i])));
+  }
+  return list;
+}
+
+int ComposerModel::overflowCount() const {
+  return static_cast<int>(stripLayout(attachments_.size(), stripExpanded_).overflow);
+}
+
+void ComposerModel::setStripExpanded(bool expanded) {
+  if (chatmodel::assignIfChanged(stripExpanded_, expanded)) emit attachmentsChanged();
+}
+
+QVariantList ComposerModel::annotationList() const {
+  QVariantList list;
+  for (const auto& annotation : annotations_) {
+    QVariantMap row;
+    row[QStringLiteral("id")] = QString::fromStdString(annotation.id());
+    row[QStringLiteral("text")] = QString::fromStdString(annotation.text);
+    row[QStringLiteral("comment")] = QString::fromStdString(annotation.comment);
+    list.append(row);
+  }
+  return list;
+}
+
+void ComposerModel::setRunning(bool running) {
+  if (chatmodel::assignIfChanged(running_, running)) emit runningChanged();
+}
+
+bool ComposerModel::uploadPending() const {
+  return std::any_of(attachments_.begin(), attachments_.end(), [](auto* a) { return a->pending(); });
+}
+
+bool ComposerModel::canSend() const {
+  return sendAction({text_, annotations_.size(), uploadPending(), running_}, followUp_) != SendAction::none;
+}
+
+QString ComposerModel::sendHintKey() const {
+  if (uploadPending()) return QStringLiteral("CHAT.INPUT.WAIT_FOR_FILES");
+  if (dictation_ && dictation_->recording()) return QStringLiteral("CHAT.STOP_AND_SEND");
+  if (running_) return QStringLiteral("LOCAL.STEER");
+  return QStringLiteral("CHAT.SEND_PROMPT");
+}
+
+bool ComposerModel::canDictate() const {
+  const bool active = dictation_ && (dictation_->recording() || dictation_->starting());
+  return dictation_ && !active && isTextBlank(text_) && annotations_.empty() && !running_;
+}
+
+bool ComposerModel::dictating() const { return dictation_ && (dictation_->recording() || dictation_->starting()); }
+
+ComposerAttachment* ComposerModel::makeAttachment(const std::filesystem::path& file) {
+  return new ComposerAttachment(uuids_.next(), file, nullptr);
+}
+
+std::optional<std::string> ComposerModel::addFiles(const std::vector<std::filesystem::path>& files, bool offline) {
+  if (offline) return std::string(kOfflineKey);
+  for (const auto& file : files) {
+    auto* attachment = makeAttachment(file);
+    attachments_.push_back(attachment);
+    attachment->startUpload(store_);
+  }
+  notifyAttachments();
+  return std::nullopt;
+}
+
+QString ComposerModel::addLocalFiles(const QStringList& paths, bool offline) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& path : paths) files.emplace_back(path.toStdString());
+  const auto refusal = addFiles(files, offline);
+  return refusal ? QString::fromStdString(*refusal) : QString();
+}
+
+std::optional<std::string> ComposerModel::addPastedImage(const QImage& image, bool offline) {
+  if (offline) return std::string(kOfflineKey);
+  try {
+    TemporaryFolder folder(composerCacheFolder());
+    const auto file = folder.path() / ("pasted-image-" + std::to_string(++pastedCount_) + ".png");
+    if (!image.save(QString::fromStdString(file.string()), "PNG")) return std::string("FILE.PROCESSING_FAILED");
+    pasted_.push_back(std::move(folder));
+    addFiles({file}, false);
+  } catch (const std::filesystem::filesystem_error&) {
+    return std::string("FILE.PROCESSING_FAILED");
+  }
+  return std::nullopt;
+}
+
+void ComposerModel::retire(ComposerAttachment* attachment) {
+  disconnect(attachment, nullptr, this, nullptr);
+  attachment->discard();
+  retired_.emplace_back(attachment);
+}
+
+void ComposerModel::removeAttachment(const QString& attachmentId) {
+  const auto id = attachmentId.toStdString();
+  const auto found = std::find_if(attachments_.begin(), attachments_.end(), [&](auto* a) { return a->id() == id; });
+  if (found == attachments_.end()) return;
+  auto* attachment = *found;
+  attachments_.erase(found);
+  retire(attachment);
+  notifyAttachments();
+}
+
+void ComposerModel::retry(const QString& attachmentId) {
+  const auto id = attachmentId.toStdString();
+  const auto found = std::find_if(attachments_.begin(), attachments_.end(), [&](auto* a) { return a->id() == id; });
+  if (found == attachments_.end()) return;
+  const auto position = found - attachments_.begin();
+  auto* old = *found;
+  auto* replacement = makeAttachment(old->file());
+  attachments_[static_cast<std::size_t>(position)] = replacement;
+  retire(old);
+  replacement->startUpload(store_);
+  notifyAttachments();
+}
+
+void ComposerModel::addAnnotation(const chatmodel::ChatTextAnnotation& annotation) {
+  if (composer::addAnnotation(annotations_, annotation)) emit annotationsChanged();
+}
+
+void ComposerModel::removeAnnotation(const QString& annotationId) {
+  const auto id = annotationId.toStdString();
+  const auto before = annotations_.size();
+  std::erase_if(annotations_, [&](const auto& a) { return a.id() == id; });
+  if (annotations_.size() != before) emit annotationsChanged();
+}
+
+void ComposerModel::requestFocus() {
+  ++focusRequest_;
+  emit focusRequestChanged();
+}
+
+ComposerSubmission ComposerModel::submission() const {
+  ComposerSubmission out;
+  out.text = trimmed(text_);
+  for (auto* attachment : attachments_) {
+    const auto& record = attachment->uploaded();
+    if (!record) continue;
+    out.attachments.push_back(attachmentPayload(*record));
+    if (!record->isImage) {
+      out.fileNames.push_back(record->fileName);
+    } else if (attachment->dataURI() && out.images.size() < kImageLimit) {
+      out.images.push_back({attachment->nameText(), *attachment->dataURI()});
+    }
+  }
+  out.textAnnotations = annotations_;
+  const auto uploadedNames = out.fileNames;
+  for (const auto& document : repeatDocuments_) {
+    out.repeatDocuments.push_back(document);
+    if (std::find(uploadedNames.begin(), uploadedNames.end(), document) == uploadedNames.end()) {
+      out.fileNames.push_back(document);
+    }
+  }
+  return out;
+}
+
+void ComposerModel::reset() {
+  setTextValue({});
+  // The sent files belong to the message now: they leave without clean-up.
+  for (auto* attachment : attachments_) delete attachment;
+  attachments_.clear();
+  notifyAttachments();
+  if (!annotations_.empty()) {
+    annotations_.clear();
+    emit annotationsChanged();
+  }
+  repeatDocuments_.clear();
+}
+
+agent::StoredDraft ComposerModel::draft() const {
+  agent::StoredDraft out;
+  out.text = text_;
+  for (auto* attachment : attachments_) {
+    if (attachment->uploaded()) {
+      out.attachments.push_back(draftValue(*attachment->uploaded(), attachment->nameText(), attachment->dataURI()));
+    }
+  }
+  out.updatedAt = core::toUnixMillis(clock_.now());
+  out.version = 1;
+  return out;
+}
+
+void ComposerModel::restore(const agent::StoredDraft& stored) {
+  if (!isTextBlank(text_) || !attachments_.empty()) return;
+  setTextValue(stored.text);
+  for (const auto& entry : stored.attachments) {
+    auto read = readDraftAttachment(entry);
+    if (!read) continue;
+    auto* attachment = new ComposerAttachment(uuids_.next(), read->record.fileName, read->record, read->name,
+                                              read->dataURI, nullptr);
+    attachment->useStore(store_);
+    attachments_.push_back(attachment);
+  }
+  notifyAttachments();
+}
+
+void ComposerModel::saveDraft() { drafts_.save(chatId_, draft()); }
+
+void ComposerModel::send(bool primary) {
+  const auto action = sendAction({text_, annotations_.size(), uploadPending(), running_}, followUp_, primary);
+  if (action == SendAction::none) return;
+  if (dictation_ && (dictation_->recording() || dictation_->starting())) stopDictation(false);
+  switch (action) {
+    case SendAction::submit:
+      emit submitRequested();
+      break;
+    case SendAction::steer:
+    case SendAction::queue: {
+      const auto taken = text();
+      setTextValue({});
+      if (action == SendAction::steer) {
+        emit steerRequested(taken);
+      } else {
+        emit queueRequested(taken);
+      }
+      break;
+    }
+    case SendAction::none:
+      break;
+  }
+}
+
+void ComposerModel::setDictation(DictationController* dictation, std::string language) {
+  dictation_ = dictation;
+  dictationLanguage_ = std::move(language);
+  if (!dictation_) return;
+  connect(dictation_, &DictationController::stateChanged, this, &ComposerModel::sendStateChanged);
+  connect(dictation_, &DictationController::stateChanged, this, [this] {
+    // A start that failed ends the dictation's deliveries and says why.
+    if (dictation_->errorKey().isEmpty() || !dictationSession_) return;
+    dictationSession_.reset();
+    emit noticeRequested(dictation_->errorKey());
+  });
+}
+
+void ComposerModel::startDictation() {
+  if (!dictation_ || dictation_->recording() || dictation_->starting()) return;
+  dictationBase_ = trimmed(text_);
+  requestFocus();
+  emit noticeRequested(QStringLiteral("CHAT.VOICE_RECORDING_SEND_HINT"));
+  const auto session = ++nextDictationSession_;
+  dictationSession_ = session;
+  dictation_->start(dictationLanguage_, [this, session](const std::string& text) { applyDictatedText(text, session); });
+}
+
+void ComposerModel::stopDictation(bool andSend) {
+  dictationSession_.reset();
+  if (dictation_) dictation_->stop();
+  if (andSend) send(true);
+}
+
+void ComposerModel::applyDictatedText(const std::string& dictated, std::uint64_t session) {
+  // A result that arrives after the dictation was stopped, or after its
+  // send word already sent, would rebuild the input and send again.
+  if (dictationSession_ != session) return;
+  const auto input = composer::applyDictatedText(dictationBase_, dictated);
+  setTextValue(input.text);
+  if (input.send) stopDictation(true);
+}
+
+}  // namespace corvane::composer

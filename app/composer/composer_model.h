@@ -1,0 +1,170 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QImage>
+#include <QtQml/qqmlregistration.h>
+
+#include "chatmodel/text_annotation.h"
+#include "chatrun/composer_submission.h"
+#include "composer/composer_attachment.h"
+#include "composer/composer_rules.h"
+#include "composer/private_cache.h"
+#include "corvane/agent/runtime/stored_draft.h"
+#include "corvane/core/clock.h"
+#include "corvane/core/uuid.h"
+
+namespace corvane::composer {
+
+class DictationController;
+
+using chatrun::ComposerSubmission;
+
+// Where unsent input waits per chat (the runtime store's composer drafts).
+class DraftStore {
+ public:
+  virtual ~DraftStore() = default;
+  virtual void save(const std::optional<std::string>& chatId, const agent::StoredDraft& draft) = 0;
+  virtual std::optional<agent::StoredDraft> load(const std::optional<std::string>& chatId) = 0;
+};
+
+// The state of one message composer (chat screen or start view): text,
+// attachments, passage annotations, and the send, steer and queue rules.
+// The host connects submitRequested / steerRequested / queueRequested.
+class ComposerModel : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by the chat screen")
+  Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+  Q_PROPERTY(QVariantList attachments READ attachmentList NOTIFY attachmentsChanged)
+  Q_PROPERTY(QVariantList visibleAttachments READ visibleAttachments NOTIFY attachmentsChanged)
+  Q_PROPERTY(int overflowCount READ overflowCount NOTIFY attachmentsChanged)
+  Q_PROPERTY(bool stripExpanded READ stripExpanded WRITE setStripExpanded NOTIFY attachmentsChanged)
+  Q_PROPERTY(QVariantList annotations READ annotationList NOTIFY annotationsChanged)
+  Q_PROPERTY(qint64 focusRequest READ focusRequest NOTIFY focusRequestChanged)
+  Q_PROPERTY(bool running READ running WRITE setRunning NOTIFY runningChanged)
+  Q_PROPERTY(bool canSend READ canSend NOTIFY sendStateChanged)
+  Q_PROPERTY(QString sendHintKey READ sendHintKey NOTIFY sendStateChanged)
+  Q_PROPERTY(bool canDictate READ canDictate NOTIFY sendStateChanged)
+  Q_PROPERTY(bool dictating READ dictating NOTIFY sendStateChanged)
+
+ public:
+  // `store`, `drafts` and `followUp` must outlive the model; `chatId` is
+  // none on the start screen.
+  ComposerModel(AttachmentStore& store, DraftStore& drafts, std::optional<std::string> chatId,
+                core::Clock& clock = core::Clock::system(), core::UuidSource& uuids = core::UuidSource::random(),
+                QObject* parent = nullptr);
+  // Keeps the input as the chat's draft.
+  ~ComposerModel() override;
+
+  QString text() const { return QString::fromStdString(text_); }
+  const std::string& textValue() const { return text_; }
+  void setText(const QString& text);
+  void setTextValue(std::string text);
+
+  const std::vector<ComposerAttachment*>& attachments() const { return attachments_; }
+  QVariantList attachmentList() const;
+  QVariantList visibleAttachments() const;
+  int overflowCount() const;
+  bool stripExpanded() const { return stripExpanded_; }
+  void setStripExpanded(bool expanded);
+
+  const std::vector<chatmodel::ChatTextAnnotation>& annotations() const { return annotations_; }
+  QVariantList annotationList() const;
+  qint64 focusRequest() const { return focusRequest_; }
+  bool running() const { return running_; }
+  void setRunning(bool running);
+  FollowUpBehavior followUp() const { return followUp_; }
+  void setFollowUp(FollowUpBehavior behavior) { followUp_ = behavior; }
+
+  bool canSend() const;
+  bool uploadPending() const;
+  QString sendHintKey() const;
+  bool canDictate() const;
+  bool dictating() const;
+
+  // Files from the picker, a drop or a paste. Offline: the refusal text's
+  // key is returned and nothing is added.
+  std::optional<std::string> addFiles(const std::vector<std::filesystem::path>& files, bool offline);
+  Q_INVOKABLE QString addLocalFiles(const QStringList& paths, bool offline);
+  // A pasted picture: written as PNG into a new private folder of the
+  // user's cache (kept until the composer goes, for retries) and attached.
+  // None, or the refusal's key when offline or it cannot be written.
+  std::optional<std::string> addPastedImage(const QImage& image, bool offline);
+  Q_INVOKABLE void removeAttachment(const QString& attachmentId);
+  Q_INVOKABLE void retry(const QString& attachmentId);
+  void addAnnotation(const chatmodel::ChatTextAnnotation& annotation);
+  Q_INVOKABLE void removeAnnotation(const QString& annotationId);
+  Q_INVOKABLE void requestFocus();
+
+  ComposerSubmission submission() const;
+  // Empties what a send took; focus request and flags stay.
+  void reset();
+  agent::StoredDraft draft() const;
+  void restore(const agent::StoredDraft& draft);
+  void saveDraft();
+
+  // Return (primary) or Tab: submit, or during a run steer or queue the text.
+  Q_INVOKABLE void send(bool primary = true);
+  // The stop button of a running answer.
+  Q_INVOKABLE void stopRun() { emit stopRequested(); }
+
+  // Dictation: the controller delivers the whole text spoken since start.
+  void setDictation(DictationController* dictation, std::string language);
+  Q_INVOKABLE void startDictation();
+  Q_INVOKABLE void stopDictation(bool andSend);
+  void applyDictatedText(const std::string& dictated, std::uint64_t session);
+
+ signals:
+  void textChanged();
+  void attachmentsChanged();
+  void annotationsChanged();
+  void focusRequestChanged();
+  void runningChanged();
+  void sendStateChanged();
+  void submitRequested();
+  void steerRequested(const QString& text);
+  void queueRequested(const QString& text);
+  void noticeRequested(const QString& key);
+  void stopRequested();
+
+ private:
+  ComposerAttachment* makeAttachment(const std::filesystem::path& file);
+  void retire(ComposerAttachment* attachment);
+  void notifyAttachments();
+
+  AttachmentStore& store_;
+  DraftStore& drafts_;
+  std::optional<std::string> chatId_;
+  core::Clock& clock_;
+  core::UuidSource& uuids_;
+
+  std::string text_;
+  std::vector<ComposerAttachment*> attachments_;
+  std::vector<std::unique_ptr<ComposerAttachment>> retired_;  // their clean-up still runs
+  std::vector<TemporaryFolder> pasted_;  // declared before attachments die: see the destructor
+  int pastedCount_ = 0;
+  std::vector<chatmodel::ChatTextAnnotation> annotations_;
+  std::vector<std::string> repeatDocuments_;
+  qint64 focusRequest_ = 0;
+  bool running_ = false;
+  bool stripExpanded_ = false;
+  FollowUpBehavior followUp_ = FollowUpBehavior::steer;
+
+  DictationController* dictation_ = nullptr;
+  std::string dictationLanguage_;
+  std::string dictationBase_;
+  // The dictation whose deliveries still count: cleared when it is stopped
+  // or its send word fired, so a late final result cannot send again.
+  std::optional<std::uint64_t> dictationSession_;
+  std::uint64_t nextDictationSession_ = 0;
+};
+
+}  // namespace corvane::composer

@@ -1,0 +1,53 @@
+#include "composer/image_data_uri.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QMetaObject>
+#include <QPainter>
+#include <QPointer>
+#include <QThreadPool>
+
+#include "composer/composer_rules.h"
+
+namespace corvane::composer {
+
+std::optional<std::string> jpegDataURI(const std::filesystem::path& file) {
+  QImageReader reader(QString::fromStdString(file.string()));
+  reader.setAutoTransform(true);
+  const QImage source = reader.read();
+  if (source.isNull()) return std::nullopt;
+  const auto size = scaledImageSize({source.width(), source.height()});
+  QImage canvas(size.width, size.height, QImage::Format_RGB32);
+  if (canvas.isNull()) return std::nullopt;
+  canvas.fill(Qt::white);
+  {
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(QRectF(0, 0, size.width, size.height), source);
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!canvas.save(&buffer, "JPEG", static_cast<int>(kJpegQuality * 100.0 + 0.5))) return std::nullopt;
+  return "data:image/jpeg;base64," + bytes.toBase64().toStdString();
+}
+
+void jpegDataURIAsync(const std::filesystem::path& file, QObject* context,
+                      std::function<void(std::optional<std::string>)> done) {
+  QPointer<QObject> guard(context);
+  QThreadPool::globalInstance()->start([file, guard, done = std::move(done)]() mutable {
+    auto uri = jpegDataURI(file);
+    // The context may go while the picture is encoded: the answer is posted
+    // to the application object and the guard is read on the GUI thread.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [guard, done = std::move(done), uri = std::move(uri)]() mutable {
+          if (guard) done(std::move(uri));
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+}  // namespace corvane::composer

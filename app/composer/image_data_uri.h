@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+class QObject;
+
+namespace corvane::composer {
+
+// The picture of an image file as "data:image/jpeg;base64,…": scaled down
+// to at most 1568 pixels on its longer side, flattened onto white, JPEG at
+// quality 0.82. None when the file is not a readable image. Blocking; safe
+// on any thread.
+std::optional<std::string> jpegDataURI(const std::filesystem::path& file);
+
+// Computes jpegDataURI on a pool thread and calls `done` on the GUI thread;
+// nothing when `context` (a GUI-thread object) is gone by then.
+void jpegDataURIAsync(const std::filesystem::path& file, QObject* context,
+                      std::function<void(std::optional<std::string>)> done);
+
+}  // namespace corvane::composer

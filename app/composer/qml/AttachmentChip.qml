@@ -1,0 +1,81 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Ui
+
+// One attached file: its name, its upload progress, and for a failed
+// upload the retry and remove buttons.
+Rectangle {
+    id: chip
+    required property var attachment
+    required property var model
+    required property var texts
+
+    implicitWidth: row.implicitWidth + 16
+    implicitHeight: 36
+    radius: Theme.radius
+    color: Theme.surface
+    border.color: chip.attachment.failed ? Theme.danger : Theme.separator
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.leftMargin: 8
+        anchors.rightMargin: 4
+        spacing: 4
+
+        Rectangle {
+            Layout.preferredWidth: 34
+            Layout.preferredHeight: 22
+            radius: 4
+            color: chip.attachment.isImage ? "#7c3aed" : Theme.accent
+            Label {
+                anchors.centerIn: parent
+                text: chip.attachment.kindLabel
+                color: "white"
+                font.pixelSize: 9
+                font.bold: true
+            }
+        }
+        ColumnLayout {
+            spacing: 0
+            Label {
+                objectName: "chipName"
+                text: chip.attachment.name
+                elide: Text.ElideMiddle
+                Layout.maximumWidth: 140
+                color: Theme.text
+                font.pixelSize: 12
+            }
+            Label {
+                visible: chip.attachment.failed
+                text: chip.texts.text("CHAT.INPUT.UPLOAD_FAILED")
+                color: Theme.danger
+                font.pixelSize: 10
+            }
+            ProgressBar {
+                visible: chip.attachment.pending
+                value: chip.attachment.progress
+                Layout.preferredWidth: 100
+                Layout.preferredHeight: 3
+            }
+        }
+        ToolButton {
+            objectName: visible ? "retryButton" : ""
+            visible: chip.attachment.failed
+            text: "↻"
+            ToolTip.text: chip.texts.text("CHAT.INPUT.RETRY_UPLOAD")
+            ToolTip.visible: hovered
+            Accessible.name: chip.texts.text("CHAT.INPUT.RETRY_UPLOAD")
+            onClicked: chip.model.retry(chip.attachment.attachmentId)
+        }
+        ToolButton {
+            objectName: "removeButton"
+            text: "✕"
+            ToolTip.text: chip.texts.text(chip.attachment.failed ? "CHAT.INPUT.REMOVE_FAILED_UPLOAD" : "COMMON.DELETE")
+            ToolTip.visible: hovered
+            Accessible.name: ToolTip.text
+            onClicked: chip.model.removeAttachment(chip.attachment.attachmentId)
+        }
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+
+#include <QObject>
+
+#include "composer/dictation_controller.h"
+
+class QAudioSource;
+class QIODevice;
+
+namespace corvane::composer {
+
+// The default input device through QtMultimedia at 16 kHz, 16-bit mono.
+// No input device, or one that cannot record that format, is "unavailable".
+// Lives on the GUI thread.
+class QtMicrophone : public QObject, public AudioInput {
+  Q_OBJECT
+ public:
+  explicit QtMicrophone(QObject* parent = nullptr);
+  ~QtMicrophone() override;
+  bool start(Sink sink) override;
+  void stop() override;
+
+ private:
+  std::unique_ptr<QAudioSource> source_;
+  QIODevice* device_ = nullptr;
+  Sink sink_;
+};
+
+}  // namespace corvane::composer

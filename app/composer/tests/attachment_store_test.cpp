@@ -1,0 +1,74 @@
+// The composer's attachments against the embedded backend's storage.
+
+#include "composer/attachment_store.h"
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "corvane/backend/local_backend.h"
+#include "corvane/core/clock.h"
+#include "corvane/core/uuid.h"
+#include "corvane/foundation/function_gateway.h"
+#include "corvane/testing/temp_dir.h"
+
+namespace corvane::composer {
+namespace {
+
+class CloudAttachmentStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    backend::BackendConfig config;
+    config.dataFolder = dir_.path() / "backend";
+    backend_ = backend::LocalBackend::open(config);
+    backend_->localFunctions().registerHandler(
+        "verwerkBestand",
+        [](const core::JSONValue&, const backend::CallContext&) { return core::JSONValue::object({{"success", true}}); });
+    gateway_ = std::make_unique<foundation::FunctionGateway>(*backend_);
+    files_ = std::make_unique<foundation::CloudFileStore>(*backend_, *gateway_,
+                                                          foundation::SignedInContext{"user-1", {"school1"}}, clock_, uuids_);
+  }
+
+  corvane::testing::TempDir dir_;
+  core::ManualClock clock_;
+  core::SequenceUuidSource uuids_;
+  std::unique_ptr<backend::LocalBackend> backend_;
+  std::unique_ptr<foundation::FunctionGateway> gateway_;
+  std::unique_ptr<foundation::CloudFileStore> files_;
+};
+
+TEST_F(CloudAttachmentStoreTest, DiscardDeletesTheStoredObjectAndItsRecord) {
+  const auto file = dir_.path() / "Notes.txt";
+  std::ofstream(file) << "some notes";
+  CloudAttachmentStore store(*files_, *backend_);
+  const auto record = store.upload(file, {}, {});
+  const auto object = record.storagePath + record.fileName;
+  const backend::DocumentPath path = backend::DocumentPath::fromSegments({"bestanden", record.id});
+  EXPECT_NO_THROW(backend_->storage().metadata(object));
+  EXPECT_TRUE(backend_->database().get(path).data.has_value());
+  store.discard(record);
+  EXPECT_ANY_THROW(backend_->storage().metadata(object));
+  EXPECT_FALSE(backend_->database().get(path).data.has_value());
+}
+
+TEST(AttachmentFormsTest, DraftEntriesReadBackAndBadOnesAreSkipped) {
+  UploadRecord record{"f1", "f1.png", "u/", "image/png", true, "Photo.png"};
+  const auto value = draftValue(record, "Photo.png", std::string("data:image/jpeg;base64,AA=="));
+  const auto read = readDraftAttachment(value);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->record.id, "f1");
+  EXPECT_EQ(read->record.label, "Photo.png");
+  EXPECT_TRUE(read->record.isImage);
+  EXPECT_EQ(read->dataURI, "data:image/jpeg;base64,AA==");
+  EXPECT_FALSE(readDraftAttachment(core::JSONValue::object({{"fileId", "f"}, {"fileName", "x"}})));
+  EXPECT_FALSE(readDraftAttachment(core::JSONValue("text")));
+  const auto payload = attachmentPayload(record);
+  EXPECT_EQ(payload.string("type"), "image");
+  EXPECT_EQ(payload.string("storagePath"), "u/f1.png");
+  EXPECT_EQ(payload.string("label"), "Photo.png");
+  record.label = "f1.png";
+  EXPECT_FALSE(attachmentPayload(record).member("label"));
+}
+
+}  // namespace
+}  // namespace corvane::composer

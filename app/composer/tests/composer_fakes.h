@@ -1,0 +1,112 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include "composer/attachment_store.h"
+#include "composer/composer_model.h"
+#include "composer/dictation_controller.h"
+
+namespace corvane::composer::fakes {
+
+// Processes events until `done` or the time (5 s unless told) passed.
+template <class Predicate>
+bool waitFor(Predicate done, int milliseconds = 5000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > milliseconds) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+// Uploads that the test lets finish (or fail) one by one.
+class FakeAttachmentStore : public AttachmentStore {
+ public:
+  UploadRecord upload(const std::filesystem::path& file, const foundation::CloudFileStore::Progress& progress,
+                      std::stop_token stop) override;
+  void discard(const UploadRecord& record) override;
+
+  // Lets the upload of the file with this name finish with a record
+  // ("file-" + its stem) or an error.
+  void finish(const std::string& fileName, bool succeed = true);
+  int waiting() const;
+  std::vector<std::string> discarded() const;
+  int cancelled() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable_any changed_;
+  std::deque<std::filesystem::path> waiting_;
+  std::map<std::string, bool> outcomes_;
+  std::vector<std::string> discarded_;
+  int cancelled_ = 0;
+  int count_ = 0;
+};
+
+class FakeDraftStore : public DraftStore {
+ public:
+  void save(const std::optional<std::string>& chatId, const agent::StoredDraft& draft) override {
+    drafts[chatId.value_or("__new__")] = draft;
+  }
+  std::optional<agent::StoredDraft> load(const std::optional<std::string>& chatId) override {
+    const auto found = drafts.find(chatId.value_or("__new__"));
+    if (found == drafts.end()) return std::nullopt;
+    return found->second;
+  }
+  std::map<std::string, agent::StoredDraft> drafts;
+};
+
+// A recogniser whose requests answer from a script: each appended buffer
+// yields the next scripted result of the current request.
+class ScriptedSpeechEngines : public SpeechEngines {
+ public:
+  std::vector<std::vector<RecognitionResult>> requests;  // per request, in order
+  bool available = true;
+  std::atomic<int> made = 0;
+  std::unique_ptr<SpeechRecognizer> recognizerFor(std::string_view language) override;
+  std::shared_ptr<std::mutex> mutex = std::make_shared<std::mutex>();
+  std::shared_ptr<int> begun = std::make_shared<int>(0);
+};
+
+// The test drives the microphone by hand.
+class FakeAudio : public AudioInput {
+ public:
+  bool start(Sink sink) override {
+    std::lock_guard lock(mutex_);
+    if (!present) return false;
+    sink_ = std::move(sink);
+    return true;
+  }
+  void stop() override {
+    std::lock_guard lock(mutex_);
+    sink_ = nullptr;
+  }
+  bool running() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<bool>(sink_);
+  }
+  void speak(std::span<const std::int16_t> samples) {
+    std::lock_guard lock(mutex_);
+    if (sink_) sink_(samples);
+  }
+  void speak() {
+    const std::vector<std::int16_t> silence(160, 0);
+    speak(silence);
+  }
+  bool present = true;
+
+ private:
+  mutable std::mutex mutex_;
+  Sink sink_;
+};
+
+}  // namespace corvane::composer::fakes

@@ -1,0 +1,69 @@
+#include "rendering/export_controller.h"
+
+#include <QPointer>
+
+#include "chatmodel/text_source.h"
+
+namespace corvane::rendering {
+
+namespace fs = std::filesystem;
+
+ExportController::ExportController(ExportServices services, ExportContext context, UrlOpener& opener, QObject* parent)
+    : QObject(parent), services_(std::move(services)), context_(std::move(context)), opener_(opener) {}
+
+ExportController::~ExportController() {
+  std::vector<std::jthread> threads;
+  {
+    std::lock_guard lock(threadsMutex_);
+    threads.swap(threads_);
+  }
+  // Joined here: a running export finishes its current call first.
+}
+
+void ExportController::start(const QString& response, const QString& format, bool includeHeaders,
+                             const QString& suggestedName) {
+  const auto parsed = exportFormat(format.toStdString());
+  if (!parsed) return;
+  const auto& texts = chatmodel::TextSource::shared();
+  emit noticeChanged(QString::fromStdString(texts.text("DOCUMENT_EXPORT.GENERATING")));
+  QPointer<ExportController> self(this);
+  std::lock_guard lock(threadsMutex_);
+  threads_.emplace_back([self, services = services_, context = context_, text = response.toStdString(),
+                         format = *parsed, includeHeaders, suggestedName](std::stop_token stop) {
+    QString file;
+    QString failure;
+    try {
+      file = QString::fromStdString(exportResponse(text, format, includeHeaders, context, services).string());
+    } catch (const std::exception& error) {
+      failure = QString::fromStdString(chatmodel::TextSource::shared().text("DOCUMENT_EXPORT.ERROR")) + " " +
+                QString::fromUtf8(error.what());
+    }
+    if (stop.stop_requested() || !self) return;
+    QMetaObject::invokeMethod(
+        self.data(),
+        [self, file, failure, suggestedName] {
+          if (!self) return;
+          if (!failure.isEmpty()) {
+            emit self->noticeChanged(failure);
+            return;
+          }
+          emit self->noticeChanged({});
+          emit self->readyToSave(file, suggestedName);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+bool ExportController::saveTo(const QString& localFile, const QUrl& destination) {
+  if (!destination.isLocalFile()) return false;
+  const fs::path target = destination.toLocalFile().toStdString();
+  std::error_code error;
+  fs::remove(target, error);  // a failure shows in the copy
+  if (!fs::copy_file(localFile.toStdString(), target, fs::copy_options::overwrite_existing, error) || error) {
+    return false;
+  }
+  opener_.open(QUrl::fromLocalFile(QString::fromStdString(target.string())));
+  return true;
+}
+
+}  // namespace corvane::rendering

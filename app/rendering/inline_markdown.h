@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane::rendering {
+
+// One stretch of inline text with the same styling.
+struct InlineRun {
+  std::string text;
+  bool strong = false;
+  bool emphasis = false;
+  bool code = false;
+  std::string link;  // the target when the run is inside a link
+
+  friend bool operator==(const InlineRun&, const InlineRun&) = default;
+};
+
+// Our small inline Markdown reader: emphasis ("*" or "_"), strong emphasis
+// ("**" or "__"), inline code (backtick runs), links "[text](target)" and
+// backslash escapes of ASCII punctuation. Block syntax is not read and white
+// space, line feeds included, is kept as it is. Adjacent runs with the same
+// styling are merged. Never fails: markup without its closing half is text.
+std::vector<InlineRun> parseInlineMarkdown(std::string_view text);
+
+// The runs as Qt rich text (HTML a QML Text shows with RichText). Text is
+// escaped, line feeds become <br>, white space is kept by pre-wrap.
+// `placeholders[n]` is the HTML that stands for the character U+E000 + n of
+// the text (a formula placeholder).
+struct InlineHtmlStyle {
+  std::string codeBackground = "#ececf0";
+  std::string linkColor = "#2463eb";
+};
+std::string inlineRunsToHtml(const std::vector<InlineRun>& runs, const InlineHtmlStyle& style,
+                             const std::vector<std::string>& placeholders = {});
+
+inline constexpr char32_t kFirstPlaceholder = 0xE000;
+inline constexpr std::size_t kMaxPlaceholders = 6000;
+// The UTF-8 form of U+E000 + n.
+std::string placeholderCharacter(std::size_t n);
+
+std::string escapeHtml(std::string_view text);
+
+}  // namespace corvane::rendering

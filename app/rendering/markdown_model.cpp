@@ -1,0 +1,178 @@
+#include "rendering/markdown_model.h"
+
+#include <type_traits>
+
+#include <QQmlEngine>
+
+#include "chatmodel/markdown_block.h"
+#include "chatmodel/notifying_property.h"
+#include "chatmodel/text_source.h"
+#include "rendering/inline_text.h"
+#include "rendering/link_policy.h"
+#include "rendering/math_renderer.h"
+
+namespace corvane::rendering {
+
+namespace {
+
+using chatmodel::MarkdownBlock;
+using chatmodel::assignIfChanged;
+
+constexpr double kFormulaSize = 14.0;
+
+QVariantMap inlineMap(const std::string& text, bool dark) {
+  const InlineHtml html = inlineHtml(text, dark, [dark](const chatmodel::MathSegment& segment) -> std::optional<FormulaPicture> {
+    auto image = MathRenderer::shared().render(segment.value, segment.display, dark, kFormulaSize);
+    if (!image) return std::nullopt;
+    return FormulaPicture{
+        "image://" + MathImageProvider::providerName().toStdString() + "/" +
+            MathImageProvider::imageId(segment.display, kFormulaSize, dark, segment.value).toStdString(),
+        image->width, image->height};
+  });
+  return {{"html", QString::fromStdString(html.html)}, {"hasDisplayMath", html.hasDisplayMath}};
+}
+
+// Header tinted at 10 %, odd rows clear, other even rows at 4 %.
+double rowTint(std::size_t row) {
+  if (row == 0) return 0.10;
+  return row % 2 == 1 ? 0.0 : 0.04;
+}
+
+}  // namespace
+
+MarkdownModel::MarkdownModel(QObject* parent) : QObject(parent) {}
+
+void MarkdownModel::componentComplete() {
+  FormulaImages::install(qmlEngine(this));
+}
+
+void MarkdownModel::setSource(const QString& source) {
+  if (assignIfChanged(source_, source)) {
+    emit sourceChanged();
+    rebuild();
+  }
+}
+
+void MarkdownModel::setDark(bool dark) {
+  if (assignIfChanged(dark_, dark)) {
+    emit darkChanged();
+    rebuild();
+  }
+}
+
+void MarkdownModel::setCanOpenFiles(bool can) {
+  if (assignIfChanged(canOpenFiles_, can)) emit canOpenFilesChanged();
+}
+
+void MarkdownModel::setApprovedFolders(const QStringList& folders) {
+  if (assignIfChanged(approvedFolders_, folders)) emit approvedFoldersChanged();
+}
+
+QString MarkdownModel::confirmTitle() const {
+  return QString::fromStdString(chatmodel::TextSource::shared().text("MESSAGE.OPEN_LINK_QUESTION"));
+}
+QString MarkdownModel::confirmOpen() const {
+  return QString::fromStdString(chatmodel::TextSource::shared().text("MESSAGE.OPEN_LINK"));
+}
+QString MarkdownModel::confirmCancel() const {
+  return QString::fromStdString(chatmodel::TextSource::shared().text("COMMON.CANCEL"));
+}
+
+void MarkdownModel::rebuild() {
+  blocks_ = blocksOf(source_, dark_);
+  emit blocksChanged();
+}
+
+QVariantList MarkdownModel::blocksOf(const QString& source, bool dark) {
+  QVariantList list;
+  for (const MarkdownBlock& block : MarkdownBlock::parse(source.toStdString())) {
+    QVariantMap map;
+    std::visit(
+        [&](const auto& value) {
+          using T = std::decay_t<decltype(value)>;
+          if constexpr (std::is_same_v<T, MarkdownBlock::Paragraph>) {
+            map = inlineMap(value.text, dark);
+            map["kind"] = "paragraph";
+          } else if constexpr (std::is_same_v<T, MarkdownBlock::Heading>) {
+            map = inlineMap(value.text, dark);
+            map["kind"] = "heading";
+            map["level"] = value.level;
+            map["fontSize"] = value.level == 1 ? 22 : value.level == 2 ? 19 : 16;
+            map["topPadding"] = value.level <= 2 ? 6 : 2;
+          } else if constexpr (std::is_same_v<T, MarkdownBlock::Code>) {
+            map["kind"] = "code";
+            map["language"] = QString::fromStdString(value.language);
+            map["code"] = QString::fromStdString(value.code);
+          } else if constexpr (std::is_same_v<T, MarkdownBlock::Quote>) {
+            map = inlineMap(value.text, dark);
+            map["kind"] = "quote";
+          } else if constexpr (std::is_same_v<T, MarkdownBlock::ListItem>) {
+            map = inlineMap(value.text, dark);
+            map["kind"] = "listItem";
+            map["marker"] = QString::fromStdString(value.marker);
+            map["indent"] = 18 * value.level;
+          } else if constexpr (std::is_same_v<T, MarkdownBlock::Table>) {
+            map["kind"] = "table";
+            std::size_t columns = 0;
+            for (const auto& row : value.rows) columns = std::max(columns, row.size());
+            QVariantList rows;
+            QVariantList flat;  // the cells in reading order, for one grid
+            for (std::size_t r = 0; r < value.rows.size(); ++r) {
+              QVariantList cells;
+              for (std::size_t c = 0; c < columns; ++c) {
+                // A short row leaves its missing cells empty.
+                QVariantMap cell = inlineMap(c < value.rows[r].size() ? value.rows[r][c] : std::string(), dark);
+                cell["header"] = r == 0;
+                cell["tint"] = rowTint(r);
+                cell["lastRow"] = r + 1 == value.rows.size();
+                cells.push_back(cell);
+                flat.push_back(cell);
+              }
+              rows.push_back(QVariantMap{{"cells", cells}, {"tint", rowTint(r)}, {"last", r + 1 == value.rows.size()}});
+            }
+            map["rows"] = rows;
+            map["cells"] = flat;
+            map["columns"] = static_cast<int>(columns);
+          } else {
+            map["kind"] = "divider";
+          }
+        },
+        block.value);
+    list.push_back(map);
+  }
+  return list;
+}
+
+void MarkdownModel::setPendingLink(const QString& link) {
+  if (assignIfChanged(pendingLink_, link)) emit pendingLinkChanged();
+}
+
+void MarkdownModel::activateLink(const QString& url) {
+  std::vector<std::filesystem::path> folders;
+  for (const QString& folder : approvedFolders_) folders.emplace_back(folder.toStdString());
+  const LinkDecision decision = decideLink(url.toStdString(), canOpenFiles_, folders);
+  switch (decision.kind) {
+    case LinkDecision::Kind::OpenDirectly:
+      opener_->open(QUrl(QString::fromStdString(decision.target)));
+      break;
+    case LinkDecision::Kind::AskFirst:
+      setPendingLink(QString::fromStdString(decision.target));
+      break;
+    case LinkDecision::Kind::OpenWorkspaceFile:
+      emit workspaceFileRequested(QString::fromStdString(decision.target));
+      break;
+    case LinkDecision::Kind::Refuse:
+      break;
+  }
+}
+
+void MarkdownModel::confirmPendingLink() {
+  if (pendingLink_.isEmpty()) return;
+  const QUrl url(pendingLink_);
+  setPendingLink({});
+  opener_->open(url);
+}
+
+void MarkdownModel::cancelPendingLink() { setPendingLink({}); }
+
+}  // namespace corvane::rendering

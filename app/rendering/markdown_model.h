@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QStringList>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include "rendering/url_opener.h"
+
+namespace corvane::rendering {
+
+// What MarkdownView draws: the blocks of `source` from the chat model's
+// block splitter, each with its inline text as rich text, and the handling
+// of the links in it (see link_policy.h). Recomputed whenever the source or
+// the colour scheme changes; a block keeps its position, so its view stays.
+class MarkdownModel : public QObject, public QQmlParserStatus {
+  Q_OBJECT
+  Q_INTERFACES(QQmlParserStatus)
+  QML_ELEMENT
+  Q_PROPERTY(QString source READ source WRITE setSource NOTIFY sourceChanged)
+  Q_PROPERTY(bool dark READ dark WRITE setDark NOTIFY darkChanged)
+  Q_PROPERTY(bool canOpenFiles READ canOpenFiles WRITE setCanOpenFiles NOTIFY canOpenFilesChanged)
+  Q_PROPERTY(QStringList approvedFolders READ approvedFolders WRITE setApprovedFolders NOTIFY approvedFoldersChanged)
+  Q_PROPERTY(QVariantList blocks READ blocks NOTIFY blocksChanged)
+  Q_PROPERTY(QString pendingLink READ pendingLink NOTIFY pendingLinkChanged)
+  Q_PROPERTY(QString confirmTitle READ confirmTitle CONSTANT)
+  Q_PROPERTY(QString confirmOpen READ confirmOpen CONSTANT)
+  Q_PROPERTY(QString confirmCancel READ confirmCancel CONSTANT)
+
+ public:
+  explicit MarkdownModel(QObject* parent = nullptr);
+
+  QString source() const { return source_; }
+  void setSource(const QString& source);
+  bool dark() const { return dark_; }
+  void setDark(bool dark);
+  bool canOpenFiles() const { return canOpenFiles_; }
+  void setCanOpenFiles(bool can);
+  QStringList approvedFolders() const { return approvedFolders_; }
+  void setApprovedFolders(const QStringList& folders);
+  QVariantList blocks() const { return blocks_; }
+  QString pendingLink() const { return pendingLink_; }
+  QString confirmTitle() const;
+  QString confirmOpen() const;
+  QString confirmCancel() const;
+
+  void classBegin() override {}
+  // Installs the formula image provider in the view's engine.
+  void componentComplete() override;
+
+  void setUrlOpener(UrlOpener* opener) { opener_ = opener ? opener : &UrlOpener::system(); }
+
+  // A link the user activated in one of the inline texts.
+  Q_INVOKABLE void activateLink(const QString& url);
+  Q_INVOKABLE void confirmPendingLink();
+  Q_INVOKABLE void cancelPendingLink();
+
+  // The blocks of a text as the view reads them (also for tests).
+  static QVariantList blocksOf(const QString& source, bool dark);
+
+ signals:
+  void sourceChanged();
+  void darkChanged();
+  void canOpenFilesChanged();
+  void approvedFoldersChanged();
+  void blocksChanged();
+  void pendingLinkChanged();
+  // A file of an approved folder; `path` is its canonical path.
+  void workspaceFileRequested(const QString& path);
+
+ private:
+  void rebuild();
+  void setPendingLink(const QString& link);
+
+  QString source_;
+  bool dark_ = false;
+  bool canOpenFiles_ = false;
+  QStringList approvedFolders_;
+  QVariantList blocks_;
+  QString pendingLink_;
+  UrlOpener* opener_ = &UrlOpener::system();
+};
+
+}  // namespace corvane::rendering

@@ -1,0 +1,156 @@
+#include "rendering/message_view_model.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include "chatmodel/text_source.h"
+#include "rendering/rich_text.h"
+
+namespace corvane::rendering {
+
+namespace {
+
+QString text(std::string_view key) { return QString::fromStdString(chatmodel::TextSource::shared().text(key)); }
+
+struct ActionText {
+  const char* id;
+  const char* key;
+};
+
+constexpr ActionText kActionTexts[] = {
+    {"scrollToStart", "MESSAGE.SCROLL_TO_RESPONSE_START"}, {"sources", "PENDING_MESSAGE.SOURCES"},
+    {"copy", "MESSAGE.COPY_RESPONSE"},                     {"annotate", "MESSAGE.ANNOTATE"},
+    {"setAsGoal", "DESKTOP_PLAN_GOAL.SET_AS_GOAL"},        {"versions", "NATIVE.CHAT.EARLIER_VERSIONS"},
+    {"regenerate", "MESSAGE.REGENERATE"},                  {"readAloud", "MESSAGE.READ_ALOUD"},
+    {"export", "MESSAGE.EXPORT"},
+};
+
+}  // namespace
+
+MessageViewModel::MessageViewModel(QObject* parent) : QObject(parent) {}
+
+void MessageViewModel::setMessage(chatmodel::ChatMessage message) {
+  if (message_ == message) return;
+  message_ = std::move(message);
+  recompute();
+}
+
+void MessageViewModel::setLive(std::optional<LiveAnswer> live) {
+  live_ = std::move(live);
+  recompute();
+}
+
+void MessageViewModel::setContext(ResponseContext response, ActionContext actions) {
+  responseContext_ = std::move(response);
+  actionContext_ = actions;
+  recompute();
+}
+
+void MessageViewModel::recompute() {
+  layout_ = responseLayout(message_, live_ ? &*live_ : nullptr, responseContext_);
+  actions_ = responseActions(message_, actionContext_);
+  emit changed();
+}
+
+bool MessageViewModel::hasPromptSection() const {
+  return !message_.prompt.empty() || !message_.attachments.empty() || !message_.textAnnotations.empty();
+}
+
+QString MessageViewModel::expandTooltip() const {
+  return text(promptExpanded_ ? "CHAT.INPUT.SHOW_LESS" : "MESSAGE.CLICK_TO_EXPAND");
+}
+
+QString MessageViewModel::versionHeaderText() const { return text("CHAT.REGENERATED_VERSION"); }
+
+QString MessageViewModel::mainKind() const {
+  using Main = ResponseLayout::Main;
+  switch (layout_.main) {
+    case Main::PlanCard: return "plan";
+    case Main::LiveText: return "markdown";
+    case Main::Nothing: return "nothing";
+    case Main::Error: return "error";
+    case Main::Generating: return "generating";
+    case Main::Answer:
+      return layout_.answer == ResponseLayout::Answer::Markdown          ? "markdown"
+             : layout_.answer == ResponseLayout::Answer::RepeatedAnswers ? "repeated"
+                                                                          : "nothing";
+  }
+  return "nothing";
+}
+
+QString MessageViewModel::answerMarkdown() const {
+  return layout_.main == ResponseLayout::Main::Error ? QString() : QString::fromStdString(layout_.text);
+}
+
+QString MessageViewModel::errorText() const {
+  if (layout_.main != ResponseLayout::Main::Error) return {};
+  return layout_.errorKey.empty() ? QString::fromStdString(layout_.text) : text(layout_.errorKey);
+}
+
+QString MessageViewModel::generatingText() const { return text("PENDING_MESSAGE.GENERATING"); }
+
+QString MessageViewModel::stopText() const { return layout_.stopKey.empty() ? QString() : text(layout_.stopKey); }
+
+QString MessageViewModel::reasoningLabel() const { return text(layout_.reasoningKey); }
+
+QVariantList MessageViewModel::actionItems() const {
+  QVariantList items;
+  if (!layout_.showsActionBar) return items;
+  for (const std::string& id : actionBarItems(message_, actions_)) {
+    if (id == "label") continue;  // shown on its own, as the model's label
+    for (const ActionText& entry : kActionTexts) {
+      if (id == entry.id) {
+        items.push_back(QVariantMap{{"id", QString::fromStdString(id)},
+                                    {"text", text(entry.key)},
+                                    {"enabled", id != "versions" || actions_.versionsMenuEnabled}});
+      }
+    }
+  }
+  return items;
+}
+
+QVariantList MessageViewModel::exportFormats() const {
+  QVariantList formats;
+  const std::pair<HistoryExportFormat, const char*> entries[] = {
+      {HistoryExportFormat::word, "MESSAGE.EXPORT_TO_WORD"},
+      {HistoryExportFormat::powerpoint, "MESSAGE.EXPORT_TO_POWERPOINT"},
+      {HistoryExportFormat::pdf, "MESSAGE.EXPORT_TO_PDF"}};
+  for (const auto& [format, key] : entries) {
+    formats.push_back(QVariantMap{{"id", QString::fromStdString(std::string(rawValue(format)))}, {"text", text(key)}});
+  }
+  return formats;
+}
+
+void MessageViewModel::togglePromptExpanded() {
+  promptExpanded_ = !promptExpanded_;
+  emit changed();
+}
+
+void MessageViewModel::copyPrompt() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->clear();
+  clipboard->setText(message_.prompt.empty() ? text("MESSAGE.NO_PROMPT_AVAILABLE")
+                                             : QString::fromStdString(message_.prompt));
+}
+
+void MessageViewModel::trigger(const QString& action) {
+  if (action == "copy") {
+    if (actions_.copy) copyMarkdownToClipboard(QString::fromStdString(message_.response));
+    return;
+  }
+  emit actionRequested(action);
+}
+
+void MessageViewModel::exportAs(const QString& format) {
+  const auto parsed = exportFormat(format.toStdString());
+  if (!parsed || !actions_.exportAnswer) return;
+  if (isOfflineChat(responseContext_.chatId) || responseContext_.offlineMode) {
+    emit noticeRequested(text("OFFLINE_MODE.CLOUD_FEATURE_UNAVAILABLE"));
+    return;
+  }
+  const std::string name = suggestedFileName(message_.response, *parsed,
+                                             chatmodel::TextSource::shared().text("CHAT.TRACKED_CHANGES.RESPONSE"));
+  emit exportRequested(format, QString::fromStdString(name));
+}
+
+}  // namespace corvane::rendering

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <optional>
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include "chatmodel/chat_message.h"
+#include "rendering/message_exporter.h"
+#include "rendering/response_rules.h"
+
+namespace corvane::rendering {
+
+// What MessageView shows of one exchange: the prompt side, the response
+// section and the actions, all derived from the message, its live run and
+// the workspace state by the rules in response_rules.h. Actions that need
+// the chat screen or the run coordinator are reported as signals.
+class MessageViewModel : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(bool hasPromptSection READ hasPromptSection NOTIFY changed)
+  Q_PROPERTY(QString promptText READ promptText NOTIFY changed)
+  Q_PROPERTY(bool promptLong READ promptLong NOTIFY changed)
+  Q_PROPERTY(bool promptExpanded READ promptExpanded NOTIFY changed)
+  Q_PROPERTY(int promptLineLimit READ promptLineLimit NOTIFY changed)
+  Q_PROPERTY(QString expandTooltip READ expandTooltip NOTIFY changed)
+  Q_PROPERTY(bool hasVersionHeader READ hasVersionHeader NOTIFY changed)
+  Q_PROPERTY(QString versionHeaderText READ versionHeaderText NOTIFY changed)
+  Q_PROPERTY(QString mainKind READ mainKind NOTIFY changed)
+  Q_PROPERTY(QString answerMarkdown READ answerMarkdown NOTIFY changed)
+  Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+  Q_PROPERTY(QString generatingText READ generatingText CONSTANT)
+  Q_PROPERTY(QString stopText READ stopText NOTIFY changed)
+  Q_PROPERTY(bool reasoningVisible READ reasoningVisible NOTIFY changed)
+  Q_PROPERTY(QString reasoningLabel READ reasoningLabel NOTIFY changed)
+  Q_PROPERTY(QString reasoning READ reasoning NOTIFY changed)
+  Q_PROPERTY(bool showsActionBar READ showsActionBar NOTIFY changed)
+  Q_PROPERTY(QString modelLabel READ modelLabel NOTIFY changed)
+  Q_PROPERTY(QVariantList actionItems READ actionItems NOTIFY changed)
+  Q_PROPERTY(QVariantList exportFormats READ exportFormats CONSTANT)
+
+ public:
+  explicit MessageViewModel(QObject* parent = nullptr);
+
+  void setMessage(chatmodel::ChatMessage message);
+  void setLive(std::optional<LiveAnswer> live);
+  void setContext(ResponseContext response, ActionContext actions);
+
+  bool hasPromptSection() const;
+  QString promptText() const { return QString::fromStdString(message_.prompt); }
+  bool promptLong() const { return isLongPrompt(message_.prompt); }
+  bool promptExpanded() const { return promptExpanded_; }
+  int promptLineLimit() const { return promptLong() && !promptExpanded_ ? 6 : 0; }
+  QString expandTooltip() const;
+  bool hasVersionHeader() const { return message_.regeneratedFromChatberichtId.has_value(); }
+  QString versionHeaderText() const;
+  QString mainKind() const;
+  QString answerMarkdown() const;
+  QString errorText() const;
+  QString generatingText() const;
+  QString stopText() const;
+  bool reasoningVisible() const { return layout_.showsReasoning; }
+  QString reasoningLabel() const;
+  QString reasoning() const { return QString::fromStdString(layout_.reasoning); }
+  bool showsActionBar() const { return layout_.showsActionBar; }
+  QString modelLabel() const { return QString::fromStdString(message_.label); }
+  QVariantList actionItems() const;
+  QVariantList exportFormats() const;
+  const ResponseActions& actions() const { return actions_; }
+
+  Q_INVOKABLE void togglePromptExpanded();
+  Q_INVOKABLE void copyPrompt();
+  // An item of the action bar by its id (see actionBarItems).
+  Q_INVOKABLE void trigger(const QString& action);
+  Q_INVOKABLE void exportAs(const QString& format);
+
+ signals:
+  void changed();
+  // "annotate", "sources", "readAloud", "regenerate", "setAsGoal",
+  // "scrollToStart": handled by the chat screen and the run coordinator.
+  void actionRequested(const QString& action);
+  void exportRequested(const QString& format, const QString& suggestedName);
+  // Export refused: a chat kept only on this device, or offline mode.
+  void noticeRequested(const QString& text);
+
+ private:
+  void recompute();
+
+  chatmodel::ChatMessage message_;
+  std::optional<LiveAnswer> live_;
+  ResponseContext responseContext_;
+  ActionContext actionContext_;
+  ResponseLayout layout_;
+  ResponseActions actions_;
+  bool promptExpanded_ = false;
+};
+
+}  // namespace corvane::rendering

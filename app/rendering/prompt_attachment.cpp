@@ -1,0 +1,96 @@
+#include "rendering/prompt_attachment.h"
+
+#include <algorithm>
+#include <array>
+#include <regex>
+
+namespace corvane::rendering {
+
+namespace {
+
+std::string lastComponent(std::string_view path) {
+  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+  const auto slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string lowerExtension(std::string_view name) {
+  const std::string last = lastComponent(name);
+  const auto dot = last.rfind('.');
+  if (dot == std::string::npos || dot == 0) return {};
+  std::string ext = last.substr(dot + 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext;
+}
+
+const std::string* stringMember(const core::JSONValue& entry, std::string_view key) {
+  const core::JSONValue* value = entry.member(key);
+  return value && value->isString() ? value->stringValue() : nullptr;
+}
+
+}  // namespace
+
+std::string displayFileName(std::string_view path) {
+  static const std::regex uuid("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}[_-]");
+  const std::string component = lastComponent(path);
+  std::smatch match;
+  if (std::regex_search(component, match, uuid)) return match.suffix().str();
+  return component;
+}
+
+bool hasImageExtension(std::string_view name) {
+  static constexpr std::array<std::string_view, 9> kImages{"jpg", "jpeg", "png", "gif", "bmp", "webp", "heic", "heif", "svg"};
+  const std::string ext = lowerExtension(name);
+  return std::find(kImages.begin(), kImages.end(), ext) != kImages.end();
+}
+
+std::string fileSymbolName(std::string_view name) {
+  struct Row {
+    std::initializer_list<std::string_view> extensions;
+    const char* symbol;
+  };
+  static const Row kRows[] = {
+      {{"pdf"}, "doc.richtext"},
+      {{"doc", "docx", "odt", "rtf", "txt", "md"}, "doc.text"},
+      {{"xls", "xlsx", "csv", "ods"}, "tablecells"},
+      {{"ppt", "pptx", "odp", "key"}, "rectangle.on.rectangle"},
+      {{"png", "jpg", "jpeg", "gif", "webp", "heic"}, "photo"},
+      {{"mp3", "wav", "m4a", "aac"}, "waveform"},
+      {{"mp4", "mov", "webm"}, "film"},
+  };
+  const std::string ext = lowerExtension(name);
+  for (const Row& row : kRows) {
+    for (std::string_view candidate : row.extensions) {
+      if (candidate == ext) return row.symbol;
+    }
+  }
+  return "doc";
+}
+
+std::vector<PromptAttachment> promptAttachments(const chatmodel::ChatMessage& message) {
+  std::vector<PromptAttachment> result;
+  for (const core::JSONValue& entry : message.attachments) {
+    const std::string* fileName = stringMember(entry, "fileName");
+    const std::string* label = stringMember(entry, "label");
+    const std::string given = fileName ? *fileName : label ? *label : std::string();
+    const std::string* storagePath = stringMember(entry, "storagePath");
+    const std::optional<std::string> path = storagePath ? std::optional(*storagePath) : std::nullopt;
+    const std::string* type = stringMember(entry, "type");
+    const bool image = (type && *type == "image") || hasImageExtension(given);
+    if (given.empty() && !path) continue;
+    std::string name = label && !label->empty() ? *label : displayFileName(given.empty() ? *path : given);
+    result.push_back({path ? *path : given, std::move(name), path, image});
+  }
+  std::vector<std::string> names = message.fileNames;
+  names.insert(names.end(), message.imageNames.begin(), message.imageNames.end());
+  for (const std::string& n : names) {
+    const std::string shown = displayFileName(n);
+    const bool covered = std::any_of(result.begin(), result.end(), [&](const PromptAttachment& a) {
+      return (a.storagePath && a.storagePath->ends_with(n)) || a.name == shown;
+    });
+    if (!covered) result.push_back({n, shown, "flamelink/media/" + n, hasImageExtension(n)});
+  }
+  return result;
+}
+
+}  // namespace corvane::rendering

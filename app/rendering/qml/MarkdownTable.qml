@@ -1,0 +1,70 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Ui
+
+// A table: header row tinted, striped rows, a line between rows, each column
+// as wide as its widest cell; wider than the view it scrolls sideways.
+Item {
+    id: root
+    property var block
+    signal linkActivated(string link)
+
+    implicitHeight: scroller.height
+
+    Flickable {
+        id: scroller
+        width: root.width
+        height: grid.implicitHeight + (scroller.contentWidth > root.width ? bar.height : 0)
+        contentWidth: grid.implicitWidth
+        contentHeight: grid.implicitHeight
+        flickableDirection: Flickable.HorizontalFlick
+        clip: true
+        ScrollBar.horizontal: ScrollBar { id: bar; policy: scroller.contentWidth > scroller.width ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
+
+        GridLayout {
+            id: grid
+            columns: root.block.columns
+            columnSpacing: 0
+            rowSpacing: 0
+
+            Repeater {
+                model: root.block.cells
+                delegate: Rectangle {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    implicitWidth: Math.max(60, cellText.implicitWidth + 20)
+                    implicitHeight: cellText.implicitHeight + 12
+                    color: Qt.rgba(Theme.secondaryText.r, Theme.secondaryText.g, Theme.secondaryText.b, modelData.tint)
+
+                    InlineText {
+                        id: cellText
+                        x: 10
+                        y: 6
+                        html: modelData.html
+                        hasDisplayMath: modelData.hasDisplayMath
+                        wraps: false
+                        weight: modelData.header ? Font.DemiBold : Font.Normal
+                        onLinkActivated: (link) => root.linkActivated(link)
+                    }
+                    Rectangle {
+                        visible: !modelData.lastRow
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        height: 1
+                        color: Theme.separator
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            width: grid.implicitWidth
+            height: grid.implicitHeight
+            color: "transparent"
+            radius: 6
+            border.color: Theme.separator
+            border.width: 1
+        }
+    }
+}

@@ -1,0 +1,169 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Ui
+import Corvane.Rendering
+
+// One exchange: the prompt at the trailing edge, the answer below it with
+// its state and its actions. Everything shown comes from `model`.
+Item {
+    id: root
+    property MessageViewModel model
+    property bool canOpenFiles: false
+    property var approvedFolders: []
+    signal openWorkspaceFile(string path)
+
+    implicitHeight: column.implicitHeight
+
+    Column {
+        id: column
+        width: root.width
+        spacing: 10
+
+        Item {
+            objectName: "promptSection"
+            visible: root.model.hasPromptSection
+            width: parent.width
+            height: visible ? promptColumn.implicitHeight : 0
+
+            Column {
+                id: promptColumn
+                anchors.right: parent.right
+                width: Math.min(implicitWidth, parent.width - 80)
+                spacing: 6
+
+                Label {
+                    visible: root.model.hasVersionHeader
+                    anchors.right: parent.right
+                    text: root.model.versionHeaderText
+                    font.pixelSize: 11
+                    color: Theme.secondaryText
+                }
+
+                Rectangle {
+                    id: bubble
+                    objectName: "promptBubble"
+                    visible: root.model.promptText.length > 0
+                    anchors.right: parent.right
+                    width: Math.min(promptLabel.implicitWidth + 28, root.width - 80)
+                    height: promptLabel.implicitHeight + 20
+                    radius: 14
+                    color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.12)
+
+                    TextEdit {
+                        id: promptLabel
+                        x: 14
+                        y: 10
+                        width: Math.min(implicitWidth, root.width - 80 - 28)
+                        text: root.model.promptText
+                        textFormat: TextEdit.PlainText
+                        wrapMode: TextEdit.Wrap
+                        readOnly: true
+                        selectByMouse: true
+                        color: Theme.text
+                        font.pixelSize: Theme.bodySize
+                        clip: root.model.promptLineLimit > 0
+                        height: root.model.promptLineLimit > 0
+                                ? Math.min(implicitHeight, root.model.promptLineLimit * font.pixelSize * 1.4)
+                                : implicitHeight
+                    }
+
+                    ToolButton {
+                        visible: root.model.promptLong
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        text: root.model.promptExpanded ? "\u2303" : "\u2304"
+                        flat: true
+                        ToolTip.visible: hovered
+                        ToolTip.text: root.model.expandTooltip
+                        onClicked: root.model.togglePromptExpanded()
+                    }
+                }
+            }
+        }
+
+        Column {
+            objectName: "responseSection"
+            width: parent.width
+            spacing: 8
+
+            Label {
+                visible: root.model.reasoningVisible
+                text: root.model.reasoningLabel
+                color: Theme.secondaryText
+                font.pixelSize: 13
+            }
+
+            MarkdownView {
+                objectName: "answer"
+                visible: root.model.mainKind === "markdown"
+                width: parent.width
+                source: root.model.answerMarkdown
+                canOpenFiles: root.canOpenFiles
+                approvedFolders: root.approvedFolders
+                onOpenWorkspaceFile: (path) => root.openWorkspaceFile(path)
+            }
+
+            Label {
+                objectName: "errorLabel"
+                visible: root.model.mainKind === "error"
+                width: parent.width
+                text: "\u26A0 " + root.model.errorText
+                color: Theme.danger
+                wrapMode: Text.Wrap
+            }
+
+            Row {
+                objectName: "generating"
+                visible: root.model.mainKind === "generating"
+                spacing: 8
+                BusyIndicator { width: 18; height: 18; running: parent.visible }
+                Label { text: root.model.generatingText; color: Theme.secondaryText }
+            }
+
+            Label {
+                objectName: "stopNotice"
+                visible: root.model.stopText.length > 0
+                text: root.model.stopText
+                color: Theme.secondaryText
+            }
+
+            Row {
+                objectName: "actionBar"
+                visible: root.model.showsActionBar
+                spacing: 14
+
+                Label {
+                    visible: root.model.modelLabel.length > 0
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: root.model.modelLabel
+                    font.pixelSize: 11
+                    color: Theme.secondaryText
+                }
+
+                Repeater {
+                    model: root.model.actionItems
+                    delegate: Button {
+                        objectName: "action_" + modelData.id
+                        flat: true
+                        enabled: modelData.enabled
+                        text: modelData.text
+                        font.pixelSize: 12
+                        onClicked: modelData.id === "export" ? exportMenu.open() : root.model.trigger(modelData.id)
+
+                        Menu {
+                            id: exportMenu
+                            Repeater {
+                                model: root.model.exportFormats
+                                delegate: MenuItem {
+                                    text: modelData.text
+                                    onTriggered: root.model.exportAs(modelData.id)
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,185 @@
+#include "rendering/rich_text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QString>
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+
+#include "rendering/inline_markdown.h"
+
+namespace corvane::rendering {
+
+namespace {
+
+struct ParserDeleter {
+  void operator()(cmark_parser* parser) const { cmark_parser_free(parser); }
+};
+struct NodeDeleter {
+  void operator()(cmark_node* node) const { cmark_node_free(node); }
+};
+
+bool isBlock(cmark_node* node) {
+  const cmark_node_type type = cmark_node_get_type(node);
+  if (type == CMARK_NODE_PARAGRAPH || type == CMARK_NODE_HEADING || type == CMARK_NODE_CODE_BLOCK ||
+      type == CMARK_NODE_HTML_BLOCK)
+    return true;
+  const char* name = cmark_node_get_type_string(node);
+  return name && std::strcmp(name, "table_cell") == 0;
+}
+
+double headingSize(int level) {
+  switch (std::clamp(level, 1, 6)) {
+    case 1: return 22;
+    case 2: return 18;
+    case 3: return 15;
+    case 4: return 14;
+    default: return 13;
+  }
+}
+
+class Converter {
+ public:
+  std::vector<RichRun> runs;
+
+  void text(cmark_node* node, std::string content) {
+    if (content.empty()) return;
+    // The innermost block is the run's identity; its ancestors give the font
+    // and the list marker.
+    cmark_node* block = node;
+    while (block && !isBlock(block)) block = cmark_node_parent(block);
+    RichRun run;
+    run.text = std::move(content);
+    std::string prefix;
+    const bool newBlock = block != nullptr && (suppress_ || block != previous_);
+    bool headingOrCodeSeen = false;
+    for (cmark_node* part = block; part; part = cmark_node_parent(part)) {
+      const cmark_node_type type = cmark_node_get_type(part);
+      if (!headingOrCodeSeen && type == CMARK_NODE_HEADING) {
+        run.pointSize = headingSize(cmark_node_get_heading_level(part));
+        run.bold = true;
+        headingOrCodeSeen = true;
+      } else if (!headingOrCodeSeen && type == CMARK_NODE_CODE_BLOCK) {
+        run.pointSize = RichRun::kStandardSize - 1;
+        run.monospace = true;
+        headingOrCodeSeen = true;
+      } else if (type == CMARK_NODE_ITEM && newBlock && prefix.empty()) {
+        cmark_node* list = cmark_node_parent(part);
+        if (list && cmark_node_get_list_type(list) == CMARK_ORDERED_LIST) {
+          int ordinal = cmark_node_get_list_start(list);
+          for (cmark_node* sibling = cmark_node_previous(part); sibling; sibling = cmark_node_previous(sibling)) ++ordinal;
+          prefix = std::to_string(ordinal) + ". ";
+        } else {
+          prefix = "\u2022 ";
+        }
+      }
+    }
+    for (cmark_node* inl = cmark_node_parent(node); inl && inl != block; inl = cmark_node_parent(inl)) {
+      const cmark_node_type type = cmark_node_get_type(inl);
+      if (type == CMARK_NODE_STRONG) run.bold = true;
+      if (type == CMARK_NODE_EMPH) run.italic = true;
+      if (type == CMARK_NODE_LINK && run.link.empty()) {
+        const char* url = cmark_node_get_url(inl);
+        run.link = url ? url : "";
+      }
+    }
+    if (cmark_node_get_type(node) == CMARK_NODE_CODE) {
+      run.monospace = true;
+      run.bold = false;
+      run.italic = false;
+    }
+    if (!suppress_ && (block == nullptr || block != previous_)) {
+      RichRun lineFeed;
+      lineFeed.text = "\n";
+      lineFeed.styled = false;
+      runs.push_back(lineFeed);
+    }
+    run.text = prefix + run.text;
+    runs.push_back(std::move(run));
+    previous_ = block;
+    suppress_ = block == nullptr;
+  }
+
+ private:
+  cmark_node* previous_ = nullptr;
+  bool suppress_ = true;
+};
+
+}  // namespace
+
+std::vector<RichRun> markdownRichText(std::string_view markdown) {
+  if (markdown.empty()) return {};
+  cmark_gfm_core_extensions_ensure_registered();
+  std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(CMARK_OPT_DEFAULT));
+  for (const char* name : {"table", "strikethrough", "autolink"}) {
+    if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name))
+      cmark_parser_attach_syntax_extension(parser.get(), extension);
+  }
+  cmark_parser_feed(parser.get(), markdown.data(), markdown.size());
+  std::unique_ptr<cmark_node, NodeDeleter> document(cmark_parser_finish(parser.get()));
+  if (!document) return {RichRun{std::string(markdown), RichRun::kStandardSize, false, false, false, "", false}};
+
+  Converter converter;
+  cmark_iter* iterator = cmark_iter_new(document.get());
+  for (cmark_event_type event; (event = cmark_iter_next(iterator)) != CMARK_EVENT_DONE;) {
+    if (event != CMARK_EVENT_ENTER) continue;
+    cmark_node* node = cmark_iter_get_node(iterator);
+    const cmark_node_type type = cmark_node_get_type(node);
+    const char* literal = cmark_node_get_literal(node);
+    if (type == CMARK_NODE_TEXT || type == CMARK_NODE_CODE || type == CMARK_NODE_HTML_INLINE) {
+      converter.text(node, literal ? literal : "");
+    } else if (type == CMARK_NODE_CODE_BLOCK || type == CMARK_NODE_HTML_BLOCK) {
+      std::string code = literal ? literal : "";
+      if (!code.empty() && code.back() == '\n') code.pop_back();
+      converter.text(node, code);
+    } else if (type == CMARK_NODE_SOFTBREAK) {
+      converter.text(node, " ");
+    } else if (type == CMARK_NODE_LINEBREAK) {
+      converter.text(node, "\n");
+    }
+  }
+  cmark_iter_free(iterator);
+  return std::move(converter.runs);
+}
+
+std::string richPlainText(const std::vector<RichRun>& runs) {
+  std::string text;
+  for (const RichRun& run : runs) text += run.text;
+  return text;
+}
+
+std::string richHtml(const std::vector<RichRun>& runs) {
+  std::string html = "<html><body><div style=\"white-space: pre-wrap;\">";
+  for (const RichRun& run : runs) {
+    if (!run.styled) {
+      html += "<br/>";
+      continue;
+    }
+    std::string style = "font-size:" + std::to_string(static_cast<int>(run.pointSize)) + "pt;";
+    if (run.bold) style += "font-weight:bold;";
+    if (run.italic) style += "font-style:italic;";
+    if (run.monospace) style += "font-family:monospace;";
+    std::string piece = "<span style=\"" + style + "\">" + escapeHtml(run.text) + "</span>";
+    if (!run.link.empty()) piece = "<a href=\"" + escapeHtml(run.link) + "\">" + piece + "</a>";
+    html += piece;
+  }
+  html += "</div></body></html>";
+  return html;
+}
+
+void copyMarkdownToClipboard(const QString& markdown) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->clear();
+  auto* data = new QMimeData;
+  data->setText(markdown);
+  data->setHtml(QString::fromStdString(richHtml(markdownRichText(markdown.toStdString()))));
+  clipboard->setMimeData(data);
+}
+
+}  // namespace corvane::rendering

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QSignalSpy>
+
+#include "rendering/code_block_model.h"
+#include "rendering/markdown_model.h"
+
+namespace corvane::rendering {
+namespace {
+
+class RecordingOpener : public UrlOpener {
+ public:
+  void open(const QUrl& url) override { opened.push_back(url.toString()); }
+  QStringList opened;
+};
+
+TEST(MarkdownModel, BlocksByKind) {
+  const QVariantList blocks = MarkdownModel::blocksOf(
+      "# Title\n#### Small\n\nline one\nline two\n\n    - deep item\n> q1\n> q2\n---\n```\n*raw* $x$\n```\n", false);
+  QStringList kinds;
+  for (const QVariant& block : blocks) kinds << block.toMap()["kind"].toString();
+  EXPECT_EQ(kinds.join(","), "heading,heading,paragraph,listItem,quote,quote,divider,code");
+  EXPECT_EQ(blocks[0].toMap()["topPadding"].toInt(), 6);
+  EXPECT_EQ(blocks[1].toMap()["topPadding"].toInt(), 2);
+  EXPECT_GT(blocks[0].toMap()["fontSize"].toInt(), blocks[1].toMap()["fontSize"].toInt());
+  EXPECT_TRUE(blocks[2].toMap()["html"].toString().contains("line one<br/>line two"));
+  EXPECT_EQ(blocks[3].toMap()["indent"].toInt(), 36);
+  EXPECT_EQ(blocks[3].toMap()["marker"].toString(), QString::fromUtf8("\u2022"));
+  EXPECT_EQ(blocks[7].toMap()["code"].toString(), "*raw* $x$");
+  EXPECT_TRUE(MarkdownModel::blocksOf("", false).isEmpty());
+}
+
+TEST(MarkdownModel, TableRowsAreStripedAndPadded) {
+  const QVariantMap table =
+      MarkdownModel::blocksOf("| a | **b** |\n|---|---|\n| 1 | 2 |\n| 3 |\n| 5 | 6 |\n", false)[0].toMap();
+  ASSERT_EQ(table["kind"].toString(), "table");
+  EXPECT_EQ(table["columns"].toInt(), 2);
+  const QVariantList rows = table["rows"].toList();
+  ASSERT_EQ(rows.size(), 4);
+  EXPECT_DOUBLE_EQ(rows[0].toMap()["tint"].toDouble(), 0.10);
+  EXPECT_DOUBLE_EQ(rows[1].toMap()["tint"].toDouble(), 0.0);
+  EXPECT_DOUBLE_EQ(rows[2].toMap()["tint"].toDouble(), 0.04);
+  EXPECT_DOUBLE_EQ(rows[3].toMap()["tint"].toDouble(), 0.0);
+  const QVariantList cells = table["cells"].toList();
+  ASSERT_EQ(cells.size(), 8);  // the short row gets an empty cell
+  EXPECT_TRUE(cells[1].toMap()["header"].toBool());
+  EXPECT_TRUE(cells[1].toMap()["html"].toString().contains("<b>b</b>"));
+  EXPECT_TRUE(cells[7].toMap()["lastRow"].toBool());
+  EXPECT_FALSE(cells[5].toMap()["lastRow"].toBool());
+}
+
+TEST(MarkdownModel, NotifiesOnlyOnChange) {
+  MarkdownModel model;
+  QSignalSpy blocks(&model, &MarkdownModel::blocksChanged);
+  model.setSource("a");
+  model.setSource("a");
+  EXPECT_EQ(blocks.count(), 1);
+  model.setDark(true);
+  EXPECT_EQ(blocks.count(), 2);
+}
+
+TEST(MarkdownModel, RoutesLinks) {
+  MarkdownModel model;
+  RecordingOpener opener;
+  model.setUrlOpener(&opener);
+  QSignalSpy files(&model, &MarkdownModel::workspaceFileRequested);
+  model.activateLink("https://example.org");
+  EXPECT_EQ(opener.opened, QStringList{"https://example.org"});
+  model.activateLink("ftp://example.org/x");
+  EXPECT_EQ(model.pendingLink(), "ftp://example.org/x");
+  EXPECT_EQ(opener.opened.size(), 1);
+  model.cancelPendingLink();
+  EXPECT_TRUE(model.pendingLink().isEmpty());
+  model.activateLink("ftp://example.org/x");
+  model.confirmPendingLink();
+  EXPECT_EQ(opener.opened.last(), "ftp://example.org/x");
+  model.activateLink("workspace:/etc/passwd");  // no folder approved
+  EXPECT_EQ(files.count(), 0);
+}
+
+TEST(CodeBlockModel, CopiesPlainTextAndHtmlAndShowsTheMark) {
+  CodeBlockModel model;
+  std::vector<std::function<void()>> resets;
+  model.setScheduler([&](int milliseconds, std::function<void()> action) {
+    EXPECT_EQ(milliseconds, 1500);
+    resets.push_back(std::move(action));
+  });
+  model.setCode("if a < b:\n    print('$x$')");
+  EXPECT_EQ(model.languageLabel(), "code");
+  EXPECT_EQ(model.iconName(), "doc.on.doc");
+  QSignalSpy copied(&model, &CodeBlockModel::copiedChanged);
+  model.copyCode();
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->text(), "if a < b:\n    print('$x$')");
+  EXPECT_TRUE(data->hasHtml());
+  EXPECT_TRUE(data->html().contains("if a &lt; b:\n    print"));
+  EXPECT_TRUE(model.copied());
+  EXPECT_EQ(model.iconName(), "checkmark");
+  model.copyCode();  // a second press does not cancel the first reset
+  ASSERT_EQ(resets.size(), 2u);
+  resets[0]();
+  EXPECT_FALSE(model.copied());
+  resets[1]();
+  EXPECT_EQ(copied.count(), 2);
+}
+
+}  // namespace
+}  // namespace corvane::rendering

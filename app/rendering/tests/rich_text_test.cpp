@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include "rendering/rich_text.h"
+
+namespace corvane::rendering {
+namespace {
+
+struct PlainCase {
+  const char* name;
+  const char* markdown;
+  const char* plain;
+};
+
+class RichPlainText : public testing::TestWithParam<PlainCase> {};
+
+TEST_P(RichPlainText, IsTheAnswerWithoutSyntax) {
+  EXPECT_EQ(richPlainText(markdownRichText(GetParam().markdown)), GetParam().plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RichPlainText,
+    testing::Values(PlainCase{"Empty", "", ""}, PlainCase{"StrongInLine", "Hello **world**", "Hello world"},
+                    PlainCase{"HeadingThenParagraph", "# Title\n\nText", "Title\nText"},
+                    PlainCase{"Bullets", "- a\n- b", "\u2022 a\n\u2022 b"},
+                    PlainCase{"Numbers", "1. a\n2. b", "1. a\n2. b"},
+                    PlainCase{"NumbersFromThree", "3. a\n4. b", "3. a\n4. b"},
+                    PlainCase{"MarkerOnceWithRuns", "- plain **bold**", "\u2022 plain bold"},
+                    PlainCase{"CodeBlock", "before\n\n```\nx = 1\n```\n\nafter", "before\nx = 1\nafter"},
+                    PlainCase{"Link", "see [site](https://x.org)", "see site"},
+                    PlainCase{"SoftBreak", "one\ntwo", "one two"},
+                    PlainCase{"Quote", "> quoted", "quoted"},
+                    PlainCase{"Table", "| a | b |\n|---|---|\n| 1 | 2 |", "a\nb\n1\n2"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(RichText, FontsByElement) {
+  auto runs = markdownRichText("# Title\n\nHello **world** *it* `c`\n\n## A `code` head");
+  ASSERT_GE(runs.size(), 8u);
+  EXPECT_EQ(runs[0].text, "Title");
+  EXPECT_DOUBLE_EQ(runs[0].pointSize, 22);
+  EXPECT_TRUE(runs[0].bold);
+  EXPECT_FALSE(runs[1].styled);
+  EXPECT_EQ(runs[2].text, "Hello ");
+  EXPECT_FALSE(runs[2].bold);
+  EXPECT_EQ(runs[3].text, "world");
+  EXPECT_TRUE(runs[3].bold);
+  EXPECT_TRUE(runs[5].italic);
+  EXPECT_TRUE(runs[7].monospace);
+  const RichRun& headingCode = runs[runs.size() - 2];
+  EXPECT_EQ(headingCode.text, "code");
+  EXPECT_TRUE(headingCode.monospace);
+  EXPECT_FALSE(headingCode.bold);
+  EXPECT_DOUBLE_EQ(headingCode.pointSize, 18);
+}
+
+TEST(RichText, CodeBlockFontAndLinks) {
+  auto code = markdownRichText("```\nx\n```");
+  ASSERT_EQ(code.size(), 1u);
+  EXPECT_TRUE(code[0].monospace);
+  EXPECT_DOUBLE_EQ(code[0].pointSize, 12);
+  auto link = markdownRichText("[site](https://x.org)");
+  ASSERT_EQ(link.size(), 1u);
+  EXPECT_EQ(link[0].link, "https://x.org");
+}
+
+TEST(RichText, CopyPutsMarkdownAndHtml) {
+  copyMarkdownToClipboard("Hello **world**");
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->text(), "Hello **world**");
+  EXPECT_TRUE(data->html().contains("font-weight:bold;\">world</span>"));
+}
+
+}  // namespace
+}  // namespace corvane::rendering

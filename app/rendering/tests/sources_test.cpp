@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include "rendering/prompt_attachment.h"
+#include "rendering/sources_model.h"
+#include "shell/qml_registration.h"
+#include "testing/view_harness.h"
+
+namespace corvane::rendering {
+namespace {
+
+class RecordingOpener : public UrlOpener {
+ public:
+  void open(const QUrl& url) override { opened << url.toString(QUrl::FullyEncoded); }
+  QStringList opened;
+};
+
+TEST(PromptAttachments, FromEntriesAndStoredNames) {
+  chatmodel::ChatMessage message;
+  message.attachments = {
+      core::JSONValue::parse(R"({"fileName": "0a1b2c3d-0000-4000-8000-123456789abc_report.pdf", "storagePath": "flamelink/media/0a1b2c3d-0000-4000-8000-123456789abc_report.pdf"})"),
+      core::JSONValue::parse(R"({"label": "0a1b2c3d-0000-4000-8000-123456789abc_kept.png", "type": "image", "storagePath": "x/y.png"})"),
+      core::JSONValue::parse(R"({"fileName": 3})"),
+      core::JSONValue::parse(R"({"storagePath": "a/0a1b2c3d-0000-4000-8000-123456789abc-notes.md"})")};
+  message.fileNames = {"0a1b2c3d-0000-4000-8000-123456789abc_report.pdf", "other.xlsx"};
+  message.imageNames = {"photo.HEIC"};
+  const auto files = promptAttachments(message);
+  ASSERT_EQ(files.size(), 5u);
+  EXPECT_EQ(files[0].name, "report.pdf");
+  EXPECT_FALSE(files[0].isImage);
+  EXPECT_EQ(files[1].name, "0a1b2c3d-0000-4000-8000-123456789abc_kept.png");  // a label shows unchanged
+  EXPECT_TRUE(files[1].isImage);
+  EXPECT_EQ(files[2].name, "notes.md");
+  EXPECT_EQ(files[3], (PromptAttachment{"other.xlsx", "other.xlsx", "flamelink/media/other.xlsx", false}));
+  EXPECT_TRUE(files[4].isImage);
+}
+
+TEST(PromptAttachments, NamesAndSymbols) {
+  EXPECT_EQ(displayFileName("a/b/0a1b2c3d-0000-4000-8000-123456789abc_x.txt"), "x.txt");
+  EXPECT_EQ(displayFileName("0A1B2C3D-0000-4000-8000-123456789ABC_x.txt"), "0A1B2C3D-0000-4000-8000-123456789ABC_x.txt");
+  EXPECT_EQ(displayFileName("folder/"), "folder");
+  EXPECT_EQ(fileSymbolName("README"), "doc");
+  EXPECT_EQ(fileSymbolName("A.PDF"), "doc.richtext");
+  EXPECT_EQ(fileSymbolName("logo.svg"), "doc");
+  EXPECT_TRUE(hasImageExtension("logo.svg"));
+  EXPECT_EQ(fileSymbolName("talk.m4a"), "waveform");
+}
+
+TEST(SourcesModel, RowsCopyAndOpen) {
+  SourcesModel model;
+  RecordingOpener opener;
+  model.setUrlOpener(&opener);
+  model.setSources({"https://example.org/a%20b?x=1", "not a url with spaces", "mailto:a@b.org", "javascript:alert(1)"}, {});
+  const QVariantList rows = model.webRows();
+  ASSERT_EQ(rows.size(), 3);
+  EXPECT_EQ(rows[0].toMap()["host"], "example.org");
+  EXPECT_EQ(rows[1].toMap()["host"], "mailto:a@b.org");  // no host: the whole text
+  model.openUrl(rows[0].toMap()["url"].toString());
+  model.openUrl("javascript:alert(1)");
+  EXPECT_EQ(opener.opened, QStringList{"https://example.org/a%20b?x=1"});
+  model.copyUrl("https://example.org/a%20b?x=1");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "https://example.org/a%20b?x=1");
+}
+
+TEST(SourcesModel, WarningLineNamesEachFileWithItsReason) {
+  chatmodel::TextSource texts{[](std::string_view key, const foundation::TextParams& params) {
+                                if (key == "MESSAGE.SOURCE_USAGE.WARNING") return "Not used: " + params.at("files");
+                                return std::string(key);
+                              },
+                              ""};
+  EXPECT_EQ(sourceWarningLine({{"a.pdf", "too_large"}, {"b.docx", "EMPTY"}}, texts),
+            "Not used: a.pdf (MESSAGE.SOURCE_USAGE.REASON_TOO_LARGE), b.docx (MESSAGE.SOURCE_USAGE.REASON_EMPTY)");
+}
+
+TEST(SourcesSheet, LoadsWithoutWarnings) {
+  SourcesModel model;
+  model.setSources({"https://en.wikipedia.org/wiki/Photosynthesis", "https://www.nature.com/articles/photosynthesis-2024",
+                    "https://example.org/a/very/long/path/that/goes/on/and/on/to/show/the/elision/in/the/middle.html"},
+                   {{"report.pdf", "report.pdf", "flamelink/media/report.pdf", false},
+                    {"leaf.png", "leaf.png", "flamelink/media/leaf.png", true}});
+  app::testing::WarningCollector warnings;
+  app::testing::ViewHarness harness;
+  app::registerQmlModules(harness.engine());
+  QObject* root = harness.load(QUrl("qrc:/Corvane/Rendering/SourcesSheet.qml"),
+                               {{"sources", QVariant::fromValue<QObject*>(&model)}},
+                               {520, 420});
+  ASSERT_NE(root, nullptr) << harness.errors().join("\n").toStdString();
+  harness.settle(200);
+  EXPECT_NE(harness.find("webRow"), nullptr);
+  EXPECT_NE(harness.find("fileRow"), nullptr);
+  harness.screenshot("sources-sheet");
+  EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
+
+}  // namespace
+}  // namespace corvane::rendering
