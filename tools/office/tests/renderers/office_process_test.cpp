@@ -11,6 +11,14 @@
 #include "corvane/office/tools_office_error.h"
 #include "corvane/office/writers/attributed_document.h"
 #include "corvane/office/package/zip_package.h"
+#include "corvane/office/renderers/page_images.h"
+#include "corvane/office/renderers/sheet_renderer.h"
+#include "corvane/office/spreadsheet/workbook_writer.h"
+#include "corvane/office/writers/docx_renderer.h"
+#include "corvane/office/writers/docx_writer.h"
+#include "corvane/office/writers/document_style.h"
+#include "corvane/office/writers/pptx_writer.h"
+#include "corvane/office/writers/office_image.h"
 #include "../../src/renderers/renderer_files.h"
 
 namespace corvane::office {
@@ -147,6 +155,66 @@ TEST(OfficeProcess, ATimeOutEndsTheWholeTree) {
   EXPECT_THROW(OfficeProcess::convertToPDF(*soffice, input, out, {}, std::chrono::milliseconds(300)),
                ToolsOfficeError);
   EXPECT_EQ(processesMentioning(out.string()), 0) << "a process of the suite outlived its time-out";
+}
+
+// The three kinds of office file, written by our own writers, through the
+// suite and into page images: each names its text on the first page.
+struct SuiteCase {
+  const char* name;
+  const char* extension;
+  std::string (*make)();
+  const char* text;
+};
+
+std::string wordFile() { return DocxWriter({}, "Corvane").document("# Kwartaal\n\nDe omzet steeg flink.\n"); }
+std::string slideFile() {
+  PptxWriter writer({}, std::nullopt, "Corvane");
+  writer.build("# Plan\n\n- Omzet groeit\n");
+  return writer.packageData("Plan");
+}
+std::string sheetFile() {
+  return createWorkbook({{"Omzet",
+                          {{InputCell::ofValue(CellValue::string("Maand")), InputCell::ofValue(CellValue::string("Bedrag"))},
+                           {InputCell::ofValue(CellValue::string("Januari")), InputCell::ofValue(CellValue::number(1200))}}}},
+                        "1565C0")
+      .bytes;
+}
+
+class SuiteRender : public ::testing::TestWithParam<SuiteCase> {};
+
+TEST_P(SuiteRender, GivesAtMostTenPagesOfAtMost1000Pixels) {
+  const auto soffice = suite();
+  if (!soffice || !OfficeProcess::sandboxAvailable()) GTEST_SKIP() << "no office suite or no sandbox";
+  testing::TempFolder folder;
+  const auto out = std::filesystem::path(OfficeProcess::canonicalPath(folder.path().string()));
+  const auto input = folder.file(std::string("bestand") + GetParam().extension, GetParam().make());
+  const auto pdf = OfficeProcess::convertToPDF(*soffice, input, out);
+  const auto bytes = renderers::readFileBytes(pdf).value_or("");
+  EXPECT_NE(pageTextLine(bytes, 1).find(GetParam().text), std::string::npos) << pageTextLine(bytes, 1);
+  const auto pages = OfficeProcess::renderPageImages(pdf, out, 1, 10);
+  ASSERT_FALSE(pages.images.empty());
+  EXPECT_LE(pages.images.size(), 10u);
+  for (const auto& image : pages.images) {
+    const auto decoded = OfficeImage::decode(renderers::readFileBytes(image).value_or(""), "");
+    EXPECT_LE(decoded.width, 1000);
+  }
+  std::filesystem::create_directories(RENDERERS_SCREENSHOTS);
+  std::filesystem::copy_file(pages.images[0],
+                             std::filesystem::path(RENDERERS_SCREENSHOTS) / ("soffice-" + std::string(GetParam().name) + "-page-1.png"),
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SuiteRender,
+                         ::testing::Values(SuiteCase{"Word", ".docx", &wordFile, "De omzet steeg flink."},
+                                           SuiteCase{"Slides", ".pptx", &slideFile, "Plan"},
+                                           SuiteCase{"Sheet", ".xlsx", &sheetFile, "Januari"}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(OwnRenderers, RenderTheSameWordAndSheetFiles) {
+  const auto word = DocxRenderer::open(wordFile()).render();
+  EXPECT_NE(pageTextLine(word.pdf, 1).find("De omzet steeg flink."), std::string::npos) << pageTextLine(word.pdf, 1);
+  const auto sheet = SheetRenderer::render(sheetFile());
+  EXPECT_NE(pageTextLine(sheet.pdf, 1).find("Januari"), std::string::npos) << pageTextLine(sheet.pdf, 1);
 }
 
 }  // namespace
