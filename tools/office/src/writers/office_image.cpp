@@ -157,6 +157,18 @@ OfficeImage OfficeImage::compressedIfLarge() const {
   return out;
 }
 
+std::optional<std::string> OfficeImage::encode(std::string_view imageBytes, bool jpeg, int quality) {
+  if (imageBytes.empty() || !vipsReady()) return std::nullopt;
+  Image image(vips_image_new_from_buffer(imageBytes.data(), imageBytes.size(), "", nullptr));
+  if (!image) {
+    vips_error_clear();
+    return std::nullopt;
+  }
+  image = toSRGB(std::move(image));
+  if (!image) return std::nullopt;
+  return encoded(image.get(), jpeg, quality);
+}
+
 std::optional<std::string> dataURIBytes(std::string_view uri) {
   if (uri.substr(0, 11) != "data:image/") return std::nullopt;
   const auto comma = uri.find(',');

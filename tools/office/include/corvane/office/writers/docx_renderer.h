@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <optional>
+#include <vector>
 
 #include "corvane/office/package/zip_package.h"
 #include "corvane/office/writers/attributed_document.h"
@@ -30,6 +32,41 @@ struct DocxRenderer {
   // pass unchanged); ToolsOfficeError("Ongeldige Office-documentstructuur.")
   // without word/document.xml.
   static DocxRenderer open(std::string_view data);
+
+  struct Rendered {
+    std::string pdf;
+    std::vector<std::string> warnings;  // distinct, at most 20
+  };
+  // Lays the body out (paragraphs, runs, numbering, page breaks, table
+  // cells as paragraphs) and composes the PDF. Throws ToolsOfficeError
+  // "Ongeldige XML in het document." or "Word-document zonder inhoud.".
+  // One renderer renders once.
+  Rendered render();
+
+  // Fills styles, numbering, images and links from their parts; a part
+  // that is missing or broken leaves the defaults. Never fails.
+  void loadStylesAndNumbering();
+  std::optional<std::int64_t> headingLevel(const std::optional<std::string>& styleId) const;
+  std::string numberingMarker(const std::string& numId, std::int64_t level);
+  bool hasPageNumberFooter() const;
+
+  // Per style id: what a paragraph of that style takes over.
+  struct Style {
+    std::optional<std::int64_t> outlineLevel;
+    std::optional<double> size;
+    std::optional<bool> bold;
+    std::optional<std::string> color;
+    std::string name;
+    std::optional<std::string> basedOn;
+  };
+  struct Level {
+    std::string format = "bullet";
+    std::string text = "\u2022";
+    std::int64_t start = 1;
+  };
+  std::map<std::string, Style> styleTable;
+  std::map<std::string, std::map<std::int64_t, Level>> levelTable;
+  std::map<std::string, std::map<std::int64_t, std::int64_t>> levelCounters;
 };
 
 }  // namespace corvane::office

@@ -24,6 +24,10 @@ struct OfficeImage {
   // The image itself, or a JPEG of the same pixel size when the data is over
   // 4,000,000 bytes. Never fails.
   OfficeImage compressedIfLarge() const;
+
+  // Any image the decoder reads, encoded again as JPEG (transparent areas on
+  // white; quality 1-100) or PNG at its own pixel size; nothing on failure.
+  static std::optional<std::string> encode(std::string_view imageBytes, bool jpeg, int quality);
 };
 
 // The bytes of a Base64 "data:image/...;base64," URI, or nothing.

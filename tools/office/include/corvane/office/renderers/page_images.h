@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace corvane::office::OfficeProcess {
+
+struct PageImages {
+  std::vector<std::filesystem::path> images;  // the pages written, in page order
+  std::int64_t pageCount = 0;                 // of the whole PDF
+};
+
+// Draws pages firstPage..lastPage (counted from 1, clipped to the document)
+// into "page-N.png" files in outputFolder: upright crop box, at most 1000
+// pixels wide and never above twice the point size, on opaque white. An
+// empty window (first beyond the end, last before first) gives no images.
+// Throws ToolsOfficeError("De PDF kon niet worden geopend.") for a file that
+// is no PDF, and std::filesystem::filesystem_error when a PNG cannot be
+// written (images written before stay). A page that cannot be drawn is left
+// out.
+PageImages renderPageImages(const std::filesystem::path& pdf, const std::filesystem::path& outputFolder,
+                            std::int64_t firstPage, std::int64_t lastPage);
+
+// The pixel size of a page image for an upright page of width x height
+// points: the scale is min(1000 / width, 2), and 2 below one point.
+struct PixelSize {
+  int width = 0;
+  int height = 0;
+};
+PixelSize pageImageSize(double uprightWidth, double uprightHeight);
+
+}  // namespace corvane::office::OfficeProcess

@@ -1,0 +1,24 @@
+# The office renderers: page images of a PDF drawn by poppler onto cairo
+# image surfaces, and the render tool's answer built from them.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(OFFICE_POPPLER_GLIB REQUIRED IMPORTED_TARGET poppler-glib cairo cairo-pdf pangocairo)
+
+list(APPEND OFFICE_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/page_images.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/render_result.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/docx_render.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/sheet_renderer.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/office_process.cpp)
+list(APPEND OFFICE_PRIVATE_DEPS PkgConfig::OFFICE_POPPLER_GLIB corvane::commands)
+
+list(APPEND OFFICE_TEST_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/page_images_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/docx_render_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/sheet_renderer_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/office_process_test.cpp)
+set_source_files_properties(
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/page_images_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/docx_render_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/sheet_renderer_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/office_process_test.cpp
+  PROPERTIES COMPILE_DEFINITIONS "RENDERERS_SCREENSHOTS=\"${CMAKE_BINARY_DIR}/screenshots\";WRITERS_TEST_DATA=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/data\";WRITERS_SCREENSHOTS=\"${CMAKE_BINARY_DIR}/screenshots\"")

@@ -1,0 +1,165 @@
+#include "corvane/office/renderers/office_process.h"
+
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+#include <sstream>
+#include <unistd.h>
+#include <vector>
+
+#include "corvane/commands/child_process.h"
+#include "corvane/commands/command_sandbox.h"
+#include "corvane/core/uuid.h"
+#include "corvane/office/tools_office_error.h"
+
+namespace corvane::office::OfficeProcess {
+namespace {
+
+const char* const kDamaged =
+    "LibreOffice kan dit bestand niet openen: het is beschadigd of geen geldig Office-bestand. Dat gebeurt vaak als "
+    "een script de XML in het bestand herschreef. Repareer het niet: maak het opnieuw vanuit de bron of het sjabloon.";
+
+bool executableFile(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string lower(std::string text) {
+  for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string fileURL(const std::filesystem::path& path) {
+  // Percent-encode everything outside the unreserved set and "/".
+  std::string out = "file://";
+  for (const unsigned char c : path.string()) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      static const char* hex = "0123456789ABCDEF";
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+// Removes the work folder when the conversion ends, however it ends.
+struct WorkFolder {
+  std::filesystem::path path;
+  ~WorkFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+}  // namespace
+
+std::optional<std::string> locateSoffice(const std::optional<std::string>& path) {
+  if (!path) return std::nullopt;
+  std::stringstream pieces(*path);
+  for (std::string piece; std::getline(pieces, piece, ':');) {
+    if (piece.empty()) continue;
+    for (const char* name : {"/soffice", "/libreoffice"})
+      if (executableFile(piece + name)) return piece + name;
+  }
+  return std::nullopt;
+}
+
+std::string canonicalPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved)) return resolved;
+  return path;
+}
+
+std::filesystem::path makeWorkFolder() {
+  std::string uuid = core::randomUuid();
+  for (auto& c : uuid) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const auto folder = std::filesystem::temp_directory_path() / ("velmora-office-" + uuid);
+  std::filesystem::create_directories(folder);
+  return canonicalPath(folder.string());
+}
+
+std::optional<std::string> conversionFailure(int status, bool timedOut, const std::string& output, bool pdfExists) {
+  if (status == 0 && !timedOut) {
+    if (pdfExists) return std::nullopt;
+    return std::string(kDamaged);
+  }
+  std::string cleaned;
+  std::stringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    const auto first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line.starts_with("Fontconfig warning")) continue;
+    if (!cleaned.empty()) cleaned += '\n';
+    cleaned += line;
+  }
+  if (lower(cleaned).find("could not be loaded") != std::string::npos) return std::string(kDamaged);
+  if (cleaned.empty())
+    return std::string(timedOut ? "LibreOffice reageerde niet binnen 120 seconden."
+                                : "LibreOffice kon het document niet omzetten.");
+  // The first 500 characters, not bytes: never cut a character in two.
+  std::size_t end = 0;
+  for (int count = 0; end < cleaned.size() && count < 500; ++count) {
+    ++end;
+    while (end < cleaned.size() && (static_cast<unsigned char>(cleaned[end]) & 0xC0) == 0x80) ++end;
+  }
+  return cleaned.substr(0, end);
+}
+
+bool sandboxAvailable() {
+  static const bool available = [] {
+    commands::Environment environment;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) environment["XDG_RUNTIME_DIR"] = runtime;
+    if (const char* path = std::getenv("PATH")) environment["PATH"] = path;
+    return commands::SandboxDetector::probe(environment).available;
+  }();
+  return available;
+}
+
+std::filesystem::path convertToPDF(const std::string& soffice, const std::filesystem::path& input,
+                                   const std::filesystem::path& outputFolder, std::stop_token stop,
+                                   std::chrono::milliseconds timeout) {
+  if (!sandboxAvailable()) throw ToolsOfficeError("LibreOffice kan hier niet zonder afscherming draaien.");
+  const WorkFolder work{makeWorkFolder()};
+  const std::vector<std::string> arguments = {"-env:UserInstallation=" + fileURL(work.path / "profile"),
+                                              "--headless",
+                                              "--norestore",
+                                              "--nologo",
+                                              "--nolockcheck",
+                                              "--convert-to",
+                                              "pdf",
+                                              "--outdir",
+                                              outputFolder.string(),
+                                              input.string()};
+  std::map<std::string, std::string> environment = {
+      {"TMPDIR", work.path.string()}, {"TMP", work.path.string()}, {"TEMP", work.path.string()}};
+  for (const char* name : {"PATH", "HOME", "LANG"})
+    if (const char* value = std::getenv(name)) environment[name] = value;
+
+  commands::CommandSandbox::Options options;
+  options.workspace = canonicalPath(outputFolder.string());
+  options.tempDir = work.path.string();
+  options.network = false;
+  std::vector<std::string> argv{soffice};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  options.argv = argv;
+  const std::string home = environment.count("HOME") ? environment["HOME"] : std::string();
+  commands::Environment own;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) own["XDG_RUNTIME_DIR"] = runtime;
+  const auto hidden = commands::CommandSandbox::hiddenPaths(options.workspace, {}, home, own);
+  const auto launch = commands::CommandSandbox::launch(options, hidden);
+
+  const auto result = commands::ChildProcess::run(launch.executable, launch.arguments, environment,
+                                                  outputFolder.string(), timeout, stop, launch.descriptors);
+  const auto pdf = outputFolder / (input.stem().string() + ".pdf");
+  std::error_code ec;
+  const bool exists = std::filesystem::exists(pdf, ec);
+  const int status = result.signaled ? (result.exitCode == 0 ? 9 : result.exitCode) : result.exitCode;
+  if (stop.stop_requested()) throw ToolsOfficeError("LibreOffice is gestopt.");
+  if (auto failure = conversionFailure(status, result.timedOut, result.stdoutText + result.stderrText, exists))
+    throw ToolsOfficeError(*failure);
+  return pdf;
+}
+
+}  // namespace corvane::office::OfficeProcess

@@ -1,0 +1,116 @@
+#include "corvane/office/renderers/render_result.h"
+
+#include <memory>
+
+#include "corvane/core/base64.h"
+#include "corvane/office/renderers/page_images.h"
+#include "corvane/office/writers/attributed_document.h"
+#include "corvane/office/writers/office_image.h"
+#include "renderers/renderer_files.h"
+
+#include <poppler/cpp/poppler-document.h>
+
+namespace corvane::office {
+namespace {
+
+using renderers::readFileBytes;
+
+std::string join(const std::vector<std::string>& parts, const std::string& separator) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += separator;
+    out += parts[i];
+  }
+  return out;
+}
+
+std::string displayPath(const RenderResultInput& input, const std::filesystem::path& url) {
+  if (input.virtualPath) {
+    if (auto path = input.virtualPath(url)) return *path;
+  }
+  return "/" + url.filename().string();
+}
+
+}  // namespace
+
+std::vector<std::string> pageTexts(const std::filesystem::path& pdf, std::int64_t firstPage, std::int64_t lastPage) {
+  const auto bytes = readFileBytes(pdf);
+  if (!bytes) return {};
+  std::unique_ptr<poppler::document> document(
+      poppler::document::load_from_raw_data(bytes->data(), static_cast<int>(bytes->size())));
+  if (!document || document->is_locked()) return {};
+  const std::int64_t end = std::min<std::int64_t>(document->pages(), lastPage);
+  if (end < firstPage) return {};
+  std::vector<std::string> lines;
+  for (std::int64_t page = std::max<std::int64_t>(firstPage, 1); page <= end; ++page)
+    lines.push_back(pageTextLine(*bytes, page));
+  return lines;
+}
+
+core::JSONValue renderResult(const RenderResultInput& input) {
+  const auto pages = OfficeProcess::renderPageImages(input.pdf, input.outputFolder, input.firstPage, input.lastPage);
+
+  if (input.extension != ".pdf" && !input.sourceCopy.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove(input.sourceCopy, ignored);
+  }
+
+  std::optional<std::string> catalogue;
+  if (input.extension == ".pptx" && input.layoutCatalogue)
+    catalogue = input.layoutCatalogue(readFileBytes(input.source).value_or(std::string()));
+
+  std::vector<std::string> texts;
+  if (input.describePages && !pages.images.empty()) texts = pageTexts(input.pdf, input.firstPage, input.lastPage);
+
+  const std::int64_t count = pages.pageCount;
+  std::vector<std::string> lines;
+  lines.push_back("Gerenderd: " + input.pathArgument + " \u2192 " + std::to_string(count) + " " +
+                  (count == 1 ? "pagina" : "pagina's") + input.engineNote + ".");
+  lines.push_back("PDF: " + displayPath(input, input.pdf));
+  if (pages.images.empty()) {
+    lines.push_back("Geen pagina's in het bereik " + std::to_string(input.firstPage) + "\u2013" +
+                    std::to_string(input.lastPage) + ".");
+  } else {
+    std::vector<std::string> paths;
+    for (const auto& image : pages.images) paths.push_back(displayPath(input, image));
+    lines.push_back("Paginabeelden: " + join(paths, ", "));
+    if (!input.describePages) {
+      const auto last = input.firstPage + static_cast<std::int64_t>(pages.images.size()) - 1;
+      lines.push_back("De beelden van pagina " + std::to_string(input.firstPage) + "\u2013" + std::to_string(last) +
+                      " volgen hieronder als je model afbeeldingen kan bekijken; "
+                      "open ze niet met read_file en render niet opnieuw om ze terug te zien: alle beelden van "
+                      "deze beurt blijven zichtbaar. Render alleen opnieuw nadat het bestand is veranderd.");
+    }
+  }
+  if (!texts.empty())
+    lines.push_back(
+        "Je model kan de paginabeelden niet zien. De tekst per pagina (controleer volgorde, lege pagina's en de "
+        "waarschuwingen):\n" +
+        join(texts, "\n"));
+  if (!input.warnings.empty()) lines.push_back("Waarschuwingen bij het renderen:\n- " + join(input.warnings, "\n- "));
+  if (!input.chartLines.empty()) lines.push_back("Grafieken: " + join(input.chartLines, "; ") + ".");
+  if (input.lastPage < count) lines.push_back("Bekijk de volgende pagina's met firstPage=" + std::to_string(input.lastPage + 1) + ".");
+  if (catalogue && !catalogue->empty()) lines.push_back(*catalogue);
+
+  std::vector<std::string> kept;
+  for (auto& line : lines)
+    if (!line.empty()) kept.push_back(std::move(line));
+  const std::string text = join(kept, "\n");
+
+  if (pages.images.empty() || input.describePages || !input.renderImageBlocks) return core::JSONValue(text);
+  using core::JSONValue;
+  JSONValue::Array blocks;
+  blocks.push_back(JSONValue::object({{"type", "text"}, {"text", text}}));
+  for (const auto& image : pages.images) {
+    const auto png = readFileBytes(image);
+    if (!png) continue;
+    const auto jpeg = OfficeImage::encode(*png, true, 80);
+    if (!jpeg) continue;
+    blocks.push_back(JSONValue::object(
+        {{"type", "image_url"},
+         {"image_url", JSONValue::object({{"url", "data:image/jpeg;base64," + core::base64Encode(std::string_view(*jpeg))}})}}));
+  }
+  return JSONValue(std::move(blocks));
+}
+
+}  // namespace corvane::office
