@@ -67,16 +67,6 @@ struct BreakCloser {
 
 }  // namespace
 
-std::size_t utf16Length(std::string_view text) {
-  std::size_t units = 0;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const char32_t c = nextScalar(text, i);
-    units += (c > 0xFFFF) ? 2 : 1;
-  }
-  return units;
-}
-
 std::string limitToolText(std::string_view text) {
   if (text.size() <= kToolTextLimit) return std::string(text);  // bytes bound code units
   const std::u16string units = toUTF16(text);

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "corvane/integrations/tools/text_cut.h"  // utf16Length
+
 namespace corvane::integrations {
 
 // What the model sees of an MCP tool's answer is bounded, however much the
@@ -22,8 +24,5 @@ std::string limitToolText(std::string_view text);
 std::string sanitizedToolNamePart(std::string_view text);
 // The agent's name of a server's tool: both parts sanitised, joined by "__".
 std::string agentToolName(std::string_view serverID, std::string_view toolName);
-
-// The number of UTF-16 code units of UTF-8 text.
-std::size_t utf16Length(std::string_view text);
 
 }  // namespace corvane::integrations
