@@ -7,6 +7,7 @@
 #include "corvane/agent/model/tool_failure.h"
 #include "corvane/integrations/tools/text_cut.h"
 #include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/scripted_answers.h"
 #include "../tools/tool_test_support.h"
 
 namespace corvane::integrations {
@@ -27,11 +28,11 @@ class GoogleFake : public ::testing::Test {
         return;
       }
       const auto found = answers.find(request.path);
-      if (found == answers.end()) {
+      if (!found) {
         writer.sendResponse(404, {{"Content-Type", "text/plain"}}, "Not Found");
         return;
       }
-      writer.sendResponse(found->second.status, {{"Content-Type", found->second.type}}, found->second.body);
+      writer.sendResponse(found->status, {{"Content-Type", found->type}}, found->body);
     });
   }
   std::string run(const std::string& tool, const char* arguments, const std::string& token = "good") {
@@ -50,9 +51,9 @@ class GoogleFake : public ::testing::Test {
     std::string body;
     std::string type = "application/json";
   };
+  corvane::testing::ScriptedAnswers<Answer> answers;  // before the server, which reads it
   corvane::testing::LoopbackServer server;
   core::HttpClient client;
-  std::map<std::string, Answer> answers;
 };
 
 const std::string kNotice = std::string(R"({"securityNotice":")") + std::string(GoogleConnector::securityNotice) + R"(","data":)";

@@ -7,6 +7,7 @@
 #include "corvane/agent/model/tool_failure.h"
 #include "corvane/integrations/tools/text_cut.h"
 #include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/scripted_answers.h"
 #include "tool_test_support.h"
 
 namespace corvane::integrations {
@@ -99,18 +100,19 @@ class SearchFakes : public ::testing::Test {
                               corvane::testing::LoopbackResponseWriter& writer) {
       const std::string key = request.path + (request.query.empty() ? "" : "?" + request.query);
       const auto found = answers.find(request.path);
-      if (found == answers.end()) {
+      if (!found) {
         writer.sendResponse(404, {}, "{}");
       } else {
-        writer.sendResponse(found->second.first, {{"Content-Type", "application/json"}}, found->second.second);
+        writer.sendResponse(found->first, {{"Content-Type", "application/json"}}, found->second);
       }
       (void)key;
     });
   }
+  // path -> (status, body); before the server, which reads it
+  corvane::testing::ScriptedAnswers<std::pair<int, std::string>> answers;
   corvane::testing::LoopbackServer server;
   core::HttpClient client;
   UniversalEndpoints endpoints;
-  std::map<std::string, std::pair<int, std::string>> answers;  // path -> (status, body)
 };
 
 TEST_F(SearchFakes, WikipediaSearchReadsThreeHitsOneAfterAnother) {
