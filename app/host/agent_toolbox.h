@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "corvane/agent/agent_tool.h"
-#include "corvane/agent/command_admin_policy.h"
-#include "corvane/agent/tool_context.h"
-#include "corvane/agent/tool_services.h"
+#include "corvane/agent/model/agent_tool.h"
+#include "corvane/agent/environment/command_admin_policy.h"
+#include "corvane/agent/environment/tool_context.h"
+#include "corvane/agent/environment/tool_services.h"
 #include "corvane/core/json_value.h"
 
 namespace corvane::app {

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "corvane/agent/command_event.h"
+#include "corvane/agent/model/command_event.h"
 
 namespace corvane::app {
 

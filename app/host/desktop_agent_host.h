@@ -5,7 +5,7 @@
 
 #include <QByteArray>
 
-#include "corvane/agent/agent_host.h"
+#include "corvane/agent/environment/agent_host.h"
 #include "corvane/files/trash.h"
 
 namespace corvane::app {

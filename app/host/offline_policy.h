@@ -3,8 +3,8 @@
 #include <optional>
 #include <utility>
 
-#include "corvane/agent/account_scope.h"
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/runtime/account_scope.h"
+#include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/core/json_value.h"
 
 namespace corvane::app {

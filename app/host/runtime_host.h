@@ -9,12 +9,12 @@
 #include <QString>
 #include <QStringList>
 
-#include "corvane/agent/active_runs.h"
-#include "corvane/agent/agent_runner.h"
-#include "corvane/agent/approval_center.h"
-#include "corvane/agent/managed_policy.h"
-#include "corvane/agent/ollama_client.h"
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/runner/active_runs.h"
+#include "corvane/agent/runner/agent_runner.h"
+#include "corvane/agent/environment/approval_center.h"
+#include "corvane/agent/environment/managed_policy.h"
+#include "corvane/agent/model/ollama_client.h"
+#include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/core/secret_store.h"
 #include "host/command_observers.h"
 

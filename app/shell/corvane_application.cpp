@@ -16,7 +16,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "corvane/agent/managed_policy.h"
+#include "corvane/agent/environment/managed_policy.h"
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/document_value.h"
 #include "corvane/core/data_key_store.h"

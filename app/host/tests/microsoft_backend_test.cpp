@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "corvane/agent/tool_failure.h"
+#include "corvane/agent/model/tool_failure.h"
 
 namespace corvane::app {
 namespace {

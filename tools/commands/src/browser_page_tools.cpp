@@ -7,8 +7,8 @@
 #include <mutex>
 #include <thread>
 
-#include "corvane/agent/tool_arguments.h"
-#include "corvane/agent/tool_failure.h"
+#include "corvane/agent/model/tool_arguments.h"
+#include "corvane/agent/model/tool_failure.h"
 #include "corvane/commands/browser_page_host.h"
 #include "corvane/commands/browser_reports.h"
 #include "corvane/commands/command_rules.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 // The bodies of the browser tools, for the tool catalogue.
-#include "corvane/agent/tool_context.h"
-#include "corvane/agent/tool_output.h"
+#include "corvane/agent/environment/tool_context.h"
+#include "corvane/agent/model/tool_output.h"
 #include "corvane/commands/command_manager.h"
 
 namespace corvane::commands::browser {

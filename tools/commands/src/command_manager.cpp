@@ -11,10 +11,10 @@
 
 #include <filesystem>
 
-#include "corvane/agent/approval_center.h"
-#include "corvane/agent/runtime_store.h"
-#include "corvane/agent/tool_failure.h"
-#include "corvane/agent/workspace_locks.h"
+#include "corvane/agent/environment/approval_center.h"
+#include "corvane/agent/runtime/runtime_store.h"
+#include "corvane/agent/model/tool_failure.h"
+#include "corvane/agent/environment/workspace_locks.h"
 #include "corvane/commands/child_process.h"
 #include "corvane/commands/command_rules.h"
 #include "corvane/core/cancellation.h"

@@ -18,7 +18,7 @@
 #include <filesystem>
 #include <set>
 
-#include "corvane/agent/tool_failure.h"
+#include "corvane/agent/model/tool_failure.h"
 #include "corvane/commands/child_process.h"
 #include "corvane/commands/command_rules.h"
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/commands/command_rules.h"
 #include "corvane/core/json_value.h"
 #include "corvane/core/sha.h"

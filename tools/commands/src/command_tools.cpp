@@ -10,12 +10,12 @@
 #include <mutex>
 #include <sstream>
 
-#include "corvane/agent/approval_center.h"
-#include "corvane/agent/function_tool.h"
-#include "corvane/agent/runtime_store.h"
-#include "corvane/agent/schema.h"
-#include "corvane/agent/tool_arguments.h"
-#include "corvane/agent/tool_failure.h"
+#include "corvane/agent/environment/approval_center.h"
+#include "corvane/agent/model/function_tool.h"
+#include "corvane/agent/runtime/runtime_store.h"
+#include "corvane/agent/model/schema.h"
+#include "corvane/agent/model/tool_arguments.h"
+#include "corvane/agent/model/tool_failure.h"
 #include "corvane/commands/command_rules.h"
 #include "corvane/commands/command_settings_store.h"
 #include "corvane/commands/static_server.h"

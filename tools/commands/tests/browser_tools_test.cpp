@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "corvane/agent/approval_center.h"
-#include "corvane/agent/runtime_store.h"
-#include "corvane/agent/tool_failure.h"
+#include "corvane/agent/environment/approval_center.h"
+#include "corvane/agent/runtime/runtime_store.h"
+#include "corvane/agent/model/tool_failure.h"
 #include "corvane/commands/browser_page_host.h"
 #include "corvane/commands/browser_reports.h"
 #include "corvane/commands/command_tools.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "corvane/agent/runtime_store.h"
+#include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/commands/command_environment.h"
 #include "corvane/core/data_protection.h"
 #include "corvane/testing/temp_dir.h"

@@ -14,9 +14,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "corvane/agent/approval_center.h"
-#include "corvane/agent/runtime_store.h"
-#include "corvane/agent/tool_failure.h"
+#include "corvane/agent/environment/approval_center.h"
+#include "corvane/agent/runtime/runtime_store.h"
+#include "corvane/agent/model/tool_failure.h"
 #include "corvane/commands/command_settings_store.h"
 #include "corvane/core/data_protection.h"
 #include "corvane/testing/temp_dir.h"

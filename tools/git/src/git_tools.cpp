@@ -7,12 +7,12 @@
 #include <future>
 #include <thread>
 
-#include "corvane/agent/approval_center.h"
+#include "corvane/agent/environment/approval_center.h"
 #include "corvane/agent/environment/workspace_locks.h"
 #include "corvane/agent/model/agent_event.h"
 #include "corvane/agent/model/function_tool.h"
 #include "corvane/agent/model/tool_failure.h"
-#include "corvane/agent/tool_context.h"
+#include "corvane/agent/environment/tool_context.h"
 #include "corvane/core/cancellation.h"
 #include "corvane/core/clock.h"
 #include "corvane/core/http_client.h"

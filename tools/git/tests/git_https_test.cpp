@@ -9,9 +9,9 @@
 #include <sstream>
 #include <thread>
 
-#include "corvane/agent/approval_center.h"
-#include "corvane/agent/runtime_store.h"
-#include "corvane/agent/tool_context.h"
+#include "corvane/agent/environment/approval_center.h"
+#include "corvane/agent/runtime/runtime_store.h"
+#include "corvane/agent/environment/tool_context.h"
 #include "corvane/commands/child_process.h"
 #include "corvane/core/base64.h"
 #include "corvane/core/data_protection.h"

@@ -2,10 +2,10 @@
 
 #include <mutex>
 
-#include "corvane/agent/approval_center.h"
-#include "corvane/agent/runtime_store.h"
-#include "corvane/agent/tool_context.h"
-#include "corvane/agent/tool_failure.h"
+#include "corvane/agent/environment/approval_center.h"
+#include "corvane/agent/runtime/runtime_store.h"
+#include "corvane/agent/environment/tool_context.h"
+#include "corvane/agent/model/tool_failure.h"
 #include "corvane/core/data_protection.h"
 #include "corvane/git/git_tools.h"
 #include "git_test_support.h"

@@ -4,7 +4,7 @@
 #include <stop_token>
 #include <string>
 
-#include "corvane/agent/agent_host.h"
+#include "corvane/agent/environment/agent_host.h"
 #include "corvane/core/json_value.h"
 
 namespace corvane::commands {

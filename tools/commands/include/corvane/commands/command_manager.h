@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "corvane/agent/account_scope.h"
-#include "corvane/agent/command_admin_policy.h"
-#include "corvane/agent/command_event.h"
-#include "corvane/agent/command_remember.h"
-#include "corvane/agent/desktop_command.h"
-#include "corvane/agent/sandbox_info.h"
+#include "corvane/agent/runtime/account_scope.h"
+#include "corvane/agent/environment/command_admin_policy.h"
+#include "corvane/agent/model/command_event.h"
+#include "corvane/agent/environment/command_remember.h"
+#include "corvane/agent/model/desktop_command.h"
+#include "corvane/agent/environment/sandbox_info.h"
 #include "corvane/commands/command_environment.h"
 #include "corvane/commands/command_planning.h"
 #include "corvane/commands/command_request.h"

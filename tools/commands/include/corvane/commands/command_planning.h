@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "corvane/agent/command_admin_policy.h"
-#include "corvane/agent/command_approval_mode.h"
-#include "corvane/agent/command_rule_option.h"
-#include "corvane/agent/command_workspace_settings.h"
-#include "corvane/agent/desktop_command.h"
-#include "corvane/agent/sandbox_info.h"
+#include "corvane/agent/environment/command_admin_policy.h"
+#include "corvane/agent/runtime/command_approval_mode.h"
+#include "corvane/agent/runtime/command_rule_option.h"
+#include "corvane/agent/runtime/command_workspace_settings.h"
+#include "corvane/agent/model/desktop_command.h"
+#include "corvane/agent/environment/sandbox_info.h"
 
 namespace corvane::commands {
 

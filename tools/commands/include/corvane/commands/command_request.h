@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "corvane/agent/account_scope.h"
-#include "corvane/agent/desktop_command.h"
-#include "corvane/agent/sandbox_info.h"
+#include "corvane/agent/runtime/account_scope.h"
+#include "corvane/agent/model/desktop_command.h"
+#include "corvane/agent/environment/sandbox_info.h"
 #include "corvane/commands/command_environment.h"
 
 namespace corvane::commands {

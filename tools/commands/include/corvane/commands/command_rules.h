@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "corvane/agent/command_rule.h"
-#include "corvane/agent/command_rule_kind.h"
-#include "corvane/agent/command_rule_option.h"
+#include "corvane/agent/runtime/command_rule.h"
+#include "corvane/agent/runtime/command_rule_kind.h"
+#include "corvane/agent/runtime/command_rule_option.h"
 
 namespace re2 {
 class RE2;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane/agent/sandbox_info.h"
+#include "corvane/agent/environment/sandbox_info.h"
 #include "corvane/commands/command_environment.h"
 
 namespace corvane::commands {

@@ -7,13 +7,13 @@
 #include <variant>
 #include <vector>
 
-#include "corvane/agent/account_scope.h"
-#include "corvane/agent/command_admin_policy.h"
-#include "corvane/agent/command_approval_mode.h"
-#include "corvane/agent/command_rule.h"
-#include "corvane/agent/command_rule_option.h"
-#include "corvane/agent/command_workspace_settings.h"
-#include "corvane/agent/sandbox_info.h"
+#include "corvane/agent/runtime/account_scope.h"
+#include "corvane/agent/environment/command_admin_policy.h"
+#include "corvane/agent/runtime/command_approval_mode.h"
+#include "corvane/agent/runtime/command_rule.h"
+#include "corvane/agent/runtime/command_rule_option.h"
+#include "corvane/agent/runtime/command_workspace_settings.h"
+#include "corvane/agent/environment/sandbox_info.h"
 #include "corvane/commands/command_planning.h"
 #include "corvane/core/error.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "corvane/agent/agent_tool.h"
-#include "corvane/agent/tool_context.h"
-#include "corvane/agent/tool_output.h"
+#include "corvane/agent/model/agent_tool.h"
+#include "corvane/agent/environment/tool_context.h"
+#include "corvane/agent/model/tool_output.h"
 #include "corvane/commands/command_manager.h"
 #include "corvane/core/json_value.h"
 

@@ -1,3 +1,0 @@
-#pragma once
-// Moved to corvane/agent/runtime/command_rule.h; kept while older branches merge.
-#include "corvane/agent/runtime/command_rule.h"

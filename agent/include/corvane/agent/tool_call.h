@@ -1,3 +1,0 @@
-#pragma once
-// Moved to corvane/agent/model/tool_call.h; kept while older branches merge.
-#include "corvane/agent/model/tool_call.h"

@@ -1,3 +1,0 @@
-#pragma once
-// Moved to corvane/agent/environment/workspace.h; kept while older branches merge.
-#include "corvane/agent/environment/workspace.h"
