@@ -240,7 +240,7 @@ DesktopCommand CommandManager::run(const CommandRequest& request, const CommandR
       int count = 0;
       for (const auto& [id, a] : active_) {
         std::lock_guard commandLock(a->lock);
-        if (a->state.server.value_or(false)) ++count;
+        if (a->state.server.value_or(false) && isActiveStatus(a->state.status)) ++count;
       }
       if (count >= kMaxServers) {
         throw agent::ToolFailure("At most " + std::to_string(kMaxServers) +
@@ -737,7 +737,11 @@ std::vector<DesktopCommand> CommandManager::servers(const agent::ChatScope& scop
   std::lock_guard lock(mutex_);
   for (const auto& [id, a] : active_) {
     std::lock_guard commandLock(a->lock);
-    if (a->scope == scope && a->state.server.value_or(false)) out.push_back(a->state);
+    // A server that has just ended stays in active_ until its watcher retires it; it is no longer
+    // one of the running servers.
+    if (a->scope == scope && a->state.server.value_or(false) && isActiveStatus(a->state.status)) {
+      out.push_back(a->state);
+    }
   }
   std::stable_sort(out.begin(), out.end(), [](const auto& x, const auto& y) {
     return x.startedAt.value_or(0) < y.startedAt.value_or(0);
@@ -750,7 +754,7 @@ std::vector<std::pair<agent::ChatScope, DesktopCommand>> CommandManager::allServ
   std::lock_guard lock(mutex_);
   for (const auto& [id, a] : active_) {
     std::lock_guard commandLock(a->lock);
-    if (a->state.server.value_or(false)) out.emplace_back(a->scope, a->state);
+    if (a->state.server.value_or(false) && isActiveStatus(a->state.status)) out.emplace_back(a->scope, a->state);
   }
   return out;
 }
