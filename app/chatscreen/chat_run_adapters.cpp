@@ -1,0 +1,205 @@
+// The coordinator's headers first: they bring the agent's headers, which
+// name a member emit(). This library builds without Qt's keyword macros;
+// the headers of the other areas use them, so they get them back here.
+#include "chatscreen/chat_run_adapters.h"
+#include "chatrun/chat_run_coordinator.h"
+
+#include <QString>
+
+#define signals Q_SIGNALS
+#define slots Q_SLOTS
+#define emit
+#include "chatmodel/chat_messages_store.h"
+#include "chatmodel/record_values.h"
+#include "composer/composer_model.h"
+#include "workspace/workspace_model.h"
+#undef emit
+#undef slots
+#undef signals
+
+namespace corvane::chatscreen {
+
+// ---- CoordinatorRunPort ------------------------------------------------------------
+
+void CoordinatorRunPort::submit(ComposerSubmission submission, const std::string& chatId,
+                                const chatmodel::DesktopModel& model, const std::optional<std::string>& folder,
+                                std::function<void(bool accepted)> done) {
+  const bool accepted = coordinator_.submit(submission, chatId, model, folder);
+  if (done) done(accepted);
+}
+
+void CoordinatorRunPort::regenerate(const std::string& chatId, const std::string& messageId,
+                                    const chatmodel::DesktopModel& model, const std::optional<std::string>& folder) {
+  (void)chatId, (void)messageId, (void)model, (void)folder;
+}
+
+void CoordinatorRunPort::recoverRun(const std::string& chatId, const std::string& messageId, bool offline,
+                                    const chatmodel::DesktopModel& model, const std::optional<std::string>& folder,
+                                    std::vector<std::string> acceptedCallIds) {
+  (void)chatId, (void)messageId, (void)offline, (void)model, (void)folder, (void)acceptedCallIds;
+}
+
+bool CoordinatorRunPort::isRunning(const std::string& chatId) const { return coordinator_.isRunning(chatId); }
+
+// The recovery road marks the chat itself, in the same GUI-thread step.
+void CoordinatorRunPort::markPreparing(const std::string& chatId) { (void)chatId; }
+
+// The uncertain calls of a message are the coordinator's own to clear.
+void CoordinatorRunPort::dropUncertain(const std::string& messageId) { (void)messageId; }
+
+bool CoordinatorRunPort::steer(const std::string& chatId, const std::string& text) {
+  (void)chatId, (void)text;
+  return false;
+}
+
+void CoordinatorRunPort::stop(const std::string& chatId, const std::string& reason) {
+  (void)reason;
+  coordinator_.stop(QString::fromStdString(chatId));
+}
+
+void CoordinatorRunPort::enterPlanMode(const std::string& chatId) { coordinator_.planMode().insert(chatId); }
+
+void CoordinatorRunPort::setNotice(const std::string& text) { coordinator_.setNotice(text); }
+
+void CoordinatorRunPort::setLastError(const std::string& text) { coordinator_.setLastError(text); }
+
+// ---- ComposerModelPort -------------------------------------------------------------
+
+void ComposerModelPort::remember() const {
+  for (const auto& value : composer_.draft().attachments) {
+    if (const auto id = value.string("fileId")) known_[*id] = value;
+  }
+}
+
+ComposerContent ComposerModelPort::content() const {
+  remember();
+  const ComposerSubmission submission = composer_.submission();
+  ComposerContent out;
+  out.text = composer_.textValue();
+  out.images = submission.images;
+  out.attachments = submission.attachments;
+  out.fileNames = submission.fileNames;
+  out.textAnnotations = composer_.annotations();
+  out.repeatDocuments = submission.repeatDocuments;
+  return out;
+}
+
+void ComposerModelPort::setContent(ComposerContent content) {
+  remember();
+  // The composer holds uploaded attachments as draft entries; the content
+  // names them by file id. An attachment the composer never held (none
+  // today) cannot be rebuilt from its payload alone and is left out.
+  agent::StoredDraft draft;
+  draft.text = content.text;
+  for (const auto& attachment : content.attachments) {
+    const auto id = attachment.string("fileId");
+    if (!id) continue;
+    if (const auto found = known_.find(*id); found != known_.end()) draft.attachments.push_back(found->second);
+  }
+  composer_.reset();
+  composer_.restore(draft);
+  if (draft.attachments.empty()) composer_.setTextValue(content.text);
+  for (const auto& annotation : content.textAnnotations) composer_.addAnnotation(annotation);
+  if (draft.attachments.empty() && content.text.empty()) known_.clear();
+}
+
+// ---- OpenChatContext ---------------------------------------------------------------
+
+std::optional<chatmodel::DesktopModel> OpenChatContext::model(const std::string& chatId) const {
+  if (!services_.workspace) return std::nullopt;
+  return services_.workspace->model(chatId);
+}
+
+core::JSONValue OpenChatContext::chatToolSettings() const {
+  if (!services_.messages) return core::JSONValue();
+  const auto& chat = services_.messages->chat();
+  const auto found = chat.find("toolSettings");
+  if (found == chat.end()) return core::JSONValue();
+  return chatmodel::record::anyJSON(found->second);
+}
+
+bool OpenChatContext::lastMessageAwaitsWorkflowReply() const {
+  if (!services_.messages || services_.messages->messages().empty()) return false;
+  return services_.messages->messages().back().awaitingWorkflowInput;
+}
+
+std::optional<std::string> OpenChatContext::projectPrimaryFolder(const std::string& chatId) const {
+  return services_.projectFolder ? services_.projectFolder(chatId) : std::nullopt;
+}
+
+std::optional<std::string> OpenChatContext::chatWorkingDirectory() const {
+  return services_.messages ? services_.messages->workingDirectory() : std::nullopt;
+}
+
+std::optional<std::string> OpenChatContext::defaultRoot() const {
+  return services_.defaultRoot ? services_.defaultRoot() : std::nullopt;
+}
+
+bool OpenChatContext::setGoal(const std::string& chatId, const std::string& text) {
+  return services_.setGoal ? services_.setGoal(chatId, text) : false;
+}
+
+void OpenChatContext::reloadLocal() {
+  if (services_.messages) services_.messages->reloadLocal();
+}
+
+std::string OpenChatContext::text(const std::string& key) const { return textFor(services_.texts, key); }
+
+// ---- WorkspaceRunBridge ------------------------------------------------------------
+
+bool WorkspaceRunBridge::offlineMode() const { return workspace_ != nullptr && workspace_->offlineMode(); }
+
+void WorkspaceRunBridge::setOfflineModeAllowed(bool allowed) {
+  if (workspace_) workspace_->setOfflineModeAllowed(allowed);
+}
+
+void WorkspaceRunBridge::runDidEnd(const std::string& chatId, bool success) {
+  if (workspace_) workspace_->runDidEnd(chatId, success);
+}
+
+void WorkspaceRunBridge::trackerStart(const std::string& messageId, const std::string& chatId,
+                                      const std::optional<std::string>& folder) {
+  if (workspace_) workspace_->tracker().start(chatId, messageId, folder);
+}
+
+void WorkspaceRunBridge::trackerFinish(const std::string& chatId, const std::string& messageId,
+                                       chatrun::TrackerEnd state) {
+  if (!workspace_) return;
+  using State = workspace::RunTracker::State;
+  switch (state) {
+    case chatrun::TrackerEnd::waiting: workspace_->tracker().finish(chatId, messageId, State::waiting); break;
+    case chatrun::TrackerEnd::error: workspace_->tracker().finish(chatId, messageId, State::error); break;
+    case chatrun::TrackerEnd::done: workspace_->tracker().finish(chatId, messageId, State::done); break;
+    case chatrun::TrackerEnd::removed: workspace_->tracker().remove(chatId); break;
+  }
+}
+
+void WorkspaceRunBridge::trackerRemove(const std::string& chatId) {
+  if (workspace_) workspace_->tracker().remove(chatId);
+}
+
+bool WorkspaceRunBridge::isRunning(const std::string& chatId) const {
+  return coordinator_ != nullptr && coordinator_->isRunning(chatId);
+}
+
+bool WorkspaceRunBridge::submit(const Submission& submission) {
+  if (!coordinator_) return false;
+  ComposerSubmission composed = ComposerSubmission::plainText(submission.text);
+  composed.toolSettings = submission.toolSettings;
+  return coordinator_->submit(composed, submission.chatId, submission.model, submission.folder, submission.seedTodos);
+}
+
+void WorkspaceRunBridge::stop(const std::string& chatId, const std::string& reason) {
+  (void)reason;
+  if (coordinator_) coordinator_->stop(QString::fromStdString(chatId));
+}
+
+void WorkspaceRunBridge::leavePlanMode(const std::string& chatId) {
+  if (coordinator_) coordinator_->planMode().erase(chatId);
+}
+
+void WorkspaceRunBridge::setNotice(const std::string& text) {
+  if (coordinator_) coordinator_->setNotice(text);
+}
+
+}  // namespace corvane::chatscreen
