@@ -30,31 +30,31 @@ void CoordinatorRunPort::submit(ComposerSubmission submission, const std::string
 
 void CoordinatorRunPort::regenerate(const std::string& chatId, const std::string& messageId,
                                     const chatmodel::DesktopModel& model, const std::optional<std::string>& folder) {
-  (void)chatId, (void)messageId, (void)model, (void)folder;
+  coordinator_.regenerate(chatId, messageId, model, folder);
 }
 
 void CoordinatorRunPort::recoverRun(const std::string& chatId, const std::string& messageId, bool offline,
                                     const chatmodel::DesktopModel& model, const std::optional<std::string>& folder,
                                     std::vector<std::string> acceptedCallIds) {
-  (void)chatId, (void)messageId, (void)offline, (void)model, (void)folder, (void)acceptedCallIds;
+  coordinator_.recoverRun(chatId, messageId, offline, model, folder, std::move(acceptedCallIds));
 }
 
 bool CoordinatorRunPort::isRunning(const std::string& chatId) const { return coordinator_.isRunning(chatId); }
 
-// The recovery road marks the chat itself, in the same GUI-thread step.
+// recoverRun marks the chat as preparing itself, in the same GUI-thread step
+// (and refuses a chat already marked), so nothing is marked here.
 void CoordinatorRunPort::markPreparing(const std::string& chatId) { (void)chatId; }
 
-// The uncertain calls of a message are the coordinator's own to clear.
+// recoverRun clears the message's uncertain calls as it starts; the
+// coordinator has no separate way to drop them.
 void CoordinatorRunPort::dropUncertain(const std::string& messageId) { (void)messageId; }
 
 bool CoordinatorRunPort::steer(const std::string& chatId, const std::string& text) {
-  (void)chatId, (void)text;
-  return false;
+  return coordinator_.steer(chatId, text);
 }
 
 void CoordinatorRunPort::stop(const std::string& chatId, const std::string& reason) {
-  (void)reason;
-  coordinator_.stop(QString::fromStdString(chatId));
+  coordinator_.stop(chatId, reason);
 }
 
 void CoordinatorRunPort::enterPlanMode(const std::string& chatId) { coordinator_.planMode().insert(chatId); }
@@ -190,8 +190,7 @@ bool WorkspaceRunBridge::submit(const Submission& submission) {
 }
 
 void WorkspaceRunBridge::stop(const std::string& chatId, const std::string& reason) {
-  (void)reason;
-  if (coordinator_) coordinator_->stop(QString::fromStdString(chatId));
+  if (coordinator_) coordinator_->stop(chatId, reason);
 }
 
 void WorkspaceRunBridge::leavePlanMode(const std::string& chatId) {
