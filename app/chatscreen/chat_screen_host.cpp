@@ -437,10 +437,13 @@ void ChatScreenHost::startChat() {
     } catch (const std::exception& failure) {
       error = failure.what();
     }
-    core::postToUi([self, chatId, folder, error, content = std::move(content)]() mutable {
+    core::postToUi([self, chatId, folder, error, identifier, content = std::move(content)]() mutable {
       ChatScreenHost* host = self.data();
       if (host == nullptr) return;
       if (!error) {
+        // The chat runs with the model it was made with, whatever the new
+        // chat's choice becomes next.
+        if (host->workspace_ != nullptr) host->workspace_->setChatModelIdentifier(chatId, identifier);
         host->pendingStart_ = std::move(content);
         host->pendingStartChat_ = chatId;
         host->pendingStartFolder_ = folder;
