@@ -4,6 +4,8 @@
 #include "chatscreen/chat_run_adapters.h"
 #include "chatrun/chat_run_coordinator.h"
 
+#include <algorithm>
+
 #include <QString>
 
 #define signals Q_SIGNALS
@@ -18,6 +20,57 @@
 #undef signals
 
 namespace corvane::chatscreen {
+
+namespace {
+
+// The first `count` code points of UTF-8 text (all of it when shorter).
+std::string codePointPrefix(const std::string& text, std::size_t count, bool& cut) {
+  std::size_t points = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (points == count) {
+      cut = true;
+      return text.substr(0, i);
+    }
+    ++points;
+  }
+  cut = false;
+  return text;
+}
+
+std::string toolStatusKey(const std::vector<std::string>& tools) {
+  const auto has = [&](std::string_view name) { return std::find(tools.begin(), tools.end(), name) != tools.end(); };
+  if (has("generate_images")) return "PENDING_MESSAGE.CREATING_IMAGE";
+  if (has("generate_quiz")) return "PENDING_MESSAGE.CREATING_QUIZ";
+  if (has("search_documents")) return "PENDING_MESSAGE.SEARCHING_DOCUMENTS";
+  if (has("render_local_document")) return "PENDING_MESSAGE.VIEWING_PAGES";
+  if (has("create_local_document") || has("edit_local_document")) return "PENDING_MESSAGE.CREATING_DOCUMENT";
+  if (has("run_local_command")) return "PENDING_MESSAGE.WORKING_IN_FOLDER";
+  return "PENDING_MESSAGE.USING_TOOLS";
+}
+
+}  // namespace
+
+std::string liveStatusText(const std::vector<agent::AgentTodo>& todos, chatrun::LiveRun::Phase phase,
+                           const std::vector<std::string>& tools, const TextLookup& texts) {
+  for (const auto& todo : todos) {
+    if (todo.status != agent::AgentTodo::Status::inProgress) continue;
+    bool cut = false;
+    std::string shown = codePointPrefix(todo.content, 90, cut);
+    if (cut) {
+      bool again = false;
+      shown = codePointPrefix(todo.content, 89, again) + "…";
+    }
+    return shown;
+  }
+  switch (phase) {
+    case chatrun::LiveRun::Phase::preparing: return textFor(texts, "PENDING_MESSAGE.PREPARING");
+    case chatrun::LiveRun::Phase::generating: return textFor(texts, "PENDING_MESSAGE.GENERATING");
+    case chatrun::LiveRun::Phase::thinking: return textFor(texts, "MESSAGE.MODEL_IS_THINKING");
+    case chatrun::LiveRun::Phase::tools: return textFor(texts, toolStatusKey(tools));
+  }
+  return textFor(texts, "PENDING_MESSAGE.GENERATING");
+}
 
 // ---- CoordinatorRunPort ------------------------------------------------------------
 

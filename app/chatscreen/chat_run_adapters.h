@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chatrun/chat_run_workspace.h"
+#include "chatrun/live_run.h"
 #include "chatscreen/submission_controller.h"
 #include "chatscreen/texts.h"
 #include "corvane/core/json_value.h"
@@ -26,6 +27,12 @@ class WorkspaceModel;
 }
 
 namespace corvane::chatscreen {
+
+// The sentence the progress line shows for a live run: the first to-do in
+// progress (at most 90 characters, else its first 89 and "…"), else what
+// the run's phase and running tools say.
+std::string liveStatusText(const std::vector<agent::AgentTodo>& todos, chatrun::LiveRun::Phase phase,
+                           const std::vector<std::string>& tools, const TextLookup& texts);
 
 // The chat page's road to the window's run coordinator. Everything runs on
 // the GUI thread, so a submission is answered before submit() returns.

@@ -169,6 +169,8 @@ void OpenChat::followLiveRun() {
     connect(live, &chatrun::LiveRun::textChanged, this, &OpenChat::showLive);
     connect(live, &chatrun::LiveRun::reasoningChanged, this, &OpenChat::showLive);
     connect(live, &chatrun::LiveRun::stepsChanged, this, &OpenChat::showLive);
+    connect(live, &chatrun::LiveRun::phaseChanged, this, &OpenChat::showLive);
+    connect(live, &chatrun::LiveRun::todosChanged, this, &OpenChat::showLive);
     connect(live, &chatrun::LiveRun::finishedChanged, this, &OpenChat::refresh);
   }
 }
@@ -176,6 +178,10 @@ void OpenChat::followLiveRun() {
 void OpenChat::showLive() {
   const chatrun::LiveRun* live = live_.data();
   if (live == nullptr) return;
+  if (progress_) {
+    progress_->setStatusText(QString::fromStdString(
+        liveStatusText(live->todos(), live->phase(), live->phaseTools(), host_.texts())));
+  }
   rendering::MessageViewModel* view = messageView(live->chatberichtId());
   if (view == nullptr) return;
   if (live->finished()) {
@@ -203,6 +209,7 @@ void OpenChat::refresh() {
       progress_ = new RunProgressModel(core::Clock::system(), host_.texts(), core::Clock::system().now(), this);
       connect(progress_, &RunProgressModel::stopRequested, this, [this] { controller_->stop(); });
       page_->setProgress(progress_);
+      showLive();
     } else {
       page_->setProgress(nullptr);
       if (progress_) progress_->deleteLater();
