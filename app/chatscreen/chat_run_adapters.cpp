@@ -153,7 +153,6 @@ void ComposerModelPort::setContent(ComposerContent content) {
   composer_.restore(draft);
   if (draft.attachments.empty()) composer_.setTextValue(content.text);
   for (const auto& annotation : content.textAnnotations) composer_.addAnnotation(annotation);
-  if (draft.attachments.empty() && content.text.empty()) known_.clear();
 }
 
 // ---- OpenChatContext ---------------------------------------------------------------

@@ -74,7 +74,8 @@ class ComposerModelPort final : public ComposerPort {
   void setContent(ComposerContent content) override;
 
  private:
-  // The attachments as the composer keeps them in a draft, by file id.
+  // The attachments as the composer keeps them in a draft, by file id. Kept
+  // past a send, since a refusal comes after the composer was emptied.
   void remember() const;
 
   composer::ComposerModel& composer_;
