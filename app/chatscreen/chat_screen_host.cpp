@@ -22,7 +22,6 @@
 #include "chatscreen/chat_page_model.h"
 #include "chatscreen/follow_up_panel_model.h"
 #include "chatscreen/goal_row_model.h"
-#include "chatscreen/qt_scheduler.h"
 #include "chatscreen/run_progress_model.h"
 #include "chatscreen/start_view_model.h"
 #include "composer/attachment_store.h"
@@ -119,11 +118,21 @@ OpenChat::OpenChat(ChatScreenHost& host, std::string chatId, std::optional<std::
     };
   }
   context_ = std::make_unique<OpenChatContext>(std::move(context));
-  controller_ = std::make_unique<SubmissionController>(chatId_, *context_, *composerPort_, *host_.runPort_,
-                                                       host_.followUps_);
+  // The page shown last sends the window's follow-ups: each as a typed
+  // prompt of its chat, through the workspace (model, folder, tool settings).
+  FollowUpQueue& followUps = workspace->followUps();
+  followUps.setSend([workspace = QPointer<workspace::WorkspaceModel>(workspace)](
+                        const std::string& id, const std::string& text, std::function<void(bool)> done) {
+    if (!workspace) {
+      done(false);
+      return;
+    }
+    workspace->submit(text, id, {}, std::move(done));
+  });
+  controller_ = std::make_unique<SubmissionController>(chatId_, *context_, *composerPort_, *host_.runPort_, followUps);
 
   goal_ = new GoalRowModel(this);
-  followUps_ = new FollowUpPanelModel(host_.followUps_, chatId_, host_.texts(), this);
+  followUps_ = new FollowUpPanelModel(followUps, chatId_, host_.texts(), this);
   ChatPageModel::WidthStore widths{host_.services().readInspectorWidth, host_.services().writeInspectorWidth};
   page_ = new ChatPageModel(chatId_, host_.texts(), goal_, followUps_, std::move(widths), this);
 
@@ -267,10 +276,7 @@ void OpenChat::refresh() {
 // ---- ChatScreenHost ------------------------------------------------------------------
 
 ChatScreenHost::ChatScreenHost(Services services, QObject* parent)
-    : QObject(parent),
-      services_(std::move(services)),
-      scheduler_(std::make_unique<QtScheduler>()),
-      followUps_(*scheduler_) {
+    : QObject(parent), services_(std::move(services)) {
   chatrun::ChatRunCoordinator::Services run = services_.run;
   run.workspace = &bridge_;
   coordinator_ = std::make_unique<chatrun::ChatRunCoordinator>(std::move(run));
@@ -279,16 +285,6 @@ ChatScreenHost::ChatScreenHost(Services services, QObject* parent)
   connect(coordinator_.get(), &chatrun::ChatRunCoordinator::lastErrorChanged, this,
           &ChatScreenHost::lastErrorChanged);
   connect(coordinator_.get(), &chatrun::ChatRunCoordinator::noticeChanged, this, &ChatScreenHost::noticeChanged);
-
-  // Follow-ups are sent as typed prompts of their chat, through the
-  // workspace (model, folder and the chat's tool settings).
-  followUps_.setSend([this](const std::string& chatId, const std::string& text, std::function<void(bool)> done) {
-    if (workspace_ == nullptr) {
-      done(false);
-      return;
-    }
-    workspace_->submit(text, chatId, {}, std::move(done));
-  });
 
   const auto& context = services_.run.context;
   if (services_.run.backend != nullptr && services_.run.functions != nullptr) {
@@ -333,10 +329,6 @@ void ChatScreenHost::attach(workspace::WorkspaceModel& workspace) {
   });
   refreshStart();
   followDestination();
-}
-
-void ChatScreenHost::runEnded(const std::string& chatId, bool succeeded, bool goalPaused) {
-  followUps_.runEnded(chatId, succeeded, goalPaused);
 }
 
 void ChatScreenHost::refreshStart() {

@@ -13,7 +13,6 @@
 
 #include "chatrun/chat_run_coordinator.h"
 #include "chatscreen/chat_run_adapters.h"
-#include "chatscreen/follow_up_queue.h"
 #include "chatscreen/texts.h"
 #include "corvane/agent/runtime/account_scope.h"
 #include "corvane/foundation/signed_in_context.h"
@@ -50,7 +49,6 @@ namespace corvane::chatscreen {
 class ChatPageModel;
 class ChatScreenHost;
 class FollowUpPanelModel;
-class QtScheduler;
 class GoalRowModel;
 class RunProgressModel;
 class StartViewModel;
@@ -115,12 +113,12 @@ class OpenChat final : public QObject {
 };
 
 // The chat screens of one signed-in window: the run coordinator with the
-// bridge to the workspace, the follow-up queue, the composer services, the
+// bridge to the workspace, the composer services, the
 // start view with its composer for a new chat, and the open chat of the
 // workspace's destination (made when a chat is shown, dropped when not).
 //
-// Made before the workspace model (whose runner and run-end hook it
-// provides), then attached to it. Lives on the GUI thread.
+// Made before the workspace model (whose runner it provides), then attached
+// to it; the workspace owns the follow-up queue. Lives on the GUI thread.
 class ChatScreenHost final : public QObject {
   Q_OBJECT
   Q_PROPERTY(QObject* chat READ chatObject NOTIFY chatChanged)
@@ -149,13 +147,11 @@ class ChatScreenHost final : public QObject {
 
   // What the workspace model is made with.
   workspace::ChatRunner& runner() { return bridge_; }
-  void runEnded(const std::string& chatId, bool succeeded, bool goalPaused);
   // Follows the workspace's destination from now on; it must outlive the host.
   void attach(workspace::WorkspaceModel& workspace);
 
   chatrun::ChatRunCoordinator& coordinator() { return *coordinator_; }
   workspace::WorkspaceModel* workspace() const { return workspace_; }
-  FollowUpQueue& followUps() { return followUps_; }
   composer::ComposerModel& startComposer() { return *startComposer_; }
   OpenChat* openChat() const { return open_.get(); }
   const TextLookup& texts() const { return services_.texts; }
@@ -193,8 +189,6 @@ class ChatScreenHost final : public QObject {
   WorkspaceRunBridge bridge_;
   std::unique_ptr<chatrun::ChatRunCoordinator> coordinator_;
   std::unique_ptr<CoordinatorRunPort> runPort_;
-  std::unique_ptr<QtScheduler> scheduler_;
-  FollowUpQueue followUps_;
   std::unique_ptr<foundation::CloudFileStore> files_;
   std::unique_ptr<composer::AttachmentStore> attachments_;
   std::unique_ptr<composer::DraftStore> drafts_;

@@ -497,9 +497,6 @@ void CorvaneApplication::followWorkspace() {
   services.openSettings = [this] { showSettings(); };
   chatScreens_ = makeChatScreens(*context);
   services.runner = &chatScreens_->runner();
-  services.runEnded = [screens = chatScreens_.get()](const std::string& chatId, bool succeeded, bool goalPaused) {
-    screens->runEnded(chatId, succeeded, goalPaused);
-  };
   workspace::WorkspaceUser user =
       workspace::workspaceUserFrom(*context, foundation::currentDesktopBrand(), std::string());
   workspace_ = std::make_unique<workspace::WorkspaceModel>(std::move(user), std::move(services));

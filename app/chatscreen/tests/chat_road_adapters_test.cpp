@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "chatscreen/chat_run_adapters.h"
-#include "chatscreen/follow_up_queue.h"
+#include "workspace/follow_up_queue.h"
 #include "chatscreen/tests/manual_scheduler.h"
 #include "composer/composer_model.h"
 #include "composer/tests/composer_fakes.h"
@@ -21,6 +21,7 @@ struct StatusCase {
   chatrun::LiveRun::Phase phase;
   std::vector<std::string> tools;
   std::string expected;
+  friend void PrintTo(const StatusCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class LiveStatusTextTest : public ::testing::TestWithParam<StatusCase> {};
