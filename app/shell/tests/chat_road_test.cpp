@@ -276,6 +276,20 @@ TEST_F(ChatRoadTest, APromptFromTheStartViewStreamsItsAnswerAndEndsFinished) {
   }, 10000));
   harness->settle(500);
   harness->screenshot("chat-road-finished-answer");
+
+  // A second prompt, typed into the open chat's composer, continues the chat.
+  auto* input = qobject_cast<QQuickItem*>(harness->find("composerInput"));
+  ASSERT_NE(input, nullptr);
+  input->setProperty("text", QStringLiteral("En in België?"));
+  harness->settle(50);
+  click("sendButton");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    chatscreen::OpenChat* chat = openChat();
+    if (chat == nullptr || chat->messageCount() != 2 || chat->running()) return false;
+    const auto& second = chat->messages().messages().back();
+    return second.status == "afgerond" && second.prompt == "En in België?";
+  }, 30000));
+  EXPECT_EQ(openChat()->messages().messages().back().response, "Overzicht van steden");
   for (const QString& warning : warnings.warnings())
     EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }
