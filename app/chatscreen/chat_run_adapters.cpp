@@ -98,9 +98,9 @@ bool CoordinatorRunPort::isRunning(const std::string& chatId) const { return coo
 // (and refuses a chat already marked), so nothing is marked here.
 void CoordinatorRunPort::markPreparing(const std::string& chatId) { (void)chatId; }
 
-// recoverRun clears the message's uncertain calls as it starts; the
-// coordinator has no separate way to drop them.
-void CoordinatorRunPort::dropUncertain(const std::string& messageId) { (void)messageId; }
+// recoverRun clears the message's uncertain calls as it starts; until then
+// the dropped ones are only hidden (a resume then accepts none of them).
+void CoordinatorRunPort::dropUncertain(const std::string& messageId) { dropped_.insert(messageId); }
 
 bool CoordinatorRunPort::steer(const std::string& chatId, const std::string& text) {
   return coordinator_.steer(chatId, text);

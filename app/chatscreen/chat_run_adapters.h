@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,14 @@ class CoordinatorRunPort final : public ChatRunPort {
   void setNotice(const std::string& text) override;
   void setLastError(const std::string& text) override;
 
+  // The messages whose uncertain calls the user dropped from the recovery
+  // card: the coordinator keeps the calls until a resume, so the card reads
+  // them as none from here on.
+  bool droppedUncertain(const std::string& messageId) const { return dropped_.contains(messageId); }
+
  private:
   chatrun::ChatRunCoordinator& coordinator_;
+  std::set<std::string> dropped_;
 };
 
 // The chat page's view of a composer model. What the page takes out for a

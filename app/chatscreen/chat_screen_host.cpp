@@ -22,6 +22,7 @@
 #include "chatscreen/chat_page_model.h"
 #include "chatscreen/follow_up_panel_model.h"
 #include "chatscreen/goal_row_model.h"
+#include "chatscreen/recovery_card_model.h"
 #include "chatscreen/run_progress_model.h"
 #include "chatscreen/start_view_model.h"
 #include "composer/attachment_store.h"
@@ -255,6 +256,7 @@ void OpenChat::refresh() {
   }
   followLiveRun();
   showLive();
+  refreshRecovery(running);
 
   if (ids != shownIds_) {
     shownIds_ = ids;
@@ -271,6 +273,39 @@ void OpenChat::refresh() {
     page_->requestScrollToEnd();
     Q_EMIT messagesChanged();
   }
+}
+
+void OpenChat::refreshRecovery(bool running) {
+  const auto& messages = store_->messages();
+  const std::string lastId = messages.empty() ? std::string() : messages.back().id;
+  if (lastId != recoveryFor_) {
+    page_->setRecovery(nullptr);
+    if (recovery_) recovery_->deleteLater();
+    recovery_ = nullptr;
+    recoveryFor_ = lastId;
+    if (!lastId.empty()) {
+      recovery_ = new RecoveryCardModel(*controller_, lastId, host_.texts(), this);
+      page_->setRecovery(recovery_);
+    }
+  }
+  if (!recovery_) return;
+  const auto& last = messages.back();
+  std::vector<RecoveryCardModel::UncertainCall> calls;
+  if (!host_.runPort_->droppedUncertain(last.id)) {
+    const auto& uncertain = host_.coordinator().uncertain();
+    if (const auto found = uncertain.find(last.id); found != uncertain.end()) {
+      for (const auto& call : found->second) calls.push_back({call.callId, call.name, call.summary});
+    }
+  }
+  RecoveryInput input;
+  input.isLastMessage = true;
+  input.isLocalAgentRun = last.deepAgent.has_value();
+  input.status = last.status;
+  input.stopReason = last.stopReason.value_or("");
+  input.chatRunning = running;
+  input.hasModel = host_.workspace() != nullptr && host_.workspace()->model(chatId_).has_value();
+  input.uncertainCalls = calls.size();
+  recovery_->setState(input, std::move(calls));
 }
 
 // ---- ChatScreenHost ------------------------------------------------------------------

@@ -50,6 +50,7 @@ class ChatPageModel;
 class ChatScreenHost;
 class FollowUpPanelModel;
 class GoalRowModel;
+class RecoveryCardModel;
 class RunProgressModel;
 class StartViewModel;
 
@@ -94,6 +95,7 @@ class OpenChat final : public QObject {
   void refresh();
   void followLiveRun();
   void showLive();
+  void refreshRecovery(bool running);
 
   ChatScreenHost& host_;
   const std::string chatId_;
@@ -106,6 +108,9 @@ class OpenChat final : public QObject {
   FollowUpPanelModel* followUps_;
   ChatPageModel* page_;
   RunProgressModel* progress_ = nullptr;
+  // The recovery card under the last message, and that message's id.
+  RecoveryCardModel* recovery_ = nullptr;
+  std::string recoveryFor_;
   std::map<std::string, rendering::MessageViewModel*> views_;
   std::vector<std::string> shownIds_;
   QPointer<chatrun::LiveRun> live_;

@@ -294,7 +294,7 @@ TEST_F(ChatRoadTest, APromptFromTheStartViewStreamsItsAnswerAndEndsFinished) {
     EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }
 
-TEST_F(ChatRoadTest, StopMidStreamKeepsThePartialAnswer) {
+TEST_F(ChatRoadTest, StopMidStreamKeepsThePartialAnswerAndTheRecoveryCardResumesIt) {
   testing::WarningCollector warnings;
   ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_NO_FATAL_FAILURE(sendFromStart("Vertel iets over Utrecht"));
@@ -320,6 +320,14 @@ TEST_F(ChatRoadTest, StopMidStreamKeepsThePartialAnswer) {
   EXPECT_FALSE(app->chatScreens()->coordinator().isRunning(openChat()->chatId()));
   harness->settle(300);
   harness->screenshot("chat-road-stopped-answer");
+
+  // The recovery card under the stopped run resumes it in the same record.
+  click("resumeTask");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto resumed = storedMessage();
+    return resumed && text(*resumed, "status") == "afgerond" && !openChat()->running();
+  }, 30000));
+  EXPECT_EQ(openChat()->messageCount(), 1);
   for (const QString& warning : warnings.warnings())
     EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }
