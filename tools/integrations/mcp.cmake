@@ -13,7 +13,8 @@ list(APPEND INTEGRATIONS_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/mcp/executable_locator.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/mcp/sse_parser.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/mcp/legacy_sse.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/mcp/remote_mcp_connection.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/mcp/remote_mcp_connection.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/mcp/remote_mcp_tools.cpp)
 # Character boundaries for cutting tool output.
 list(APPEND INTEGRATIONS_PRIVATE_DEPS ICU::uc)
 # Resolving the legacy transport's announced message address.
@@ -28,4 +29,5 @@ list(APPEND INTEGRATIONS_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/mcp/mcp_presets_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/mcp/executable_locator_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/mcp/sse_parser_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/mcp/remote_mcp_connection_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/mcp/remote_mcp_connection_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/mcp/remote_mcp_tools_test.cpp)
