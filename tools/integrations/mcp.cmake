@@ -8,6 +8,8 @@ list(APPEND INTEGRATIONS_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/mcp/mcp_schema.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/mcp/mcp_tool_text.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/mcp/local_mcp_manager.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/mcp/local_mcp_manager_list.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/mcp/mcp_stored_list.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/mcp/managed_mcp_tool.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/mcp/mcp_presets.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/mcp/executable_locator.cpp
@@ -26,6 +28,7 @@ list(APPEND INTEGRATIONS_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/mcp/mcp_schema_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/mcp/mcp_tool_text_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/mcp/local_mcp_manager_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/mcp/local_mcp_manager_list_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/mcp/mcp_presets_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/mcp/executable_locator_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/mcp/sse_parser_test.cpp
