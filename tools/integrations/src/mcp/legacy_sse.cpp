@@ -143,6 +143,9 @@ void LegacySSE::start(Seconds timeout, std::stop_token stop) {
   }
   std::unique_lock lock(mutex_);
   const std::stop_token token = deadline.token();
+  // The stream's head and the endpoint announcement have one time-out each.
+  if (changed_.wait(lock, token, [&] { return headStatus_ || endpoint_ || streamEnded_ || refused_; }))
+    deadline.rearm(timeout);
   changed_.wait(lock, token, [&] { return endpoint_ || streamEnded_ || refused_; });
   if (refused_) {
     const HTTPStatusError refused = *refused_;
@@ -178,8 +181,11 @@ void LegacySSE::read(std::stop_token stop) {
   core::HttpBodySink sink;
   sink.onHead = [&](const core::HttpResponse& head) {
     success = head.ok();
-    std::lock_guard lock(mutex_);
-    headStatus_ = head.status;
+    {
+      std::lock_guard lock(mutex_);
+      headStatus_ = head.status;
+    }
+    changed_.notify_all();
   };
   sink.onData = [&](std::string_view chunk) {
     if (!success) return false;

@@ -573,6 +573,15 @@ TEST(RemoteMCPConnectionTest, LegacyStreamWithoutEndpointFailsTheHandshake) {
   } catch (const MCPClientError& error) {
     EXPECT_EQ(error.message(), "The MCP server did not announce its message endpoint");
   }
+  // A stream that stays open without announcing anything.
+  server.route("GET", "/sse", LoopbackServer::stall(std::chrono::seconds(30)));
+  try {
+    connection.initialize(Seconds(0.3));
+    FAIL();
+  } catch (const MCPClientError& error) {
+    EXPECT_EQ(error.message(), "Request timed out");
+  }
+  EXPECT_FALSE(connection.usesLegacyTransport());
   server.route("GET", "/sse", LoopbackServer::respond(403, "no"));
   try {
     connection.initialize(Seconds(10));
