@@ -542,7 +542,15 @@ struct Session {
         break;
       }
       case GitCommandCard::OutcomeKind::failed:
-        GitCommandCard::appendOutput(outcome.message.empty() ? "Failed." : "\n" + outcome.message, state, context);
+      {
+        std::string separator;
+        {
+          std::lock_guard lock(state.lock);
+          if (!state.command.output.empty() && state.command.output.back() != '\n') separator = "\n";
+        }
+        GitCommandCard::appendOutput(separator + (outcome.message.empty() ? "Failed." : outcome.message), state,
+                                     context);
+      }
         break;
       default: break;
     }

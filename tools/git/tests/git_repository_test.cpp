@@ -191,7 +191,7 @@ TEST(GitRepositoryTest, CloneCommitPushAndPullOverAFileRemote) {
   const fs::path bare = f.work / "remote.git";
   f.plainGit(f.work, {"init", "-q", "--bare", bare.string()});
   auto a = initialized(f, f.work / "a");
-  a.setOrigin(bare.string());
+  a.setRemote("origin", "file://" + bare.string(), true, "github.com");
   writeFile(f.work / "a/x.txt", "x\n");
   a.commit("x", std::nullopt, "Ann", "ann@example.com");
   EXPECT_EQ(a.push(std::nullopt, {}), "main");
