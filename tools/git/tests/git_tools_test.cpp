@@ -4,6 +4,7 @@
 #include <mutex>
 #include <regex>
 
+#include "corvane/agent/environment/agent_host.h"
 #include "corvane/agent/environment/approval_center.h"
 #include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/agent/environment/tool_context.h"
@@ -478,6 +479,128 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"folder":"/p","name":"..","purpose":"Online"})",
                    R"({"status":"failed","output":"Use a repository name with letters, digits, -, _ or . (for example \"rekenquiz\")."})",
                    true}));
+
+// ---- the checks before a tool runs
+
+TEST_F(GitToolsTest, SessionNeedsAnApprovedExistingFolder) {
+  auto noFolder = std::make_unique<agent::ToolContext>(
+      agent::ChatScope{{"u", "nl", ""}, "chat"}, "m1", "en", false, std::nullopt, store, nullptr, std::nullopt,
+      agent::CommandAdminPolicy{}, approvals, agent::ThreadState{}, [](agent::AgentEvent) {});
+  EXPECT_EQ(answer("git_status", JSONValue::object(), *noFolder),
+            "failure: Version history needs an approved folder for this chat.");
+  const fs::path gone = f.temp.path() / "gone";
+  fs::create_directories(gone);
+  auto ctx = std::make_unique<agent::ToolContext>(
+      agent::ChatScope{{"u", "nl", ""}, "chat"}, "m1", "en", false, std::optional<agent::Workspace>(agent::Workspace(gone)),
+      store, nullptr, std::nullopt, agent::CommandAdminPolicy{}, approvals, agent::ThreadState{}, [](agent::AgentEvent) {});
+  fs::remove(gone);
+  EXPECT_EQ(answer("git_init", JSONValue::object(), *ctx), "failure: Workspace permission is no longer available.");
+  EXPECT_FALSE(fs::exists(gone));
+}
+
+TEST_F(GitToolsTest, AFolderWithdrawnBetweenApprovalAndRunFailsTheCard) {
+  savedRepository("p");
+  const fs::path away = f.temp.path() / "away";
+  bool moved = false;
+  auto ctx = std::make_unique<agent::ToolContext>(
+      agent::ChatScope{{"u", "nl", ""}, "chat"}, "m1", "en", false, std::optional<agent::Workspace>(agent::Workspace(f.work)),
+      store, nullptr, std::nullopt, agent::CommandAdminPolicy{}, approvals, agent::ThreadState{},
+      [&](agent::AgentEvent event) {
+        const auto* command = event.get<agent::AgentEvent::Command>();
+        const auto* state = command ? std::get_if<agent::CommandEvent::State>(&command->event.value) : nullptr;
+        if (state == nullptr || state->command.status != agent::CommandStatus::approval) return;
+        // The folder goes away while the card waits; then the user says yes.
+        fs::rename(f.work, away);
+        moved = true;
+        approvals.resolve(state->command.id, agent::ApprovalCenter::Decision{true, std::nullopt});
+      });
+  const auto text = answer("git_clone", JSONValue::object({{"url", "https://github.com/a/b.git"}, {"purpose", "Kopie"}}), *ctx);
+  ASSERT_TRUE(moved);
+  fs::rename(away, f.work);
+  EXPECT_EQ(text, R"({"status":"failed","output":"Workspace permission is no longer available."})");
+  EXPECT_FALSE(fs::exists(f.work / "b"));
+}
+
+// A host that knows the signed-in account, as the app's agent host does.
+struct AccountHost final : agent::AgentHost, GitHubAccountSource {
+  std::optional<GitHubAccount> account;
+  std::optional<GitHubAccount> githubAccount() override { return account; }
+};
+
+TEST_F(GitToolsTest, TheAccountComesFromTheHostAndMustBeUsable) {
+  auto host = std::make_shared<AccountHost>();
+  host->account = GitHubAccount{"tok", "ann", 7};
+  fs::create_directories(f.work / "empty");
+  auto ctx = context(true, false, true, {}, host);
+  EXPECT_EQ(call("git_status", JSONValue::object({{"folder", "/empty"}}), *ctx).member("github")->string("connectedAs"),
+            "ann");
+  host->account = GitHubAccount{std::string(512, 't'), "ann", 7};
+  EXPECT_EQ(call("git_status", JSONValue::object({{"folder", "/empty"}}), *ctx).member("github")->flag("connected"), false);
+}
+
+TEST_F(GitToolsTest, CommitsCarryTheIdentityOfTheHomeGitconfig) {
+  const fs::path home = f.temp.path() / "home";
+  writeFile(home / ".gitconfig", "[user]\n  name = \"Ann Global\"\n  email = ann@global.example\n");
+  options.homeDirectory = home.string();
+  auto ctx = context();
+  call("git_init", JSONValue::object({{"folder", "/p"}}), *ctx);
+  call("git_commit", JSONValue::object({{"folder", "/p"}, {"message", "Begin"}}), *ctx);
+  EXPECT_EQ(f.plainGit(f.work / "p", {"log", "-1", "--format=%an <%ae> %cn <%ce>"}),
+            "Ann Global <ann@global.example> Ann Global <ann@global.example>\n");
+  options.homeDirectory = (f.temp.path() / "nohome").string();
+  options.account = [] { return GitHubAccount{"tok", "ann", 7}; };
+  writeFile(f.work / "p/b.txt", "b\n");
+  call("git_commit", JSONValue::object({{"folder", "/p"}, {"message", "Twee"}}), *ctx);
+  EXPECT_EQ(f.plainGit(f.work / "p", {"log", "-1", "--format=%an <%ae>"}), "ann <7+ann@users.noreply.github.com>\n");
+}
+
+TEST_F(GitToolsTest, CreateRepositorySendsTheDocumentedRequest) {
+  savedRepository("p");
+  options.account = [] { return GitHubAccount{"tok", "ann", 7}; };
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  options.createRepositoryRequest = [&](const std::string& u, const auto& h, const std::string& b) {
+    url = u;
+    headers = h;
+    body = b;
+    return std::pair<long, std::string>(201, R"({"clone_url":"https://127.0.0.1:1/ann/quiz.git","html_url":"https://127.0.0.1:1/ann/quiz"})");
+  };
+  // The source host on a closed loopback port: the push after the creation
+  // fails at once, without leaving the machine.
+  options.githubHost = "127.0.0.1:1";
+  options.githubApiBase = "https://api.example/";
+  auto ctx = context(false);  // denied: nothing is sent
+  EXPECT_EQ(answer("github_create_repository",
+                   JSONValue::object({{"folder", "/p"}, {"name", "quiz"}, {"purpose", "Online"}, {"private", "FALSE"}}), *ctx),
+            R"({"status":"denied","output":"","instruction":"Do not retry unless the user asks."})");
+  EXPECT_TRUE(url.empty());
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(cards.back().command, "GitHub: new public repository ann/quiz, then git push");
+    EXPECT_EQ(cards.back().notices, std::vector<std::string>{"public_repository"});
+    EXPECT_EQ(cards.back().details, (std::vector<std::string>{".gitignore", "a.txt"}));
+  }
+  ctx = context();
+  // The push to the made-up address fails; the answer still names the
+  // repository that was created.
+  const auto made = call("github_create_repository",
+                         JSONValue::object({{"folder", "/p"}, {"name", "quiz"}, {"purpose", "Online"}, {"private", 1},
+                                            {"description", std::string(350, 'd')}}),
+                         *ctx);
+  EXPECT_EQ(made.string("status"), "failed");
+  EXPECT_EQ(url, "https://api.example/user/repos");
+  EXPECT_EQ(headers, (std::vector<std::pair<std::string, std::string>>{{"Accept", "application/vnd.github+json"},
+                                                                       {"Authorization", "Bearer tok"},
+                                                                       {"Content-Type", "application/json"},
+                                                                       {"X-GitHub-Api-Version", "2022-11-28"}}));
+  EXPECT_EQ(body, R"({"name":"quiz","private":true,"description":")" + std::string(350, 'd') + "\"}");
+  EXPECT_EQ(made.string("repository"), "https://127.0.0.1:1/ann/quiz");
+  EXPECT_EQ(made.flag("private"), false);
+  EXPECT_EQ(made.string("remote"), "https://127.0.0.1:1/ann/quiz.git");
+  EXPECT_EQ(GitRepository::open((f.work / "p").string(), f.runner)->remotes(),
+            (std::vector<GitRemote>{{"origin", "https://127.0.0.1:1/ann/quiz.git"}}));
+}
 
 TEST(GitCommandCardTest, OutputCleaningAndResult) {
   EXPECT_EQ(GitCommandCard::cleanOutput("\x1B[32m\x1B[0m"), "");
