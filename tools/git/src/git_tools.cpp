@@ -220,7 +220,7 @@ DesktopCommand GitCommandCard::makeCommand(const ToolContext& context, const std
   });
   if (!notices.empty()) record["notices"] = JSONValue(notices);
   if (!details.empty()) {
-    record["details"] = JSONValue(std::vector<std::string>(details.begin(), details.begin() + std::min<std::size_t>(50, details.size())));
+    record["details"] = JSONValue(details);
   }
   return DesktopCommand::fromJSON(record);
 }
