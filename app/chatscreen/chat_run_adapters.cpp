@@ -124,6 +124,11 @@ void ComposerModelPort::remember() const {
   }
 }
 
+void ComposerModelPort::learnFrom(const ComposerModelPort& other) {
+  other.remember();
+  for (const auto& [id, value] : other.known_) known_.insert_or_assign(id, value);
+}
+
 ComposerContent ComposerModelPort::content() const {
   remember();
   const ComposerSubmission submission = composer_.submission();

@@ -79,6 +79,9 @@ class ComposerModelPort final : public ComposerPort {
 
   ComposerContent content() const override;
   void setContent(ComposerContent content) override;
+  // Takes over what another composer's port knows of its attachments, so a
+  // prompt moved from that composer (the start view's) keeps its files.
+  void learnFrom(const ComposerModelPort& other);
 
  private:
   // The attachments as the composer keeps them in a draft, by file id. Kept

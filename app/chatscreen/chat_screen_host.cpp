@@ -401,6 +401,7 @@ void ChatScreenHost::followDestination() {
     ComposerContent content = std::move(*pendingStart_);
     pendingStart_.reset();
     pendingStartChat_.clear();
+    open_->composerPort().learnFrom(*startPort_);
     open_->composerPort().setContent(std::move(content));
     open_->controller().submit();
   }
@@ -494,11 +495,19 @@ void ChatScreenHost::started(const std::string& chatId, std::optional<std::strin
     coordinator_->setLastError(textFor(services_.texts, "CHAT.CREATE_CHAT_ERROR", {{"message", *error}}));
     return;
   }
-  startComposer_->reset();
   if (workspace_ == nullptr) return;
   if (workspace_->place().kind == workspace::ChatPlace::Kind::project) workspace_->reloadProjects();
   workspace_->tracker().clearFinished(chatId);
   workspace_->openChat(QString::fromStdString(chatId));
+  if (pendingStart_) {
+    // The chat did not come up (the window went elsewhere): the prompt stays
+    // in the start view's composer, the chat in the list.
+    pendingStart_.reset();
+    pendingStartChat_.clear();
+    return;
+  }
+  // The prompt went over to the new chat's composer.
+  startComposer_->reset();
 }
 
 void ChatScreenHost::setStarting(bool value) {

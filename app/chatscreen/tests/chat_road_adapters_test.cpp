@@ -171,6 +171,28 @@ TEST_F(ComposerPortTest, AnAcceptedPromptEmptiesTheComposerAndLeavesTheSentFileS
   EXPECT_TRUE(store.discarded().empty());
 }
 
+TEST_F(ComposerPortTest, APromptMovedToAnotherComposerKeepsItsFiles) {
+  ASSERT_NO_FATAL_FAILURE(fill());
+  composer::ComposerModel chat(store, drafts, std::string("chat-2"));
+  ComposerModelPort chatPort(chat);
+  const ComposerContent moved = port.content();
+  chatPort.learnFrom(port);
+  chatPort.setContent(moved);
+  EXPECT_EQ(chat.textValue(), "  Vat dit samen  ");
+  ASSERT_EQ(chat.attachments().size(), 1u);
+  ASSERT_TRUE(chat.attachments()[0]->uploaded());
+  EXPECT_EQ(chat.attachments()[0]->uploaded()->id, "file-verslag");
+  EXPECT_EQ(chat.annotations().size(), 1u);
+  EXPECT_EQ(chatPort.content().attachments, moved.attachments);
+  EXPECT_EQ(store.waiting(), 0);
+  // Without what the first port knew, a payload alone brings no file back.
+  composer::ComposerModel other(store, drafts, std::string("chat-3"));
+  ComposerModelPort otherPort(other);
+  otherPort.setContent(moved);
+  EXPECT_TRUE(other.attachments().empty());
+  EXPECT_EQ(other.textValue(), "  Vat dit samen  ");
+}
+
 TEST_F(ComposerPortTest, ABareTextContentReplacesWhatTheComposerHeld) {
   composer.setText(QStringLiteral("oud"));
   ComposerContent content;
