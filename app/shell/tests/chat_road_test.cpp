@@ -270,6 +270,16 @@ TEST_F(ChatRoadTest, APromptFromTheStartViewStreamsItsAnswerAndEndsFinished) {
   const auto record = storedMessage();
   EXPECT_NE(text(*record, "response").find("| Utrecht | 361.000 |"), std::string::npos);
   EXPECT_EQ(text(*record, "prompt"), "Welke steden liggen in Nederland?");
+  // The chat record made from the start view: its model, its work folder
+  // (the approved default folder) and the plain text input.
+  foundation::FlamelinkStore records(app->backend()->backend(), context().uid, context().tenant.tenant);
+  const auto chatRecord = records.database("chats").get(backend::DocumentPath::fromSegments({"chats", openChat()->chatId()}));
+  ASSERT_TRUE(chatRecord.exists());
+  EXPECT_EQ(text(*chatRecord.data, "id"), openChat()->chatId());
+  EXPECT_EQ(text(*chatRecord.data, "modelIdentifier"), workspace->localModels().front().identifier);
+  EXPECT_EQ(text(*chatRecord.data, "workingDirectory"), app->runtime().defaultRoot().value_or("?"));
+  EXPECT_EQ(text(*chatRecord.data, "inputMode"), "tekst");
+  EXPECT_FALSE(text(*chatRecord.data, "systeemPrompt").empty());
   ASSERT_TRUE(QTest::qWaitFor([&] {
     auto* exchange = onlyExchange();
     return exchange != nullptr && exchange->answerMarkdown().contains("print(\"hallo\")");
