@@ -149,6 +149,16 @@ OpenChat::OpenChat(ChatScreenHost& host, std::string chatId, std::optional<std::
   connect(&coordinator, &chatrun::ChatRunCoordinator::liveRunsChanged, this, &OpenChat::refresh);
   connect(&coordinator, &chatrun::ChatRunCoordinator::preparingChanged, this, &OpenChat::refresh);
   connect(&coordinator, &chatrun::ChatRunCoordinator::runEnded, this, &OpenChat::refresh);
+  if (store_->isOffline()) {
+    // An offline chat's records live in the runtime store, which nobody
+    // listens to: read them again when a run of this chat starts or ends.
+    connect(&coordinator, &chatrun::ChatRunCoordinator::liveRunsChanged, store_, [this] {
+      if (host_.coordinator().liveRun(chatId_) != nullptr) store_->reloadLocal();
+    });
+    connect(&coordinator, &chatrun::ChatRunCoordinator::runEnded, store_, [this](const QString& ended) {
+      if (ended.toStdString() == chatId_) store_->reloadLocal();
+    });
+  }
 
   store_->start();
   refresh();

@@ -177,16 +177,20 @@ class ChatRoadTest : public ::testing::Test {
 
   // Types the prompt into the start view's composer and presses send.
   void sendFromStart(const QString& prompt) {
-    auto* input = qobject_cast<QQuickItem*>(harness->find("composerInput"));
+    QObject* start = harness->find("startComposer");
+    ASSERT_NE(start, nullptr);
+    auto* input = start->findChild<QQuickItem*>("composerInput");
     ASSERT_NE(input, nullptr);
     input->setProperty("text", prompt);
     harness->settle(50);
     EXPECT_EQ(app->chatScreens()->startComposer().text(), prompt);
-    click("sendButton");
+    click("sendButton", start);
   }
 
-  void click(const char* name) {
-    auto* item = qobject_cast<QQuickItem*>(harness->find(name));
+  // Clicks the named item (inside `within` when given) where it is shown.
+  void click(const char* name, QObject* within = nullptr) {
+    auto* item = within != nullptr ? within->findChild<QQuickItem*>(name)
+                                   : qobject_cast<QQuickItem*>(harness->find(name));
     ASSERT_NE(item, nullptr) << name;
     ASSERT_TRUE(item->isVisible()) << name;
     const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
@@ -288,11 +292,13 @@ TEST_F(ChatRoadTest, APromptFromTheStartViewStreamsItsAnswerAndEndsFinished) {
   harness->screenshot("chat-road-finished-answer");
 
   // A second prompt, typed into the open chat's composer, continues the chat.
-  auto* input = qobject_cast<QQuickItem*>(harness->find("composerInput"));
+  QObject* chatComposer = harness->find("chatComposer");
+  ASSERT_NE(chatComposer, nullptr);
+  auto* input = chatComposer->findChild<QQuickItem*>("composerInput");
   ASSERT_NE(input, nullptr);
   input->setProperty("text", QStringLiteral("En in België?"));
   harness->settle(50);
-  click("sendButton");
+  click("sendButton", chatComposer);
   ASSERT_TRUE(QTest::qWaitFor([&] {
     chatscreen::OpenChat* chat = openChat();
     if (chat == nullptr || chat->messageCount() != 2 || chat->running()) return false;
@@ -338,6 +344,44 @@ TEST_F(ChatRoadTest, StopMidStreamKeepsThePartialAnswerAndTheRecoveryCardResumes
     return resumed && text(*resumed, "status") == "afgerond" && !openChat()->running();
   }, 30000));
   EXPECT_EQ(openChat()->messageCount(), 1);
+  for (const QString& warning : warnings.warnings())
+    EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+}
+
+// In offline mode a new chat lives on this computer only: its records are in
+// the runtime store, and the answer shows from there.
+TEST_F(ChatRoadTest, AnOfflineChatIsMadeAndAnsweredOnThisComputer) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  // An online answer first: it brings the policy that allows offline work.
+  model.release();
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Eerst online"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto record = storedMessage();
+    return record && text(*record, "status") == "afgerond" && !openChat()->running();
+  }, 30000));
+  const std::string onlineChat = openChat()->chatId();
+
+  workspace->setOfflineMode(true);
+  workspace->navigate(QStringLiteral("start"));
+  harness->settle(200);
+  ASSERT_EQ(openChat(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Nu offline"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    chatscreen::OpenChat* chat = openChat();
+    if (chat == nullptr || chat->chatId() == onlineChat || chat->running() || chat->messageCount() != 1) return false;
+    return chat->messages().messages().front().status == "afgerond";
+  }, 30000));
+  const std::string chatId = openChat()->chatId();
+  EXPECT_TRUE(chatId.starts_with("offline-"));
+  EXPECT_EQ(openChat()->messages().messages().front().response, "Overzicht van steden");
+  const agent::AccountScope scope{context().uid, context().tenant.tenant, "production"};
+  const auto local = app->runtime().store().localChatData(scope, chatId);
+  ASSERT_TRUE(local.has_value());
+  EXPECT_EQ(*local->at("workingDirectory").get<std::string>(), app->runtime().defaultRoot().value_or("?"));
+  // Nothing of it reached the backend.
+  foundation::FlamelinkStore records(app->backend()->backend(), context().uid, context().tenant.tenant);
+  EXPECT_FALSE(records.database("chats").get(backend::DocumentPath::fromSegments({"chats", chatId})).exists());
   for (const QString& warning : warnings.warnings())
     EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }
