@@ -382,6 +382,16 @@ TEST_F(ChatRoadTest, AnOfflineChatIsMadeAndAnsweredOnThisComputer) {
   // Nothing of it reached the backend.
   foundation::FlamelinkStore records(app->backend()->backend(), context().uid, context().tenant.tenant);
   EXPECT_FALSE(records.database("chats").get(backend::DocumentPath::fromSegments({"chats", chatId})).exists());
+
+  // Back in the earlier chat, its stored exchange shows again.
+  workspace->openChat(QString::fromStdString(onlineChat));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto* exchange = onlyExchange();
+    return exchange != nullptr && openChat()->chatId() == onlineChat &&
+           exchange->promptText() == QStringLiteral("Eerst online") && exchange->answerMarkdown().contains("Utrecht");
+  }, 10000));
+  harness->settle(200);
+  EXPECT_NE(harness->find("messageView"), nullptr);
   for (const QString& warning : warnings.warnings())
     EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }
