@@ -348,6 +348,25 @@ TEST_F(ChatRoadTest, StopMidStreamKeepsThePartialAnswerAndTheRecoveryCardResumes
     EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }
 
+TEST_F(ChatRoadTest, PressingSendTwiceOnTheStartViewMakesOneChat) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  model.release();
+  app->chatScreens()->startComposer().setText(QStringLiteral("Eén keer graag"));
+  app->chatScreens()->startChat();
+  EXPECT_TRUE(app->chatScreens()->starting());
+  app->chatScreens()->startChat();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto record = storedMessage();
+    return record && text(*record, "status") == "afgerond" && !openChat()->running();
+  }, 30000));
+  EXPECT_FALSE(app->chatScreens()->starting());
+  foundation::FlamelinkStore records(app->backend()->backend(), context().uid, context().tenant.tenant);
+  const auto chats = records.database("chats").query(records.query("chats"));
+  EXPECT_EQ(chats.documents.size(), 1u);
+  const auto messages = records.database("chatberichten").query(records.query("chatberichten"));
+  EXPECT_EQ(messages.documents.size(), 1u);
+}
+
 // In offline mode a new chat lives on this computer only: its records are in
 // the runtime store, and the answer shows from there.
 TEST_F(ChatRoadTest, AnOfflineChatIsMadeAndAnsweredOnThisComputer) {
