@@ -1,7 +1,9 @@
 #include "composer/composer_model.h"
 
 #include <algorithm>
+#include <atomic>
 
+#include <QCoreApplication>
 #include <QVariantMap>
 
 #include "chatmodel/notifying_property.h"
@@ -12,7 +14,13 @@ namespace corvane::composer {
 namespace {
 constexpr std::size_t kImageLimit = 10;
 constexpr auto kOfflineKey = "OFFLINE_MODE.CLOUD_FEATURE_UNAVAILABLE";
+constexpr auto kDraftUnavailableKey = "DESKTOP_PREMIUM.DRAFT_UNAVAILABLE";
+// Shared by every composer of the process: a failing draft store is told
+// once per run, however many saves fail.
+std::atomic<bool> draftFailureShown{false};
 }  // namespace
+
+void ComposerModel::resetDraftFailureNotice() { draftFailureShown = false; }
 
 ComposerModel::ComposerModel(AttachmentStore& store, DraftStore& drafts, std::optional<std::string> chatId,
                              core::Clock& clock, core::UuidSource& uuids, QObject* parent)
@@ -21,14 +29,24 @@ ComposerModel::ComposerModel(AttachmentStore& store, DraftStore& drafts, std::op
   connect(this, &ComposerModel::attachmentsChanged, this, &ComposerModel::sendStateChanged);
   connect(this, &ComposerModel::annotationsChanged, this, &ComposerModel::sendStateChanged);
   connect(this, &ComposerModel::runningChanged, this, &ComposerModel::sendStateChanged);
+  draftTimer_.setSingleShot(true);
+  draftTimer_.setInterval(kDraftSaveDelayMs);
+  connect(&draftTimer_, &QTimer::timeout, this, &ComposerModel::saveDraftNow);
+  connect(this, &ComposerModel::textChanged, this, &ComposerModel::scheduleDraftSave);
+  connect(this, &ComposerModel::attachmentsChanged, this, &ComposerModel::watchReadiness);
   try {
     if (auto stored = drafts_.load(chatId_)) restore(*stored);
   } catch (const std::exception&) {
     // An unreadable draft is dropped; the composer starts empty.
   }
+  draftLoaded_ = true;
+  if (auto* app = QCoreApplication::instance()) {
+    connect(app, &QCoreApplication::aboutToQuit, this, &ComposerModel::saveDraftNow);
+  }
 }
 
 ComposerModel::~ComposerModel() {
+  draftTimer_.stop();
   try {
     saveDraft();
   } catch (const std::exception&) {
@@ -50,6 +68,7 @@ void ComposerModel::notifyAttachments() {
   for (auto* attachment : attachments_) {
     disconnect(attachment, &ComposerAttachment::changed, this, nullptr);
     connect(attachment, &ComposerAttachment::changed, this, &ComposerModel::sendStateChanged);
+    connect(attachment, &ComposerAttachment::changed, this, &ComposerModel::watchReadiness);
   }
   emit attachmentsChanged();
 }
@@ -261,6 +280,33 @@ void ComposerModel::restore(const agent::StoredDraft& stored) {
 }
 
 void ComposerModel::saveDraft() { drafts_.save(chatId_, draft()); }
+
+void ComposerModel::saveDraftNow() {
+  if (!draftLoaded_) return;
+  draftTimer_.stop();
+  try {
+    saveDraft();
+  } catch (const std::exception&) {
+    if (!draftFailureShown.exchange(true)) emit noticeRequested(QString::fromLatin1(kDraftUnavailableKey));
+    return;
+  }
+  emit draftSaved();
+}
+
+void ComposerModel::scheduleDraftSave() {
+  if (!draftLoaded_) return;
+  draftTimer_.start();  // restarts a pending save
+}
+
+void ComposerModel::watchReadiness() {
+  // A finished upload reaches the draft; progress alone does not save.
+  std::vector<bool> now;
+  now.reserve(attachments_.size());
+  for (auto* attachment : attachments_) now.push_back(!attachment->pending());
+  if (now == readiness_) return;
+  readiness_ = std::move(now);
+  scheduleDraftSave();
+}
 
 void ComposerModel::send(bool primary) {
   const auto action = sendAction({text_, annotations_.size(), uploadPending(), running_}, followUp_, primary);

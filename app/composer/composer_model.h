@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QStringList>
 #include <QVariantList>
 #include <QImage>
@@ -110,6 +111,15 @@ class ComposerModel : public QObject {
   agent::StoredDraft draft() const;
   void restore(const agent::StoredDraft& draft);
   void saveDraft();
+  // Saves the draft at once; a failure is reported once per process
+  // ("DESKTOP_PREMIUM.DRAFT_UNAVAILABLE") and the input stays.
+  Q_INVOKABLE void saveDraftNow();
+  // Every change of the text or of an attachment's readiness saves the
+  // draft this long after the last one (a burst of typing writes once).
+  static constexpr int kDraftSaveDelayMs = 200;
+  bool draftSavePending() const { return draftTimer_.isActive(); }
+  // The once-per-process flag of the draft failure notice, for tests.
+  static void resetDraftFailureNotice();
 
   // Return (primary) or Tab: submit, or during a run steer or queue the text.
   Q_INVOKABLE void send(bool primary = true);
@@ -134,8 +144,12 @@ class ComposerModel : public QObject {
   void queueRequested(const QString& text);
   void noticeRequested(const QString& key);
   void stopRequested();
+  // A draft was written to the store (also a deleting save of an empty one).
+  void draftSaved();
 
  private:
+  void scheduleDraftSave();
+  void watchReadiness();
   ComposerAttachment* makeAttachment(const std::filesystem::path& file);
   void retire(ComposerAttachment* attachment);
   void notifyAttachments();
@@ -157,6 +171,11 @@ class ComposerModel : public QObject {
   bool running_ = false;
   bool stripExpanded_ = false;
   FollowUpBehavior followUp_ = FollowUpBehavior::steer;
+
+  // The stored draft has been read: before, a save would delete it.
+  bool draftLoaded_ = false;
+  QTimer draftTimer_;
+  std::vector<bool> readiness_;  // per attachment: it has a record or an error
 
   DictationController* dictation_ = nullptr;
   std::string dictationLanguage_;

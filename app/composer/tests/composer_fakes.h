@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
 #include <QCoreApplication>
@@ -55,6 +56,8 @@ class FakeAttachmentStore : public AttachmentStore {
 class FakeDraftStore : public DraftStore {
  public:
   void save(const std::optional<std::string>& chatId, const agent::StoredDraft& draft) override {
+    ++saves;
+    if (fail) throw std::runtime_error("unavailable");
     drafts[chatId.value_or("__new__")] = draft;
   }
   std::optional<agent::StoredDraft> load(const std::optional<std::string>& chatId) override {
@@ -63,6 +66,8 @@ class FakeDraftStore : public DraftStore {
     return found->second;
   }
   std::map<std::string, agent::StoredDraft> drafts;
+  int saves = 0;
+  bool fail = false;  // every save throws, as a store without its data key does
 };
 
 // A recogniser whose requests answer from a script: each appended buffer
