@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QVariantMap>
 
 #include "chatmodel/notifying_property.h"
@@ -29,6 +30,7 @@ ComposerModel::ComposerModel(AttachmentStore& store, DraftStore& drafts, std::op
   connect(this, &ComposerModel::attachmentsChanged, this, &ComposerModel::sendStateChanged);
   connect(this, &ComposerModel::annotationsChanged, this, &ComposerModel::sendStateChanged);
   connect(this, &ComposerModel::runningChanged, this, &ComposerModel::sendStateChanged);
+  connect(this, &ComposerModel::attachmentsChanged, this, &ComposerModel::filesStateChanged);
   draftTimer_.setSingleShot(true);
   draftTimer_.setInterval(kDraftSaveDelayMs);
   connect(&draftTimer_, &QTimer::timeout, this, &ComposerModel::saveDraftNow);
@@ -199,6 +201,156 @@ void ComposerModel::retry(const QString& attachmentId) {
   notifyAttachments();
 }
 
+void ComposerModel::setOffline(bool offline) {
+  if (chatmodel::assignIfChanged(offline_, offline)) emit filesStateChanged();
+}
+
+void ComposerModel::setFileUploadAllowed(bool allowed) {
+  if (chatmodel::assignIfChanged(fileUploadAllowed_, allowed)) emit filesStateChanged();
+}
+
+void ComposerModel::setLocalModel(bool local) {
+  if (chatmodel::assignIfChanged(localModel_, local)) emit filesStateChanged();
+}
+
+void ComposerModel::setShowsFilePicker(bool shown) {
+  if (chatmodel::assignIfChanged(showsFilePicker_, shown)) emit filesStateChanged();
+}
+
+void ComposerModel::setShowsRepeatPicker(bool shown) {
+  if (chatmodel::assignIfChanged(showsRepeatPicker_, shown)) emit filesStateChanged();
+}
+
+void ComposerModel::setShowsSettings(bool shown) {
+  if (chatmodel::assignIfChanged(showsSettings_, shown)) emit filesStateChanged();
+}
+
+bool ComposerModel::attachFiles(const QStringList& paths) {
+  if (!fileUploadAllowed_) {
+    emit noticeRequested(QStringLiteral("CHAT.INPUT.PASTE_FILES_NOT_ALLOWED"));
+    return false;
+  }
+  const bool offlineChat = offline_ || (chatId_ && isOfflineChatId(*chatId_));
+  std::vector<std::filesystem::path> files;
+  for (const auto& path : paths) files.emplace_back(path.toStdString());
+  if (const auto refusal = addFiles(files, offlineChat)) {
+    emit noticeRequested(QString::fromStdString(*refusal));
+    return false;
+  }
+  return !files.empty();
+}
+
+bool ComposerModel::dropUrls(const QList<QUrl>& urls) {
+  std::vector<std::filesystem::path> paths;
+  for (const auto& url : urls) {
+    if (url.isLocalFile()) paths.emplace_back(url.toLocalFile().toStdString());
+  }
+  // The gates come first, as for a paste: they say why nothing is added.
+  if (!fileUploadAllowed_ || offline_ || (chatId_ && isOfflineChatId(*chatId_))) return attachFiles({});
+  const auto sorted = sortDroppedFiles(paths);
+  if (sorted.folders > 0) emit noticeRequested(QString::fromUtf8(kDropFolderKey.data(), kDropFolderKey.size()));
+  if (sorted.unreadable > 0) {
+    emit noticeRequested(QString::fromUtf8(kDropUnreadableKey.data(), kDropUnreadableKey.size()));
+  }
+  QStringList files;
+  for (const auto& file : sorted.files) files.append(QString::fromStdString(file.string()));
+  return attachFiles(files);
+}
+
+QVariantList ComposerModel::attachmentMenu() const {
+  static constexpr const char* kActions[] = {"uploadFiles", "selectExisting", "manageFiles", "processPerFile"};
+  QVariantList list;
+  for (const auto& item : attachmentMenuItems(localModel_, attachments_.size())) {
+    QVariantMap entry;
+    entry[QStringLiteral("action")] = QString::fromLatin1(kActions[static_cast<int>(item.action)]);
+    entry[QStringLiteral("titleKey")] = QString::fromStdString(item.titleKey);
+    entry[QStringLiteral("symbol")] = QString::fromStdString(item.symbol);
+    list.append(entry);
+  }
+  return list;
+}
+
+void ComposerModel::addExistingFiles(const std::vector<CloudFileRecord>& records) {
+  bool added = false;
+  for (const auto& record : records) {
+    const bool attached = std::any_of(attachments_.begin(), attachments_.end(), [&](auto* a) {
+      return a->uploaded() && a->uploaded()->id == record.id;
+    });
+    if (attached) continue;
+    UploadRecord uploaded;
+    uploaded.id = record.id;
+    uploaded.fileName = record.file;
+    uploaded.storagePath = record.folder;
+    uploaded.mimeType = record.contentType;
+    uploaded.isImage = record.isImage;
+    uploaded.label = record.name;
+    auto* attachment =
+        new ComposerAttachment(uuids_.next(), {}, std::move(uploaded), record.name, std::nullopt, nullptr);
+    // No store is handed in: removing the chip must not delete a library
+    // file the user chose, and there is no local file to retry.
+    attachments_.push_back(attachment);
+    added = true;
+  }
+  if (added) notifyAttachments();
+}
+
+QVariantList ComposerModel::repeatDocumentList() const {
+  QVariantList list;
+  for (const auto& record : repeatDocuments_) {
+    QVariantMap entry;
+    entry[QStringLiteral("id")] = QString::fromStdString(record.id);
+    entry[QStringLiteral("name")] = QString::fromStdString(record.name);
+    list.append(entry);
+  }
+  return list;
+}
+
+void ComposerModel::repeatDocumentsChosen(std::vector<CloudFileRecord> records) {
+  if (!fileUploadAllowed_) records.clear();
+  if (chatmodel::assignIfChanged(repeatDocuments_, std::move(records))) emit repeatDocumentsChanged();
+}
+
+void ComposerModel::removeRepeatDocument(const QString& recordId) {
+  const auto id = recordId.toStdString();
+  if (std::erase_if(repeatDocuments_, [&](const auto& r) { return r.id == id; }) > 0) emit repeatDocumentsChanged();
+}
+
+void ComposerModel::openAttachment(const QString& attachmentId) {
+  const auto id = attachmentId.toStdString();
+  const auto found = std::find_if(attachments_.begin(), attachments_.end(), [&](auto* a) { return a->id() == id; });
+  if (found == attachments_.end()) return;
+  std::error_code error;
+  const auto& file = (*found)->file();
+  if (!std::filesystem::is_regular_file(file, error)) return;  // nothing local to show
+  const auto kind = composer::previewKind(file);
+  if (kind == PreviewKind::external) {
+    emit openExternallyRequested(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+    return;
+  }
+  previewText_.clear();
+  if (kind == PreviewKind::text) {
+    // A preview, not an editor: the first 256 KiB are enough to look at.
+    QFile in(QString::fromStdString(file.string()));
+    if (in.open(QIODevice::ReadOnly)) previewText_ = QString::fromUtf8(in.read(256 * 1024));
+  }
+  preview_ = file;
+  previewKind_ = kind;
+  emit previewChanged();
+}
+
+void ComposerModel::closePreview() {
+  if (!preview_) return;
+  preview_.reset();
+  previewText_.clear();
+  emit previewChanged();
+}
+
+QString ComposerModel::previewKindText() const {
+  if (!preview_) return {};
+  const auto name = previewKindName(previewKind_);
+  return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
 void ComposerModel::addAnnotation(const chatmodel::ChatTextAnnotation& annotation) {
   if (composer::addAnnotation(annotations_, annotation)) emit annotationsChanged();
 }
@@ -231,9 +383,9 @@ ComposerSubmission ComposerModel::submission() const {
   out.textAnnotations = annotations_;
   const auto uploadedNames = out.fileNames;
   for (const auto& document : repeatDocuments_) {
-    out.repeatDocuments.push_back(document);
-    if (std::find(uploadedNames.begin(), uploadedNames.end(), document) == uploadedNames.end()) {
-      out.fileNames.push_back(document);
+    out.repeatDocuments.push_back(document.file);
+    if (std::find(uploadedNames.begin(), uploadedNames.end(), document.file) == uploadedNames.end()) {
+      out.fileNames.push_back(document.file);
     }
   }
   return out;
@@ -249,7 +401,10 @@ void ComposerModel::reset() {
     annotations_.clear();
     emit annotationsChanged();
   }
-  repeatDocuments_.clear();
+  if (!repeatDocuments_.empty()) {
+    repeatDocuments_.clear();
+    emit repeatDocumentsChanged();
+  }
 }
 
 agent::StoredDraft ComposerModel::draft() const {

@@ -11,11 +11,13 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QImage>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include "chatmodel/text_annotation.h"
 #include "chatrun/composer_submission.h"
 #include "composer/composer_attachment.h"
+#include "composer/composer_files.h"
 #include "composer/composer_rules.h"
 #include "composer/private_cache.h"
 #include "corvane/agent/runtime/stored_draft.h"
@@ -55,6 +57,18 @@ class ComposerModel : public QObject {
   Q_PROPERTY(QString sendHintKey READ sendHintKey NOTIFY sendStateChanged)
   Q_PROPERTY(bool canDictate READ canDictate NOTIFY sendStateChanged)
   Q_PROPERTY(bool dictating READ dictating NOTIFY sendStateChanged)
+  Q_PROPERTY(bool offline READ offline WRITE setOffline NOTIFY filesStateChanged)
+  Q_PROPERTY(bool fileUploadAllowed READ fileUploadAllowed WRITE setFileUploadAllowed NOTIFY filesStateChanged)
+  Q_PROPERTY(bool localModel READ localModel WRITE setLocalModel NOTIFY filesStateChanged)
+  Q_PROPERTY(QVariantList attachmentMenu READ attachmentMenu NOTIFY filesStateChanged)
+  Q_PROPERTY(bool showsFilePicker READ showsFilePicker WRITE setShowsFilePicker NOTIFY filesStateChanged)
+  Q_PROPERTY(bool showsRepeatPicker READ showsRepeatPicker WRITE setShowsRepeatPicker NOTIFY filesStateChanged)
+  Q_PROPERTY(bool showsSettings READ showsSettings WRITE setShowsSettings NOTIFY filesStateChanged)
+  Q_PROPERTY(QVariantList repeatDocuments READ repeatDocumentList NOTIFY repeatDocumentsChanged)
+  Q_PROPERTY(QString previewFile READ previewFile NOTIFY previewChanged)
+  Q_PROPERTY(QUrl previewUrl READ previewUrl NOTIFY previewChanged)
+  Q_PROPERTY(QString previewKind READ previewKindText NOTIFY previewChanged)
+  Q_PROPERTY(QString previewText READ previewText NOTIFY previewChanged)
 
  public:
   // `store`, `drafts` and `followUp` must outlive the model; `chatId` is
@@ -101,6 +115,49 @@ class ComposerModel : public QObject {
   std::optional<std::string> addPastedImage(const QImage& image, bool offline);
   Q_INVOKABLE void removeAttachment(const QString& attachmentId);
   Q_INVOKABLE void retry(const QString& attachmentId);
+  // Gates of every way files come in: closed mode may forbid files; an
+  // offline window or an "offline-" chat takes none. Set by the host.
+  bool offline() const { return offline_; }
+  void setOffline(bool offline);
+  bool fileUploadAllowed() const { return fileUploadAllowed_; }
+  void setFileUploadAllowed(bool allowed);
+  // The chat's model is a local one: no processing per file.
+  bool localModel() const { return localModel_; }
+  void setLocalModel(bool local);
+  // Files from the importer, a drop or a paste through both gates; a
+  // refusal is a notice ("CHAT.INPUT.PASTE_FILES_NOT_ALLOWED", the offline
+  // text). Returns whether files were added.
+  Q_INVOKABLE bool attachFiles(const QStringList& paths);
+  // A drop: only local file URLs count (text and web links are ignored);
+  // folders and unreadable files are refused with a notice, the rest is
+  // attached in the drop's order.
+  Q_INVOKABLE bool dropUrls(const QList<QUrl>& urls);
+  // The attachment menu: {action, title key, symbol} per item.
+  QVariantList attachmentMenu() const;
+  bool showsFilePicker() const { return showsFilePicker_; }
+  void setShowsFilePicker(bool shown);
+  bool showsRepeatPicker() const { return showsRepeatPicker_; }
+  void setShowsRepeatPicker(bool shown);
+  bool showsSettings() const { return showsSettings_; }
+  void setShowsSettings(bool shown);
+  // Files of the cloud library chosen in the existing-files picker; one
+  // already attached (same file id) is not added again.
+  void addExistingFiles(const std::vector<CloudFileRecord>& records);
+  const std::vector<CloudFileRecord>& repeatDocumentRecords() const { return repeatDocuments_; }
+  QVariantList repeatDocumentList() const;
+  // The repeat-documents picker confirmed: the list becomes exactly the
+  // choice, or empty while closed mode forbids files.
+  void repeatDocumentsChosen(std::vector<CloudFileRecord> records);
+  Q_INVOKABLE void removeRepeatDocument(const QString& recordId);
+  // The chip's name was clicked: its local file opens in the preview
+  // (image, text or PDF) or, for other kinds, with the desktop's handler.
+  Q_INVOKABLE void openAttachment(const QString& attachmentId);
+  Q_INVOKABLE void closePreview();
+  QString previewFile() const { return preview_ ? QString::fromStdString(preview_->string()) : QString(); }
+  QUrl previewUrl() const { return preview_ ? QUrl::fromLocalFile(previewFile()) : QUrl(); }
+  QString previewKindText() const;
+  QString previewText() const { return previewText_; }
+
   void addAnnotation(const chatmodel::ChatTextAnnotation& annotation);
   Q_INVOKABLE void removeAnnotation(const QString& annotationId);
   Q_INVOKABLE void requestFocus();
@@ -144,6 +201,11 @@ class ComposerModel : public QObject {
   void queueRequested(const QString& text);
   void noticeRequested(const QString& key);
   void stopRequested();
+  void filesStateChanged();
+  void repeatDocumentsChanged();
+  void previewChanged();
+  // A file the app does not show itself: the host opens it on the desktop.
+  void openExternallyRequested(const QUrl& file);
   // A draft was written to the store (also a deleting save of an empty one).
   void draftSaved();
 
@@ -166,7 +228,16 @@ class ComposerModel : public QObject {
   std::vector<TemporaryFolder> pasted_;  // declared before attachments die: see the destructor
   int pastedCount_ = 0;
   std::vector<chatmodel::ChatTextAnnotation> annotations_;
-  std::vector<std::string> repeatDocuments_;
+  std::vector<CloudFileRecord> repeatDocuments_;
+  bool offline_ = false;
+  bool fileUploadAllowed_ = true;
+  bool localModel_ = false;
+  bool showsFilePicker_ = false;
+  bool showsRepeatPicker_ = false;
+  bool showsSettings_ = false;
+  std::optional<std::filesystem::path> preview_;
+  PreviewKind previewKind_ = PreviewKind::external;
+  QString previewText_;
   qint64 focusRequest_ = 0;
   bool running_ = false;
   bool stripExpanded_ = false;
