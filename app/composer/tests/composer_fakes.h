@@ -14,6 +14,8 @@
 #include "composer/attachment_store.h"
 #include "composer/composer_model.h"
 #include "composer/dictation_controller.h"
+#include "composer/model_controls.h"
+#include <set>
 
 namespace corvane::composer::fakes {
 
@@ -68,6 +70,49 @@ class FakeDraftStore : public DraftStore {
   std::map<std::string, agent::StoredDraft> drafts;
   int saves = 0;
   bool fail = false;  // every save throws, as a store without its data key does
+};
+
+// The window as the composer's controls see it, set by hand.
+class FakeControlsHost : public ComposerControlsHost {
+ public:
+  std::optional<chatmodel::DesktopModel> model(const std::optional<std::string>& chatId) const override {
+    const auto found = choice.find(chatId.value_or("__new__"));
+    if (found != choice.end()) return found->second;
+    if (offline) return locals.empty() ? std::nullopt : std::optional(locals.front());
+    return clouds.empty() ? std::nullopt : std::optional(clouds.front());
+  }
+  void chooseModel(const chatmodel::DesktopModel& chosen, const std::optional<std::string>& chatId) override {
+    choice.insert_or_assign(chatId.value_or("__new__"), chosen);
+  }
+  std::vector<chatmodel::DesktopModel> localModels() const override { return locals; }
+  bool localServerConnected() const override { return connected; }
+  std::vector<chatmodel::DesktopModel> cloudModels() const override { return clouds; }
+  bool offlineMode() const override { return offline; }
+  void refreshLocalModels() override { ++refreshes; }
+  std::vector<std::string> reasoningOptions(const chatmodel::DesktopModel& m) const override {
+    if (m.isLocal) return {};
+    const auto found = options.find(m.identifier);
+    return found == options.end() ? std::vector<std::string>{} : found->second;
+  }
+  bool planMode(const std::string& key) const override { return plan.contains(key); }
+  void setPlanMode(const std::string& key, bool on) override {
+    if (on) {
+      plan.insert(key);
+    } else {
+      plan.erase(key);
+    }
+  }
+  std::string interfaceMode() const override { return mode; }
+
+  std::map<std::string, chatmodel::DesktopModel> choice;
+  std::vector<chatmodel::DesktopModel> locals;
+  std::vector<chatmodel::DesktopModel> clouds;
+  std::map<std::string, std::vector<std::string>> options;
+  std::set<std::string> plan;
+  std::string mode = "advanced";
+  bool connected = true;
+  bool offline = false;
+  int refreshes = 0;
 };
 
 // A recogniser whose requests answer from a script: each appended buffer
