@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "composer/composer_model.h"
+#include "composer/composer_preferences.h"
 #include "composer/composer_texts.h"
+#include "composer/context_controls_model.h"
+#include "composer/model_picker_model.h"
 #include "composer/tests/composer_fakes.h"
 #include "corvane/foundation/l10n.h"
 #include "corvane/foundation/settings_store.h"
@@ -34,11 +37,10 @@ class ComposerViewTest : public ::testing::Test {
     texts_ = std::make_unique<ComposerTexts>(*l10n_);
     model_ = std::make_unique<ComposerModel>(store_, drafts_, std::string("chat-1"));
   }
-  QObject* load() {
-    QObject* root = harness_.load(QUrl("qrc:/Corvane/Composer/ComposerView.qml"),
-                                  {{"model", QVariant::fromValue(model_.get())},
-                                   {"texts", QVariant::fromValue(texts_.get())}},
-                                  {760, 300});
+  QObject* load(QVariantMap extra = {}, QSize size = {760, 300}) {
+    QVariantMap properties{{"model", QVariant::fromValue(model_.get())}, {"texts", QVariant::fromValue(texts_.get())}};
+    properties.insert(extra);
+    QObject* root = harness_.load(QUrl("qrc:/Corvane/Composer/ComposerView.qml"), properties, size);
     EXPECT_NE(root, nullptr) << harness_.errors().join("\n").toStdString();
     harness_.settle();
     return root;
@@ -66,14 +68,35 @@ class ComposerViewTest : public ::testing::Test {
     ASSERT_TRUE(fakes::waitFor([&] { return !model_->uploadPending(); }));
   }
 
+  void makeControls() {
+    preferences_ = std::make_unique<ComposerPreferences>(*settings_);
+    controls_ = std::make_unique<ContextControlsModel>(host_, *preferences_, *texts_, std::nullopt, true);
+    picker_ = std::make_unique<ModelPickerModel>(host_, *texts_, std::nullopt);
+  }
+  int menuCount(const char* name) {
+    QObject* menu = harness_.find(name);
+    return menu == nullptr ? -1 : menu->property("count").toInt();
+  }
+  void open(const char* name) {
+    QObject* menu = harness_.find(name);
+    ASSERT_NE(menu, nullptr) << name;
+    QMetaObject::invokeMethod(menu, "open");
+    harness_.settle();
+  }
+
   corvane::testing::TempDir dir_;
   fakes::FakeAttachmentStore store_;
+  fakes::FakeControlsHost host_;
   fakes::FakeDraftStore drafts_;
   std::unique_ptr<foundation::SettingsStore> settings_;
   std::unique_ptr<foundation::TranslationCatalogs> catalogs_;
   std::unique_ptr<foundation::L10n> l10n_;
   std::unique_ptr<ComposerTexts> texts_;
   std::unique_ptr<ComposerModel> model_;
+  // Outlive the view: the harness goes first.
+  std::unique_ptr<ComposerPreferences> preferences_;
+  std::unique_ptr<ContextControlsModel> controls_;
+  std::unique_ptr<ModelPickerModel> picker_;
   app::testing::WarningCollector warnings_;
   app::testing::ViewHarness harness_;
 };
@@ -105,6 +128,67 @@ TEST_F(ComposerViewTest, AnnotationRowAndTheControlRowDuringARun) {
   EXPECT_EQ(textOf("sendButton"), QStringLiteral("Steer"));
   EXPECT_FALSE(shown("dictateButton"));
   harness_.screenshot(QStringLiteral("composer_running_annotation"));
+  EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
+}
+
+TEST_F(ComposerViewTest, StartScreenControlRowHasEffortPlanModeAndTheModelPicker) {
+  host_.clouds = {{"o3", "Reasoner o3", "openai", false, {}}, {"mini", "Mini", "openai", false, {}}};
+  host_.locals = {chatmodel::DesktopModel::local("qwen3")};
+  host_.options["o3"] = {"low", "medium", "high"};
+  makeControls();
+  controls_->chooseEffort(QStringLiteral("high"));
+  controls_->setPlanOn(true);
+  model_ = std::make_unique<ComposerModel>(store_, drafts_, std::nullopt);
+  model_->setText("Plan the migration");
+  ASSERT_NE(load({{"controls", QVariant::fromValue(controls_.get())}, {"picker", QVariant::fromValue(picker_.get())}}), nullptr);
+  EXPECT_TRUE(shown("effortButton"));
+  EXPECT_TRUE(shown("planToggle"));
+  EXPECT_TRUE(textOf("planToggle").endsWith(QStringLiteral("Plan mode")));
+  EXPECT_TRUE(shown("modelPicker"));
+  EXPECT_TRUE(textOf("modelPicker").contains(QStringLiteral("Reasoner o3")));
+  harness_.screenshot(QStringLiteral("composer_context_controls"));
+  open("effortMenu");
+  EXPECT_EQ(menuCount("effortMenu"), 5);  // its title, the default and three levels
+  harness_.screenshot(QStringLiteral("composer_effort_menu"));
+  EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
+}
+
+TEST_F(ComposerViewTest, BasicModeAndALocalModelLeaveOnlyThePicker) {
+  host_.locals = {chatmodel::DesktopModel::local("qwen3")};
+  host_.options["qwen3"] = {"low"};
+  host_.offline = true;
+  host_.mode = "basic";
+  makeControls();
+  ASSERT_NE(load({{"controls", QVariant::fromValue(controls_.get())}, {"picker", QVariant::fromValue(picker_.get())}}), nullptr);
+  EXPECT_FALSE(shown("effortButton"));
+  EXPECT_FALSE(shown("planToggle"));
+  EXPECT_TRUE(shown("modelPicker"));
+  open("modelPickerMenu");
+  EXPECT_FALSE(picker_->showsCloud());
+  EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
+}
+
+TEST_F(ComposerViewTest, FilesMenuRepeatDocumentsAndTheClosedModeGate) {
+  model_->addFiles({"/home/ann/Report Q3.pdf", "/home/ann/budget.xlsx"}, false);
+  store_.finish("Report Q3.pdf", true);
+  store_.finish("budget.xlsx", true);
+  ASSERT_TRUE(fakes::waitFor([&] { return !model_->uploadPending(); }));
+  CloudFileRecord repeat;
+  repeat.id = "r1";
+  repeat.file = "r1.pdf";
+  repeat.name = "Essay Jan.pdf";
+  model_->repeatDocumentsChosen({repeat});
+  model_->setText("Grade each essay");
+  ASSERT_NE(load({}, {760, 420}), nullptr);
+  EXPECT_TRUE(shown("repeatDocumentStrip"));
+  EXPECT_TRUE(shown("attachButton"));
+  open("attachmentMenu");
+  EXPECT_EQ(menuCount("attachmentMenu"), 4);
+  EXPECT_NE(harness_.find("menu_manageFiles"), nullptr);
+  harness_.screenshot(QStringLiteral("composer_files_menu"));
+  model_->setFileUploadAllowed(false);
+  harness_.settle();
+  EXPECT_FALSE(shown("attachButton"));
   EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
 }
 
