@@ -51,6 +51,10 @@ class ComposerAttachment : public QObject {
   const std::optional<UploadRecord>& uploaded() const { return uploaded_; }
   const std::optional<std::string>& dataURI() const { return dataURI_; }
   const std::filesystem::path& file() const { return file_; }
+  // A downloaded copy of the stored file, for previews once the local
+  // file is gone; the second look opens it at once.
+  const std::optional<std::filesystem::path>& localFile() const { return localFile_; }
+  void setLocalFile(std::filesystem::path file) { localFile_ = std::move(file); }
 
   // Starts the upload on the attachment's own thread; images also get
   // their data URI. `store` must outlive the attachment.
@@ -80,6 +84,7 @@ class ComposerAttachment : public QObject {
   std::optional<std::string> error_;
   std::optional<UploadRecord> uploaded_;
   std::optional<std::string> dataURI_;
+  std::optional<std::filesystem::path> localFile_;
   bool imageLoading_ = false;
   std::shared_ptr<Shared> shared_;
   std::jthread worker_;

@@ -44,6 +44,24 @@ std::vector<MenuItem> attachmentMenuItems(bool isLocalModel, std::size_t attachm
   return items;
 }
 
+PasteOutcome pasteOutcome(const PasteState& state) {
+  if (state.offline) return {PasteAction::refuse, "OFFLINE_MODE.CLOUD_FEATURE_UNAVAILABLE"};
+  if (state.uploadPending) return {PasteAction::refuse, "CHAT.INPUT.PASTE_WAIT_FOR_UPLOAD"};
+  if (!state.uploadAllowed) {
+    if (state.hasFileUrls || state.hasImage) return {PasteAction::refuse, "CHAT.INPUT.PASTE_FILES_NOT_ALLOWED"};
+    return {PasteAction::pasteText, {}};
+  }
+  if (state.hasFileUrls) return {PasteAction::attachFiles, {}};
+  if (state.hasImage) return {PasteAction::attachImage, {}};
+  return {PasteAction::refuse, "CHAT.INPUT.PASTE_FILES_NOT_ALLOWED"};
+}
+
+std::optional<std::filesystem::path> localFileName(std::string_view storedName) {
+  const auto name = std::filesystem::path(std::string(storedName)).filename();
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  return name;
+}
+
 PreviewKind previewKind(const std::filesystem::path& file) {
   const auto extension = lowerExtension(file);
   // Formats QImage reads here; HEIC and the like go to the desktop.

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,30 @@ struct MenuItem {
   friend bool operator==(const MenuItem&, const MenuItem&) = default;
 };
 std::vector<MenuItem> attachmentMenuItems(bool isLocalModel, std::size_t attachmentCount);
+
+// Pasting into the input, first match wins: an offline chat takes nothing;
+// a pending upload holds pastes back; closed mode refuses files and
+// images (text still pastes); then file URLs, then the first image; else
+// a refusal. Only pastes that offer files, or an image without text, are
+// asked about: plain text always pastes as text.
+enum class PasteAction { refuse, pasteText, attachFiles, attachImage };
+struct PasteOutcome {
+  PasteAction action = PasteAction::refuse;
+  std::string noticeKey;  // with refuse
+  friend bool operator==(const PasteOutcome&, const PasteOutcome&) = default;
+};
+struct PasteState {
+  bool offline = false;
+  bool uploadPending = false;
+  bool uploadAllowed = true;
+  bool hasFileUrls = false;
+  bool hasImage = false;
+};
+PasteOutcome pasteOutcome(const PasteState& state);
+
+// A stored file name as a local file name: its last component, none for
+// an empty name or "." and "..".
+std::optional<std::filesystem::path> localFileName(std::string_view storedName);
 
 // How the in-app preview shows a file: pictures and text in the app, PDF
 // through the PDF viewer, anything else with the desktop's handler.

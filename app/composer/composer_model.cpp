@@ -4,7 +4,10 @@
 #include <atomic>
 
 #include <QCoreApplication>
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QVariantMap>
 
 #include "chatmodel/notifying_property.h"
@@ -48,6 +51,8 @@ ComposerModel::ComposerModel(AttachmentStore& store, DraftStore& drafts, std::op
 }
 
 ComposerModel::~ComposerModel() {
+  for (auto& download : downloads_) download.request_stop();
+  downloads_.clear();
   draftTimer_.stop();
   try {
     saveDraft();
@@ -319,9 +324,47 @@ void ComposerModel::openAttachment(const QString& attachmentId) {
   const auto id = attachmentId.toStdString();
   const auto found = std::find_if(attachments_.begin(), attachments_.end(), [&](auto* a) { return a->id() == id; });
   if (found == attachments_.end()) return;
+  ComposerAttachment* attachment = *found;
   std::error_code error;
-  const auto& file = (*found)->file();
-  if (!std::filesystem::is_regular_file(file, error)) return;  // nothing local to show
+  if (!attachment->file().empty() && std::filesystem::is_regular_file(attachment->file(), error)) {
+    showPreview(attachment->file());
+    return;
+  }
+  if (attachment->localFile()) {
+    showPreview(*attachment->localFile());
+    return;
+  }
+  if (!attachment->uploaded()) return;
+  // The local file is gone: the stored object is fetched into a private
+  // cache folder that lives as long as the composer.
+  const auto record = *attachment->uploaded();
+  const auto name = localFileName(record.fileName);
+  if (!name) return;
+  std::filesystem::path target;
+  try {
+    previewFolders_.emplace_back(composerCacheFolder());
+    target = previewFolders_.back().path() / *name;
+  } catch (const std::filesystem::filesystem_error&) {
+    return;
+  }
+  QPointer<ComposerAttachment> guard(attachment);
+  AttachmentStore* store = &store_;
+  downloads_.emplace_back([this, store, record, target, guard](std::stop_token stop) {
+    try {
+      store->download(record, target, stop);
+    } catch (const std::exception&) {
+      return;  // no preview and no message; a later click tries again
+    }
+    // Runs on the GUI thread while the model lives (guiTasks_ is its own).
+    guiTasks_.post([this, target, guard] {
+      if (guard.isNull()) return;
+      guard->setLocalFile(target);
+      showPreview(target);
+    });
+  });
+}
+
+void ComposerModel::showPreview(const std::filesystem::path& file) {
   const auto kind = composer::previewKind(file);
   if (kind == PreviewKind::external) {
     emit openExternallyRequested(QUrl::fromLocalFile(QString::fromStdString(file.string())));
@@ -336,6 +379,41 @@ void ComposerModel::openAttachment(const QString& attachmentId) {
   preview_ = file;
   previewKind_ = kind;
   emit previewChanged();
+}
+
+bool ComposerModel::paste(const QMimeData& data) {
+  QStringList files;
+  for (const auto& url : data.urls()) {
+    if (url.isLocalFile()) files.append(url.toLocalFile());
+  }
+  const bool image = data.hasImage();
+  // Plain text (a text with neither files nor a picture) is the input's.
+  if (files.isEmpty() && (!image || data.hasText())) return false;
+  const auto outcome = pasteOutcome({offline_ || (chatId_ && isOfflineChatId(*chatId_)), uploadPending(),
+                                     fileUploadAllowed_, !files.isEmpty(), image});
+  switch (outcome.action) {
+    case PasteAction::pasteText:
+      return false;
+    case PasteAction::attachFiles:
+      attachFiles(files);
+      return true;
+    case PasteAction::attachImage: {
+      const auto picture = qvariant_cast<QImage>(data.imageData());
+      if (!picture.isNull() && !addPastedImage(picture, false)) return true;
+      emit noticeRequested(QStringLiteral("CHAT.INPUT.PASTE_FILES_NOT_ALLOWED"));
+      return true;
+    }
+    case PasteAction::refuse:
+      break;
+  }
+  emit noticeRequested(QString::fromStdString(outcome.noticeKey));
+  return true;
+}
+
+bool ComposerModel::pasteClipboard() {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return false;
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  return data != nullptr && paste(*data);
 }
 
 void ComposerModel::closePreview() {

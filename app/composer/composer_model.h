@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <QMimeData>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -12,6 +13,7 @@
 #include <QVariantList>
 #include <QImage>
 #include <QUrl>
+#include <thread>
 #include <QtQml/qqmlregistration.h>
 
 #include "chatmodel/text_annotation.h"
@@ -20,6 +22,7 @@
 #include "composer/composer_files.h"
 #include "composer/composer_rules.h"
 #include "composer/private_cache.h"
+#include "ui/gui_tasks.h"
 #include "corvane/agent/runtime/stored_draft.h"
 #include "corvane/core/clock.h"
 #include "corvane/core/uuid.h"
@@ -153,6 +156,11 @@ class ComposerModel : public QObject {
   // (image, text or PDF) or, for other kinds, with the desktop's handler.
   Q_INVOKABLE void openAttachment(const QString& attachmentId);
   Q_INVOKABLE void closePreview();
+  // A paste the input hands over. False: not ours, the input pastes the
+  // text itself; true: files attached or a refusal shown (nothing pasted).
+  bool paste(const QMimeData& data);
+  // The same for the system clipboard (Ctrl+V in the input).
+  Q_INVOKABLE bool pasteClipboard();
   QString previewFile() const { return preview_ ? QString::fromStdString(preview_->string()) : QString(); }
   QUrl previewUrl() const { return preview_ ? QUrl::fromLocalFile(previewFile()) : QUrl(); }
   QString previewKindText() const;
@@ -255,6 +263,14 @@ class ComposerModel : public QObject {
   // or its send word fired, so a late final result cannot send again.
   std::optional<std::uint64_t> dictationSession_;
   std::uint64_t nextDictationSession_ = 0;
+
+  void showPreview(const std::filesystem::path& file);
+  // Downloads for previews: their folders in the private cache, their
+  // results handed back through guiTasks_. The downloads are declared last,
+  // so they are stopped and joined before what they use goes.
+  app::GuiTasks guiTasks_;
+  std::vector<TemporaryFolder> previewFolders_;
+  std::vector<std::jthread> downloads_;
 };
 
 }  // namespace corvane::composer

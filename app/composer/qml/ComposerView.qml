@@ -149,6 +149,11 @@ Rectangle {
                     if (event.modifiers & Qt.ShiftModifier) { event.accepted = false; return }
                     composer.model.send(true)
                 }
+                // Files and pictures on the clipboard become attachments;
+                // plain text pastes as usual.
+                Keys.onPressed: (event) => {
+                    if (event.matches(StandardKey.Paste) && composer.model.pasteClipboard()) event.accepted = true
+                }
                 Keys.onTabPressed: (event) => {
                     if (composer.model.running) composer.model.send(false)
                     else event.accepted = false

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -37,6 +38,15 @@ class FakeAttachmentStore : public AttachmentStore {
   UploadRecord upload(const std::filesystem::path& file, const foundation::CloudFileStore::Progress& progress,
                       std::stop_token stop) override;
   void discard(const UploadRecord& record) override;
+  // Writes "stored <fileName>" to the file, or fails when told.
+  void download(const UploadRecord& record, const std::filesystem::path& file, std::stop_token stop) override {
+    (void)stop;
+    ++downloads;
+    if (downloadFails) throw std::runtime_error("download failed");
+    std::ofstream(file) << "stored " << record.fileName;
+  }
+  std::atomic<int> downloads = 0;
+  std::atomic<bool> downloadFails = false;
 
   // Lets the upload of the file with this name finish with a record
   // ("file-" + its stem) or an error.

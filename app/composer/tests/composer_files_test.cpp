@@ -1,4 +1,7 @@
+#include <cstdlib>
 #include <fstream>
+
+#include <QMimeData>
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -164,6 +167,109 @@ TEST_F(ComposerFilesTest, PreviewShowsTextInTheAppAndHandsOtherKindsToTheDesktop
   std::filesystem::remove(dir_.path() / "notes.txt");
   model->openAttachment(model->attachments()[0]->attachmentId());  // gone: nothing opens
   EXPECT_TRUE(model->previewFile().isEmpty());
+}
+
+TEST_F(ComposerFilesTest, AStoredFileWhoseLocalCopyIsGoneIsDownloadedOnceIntoThePrivateCache) {
+  corvane::testing::TempDir cache;
+  const char* old = std::getenv("XDG_CACHE_HOME");
+  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+  ::setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+  {
+    auto model = make();
+    model->addExistingFiles({record("f1", "Plan.pdf")});
+    store_.downloadFails = true;
+    model->openAttachment(model->attachments()[0]->attachmentId());
+    EXPECT_TRUE(waitFor([&] { return store_.downloads == 1; }));
+    store_.downloadFails = false;
+    QSignalSpy shown(model.get(), &ComposerModel::previewChanged);
+    model->openAttachment(model->attachments()[0]->attachmentId());  // a later click tries again
+    ASSERT_TRUE(shown.wait(5000));
+    EXPECT_EQ(store_.downloads, 2);
+    EXPECT_EQ(model->previewKindText(), QStringLiteral("pdf"));
+    const std::filesystem::path copy = model->previewFile().toStdString();
+    EXPECT_EQ(copy.filename(), "f1.pdf");
+    EXPECT_EQ(copy.parent_path().parent_path(), cache.path() / "corvane" / "composer");
+    model->closePreview();
+    model->openAttachment(model->attachments()[0]->attachmentId());  // the copy opens at once
+    EXPECT_EQ(store_.downloads, 2);
+    EXPECT_EQ(model->previewFile().toStdString(), copy.string());
+  }
+  if (saved) {
+    ::setenv("XDG_CACHE_HOME", saved->c_str(), 1);
+  } else {
+    ::unsetenv("XDG_CACHE_HOME");
+  }
+}
+
+struct PasteCase {
+  const char* name;
+  bool offline;
+  bool uploadAllowed;
+  bool files;
+  bool image;
+  bool text;
+  bool handled;
+  int attached;
+  const char* notice;  // "" for none
+};
+
+class ComposerPasteTest : public ComposerFilesTest, public ::testing::WithParamInterface<PasteCase> {};
+
+TEST_P(ComposerPasteTest, PasteRules) {
+  const auto& c = GetParam();
+  corvane::testing::TempDir cache;
+  ::setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+  auto model = make();
+  model->setOffline(c.offline);
+  model->setFileUploadAllowed(c.uploadAllowed);
+  QMimeData data;
+  if (c.files) data.setUrls({file("one.txt"), file("two.txt")});
+  if (c.image) {
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    data.setImageData(picture);
+  }
+  if (c.text) data.setText(QStringLiteral("some words"));
+  QSignalSpy notices(model.get(), &ComposerModel::noticeRequested);
+  EXPECT_EQ(model->paste(data), c.handled);
+  EXPECT_EQ(static_cast<int>(model->attachments().size()), c.attached);
+  if (std::string(c.notice).empty()) {
+    EXPECT_EQ(notices.count(), 0);
+  } else {
+    ASSERT_EQ(notices.count(), 1);
+    EXPECT_EQ(notices[0][0].toString(), QString::fromLatin1(c.notice));
+  }
+  model.reset();
+  ::unsetenv("XDG_CACHE_HOME");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComposerPasteTest,
+    ::testing::Values(
+        PasteCase{"plainText", false, true, false, false, true, false, 0, ""},
+        PasteCase{"offlineFiles", true, true, true, false, false, true, 0, "OFFLINE_MODE.CLOUD_FEATURE_UNAVAILABLE"},
+        PasteCase{"offlinePlainText", true, true, false, false, true, false, 0, ""},
+        PasteCase{"closedModeImage", false, false, false, true, false, true, 0, "CHAT.INPUT.PASTE_FILES_NOT_ALLOWED"},
+        PasteCase{"twoFiles", false, true, true, false, false, true, 2, ""},
+        PasteCase{"filesWinOverAnImage", false, true, true, true, false, true, 2, ""},
+        PasteCase{"anImage", false, true, false, true, false, true, 1, ""},
+        PasteCase{"imageWithTextIsText", false, true, false, true, true, false, 0, ""}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(ComposerFilesTest, APendingUploadHoldsPastesBackButAFailedOneDoesNot) {
+  auto model = make();
+  model->attachFiles({QString::fromStdString((dir_.path() / "a.txt").string())});
+  QMimeData data;
+  data.setUrls({file("b.txt")});
+  QSignalSpy notices(model.get(), &ComposerModel::noticeRequested);
+  EXPECT_TRUE(model->paste(data));
+  ASSERT_EQ(notices.count(), 1);
+  EXPECT_EQ(notices[0][0].toString(), QStringLiteral("CHAT.INPUT.PASTE_WAIT_FOR_UPLOAD"));
+  EXPECT_EQ(model->attachments().size(), 1u);
+  store_.finish("a.txt", false);
+  EXPECT_TRUE(waitFor([&] { return !model->uploadPending(); }));
+  EXPECT_TRUE(model->paste(data));
+  EXPECT_EQ(model->attachments().size(), 2u);
 }
 
 }  // namespace

@@ -170,5 +170,13 @@ TEST(Preview, KindByExtension) {
   for (const auto& [file, kind] : cases) EXPECT_EQ(previewKind(file), kind) << file;
 }
 
+TEST(LocalFileName, OnlyTheLastComponentOfAStoredName) {
+  EXPECT_EQ(localFileName("abc.pdf"), std::filesystem::path("abc.pdf"));
+  EXPECT_EQ(localFileName("../../etc/passwd"), std::filesystem::path("passwd"));
+  EXPECT_EQ(localFileName(""), std::nullopt);
+  EXPECT_EQ(localFileName(".."), std::nullopt);
+  EXPECT_EQ(localFileName("folder/"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace corvane::composer
