@@ -11,6 +11,7 @@
 #include <QVariantMap>
 
 #include "chatmodel/notifying_property.h"
+#include "composer/cloud_file_picker_model.h"
 #include "composer/dictation_controller.h"
 
 namespace corvane::composer {
@@ -219,11 +220,35 @@ void ComposerModel::setLocalModel(bool local) {
 }
 
 void ComposerModel::setShowsFilePicker(bool shown) {
-  if (chatmodel::assignIfChanged(showsFilePicker_, shown)) emit filesStateChanged();
+  if (!chatmodel::assignIfChanged(showsFilePicker_, shown)) return;
+  emit filesStateChanged();
+  if (!shown || !filePicker_) return;
+  QPointer<ComposerModel> self(this);
+  filePicker_->open(
+      false, "CHAT.SELECT_EXISTING_FILES", {},
+      [self](std::vector<CloudFileRecord> chosen) {
+        if (ComposerModel* me = self.data(); me != nullptr && me->fileUploadAllowed()) me->addExistingFiles(chosen);
+      },
+      [self] {
+        if (ComposerModel* me = self.data()) me->setShowsFilePicker(false);
+      });
 }
 
 void ComposerModel::setShowsRepeatPicker(bool shown) {
-  if (chatmodel::assignIfChanged(showsRepeatPicker_, shown)) emit filesStateChanged();
+  if (!chatmodel::assignIfChanged(showsRepeatPicker_, shown)) return;
+  emit filesStateChanged();
+  if (!shown || !filePicker_) return;
+  std::set<std::string> current;
+  for (const auto& record : repeatDocuments_) current.insert(record.id);
+  QPointer<ComposerModel> self(this);
+  filePicker_->open(
+      true, "CHAT.PROCESS_PER_FILE", std::move(current),
+      [self](std::vector<CloudFileRecord> chosen) {
+        if (ComposerModel* me = self.data()) me->repeatDocumentsChosen(std::move(chosen));
+      },
+      [self] {
+        if (ComposerModel* me = self.data()) me->setShowsRepeatPicker(false);
+      });
 }
 
 void ComposerModel::setShowsSettings(bool shown) {

@@ -29,6 +29,7 @@
 
 namespace corvane::composer {
 
+class CloudFilePickerModel;
 class DictationController;
 
 using chatrun::ComposerSubmission;
@@ -146,6 +147,9 @@ class ComposerModel : public QObject {
   // Files of the cloud library chosen in the existing-files picker; one
   // already attached (same file id) is not added again.
   void addExistingFiles(const std::vector<CloudFileRecord>& records);
+  // The sheet that showsFilePicker and showsRepeatPicker open; the flags
+  // fall back when it closes. Must outlive the model, or be none.
+  void setFilePicker(CloudFilePickerModel* picker) { filePicker_ = picker; }
   const std::vector<CloudFileRecord>& repeatDocumentRecords() const { return repeatDocuments_; }
   QVariantList repeatDocumentList() const;
   // The repeat-documents picker confirmed: the list becomes exactly the
@@ -237,6 +241,7 @@ class ComposerModel : public QObject {
   int pastedCount_ = 0;
   std::vector<chatmodel::ChatTextAnnotation> annotations_;
   std::vector<CloudFileRecord> repeatDocuments_;
+  CloudFilePickerModel* filePicker_ = nullptr;
   bool offline_ = false;
   bool fileUploadAllowed_ = true;
   bool localModel_ = false;

@@ -15,6 +15,8 @@ Rectangle {
     // without them shows neither.
     property var controls: null
     property var picker: null
+    // The cloud library sheet of "select existing files" and "process per file".
+    property var filePicker: null
 
     implicitHeight: column.implicitHeight + 24
     radius: 14
@@ -43,6 +45,14 @@ Rectangle {
             anchors.centerIn: parent
             text: "⬇ " + composer.texts.text("CHAT.INPUT.DROP_FILES_HERE")
             color: Theme.text
+        }
+    }
+    Loader {
+        objectName: "filePickerSlot"
+        active: composer.filePicker !== null
+        sourceComponent: CloudFilePickerSheet {
+            picker: composer.filePicker
+            texts: composer.texts
         }
     }
     AttachmentPreview {

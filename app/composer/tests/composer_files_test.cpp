@@ -274,3 +274,103 @@ TEST_F(ComposerFilesTest, APendingUploadHoldsPastesBackButAFailedOneDoesNot) {
 
 }  // namespace
 }  // namespace corvane::composer
+
+#include "composer/cloud_file_picker_model.h"
+#include "composer/composer_texts.h"
+#include "corvane/foundation/l10n.h"
+#include "corvane/foundation/settings_store.h"
+#include "corvane/foundation/translation_catalogs.h"
+
+namespace corvane::composer {
+namespace {
+
+// A library whose list the test sets; it can fail like an unreachable one.
+class FakeLibrary : public CloudFileLibrary {
+ public:
+  std::vector<CloudFileRecord> files(std::stop_token) override {
+    std::lock_guard lock(mutex);
+    if (fail) throw Error("unreachable");
+    return list;
+  }
+  std::mutex mutex;
+  std::vector<CloudFileRecord> list;
+  bool fail = false;
+};
+
+class CloudPickerTest : public ComposerFilesTest {
+ protected:
+  void SetUp() override {
+    settings_ = std::make_unique<foundation::SettingsStore>(dir_.path() / "settings.json");
+    catalogs_ = std::make_unique<foundation::TranslationCatalogs>(CORVANE_TEST_RESOURCES_DIR, "Corvane");
+    l10n_ = std::make_unique<foundation::L10n>(*settings_, *catalogs_);
+    texts_ = std::make_unique<ComposerTexts>(*l10n_);
+    auto image = record("img", "Photo.png");
+    image.isImage = true;
+    library_.list = {record("a", "A.pdf"), image, record("b", "B.pdf")};
+    picker_ = std::make_unique<CloudFilePickerModel>(library_, *texts_);
+  }
+  bool loaded() { return waitFor([&] { return !picker_->loading(); }); }
+  std::unique_ptr<foundation::SettingsStore> settings_;
+  std::unique_ptr<foundation::TranslationCatalogs> catalogs_;
+  std::unique_ptr<foundation::L10n> l10n_;
+  std::unique_ptr<ComposerTexts> texts_;
+  FakeLibrary library_;
+  std::unique_ptr<CloudFilePickerModel> picker_;
+};
+
+TEST_F(CloudPickerTest, ExistingFilesAreAttachedAndTheFlagFallsBackWhenTheSheetCloses) {
+  auto model = make();
+  model->setFilePicker(picker_.get());
+  model->setShowsFilePicker(true);
+  EXPECT_TRUE(picker_->shown());
+  ASSERT_TRUE(loaded());
+  EXPECT_EQ(picker_->rows().size(), 3);  // pictures too
+  picker_->toggle(QStringLiteral("b"));
+  picker_->toggle(QStringLiteral("img"));
+  picker_->confirm();
+  EXPECT_FALSE(picker_->shown());
+  EXPECT_FALSE(model->showsFilePicker());
+  EXPECT_EQ(names(*model), (QStringList{"Photo.png", "B.pdf"}));  // the library's order
+}
+
+TEST_F(CloudPickerTest, RepeatPickerOffersDocumentsShowsTheCurrentChoiceAndConfirmingNoneEmptiesIt) {
+  auto model = make();
+  model->setFilePicker(picker_.get());
+  model->repeatDocumentsChosen({record("a", "A.pdf")});
+  model->setShowsRepeatPicker(true);
+  ASSERT_TRUE(loaded());
+  ASSERT_EQ(picker_->rows().size(), 2);  // no pictures
+  EXPECT_TRUE(picker_->rows()[0].toMap()[QStringLiteral("checked")].toBool());
+  EXPECT_EQ(picker_->title(), QString::fromStdString(l10n_->text("CHAT.PROCESS_PER_FILE")));
+  picker_->toggle(QStringLiteral("a"));
+  picker_->confirm();
+  EXPECT_TRUE(model->repeatDocumentRecords().empty());
+  EXPECT_FALSE(model->showsRepeatPicker());
+}
+
+TEST_F(CloudPickerTest, AnUnreadableLibraryShowsTheFailureAndCancelChangesNothing) {
+  library_.fail = true;
+  auto model = make();
+  model->setFilePicker(picker_.get());
+  model->setShowsFilePicker(true);
+  ASSERT_TRUE(loaded());
+  EXPECT_TRUE(picker_->failed());
+  EXPECT_TRUE(picker_->rows().isEmpty());
+  picker_->cancel();
+  EXPECT_FALSE(model->showsFilePicker());
+  EXPECT_TRUE(model->attachments().empty());
+}
+
+TEST_F(CloudPickerTest, ClosedModeAddsNothingFromThePicker) {
+  auto model = make();
+  model->setFilePicker(picker_.get());
+  model->setShowsFilePicker(true);
+  ASSERT_TRUE(loaded());
+  model->setFileUploadAllowed(false);
+  picker_->toggle(QStringLiteral("a"));
+  picker_->confirm();
+  EXPECT_TRUE(model->attachments().empty());
+}
+
+}  // namespace
+}  // namespace corvane::composer

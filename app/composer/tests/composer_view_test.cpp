@@ -1,6 +1,7 @@
 #include <QQuickItem>
 #include <gtest/gtest.h>
 
+#include "composer/cloud_file_picker_model.h"
 #include "composer/composer_model.h"
 #include "composer/composer_preferences.h"
 #include "composer/composer_texts.h"
@@ -18,6 +19,22 @@ void qml_register_types_Corvane_Composer();
 
 namespace corvane::composer {
 namespace {
+
+class ListedLibrary : public CloudFileLibrary {
+ public:
+  std::vector<CloudFileRecord> files(std::stop_token) override {
+    std::vector<CloudFileRecord> out;
+    for (const char* name : {"Essay Jan.pdf", "Essay Piet.docx", "Essay Sara.pdf", "Rubric.xlsx"}) {
+      CloudFileRecord r;
+      r.id = name;
+      r.file = std::string(name) + ".stored";
+      r.name = name;
+      r.folder = "uploads/u/";
+      out.push_back(r);
+    }
+    return out;
+  }
+};
 
 // The composer view with fixture models and the real English texts.
 class ComposerViewTest : public ::testing::Test {
@@ -97,6 +114,8 @@ class ComposerViewTest : public ::testing::Test {
   std::unique_ptr<ComposerPreferences> preferences_;
   std::unique_ptr<ContextControlsModel> controls_;
   std::unique_ptr<ModelPickerModel> picker_;
+  std::unique_ptr<CloudFileLibrary> library_;
+  std::unique_ptr<CloudFilePickerModel> filePicker_;
   app::testing::WarningCollector warnings_;
   app::testing::ViewHarness harness_;
 };
@@ -189,6 +208,32 @@ TEST_F(ComposerViewTest, FilesMenuRepeatDocumentsAndTheClosedModeGate) {
   model_->setFileUploadAllowed(false);
   harness_.settle();
   EXPECT_FALSE(shown("attachButton"));
+  EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
+}
+
+TEST_F(ComposerViewTest, RepeatDocumentsPickerShowsTheLibraryWithTheCurrentChoice) {
+  library_ = std::make_unique<ListedLibrary>();
+  filePicker_ = std::make_unique<CloudFilePickerModel>(*library_, *texts_);
+  auto& picker = *filePicker_;
+  model_->setFilePicker(&picker);
+  CloudFileRecord chosen;
+  chosen.id = "Essay Jan.pdf";
+  chosen.name = "Essay Jan.pdf";
+  model_->repeatDocumentsChosen({chosen});
+  ASSERT_NE(load({{"filePicker", QVariant::fromValue(&picker)}}, {760, 480}), nullptr);
+  model_->setShowsRepeatPicker(true);
+  ASSERT_TRUE(fakes::waitFor([&] { return !picker.loading(); }));
+  harness_.settle();
+  ASSERT_NE(harness_.find("cloudFilePicker"), nullptr);
+  EXPECT_TRUE(harness_.find("cloudFilePicker")->property("visible").toBool());
+  QObject* rows = harness_.find("pickerRows");
+  ASSERT_NE(rows, nullptr);
+  EXPECT_EQ(rows->property("count").toInt(), 4);
+  harness_.screenshot(QStringLiteral("composer_repeat_picker"));
+  picker.cancel();
+  harness_.settle();
+  EXPECT_FALSE(model_->showsRepeatPicker());
+  EXPECT_EQ(model_->repeatDocumentRecords().size(), 1u);
   EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
 }
 
