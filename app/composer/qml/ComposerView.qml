@@ -130,12 +130,23 @@ Rectangle {
             }
         }
 
+        Button {
+            id: annotationToggle
+            objectName: "annotationToggle"
+            visible: composer.model.annotations.length > 0
+            property bool expanded: false
+            flat: true
+            text: "💬 " + composer.texts.annotationCountText(composer.model.annotations.length)
+            onClicked: expanded = !expanded
+        }
         Repeater {
             objectName: "annotationRows"
-            model: composer.model.annotations
+            model: annotationToggle.expanded ? composer.model.annotations : []
             delegate: AnnotationRow {
                 required property var modelData
+                required property int index
                 Layout.fillWidth: true
+                position: index + 1
                 annotation: modelData
                 model: composer.model
                 texts: composer.texts

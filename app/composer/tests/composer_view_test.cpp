@@ -1,6 +1,7 @@
 #include <QQuickItem>
 #include <gtest/gtest.h>
 
+#include "composer/annotation_sheet_model.h"
 #include "composer/cloud_file_picker_model.h"
 #include "composer/composer_model.h"
 #include "composer/composer_preferences.h"
@@ -141,6 +142,10 @@ TEST_F(ComposerViewTest, AnnotationRowAndTheControlRowDuringARun) {
   model_->setText("Can you list them?");
   model_->setRunning(true);
   ASSERT_NE(load(), nullptr);
+  EXPECT_EQ(textOf("annotationToggle"), QStringLiteral("💬 1 comment"));
+  EXPECT_EQ(harness_.find("annotationComment"), nullptr);  // folded at first
+  QMetaObject::invokeMethod(harness_.find("annotationToggle"), "clicked");
+  harness_.settle();
   EXPECT_EQ(textOf("annotationComment"), QStringLiteral("Which teams does this affect?"));
   EXPECT_TRUE(shown("stopButton"));
   EXPECT_EQ(textOf("stopButton"), QStringLiteral("Stop"));
@@ -234,6 +239,35 @@ TEST_F(ComposerViewTest, RepeatDocumentsPickerShowsTheLibraryWithTheCurrentChoic
   harness_.settle();
   EXPECT_FALSE(model_->showsRepeatPicker());
   EXPECT_EQ(model_->repeatDocumentRecords().size(), 1u);
+  EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
+}
+
+TEST_F(ComposerViewTest, AnnotationSheetPreviewsTheSelectionAndAddsToTheComposer) {
+  AnnotationSheetModel::Source source;
+  source.messageId = "m1";
+  source.response = "The **deadline** moves to the second week of March, after the spring break.";
+  source.renderedText = "The deadline moves to the second week of March, after the spring break.";
+  AnnotationSheetModel sheet(source, [this](const auto& annotation) { model_->addAnnotation(annotation); });
+  QObject* root = harness_.load(QUrl("qrc:/Corvane/Composer/AnnotationSheet.qml"),
+                                {{"sheet", QVariant::fromValue(&sheet)}, {"texts", QVariant::fromValue(texts_.get())}},
+                                {620, 560});
+  ASSERT_NE(root, nullptr) << harness_.errors().join("\n").toStdString();
+  harness_.settle();
+  EXPECT_FALSE(shown("annotationPreview"));
+  QObject* text = harness_.find("annotationSource");
+  ASSERT_NE(text, nullptr);
+  QMetaObject::invokeMethod(text, "select", Q_ARG(int, 13), Q_ARG(int, 46));
+  harness_.settle();
+  EXPECT_TRUE(shown("annotationPreview"));
+  EXPECT_EQ(textOf("annotationPreviewText"), QStringLiteral("moves to the second week of March"));
+  EXPECT_FALSE(harness_.find("annotationAdd")->property("enabled").toBool());
+  sheet.setComment(QStringLiteral("Which teams does this affect?"));
+  harness_.settle();
+  EXPECT_TRUE(harness_.find("annotationAdd")->property("enabled").toBool());
+  harness_.screenshot(QStringLiteral("composer_annotation_sheet"));
+  QMetaObject::invokeMethod(harness_.find("annotationAdd"), "clicked");
+  ASSERT_EQ(model_->annotations().size(), 1u);
+  EXPECT_EQ(model_->annotations()[0].comment, "Which teams does this affect?");
   EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
 }
 
