@@ -62,6 +62,13 @@ void DictationController::start(const std::string& language, Update update) {
             fail(QString::fromLatin1(kUnavailable));
             return;
           }
+          // Another microphone (or none): this dictation ends without a
+          // message; the next start takes the new default device.
+          audio_.onDeviceChange([this, token] {
+            app::postQueued(this, [this, token] {
+              if (operation_ == token) stop();
+            });
+          });
           setState(true, false);
         });
   });

@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include "chatmodel/dictation_transcript.h"
@@ -27,7 +28,12 @@ class AudioInput {
   virtual ~AudioInput() = default;
   // False when there is no usable input device.
   virtual bool start(Sink sink) = 0;
+  // Also forgets the device-change callback.
   virtual void stop() = 0;
+  // Called on the GUI thread when the input device in use went away or
+  // another became the default while recording. An input that cannot tell
+  // never calls it.
+  virtual void onDeviceChange(std::function<void()> changed) { (void)changed; }
 };
 
 // Turns speech into text for the composer. Runs under a token: each
@@ -41,6 +47,8 @@ class DictationController : public QObject {
   Q_PROPERTY(bool starting READ starting NOTIFY stateChanged)
   Q_PROPERTY(QString errorKey READ errorKey NOTIFY stateChanged)
   Q_PROPERTY(bool permissionDenied READ permissionDenied NOTIFY stateChanged)
+  // Whether recognition runs on this machine; null while idle.
+  Q_PROPERTY(QVariant onDevice READ onDevice NOTIFY stateChanged)
 
  public:
   using Update = std::function<void(const std::string&)>;
@@ -56,6 +64,7 @@ class DictationController : public QObject {
   bool starting() const { return starting_; }
   QString errorKey() const { return errorKey_; }
   bool permissionDenied() const { return permissionDenied_; }
+  QVariant onDevice() const { return recording_ && recognizer_ ? QVariant(recognizer_->onDevice()) : QVariant(); }
   std::optional<std::uint64_t> operation() const { return operation_; }
   int emptyRestarts() const { return restarts_.emptyRestarts; }
 

@@ -149,6 +149,20 @@ class FakeAudio : public AudioInput {
   void stop() override {
     std::lock_guard lock(mutex_);
     sink_ = nullptr;
+    changed_ = nullptr;
+  }
+  void onDeviceChange(std::function<void()> changed) override {
+    std::lock_guard lock(mutex_);
+    changed_ = std::move(changed);
+  }
+  // The microphone was unplugged (on the GUI thread, as Qt tells it).
+  void unplug() {
+    std::function<void()> changed;
+    {
+      std::lock_guard lock(mutex_);
+      changed = changed_;
+    }
+    if (changed) changed();
   }
   bool running() const {
     std::lock_guard lock(mutex_);
@@ -167,6 +181,7 @@ class FakeAudio : public AudioInput {
  private:
   mutable std::mutex mutex_;
   Sink sink_;
+  std::function<void()> changed_;
 };
 
 }  // namespace corvane::composer::fakes

@@ -44,6 +44,31 @@ TEST_F(DictationControllerTest, DeliversTheWholeTextAcrossRequests) {
   EXPECT_FALSE(audio_.running());
 }
 
+TEST_F(DictationControllerTest, ADeviceChangeEndsTheDictationWithoutAMessageAndLateResultsAreDropped) {
+  engines_.requests = {{partial("go"), partial("go left"), final("go left")}};
+  auto dictation = make();
+  EXPECT_TRUE(dictation->onDevice().isNull());
+  start(*dictation);
+  ASSERT_TRUE(waitFor([&] { return dictation->recording(); }));
+  EXPECT_EQ(dictation->onDevice(), QVariant(true));
+  audio_.speak();
+  ASSERT_TRUE(waitFor([&] { return updates_.size() == 1; }));
+  audio_.unplug();
+  ASSERT_TRUE(waitFor([&] { return !dictation->recording(); }));
+  EXPECT_TRUE(dictation->errorKey().isEmpty());
+  EXPECT_FALSE(dictation->permissionDenied());
+  EXPECT_FALSE(audio_.running());
+  EXPECT_TRUE(dictation->onDevice().isNull());
+  audio_.speak();
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  EXPECT_EQ(updates_.size(), 1u);
+  audio_.unplug();  // the callback went with the stop
+  // A new start records again on the (new) default device.
+  start(*dictation);
+  ASSERT_TRUE(waitFor([&] { return dictation->recording(); }));
+  dictation->stop();
+}
+
 TEST_F(DictationControllerTest, AStopWhileStartingMakesTheLateAnswerInert) {
   engines_.requests = {{partial("hello")}};
   auto dictation = make();
