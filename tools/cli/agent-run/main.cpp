@@ -28,6 +28,9 @@
 // allowed root of the data folder's store; changes are journaled under the
 // chat's thread and trashed items go to the freedesktop.org trash.
 //
+// The git tools (git_status ... github_create_repository) act on the work
+// folder too, with the system git; no source-host account is signed in.
+//
 // --commands adds the local command tools (run_local_command and the
 // local-server tools) under a command manager configured like the host's,
 // except that the login shell is not asked for its PATH.
