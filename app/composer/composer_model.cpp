@@ -314,11 +314,31 @@ void ComposerModel::addExistingFiles(const std::vector<CloudFileRecord>& records
     uploaded.mimeType = record.contentType;
     uploaded.isImage = record.isImage;
     uploaded.label = record.name;
-    auto* attachment =
-        new ComposerAttachment(uuids_.next(), {}, std::move(uploaded), record.name, std::nullopt, nullptr);
-    // No store is handed in: removing the chip must not delete a library
-    // file the user chose, and there is no local file to retry.
+    // No store to discard with: removing the chip must not delete a
+    // library file the user chose.
+    auto* attachment = ComposerAttachment::existing(uuids_.next(), std::move(uploaded), record.name);
     attachments_.push_back(attachment);
+    if (attachment->isImage()) attachment->loadStoredImage(store_, true);
+    added = true;
+  }
+  if (added) notifyAttachments();
+}
+
+void ComposerModel::addPendingFiles(const std::vector<PendingChatFile>& files) {
+  bool added = false;
+  for (const auto& file : files) {
+    const bool attached = std::any_of(attachments_.begin(), attachments_.end(), [&](auto* a) {
+      return a->uploaded() && a->uploaded()->id == file.record.id;
+    });
+    if (attached) continue;
+    auto record = file.record;
+    const std::string name = file.displayName.empty() ? record.fileName : file.displayName;
+    if (!file.displayName.empty()) record.label = file.displayName;
+    const bool image = record.isImage;
+    // Another screen's upload for this chat: the chip leaves it in storage.
+    auto* attachment = new ComposerAttachment(uuids_.next(), {}, std::move(record), name, std::nullopt, nullptr);
+    attachments_.push_back(attachment);
+    if (image) attachment->loadStoredImage(store_, false);
     added = true;
   }
   if (added) notifyAttachments();

@@ -45,6 +45,12 @@ class DraftStore {
 // The state of one message composer (chat screen or start view): text,
 // attachments, passage annotations, and the send, steer and queue rules.
 // The host connects submitRequested / steerRequested / queueRequested.
+// A file another screen already uploaded to start a chat with.
+struct PendingChatFile {
+  UploadRecord record;
+  std::string displayName;  // may be empty
+};
+
 class ComposerModel : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -147,6 +153,10 @@ class ComposerModel : public QObject {
   // Files of the cloud library chosen in the existing-files picker; one
   // already attached (same file id) is not added again.
   void addExistingFiles(const std::vector<CloudFileRecord>& records);
+  // Files already in storage handed over by another screen (the start
+  // view's pending chat files); one already attached is skipped. Images
+  // get their data URI once a copy is fetched.
+  void addPendingFiles(const std::vector<PendingChatFile>& files);
   // The sheet that showsFilePicker and showsRepeatPicker open; the flags
   // fall back when it closes. Must outlive the model, or be none.
   void setFilePicker(CloudFilePickerModel* picker) { filePicker_ = picker; }

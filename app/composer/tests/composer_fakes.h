@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
 
 #include "composer/attachment_store.h"
 #include "composer/composer_model.h"
@@ -38,11 +39,18 @@ class FakeAttachmentStore : public AttachmentStore {
   UploadRecord upload(const std::filesystem::path& file, const foundation::CloudFileStore::Progress& progress,
                       std::stop_token stop) override;
   void discard(const UploadRecord& record) override;
-  // Writes "stored <fileName>" to the file, or fails when told.
+  // Writes "stored <fileName>" (a small picture for an image) to the file,
+  // or fails when told.
   void download(const UploadRecord& record, const std::filesystem::path& file, std::stop_token stop) override {
     (void)stop;
     ++downloads;
     if (downloadFails) throw std::runtime_error("download failed");
+    if (record.isImage) {
+      QImage picture(4, 4, QImage::Format_RGB32);
+      picture.fill(Qt::green);
+      if (!picture.save(QString::fromStdString(file.string()), "PNG")) throw std::runtime_error("cannot write");
+      return;
+    }
     std::ofstream(file) << "stored " << record.fileName;
   }
   std::atomic<int> downloads = 0;

@@ -132,6 +132,47 @@ TEST_F(ComposerFilesTest, ExistingFilesAreAttachedOnceAndRemovingOneLeavesTheLib
   EXPECT_TRUE(store_.discarded().empty());
 }
 
+TEST_F(ComposerFilesTest, ExistingImagesGetTheirDataUriFromAFetchedCopyAndAFailedFetchIsSilent) {
+  corvane::testing::TempDir cache;
+  ::setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+  {
+    auto model = make();
+    auto image = record("img", "Photo.png");
+    image.isImage = true;
+    model->addExistingFiles({image});
+    ASSERT_EQ(model->attachments().size(), 1u);
+    EXPECT_TRUE(model->attachments()[0]->pending());
+    EXPECT_FALSE(model->canSend());
+    EXPECT_TRUE(waitFor([&] { return !model->uploadPending(); }));
+    EXPECT_EQ(model->attachments()[0]->uploaded()->id, "img");
+    ASSERT_TRUE(model->attachments()[0]->dataURI());
+    EXPECT_TRUE(model->attachments()[0]->dataURI()->starts_with("data:image/jpeg;base64,"));
+    ASSERT_TRUE(model->attachments()[0]->localFile());
+    EXPECT_TRUE(std::filesystem::exists(*model->attachments()[0]->localFile()));
+    store_.downloadFails = true;
+    UploadRecord pending;
+    pending.id = "p1";
+    pending.fileName = "p1.jpg";
+    pending.storagePath = "uploads/u/";
+    pending.isImage = true;
+    model->addPendingFiles({{pending, "Holiday.jpg"}, {pending, "again"}});
+    ASSERT_EQ(model->attachments().size(), 2u);  // the same file once
+    EXPECT_EQ(model->attachments()[1]->name(), QStringLiteral("Holiday.jpg"));
+    EXPECT_FALSE(model->attachments()[1]->pending());  // complete at once, the picture follows
+    EXPECT_TRUE(waitFor([&] { return store_.downloads == 2; }));
+    model->setText("look");
+    const auto sent = model->submission();
+    ASSERT_EQ(sent.attachments.size(), 2u);
+    EXPECT_EQ(sent.attachments[1].string("label"), "Holiday.jpg");
+    ASSERT_EQ(sent.images.size(), 1u);  // the pending picture failed to come: an attachment only
+    EXPECT_EQ(sent.images[0].name, "Photo.png");
+    model->removeAttachment(model->attachments()[0]->attachmentId());
+    model->removeAttachment(model->attachments()[0]->attachmentId());
+    EXPECT_TRUE(store_.discarded().empty());  // neither was this composer's upload
+  }
+  ::unsetenv("XDG_CACHE_HOME");
+}
+
 TEST_F(ComposerFilesTest, RepeatDocumentsAreReplacedByTheChoiceAndEmptiedUnderClosedMode) {
   auto model = make();
   QSignalSpy changed(model.get(), &ComposerModel::repeatDocumentsChanged);
