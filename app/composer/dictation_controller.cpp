@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "composer/composer_rules.h"
+#include "composer/composer_texts.h"
 #include "ui/gui_tasks.h"
 
 namespace corvane::composer {
@@ -154,6 +155,11 @@ void DictationController::stop() {
   recognizer_.reset();
   update_ = nullptr;
   setState(false, false);
+}
+
+QString DictationController::error() const {
+  if (errorKey_.isEmpty()) return {};
+  return texts_ ? texts_->text(errorKey_) : errorKey_;
 }
 
 void DictationController::fail(const QString& key) {

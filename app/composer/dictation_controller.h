@@ -21,6 +21,8 @@
 
 namespace corvane::composer {
 
+class ComposerTexts;
+
 // The microphone: 16 kHz 16-bit mono samples, delivered on any thread.
 class AudioInput {
  public:
@@ -49,6 +51,8 @@ class DictationController : public QObject {
   Q_PROPERTY(bool permissionDenied READ permissionDenied NOTIFY stateChanged)
   // Whether recognition runs on this machine; null while idle.
   Q_PROPERTY(QVariant onDevice READ onDevice NOTIFY stateChanged)
+  // The failure as the user reads it (the key's text), empty without one.
+  Q_PROPERTY(QString error READ error NOTIFY stateChanged)
 
  public:
   using Update = std::function<void(const std::string&)>;
@@ -64,6 +68,9 @@ class DictationController : public QObject {
   bool starting() const { return starting_; }
   QString errorKey() const { return errorKey_; }
   bool permissionDenied() const { return permissionDenied_; }
+  // Where error() finds the texts of its keys; must outlive the controller.
+  void setTexts(const ComposerTexts* texts) { texts_ = texts; }
+  QString error() const;
   QVariant onDevice() const { return recording_ && recognizer_ ? QVariant(recognizer_->onDevice()) : QVariant(); }
   std::optional<std::uint64_t> operation() const { return operation_; }
   int emptyRestarts() const { return restarts_.emptyRestarts; }
@@ -89,6 +96,7 @@ class DictationController : public QObject {
   void workerLoop(std::stop_token stop);
   void setState(bool recording, bool starting);
 
+  const ComposerTexts* texts_ = nullptr;
   SpeechEngines& engines_;
   AudioInput& audio_;
   core::Clock& clock_;

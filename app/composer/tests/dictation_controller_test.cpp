@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "composer/composer_model.h"
+#include "composer/composer_texts.h"
 #include "composer/tests/composer_fakes.h"
+#include "corvane/foundation/l10n.h"
+#include "corvane/foundation/settings_store.h"
+#include "corvane/foundation/translation_catalogs.h"
+#include "corvane/testing/temp_dir.h"
 
 namespace corvane::composer {
 namespace {
@@ -146,6 +151,23 @@ TEST_P(DictationFailureTest, NoEngineOrNoMicrophoneIsUnavailable) {
   EXPECT_FALSE(dictation->recording());
   EXPECT_EQ(dictation->errorKey(), QStringLiteral("CHAT.SPEECH_RECOGNITION_UNAVAILABLE"));
   EXPECT_FALSE(audio_.running());
+}
+
+TEST_F(DictationControllerTest, TheFailureReadsInTheUsersLanguage) {
+  corvane::testing::TempDir dir;
+  foundation::SettingsStore settings(dir.path() / "settings.json");
+  settings.set("native.language", core::JSONValue("nl"));
+  foundation::TranslationCatalogs catalogs(CORVANE_TEST_RESOURCES_DIR, "Corvane");
+  foundation::L10n l10n(settings, catalogs);
+  ComposerTexts texts(l10n);
+  engines_.available = false;
+  auto dictation = make();
+  dictation->setTexts(&texts);
+  EXPECT_TRUE(dictation->error().isEmpty());
+  start(*dictation);
+  ASSERT_TRUE(waitFor([&] { return !dictation->starting(); }));
+  EXPECT_EQ(dictation->error(), QString::fromStdString(l10n.text("CHAT.SPEECH_RECOGNITION_UNAVAILABLE")));
+  EXPECT_NE(dictation->error(), QStringLiteral("CHAT.SPEECH_RECOGNITION_UNAVAILABLE"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DictationFailureTest,
