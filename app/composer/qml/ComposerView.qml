@@ -136,7 +136,7 @@ Rectangle {
             visible: composer.model.annotations.length > 0
             property bool expanded: false
             flat: true
-            text: "💬 " + composer.texts.annotationCountText(composer.model.annotations.length)
+            text: "✎ " + composer.texts.annotationCountText(composer.model.annotations.length)
             onClicked: expanded = !expanded
         }
         Repeater {

@@ -18,7 +18,7 @@ RowLayout {
         id: effortButton
         objectName: "effortButton"
         visible: controls.controls.effortShown
-        text: "🧠"
+        text: "◐"
         font.pixelSize: 15
         palette.buttonText: controls.controls.effortActive ? Theme.accent : Theme.secondaryText
         ToolTip.text: controls.controls.effortTooltip

@@ -9,7 +9,7 @@ ToolButton {
     required property var picker
 
     objectName: "modelPicker"
-    text: (root.picker.symbol === "desktopcomputer" ? "🖥 " : "⚙ ") + root.picker.title + " ▾"
+    text: (root.picker.symbol === "desktopcomputer" ? "⌂ " : "⚙ ") + root.picker.title + " ▾"
     font.pixelSize: 13
     ToolTip.text: root.picker.tooltip
     ToolTip.visible: hovered

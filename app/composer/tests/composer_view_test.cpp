@@ -1,3 +1,5 @@
+#include <fstream>
+
 #include <QQuickItem>
 #include <gtest/gtest.h>
 
@@ -142,7 +144,7 @@ TEST_F(ComposerViewTest, AnnotationRowAndTheControlRowDuringARun) {
   model_->setText("Can you list them?");
   model_->setRunning(true);
   ASSERT_NE(load(), nullptr);
-  EXPECT_EQ(textOf("annotationToggle"), QStringLiteral("💬 1 comment"));
+  EXPECT_EQ(textOf("annotationToggle"), QStringLiteral("✎ 1 comment"));
   EXPECT_EQ(harness_.find("annotationComment"), nullptr);  // folded at first
   QMetaObject::invokeMethod(harness_.find("annotationToggle"), "clicked");
   harness_.settle();
@@ -239,6 +241,28 @@ TEST_F(ComposerViewTest, RepeatDocumentsPickerShowsTheLibraryWithTheCurrentChoic
   harness_.settle();
   EXPECT_FALSE(model_->showsRepeatPicker());
   EXPECT_EQ(model_->repeatDocumentRecords().size(), 1u);
+  EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
+}
+
+TEST_F(ComposerViewTest, QuickPreviewShowsAnAttachedTextFileInTheWindow) {
+  const auto file = dir_.path() / "notes.txt";
+  {
+    std::ofstream out(file);
+    out << "Agenda\n1. Budget review\n2. Planning for March\n";
+  }
+  model_->addFiles({file}, false);
+  store_.finish("notes.txt", true);
+  ASSERT_TRUE(fakes::waitFor([&] { return !model_->uploadPending(); }));
+  ASSERT_NE(load({}, {760, 480}), nullptr);
+  EXPECT_FALSE(harness_.find("attachmentPreview")->property("visible").toBool());
+  model_->openAttachment(model_->attachments()[0]->attachmentId());
+  harness_.settle();
+  EXPECT_TRUE(harness_.find("attachmentPreview")->property("visible").toBool());
+  EXPECT_TRUE(textOf("previewText").startsWith(QStringLiteral("Agenda")));
+  harness_.screenshot(QStringLiteral("composer_preview"));
+  QMetaObject::invokeMethod(harness_.find("closePreviewButton"), "clicked");
+  harness_.settle();
+  EXPECT_TRUE(model_->previewFile().isEmpty());
   EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
 }
 
