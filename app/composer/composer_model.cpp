@@ -13,6 +13,7 @@
 #include "chatmodel/notifying_property.h"
 #include "composer/cloud_file_picker_model.h"
 #include "composer/dictation_controller.h"
+#include "composer/live_voice_button_model.h"
 
 namespace corvane::composer {
 
@@ -608,6 +609,16 @@ void ComposerModel::send(bool primary) {
     case SendAction::none:
       break;
   }
+}
+
+void ComposerModel::setLiveVoice(LiveVoiceButtonModel* voice) {
+  if (!voice) return;
+  auto follow = [this, voice] {
+    voice->setRunning(running_);
+    voice->setDictating(dictating());
+  };
+  connect(this, &ComposerModel::sendStateChanged, voice, follow);
+  follow();
 }
 
 void ComposerModel::setDictation(DictationController* dictation, std::string language) {

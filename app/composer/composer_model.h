@@ -30,6 +30,7 @@
 namespace corvane::composer {
 
 class CloudFilePickerModel;
+class LiveVoiceButtonModel;
 class DictationController;
 
 using chatrun::ComposerSubmission;
@@ -204,6 +205,10 @@ class ComposerModel : public QObject {
   Q_INVOKABLE void send(bool primary = true);
   // The stop button of a running answer.
   Q_INVOKABLE void stopRun() { emit stopRequested(); }
+
+  // The live voice button follows this composer's run and dictation.
+  // Must outlive the model, or be none.
+  void setLiveVoice(LiveVoiceButtonModel* voice);
 
   // Dictation: the controller delivers the whole text spoken since start.
   void setDictation(DictationController* dictation, std::string language);

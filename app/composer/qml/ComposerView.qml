@@ -15,6 +15,8 @@ Rectangle {
     // without them shows neither.
     property var controls: null
     property var picker: null
+    // The live voice control; a host without voice shows none.
+    property var voice: null
     // The cloud library sheet of "select existing files" and "process per file".
     property var filePicker: null
 
@@ -257,6 +259,13 @@ Rectangle {
                 }
             }
             Item { Layout.fillWidth: true }
+            Loader {
+                objectName: "liveVoiceSlot"
+                active: composer.voice !== null
+                visible: active && composer.voice.shown
+                Layout.rightMargin: visible && composer.voice.menuForm ? 24 : 0
+                sourceComponent: LiveVoiceButton { voice: composer.voice }
+            }
             Button {
                 objectName: "stopButton"
                 visible: composer.model.running

@@ -9,6 +9,7 @@
 #include "composer/composer_preferences.h"
 #include "composer/composer_texts.h"
 #include "composer/context_controls_model.h"
+#include "composer/live_voice_button_model.h"
 #include "composer/model_picker_model.h"
 #include "composer/tests/composer_fakes.h"
 #include "corvane/foundation/l10n.h"
@@ -22,6 +23,19 @@ void qml_register_types_Corvane_Composer();
 
 namespace corvane::composer {
 namespace {
+
+class IdleVoice : public LiveVoiceHost {
+ public:
+  bool available() const override { return true; }
+  bool active() const override { return false; }
+  std::optional<std::string> sessionChatId() const override { return std::nullopt; }
+  std::vector<core::JSONValue> voiceChatbots() const override {
+    return {core::JSONValue::object({{"naam", "Tutor"}}), core::JSONValue::object({{"naam", "Coach"}})};
+  }
+  void start(const std::optional<std::string>&) override {}
+  void startVoiceChat(const core::JSONValue&) override {}
+  void stop() override {}
+};
 
 class ListedLibrary : public CloudFileLibrary {
  public:
@@ -118,6 +132,8 @@ class ComposerViewTest : public ::testing::Test {
   std::unique_ptr<ContextControlsModel> controls_;
   std::unique_ptr<ModelPickerModel> picker_;
   std::unique_ptr<CloudFileLibrary> library_;
+  IdleVoice voiceHost_;
+  std::unique_ptr<LiveVoiceButtonModel> voice_;
   std::unique_ptr<CloudFilePickerModel> filePicker_;
   app::testing::WarningCollector warnings_;
   app::testing::ViewHarness harness_;
@@ -165,8 +181,15 @@ TEST_F(ComposerViewTest, StartScreenControlRowHasEffortPlanModeAndTheModelPicker
   controls_->chooseEffort(QStringLiteral("high"));
   controls_->setPlanOn(true);
   model_ = std::make_unique<ComposerModel>(store_, drafts_, std::nullopt);
+  voice_ = std::make_unique<LiveVoiceButtonModel>(voiceHost_, *texts_, std::nullopt);
+  model_->setLiveVoice(voice_.get());
   model_->setText("Plan the migration");
-  ASSERT_NE(load({{"controls", QVariant::fromValue(controls_.get())}, {"picker", QVariant::fromValue(picker_.get())}}), nullptr);
+  ASSERT_NE(load({{"controls", QVariant::fromValue(controls_.get())},
+                  {"picker", QVariant::fromValue(picker_.get())},
+                  {"voice", QVariant::fromValue(voice_.get())}}),
+            nullptr);
+  EXPECT_TRUE(shown("liveVoiceButton"));
+  EXPECT_TRUE(shown("chatbotMenuButton"));
   EXPECT_TRUE(shown("effortButton"));
   EXPECT_TRUE(shown("planToggle"));
   EXPECT_TRUE(textOf("planToggle").endsWith(QStringLiteral("Plan mode")));
