@@ -3,8 +3,16 @@
 list(APPEND OFFICE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/image_download.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/office_result_text.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/office_tool_arguments.cpp)
-list(APPEND OFFICE_PRIVATE_DEPS CURL::libcurl)
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/office_tool_arguments.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/office_document_check.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/office_workspace.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/office_schema.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/spreadsheet_tools.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/document_tool.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/save_image_tool.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/office_tools.cpp)
+# The workspace reuses the file tools' trash (by folder handle).
+list(APPEND OFFICE_PRIVATE_DEPS CURL::libcurl corvane::files)
 
 list(APPEND OFFICE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/image_download_test.cpp
