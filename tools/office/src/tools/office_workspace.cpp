@@ -187,6 +187,20 @@ fs::path OfficeWorkspace::resolve(std::string_view path) const {
   try {
     return workspace().resolve(virtualPath).url.lexically_normal();
   } catch (const std::exception&) {
+    // A link at the last name that leads nowhere is still a name that is
+    // taken: it is reported as an existing file, never followed.
+    if (pieces.empty()) fail(kOutside);
+    std::string parent;
+    for (std::size_t i = 0; i + 1 < pieces.size(); ++i) parent += "/" + pieces[i];
+    fs::path folder;
+    try {
+      folder = workspace().resolve(parent.empty() ? "/" : parent).url.lexically_normal();
+    } catch (const std::exception&) {
+      fail(kOutside);
+    }
+    const fs::path entry = folder / pieces.back();
+    struct ::stat status {};
+    if (::lstat(entry.c_str(), &status) == 0 && S_ISLNK(status.st_mode) && !realPathOf(entry)) return entry;
     fail(kOutside);
   }
 }
