@@ -18,12 +18,14 @@ list(APPEND OFFICE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/image_download_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/office_result_text_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/office_tool_arguments_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/spreadsheet_tools_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/spreadsheet_tools_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/document_and_image_tools_test.cpp)
 
 # The tool tests run in the file tools' work-folder fixture and read the
 # writers' picture fixture.
 set(OFFICE_TOOLS_TEST_SOURCES
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/spreadsheet_tools_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/spreadsheet_tools_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/document_and_image_tools_test.cpp)
 set_source_files_properties(${OFFICE_TOOLS_TEST_SOURCES} PROPERTIES
   INCLUDE_DIRECTORIES "${PROJECT_SOURCE_DIR}/tools/files/tests"
   COMPILE_DEFINITIONS "OFFICE_TOOLS_TEST_DATA=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/data\"")
