@@ -3,6 +3,7 @@
 #include <set>
 
 #include "corvane/files/file_tools.h"
+#include "corvane/office/tools/office_tools.h"
 
 namespace corvane::app {
 
@@ -55,6 +56,17 @@ void installStandardBuilders(AgentToolbox& toolbox) {
   // 1. Files.
   toolbox.builders.push_back([](const agent::ToolContext*, const ToolSelection& s) {
     return files::FileTools::tools(s.hasWorkspace, s.planMode, toolsSwitchedOff(s.toolSettings));
+  });
+  // 5. Office: only with a work folder, outside plan mode, unless the chat's
+  // tools are switched off.
+  toolbox.builders.push_back([](const agent::ToolContext*, const ToolSelection& s) -> AgentToolList {
+    if (selectToolFamilies(s).office != ToolFamilies::Form::full) return {};
+    office::OfficeToolOptions options;
+    options.chatImages = &office::OfficeTools::storedChatImages;
+    options.describePages = !s.modelSeesImages;
+    options.renderImageBlocks = s.modelSeesImages;
+    options.pdfViaHost = true;
+    return office::OfficeTools::tools(options);
   });
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "corvane/files/file_tools.h"
 
 namespace corvane::app {
@@ -84,6 +86,27 @@ std::vector<std::string> names(const AgentToolList& tools) {
   return out;
 }
 
+TEST(AgentToolboxTest, OfficeToolsNeedAFolderNoPlanModeAndToolsSwitchedOn) {
+  AgentToolbox toolbox;
+  installStandardBuilders(toolbox);
+  auto offersOffice = [&](const ToolSelection& s) {
+    const auto listed = names(toolbox.tools(nullptr, s));
+    return std::find(listed.begin(), listed.end(), "create_local_spreadsheet") != listed.end();
+  };
+  ToolSelection s;
+  EXPECT_FALSE(offersOffice(s));
+  s.hasWorkspace = true;
+  EXPECT_TRUE(offersOffice(s));
+  s.offline = true;
+  EXPECT_TRUE(offersOffice(s));
+  s.toolSettings = settings(R"({"a":"disabled","b":{"enabled":false},"c":"hidden"})");
+  EXPECT_FALSE(offersOffice(s));
+  s.toolSettings = settings(R"({"a":"disabled","b":{}})");
+  EXPECT_TRUE(offersOffice(s));
+  s.planMode = true;
+  EXPECT_FALSE(offersOffice(s));
+}
+
 TEST(AgentToolboxTest, RunsBuildersInOrderAndTheFirstNameWins) {
   AgentToolbox empty;
   EXPECT_TRUE(empty.tools(nullptr, ToolSelection{}).empty());
@@ -94,7 +117,8 @@ TEST(AgentToolboxTest, RunsBuildersInOrderAndTheFirstNameWins) {
   s.hasWorkspace = true;
   EXPECT_EQ(names(toolbox.tools(nullptr, s)),
             (std::vector<std::string>{"ls", "read_file", "write_file", "edit_file", "glob", "grep", "move_files",
-                                      "trash_file"}));
+                                      "trash_file", "create_local_document", "create_local_spreadsheet",
+                                      "edit_local_spreadsheet", "query_spreadsheet", "save_image_to_workspace"}));
   s.planMode = true;
   EXPECT_EQ(toolbox.tools(nullptr, s).size(), 6u);
   // A second builder offering "ls" again adds nothing.

@@ -1,6 +1,8 @@
 #include "corvane/office/tools/office_tools.h"
 
+#include "corvane/agent/environment/tool_context.h"
 #include "corvane/agent/model/function_tool.h"
+#include "corvane/agent/runtime/runtime_store.h"
 
 namespace corvane::office {
 
@@ -61,6 +63,18 @@ constexpr const char* kSaveImage =
     "reports; use that path. Missing folders are created. Never overwrites; choose a new file name.";
 
 }  // namespace
+
+std::vector<ChatImage> OfficeTools::storedChatImages(agent::ToolContext& context) {
+  if (context.store() == nullptr) return {};
+  try {
+    const std::string thread = context.threadID().value_or(context.scope().threadID());
+    std::vector<ChatImage> out;
+    for (auto& [name, url] : context.store()->attachedImages(thread)) out.push_back({name, url});
+    return out;
+  } catch (const std::exception&) {
+    return {};
+  }
+}
 
 std::vector<std::shared_ptr<const agent::AgentTool>> OfficeTools::tools(const OfficeToolOptions& given) {
   // Each tool keeps its own copy: later changes to the caller's options do

@@ -110,6 +110,10 @@ class OfficeTools {
   // "docx", "pptx" or "pdf" by the path's extension.
   static OfficeFileFormat documentFormat(std::string_view path);
 
+  // The images attached to the run's chat as the runtime store keeps them;
+  // none when they cannot be read.
+  static std::vector<ChatImage> storedChatImages(agent::ToolContext& context);
+
   // The attachment a requested name means, newest first; nothing when none
   // or several different names fit.
   static std::optional<ChatImage> matchAttachment(std::string_view name, const std::vector<ChatImage>& images);
