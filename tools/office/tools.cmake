@@ -10,7 +10,8 @@ list(APPEND OFFICE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/spreadsheet_tools.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/document_tool.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/save_image_tool.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/office_tools.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/office_tools.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/spreadsheet_argument_repair.cpp)
 # The workspace reuses the file tools' trash (by folder handle).
 list(APPEND OFFICE_PRIVATE_DEPS CURL::libcurl corvane::files)
 
@@ -19,7 +20,8 @@ list(APPEND OFFICE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/office_result_text_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/office_tool_arguments_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/spreadsheet_tools_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/document_and_image_tools_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/document_and_image_tools_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/spreadsheet_argument_repair_test.cpp)
 
 # The tool tests run in the file tools' work-folder fixture and read the
 # writers' picture fixture.
