@@ -156,9 +156,11 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{R"j({"path":"/a.xlsx","sheets":[]})j",
                   {"path and sheets (1 to 20 sheets with name and rows) are required"}},
         ShapeCase{R"j("niet eens JSON")j", {"path and sheets (1 to 20 sheets with name and rows) are required"}},
-        ShapeCase{R"j({"path":"/a.xlsx","sheets":[{"rows":[]},{"rows":[]}]})j",
+        // Entries the repair cannot make into sheets.
+        ShapeCase{R"j({"path":"/a.xlsx","sheets":[5,"blad"]})j",
                   {"sheets[0]: name and rows are required", "sheets[1]: name and rows are required"}},
-        ShapeCase{R"j({"path":"/a.xlsx","sheets":[{"name":"a","rows":[1,2,3]}]})j",
+        // Addressed cells too far out for a grid stay as they came.
+        ShapeCase{R"j({"path":"/a.xlsx","sheets":[{"name":"a","rows":[{"cell":"A900000","value":1},{"cell":"B900000","value":2}]}]})j",
                   {"sheets[n].rows[n]: expected array (each row is a list of cell values, e.g. [\"Rekenen\", 6.51, "
                    "7.63])"}}));
 
@@ -340,7 +342,9 @@ TEST_F(SpreadsheetTools, EditRefusals) {
       {R"j({"source":"/weg.xlsx"})j", "Bestand niet gevonden: /weg.xlsx"},
       {R"j({"source":"/cijfers.xlsx","changes":[{"cell":3,"value":1}]})j",
        OfficeToolArguments::shapeError("edit_local_spreadsheet", {"changes[n].cell: Required"})},
-      {R"j({"source":"/cijfers.xlsx","changes":"A1=3"})j", "Geef 1 tot 2000 celwijzigingen, of grafieken of opmaak."},
+      {R"j({"source":"/cijfers.xlsx","changes":"A1=3"})j",
+       OfficeToolArguments::shapeError("edit_local_spreadsheet", {"changes[n].cell: Required"})},
+      {R"j({"source":"/cijfers.xlsx","changes":[]})j", "Geef 1 tot 2000 celwijzigingen, of grafieken of opmaak."},
   };
   for (const Case& c : cases) EXPECT_EQ(failure("edit_local_spreadsheet", c.arguments, *context), c.message) << c.arguments;
   EXPECT_EQ(read(work() / "cijfers.xlsx"), before);
