@@ -27,7 +27,11 @@ list(APPEND OFFICE_TEST_SOURCES
 
 # The tool tests run in the file tools' work-folder fixture and read the
 # writers' picture fixture.
+# Office writes racing each other (also run under ThreadSanitizer).
+set(OFFICE_CONCURRENCY_TEST_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/office_workspace_race_test.cpp)
 set(OFFICE_TOOLS_TEST_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/office_workspace_race_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/spreadsheet_tools_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/document_and_image_tools_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/work_folder_changes_test.cpp)
