@@ -153,5 +153,23 @@ TEST_F(AgentRunOfficeTest, NeverOverwritesAFileTheRunDidNotCreate) {
   EXPECT_EQ(readFile(work / "cijfers.xlsx"), "van de gebruiker");
 }
 
+TEST_F(AgentRunOfficeTest, ImageDownloadsFromTheLocalNetworkAreRefused) {
+  // One run per address: the run stops a turn that keeps failing the same way.
+  const char* sources[] = {"https://127.0.0.1:9/a.png", "https://[::1]/a.png", "https://localhost/a.png",
+                           "https://169.254.169.254/a.png", "https://10.1.2.3/a.png", "https://[::ffff:7f00:1]/a.png"};
+  for (const char* source : sources) {
+    const auto answers = run({call("c1", "save_image_to_workspace", JSONValue::object({{"source", source}, {"path", "/a.png"}})),
+                              JSONValue::object({{"text", "Klaar."}})});
+    EXPECT_EQ(answers.at("c1"), "Error: Afbeeldingen van het lokale netwerk kunnen niet worden opgeslagen.") << source;
+  }
+  const auto answers = run({call("h", "save_image_to_workspace",
+                                 JSONValue::object({{"source", "http://example.org/a.png"}, {"path", "/http.png"}})),
+                            JSONValue::object({{"text", "Klaar."}})});
+  EXPECT_EQ(answers.at("h"),
+            "Error: Onbekende afbeelding: geef een bestand-id van een gegenereerde afbeelding uit deze sessie of een "
+            "https-URL.");
+  EXPECT_TRUE(std::filesystem::is_empty(work));
+}
+
 }  // namespace
 }  // namespace corvane::office
