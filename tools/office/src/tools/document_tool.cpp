@@ -96,7 +96,8 @@ OfficeFileFormat OfficeTools::documentFormat(std::string_view path) {
   const std::size_t dot = name.rfind('.');
   std::string extension = dot == std::string::npos || dot == 0 ? "" : name.substr(dot + 1);
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (extension == "xlsx") throw ToolsOfficeError("Gebruik voor Excel create_local_spreadsheet of edit_local_spreadsheet.");
+  if (extension == "xlsx")
+    throw ToolsOfficeError("Gebruik voor Excel create_local_spreadsheet of edit_local_spreadsheet.");
   if (extension == "docx") return OfficeFileFormat::docx;
   if (extension == "pptx") return OfficeFileFormat::pptx;
   if (extension == "pdf") return OfficeFileFormat::pdf;
@@ -121,9 +122,9 @@ const JSONValue& OfficeTools::createDocumentSchema() {
                     {
                         {"title", schema::string("Default: the document title (first # heading).", std::nullopt, 200)},
                         {"subtitle", schema::string(std::nullopt, std::nullopt, 300)},
-                        {"lines", schema::array(schema::string(std::nullopt, std::nullopt, 200),
-                                                "Small lines under the title, e.g. school, date, class.", std::nullopt,
-                                                6)},
+                        {"lines",
+                         schema::array(schema::string(std::nullopt, std::nullopt, 200),
+                                       "Small lines under the title, e.g. school, date, class.", std::nullopt, 6)},
                         {"logo", schema::string("Workspace image path of the logo, or \"placeholder\" for an empty "
                                                 "logo frame (default).")},
                     },
@@ -142,7 +143,8 @@ agent::ToolOutput OfficeTools::createDocument(const JSONValue& given, agent::Too
   const auto path = stringMember(arguments, "path");
   const auto content = stringMember(arguments, "content");
   if (!path || !content || content->empty())
-    throw ToolsOfficeError(OfficeToolArguments::shapeError(kTool, {"path and content (Markdown) are required strings"}));
+    throw ToolsOfficeError(
+        OfficeToolArguments::shapeError(kTool, {"path and content (Markdown) are required strings"}));
   if (displayLength(*content) > 2'000'000)
     throw ToolsOfficeError(OfficeToolArguments::shapeError(kTool, {"content: at most 2,000,000 characters"}));
 

@@ -25,8 +25,8 @@ constexpr std::string_view kInvalid = "Ongeldige Office-documentstructuur.";
 
 bool wholeMatch(std::string_view pattern, std::string_view text) {
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::RegexPattern> compiled(
-      icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size()))), 0, status));
+  std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(
+      icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size()))), 0, status));
   if (U_FAILURE(status)) return false;
   const icu::UnicodeString subject =
       icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
@@ -36,7 +36,9 @@ bool wholeMatch(std::string_view pattern, std::string_view text) {
 }
 
 std::string trimmedLines(std::string text) {
-  auto space = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+  auto space = [](unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+  };
   while (!text.empty() && space(static_cast<unsigned char>(text.back()))) text.pop_back();
   std::size_t start = 0;
   while (start < text.size() && space(static_cast<unsigned char>(text[start]))) ++start;
@@ -49,8 +51,8 @@ std::string verifyPDF(std::string_view bytes) {
   if (!doc || doc->is_locked()) fail("PDF kan niet worden geopend.");
   const int pages = doc->pages();
   if (pages < 1) fail("PDF bevat geen pagina\u2019s.");
-  return "PDF geopend en gecontroleerd: " + std::to_string(pages) + " " +
-         (pages == 1 ? "pagina" : "pagina\u2019s") + ".";
+  return "PDF geopend en gecontroleerd: " + std::to_string(pages) + " " + (pages == 1 ? "pagina" : "pagina\u2019s") +
+         ".";
 }
 
 }  // namespace
@@ -78,9 +80,8 @@ std::string graphemePrefix(std::string_view text, std::size_t count) {
 
 std::vector<std::string> OfficeDocumentCheck::contentParts(const std::vector<std::string>& names,
                                                            OfficeFileFormat format) {
-  const std::string_view pattern = format == OfficeFileFormat::docx
-                                       ? R"(^word/(document|header\d+|footer\d+)\.xml$)"
-                                       : R"(^ppt/slides/slide\d+\.xml$)";
+  const std::string_view pattern = format == OfficeFileFormat::docx ? R"(^word/(document|header\d+|footer\d+)\.xml$)"
+                                                                    : R"(^ppt/slides/slide\d+\.xml$)";
   std::vector<std::string> out;
   for (const auto& name : names) {
     if (wholeMatch(pattern, name)) out.push_back(name);

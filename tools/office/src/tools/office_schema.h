@@ -24,8 +24,7 @@ core::JSONValue integer(std::optional<std::string> description = std::nullopt,
 core::JSONValue array(core::JSONValue items, std::optional<std::string> description = std::nullopt,
                       std::optional<std::int64_t> minItems = std::nullopt,
                       std::optional<std::int64_t> maxItems = std::nullopt);
-core::JSONValue anyOf(std::vector<core::JSONValue> alternatives,
-                      std::optional<std::string> description = std::nullopt);
+core::JSONValue anyOf(std::vector<core::JSONValue> alternatives, std::optional<std::string> description = std::nullopt);
 // {"type": <name>}
 core::JSONValue plain(const char* type);
 

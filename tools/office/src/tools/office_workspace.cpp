@@ -80,8 +80,8 @@ Descriptor openFolder(const agent::Workspace& workspace, const fs::path& realFol
   const auto base = baseOf(workspace, realFolder);
   if (!base) fail(kOutside);
   try {
-    agent::Workspace::OpenFile folder = agent::Workspace::openBeneath(
-        *base, realFolder.lexically_relative(*base), O_PATH | O_DIRECTORY);
+    agent::Workspace::OpenFile folder =
+        agent::Workspace::openBeneath(*base, realFolder.lexically_relative(*base), O_PATH | O_DIRECTORY);
     Descriptor out(::dup(folder.fd()));
     if (!out.valid()) fail(kOutside);
     return out;
@@ -164,8 +164,7 @@ const agent::Workspace& OfficeWorkspace::workspace() const { return *context_.wo
 const fs::path& OfficeWorkspace::root() const { return workspace().root(); }
 
 fs::path OfficeWorkspace::resolve(std::string_view path) const {
-  if (path.empty() || (path.front() != '/' && path.front() != '\\') ||
-      path.find('\0') != std::string_view::npos)
+  if (path.empty() || (path.front() != '/' && path.front() != '\\') || path.find('\0') != std::string_view::npos)
     fail(kUseAbsolute);
   std::string text(path);
   for (char& c : text) {
@@ -207,8 +206,8 @@ fs::path OfficeWorkspace::resolve(std::string_view path) const {
 
 fs::path OfficeWorkspace::newFileURL(std::string_view path) const {
   const fs::path url = resolve(path);
-  const std::string missing = "De map voor " + std::string(path) +
-                              " bestaat niet; maak die eerst of kies een bestaande map.";
+  const std::string missing =
+      "De map voor " + std::string(path) + " bestaat niet; maak die eerst of kies een bestaande map.";
   if (!url.has_filename()) fail(kOutside);
   const auto parent = realPathOf(url.parent_path());
   std::error_code error;
@@ -246,10 +245,11 @@ bool OfficeWorkspace::wasCreatedInChat(const fs::path& url) const noexcept {
   try {
     const auto& scope = context_.scope();
     return store->db()
-        .queryOne("SELECT 1 AS found FROM created_files WHERE uid = ? AND locale = ? AND environment = ? "
-                  "AND chat_id = ? AND path_hash = ?",
-                  {scope.account.uid, scope.account.locale, scope.account.env, scope.chatId,
-                   core::sha256Hex(url.lexically_normal().string())})
+        .queryOne(
+            "SELECT 1 AS found FROM created_files WHERE uid = ? AND locale = ? AND environment = ? "
+            "AND chat_id = ? AND path_hash = ?",
+            {scope.account.uid, scope.account.locale, scope.account.env, scope.chatId,
+             core::sha256Hex(url.lexically_normal().string())})
         .has_value();
   } catch (...) {
     return false;
@@ -261,9 +261,9 @@ void OfficeWorkspace::recordCreated(const fs::path& url) const noexcept {
   if (store == nullptr) return;
   try {
     const auto& scope = context_.scope();
-    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::system_clock::now().time_since_epoch())
-                                 .count();
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     store->db().execute(
         "INSERT OR IGNORE INTO created_files(uid, locale, environment, chat_id, path_hash, created_at) "
         "VALUES (?, ?, ?, ?, ?, ?)",
@@ -276,11 +276,11 @@ void OfficeWorkspace::recordCreated(const fs::path& url) const noexcept {
 
 std::string OfficeWorkspace::inlineImages(std::string_view markdown) const {
   UErrorCode status = U_ZERO_ERROR;
-  static const icu::UnicodeString pattern = icu::UnicodeString::fromUTF8(
-      R"(!\[([^\]]*)\]\((?:<(/[^>]+)>|(/[^)\s]+))\))");
+  static const icu::UnicodeString pattern =
+      icu::UnicodeString::fromUTF8(R"(!\[([^\]]*)\]\((?:<(/[^>]+)>|(/[^)\s]+))\))");
   std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(pattern, 0, status));
-  const icu::UnicodeString text = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(markdown.data(), static_cast<int32_t>(markdown.size())));
+  const icu::UnicodeString text =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(markdown.data(), static_cast<int32_t>(markdown.size())));
   if (U_FAILURE(status)) return std::string(markdown);
   std::unique_ptr<icu::RegexMatcher> matcher(compiled->matcher(text, status));
   struct Match {

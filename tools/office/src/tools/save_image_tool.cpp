@@ -98,7 +98,8 @@ std::string defaultFetchBody(const std::string& source, std::stop_token stop, co
 
 }  // namespace
 
-std::optional<ChatImage> OfficeTools::matchAttachment(std::string_view requested, const std::vector<ChatImage>& images) {
+std::optional<ChatImage> OfficeTools::matchAttachment(std::string_view requested,
+                                                      const std::vector<ChatImage>& images) {
   std::string text(requested);
   std::vector<std::string> pieces;
   std::size_t start = 0;
@@ -181,8 +182,9 @@ agent::ToolOutput OfficeTools::saveImage(const JSONValue& given, agent::ToolCont
     const auto match = matchAttachment(*attachment, images);
     if (!match) {
       if (images.empty())
-        fail("Dit gesprek heeft geen bijgevoegde afbeeldingen die de app kan opslaan. Vraag de gebruiker de foto "
-             "opnieuw bij te voegen.");
+        fail(
+            "Dit gesprek heeft geen bijgevoegde afbeeldingen die de app kan opslaan. Vraag de gebruiker de foto "
+            "opnieuw bij te voegen.");
       std::vector<std::string> names;
       for (const auto& image : images) {
         if (std::find(names.begin(), names.end(), image.name) == names.end()) names.push_back(image.name);
@@ -209,8 +211,9 @@ agent::ToolOutput OfficeTools::saveImage(const JSONValue& given, agent::ToolCont
     } else if (lower.starts_with("https:")) {
       bytes = defaultFetchBody(*source, context.stopToken(), options);
     } else {
-      fail("Onbekende afbeelding: geef een bestand-id van een gegenereerde afbeelding uit deze sessie of een "
-           "https-URL.");
+      fail(
+          "Onbekende afbeelding: geef een bestand-id van een gegenereerde afbeelding uit deze sessie of een "
+          "https-URL.");
     }
   }
 
@@ -258,8 +261,9 @@ agent::ToolOutput OfficeTools::saveImage(const JSONValue& given, agent::ToolCont
                        std::to_string(image.height) + " px, " + std::to_string(written) + " bytes). ";
   result += "Gebruik dit pad in edit_local_document (images) of als ![beschrijving](pad) in create_local_document; ";
   result += "in een webpagina als pad vanaf de HTML-pagina, bijvoorbeeld <img src=\"img/foto.jpg\" alt=\"...\">. ";
-  result += "Vroeg de gebruiker om de afbeelding in een pagina of document: doe dat nu meteen (edit_file of "
-            "edit_local_document), niet alleen beloven.";
+  result +=
+      "Vroeg de gebruiker om de afbeelding in een pagina of document: doe dat nu meteen (edit_file of "
+      "edit_local_document), niet alleen beloven.";
   return agent::ToolOutput::text(std::move(result));
 }
 

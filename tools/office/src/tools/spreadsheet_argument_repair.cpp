@@ -286,7 +286,8 @@ JSONValue repairChange(const JSONValue& change) {
       o.set("cell", std::move(moved));
     }
   }
-  if (const std::string* value = stringAt(o, "value"); value != nullptr && value->starts_with("=") && !has(o, "formula")) {
+  if (const std::string* value = stringAt(o, "value");
+      value != nullptr && value->starts_with("=") && !has(o, "formula")) {
     JSONValue moved(*value);
     o.erase("value");
     o.set("formula", std::move(moved));
@@ -369,24 +370,51 @@ JSONValue repairCharts(const JSONValue& value) {
 
 const std::map<std::string, std::string, std::less<>>& operatorTable() {
   static const std::map<std::string, std::string, std::less<>> table = {
-      {"lt", "<"},         {"less", "<"},         {"less than", "<"},  {"kleiner dan", "<"}, {"lager dan", "<"},
-      {"below", "<"},      {"onder", "<"},        {"&lt;", "<"},       {"lte", "<="},        {"le", "<="},
-      {"=<", "<="},        {"gt", ">"},           {"greater", ">"},    {"greater than", ">"}, {"groter dan", ">"},
-      {"hoger dan", ">"},  {"above", ">"},        {"&gt;", ">"},       {"gte", ">="},        {"ge", ">="},
-      {"=>", ">="},        {"eq", "="},           {"==", "="},         {"equals", "="},      {"is", "="},
-      {"gelijk", "="},     {"ne", "!="},          {"<>", "!="},        {"neq", "!="},        {"not equal", "!="},
-      {"notempty", "notEmpty"}, {"not empty", "notEmpty"}, {"empty", "empty"}, {"contains", "contains"},
+      {"lt", "<"},
+      {"less", "<"},
+      {"less than", "<"},
+      {"kleiner dan", "<"},
+      {"lager dan", "<"},
+      {"below", "<"},
+      {"onder", "<"},
+      {"&lt;", "<"},
+      {"lte", "<="},
+      {"le", "<="},
+      {"=<", "<="},
+      {"gt", ">"},
+      {"greater", ">"},
+      {"greater than", ">"},
+      {"groter dan", ">"},
+      {"hoger dan", ">"},
+      {"above", ">"},
+      {"&gt;", ">"},
+      {"gte", ">="},
+      {"ge", ">="},
+      {"=>", ">="},
+      {"eq", "="},
+      {"==", "="},
+      {"equals", "="},
+      {"is", "="},
+      {"gelijk", "="},
+      {"ne", "!="},
+      {"<>", "!="},
+      {"neq", "!="},
+      {"not equal", "!="},
+      {"notempty", "notEmpty"},
+      {"not empty", "notEmpty"},
+      {"empty", "empty"},
+      {"contains", "contains"},
   };
   return table;
 }
 
 const std::map<std::string, std::string, std::less<>>& functionTable() {
   static const std::map<std::string, std::string, std::less<>> table = {
-      {"average", "avg"}, {"mean", "avg"},     {"gemiddelde", "avg"}, {"gemiddeld", "avg"}, {"durchschnitt", "avg"},
-      {"moyenne", "avg"}, {"avg", "avg"},      {"total", "sum"},      {"totaal", "sum"},    {"som", "sum"},
-      {"summe", "sum"},   {"somme", "sum"},    {"sum", "sum"},        {"aantal", "count"},  {"anzahl", "count"},
-      {"nombre", "count"}, {"count", "count"}, {"minimum", "min"},    {"min", "min"},       {"maximum", "max"},
-      {"max", "max"},     {"mediaan", "median"}, {"median", "median"}, {"mediane", "median"}, {"stdev", "stdev"},
+      {"average", "avg"},  {"mean", "avg"},       {"gemiddelde", "avg"}, {"gemiddeld", "avg"},  {"durchschnitt", "avg"},
+      {"moyenne", "avg"},  {"avg", "avg"},        {"total", "sum"},      {"totaal", "sum"},     {"som", "sum"},
+      {"summe", "sum"},    {"somme", "sum"},      {"sum", "sum"},        {"aantal", "count"},   {"anzahl", "count"},
+      {"nombre", "count"}, {"count", "count"},    {"minimum", "min"},    {"min", "min"},        {"maximum", "max"},
+      {"max", "max"},      {"mediaan", "median"}, {"median", "median"},  {"mediane", "median"}, {"stdev", "stdev"},
       {"std", "stdev"},
   };
   return table;

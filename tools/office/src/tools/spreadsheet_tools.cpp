@@ -73,8 +73,7 @@ std::string joinedLines(std::string first, const std::vector<std::string>& notes
 
 JSONValue cellSchema() {
   return schema::anyOf({schema::plain("string"), schema::plain("number"), schema::plain("boolean"),
-                        schema::plain("null"),
-                        schema::object({{"formula", schema::plain("string")}}, {"formula"})});
+                        schema::plain("null"), schema::object({{"formula", schema::plain("string")}}, {"formula"})});
 }
 
 }  // namespace
@@ -129,8 +128,7 @@ const JSONValue& OfficeTools::formatsSchema() {
 const JSONValue& OfficeTools::layoutSchema() {
   static const JSONValue value = [] {
     JSONValue widths = JSONValue::object({{"type", "object"}});
-    widths["additionalProperties"] =
-        JSONValue::object({{"type", "number"}, {"exclusiveMinimum", 0}, {"maximum", 255}});
+    widths["additionalProperties"] = JSONValue::object({{"type", "number"}, {"exclusiveMinimum", 0}, {"maximum", 255}});
     widths["description"] = JSONValue("Width in characters per column letter, e.g. {\"A\": 24}.");
     return schema::array(
         schema::object({
@@ -147,15 +145,15 @@ const JSONValue& OfficeTools::createLocalSpreadsheetSchema() {
   static const JSONValue value = schema::object(
       {
           {"path", schema::string("New file path ending in .xlsx, e.g. /Cijfers/rekenen.xlsx")},
-          {"sheets", schema::array(schema::object(
-                                       {
-                                           {"name", schema::string("Sheet name (no \\ / ? * [ ] :)", 1, 31)},
-                                           {"rows", schema::array(JSONValue::object({{"type", "array"},
-                                                                                     {"items", cellSchema()}}),
-                                                                  std::nullopt, std::nullopt, 10000)},
-                                       },
-                                       {"name", "rows"}),
-                                   std::nullopt, 1, 20)},
+          {"sheets",
+           schema::array(schema::object(
+                             {
+                                 {"name", schema::string("Sheet name (no \\ / ? * [ ] :)", 1, 31)},
+                                 {"rows", schema::array(JSONValue::object({{"type", "array"}, {"items", cellSchema()}}),
+                                                        std::nullopt, std::nullopt, 10000)},
+                             },
+                             {"name", "rows"}),
+                         std::nullopt, 1, 20)},
           {"charts", chartsSchema()},
           {"formats", formatsSchema()},
           {"layout", layoutSchema()},
@@ -170,17 +168,16 @@ const JSONValue& OfficeTools::editLocalSpreadsheetSchema() {
           {"source", schema::string()},
           {"path", schema::string("Omit to update the workbook itself; give a new .xlsx path to save a copy.")},
           {"changes",
-           schema::array(
-               schema::object(
-                   {
-                       {"sheet", schema::string("Sheet name; default the first sheet.")},
-                       {"cell", schema::string("Cell address, e.g. B3")},
-                       {"value", schema::anyOf({schema::plain("string"), schema::plain("number"),
-                                                schema::plain("boolean"), schema::plain("null")})},
-                       {"formula", schema::string("Formula such as =AVERAGE(B2:D2)")},
-                   },
-                   {"cell"}),
-               std::nullopt, std::nullopt, 2000)},
+           schema::array(schema::object(
+                             {
+                                 {"sheet", schema::string("Sheet name; default the first sheet.")},
+                                 {"cell", schema::string("Cell address, e.g. B3")},
+                                 {"value", schema::anyOf({schema::plain("string"), schema::plain("number"),
+                                                          schema::plain("boolean"), schema::plain("null")})},
+                                 {"formula", schema::string("Formula such as =AVERAGE(B2:D2)")},
+                             },
+                             {"cell"}),
+                         std::nullopt, std::nullopt, 2000)},
           {"charts", chartsSchema()},
           {"formats", formatsSchema()},
           {"layout", layoutSchema()},
@@ -191,9 +188,9 @@ const JSONValue& OfficeTools::editLocalSpreadsheetSchema() {
 
 const JSONValue& OfficeTools::querySpreadsheetSchema() {
   static const JSONValue value = [] {
-    const JSONValue op = schema::string(
-        std::nullopt, std::nullopt, std::nullopt,
-        std::vector<std::string>{"=", "!=", "<", "<=", ">", ">=", "contains", "empty", "notEmpty"});
+    const JSONValue op =
+        schema::string(std::nullopt, std::nullopt, std::nullopt,
+                       std::vector<std::string>{"=", "!=", "<", "<=", ">", ">=", "contains", "empty", "notEmpty"});
     const JSONValue queryValue = schema::anyOf({schema::plain("string"), schema::plain("number")});
     const JSONValue strings = schema::plain("string");
     return schema::object(
@@ -229,9 +226,9 @@ const JSONValue& OfficeTools::querySpreadsheetSchema() {
                            "E.g. {fn:\"avg\", columns:[\"Rekenen\",\"Taal\"]}; per group when groupBy is set.",
                            std::nullopt, 50)},
             {"columns", schema::array(strings, "Columns to show for row results; default all.", std::nullopt, 50)},
-            {"sort", schema::array(schema::object({{"column", strings}, {"descending", schema::plain("boolean")}},
-                                                  {"column"}),
-                                   std::nullopt, std::nullopt, 5)},
+            {"sort",
+             schema::array(schema::object({{"column", strings}, {"descending", schema::plain("boolean")}}, {"column"}),
+                           std::nullopt, std::nullopt, 5)},
             {"limit", schema::integer("Default 50 rows.", 1, 1000)},
         },
         {"path"});
@@ -408,8 +405,7 @@ agent::ToolOutput OfficeTools::createLocalSpreadsheet(const JSONValue& given, ag
   std::string line;
   if (target) {
     const std::string note = OfficeDocumentCheck::verify(workbook.bytes, OfficeFileFormat::xlsx);
-    workspace.withLock(
-        [&] { line = workspace.replace(*target, *path, workbook.bytes, note, OfficeFileFormat::xlsx); });
+    workspace.withLock([&] { line = workspace.replace(*target, *path, workbook.bytes, note, OfficeFileFormat::xlsx); });
   } else {
     line = workspace.create(*path, workbook.bytes, OfficeFileFormat::xlsx);
   }

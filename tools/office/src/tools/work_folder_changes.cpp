@@ -41,7 +41,8 @@ WorkFolderChanges WorkFolderChanges::capture(const agent::Workspace& workspace, 
     std::size_t depth;
   };
   std::vector<Pending> pending;
-  pending.push_back({files::FileDescriptor(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)), "", 0});
+  pending.push_back(
+      {files::FileDescriptor(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)), "", 0});
   while (!pending.empty()) {
     Pending current = std::move(pending.back());
     pending.pop_back();

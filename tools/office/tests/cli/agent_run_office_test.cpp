@@ -65,9 +65,10 @@ int runCommand(const std::vector<std::string>& arguments, const std::string& dat
 }
 
 JSONValue call(const char* id, const char* name, JSONValue arguments) {
-  return JSONValue::object({{"text", ""},
-                            {"toolCalls", JSONValue(JSONValue::Array{JSONValue::object(
-                                              {{"id", id}, {"name", name}, {"args", std::move(arguments)}})})}});
+  return JSONValue::object(
+      {{"text", ""},
+       {"toolCalls",
+        JSONValue(JSONValue::Array{JSONValue::object({{"id", id}, {"name", name}, {"args", std::move(arguments)}})})}});
 }
 
 class AgentRunOfficeTest : public ::testing::Test {
@@ -81,10 +82,9 @@ class AgentRunOfficeTest : public ::testing::Test {
   std::map<std::string, std::string> run(JSONValue::Array turns, std::string* all = nullptr) {
     writeFile(temp.path() / "script.json", JSONValue(std::move(turns)).jsonString(false));
     const auto output = temp.path() / "out.jsonl";
-    const int status = runCommand({CORVANE_AGENT_RUN_PATH, "--data", (temp.path() / "data").string(),
-                                   "--data-key-file", (temp.path() / "key").string(), "--work", work.string(),
-                                   "--script", (temp.path() / "script.json").string(), "--prompt",
-                                   "Maak een cijferlijst."},
+    const int status = runCommand({CORVANE_AGENT_RUN_PATH, "--data", (temp.path() / "data").string(), "--data-key-file",
+                                   (temp.path() / "key").string(), "--work", work.string(), "--script",
+                                   (temp.path() / "script.json").string(), "--prompt", "Maak een cijferlijst."},
                                   (temp.path() / "xdg").string(), output);
     EXPECT_EQ(status, 0) << readFile(output);
     std::map<std::string, std::string> answers;
@@ -155,11 +155,12 @@ TEST_F(AgentRunOfficeTest, NeverOverwritesAFileTheRunDidNotCreate) {
 
 TEST_F(AgentRunOfficeTest, ImageDownloadsFromTheLocalNetworkAreRefused) {
   // One run per address: the run stops a turn that keeps failing the same way.
-  const char* sources[] = {"https://127.0.0.1:9/a.png", "https://[::1]/a.png", "https://localhost/a.png",
+  const char* sources[] = {"https://127.0.0.1:9/a.png",     "https://[::1]/a.png",    "https://localhost/a.png",
                            "https://169.254.169.254/a.png", "https://10.1.2.3/a.png", "https://[::ffff:7f00:1]/a.png"};
   for (const char* source : sources) {
-    const auto answers = run({call("c1", "save_image_to_workspace", JSONValue::object({{"source", source}, {"path", "/a.png"}})),
-                              JSONValue::object({{"text", "Klaar."}})});
+    const auto answers =
+        run({call("c1", "save_image_to_workspace", JSONValue::object({{"source", source}, {"path", "/a.png"}})),
+             JSONValue::object({{"text", "Klaar."}})});
     EXPECT_EQ(answers.at("c1"), "Error: Afbeeldingen van het lokale netwerk kunnen niet worden opgeslagen.") << source;
   }
   const auto answers = run({call("h", "save_image_to_workspace",

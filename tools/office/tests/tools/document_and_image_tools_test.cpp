@@ -34,7 +34,8 @@ class DocumentFormats : public DocumentTool, public ::testing::WithParamInterfac
 
 TEST_P(DocumentFormats, AreWrittenCheckedAndRecorded) {
   auto context = this->context();
-  JSONValue arguments = JSONValue::object({{"path", GetParam().path}, {"content", "# Plan\n\nTekst.\n\n## Dia\n\n- a\n"}});
+  JSONValue arguments =
+      JSONValue::object({{"path", GetParam().path}, {"content", "# Plan\n\nTekst.\n\n## Dia\n\n- a\n"}});
   const std::string text = call("create_local_document", arguments, *context);
   EXPECT_TRUE(startsWith(text, std::string("Opgeslagen in de lokale werkmap: ") + GetParam().saved)) << text;
   EXPECT_TRUE(contains(text, GetParam().summary)) << text;
@@ -48,10 +49,11 @@ TEST_P(DocumentFormats, AreWrittenCheckedAndRecorded) {
   EXPECT_TRUE(fs::exists(trashed(file.filename().string())));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DocumentFormats,
-                         ::testing::Values(FormatCase{"/verslag", "/verslag.docx", "Word-structuur en XML gecontroleerd."},
-                                           FormatCase{"/deck.pptx", "/deck.pptx", "Office-structuur gecontroleerd: "},
-                                           FormatCase{"/Verslag.PDF", "/Verslag.PDF", "PDF geopend en gecontroleerd: 1 pagina."}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, DocumentFormats,
+    ::testing::Values(FormatCase{"/verslag", "/verslag.docx", "Word-structuur en XML gecontroleerd."},
+                      FormatCase{"/deck.pptx", "/deck.pptx", "Office-structuur gecontroleerd: "},
+                      FormatCase{"/Verslag.PDF", "/Verslag.PDF", "PDF geopend en gecontroleerd: 1 pagina."}));
 
 TEST_F(DocumentTool, Refusals) {
   auto context = this->context();
@@ -72,7 +74,9 @@ TEST_F(DocumentTool, Refusals) {
       {JSONValue::object({{"path", "/weg/a.docx"}, {"content", "x"}}),
        "De map voor /weg/a.docx bestaat niet; maak die eerst of kies een bestaande map."},
       {JSONValue::object({{"path", "/a.docx"}, {"content", "![x](/geen.png)"}}), "Bestand niet gevonden: /geen.png"},
-      {JSONValue::object({{"path", "/a.docx"}, {"content", "x"}, {"style", JSONValue::parse(R"j({"cover":{"logo":"Placeholder"}})j")}}),
+      {JSONValue::object({{"path", "/a.docx"},
+                          {"content", "x"},
+                          {"style", JSONValue::parse(R"j({"cover":{"logo":"Placeholder"}})j")}}),
        "Gebruik een absoluut werkmappad, bijvoorbeeld /voorstel.docx."},
   };
   for (const Case& c : cases) EXPECT_EQ(failure("create_local_document", c.arguments, *context), c.message);
@@ -190,13 +194,15 @@ TEST_F(SaveImageTool, SavesAnAttachmentUnderItsRealExtensionAndCreatesFolders) {
   EXPECT_TRUE(contains(text, "niet alleen beloven."));
   EXPECT_TRUE(fs::is_regular_file(work() / "site" / "img" / "foto1.png"));
   // Never overwrites.
-  EXPECT_EQ(failure("save_image_to_workspace", R"j({"attachment":"foto1.png","path":"/site/img/foto1.png"})j", *context),
-            "Er bestaat al een bestand /site/img/foto1.png; de app overschrijft geen bestanden. Kies een nieuwe naam.");
+  EXPECT_EQ(
+      failure("save_image_to_workspace", R"j({"attachment":"foto1.png","path":"/site/img/foto1.png"})j", *context),
+      "Er bestaat al een bestand /site/img/foto1.png; de app overschrijft geen bestanden. Kies een nieuwe naam.");
 }
 
 TEST_F(SaveImageTool, SavesAGeneratedImageOffline) {
   auto context = this->context();
-  context->setGeneratedImage(agent::GeneratedImage{core::base64Encode(std::string_view(picture())), "image/png", "gen-1"});
+  context->setGeneratedImage(
+      agent::GeneratedImage{core::base64Encode(std::string_view(picture())), "image/png", "gen-1"});
   EXPECT_TRUE(startsWith(call("save_image_to_workspace", R"j({"source":"gen-1","path":"/zon"})j", *context),
                          "Afbeelding opgeslagen als /zon.png ("));
 }
@@ -217,7 +223,8 @@ TEST_F(SaveImageTool, DownloadsThroughTheFetchAndRefusesWhatItMust) {
     std::string message;
   };
   const Case cases[] = {
-      {R"j({"source":"https://example.org/a.png"})j", "Gebruik een absoluut werkmappad, bijvoorbeeld /beelden/zon.png."},
+      {R"j({"source":"https://example.org/a.png"})j",
+       "Gebruik een absoluut werkmappad, bijvoorbeeld /beelden/zon.png."},
       {R"j({"source":"x","path":"\\a.png"})j", "Gebruik een absoluut werkmappad, bijvoorbeeld /beelden/zon.png."},
       {R"j({"source":"x","path":"///"})j", "Gebruik een absoluut werkmappad, bijvoorbeeld /beelden/zon.png."},
       {R"j({"source":"x","path":"/a/../b.png"})j", "Het pad moet binnen de actieve werkmap blijven."},
@@ -228,7 +235,8 @@ TEST_F(SaveImageTool, DownloadsThroughTheFetchAndRefusesWhatItMust) {
       {R"j({"path":"/b.png","attachment":"ander.png"})j",
        "Geen bijgevoegde afbeelding met de naam ander.png. Bijgevoegd: foto1.jpeg, kapot.png."},
   };
-  for (const Case& c : cases) EXPECT_EQ(failure("save_image_to_workspace", c.arguments, *context), c.message) << c.arguments;
+  for (const Case& c : cases)
+    EXPECT_EQ(failure("save_image_to_workspace", c.arguments, *context), c.message) << c.arguments;
   EXPECT_EQ(fetches, 1);
   EXPECT_EQ(entries(work()), std::vector<std::string>{"a.png"});
 

@@ -27,8 +27,8 @@ TEST_F(OfficeWorkspaceRace, ExactlyOneOfManyChatsCreatesTheFile) {
         std::make_shared<files::TrashHost>(files::FreedesktopTrash(dataHome())), std::nullopt,
         agent::CommandAdminPolicy(), approvals(), agent::ThreadState{}, [](agent::AgentEvent) {}));
   }
-  const JSONValue arguments = JSONValue::parse(
-      R"j({"path":"/samen.xlsx","sheets":[{"name":"S","rows":[["a"],[1]]}]})j");
+  const JSONValue arguments =
+      JSONValue::parse(R"j({"path":"/samen.xlsx","sheets":[{"name":"S","rows":[["a"],[1]]}]})j");
   std::vector<std::string> answers(kCalls);
   std::latch start(kCalls);
   std::vector<std::thread> threads;
@@ -37,7 +37,8 @@ TEST_F(OfficeWorkspaceRace, ExactlyOneOfManyChatsCreatesTheFile) {
       const auto at = static_cast<std::size_t>(i);
       start.arrive_and_wait();
       try {
-        answers[at] = files::testing::textOf(tool("create_local_spreadsheet")->run(arguments, *contexts[at])).substr(0, 10);
+        answers[at] =
+            files::testing::textOf(tool("create_local_spreadsheet")->run(arguments, *contexts[at])).substr(0, 10);
       } catch (const std::exception& error) {
         answers[at] = error.what();
       }

@@ -45,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
                    R"j({"path":"/a.xlsx","sheets":[{"name":"Cijfers  klas 3 4","rows":[]}]})j"},
         RepairCase{kCreate, R"j({"path":"/a.xlsx","sheets":[{"name":5,"rows":[]},{"name":" :/? ","data":[]}]})j",
                    R"j({"path":"/a.xlsx","sheets":[{"name":"Blad1","rows":[]},{"name":"Blad2","rows":[]}]})j"},
-        RepairCase{kCreate, R"j({"path":"/a.xlsx","sheets":[{"name":"1234567890123456789012345678901234567890","rows":[]}]})j",
+        RepairCase{kCreate,
+                   R"j({"path":"/a.xlsx","sheets":[{"name":"1234567890123456789012345678901234567890","rows":[]}]})j",
                    R"j({"path":"/a.xlsx","sheets":[{"name":"1234567890123456789012345678901","rows":[]}]})j"},
         // Addressed cells become a grid.
         RepairCase{kCreate, R"j({"path":"/a.xlsx","rows":[{"cell":"B3","value":5},{"cell":"a1","value":"Naam"}]})j",
@@ -68,11 +69,13 @@ INSTANTIATE_TEST_SUITE_P(
                    R"j({"path":"/a.xlsx","rows":[{"Naam":"Ana","Cijfer":7},{"Naam":"Bo","Opmerking":"goed"}]})j",
                    R"j({"path":"/a.xlsx","sheets":[{"name":"Blad1","rows":[["Naam","Opmerking","Cijfer"],)j"
                    R"j(["Ana",null,7],["Bo","goed",null]]}]})j"},
-        RepairCase{kCreate, R"j({"path":"/a.xlsx","rows":[{"Naam":"Ana","F":"=A1"},{"Naam":"Bo","F":"x"}]})j",
-                   R"j({"path":"/a.xlsx","sheets":[{"name":"Blad1","rows":[["Naam","F"],["Ana","=A1"],["Bo","x"]]}]})j"},
+        RepairCase{
+            kCreate, R"j({"path":"/a.xlsx","rows":[{"Naam":"Ana","F":"=A1"},{"Naam":"Bo","F":"x"}]})j",
+            R"j({"path":"/a.xlsx","sheets":[{"name":"Blad1","rows":[["Naam","F"],["Ana","=A1"],["Bo","x"]]}]})j"},
         RepairCase{kCreate, R"j({"path":"/a.xlsx","rows":[[1,2],{"a":1}]})j",
                    R"j({"path":"/a.xlsx","sheets":[{"name":"Blad1","rows":[[1,2],[{"a":1}]]}]})j"},
-        RepairCase{kCreate, R"j({"path":"/a.xlsx","rows":[[{"value":4},{"formula":"=SUM(A1:A3)"},{"value":1,"formula":2}]]})j",
+        RepairCase{kCreate,
+                   R"j({"path":"/a.xlsx","rows":[[{"value":4},{"formula":"=SUM(A1:A3)"},{"value":1,"formula":2}]]})j",
                    R"j({"path":"/a.xlsx","sheets":[{"name":"Blad1","rows":[[4,{"formula":"=SUM(A1:A3)"},1]]}]})j"}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -96,14 +99,17 @@ INSTANTIATE_TEST_SUITE_P(
                    R"j({"path":"/a.xlsx","charts":[{"type":"column"},{"type":3}]})j"},
         RepairCase{kCreate, R"j({"path":"/a.xlsx","charts":[{"range":"  'Cijfers'!$A$1-$C$5 "}]})j",
                    R"j({"path":"/a.xlsx","charts":[{"type":"column","sheet":"Cijfers","dataRange":"A1:C5"}]})j"},
-        RepairCase{kCreate, R"j({"path":"/a.xlsx","charts":[{"sheet":"S","dataRange":"a1–c5"},{"data":"A1;C5","range":4}]})j",
+        RepairCase{kCreate,
+                   R"j({"path":"/a.xlsx","charts":[{"sheet":"S","dataRange":"a1–c5"},{"data":"A1;C5","range":4}]})j",
                    R"j({"path":"/a.xlsx","charts":[{"type":"column","sheet":"S","dataRange":"A1:C5"},)j"
                    R"j({"type":"column","range":4,"dataRange":"A1:C5"}]})j"},
-        RepairCase{kCreate,
-                   R"j({"path":"/a.xlsx","charts":[{"valueColumns":"Rekenen; Taal","categoryColumn":["Klas","Vak"],"anchor":"a1"}]})j",
-                   R"j({"path":"/a.xlsx","charts":[{"type":"column","valueColumns":["Rekenen","Taal"],"categoryColumn":"Klas"}]})j"},
-        RepairCase{kCreate, R"j({"path":"/a.xlsx","charts":[{"dataRange":"A:C","anchor":"H2","categoryColumn":[]}]})j",
-                   R"j({"path":"/a.xlsx","charts":[{"type":"column","dataRange":"A:C","anchor":"H2","categoryColumn":[]}]})j"}));
+        RepairCase{
+            kCreate,
+            R"j({"path":"/a.xlsx","charts":[{"valueColumns":"Rekenen; Taal","categoryColumn":["Klas","Vak"],"anchor":"a1"}]})j",
+            R"j({"path":"/a.xlsx","charts":[{"type":"column","valueColumns":["Rekenen","Taal"],"categoryColumn":"Klas"}]})j"},
+        RepairCase{
+            kCreate, R"j({"path":"/a.xlsx","charts":[{"dataRange":"A:C","anchor":"H2","categoryColumn":[]}]})j",
+            R"j({"path":"/a.xlsx","charts":[{"type":"column","dataRange":"A:C","anchor":"H2","categoryColumn":[]}]})j"}));
 
 struct TypeCase {
   const char* given;
@@ -119,28 +125,32 @@ TEST_P(ChartTypeWords, MapOntoTheFourTypes) {
   EXPECT_EQ(repaired.member("charts")->element(0)->string("type"), GetParam().type);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ChartTypeWords,
-                         ::testing::Values(TypeCase{"bar", "bar"}, TypeCase{"Bar Chart", "column"},
-                                           TypeCase{"staafdiagram", "column"}, TypeCase{"Balkendiagramm", "column"},
-                                           TypeCase{"diagramme en barres", "column"},
-                                           TypeCase{"horizontale staafgrafiek", "bar"},
-                                           TypeCase{"liggende balken", "bar"}, TypeCase{"stacked bar", "bar"},
-                                           TypeCase{"lijngrafiek", "line"}, TypeCase{"Taartdiagram", "pie"},
-                                           TypeCase{"camembert", "pie"}, TypeCase{"donut", "pie"},
-                                           TypeCase{"Säulendiagramm", "column"}, TypeCase{"clustered", "column"},
-                                           TypeCase{"scatter", "scatter"}, TypeCase{" Column ", "column"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChartTypeWords,
+    ::testing::Values(TypeCase{"bar", "bar"}, TypeCase{"Bar Chart", "column"}, TypeCase{"staafdiagram", "column"},
+                      TypeCase{"Balkendiagramm", "column"}, TypeCase{"diagramme en barres", "column"},
+                      TypeCase{"horizontale staafgrafiek", "bar"}, TypeCase{"liggende balken", "bar"},
+                      TypeCase{"stacked bar", "bar"}, TypeCase{"lijngrafiek", "line"}, TypeCase{"Taartdiagram", "pie"},
+                      TypeCase{"camembert", "pie"}, TypeCase{"donut", "pie"}, TypeCase{"Säulendiagramm", "column"},
+                      TypeCase{"clustered", "column"}, TypeCase{"scatter", "scatter"}, TypeCase{" Column ", "column"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Queries, SpreadsheetRepair,
     ::testing::Values(
         RepairCase{kQuery, R"j({"path":"cijfers","where":{"column":"Klas","operator":"equals","value":"Groep 7"}})j",
                    R"j({"path":"/cijfers","filters":[{"column":"Klas","op":"=","value":"Groep 7"}]})j"},
-        RepairCase{kQuery, R"j({"path":"/a.csv","filters":[{"column":"a","op":"<5,5"},{"column":"b","op":">= 6","value":7}]})j",
-                   R"j({"path":"/a.csv","filters":[{"column":"a","op":"<","value":5.5},{"column":"b","op":">=","value":7}]})j"},
-        RepairCase{kQuery, R"j({"path":"/a.csv","filters":[{"column":"a","op":"Kleiner Dan"},{"column":"b","op":"between"},{"column":"c"}]})j",
-                   R"j({"path":"/a.csv","filters":[{"column":"a","op":"<"},{"column":"b","op":"between"},{"column":"c","op":"="}]})j"},
-        RepairCase{kQuery, R"j({"path":"/a.csv","filters":[{"column":"a","threshold":5.5},{"column":"b","value":1,"limit":2}]})j",
-                   R"j({"path":"/a.csv","filters":[{"column":"a","op":"=","value":5.5},{"column":"b","op":"=","value":1,"limit":2}]})j"},
+        RepairCase{
+            kQuery,
+            R"j({"path":"/a.csv","filters":[{"column":"a","op":"<5,5"},{"column":"b","op":">= 6","value":7}]})j",
+            R"j({"path":"/a.csv","filters":[{"column":"a","op":"<","value":5.5},{"column":"b","op":">=","value":7}]})j"},
+        RepairCase{
+            kQuery,
+            R"j({"path":"/a.csv","filters":[{"column":"a","op":"Kleiner Dan"},{"column":"b","op":"between"},{"column":"c"}]})j",
+            R"j({"path":"/a.csv","filters":[{"column":"a","op":"<"},{"column":"b","op":"between"},{"column":"c","op":"="}]})j"},
+        RepairCase{
+            kQuery,
+            R"j({"path":"/a.csv","filters":[{"column":"a","threshold":5.5},{"column":"b","value":1,"limit":2}]})j",
+            R"j({"path":"/a.csv","filters":[{"column":"a","op":"=","value":5.5},{"column":"b","op":"=","value":1,"limit":2}]})j"},
         RepairCase{kQuery, R"j({"path":"/a.csv","countWhere":[{"column":"Rekenen, Taal","min":2},{"columns":["x"]}]})j",
                    R"j({"path":"/a.csv","countWhere":{"columns":["Rekenen","Taal"],"atLeast":2}})j"},
         RepairCase{kQuery, R"j({"path":"/a.csv","groupBy":"Klas","columns":null})j",
@@ -148,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
         RepairCase{kQuery, R"j({"path":"/a.csv","groupBy":3})j", R"j({"path":"/a.csv","groupBy":[3]})j"},
         RepairCase{kQuery, R"j({"path":"/a.csv","aggregate":{"function":"Gemiddelde","columns":"Rekenen;Taal"}})j",
                    R"j({"path":"/a.csv","aggregates":[{"fn":"avg","columns":["Rekenen","Taal"]}]})j"},
-        RepairCase{kQuery, R"j({"path":"/a.csv","aggregates":[{"type":"sum","op":"x"},{"fn":"median"},{"fn":"Spread"}]})j",
+        RepairCase{kQuery,
+                   R"j({"path":"/a.csv","aggregates":[{"type":"sum","op":"x"},{"fn":"median"},{"fn":"Spread"}]})j",
                    R"j({"path":"/a.csv","aggregates":[{"fn":"sum"},{"fn":"median"},{"fn":"Spread"}]})j"},
         RepairCase{kQuery, R"j({"path":"/a.csv","sort":"Naam"})j", R"j({"path":"/a.csv","sort":[{"column":"Naam"}]})j"},
         RepairCase{kQuery, R"j({"path":"/a.csv","filters":[]})j", R"j({"path":"/a.csv","filters":[]})j"},

@@ -33,9 +33,9 @@ TEST_F(SpreadsheetTools, CreatesAWorkbookRecordedAsThisChatsAndReplacesItOnTheSe
   ASSERT_EQ(table.rows.size(), 4u);
   EXPECT_EQ(store().db().query("SELECT path_hash FROM created_files").size(), 1u);
 
-  const std::string second = call(
-      "create_local_spreadsheet",
-      R"j({"path":"/cijfers.xlsx","sheets":[{"name":"Nieuw","rows":[["x"],[1]]}]})j", *context);
+  const std::string second =
+      call("create_local_spreadsheet", R"j({"path":"/cijfers.xlsx","sheets":[{"name":"Nieuw","rows":[["x"],[1]]}]})j",
+           *context);
   EXPECT_TRUE(startsWith(second, "Bijgewerkt: /cijfers.xlsx (")) << second;
   EXPECT_NE(second.find("; de vorige versie staat in de prullenbak. "), std::string::npos);
   EXPECT_EQ(read(trashed("cijfers.xlsx")), before);
@@ -57,8 +57,8 @@ TEST_F(SpreadsheetTools, NeverReplacesAFileThisChatDidNotCreate) {
   agent::ChatScope other = chat();
   other.chatId = "chat-2";
   agent::ToolContext otherContext(other, "m", "nl", false, agent::Workspace(work()), store(),
-                                  std::make_shared<files::TrashHost>(files::FreedesktopTrash(dataHome())),
-                                  std::nullopt, agent::CommandAdminPolicy(), approvals(), agent::ThreadState{},
+                                  std::make_shared<files::TrashHost>(files::FreedesktopTrash(dataHome())), std::nullopt,
+                                  agent::CommandAdminPolicy(), approvals(), agent::ThreadState{},
                                   [](agent::AgentEvent) {});
   EXPECT_NE(failure("create_local_spreadsheet", kGrades, otherContext).find("Er bestaat al een bestand"),
             std::string::npos);
@@ -95,13 +95,13 @@ TEST_P(SpreadsheetHostilePaths, AreRefusedAndWriteNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SpreadsheetHostilePaths,
-    ::testing::Values(
-        PathCase{"/../cijfers.xlsx", "Het pad moet binnen de actieve werkmap blijven."},
-        PathCase{"/a/~/cijfers.xlsx", "Het pad moet binnen de actieve werkmap blijven."},
-        PathCase{"/link/cijfers.xlsx", "Bestandspad valt buiten de expliciet toegestane mappen."},
-        PathCase{"/geen/cijfers.xlsx",
-                 "De map voor /geen/cijfers.xlsx bestaat niet; maak die eerst of kies een bestaande map."},
-        PathCase{"/cijfers.csv", "Gebruik de extensie .xlsx."}));
+    ::testing::Values(PathCase{"/../cijfers.xlsx", "Het pad moet binnen de actieve werkmap blijven."},
+                      PathCase{"/a/~/cijfers.xlsx", "Het pad moet binnen de actieve werkmap blijven."},
+                      PathCase{"/link/cijfers.xlsx", "Bestandspad valt buiten de expliciet toegestane mappen."},
+                      PathCase{
+                          "/geen/cijfers.xlsx",
+                          "De map voor /geen/cijfers.xlsx bestaat niet; maak die eerst of kies een bestaande map."},
+                      PathCase{"/cijfers.csv", "Gebruik de extensie .xlsx."}));
 
 TEST_F(SpreadsheetTools, AnAbsoluteHostPathOutsideAndAPathWithNULAreRefused) {
   auto context = this->context();
@@ -160,9 +160,10 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{R"j({"path":"/a.xlsx","sheets":[5,"blad"]})j",
                   {"sheets[0]: name and rows are required", "sheets[1]: name and rows are required"}},
         // Addressed cells too far out for a grid stay as they came.
-        ShapeCase{R"j({"path":"/a.xlsx","sheets":[{"name":"a","rows":[{"cell":"A900000","value":1},{"cell":"B900000","value":2}]}]})j",
-                  {"sheets[n].rows[n]: expected array (each row is a list of cell values, e.g. [\"Rekenen\", 6.51, "
-                   "7.63])"}}));
+        ShapeCase{
+            R"j({"path":"/a.xlsx","sheets":[{"name":"a","rows":[{"cell":"A900000","value":1},{"cell":"B900000","value":2}]}]})j",
+            {"sheets[n].rows[n]: expected array (each row is a list of cell values, e.g. [\"Rekenen\", 6.51, "
+             "7.63])"}}));
 
 TEST_F(SpreadsheetTools, ArgumentsSentAsJSONTextAreRead) {
   auto context = this->context();
@@ -202,8 +203,7 @@ TEST_F(SpreadsheetTools, EngineRefusalsAndExtrasErrorsLeaveNothingBehind) {
                                             {"charts: at most 10, formats: at most 100, layout: at most 20"}));
   arguments["charts"] = JSONValue::parse(R"j([{"type":"column"}])j");
   arguments["formats"] = JSONValue::parse(R"j([{"bold":true}])j");
-  EXPECT_EQ(failure("create_local_spreadsheet", arguments, *context),
-            "Missing required argument 'range' (a string).");
+  EXPECT_EQ(failure("create_local_spreadsheet", arguments, *context), "Missing required argument 'range' (a string).");
   EXPECT_EQ(entries(work()), std::vector<std::string>{});
 }
 
@@ -236,9 +236,9 @@ TEST_F(SpreadsheetTools, WithChartsTheAnswerCarriesTheEngineNotes) {
 TEST_F(SpreadsheetTools, QueryAnswersFromTheCreatedWorkbook) {
   auto context = this->context();
   call("create_local_spreadsheet", kGrades, *context);
-  const std::string text = call(
-      "query_spreadsheet", R"j({"path":"/cijfers.xlsx","groupBy":["Klas"],"aggregates":[{"fn":"avg","column":"Rekenen"}]})j",
-      *context);
+  const std::string text =
+      call("query_spreadsheet",
+           R"j({"path":"/cijfers.xlsx","groupBy":["Klas"],"aggregates":[{"fn":"avg","column":"Rekenen"}]})j", *context);
   EXPECT_NE(text.find("Berekend door de app"), std::string::npos) << text;
   EXPECT_NE(text.find("7"), std::string::npos) << text;  // A: (6 + 8) / 2
 }
@@ -286,17 +286,17 @@ TEST_F(SpreadsheetTools, EditInPlaceKeepsThePreviousVersionInTheTrash) {
   auto context = this->context();
   call("create_local_spreadsheet", kGrades, *context);
   const std::string before = read(work() / "cijfers.xlsx");
-  const std::string text = call("edit_local_spreadsheet",
-                                  R"j({"source":"/cijfers.xlsx","changes":{"cell":"C2","value":9.5}})j", *context);
+  const std::string text =
+      call("edit_local_spreadsheet", R"j({"source":"/cijfers.xlsx","changes":{"cell":"C2","value":9.5}})j", *context);
   EXPECT_TRUE(startsWith(text, "Bijgewerkt: /cijfers.xlsx (")) << text;
   EXPECT_EQ(read(trashed("cijfers.xlsx")), before);
   const SheetTable table = loadSheetTable(read(work() / "cijfers.xlsx"), ".xlsx");
   EXPECT_EQ(table.rows[0][2], CellValue::number(9.5));
 
   // The same path as destination is in place too.
-  const std::string again = call(
-      "edit_local_spreadsheet", R"j({"source":"/cijfers.xlsx","path":"/cijfers.xlsx","changes":[{"cell":"C3","value":1}]})j",
-      *context);
+  const std::string again =
+      call("edit_local_spreadsheet",
+           R"j({"source":"/cijfers.xlsx","path":"/cijfers.xlsx","changes":[{"cell":"C3","value":1}]})j", *context);
   EXPECT_TRUE(startsWith(again, "Bijgewerkt: ")) << again;
 }
 
@@ -315,10 +315,10 @@ TEST_F(SpreadsheetTools, EditToACopySavesANewFileAndLeavesTheSource) {
   auto context = this->context();
   call("create_local_spreadsheet", kGrades, *context);
   const std::string before = read(work() / "cijfers.xlsx");
-  const std::string text = call(
-      "edit_local_spreadsheet",
-      R"j({"source":"/cijfers.xlsx","path":"/kopie.xlsx","changes":[{"cell":"B10","formula":"=COUNT(C2:C5)"}]})j",
-      *context);
+  const std::string text =
+      call("edit_local_spreadsheet",
+           R"j({"source":"/cijfers.xlsx","path":"/kopie.xlsx","changes":[{"cell":"B10","formula":"=COUNT(C2:C5)"}]})j",
+           *context);
   EXPECT_TRUE(startsWith(text, "Opgeslagen in de lokale werkmap: /kopie.xlsx")) << text;
   EXPECT_EQ(read(work() / "cijfers.xlsx"), before);
   EXPECT_FALSE(fs::exists(trashed("cijfers.xlsx")));
@@ -346,7 +346,8 @@ TEST_F(SpreadsheetTools, EditRefusals) {
        OfficeToolArguments::shapeError("edit_local_spreadsheet", {"changes[n].cell: Required"})},
       {R"j({"source":"/cijfers.xlsx","changes":[]})j", "Geef 1 tot 2000 celwijzigingen, of grafieken of opmaak."},
   };
-  for (const Case& c : cases) EXPECT_EQ(failure("edit_local_spreadsheet", c.arguments, *context), c.message) << c.arguments;
+  for (const Case& c : cases)
+    EXPECT_EQ(failure("edit_local_spreadsheet", c.arguments, *context), c.message) << c.arguments;
   EXPECT_EQ(read(work() / "cijfers.xlsx"), before);
   EXPECT_EQ(read(work() / "bestaat.xlsx"), "eigen");
   EXPECT_EQ(entries(work()), (std::vector<std::string>{"bestaat.xlsx", "cijfers.xlsx"}));

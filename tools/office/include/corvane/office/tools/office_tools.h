@@ -95,8 +95,7 @@ class OfficeTools {
   // ---- Readers
   static std::optional<InputSheet> parseSheet(const core::JSONValue& sheet, std::size_t index,
                                               std::vector<std::string>& problems);
-  static std::optional<std::vector<InputCell>> parseRow(const core::JSONValue& row,
-                                                        std::vector<std::string>& problems);
+  static std::optional<std::vector<InputCell>> parseRow(const core::JSONValue& row, std::vector<std::string>& problems);
   static CellChange cellChange(const core::JSONValue& change);
   static ChartInput chartInput(const core::JSONValue& chart);
   static FormatInput formatInput(const core::JSONValue& format);

@@ -65,8 +65,7 @@ class OfficeWorkspace {
   // The bytes of an existing regular file (a real location inside the
   // folders), read through a handle opened beneath its folder. Refuses a
   // file over `maxBytes` with `tooLarge`.
-  std::string readFile(const std::filesystem::path& real, std::int64_t maxBytes,
-                       std::string_view tooLarge) const;
+  std::string readFile(const std::filesystem::path& real, std::int64_t maxBytes, std::string_view tooLarge) const;
   // The size of the file, or nothing when it cannot be examined.
   std::optional<std::int64_t> fileSize(const std::filesystem::path& real) const;
 
