@@ -107,6 +107,10 @@ TEST(AgentToolboxTest, OfficeToolsNeedAFolderNoPlanModeAndToolsSwitchedOn) {
   EXPECT_FALSE(offersOffice(s));
 }
 
+std::vector<std::string> first(const std::vector<std::string>& all, std::size_t n) {
+  return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(n, all.size()))};
+}
+
 TEST(AgentToolboxTest, RunsBuildersInOrderAndTheFirstNameWins) {
   AgentToolbox empty;
   EXPECT_TRUE(empty.tools(nullptr, ToolSelection{}).empty());
@@ -115,17 +119,22 @@ TEST(AgentToolboxTest, RunsBuildersInOrderAndTheFirstNameWins) {
   installStandardBuilders(toolbox);
   ToolSelection s;
   s.hasWorkspace = true;
-  EXPECT_EQ(names(toolbox.tools(nullptr, s)),
+  EXPECT_EQ(first(names(toolbox.tools(nullptr, s)), 8),
             (std::vector<std::string>{"ls", "read_file", "write_file", "edit_file", "glob", "grep", "move_files",
-                                      "trash_file", "create_local_document", "create_local_spreadsheet",
-                                      "edit_local_spreadsheet", "query_spreadsheet", "save_image_to_workspace"}));
+                                      "trash_file"}));
+  // The office tools come last, after the git tools, in their fixed order.
+  const auto all = names(toolbox.tools(nullptr, s));
+  ASSERT_GE(all.size(), 13u);
+  EXPECT_EQ(std::vector<std::string>(all.end() - 5, all.end()),
+            (std::vector<std::string>{"create_local_document", "create_local_spreadsheet", "edit_local_spreadsheet",
+                                      "query_spreadsheet", "save_image_to_workspace"}));
   s.planMode = true;
   EXPECT_EQ(toolbox.tools(nullptr, s).size(), 6u);
   // A second builder offering "ls" again adds nothing.
   toolbox.builders.push_back([](const agent::ToolContext*, const ToolSelection& sel) {
     return files::FileTools::tools(sel.hasWorkspace, false, false);
   });
-  EXPECT_EQ(names(toolbox.tools(nullptr, s)),
+  EXPECT_EQ(first(names(toolbox.tools(nullptr, s)), 8),
             (std::vector<std::string>{"ls", "read_file", "write_file", "edit_file", "glob", "grep", "move_files",
                                       "trash_file"}));
 }
