@@ -10,6 +10,8 @@
 //                     [--resume [--checkpoint ID]] [--recover] [--accept CALL_ID]...
 //                     [--step-limit N] [--language CODE] [--approve all|none|ask]
 //                     [--commands] [--planning] [--mcp ID=EXECUTABLE [--mcp-arg TEXT]...]...
+//                     [--universal [--tool-settings JSON] [--wikimedia-base URL] [--edurep-base URL]]
+//                     [--google CONNECTOR... --google-token-file FILE [--google-base URL]]
 //
 // The script file is a JSON array of model turns, each {"text": ...,
 // "toolCalls": [{"id", "name", "args"}]} or {"error": {"code", "message",
@@ -39,6 +41,16 @@
 // follow it, in this command's environment) under the local MCP manager and
 // offers its tools to the run as ID__TOOL; the servers are stopped when the
 // run ends.
+//
+// --universal adds the universal tools (generate_quiz, wikipedia_search,
+// wikiwijs_search), each switched by --tool-settings (a JSON object keyed by
+// tool name; without it all three are on). --wikimedia-base and
+// --edurep-base point the searches elsewhere (a test's loopback fake).
+//
+// --google adds the Google connector tools for the connector type given
+// (google_mail, google_calendar, google_drive; repeatable) with the OAuth
+// access token read from --google-token-file, so that it never shows in
+// the process list; --google-base replaces Google's REST address.
 //
 // --approve answers the approval cards (a move_files card or a command): "all" approves
 // each, "none" denies each, "ask" (the default) asks on the terminal and
@@ -79,7 +91,10 @@
 #include "corvane/git/git_tools.h"
 #endif
 #include "corvane/commands/command_manager.h"
+#include "corvane/integrations/connectors/connector_tools.h"
+#include "corvane/integrations/connectors/google_connector.h"
 #include "corvane/integrations/tools/integration_tools.h"
+#include "corvane/integrations/tools/universal_tools.h"
 #include "corvane/commands/command_tools.h"
 #include "corvane/files/file_tools.h"
 #ifdef CORVANE_AGENT_RUN_MCP
@@ -119,6 +134,13 @@ struct Options {
     std::vector<std::string> arguments;
   };
   std::vector<MCPServer> mcp;
+  bool universal = false;
+  std::optional<JSONValue> toolSettings;
+  std::optional<std::string> wikimediaBase;
+  std::optional<std::string> edurepBase;
+  std::vector<std::string> google;
+  std::optional<std::filesystem::path> googleTokenFile;
+  std::optional<std::string> googleBase;
 };
 
 int usage(const std::string& problem) {
@@ -126,7 +148,10 @@ int usage(const std::string& problem) {
             << "\nusage: corvane-agent-run --data DIR [--data-key-file FILE] --work DIR "
                "(--ollama URL [--model NAME] | --script FILE) [--chat ID] [--message ID] "
                "[--prompt TEXT] [--resume [--checkpoint ID]] [--recover] [--accept CALL_ID]... "
-               "[--step-limit N] [--language CODE] [--approve all|none|ask]\n";
+               "[--step-limit N] [--language CODE] [--approve all|none|ask] [--commands] [--planning] "
+               "[--mcp ID=EXECUTABLE [--mcp-arg TEXT]...]... [--universal [--tool-settings JSON] "
+               "[--wikimedia-base URL] [--edurep-base URL]] [--google CONNECTOR]... [--google-token-file FILE] "
+               "[--google-base URL]\n";
   return 64;
 }
 
@@ -156,6 +181,10 @@ std::optional<Options> parse(int argc, char** argv, std::string& problem) {
       o.planning = true;
       continue;
     }
+    if (arg == "--universal") {
+      o.universal = true;
+      continue;
+    }
     if (!(v = value())) {
       problem = "missing value for " + arg;
       return std::nullopt;
@@ -176,6 +205,30 @@ std::optional<Options> parse(int argc, char** argv, std::string& problem) {
         return std::nullopt;
       }
       o.mcp.back().arguments.push_back(*v);
+    } else if (arg == "--tool-settings") {
+      try {
+        o.toolSettings = JSONValue::parse(*v);
+      } catch (const std::exception&) {
+        o.toolSettings.reset();
+      }
+      if (!o.toolSettings || !o.toolSettings->isObject()) {
+        problem = "--tool-settings takes a JSON object";
+        return std::nullopt;
+      }
+    } else if (arg == "--wikimedia-base") {
+      o.wikimediaBase = *v;
+    } else if (arg == "--edurep-base") {
+      o.edurepBase = *v;
+    } else if (arg == "--google") {
+      if (!integrations::ConnectorTools::googleConnectors().count(*v)) {
+        problem = "--google takes google_mail, google_calendar or google_drive";
+        return std::nullopt;
+      }
+      o.google.push_back(*v);
+    } else if (arg == "--google-token-file") {
+      o.googleTokenFile = *v;
+    } else if (arg == "--google-base") {
+      o.googleBase = *v;
     } else if (arg == "--data-key-file") {
       o.keyFile = *v;
     } else if (arg == "--work") {
@@ -221,6 +274,8 @@ std::optional<Options> parse(int argc, char** argv, std::string& problem) {
   if (!haveData) problem = "--data is required";
   else if (!o.ollama == !o.script) problem = "give exactly one of --ollama and --script";
   else if (!o.resume && !o.recover && o.prompt.empty()) problem = "--prompt is required for a new turn";
+  else if (!o.google.empty() && !o.googleTokenFile) problem = "--google needs --google-token-file";
+  else if (!o.universal && (o.toolSettings || o.wikimediaBase || o.edurepBase)) problem = "--tool-settings, --wikimedia-base and --edurep-base go with --universal";
   if (!problem.empty()) return std::nullopt;
   return o;
 }
@@ -557,6 +612,23 @@ int runCommand(const Options& o) {
   request.checkpointID = o.checkpoint;
   request.recursionLimit = AgentRunner::stepLimit(o.stepLimit);
   request.language = o.language;
+  // One HTTP client for the searches and the connectors of this run.
+  const auto http = std::make_shared<core::HttpClient>();
+  if (o.universal) {
+    integrations::UniversalEndpoints endpoints;
+    if (o.wikimediaBase) endpoints.wikimediaBase = *o.wikimediaBase;
+    if (o.edurepBase) endpoints.edurepBase = *o.edurepBase;
+    const JSONValue settings = o.toolSettings.value_or(JSONValue::object(
+        {{"generate_quiz", "enabled"}, {"wikipedia_search", "enabled"}, {"wikiwijs_search", "enabled"}}));
+    for (auto& tool : integrations::UniversalTools::tools(settings, http, endpoints)) request.tools.push_back(std::move(tool));
+  }
+  if (!o.google.empty()) {
+    std::string token = readWhole(*o.googleTokenFile);
+    while (!token.empty() && (token.back() == '\n' || token.back() == '\r' || token.back() == ' ')) token.pop_back();
+    if (token.empty()) throw Error("the Google token file is empty");
+    const std::string base = o.googleBase.value_or(std::string(integrations::GoogleConnector::defaultBase));
+    for (auto& tool : integrations::GoogleConnector::tools(o.google, token, http, base)) request.tools.push_back(std::move(tool));
+  }
   if (o.planning) {
     integrations::IntegrationToolOptions planning;
     planning.includeSubagentAndTodos = true;
