@@ -89,7 +89,9 @@ TEST(AgentToolboxTest, RunsBuildersInOrderAndTheFirstNameWins) {
   EXPECT_TRUE(empty.tools(nullptr, ToolSelection{}).empty());
 
   AgentToolbox toolbox;
-  installStandardBuilders(toolbox);
+  toolbox.builders.push_back([](const agent::ToolContext*, const ToolSelection& sel) {
+    return files::FileTools::tools(sel.hasWorkspace, sel.planMode, false);
+  });
   ToolSelection s;
   s.hasWorkspace = true;
   EXPECT_EQ(names(toolbox.tools(nullptr, s)),
