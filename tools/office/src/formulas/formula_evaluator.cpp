@@ -41,6 +41,11 @@ class FormulaEvaluator::Run {
   }
 
   Outcome evaluateAll(const WorkbookSheets& input) {
+    std::size_t formulas = 0;
+    for (const auto& [name, cells] : sheets_)
+      for (const auto& [reference, cell] : *cells) formulas += cell.formula ? 1 : 0;
+    results_.reserve(formulas);
+    cells_.reserve(formulas);
     for (const auto& [name, cells] : input) {
       // The map of this name that evaluation reads (a later sheet of the same
       // name replaces an earlier one).
@@ -88,21 +93,37 @@ class FormulaEvaluator::Run {
     std::vector<std::pair<std::string, std::string>> stack{{sheet, reference}};
     while (!stack.empty()) {
       const auto [topSheet, topReference] = stack.back();
-      const std::string key = topSheet + "!" + topReference;
-      suspended_.erase(key);
+      if (suspended_ > 0) {
+        const SheetCell* top = formulaCell(topSheet, topReference);
+        if (const auto it = cells_.find(top); top != nullptr && it != cells_.end() && it->second.state == State::suspended) {
+          cells_.erase(it);
+          --suspended_;
+        }
+      }
       try {
         depth_ = 0;
         parseDepth_ = 0;
         evaluateCell(topSheet, topReference);
         stack.pop_back();
       } catch (const ChainTooDeep& deeper) {
-        suspended_.insert(key);
+        if (const SheetCell* top = formulaCell(topSheet, topReference); top != nullptr) {
+          cells_[top].state = State::suspended;
+          ++suspended_;
+        }
         stack.emplace_back(deeper.sheet, deeper.reference);
       } catch (const Error&) {
         stack.pop_back();
       }
     }
-    for (const auto& [s, r] : stack) suspended_.erase(s + "!" + r);
+  }
+
+  // The formula cell at that place; none for a value cell or no cell.
+  const SheetCell* formulaCell(const std::string& sheet, const std::string& reference) const {
+    const auto sheetIt = sheets_.find(sheet);
+    if (sheetIt == sheets_.end()) return nullptr;
+    const auto cellIt = sheetIt->second->find(reference);
+    if (cellIt == sheetIt->second->end() || !cellIt->second.formula) return nullptr;
+    return &cellIt->second;
   }
 
   CellValue evaluateCell(const std::string& sheet, const std::string& reference) {
@@ -112,39 +133,46 @@ class FormulaEvaluator::Run {
     if (cellIt == sheetIt->second->end()) return CellValue::null();
     const SheetCell& cell = cellIt->second;
     if (!cell.formula) return cell.value;
-    std::string key = sheet + "!" + reference;
-    if (const auto it = results_.find(key); it != results_.end()) return it->second;
-    // A cell whose computation is under way, suspended, or failed before: a
-    // cycle or a dependency on a failed cell.
-    if (pending_.count(key) || failed_.count(key) || suspended_.count(key)) throw Unsupported();
+    // Formula cells are tracked by their address in the input, which stays
+    // put for the whole evaluation: cheaper to look up than "Sheet!A1".
+    if (const auto it = cells_.find(&cell); it != cells_.end()) {
+      if (it->second.state == State::computed) return it->second.value;
+      // Under way, suspended, or failed before: a cycle or a dependency on a
+      // failed cell.
+      throw Unsupported();
+    }
     if (depth_ >= kMaxReferenceDepth || parseDepth_ >= kMaxChainParseDepth) throw ChainTooDeep{sheet, reference};
     // Undone on every way out; a suspended chain (ChainTooDeep) passes
     // through without being caught, so it costs one unwinding, not one per
     // level.
     struct Pending {
       Run& run;
-      const std::string& key;
-      Pending(Run& r, const std::string& k) : run(r), key(k) {
-        run.pending_.insert(key);
+      const SheetCell* cell;
+      bool done = false;
+      Pending(Run& r, const SheetCell* c) : run(r), cell(c) {
+        run.cells_[cell].state = State::pending;
         ++run.depth_;
       }
       ~Pending() {
         --run.depth_;
-        run.pending_.erase(key);
+        if (!done) run.cells_.erase(cell);
       }
       Pending(const Pending&) = delete;
       Pending& operator=(const Pending&) = delete;
     };
     try {
-      CellValue value;
-      {
-        Pending pending(*this, key);
-        value = evaluateFormula(*cell.formula, sheet);
-      }
-      results_.emplace(key, value);
+      Pending pending(*this, &cell);
+      CellValue value = evaluateFormula(*cell.formula, sheet);
+      Tracked& tracked = cells_[&cell];
+      tracked.state = State::computed;
+      tracked.value = value;
+      pending.done = true;
+      results_.emplace(sheet + "!" + reference, value);
       return value;
+    } catch (const ChainTooDeep&) {
+      throw;
     } catch (const Error&) {
-      failed_.insert(std::move(key));
+      cells_[&cell].state = State::failed;
       throw Unsupported();
     }
   }
@@ -156,14 +184,14 @@ class FormulaEvaluator::Run {
       Run& run;
       std::vector<FormulaToken> tokens;
       std::size_t position;
-      std::string sheet;
+      const std::string* sheet;
       int base;
       explicit SavedParser(Run& r)
           : run(r), tokens(std::move(r.tokens_)), position(r.position_), sheet(r.currentSheet_), base(r.formulaBaseDepth_) {}
       ~SavedParser() {
         run.tokens_ = std::move(tokens);
         run.position_ = position;
-        run.currentSheet_ = std::move(sheet);
+        run.currentSheet_ = sheet;
         run.formulaBaseDepth_ = base;
       }
       SavedParser(const SavedParser&) = delete;
@@ -171,7 +199,7 @@ class FormulaEvaluator::Run {
     } saved(*this);
     tokens_ = tokenize(formula);
     position_ = 0;
-    currentSheet_ = sheet;
+    currentSheet_ = &sheet;
     formulaBaseDepth_ = parseDepth_;
     Evaluated value = parseComparison();
     if (position_ != tokens_.size()) throw Unsupported();
@@ -359,8 +387,9 @@ class FormulaEvaluator::Run {
 
   // ---- references -------------------------------------------------------
 
-  std::string resolveSheetName(std::string_view prefix) const {
-    if (prefix.empty()) return currentSheet_;
+  // The name as the workbook spells it; it lives as long as the run.
+  const std::string& resolveSheetName(std::string_view prefix) const {
+    if (prefix.empty()) return *currentSheet_;
     prefix.remove_suffix(1);  // the "!"
     if (!prefix.empty() && prefix.front() == '\'') prefix.remove_prefix(1);
     if (!prefix.empty() && prefix.back() == '\'') prefix.remove_suffix(1);
@@ -372,22 +401,28 @@ class FormulaEvaluator::Run {
 
   Evaluated evaluateReference(const std::string& text) {
     const auto bang = text.rfind('!');
-    const std::string sheet =
-        bang == std::string::npos ? currentSheet_ : resolveSheetName(std::string_view(text).substr(0, bang + 1));
-    std::string part = bang == std::string::npos ? text : text.substr(bang + 1);
+    const std::string& sheet =
+        bang == std::string::npos ? *currentSheet_ : resolveSheetName(std::string_view(text).substr(0, bang + 1));
+    const std::string_view part = bang == std::string::npos ? std::string_view(text) : std::string_view(text).substr(bang + 1);
     std::string cleaned;
+    cleaned.reserve(part.size());
     for (char c : part) {
       if (c == '$') continue;
       cleaned += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
     }
+    // The non-empty pieces between colons; only one or two mean anything.
     std::vector<std::string> pieces;
-    std::size_t start = 0;
-    while (start <= cleaned.size()) {
-      const auto colon = cleaned.find(':', start);
-      const auto piece = cleaned.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-      if (!piece.empty()) pieces.push_back(piece);
-      if (colon == std::string::npos) break;
-      start = colon + 1;
+    if (cleaned.find(':') == std::string::npos) {
+      if (!cleaned.empty()) pieces.push_back(std::move(cleaned));
+    } else {
+      std::size_t start = 0;
+      while (start <= cleaned.size()) {
+        const auto colon = cleaned.find(':', start);
+        auto piece = cleaned.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        if (!piece.empty()) pieces.push_back(std::move(piece));
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+      }
     }
     if (pieces.size() == 2) {
       const auto [c1, r1] = parseCellReference(pieces[0]);
@@ -420,16 +455,21 @@ class FormulaEvaluator::Run {
   std::unordered_map<std::string, const SheetCellMap*> sheets_;
   std::vector<std::string> sheetNames_;
   FormulaResults results_;
-  std::unordered_set<std::string> pending_;
-  std::unordered_set<std::string> failed_;
-  std::unordered_set<std::string> suspended_;
+  // The state of every formula cell whose computation has started.
+  enum class State : std::uint8_t { pending, computed, failed, suspended };
+  struct Tracked {
+    State state = State::pending;
+    CellValue value;
+  };
+  std::unordered_map<const SheetCell*, Tracked> cells_;
+  std::size_t suspended_ = 0;
   std::uint64_t visits_ = 0;
   bool workLimitReached_ = false;
   int depth_ = 0;
 
   std::vector<FormulaToken> tokens_;
   std::size_t position_ = 0;
-  std::string currentSheet_;
+  const std::string* currentSheet_ = nullptr;
   int parseDepth_ = 0;
   int formulaBaseDepth_ = 0;
 };
