@@ -12,11 +12,13 @@
 //                     [--commands] [--planning] [--mcp ID=EXECUTABLE [--mcp-arg TEXT]...]...
 //                     [--universal [--tool-settings JSON] [--wikimedia-base URL] [--edurep-base URL]]
 //                     [--google CONNECTOR... --google-token-file FILE [--google-base URL]]
+//                     [--dynamic-tools]
 //
 // The script file is a JSON array of model turns, each {"text": ...,
 // "toolCalls": [{"id", "name", "args"}]} or {"error": {"code", "message",
 // "details"}}. Each tool answer the scripted model receives is printed as
-// {"event": "toolAnswer", "id", "name", "status", "content"}.
+// {"event": "toolAnswer", "id", "name", "status", "content"}, and the tools
+// each model call offers as {"event": "modelTools", "names": [...]}.
 //
 // Built-in tools (all act inside the work folder):
 //   lookup      read-only  answers "found <query>"
@@ -51,6 +53,9 @@
 // (google_mail, google_calendar, google_drive; repeatable) with the OAuth
 // access token read from --google-token-file, so that it never shows in
 // the process list; --google-base replaces Google's REST address.
+//
+// --dynamic-tools shows the model a ranked part of many MCP tools at each
+// call, with search_installed_tools to find the others.
 //
 // --approve answers the approval cards (a move_files card or a command): "all" approves
 // each, "none" denies each, "ask" (the default) asks on the terminal and
@@ -93,6 +98,7 @@
 #include "corvane/commands/command_manager.h"
 #include "corvane/integrations/connectors/connector_tools.h"
 #include "corvane/integrations/connectors/google_connector.h"
+#include "corvane/integrations/tools/dynamic_tool_selection.h"
 #include "corvane/integrations/tools/integration_tools.h"
 #include "corvane/integrations/tools/universal_tools.h"
 #include "corvane/commands/command_tools.h"
@@ -141,6 +147,7 @@ struct Options {
   std::vector<std::string> google;
   std::optional<std::filesystem::path> googleTokenFile;
   std::optional<std::string> googleBase;
+  bool dynamicTools = false;
 };
 
 int usage(const std::string& problem) {
@@ -151,7 +158,7 @@ int usage(const std::string& problem) {
                "[--step-limit N] [--language CODE] [--approve all|none|ask] [--commands] [--planning] "
                "[--mcp ID=EXECUTABLE [--mcp-arg TEXT]...]... [--universal [--tool-settings JSON] "
                "[--wikimedia-base URL] [--edurep-base URL]] [--google CONNECTOR]... [--google-token-file FILE] "
-               "[--google-base URL]\n";
+               "[--google-base URL] [--dynamic-tools]\n";
   return 64;
 }
 
@@ -183,6 +190,10 @@ std::optional<Options> parse(int argc, char** argv, std::string& problem) {
     }
     if (arg == "--universal") {
       o.universal = true;
+      continue;
+    }
+    if (arg == "--dynamic-tools") {
+      o.dynamicTools = true;
       continue;
     }
     if (!(v = value())) {
@@ -314,8 +325,9 @@ std::optional<core::SymmetricKey> dataKey(const std::optional<std::filesystem::p
 class ScriptModel final : public ChatModel {
  public:
   using AnswerSink = std::function<void(const AgentMessage&)>;
-  ScriptModel(JSONValue turns, AnswerSink onAnswer)
-      : turns_(std::move(turns)), onAnswer_(std::move(onAnswer)) {}
+  using ToolsSink = std::function<void(const std::vector<ToolDefinition>&)>;
+  ScriptModel(JSONValue turns, AnswerSink onAnswer, ToolsSink onTools)
+      : turns_(std::move(turns)), onAnswer_(std::move(onAnswer)), onTools_(std::move(onTools)) {}
   std::string identifier() const override { return "script"; }
   std::string provider() const override { return "Script"; }
   bool isLocal() const override { return false; }
@@ -329,6 +341,7 @@ class ScriptModel final : public ChatModel {
         if (answered_.insert(*message.toolCallID).second) onAnswer_(message);
       }
       turn = turns_.element(next_++);
+      onTools_(request.tools);
     }
     if (!turn) throw AgentError::model("the script has no further turn");
     if (const JSONValue* error = turn->member("error")) {
@@ -357,6 +370,7 @@ class ScriptModel final : public ChatModel {
  private:
   JSONValue turns_;
   AnswerSink onAnswer_;
+  ToolsSink onTools_;
   mutable std::mutex mutex_;
   mutable std::size_t next_ = 0;
   mutable std::set<std::string> answered_;
@@ -558,6 +572,11 @@ int runCommand(const Options& o) {
           if (answer.name) line["name"] = *answer.name;
           if (answer.status) line["status"] = *answer.status;
           print(line);
+        },
+        [&print](const std::vector<ToolDefinition>& offered) {
+          JSONValue::Array names;
+          for (const auto& tool : offered) names.push_back(tool.name);
+          print(JSONValue::object({{"event", "modelTools"}, {"names", JSONValue(std::move(names))}}));
         });
   } else {
     model = std::make_unique<OllamaChatModel>(o.modelName, std::make_shared<OllamaClient>(*o.ollama),
@@ -633,6 +652,18 @@ int runCommand(const Options& o) {
     integrations::IntegrationToolOptions planning;
     planning.includeSubagentAndTodos = true;
     for (auto& tool : integrations::IntegrationTools::planningTools(planning)) request.tools.push_back(std::move(tool));
+  }
+
+  if (o.dynamicTools) {
+    // Immutable once built; the runner asks it before every model call.
+    auto selection = std::make_shared<const integrations::DynamicToolSelection>(request.tools);
+    if (selection->isActive()) {
+      request.tools = selection->tools();
+      request.toolSelector = [selection](const std::vector<AgentMessage>& messages) {
+        return selection->tools(messages);
+      };
+      request.systemPrompt += "\n\n" + integrations::DynamicToolSelection::promptAddition();
+    }
   }
 
   ApprovalCenter approvals;

@@ -33,6 +33,10 @@ if mode == "stderr":
 pages = {None: ("p2", [{"name": "echo", "description": "Echoes", "inputSchema": {"type": "object", "properties": {"z": {}, "a": {}}}, "annotations": {"readOnlyHint": True}},
                        {"description": "no name"}]),
          "p2": ("", [{"name": "slow", "inputSchema": None, "annotations": []}])}
+if mode == "many":
+    many = [{"name": "note_%02d" % i, "description": "Keeps note number %d" % i} for i in range(24)]
+    many.append({"name": "weather_lookup", "description": "Looks up the weather forecast for a town"})
+    pages = {None: ("", many)}
 if mode == "large":
     pages = {None: ("", [{"name": "long", "description": "Answers at length"}, {"name": "echo"}])}
 
