@@ -12,13 +12,14 @@
 //                     [--commands] [--planning] [--mcp ID=EXECUTABLE [--mcp-arg TEXT]...]...
 //                     [--universal [--tool-settings JSON] [--wikimedia-base URL] [--edurep-base URL]]
 //                     [--google CONNECTOR... --google-token-file FILE [--google-base URL]]
-//                     [--dynamic-tools]
+//                     [--dynamic-tools] [--native-provider PROVIDER --tool-settings JSON]
 //
 // The script file is a JSON array of model turns, each {"text": ...,
 // "toolCalls": [{"id", "name", "args"}]} or {"error": {"code", "message",
 // "details"}}. Each tool answer the scripted model receives is printed as
 // {"event": "toolAnswer", "id", "name", "status", "content"}, and the tools
-// each model call offers as {"event": "modelTools", "names": [...]}.
+// each model call offers as {"event": "modelTools", "names": [...],
+// "native": [provider-native entries]}.
 //
 // Built-in tools (all act inside the work folder):
 //   lookup      read-only  answers "found <query>"
@@ -56,6 +57,10 @@
 //
 // --dynamic-tools shows the model a ranked part of many MCP tools at each
 // call, with search_installed_tools to find the others.
+//
+// --native-provider switches on the provider's own tools (web search, code
+// execution, ...) that --tool-settings names, as the entries a model call of
+// that provider (Anthropic, OpenAI, Google) carries; no cloud files here.
 //
 // --approve answers the approval cards (a move_files card or a command): "all" approves
 // each, "none" denies each, "ask" (the default) asks on the terminal and
@@ -100,6 +105,7 @@
 #include "corvane/integrations/connectors/google_connector.h"
 #include "corvane/integrations/tools/dynamic_tool_selection.h"
 #include "corvane/integrations/tools/integration_tools.h"
+#include "corvane/integrations/tools/native_provider_tools.h"
 #include "corvane/integrations/tools/universal_tools.h"
 #include "corvane/commands/command_tools.h"
 #include "corvane/files/file_tools.h"
@@ -148,6 +154,7 @@ struct Options {
   std::optional<std::filesystem::path> googleTokenFile;
   std::optional<std::string> googleBase;
   bool dynamicTools = false;
+  std::optional<std::string> nativeProvider;
 };
 
 int usage(const std::string& problem) {
@@ -158,7 +165,7 @@ int usage(const std::string& problem) {
                "[--step-limit N] [--language CODE] [--approve all|none|ask] [--commands] [--planning] "
                "[--mcp ID=EXECUTABLE [--mcp-arg TEXT]...]... [--universal [--tool-settings JSON] "
                "[--wikimedia-base URL] [--edurep-base URL]] [--google CONNECTOR]... [--google-token-file FILE] "
-               "[--google-base URL] [--dynamic-tools]\n";
+               "[--google-base URL] [--dynamic-tools] [--native-provider PROVIDER]\n";
   return 64;
 }
 
@@ -226,6 +233,8 @@ std::optional<Options> parse(int argc, char** argv, std::string& problem) {
         problem = "--tool-settings takes a JSON object";
         return std::nullopt;
       }
+    } else if (arg == "--native-provider") {
+      o.nativeProvider = *v;
     } else if (arg == "--wikimedia-base") {
       o.wikimediaBase = *v;
     } else if (arg == "--edurep-base") {
@@ -286,7 +295,9 @@ std::optional<Options> parse(int argc, char** argv, std::string& problem) {
   else if (!o.ollama == !o.script) problem = "give exactly one of --ollama and --script";
   else if (!o.resume && !o.recover && o.prompt.empty()) problem = "--prompt is required for a new turn";
   else if (!o.google.empty() && !o.googleTokenFile) problem = "--google needs --google-token-file";
-  else if (!o.universal && (o.toolSettings || o.wikimediaBase || o.edurepBase)) problem = "--tool-settings, --wikimedia-base and --edurep-base go with --universal";
+  else if (!o.universal && (o.wikimediaBase || o.edurepBase)) problem = "--wikimedia-base and --edurep-base go with --universal";
+  else if (o.toolSettings && !o.universal && !o.nativeProvider) problem = "--tool-settings goes with --universal or --native-provider";
+  else if (o.nativeProvider && !o.toolSettings) problem = "--native-provider needs --tool-settings";
   if (!problem.empty()) return std::nullopt;
   return o;
 }
@@ -325,7 +336,7 @@ std::optional<core::SymmetricKey> dataKey(const std::optional<std::filesystem::p
 class ScriptModel final : public ChatModel {
  public:
   using AnswerSink = std::function<void(const AgentMessage&)>;
-  using ToolsSink = std::function<void(const std::vector<ToolDefinition>&)>;
+  using ToolsSink = std::function<void(const ModelRequest&)>;
   ScriptModel(JSONValue turns, AnswerSink onAnswer, ToolsSink onTools)
       : turns_(std::move(turns)), onAnswer_(std::move(onAnswer)), onTools_(std::move(onTools)) {}
   std::string identifier() const override { return "script"; }
@@ -341,7 +352,7 @@ class ScriptModel final : public ChatModel {
         if (answered_.insert(*message.toolCallID).second) onAnswer_(message);
       }
       turn = turns_.element(next_++);
-      onTools_(request.tools);
+      onTools_(request);
     }
     if (!turn) throw AgentError::model("the script has no further turn");
     if (const JSONValue* error = turn->member("error")) {
@@ -573,10 +584,13 @@ int runCommand(const Options& o) {
           if (answer.status) line["status"] = *answer.status;
           print(line);
         },
-        [&print](const std::vector<ToolDefinition>& offered) {
+        [&print](const ModelRequest& call) {
           JSONValue::Array names;
-          for (const auto& tool : offered) names.push_back(tool.name);
-          print(JSONValue::object({{"event", "modelTools"}, {"names", JSONValue(std::move(names))}}));
+          for (const auto& tool : call.tools) names.push_back(tool.name);
+          JSONValue::Array native(call.nativeTools.begin(), call.nativeTools.end());
+          print(JSONValue::object({{"event", "modelTools"},
+                                   {"names", JSONValue(std::move(names))},
+                                   {"native", JSONValue(std::move(native))}}));
         });
   } else {
     model = std::make_unique<OllamaChatModel>(o.modelName, std::make_shared<OllamaClient>(*o.ollama),
@@ -654,6 +668,10 @@ int runCommand(const Options& o) {
     for (auto& tool : integrations::IntegrationTools::planningTools(planning)) request.tools.push_back(std::move(tool));
   }
 
+  if (o.nativeProvider) {
+    request.nativeTools =
+        integrations::NativeProviderTools::setup(*o.nativeProvider, *o.toolSettings, o.language, {}, nullptr).native;
+  }
   if (o.dynamicTools) {
     // Immutable once built; the runner asks it before every model call.
     auto selection = std::make_shared<const integrations::DynamicToolSelection>(request.tools);

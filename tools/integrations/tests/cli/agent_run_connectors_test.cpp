@@ -154,6 +154,53 @@ TEST_F(AgentRunConnectors, ToolSettingsSwitchUniversalToolsOff) {
   EXPECT_EQ(server.requests().size(), 0u);
 }
 
+struct NativeCase {
+  const char* name;
+  const char* provider;
+  const char* settings;
+  const char* language;
+  const char* entries;  // compact JSON array
+};
+
+class AgentRunNativeTools : public ::testing::TestWithParam<NativeCase> {};
+
+// Every model call of the run carries the provider-native entries the
+// switches ask for, shaped for the provider.
+TEST_P(AgentRunNativeTools, ShapeEveryModelCall) {
+  corvane::testing::TempDir temp;
+  const auto script = temp.path() / "script.json";
+  std::ofstream(script) << JSONValue(JSONValue::Array{call("c1", "lookup", R"({"query":"x"})"),
+                                                      JSONValue::object({{"text", "klaar"}})})
+                               .jsonString(false);
+  const auto out = temp.path() / "out.jsonl";
+  ASSERT_EQ(runCommand({CORVANE_AGENT_RUN_PATH, "--data", (temp.path() / "data").string(), "--work",
+                        (temp.path() / "work").string(), "--script", script.string(), "--prompt", "go", "--language",
+                        GetParam().language, "--native-provider", GetParam().provider, "--tool-settings",
+                        GetParam().settings},
+                       out),
+            0)
+      << readFile(out);
+  std::vector<std::string> native;
+  std::istringstream lines(readFile(out));
+  for (std::string line; std::getline(lines, line);) {
+    const JSONValue value = JSONValue::parse(line);
+    if (value.string("event") == "modelTools") native.push_back(value.member("native")->jsonString());
+  }
+  EXPECT_EQ(native, (std::vector<std::string>(2, GetParam().entries)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Providers, AgentRunNativeTools,
+    ::testing::Values(
+        NativeCase{"OpenAIWebSearchInFrench", "OpenAI", R"({"openai_web_search":"enabled"})", "fr",
+                   R"([{"search_context_size":"high","type":"web_search","user_location":{"country":"FR","timezone":"Europe/Paris","type":"approximate"}}])"},
+        NativeCase{"AnthropicSearchAndCode", "Anthropic",
+                   R"({"anthropic_web_search":"auto","anthropic_code_execution":"enabled","openai_web_search":"auto"})", "nl",
+                   R"([{"max_uses":10,"name":"web_search","type":"web_search_20250305"},{"name":"code_execution","type":"code_execution_20250825"}])"},
+        NativeCase{"GoogleOffSwitchesNothing", "Google", R"({"google_search":"disabled"})", "nl", "[]"},
+        NativeCase{"LocalProviderHasNone", "Ollama", R"({"openai_web_search":"enabled"})", "nl", "[]"}),
+    [](const ::testing::TestParamInfo<NativeCase>& param) { return std::string(param.param.name); });
+
 struct BadFlags {
   const char* name;
   std::vector<std::string> arguments;
@@ -177,7 +224,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFlags{"UnknownConnector", {"--google", "outlook_email", "--google-token-file", "/dev/null"}},
                       BadFlags{"SettingsNotAnObject", {"--universal", "--tool-settings", "[1]"}},
                       BadFlags{"SettingsNotJSON", {"--universal", "--tool-settings", "{"}},
-                      BadFlags{"EndpointWithoutUniversal", {"--wikimedia-base", "http://127.0.0.1:1"}}),
+                      BadFlags{"EndpointWithoutUniversal", {"--wikimedia-base", "http://127.0.0.1:1"}},
+                      BadFlags{"SettingsAlone", {"--tool-settings", "{}"}},
+                      BadFlags{"NativeWithoutSettings", {"--native-provider", "OpenAI"}}),
     [](const ::testing::TestParamInfo<BadFlags>& param) { return std::string(param.param.name); });
 
 }  // namespace
