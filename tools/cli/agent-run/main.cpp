@@ -13,6 +13,7 @@
 //                     [--universal [--tool-settings JSON] [--wikimedia-base URL] [--edurep-base URL]]
 //                     [--google CONNECTOR... --google-token-file FILE [--google-base URL]]
 //                     [--dynamic-tools] [--native-provider PROVIDER --tool-settings JSON]
+//                     [--plan-mode]
 //
 // The script file is a JSON array of model turns, each {"text": ...,
 // "toolCalls": [{"id", "name", "args"}]} or {"error": {"code", "message",
@@ -39,6 +40,9 @@
 //
 // --planning adds the planning tools (write_todos and the sub-agent tool
 // task, which runs on the same model, tools and stop token as the run).
+//
+// --plan-mode runs the turn in plan mode: the model may only read and plan,
+// and propose_plan joins the planning tools.
 //
 // --mcp starts a local MCP server (EXECUTABLE with the --mcp-arg texts that
 // follow it, in this command's environment) under the local MCP manager and
@@ -140,6 +144,7 @@ struct Options {
   enum class Approve { all, none, ask } approve = Approve::ask;
   bool commands = false;
   bool planning = false;
+  bool planMode = false;
   struct MCPServer {
     std::string id;
     std::string executable;
@@ -165,7 +170,7 @@ int usage(const std::string& problem) {
                "[--step-limit N] [--language CODE] [--approve all|none|ask] [--commands] [--planning] "
                "[--mcp ID=EXECUTABLE [--mcp-arg TEXT]...]... [--universal [--tool-settings JSON] "
                "[--wikimedia-base URL] [--edurep-base URL]] [--google CONNECTOR]... [--google-token-file FILE] "
-               "[--google-base URL] [--dynamic-tools] [--native-provider PROVIDER]\n";
+               "[--google-base URL] [--dynamic-tools] [--native-provider PROVIDER] [--plan-mode]\n";
   return 64;
 }
 
@@ -197,6 +202,10 @@ std::optional<Options> parse(int argc, char** argv, std::string& problem) {
     }
     if (arg == "--universal") {
       o.universal = true;
+      continue;
+    }
+    if (arg == "--plan-mode") {
+      o.planMode = true;
       continue;
     }
     if (arg == "--dynamic-tools") {
@@ -662,9 +671,11 @@ int runCommand(const Options& o) {
     const std::string base = o.googleBase.value_or(std::string(integrations::GoogleConnector::defaultBase));
     for (auto& tool : integrations::GoogleConnector::tools(o.google, token, http, base)) request.tools.push_back(std::move(tool));
   }
-  if (o.planning) {
+  request.planMode = o.planMode;
+  if (o.planning || o.planMode) {
     integrations::IntegrationToolOptions planning;
-    planning.includeSubagentAndTodos = true;
+    planning.planMode = o.planMode;
+    planning.includeSubagentAndTodos = o.planning;
     for (auto& tool : integrations::IntegrationTools::planningTools(planning)) request.tools.push_back(std::move(tool));
   }
 
