@@ -6,7 +6,6 @@
 #include "corvane/files/file_tools.h"
 #include "corvane/foundation/backend_callable.h"
 #include "corvane/integrations/connectors/connector_tools.h"
-#include "corvane/integrations/connectors/google_connector.h"
 #include "corvane/integrations/mcp/local_mcp_manager.h"
 #include "corvane/integrations/tools/integration_tools.h"
 

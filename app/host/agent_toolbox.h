@@ -13,6 +13,7 @@
 #include "corvane/agent/environment/tool_services.h"
 #include "corvane/core/http_client.h"
 #include "corvane/core/json_value.h"
+#include "corvane/integrations/connectors/google_connector.h"
 #include "corvane/integrations/tools/server_bridged_tools.h"
 #include "host/microsoft_backend.h"
 
@@ -108,7 +109,7 @@ struct ConnectorToolSource {
   MicrosoftCapabilityCache* cache = nullptr;  // must outlive the tool box
   // The process's shared HTTP client for the Google interfaces.
   std::shared_ptr<core::HttpClient> http;
-  std::string googleBase = "https://www.googleapis.com";
+  std::string googleBase = std::string(integrations::GoogleConnector::defaultBase);
 };
 
 // The backend's callables through the gateway (which must outlive the
