@@ -5,6 +5,7 @@
 
 #include "corvane/files/file_tools.h"
 #include "corvane/foundation/backend_callable.h"
+#include "corvane/git/git_tools.h"
 #include "corvane/integrations/connectors/connector_tools.h"
 #include "corvane/integrations/mcp/local_mcp_manager.h"
 #include "corvane/integrations/tools/integration_tools.h"
@@ -115,6 +116,14 @@ void installStandardBuilders(AgentToolbox& toolbox, StandardToolSources sources)
   });
   // 2. Integrations (search, help, backend-carried and universal tools).
   toolbox.builders.push_back([](const agent::ToolContext*, const ToolSelection& s) { return integrationTools(s); });
+  // 4. Git: with an approved folder outside plan mode, the ten git tools
+  // (offline the five local ones). The signed-in account comes from the
+  // run's agent host when it is a git::GitHubAccountSource.
+  toolbox.builders.push_back([](const agent::ToolContext*, const ToolSelection& s) {
+    const auto form = selectToolFamilies(s).git;
+    if (form == ToolFamilies::Form::off) return AgentToolList{};
+    return git::GitToolSet(git::GitToolOptions{}).tools(form == ToolFamilies::Form::offline);
+  });
   // 7. The running local MCP servers.
   toolbox.builders.push_back([manager = std::move(sources.localMCP)](const agent::ToolContext*, const ToolSelection& s) {
     return localMCPTools(manager, s);

@@ -41,6 +41,9 @@ integrations::MCPStdioConnection::Launch fakeServer() {
 
 const Names kBasicFiles = {"ls", "read_file", "write_file", "edit_file", "glob", "grep"};
 const Names kAllFiles = {"ls", "read_file", "write_file", "edit_file", "glob", "grep", "move_files", "trash_file"};
+const Names kAllGit = {"git_status", "git_diff",  "git_init", "git_commit", "git_branch",
+                       "git_set_remote", "git_clone", "git_pull", "git_push", "github_create_repository"};
+const Names kLocalGit = {"git_status", "git_diff", "git_init", "git_commit", "git_branch"};
 
 Names joined(std::initializer_list<Names> parts) {
   Names out;
@@ -93,16 +96,15 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"FolderWithGoalAndSwitchedOnTools",
                       selection(false, true, false, true,
                                 R"({"wolfram_alpha":"enabled","wikipedia_search":{"enabled":true}})", {"notes.pdf"}),
-                      joined({kAllFiles,
-                              {"search_documents", "app_help_search", "wolfram_alpha", "wikipedia_search",
-                               "local__echo", "local__slow", "update_goal", "write_todos", "task"}})},
+                      joined({kAllFiles, {"search_documents", "app_help_search", "wolfram_alpha", "wikipedia_search"},
+                              kAllGit, {"local__echo", "local__slow", "update_goal", "write_todos", "task"}})},
         SelectionCase{"PlanModeKeepsReadingTools",
                       selection(true, true, false, true, R"({"wolfram_alpha":"enabled","get_weather":"enabled"})"),
                       joined({kBasicFiles,
                               {"app_help_search", "get_weather", "wolfram_alpha", "local__echo", "propose_plan",
                                "write_todos", "task"}})},
         SelectionCase{"Offline", selection(false, false, true, true, R"({"wolfram_alpha":"enabled"})"),
-                      joined({kAllFiles, {"write_todos", "task"}})},
+                      joined({kAllFiles, kLocalGit, {"write_todos", "task"}})},
         SelectionCase{"SwitchedOff", selection(false, false, false, true, R"({"a":"hidden","b":{"enabled":false}})"),
                       joined({kBasicFiles, {"local__echo", "local__slow", "write_todos", "task"}})}),
     [](const ::testing::TestParamInfo<SelectionCase>& param) { return std::string(param.param.name); });

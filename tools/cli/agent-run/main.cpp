@@ -14,6 +14,7 @@
 //                     [--google CONNECTOR... --google-token-file FILE [--google-base URL]]
 //                     [--dynamic-tools] [--native-provider PROVIDER --tool-settings JSON]
 //                     [--plan-mode]
+//                     [--mcp-remote NAME=URL]...
 //
 // The script file is a JSON array of model turns, each {"text": ...,
 // "toolCalls": [{"id", "name", "args"}]} or {"error": {"code", "message",
@@ -33,6 +34,9 @@
 // move_files, trash_file) on the work folder, which is approved as an
 // allowed root of the data folder's store; changes are journaled under the
 // chat's thread and trashed items go to the freedesktop.org trash.
+//
+// The git tools (git_status ... github_create_repository) act on the work
+// folder too, with the system git; no source-host account is signed in.
 //
 // --commands adds the local command tools (run_local_command and the
 // local-server tools) under a command manager configured like the host's,
@@ -65,6 +69,11 @@
 // --native-provider switches on the provider's own tools (web search, code
 // execution, ...) that --tool-settings names, as the entries a model call of
 // that provider (Anthropic, OpenAI, Google) carries; no cloud files here.
+//
+// --mcp-remote connects to a remote MCP server (streamable HTTP, or the
+// legacy SSE transport when the server asks for it) without credentials and
+// offers its tools as NAME__TOOL; a server that cannot be reached is named
+// on standard error and the run goes on without it.
 //
 // --approve answers the approval cards (a move_files card or a command): "all" approves
 // each, "none" denies each, "ask" (the default) asks on the terminal and
@@ -115,6 +124,7 @@
 #include "corvane/files/file_tools.h"
 #ifdef CORVANE_AGENT_RUN_MCP
 #include "corvane/integrations/mcp/local_mcp_manager.h"
+#include "corvane/integrations/mcp/remote_mcp_tools.h"
 #endif
 #include "corvane/files/root_policy.h"
 #include "corvane/files/trash.h"
@@ -160,6 +170,7 @@ struct Options {
   std::optional<std::string> googleBase;
   bool dynamicTools = false;
   std::optional<std::string> nativeProvider;
+  std::vector<std::pair<std::string, std::string>> remoteMCP;  // name, URL
 };
 
 int usage(const std::string& problem) {
@@ -226,6 +237,13 @@ std::optional<Options> parse(int argc, char** argv, std::string& problem) {
         return std::nullopt;
       }
       o.mcp.push_back({v->substr(0, equals), v->substr(equals + 1), {}});
+    } else if (arg == "--mcp-remote") {
+      const auto equals = v->find('=');
+      if (equals == std::string::npos || equals == 0) {
+        problem = "--mcp-remote takes NAME=URL";
+        return std::nullopt;
+      }
+      o.remoteMCP.emplace_back(v->substr(0, equals), v->substr(equals + 1));
     } else if (arg == "--mcp-arg") {
       if (o.mcp.empty()) {
         problem = "--mcp-arg follows an --mcp";
@@ -642,6 +660,23 @@ int runCommand(const Options& o) {
     }
     for (auto& tool : mcp->tools(ids)) tools.push_back(std::move(tool));
   }
+  std::vector<integrations::RemoteMCPServer> remoteServers;
+  for (const auto& [name, url] : o.remoteMCP) {
+    integrations::RemoteMCPServer server;
+    server.id = name;
+    server.name = name;
+    server.url = url;
+    remoteServers.push_back(std::move(server));
+  }
+  integrations::RemoteMCPTools::Setup remote = integrations::RemoteMCPTools::setup(remoteServers, {});
+  // The remote sessions end with the run, however it ends.
+  struct CloseRemote {
+    integrations::RemoteMCPTools::Setup& setup;
+    ~CloseRemote() { setup.close(); }
+  } closeRemote{remote};
+  for (const auto& name : remote.unavailable)
+    std::cerr << "corvane-agent-run: MCP server " << name << " is not available\n";
+  for (auto& tool : remote.tools) tools.push_back(tool);
 #endif
 
   ChatScope scope{AccountScope{"developer", "default", "production"}, o.chat};

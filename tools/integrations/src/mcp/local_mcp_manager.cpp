@@ -179,6 +179,11 @@ std::int64_t LocalMCPManager::nowMillis() const {
 }
 
 MCPServerInfo LocalMCPManager::start(const MCPStoredServer& stored, std::stop_token stop) {
+  return startChecked(stored, {}, stop);
+}
+
+MCPServerInfo LocalMCPManager::startChecked(const MCPStoredServer& stored, const std::function<void()>& beforeLaunch,
+                                            std::stop_token stop) {
   const MCPServerConfig& config = stored.config;
   MCPServerConfig::validateIdentifier(config.id, "Server-ID");
   const std::optional<MCPPreset> preset = MCPPreset::preset(config.presetId);
@@ -226,6 +231,7 @@ MCPServerInfo LocalMCPManager::start(const MCPStoredServer& stored, std::stop_to
   launchRecord.environment = baseEnvironment_;
   for (const auto& [key, value] : config.env) launchRecord.environment[key] = value;
   launchRecord.environment["PATH"] = locator_.searchPath(availability.executable);
+  if (beforeLaunch) beforeLaunch();
   return launch(entry, std::move(launchRecord), stop);
 }
 

@@ -95,8 +95,9 @@ class FormulaEvaluator::Run {
       const auto [topSheet, topReference] = stack.back();
       if (suspended_ > 0) {
         const SheetCell* top = formulaCell(topSheet, topReference);
-        if (const auto it = cells_.find(top); top != nullptr && it != cells_.end() && it->second.state == State::suspended) {
-          cells_.erase(it);
+        if (Tracked* tracked = top != nullptr ? cells_.find(top) : nullptr;
+            tracked != nullptr && tracked->state == State::suspended) {
+          tracked->state = State::untracked;
           --suspended_;
         }
       }
@@ -107,7 +108,7 @@ class FormulaEvaluator::Run {
         stack.pop_back();
       } catch (const ChainTooDeep& deeper) {
         if (const SheetCell* top = formulaCell(topSheet, topReference); top != nullptr) {
-          cells_[top].state = State::suspended;
+          cells_.at(top).state = State::suspended;
           ++suspended_;
         }
         stack.emplace_back(deeper.sheet, deeper.reference);
@@ -135,8 +136,8 @@ class FormulaEvaluator::Run {
     if (!cell.formula) return cell.value;
     // Formula cells are tracked by their address in the input, which stays
     // put for the whole evaluation: cheaper to look up than "Sheet!A1".
-    if (const auto it = cells_.find(&cell); it != cells_.end()) {
-      if (it->second.state == State::computed) return it->second.value;
+    if (const Tracked* tracked = cells_.find(&cell); tracked != nullptr && tracked->state != State::untracked) {
+      if (tracked->state == State::computed) return *tracked->value;
       // Under way, suspended, or failed before: a cycle or a dependency on a
       // failed cell.
       throw Unsupported();
@@ -150,12 +151,12 @@ class FormulaEvaluator::Run {
       const SheetCell* cell;
       bool done = false;
       Pending(Run& r, const SheetCell* c) : run(r), cell(c) {
-        run.cells_[cell].state = State::pending;
+        run.cells_.at(cell).state = State::pending;
         ++run.depth_;
       }
       ~Pending() {
         --run.depth_;
-        if (!done) run.cells_.erase(cell);
+        if (!done) run.cells_.at(cell).state = State::untracked;
       }
       Pending(const Pending&) = delete;
       Pending& operator=(const Pending&) = delete;
@@ -163,16 +164,16 @@ class FormulaEvaluator::Run {
     try {
       Pending pending(*this, &cell);
       CellValue value = evaluateFormula(*cell.formula, sheet);
-      Tracked& tracked = cells_[&cell];
-      tracked.state = State::computed;
-      tracked.value = value;
       pending.done = true;
-      results_.emplace(sheet + "!" + reference, value);
+      Tracked& tracked = cells_.at(&cell);
+      tracked.state = State::computed;
+      // Values in an unordered map stay where they are as it grows.
+      tracked.value = &results_.emplace(sheet + "!" + reference, value).first->second;
       return value;
     } catch (const ChainTooDeep&) {
       throw;
     } catch (const Error&) {
-      cells_[&cell].state = State::failed;
+      cells_.at(&cell).state = State::failed;
       throw Unsupported();
     }
   }
@@ -456,12 +457,62 @@ class FormulaEvaluator::Run {
   std::vector<std::string> sheetNames_;
   FormulaResults results_;
   // The state of every formula cell whose computation has started.
-  enum class State : std::uint8_t { pending, computed, failed, suspended };
+  enum class State : std::uint8_t { untracked, pending, computed, failed, suspended };
   struct Tracked {
-    State state = State::pending;
-    CellValue value;
+    State state = State::untracked;
+    const CellValue* value = nullptr;  // in results_, once computed
   };
-  std::unordered_map<const SheetCell*, Tracked> cells_;
+  // Formula cells by their address, in one open-addressing table sized for
+  // every formula of the workbook up front: no allocation per cell.
+  class CellStates {
+   public:
+    void reserve(std::size_t cells) {
+      std::size_t capacity = 16;
+      while (capacity < cells * 2) capacity *= 2;
+      if (capacity > slots_.size()) rehash(capacity);
+    }
+    Tracked* find(const SheetCell* cell) {
+      if (slots_.empty()) return nullptr;
+      for (std::size_t i = slotOf(cell);; i = (i + 1) & (slots_.size() - 1)) {
+        if (slots_[i].cell == cell) return &slots_[i].tracked;
+        if (slots_[i].cell == nullptr) return nullptr;
+      }
+    }
+    // The entry of `cell`, made untracked when it has none.
+    Tracked& at(const SheetCell* cell) {
+      if ((used_ + 1) * 2 > slots_.size()) rehash(std::max<std::size_t>(16, slots_.size() * 2));
+      std::size_t i = slotOf(cell);
+      while (slots_[i].cell != cell && slots_[i].cell != nullptr) i = (i + 1) & (slots_.size() - 1);
+      if (slots_[i].cell == nullptr) {
+        slots_[i].cell = cell;
+        ++used_;
+      }
+      return slots_[i].tracked;
+    }
+
+   private:
+    struct Slot {
+      const SheetCell* cell = nullptr;
+      Tracked tracked;
+    };
+    std::size_t slotOf(const SheetCell* cell) const {
+      // Cells next to each other in memory land in nearby slots (the input's
+      // cells are mostly visited in the order they were made); the high bits
+      // are folded in so that a regular spacing cannot pile cells up.
+      const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(cell)) >> 4;
+      return static_cast<std::size_t>(bits ^ (bits >> 20) ^ (bits >> 40)) & (slots_.size() - 1);
+    }
+    void rehash(std::size_t capacity) {
+      std::vector<Slot> old(capacity);
+      old.swap(slots_);
+      used_ = 0;
+      for (const Slot& slot : old)
+        if (slot.cell != nullptr) at(slot.cell) = slot.tracked;
+    }
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+  };
+  CellStates cells_;
   std::size_t suspended_ = 0;
   std::uint64_t visits_ = 0;
   bool workLimitReached_ = false;
