@@ -198,7 +198,9 @@ class LocalMCPManager : public std::enable_shared_from_this<LocalMCPManager> {
   };
   static constexpr std::size_t kMaxQueuedTasks = 1024;
   void work(std::stop_token stop);
-  void handleExit(const std::string& id, const MCPStdioConnection* connection, int code);
+  // `launch` names the start whose process ended: an address could be
+  // reused by the next start's connection, a weak reference cannot.
+  void handleExit(const std::string& id, const std::weak_ptr<Running>& launch, int code);
   std::int64_t nowMillis() const;
 
   const std::map<std::string, std::string> baseEnvironment_;
