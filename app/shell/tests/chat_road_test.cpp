@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <set>
 
 #include <QQuickItem>
 #include <QTest>
@@ -284,6 +285,21 @@ TEST_F(ChatRoadTest, APromptFromTheStartViewStreamsItsAnswerAndEndsFinished) {
   EXPECT_EQ(text(*chatRecord.data, "workingDirectory"), app->runtime().defaultRoot().value_or("?"));
   EXPECT_EQ(text(*chatRecord.data, "inputMode"), "tekst");
   EXPECT_FALSE(text(*chatRecord.data, "systeemPrompt").empty());
+  // The run was offered the window's tool box: the file tools in the
+  // approved folder and the planning tools.
+  std::set<std::string> offered;
+  for (const auto& request : model.server.requests()) {
+    if (request.path != "/api/chat") continue;
+    const auto body = JSONValue::parse(request.body);
+    if (const auto* tools = body.member("tools"); tools != nullptr && tools->arrayValue() != nullptr) {
+      for (const auto& tool : *tools->arrayValue()) {
+        if (const auto* function = tool.member("function")) offered.insert(function->string("name").value_or(""));
+      }
+    }
+    break;
+  }
+  EXPECT_TRUE(offered.contains("write_file"));
+  EXPECT_TRUE(offered.contains("write_todos"));
   ASSERT_TRUE(QTest::qWaitFor([&] {
     auto* exchange = onlyExchange();
     return exchange != nullptr && exchange->answerMarkdown().contains("print(\"hallo\")");
