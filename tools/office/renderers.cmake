@@ -31,3 +31,5 @@ set_source_files_properties(
 # The slide tests read pixels of page images with cairo.
 set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/slide_renderer_test.cpp
   APPEND PROPERTY INCLUDE_DIRECTORIES ${OFFICE_POPPLER_GLIB_INCLUDE_DIRS})
+
+list(APPEND OFFICE_CONCURRENCY_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/office_stop_test.cpp)
