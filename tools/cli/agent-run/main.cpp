@@ -26,7 +26,9 @@
 // and the file tools (ls, read_file, write_file, edit_file, glob, grep,
 // move_files, trash_file) on the work folder, which is approved as an
 // allowed root of the data folder's store; changes are journaled under the
-// chat's thread and trashed items go to the freedesktop.org trash.
+// chat's thread and trashed items go to the freedesktop.org trash. With the
+// office module built, render_local_document shows office files and PDFs
+// of the work folder as page images.
 //
 // --commands adds the local command tools (run_local_command and the
 // local-server tools) under a command manager configured like the host's,
@@ -82,6 +84,9 @@
 #include "corvane/integrations/tools/integration_tools.h"
 #include "corvane/commands/command_tools.h"
 #include "corvane/files/file_tools.h"
+#ifdef CORVANE_AGENT_RUN_OFFICE
+#include "corvane/office/renderers/render_tool.h"
+#endif
 #ifdef CORVANE_AGENT_RUN_MCP
 #include "corvane/integrations/mcp/local_mcp_manager.h"
 #endif
@@ -374,6 +379,10 @@ AgentRunRequest::ToolList builtInTools(const std::filesystem::path& work, comman
   if (manager != nullptr) {
     for (const auto& tool : commands::CommandTools::commandTools(*manager)) tools.push_back(tool);
   }
+#ifdef CORVANE_AGENT_RUN_OFFICE
+  // The render tool, with the office suite found on PATH.
+  tools.push_back(office::renderDocumentTool());
+#endif
 #ifdef CORVANE_AGENT_RUN_GIT
   // The git tools with the system git; no source-host account here.
   for (const auto& tool : git::GitToolSet(git::GitToolOptions{}).tools(false)) tools.push_back(tool);
