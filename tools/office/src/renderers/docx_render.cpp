@@ -285,6 +285,23 @@ struct Layout {
                                     twipsPoints(ind, "hanging").value_or(0);
     if (isOn(child(pPr, "bidi"))) paragraph.rightToLeft = true;
     paragraph.cell = cell;
+    // Shading and borders outside tables: a callout, a shaded box or a rule.
+    if (!inCell) {
+      const XmlNode* borders = child(pPr, "pBdr");
+      if (auto fill = hexColor(wAttr(child(pPr, "shd"), "fill"))) {
+        if (auto left = hexColor(wAttr(child(borders, "left"), "color")))
+          paragraph.blocks.push_back(AttributedDocument::quoteBlock(*fill, *left));
+        else
+          paragraph.blocks.push_back(AttributedDocument::codeBlock(*fill));
+      } else if (const XmlNode* bottom = child(borders, "bottom")) {
+        const auto value = wAttr(bottom, "val").value_or("none");
+        if (value != "none" && value != "nil") {
+          const auto size = number(wAttr(bottom, "sz"));
+          paragraph.blocks.push_back(AttributedDocument::ruleBlock(hexColor(wAttr(bottom, "color")).value_or("000000"),
+                                                                   size ? *size * 0.125 : 0.5, 4));
+        }
+      }
+    }
 
     if (isOn(child(pPr, "pageBreakBefore"))) document.appendPageBreak();
 

@@ -322,5 +322,27 @@ TEST(DocxRenderer, RendersTheDocumentsOurWriterMakes) {
                                std::filesystem::copy_options::overwrite_existing);
 }
 
+TEST(DocxParagraphs, ShadeAndRuleParagraphs) {
+  const std::string body =
+      para("kader", R"(<w:shd w:fill="F2F2F2"/><w:pBdr><w:left w:val="single" w:color="1F3A5F"/></w:pBdr>)") +
+      para("grijs", R"(<w:shd w:fill="F2F2F2"/>)") + para("auto", R"(<w:shd w:fill="auto"/>)") +
+      para("lijn", R"(<w:pBdr><w:bottom w:val="single" w:sz="12" w:color="1565C0"/></w:pBdr>)") +
+      para("geen", R"(<w:pBdr><w:bottom w:val="nil" w:sz="12"/></w:pBdr>)");
+  auto renderer = DocxRenderer::open(docx(body));
+  renderer.render();
+  std::map<std::string, std::vector<TextBlock>> blocks;
+  for (const auto& run : renderer.document.text) blocks[run.text] = run.paragraph.blocks;
+  ASSERT_EQ(blocks["kader"].size(), 1u);
+  EXPECT_EQ(blocks["kader"][0].left.border, 3);
+  EXPECT_EQ(blocks["kader"][0].left.color, std::optional<std::string>("1F3A5F"));
+  EXPECT_EQ(blocks["kader"][0].background, std::optional<std::string>("F2F2F2"));
+  ASSERT_EQ(blocks["grijs"].size(), 1u);
+  EXPECT_EQ(blocks["grijs"][0].top.padding, 4);
+  EXPECT_TRUE(blocks["auto"].empty());
+  ASSERT_EQ(blocks["lijn"].size(), 1u);
+  EXPECT_EQ(blocks["lijn"][0].bottom.border, 1.5);
+  EXPECT_TRUE(blocks["geen"].empty());
+}
+
 }  // namespace
 }  // namespace corvane::office
