@@ -9,6 +9,7 @@ list(APPEND OFFICE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/docx_render.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/sheet_renderer.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/office_process.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/chart_drawing.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/slide_renderer.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/render_tool.cpp)
 list(APPEND OFFICE_PRIVATE_DEPS PkgConfig::OFFICE_POPPLER_GLIB corvane::commands corvane::agent)

@@ -119,7 +119,7 @@ OwnRendering renderOwn(const std::string& extension, const std::string& bytes) {
     return {std::move(rendered.pdf), std::move(rendered.warnings), {}};
   }
   auto rendered = SheetRenderer::render(bytes);
-  return {std::move(rendered.pdf), std::move(rendered.warnings), {}};
+  return {std::move(rendered.pdf), std::move(rendered.warnings), std::move(rendered.charts)};
 }
 
 std::optional<std::int64_t> pageArgument(const JSONValue& arguments, std::string_view key) {

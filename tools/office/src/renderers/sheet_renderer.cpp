@@ -18,6 +18,8 @@
 #include "corvane/office/spreadsheet/sheet_reading.h"
 #include "corvane/office/spreadsheet/workbook_package.h"
 #include "corvane/office/tools_office_error.h"
+#include "corvane/office/writers/chart_data.h"
+#include "renderers/chart_drawing.h"
 
 namespace corvane::office {
 namespace {
@@ -110,7 +112,13 @@ std::string dutchNumber(double value, int minimum, int maximum, bool grouping) {
   return (negative && !zero ? "-" : "") + out;
 }
 
+struct Placement {
+  ChartData chart;
+  std::int64_t fromColumn = 1, fromRow = 1, toColumn = 9, toRow = 16;
+};
+
 struct Sheet {
+  std::vector<Placement> charts;
   std::string name;
   std::map<std::int64_t, std::map<std::int64_t, GridCell>> grid;
   std::int64_t rows = 0;     // full extent
@@ -176,6 +184,61 @@ void drawText(cairo_t* cr, const std::string& text, const Font& font, double x, 
   pango_cairo_show_layout(cr, layout.layout);
 }
 
+constexpr std::string_view kSpreadsheetDrawing = xmlns::spreadsheetDrawing;
+
+// (column, row) from 1 of an anchor's marker; a negative one is raised to 1.
+std::optional<std::pair<std::int64_t, std::int64_t>> anchorCell(std::string_view marker, const XmlNode* anchor) {
+  const XmlNode* found = xmlFirstChild(anchor, marker, kSpreadsheetDrawing);
+  if (!found) return std::nullopt;
+  auto part = [&](std::string_view name) {
+    const XmlNode* element = xmlFirstChild(found, name, kSpreadsheetDrawing);
+    const auto value = element ? parseInteger(xmlStringValue(element)) : std::nullopt;
+    return std::max<std::int64_t>(1, value.value_or(0) + 1);
+  };
+  return std::make_pair(part("col"), part("row"));
+}
+
+// The charts of a worksheet's drawing, in the order of its anchors; every
+// unreadable piece is skipped.
+void readCharts(const ZipPackage& package, const std::string& sheetPart, Sheet& sheet) {
+  std::optional<std::string> drawing;
+  for (const auto& relation : packageRelationships(package, sheetPart))
+    if (relation.type.ends_with("/drawing")) {
+      drawing = resolvePartTarget(relation.target, sheetPart);
+      break;
+    }
+  if (!drawing) return;
+  std::map<std::string, std::string> targets;
+  for (const auto& relation : packageRelationships(package, *drawing))
+    targets.emplace(relation.id, resolvePartTarget(relation.target, *drawing));
+  const std::string* bytes = package.data(*drawing);
+  auto document = bytes ? XmlDocument::tryParse(*bytes) : std::nullopt;
+  if (!document || !document->root()) return;
+  for (const XmlNode* anchor : xmlChildElements(document->root())) {
+    if (!xmlLocalName(anchor).ends_with("Anchor")) continue;
+    const auto charts = xmlDescendants(anchor, "chart", xmlns::drawingChart);
+    if (charts.empty()) continue;
+    const auto id = xmlAttributeNS(charts.front(), "id", xmlns::officeRelationships, "r:id");
+    if (!id) continue;
+    const auto target = targets.find(*id);
+    if (target == targets.end()) continue;
+    const std::string* chartBytes = package.data(target->second);
+    if (!chartBytes) continue;
+    auto chart = ChartData::parse(*chartBytes);
+    if (!chart) continue;
+    Placement placement{std::move(*chart)};
+    const auto from = anchorCell("from", anchor).value_or(std::make_pair<std::int64_t, std::int64_t>(1, 1));
+    const auto to = anchorCell("to", anchor).value_or(std::make_pair(from.first + 8, from.second + 15));
+    placement.fromColumn = from.first;
+    placement.fromRow = from.second;
+    placement.toColumn = to.first;
+    placement.toRow = to.second;
+    sheet.columns = std::max(sheet.columns, placement.toColumn);
+    sheet.rows = std::max(sheet.rows, placement.toRow);
+    sheet.charts.push_back(std::move(placement));
+  }
+}
+
 void readGeometry(const XmlNode* root, Sheet& sheet) {
   if (const XmlNode* format = xmlFirstChild(root, "sheetFormatPr", xmlns::spreadsheet))
     sheet.defaultWidth = decimal(xmlAttribute(format, "defaultColWidth")).value_or(8.43);
@@ -197,7 +260,19 @@ void readGeometry(const XmlNode* root, Sheet& sheet) {
   }
 }
 
-void drawSheet(cairo_t* cr, const Sheet& sheet, std::vector<std::string>& warnings) {
+void drawSheet(cairo_t* cr, const Sheet& sheet, std::vector<std::string>& warnings, std::vector<std::string>& lines) {
+  for (const auto& placement : sheet.charts) {
+    const auto& chart = placement.chart;
+    const std::size_t series = chart.series.size();
+    const std::size_t points = series ? chart.series.front().values.size() : 0;
+    lines.push_back(sheet.name + ": " + chart.displayName() + " (" + std::to_string(series) + " " +
+                    (series == 1 ? "reeks" : "reeksen") + ", " + std::to_string(points) + " punten)");
+    const bool empty = std::all_of(chart.series.begin(), chart.series.end(),
+                                   [](const ChartData::Series& s) { return s.values.empty(); });
+    if (empty)
+      warnings.push_back("Blad " + sheet.name + ": de " + chart.displayName() +
+                         " heeft geen gegevens (controleer de celverwijzingen).");
+  }
   const std::int64_t rows = std::min(sheet.rows, kMaxRows);
   const std::int64_t columns = std::min(sheet.columns, kMaxColumns);
   if (rows < 1 || columns < 1) {
@@ -269,6 +344,20 @@ void drawSheet(cairo_t* cr, const Sheet& sheet, std::vector<std::string>& warnin
         drawText(cr, text, font, textLeft, top + 1);
         cairo_restore(cr);
       }
+    }
+    for (const auto& placement : sheet.charts) {
+      if (placement.fromRow < first || placement.fromRow > last) continue;
+      auto column = [&](std::int64_t c) { return x[static_cast<std::size_t>(std::min(c, columns + 1))]; };
+      auto row = [&](std::int64_t r) { return y[static_cast<std::size_t>(std::min(r, rows + 1))]; };
+      const double left = column(placement.fromColumn), top = row(placement.fromRow) - y[first];
+      const double width = std::max(120.0, column(placement.toColumn) - left);
+      const double height = std::max(90.0, row(placement.toRow) - row(placement.fromRow));
+      cairo_save(cr);
+      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_rectangle(cr, left, top, width, height);
+      cairo_fill(cr);
+      renderers::drawChart(cr, placement.chart, left + 4, top + 4, width - 8, height - 8);
+      cairo_restore(cr);
     }
     cairo_restore(cr);
     cairo_show_page(cr);
@@ -470,6 +559,7 @@ SheetRenderer::Rendered SheetRenderer::render(std::string_view xlsxBytes) {
         sheet.grid[row][column] = GridCell{formatValue(value, style.numberFormat), style, value.isNumber(), pending};
     }
     readGeometry(document.root(), sheet);
+    readCharts(workbook.package(), workbook.parts()[i].path, sheet);
     sheets.push_back(std::move(sheet));
   }
 
@@ -480,7 +570,7 @@ SheetRenderer::Rendered SheetRenderer::render(std::string_view xlsxBytes) {
   if (cairo_status(pdf.cr) != CAIRO_STATUS_SUCCESS) throw ToolsOfficeError(kDrawFailure);
 
   Rendered out;
-  for (const auto& sheet : sheets) drawSheet(pdf.cr, sheet, out.warnings);
+  for (const auto& sheet : sheets) drawSheet(pdf.cr, sheet, out.warnings, out.charts);
   if (sheets.empty()) cairo_show_page(pdf.cr);
   if (uncomputed > 0)
     out.warnings.push_back(std::to_string(uncomputed) + " " + (uncomputed == 1 ? "formule heeft" : "formules hebben") +

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "corvane/office/writers/attributed_document.h"
 #include "corvane/office/formulas/cell_value.h"
 #include "corvane/office/spreadsheet/workbook_writer.h"
+#include "corvane/office/spreadsheet/spreadsheet_charts.h"
+#include "corvane/office/spreadsheet/workbook_package.h"
 
 namespace corvane::office {
 namespace {
@@ -237,6 +240,48 @@ TEST(SheetStyles, RenderTheWorkbooksOurWriterMakes) {
   for (const char* expected : {"Maand", "Januari", "Totaal"})
     EXPECT_NE(page.find(expected), std::string::npos) << expected << " in " << page;
   EXPECT_NE(page.find("1234,5"), std::string::npos) << page;
+}
+
+TEST(SheetCharts, DrawAndDescribeTheChartsOfOurEngine) {
+  const auto made =
+      createWorkbook({{"Blad1",
+                       {{InputCell::ofValue(CellValue::string("Maand")), InputCell::ofValue(CellValue::string("Omzet"))},
+                        {InputCell::ofValue(CellValue::string("Jan")), InputCell::ofValue(CellValue::number(10))},
+                        {InputCell::ofValue(CellValue::string("Feb")), InputCell::ofValue(CellValue::number(30))},
+                        {InputCell::ofValue(CellValue::string("Mrt")), InputCell::ofValue(CellValue::number(20))}}}},
+                     "1565C0");
+  auto workbook = WorkbookPackage::open(ZipPackage::read(made.bytes));
+  ChartInput chart;
+  chart.type = "column";
+  chart.title = "Omzet";
+  chart.dataRange = "A1:B4";
+  chart.anchor = "D2";
+  ChartInput empty;
+  empty.type = "line";
+  empty.dataRange = "A1:B4";
+  empty.anchor = "D400";
+  charts::addCharts(workbook, {chart, empty});
+  // The second chart loses its values, as when its references point nowhere.
+  auto package = ZipPackage::read(workbook.package().write());
+  std::string second;
+  for (const auto& name : package.names())
+    if (name.starts_with("xl/charts/chart") && name.ends_with(".xml")) second = name;
+  ASSERT_FALSE(second.empty());
+  package.setEntry(second, std::regex_replace(*package.text(second), std::regex("<c:val>.*?</c:val>"), ""));
+  const auto rendered = SheetRenderer::render(package.write());
+  ASSERT_EQ(rendered.charts.size(), 2u) << ::testing::PrintToString(rendered.charts);
+  EXPECT_EQ(rendered.charts[0], "Blad1: staafdiagram \"Omzet\" (1 reeks, 3 punten)");
+  EXPECT_TRUE(rendered.charts[1].starts_with("Blad1: lijndiagram")) << rendered.charts[1];
+  ASSERT_GE(rendered.warnings.size(), 2u) << ::testing::PrintToString(rendered.warnings);
+  EXPECT_NE(rendered.warnings[0].find("heeft geen gegevens (controleer de celverwijzingen)."), std::string::npos)
+      << rendered.warnings[0];
+  // The second chart reaches row 400: only part of the sheet is drawn.
+  EXPECT_NE(rendered.warnings[1].find(" is getekend (het blad loopt tot "), std::string::npos) << rendered.warnings[1];
+  testing::TempFolder folder;
+  const auto pages = OfficeProcess::renderPageImages(folder.file("c.pdf", rendered.pdf), folder.path(), 1, 1);
+  ASSERT_EQ(pages.images.size(), 1u);
+  std::filesystem::copy_file(pages.images[0], testing::screenshotFolder() / "sheet-renderer-chart-page-1.png",
+                             std::filesystem::copy_options::overwrite_existing);
 }
 
 }  // namespace

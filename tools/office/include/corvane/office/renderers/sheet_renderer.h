@@ -22,6 +22,7 @@ class SheetRenderer {
   struct Rendered {
     std::string pdf;
     std::vector<std::string> warnings;
+    std::vector<std::string> charts;  // one line per chart, in sheet order
   };
 
   // Throws the package reader's errors for a broken workbook, and
