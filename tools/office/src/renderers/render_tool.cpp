@@ -96,11 +96,11 @@ std::string firstLine(const std::string& message) {
   return line.substr(0, end);
 }
 
-void writeFile(const fs::path& path, const std::string& bytes) {
+void writeFile(const fs::path& path, const std::string& bytes, const char* failure) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
-  if (!out) throw ToolsOfficeError("De PDF kon niet worden opgeslagen.");
+  if (!out) throw ToolsOfficeError(failure);
 }
 
 struct OwnRendering {
@@ -269,6 +269,12 @@ JSONValue renderLocalDocument(const JSONValue& given, agent::ToolContext& contex
     if (soffice) {
       engineNote = kSuiteNote;
       try {
+        if (extension == ".xlsx") {
+          // Whole rows per page; the source file itself is never changed.
+          const auto bytes = renderers::readFileBytes(copy);
+          if (!bytes) throw ToolsOfficeError("Het bestand kon niet worden gelezen.");
+          writeFile(copy, OfficeProcess::prepareWorkbookForPDF(*bytes), "Het bestand kon niet worden voorbereid.");
+        }
         pdf = OfficeProcess::convertToPDF(OfficeProcess::canonicalPath(*soffice), copy, realOutput,
                                           context.stopToken(), options.conversionTimeout);
         havePDF = true;
@@ -283,7 +289,7 @@ JSONValue renderLocalDocument(const JSONValue& given, agent::ToolContext& contex
       const auto bytes = renderers::readFileBytes(copy);
       if (!bytes) throw ToolsOfficeError("Het bestand kon niet worden gelezen.");
       auto rendered = renderOwn(extension, *bytes);
-      writeFile(pdf, rendered.pdf);
+      writeFile(pdf, rendered.pdf, "De PDF kon niet worden opgeslagen.");
       havePDF = true;
       for (auto& warning : rendered.warnings) warnings.push_back(std::move(warning));
       chartLines = std::move(rendered.chartLines);
