@@ -30,6 +30,9 @@
 // office module built, render_local_document shows office files and PDFs
 // of the work folder as page images.
 //
+// The git tools (git_status ... github_create_repository) act on the work
+// folder too, with the system git; no source-host account is signed in.
+//
 // --commands adds the local command tools (run_local_command and the
 // local-server tools) under a command manager configured like the host's,
 // except that the login shell is not asked for its PATH.
