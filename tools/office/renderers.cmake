@@ -12,7 +12,9 @@ list(APPEND OFFICE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/chart_drawing.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/slide_renderer.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/render_tool.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/office_preview.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/office_preview.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/scripts/office_python.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/scripts/velmora_layouts.cpp)
 list(APPEND OFFICE_PRIVATE_DEPS PkgConfig::OFFICE_POPPLER_GLIB corvane::commands corvane::agent)
 
 list(APPEND OFFICE_TEST_SOURCES
@@ -36,4 +38,5 @@ set_source_files_properties(
 set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/slide_renderer_test.cpp
   APPEND PROPERTY INCLUDE_DIRECTORIES ${OFFICE_POPPLER_GLIB_INCLUDE_DIRS})
 
-list(APPEND OFFICE_CONCURRENCY_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/office_stop_test.cpp)
+list(APPEND OFFICE_CONCURRENCY_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/office_stop_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/office_python_test.cpp)
