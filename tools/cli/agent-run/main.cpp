@@ -28,7 +28,8 @@
 // allowed root of the data folder's store; changes are journaled under the
 // chat's thread and trashed items go to the freedesktop.org trash. With the
 // office module built, render_local_document shows office files and PDFs
-// of the work folder as page images.
+// of the work folder as page images, and with --commands run_office_python
+// runs office scripts (when Debian's Python has python-docx and openpyxl).
 //
 // The git tools (git_status ... github_create_repository) act on the work
 // folder too, with the system git; no source-host account is signed in.
@@ -89,6 +90,7 @@
 #include "corvane/files/file_tools.h"
 #ifdef CORVANE_AGENT_RUN_OFFICE
 #include "corvane/office/renderers/render_tool.h"
+#include "corvane/office/scripts/office_python.h"
 #endif
 #ifdef CORVANE_AGENT_RUN_MCP
 #include "corvane/integrations/mcp/local_mcp_manager.h"
@@ -383,8 +385,11 @@ AgentRunRequest::ToolList builtInTools(const std::filesystem::path& work, comman
     for (const auto& tool : commands::CommandTools::commandTools(*manager)) tools.push_back(tool);
   }
 #ifdef CORVANE_AGENT_RUN_OFFICE
-  // The render tool, with the office suite found on PATH.
+  // The render tool, with the office suite found on PATH; with the command
+  // tools also the office script tool, when an office Python is there.
   tools.push_back(office::renderDocumentTool());
+  if (manager != nullptr && office::OfficePython::isAvailable(CommandAdminPolicy{}))
+    tools.push_back(office::officePythonTool());
 #endif
 #ifdef CORVANE_AGENT_RUN_GIT
   // The git tools with the system git; no source-host account here.

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "corvane/core/json_value.h"
+#include "corvane/agent/environment/command_admin_policy.h"
+#include "corvane/office/scripts/office_python.h"
 #include "corvane/office/writers/docx_writer.h"
 #include "corvane/testing/temp_dir.h"
 
@@ -92,6 +94,31 @@ TEST(AgentRunRender, RendersAWordFileOfTheWorkFolder) {
   EXPECT_TRUE(std::filesystem::exists(work / ".render" / "verslag.docx" / "verslag.pdf"));
   const std::string second = answers[1].member("content")->jsonString(false);
   EXPECT_NE(second.find("Het pad moet een bestand binnen de actieve werkmap zijn."), std::string::npos) << second;
+}
+
+TEST(AgentRunRender, RunsAnOfficeScriptWithTheCommandTools) {
+  agent::CommandAdminPolicy policy;
+  if (!OfficePython::isAvailable(policy)) GTEST_SKIP() << "no office Python here";
+  corvane::testing::TempDir temp;
+  const auto work = std::filesystem::canonical(temp.path()) / "work";
+  std::filesystem::create_directories(work);
+  const std::string code = "import docx\nd = docx.Document()\nd.add_paragraph('Hallo')\nd.save('brief.docx')\n";
+  JSONValue::Array turns{
+      call("c1", "run_office_python", JSONValue::object({{"script", "brief.py"}, {"code", code}})),
+      JSONValue::object({{"text", "Klaar."}})};
+  std::ofstream(temp.path() / "script.json") << JSONValue(std::move(turns)).jsonString(false);
+  const auto output = temp.path() / "out.jsonl";
+  const int status = runCommand(
+      {CORVANE_AGENT_RUN_PATH, "--data", (temp.path() / "data").string(), "--data-key-file",
+       (temp.path() / "key").string(), "--work", work.string(), "--script", (temp.path() / "script.json").string(),
+       "--prompt", "Maak een brief.", "--approve", "all", "--commands"},
+      {"PATH=/usr/bin:/bin", "HOME=" + temp.path().string(), "XDG_DATA_HOME=" + (temp.path() / "xdg").string()},
+      output);
+  const std::string printed = readFile(output);
+  ASSERT_EQ(status, 0) << printed;
+  EXPECT_NE(printed.find(R"(\"status\":\"completed\")"), std::string::npos) << printed;
+  EXPECT_TRUE(std::filesystem::exists(work / "brief.docx")) << printed;
+  EXPECT_TRUE(std::filesystem::exists(work / ".velmora" / "scripts" / "brief.py"));
 }
 
 }  // namespace
