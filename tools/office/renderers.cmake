@@ -38,5 +38,6 @@ set_source_files_properties(
 set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/slide_renderer_test.cpp
   APPEND PROPERTY INCLUDE_DIRECTORIES ${OFFICE_POPPLER_GLIB_INCLUDE_DIRS})
 
-list(APPEND OFFICE_CONCURRENCY_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/office_stop_test.cpp
+# Threaded: joined to the module's concurrency tests after every area.
+set(OFFICE_RENDERERS_CONCURRENCY_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/office_stop_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/office_python_test.cpp)

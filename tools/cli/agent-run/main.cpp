@@ -10,6 +10,7 @@
 //                     [--resume [--checkpoint ID]] [--recover] [--accept CALL_ID]...
 //                     [--step-limit N] [--language CODE] [--approve all|none|ask]
 //                     [--commands] [--planning] [--mcp ID=EXECUTABLE [--mcp-arg TEXT]...]...
+//                     [--mcp-remote NAME=URL]...
 //
 // The script file is a JSON array of model turns, each {"text": ...,
 // "toolCalls": [{"id", "name", "args"}]} or {"error": {"code", "message",
@@ -26,13 +27,16 @@
 // and the file tools (ls, read_file, write_file, edit_file, glob, grep,
 // move_files, trash_file) on the work folder, which is approved as an
 // allowed root of the data folder's store; changes are journaled under the
-// chat's thread and trashed items go to the freedesktop.org trash. With the
-// office module built, render_local_document shows office files and PDFs
-// of the work folder as page images, and with --commands run_office_python
-// runs office scripts (when Debian's Python has python-docx and openpyxl).
+// chat's thread and trashed items go to the freedesktop.org trash.
 //
 // The git tools (git_status ... github_create_repository) act on the work
 // folder too, with the system git; no source-host account is signed in.
+//
+// The office tools (create_local_document, create_local_spreadsheet,
+// edit_local_spreadsheet, query_spreadsheet, save_image_to_workspace,
+// render_local_document) work in the same folder; a replaced file's previous
+// version goes to that trash. With --commands, run_office_python runs office
+// scripts when Debian's Python has python-docx and openpyxl.
 //
 // --commands adds the local command tools (run_local_command and the
 // local-server tools) under a command manager configured like the host's,
@@ -45,6 +49,11 @@
 // follow it, in this command's environment) under the local MCP manager and
 // offers its tools to the run as ID__TOOL; the servers are stopped when the
 // run ends.
+//
+// --mcp-remote connects to a remote MCP server (streamable HTTP, or the
+// legacy SSE transport when the server asks for it) without credentials and
+// offers its tools as NAME__TOOL; a server that cannot be reached is named
+// on standard error and the run goes on without it.
 //
 // --approve answers the approval cards (a move_files card or a command): "all" approves
 // each, "none" denies each, "ask" (the default) asks on the terminal and
@@ -89,11 +98,12 @@
 #include "corvane/commands/command_tools.h"
 #include "corvane/files/file_tools.h"
 #ifdef CORVANE_AGENT_RUN_OFFICE
-#include "corvane/office/renderers/render_tool.h"
 #include "corvane/office/scripts/office_python.h"
+#include "corvane/office/tools/office_tools.h"
 #endif
 #ifdef CORVANE_AGENT_RUN_MCP
 #include "corvane/integrations/mcp/local_mcp_manager.h"
+#include "corvane/integrations/mcp/remote_mcp_tools.h"
 #endif
 #include "corvane/files/root_policy.h"
 #include "corvane/files/trash.h"
@@ -129,6 +139,7 @@ struct Options {
     std::vector<std::string> arguments;
   };
   std::vector<MCPServer> mcp;
+  std::vector<std::pair<std::string, std::string>> remoteMCP;  // name, URL
 };
 
 int usage(const std::string& problem) {
@@ -180,6 +191,13 @@ std::optional<Options> parse(int argc, char** argv, std::string& problem) {
         return std::nullopt;
       }
       o.mcp.push_back({v->substr(0, equals), v->substr(equals + 1), {}});
+    } else if (arg == "--mcp-remote") {
+      const auto equals = v->find('=');
+      if (equals == std::string::npos || equals == 0) {
+        problem = "--mcp-remote takes NAME=URL";
+        return std::nullopt;
+      }
+      o.remoteMCP.emplace_back(v->substr(0, equals), v->substr(equals + 1));
     } else if (arg == "--mcp-arg") {
       if (o.mcp.empty()) {
         problem = "--mcp-arg follows an --mcp";
@@ -385,9 +403,11 @@ AgentRunRequest::ToolList builtInTools(const std::filesystem::path& work, comman
     for (const auto& tool : commands::CommandTools::commandTools(*manager)) tools.push_back(tool);
   }
 #ifdef CORVANE_AGENT_RUN_OFFICE
-  // The render tool, with the office suite found on PATH; with the command
-  // tools also the office script tool, when an office Python is there.
-  tools.push_back(office::renderDocumentTool());
+  // The office tools as the host offers them, without chat images (a
+  // headless run has none) and with the host's trash.
+  for (const auto& tool : office::OfficeTools::tools(office::OfficeToolOptions{})) tools.push_back(tool);
+  // With the command tools also the office script tool, when an office
+  // Python is there.
   if (manager != nullptr && office::OfficePython::isAvailable(CommandAdminPolicy{}))
     tools.push_back(office::officePythonTool());
 #endif
@@ -562,6 +582,23 @@ int runCommand(const Options& o) {
     }
     for (auto& tool : mcp->tools(ids)) tools.push_back(std::move(tool));
   }
+  std::vector<integrations::RemoteMCPServer> remoteServers;
+  for (const auto& [name, url] : o.remoteMCP) {
+    integrations::RemoteMCPServer server;
+    server.id = name;
+    server.name = name;
+    server.url = url;
+    remoteServers.push_back(std::move(server));
+  }
+  integrations::RemoteMCPTools::Setup remote = integrations::RemoteMCPTools::setup(remoteServers, {});
+  // The remote sessions end with the run, however it ends.
+  struct CloseRemote {
+    integrations::RemoteMCPTools::Setup& setup;
+    ~CloseRemote() { setup.close(); }
+  } closeRemote{remote};
+  for (const auto& name : remote.unavailable)
+    std::cerr << "corvane-agent-run: MCP server " << name << " is not available\n";
+  for (auto& tool : remote.tools) tools.push_back(tool);
 #endif
 
   ChatScope scope{AccountScope{"developer", "default", "production"}, o.chat};

@@ -154,8 +154,10 @@ std::string sanitizedRenderName(const std::string& joined) {
 }
 
 const JSONValue& renderDocumentParameters() {
+  // No other members, like the other office tools' schemas.
   static const JSONValue schema = JSONValue::object(
       {{"type", "object"},
+       {"additionalProperties", false},
        {"properties",
         JSONValue::object(
             {{"path", JSONValue::object({{"type", "string"},
