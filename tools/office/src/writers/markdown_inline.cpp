@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <set>
 #include <variant>
 
@@ -261,6 +262,22 @@ InlineTokens parseLabel(const std::string& label, int depth) {
 }  // namespace
 
 InlineTokens parseInline(std::string_view text) { return parseInlineAt(text, 0); }
+
+bool isLinkURL(std::string_view text) {
+  // A scheme ("https", "mailto", ...), a colon and something after it, with
+  // no blanks or control characters anywhere.
+  const auto colon = text.find(':');
+  if (colon == std::string_view::npos || colon == 0 || colon + 1 >= text.size()) return false;
+  if (!std::isalpha(static_cast<unsigned char>(text[0]))) return false;
+  for (std::size_t i = 0; i < colon; ++i) {
+    const char c = text[i];
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
+  }
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F || c == '"' || c == '<' || c == '>') return false;
+  return true;
+}
+
 
 namespace {
 

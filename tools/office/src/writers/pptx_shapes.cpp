@@ -38,21 +38,6 @@ std::string cellBorderXML(const std::string& edge, const std::string& fill) {
   return "<a:" + edge + " w=\"9525\">" + fill + "</a:" + edge + ">";
 }
 
-bool isLinkURL(std::string_view text) {
-  // A scheme ("https", "mailto", ...), a colon and something after it, with
-  // no blanks or control characters anywhere.
-  const auto colon = text.find(':');
-  if (colon == std::string_view::npos || colon == 0 || colon + 1 >= text.size()) return false;
-  if (!std::isalpha(static_cast<unsigned char>(text[0]))) return false;
-  for (std::size_t i = 0; i < colon; ++i) {
-    const char c = text[i];
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
-  }
-  for (const char c : text)
-    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F || c == '"' || c == '<' || c == '>') return false;
-  return true;
-}
-
 std::optional<std::int64_t> PptxWriter::fitFontScale(double width, double height, double fontSize,
                                                      std::string_view text) {
   double scale = 1.0;

@@ -172,8 +172,6 @@ std::string solidFill(const std::string& color, std::optional<int> alpha = std::
 std::string lineSpacingXML(double multiple);
 // One cell border edge ("lnL", ...) holding the fill.
 std::string cellBorderXML(const std::string& edge, const std::string& fill);
-// Whether a link target is written as a hyperlink: a scheme and no blanks.
-bool isLinkURL(std::string_view text);
 
 // Styled runs from inline tokens (images that decode give no run).
 std::vector<SlideRun> slideRuns(const InlineTokens& tokens);
