@@ -113,7 +113,7 @@ void drawChart(const ChartData& chart, ChartCanvas& canvas, ChartRect rect) {
     std::vector<double> values;
     double total = 0;
     for (const double v : plotted[0]->values) {
-      values.push_back(std::isnan(v) || v < 0 ? 0.0 : v);
+      values.push_back(!std::isfinite(v) || v < 0 ? 0.0 : v);
       total += values.back();
     }
     const double r = std::min(pw, ph) / 2;
@@ -145,7 +145,7 @@ void drawChart(const ChartData& chart, ChartCanvas& canvas, ChartRect rect) {
   double low = 0, high = -INFINITY;
   for (const auto* s : plotted)
     for (const double v : s->values) {
-      if (std::isnan(v)) continue;
+      if (!std::isfinite(v)) continue;
       low = std::min(low, v);
       high = std::max(high, v);
     }
@@ -179,13 +179,17 @@ void drawChart(const ChartData& chart, ChartCanvas& canvas, ChartRect rect) {
     const auto& values = plotted[k]->values;
     if (line) {
       std::vector<Point> points;
+      // A value that is no number leaves its point out rather than putting
+      // NaN into the drawing context, which would stop it drawing at all.
       for (std::size_t j = 0; j < values.size(); ++j)
-        points.push_back({px + slot * (static_cast<double>(j) + 0.5), pMaxY - fraction(values[j]) * ph});
+        if (std::isfinite(values[j]))
+          points.push_back({px + slot * (static_cast<double>(j) + 0.5), pMaxY - fraction(values[j]) * ph});
       canvas.strokePolyline(points, color, 2);
       for (const auto& p : points) canvas.fillCircle(p, 5, color);
     } else {
       const double bw = slot * 0.7 / m;
       for (std::size_t j = 0; j < values.size(); ++j) {
+        if (!std::isfinite(values[j])) continue;
         const double o = slot * static_cast<double>(j) + slot * 0.15 + bw * static_cast<double>(k);
         const double f = fraction(values[j]);
         if (!chart.horizontal) {
@@ -223,6 +227,10 @@ void drawChart(const ChartData& chart, ChartCanvas& canvas, ChartRect rect) {
 void drawChart(const ChartData& chart, cairo_t* context, ChartRect rect) {
   CairoChartCanvas canvas(context);
   drawChart(chart, canvas, rect);
+}
+
+void ChartData::draw(cairo_t* context, double x, double y, double width, double height) const {
+  drawChart(*this, context, {x, y, width, height});
 }
 
 void CairoChartCanvas::save() { cairo_save(cr_); }

@@ -201,6 +201,19 @@ TEST(ChartDrawing, LinesHorizontalBarsAndLongLabels) {
   EXPECT_LT(bars.of("fill")[1].y, bars.of("fill")[2].y);
 }
 
+TEST(ChartDrawing, ValuesThatAreNoNumbersAreLeftOut) {
+  RecordingCanvas bars;
+  drawChart(chart("barChart", {{"S", {"a", "b"}, {NAN, 4}}}), bars, kRect);
+  ASSERT_EQ(bars.of("fill").size(), 2u);
+  EXPECT_EQ(bars.texts()[4], "4");
+  RecordingCanvas line;
+  drawChart(chart("lineChart", {{"S", {"a", "b"}, {INFINITY, 4}}}), line, kRect);
+  EXPECT_EQ(line.of("circle").size(), 1u);
+  RecordingCanvas pie;
+  drawChart(chart("pieChart", {{"S", {"a", "b"}, {NAN, 4}}}), pie, kRect);
+  EXPECT_EQ(pie.texts(), (std::vector<std::string>{"a (0%)", "b (100%)"}));
+}
+
 TEST(ChartDrawing, DrawsIntoAPdfPage) {
   testing::TempFolder folder;
   const auto pdf = folder.path() / "chart.pdf";
@@ -208,7 +221,7 @@ TEST(ChartDrawing, DrawsIntoAPdfPage) {
   cairo_t* cr = cairo_create(surface);
   ChartData c = chart("barChart", {{"Omzet", {"Noord", "Zuid"}, {12000, 30000}}, {"Kosten", {"Noord", "Zuid"}, {8000, 9000}}});
   c.title = "Kwartaal";
-  drawChart(c, cr, {20, 20, 360, 260});
+  c.draw(cr, 20, 20, 360, 260);
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
   const auto text = testing::run("pdftotext " + testing::quoted(pdf) + " -");
