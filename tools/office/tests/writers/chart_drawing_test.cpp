@@ -12,6 +12,9 @@
 namespace corvane::office {
 namespace {
 
+// Cases are named by their place in the table.
+const auto kCaseName = [](const auto& info) { return "case" + std::to_string(info.index); };
+
 // Records what a chart draws; text is 0.5 × size wide per byte and
 // 1.2 × size high so positions can be worked out by hand.
 class RecordingCanvas : public ChartCanvas {
@@ -77,7 +80,8 @@ TEST_P(ChartAxisLabel, ShortensLargeNumbers) { EXPECT_EQ(chartAxisLabel(GetParam
 INSTANTIATE_TEST_SUITE_P(Cases, ChartAxisLabel,
                          ::testing::Values(AxisCase{7500, "7500"}, AxisCase{15000, "15k"}, AxisCase{22500, "22.5k"},
                                            AxisCase{1250000, "1.3M"}, AxisCase{0.625, "0.63"}, AxisCase{-20000, "-20k"},
-                                           AxisCase{0, "0"}));
+                                           AxisCase{0, "0"}),
+    kCaseName);
 
 TEST(ChartDrawing, ColoursAndPalette) {
   EXPECT_EQ(chartColor("FF0000"), (ChartCanvas::Color{1, 0, 0}));

@@ -12,6 +12,9 @@
 namespace corvane::office {
 namespace {
 
+// Cases are named by their place in the table.
+const auto kCaseName = [](const auto& info) { return "case" + std::to_string(info.index); };
+
 std::size_t occurrences(const std::string& text, const std::string& piece) {
   std::size_t n = 0;
   for (auto p = text.find(piece); p != std::string::npos; p = text.find(piece, p + 1)) ++n;
@@ -74,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WrapCase{"een twee drie", 8, {"een", "twee", "drie"}},
                       WrapCase{"een twee", 8, {"een twee"}},
                       WrapCase{"\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD", 4, {"\xE4\xB8\xAD\xE4\xB8\xAD", "\xE4\xB8\xAD"}},
-                      WrapCase{"trailing   ", 20, {"trailing"}}));
+                      WrapCase{"trailing   ", 20, {"trailing"}}),
+    kCaseName);
 
 TEST(SlideText, CharacterUnits) {
   EXPECT_DOUBLE_EQ(characterUnits("M"), 1.7);
@@ -128,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FitFontScale,
                          ::testing::Values(ScaleCase{10, 1, 20, "kort", std::nullopt},
                                            // Ten lines at 10 pt need 1.67 in; 8.5 pt fits 1.42.
                                            ScaleCase{10, 1.40, 10, "a\na\na\na\na\na\na\na\na\na", 85000},
-                                           ScaleCase{1, 0.2, 40, std::string(2000, 'x'), 40000}));
+                                           ScaleCase{1, 0.2, 40, std::string(2000, 'x'), 40000}),
+    kCaseName);
 
 // ---- Shape primitives ----
 
@@ -433,7 +438,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DirectiveCase{"```\n## In {steps}\n```\n## Uit {statement}",
                                     "```\n## In {steps}\n```\n## Uit",
                                     {"statement"}},
-                      DirectiveCase{"  ~~~\n# x {section}\n~~~\n#y {steps}", "  ~~~\n# x {section}\n~~~\n#y {steps}", {}}));
+                      DirectiveCase{"  ~~~\n# x {section}\n~~~\n#y {steps}", "  ~~~\n# x {section}\n~~~\n#y {steps}", {}}),
+    kCaseName);
 
 TEST(DeckOutline, EmptyMarkdownGivesTitleAndOneContentSlide) {
   const PptxWriter w = built("\n\n\n");
