@@ -4,6 +4,7 @@
 
 #include "corvane/files/file_tools.h"
 #include "corvane/git/git_tools.h"
+#include "corvane/office/tools/office_tools.h"
 
 namespace corvane::app {
 
@@ -64,6 +65,17 @@ void installStandardBuilders(AgentToolbox& toolbox) {
     const auto form = selectToolFamilies(s).git;
     if (form == ToolFamilies::Form::off) return AgentToolList{};
     return git::GitToolSet(git::GitToolOptions{}).tools(form == ToolFamilies::Form::offline);
+  });
+  // 5. Office: only with a work folder, outside plan mode, unless the chat's
+  // tools are switched off.
+  toolbox.builders.push_back([](const agent::ToolContext*, const ToolSelection& s) -> AgentToolList {
+    if (selectToolFamilies(s).office != ToolFamilies::Form::full) return {};
+    office::OfficeToolOptions options;
+    options.chatImages = &office::OfficeTools::storedChatImages;
+    options.describePages = !s.modelSeesImages;
+    options.renderImageBlocks = s.modelSeesImages;
+    options.pdfViaHost = true;
+    return office::OfficeTools::tools(options);
   });
 }
 

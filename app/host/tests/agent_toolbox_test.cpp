@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "corvane/files/file_tools.h"
 
 namespace corvane::app {
@@ -84,6 +86,27 @@ std::vector<std::string> names(const AgentToolList& tools) {
   return out;
 }
 
+TEST(AgentToolboxTest, OfficeToolsNeedAFolderNoPlanModeAndToolsSwitchedOn) {
+  AgentToolbox toolbox;
+  installStandardBuilders(toolbox);
+  auto offersOffice = [&](const ToolSelection& s) {
+    const auto listed = names(toolbox.tools(nullptr, s));
+    return std::find(listed.begin(), listed.end(), "create_local_spreadsheet") != listed.end();
+  };
+  ToolSelection s;
+  EXPECT_FALSE(offersOffice(s));
+  s.hasWorkspace = true;
+  EXPECT_TRUE(offersOffice(s));
+  s.offline = true;
+  EXPECT_TRUE(offersOffice(s));
+  s.toolSettings = settings(R"({"a":"disabled","b":{"enabled":false},"c":"hidden"})");
+  EXPECT_FALSE(offersOffice(s));
+  s.toolSettings = settings(R"({"a":"disabled","b":{}})");
+  EXPECT_TRUE(offersOffice(s));
+  s.planMode = true;
+  EXPECT_FALSE(offersOffice(s));
+}
+
 std::vector<std::string> first(const std::vector<std::string>& all, std::size_t n) {
   return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(n, all.size()))};
 }
@@ -99,6 +122,12 @@ TEST(AgentToolboxTest, RunsBuildersInOrderAndTheFirstNameWins) {
   EXPECT_EQ(first(names(toolbox.tools(nullptr, s)), 8),
             (std::vector<std::string>{"ls", "read_file", "write_file", "edit_file", "glob", "grep", "move_files",
                                       "trash_file"}));
+  // The office tools come last, after the git tools, in their fixed order.
+  const auto all = names(toolbox.tools(nullptr, s));
+  ASSERT_GE(all.size(), 13u);
+  EXPECT_EQ(std::vector<std::string>(all.end() - 5, all.end()),
+            (std::vector<std::string>{"create_local_document", "create_local_spreadsheet", "edit_local_spreadsheet",
+                                      "query_spreadsheet", "save_image_to_workspace"}));
   s.planMode = true;
   EXPECT_EQ(toolbox.tools(nullptr, s).size(), 6u);
   // A second builder offering "ls" again adds nothing.

@@ -32,6 +32,10 @@
 // The git tools (git_status ... github_create_repository) act on the work
 // folder too, with the system git; no source-host account is signed in.
 //
+// The office tools (create_local_document, create_local_spreadsheet,
+// edit_local_spreadsheet, query_spreadsheet, save_image_to_workspace) work in
+// the same folder; a replaced file's previous version goes to that trash.
+//
 // --commands adds the local command tools (run_local_command and the
 // local-server tools) under a command manager configured like the host's,
 // except that the login shell is not asked for its PATH.
@@ -91,6 +95,9 @@
 #include "corvane/integrations/tools/integration_tools.h"
 #include "corvane/commands/command_tools.h"
 #include "corvane/files/file_tools.h"
+#ifdef CORVANE_AGENT_RUN_OFFICE
+#include "corvane/office/tools/office_tools.h"
+#endif
 #ifdef CORVANE_AGENT_RUN_MCP
 #include "corvane/integrations/mcp/local_mcp_manager.h"
 #include "corvane/integrations/mcp/remote_mcp_tools.h"
@@ -392,6 +399,11 @@ AgentRunRequest::ToolList builtInTools(const std::filesystem::path& work, comman
   if (manager != nullptr) {
     for (const auto& tool : commands::CommandTools::commandTools(*manager)) tools.push_back(tool);
   }
+#ifdef CORVANE_AGENT_RUN_OFFICE
+  // The office tools as the host offers them, without chat images (a
+  // headless run has none) and with the host's trash.
+  for (const auto& tool : office::OfficeTools::tools(office::OfficeToolOptions{})) tools.push_back(tool);
+#endif
 #ifdef CORVANE_AGENT_RUN_GIT
   // The git tools with the system git; no source-host account here.
   for (const auto& tool : git::GitToolSet(git::GitToolOptions{}).tools(false)) tools.push_back(tool);
