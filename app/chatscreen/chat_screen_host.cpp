@@ -237,6 +237,7 @@ void OpenChat::refresh() {
     }
     Q_EMIT runningChanged();
   }
+  refreshGoal();
   const QString title = store_->title();
   page_->setDocumentTitle(title.isEmpty() ? std::nullopt : std::optional<std::string>(title.toStdString()));
 
@@ -283,6 +284,24 @@ void OpenChat::refresh() {
     page_->requestScrollToEnd();
     Q_EMIT messagesChanged();
   }
+}
+
+void OpenChat::refreshGoal() {
+  workspace::WorkspaceModel* workspace = host_.workspace();
+  const auto goal = workspace != nullptr ? workspace->goal(chatId_) : std::nullopt;
+  if (!goal) {
+    goal_->setGoal(std::nullopt);
+    return;
+  }
+  GoalRowModel::Goal shown;
+  shown.text = goal->text;
+  for (const auto& criterion : goal->criteria) shown.criteria.push_back({criterion.text, criterion.met});
+  switch (goal->status) {
+    case agent::DesktopGoal::Status::active: shown.status = GoalStatus::active; break;
+    case agent::DesktopGoal::Status::paused: shown.status = GoalStatus::paused; break;
+    case agent::DesktopGoal::Status::achieved: shown.status = GoalStatus::achieved; break;
+  }
+  goal_->setGoal(std::move(shown));
 }
 
 void OpenChat::refreshRecovery(bool running) {

@@ -30,6 +30,7 @@
 // These use Qt's emit, which this target switches off for the agent's headers.
 #define emit
 #include "chatmodel/chat_messages_store.h"
+#include "chatscreen/chat_page_model.h"
 #include "composer/composer_model.h"
 #include "rendering/message_view_model.h"
 #include "session/session_host.h"
@@ -381,6 +382,24 @@ TEST_F(ChatRoadTest, PressingSendTwiceOnTheStartViewMakesOneChat) {
   EXPECT_EQ(chats.documents.size(), 1u);
   const auto messages = records.database("chatberichten").query(records.query("chatberichten"));
   EXPECT_EQ(messages.documents.size(), 1u);
+}
+
+TEST_F(ChatRoadTest, AGoalCommandSetsTheChatsGoalRowAndSendsItsText) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  model.release();
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("/goal Schrijf een essay over Utrecht"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto record = storedMessage();
+    return record && text(*record, "status") == "afgerond" && !openChat()->running();
+  }, 30000));
+  EXPECT_EQ(text(*storedMessage(), "prompt"), "Schrijf een essay over Utrecht");
+  QObject* goal = openChat()->page().goal();
+  ASSERT_NE(goal, nullptr);
+  EXPECT_TRUE(goal->property("hasGoal").toBool());
+  EXPECT_EQ(goal->property("text").toString(), QStringLiteral("Schrijf een essay over Utrecht"));
+  auto* row = qobject_cast<QQuickItem*>(harness->find("goalRow"));
+  ASSERT_NE(row, nullptr);
+  EXPECT_TRUE(row->isVisible());
 }
 
 // In offline mode a new chat lives on this computer only: its records are in
