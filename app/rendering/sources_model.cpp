@@ -27,6 +27,18 @@ std::string sourceWarningLine(const std::vector<chatmodel::SourceWarningFile>& w
   return texts.text("MESSAGE.SOURCE_USAGE.WARNING", {{"files", files}});
 }
 
+std::string sourceUsageSymbol(chatmodel::SourceUsage::Kind kind) {
+  using Kind = chatmodel::SourceUsage::Kind;
+  switch (kind) {
+    case Kind::volledig: return "doc.text";
+    case Kind::selectie: return "text.line.first.and.arrowtriangle.forward";
+    case Kind::samenvatting: return "text.alignleft";
+    case Kind::onvolledig: return "exclamationmark.triangle";
+    case Kind::niet_gelezen: return "eye.slash";
+  }
+  return "doc.text";
+}
+
 SourcesModel::SourcesModel(QObject* parent) : QObject(parent) {}
 
 void SourcesModel::setSources(std::vector<std::string> urls, std::vector<PromptAttachment> files) {
@@ -66,7 +78,9 @@ QVariantList SourcesModel::fileRows() const {
 QVariantList SourcesModel::chips() const {
   QVariantList chips;
   for (const auto& entry : usage_) {
-    chips.push_back(QVariantMap{{"label", QString::fromStdString(entry.summary())},
+    chips.push_back(QVariantMap{{"id", QString::fromStdString(entry.id)},
+                                {"symbol", QString::fromStdString(sourceUsageSymbol(entry.kind))},
+                                {"label", QString::fromStdString(entry.summary())},
                                 {"help", QString::fromStdString(entry.explanation())}});
   }
   return chips;
