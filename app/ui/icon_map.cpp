@@ -69,6 +69,14 @@ const std::vector<IconEntry>& IconMap::entries() {
       {"hourglass", "status/alarm-symbolic.svg", "\u231B"},
       {"wrench.and.screwdriver", "categories/applications-engineering-symbolic.svg", "\u2692"},
       {"brain", "status/dialog-information-symbolic.svg", "\u2731"},
+      {"chevron.right", "ui/pan-end-symbolic.svg", "\u25B8"},
+      {"flag.checkered", "categories/emoji-flags-symbolic.svg", "\u2691"},
+      {"hand.raised", "status/changes-prevent-symbolic.svg", "\u270B"},
+      {"arrow.triangle.branch", "status/media-playlist-shuffle-symbolic.svg", "\u2442"},
+      {"person", "status/avatar-default-symbolic.svg", "\u263A"},
+      {"sparkles", "status/starred-symbolic.svg", "\u2728"},
+      {"point.3.connected.trianglepath.dotted", "actions/view-list-symbolic.svg", "\u2237"},
+      {"memorychip", "devices/computer-symbolic.svg", "\u25A3"},
   };
   return kEntries;
 }
