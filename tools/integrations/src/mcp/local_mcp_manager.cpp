@@ -1,5 +1,7 @@
 #include "corvane/integrations/mcp/local_mcp_manager.h"
 
+#include <set>
+
 #include "corvane/agent/model/decode_error.h"
 #include "corvane/core/cancellation.h"
 #include "corvane/integrations/mcp/managed_mcp_tool.h"
@@ -259,10 +261,10 @@ MCPServerInfo LocalMCPManager::launch(const Entry& entry, MCPStdioConnection::La
   }
 
   const std::string id = entry.id;
-  const MCPStdioConnection* identity = connection.get();
+  const std::weak_ptr<Running> thisStart = runningEntry;
   std::weak_ptr<Mailbox> mailbox = mailbox_;
-  connection->setExitHandler([this, mailbox, id, identity](int code) {
-    if (auto box = mailbox.lock()) box->post([this, id, identity, code] { handleExit(id, identity, code); });
+  connection->setExitHandler([this, mailbox, id, thisStart](int code) {
+    if (auto box = mailbox.lock()) box->post([this, id, thisStart, code] { handleExit(id, thisStart, code); });
   });
   connection->setNotificationHandler([this, mailbox, id](const std::string& method, const std::optional<OrderedJSON>&) {
     if (method != "notifications/tools/list_changed") return;
@@ -338,11 +340,13 @@ void LocalMCPManager::stopAll() {
   }
 }
 
-void LocalMCPManager::handleExit(const std::string& id, const MCPStdioConnection* connection, int code) {
+void LocalMCPManager::handleExit(const std::string& id, const std::weak_ptr<Running>& launch, int code) {
   std::shared_ptr<Running> ended;
   std::lock_guard lock(mutex_);
   auto it = running_.find(id);
-  if (it == running_.end() || it->second->connection.get() != connection) return;
+  // A process stopped before a restart may report its end after the new one
+  // started; only the current start's end counts.
+  if (it == running_.end() || it->second != launch.lock()) return;
   ended = std::move(it->second);
   running_.erase(it);
   auto info = infos_.find(id);
@@ -399,9 +403,15 @@ std::vector<std::shared_ptr<agent::AgentTool>> LocalMCPManager::tools(const std:
   std::vector<std::pair<std::string, MCPToolInfo>> listed;
   {
     std::lock_guard lock(mutex_);
-    for (const auto& id : serverIDs)
+    std::set<std::string> seen;
+    for (const auto& id : serverIDs) {
+      if (!seen.insert(id).second) continue;
+      // The desktop-commander preset duplicates the file and command tools
+      // the run already has under its own approvals; it is never offered.
+      if (auto info = infos_.find(id); info != infos_.end() && info->second.presetId == kDesktopCommanderPreset) continue;
       if (auto it = running_.find(id); it != running_.end())
         for (const auto& tool : it->second->tools) listed.emplace_back(id, tool);
+    }
   }
   std::vector<std::shared_ptr<agent::AgentTool>> out;
   for (auto& [id, tool] : listed) out.push_back(std::make_shared<ManagedMCPTool>(id, std::move(tool), shared_from_this()));

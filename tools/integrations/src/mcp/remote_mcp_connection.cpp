@@ -49,7 +49,7 @@ bool isAnswerTo(const OrderedJSON& message, std::int64_t id) {
   const OrderedJSON* value = message.member("id");
   if (!value) return false;
   if (value->numberValue()) return value->integerValue() == id;
-  if (value->stringValue()) return *value->stringValue() == std::to_string(id);
+  if (const std::string* text = value->stringValue()) return *text == std::to_string(id);
   return false;
 }
 
@@ -253,11 +253,12 @@ std::vector<MCPToolInfo> RemoteMCPConnection::listTools(Seconds timeout, std::st
     if (const OrderedJSON* list = result.member("tools"); list && list->arrayValue()) {
       for (const auto& element : *list->arrayValue()) {
         const OrderedJSON* name = element.member("name");
-        if (!element.objectValue() || !name || !name->stringValue()) continue;
+        const std::string* nameText = name != nullptr ? name->stringValue() : nullptr;
+        if (!element.objectValue() || nameText == nullptr) continue;
         MCPToolInfo tool;
-        tool.name = *name->stringValue();
-        if (const OrderedJSON* description = element.member("description"); description && description->stringValue())
-          tool.description = *description->stringValue();
+        tool.name = *nameText;
+        if (const OrderedJSON* description = element.member("description"))
+          if (const std::string* text = description->stringValue()) tool.description = *text;
         if (const OrderedJSON* schema = element.member("inputSchema"); schema && !schema->isNull())
           tool.inputSchema = *schema;
         if (const OrderedJSON* annotations = element.member("annotations"); annotations && annotations->objectValue())

@@ -170,7 +170,8 @@ TEST_F(LocalMCPManagerListTest, StartEnabledStartsWhatItCanAndRecordsTheRest) {
   // The diagnostics' restart: stop all, start the enabled ones again.
   manager->stopAll();
   EXPECT_EQ(manager->info("memory")->status, Status::stopped);
-  EXPECT_EQ(manager->startEnabled()[0].status, Status::running);
+  const auto restarted = manager->startEnabled();
+  EXPECT_EQ(restarted[0].status, Status::running) << restarted[0].error.value_or("");
   EXPECT_TRUE(MCPStoredList::read(store)[0].enabled);
 }
 
