@@ -35,12 +35,22 @@ Item {
                 width: Math.min(implicitWidth, parent.width - 80)
                 spacing: 6
 
-                Label {
+                Row {
                     visible: root.model.hasVersionHeader
                     anchors.right: parent.right
-                    text: root.model.versionHeaderText
-                    font.pixelSize: 11
-                    color: Theme.secondaryText
+                    spacing: 4
+                    Icon {
+                        name: "clock.arrow.circlepath"
+                        size: 12
+                        color: Theme.secondaryText
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Label {
+                        text: root.model.versionHeaderText
+                        font.pixelSize: 11
+                        color: Theme.secondaryText
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
                 }
 
                 Rectangle {
@@ -104,11 +114,20 @@ Item {
             width: parent.width
             spacing: 8
 
-            Label {
+            Row {
                 visible: root.model.reasoningVisible
-                text: root.model.reasoningLabel
-                color: Theme.secondaryText
-                font.pixelSize: 13
+                spacing: 6
+                Icon {
+                    name: "brain"
+                    color: Theme.secondaryText
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Label {
+                    text: root.model.reasoningLabel
+                    color: Theme.secondaryText
+                    font.pixelSize: 13
+                    anchors.verticalCenter: parent.verticalCenter
+                }
             }
 
             MarkdownView {
