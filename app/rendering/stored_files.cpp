@@ -85,17 +85,24 @@ StoredFiles::StoredFiles(StorageFileCache& cache, FileRecordReader records, UrlO
     : QObject(parent), cache_(cache), records_(std::move(records)), opener_(opener) {}
 
 StoredFiles::~StoredFiles() {
-  std::vector<std::jthread> threads;
+  std::vector<Worker> threads;
   {
     std::lock_guard lock(threadsMutex_);
     threads.swap(threads_);
   }
-  for (auto& thread : threads) thread.request_stop();
+  for (auto& worker : threads) worker.thread.request_stop();
+  // jthread joins as it goes.
 }
 
 void StoredFiles::run(std::function<void(std::stop_token)> work) {
   std::lock_guard lock(threadsMutex_);
-  threads_.emplace_back(std::move(work));
+  std::erase_if(threads_, [](const Worker& worker) { return worker.done->load(); });
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::jthread thread([work = std::move(work), done](std::stop_token stop) {
+    work(stop);
+    done->store(true);
+  });
+  threads_.push_back(Worker{std::move(done), std::move(thread)});
 }
 
 void StoredFiles::resolve(const std::string& reference, PathCallback done) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -83,8 +85,14 @@ class StoredFiles : public QObject {
   StorageFileCache& cache_;
   FileRecordReader records_;
   UrlOpener& opener_;
+  struct Worker {
+    std::shared_ptr<std::atomic<bool>> done;
+    std::jthread thread;
+  };
   std::mutex threadsMutex_;
-  std::vector<std::jthread> threads_;
+  // Finished workers are joined when the next one starts, so a long session
+  // with many images keeps no ended threads around.
+  std::vector<Worker> threads_;
 };
 
 }  // namespace corvane::rendering
