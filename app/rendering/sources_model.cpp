@@ -1,5 +1,7 @@
 #include "rendering/sources_model.h"
 
+#include <cctype>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QUrl>
@@ -22,7 +24,15 @@ std::string sourceWarningLine(const std::vector<chatmodel::SourceWarningFile>& w
   std::string files;
   for (const auto& file : warning) {
     if (!files.empty()) files += ", ";
-    files += file.name + " (" + texts.text("MESSAGE.SOURCE_USAGE.REASON_" + upper(file.reason)) + ")";
+    const std::string key = "MESSAGE.SOURCE_USAGE.REASON_" + upper(file.reason);
+    std::string reason = texts.text(key);
+    // The reason codes come with the data; one the catalogues do not know yet
+    // is shown as the code itself, in words, rather than as a raw key.
+    if (reason == key) {
+      reason = file.reason;
+      for (char& c : reason) c = c == '_' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    files += file.name + " (" + reason + ")";
   }
   return texts.text("MESSAGE.SOURCE_USAGE.WARNING", {{"files", files}});
 }
