@@ -85,6 +85,9 @@ class ChatRunCoordinator final : public QObject {
     // The tools of one run (the tool box), told about the turn; without
     // one, the file tools.
     std::function<agent::AgentRunRequest::ToolList(agent::ToolContext&, const app::ToolSelection&)> tools;
+    // The reasoning effort chosen for a chat ("default" or none: the
+    // model's own); read when its run starts.
+    std::function<std::optional<std::string>(const std::string& chatId)> reasoningEffort;
   };
 
   explicit ChatRunCoordinator(Services services, QObject* parent = nullptr);

@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QObject>
 #include <QPointer>
@@ -155,6 +157,9 @@ class CorvaneApplication final : public QObject {
   // The sign-in session; null when the session is switched off.
   session::SessionHost* sessionHost() { return session_.get(); }
   QQuickWindow* window() const { return window_; }
+  // The connectors the signed-in user has connected, as the settings read
+  // them; every chat turn's connector tools follow the latest list.
+  void setConnectorIds(std::vector<std::string> ids);
 
  signals:
   void settingsSourceChanged();
@@ -183,9 +188,28 @@ class CorvaneApplication final : public QObject {
   // is signed in.
   void followWorkspace();
   std::unique_ptr<chatscreen::ChatScreenHost> makeChatScreens(const session::SignedInContext& context);
+  void routeNotices(chatscreen::ChatScreenHost& screens, workspace::WorkspaceModel& workspace);
+
+  // Read by the runs' threads at every turn, written on the GUI thread.
+  class ConnectorIds {
+   public:
+    std::vector<std::string> get() const {
+      std::lock_guard lock(mutex_);
+      return ids_;
+    }
+    void set(std::vector<std::string> ids) {
+      std::lock_guard lock(mutex_);
+      ids_ = std::move(ids);
+    }
+
+   private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> ids_;
+  };
 
   Options options_;
   std::string productName_;
+  std::shared_ptr<ConnectorIds> connectorIds_ = std::make_shared<ConnectorIds>();
   std::unique_ptr<foundation::SettingsStore> settings_;
   std::unique_ptr<foundation::L10n> l10n_;
   std::unique_ptr<L10nBridge> l10nBridge_;
@@ -215,6 +239,8 @@ class CorvaneApplication final : public QObject {
   QUrl settingsSource_;
   QString alertTitle_;
   QString alertText_;
+  // The text the notice banner shows for a window's screens.
+  QString shownNotice_;
 };
 
 }  // namespace corvane::app

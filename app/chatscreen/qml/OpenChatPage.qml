@@ -29,6 +29,7 @@ ChatPage {
                     objectName: "messageView"
                     width: body.width
                     model: exchange.message.view
+                    storedFiles: root.screens.storedFiles
                 }
             }
         }
@@ -40,6 +41,7 @@ ChatPage {
             objectName: "chatComposer"
             model: root.chat.composer
             texts: root.screens.composerTexts
+            controls: root.chat.controls
         }
     }
 }
