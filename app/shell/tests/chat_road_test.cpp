@@ -482,8 +482,11 @@ TEST_F(ChatRoadTest, TheStartScreensPickerAndPlanModeGoWithTheNewChat) {
   composer::ContextControlsModel* controls = app->chatScreens()->startControls();
   ASSERT_NE(picker, nullptr);
   ASSERT_NE(controls, nullptr);
+  // The fixture chose the model past the controls: they read it again.
+  picker->refresh();
+  controls->refresh();
   ASSERT_EQ(picker->menu().localRows.size(), 1u);
-  const auto& row = picker->menu().localRows.front();
+  const composer::PickerRow row = picker->menu().localRows.front();
   EXPECT_TRUE(row.checked);
   EXPECT_EQ(picker->title().toStdString(), row.label);
   EXPECT_EQ(picker->symbol(), QStringLiteral("desktopcomputer"));
