@@ -4,6 +4,8 @@
 // local model server streaming into the message list, then stored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -649,6 +651,36 @@ TEST_F(ChatRoadTest, AChatErrorShowsInTheNoticeBannerAndGoesWithIt) {
   // The same error again shows again.
   app->chatScreens()->coordinator().setLastError("Het bericht kon niet worden gemaakt.");
   EXPECT_TRUE(app->notice().shown());
+  for (const QString& warning : warnings.warnings())
+    EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+}
+
+// The connectors the user connected give their tools to the window's chat
+// runs, as the backend allows them; without connectors none are asked for.
+TEST_F(ChatRoadTest, TheConnectedConnectorsToolsAreOfferedToTheChatRun) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  auto* local = dynamic_cast<backend::LocalBackend*>(&app->backend()->backend());
+  ASSERT_NE(local, nullptr);
+  std::atomic<int> capabilityCalls = 0;
+  local->localFunctions().registerHandler(
+      "executeMicrosoftDesktopTool", [&capabilityCalls](const JSONValue&, const backend::CallContext&) {
+        ++capabilityCalls;
+        return JSONValue::parse(R"({"connectors":["outlook_email"],"config":{"microsoftWriteActions":{}}})");
+      });
+  app->setConnectorIds({"outlook_email"});
+
+  model.release();
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Wat staat er in mijn mail?"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto record = storedMessage();
+    return record && text(*record, "status") == "afgerond" && !openChat()->running();
+  }, 30000));
+  const auto offered = firstOfferedTools(model.server);
+  EXPECT_TRUE(std::any_of(offered.begin(), offered.end(), [](const std::string& name) {
+    return name.rfind("outlook", 0) == 0;
+  })) << "no mail tool offered";
+  EXPECT_GE(capabilityCalls.load(), 1);
   for (const QString& warning : warnings.warnings())
     EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }
