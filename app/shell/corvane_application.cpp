@@ -450,6 +450,10 @@ void CorvaneApplication::quit() {
 
 void CorvaneApplication::setConnectorIds(std::vector<std::string> ids) { connectorIds_->set(std::move(ids)); }
 
+void CorvaneApplication::setRemoteMCPServers(std::vector<core::JSONValue> entries) {
+  remoteMCPServers_->set(std::move(entries));
+}
+
 void CorvaneApplication::openFolder(const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 
 void CorvaneApplication::openAddress(const QString& address) {
@@ -559,7 +563,7 @@ std::unique_ptr<chatscreen::ChatScreenHost> CorvaneApplication::makeChatScreens(
   // Each turn's tools from the window's tool box (the coordinator keeps it
   // alive with this function).
   // The tool box with the local MCP servers of the runtime host, then the
-  // connector tools of the signed-in user; the capability cache lives as
+  // remote MCP servers and the connector tools of the signed-in user; the capability cache lives as
   // long as the tool box.
   struct WindowTools {
     AgentToolbox toolbox;
@@ -567,13 +571,19 @@ std::unique_ptr<chatscreen::ChatScreenHost> CorvaneApplication::makeChatScreens(
   };
   auto tools = std::make_shared<WindowTools>();
   installStandardBuilders(tools->toolbox, StandardToolSources{runtime_->localMCP()});
+  // The application's client outlives every window and its runs.
+  const auto http = std::shared_ptr<core::HttpClient>(std::shared_ptr<void>(), http_.get());
+  RemoteToolSource remote;
+  remote.entries = [entries = remoteMCPServers_] { return entries->get(); };
+  remote.call = callableThrough(backend_->gateway());
+  remote.options.client = http;
+  installRemoteMCPBuilder(tools->toolbox, std::move(remote));
   ConnectorToolSource connectors;
   connectors.uid = context.uid;
   connectors.connectors = [ids = connectorIds_] { return ids->get(); };
   connectors.call = callableThrough(backend_->gateway());
   connectors.cache = &tools->cache;
-  // The application's client outlives every window and its runs.
-  connectors.http = std::shared_ptr<core::HttpClient>(std::shared_ptr<void>(), http_.get());
+  connectors.http = http;
   installConnectorBuilder(tools->toolbox, std::move(connectors));
   run.tools = [tools](agent::ToolContext& turn, const ToolSelection& selection) {
     return tools->toolbox.tools(&turn, selection);

@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include "corvane/core/http_client.h"
+#include "corvane/core/json_value.h"
 #include "corvane/core/secret_store.h"
 #include "shell/menu_commands.h"
 
@@ -160,6 +161,9 @@ class CorvaneApplication final : public QObject {
   // The connectors the signed-in user has connected, as the settings read
   // them; every chat turn's connector tools follow the latest list.
   void setConnectorIds(std::vector<std::string> ids);
+  // The user's switched-on remote MCP server entries, as the settings read
+  // them; the online turns connect them.
+  void setRemoteMCPServers(std::vector<core::JSONValue> entries);
 
  signals:
   void settingsSourceChanged();
@@ -191,25 +195,27 @@ class CorvaneApplication final : public QObject {
   void routeNotices(chatscreen::ChatScreenHost& screens, workspace::WorkspaceModel& workspace);
 
   // Read by the runs' threads at every turn, written on the GUI thread.
-  class ConnectorIds {
+  template <typename T>
+  class TurnSetting {
    public:
-    std::vector<std::string> get() const {
+    std::vector<T> get() const {
       std::lock_guard lock(mutex_);
-      return ids_;
+      return values_;
     }
-    void set(std::vector<std::string> ids) {
+    void set(std::vector<T> values) {
       std::lock_guard lock(mutex_);
-      ids_ = std::move(ids);
+      values_ = std::move(values);
     }
 
    private:
     mutable std::mutex mutex_;
-    std::vector<std::string> ids_;
+    std::vector<T> values_;
   };
 
   Options options_;
   std::string productName_;
-  std::shared_ptr<ConnectorIds> connectorIds_ = std::make_shared<ConnectorIds>();
+  std::shared_ptr<TurnSetting<std::string>> connectorIds_ = std::make_shared<TurnSetting<std::string>>();
+  std::shared_ptr<TurnSetting<core::JSONValue>> remoteMCPServers_ = std::make_shared<TurnSetting<core::JSONValue>>();
   std::unique_ptr<foundation::SettingsStore> settings_;
   std::unique_ptr<foundation::L10n> l10n_;
   std::unique_ptr<L10nBridge> l10nBridge_;

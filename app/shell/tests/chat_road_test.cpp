@@ -23,6 +23,7 @@
 #include "corvane/foundation/local_sign_in.h"
 #include "corvane/foundation/settings_store.h"
 #include "corvane/integrations/mcp/local_mcp_manager.h"
+#include "corvane/integrations/mcp/ordered_json.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
 #include "host/runtime_host.h"
@@ -681,6 +682,46 @@ TEST_F(ChatRoadTest, TheConnectedConnectorsToolsAreOfferedToTheChatRun) {
     return name.rfind("outlook", 0) == 0;
   })) << "no mail tool offered";
   EXPECT_GE(capabilityCalls.load(), 1);
+  for (const QString& warning : warnings.warnings())
+    EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+}
+
+// A remote MCP server of the user's settings is connected for an online
+// turn with its own credential, and its tools are offered beside the rest.
+TEST_F(ChatRoadTest, ARemoteServersToolsAreOfferedToAnOnlineRun) {
+  testing::WarningCollector warnings;
+  corvane::testing::LoopbackServer remote;
+  remote.setFallback([](const corvane::testing::LoopbackRequest& request,
+                        corvane::testing::LoopbackResponseWriter& writer) {
+    if (request.method != "POST") return writer.sendResponse(405), void();
+    const auto message = integrations::OrderedJSON::parse(request.body);
+    if (!message.member("id")) return writer.sendResponse(202), void();
+    const std::string id = message.member("id")->compactText();
+    const std::string method = message.member("method")->asString();
+    std::string result = "{}";
+    if (method == "tools/list") {
+      result = R"({"tools":[{"name":"search","description":"Zoekt in de documenten","inputSchema":{"type":"object"},)"
+               R"("annotations":{"readOnlyHint":true}}]})";
+    }
+    writer.sendResponse(200, {{"Content-Type", "application/json"}},
+                        R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":)" + result + "}");
+  });
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  app->setRemoteMCPServers({JSONValue::parse(R"({"id":"docs","name":"Docs","url":")" + remote.url("/mcp") +
+                                             R"(","authType":"bearer","authToken":"tok-9"})")});
+
+  model.release();
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Zoek het verslag"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto record = storedMessage();
+    return record && text(*record, "status") == "afgerond" && !openChat()->running();
+  }, 30000));
+  const auto offered = firstOfferedTools(model.server);
+  EXPECT_TRUE(offered.contains("Docs__search"));
+  EXPECT_TRUE(offered.contains("read_file"));
+  const auto requests = remote.requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.front().header("Authorization"), std::optional<std::string>("Bearer tok-9"));
   for (const QString& warning : warnings.warnings())
     EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }
