@@ -116,18 +116,14 @@ TEST(AgentToolboxTest, RunsBuildersInOrderAndTheFirstNameWins) {
   EXPECT_TRUE(empty.tools(nullptr, ToolSelection{}).empty());
 
   AgentToolbox toolbox;
-  installStandardBuilders(toolbox);
+  toolbox.builders.push_back([](const agent::ToolContext*, const ToolSelection& sel) {
+    return files::FileTools::tools(sel.hasWorkspace, sel.planMode, false);
+  });
   ToolSelection s;
   s.hasWorkspace = true;
   EXPECT_EQ(first(names(toolbox.tools(nullptr, s)), 8),
             (std::vector<std::string>{"ls", "read_file", "write_file", "edit_file", "glob", "grep", "move_files",
                                       "trash_file"}));
-  // The office tools come last, after the git tools, in their fixed order.
-  const auto all = names(toolbox.tools(nullptr, s));
-  ASSERT_GE(all.size(), 13u);
-  EXPECT_EQ(std::vector<std::string>(all.end() - 5, all.end()),
-            (std::vector<std::string>{"create_local_document", "create_local_spreadsheet", "edit_local_spreadsheet",
-                                      "query_spreadsheet", "save_image_to_workspace"}));
   s.planMode = true;
   EXPECT_EQ(toolbox.tools(nullptr, s).size(), 6u);
   // A second builder offering "ls" again adds nothing.
@@ -137,6 +133,23 @@ TEST(AgentToolboxTest, RunsBuildersInOrderAndTheFirstNameWins) {
   EXPECT_EQ(first(names(toolbox.tools(nullptr, s)), 8),
             (std::vector<std::string>{"ls", "read_file", "write_file", "edit_file", "glob", "grep", "move_files",
                                       "trash_file"}));
+}
+
+TEST(AgentToolboxTest, OfficeToolsFollowTheGitToolsInTheirFixedOrder) {
+  AgentToolbox toolbox;
+  installStandardBuilders(toolbox);
+  ToolSelection s;
+  s.hasWorkspace = true;
+  const auto all = names(toolbox.tools(nullptr, s));
+  const auto office = std::find(all.begin(), all.end(), "create_local_document");
+  ASSERT_NE(office, all.end());
+  ASSERT_GE(all.end() - office, 6);
+  EXPECT_EQ(std::vector<std::string>(office, office + 6),
+            (std::vector<std::string>{"create_local_document", "create_local_spreadsheet", "edit_local_spreadsheet",
+                                      "query_spreadsheet", "save_image_to_workspace", "render_local_document"}));
+  const auto git = std::find_if(all.begin(), all.end(), [](const std::string& n) { return n.rfind("git_", 0) == 0; });
+  ASSERT_NE(git, all.end());
+  EXPECT_LT(git, office);
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include "corvane/agent/model/tool_output.h"
 #include "corvane/core/json_value.h"
 #include "corvane/office/formulas/cell_value.h"
-#include "corvane/office/scripts/office_python_run.h"
 #include "corvane/office/spreadsheet/cell_formats.h"
 #include "corvane/office/spreadsheet/spreadsheet_charts.h"
 #include "corvane/office/spreadsheet/workbook_editor.h"
@@ -43,13 +42,7 @@ struct OfficeToolOptions {
   bool renderImageBlocks = true;
   // create_local_document may let the host render a PDF from HTML.
   bool pdfViaHost = true;
-  // The office Python interpreter; empty: OfficePython::interpreter().
   std::function<std::optional<std::string>()> pythonInterpreter;
-  // Runs an office script in place of the built-in runner (which shows the
-  // run as a local command, asks for approval and runs it sandboxed).
-  std::function<OfficePythonResult(const OfficePythonRun&, agent::ToolContext&)> pythonExecutor;
-  // Whether office scripts run sandboxed; empty: OfficeSandbox::isAvailable().
-  std::function<bool()> sandboxAvailable;
   // One image request of save_image_to_workspace; empty: a direct https
   // request to the checked address.
   ImageFetch fetchImage;
