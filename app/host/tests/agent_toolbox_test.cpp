@@ -1,5 +1,7 @@
 #include "host/agent_toolbox.h"
 
+#include "corvane/office/scripts/office_python.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -150,6 +152,23 @@ TEST(AgentToolboxTest, OfficeToolsFollowTheGitToolsInTheirFixedOrder) {
   const auto git = std::find_if(all.begin(), all.end(), [](const std::string& n) { return n.rfind("git_", 0) == 0; });
   ASSERT_NE(git, all.end());
   EXPECT_LT(git, office);
+}
+
+TEST(AgentToolboxTest, OfficeScriptsOnlyWherePolicyAndPythonAllowThem) {
+  AgentToolbox toolbox;
+  installStandardBuilders(toolbox);
+  ToolSelection s;
+  s.hasWorkspace = true;
+  const auto offered = [&] {
+    const auto listed = names(toolbox.tools(nullptr, s));
+    return std::find(listed.begin(), listed.end(), "run_office_python") != listed.end();
+  };
+  EXPECT_EQ(offered(), office::OfficePython::isAvailable(s.commandPolicy));
+  s.commandPolicy.officePythonAllowed = false;
+  EXPECT_FALSE(offered());
+  s.commandPolicy.officePythonAllowed = true;
+  s.planMode = true;
+  EXPECT_FALSE(offered());
 }
 
 }  // namespace
