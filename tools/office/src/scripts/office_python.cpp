@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <system_error>
@@ -158,7 +159,7 @@ std::optional<std::string> interpreterOf(const OfficeScriptOptions& options) {
 }
 
 // The interpreter's version and the libraries it can import, for the tool
-// description (asked once per tool list). Each library is tried on its own,
+// description. Each library is tried on its own,
 // so one that fails to import names itself only.
 struct InterpreterFacts {
   std::string version = "3";
@@ -175,7 +176,23 @@ const std::vector<std::pair<std::string, std::string>>& knownLibraries() {
   return list;
 }
 
+InterpreterFacts probeFacts(const std::string& path);
+
+// Asked once per interpreter for the life of the process: every turn builds
+// its tool list, and the probe imports the libraries.
 InterpreterFacts interpreterFacts(const std::string& path) {
+  static std::mutex lock;
+  static std::map<std::string, InterpreterFacts> known;
+  {
+    std::lock_guard guard(lock);
+    if (const auto it = known.find(path); it != known.end()) return it->second;
+  }
+  InterpreterFacts facts = probeFacts(path);
+  std::lock_guard guard(lock);
+  return known.emplace(path, std::move(facts)).first->second;
+}
+
+InterpreterFacts probeFacts(const std::string& path) {
   InterpreterFacts facts;
   const std::map<std::string, std::string> environment = {
       {"PATH", "/usr/bin:/bin"}, {"PYTHONNOUSERSITE", "1"}, {"PYTHONDONTWRITEBYTECODE", "1"}, {"HOME", homeFolder()}};
