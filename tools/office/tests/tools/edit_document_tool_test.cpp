@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"SlideInWord",
                     R"j({"source":"/brief.docx","replacements":[{"oldText":"Jan","newText":"Piet","expectedCount":2,"slide":1}]})j",
                     "Een dianummer geldt alleen voor PowerPoint."},
-        RefusalCase{"PictureWithoutSlide", R"j({"source":"/deck.pptx","images":[{"path":"/deck.pptx"}]})j",
+        RefusalCase{"ImageThatIsNoPicture", R"j({"source":"/deck.pptx","images":[{"path":"/deck.pptx","slide":1}]})j",
                     "Het bestand is geen bruikbare afbeelding."}),
     [](const auto& p) { return std::string(p.param.name); });
 
