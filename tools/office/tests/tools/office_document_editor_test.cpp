@@ -158,6 +158,13 @@ INSTANTIATE_TEST_SUITE_P(
                         "<w:tbl><w:tr><w:tc><w:p>" + run("Jan") + "</w:p></w:tc><w:tc><w:p>" + run("Jansen") +
                             "</w:p></w:tc></w:tr></w:tbl>",
                         {"Jan", "Piet", 2, std::nullopt}, {"Piet", "Pietsen"}, ""},
+        ReplacementCase{"TextBoxStoredTwiceCountsTwice",
+                        "<w:p><w:r><mc:AlternateContent "
+                        "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\"><mc:Choice "
+                        "Requires=\"wps\"><w:txbxContent><w:p>" + run("Vak") +
+                            "</w:p></w:txbxContent></mc:Choice><mc:Fallback><w:txbxContent><w:p>" + run("Vak") +
+                            "</w:p></w:txbxContent></mc:Fallback></mc:AlternateContent></w:r></w:p>",
+                        {"Vak", "Doos", 2, std::nullopt}, {"Doos|Doos", "Doos", "Doos"}, ""},
         ReplacementCase{"EmptyNewTextRemoves", "<w:p>" + run("een twee drie") + "</w:p>",
                         {" twee", "", 1, std::nullopt}, {"een drie"}, ""},
         ReplacementCase{"CountMismatchSavesNothing", "<w:p>" + run("ja ja") + "</w:p>", {"ja", "nee", 1, std::nullopt},
@@ -348,6 +355,33 @@ TEST(OfficeDocumentEditorTest, AWordPictureIsSizedByItsPresetAndPlacedAfterItsPa
             "Tekst \"nergens\" niet gevonden; de afbeelding is niet geplaatst. Er is geen bestand opgeslagen.");
   EXPECT_EQ(editError(bytes, OfficeFileFormat::docx, {}, {{wide, 2, std::nullopt, {}}}),
             "Een dianummer geldt alleen voor PowerPoint.");
+}
+
+TEST(OfficeDocumentEditorTest, MediaNamesRelationshipIdsContentTypesAndDrawingIdsAreNew) {
+  ZipPackage package = ZipPackage::read(wordDocument("<w:p/>"));
+  package.setEntry("[Content_Types].xml",
+                   kDeclaration + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                                  "<Default Extension=\"PNG\" ContentType=\"image/png\"/></Types>");
+  package.setEntry("word/media/velmora-image-1.png", "oud");
+  package.setEntry("word/_rels/document.xml.rels",
+                   kDeclaration + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                  "<Relationship Id=\"rIdAiImage1\" Type=\"t\" Target=\"media/velmora-image-1.png\"/>"
+                                  "</Relationships>");
+  const std::string types = *package.data("[Content_Types].xml");
+  const OfficeImage image{"nieuw", "png", 10, 10, "x"};
+  EXPECT_EQ(OfficeDocumentEditor::addImagePart(package, "word/document.xml", "word/media", image), "rIdAiImage2");
+  EXPECT_EQ(*package.data("word/media/velmora-image-2.png"), "nieuw");
+  EXPECT_EQ(*package.data("word/media/velmora-image-1.png"), "oud");
+  EXPECT_EQ(*package.data("[Content_Types].xml"), types);  // "PNG" already covers png
+  OfficeDocumentEditor::ensureImageContentType(package, "jpg");
+  EXPECT_NE(package.data("[Content_Types].xml")->find("<Default Extension=\"jpg\" ContentType=\"image/jpeg\"/><Default "
+                                                      "Extension=\"PNG\""),
+            std::string::npos);
+
+  const XmlDocument shapes = XmlDocument::parse(slide(textShape(7, "a", 0, 0, 1, 1, {"x"}) +
+                                                      textShape(3, "b", 0, 0, 1, 1, {"y"})));
+  EXPECT_EQ(OfficeDocumentEditor::nextDrawingID(shapes.root(), kP, "cNvPr"), 8);
+  EXPECT_EQ(OfficeDocumentEditor::nextDrawingID(shapes.root(), kA, "cNvPr"), 1);
 }
 
 }  // namespace
