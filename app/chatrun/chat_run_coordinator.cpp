@@ -10,6 +10,7 @@
 #include "chatrun/chat_run_texts.h"
 #include "chatrun/chat_title.h"
 #include "chatrun/chat_title_text.h"
+#include "chatrun/command_list.h"
 #include "chatrun/context_memory.h"
 #include "chatrun/generation_policy.h"
 #include "chatrun/job_write_queue.h"
@@ -29,6 +30,8 @@
 #include "corvane/backend/write_batch.h"
 #include "corvane/core/ui_dispatcher.h"
 #include "corvane/core/uuid.h"
+#include "corvane/commands/command_manager.h"
+#include "corvane/agent/environment/approval_center.h"
 #include "corvane/files/file_tools.h"
 #include "corvane/agent/model/remote_chat_model.h"
 #include "corvane/foundation/backend_callable.h"
@@ -559,7 +562,8 @@ struct JobBody {
       }
     }
     if (!folder) return std::monostate{};
-    const std::string refused(kFolderNoLongerApproved);
+    const std::string refused = textOr([this](std::string_view key) { return text(key); }, keys::kFolderNoLongerApprovedKey,
+                                       kFolderNoLongerApproved);
     std::optional<std::string> approved;
     try {
       approved = store.approvedRoot(*folder);
@@ -1189,6 +1193,37 @@ void ChatRunCoordinator::recoverRun(const std::string& chatId, const std::string
   job->job.folder = folder;
   job->job.offline = offline;
   startJob(std::move(job));
+}
+
+void ChatRunCoordinator::applyCommandEvent(const agent::CommandEvent& event, const std::string& chatId) {
+  auto& list = commands_[chatId];
+  chatrun::applyCommandEvent(list, event);
+  if (const auto* state = std::get_if<agent::CommandEvent::State>(&event.value)) {
+    workspace().trackerUpdate(chatId, awaitsApproval(list));
+    if (state->command.status == agent::CommandStatus::approval) {
+      workspace().notify("DESKTOP_NOTIFICATIONS.COMMAND_APPROVAL", chatId);
+    }
+  }
+  Q_EMIT commandsChanged(QString::fromStdString(chatId));
+}
+
+void ChatRunCoordinator::decideCommand(const agent::DesktopCommand& command, bool approved,
+                                       std::optional<agent::CommandRemember> remember) {
+  const agent::ChatScope scope{accountScope(services_.context), command.chatId};
+  // The card stays until the command's next state event replaces it.
+  try {
+    if (services_.commands != nullptr &&
+        services_.commands->resolveApproval(command.id, scope, approved, remember)) {
+      return;
+    }
+  } catch (const std::exception&) {
+    // The approval center below still answers the tool.
+  }
+  if (services_.approvals != nullptr) services_.approvals->resolve(command.id, {approved, std::move(remember)});
+}
+
+void ChatRunCoordinator::clearCommands(const std::string& chatId) {
+  if (commands_.erase(chatId) > 0) Q_EMIT commandsChanged(QString::fromStdString(chatId));
 }
 
 void ChatRunCoordinator::reapFinishedJobs() {

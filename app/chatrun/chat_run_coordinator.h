@@ -21,7 +21,10 @@
 #include "chatrun/job_write_queue.h"
 #include "chatrun/live_run.h"
 #include "chatrun/system_prompts.h"
+#include "corvane/agent/environment/command_remember.h"
 #include "corvane/agent/model/agent_event.h"
+#include "corvane/agent/model/command_event.h"
+#include "corvane/agent/model/desktop_command.h"
 #include "corvane/agent/runner/agent_run_request.h"
 #include "corvane/agent/environment/managed_policy.h"
 #include "corvane/agent/model/recursion_approval.h"
@@ -39,6 +42,9 @@ class ToolContext;
 }  // namespace corvane::agent
 namespace corvane::backend {
 class Backend;
+}
+namespace corvane::commands {
+class CommandManager;
 }
 namespace corvane::foundation {
 class FlamelinkStore;
@@ -69,6 +75,9 @@ class ChatRunCoordinator final : public QObject {
     agent::RuntimeStore* store = nullptr;
     agent::AgentRunner* runner = nullptr;
     agent::ApprovalCenter* approvals = nullptr;
+    // The local commands of the window's runs; null: decisions go to the
+    // approval center only.
+    commands::CommandManager* commands = nullptr;
     std::shared_ptr<agent::OllamaClient> ollama;
     std::shared_ptr<agent::AgentHost> host;
     foundation::SignedInContext context;
@@ -149,6 +158,19 @@ class ChatRunCoordinator final : public QObject {
   void useVersion(const chatmodel::MessageVersion& version, const chatmodel::ChatMessage& message,
                   const std::string& chatId, std::function<void()> done = {});
 
+  // A command event of a run's tool in `chatId`: updates the chat's command
+  // list (bounded), the tracker's waiting state and asks for a notification
+  // when the command waits for approval. Writes no record.
+  void applyCommandEvent(const agent::CommandEvent& event, const std::string& chatId);
+  // The user's answer on a command's approval card: to the command manager,
+  // or else to the approval center, which keeps it for the tool that asks.
+  void decideCommand(const agent::DesktopCommand& command, bool approved,
+                     std::optional<agent::CommandRemember> remember = std::nullopt);
+  // Per chat, the commands of its runs in the order they came.
+  const std::map<std::string, std::vector<agent::DesktopCommand>>& commands() const noexcept { return commands_; }
+  // The screens empty a chat's list.
+  void clearCommands(const std::string& chatId);
+
   LiveRun* liveRun(const std::string& chatId) const;
   Q_INVOKABLE QObject* liveRunObject(const QString& chatId) const;
   const std::set<std::string>& preparing() const noexcept { return preparing_; }
@@ -183,6 +205,7 @@ class ChatRunCoordinator final : public QObject {
   void preparingChanged();
   void lastErrorChanged();
   void noticeChanged();
+  void commandsChanged(const QString& chatId);
   // A job's run has ended and its record writes are done (tests, screens).
   void runEnded(const QString& chatId, const QString& messageId);
 
@@ -217,6 +240,7 @@ class ChatRunCoordinator final : public QObject {
   std::map<std::string, LiveRun*> liveRuns_;
   std::map<std::string, std::vector<agent::UncertainToolCall>> uncertain_;
   std::map<std::string, RecursionWait> recursionApprovals_;
+  std::map<std::string, std::vector<agent::DesktopCommand>> commands_;
   std::map<std::string, ChatRunJob> pendingJobs_;
   std::set<std::string> planMode_;
   std::set<std::string> trackedChanges_;

@@ -214,3 +214,50 @@ TEST_F(ChatRunControlTest, RecoverContinuesAStoppedRunIntoTheSameRecord) {
 
 }  // namespace
 }  // namespace corvane::chatrun::testing
+
+namespace corvane::chatrun::testing {
+namespace {
+
+agent::DesktopCommand listedCommand(std::string id, agent::CommandStatus status) {
+  agent::DesktopCommand c;
+  c.id = std::move(id);
+  c.chatId = "chat-cmd";
+  c.command = "ls";
+  c.status = status;
+  return c;
+}
+
+TEST(ChatRunCommands, EventsFeedTheListTheTrackerAndTheApprovalNotification) {
+  ChatRunHarness h;
+  using agent::CommandEvent;
+  using agent::CommandStatus;
+  h.coordinator().applyCommandEvent(CommandEvent::state(listedCommand("a", CommandStatus::approval)), "chat-cmd");
+  h.coordinator().applyCommandEvent(CommandEvent::state(listedCommand("b", CommandStatus::running)), "chat-cmd");
+  h.coordinator().applyCommandEvent(CommandEvent::output("b", "regel\n"), "chat-cmd");
+  h.coordinator().applyCommandEvent(CommandEvent::state(listedCommand("a", CommandStatus::queued)), "chat-cmd");
+  const auto& list = h.coordinator().commands().at("chat-cmd");
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].id, "a");
+  EXPECT_EQ(list[0].status, CommandStatus::queued);
+  EXPECT_EQ(list[1].output, "regel\n");
+  EXPECT_EQ(h.workspace().waiting, (std::vector<std::pair<std::string, bool>>{
+                                       {"chat-cmd", true}, {"chat-cmd", true}, {"chat-cmd", false}}));
+  EXPECT_EQ(h.workspace().notifications, (std::vector<std::string>{"DESKTOP_NOTIFICATIONS.COMMAND_APPROVAL"}));
+  // A command event writes no record.
+  EXPECT_TRUE(h.messagesOfChat("chat-cmd").empty());
+  h.coordinator().clearCommands("chat-cmd");
+  EXPECT_FALSE(h.coordinator().commands().contains("chat-cmd"));
+}
+
+TEST(ChatRunCommands, ADecisionWithoutACommandManagerIsKeptForTheToolThatAsks) {
+  ChatRunHarness h;
+  agent::CommandRemember remember = agent::CommandRemember::exact;
+  h.coordinator().decideCommand(listedCommand("cmd-1", agent::CommandStatus::approval), true, remember);
+  EXPECT_EQ(h.approvals().earlyAnswerCount(), 1u);
+  const auto decision = h.approvals().decision("cmd-1");
+  EXPECT_TRUE(decision.approved);
+  EXPECT_EQ(decision.remember, remember);
+}
+
+}  // namespace
+}  // namespace corvane::chatrun::testing

@@ -44,6 +44,8 @@ class RecordingWorkspace final : public ChatRunWorkspace {
     tracker.emplace_back(messageId, state);
   }
   void trackerRemove(const std::string& chatId) override { tracker.emplace_back(chatId, TrackerEnd::removed); }
+  std::vector<std::pair<std::string, bool>> waiting;  // chat id, waits
+  void trackerUpdate(const std::string& chatId, bool waits) override { waiting.emplace_back(chatId, waits); }
   void notify(const std::string& kind, const std::string&) override { notifications.push_back(kind); }
 };
 
@@ -99,6 +101,7 @@ class ChatRunHarness {
   ChatRunCoordinator& coordinator() { return *coordinator_; }
   RecordingWorkspace& workspace() { return workspace_; }
   agent::RuntimeStore& store() { return *store_; }
+  agent::ApprovalCenter& approvals() { return approvals_; }
   foundation::FlamelinkStore& records() { return *records_; }
   backend::LocalBackend& backend() { return *backend_; }
   corvane::testing::LoopbackServer& server() { return server_; }
