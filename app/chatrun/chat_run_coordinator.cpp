@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "chatrun/chat_run_texts.h"
+#include "chatrun/chat_history.h"
 #include "chatrun/chat_title.h"
 #include "chatrun/chat_title_text.h"
 #include "chatrun/command_list.h"
@@ -22,7 +23,9 @@
 #include "corvane/agent/runner/agent_runner.h"
 #include "corvane/agent/model/ollama_chat_model.h"
 #include "corvane/agent/model/ollama_client.h"
+#include "corvane/agent/runner/runtime_catalog.h"
 #include "corvane/agent/runner/system_prompt.h"
+#include "corvane/agent/runner/token_estimates.h"
 #include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/agent/environment/tool_context.h"
 #include "corvane/agent/environment/workspace.h"
@@ -526,6 +529,60 @@ struct JobBody {
     }
   }
 
+  // This user's records of the chat, in the database of its tenant.
+  backend::Query chatMessagesQuery() const {
+    auto& chats = shared.flamelink->database(kChatsSchema);
+    return shared.flamelink->query(kMessagesSchema)
+        .whereEqualTo("chat", DocumentValue(backend::DocumentReference{
+                                  chats.name(),
+                                  backend::DocumentPath::fromSegments({std::string(kChatsSchema), job().chatId}).string()}))
+        .whereEqualTo("_fl_meta_.createdBy", services.context.uid);
+  }
+
+  // The last exchanges before the message being answered (or before the
+  // start of its regeneration chain), rebuilt from the chat's records. A
+  // failed read gives none.
+  std::vector<agent::AgentMessage> chatHistory() {
+    std::vector<chatmodel::ChatMessage> messages;
+    try {
+      const auto snapshot = shared.flamelink->database(kMessagesSchema)
+                                .query(chatMessagesQuery()
+                                           .orderBy("_fl_meta_.createdDate")
+                                           .limitToLast(static_cast<std::int64_t>(kHistoryRecordLimit)),
+                                       backend::Source::defaultSource, stop);
+      for (const auto& document : snapshot.documents) {
+        if (document.data) messages.push_back(chatmodel::ChatMessage::fromDocument(document.id(), *document.data));
+      }
+    } catch (const std::exception&) {
+      return {};
+    }
+    return historyMessages(historyWindow(messages, job().messageId, job().regenerateFrom));
+  }
+
+  // The checkpoints the chat's messages still refer to; none offline or
+  // when the read fails.
+  std::vector<std::string> referencedCheckpoints() {
+    if (job().offline) return {};
+    try {
+      const auto snapshot = shared.flamelink->database(kMessagesSchema)
+                                .query(chatMessagesQuery(), backend::Source::defaultSource, stop);
+      std::vector<chatmodel::ChatMessage> messages;
+      for (const auto& document : snapshot.documents) {
+        if (document.data) messages.push_back(chatmodel::ChatMessage::fromDocument(document.id(), *document.data));
+      }
+      return referencedCheckpointIds(messages);
+    } catch (const std::exception&) {
+      return {};
+    }
+  }
+
+  // A notice of the run's own catalogue, in the run language.
+  void runNotice(std::string_view key) {
+    std::string notice = agent::runner::RuntimeCatalog::shared().text(key, shared.language);
+    if (notice.empty() || notice == key) notice = text(key);
+    shared.toGui([notice](ChatRunCoordinator& c, const std::shared_ptr<JobShared>&) { c.setNotice(notice); });
+  }
+
   DocumentData readChat() {
     if (job().offline) return {};
     try {
@@ -707,10 +764,29 @@ struct JobBody {
         scope, j.messageId, j.prompt, agent::runner::DesktopPrompt::system(prompt), tools, threadID);
     request.compactSystemPrompt = agent::runner::DesktopPrompt::compact(prompt);
     for (const auto& image : j.submission.images) request.images.emplace_back(image.name, image.dataURI);
-    // An unreadable stored thread is reset by the runtime store when it is
-    // loaded; the coordinator has no earlier history to send then.
-    request.checkpointID = chooseCheckpointID(CheckpointChoice{j.resume, j.recover, false, contextLimited,
+    // A fresh run of a thread that cannot be read, or of a context-limited
+    // policy thread, gets the chat's last exchanges as its history instead.
+    bool threadReset = false;
+    if (!j.resume && !j.recover) {
+      threadReset = services.store->discardUnreadableThread(threadID);
+      if (threadReset) runNotice("LOCAL_HISTORY_RESET");
+      std::vector<agent::AgentMessage> history;
+      if ((threadReset || contextLimited) && !j.offline) history = chatHistory();
+      if (contextLimited) {
+        const auto limit = [&](const char* key) -> std::optional<std::int64_t> {
+          const auto number = policyLimits.number(key);
+          if (!number || !(*number >= 1 && *number <= 1e12)) return std::nullopt;
+          return static_cast<std::int64_t>(*number);
+        };
+        auto trimmed = agent::runner::ContextLimits::apply(history, limit("contextLimit"), limit("contextTokenLimit"));
+        if (trimmed.truncated) runNotice("POLICY_CONTEXT_TRUNCATED");
+        history = std::move(trimmed.messages);
+      }
+      request.history = std::move(history);
+    }
+    request.checkpointID = chooseCheckpointID(CheckpointChoice{j.resume, j.recover, threadReset, contextLimited,
                                                                j.checkpointId, j.inputCheckpointId, memory});
+    request.retainedCheckpointIDs = referencedCheckpoints();
     if (expiry) request.expiresAtMillis = *expiry;
     request.recursionLimit = agent::AgentRunner::stepLimit(j.recursionLimit);
     request.recursionApprovalCount = j.recursionApprovalCount.value_or(0);
@@ -1085,15 +1161,9 @@ void ChatRunCoordinator::allowMoreSteps(const std::string& chatId) {
   Q_EMIT recursionApprovalsChanged();
   const auto pending = pendingJobs_.find(chatId);
   if (pending == pendingJobs_.end()) return;
-  ChatRunJob continued = std::move(pending->second);
+  ChatRunJob continued = continuedJob(std::move(pending->second), wait.approval);
   pendingJobs_.erase(pending);
   if (isRunning(chatId) || stopping_.contains(chatId)) return;
-  continued.prompt.clear();
-  continued.resume = true;
-  continued.recover = false;
-  continued.checkpointId = wait.approval.checkpointId;
-  continued.recursionLimit = wait.approval.additionalSteps;
-  continued.recursionApprovalCount = wait.approval.approvalCount + 1;
   setPreparing(chatId, true);
   auto job = makeJob();
   job->chat = chatId;
@@ -1113,12 +1183,7 @@ void ChatRunCoordinator::declineMoreSteps(const std::string& chatId) {
   const ChatRunJob declined = std::move(pending->second);
   pendingJobs_.erase(pending);
   workspace().trackerRemove(chatId);
-  agent::CheckpointMetadata metadata = wait.metadata;
-  metadata.status = "gestopt";
-  DocumentData fields{{"id", wait.message},
-                      {"response", text(keys::kStoppedBeforeCompletion)},
-                      {"status", "gestopt"},
-                      {"deepAgent", DocumentValue(chatmodel::checkpointRecordData(metadata))}};
+  DocumentData fields = declinedFields(wait.message, wait.metadata, text(keys::kStoppedBeforeCompletion));
   if (!flamelink_) flamelink_ = std::make_unique<foundation::FlamelinkStore>(*services_.backend, services_.context);
   if (!versionWrites_) versionWrites_ = std::make_unique<JobWriteQueue>();
   versionWrites_->post([records = flamelink_.get(), store = services_.store, scope = accountScope(services_.context),

@@ -169,3 +169,26 @@ ChatRunJob regenerationJob(const std::string& chatId, const chatmodel::ChatMessa
 }
 
 }  // namespace corvane::chatrun
+
+namespace corvane::chatrun {
+
+ChatRunJob continuedJob(ChatRunJob parked, const agent::RecursionApproval& offer) {
+  parked.prompt.clear();
+  parked.resume = true;
+  parked.recover = false;
+  parked.checkpointId = offer.checkpointId;
+  parked.recursionLimit = offer.additionalSteps;
+  parked.recursionApprovalCount = offer.approvalCount + 1;
+  return parked;
+}
+
+DocumentData declinedFields(const std::string& messageId, agent::CheckpointMetadata pausedAt,
+                            const std::string& stoppedText) {
+  pausedAt.status = "gestopt";
+  return DocumentData{{"id", messageId},
+                      {"response", stoppedText},
+                      {"status", "gestopt"},
+                      {"deepAgent", DocumentValue(chatmodel::checkpointRecordData(pausedAt))}};
+}
+
+}  // namespace corvane::chatrun

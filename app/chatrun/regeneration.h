@@ -8,6 +8,7 @@
 #include "chatmodel/desktop_model.h"
 #include "chatrun/chat_run_job.h"
 #include "chatrun/composer_submission.h"
+#include "corvane/agent/model/recursion_approval.h"
 #include "corvane/backend/document_value.h"
 #include "corvane/core/json_value.h"
 
@@ -63,5 +64,18 @@ ChatRunJob recoveryJob(const std::string& chatId, const chatmodel::ChatMessage& 
 ChatRunJob regenerationJob(const std::string& chatId, const chatmodel::ChatMessage& message, const std::string& targetId,
                            bool offline, const chatmodel::DesktopModel& model, const std::optional<std::string>& folder,
                            ComposerSubmission submission);
+
+}  // namespace corvane::chatrun
+
+namespace corvane::chatrun {
+
+// The parked job of a run paused at its step limit, continued from the
+// offer's checkpoint with its additional steps, into the same record.
+ChatRunJob continuedJob(ChatRunJob parked, const agent::RecursionApproval& offer);
+
+// The record of a paused run the user ended: stopped, with `stoppedText`
+// as its answer and its checkpoint marked stopped.
+backend::DocumentData declinedFields(const std::string& messageId, agent::CheckpointMetadata pausedAt,
+                                     const std::string& stoppedText);
 
 }  // namespace corvane::chatrun

@@ -3,6 +3,7 @@
 
 #include "chat_run_harness.h"
 #include "chatrun/chat_run_texts.h"
+#include "corvane/agent/runner/runtime_catalog.h"
 #include "corvane/backend/document_value.h"
 
 namespace corvane::chatrun::testing {
@@ -257,6 +258,34 @@ TEST(ChatRunCommands, ADecisionWithoutACommandManagerIsKeptForTheToolThatAsks) {
   const auto decision = h.approvals().decision("cmd-1");
   EXPECT_TRUE(decision.approved);
   EXPECT_EQ(decision.remember, remember);
+}
+
+}  // namespace
+}  // namespace corvane::chatrun::testing
+
+namespace corvane::chatrun::testing {
+namespace {
+
+TEST(ChatRunHistory, AContextLimitedRunGetsTheChatsLastExchangesCutToTheLimit) {
+  ChatRunHarness h;
+  h.putLimits(JSONValue::object({{"contextLimit", 1}}));
+  h.createChat("chat-hist");
+  h.script({ScriptedTurn::answer("Eerste antwoord.")});
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Eerste vraag"), "chat-hist", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+  h.script({ScriptedTurn::answer("Tweede antwoord.")});
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Tweede vraag"), "chat-hist", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(2));
+  const auto bodies = h.chatRequestBodies();
+  ASSERT_EQ(bodies.size(), 2u);
+  // A policy thread of its own per message: only the rebuilt history carries
+  // the first exchange, cut to its newest message.
+  const std::string sent = bodies[1].jsonString();
+  EXPECT_NE(sent.find("Eerste antwoord."), std::string::npos);
+  EXPECT_EQ(sent.find("Eerste vraag"), std::string::npos);
+  EXPECT_NE(sent.find("Tweede vraag"), std::string::npos);
+  EXPECT_EQ(h.coordinator().notice(),
+            agent::runner::RuntimeCatalog::shared().text("POLICY_CONTEXT_TRUNCATED", "nl"));
 }
 
 }  // namespace
