@@ -1,5 +1,7 @@
 #include "corvane/foundation/local_handlers.h"
 
+#include <algorithm>
+
 #include "corvane/agent/model/agent_message.h"
 #include "corvane/agent/model/ollama_client.h"
 #include "corvane/backend/document_database.h"
@@ -42,8 +44,45 @@ JSONValue ollamaChatBody(const JSONValue& data, const LocalHandlerServices& serv
   return JSONValue::object({{"model", model}, {"messages", std::move(messages)}, {"stream", true}});
 }
 
+// A chat's title from its first prompt, asked of the local model server
+// without streaming; the caller cleans and cuts it.
+JSONValue chatTitle(const JSONValue& data, const backend::CallContext& context, const LocalHandlerServices& services) {
+  const std::string prompt = data.string("prompt").value_or("");
+  if (prompt.find_first_not_of(" \t\r\n") == std::string::npos) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A prompt is required.");
+  }
+  // The prompt's first 2000 bytes, cut before a UTF-8 continuation byte.
+  std::size_t end = std::min<std::size_t>(prompt.size(), 2000);
+  while (end > 0 && end < prompt.size() && (static_cast<unsigned char>(prompt[end]) & 0xC0) == 0x80) --end;
+  const JSONValue body = JSONValue::object(
+      {{"model", services.defaultModel},
+       {"stream", false},
+       {"think", false},
+       {"messages",
+        JSONValue::array({JSONValue::object({{"role", "system"},
+                                             {"content", "Give a short title (max 5 words) for this chat. "
+                                                         "Reply with the title only."}}),
+                          JSONValue::object({{"role", "user"}, {"content", prompt.substr(0, end)}})})}});
+  std::string title;
+  try {
+    services.ollama->chatStream(
+        body,
+        [&](const JSONValue& line) {
+          const JSONValue* message = line.member("message");
+          if (message != nullptr) title += message->string("content").value_or("");
+        },
+        context.stop);
+  } catch (const backend::FunctionsError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, e.what());
+  }
+  return JSONValue::object({{"success", true}, {"data", JSONValue::object({{"title", title}})}});
+}
+
 JSONValue generateAIResponse(const JSONValue& data, const backend::CallContext& context,
                              const LocalHandlerServices& services) {
+  if (data.string("mode") == std::optional<std::string>("chat-title")) return chatTitle(data, context, services);
   if (data.string("mode").value_or("model") != "model") {
     throw backend::FunctionsError(backend::FunctionsErrorCode::unimplemented,
                                   "Only model requests are served locally.");

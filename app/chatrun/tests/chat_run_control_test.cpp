@@ -290,3 +290,27 @@ TEST(ChatRunHistory, AContextLimitedRunGetsTheChatsLastExchangesCutToTheLimit) {
 
 }  // namespace
 }  // namespace corvane::chatrun::testing
+
+namespace corvane::chatrun::testing {
+namespace {
+
+TEST(ChatRunTitle, ACloudModelChatGetsItsTitleThroughTheLocalBackend) {
+  ChatRunHarness h;
+  h.createChat("chat-cloud-title");
+  h.script({ScriptedTurn::answer("Planten maken suiker."), ScriptedTurn::answer("\u201C**Fotosynthese in planten**\u201D")});
+  chatmodel::DesktopModel cloud;
+  cloud.identifier = "gpt-test";
+  cloud.label = "GPT test";
+  cloud.provider = "OpenAI";
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Hoe werkt fotosynthese?"), "chat-cloud-title",
+                                     cloud, h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+  const auto chat = h.chatRecord("chat-cloud-title");
+  EXPECT_EQ(stringAt(chat, "titel"), "Fotosynthese in planten");
+  EXPECT_EQ(chat.at("heeftTitel"), DocumentValue(true));
+  ASSERT_EQ(h.chatRequests(), 2u);
+  EXPECT_EQ(h.chatRequestBodies().back().member("stream")->boolValue(), std::optional<bool>(false));
+}
+
+}  // namespace
+}  // namespace corvane::chatrun::testing
