@@ -39,6 +39,8 @@
 #include "corvane/agent/model/remote_chat_model.h"
 #include "corvane/foundation/backend_callable.h"
 #include "corvane/foundation/callable_provider_transport.h"
+#include "corvane/foundation/cloud_file_store.h"
+#include "composer/image_data_uri.h"
 #include "corvane/foundation/flamelink_store.h"
 
 namespace corvane::chatrun {
@@ -342,6 +344,26 @@ struct JobBody {
     finished.wait();
   }
 
+  // The stored message's submission; online with the images that could be
+  // fetched again, one after the other (a failed one is left out).
+  ComposerSubmission rebuildSubmission(const chatmodel::ChatMessage& message, JSONValue toolSettings) {
+    ComposerSubmission submission = rebuiltSubmission(message, std::move(toolSettings));
+    if (job().offline || services.functions == nullptr || services.backend == nullptr) return submission;
+    foundation::CloudFileStore files(*services.backend, *services.functions, services.context);
+    for (const auto& path : rebuildImagePaths(message)) {
+      if (stop.stop_requested()) break;
+      try {
+        const auto download = files.downloadToTemporaryFile(path, stop);
+        if (auto uri = composer::jpegDataURI(download.path())) {
+          submission.images.push_back({rebuildImageName(path), std::move(*uri)});
+        }
+      } catch (const std::exception&) {
+        // This image only is left out.
+      }
+    }
+    return submission;
+  }
+
   bool prepareRegeneration() {
     const ChatRunJob request = job();  // chat, model, folder and offline flag
     std::optional<std::pair<chatmodel::ChatMessage, DocumentData>> stored;
@@ -404,7 +426,7 @@ struct JobBody {
       }
     }
     shared.job = regenerationJob(request.chatId, message, target, request.offline, request.model, request.folder,
-                                 rebuiltSubmission(message, request.submission.toolSettings));
+                                 rebuildSubmission(message, request.submission.toolSettings));
     return true;
   }
 
@@ -420,7 +442,7 @@ struct JobBody {
       return false;
     }
     shared.job = recoveryJob(request.chatId, stored->first, request.offline, request.model, request.folder,
-                             shared.acceptedCallIds, rebuiltSubmission(stored->first, JSONValue::object()));
+                             shared.acceptedCallIds, rebuildSubmission(stored->first, JSONValue::object()));
     return true;
   }
 

@@ -118,6 +118,17 @@ std::vector<std::string> rebuildImagePaths(const chatmodel::ChatMessage& message
   return paths;
 }
 
+std::string rebuildImageName(const std::string& storagePath) {
+  std::string last;
+  std::size_t start = 0;
+  while (start <= storagePath.size()) {
+    const auto end = std::min(storagePath.find('/', start), storagePath.size());
+    if (end > start) last = storagePath.substr(start, end - start);
+    start = end + 1;
+  }
+  return last.empty() ? storagePath : documentDisplayName(last);
+}
+
 ComposerSubmission rebuiltSubmission(const chatmodel::ChatMessage& message, JSONValue toolSettings) {
   ComposerSubmission submission;
   submission.text = message.prompt;

@@ -51,6 +51,10 @@ std::optional<std::string> attachmentImagePath(const core::JSONValue& attachment
 // images first, then the message's image paths, each once, at most ten.
 std::vector<std::string> rebuildImagePaths(const chatmodel::ChatMessage& message);
 
+// The name a fetched image goes by: the display name of the path's last
+// non-empty component (the whole path when it has none).
+std::string rebuildImageName(const std::string& storagePath);
+
 // The submission of a stored message, without its images (those are fetched
 // separately, online only).
 ComposerSubmission rebuiltSubmission(const chatmodel::ChatMessage& message, core::JSONValue toolSettings);

@@ -314,3 +314,51 @@ TEST(ChatRunTitle, ACloudModelChatGetsItsTitleThroughTheLocalBackend) {
 
 }  // namespace
 }  // namespace corvane::chatrun::testing
+
+#include <QImage>
+
+#include "corvane/foundation/cloud_file_store.h"
+
+namespace corvane::chatrun::testing {
+namespace {
+
+TEST(ChatRunRegenerate, TheRebuiltRequestFetchesTheMessagesImagesAgain) {
+  ChatRunHarness h;
+  h.createChat("chat-img");
+  h.script({ScriptedTurn::answer("Een kat.")});
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Wat zie je?"), "chat-img", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+  const auto messages = h.messagesOfChat("chat-img");
+  ASSERT_EQ(messages.size(), 1u);
+  const std::string id = *messages[0].at("id").stringValue();
+
+  corvane::testing::TempDir files;
+  QImage picture(40, 20, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  const auto png = files.path() / "kat.png";
+  ASSERT_TRUE(picture.save(QString::fromStdString(png.string())));
+  foundation::CloudFileStore store(h.backend(), h.functions(),
+                                   foundation::SignedInContext{ChatRunHarness::kUid, foundation::LoginTenant{ChatRunHarness::kTenant}});
+  const auto uploaded = store.upload(png, false);
+  DocumentValue::Array attachments{
+      DocumentValue(DocumentData{{"type", "image"}, {"fileName", uploaded.fileName}, {"storagePath", uploaded.storagePath}}),
+      // An image that is no longer stored is left out.
+      DocumentValue(DocumentData{{"type", "image"}, {"fileName", "weg.png"}, {"storagePath", uploaded.storagePath}})};
+  h.records().upsert("chatberichten", id, foundation::RecordFields{{"attachments", DocumentValue(attachments)}});
+
+  h.script({ScriptedTurn::answer("Nog steeds een kat.")});
+  h.coordinator().regenerate("chat-img", id, h.model(), h.folder());
+  ASSERT_TRUE(h.waitForRuns(2));
+  EXPECT_EQ(stringAt(*h.message(id), "response"), "Nog steeds een kat.");
+  const auto bodies = h.chatRequestBodies();
+  const JSONValue* sent = bodies.back().member("messages");
+  ASSERT_NE(sent, nullptr);
+  ASSERT_TRUE(sent->arrayValue() && !sent->arrayValue()->empty());
+  const JSONValue* last = &sent->arrayValue()->back();
+  EXPECT_EQ(last->string("role"), "user");
+  ASSERT_NE(last->member("images"), nullptr) << last->jsonString();
+  EXPECT_EQ(last->member("images")->arrayValue()->size(), 1u);
+}
+
+}  // namespace
+}  // namespace corvane::chatrun::testing

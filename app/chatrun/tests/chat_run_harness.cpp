@@ -29,7 +29,7 @@ ChatRunHarness::ChatRunHarness(bool localised) : work_(dir_.path() / "work") {
   store_->approveRoot(work_.string());
 
   server_.route("POST", "/api/show", corvane::testing::LoopbackServer::respond(
-                                         200, R"({"capabilities":["completion","tools"],"model_info":{"qwen3.context_length":8192}})",
+                                         200, R"({"capabilities":["completion","tools","vision"],"model_info":{"qwen3.context_length":8192}})",
                                          {{"Content-Type", "application/json"}}));
   server_.route("POST", "/api/chat", [this](const corvane::testing::LoopbackRequest&,
                                             corvane::testing::LoopbackResponseWriter& out) {

@@ -102,6 +102,7 @@ class ChatRunHarness {
   RecordingWorkspace& workspace() { return workspace_; }
   agent::RuntimeStore& store() { return *store_; }
   agent::ApprovalCenter& approvals() { return approvals_; }
+  foundation::FunctionGateway& functions() { return *gateway_; }
   foundation::FlamelinkStore& records() { return *records_; }
   backend::LocalBackend& backend() { return *backend_; }
   corvane::testing::LoopbackServer& server() { return server_; }

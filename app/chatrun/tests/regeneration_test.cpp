@@ -201,3 +201,16 @@ TEST(StepLimit, DecliningReplacesThePartialAnswerAndMarksTheCheckpointStopped) {
 
 }  // namespace
 }  // namespace corvane::chatrun
+
+namespace corvane::chatrun {
+namespace {
+
+TEST(RebuildImageName, IsTheDisplayNameOfTheLastComponent) {
+  EXPECT_EQ(rebuildImageName("u/files/0123abcd-0000-4000-8000-000000000000-foto.png"), "foto.png");
+  EXPECT_EQ(rebuildImageName("u/files/a.png/"), "a.png");
+  EXPECT_EQ(rebuildImageName("a.png"), "a.png");
+  EXPECT_EQ(rebuildImageName("///"), "///");
+}
+
+}  // namespace
+}  // namespace corvane::chatrun
