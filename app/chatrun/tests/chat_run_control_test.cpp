@@ -362,3 +362,47 @@ TEST(ChatRunRegenerate, TheRebuiltRequestFetchesTheMessagesImagesAgain) {
 
 }  // namespace
 }  // namespace corvane::chatrun::testing
+
+namespace corvane::chatrun::testing {
+namespace {
+
+TEST(ChatRunRecovery, AnAcceptedUncertainCallLetsAnInterruptedRunFinish) {
+  ChatRunHarness h;
+  h.createChat("chat-crash");
+  h.script({ScriptedTurn::answer("Eerste poging.")});
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Verplaats de map"), "chat-crash", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+  const auto record = h.messagesOfChat("chat-crash").at(0);
+  const std::string id = *record.at("id").stringValue();
+  const std::string thread = *record.at("deepAgent").mapValue()->at("threadId").stringValue();
+  // The application died while a tool with an unknown effect ran: its run
+  // is still "running" and the tool's receipt has no result.
+  agent::ToolCall call{"call-1", "run_local_command", JSONValue::object({{"command", "mv a b"}})};
+  h.store().setRecoverableRunStatus(thread, "running");
+  h.store().startToolReceipt(thread, id, call, agent::ToolKind::unknown);
+  h.store().markToolReceiptEffect(thread, id, call.id);
+
+  h.coordinator().recoverRun("chat-crash", id, false, h.model(), h.folder(), {});
+  ASSERT_TRUE(h.waitForRuns(2));
+  ASSERT_TRUE(h.coordinator().uncertain().contains(id));
+  ASSERT_EQ(h.coordinator().uncertain().at(id).size(), 1u);
+  EXPECT_EQ(h.coordinator().uncertain().at(id)[0].callId, "call-1");
+  EXPECT_EQ(stringAt(*h.message(id), "status"), "error");
+  // The earlier answer stays the message's answer.
+  EXPECT_EQ(stringAt(*h.message(id), "response"), "Eerste poging.");
+  EXPECT_EQ(h.workspace().notifications.back(), "DESKTOP_NOTIFICATIONS.RESUME_UNCERTAIN");
+
+  h.coordinator().setLastError(std::nullopt);
+  h.script({ScriptedTurn::answer("Nagekeken en klaar.")});
+  h.coordinator().recoverRun("chat-crash", id, false, h.model(), h.folder(), {"call-1"});
+  EXPECT_FALSE(h.coordinator().uncertain().contains(id));
+  ASSERT_TRUE(h.waitForRuns(3));
+  EXPECT_EQ(h.coordinator().lastError(), std::nullopt);
+  const auto finished = *h.message(id);
+  EXPECT_EQ(stringAt(finished, "status"), "afgerond");
+  EXPECT_EQ(stringAt(finished, "response"), "Nagekeken en klaar.");
+  ASSERT_EQ(h.messagesOfChat("chat-crash").size(), 1u);
+}
+
+}  // namespace
+}  // namespace corvane::chatrun::testing
