@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "chat_run_harness.h"
+#include "chatmodel/offline_record.h"
 #include "chatrun/chat_run_texts.h"
 #include "corvane/agent/runner/runtime_catalog.h"
 #include "corvane/backend/document_value.h"
@@ -402,6 +403,64 @@ TEST(ChatRunRecovery, AnAcceptedUncertainCallLetsAnInterruptedRunFinish) {
   EXPECT_EQ(stringAt(finished, "status"), "afgerond");
   EXPECT_EQ(stringAt(finished, "response"), "Nagekeken en klaar.");
   ASSERT_EQ(h.messagesOfChat("chat-crash").size(), 1u);
+}
+
+}  // namespace
+}  // namespace corvane::chatrun::testing
+
+namespace corvane::chatrun::testing {
+namespace {
+
+TEST(ChatRunRegenerate, APreviewRefusalShowsTheBackendsTextAndLeavesTheRecord) {
+  ChatRunHarness h;
+  h.createChat("chat-refused");
+  h.script({ScriptedTurn::answer("Antwoord.")});
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Vraag"), "chat-refused", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+  const std::string id = *h.messagesOfChat("chat-refused").at(0).at("id").stringValue();
+  const auto before = *h.message(id);
+  h.putLimits(JSONValue::object({{"lokaleGeneratieToegestaan", false}, {"blokkadeMelding", "Tegoed op."}}));
+  h.coordinator().regenerate("chat-refused", id, h.model(), h.folder());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return h.coordinator().lastError().has_value(); }, 10000));
+  EXPECT_EQ(h.coordinator().lastError(), "Tegoed op.");
+  EXPECT_FALSE(h.coordinator().isRunning("chat-refused"));
+  EXPECT_EQ(*h.message(id), before);
+}
+
+TEST(ChatRunRegenerate, AnOfflineChatRegeneratesInOfflineModeWithoutTheBackend) {
+  ChatRunHarness h;
+  const agent::AccountScope scope{ChatRunHarness::kUid, ChatRunHarness::kTenant, "production"};
+  // An online run stores the policy that allows offline work.
+  h.createChat("chat-online");
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Online"), "chat-online", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+  h.store().saveLocalChat(scope, "offline-regen", {{"titel", "Offline"}}, false);
+  h.script({ScriptedTurn::answer("Eerste offline.")});
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Offline vraag"), "offline-regen", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(2));
+  auto messages = h.store().localChatMessages(scope, "offline-regen");
+  ASSERT_EQ(messages.size(), 1u);
+  const std::string id = *messages[0].at("id").get<std::string>();
+
+  h.workspace().offline = true;
+  // A cloud chat is refused in offline mode.
+  h.coordinator().regenerate("chat-online", "x", h.model(), h.folder());
+  EXPECT_EQ(h.coordinator().lastError(), std::string(keys::kCloudChatBlocked));
+  h.coordinator().setLastError(std::nullopt);
+
+  h.script({ScriptedTurn::answer("Tweede offline.")});
+  h.coordinator().regenerate("offline-regen", id, h.model(), h.folder());
+  ASSERT_TRUE(h.waitForRuns(3));
+  EXPECT_EQ(h.coordinator().lastError(), std::nullopt);
+  messages = h.store().localChatMessages(scope, "offline-regen");
+  ASSERT_EQ(messages.size(), 1u);
+  const auto stored = chatmodel::recordData(messages[0]);
+  EXPECT_EQ(stringAt(stored, "response"), "Tweede offline.");
+  EXPECT_EQ(stringAt(stored, "status"), "afgerond");
+  const auto* versions = stored.at("versies").arrayValue();
+  ASSERT_NE(versions, nullptr);
+  ASSERT_EQ(versions->size(), 1u);
+  EXPECT_EQ(stringAt(*versions->front().mapValue(), "response"), "Eerste offline.");
 }
 
 }  // namespace
