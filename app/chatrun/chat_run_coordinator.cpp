@@ -17,6 +17,7 @@
 #include "chatrun/job_write_queue.h"
 #include "chatrun/message_fields.h"
 #include "chatrun/message_versions.h"
+#include "chatrun/quiz_submission.h"
 #include "chatrun/regeneration.h"
 #include "chatmodel/offline_record.h"
 #include "chatrun/run_request_rules.h"
@@ -230,6 +231,14 @@ struct JobShared {
 
 // A restore runs its deletes on a thread of its own.
 struct RestoreTask {
+  std::jthread thread;
+};
+
+// A quiz submission on a thread of its own; its stop request is the user's
+// stop, with the reason the record keeps.
+struct QuizTask {
+  std::mutex mutex;
+  std::string stopReason = "user";
   std::jthread thread;
 };
 
@@ -837,6 +846,7 @@ ChatRunCoordinator::~ChatRunCoordinator() {
   }
   jobs_.clear();
   finishedJobs_.clear();
+  quizzes_.clear();
   restores_.clear();
   versionWrites_.reset();
 }
@@ -868,7 +878,7 @@ void ChatRunCoordinator::setPreparing(const std::string& chatId, bool on) {
 }
 
 bool ChatRunCoordinator::isRunning(const std::string& chatId) const {
-  if (preparing_.contains(chatId)) return true;
+  if (preparing_.contains(chatId) || submittingQuiz_.contains(chatId)) return true;
   const auto it = liveRuns_.find(chatId);
   return it != liveRuns_.end() && !it->second->finished();
 }
@@ -1127,6 +1137,15 @@ void ChatRunCoordinator::removeLiveRun(const std::string& chatId, const std::str
 void ChatRunCoordinator::stop(const QString& chatIdText) { stop(chatIdText.toStdString(), "user"); }
 
 void ChatRunCoordinator::stop(const std::string& chatId, const std::string& reason) {
+  if (const auto quiz = quizzes_.find(chatId); quiz != quizzes_.end() && submittingQuiz_.contains(chatId)) {
+    // The generation call is cancelled; its thread marks the record.
+    {
+      std::lock_guard lock(quiz->second->mutex);
+      quiz->second->stopReason = reason;
+    }
+    quiz->second->thread.request_stop();
+    return;
+  }
   JobShared* job = runningJob(chatId);
   LiveRun* live = liveRun(chatId);
   if (live == nullptr || job == nullptr || !job->registered || live->chatberichtId() != job->job.messageId) {
@@ -1311,6 +1330,116 @@ void ChatRunCoordinator::decideCommand(const agent::DesktopCommand& command, boo
 
 void ChatRunCoordinator::clearCommands(const std::string& chatId) {
   if (commands_.erase(chatId) > 0) Q_EMIT commandsChanged(QString::fromStdString(chatId));
+}
+
+void ChatRunCoordinator::submitQuiz(const chatmodel::ChatMessage& quizMessage, const chatmodel::QuizAnswers& answers,
+                                    const std::string& chatId, const chatmodel::DesktopModel& chatModel) {
+  if (workspace().offlineMode() || isOfflineChatId(chatId)) {
+    setLastError(text(keys::kCloudFeatureUnavailable));
+    return;
+  }
+  if (isRunning(chatId) || stopping_.contains(chatId) || !quizMessage.quizJSON) return;
+  chatmodel::DesktopModel model = chatModel;
+  if (model.isLocal) {
+    const auto models = services_.cloudModels ? services_.cloudModels() : std::vector<chatmodel::DesktopModel>{};
+    if (models.empty()) {
+      setLastError(text(keys::kModelMissing));
+      return;
+    }
+    model = models.front();
+  }
+  submittingQuiz_.insert(chatId);
+  Q_EMIT submittingQuizChanged();
+  if (!flamelink_) flamelink_ = std::make_unique<foundation::FlamelinkStore>(*services_.backend, services_.context);
+  quizzes_.erase(chatId);  // an earlier, finished submission of the chat
+
+  const DocumentData result = quizResult(*quizMessage.quizJSON, answers);
+  const std::string prompt = text(keys::kQuizSubmittedPrompt);
+  const std::string systemPrompt =
+      defaultSystemPrompt(services_.prompts, [this](std::string_view key) { return text(key); });
+  const std::string messageId = core::randomUuid();
+  auto& chats = flamelink_->database(kChatsSchema);
+  const backend::DocumentReference chat{
+      chats.name(), backend::DocumentPath::fromSegments({std::string(kChatsSchema), chatId}).string()};
+  const DocumentData fields = quizMessageFields(chat, prompt, model, systemPrompt, result);
+  const JSONValue request = quizRequest(messageId, chatId, model, prompt, systemPrompt, services_.context.tenant.tenant,
+                                        services_.language ? services_.language() : "nl", result);
+
+  auto task = std::make_unique<QuizTask>();
+  QuizTask* raw = task.get();
+  QPointer<ChatRunCoordinator> owner(this);
+  task->thread = std::jthread([owner, raw, records = flamelink_.get(), functions = services_.functions,
+                               texts = services_.text, chatId, messageId, quizId = quizMessage.id, fields, result,
+                               request](std::stop_token stop) {
+    const auto textOf = [&texts](std::string_view key, const foundation::TextParams& params = {}) {
+      return texts ? texts(key, params) : std::string(key);
+    };
+    const auto finish = [&](std::optional<std::string> error, std::optional<std::string> notice) {
+      core::postToUi([owner, chatId, messageId, error, notice] {
+        if (!owner) return;
+        if (error) owner->setLastError(error);
+        if (notice) owner->setNotice(notice);
+        owner->submittingQuiz_.erase(chatId);
+        Q_EMIT owner->submittingQuizChanged();
+        Q_EMIT owner->quizEnded(QString::fromStdString(chatId), QString::fromStdString(messageId));
+      });
+    };
+    try {
+      records->createAndUpsert(kMessagesSchema, messageId, recordFields(fields), quizId,
+                               foundation::RecordFields{{"id", quizId}, {"quizResultaat", DocumentValue(result)}}, stop);
+    } catch (const std::exception&) {
+      finish(stop.stop_requested() ? std::nullopt : std::optional<std::string>(textOf(keys::kGenericError)), std::nullopt);
+      return;
+    }
+    std::optional<std::string> error;
+    try {
+      if (functions == nullptr) throw Error("no backend functions");
+      error = quizFailure(foundation::BackendCallable(*functions, std::string(kQuizFunction), kQuizTimeoutSeconds)
+                              .call(request, stop));
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    const bool stopped = stop.stop_requested();
+    if (!stopped && !error) {
+      finish(std::nullopt, std::nullopt);
+      return;
+    }
+    if (error && error->empty()) error = textOf(keys::kUnknownError);
+    // Closed by the backend already (its own error, its answer): it stays.
+    bool inProgress = true;
+    try {
+      const auto snapshot = records->database(kMessagesSchema)
+                                .get(backend::DocumentPath::fromSegments({std::string(kMessagesSchema), messageId}));
+      if (snapshot.exists() && snapshot.data) {
+        const auto status = snapshot.data->find("status");
+        if (status != snapshot.data->end() && status->second.stringValue() != nullptr) {
+          inProgress = chatmodel::ChatMessage::inProgressStatuses().contains(*status->second.stringValue());
+        }
+      }
+    } catch (const std::exception&) {
+    }
+    std::string reason;
+    {
+      std::lock_guard lock(raw->mutex);
+      reason = raw->stopReason;
+    }
+    if (inProgress) {
+      const foundation::RecordFields closing =
+          stopped ? foundation::RecordFields{{"id", messageId}, {"status", "gestopt"}, {"stopReason", reason}}
+                  : foundation::RecordFields{{"id", messageId}, {"status", "error"}, {"response", *error}};
+      try {
+        records->upsert(kMessagesSchema, messageId, closing);
+      } catch (const std::exception&) {
+        // The record keeps what the backend left.
+      }
+    }
+    if (stopped) {
+      finish(std::nullopt, textOf(keys::kGenerationStopped));
+    } else {
+      finish(textOf(keys::kGenerationError, {{"message", *error}}), std::nullopt);
+    }
+  });
+  quizzes_[chatId] = std::move(task);
 }
 
 void ChatRunCoordinator::reapFinishedJobs() {

@@ -90,6 +90,9 @@ class ChatRunCoordinator final : public QObject {
     std::function<std::string()> language;
     // What the user's default system prompt is made from.
     PromptSources prompts;
+    // The cloud models the user may use, first the default (a quiz of a
+    // chat that runs on a local model is answered by the first).
+    std::function<std::vector<chatmodel::DesktopModel>()> cloudModels;
     // The tools of one run (the toolbox); without one, the file tools.
     std::function<agent::AgentRunRequest::ToolList(agent::ToolContext&)> tools;
   };
@@ -171,6 +174,13 @@ class ChatRunCoordinator final : public QObject {
   // The screens empty a chat's list.
   void clearCommands(const std::string& chatId);
 
+  // Sends the answers of a quiz message to the backend, which answers with
+  // feedback in a new message of the chat (it writes that record itself).
+  // Refusals and failures land in lastError; stop ends it like a run.
+  void submitQuiz(const chatmodel::ChatMessage& quizMessage, const chatmodel::QuizAnswers& answers,
+                  const std::string& chatId, const chatmodel::DesktopModel& model);
+  bool isSubmittingQuiz(const std::string& chatId) const { return submittingQuiz_.contains(chatId); }
+
   LiveRun* liveRun(const std::string& chatId) const;
   Q_INVOKABLE QObject* liveRunObject(const QString& chatId) const;
   const std::set<std::string>& preparing() const noexcept { return preparing_; }
@@ -208,6 +218,9 @@ class ChatRunCoordinator final : public QObject {
   void commandsChanged(const QString& chatId);
   // A job's run has ended and its record writes are done (tests, screens).
   void runEnded(const QString& chatId, const QString& messageId);
+  void submittingQuizChanged();
+  // A quiz submission has ended, its records written.
+  void quizEnded(const QString& chatId, const QString& messageId);
 
  private:
   friend struct JobBody;
@@ -254,6 +267,8 @@ class ChatRunCoordinator final : public QObject {
   std::vector<std::shared_ptr<JobShared>> finishedJobs_;
   std::unique_ptr<foundation::FlamelinkStore> flamelink_;
   std::vector<std::unique_ptr<struct RestoreTask>> restores_;
+  std::set<std::string> submittingQuiz_;
+  std::map<std::string, std::unique_ptr<struct QuizTask>> quizzes_;
   // Version archives and switches, one at a time (declared last: it is
   // drained before the stores it writes through go away).
   std::unique_ptr<JobWriteQueue> versionWrites_;

@@ -49,6 +49,12 @@ inline constexpr std::string_view kStoppedBeforeCompletion = "AGENT_PROGRESS.STO
 inline constexpr std::string_view kCannotRegenerate = "CHAT.CANNOT_REGENERATE";
 inline constexpr std::string_view kRegenerateError = "CHAT.REGENERATE_ERROR";
 inline constexpr std::string_view kClosedModeNewVersion = "CHAT.CLOSED_MODE_NEW_VERSION";
+inline constexpr std::string_view kCloudFeatureUnavailable = "OFFLINE_MODE.CLOUD_FEATURE_UNAVAILABLE";
+inline constexpr std::string_view kModelMissing = "CHAT.MODEL_MISSING";
+inline constexpr std::string_view kQuizSubmittedPrompt = "CHAT.QUIZ_SUBMITTED_PROMPT";
+inline constexpr std::string_view kGenericError = "CHAT.GENERIC_ERROR";
+inline constexpr std::string_view kUnknownError = "CHAT.UNKNOWN_ERROR";
+inline constexpr std::string_view kGenerationError = "CHAT.GENERATION_ERROR";
 }  // namespace keys
 
 // The text of `key` from `text`, or `fallback` when it has none (it gives

@@ -96,6 +96,28 @@ TEST_F(LocalHandlersTest, GenerateAIResponseStreamsModelChunksFromTheLocalServer
   EXPECT_EQ(sent.member("messages")->element(0)->string("content"), "Hoi");
 }
 
+TEST_F(LocalHandlersTest, StreamingIntoARecordServesOnlyTheCallersOwnMessage) {
+  corvane::testing::LoopbackServer ollama;
+  agent::OllamaClient client(ollama.baseUrl());
+  registerLocalHandlers(backend_->localFunctions(), {.ollama = &client, .defaultModel = "m1", .backend = backend_.get()});
+  backend_->auth().signInWithCustomToken(backend_->createCustomToken("u-1"));
+  FlamelinkStore other(*backend_, "u-2", "school-a");
+  other.create("chatberichten", "m-2", RecordFields{{"status", "streaming"}});
+  try {
+    BackendCallable(*gateway_, "generateAIResponse")
+        .call(JSONValue::object({{"locale", "school-a"}, {"chatberichtId", "m-2"}, {"streamToFirestore", true}}));
+    ADD_FAILURE() << "another user's record was accepted";
+  } catch (const backend::FunctionsError& e) {
+    EXPECT_EQ(e.code(), backend::FunctionsErrorCode::permissionDenied);
+  }
+  EXPECT_EQ(backend::documentDataToJSON(*other.database("chatberichten")
+                                             .get(backend::DocumentPath::fromSegments({"chatberichten", "m-2"}))
+                                             .data)
+                .string("status"),
+            "streaming");
+  EXPECT_TRUE(ollama.requests().empty());
+}
+
 TEST_F(LocalHandlersTest, ChatTitleAsksTheLocalServerWithoutStreaming) {
   corvane::testing::LoopbackServer ollama;
   ollama.route("POST", "/api/chat",

@@ -465,3 +465,85 @@ TEST(ChatRunRegenerate, AnOfflineChatRegeneratesInOfflineModeWithoutTheBackend) 
 
 }  // namespace
 }  // namespace corvane::chatrun::testing
+
+namespace corvane::chatrun::testing {
+namespace {
+
+class ChatRunQuizTest : public ::testing::Test {
+ protected:
+  ChatRunHarness h;
+  chatmodel::ChatMessage quiz;
+  chatmodel::DesktopModel cloud;
+
+  void SetUp() override {
+    h.createChat("chat-quiz");
+    quiz.id = "quiz-1";
+    quiz.quizJSON = R"({"pages":[{"elements":[{"name":"q1","type":"text","title":"Hoofdstad?"}]}]})";
+    h.records().create("chatberichten", quiz.id,
+                       foundation::RecordFields{{"prompt", "Maak een quiz"}, {"status", "afgerond"},
+                                                {"chat", DocumentValue(backend::DocumentReference{
+                                                             h.records().database("chats").name(), "chats/chat-quiz"})}});
+    cloud.identifier = "gpt-test";
+    cloud.label = "GPT test";
+    cloud.provider = "OpenAI";
+  }
+
+  // The new feedback record of the chat.
+  std::optional<DocumentData> feedback() {
+    for (const auto& record : h.messagesOfChat("chat-quiz")) {
+      if (stringAt(record, "id") != quiz.id) return record;
+    }
+    return std::nullopt;
+  }
+};
+
+TEST_F(ChatRunQuizTest, TheBackendWritesTheFeedbackIntoANewMessage) {
+  h.script({ScriptedTurn::answer("Goed gedaan, Amsterdam klopt.")});
+  h.coordinator().submitQuiz(quiz, {{"q1", chatmodel::QuizAnswer::text("Amsterdam")}}, "chat-quiz", cloud);
+  EXPECT_TRUE(h.coordinator().isRunning("chat-quiz"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !h.coordinator().isRunning("chat-quiz"); }, 20000));
+  EXPECT_EQ(h.coordinator().lastError(), std::nullopt);
+  const auto record = feedback();
+  ASSERT_TRUE(record);
+  EXPECT_EQ(stringAt(*record, "status"), "afgerond");
+  EXPECT_EQ(stringAt(*record, "response"), "Goed gedaan, Amsterdam klopt.");
+  EXPECT_EQ(stringAt(*record, "prompt"), std::string(keys::kQuizSubmittedPrompt));
+  EXPECT_EQ(stringAt(*record, "modelIdentifier"), "gpt-test");
+  const auto& result = *record->at("quizResultaat").mapValue();
+  EXPECT_EQ(stringAt(result, "antwoorden"), R"({"q1":"Amsterdam"})");
+  EXPECT_EQ(h.message(quiz.id)->at("quizResultaat"), record->at("quizResultaat"));
+  const std::string sent = h.chatRequestBodies().at(0).jsonString();
+  EXPECT_NE(sent.find("Hoofdstad?"), std::string::npos);
+}
+
+TEST_F(ChatRunQuizTest, StopEndsTheSubmissionAndALateWriteKeepsTheStoppedStatus) {
+  h.script({ScriptedTurn::stalling()});
+  h.coordinator().submitQuiz(quiz, {{"q1", chatmodel::QuizAnswer::text("Parijs")}}, "chat-quiz", cloud);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return h.chatRequests() == 1; }, 10000));
+  h.coordinator().stop("chat-quiz", "user");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !h.coordinator().isRunning("chat-quiz"); }, 20000));
+  EXPECT_EQ(h.coordinator().lastError(), std::nullopt);
+  EXPECT_EQ(h.coordinator().notice(), std::string(keys::kGenerationStopped));
+  const auto record = feedback();
+  ASSERT_TRUE(record);
+  EXPECT_EQ(stringAt(*record, "status"), "gestopt");
+  EXPECT_EQ(stringAt(*record, "stopReason"), "user");
+}
+
+TEST_F(ChatRunQuizTest, RefusedOfflineAndWithoutACloudModel) {
+  h.coordinator().submitQuiz(quiz, {}, "offline-quiz", cloud);
+  EXPECT_EQ(h.coordinator().lastError(), std::string(keys::kCloudFeatureUnavailable));
+  h.coordinator().submitQuiz(quiz, {}, "chat-quiz", h.model());
+  EXPECT_EQ(h.coordinator().lastError(), std::string(keys::kModelMissing));
+  EXPECT_FALSE(h.coordinator().isRunning("chat-quiz"));
+  chatmodel::ChatMessage plain;
+  plain.id = "no-quiz";
+  h.coordinator().setLastError(std::nullopt);
+  h.coordinator().submitQuiz(plain, {}, "chat-quiz", cloud);
+  EXPECT_FALSE(h.coordinator().isRunning("chat-quiz"));
+  EXPECT_EQ(h.coordinator().lastError(), std::nullopt);
+  EXPECT_FALSE(feedback());
+}
+
+}  // namespace
+}  // namespace corvane::chatrun::testing
