@@ -153,6 +153,9 @@ struct JobShared {
   std::string sourceMessageId;
   std::vector<std::string> acceptedCallIds;
   JobWriteQueue* versionWrites = nullptr;
+  // A request of a workflow chat: the backend runs it.
+  std::optional<WorkflowContext> workflow;
+  std::string schoolId;
   // GUI thread: the job's run has been registered, or stop was pressed.
   bool registered = false;
   bool stopRequested = false;
@@ -273,7 +276,32 @@ struct JobBody {
       return;
     }
     shared.toGui([](ChatRunCoordinator& c, const std::shared_ptr<JobShared>& j) { c.jobRegistered(j); });
+    if (shared.workflow) {
+      runWorkflow();
+      return;
+    }
     runLocal();
+  }
+
+  // The backend runs the workflow and writes its messages; only a failure
+  // is ours to write. After a stop the record keeps its "gestopt".
+  void runWorkflow() {
+    std::optional<std::string> error;
+    try {
+      if (services.functions == nullptr) throw Error("no backend functions");
+      foundation::BackendCallable(*services.functions, std::string(kWorkflowFunction), kWorkflowTimeoutSeconds)
+          .call(workflowRequest(*shared.workflow, job().chatId, job().messageId, job().submission, job().model,
+                                services.language ? services.language() : "nl", services.context.tenant.tenant,
+                                services.schoolId),
+                stop);
+    } catch (const std::exception& e) {
+      if (!stop.stop_requested()) error = e.what();
+    }
+    if (error) {
+      shared.writeMessageFields({{"id", job().messageId}, {"status", "error"}, {"response", *error}});
+      shared.writes.drain();
+    }
+    shared.toGui([error](ChatRunCoordinator& c, const std::shared_ptr<JobShared>& j) { c.workflowEnded(j, error); });
   }
 
   // Ends the job before its run: `error` for the user, none after a stop.
@@ -465,6 +493,10 @@ struct JobBody {
       input.model = &j.model;
       input.systemPrompt = defaultSystemPrompt(services.prompts, [this](std::string_view key) { return text(key); });
       input.offline = j.offline;
+      if (shared.workflow) {
+        input.workflowId = shared.workflow->id;
+        input.workflowVersion = shared.workflow->version;
+      }
       if (j.offline) {
         if (services.store == nullptr) throw Error("no runtime store");
         services.store->saveLocalMessage(accountScope(services.context), j.messageId, j.chatId,
@@ -924,6 +956,9 @@ bool ChatRunCoordinator::submit(const ComposerSubmission& submission, const std:
   job->job.folder = folder;
   job->job.offline = offline;
   job->job.seedTodos = seedTodos;
+  if (!offline) {
+    if (const auto workflow = workflowChats_.find(chatId); workflow != workflowChats_.end()) job->workflow = workflow->second;
+  }
   startJob(std::move(job));
   return true;
 }
@@ -970,6 +1005,7 @@ void ChatRunCoordinator::jobRegistered(const std::shared_ptr<JobShared>& job) {
   // looks idle in between.
   setPreparing(j.chatId, false);
   Q_EMIT liveRunsChanged();
+  if (job->workflow) return;  // the backend's run: no tracker entry
   workspace().trackerStart(j.messageId, j.chatId, j.folder);
   if (!j.offline && rememberedModels_[j.chatId] != j.model.identifier) {
     rememberedModels_[j.chatId] = j.model.identifier;
@@ -997,6 +1033,18 @@ void ChatRunCoordinator::jobAbandoned(const std::shared_ptr<JobShared>& job, con
     setPreparing(job->chat, false);
   }
   if (error) setLastError(*error);
+  jobs_.erase(job->key);
+  finishedJobs_.push_back(job);
+  Q_EMIT runEnded(QString::fromStdString(job->chat), QString::fromStdString(job->job.messageId));
+}
+
+void ChatRunCoordinator::workflowEnded(const std::shared_ptr<JobShared>& job, const std::optional<std::string>& error) {
+  if (job->closed) return;
+  job->closed = true;
+  if (error && !job->stopRequested) setLastError(*error);
+  removeLiveRun(job->chat, job->job.messageId);
+  setPreparing(job->chat, false);
+  stopping_.erase(job->chat);
   jobs_.erase(job->key);
   finishedJobs_.push_back(job);
   Q_EMIT runEnded(QString::fromStdString(job->chat), QString::fromStdString(job->job.messageId));
@@ -1168,7 +1216,10 @@ void ChatRunCoordinator::stop(const std::string& chatId, const std::string& reas
   job->stopRequested = true;
   job->stoppedAt = live->snapshot();
   job->thread.request_stop();
-  job->writeMessageFields({{"id", job->job.messageId}, {"response", live->text()}, {"status", "gestopt"}, {"stopReason", reason}});
+  DocumentData stopped{{"id", job->job.messageId}, {"status", "gestopt"}, {"stopReason", reason}};
+  // A workflow's answer is the backend's to write; a run keeps what it showed.
+  if (!job->workflow) stopped["response"] = live->text();
+  job->writeMessageFields(std::move(stopped));
   // The notice follows the write, also when the write failed.
   job->writes.post([owner = job->owner] {
     core::postToUi([owner] {

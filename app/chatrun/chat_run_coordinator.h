@@ -21,6 +21,7 @@
 #include "chatrun/job_write_queue.h"
 #include "chatrun/live_run.h"
 #include "chatrun/system_prompts.h"
+#include "chatrun/workflow_run.h"
 #include "corvane/agent/environment/command_remember.h"
 #include "corvane/agent/model/agent_event.h"
 #include "corvane/agent/model/command_event.h"
@@ -196,6 +197,9 @@ class ChatRunCoordinator final : public QObject {
   const std::map<std::string, ChatRunJob>& pendingJobs() const noexcept { return pendingJobs_; }
 
   std::set<std::string>& planMode() noexcept { return planMode_; }
+  // Chats of a workflow (the chat screen fills it from the chat record):
+  // their requests run in the backend's workflow.
+  std::map<std::string, WorkflowContext>& workflowChats() noexcept { return workflowChats_; }
   // Chats in tracked-changes mode: their runs get the edit-mode prompt.
   std::set<std::string>& trackedChangesChats() noexcept { return trackedChanges_; }
   // The model chosen for this chat, as the workspace remembers it.
@@ -235,6 +239,7 @@ class ChatRunCoordinator final : public QObject {
   // A job that ended before its run started (refused, failed or stopped
   // while it was prepared).
   void jobAbandoned(const std::shared_ptr<JobShared>& job, const std::optional<std::string>& error);
+  void workflowEnded(const std::shared_ptr<JobShared>& job, const std::optional<std::string>& error);
   JobShared* runningJob(const std::string& chatId) const;
   // The steps that come back to the GUI thread from a job.
   void jobRegistered(const std::shared_ptr<JobShared>& job);
@@ -256,6 +261,7 @@ class ChatRunCoordinator final : public QObject {
   std::map<std::string, std::vector<agent::DesktopCommand>> commands_;
   std::map<std::string, ChatRunJob> pendingJobs_;
   std::set<std::string> planMode_;
+  std::map<std::string, WorkflowContext> workflowChats_;
   std::set<std::string> trackedChanges_;
   std::set<std::string> preparing_;
   std::set<std::string> stopping_;

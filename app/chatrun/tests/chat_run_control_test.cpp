@@ -547,3 +547,69 @@ TEST_F(ChatRunQuizTest, RefusedOfflineAndWithoutACloudModel) {
 
 }  // namespace
 }  // namespace corvane::chatrun::testing
+
+#include <condition_variable>
+
+namespace corvane::chatrun::testing {
+namespace {
+
+TEST(ChatRunWorkflow, AWorkflowTheLocalBackendCannotServeFailsAtOnceAsTheRunsError) {
+  ChatRunHarness h;
+  h.createChat("chat-wf");
+  h.coordinator().workflowChats()["chat-wf"] = WorkflowContext{"wf-1", 3};
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Start"), "chat-wf", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+  const auto messages = h.messagesOfChat("chat-wf");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(stringAt(messages[0], "workflowId"), "wf-1");
+  EXPECT_EQ(stringAt(messages[0], "status"), "error");
+  ASSERT_TRUE(h.coordinator().lastError());
+  EXPECT_FALSE(h.coordinator().lastError()->empty());
+  EXPECT_EQ(stringAt(messages[0], "response"), *h.coordinator().lastError());
+  EXPECT_EQ(h.chatRequests(), 0u);  // the local model was never asked
+  EXPECT_EQ(h.coordinator().liveRun("chat-wf"), nullptr);
+  EXPECT_TRUE(h.workspace().started.empty());  // no tracker entry for the backend's run
+}
+
+TEST(ChatRunWorkflow, StopCancelsTheWorkflowCallAndTheRecordStaysStopped) {
+  ChatRunHarness h;
+  std::mutex mutex;
+  std::optional<JSONValue> received;
+  h.backend().localFunctions().registerHandler(
+      "executeWorkflow", [&](const JSONValue& data, const backend::CallContext& context) {
+        {
+          std::lock_guard lock(mutex);
+          received = data;
+        }
+        std::condition_variable_any wake;
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, context.stop, std::chrono::seconds(30), [] { return false; });
+        return JSONValue::object({{"success", true}});
+      });
+  h.createChat("chat-wf2");
+  h.coordinator().workflowChats()["chat-wf2"] = WorkflowContext{"wf-2", std::nullopt};
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Start"), "chat-wf2", h.model(), h.folder()));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        std::lock_guard lock(mutex);
+        return received.has_value() && h.coordinator().liveRun("chat-wf2") != nullptr;
+      },
+      10000));
+  EXPECT_TRUE(h.coordinator().isRunning("chat-wf2"));
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(received->string("workflowId"), "wf-2");
+    EXPECT_EQ(received->member("workflowVersion"), nullptr);
+    EXPECT_EQ(received->flag("persistNativeChat"), true);
+  }
+  h.coordinator().stop("chat-wf2", "user");
+  ASSERT_TRUE(h.waitForRuns(1));
+  EXPECT_EQ(h.coordinator().lastError(), std::nullopt);
+  const auto messages = h.messagesOfChat("chat-wf2");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(stringAt(messages[0], "status"), "gestopt");
+  EXPECT_EQ(stringAt(messages[0], "stopReason"), "user");
+}
+
+}  // namespace
+}  // namespace corvane::chatrun::testing
