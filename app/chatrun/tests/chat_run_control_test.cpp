@@ -613,3 +613,31 @@ TEST(ChatRunWorkflow, StopCancelsTheWorkflowCallAndTheRecordStaysStopped) {
 
 }  // namespace
 }  // namespace corvane::chatrun::testing
+
+namespace corvane::chatrun::testing {
+namespace {
+
+TEST(ChatRunStop, AnOfflineRunIsStoppedInTheRuntimeStore) {
+  ChatRunHarness h;
+  const agent::AccountScope scope{ChatRunHarness::kUid, ChatRunHarness::kTenant, "production"};
+  h.createChat("chat-online");
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Online"), "chat-online", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+  h.store().saveLocalChat(scope, "offline-stop", {{"titel", "Offline"}}, false);
+  h.script({ScriptedTurn::stalling()});
+  const std::size_t before = h.chatRequests();
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Lang"), "offline-stop", h.model(), h.folder()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return h.chatRequests() == before + 1; }, 10000));
+  h.coordinator().stop("offline-stop", "user");
+  ASSERT_TRUE(h.waitForRuns(2));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return h.coordinator().notice() == std::string(keys::kGenerationStopped); }, 10000));
+  const auto messages = h.store().localChatMessages(scope, "offline-stop");
+  ASSERT_EQ(messages.size(), 1u);
+  const auto stored = chatmodel::recordData(messages[0]);
+  EXPECT_EQ(stringAt(stored, "status"), "gestopt");
+  EXPECT_EQ(stringAt(stored, "stopReason"), "user");
+  EXPECT_TRUE(h.messagesOfChat("offline-stop").empty());  // nothing went to the backend
+}
+
+}  // namespace
+}  // namespace corvane::chatrun::testing
