@@ -43,6 +43,7 @@
 #include "corvane/foundation/cloud_file_store.h"
 #include "composer/image_data_uri.h"
 #include "corvane/foundation/flamelink_store.h"
+#include "corvane/foundation/generated_image_store.h"
 
 namespace corvane::chatrun {
 
@@ -204,6 +205,30 @@ struct JobShared {
         records->upsert(kMessagesSchema, messageId, recordFields(fields));
       } else if (store != nullptr) {
         store->updateLocalMessage(scope, messageId, localDocument(fields));
+      }
+    });
+  }
+
+  // Keeps the images of an image event as the user's files and notes them
+  // in the message, on the job's queue (ahead of the run's final writes).
+  // Offline runs keep none; an image that cannot be stored is left out.
+  void storeGeneratedImages(agent::AgentEvent::Image event) {
+    if (job.offline || services->backend == nullptr || services->functions == nullptr) return;
+    writes.post([this, event = std::move(event)] {
+      foundation::GeneratedImageStore store(*services->backend, *services->functions, services->context);
+      std::vector<std::string> ids;
+      for (const auto& image : event.images) {
+        try {
+          ids.push_back(store.save(image));
+        } catch (const std::exception&) {
+        }
+      }
+      const auto fields = generatedImageFields(job.messageId, ids, event.modelIdentifier, event.label);
+      if (!fields) return;
+      try {
+        flamelink->upsert(kMessagesSchema, job.messageId, recordFields(*fields));
+      } catch (const std::exception&) {
+        // The files and their records stay.
       }
     });
   }
@@ -1078,6 +1103,7 @@ void ChatRunCoordinator::handleEvent(const std::shared_ptr<JobShared>& job, cons
       return;
     }
     case Case::policyNotice: setNotice(event.get<agent::AgentEvent::PolicyNotice>()->text); return;
+    case Case::image: job->storeGeneratedImages(*event.get<agent::AgentEvent::Image>()); break;
     default: break;
   }
   if (live != nullptr) live->apply(event);

@@ -641,3 +641,49 @@ TEST(ChatRunStop, AnOfflineRunIsStoppedInTheRuntimeStore) {
 
 }  // namespace
 }  // namespace corvane::chatrun::testing
+
+#include "corvane/agent/model/function_tool.h"
+
+namespace corvane::chatrun::testing {
+namespace {
+
+// A 1x1 PNG.
+constexpr const char* kPixel =
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
+
+agent::AgentRunRequest::ToolList pictureTool(agent::ToolContext&) {
+  return {std::make_shared<agent::FunctionTool>(
+      agent::ToolDefinition{"make_picture", "Makes pictures.", JSONValue::object({{"type", "object"}})},
+      agent::ToolKind::repeatable, [](const JSONValue&, agent::ToolContext& context) {
+        context.emit(agent::AgentEvent::image(
+            {agent::GeneratedImage{kPixel, "image/png", "een.png"}, agent::GeneratedImage{"!!geen base64", "", ""},
+             agent::GeneratedImage{kPixel, "", ""}},
+            std::string("beeld-model"), std::string("Beeldmodel")));
+        return agent::ToolOutput::text("Twee beelden gemaakt.");
+      })};
+}
+
+TEST(ChatRunImages, GeneratedImagesBecomeTheUsersFilesAndAreNotedInTheMessage) {
+  ChatRunHarness h(false, pictureTool);
+  h.createChat("chat-pic");
+  h.script({ScriptedTurn::tool(JSONValue::object({{"name", "make_picture"}, {"arguments", JSONValue::object()}})),
+            ScriptedTurn::answer("Hier zijn ze.")});
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Teken"), "chat-pic", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+  const auto record = h.messagesOfChat("chat-pic").at(0);
+  EXPECT_EQ(stringAt(record, "status"), "afgerond");
+  EXPECT_EQ(stringAt(record, "type"), "beeld");
+  EXPECT_EQ(stringAt(record, "beeldModelIdentifier"), "beeld-model");
+  EXPECT_EQ(stringAt(record, "beeldLabel"), "Beeldmodel");
+  const auto* images = record.at("beelden").arrayValue();
+  ASSERT_NE(images, nullptr);
+  ASSERT_EQ(images->size(), 2u);  // the one that did not decode is left out
+  for (const auto& image : *images) {
+    ASSERT_NE(image.stringValue(), nullptr);
+    const std::string id = image.stringValue()->substr(std::string("bestanden/").size());
+    EXPECT_TRUE(h.backend().database().get(backend::DocumentPath::fromSegments({"bestanden", id})).exists()) << id;
+  }
+}
+
+}  // namespace
+}  // namespace corvane::chatrun::testing

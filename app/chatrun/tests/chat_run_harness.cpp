@@ -12,7 +12,8 @@ namespace corvane::chatrun::testing {
 
 using core::JSONValue;
 
-ChatRunHarness::ChatRunHarness(bool localised) : work_(dir_.path() / "work") {
+ChatRunHarness::ChatRunHarness(bool localised, std::function<agent::AgentRunRequest::ToolList(agent::ToolContext&)> tools)
+    : work_(dir_.path() / "work") {
   if (localised) {
     catalogs_ = std::make_unique<foundation::TranslationCatalogs>(CORVANE_FOUNDATION_RESOURCES, "Corvane");
   }
@@ -77,6 +78,7 @@ ChatRunHarness::ChatRunHarness(bool localised) : work_(dir_.path() / "work") {
       return catalogs->text(key, "nl", params);
     };
   }
+  services.tools = std::move(tools);
   services.prompts.claims = JSONValue::object({{"medewerker", true}});
   services.prompts.ownPrompt = "Antwoord in het Nederlands.";
   coordinator_ = std::make_unique<ChatRunCoordinator>(std::move(services));

@@ -76,7 +76,8 @@ class ChatRunHarness {
   static constexpr const char* kModel = "qwen3:8b";
 
   // `localised`: texts from the catalogues (Dutch) instead of the bare keys.
-  explicit ChatRunHarness(bool localised = false);
+  explicit ChatRunHarness(bool localised = false,
+                          std::function<agent::AgentRunRequest::ToolList(agent::ToolContext&)> tools = {});
   ~ChatRunHarness();
 
   void script(std::vector<ScriptedTurn> turns);
