@@ -14,6 +14,7 @@
 #include "chatrun/command_list.h"
 #include "chatrun/context_memory.h"
 #include "chatrun/generation_policy.h"
+#include "chatrun/image_sources.h"
 #include "chatrun/job_write_queue.h"
 #include "chatrun/message_fields.h"
 #include "chatrun/message_versions.h"
@@ -664,6 +665,54 @@ struct JobBody {
     }
   }
 
+  // Where a "beelden" element of a message points in storage: a path as it
+  // is, a file record ("bestanden/<id>", as text or reference) by its record.
+  std::optional<std::string> imageReferencePath(const DocumentValue& element) {
+    std::string path;
+    if (element.stringValue() != nullptr) path = *element.stringValue();
+    if (element.referenceValue() != nullptr) path = element.referenceValue()->path;
+    if (!path.starts_with("bestanden/")) return path.empty() ? std::nullopt : std::optional<std::string>(path);
+    const std::string id = path.substr(std::string("bestanden/").size());
+    if (id.empty() || id.find('/') != std::string::npos) return std::nullopt;
+    try {
+      const auto snapshot = services.backend->database().get(backend::DocumentPath::fromSegments({"bestanden", id}),
+                                                            backend::Source::defaultSource, stop);
+      if (!snapshot.exists() || !snapshot.data) return std::nullopt;
+      const auto folder = snapshot.data->find("storagePath");
+      const auto file = snapshot.data->find("file");
+      if (folder == snapshot.data->end() || file == snapshot.data->end() || folder->second.stringValue() == nullptr ||
+          file->second.stringValue() == nullptr) {
+        return std::nullopt;
+      }
+      std::string location = *folder->second.stringValue();
+      if (!location.empty() && !location.ends_with('/')) location += '/';
+      return location + *file->second.stringValue();
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  }
+
+  // The images of the prompt and of the chat's earlier messages an image
+  // tool may use. A failed read gives no earlier images.
+  integrations::ImageGenerationSources imageSourcesOfRun() {
+    std::vector<DocumentData> records;
+    try {
+      const auto snapshot = shared.flamelink->database(kMessagesSchema)
+                                .query(chatMessagesQuery()
+                                           .orderBy("_fl_meta_.createdDate")
+                                           .limitToLast(static_cast<std::int64_t>(kImageSourceRecords)),
+                                       backend::Source::defaultSource, stop);
+      for (const auto& document : snapshot.documents) {
+        if (document.data && document.id() != job().messageId) records.push_back(*document.data);
+      }
+    } catch (const std::exception&) {
+      records.clear();
+    }
+    return imageSources(job().submission, records,
+                        userFolderPrefix(services.context.tenant.tenant, services.context.uid),
+                        [this](const DocumentValue& element) { return imageReferencePath(element); });
+  }
+
   // A notice of the run's own catalogue, in the run language.
   void runNotice(std::string_view key) {
     std::string notice = agent::runner::RuntimeCatalog::shared().text(key, shared.language);
@@ -820,7 +869,20 @@ struct JobBody {
 
     agent::AgentRunRequest::ToolList tools;
     if (!plainModel) {
-      tools = services.tools ? services.tools(context) : files::FileTools::tools(true, false, false);
+      if (services.tools) {
+        // Earlier images are gathered only for a run that may make images.
+        const auto mayGenerate = [](const JSONValue& settings) {
+          return settings.isObject() && integrations::ServerBridgedTools::isEnabled(settings.member("generate_images"));
+        };
+        integrations::ImageGenerationSources images;
+        if (!j.offline && (mayGenerate(j.submission.toolSettings) ||
+                           (policyData.member("toolSettings") != nullptr && mayGenerate(*policyData.member("toolSettings"))))) {
+          images = imageSourcesOfRun();
+        }
+        tools = services.tools(context, images);
+      } else {
+        tools = files::FileTools::tools(true, false, false);
+      }
     }
     context.setTools(tools);
     context.setServices(agent::ToolServices(nullptr, files::FileTools::journal(*services.store, threadID)));

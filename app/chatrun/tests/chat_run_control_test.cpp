@@ -651,7 +651,7 @@ namespace {
 constexpr const char* kPixel =
     "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
 
-agent::AgentRunRequest::ToolList pictureTool(agent::ToolContext&) {
+agent::AgentRunRequest::ToolList pictureTool(agent::ToolContext&, const integrations::ImageGenerationSources&) {
   return {std::make_shared<agent::FunctionTool>(
       agent::ToolDefinition{"make_picture", "Makes pictures.", JSONValue::object({{"type", "object"}})},
       agent::ToolKind::repeatable, [](const JSONValue&, agent::ToolContext& context) {
@@ -683,6 +683,41 @@ TEST(ChatRunImages, GeneratedImagesBecomeTheUsersFilesAndAreNotedInTheMessage) {
     const std::string id = image.stringValue()->substr(std::string("bestanden/").size());
     EXPECT_TRUE(h.backend().database().get(backend::DocumentPath::fromSegments({"bestanden", id})).exists()) << id;
   }
+}
+
+}  // namespace
+}  // namespace corvane::chatrun::testing
+
+namespace corvane::chatrun::testing {
+namespace {
+
+TEST(ChatRunImages, ARunThatMayMakeImagesIsOfferedTheChatsEarlierImages) {
+  std::mutex mutex;
+  std::vector<integrations::ImageGenerationSources> offered;
+  ChatRunHarness h(false, [&](agent::ToolContext& context, const integrations::ImageGenerationSources& sources) {
+    {
+      std::lock_guard lock(mutex);
+      offered.push_back(sources);
+    }
+    return pictureTool(context, sources);
+  });
+  h.createChat("chat-src");
+  h.script({ScriptedTurn::tool(JSONValue::object({{"name", "make_picture"}, {"arguments", JSONValue::object()}})),
+            ScriptedTurn::answer("Gemaakt.")});
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Teken"), "chat-src", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+
+  auto next = ComposerSubmission::plainText("Maak er nog een");
+  next.toolSettings = JSONValue::object({{"generate_images", true}});
+  h.script({ScriptedTurn::answer("Goed.")});
+  ASSERT_TRUE(h.coordinator().submit(next, "chat-src", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(2));
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(offered.size(), 2u);
+  EXPECT_TRUE(offered[0].previouslyGeneratedImages.empty());  // no image tool asked for: nothing read
+  ASSERT_EQ(offered[1].previouslyGeneratedImages.size(), 2u);
+  const std::string prefix = std::string("tenantDocs/") + ChatRunHarness::kTenant + "/userDocs/" + ChatRunHarness::kUid + "/";
+  for (const auto& path : offered[1].previouslyGeneratedImages) EXPECT_TRUE(path.starts_with(prefix)) << path;
 }
 
 }  // namespace

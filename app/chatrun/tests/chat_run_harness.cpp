@@ -12,7 +12,9 @@ namespace corvane::chatrun::testing {
 
 using core::JSONValue;
 
-ChatRunHarness::ChatRunHarness(bool localised, std::function<agent::AgentRunRequest::ToolList(agent::ToolContext&)> tools)
+ChatRunHarness::ChatRunHarness(
+    bool localised,
+    std::function<agent::AgentRunRequest::ToolList(agent::ToolContext&, const integrations::ImageGenerationSources&)> tools)
     : work_(dir_.path() / "work") {
   if (localised) {
     catalogs_ = std::make_unique<foundation::TranslationCatalogs>(CORVANE_FOUNDATION_RESOURCES, "Corvane");

@@ -77,7 +77,9 @@ class ChatRunHarness {
 
   // `localised`: texts from the catalogues (Dutch) instead of the bare keys.
   explicit ChatRunHarness(bool localised = false,
-                          std::function<agent::AgentRunRequest::ToolList(agent::ToolContext&)> tools = {});
+                          std::function<agent::AgentRunRequest::ToolList(agent::ToolContext&,
+                                                                         const integrations::ImageGenerationSources&)>
+                              tools = {});
   ~ChatRunHarness();
 
   void script(std::vector<ScriptedTurn> turns);
