@@ -3,6 +3,7 @@
 #include <set>
 
 #include "corvane/files/file_tools.h"
+#include "corvane/git/git_tools.h"
 
 namespace corvane::app {
 
@@ -55,6 +56,14 @@ void installStandardBuilders(AgentToolbox& toolbox) {
   // 1. Files.
   toolbox.builders.push_back([](const agent::ToolContext*, const ToolSelection& s) {
     return files::FileTools::tools(s.hasWorkspace, s.planMode, toolsSwitchedOff(s.toolSettings));
+  });
+  // 4. Git: with an approved folder outside plan mode, the ten git tools
+  // (offline the five local ones). The signed-in account comes from the
+  // run's agent host when it is a git::GitHubAccountSource.
+  toolbox.builders.push_back([](const agent::ToolContext*, const ToolSelection& s) {
+    const auto form = selectToolFamilies(s).git;
+    if (form == ToolFamilies::Form::off) return AgentToolList{};
+    return git::GitToolSet(git::GitToolOptions{}).tools(form == ToolFamilies::Form::offline);
   });
 }
 

@@ -12,4 +12,5 @@ list(APPEND OFFICE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formulas/cell_value_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formulas/formula_tokenizer_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formulas/formula_evaluator_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/formulas/formula_functions_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/formulas/formula_functions_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/formulas/formula_libreoffice_test.cpp)

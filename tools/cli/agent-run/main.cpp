@@ -10,6 +10,7 @@
 //                     [--resume [--checkpoint ID]] [--recover] [--accept CALL_ID]...
 //                     [--step-limit N] [--language CODE] [--approve all|none|ask]
 //                     [--commands] [--planning] [--mcp ID=EXECUTABLE [--mcp-arg TEXT]...]...
+//                     [--mcp-remote NAME=URL]...
 //
 // The script file is a JSON array of model turns, each {"text": ...,
 // "toolCalls": [{"id", "name", "args"}]} or {"error": {"code", "message",
@@ -28,6 +29,9 @@
 // allowed root of the data folder's store; changes are journaled under the
 // chat's thread and trashed items go to the freedesktop.org trash.
 //
+// The git tools (git_status ... github_create_repository) act on the work
+// folder too, with the system git; no source-host account is signed in.
+//
 // --commands adds the local command tools (run_local_command and the
 // local-server tools) under a command manager configured like the host's,
 // except that the login shell is not asked for its PATH.
@@ -39,6 +43,11 @@
 // follow it, in this command's environment) under the local MCP manager and
 // offers its tools to the run as ID__TOOL; the servers are stopped when the
 // run ends.
+//
+// --mcp-remote connects to a remote MCP server (streamable HTTP, or the
+// legacy SSE transport when the server asks for it) without credentials and
+// offers its tools as NAME__TOOL; a server that cannot be reached is named
+// on standard error and the run goes on without it.
 //
 // --approve answers the approval cards (a move_files card or a command): "all" approves
 // each, "none" denies each, "ask" (the default) asks on the terminal and
@@ -84,6 +93,7 @@
 #include "corvane/files/file_tools.h"
 #ifdef CORVANE_AGENT_RUN_MCP
 #include "corvane/integrations/mcp/local_mcp_manager.h"
+#include "corvane/integrations/mcp/remote_mcp_tools.h"
 #endif
 #include "corvane/files/root_policy.h"
 #include "corvane/files/trash.h"
@@ -119,6 +129,7 @@ struct Options {
     std::vector<std::string> arguments;
   };
   std::vector<MCPServer> mcp;
+  std::vector<std::pair<std::string, std::string>> remoteMCP;  // name, URL
 };
 
 int usage(const std::string& problem) {
@@ -170,6 +181,13 @@ std::optional<Options> parse(int argc, char** argv, std::string& problem) {
         return std::nullopt;
       }
       o.mcp.push_back({v->substr(0, equals), v->substr(equals + 1), {}});
+    } else if (arg == "--mcp-remote") {
+      const auto equals = v->find('=');
+      if (equals == std::string::npos || equals == 0) {
+        problem = "--mcp-remote takes NAME=URL";
+        return std::nullopt;
+      }
+      o.remoteMCP.emplace_back(v->substr(0, equals), v->substr(equals + 1));
     } else if (arg == "--mcp-arg") {
       if (o.mcp.empty()) {
         problem = "--mcp-arg follows an --mcp";
@@ -545,6 +563,23 @@ int runCommand(const Options& o) {
     }
     for (auto& tool : mcp->tools(ids)) tools.push_back(std::move(tool));
   }
+  std::vector<integrations::RemoteMCPServer> remoteServers;
+  for (const auto& [name, url] : o.remoteMCP) {
+    integrations::RemoteMCPServer server;
+    server.id = name;
+    server.name = name;
+    server.url = url;
+    remoteServers.push_back(std::move(server));
+  }
+  integrations::RemoteMCPTools::Setup remote = integrations::RemoteMCPTools::setup(remoteServers, {});
+  // The remote sessions end with the run, however it ends.
+  struct CloseRemote {
+    integrations::RemoteMCPTools::Setup& setup;
+    ~CloseRemote() { setup.close(); }
+  } closeRemote{remote};
+  for (const auto& name : remote.unavailable)
+    std::cerr << "corvane-agent-run: MCP server " << name << " is not available\n";
+  for (auto& tool : remote.tools) tools.push_back(tool);
 #endif
 
   ChatScope scope{AccountScope{"developer", "default", "production"}, o.chat};

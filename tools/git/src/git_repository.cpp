@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <re2/re2.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -452,48 +454,96 @@ CommitOutcome GitRepository::commit(const std::string& message, const std::optio
 
 // ---- branches and remotes
 
-bool GitRepository::isValidBranchName(const std::string& name, std::stop_token stop) const {
-  if (name.empty() || name.front() == '-') return false;
-  return call({"check-ref-format", "--branch", name}, stop).status == 0;
+void GitRepository::checkBranchName(const std::string& name) {
+  static const RE2 pattern("^[A-Za-z0-9][A-Za-z0-9._/-]{0,99}$");
+  const bool endsLock = name.size() >= 5 && name.compare(name.size() - 5, 5, ".lock") == 0;
+  if (!RE2::PartialMatch(name, pattern) || name.find("..") != std::string::npos || name.back() == '/' || endsLock) {
+    throw agent::ToolFailure("Use a short branch name with letters, digits, - or _ (for example \"nieuwe-vragen\").");
+  }
 }
 
 GitBranchList GitRepository::branches(std::stop_token stop) const {
   GitBranchList list;
+  const auto r = checked({"for-each-ref", "--format=%(refname)", "refs/heads/"}, stop);
+  for (auto& line : split(r.stdoutText(), '\n', false)) list.branches.push_back(line.size() > 11 ? line.substr(11) : "");
   list.current = currentBranch(stop);
-  const auto r = checked({"for-each-ref", "--format=%(refname:short)", "refs/heads/"}, stop);
-  for (auto& line : split(r.stdoutText(), '\n', false)) list.branches.push_back(line);
-  if (list.current && std::find(list.branches.begin(), list.branches.end(), *list.current) == list.branches.end()) {
-    list.branches.push_back(*list.current);  // a branch without commits yet
-  }
-  std::sort(list.branches.begin(), list.branches.end());
   return list;
 }
 
 void GitRepository::createBranch(const std::string& name, std::stop_token stop) const {
-  if (!isValidBranchName(name, stop)) throw agent::ToolFailure("Invalid branch name.");
-  const auto overrides = checkProjectConfig(false, stop);
-  checked({"switch", "--no-guess", "-c", name}, stop, overrides);
+  checkBranchName(name);
+  auto options = checkProjectConfig(false, stop);
+  options.push_back("core.symlinks=false");
+  checked({"checkout", "-q", "-b", name}, stop, options);
 }
 
 void GitRepository::switchBranch(const std::string& name, std::stop_token stop) const {
-  if (!isValidBranchName(name, stop)) throw agent::ToolFailure("Invalid branch name.");
-  const auto overrides = checkProjectConfig(false, stop);
-  if (!changes(std::nullopt, stop).empty()) {
-    throw agent::ToolFailure("Save the changes first (git_commit), then switch branches.");
+  checkBranchName(name);
+  const auto list = changes(std::nullopt, stop);
+  if (std::any_of(list.begin(), list.end(), [](const GitFileChange& c) { return c.state != FileState::added; })) {
+    throw agent::ToolFailure("There are changes that are not saved in a version yet. Commit them first, then switch.");
   }
-  auto with = overrides;
-  with.push_back("core.symlinks=false");
-  checked({"switch", "--no-guess", name}, stop, with);
+  auto options = checkProjectConfig(false, stop);
+  options.push_back("core.symlinks=false");
+  checked({"switch", "-q", name}, stop, options);
 }
 
-void GitRepository::setOrigin(const std::string& address, std::stop_token stop) const {
+RemoteTarget GitRepository::setRemote(const std::string& name, const std::string& url, bool allowFileRemotes,
+                                      const std::string& sourceHost, std::stop_token stop) const {
+  const auto target = RemoteTarget::parse(url, allowFileRemotes, sourceHost);
+  static const RE2 namePattern("^[A-Za-z0-9._-]{1,50}$");
+  if (!RE2::PartialMatch(name, namePattern)) throw agent::ToolFailure("Invalid remote name.");
   const auto list = remotes(stop);
-  const bool hasOrigin = std::any_of(list.begin(), list.end(), [](const GitRemote& r) { return r.name == "origin"; });
-  if (hasOrigin) {
-    checked({"remote", "set-url", "origin", address}, stop);
-  } else {
-    checked({"remote", "add", "origin", address}, stop);
+  const bool known = std::any_of(list.begin(), list.end(), [&](const GitRemote& r) { return r.name == name; });
+  checked({"remote", known ? "set-url" : "add", name, target.url}, stop);
+  return target;
+}
+
+RemoteTarget GitRepository::remoteTarget(const std::string& name, bool allowFileRemotes, const std::string& sourceHost,
+                                         std::stop_token stop) const {
+  for (const auto& r : remotes(stop)) {
+    if (r.name == name) return RemoteTarget::parse(r.address, allowFileRemotes, sourceHost);
   }
+  throw agent::ToolFailure("This project is not connected to an online repository yet (no remote \"" + name + "\").");
+}
+
+std::vector<std::string> GitRepository::outgoingFiles(const std::string& remote, std::stop_token stop) const {
+  const auto branch = currentBranch(stop);
+  if (!branch) return {};
+  const auto head = resolveCommit("HEAD", stop);
+  if (!head) return {};
+  const auto known = resolveCommit("refs/remotes/" + remote + "/" + *branch, stop);
+  if (known && *known == *head) return {};
+  const auto r = known ? checked({"diff", "--name-only", "-z", "--no-renames", "--no-ext-diff", "--no-textconv", *known,
+                                  *head},
+                                 stop)
+                       : checked({"ls-tree", "-r", "-z", "--name-only", *head}, stop);
+  return split(r.stdoutText(), '\0', false);
+}
+
+std::pair<std::string, std::string> GitRepository::commitIdentity(const std::optional<GitHubAccount>& account,
+                                                                  const std::optional<std::string>& homeDirectory,
+                                                                  std::stop_token stop) const {
+  const auto name = configValue("user.name", stop);
+  const auto email = configValue("user.email", stop);
+  std::string home;
+  std::string userName;
+  std::vector<char> buffer(16'384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+    if (found->pw_dir != nullptr) home = found->pw_dir;
+    if (found->pw_name != nullptr) userName = found->pw_name;
+  }
+  if (homeDirectory) {
+    home = *homeDirectory;
+  } else if (home.empty()) {
+    if (const char* env = std::getenv("HOME")) home = env;
+  }
+  if (userName.empty()) {
+    if (const char* env = std::getenv("USER")) userName = env;
+  }
+  return resolveCommitIdentity(name, email, home.empty() ? GitIdentity{} : globalGitIdentity(home), account, userName);
 }
 
 // ---- pull and push

@@ -1,18 +1,24 @@
 #include "corvane/git/git_tools.h"
 
 #include <re2/re2.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
 
 #include <chrono>
 #include <condition_variable>
 #include <future>
 #include <thread>
 
+#include "corvane/agent/environment/agent_host.h"
 #include "corvane/agent/environment/approval_center.h"
 #include "corvane/agent/environment/workspace_locks.h"
 #include "corvane/agent/model/agent_event.h"
 #include "corvane/agent/model/function_tool.h"
+#include "corvane/agent/model/tool_arguments.h"
 #include "corvane/agent/model/tool_failure.h"
 #include "corvane/agent/environment/tool_context.h"
+#include "corvane/commands/command_rules.h"
 #include "corvane/core/cancellation.h"
 #include "corvane/core/clock.h"
 #include "corvane/core/http_client.h"
@@ -49,11 +55,24 @@ JS JS::boolean(bool value) {
   return j;
 }
 JS JS::null() { return JS{}; }
+JS JS::absent() {
+  JS j;
+  j.kind_ = Kind::absent;
+  return j;
+}
+JS JS::maybe(const std::optional<std::string>& text) { return text ? string(*text) : absent(); }
+JS JS::maybe(const std::optional<bool>& flag) { return flag ? boolean(*flag) : absent(); }
 JS JS::array(std::vector<JS> items) {
   JS j;
   j.kind_ = Kind::array;
   j.items_ = std::move(items);
   return j;
+}
+JS JS::strings(const std::vector<std::string>& texts) {
+  std::vector<JS> items;
+  items.reserve(texts.size());
+  for (const auto& t : texts) items.push_back(string(t));
+  return array(std::move(items));
 }
 JS JS::object(std::vector<std::pair<std::string, JS>> members) {
   JS j;
@@ -62,26 +81,92 @@ JS JS::object(std::vector<std::pair<std::string, JS>> members) {
   return j;
 }
 
-std::string JS::write() const {
-  switch (kind_) {
-    case Kind::string: return JSONValue(text_).jsonString();
-    case Kind::integer: return std::to_string(number_);
-    case Kind::boolean: return flag_ ? "true" : "false";
-    case Kind::null: return "null";
-    case Kind::array: {
-      std::string out = "[";
-      for (std::size_t i = 0; i < items_.size(); ++i) out += (i > 0 ? "," : "") + items_[i].write();
-      return out + "]";
-    }
-    case Kind::object: {
-      std::string out = "{";
-      for (std::size_t i = 0; i < members_.size(); ++i) {
-        out += (i > 0 ? "," : "") + JSONValue(members_[i].first).jsonString() + ":" + members_[i].second.write();
+void JS::escapeString(std::string_view text, std::string& out) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.push_back('"');
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      // Copy one well-formed UTF-8 sequence; a broken one becomes U+FFFD.
+      const std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+      bool ok = n > 0 && i + n <= text.size();
+      for (std::size_t k = 1; ok && k < n; ++k) ok = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+      if (ok && n == 3) {
+        const auto c1 = static_cast<unsigned char>(text[i + 1]);
+        ok = !(c == 0xE0 && c1 < 0xA0) && !(c == 0xED && c1 >= 0xA0);
       }
-      return out + "}";
+      if (ok && n == 4) {
+        const auto c1 = static_cast<unsigned char>(text[i + 1]);
+        ok = c <= 0xF4 && !(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 >= 0x90);
+      }
+      if (ok) {
+        out.append(text.substr(i, n));
+        i += n;
+      } else {
+        out += "\xEF\xBF\xBD";
+        ++i;
+      }
+      continue;
+    }
+    switch (c) {
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out.push_back(kHex[c >> 4]);
+          out.push_back(kHex[c & 0xF]);
+        } else {
+          out.push_back(static_cast<char>(c));
+        }
+    }
+    ++i;
+  }
+  out.push_back('"');
+}
+
+void JS::write(std::string& out) const {
+  switch (kind_) {
+    case Kind::string: escapeString(text_, out); return;
+    case Kind::integer: out += std::to_string(number_); return;
+    case Kind::boolean: out += flag_ ? "true" : "false"; return;
+    case Kind::null:
+    case Kind::absent: out += "null"; return;
+    case Kind::array:
+      out.push_back('[');
+      for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (i > 0) out.push_back(',');
+        items_[i].write(out);
+      }
+      out.push_back(']');
+      return;
+    case Kind::object: {
+      out.push_back('{');
+      bool first = true;
+      for (const auto& [key, value] : members_) {
+        if (value.isAbsent()) continue;
+        if (!first) out.push_back(',');
+        first = false;
+        escapeString(key, out);
+        out.push_back(':');
+        value.write(out);
+      }
+      out.push_back('}');
+      return;
     }
   }
-  return "null";
+}
+
+std::string JS::write() const {
+  std::string out;
+  write(out);
+  return out;
 }
 
 // ---- the command card
@@ -135,7 +220,7 @@ DesktopCommand GitCommandCard::makeCommand(const ToolContext& context, const std
   });
   if (!notices.empty()) record["notices"] = JSONValue(notices);
   if (!details.empty()) {
-    record["details"] = JSONValue(std::vector<std::string>(details.begin(), details.begin() + std::min<std::size_t>(50, details.size())));
+    record["details"] = JSONValue(details);
   }
   return DesktopCommand::fromJSON(record);
 }
@@ -189,8 +274,90 @@ std::string GitCommandCard::resultText(const DesktopCommand& command, const std:
 
 // ---- the session and the tools
 
+std::optional<std::string> GitTools::stringArgument(const JSONValue& arguments, const std::string& key,
+                                                    std::size_t min, std::size_t max) {
+  const JSONValue* value = arguments.member(key);
+  if (value == nullptr || value->isNull()) return std::nullopt;
+  const std::string* text = value->stringValue();
+  if (text == nullptr) throw ToolFailure("Invalid arguments: '" + key + "' must be a string.");
+  const std::size_t length = commands::graphemeCount(*text);
+  if (length < min) {
+    throw ToolFailure("Invalid arguments: '" + key + "' must contain at least " + std::to_string(min) + " character(s).");
+  }
+  if (length > max) {
+    throw ToolFailure("Invalid arguments: '" + key + "' must contain at most " + std::to_string(max) + " character(s).");
+  }
+  return *text;
+}
+
+std::vector<std::string> normalizedComponents(std::string_view path) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const auto at = path.find('/', start);
+    const std::string piece(path.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+    if (piece == "..") {
+      if (!out.empty() && out.back() != "..") {
+        out.pop_back();
+      } else {
+        out.push_back(piece);
+      }
+    } else if (!piece.empty() && piece != ".") {
+      out.push_back(piece);
+    }
+    if (at == std::string_view::npos) break;
+    start = at + 1;
+  }
+  return out;
+}
+
 namespace {
 
+std::string dropLeadingSlashes(std::string_view text) {
+  const auto first = text.find_first_not_of("/\\");
+  return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
+}
+
+std::string joinComponents(const std::vector<std::string>& components) {
+  std::string out;
+  for (const auto& c : components) out += "/" + c;
+  return out.empty() ? "/" : out;
+}
+
+// True when `path` is `root` or lies below it.
+bool within(const std::string& path, const std::string& root) {
+  if (path == root) return true;
+  return path.rfind(root == "/" ? std::string("/") : root + "/", 0) == 0;
+}
+
+std::optional<std::string> realPath(const std::string& path) {
+  char* r = ::realpath(path.c_str(), nullptr);
+  if (r == nullptr) return std::nullopt;
+  std::string out(r);
+  std::free(r);
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> repositoryRelativePath(const std::string& root, const std::string& repositoryRoot,
+                                                  std::string_view path) {
+  const auto components = normalizedComponents(root + "/" + dropLeadingSlashes(path));
+  if (!components.empty() && components.front() == "..") return std::nullopt;
+  const std::string joined = joinComponents(components);
+  if (joined == repositoryRoot) return std::string();
+  const std::string prefix = repositoryRoot == "/" ? std::string("/") : repositoryRoot + "/";
+  if (joined.rfind(prefix, 0) != 0) return std::nullopt;
+  return joined.substr(prefix.size());
+}
+
+namespace {
+
+using Operation = std::function<GitCommandCard::Outcome(const ProcessRunner::StderrHandler&, std::stop_token)>;
+using Prepare = std::function<void()>;
+
+// One tool call's frame: the approved folder, the runner for it and the
+// lock key under which changes to that folder run.
 struct Session {
   ToolContext& context;
   const GitToolOptions& options;
@@ -199,74 +366,133 @@ struct Session {
   std::string lockKey;
 
   std::stop_token stop() const { return context.stopToken(); }
+  const std::string& host() const { return options.githubHost; }
 
-  // The real path of a workspace path.
-  std::string resolve(const JSONValue& arguments, const char* key = "folder") const {
-    std::string path = arguments.string(key).value_or("/");
-    if (path.empty()) path = "/";
-    if (path.front() != '/') path = "/" + path;
+  std::string displayPath(const std::string& path) const {
+    if (path == root) return "/";
+    return "/" + path.substr(root == "/" ? 1 : root.size() + 1);
+  }
+
+  // A folder argument as an absolute path inside the approved folder (it
+  // need not exist) and its workspace path.
+  std::pair<std::string, std::string> resolveFolder(const std::string& folder) const {
+    const auto components = normalizedComponents(root + "/" + dropLeadingSlashes(folder));
+    if (!components.empty() && components.front() == "..") {
+      throw ToolFailure("The folder must be inside the workspace, e.g. / or /quiz.");
+    }
+    const std::string path = joinComponents(components);
+    if (!within(path, root)) throw ToolFailure("The folder must be inside the workspace, e.g. / or /quiz.");
+    return {path, displayPath(path)};
+  }
+
+  std::pair<std::optional<GitRepository>, std::string> repository(const std::string& folder, bool required) const {
+    const auto [path, display] = resolveFolder(folder);
+    const auto real = realPath(path);
+    if (!real || !within(*real, root)) throw ToolFailure("The folder " + display + " does not exist in the workspace.");
+    auto repo = GitRepository::open(*real, runner, stop());
+    if (!repo && required) throw ToolFailure(display + " has no version history yet. Start one with git_init.");
+    return {std::move(repo), display};
+  }
+
+  GitRepository requiredRepository(const JSONValue& a) const {
+    return *repository(GitTools::stringArgument(a, "folder", 0, 1000).value_or("/"), true).first;
+  }
+
+  // The approved folder is still approved and still the same folder.
+  void checkWorkspaceApproved() const {
+    const auto& workspace = context.workspace();
+    std::error_code ec;
+    if (!workspace || !fs::is_directory(workspace->root(), ec)) {
+      throw ToolFailure("Workspace permission is no longer available.");
+    }
+    const auto real = realPath(workspace->root().string());
+    if (!real || *real != root) throw ToolFailure("Workspace permission is no longer available.");
+  }
+
+  // The nearest existing part of `path` resolves inside the approved folder.
+  void checkInsideWorkspace(const std::string& path) const {
+    std::string existing = path;
+    struct stat st {};
+    while (existing != "/" && ::lstat(existing.c_str(), &st) != 0) {
+      existing = fs::path(existing).parent_path().string();
+      if (existing.empty()) existing = "/";
+    }
+    const auto real = realPath(existing);
+    if (!real || !within(*real, root)) throw ToolFailure("Bestandspad valt buiten de expliciet toegestane mappen.");
+  }
+
+  // A change: the folder's lock, the approval check, the run's side-effect
+  // preparation, then the body.
+  template <class Body>
+  auto lockedChange(Body&& body) const {
+    auto guard = agent::WorkspaceLocks::shared().acquire(lockKey, stop());
+    checkWorkspaceApproved();
+    context.prepareSideEffect();
+    return body();
+  }
+
+  std::optional<GitHubAccount> githubAccount() const {
+    std::optional<GitHubAccount> account;
+    if (options.account) {
+      account = options.account();
+    } else if (auto* source = dynamic_cast<GitHubAccountSource*>(context.host().get())) {
+      account = source->githubAccount();
+    }
+    if (account && !account->isUsable()) account.reset();
+    return account;
+  }
+
+  static JS githubValue(const std::optional<GitHubAccount>& account) {
+    if (account) return JS::object({{"connectedAs", JS::string(account->login)}});
+    return JS::object({{"connected", JS::boolean(false)}});
+  }
+
+  TokenFile credentialFile(const RemoteTarget& target) const {
+    if (!target.github) return {};
+    const auto account = githubAccount();
+    if (!account) return {};
+    return TokenFile(runner.support->writeTokenFile(account->token));
+  }
+
+  // Clone, pull and push: the token only for the source host, removed when
+  // the work ends; git's failures become one sentence for the user.
+  template <class Work>
+  void withToken(const RemoteTarget& target, Work&& work) const {
+    TokenFile token = credentialFile(target);
     try {
-      const auto resolved = context.workspace()->resolve(path);
-      return resolved.url.lexically_normal().string();
-    } catch (const std::exception& e) {
-      throw ToolFailure(e.what());
+      work(token.path());
+    } catch (const GitCommandError& e) {
+      token.remove();
+      throw ToolFailure(gitFailureMessage(e, target, host()));
     }
   }
 
-  GitRepository repository(const std::string& folder) const {
-    auto repo = GitRepository::open(folder, runner, stop());
-    if (!repo) throw ToolFailure("This folder has no version history yet. Use git_init first.");
-    return *repo;
-  }
-
-  std::optional<GitHubAccount> account() const { return options.account ? options.account() : std::nullopt; }
-
-  std::pair<std::string, std::string> identity(const GitRepository& repo) const {
-    auto name = repo.configValue("user.name", stop());
-    auto email = repo.configValue("user.email", stop());
-    const auto acct = account();
-    if (!name) name = acct ? acct->login : std::string("Corvane");
-    if (!email) {
-      email = acct ? (acct->id ? std::to_string(*acct->id) + "+" : std::string()) + acct->login +
-                         "@users.noreply." + options.githubHost
-                   : std::string("corvane@localhost");
+  void refuseOffline() const {
+    if (context.offline() || context.commandPolicy().offline) {
+      throw ToolFailure("Online git actions are not available while the app is offline.");
     }
-    return {*name, *email};
   }
-
-  RemoteTarget checkAddress(const std::string& url) const {
-    return RemoteTarget::parse(url, runner.allowFileProtocol, options.githubHost);
-  }
-
-  TokenFile credentialFile(const std::optional<RemoteTarget>& target) const {
-    if (!target || !target->github) return {};
-    const auto acct = account();
-    if (!acct || acct->token.empty()) return {};
-    return TokenFile(runner.support->writeTokenFile(acct->token));
-  }
-
-  using Operation = std::function<GitCommandCard::Outcome(const ProcessRunner::StderrHandler&, std::stop_token)>;
 
   DesktopCommand runOnline(const std::string& command, const std::string& purpose,
                            const std::optional<RemoteTarget>& target, bool isPublic,
-                           const std::vector<std::string>& details, const Operation& operation) const {
-    const auto& policy = context.commandPolicy();
-    if (context.offline() || policy.offline) {
-      throw ToolFailure("Online git actions are not available while the app is offline.");
+                           const std::vector<std::string>& details, const Prepare& prepare,
+                           const Operation& operation) const {
+    refuseOffline();
+    if (!context.commandPolicy().enabled) {
+      throw ToolFailure("Online git actions are disabled because the administrator turned off local commands.");
     }
-    if (!policy.enabled) throw ToolFailure("Online git actions are disabled because the administrator turned off local commands.");
     std::vector<std::string> notices;
     if (target && !target->github) notices.push_back("other_host");
     if (isPublic) notices.push_back("public_repository");
-    const auto first = command.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos || command.size() > 8000 || command.find('\0') != std::string::npos) {
+    const std::string workspace = context.workspace() ? context.workspace()->root().string() : root;
+    if (command.find_first_not_of(" \t\r\n") == std::string::npos || commands::graphemeCount(command) > 8000 ||
+        command.find('\0') != std::string::npos) {
       throw ToolFailure("Invalid command or timeout.");
     }
     if (stop().stop_requested()) throw core::CancelledError();
     if (context.approvals() == nullptr) throw ToolFailure("Online git actions need the app's approval.");
     GitCommandCard::State state;
-    state.command = GitCommandCard::makeCommand(context, context.workspace()->root().string(), command, purpose,
-                                                notices, details);
+    state.command = GitCommandCard::makeCommand(context, workspace, command, purpose, notices, details);
     const std::string id = state.command.id;
     GitCommandCard::emitState(state.command, context);
 
@@ -305,7 +531,7 @@ struct Session {
     GitCommandCard::Outcome outcome;
     try {
       auto guard = agent::WorkspaceLocks::shared().acquire(lockKey, stop());
-      outcome = execute(state, operation, target);
+      outcome = execute(state, prepare, operation);
     } catch (const core::CancelledError&) {
       outcome = {GitCommandCard::OutcomeKind::cancelled, {}};
     }
@@ -316,7 +542,15 @@ struct Session {
         break;
       }
       case GitCommandCard::OutcomeKind::failed:
-        GitCommandCard::appendOutput(outcome.message.empty() ? "Failed." : "\n" + outcome.message, state, context);
+      {
+        std::string separator;
+        {
+          std::lock_guard lock(state.lock);
+          if (!state.command.output.empty() && state.command.output.back() != '\n') separator = "\n";
+        }
+        GitCommandCard::appendOutput(separator + (outcome.message.empty() ? "Failed." : outcome.message), state,
+                                     context);
+      }
         break;
       default: break;
     }
@@ -327,12 +561,13 @@ struct Session {
     return finish(final);
   }
 
-  GitCommandCard::Outcome execute(GitCommandCard::State& state, const Operation& operation,
-                                  const std::optional<RemoteTarget>& target) const {
+  GitCommandCard::Outcome execute(GitCommandCard::State& state, const Prepare& prepare,
+                                  const Operation& operation) const {
     using Kind = GitCommandCard::OutcomeKind;
     if (stop().stop_requested()) return {Kind::cancelled, {}};
-    if (!fs::exists(root) || !context.workspace()) return {Kind::failed, "Workspace permission is no longer available."};
     try {
+      checkWorkspaceApproved();
+      if (prepare) prepare();
       context.prepareSideEffect();
     } catch (const core::CancelledError&) {
       return {Kind::cancelled, {}};
@@ -358,7 +593,7 @@ struct Session {
         return {Kind::cancelled, {}};
       } catch (const std::exception& e) {
         if (work.stop_requested()) return {Kind::cancelled, {}};
-        return {Kind::failed, gitFailureMessage(e, target, options.githubHost)};
+        return {Kind::failed, e.what()};
       }
     });
     if (result.wait_for(options.runTimeout) == std::future_status::timeout) {
@@ -376,315 +611,415 @@ Session makeSession(ToolContext& context, const GitToolOptions& options) {
   if (!installation) throw ToolFailure(GitInstallation::kMissingMessage);
   auto support = options.support ? options.support : GitSupportFolder::shared();
   if (!support) throw ToolFailure("Could not prepare a private folder for git.");
-  std::error_code ec;
-  const auto root = fs::canonical(context.workspace()->root(), ec);
-  if (ec) throw ToolFailure("Workspace permission is no longer available.");
-  GitRunner runner{*installation, support, root.string(), options.allowFileProtocol,
-                   GitRunner::currentProcessEnvironment(), options.trustedCertificates};
-  return Session{context, options, std::move(runner), root.string(), agent::WorkspaceLocks::keyFor(root)};
+  const auto root = realPath(context.workspace()->root().string());
+  if (!root) throw ToolFailure("Workspace permission is no longer available.");
+  GitRunner runner{*installation, support, *root, options.allowFileProtocol, GitRunner::currentProcessEnvironment(),
+                   options.trustedCertificates};
+  return Session{context, options, std::move(runner), *root, agent::WorkspaceLocks::keyFor(*root)};
 }
 
-JS changeJS(const GitFileChange& c) {
-  return JS::object({{"path", JS::string(c.path)}, {"state", JS::string(std::string(rawText(c.state)))},
-                     {"staged", JS::boolean(c.staged)}});
-}
-
-std::string relativeTo(const std::string& root, const std::string& path) {
-  if (path == root) return "";
-  return path.substr(root.size() + 1);
-}
-
-template <class Body>
-auto underLock(const Session& s, Body&& body) {
-  auto guard = agent::WorkspaceLocks::shared().acquire(s.lockKey, s.stop());
-  return body();
-}
-
-// The workspace path of a real path inside the approved folder.
-std::string displayPath(const Session& s, const std::string& path) {
-  if (path == s.root) return "/";
-  return "/" + path.substr(s.root == "/" ? 1 : s.root.size() + 1);
-}
-
-JS githubValue(const std::optional<GitHubAccount>& account) {
-  if (account && !account->login.empty()) return JS::object({{"connectedAs", JS::string(account->login)}});
-  return JS::object({{"connected", JS::boolean(false)}});
-}
+// A value kept by an online action's work for the answer after the card.
+template <class T>
+struct Box {
+  std::mutex lock;
+  std::optional<T> stored;
+  void put(T value) {
+    std::lock_guard guard(lock);
+    stored = std::move(value);
+  }
+  std::optional<T> take() {
+    std::lock_guard guard(lock);
+    return stored;
+  }
+};
 
 std::string changeLine(const GitFileChange& c) { return std::string(rawText(c.state)) + ": " + c.path; }
 
+JS changeLines(const std::vector<GitFileChange>& changes) {
+  std::vector<JS> lines;
+  for (std::size_t i = 0; i < changes.size() && i < 200; ++i) lines.push_back(JS::string(changeLine(changes[i])));
+  return JS::array(std::move(lines));
+}
+
+std::string folderArgument(const JSONValue& a) { return GitTools::stringArgument(a, "folder", 0, 1000).value_or("/"); }
+
+std::string requiredString(const JSONValue& a, const std::string& key, std::size_t min, std::size_t max) {
+  auto value = GitTools::stringArgument(a, key, min, max);
+  if (!value) throw ToolFailure("Missing required argument '" + key + "' (a string).");
+  return *value;
+}
+
+GitCommandCard::Outcome completed() { return {GitCommandCard::OutcomeKind::completed, {}}; }
+
 std::string statusTool(Session& s, const JSONValue& a) {
-  const auto folder = s.resolve(a);
-  if (!fs::is_directory(folder)) throw ToolFailure("This folder does not exist: " + displayPath(s, folder));
-  const auto repo = GitRepository::open(folder, s.runner, s.stop());
-  const auto account = s.account();
+  const auto [repo, display] = s.repository(folderArgument(a), false);
+  const auto account = s.githubAccount();
   if (!repo) {
-    return JS::object({{"folder", JS::string(displayPath(s, folder))},
+    return JS::object({{"folder", JS::string(display)},
                        {"repository", JS::boolean(false)},
-                       {"github", githubValue(account)},
+                       {"github", Session::githubValue(account)},
                        {"instruction", JS::string("No version history yet: git_init starts one.")}})
         .write();
   }
   const auto info = repo->statusInfo(5, s.stop());
-  std::vector<JS> changes;
-  for (std::size_t i = 0; i < info.changes.size() && i < 200; ++i) changes.push_back(JS::string(changeLine(info.changes[i])));
   std::vector<JS> recent;
   for (const auto& v : info.recent) {
     recent.push_back(JS::object({{"id", JS::string(v.id)}, {"message", JS::string(v.message)},
                                  {"author", JS::string(v.author)}, {"date", JS::string(v.date)}}));
   }
-  std::vector<std::pair<std::string, JS>> m{{"folder", JS::string(displayPath(s, repo->root()))}};
-  if (info.branch) m.emplace_back("branch", JS::string(*info.branch));
-  m.emplace_back("unsavedChanges", JS::array(std::move(changes)));
-  if (info.remote) m.emplace_back("remote", JS::string(info.remote->address));
-  if (info.unpushed) m.emplace_back("notYetPushed", JS::boolean(*info.unpushed));
-  m.emplace_back("recentVersions", JS::array(std::move(recent)));
-  m.emplace_back("github", githubValue(account));
-  return JS::object(std::move(m)).write();
+  return JS::object({{"folder", JS::string(s.displayPath(repo->root()))},
+                     {"branch", JS::maybe(info.branch)},
+                     {"unsavedChanges", changeLines(info.changes)},
+                     {"remote", info.remote ? JS::string(info.remote->address) : JS::absent()},
+                     {"notYetPushed", JS::maybe(info.unpushed)},
+                     {"recentVersions", JS::array(std::move(recent))},
+                     {"github", Session::githubValue(account)}})
+      .write();
 }
 
 std::string diffTool(Session& s, const JSONValue& a) {
-  const auto repo = s.repository(s.resolve(a));
+  const auto repo = s.requiredRepository(a);
   std::optional<std::string> path;
-  if (const auto asked = a.string("path")) {
-    // A workspace path: leading slashes dropped, "." and ".." folded.
-    std::vector<std::string> components;
-    std::string rest = asked->substr(std::min(asked->size(), asked->find_first_not_of("/\\")));
-    std::size_t start = 0;
-    while (start <= rest.size()) {
-      const auto at = rest.find('/', start);
-      const std::string piece = rest.substr(start, at == std::string::npos ? std::string::npos : at - start);
-      if (piece == "..") {
-        if (!components.empty() && components.back() != "..") {
-          components.pop_back();
-        } else {
-          components.push_back(piece);
-        }
-      } else if (!piece.empty() && piece != ".") {
-        components.push_back(piece);
-      }
-      if (at == std::string::npos) break;
-      start = at + 1;
-    }
+  if (const auto asked = GitTools::stringArgument(a, "path", 0, 1000)) {
     const auto outside = JS::object({{"error", JS::string("The file must be inside the project.")}}).write();
+    const auto components = normalizedComponents(dropLeadingSlashes(*asked));
     if (!components.empty() && components.front() == "..") return outside;
-    std::string joined = s.root;
-    for (const auto& c : components) joined += (joined == "/" ? "" : "/") + c;
-    if (joined == repo.root() || joined.rfind(repo.root() + "/", 0) != 0) return outside;
-    path = joined.substr(repo.root().size() + 1);
+    std::string joined;
+    for (const auto& c : components) joined += (joined.empty() ? "" : "/") + c;
+    path = repositoryRelativePath(s.root, repo.root(), joined);
+    if (!path) return outside;
   }
   std::vector<JS> files;
   const auto diffs = repo.diff(path, s.stop());
   for (std::size_t i = 0; i < diffs.size() && i < 200; ++i) {
     const auto& d = diffs[i];
-    std::vector<std::pair<std::string, JS>> m{{"path", JS::string(d.path)},
-                                              {"state", JS::string(std::string(rawText(d.state)))},
-                                              {"added", JS::integer(d.added)},
-                                              {"removed", JS::integer(d.removed)}};
-    if (d.binary) m.emplace_back("binary", JS::boolean(*d.binary));
-    if (d.patch) m.emplace_back("patch", JS::string(*d.patch));
-    files.push_back(JS::object(std::move(m)));
+    files.push_back(JS::object({{"path", JS::string(d.path)},
+                                {"state", JS::string(std::string(rawText(d.state)))},
+                                {"added", JS::integer(d.added)},
+                                {"removed", JS::integer(d.removed)},
+                                {"binary", JS::maybe(d.binary)},
+                                {"patch", JS::maybe(d.patch)}}));
   }
   return JS::object({{"changes", JS::array(std::move(files))}}).write();
 }
 
 std::string initTool(Session& s, const JSONValue& a) {
-  const auto folder = s.resolve(a);
-  return underLock(s, [&] {
-    if (const auto repo = GitRepository::open(folder, s.runner, s.stop())) {
-      return JS::object({{"initialized", JS::boolean(false)}, {"message", JS::string("This folder already has a version history.")}}).write();
-    }
-    s.context.prepareSideEffect();
-    const bool created = GitRepository::initialize(folder, s.runner, s.stop());
-    return JS::object({{"initialized", JS::boolean(true)}, {"branch", JS::string("main")},
-                       {"gitignoreCreated", JS::boolean(created)}})
+  const auto [path, display] = s.resolveFolder(folderArgument(a));
+  std::optional<GitRepository> existing;
+  try {
+    existing = GitRepository::open(path, s.runner, s.stop());
+  } catch (const core::CancelledError&) {
+    throw;
+  } catch (const std::exception&) {
+    // A failed lookup counts as no repository: the folder is initialised.
+  }
+  if (existing) {
+    return JS::object({{"folder", JS::string(s.displayPath(existing->root()))}, {"alreadyExists", JS::boolean(true)}})
         .write();
-  });
-}
-
-std::string commitTool(Session& s, const JSONValue& a) {
-  const auto message = a.string("message");
-  if (!message || message->empty()) throw ToolFailure("Missing required argument 'message' (a string).");
-  const auto repo = s.repository(s.resolve(a));
-  std::optional<std::vector<std::string>> paths;
-  if (const auto* list = a.member("paths"); list != nullptr && list->arrayValue() != nullptr) {
-    paths.emplace();
-    for (const auto& p : *list->arrayValue()) {
-      if (p.stringValue() == nullptr) continue;
-      const auto full = s.resolve(JSONValue::object({{"p", *p.stringValue()}}), "p");
-      if (full.rfind(repo.root() + "/", 0) != 0) throw ToolFailure("The path is not inside this project: " + *p.stringValue());
-      paths->push_back(relativeTo(repo.root(), full));
-    }
   }
-  return underLock(s, [&] {
-    s.context.prepareSideEffect();
-    const auto [name, email] = s.identity(repo);
-    const auto outcome = repo.commit(*message, paths, name, email, s.stop());
-    std::vector<JS> files;
-    for (const auto& c : outcome.files) files.push_back(changeJS(c));
-    std::vector<JS> skipped;
-    for (const auto& k : outcome.skipped) {
-      skipped.push_back(JS::object({{"path", JS::string(k.path)}, {"reason", JS::string(k.reason)}}));
-    }
-    std::vector<std::pair<std::string, JS>> m{{"committed", JS::boolean(outcome.committed)}};
-    if (outcome.id) m.emplace_back("id", JS::string(*outcome.id));
-    m.emplace_back("files", JS::array(std::move(files)));
-    m.emplace_back("skipped", JS::array(std::move(skipped)));
-    return JS::object(std::move(m)).write();
+  const bool gitignoreCreated = s.lockedChange([&, &path = path] {
+    s.checkInsideWorkspace(path);
+    return GitRepository::initialize(path, s.runner, s.stop());
   });
-}
-
-std::string branchTool(Session& s, const JSONValue& a) {
-  const auto repo = s.repository(s.resolve(a));
-  const std::string action = a.string("action").value_or("list");
-  const std::string name = a.string("name").value_or("");
-  if (action != "list") {
-    if (name.empty()) throw ToolFailure("Give the branch name (name).");
-    underLock(s, [&] {
-      s.context.prepareSideEffect();
-      if (action == "create") {
-        repo.createBranch(name, s.stop());
-      } else if (action == "switch") {
-        repo.switchBranch(name, s.stop());
-      } else {
-        throw ToolFailure("Unknown action; use list, create or switch.");
-      }
-      return 0;
-    });
-  }
-  const auto list = repo.branches(s.stop());
-  std::vector<JS> names;
-  for (const auto& b : list.branches) names.push_back(JS::string(b));
-  return JS::object({{"current", list.current ? JS::string(*list.current) : JS::null()},
-                     {"branches", JS::array(std::move(names))}})
+  return JS::object({{"folder", JS::string(display)},
+                     {"created", JS::boolean(true)},
+                     {"gitignoreCreated", JS::boolean(gitignoreCreated)},
+                     {"instruction", JS::string("Save the first version with git_commit.")}})
       .write();
 }
 
-std::string requiredPurpose(const JSONValue& a) {
-  const auto purpose = a.string("purpose");
-  if (!purpose || purpose->empty()) throw ToolFailure("Missing required argument 'purpose' (a string).");
-  return *purpose;
+std::string commitTool(Session& s, const JSONValue& a) {
+  const auto repo = s.requiredRepository(a);
+  const auto message = requiredString(a, "message", 1, 2000);
+  std::optional<std::vector<std::string>> given;
+  if (const JSONValue* list = a.member("paths"); list != nullptr && !list->isNull()) {
+    given.emplace();
+    if (const auto* items = list->arrayValue()) {
+      for (const auto& item : *items) {
+        if (const auto* text = item.stringValue()) given->push_back(*text);
+      }
+    }
+  }
+  std::optional<std::vector<std::string>> paths;
+  if (given) {
+    if (given->size() > 200) throw ToolFailure("Invalid arguments: 'paths' has too many or too long entries.");
+    for (const auto& p : *given) {
+      if (commands::graphemeCount(p) > 1000) throw ToolFailure("Invalid arguments: 'paths' has too many or too long entries.");
+    }
+    paths.emplace();
+    for (const auto& p : *given) {
+      auto relative = repositoryRelativePath(s.root, repo.root(), p);
+      if (!relative) return JS::object({{"error", JS::string("Every file must be inside the project.")}}).write();
+      paths->push_back(std::move(*relative));
+    }
+  }
+  const auto account = s.githubAccount();
+  const auto [name, email] = repo.commitIdentity(account, s.options.homeDirectory, s.stop());
+  const auto outcome = s.lockedChange([&, &name = name, &email = email] {
+    return repo.commit(message, paths, name, email, s.stop());
+  });
+  std::vector<std::pair<std::string, JS>> m{{"committed", JS::boolean(outcome.committed)},
+                                            {"version", JS::maybe(outcome.id)},
+                                            {"files", changeLines(outcome.files)}};
+  if (!outcome.skipped.empty()) {
+    std::vector<JS> leftOut;
+    for (const auto& k : outcome.skipped) {
+      leftOut.push_back(JS::object({{"path", JS::string(k.path)}, {"reason", JS::string(k.reason)}}));
+    }
+    m.emplace_back("leftOut", JS::array(std::move(leftOut)));
+    m.emplace_back("instruction", JS::string("Tell the user these files were left out because they look like "
+                                             "passwords or keys; they stay on this computer only."));
+  } else if (!outcome.committed) {
+    m.emplace_back("instruction", JS::string("Nothing changed since the last version."));
+  }
+  return JS::object(std::move(m)).write();
 }
 
-GitCommandCard::Outcome completed() { return {GitCommandCard::OutcomeKind::completed, {}}; }
+std::string branchResult(const Session& s, const GitRepository& repo, const std::optional<std::string>& instruction) {
+  const auto list = repo.branches(s.stop());
+  return JS::object({{"current", JS::maybe(list.current)},
+                     {"branches", JS::strings(list.branches)},
+                     {"instruction", JS::maybe(instruction)}})
+      .write();
+}
+
+std::string branchTool(Session& s, const JSONValue& a) {
+  const auto repo = s.requiredRepository(a);
+  const std::string action = GitTools::stringArgument(a, "action", 0, 10).value_or("list");
+  if (action != "list" && action != "create" && action != "switch") {
+    throw ToolFailure("Invalid arguments: 'action' must be list, create or switch.");
+  }
+  if (action == "list") return branchResult(s, repo, std::nullopt);
+  const auto name = GitTools::stringArgument(a, "name", 0, 100);
+  if (!name || name->empty()) return JS::object({{"error", JS::string("A branch name is needed.")}}).write();
+  s.lockedChange([&] {
+    if (action == "create") {
+      repo.createBranch(*name, s.stop());
+    } else {
+      repo.switchBranch(*name, s.stop());
+    }
+    return 0;
+  });
+  return branchResult(s, repo, action == "create" ? std::optional<std::string>("The new branch is now active.")
+                                                  : std::nullopt);
+}
 
 std::string setRemoteTool(Session& s, const JSONValue& a) {
-  const auto url = a.string("url");
-  if (!url) throw ToolFailure("Missing required argument 'url' (a string).");
-  const auto repo = s.repository(s.resolve(a));
-  const auto target = s.checkAddress(*url);
+  s.refuseOffline();
+  const auto repo = s.requiredRepository(a);
+  const auto url = requiredString(a, "url", 1, 2000);
+  const auto purpose = GitTools::stringArgument(a, "purpose", 0, 200);
+  const bool allowFile = s.options.allowFileProtocol;
+  const auto target = RemoteTarget::parse(url, allowFile, s.host());
   if (target.github) {
-    underLock(s, [&] {
-      s.context.prepareSideEffect();
-      repo.setOrigin(target.url, s.stop());
-      return 0;
-    });
-    return JS::object({{"status", JS::string("completed")}, {"remote", JS::string("origin")}, {"url", JS::string(target.url)}}).write();
+    s.lockedChange([&] { return repo.setRemote("origin", url, allowFile, s.host(), s.stop()); });
+    return JS::object({{"remote", JS::string(target.url)}, {"github", JS::boolean(true)}}).write();
   }
-  const auto card = s.runOnline("git remote set-url origin " + target.url, a.string("purpose").value_or(""), target,
-                                false, {target.url}, [&](const ProcessRunner::StderrHandler&, std::stop_token stop) {
-                                  repo.setOrigin(target.url, stop);
-                                  return completed();
-                                });
-  return GitCommandCard::resultText(card, {{"remote", JS::string("origin")}, {"url", JS::string(target.url)}});
-}
-
-std::string cloneTool(Session& s, const JSONValue& a) {
-  const auto url = a.string("url");
-  if (!url) throw ToolFailure("Missing required argument 'url' (a string).");
-  const auto purpose = requiredPurpose(a);
-  const auto target = s.checkAddress(*url);
-  std::string name = fs::path(target.url).filename().string();
-  if (name.size() > 4 && name.substr(name.size() - 4) == ".git") name.resize(name.size() - 4);
-  const std::string folderArg = a.string("folder").value_or("/" + name);
-  const auto folder = s.resolve(JSONValue::object({{"folder", folderArg}}));
-  if (folder == s.root) throw ToolFailure("Choose a new folder for the copy.");
-  const std::string shown = "git clone " + target.url + " " + folderArg;
-  const auto card = s.runOnline(shown, purpose, target, false, {target.url},
-                                [&](const ProcessRunner::StderrHandler& onOutput, std::stop_token stop) {
-                                  TokenFile token = s.credentialFile(target);
-                                  GitRepository::clone(target.url, folder, s.runner, token.path(), onOutput, stop);
-                                  return completed();
-                                });
-  return GitCommandCard::resultText(card, {{"folder", JS::string(folderArg)}});
-}
-
-std::optional<RemoteTarget> originTarget(const Session& s, const GitRepository& repo) {
-  for (const auto& r : repo.remotes(s.stop())) {
-    if (r.name == "origin") return s.checkAddress(r.address);
+  if (!s.context.commandPolicy().enabled) {
+    throw ToolFailure("Connecting to servers other than " + s.host() +
+                      " is disabled because the administrator turned off local commands.");
   }
-  throw ToolFailure("This project is not connected to an online repository yet. Use git_set_remote first.");
-}
-
-std::string pullTool(Session& s, const JSONValue& a) {
-  const auto purpose = requiredPurpose(a);
-  const auto repo = s.repository(s.resolve(a));
-  const auto target = originTarget(s, repo);
-  const auto branch = repo.currentBranch(s.stop()).value_or("");
-  std::optional<PullOutcome> pulled;
-  const auto card = s.runOnline("git pull origin " + branch, purpose, target, false, {target->url},
-                                [&](const ProcessRunner::StderrHandler& onOutput, std::stop_token stop) {
-                                  TokenFile token = s.credentialFile(target);
-                                  const auto [name, email] = s.identity(repo);
-                                  pulled = repo.pull(name, email, token.path(), onOutput, stop);
+  const auto card = s.runOnline("git remote add origin " + target.url,
+                                purpose && !purpose->empty() ? *purpose : "Connect this project to " + target.host,
+                                target, false, {}, {},
+                                [&](const ProcessRunner::StderrHandler&, std::stop_token stop) {
+                                  repo.setRemote("origin", url, allowFile, s.host(), stop);
                                   return completed();
                                 });
-  std::vector<std::pair<std::string, JS>> extra{{"branch", JS::string(branch)}};
-  if (pulled) {
-    extra.emplace_back("before", pulled->before ? JS::string(*pulled->before) : JS::null());
-    extra.emplace_back("after", pulled->after ? JS::string(*pulled->after) : JS::null());
+  std::vector<std::pair<std::string, JS>> extra;
+  if (card.status == CommandStatus::completed) {
+    extra = {{"remote", JS::string(target.url)}, {"github", JS::boolean(false)}};
   }
   return GitCommandCard::resultText(card, extra);
 }
 
-std::string pushTool(Session& s, const JSONValue& a) {
-  const auto purpose = requiredPurpose(a);
-  const auto repo = s.repository(s.resolve(a));
-  const auto target = originTarget(s, repo);
-  const auto branch = repo.currentBranch(s.stop()).value_or("");
-  const auto card = s.runOnline("git push origin " + branch, purpose, target, false, {target->url},
-                                [&](const ProcessRunner::StderrHandler& onOutput, std::stop_token stop) {
-                                  TokenFile token = s.credentialFile(target);
-                                  repo.push(token.path(), onOutput, stop);
+// The folder a clone goes to when none is given: the address's last path
+// piece without ".git", or "project".
+std::string defaultCloneFolder(const std::string& url) {
+  const auto scheme = url.find("://");
+  std::string path;
+  if (scheme != std::string::npos) {
+    const auto slash = url.find('/', scheme + 3);
+    if (slash != std::string::npos) path = url.substr(slash);
+  }
+  std::string last;
+  for (const auto& piece : normalizedComponents(path)) last = piece;
+  if (const auto* pieces = &last; pieces->size() >= 4) {
+    std::string tail = last.substr(last.size() - 4);
+    for (auto& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (tail == ".git") last.resize(last.size() - 4);
+  }
+  return "/" + (last.empty() ? std::string("project") : last);
+}
+
+std::string cloneTool(Session& s, const JSONValue& a) {
+  s.refuseOffline();
+  const auto url = requiredString(a, "url", 1, 2000);
+  const auto purpose = requiredString(a, "purpose", 1, 200);
+  const auto target = RemoteTarget::parse(url, s.options.allowFileProtocol, s.host());
+  auto folder = GitTools::stringArgument(a, "folder", 0, 1000);
+  if (!folder || folder->empty()) folder = defaultCloneFolder(target.url);
+  const auto [path, display] = s.resolveFolder(*folder);
+  if (path == s.root) return JS::object({{"error", JS::string("Clone into a new folder inside the workspace, e.g. /project.")}}).write();
+  s.checkInsideWorkspace(path);
+  const auto card = s.runOnline("git clone " + target.url + " " + display, purpose, target, false, {},
+                                [&, &path = path] { s.checkInsideWorkspace(path); },
+                                [&, &path = path](const ProcessRunner::StderrHandler& onOutput, std::stop_token stop) {
+                                  s.withToken(target, [&](const std::optional<fs::path>& token) {
+                                    GitRepository::clone(target.url, path, s.runner, token, onOutput, stop);
+                                  });
                                   return completed();
                                 });
-  return GitCommandCard::resultText(card, {{"branch", JS::string(branch)}, {"url", JS::string(target->url)}});
+  std::vector<std::pair<std::string, JS>> extra;
+  if (card.status == CommandStatus::completed) extra = {{"folder", JS::string(display)}};
+  return GitCommandCard::resultText(card, extra);
+}
+
+std::string pullTool(Session& s, const JSONValue& a) {
+  s.refuseOffline();
+  const auto repo = s.requiredRepository(a);
+  const auto purpose = requiredString(a, "purpose", 1, 200);
+  const auto target = repo.remoteTarget("origin", s.options.allowFileProtocol, s.host(), s.stop());
+  const auto account = s.githubAccount();
+  const auto [name, email] = repo.commitIdentity(account, s.options.homeDirectory, s.stop());
+  Box<PullOutcome> box;
+  const auto card = s.runOnline("git pull " + target.url, purpose, target, false, {}, {},
+                                [&, &name = name, &email = email](const ProcessRunner::StderrHandler& onOutput,
+                                                                  std::stop_token stop) {
+                                  s.withToken(target, [&](const std::optional<fs::path>& token) {
+                                    box.put(repo.pull(name, email, token, onOutput, stop));
+                                  });
+                                  return completed();
+                                });
+  std::vector<std::pair<std::string, JS>> extra;
+  if (const auto pulled = box.take()) {
+    extra = {{"branch", JS::string(pulled->branch)},
+             {"changed", JS::boolean(pulled->before != pulled->after)},
+             {"version", JS::maybe(pulled->after)}};
+  }
+  return GitCommandCard::resultText(card, extra);
+}
+
+std::string trimSpacesAndTabs(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string pushTool(Session& s, const JSONValue& a) {
+  s.refuseOffline();
+  const auto repo = s.requiredRepository(a);
+  const auto purpose = requiredString(a, "purpose", 1, 200);
+  const auto target = repo.remoteTarget("origin", s.options.allowFileProtocol, s.host(), s.stop());
+  const auto branch = repo.currentBranch(s.stop());
+  const auto files = repo.outgoingFiles("origin", s.stop());
+  const auto card = s.runOnline(trimSpacesAndTabs("git push " + target.url + " " + branch.value_or("")), purpose, target,
+                                false, files, {},
+                                [&](const ProcessRunner::StderrHandler& onOutput, std::stop_token stop) {
+                                  s.withToken(target, [&](const std::optional<fs::path>& token) {
+                                    repo.push(token, onOutput, stop);
+                                  });
+                                  return completed();
+                                });
+  std::vector<std::pair<std::string, JS>> extra;
+  if (card.status == CommandStatus::completed) {
+    extra = {{"pushed", JS::maybe(branch)}, {"remote", JS::string(target.url)}};
+  }
+  return GitCommandCard::resultText(card, extra);
+}
+
+struct CreatedRepository {
+  std::string fullName;
+  std::string htmlUrl;
+  std::string cloneUrl;
+  bool isPrivate = false;
+};
+
+CreatedRepository createOnSourceHost(const Session& s, const std::string& name, bool isPrivate,
+                                     const std::optional<std::string>& description) {
+  static const RE2 pattern("^[A-Za-z0-9._-]{1,100}$");
+  if (!RE2::PartialMatch(name, pattern) || name == "." || name == "..") {
+    throw ToolFailure("Use a repository name with letters, digits, -, _ or . (for example \"rekenquiz\").");
+  }
+  const auto account = s.githubAccount();
+  if (!account) {
+    throw ToolFailure("GitHub is not connected. Ask the user to connect GitHub in the desktop settings (Settings > "
+                      "Desktop > GitHub).");
+  }
+  std::string base = s.options.githubApiBase;
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  const std::vector<std::pair<std::string, std::string>> headers{{"Accept", "application/vnd.github+json"},
+                                                                 {"Authorization", "Bearer " + account->token},
+                                                                 {"Content-Type", "application/json"},
+                                                                 {"X-GitHub-Api-Version", "2022-11-28"}};
+  const auto body =
+      JS::object({{"name", JS::string(name)},
+                  {"private", JS::boolean(isPrivate)},
+                  {"description", description && !description->empty()
+                                      ? JS::string(commands::graphemePrefix(*description, 350))
+                                      : JS::absent()}})
+          .write();
+  const auto [status, text] = s.options.createRepositoryRequest(base + "/user/repos", headers, body);
+  auto answer = JSONValue::tryParse(text).value_or(JSONValue::object());
+  if (!answer.isObject()) answer = JSONValue::object();
+  if (status == 422) {
+    throw ToolFailure("A repository named \"" + name + "\" already exists on this GitHub account. Choose another name.");
+  }
+  if (status == 401 || status == 403) {
+    throw ToolFailure("GitHub refused to create the repository. Connect GitHub again in the desktop settings.");
+  }
+  const auto cloneUrl = answer.string("clone_url");
+  const auto htmlUrl = answer.string("html_url");
+  if (status >= 200 && status <= 299 && cloneUrl && htmlUrl) {
+    std::optional<RemoteTarget> target;
+    try {
+      target = RemoteTarget::parse(*cloneUrl, false, s.host());
+    } catch (const ToolFailure&) {
+    }
+    if (!target || !target->github) throw ToolFailure("GitHub returned an unexpected repository address.");
+    return {answer.string("full_name").value_or(name), *htmlUrl, *cloneUrl, answer.flag("private").value_or(false)};
+  }
+  throw ToolFailure("GitHub could not create the repository (" + std::to_string(status) + ").");
 }
 
 std::string createRepositoryTool(Session& s, const JSONValue& a) {
-  const auto name = a.string("name");
-  if (!name || name->empty()) throw ToolFailure("Missing required argument 'name' (a string).");
-  static const RE2 valid("[A-Za-z0-9._-]{1,100}");
-  if (!RE2::FullMatch(*name, valid)) throw ToolFailure("Use letters, digits, '.', '-' and '_' in the repository name.");
-  const auto purpose = requiredPurpose(a);
-  const auto account = s.account();
-  if (!account) throw ToolFailure("Connect GitHub in the settings first.");
-  const auto repo = s.repository(s.resolve(a));
-  const bool isPrivate = a.flag("private").value_or(true);
-  std::string createdUrl;
+  s.refuseOffline();
+  const auto repo = s.requiredRepository(a);
+  const auto name = requiredString(a, "name", 1, 100);
+  const auto purpose = requiredString(a, "purpose", 1, 200);
+  const auto description = GitTools::stringArgument(a, "description", 0, 350);
+  const bool isPrivate = agent::boolArgument("private", a).value_or(true);
+  const auto account = s.githubAccount();
+  if (!account) {
+    return JS::object({{"error", JS::string("GitHub is not connected.")},
+                       {"instruction", JS::string("Ask the user to connect GitHub in Settings > Desktop > GitHub, then "
+                                                  "try again.")}})
+        .write();
+  }
+  Box<CreatedRepository> box;
+  const auto files = repo.outgoingFiles("origin", s.stop());
+  const std::string command = "GitHub: new " + std::string(isPrivate ? "private" : "public") + " repository " +
+                              account->login + "/" + name + ", then git push";
+  std::optional<RemoteTarget> noTarget;
   const auto card = s.runOnline(
-      "github create repository " + account->login + "/" + *name, purpose, RemoteTarget{"", s.options.githubHost, true},
-      !isPrivate, {account->login + "/" + *name},
+      command, purpose, noTarget, !isPrivate, files, {},
       [&](const ProcessRunner::StderrHandler& onOutput, std::stop_token stop) {
-        JSONValue body = JSONValue::object({{"name", *name}, {"private", isPrivate}});
-        if (const auto d = a.string("description")) body["description"] = *d;
-        const auto [status, text] = s.options.createRepositoryRequest(s.options.githubApiBase + "/user/repos",
-                                                                      account->token, body.jsonString());
-        const auto answer = JSONValue::tryParse(text).value_or(JSONValue::object());
-        if (status == 422) throw ToolFailure("A repository with this name already exists on GitHub.");
-        if (status < 200 || status >= 300 || !answer.string("clone_url")) {
-          throw ToolFailure("GitHub did not create the repository (HTTP " + std::to_string(status) + ").");
-        }
-        createdUrl = *answer.string("clone_url");
-        const auto target = s.checkAddress(createdUrl);
-        repo.setOrigin(createdUrl, stop);
-        if (repo.resolveCommit("HEAD", stop)) {
-          TokenFile token = s.credentialFile(target);
-          repo.push(token.path(), onOutput, stop);
-        }
+        const auto created = createOnSourceHost(s, name, isPrivate, description);
+        box.put(created);
+        onOutput("Created " + created.htmlUrl + "\n");
+        repo.setRemote("origin", created.cloneUrl, false, s.host(), stop);
+        if (!repo.resolveCommit("HEAD", stop)) return completed();
+        const auto target = RemoteTarget::parse(created.cloneUrl, false, s.host());
+        s.withToken(target, [&](const std::optional<fs::path>& token) { repo.push(token, onOutput, stop); });
         return completed();
       });
-  return GitCommandCard::resultText(card, {{"url", JS::string(createdUrl)}});
+  std::vector<std::pair<std::string, JS>> extra;
+  if (const auto created = box.take()) {
+    extra = {{"repository", JS::string(created->htmlUrl)},
+             {"private", JS::boolean(created->isPrivate)},
+             {"remote", JS::string(created->cloneUrl)}};
+  }
+  return GitCommandCard::resultText(card, extra);
 }
 
 JSONValue objectSchema(JSONValue properties, const std::vector<std::string>& required) {
@@ -809,17 +1144,18 @@ std::vector<std::shared_ptr<const agent::AgentTool>> GitToolSet::tools(bool offl
                   createRepositoryTool});
   auto options = options_;
   if (!options.createRepositoryRequest) {
-    options.createRepositoryRequest = [](const std::string& url, const std::string& token, const std::string& body) {
+    // HttpClient never follows a redirect, so the bearer token cannot
+    // travel to another address.
+    options.createRepositoryRequest = [](const std::string& url,
+                                         const std::vector<std::pair<std::string, std::string>>& headers,
+                                         const std::string& body) {
       static core::HttpClient client;
       core::HttpRequest request;
       request.method = "POST";
       request.url = url;
       request.body = body;
       request.timeout = std::chrono::seconds(60);
-      request.headers = {{"Accept", "application/vnd.github+json"},
-                         {"Authorization", "Bearer " + token},
-                         {"X-GitHub-Api-Version", "2022-11-28"},
-                         {"Content-Type", "application/json"}};
+      request.headers = headers;
       const auto response = client.send(request);
       return std::pair<long, std::string>(response.status, response.body);
     };

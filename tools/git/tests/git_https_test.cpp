@@ -223,7 +223,10 @@ TEST_F(GitHttpsTest, CreateRepositoryOnTheSourceHostConnectsAndPushes) {
     const auto name = body.string("name").value_or("");
     f.plainGit(server, {"init", "-q", "--bare", (server / "srv/ann" / (name + ".git")).string()});
     w.sendResponse(201, {{"Content-Type", "application/json"}},
-                   JSONValue::object({{"clone_url", "https://" + host + "/ann/" + name + ".git"}}).jsonString());
+                   JSONValue::object({{"clone_url", "https://" + host + "/ann/" + name + ".git"},
+                                      {"html_url", "https://" + host + "/ann/" + name},
+                                      {"private", true}})
+                       .jsonString());
   });
   options.githubApiBase = api.url("");
   auto ctx = context();
@@ -233,11 +236,14 @@ TEST_F(GitHttpsTest, CreateRepositoryOnTheSourceHostConnectsAndPushes) {
   const auto made = call("github_create_repository",
                          JSONValue::object({{"folder", "/quiz"}, {"name", "rekenquiz"}, {"purpose", "Op GitHub zetten"}}), *ctx);
   ASSERT_EQ(made.string("status"), "completed") << made.jsonString();
-  EXPECT_EQ(made.string("url"), "https://" + host + "/ann/rekenquiz.git");
+  EXPECT_EQ(made.string("repository"), "https://" + host + "/ann/rekenquiz");
+  EXPECT_EQ(made.flag("private"), true);
+  EXPECT_EQ(made.string("remote"), "https://" + host + "/ann/rekenquiz.git");
+  EXPECT_NE(made.string("output").value_or("").find("Created https://" + host + "/ann/rekenquiz\n"), std::string::npos);
   EXPECT_EQ(apiAuth, std::vector<std::string>{"Bearer " + kToken});
   const auto request = api.requests().front();
-  const auto sent = JSONValue::parse(request.body);
-  EXPECT_EQ(sent.flag("private"), true);
+  EXPECT_EQ(request.body, "{\"name\":\"rekenquiz\",\"private\":true}");
+  EXPECT_EQ(request.header("X-GitHub-Api-Version"), "2022-11-28");
   // The pushed version is on the server.
   EXPECT_NE(f.plainGit(server, {"--git-dir", (server / "srv/ann/rekenquiz.git").string(), "log", "--format=%s", "main"}).find("Begin"),
             std::string::npos);

@@ -155,7 +155,7 @@ TEST(GitRepositoryTest, HostileRepositoryRunsNothing) {
   writeFile(markers / "fsmonitor.sh", "#!/bin/sh\n" + touch("fsmonitor") + "\n");
   fs::permissions(markers / "fsmonitor.sh", fs::perms::owner_all);
   for (const auto& [k, v] : keys) f.plainGit(p, {"config", k, v});
-  f.plainGit(p, {"remote", "add", "origin", bare.string()});
+  f.plainGit(p, {"remote", "add", "origin", "file://" + bare.string()});
 
   writeFile(p / "a.txt", "one\n");
   auto first = repo.commit("one", std::nullopt, "Ann", "ann@example.com");
@@ -169,7 +169,21 @@ TEST(GitRepositoryTest, HostileRepositoryRunsNothing) {
   writeFile(p / "b.txt", "b\n");
   repo.commit("b", std::nullopt, "Ann", "ann@example.com");
   repo.switchBranch("main");
+  EXPECT_EQ(repo.branches().branches, (std::vector<std::string>{"feature", "main"}));
+  EXPECT_EQ(repo.remoteTarget("origin", true, "github.com").url, "file://" + bare.string());
+  // Never pushed: every file of HEAD goes out (ls-tree), then after a push
+  // and one more version the difference (diff --name-only).
+  EXPECT_EQ(repo.outgoingFiles("origin"), (std::vector<std::string>{".gitattributes", ".gitignore", "a.txt",
+                                                                     "hooks/post-checkout", "hooks/pre-commit",
+                                                                     "hooks/pre-push"}));
   EXPECT_EQ(repo.push(std::nullopt, {}), "main");
+  writeFile(p / "a.txt", "three\n");
+  repo.commit("three", std::nullopt, "Ann", "ann@example.com");
+  EXPECT_EQ(repo.outgoingFiles("origin"), std::vector<std::string>{"a.txt"});
+  const auto [name, email] = repo.commitIdentity(std::nullopt, f.temp.path().string());
+  EXPECT_FALSE(name.empty());
+  EXPECT_NE(email.find('@'), std::string::npos);
+  repo.setRemote("origin", "file://" + bare.string(), true, "github.com");
   // The merge driver is refused for pull, with the key named.
   try {
     repo.pull("Ann", "ann@example.com", std::nullopt, {});
@@ -183,7 +197,7 @@ TEST(GitRepositoryTest, HostileRepositoryRunsNothing) {
   }
   EXPECT_TRUE(ran.empty()) << ran.front();
   // The repository still works: the files are there as written.
-  EXPECT_EQ(readFile(p / "a.txt"), "two\n");
+  EXPECT_EQ(readFile(p / "a.txt"), "three\n");
 }
 
 TEST(GitRepositoryTest, CloneCommitPushAndPullOverAFileRemote) {
@@ -191,7 +205,7 @@ TEST(GitRepositoryTest, CloneCommitPushAndPullOverAFileRemote) {
   const fs::path bare = f.work / "remote.git";
   f.plainGit(f.work, {"init", "-q", "--bare", bare.string()});
   auto a = initialized(f, f.work / "a");
-  a.setOrigin(bare.string());
+  a.setRemote("origin", "file://" + bare.string(), true, "github.com");
   writeFile(f.work / "a/x.txt", "x\n");
   a.commit("x", std::nullopt, "Ann", "ann@example.com");
   EXPECT_EQ(a.push(std::nullopt, {}), "main");
@@ -220,6 +234,80 @@ TEST(GitRepositoryTest, CloneCommitPushAndPullOverAFileRemote) {
   EXPECT_FALSE(fs::exists(f.work / "c/new"));
   EXPECT_THROW(GitRepository::clone("file://" + bare.string(), (f.work / "a").string(), f.runner, std::nullopt, {}),
                agent::ToolFailure);
+}
+
+TEST(GitRepositoryTest, BranchesAndTheSwitchRule) {
+  GitFixture f;
+  auto repo = initialized(f, f.work / "p");
+  // An unborn branch is current but has no reference yet.
+  EXPECT_EQ(repo.branches().current, "main");
+  EXPECT_TRUE(repo.branches().branches.empty());
+  EXPECT_TRUE(repo.outgoingFiles("origin").empty());
+  repo.commit("first", std::nullopt, "Ann", "ann@example.com");
+  repo.createBranch("z/werk");
+  EXPECT_EQ(repo.currentBranch(), "z/werk");
+  EXPECT_EQ(repo.branches().branches, (std::vector<std::string>{"main", "z/werk"}));
+  // A new file travels along; a deleted one blocks the switch.
+  writeFile(f.work / "p/new.txt", "n\n");
+  repo.switchBranch("main");
+  EXPECT_EQ(repo.currentBranch(), "main");
+  fs::remove(f.work / "p/.gitignore");
+  EXPECT_THROW(repo.switchBranch("z/werk"), agent::ToolFailure);
+  EXPECT_EQ(repo.currentBranch(), "main");
+  // Detached: no current branch, nothing outgoing.
+  f.plainGit(f.work / "p", {"checkout", "-q", "HEAD"});
+  f.plainGit(f.work / "p", {"checkout", "-q", "--detach"});
+  EXPECT_FALSE(repo.currentBranch());
+  EXPECT_TRUE(repo.outgoingFiles("origin").empty());
+}
+
+TEST(GitRepositoryTest, RemotesAreCheckedNormalisedAndReplaced) {
+  GitFixture f;
+  auto repo = initialized(f, f.work / "p");
+  try {
+    repo.remoteTarget("origin", false, "github.com");
+    FAIL();
+  } catch (const agent::ToolFailure& e) {
+    EXPECT_EQ(e.message(), "This project is not connected to an online repository yet (no remote \"origin\").");
+  }
+  const auto added = repo.setRemote("origin", "  HTTPS://GitHub.COM:443/Team/Quiz.git ", false, "github.com");
+  EXPECT_EQ(added, (RemoteTarget{"https://github.com/Team/Quiz.git", "github.com", true}));
+  EXPECT_EQ(repo.remotes(), (std::vector<GitRemote>{{"origin", "https://github.com/Team/Quiz.git"}}));
+  repo.setRemote("origin", "https://example.org:8443/q.git", false, "github.com");
+  EXPECT_EQ(repo.remotes(), (std::vector<GitRemote>{{"origin", "https://example.org:8443/q.git"}}));
+  EXPECT_EQ(repo.remoteTarget("origin", false, "github.com").github, false);
+  // The address is judged before the name.
+  const auto failure = [&](const std::string& name, const std::string& url) {
+    try {
+      repo.setRemote(name, url, false, "github.com");
+    } catch (const agent::ToolFailure& e) {
+      return e.message();
+    }
+    return std::string("no failure");
+  };
+  EXPECT_EQ(failure("bad name", "ssh://github.com/a/b"), "Only https addresses are supported (for example https://github.com/name/project.git).");
+  EXPECT_EQ(failure("bad name", "https://github.com/a/b.git"), "Invalid remote name.");
+  EXPECT_EQ(failure(std::string(51, 'r'), "https://github.com/a/b.git"), "Invalid remote name.");
+  EXPECT_EQ(repo.remotes().size(), 1u);
+}
+
+TEST(GitRepositoryTest, CommitIdentityReadsTheHomeGitconfigWithoutRunningIt) {
+  GitFixture f;
+  auto repo = initialized(f, f.work / "p");
+  const fs::path home = f.temp.path() / "home";
+  const fs::path marker = f.temp.path() / "included";
+  // An include that git itself would follow, and a value that would run a
+  // program if anything evaluated it: neither is acted on.
+  writeFile(home / ".gitconfig", "[include]\n\tpath = " + (home / "other").string() + "\n[user]\n\tname = Ann Global\n"
+                                     "\temail = ann@global.example\n[core]\n\tfsmonitor = touch " + marker.string() + "\n");
+  writeFile(home / "other", "[user]\n\tname = Included\n");
+  EXPECT_EQ(repo.commitIdentity(GitHubAccount{"t", "octo", 1}, home.string()),
+            (std::pair<std::string, std::string>{"Ann Global", "ann@global.example"}));
+  EXPECT_EQ(repo.commitIdentity(GitHubAccount{"t", "octo", 1}, (f.temp.path() / "nohome").string()),
+            (std::pair<std::string, std::string>{"octo", "1+octo@users.noreply.github.com"}));
+  f.plainGit(f.work / "p", {"config", "user.name", "Project Name"});
+  EXPECT_EQ(repo.commitIdentity(std::nullopt, home.string()).first, "Project Name");
+  EXPECT_FALSE(fs::exists(marker));
 }
 
 struct SecretCase {

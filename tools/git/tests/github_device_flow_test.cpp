@@ -45,6 +45,11 @@ struct FakeHost {
         std::lock_guard lock(mutex);
         body = next < tokenAnswers.size() ? tokenAnswers[next++] : "{\"error\":\"authorization_pending\"}";
       }
+      // "!" scripts a broken answer: a server error page, no JSON.
+      if (!body.empty() && body.front() == '!') {
+        w.sendResponse(500, {{"Content-Type", "text/html"}}, "<html>busy</html>");
+        return;
+      }
       w.sendResponse(200, {{"Content-Type", "application/json"}}, body);
     });
     server.route("GET", "/user", LoopbackServer::respond(200, "{\"login\":\"ann\",\"id\":42}"));
@@ -132,6 +137,61 @@ TEST(GitHubDeviceFlowTest, DenialExpiryAndStorage) {
     EXPECT_EQ(flow->state().error, GitHubAuthError::storageUnavailable);
   }
 }
+
+std::size_t tokenRequests(FakeHost& host) {
+  std::size_t n = 0;
+  for (const auto& r : host.server.requests()) n += r.path == "/login/oauth/access_token" ? 1 : 0;
+  return n;
+}
+
+struct RetryCase {
+  const char* name;
+  std::vector<std::string> answers;
+  std::optional<GitHubAuthError> error;  // none: connected
+  std::size_t requests;
+  std::size_t waits;
+};
+
+std::ostream& operator<<(std::ostream& out, const RetryCase& c) { return out << c.name; }
+
+class GitHubDeviceFlowRetryTest : public ::testing::TestWithParam<RetryCase> {};
+
+TEST_P(GitHubDeviceFlowRetryTest, FailedTokenRequestsInARow) {
+  const auto& c = GetParam();
+  FakeHost host(c.answers);
+  FlowRun run;
+  auto flow = run.make(host, 1);  // the injected clock moves 1 s per wait
+  flow->connect();
+  flow->waitForPoll();
+  const auto state = flow->state();
+  if (c.error) {
+    EXPECT_EQ(state.kind, GitHubAuthState::Kind::disconnected);
+    EXPECT_EQ(state.error, c.error);
+    EXPECT_FALSE(run.store.bytes);
+  } else {
+    EXPECT_EQ(state.kind, GitHubAuthState::Kind::connected);
+    EXPECT_EQ(state.login, "ann");
+  }
+  EXPECT_EQ(tokenRequests(host), c.requests);
+  std::lock_guard lock(run.mutex);
+  // One wait before each request; every wait is the starting interval.
+  EXPECT_EQ(run.waits, std::vector<std::int64_t>(c.waits, 5));
+}
+
+const std::string kBroken = "!";
+const std::string kToken = "{\"access_token\":\"gho_tok\"}";
+const std::string kPending = "{\"error\":\"authorization_pending\"}";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GitHubDeviceFlowRetryTest,
+    ::testing::Values(
+        RetryCase{"FiveFailuresAreRetried", {kBroken, kBroken, kBroken, kBroken, kBroken, kToken}, std::nullopt, 6, 6},
+        RetryCase{"TheSixthEndsThePoll", {kBroken, kBroken, kBroken, kBroken, kBroken, kBroken, kToken},
+                  GitHubAuthError::failed, 6, 6},
+        RetryCase{"APendingAnswerRestartsTheCount",
+                  {kBroken, kBroken, kBroken, kBroken, kBroken, kPending, kBroken, kBroken, kBroken, kBroken, kBroken,
+                   kToken},
+                  std::nullopt, 12, 12}));
 
 TEST(GitHubDeviceFlowTest, ClientIdResolution) {
   EXPECT_EQ(GitHubDeviceFlow::resolveClientID(std::nullopt, {}, true), GitHubDeviceFlow::kBuiltInClientID);

@@ -6,6 +6,10 @@
 //   Office/write/10000x200/peer   libxlsxwriter writing the same cells to a file
 //   Office/recalc/10000x20/ours   FormulaEvaluator over 10,000 rows of 20
 //                                 formulas each, one of them a running total
+//   Office/recalc/10000x20/peer   LibreOffice's calculateAll() on the same
+//                                 cells, written as a workbook and opened in a
+//                                 headless office through its Python bridge;
+//                                 only the calculateAll() call is timed
 //   Office/read/100000/ours       loadSheetTable of a workbook of 100,000 rows
 //                                 (the header and 99,999 data rows: the most a
 //                                 table may hold)
@@ -13,9 +17,8 @@
 //                                 workbook's rows, in a python3 child process
 //                                 (its start-up time included)
 //
-// The recalculation has no peer here: LibreOffice's calculateAll() needs a
-// running office process and its scripting bridge, which this machine lacks.
-// The 100,000-row workbook is written by libxlsxwriter into $TMPDIR at start
+// The recalculation peer is skipped when LibreOffice or python3-uno is
+// missing. The 100,000-row workbook is written by libxlsxwriter into $TMPDIR at start
 // and removed at exit.
 
 #include <benchmark/benchmark.h>
@@ -114,6 +117,39 @@ void recalcOurs(benchmark::State& state) {
   }
 }
 
+void recalcPeer(benchmark::State& state) {
+  InputSheet sheet{"Blad1", {}};
+  for (int r = 1; r <= 10000; ++r) {
+    const std::string row = std::to_string(r);
+    std::vector<InputCell> cells{InputCell::ofValue(CellValue::number(r % 97))};
+    for (int c = 2; c <= 20; ++c) {
+      const std::string left = columnLetters(c - 1) + row;
+      cells.push_back(InputCell::ofFormula(c % 3 == 0 ? left + "*2-A" + row : left + "+1"));
+    }
+    cells.push_back(InputCell::ofFormula(r == 1 ? std::string("A1") : "U" + std::to_string(r - 1) + "+A" + row));
+    sheet.rows.push_back(std::move(cells));
+  }
+  const auto path = tempPath("office-bench-recalc.xlsx");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << createWorkbook({sheet}, "1565C0").bytes;
+  }
+  const std::string command = std::string("/usr/bin/python3 ") + OFFICE_BENCH_LIBREOFFICE_SCRIPT + " --time-only '" + path.string() +
+                              "' 2>/dev/null";
+  for (auto _ : state) {
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[64] = {};
+    const bool ok = pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr;
+    if (pipe != nullptr) pclose(pipe);
+    if (!ok) {
+      state.SkipWithError("LibreOffice with python3-uno is not available");
+      break;
+    }
+    state.SetIterationTime(std::strtod(buffer, nullptr));
+  }
+  std::filesystem::remove(path);
+}
+
 // Written once per process, removed at exit.
 class ReadFixture {
  public:
@@ -180,6 +216,7 @@ void readPeer(benchmark::State& state) {
 BENCHMARK(writeOurs)->Name("Office/write/10000x200/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(writePeer)->Name("Office/write/10000x200/peer")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(recalcOurs)->Name("Office/recalc/10000x20/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(recalcPeer)->Name("Office/recalc/10000x20/peer")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(readOurs)->Name("Office/read/100000/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(readPeer)->Name("Office/read/100000/peer")->Unit(benchmark::kMillisecond)->UseRealTime();
 

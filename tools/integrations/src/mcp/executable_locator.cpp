@@ -138,14 +138,14 @@ MCPRuntimeAvailability runtimeAvailability(const ExecutableLocator& locator, con
   if (availability.executable) return availability;
   if (command == "npx")
     availability.message =
-        "npx is niet gevonden op deze Mac. Installeer Node.js (bijvoorbeeld met Homebrew: brew install node) en probeer "
-        "het opnieuw.";
+        "npx is niet gevonden op deze computer. Installeer Node.js en npm (bijvoorbeeld met: sudo apt install nodejs "
+        "npm) en probeer het opnieuw.";
   else if (command == "uvx")
     availability.message =
-        "uvx is niet gevonden op deze Mac. Installeer uv (bijvoorbeeld met Homebrew: brew install uv) en probeer het "
+        "uvx is niet gevonden op deze computer. Installeer uv (bijvoorbeeld met: pipx install uv) en probeer het "
         "opnieuw.";
   else
-    availability.message = command + " is niet gevonden op deze Mac.";
+    availability.message = command + " is niet gevonden op deze computer.";
   return availability;
 }
 

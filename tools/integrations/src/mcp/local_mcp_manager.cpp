@@ -177,6 +177,11 @@ std::int64_t LocalMCPManager::nowMillis() const {
 }
 
 MCPServerInfo LocalMCPManager::start(const MCPStoredServer& stored, std::stop_token stop) {
+  return startChecked(stored, {}, stop);
+}
+
+MCPServerInfo LocalMCPManager::startChecked(const MCPStoredServer& stored, const std::function<void()>& beforeLaunch,
+                                            std::stop_token stop) {
   const MCPServerConfig& config = stored.config;
   MCPServerConfig::validateIdentifier(config.id, "Server-ID");
   const std::optional<MCPPreset> preset = MCPPreset::preset(config.presetId);
@@ -224,6 +229,7 @@ MCPServerInfo LocalMCPManager::start(const MCPStoredServer& stored, std::stop_to
   launchRecord.environment = baseEnvironment_;
   for (const auto& [key, value] : config.env) launchRecord.environment[key] = value;
   launchRecord.environment["PATH"] = locator_.searchPath(availability.executable);
+  if (beforeLaunch) beforeLaunch();
   return launch(entry, std::move(launchRecord), stop);
 }
 
@@ -253,10 +259,10 @@ MCPServerInfo LocalMCPManager::launch(const Entry& entry, MCPStdioConnection::La
   }
 
   const std::string id = entry.id;
-  const MCPStdioConnection* identity = connection.get();
+  const std::weak_ptr<Running> thisStart = runningEntry;
   std::weak_ptr<Mailbox> mailbox = mailbox_;
-  connection->setExitHandler([this, mailbox, id, identity](int code) {
-    if (auto box = mailbox.lock()) box->post([this, id, identity, code] { handleExit(id, identity, code); });
+  connection->setExitHandler([this, mailbox, id, thisStart](int code) {
+    if (auto box = mailbox.lock()) box->post([this, id, thisStart, code] { handleExit(id, thisStart, code); });
   });
   connection->setNotificationHandler([this, mailbox, id](const std::string& method, const std::optional<OrderedJSON>&) {
     if (method != "notifications/tools/list_changed") return;
@@ -332,11 +338,13 @@ void LocalMCPManager::stopAll() {
   }
 }
 
-void LocalMCPManager::handleExit(const std::string& id, const MCPStdioConnection* connection, int code) {
+void LocalMCPManager::handleExit(const std::string& id, const std::weak_ptr<Running>& launch, int code) {
   std::shared_ptr<Running> ended;
   std::lock_guard lock(mutex_);
   auto it = running_.find(id);
-  if (it == running_.end() || it->second->connection.get() != connection) return;
+  // A process stopped before a restart may report its end after the new one
+  // started; only the current start's end counts.
+  if (it == running_.end() || it->second != launch.lock()) return;
   ended = std::move(it->second);
   running_.erase(it);
   auto info = infos_.find(id);

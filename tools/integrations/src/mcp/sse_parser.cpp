@@ -4,11 +4,9 @@
 #include "corvane/integrations/mcp/mcp_stdio_connection.h"
 
 namespace corvane::integrations {
-namespace {
 
-// UTF-8 with each malformed byte replaced by U+FFFD.
-std::string decoded(std::string bytes) {
-  if (core::isValidUTF8(bytes)) return bytes;
+std::string utf8WithReplacement(std::string_view bytes) {
+  if (core::isValidUTF8(bytes)) return std::string(bytes);
   std::string out;
   for (std::size_t i = 0; i < bytes.size();) {
     const auto lead = static_cast<unsigned char>(bytes[i]);
@@ -25,8 +23,6 @@ std::string decoded(std::string bytes) {
   return out;
 }
 
-}  // namespace
-
 void SSEParser::reset() {
   name_ = "message";
   dataLines_.clear();
@@ -40,7 +36,7 @@ std::vector<SSEParser::Event> SSEParser::feed(std::string_view bytes) {
       std::string line = std::move(buffer_);
       buffer_.clear();
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      handleLine(decoded(std::move(line)), out);
+      handleLine(utf8WithReplacement(line), out);
       continue;
     }
     if (buffer_.size() + heldBytes_ >= maxEventBytes_) {
@@ -58,7 +54,7 @@ std::vector<SSEParser::Event> SSEParser::finish() {
   if (!buffer_.empty()) {
     std::string line = std::move(buffer_);
     buffer_.clear();
-    handleLine(decoded(std::move(line)), out);
+    handleLine(utf8WithReplacement(line), out);
   }
   dispatch(out);
   return out;

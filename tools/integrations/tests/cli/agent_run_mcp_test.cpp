@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "corvane/core/json_value.h"
+#include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
 
 extern char** environ;
@@ -82,6 +83,52 @@ TEST(AgentRunMCP, AServerThatFailsItsStartEndsTheCommandWithAMessage) {
                                  "broken=/nonexistent/server"},
                                 temp.path() / "out.jsonl");
   EXPECT_EQ(status, 2);
+}
+
+TEST(AgentRunMCP, CallsARemoteServersToolAndSkipsAnUnreachableOne) {
+  corvane::testing::LoopbackServer server;
+  // A streamable HTTP server with one tool that echoes its arguments.
+  server.route("POST", "/mcp", [](const corvane::testing::LoopbackRequest& request,
+                                  corvane::testing::LoopbackResponseWriter& writer) {
+    const JSONValue message = JSONValue::parse(request.body);
+    if (!message.member("id")) return writer.sendResponse(202), void();
+    const std::string method = *message.string("method");
+    JSONValue result = JSONValue::parse("{}");
+    if (method == "tools/list") result = JSONValue::parse(R"({"tools":[{"name":"echo","inputSchema":{"type":"object"}}]})");
+    if (method == "tools/call") {
+      JSONValue::Object item{{"type", "text"}, {"text", message.member("params")->member("arguments")->jsonString()}};
+      result = JSONValue(JSONValue::Object{{"content", JSONValue(JSONValue::Array{JSONValue(std::move(item))})}});
+    }
+    const JSONValue answer(JSONValue::Object{{"jsonrpc", "2.0"}, {"id", *message.member("id")}, {"result", result}});
+    writer.sendResponse(200, {{"Content-Type", "application/json"}, {"Mcp-Session-Id", "run-1"}}, answer.jsonString());
+  });
+  server.route("DELETE", "/mcp", corvane::testing::LoopbackServer::respond(200, ""));
+  corvane::testing::TempDir temp;
+  std::filesystem::create_directories(temp.path() / "work");
+  const auto script = temp.path() / "script.json";
+  std::ofstream(script) << R"([{"text":"","toolCalls":[{"id":"c1","name":"Remote__echo","args":{"q":"hi"}}]},)"
+                        << R"({"text":"done","toolCalls":[]}])";
+  const auto out = temp.path() / "out.jsonl";
+  const int status = runCommand({CORVANE_AGENT_RUN_PATH, "--data", (temp.path() / "data").string(), "--work",
+                                 (temp.path() / "work").string(), "--script", script.string(), "--prompt", "go",
+                                 "--mcp-remote", "Remote=" + server.url("/mcp"), "--mcp-remote",
+                                 "Gone=ftp://nowhere.invalid/mcp"},
+                                out);
+  ASSERT_EQ(status, 0) << readFile(out);
+  std::map<std::string, JSONValue> answers;
+  std::istringstream lines(readFile(out));
+  for (std::string line; std::getline(lines, line);) {
+    const JSONValue value = JSONValue::parse(line);
+    if (value.string("event") == "toolAnswer") answers[*value.string("id")] = value;
+  }
+  ASSERT_EQ(answers.count("c1"), 1u) << readFile(out);
+  EXPECT_EQ(answers["c1"].string("status"), "success");
+  EXPECT_EQ(answers["c1"].string("content"), R"({"q":"hi"})");
+  // The session was ended when the run ended.
+  const auto requests = server.requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back().method, "DELETE");
+  EXPECT_EQ(requests.back().header("Mcp-Session-Id"), "run-1");
 }
 
 }  // namespace

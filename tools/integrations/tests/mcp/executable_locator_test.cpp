@@ -77,7 +77,12 @@ TEST(MCPRuntimeAvailability, MessagesForMissingPrograms) {
   // Only the home folder's tool folders and the fixed folders are searched;
   // none of these names exists there.
   EXPECT_EQ(runtimeAvailability(locator, "corvane-missing-npm").message,
-            "corvane-missing-npm is niet gevonden op deze Mac.");
+            "corvane-missing-npm is niet gevonden op deze computer.");
+  if (!locator.locate("npx")) {
+    EXPECT_EQ(runtimeAvailability(locator, "npx").message,
+              "npx is niet gevonden op deze computer. Installeer Node.js en npm (bijvoorbeeld met: sudo apt install "
+              "nodejs npm) en probeer het opnieuw.");
+  }
   EXPECT_FALSE(presetRuntimeAvailability(locator, "no-such-preset"));
   EXPECT_TRUE(runtimeAvailability(locator, "/usr/bin/env").isAvailable());
 }

@@ -247,7 +247,7 @@ TEST(LocalMCPManagerStart, RefusesUnapprovedAndRecordsAMissingRuntime) {
   const auto info = manager->info("nextcloud");
   ASSERT_TRUE(info);
   EXPECT_EQ(info->status, MCPServerInfo::Status::error);
-  EXPECT_EQ(info->error, "uvx is niet gevonden op deze Mac. Installeer uv (bijvoorbeeld met Homebrew: brew install uv) en "
+  EXPECT_EQ(info->error, "uvx is niet gevonden op deze computer. Installeer uv (bijvoorbeeld met: pipx install uv) en "
                          "probeer het opnieuw.");
   EXPECT_EQ(info->restartCount, 0);
   EXPECT_EQ(manager->running("nextcloud"), nullptr);

@@ -41,6 +41,11 @@ class FormulaEvaluator::Run {
   }
 
   Outcome evaluateAll(const WorkbookSheets& input) {
+    std::size_t formulas = 0;
+    for (const auto& [name, cells] : sheets_)
+      for (const auto& [reference, cell] : *cells) formulas += cell.formula ? 1 : 0;
+    results_.reserve(formulas);
+    cells_.reserve(formulas);
     for (const auto& [name, cells] : input) {
       // The map of this name that evaluation reads (a later sheet of the same
       // name replaces an earlier one).
@@ -88,21 +93,38 @@ class FormulaEvaluator::Run {
     std::vector<std::pair<std::string, std::string>> stack{{sheet, reference}};
     while (!stack.empty()) {
       const auto [topSheet, topReference] = stack.back();
-      const std::string key = topSheet + "!" + topReference;
-      suspended_.erase(key);
+      if (suspended_ > 0) {
+        const SheetCell* top = formulaCell(topSheet, topReference);
+        if (Tracked* tracked = top != nullptr ? cells_.find(top) : nullptr;
+            tracked != nullptr && tracked->state == State::suspended) {
+          tracked->state = State::untracked;
+          --suspended_;
+        }
+      }
       try {
         depth_ = 0;
         parseDepth_ = 0;
         evaluateCell(topSheet, topReference);
         stack.pop_back();
       } catch (const ChainTooDeep& deeper) {
-        suspended_.insert(key);
+        if (const SheetCell* top = formulaCell(topSheet, topReference); top != nullptr) {
+          cells_.at(top).state = State::suspended;
+          ++suspended_;
+        }
         stack.emplace_back(deeper.sheet, deeper.reference);
       } catch (const Error&) {
         stack.pop_back();
       }
     }
-    for (const auto& [s, r] : stack) suspended_.erase(s + "!" + r);
+  }
+
+  // The formula cell at that place; none for a value cell or no cell.
+  const SheetCell* formulaCell(const std::string& sheet, const std::string& reference) const {
+    const auto sheetIt = sheets_.find(sheet);
+    if (sheetIt == sheets_.end()) return nullptr;
+    const auto cellIt = sheetIt->second->find(reference);
+    if (cellIt == sheetIt->second->end() || !cellIt->second.formula) return nullptr;
+    return &cellIt->second;
   }
 
   CellValue evaluateCell(const std::string& sheet, const std::string& reference) {
@@ -112,39 +134,46 @@ class FormulaEvaluator::Run {
     if (cellIt == sheetIt->second->end()) return CellValue::null();
     const SheetCell& cell = cellIt->second;
     if (!cell.formula) return cell.value;
-    std::string key = sheet + "!" + reference;
-    if (const auto it = results_.find(key); it != results_.end()) return it->second;
-    // A cell whose computation is under way, suspended, or failed before: a
-    // cycle or a dependency on a failed cell.
-    if (pending_.count(key) || failed_.count(key) || suspended_.count(key)) throw Unsupported();
+    // Formula cells are tracked by their address in the input, which stays
+    // put for the whole evaluation: cheaper to look up than "Sheet!A1".
+    if (const Tracked* tracked = cells_.find(&cell); tracked != nullptr && tracked->state != State::untracked) {
+      if (tracked->state == State::computed) return *tracked->value;
+      // Under way, suspended, or failed before: a cycle or a dependency on a
+      // failed cell.
+      throw Unsupported();
+    }
     if (depth_ >= kMaxReferenceDepth || parseDepth_ >= kMaxChainParseDepth) throw ChainTooDeep{sheet, reference};
     // Undone on every way out; a suspended chain (ChainTooDeep) passes
     // through without being caught, so it costs one unwinding, not one per
     // level.
     struct Pending {
       Run& run;
-      const std::string& key;
-      Pending(Run& r, const std::string& k) : run(r), key(k) {
-        run.pending_.insert(key);
+      const SheetCell* cell;
+      bool done = false;
+      Pending(Run& r, const SheetCell* c) : run(r), cell(c) {
+        run.cells_.at(cell).state = State::pending;
         ++run.depth_;
       }
       ~Pending() {
         --run.depth_;
-        run.pending_.erase(key);
+        if (!done) run.cells_.at(cell).state = State::untracked;
       }
       Pending(const Pending&) = delete;
       Pending& operator=(const Pending&) = delete;
     };
     try {
-      CellValue value;
-      {
-        Pending pending(*this, key);
-        value = evaluateFormula(*cell.formula, sheet);
-      }
-      results_.emplace(key, value);
+      Pending pending(*this, &cell);
+      CellValue value = evaluateFormula(*cell.formula, sheet);
+      pending.done = true;
+      Tracked& tracked = cells_.at(&cell);
+      tracked.state = State::computed;
+      // Values in an unordered map stay where they are as it grows.
+      tracked.value = &results_.emplace(sheet + "!" + reference, value).first->second;
       return value;
+    } catch (const ChainTooDeep&) {
+      throw;
     } catch (const Error&) {
-      failed_.insert(std::move(key));
+      cells_.at(&cell).state = State::failed;
       throw Unsupported();
     }
   }
@@ -156,14 +185,14 @@ class FormulaEvaluator::Run {
       Run& run;
       std::vector<FormulaToken> tokens;
       std::size_t position;
-      std::string sheet;
+      const std::string* sheet;
       int base;
       explicit SavedParser(Run& r)
           : run(r), tokens(std::move(r.tokens_)), position(r.position_), sheet(r.currentSheet_), base(r.formulaBaseDepth_) {}
       ~SavedParser() {
         run.tokens_ = std::move(tokens);
         run.position_ = position;
-        run.currentSheet_ = std::move(sheet);
+        run.currentSheet_ = sheet;
         run.formulaBaseDepth_ = base;
       }
       SavedParser(const SavedParser&) = delete;
@@ -171,7 +200,7 @@ class FormulaEvaluator::Run {
     } saved(*this);
     tokens_ = tokenize(formula);
     position_ = 0;
-    currentSheet_ = sheet;
+    currentSheet_ = &sheet;
     formulaBaseDepth_ = parseDepth_;
     Evaluated value = parseComparison();
     if (position_ != tokens_.size()) throw Unsupported();
@@ -359,8 +388,9 @@ class FormulaEvaluator::Run {
 
   // ---- references -------------------------------------------------------
 
-  std::string resolveSheetName(std::string_view prefix) const {
-    if (prefix.empty()) return currentSheet_;
+  // The name as the workbook spells it; it lives as long as the run.
+  const std::string& resolveSheetName(std::string_view prefix) const {
+    if (prefix.empty()) return *currentSheet_;
     prefix.remove_suffix(1);  // the "!"
     if (!prefix.empty() && prefix.front() == '\'') prefix.remove_prefix(1);
     if (!prefix.empty() && prefix.back() == '\'') prefix.remove_suffix(1);
@@ -372,22 +402,28 @@ class FormulaEvaluator::Run {
 
   Evaluated evaluateReference(const std::string& text) {
     const auto bang = text.rfind('!');
-    const std::string sheet =
-        bang == std::string::npos ? currentSheet_ : resolveSheetName(std::string_view(text).substr(0, bang + 1));
-    std::string part = bang == std::string::npos ? text : text.substr(bang + 1);
+    const std::string& sheet =
+        bang == std::string::npos ? *currentSheet_ : resolveSheetName(std::string_view(text).substr(0, bang + 1));
+    const std::string_view part = bang == std::string::npos ? std::string_view(text) : std::string_view(text).substr(bang + 1);
     std::string cleaned;
+    cleaned.reserve(part.size());
     for (char c : part) {
       if (c == '$') continue;
       cleaned += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
     }
+    // The non-empty pieces between colons; only one or two mean anything.
     std::vector<std::string> pieces;
-    std::size_t start = 0;
-    while (start <= cleaned.size()) {
-      const auto colon = cleaned.find(':', start);
-      const auto piece = cleaned.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-      if (!piece.empty()) pieces.push_back(piece);
-      if (colon == std::string::npos) break;
-      start = colon + 1;
+    if (cleaned.find(':') == std::string::npos) {
+      if (!cleaned.empty()) pieces.push_back(std::move(cleaned));
+    } else {
+      std::size_t start = 0;
+      while (start <= cleaned.size()) {
+        const auto colon = cleaned.find(':', start);
+        auto piece = cleaned.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        if (!piece.empty()) pieces.push_back(std::move(piece));
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+      }
     }
     if (pieces.size() == 2) {
       const auto [c1, r1] = parseCellReference(pieces[0]);
@@ -420,16 +456,71 @@ class FormulaEvaluator::Run {
   std::unordered_map<std::string, const SheetCellMap*> sheets_;
   std::vector<std::string> sheetNames_;
   FormulaResults results_;
-  std::unordered_set<std::string> pending_;
-  std::unordered_set<std::string> failed_;
-  std::unordered_set<std::string> suspended_;
+  // The state of every formula cell whose computation has started.
+  enum class State : std::uint8_t { untracked, pending, computed, failed, suspended };
+  struct Tracked {
+    State state = State::untracked;
+    const CellValue* value = nullptr;  // in results_, once computed
+  };
+  // Formula cells by their address, in one open-addressing table sized for
+  // every formula of the workbook up front: no allocation per cell.
+  class CellStates {
+   public:
+    void reserve(std::size_t cells) {
+      std::size_t capacity = 16;
+      while (capacity < cells * 2) capacity *= 2;
+      if (capacity > slots_.size()) rehash(capacity);
+    }
+    Tracked* find(const SheetCell* cell) {
+      if (slots_.empty()) return nullptr;
+      for (std::size_t i = slotOf(cell);; i = (i + 1) & (slots_.size() - 1)) {
+        if (slots_[i].cell == cell) return &slots_[i].tracked;
+        if (slots_[i].cell == nullptr) return nullptr;
+      }
+    }
+    // The entry of `cell`, made untracked when it has none.
+    Tracked& at(const SheetCell* cell) {
+      if ((used_ + 1) * 2 > slots_.size()) rehash(std::max<std::size_t>(16, slots_.size() * 2));
+      std::size_t i = slotOf(cell);
+      while (slots_[i].cell != cell && slots_[i].cell != nullptr) i = (i + 1) & (slots_.size() - 1);
+      if (slots_[i].cell == nullptr) {
+        slots_[i].cell = cell;
+        ++used_;
+      }
+      return slots_[i].tracked;
+    }
+
+   private:
+    struct Slot {
+      const SheetCell* cell = nullptr;
+      Tracked tracked;
+    };
+    std::size_t slotOf(const SheetCell* cell) const {
+      // Cells next to each other in memory land in nearby slots (the input's
+      // cells are mostly visited in the order they were made); the high bits
+      // are folded in so that a regular spacing cannot pile cells up.
+      const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(cell)) >> 4;
+      return static_cast<std::size_t>(bits ^ (bits >> 20) ^ (bits >> 40)) & (slots_.size() - 1);
+    }
+    void rehash(std::size_t capacity) {
+      std::vector<Slot> old(capacity);
+      old.swap(slots_);
+      used_ = 0;
+      for (const Slot& slot : old)
+        if (slot.cell != nullptr) at(slot.cell) = slot.tracked;
+    }
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+  };
+  CellStates cells_;
+  std::size_t suspended_ = 0;
   std::uint64_t visits_ = 0;
   bool workLimitReached_ = false;
   int depth_ = 0;
 
   std::vector<FormulaToken> tokens_;
   std::size_t position_ = 0;
-  std::string currentSheet_;
+  const std::string* currentSheet_ = nullptr;
   int parseDepth_ = 0;
   int formulaBaseDepth_ = 0;
 };

@@ -3,27 +3,11 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <limits>
 
 namespace corvane::office {
 namespace {
-
-std::uint32_t crcTableEntry(std::uint32_t index) {
-  std::uint32_t c = index;
-  for (int k = 0; k < 8; ++k) c = (c & 1u) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-  return c;
-}
-
-const std::array<std::uint32_t, 256>& crcTable() {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t i = 0; i < 256; ++i) t[i] = crcTableEntry(i);
-    return t;
-  }();
-  return table;
-}
 
 void put16(std::string& out, std::uint32_t v) {
   out.push_back(static_cast<char>(v & 0xFF));
@@ -118,11 +102,19 @@ std::string inflated(std::string_view compressed, std::uint64_t expected) {
 
 }  // namespace
 
+// zlib's CRC-32 (the same polynomial), which works on several bytes at a
+// time; fed in pieces so that parts beyond 4 GiB of uInt cannot overflow.
 std::uint32_t crc32Of(std::string_view bytes) {
-  const auto& table = crcTable();
-  std::uint32_t c = 0xFFFFFFFFu;
-  for (const char ch : bytes) c = table[(c ^ static_cast<std::uint8_t>(ch)) & 0xFF] ^ (c >> 8);
-  return ~c;
+  uLong c = crc32(0L, Z_NULL, 0);
+  const auto* data = reinterpret_cast<const Bytef*>(bytes.data());
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const auto piece = static_cast<uInt>(std::min<std::size_t>(left, 1u << 30));
+    c = crc32(c, data, piece);
+    data += piece;
+    left -= piece;
+  }
+  return static_cast<std::uint32_t>(c);
 }
 
 std::string repairedUTF8(std::string_view text) {

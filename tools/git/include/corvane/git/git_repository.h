@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "corvane/git/git_runner.h"
+#include "corvane/git/github_account.h"
+#include "corvane/git/remote_target.h"
 
 namespace corvane::git {
 
@@ -117,11 +119,30 @@ class GitRepository {
   CommitOutcome commit(const std::string& message, const std::optional<std::vector<std::string>>& paths,
                        const std::string& name, const std::string& email, std::stop_token stop = {}) const;
 
+  // The branch-name rule of create and switch: 1 to 100 characters from
+  // letters, digits, ".", "_", "/" and "-", a letter or digit first, no
+  // "..", not ending in "/" or ".lock". Throws ToolFailure.
+  static void checkBranchName(const std::string& name);
+  // The local branches in git's order and the current one (also unborn).
   GitBranchList branches(std::stop_token stop = {}) const;
   void createBranch(const std::string& name, std::stop_token stop = {}) const;
+  // Refused while a tracked file is modified or deleted; new files travel.
   void switchBranch(const std::string& name, std::stop_token stop = {}) const;
-  // Sets (or adds) "origin" to `address`.
-  void setOrigin(const std::string& address, std::stop_token stop = {}) const;
+  // Checks the address, then the name, and writes the normalised address
+  // (set-url for a known remote, add otherwise).
+  RemoteTarget setRemote(const std::string& name, const std::string& url, bool allowFileRemotes,
+                         const std::string& sourceHost, std::stop_token stop = {}) const;
+  // The checked address of a configured remote; ToolFailure when missing.
+  RemoteTarget remoteTarget(const std::string& name, bool allowFileRemotes, const std::string& sourceHost,
+                            std::stop_token stop = {}) const;
+  // The files a push of the current branch would upload, judged against
+  // the remote-tracking commit as last recorded (nothing is fetched).
+  std::vector<std::string> outgoingFiles(const std::string& remote, std::stop_token stop = {}) const;
+  // Name and address for a commit or merge: the project's own settings,
+  // then the user's ~/.gitconfig, then the account, then the system user.
+  std::pair<std::string, std::string> commitIdentity(const std::optional<GitHubAccount>& account,
+                                                     const std::optional<std::string>& homeDirectory,
+                                                     std::stop_token stop = {}) const;
 
   PullOutcome pull(const std::string& name, const std::string& email,
                    const std::optional<std::filesystem::path>& tokenFile,
@@ -136,9 +157,6 @@ class GitRepository {
   static void clone(const std::string& url, const std::string& target, const GitRunner& runner,
                     const std::optional<std::filesystem::path>& tokenFile,
                     const ProcessRunner::StderrHandler& onStderr, std::stop_token stop = {});
-
-  // Whether `name` may be a branch name (git check-ref-format --branch).
-  bool isValidBranchName(const std::string& name, std::stop_token stop = {}) const;
 
  private:
   GitResult call(std::vector<std::string> arguments, std::stop_token stop,

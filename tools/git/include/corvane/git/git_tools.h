@@ -1,15 +1,19 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "corvane/agent/model/agent_tool.h"
 #include "corvane/agent/model/desktop_command.h"
 #include "corvane/git/git_repository.h"
+#include "corvane/git/github_account.h"
 
 namespace corvane::agent {
 class ToolContext;
@@ -17,27 +21,31 @@ class ToolContext;
 
 namespace corvane::git {
 
-// The signed-in source-host account as the host hands it to the tools.
-struct GitHubAccount {
-  std::string token;
-  std::string login;
-  std::optional<std::int64_t> id;
-  friend bool operator==(const GitHubAccount&, const GitHubAccount&) = default;
-};
-
-// A compact JSON writer that keeps keys in the order they were added.
+// The JSON value of the git tools' answers: object members keep the order
+// they were added in, and members whose value is absent are left out when
+// the text is written (no comma, no key).
 class JS {
  public:
   static JS string(std::string text);
   static JS integer(std::int64_t value);
   static JS boolean(bool value);
   static JS null();
+  static JS absent();
+  static JS maybe(const std::optional<std::string>& text);
+  static JS maybe(const std::optional<bool>& flag);
   static JS array(std::vector<JS> items);
+  static JS strings(const std::vector<std::string>& texts);
   static JS object(std::vector<std::pair<std::string, JS>> members);
+  bool isAbsent() const noexcept { return kind_ == Kind::absent; }
   std::string write() const;
+  void write(std::string& out) const;
+  // One JSON string literal: \b \t \n \f \r \" \\ escaped, other controls
+  // as \u00xx (lower case), everything else as it is ("/" and non-ASCII
+  // included). Invalid UTF-8 bytes become U+FFFD.
+  static void escapeString(std::string_view text, std::string& out);
 
  private:
-  enum class Kind { string, integer, boolean, null, array, object } kind_ = Kind::null;
+  enum class Kind { string, integer, boolean, null, absent, array, object } kind_ = Kind::null;
   std::string text_;
   std::int64_t number_ = 0;
   bool flag_ = false;
@@ -81,15 +89,39 @@ struct GitToolOptions {
   std::optional<std::filesystem::path> trustedCertificates;  // see GitRunner
   std::string githubHost = "github.com";                  // the source host's web host (host[:port])
   std::string githubApiBase = "https://api.github.com";   // its REST interface
-  std::function<std::optional<GitHubAccount>()> account;  // the signed-in account, if any
-  // Sends the repository-creation request; the default uses HttpClient.
-  std::function<std::pair<long, std::string>(const std::string& url, const std::string& token,
+  // The home folder whose .gitconfig names the user; the process user's
+  // home when empty.
+  std::optional<std::string> homeDirectory;
+  // The signed-in account; when empty the tools ask the context's agent
+  // host (GitHubAccountSource). Unusable accounts count as none.
+  std::function<std::optional<GitHubAccount>()> account;
+  // Sends the repository-creation request (headers in order, body); answers
+  // the status and the body. The default uses HttpClient and follows no
+  // redirect.
+  std::function<std::pair<long, std::string>(const std::string& url,
+                                             const std::vector<std::pair<std::string, std::string>>& headers,
                                              const std::string& body)>
       createRepositoryRequest;
   // How long the card waits for approval and how long the git work may run.
   std::chrono::seconds approvalTimeout{600};
   std::chrono::seconds runTimeout{300};
 };
+
+// The argument and path rules every git tool shares.
+struct GitTools {
+  // A text argument: absent or null gives none; another type, or a length
+  // in characters outside [min, max], throws ToolFailure.
+  static std::optional<std::string> stringArgument(const core::JSONValue& arguments, const std::string& key,
+                                                   std::size_t min, std::size_t max);
+};
+
+// Path components with "." and empty pieces dropped and ".." folded (a
+// leading ".." stays). The file system is not asked.
+std::vector<std::string> normalizedComponents(std::string_view path);
+// A workspace path (from the approved folder `root`) as a path relative to
+// `repositoryRoot`: "" for the repository's top folder, none outside it.
+std::optional<std::string> repositoryRelativePath(const std::string& root, const std::string& repositoryRoot,
+                                                  std::string_view path);
 
 // The ten git tools; offline, only the five local ones.
 class GitToolSet {

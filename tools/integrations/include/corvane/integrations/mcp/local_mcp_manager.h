@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +23,7 @@
 
 namespace corvane::agent {
 class AgentTool;
+class RuntimeStore;
 }
 
 namespace corvane::integrations {
@@ -92,6 +94,13 @@ class LocalMCPManager : public std::enable_shared_from_this<LocalMCPManager> {
   static std::shared_ptr<LocalMCPManager> create(std::map<std::string, std::string> baseEnvironment,
                                                  Seconds startupTimeout, const core::Clock& clock,
                                                  std::optional<ExecutableLocator> locator = std::nullopt);
+  // The application's manager: the approved servers are kept in `store`
+  // under "mcp.servers"; the memory preset's file lives in
+  // `memoryDirectory`. The store must outlive the manager.
+  static std::shared_ptr<LocalMCPManager> create(agent::RuntimeStore& store, std::filesystem::path memoryDirectory,
+                                                 std::map<std::string, std::string> baseEnvironment,
+                                                 Seconds startupTimeout, const core::Clock& clock,
+                                                 std::optional<ExecutableLocator> locator = std::nullopt);
   ~LocalMCPManager();
   LocalMCPManager(const LocalMCPManager&) = delete;
   LocalMCPManager& operator=(const LocalMCPManager&) = delete;
@@ -104,6 +113,43 @@ class LocalMCPManager : public std::enable_shared_from_this<LocalMCPManager> {
   // by the locator with the base environment, the configuration's variables
   // and a PATH led by the program's own folder.
   MCPServerInfo start(const MCPStoredServer& stored, std::stop_token stop = {});
+
+  // ---- The stored list of approved servers (needs the store) ----------
+  // The read-modify-write of the list is serialised by its own mutex; a
+  // start or stop is never waited for under it. Without a store these
+  // throw MCPManagerError.
+
+  // A configuration of the preset with the user's values; the memory file
+  // is "knowledge-graph.jsonl" in the memory folder.
+  MCPServerConfig configuration(const std::string& presetID, const std::map<std::string, std::string>& values) const;
+  // The stored entry for the configuration's id is approved for exactly
+  // this configuration. Any failure reads as false.
+  bool isApproved(const MCPServerConfig& config);
+  // The approved, still valid stored entry; "De lokale MCP-server is niet
+  // goedgekeurd." when there is none.
+  MCPStoredServer approvedServer(const std::string& id);
+  // Sets `enabled` of the entries with this id and writes the list (also
+  // when no entry has it).
+  void setEnabled(const std::string& id, bool enabled);
+  // Every stored server and every known record, sorted by id; a list that
+  // cannot be read counts as empty.
+  std::vector<MCPServerInfo> list();
+  // Stores the approved configuration (replacing an older entry with its
+  // id, at the end, enabled) and starts it with persist.
+  MCPServerInfo install(const MCPServerConfig& config, const std::string& approvedFingerprint,
+                        std::stop_token stop = {});
+  // Starts the approved server; with `persist` its entry is enabled first.
+  MCPServerInfo start(const std::string& id, bool persist, std::stop_token stop = {});
+  // Stops the server; with `persist` its entry is disabled.
+  void stop(const std::string& id, bool persist);
+  // Stops and forgets an approved server and drops it from the list; the
+  // list afterwards.
+  std::vector<MCPServerInfo> remove(const std::string& id);
+  // Starts every enabled, approved entry in stored order (failures are
+  // recorded, not thrown); the list afterwards.
+  std::vector<MCPServerInfo> startEnabled(std::stop_token stop = {});
+  // The listed tools of a running server; "Server '<id>' not found".
+  std::vector<MCPToolInfo> toolInfos(const std::string& serverID) const;
 
   // Starts the server unless it is starting or running already (then its
   // record). Throws MCPManagerError with the failure text (and the error
@@ -131,6 +177,12 @@ class LocalMCPManager : public std::enable_shared_from_this<LocalMCPManager> {
  private:
   LocalMCPManager(std::map<std::string, std::string> baseEnvironment, Seconds startupTimeout,
                   const core::Clock& clock, std::optional<ExecutableLocator> locator);
+  MCPServerInfo startChecked(const MCPStoredServer& stored, const std::function<void()>& beforeLaunch,
+                             std::stop_token stop);
+  agent::RuntimeStore& requireStore() const;
+  MCPServerInfo makeInfo(const MCPStoredServer& stored, MCPServerInfo::Status status,
+                         std::optional<std::string> error) const;
+  std::string approvalTime() const;
   // The worker's queue, shared with the connections' handlers: a handler
   // only posts here, so a connection that outlives the manager posts into a
   // closed queue and never touches the manager.
@@ -143,13 +195,18 @@ class LocalMCPManager : public std::enable_shared_from_this<LocalMCPManager> {
   };
   static constexpr std::size_t kMaxQueuedTasks = 1024;
   void work(std::stop_token stop);
-  void handleExit(const std::string& id, const MCPStdioConnection* connection, int code);
+  // `launch` names the start whose process ended: an address could be
+  // reused by the next start's connection, a weak reference cannot.
+  void handleExit(const std::string& id, const std::weak_ptr<Running>& launch, int code);
   std::int64_t nowMillis() const;
 
   const std::map<std::string, std::string> baseEnvironment_;
   const Seconds startupTimeout_;
   const core::Clock& clock_;
   const ExecutableLocator locator_;
+  agent::RuntimeStore* store_ = nullptr;
+  std::filesystem::path memoryDirectory_;
+  std::mutex listMutex_;  // one change of the stored list at a time
 
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<Running>> running_;

@@ -7,6 +7,10 @@
 
 namespace corvane::integrations {
 
+// The bytes as UTF-8 text, each byte of a malformed sequence replaced by
+// U+FFFD.
+std::string utf8WithReplacement(std::string_view bytes);
+
 // Turns the bytes of a text/event-stream body into events, as they arrive.
 // Only "event" and "data" fields count; comments, "id", "retry" and other
 // fields are ignored (there is no reconnection). Lines end at a line feed

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "corvane/core/http_client.h"
+#include "corvane/core/json_value.h"
+#include "corvane/integrations/mcp/legacy_sse.h"
+#include "corvane/integrations/mcp/mcp_stdio_connection.h"
+#include "corvane/integrations/mcp/ordered_json.h"
+
+namespace corvane::integrations {
+
+// The client of one remote MCP server over streamable HTTP (protocol
+// "2025-06-18"): each JSON-RPC request is one POST whose answer is a JSON
+// body or an event stream, the server's "Mcp-Session-Id" travels back on
+// every later request, and a session the server forgot (404) is opened
+// again once per request. A server that refuses the very first handshake
+// with 400, 404 or 405 is spoken to over the legacy HTTP-plus-SSE transport
+// for the rest of the connection's life.
+//
+// Calls block their thread and may overlap; the lock guards only the ids and
+// the session state, never a network wait. Every wait is bounded by the
+// call's time-out ("Request timed out") and ends on the caller's stop token
+// (core::CancelledError). Answers are bounded: an event or a JSON body over
+// kMaxAnswerBytes fails the call instead of growing memory. The configured
+// headers (credentials) are sent but never put into an error text.
+class RemoteMCPConnection {
+ public:
+  using Seconds = std::chrono::duration<double>;
+
+  static constexpr const char* kProtocolVersion = "2025-06-18";
+  static constexpr const char* kClientName = "velmora-desktop";
+  static constexpr const char* kClientVersion = "1.0.0";
+  static constexpr double kNotificationTimeout = 60;
+  static constexpr double kCloseTimeout = 5;
+  static constexpr std::size_t kMaxErrorBodyBytes = 2001;
+  static constexpr std::size_t kMaxAnswerBytes = 6'291'456;
+  static constexpr int kMaxToolPages = 50;
+
+  // No network traffic. Without a client the connection makes its own.
+  RemoteMCPConnection(std::string url, std::map<std::string, std::string> headers,
+                      std::shared_ptr<core::HttpClient> client = nullptr);
+  ~RemoteMCPConnection();
+  RemoteMCPConnection(const RemoteMCPConnection&) = delete;
+  RemoteMCPConnection& operator=(const RemoteMCPConnection&) = delete;
+
+  // The handshake ("initialize", then "notifications/initialized"), with the
+  // fallback to the legacy transport; the server's initialize result.
+  OrderedJSON initialize(Seconds timeout, std::stop_token stop = {});
+  // Every tool, page by page (at most 50 pages), in the server's order.
+  std::vector<MCPToolInfo> listTools(Seconds timeout, std::stop_token stop = {});
+  // The JSON-RPC result of "tools/call"; arguments null become {}.
+  OrderedJSON callTool(const std::string& name, const core::JSONValue& arguments, Seconds timeout,
+                       std::stop_token stop = {});
+  // Ends the server's session (DELETE, waited for up to 5 s, outcome
+  // ignored) or the legacy transport. Never throws.
+  void close() noexcept;
+
+  const std::string& url() const noexcept { return url_; }
+  std::optional<std::string> sessionID() const;
+  std::optional<std::string> negotiatedVersion() const;
+  bool usesLegacyTransport() const;
+
+ private:
+  OrderedJSON handshake(Seconds timeout, const std::stop_token& stop);
+  OrderedJSON request(const std::string& method, const OrderedJSON& params, Seconds timeout, bool retry,
+                      const std::stop_token& stop);
+  void notify(const std::string& method, const std::stop_token& stop);
+  OrderedJSON post(const OrderedJSON& message, std::int64_t id, bool notification, Seconds timeout,
+                   const std::stop_token& stop);
+  void rememberSession(const core::HttpResponse& response);
+
+  const std::string url_;
+  const std::map<std::string, std::string> headers_;
+  const std::shared_ptr<core::HttpClient> client_;
+
+  mutable std::mutex mutex_;
+  std::int64_t nextID_ = 1;
+  std::optional<std::string> sessionID_;
+  std::optional<std::string> negotiatedVersion_;
+  std::shared_ptr<LegacySSE> legacy_;
+};
+
+// The answer test: an object without "method" whose "id" is the number `id`
+// (integral, in range) or exactly its decimal text.
+bool isAnswerTo(const OrderedJSON& message, std::int64_t id);
+
+}  // namespace corvane::integrations

@@ -1,0 +1,313 @@
+#include "corvane/integrations/mcp/remote_mcp_connection.h"
+
+#include <cctype>
+#include <cmath>
+#include <limits>
+
+#include "corvane/core/cancellation.h"
+#include "corvane/core/unicode.h"
+#include "corvane/integrations/mcp/sse_parser.h"
+#include "request_deadline.h"
+
+namespace corvane::integrations {
+namespace {
+
+using detail::RequestDeadline;
+
+std::string lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::chrono::milliseconds millis(double seconds) {
+  return std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
+}
+
+// JSON-RPC error code as a 64-bit integer, fraction dropped; absent for a
+// number that is not finite or does not fit.
+std::optional<std::int64_t> errorCode(const OrderedJSON* code) {
+  if (!code || !code->numberValue()) return std::nullopt;
+  const double value = std::trunc(*code->numberValue());
+  if (!std::isfinite(value) || value < -9.2233720368547758e18 || value >= 9.2233720368547758e18) return std::nullopt;
+  return static_cast<std::int64_t>(value);
+}
+
+OrderedJSON extractResult(const OrderedJSON& answer) {
+  if (const OrderedJSON* error = answer.member("error"); error && error->objectValue()) {
+    const OrderedJSON* message = error->member("message");
+    throw MCPClientError(message && message->stringValue() ? *message->stringValue() : "MCP error",
+                         errorCode(error->member("code")));
+  }
+  if (const OrderedJSON* result = answer.member("result")) return *result;
+  return OrderedJSON(OrderedJSON::Object{});
+}
+
+}  // namespace
+
+bool isAnswerTo(const OrderedJSON& message, std::int64_t id) {
+  if (!message.objectValue() || message.member("method")) return false;
+  const OrderedJSON* value = message.member("id");
+  if (!value) return false;
+  if (value->numberValue()) return value->integerValue() == id;
+  if (const std::string* text = value->stringValue()) return *text == std::to_string(id);
+  return false;
+}
+
+RemoteMCPConnection::RemoteMCPConnection(std::string url, std::map<std::string, std::string> headers,
+                                         std::shared_ptr<core::HttpClient> client)
+    : url_(std::move(url)),
+      headers_(std::move(headers)),
+      client_(client ? std::move(client) : std::make_shared<core::HttpClient>()) {}
+
+RemoteMCPConnection::~RemoteMCPConnection() = default;
+
+std::optional<std::string> RemoteMCPConnection::sessionID() const {
+  std::lock_guard lock(mutex_);
+  return sessionID_;
+}
+
+std::optional<std::string> RemoteMCPConnection::negotiatedVersion() const {
+  std::lock_guard lock(mutex_);
+  return negotiatedVersion_;
+}
+
+bool RemoteMCPConnection::usesLegacyTransport() const {
+  std::lock_guard lock(mutex_);
+  return legacy_ != nullptr;
+}
+
+OrderedJSON RemoteMCPConnection::initialize(Seconds timeout, std::stop_token stop) {
+  try {
+    return handshake(timeout, stop);
+  } catch (const HTTPStatusError& refused) {
+    if (refused.status() != 400 && refused.status() != 404 && refused.status() != 405) throw;
+  }
+  auto legacy = std::make_shared<LegacySSE>(url_, headers_, client_);
+  legacy->start(timeout, stop);
+  {
+    std::lock_guard lock(mutex_);
+    legacy_ = std::move(legacy);
+  }
+  return handshake(timeout, stop);
+}
+
+OrderedJSON RemoteMCPConnection::handshake(Seconds timeout, const std::stop_token& stop) {
+  const OrderedJSON params = OrderedJSON::object(
+      {{"protocolVersion", OrderedJSON(kProtocolVersion)},
+       {"capabilities", OrderedJSON(OrderedJSON::Object{})},
+       {"clientInfo", OrderedJSON::object({{"name", OrderedJSON(kClientName)}, {"version", OrderedJSON(kClientVersion)}})}});
+  OrderedJSON result = request("initialize", params, timeout, false, stop);
+  if (const OrderedJSON* version = result.member("protocolVersion"); version && version->stringValue()) {
+    std::lock_guard lock(mutex_);
+    negotiatedVersion_ = *version->stringValue();
+  }
+  notify("notifications/initialized", stop);
+  return result;
+}
+
+OrderedJSON RemoteMCPConnection::request(const std::string& method, const OrderedJSON& params, Seconds timeout,
+                                         bool retry, const std::stop_token& stop) {
+  std::int64_t id = 0;
+  std::shared_ptr<LegacySSE> legacy;
+  {
+    std::lock_guard lock(mutex_);
+    id = nextID_++;
+    legacy = legacy_;
+  }
+  const OrderedJSON message = OrderedJSON::object({{"jsonrpc", OrderedJSON("2.0")},
+                                                   {"id", OrderedJSON(id)},
+                                                   {"method", OrderedJSON(method)},
+                                                   {"params", params}});
+  if (legacy) return extractResult(legacy->send(message, id, timeout, stop));
+  OrderedJSON answer;
+  try {
+    answer = post(message, id, false, timeout, stop);
+  } catch (const HTTPStatusError& failure) {
+    bool recover = false;
+    if (failure.status() == 404 && method != "initialize" && !retry) {
+      std::lock_guard lock(mutex_);
+      if (sessionID_) {
+        // The server forgot the session: open a new one and try once more.
+        sessionID_.reset();
+        recover = true;
+      }
+    }
+    if (!recover) throw;
+    handshake(timeout, stop);
+    return request(method, params, timeout, true, stop);
+  }
+  return extractResult(answer);
+}
+
+void RemoteMCPConnection::notify(const std::string& method, const std::stop_token& stop) {
+  const OrderedJSON message = OrderedJSON::object({{"jsonrpc", OrderedJSON("2.0")}, {"method", OrderedJSON(method)}});
+  std::shared_ptr<LegacySSE> legacy;
+  {
+    std::lock_guard lock(mutex_);
+    legacy = legacy_;
+  }
+  if (legacy) return legacy->post(message, stop);
+  post(message, 0, true, Seconds(kNotificationTimeout), stop);
+}
+
+void RemoteMCPConnection::rememberSession(const core::HttpResponse& response) {
+  if (const auto session = response.header("Mcp-Session-Id"); session && !session->empty()) {
+    std::lock_guard lock(mutex_);
+    sessionID_ = *session;
+  }
+}
+
+OrderedJSON RemoteMCPConnection::post(const OrderedJSON& message, std::int64_t id, bool notification, Seconds timeout,
+                                      const std::stop_token& stop) {
+  core::HttpRequest request;
+  request.method = "POST";
+  request.url = url_;
+  for (const auto& [name, value] : headers_) detail::setHeader(request.headers, name, value);
+  detail::setHeader(request.headers, "Content-Type", "application/json");
+  detail::setHeader(request.headers, "Accept", "application/json, text/event-stream");
+  {
+    std::lock_guard lock(mutex_);
+    if (sessionID_) detail::setHeader(request.headers, "Mcp-Session-Id", *sessionID_);
+    if (negotiatedVersion_) detail::setHeader(request.headers, "MCP-Protocol-Version", *negotiatedVersion_);
+  }
+  request.body = message.compactText();
+  request.maxErrorBodyBytes = kMaxErrorBodyBytes;
+  request.connectTimeout = std::min(request.connectTimeout, std::max(millis(timeout.count()), std::chrono::milliseconds(1)));
+
+  // The head and the answer have one time-out each: the race is armed again
+  // when the head is in.
+  RequestDeadline deadline(stop, timeout);
+  bool eventStream = false;
+  bool success = false;
+  SSEParser parser(kMaxAnswerBytes);
+  std::string body;
+  std::optional<OrderedJSON> answer;
+  const auto take = [&](const std::vector<SSEParser::Event>& events) {
+    for (const auto& event : events) {
+      try {
+        OrderedJSON parsed = OrderedJSON::parse(event.data);
+        // Server notifications and requests, and answers to other ids, are
+        // dropped without a reply.
+        if (isAnswerTo(parsed, id)) {
+          answer = std::move(parsed);
+          return true;
+        }
+      } catch (const OrderedJSON::ParseError&) {
+      }
+    }
+    return false;
+  };
+  core::HttpBodySink sink;
+  sink.onHead = [&](const core::HttpResponse& head) {
+    rememberSession(head);
+    success = head.ok();
+    eventStream = lowered(head.header("Content-Type").value_or("")).find("text/event-stream") != std::string::npos;
+    deadline.rearm(timeout);
+  };
+  sink.onData = [&](std::string_view chunk) {
+    if (notification || !success) return false;
+    if (eventStream) return !take(parser.feed(chunk));
+    if (body.size() + chunk.size() > kMaxAnswerBytes)
+      throw MCPClientError("The MCP server's answer exceeded the safety limit");
+    body.append(chunk);
+    return true;
+  };
+
+  core::HttpResponse response;
+  try {
+    response = client_->stream(request, sink, deadline.token());
+  } catch (const core::HttpError& failure) {
+    if (failure.code() == core::HttpErrorCode::cancelled) deadline.throwIfStopped();
+    throw;
+  }
+  if (response.status == 0) throw MCPClientError("No HTTP response from the MCP server");
+  rememberSession(response);
+  if (!response.ok())
+    throw HTTPStatusError(response.status, utf8WithReplacement(std::string_view(response.body).substr(
+                                               0, std::min(response.body.size(), kMaxErrorBodyBytes))));
+  if (notification) return OrderedJSON();
+  if (answer) return std::move(*answer);
+  const std::string contentType = lowered(response.header("Content-Type").value_or(""));
+  if (contentType.find("text/event-stream") != std::string::npos) {
+    if (take(parser.finish())) return std::move(*answer);
+    throw MCPClientError("The MCP server closed the stream without an answer");
+  }
+  if (!core::isValidUTF8(body)) throw OrderedJSON::ParseError(0);
+  const OrderedJSON value = OrderedJSON::parse(body);
+  if (const auto* batch = value.arrayValue()) {
+    for (const auto& element : *batch)
+      if (isAnswerTo(element, id)) return element;
+  } else if (isAnswerTo(value, id)) {
+    return value;
+  }
+  throw MCPClientError("Unexpected answer from the MCP server");
+}
+
+std::vector<MCPToolInfo> RemoteMCPConnection::listTools(Seconds timeout, std::stop_token stop) {
+  std::vector<MCPToolInfo> tools;
+  int pages = 0;
+  OrderedJSON params(OrderedJSON::Object{});
+  for (;;) {
+    const OrderedJSON result = request("tools/list", params, timeout, false, stop);
+    if (!result.objectValue()) return tools;
+    if (const OrderedJSON* list = result.member("tools"); list && list->arrayValue()) {
+      for (const auto& element : *list->arrayValue()) {
+        const OrderedJSON* name = element.member("name");
+        const std::string* nameText = name != nullptr ? name->stringValue() : nullptr;
+        if (!element.objectValue() || nameText == nullptr) continue;
+        MCPToolInfo tool;
+        tool.name = *nameText;
+        if (const OrderedJSON* description = element.member("description"))
+          if (const std::string* text = description->stringValue()) tool.description = *text;
+        if (const OrderedJSON* schema = element.member("inputSchema"); schema && !schema->isNull())
+          tool.inputSchema = *schema;
+        if (const OrderedJSON* annotations = element.member("annotations"); annotations && annotations->objectValue())
+          tool.annotations = *annotations;
+        tools.push_back(std::move(tool));
+      }
+    }
+    const OrderedJSON* cursor = result.member("nextCursor");
+    if (!cursor || !cursor->stringValue() || cursor->stringValue()->empty()) return tools;
+    if (++pages == kMaxToolPages) return tools;
+    params = OrderedJSON::object({{"cursor", *cursor}});
+  }
+}
+
+OrderedJSON RemoteMCPConnection::callTool(const std::string& name, const core::JSONValue& arguments, Seconds timeout,
+                                          std::stop_token stop) {
+  const OrderedJSON converted = arguments.isNull() ? OrderedJSON(OrderedJSON::Object{}) : OrderedJSON(arguments);
+  return request("tools/call", OrderedJSON::object({{"name", OrderedJSON(name)}, {"arguments", converted}}), timeout,
+                 false, stop);
+}
+
+void RemoteMCPConnection::close() noexcept {
+  std::optional<std::string> session;
+  std::shared_ptr<LegacySSE> legacy;
+  {
+    std::lock_guard lock(mutex_);
+    session = sessionID_;
+    legacy = legacy_;
+  }
+  try {
+    if (legacy) {
+      legacy->cancelReader();
+      legacy->fail("The MCP connection was closed");
+      return;
+    }
+    if (!session) return;
+    core::HttpRequest request;
+    request.method = "DELETE";
+    request.url = url_;
+    for (const auto& [name, value] : headers_) detail::setHeader(request.headers, name, value);
+    detail::setHeader(request.headers, "Mcp-Session-Id", *session);
+    request.timeout = millis(kCloseTimeout);
+    request.connectTimeout = millis(kCloseTimeout);
+    request.maxResponseBytes = 64 * 1024;
+    client_->send(request);
+  } catch (...) {
+    // The server's side of closing is best effort: its status and any
+    // failure change nothing here.
+  }
+}
+
+}  // namespace corvane::integrations

@@ -1,0 +1,283 @@
+#include "corvane/integrations/mcp/remote_mcp_tools.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "corvane/agent/runner/mcp_tool_error.h"
+#include "corvane/core/cancellation.h"
+#include "corvane/testing/loopback_http_server.h"
+
+namespace corvane::integrations {
+namespace {
+
+using core::JSONValue;
+using testing::LoopbackRequest;
+using testing::LoopbackResponseWriter;
+using testing::LoopbackServer;
+
+RemoteMCPServer serverFrom(const std::string& json) {
+  auto server = RemoteMCPServer::fromJSON(JSONValue::parse(json));
+  EXPECT_TRUE(server) << json;
+  return server.value_or(RemoteMCPServer{});
+}
+
+TEST(RemoteMCPServerTest, DecodesSettingsEntries) {
+  const RemoteMCPServer connector = serverFrom(R"({"connectorId":"docs","url":"https://x.example/mcp"})");
+  EXPECT_EQ(connector, (RemoteMCPServer{"docs", "docs", "https://x.example/mcp", "http", "none", std::nullopt, {},
+                                        std::nullopt, {}}));
+  const RemoteMCPServer full = serverFrom(
+      R"({"id":"a","connectorId":"b","name":"","url":5,"transport":"sse","authType":"api-key","apiKeyHeader":"K",)"
+      R"("headers":{"X-One":"1","X-Two":2},"enabledTools":[3,"search"],"requiredScopes":"read"})");
+  EXPECT_EQ(full.id, "a");
+  EXPECT_EQ(full.name, "");
+  EXPECT_EQ(full.url, "");
+  EXPECT_EQ(full.transport, "sse");
+  EXPECT_EQ(full.apiKeyHeader, "K");
+  EXPECT_EQ(full.headers, (std::map<std::string, std::string>{{"X-One", "1"}}));
+  EXPECT_EQ(full.enabledTools, std::vector<std::string>{"search"});
+  EXPECT_TRUE(full.requiredScopes.empty());
+  for (const char* unusable : {R"({"id":"","connectorId":"b"})", R"({"id":1})", R"(["id"])", R"({})"})
+    EXPECT_FALSE(RemoteMCPServer::fromJSON(JSONValue::parse(unusable))) << unusable;
+
+  EXPECT_EQ(RemoteMCPToken::fromJSON(JSONValue::parse(R"({"accessToken":"t","scope":"a b"})")),
+            (RemoteMCPToken{"t", "a b"}));
+  EXPECT_EQ(RemoteMCPToken::fromJSON(JSONValue::parse(R"({"accessToken":"t","scope":1})")), (RemoteMCPToken{"t", {}}));
+  EXPECT_FALSE(RemoteMCPToken::fromJSON(JSONValue::parse(R"({"accessToken":""})")));
+}
+
+TEST(RemoteMCPToolsTest, ServerPrefixes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Mijn server", "Mijn_server"}, {"9 lives", "_9_lives"}, {"a.b:c-d", "a.b:c-d"}, {"", "_server"},
+      {"\xC3\xA9t\xC3\xA9", "_t_"},    {"-x", "_-x"},           {"_ok", "_ok"},         {"\xF0\x9F\x98\x80", "_"},
+  };
+  for (const auto& [name, prefix] : cases) EXPECT_EQ(RemoteMCPTools::serverPrefix(name), prefix) << name;
+  std::set<std::string> taken;
+  EXPECT_EQ(RemoteMCPTools::uniquePrefixes({"Docs", "Docs", "Docs", "Docs_2x"}, taken),
+            (std::vector<std::string>{"Docs", "Docs_2", "Docs_3", "Docs_2x"}));
+}
+
+struct AuthCase {
+  const char* label;
+  std::string server;  // settings entry
+  std::optional<RemoteMCPToken> token;
+  std::map<std::string, std::string> headers;
+  std::string error;
+};
+
+TEST(RemoteMCPToolsTest, AuthHeaders) {
+  const AuthCase cases[] = {
+      {"oauth missing scope", R"({"id":"s","authType":"oauth","requiredScopes":["a","b"]})", RemoteMCPToken{"t", "b c"},
+       {}, "MCP OAuth-token mist vereiste scopes: a"},
+      {"oauth no token, scopes", R"({"id":"s","authType":"oauth","requiredScopes":["a","b"]})", std::nullopt, {},
+       "MCP OAuth-token mist vereiste scopes: a, b"},
+      {"oauth no scopes no token", R"({"id":"s","authType":"oauth"})", std::nullopt, {}, ""},
+      {"oauth granted", R"({"id":"s","authType":"oauth","requiredScopes":["a"]})", RemoteMCPToken{"t", " a\tb "},
+       {{"Authorization", "Bearer t"}}, ""},
+      {"bearer configured wins", R"({"id":"s","authType":"bearer","headers":{"Authorization":"Basic x"}})",
+       RemoteMCPToken{"t", {}}, {{"Authorization", "Basic x"}}, ""},
+      {"api-key default header", R"({"id":"s","authType":"api-key"})", RemoteMCPToken{"t", {}}, {{"X-API-Key", "t"}},
+       ""},
+      {"api-key named header", R"({"id":"s","authType":"api-key","apiKeyHeader":"Token"})", RemoteMCPToken{"t", {}},
+       {{"Token", "t"}}, ""},
+      {"api-key configured", R"({"id":"s","authType":"api-key","headers":{"X-Capital":"c"}})", RemoteMCPToken{"t", {}},
+       {{"X-Capital", "c"}}, ""},
+      {"case-sensitive type", R"({"id":"s","authType":"Bearer"})", RemoteMCPToken{"t", {}}, {}, ""},
+  };
+  for (const auto& c : cases) {
+    try {
+      EXPECT_EQ(RemoteMCPTools::authHeaders(serverFrom(c.server), c.token), c.headers) << c.label;
+      EXPECT_TRUE(c.error.empty()) << c.label;
+    } catch (const MCPClientError& error) {
+      EXPECT_EQ(error.message(), c.error) << c.label;
+    }
+  }
+}
+
+struct ContentCase {
+  const char* label;
+  const char* result;
+  const char* content;  // compact JSON of the content
+};
+
+TEST(RemoteMCPToolsTest, ToolContent) {
+  const ContentCase cases[] = {
+      {"one text", R"({"content":[{"type":"text","text":"hi"}]})", R"("hi")"},
+      {"two texts", R"({"content":[{"type":"text","text":"a"},{"type":"text","text":"b"}]})",
+       R"([{"text":"a","type":"text"},{"text":"b","type":"text"}])"},
+      {"image and resource",
+       R"({"content":[{"type":"image","data":"AAA","mimeType":"image/png"},{"type":"resource","resource":{"text":"r"}},7]})",
+       R"([{"image_url":{"url":"data:image/png;base64,AAA"},"type":"image_url"},{"text":"r","type":"text"}])"},
+      {"image without mime type", R"({"content":[{"type":"image","data":"AAA"}]})", R"("")"},
+      {"structured", R"({"content":[],"structuredContent":{"b":1,"a":2}})", R"("{\"b\":1,\"a\":2}")"},
+      {"null structured", R"({"structuredContent":null})", R"("")"},
+      {"not an object", R"([1])", R"("")"},
+      {"last member counts", R"({"content":[{"type":"text","text":"x"}],"content":[{"type":"text","text":"y"}]})",
+       R"("y")"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(RemoteMCPTools::toolContent(OrderedJSON::parse(c.result), "t", "S").jsonString(), c.content) << c.label;
+
+  const std::pair<const char*, const char*> errors[] = {
+      {R"({"isError":true,"content":[{"type":"text","text":"a"},{"type":"text","text":"b"}]})",
+       "MCP tool 't' on server 'S' returned an error: a\nb"},
+      {R"({"isError":true})", "MCP tool 't' on server 'S' returned an error: "},
+  };
+  for (const auto& [result, message] : errors) {
+    try {
+      RemoteMCPTools::toolContent(OrderedJSON::parse(result), "t", "S");
+      FAIL() << result;
+    } catch (const agent::MCPToolError& error) {
+      EXPECT_EQ(error.message(), message);
+    }
+  }
+  // Long texts are bounded at the usual limit.
+  const std::string exact(32000, 'x');
+  EXPECT_EQ(*RemoteMCPTools::toolContent(OrderedJSON::object({{"content", OrderedJSON(OrderedJSON::Array{OrderedJSON::object(
+                                                                   {{"type", "text"}, {"text", OrderedJSON(exact)}})})}}),
+                                         "t", "S")
+                 .stringValue(),
+            exact);
+  const std::string over(32001, 'x');
+  EXPECT_NE(RemoteMCPTools::toolContent(OrderedJSON::object({{"content", OrderedJSON(OrderedJSON::Array{OrderedJSON::object(
+                                                                  {{"type", "text"}, {"text", OrderedJSON(over)}})})}}),
+                                        "t", "S")
+                .stringValue()
+                ->find("[Tool output truncated: 1 characters omitted. Narrow the query.]"),
+            std::string::npos);
+}
+
+// A small streamable HTTP server that lists the tools "search" and "write"
+// and answers "search" calls; "stall" calls wait until the client leaves.
+struct ToolServer {
+  std::promise<void> stalled;
+  LoopbackServer server;
+  ToolServer() {
+    server.setFallback([this](const LoopbackRequest& request, LoopbackResponseWriter& writer) {
+      const OrderedJSON message = OrderedJSON::parse(request.body);
+      if (!message.member("id")) return writer.sendResponse(202), void();
+      const std::string id = message.member("id")->compactText();
+      const std::string method = message.member("method")->asString();
+      std::string result = "{}";
+      if (method == "tools/list")
+        result = R"({"tools":[{"name":"search","description":"Finds","inputSchema":{"type":"object","properties":{"q":{"$ref":"#/$defs/Q"}},"$defs":{"Q":{"type":"string"}}},"annotations":{"readOnlyHint":true}},{"name":"write"},{"name":"stall"}]})";
+      if (method == "tools/call") {
+        const std::string tool = message.member("params")->member("name")->asString();
+        if (tool == "stall") {
+          writer.startChunked(200, {{"Content-Type", "text/event-stream"}});
+          stalled.set_value();
+          writer.waitForStop(std::chrono::seconds(60));
+          return;
+        }
+        if (tool == "write") {
+          writer.sendResponse(500, {}, "broken");
+          return;
+        }
+        const OrderedJSON text("found " + message.member("params")->member("arguments")->compactText());
+        result = OrderedJSON::object(
+                     {{"content", OrderedJSON(OrderedJSON::Array{OrderedJSON::object({{"type", "text"}, {"text", text}})})}})
+                     .compactText();
+      }
+      writer.sendResponse(200, {{"Content-Type", "application/json"}},
+                          R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":)" + result + "}");
+    });
+  }
+  std::string entry(const std::string& id, const std::string& name, const std::string& extra = "") const {
+    return R"({"id":")" + id + R"(","name":")" + name + R"(","url":")" + server.url("/mcp") + "\"" + extra + "}";
+  }
+};
+
+TEST(RemoteMCPToolsTest, SetupConnectsEveryServerAndKeepsServerOrder) {
+  ToolServer first;
+  ToolServer second;
+  LoopbackServer refusing;
+  refusing.setFallback(LoopbackServer::respond(401, "no"));
+  std::vector<RemoteMCPServer> servers = {
+      serverFrom(first.entry("one", "Docs", R"(,"authType":"bearer")")),
+      serverFrom(R"({"id":"local","name":"Local","transport":"stdio"})"),
+      serverFrom(R"({"id":"ftp","name":"Old","url":"ftp://example.org/mcp"})"),
+      serverFrom(second.entry("two", "Docs", R"(,"enabledTools":["Docs__search"])")),
+      serverFrom(R"({"id":"down","name":"Down","url":")" + refusing.url("/mcp") + "\"}"),
+      serverFrom(R"({"id":"scoped","name":"Scoped","authType":"oauth","requiredScopes":["x"],"url":")" +
+                 first.server.url("/mcp") + "\"}"),
+  };
+  const std::map<std::string, RemoteMCPToken> tokens = {{"one", RemoteMCPToken{"secret", {}}}};
+  RemoteMCPTools::Setup setup = RemoteMCPTools::setup(servers, tokens);
+  EXPECT_EQ(setup.unavailable, (std::vector<std::string>{"Old", "Down", "Scoped"}));
+  ASSERT_EQ(setup.connections.size(), 2u);
+  std::vector<std::string> names;
+  for (const auto& tool : setup.tools) names.push_back(tool->name());
+  EXPECT_EQ(names, (std::vector<std::string>{"Docs__search", "Docs__write", "Docs__stall", "Docs_2__search"}));
+  EXPECT_EQ(setup.tools[0]->kind(), agent::ToolKind::readOnly);
+  EXPECT_EQ(setup.tools[1]->kind(), agent::ToolKind::unknown);
+  EXPECT_EQ(setup.tools[0]->definition().description, "Finds");
+  EXPECT_EQ(setup.tools[1]->definition().description, "");
+  EXPECT_EQ(setup.tools[0]->definition().parameters.jsonString(),
+            R"({"properties":{"q":{"type":"string"}},"type":"object"})");
+  EXPECT_EQ(first.server.requests().front().header("Authorization"), "Bearer secret");
+  EXPECT_FALSE(second.server.requests().front().header("Authorization"));
+
+  agent::ToolContext context{nullptr};
+  const agent::ToolOutput output = setup.tools[3]->run(JSONValue::parse(R"({"q":"cats"})"), context);
+  EXPECT_EQ(output.content, JSONValue(R"(found {"q":"cats"})"));
+  EXPECT_FALSE(output.isError);
+  try {
+    setup.tools[1]->run(JSONValue(), context);
+    FAIL();
+  } catch (const agent::MCPToolError& error) {
+    EXPECT_EQ(error.message(), "Error calling tool Docs__write: The MCP server answered HTTP 500: broken");
+  }
+  setup.close();
+}
+
+TEST(RemoteMCPToolsTest, StopTokenCancelsARunningToolCall) {
+  ToolServer fake;
+  RemoteMCPTools::Setup setup = RemoteMCPTools::setup({serverFrom(fake.entry("s", "S"))}, {});
+  ASSERT_EQ(setup.tools.size(), 3u);
+  std::stop_source stop;
+  agent::ToolContext context{nullptr};
+  context.setStopToken(stop.get_token());
+  auto call = std::async(std::launch::async, [&] { return setup.tools[2]->run(JSONValue(), context); });
+  fake.stalled.get_future().wait();
+  stop.request_stop();
+  EXPECT_THROW(call.get(), core::CancelledError);
+  // A call after the stop is refused before anything is sent.
+  const std::size_t before = fake.server.requestCount();
+  EXPECT_THROW(setup.tools[0]->run(JSONValue(), context), core::CancelledError);
+  EXPECT_EQ(fake.server.requestCount(), before);
+  setup.close();
+}
+
+TEST(RemoteMCPToolsTest, LearningMaterialHostGetsAConnectionButNoSession) {
+  ToolServer fake;
+  RemoteMCPTools::Options options;
+  options.learningMaterialHosts = {"127.0.0.1"};
+  RemoteMCPTools::Setup setup =
+      RemoteMCPTools::setup({serverFrom(fake.entry("edu", "Edu", R"(,"authType":"bearer")"))},
+                            {{"edu", RemoteMCPToken{"t", {}}}}, options);
+  EXPECT_TRUE(setup.tools.empty());
+  EXPECT_TRUE(setup.unavailable.empty());
+  EXPECT_EQ(setup.connections.size(), 1u);
+  setup.close();
+  EXPECT_EQ(fake.server.requestCount(), 0u);
+}
+
+TEST(RemoteMCPToolsTest, EnabledToolsFilter) {
+  ToolServer fake;
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {R"(,"enabledTools":[])", {}},
+      {R"(,"enabledTools":["*"])", {"S__search", "S__write", "S__stall"}},
+      {R"(,"enabledTools":[1,"write"])", {"S__write"}},
+      {R"(,"enabledTools":["S__stall"])", {"S__stall"}},
+  };
+  for (const auto& [extra, expected] : cases) {
+    RemoteMCPTools::Setup setup = RemoteMCPTools::setup({serverFrom(fake.entry("s", "S", extra))}, {});
+    std::vector<std::string> names;
+    for (const auto& tool : setup.tools) names.push_back(tool->name());
+    EXPECT_EQ(names, expected) << extra;
+    setup.close();
+  }
+}
+
+}  // namespace
+}  // namespace corvane::integrations
