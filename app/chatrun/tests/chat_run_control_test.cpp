@@ -722,3 +722,48 @@ TEST(ChatRunImages, ARunThatMayMakeImagesIsOfferedTheChatsEarlierImages) {
 
 }  // namespace
 }  // namespace corvane::chatrun::testing
+
+#include <future>
+
+#include "corvane/core/ui_dispatcher.h"
+
+namespace corvane::chatrun::testing {
+namespace {
+
+TEST(ChatRunCommands, DenyingACommandTheManagerRunsAnswersThroughTheManagerOnly) {
+  ChatRunHarness h(false, {}, true);
+  commands::CommandRequest request;
+  request.scope = agent::ChatScope{{ChatRunHarness::kUid, ChatRunHarness::kTenant, "production"}, "chat-deny"};
+  request.chatberichtId = "m-1";
+  request.workspace = std::filesystem::canonical(h.folder()).string();
+  request.command = "echo nee";
+  request.timeoutSeconds = 30;
+  // Its events reach the coordinator as the window's host hands them on.
+  auto* coordinator = &h.coordinator();
+  auto done = std::async(std::launch::async, [&] {
+    return h.commands()->run(request, commands::CommandRunPlan{}, h.approvals(),
+                             [coordinator](const agent::CommandEvent& event) {
+                               core::postToUi([coordinator, event] { coordinator->applyCommandEvent(event, "chat-deny"); });
+                             },
+                             nullptr, nullptr, false, std::nullopt);
+  });
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const auto it = h.coordinator().commands().find("chat-deny");
+        return it != h.coordinator().commands().end() && !it->second.empty() &&
+               it->second.back().status == agent::CommandStatus::approval;
+      },
+      10000));
+  const agent::DesktopCommand card = h.coordinator().commands().at("chat-deny").back();
+  h.coordinator().decideCommand(card, false);
+  const auto result = done.get();
+  EXPECT_EQ(result.status, agent::CommandStatus::denied);
+  EXPECT_EQ(h.approvals().earlyAnswerCount(), 0u);  // never reached the approval center
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return h.coordinator().commands().at("chat-deny").back().status == agent::CommandStatus::denied; }, 10000));
+  EXPECT_EQ(h.coordinator().commands().at("chat-deny").size(), 1u);
+  EXPECT_EQ(h.workspace().waiting.back(), (std::pair<std::string, bool>{"chat-deny", false}));
+}
+
+}  // namespace
+}  // namespace corvane::chatrun::testing

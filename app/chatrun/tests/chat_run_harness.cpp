@@ -14,8 +14,16 @@ using core::JSONValue;
 
 ChatRunHarness::ChatRunHarness(
     bool localised,
-    std::function<agent::AgentRunRequest::ToolList(agent::ToolContext&, const integrations::ImageGenerationSources&)> tools)
+    std::function<agent::AgentRunRequest::ToolList(agent::ToolContext&, const integrations::ImageGenerationSources&)> tools,
+    bool withCommands)
     : work_(dir_.path() / "work") {
+  if (withCommands) {
+    commands::CommandManagerConfiguration config;
+    config.environment = {{"PATH", "/usr/bin:/bin"}};
+    config.readLoginShellPath = false;
+    config.sandboxOverride = agent::SandboxInfo{false, std::nullopt, "not_working"};
+    commands_ = std::make_unique<commands::CommandManager>(config);
+  }
   if (localised) {
     catalogs_ = std::make_unique<foundation::TranslationCatalogs>(CORVANE_FOUNDATION_RESOURCES, "Corvane");
   }
@@ -70,6 +78,7 @@ ChatRunHarness::ChatRunHarness(
   services.store = store_.get();
   services.runner = runner_.get();
   services.approvals = &approvals_;
+  services.commands = commands_.get();
   services.ollama = ollama_;
   services.host = std::make_shared<files::TrashHost>();
   services.context = foundation::SignedInContext{kUid, foundation::LoginTenant{kTenant}};
@@ -90,6 +99,7 @@ ChatRunHarness::ChatRunHarness(
 ChatRunHarness::~ChatRunHarness() {
   release();
   coordinator_.reset();
+  commands_.reset();
 }
 
 void ChatRunHarness::script(std::vector<ScriptedTurn> turns) {

@@ -15,6 +15,7 @@
 #include "corvane/agent/model/ollama_client.h"
 #include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/backend/local_backend.h"
+#include "corvane/commands/command_manager.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/function_gateway.h"
 #include "corvane/foundation/translation_catalogs.h"
@@ -79,7 +80,8 @@ class ChatRunHarness {
   explicit ChatRunHarness(bool localised = false,
                           std::function<agent::AgentRunRequest::ToolList(agent::ToolContext&,
                                                                          const integrations::ImageGenerationSources&)>
-                              tools = {});
+                              tools = {},
+                          bool withCommands = false);
   ~ChatRunHarness();
 
   void script(std::vector<ScriptedTurn> turns);
@@ -106,6 +108,8 @@ class ChatRunHarness {
   agent::RuntimeStore& store() { return *store_; }
   agent::ApprovalCenter& approvals() { return approvals_; }
   foundation::FunctionGateway& functions() { return *gateway_; }
+  // Null unless made with commands.
+  commands::CommandManager* commands() { return commands_.get(); }
   foundation::FlamelinkStore& records() { return *records_; }
   backend::LocalBackend& backend() { return *backend_; }
   corvane::testing::LoopbackServer& server() { return server_; }
@@ -124,6 +128,7 @@ class ChatRunHarness {
   agent::ActiveRuns active_;
   std::unique_ptr<agent::AgentRunner> runner_;
   agent::ApprovalCenter approvals_;
+  std::unique_ptr<commands::CommandManager> commands_;
   std::shared_ptr<agent::OllamaClient> ollama_;
   RecordingWorkspace workspace_;
   std::unique_ptr<ChatRunCoordinator> coordinator_;
