@@ -381,6 +381,7 @@ struct JobBody {
   // stored message (which fails when it is gone). Throws.
   void updateMessage(const std::string& messageId, const DocumentData& fields) {
     if (job().offline) {
+      if (services.store == nullptr) throw Error("no runtime store");
       services.store->updateLocalMessage(accountScope(services.context), messageId, localDocument(fields));
     } else {
       shared.flamelink->update(kMessagesSchema, messageId, recordFields(fields),
@@ -449,6 +450,7 @@ struct JobBody {
       }
       RegenerationPreview preview;
       try {
+        if (services.functions == nullptr) throw Error("no backend functions");
         foundation::BackendCallable callable(*services.functions, std::string(kPolicyFunction));
         preview = judgeRegenerationPreview(callable.call(
             previewRequest(request.chatId, message.id, services.context.tenant.tenant, shared.language,
