@@ -1079,7 +1079,9 @@ void ChatRunCoordinator::jobRegistered(const std::shared_ptr<JobShared>& job) {
       std::lock_guard lock(job->stopMutex);
       reason = job->stopReason;
     }
-    job->writeMessageFields({{"id", j.messageId}, {"status", "gestopt"}, {"stopReason", reason}, {"response", ""}});
+    // The record keeps its text: a continued or recovered run's earlier
+    // answer, nothing for a new one.
+    job->writeMessageFields({{"id", j.messageId}, {"status", "gestopt"}, {"stopReason", reason}});
     return;
   }
   auto* live = new LiveRun(j.chatId, j.messageId, this);
