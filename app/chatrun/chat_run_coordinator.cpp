@@ -871,20 +871,26 @@ struct JobBody {
 
     agent::AgentRunRequest::ToolList tools;
     if (!plainModel) {
-      if (services.tools) {
-        // Earlier images are gathered only for a run that may make images.
-        const auto mayGenerate = [](const JSONValue& settings) {
-          return settings.isObject() && integrations::ServerBridgedTools::isEnabled(settings.member("generate_images"));
-        };
-        integrations::ImageGenerationSources images;
-        if (!j.offline && (mayGenerate(j.submission.toolSettings) ||
-                           (policyData.member("toolSettings") != nullptr && mayGenerate(*policyData.member("toolSettings"))))) {
-          images = imageSourcesOfRun();
-        }
-        tools = services.tools(context, images);
-      } else {
-        tools = files::FileTools::tools(true, false, false);
+      app::ToolSelection selection;
+      selection.planMode = shared.planMode;
+      selection.goalActive = goal.has_value();
+      selection.offline = j.offline;
+      selection.hasWorkspace = workspace.has_value();
+      selection.commandsEnabled = commandPolicy.enabled;
+      selection.toolSettings = j.submission.toolSettings;
+      selection.cloudFileNames = j.submission.fileNames;
+      selection.commandPolicy = context.commandPolicy();
+      selection.threadID = threadID;
+      // Earlier images are gathered only for a run that may make images.
+      const auto mayGenerate = [](const JSONValue& settings) {
+        return settings.isObject() && integrations::ServerBridgedTools::isEnabled(settings.member("generate_images"));
+      };
+      if (services.tools && !j.offline &&
+          (mayGenerate(j.submission.toolSettings) ||
+           (policyData.member("toolSettings") != nullptr && mayGenerate(*policyData.member("toolSettings"))))) {
+        selection.imageSources = imageSourcesOfRun();
       }
+      tools = services.tools ? services.tools(context, selection) : files::FileTools::tools(true, false, false);
     }
     context.setTools(tools);
     context.setServices(agent::ToolServices(nullptr, files::FileTools::journal(*services.store, threadID)));

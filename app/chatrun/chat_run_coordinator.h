@@ -32,7 +32,7 @@
 #include "corvane/agent/model/uncertain_tool_call.h"
 #include "corvane/foundation/signed_in_context.h"
 #include "corvane/foundation/translation_catalogs.h"
-#include "corvane/integrations/tools/server_bridged_tools.h"
+#include "host/agent_toolbox.h"
 
 namespace corvane::agent {
 class AgentHost;
@@ -95,10 +95,10 @@ class ChatRunCoordinator final : public QObject {
     // The cloud models the user may use, first the default (a quiz of a
     // chat that runs on a local model is answered by the first).
     std::function<std::vector<chatmodel::DesktopModel>()> cloudModels;
-    // The tools of one run (the toolbox), with the images its image tool
-    // may work from (gathered for online runs that may generate images);
-    // without one, the file tools.
-    std::function<agent::AgentRunRequest::ToolList(agent::ToolContext&, const integrations::ImageGenerationSources&)> tools;
+    // The tools of one run (the tool box), told about the turn (with the
+    // images an image tool may work from, gathered for online runs that may
+    // generate images); without one, the file tools.
+    std::function<agent::AgentRunRequest::ToolList(agent::ToolContext&, const app::ToolSelection&)> tools;
   };
 
   explicit ChatRunCoordinator(Services services, QObject* parent = nullptr);

@@ -3,8 +3,18 @@
 #include "composer/composer_rules.h"
 #include "corvane/backend/backend.h"
 #include "corvane/backend/write_batch.h"
+#include "corvane/core/error.h"
 
 namespace corvane::composer {
+
+void AttachmentStore::download(const UploadRecord&, const std::filesystem::path&, std::stop_token) {
+  throw Error("this attachment store keeps no downloads");
+}
+
+void CloudAttachmentStore::download(const UploadRecord& record, const std::filesystem::path& file,
+                                    std::stop_token stop) {
+  backend_.storage().downloadToFile(record.storagePath + record.fileName, file, {}, stop);
+}
 
 UploadRecord CloudAttachmentStore::upload(const std::filesystem::path& file,
                                           const foundation::CloudFileStore::Progress& progress, std::stop_token stop) {

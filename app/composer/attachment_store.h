@@ -24,6 +24,9 @@ class AttachmentStore {
   // Deletes a stored file and its record: an attachment removed before it
   // was sent leaves nothing behind.
   virtual void discard(const UploadRecord& record) = 0;
+  // Writes the stored object of `record` to `file` (for a preview whose
+  // local file is gone). A store without downloads throws.
+  virtual void download(const UploadRecord& record, const std::filesystem::path& file, std::stop_token stop);
 };
 
 // The cloud file store of the signed-in user.
@@ -34,6 +37,7 @@ class CloudAttachmentStore : public AttachmentStore {
   UploadRecord upload(const std::filesystem::path& file, const foundation::CloudFileStore::Progress& progress,
                       std::stop_token stop) override;
   void discard(const UploadRecord& record) override;
+  void download(const UploadRecord& record, const std::filesystem::path& file, std::stop_token stop) override;
 
  private:
   foundation::CloudFileStore& files_;

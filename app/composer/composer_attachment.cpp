@@ -140,6 +140,56 @@ QString ComposerAttachment::kindLabel() const {
   return QString::fromStdString(extension.substr(1)).left(4).toUpper();
 }
 
+ComposerAttachment* ComposerAttachment::existing(std::string id, UploadRecord record, std::string name) {
+  auto* attachment = new ComposerAttachment(std::move(id), {}, std::move(record), std::move(name), std::nullopt);
+  if (attachment->isImage_) {
+    attachment->awaiting_ = true;
+    attachment->progress_ = 0;
+  }
+  return attachment;
+}
+
+void ComposerAttachment::loadStoredImage(AttachmentStore& store, bool keepCopy) {
+  if (worker_.joinable() || !uploaded_) return;
+  std::filesystem::path target;
+  try {
+    cache_.emplace(composerCacheFolder());
+    const auto name = std::filesystem::path(uploaded_->fileName).filename();
+    target = cache_->path() / (name.empty() || name == "." || name == ".." ? std::filesystem::path("image") : name);
+  } catch (const std::filesystem::filesystem_error&) {
+    finishImageLoad(std::nullopt, std::nullopt);
+    return;
+  }
+  QPointer<ComposerAttachment> self(this);
+  ComposerAttachment* const context = this;
+  const auto record = *uploaded_;
+  AttachmentStore* from = &store;
+  // The destructor joins the worker, so the attachment outlives every post.
+  worker_ = std::jthread([context, self, from, record, target, keepCopy](std::stop_token stop) {
+    std::optional<std::string> uri;
+    bool fetched = false;
+    try {
+      from->download(record, target, stop);
+      fetched = true;
+      uri = jpegDataURI(target);
+    } catch (const std::exception&) {
+      // Silent: complete without a data URI.
+    }
+    const auto copy = fetched && keepCopy ? std::optional(target) : std::nullopt;
+    app::postQueued(context, [self, uri, copy] {
+      if (ComposerAttachment* me = self.data()) me->finishImageLoad(uri, copy);
+    });
+  });
+}
+
+void ComposerAttachment::finishImageLoad(std::optional<std::string> uri, std::optional<std::filesystem::path> copy) {
+  dataURI_ = std::move(uri);
+  if (copy) localFile_ = std::move(copy);
+  awaiting_ = false;
+  progress_ = 1;
+  emit changed();
+}
+
 void ComposerAttachment::useStore(AttachmentStore& store) { shared_->store = &store; }
 
 void ComposerAttachment::setState(double progress, std::optional<std::string> error) {

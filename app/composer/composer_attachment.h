@@ -11,6 +11,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "composer/attachment_store.h"
+#include "composer/private_cache.h"
 
 namespace corvane::composer {
 
@@ -46,15 +47,28 @@ class ComposerAttachment : public QObject {
   QString kindLabel() const;
   double progress() const { return progress_; }
   QString error() const { return QString::fromStdString(error_.value_or("")); }
-  bool pending() const { return !uploaded_ && !error_; }
+  bool pending() const { return (!uploaded_ || awaiting_) && !error_; }
   bool failed() const { return error_.has_value(); }
-  const std::optional<UploadRecord>& uploaded() const { return uploaded_; }
+  const std::optional<UploadRecord>& uploaded() const { return awaiting_ ? none_ : uploaded_; }
   const std::optional<std::string>& dataURI() const { return dataURI_; }
   const std::filesystem::path& file() const { return file_; }
+  // A downloaded copy of the stored file, for previews once the local
+  // file is gone; the second look opens it at once.
+  const std::optional<std::filesystem::path>& localFile() const { return localFile_; }
+  void setLocalFile(std::filesystem::path file) { localFile_ = std::move(file); }
 
   // Starts the upload on the attachment's own thread; images also get
   // their data URI. `store` must outlive the attachment.
   void startUpload(AttachmentStore& store);
+  // A file of the library chosen as it is: pending until `loadStoredImage`
+  // ends for an image, complete at once otherwise.
+  static ComposerAttachment* existing(std::string id, UploadRecord record, std::string name);
+  // An image already in storage: a copy is fetched into a private cache
+  // folder of the attachment's own and its data URI made from it, off the
+  // GUI thread; `keepCopy` makes the copy the preview's local file. A failed
+  // fetch is silent: the attachment completes without a data URI.
+  // `store` must outlive the attachment; it is not used to discard.
+  void loadStoredImage(AttachmentStore& store, bool keepCopy);
   // Where discard() deletes a file that was stored before (drafts).
   void useStore(AttachmentStore& store);
   // Taken out of the composer: the upload stops, and a file it already
@@ -71,6 +85,7 @@ class ComposerAttachment : public QObject {
   struct Shared;
   void advance(double fraction);
   void finishUpload(std::optional<UploadRecord> record, std::optional<std::string> error);
+  void finishImageLoad(std::optional<std::string> uri, std::optional<std::filesystem::path> copy);
 
   std::string id_;
   std::filesystem::path file_;
@@ -80,6 +95,10 @@ class ComposerAttachment : public QObject {
   std::optional<std::string> error_;
   std::optional<UploadRecord> uploaded_;
   std::optional<std::string> dataURI_;
+  std::optional<std::filesystem::path> localFile_;
+  bool awaiting_ = false;  // the record waits for the image's fetch
+  static inline const std::optional<UploadRecord> none_{};
+  std::optional<TemporaryFolder> cache_;
   bool imageLoading_ = false;
   std::shared_ptr<Shared> shared_;
   std::jthread worker_;

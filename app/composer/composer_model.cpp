@@ -1,18 +1,32 @@
 #include "composer/composer_model.h"
 
 #include <algorithm>
+#include <atomic>
 
+#include <QCoreApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QVariantMap>
 
 #include "chatmodel/notifying_property.h"
+#include "composer/cloud_file_picker_model.h"
 #include "composer/dictation_controller.h"
+#include "composer/live_voice_button_model.h"
 
 namespace corvane::composer {
 
 namespace {
 constexpr std::size_t kImageLimit = 10;
 constexpr auto kOfflineKey = "OFFLINE_MODE.CLOUD_FEATURE_UNAVAILABLE";
+constexpr auto kDraftUnavailableKey = "DESKTOP_PREMIUM.DRAFT_UNAVAILABLE";
+// Shared by every composer of the process: a failing draft store is told
+// once per run, however many saves fail.
+std::atomic<bool> draftFailureShown{false};
 }  // namespace
+
+void ComposerModel::resetDraftFailureNotice() { draftFailureShown = false; }
 
 ComposerModel::ComposerModel(AttachmentStore& store, DraftStore& drafts, std::optional<std::string> chatId,
                              core::Clock& clock, core::UuidSource& uuids, QObject* parent)
@@ -21,14 +35,27 @@ ComposerModel::ComposerModel(AttachmentStore& store, DraftStore& drafts, std::op
   connect(this, &ComposerModel::attachmentsChanged, this, &ComposerModel::sendStateChanged);
   connect(this, &ComposerModel::annotationsChanged, this, &ComposerModel::sendStateChanged);
   connect(this, &ComposerModel::runningChanged, this, &ComposerModel::sendStateChanged);
+  connect(this, &ComposerModel::attachmentsChanged, this, &ComposerModel::filesStateChanged);
+  draftTimer_.setSingleShot(true);
+  draftTimer_.setInterval(kDraftSaveDelayMs);
+  connect(&draftTimer_, &QTimer::timeout, this, &ComposerModel::saveDraftNow);
+  connect(this, &ComposerModel::textChanged, this, &ComposerModel::scheduleDraftSave);
+  connect(this, &ComposerModel::attachmentsChanged, this, &ComposerModel::watchReadiness);
   try {
     if (auto stored = drafts_.load(chatId_)) restore(*stored);
   } catch (const std::exception&) {
     // An unreadable draft is dropped; the composer starts empty.
   }
+  draftLoaded_ = true;
+  if (auto* app = QCoreApplication::instance()) {
+    connect(app, &QCoreApplication::aboutToQuit, this, &ComposerModel::saveDraftNow);
+  }
 }
 
 ComposerModel::~ComposerModel() {
+  for (auto& download : downloads_) download.request_stop();
+  downloads_.clear();
+  draftTimer_.stop();
   try {
     saveDraft();
   } catch (const std::exception&) {
@@ -50,6 +77,7 @@ void ComposerModel::notifyAttachments() {
   for (auto* attachment : attachments_) {
     disconnect(attachment, &ComposerAttachment::changed, this, nullptr);
     connect(attachment, &ComposerAttachment::changed, this, &ComposerModel::sendStateChanged);
+    connect(attachment, &ComposerAttachment::changed, this, &ComposerModel::watchReadiness);
   }
   emit attachmentsChanged();
 }
@@ -180,6 +208,273 @@ void ComposerModel::retry(const QString& attachmentId) {
   notifyAttachments();
 }
 
+void ComposerModel::setOffline(bool offline) {
+  if (chatmodel::assignIfChanged(offline_, offline)) emit filesStateChanged();
+}
+
+void ComposerModel::setFileUploadAllowed(bool allowed) {
+  if (chatmodel::assignIfChanged(fileUploadAllowed_, allowed)) emit filesStateChanged();
+}
+
+void ComposerModel::setLocalModel(bool local) {
+  if (chatmodel::assignIfChanged(localModel_, local)) emit filesStateChanged();
+}
+
+void ComposerModel::setShowsFilePicker(bool shown) {
+  if (!chatmodel::assignIfChanged(showsFilePicker_, shown)) return;
+  emit filesStateChanged();
+  if (!shown || !filePicker_) return;
+  QPointer<ComposerModel> self(this);
+  filePicker_->open(
+      false, "CHAT.SELECT_EXISTING_FILES", {},
+      [self](std::vector<CloudFileRecord> chosen) {
+        if (ComposerModel* me = self.data(); me != nullptr && me->fileUploadAllowed()) me->addExistingFiles(chosen);
+      },
+      [self] {
+        if (ComposerModel* me = self.data()) me->setShowsFilePicker(false);
+      });
+}
+
+void ComposerModel::setShowsRepeatPicker(bool shown) {
+  if (!chatmodel::assignIfChanged(showsRepeatPicker_, shown)) return;
+  emit filesStateChanged();
+  if (!shown || !filePicker_) return;
+  std::set<std::string> current;
+  for (const auto& record : repeatDocuments_) current.insert(record.id);
+  QPointer<ComposerModel> self(this);
+  filePicker_->open(
+      true, "CHAT.PROCESS_PER_FILE", std::move(current),
+      [self](std::vector<CloudFileRecord> chosen) {
+        if (ComposerModel* me = self.data()) me->repeatDocumentsChosen(std::move(chosen));
+      },
+      [self] {
+        if (ComposerModel* me = self.data()) me->setShowsRepeatPicker(false);
+      });
+}
+
+void ComposerModel::setShowsSettings(bool shown) {
+  if (chatmodel::assignIfChanged(showsSettings_, shown)) emit filesStateChanged();
+}
+
+bool ComposerModel::attachFiles(const QStringList& paths) {
+  if (!fileUploadAllowed_) {
+    emit noticeRequested(QStringLiteral("CHAT.INPUT.PASTE_FILES_NOT_ALLOWED"));
+    return false;
+  }
+  const bool offlineChat = offline_ || (chatId_ && isOfflineChatId(*chatId_));
+  std::vector<std::filesystem::path> files;
+  for (const auto& path : paths) files.emplace_back(path.toStdString());
+  if (const auto refusal = addFiles(files, offlineChat)) {
+    emit noticeRequested(QString::fromStdString(*refusal));
+    return false;
+  }
+  return !files.empty();
+}
+
+bool ComposerModel::dropUrls(const QList<QUrl>& urls) {
+  std::vector<std::filesystem::path> paths;
+  for (const auto& url : urls) {
+    if (url.isLocalFile()) paths.emplace_back(url.toLocalFile().toStdString());
+  }
+  // The gates come first, as for a paste: they say why nothing is added.
+  if (!fileUploadAllowed_ || offline_ || (chatId_ && isOfflineChatId(*chatId_))) return attachFiles({});
+  const auto sorted = sortDroppedFiles(paths);
+  if (sorted.folders > 0) emit noticeRequested(QString::fromUtf8(kDropFolderKey.data(), kDropFolderKey.size()));
+  if (sorted.unreadable > 0) {
+    emit noticeRequested(QString::fromUtf8(kDropUnreadableKey.data(), kDropUnreadableKey.size()));
+  }
+  QStringList files;
+  for (const auto& file : sorted.files) files.append(QString::fromStdString(file.string()));
+  return attachFiles(files);
+}
+
+QVariantList ComposerModel::attachmentMenu() const {
+  static constexpr const char* kActions[] = {"uploadFiles", "selectExisting", "manageFiles", "processPerFile"};
+  QVariantList list;
+  for (const auto& item : attachmentMenuItems(localModel_, attachments_.size())) {
+    QVariantMap entry;
+    entry[QStringLiteral("action")] = QString::fromLatin1(kActions[static_cast<int>(item.action)]);
+    entry[QStringLiteral("titleKey")] = QString::fromStdString(item.titleKey);
+    entry[QStringLiteral("symbol")] = QString::fromStdString(item.symbol);
+    list.append(entry);
+  }
+  return list;
+}
+
+void ComposerModel::addExistingFiles(const std::vector<CloudFileRecord>& records) {
+  bool added = false;
+  for (const auto& record : records) {
+    const bool attached = std::any_of(attachments_.begin(), attachments_.end(), [&](auto* a) {
+      return a->uploaded() && a->uploaded()->id == record.id;
+    });
+    if (attached) continue;
+    UploadRecord uploaded;
+    uploaded.id = record.id;
+    uploaded.fileName = record.file;
+    uploaded.storagePath = record.folder;
+    uploaded.mimeType = record.contentType;
+    uploaded.isImage = record.isImage;
+    uploaded.label = record.name;
+    // No store to discard with: removing the chip must not delete a
+    // library file the user chose.
+    auto* attachment = ComposerAttachment::existing(uuids_.next(), std::move(uploaded), record.name);
+    attachments_.push_back(attachment);
+    if (attachment->isImage()) attachment->loadStoredImage(store_, true);
+    added = true;
+  }
+  if (added) notifyAttachments();
+}
+
+void ComposerModel::addPendingFiles(const std::vector<PendingChatFile>& files) {
+  bool added = false;
+  for (const auto& file : files) {
+    const bool attached = std::any_of(attachments_.begin(), attachments_.end(), [&](auto* a) {
+      return a->uploaded() && a->uploaded()->id == file.record.id;
+    });
+    if (attached) continue;
+    auto record = file.record;
+    const std::string name = file.displayName.empty() ? record.fileName : file.displayName;
+    if (!file.displayName.empty()) record.label = file.displayName;
+    const bool image = record.isImage;
+    // Another screen's upload for this chat: the chip leaves it in storage.
+    auto* attachment = new ComposerAttachment(uuids_.next(), {}, std::move(record), name, std::nullopt, nullptr);
+    attachments_.push_back(attachment);
+    if (image) attachment->loadStoredImage(store_, false);
+    added = true;
+  }
+  if (added) notifyAttachments();
+}
+
+QVariantList ComposerModel::repeatDocumentList() const {
+  QVariantList list;
+  for (const auto& record : repeatDocuments_) {
+    QVariantMap entry;
+    entry[QStringLiteral("id")] = QString::fromStdString(record.id);
+    entry[QStringLiteral("name")] = QString::fromStdString(record.name);
+    list.append(entry);
+  }
+  return list;
+}
+
+void ComposerModel::repeatDocumentsChosen(std::vector<CloudFileRecord> records) {
+  if (!fileUploadAllowed_) records.clear();
+  if (chatmodel::assignIfChanged(repeatDocuments_, std::move(records))) emit repeatDocumentsChanged();
+}
+
+void ComposerModel::removeRepeatDocument(const QString& recordId) {
+  const auto id = recordId.toStdString();
+  if (std::erase_if(repeatDocuments_, [&](const auto& r) { return r.id == id; }) > 0) emit repeatDocumentsChanged();
+}
+
+void ComposerModel::openAttachment(const QString& attachmentId) {
+  const auto id = attachmentId.toStdString();
+  const auto found = std::find_if(attachments_.begin(), attachments_.end(), [&](auto* a) { return a->id() == id; });
+  if (found == attachments_.end()) return;
+  ComposerAttachment* attachment = *found;
+  std::error_code error;
+  if (!attachment->file().empty() && std::filesystem::is_regular_file(attachment->file(), error)) {
+    showPreview(attachment->file());
+    return;
+  }
+  if (attachment->localFile()) {
+    showPreview(*attachment->localFile());
+    return;
+  }
+  if (!attachment->uploaded()) return;
+  // The local file is gone: the stored object is fetched into a private
+  // cache folder that lives as long as the composer.
+  const auto record = *attachment->uploaded();
+  const auto name = localFileName(record.fileName);
+  if (!name) return;
+  std::filesystem::path target;
+  try {
+    previewFolders_.emplace_back(composerCacheFolder());
+    target = previewFolders_.back().path() / *name;
+  } catch (const std::filesystem::filesystem_error&) {
+    return;
+  }
+  QPointer<ComposerAttachment> guard(attachment);
+  AttachmentStore* store = &store_;
+  downloads_.emplace_back([this, store, record, target, guard](std::stop_token stop) {
+    try {
+      store->download(record, target, stop);
+    } catch (const std::exception&) {
+      return;  // no preview and no message; a later click tries again
+    }
+    // Runs on the GUI thread while the model lives (guiTasks_ is its own).
+    guiTasks_.post([this, target, guard] {
+      if (guard.isNull()) return;
+      guard->setLocalFile(target);
+      showPreview(target);
+    });
+  });
+}
+
+void ComposerModel::showPreview(const std::filesystem::path& file) {
+  const auto kind = composer::previewKind(file);
+  if (kind == PreviewKind::external) {
+    emit openExternallyRequested(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+    return;
+  }
+  previewText_.clear();
+  if (kind == PreviewKind::text) {
+    // A preview, not an editor: the first 256 KiB are enough to look at.
+    QFile in(QString::fromStdString(file.string()));
+    if (in.open(QIODevice::ReadOnly)) previewText_ = QString::fromUtf8(in.read(256 * 1024));
+  }
+  preview_ = file;
+  previewKind_ = kind;
+  emit previewChanged();
+}
+
+bool ComposerModel::paste(const QMimeData& data) {
+  QStringList files;
+  for (const auto& url : data.urls()) {
+    if (url.isLocalFile()) files.append(url.toLocalFile());
+  }
+  const bool image = data.hasImage();
+  // Plain text (a text with neither files nor a picture) is the input's.
+  if (files.isEmpty() && (!image || data.hasText())) return false;
+  const auto outcome = pasteOutcome({offline_ || (chatId_ && isOfflineChatId(*chatId_)), uploadPending(),
+                                     fileUploadAllowed_, !files.isEmpty(), image});
+  switch (outcome.action) {
+    case PasteAction::pasteText:
+      return false;
+    case PasteAction::attachFiles:
+      attachFiles(files);
+      return true;
+    case PasteAction::attachImage: {
+      const auto picture = qvariant_cast<QImage>(data.imageData());
+      if (!picture.isNull() && !addPastedImage(picture, false)) return true;
+      emit noticeRequested(QStringLiteral("CHAT.INPUT.PASTE_FILES_NOT_ALLOWED"));
+      return true;
+    }
+    case PasteAction::refuse:
+      break;
+  }
+  emit noticeRequested(QString::fromStdString(outcome.noticeKey));
+  return true;
+}
+
+bool ComposerModel::pasteClipboard() {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return false;
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  return data != nullptr && paste(*data);
+}
+
+void ComposerModel::closePreview() {
+  if (!preview_) return;
+  preview_.reset();
+  previewText_.clear();
+  emit previewChanged();
+}
+
+QString ComposerModel::previewKindText() const {
+  if (!preview_) return {};
+  const auto name = previewKindName(previewKind_);
+  return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
 void ComposerModel::addAnnotation(const chatmodel::ChatTextAnnotation& annotation) {
   if (composer::addAnnotation(annotations_, annotation)) emit annotationsChanged();
 }
@@ -212,9 +507,9 @@ ComposerSubmission ComposerModel::submission() const {
   out.textAnnotations = annotations_;
   const auto uploadedNames = out.fileNames;
   for (const auto& document : repeatDocuments_) {
-    out.repeatDocuments.push_back(document);
-    if (std::find(uploadedNames.begin(), uploadedNames.end(), document) == uploadedNames.end()) {
-      out.fileNames.push_back(document);
+    out.repeatDocuments.push_back(document.file);
+    if (std::find(uploadedNames.begin(), uploadedNames.end(), document.file) == uploadedNames.end()) {
+      out.fileNames.push_back(document.file);
     }
   }
   return out;
@@ -230,7 +525,10 @@ void ComposerModel::reset() {
     annotations_.clear();
     emit annotationsChanged();
   }
-  repeatDocuments_.clear();
+  if (!repeatDocuments_.empty()) {
+    repeatDocuments_.clear();
+    emit repeatDocumentsChanged();
+  }
 }
 
 agent::StoredDraft ComposerModel::draft() const {
@@ -262,6 +560,33 @@ void ComposerModel::restore(const agent::StoredDraft& stored) {
 
 void ComposerModel::saveDraft() { drafts_.save(chatId_, draft()); }
 
+void ComposerModel::saveDraftNow() {
+  if (!draftLoaded_) return;
+  draftTimer_.stop();
+  try {
+    saveDraft();
+  } catch (const std::exception&) {
+    if (!draftFailureShown.exchange(true)) emit noticeRequested(QString::fromLatin1(kDraftUnavailableKey));
+    return;
+  }
+  emit draftSaved();
+}
+
+void ComposerModel::scheduleDraftSave() {
+  if (!draftLoaded_) return;
+  draftTimer_.start();  // restarts a pending save
+}
+
+void ComposerModel::watchReadiness() {
+  // A finished upload reaches the draft; progress alone does not save.
+  std::vector<bool> now;
+  now.reserve(attachments_.size());
+  for (auto* attachment : attachments_) now.push_back(!attachment->pending());
+  if (now == readiness_) return;
+  readiness_ = std::move(now);
+  scheduleDraftSave();
+}
+
 void ComposerModel::send(bool primary) {
   const auto action = sendAction({text_, annotations_.size(), uploadPending(), running_}, followUp_, primary);
   if (action == SendAction::none) return;
@@ -284,6 +609,16 @@ void ComposerModel::send(bool primary) {
     case SendAction::none:
       break;
   }
+}
+
+void ComposerModel::setLiveVoice(LiveVoiceButtonModel* voice) {
+  if (!voice) return;
+  auto follow = [this, voice] {
+    voice->setRunning(running_);
+    voice->setDictating(dictating());
+  };
+  connect(this, &ComposerModel::sendStateChanged, voice, follow);
+  follow();
 }
 
 void ComposerModel::setDictation(DictationController* dictation, std::string language) {

@@ -5,24 +5,32 @@
 #include <string>
 #include <vector>
 
+#include <QMimeData>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QStringList>
 #include <QVariantList>
 #include <QImage>
+#include <QUrl>
+#include <thread>
 #include <QtQml/qqmlregistration.h>
 
 #include "chatmodel/text_annotation.h"
 #include "chatrun/composer_submission.h"
 #include "composer/composer_attachment.h"
+#include "composer/composer_files.h"
 #include "composer/composer_rules.h"
 #include "composer/private_cache.h"
+#include "ui/gui_tasks.h"
 #include "corvane/agent/runtime/stored_draft.h"
 #include "corvane/core/clock.h"
 #include "corvane/core/uuid.h"
 
 namespace corvane::composer {
 
+class CloudFilePickerModel;
+class LiveVoiceButtonModel;
 class DictationController;
 
 using chatrun::ComposerSubmission;
@@ -38,6 +46,12 @@ class DraftStore {
 // The state of one message composer (chat screen or start view): text,
 // attachments, passage annotations, and the send, steer and queue rules.
 // The host connects submitRequested / steerRequested / queueRequested.
+// A file another screen already uploaded to start a chat with.
+struct PendingChatFile {
+  UploadRecord record;
+  std::string displayName;  // may be empty
+};
+
 class ComposerModel : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -54,6 +68,18 @@ class ComposerModel : public QObject {
   Q_PROPERTY(QString sendHintKey READ sendHintKey NOTIFY sendStateChanged)
   Q_PROPERTY(bool canDictate READ canDictate NOTIFY sendStateChanged)
   Q_PROPERTY(bool dictating READ dictating NOTIFY sendStateChanged)
+  Q_PROPERTY(bool offline READ offline WRITE setOffline NOTIFY filesStateChanged)
+  Q_PROPERTY(bool fileUploadAllowed READ fileUploadAllowed WRITE setFileUploadAllowed NOTIFY filesStateChanged)
+  Q_PROPERTY(bool localModel READ localModel WRITE setLocalModel NOTIFY filesStateChanged)
+  Q_PROPERTY(QVariantList attachmentMenu READ attachmentMenu NOTIFY filesStateChanged)
+  Q_PROPERTY(bool showsFilePicker READ showsFilePicker WRITE setShowsFilePicker NOTIFY filesStateChanged)
+  Q_PROPERTY(bool showsRepeatPicker READ showsRepeatPicker WRITE setShowsRepeatPicker NOTIFY filesStateChanged)
+  Q_PROPERTY(bool showsSettings READ showsSettings WRITE setShowsSettings NOTIFY filesStateChanged)
+  Q_PROPERTY(QVariantList repeatDocuments READ repeatDocumentList NOTIFY repeatDocumentsChanged)
+  Q_PROPERTY(QString previewFile READ previewFile NOTIFY previewChanged)
+  Q_PROPERTY(QUrl previewUrl READ previewUrl NOTIFY previewChanged)
+  Q_PROPERTY(QString previewKind READ previewKindText NOTIFY previewChanged)
+  Q_PROPERTY(QString previewText READ previewText NOTIFY previewChanged)
 
  public:
   // `store`, `drafts` and `followUp` must outlive the model; `chatId` is
@@ -100,6 +126,61 @@ class ComposerModel : public QObject {
   std::optional<std::string> addPastedImage(const QImage& image, bool offline);
   Q_INVOKABLE void removeAttachment(const QString& attachmentId);
   Q_INVOKABLE void retry(const QString& attachmentId);
+  // Gates of every way files come in: closed mode may forbid files; an
+  // offline window or an "offline-" chat takes none. Set by the host.
+  bool offline() const { return offline_; }
+  void setOffline(bool offline);
+  bool fileUploadAllowed() const { return fileUploadAllowed_; }
+  void setFileUploadAllowed(bool allowed);
+  // The chat's model is a local one: no processing per file.
+  bool localModel() const { return localModel_; }
+  void setLocalModel(bool local);
+  // Files from the importer, a drop or a paste through both gates; a
+  // refusal is a notice ("CHAT.INPUT.PASTE_FILES_NOT_ALLOWED", the offline
+  // text). Returns whether files were added.
+  Q_INVOKABLE bool attachFiles(const QStringList& paths);
+  // A drop: only local file URLs count (text and web links are ignored);
+  // folders and unreadable files are refused with a notice, the rest is
+  // attached in the drop's order.
+  Q_INVOKABLE bool dropUrls(const QList<QUrl>& urls);
+  // The attachment menu: {action, title key, symbol} per item.
+  QVariantList attachmentMenu() const;
+  bool showsFilePicker() const { return showsFilePicker_; }
+  void setShowsFilePicker(bool shown);
+  bool showsRepeatPicker() const { return showsRepeatPicker_; }
+  void setShowsRepeatPicker(bool shown);
+  bool showsSettings() const { return showsSettings_; }
+  void setShowsSettings(bool shown);
+  // Files of the cloud library chosen in the existing-files picker; one
+  // already attached (same file id) is not added again.
+  void addExistingFiles(const std::vector<CloudFileRecord>& records);
+  // Files already in storage handed over by another screen (the start
+  // view's pending chat files); one already attached is skipped. Images
+  // get their data URI once a copy is fetched.
+  void addPendingFiles(const std::vector<PendingChatFile>& files);
+  // The sheet that showsFilePicker and showsRepeatPicker open; the flags
+  // fall back when it closes. Must outlive the model, or be none.
+  void setFilePicker(CloudFilePickerModel* picker) { filePicker_ = picker; }
+  const std::vector<CloudFileRecord>& repeatDocumentRecords() const { return repeatDocuments_; }
+  QVariantList repeatDocumentList() const;
+  // The repeat-documents picker confirmed: the list becomes exactly the
+  // choice, or empty while closed mode forbids files.
+  void repeatDocumentsChosen(std::vector<CloudFileRecord> records);
+  Q_INVOKABLE void removeRepeatDocument(const QString& recordId);
+  // The chip's name was clicked: its local file opens in the preview
+  // (image, text or PDF) or, for other kinds, with the desktop's handler.
+  Q_INVOKABLE void openAttachment(const QString& attachmentId);
+  Q_INVOKABLE void closePreview();
+  // A paste the input hands over. False: not ours, the input pastes the
+  // text itself; true: files attached or a refusal shown (nothing pasted).
+  bool paste(const QMimeData& data);
+  // The same for the system clipboard (Ctrl+V in the input).
+  Q_INVOKABLE bool pasteClipboard();
+  QString previewFile() const { return preview_ ? QString::fromStdString(preview_->string()) : QString(); }
+  QUrl previewUrl() const { return preview_ ? QUrl::fromLocalFile(previewFile()) : QUrl(); }
+  QString previewKindText() const;
+  QString previewText() const { return previewText_; }
+
   void addAnnotation(const chatmodel::ChatTextAnnotation& annotation);
   Q_INVOKABLE void removeAnnotation(const QString& annotationId);
   Q_INVOKABLE void requestFocus();
@@ -110,11 +191,24 @@ class ComposerModel : public QObject {
   agent::StoredDraft draft() const;
   void restore(const agent::StoredDraft& draft);
   void saveDraft();
+  // Saves the draft at once; a failure is reported once per process
+  // ("DESKTOP_PREMIUM.DRAFT_UNAVAILABLE") and the input stays.
+  Q_INVOKABLE void saveDraftNow();
+  // Every change of the text or of an attachment's readiness saves the
+  // draft this long after the last one (a burst of typing writes once).
+  static constexpr int kDraftSaveDelayMs = 200;
+  bool draftSavePending() const { return draftTimer_.isActive(); }
+  // The once-per-process flag of the draft failure notice, for tests.
+  static void resetDraftFailureNotice();
 
   // Return (primary) or Tab: submit, or during a run steer or queue the text.
   Q_INVOKABLE void send(bool primary = true);
   // The stop button of a running answer.
   Q_INVOKABLE void stopRun() { emit stopRequested(); }
+
+  // The live voice button follows this composer's run and dictation.
+  // Must outlive the model, or be none.
+  void setLiveVoice(LiveVoiceButtonModel* voice);
 
   // Dictation: the controller delivers the whole text spoken since start.
   void setDictation(DictationController* dictation, std::string language);
@@ -134,8 +228,17 @@ class ComposerModel : public QObject {
   void queueRequested(const QString& text);
   void noticeRequested(const QString& key);
   void stopRequested();
+  void filesStateChanged();
+  void repeatDocumentsChanged();
+  void previewChanged();
+  // A file the app does not show itself: the host opens it on the desktop.
+  void openExternallyRequested(const QUrl& file);
+  // A draft was written to the store (also a deleting save of an empty one).
+  void draftSaved();
 
  private:
+  void scheduleDraftSave();
+  void watchReadiness();
   ComposerAttachment* makeAttachment(const std::filesystem::path& file);
   void retire(ComposerAttachment* attachment);
   void notifyAttachments();
@@ -152,11 +255,26 @@ class ComposerModel : public QObject {
   std::vector<TemporaryFolder> pasted_;  // declared before attachments die: see the destructor
   int pastedCount_ = 0;
   std::vector<chatmodel::ChatTextAnnotation> annotations_;
-  std::vector<std::string> repeatDocuments_;
+  std::vector<CloudFileRecord> repeatDocuments_;
+  CloudFilePickerModel* filePicker_ = nullptr;
+  bool offline_ = false;
+  bool fileUploadAllowed_ = true;
+  bool localModel_ = false;
+  bool showsFilePicker_ = false;
+  bool showsRepeatPicker_ = false;
+  bool showsSettings_ = false;
+  std::optional<std::filesystem::path> preview_;
+  PreviewKind previewKind_ = PreviewKind::external;
+  QString previewText_;
   qint64 focusRequest_ = 0;
   bool running_ = false;
   bool stripExpanded_ = false;
   FollowUpBehavior followUp_ = FollowUpBehavior::steer;
+
+  // The stored draft has been read: before, a save would delete it.
+  bool draftLoaded_ = false;
+  QTimer draftTimer_;
+  std::vector<bool> readiness_;  // per attachment: it has a record or an error
 
   DictationController* dictation_ = nullptr;
   std::string dictationLanguage_;
@@ -165,6 +283,14 @@ class ComposerModel : public QObject {
   // or its send word fired, so a late final result cannot send again.
   std::optional<std::uint64_t> dictationSession_;
   std::uint64_t nextDictationSession_ = 0;
+
+  void showPreview(const std::filesystem::path& file);
+  // Downloads for previews: their folders in the private cache, their
+  // results handed back through guiTasks_. The downloads are declared last,
+  // so they are stopped and joined before what they use goes.
+  app::GuiTasks guiTasks_;
+  std::vector<TemporaryFolder> previewFolders_;
+  std::vector<std::jthread> downloads_;
 };
 
 }  // namespace corvane::composer

@@ -21,6 +21,8 @@ class ComposerTexts : public QObject {
   Q_INVOKABLE QString text(const QString& key) const;
   // "+3": the chip for attachments not shown.
   Q_INVOKABLE QString overflowLabel(int count) const;
+  // "1 comment" for one (its own key), else the plural with the count.
+  Q_INVOKABLE QString annotationCountText(int count) const;
 
  private:
   foundation::L10n& l10n_;

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "composer/composer_rules.h"
+#include "composer/composer_texts.h"
 #include "ui/gui_tasks.h"
 
 namespace corvane::composer {
@@ -62,6 +63,13 @@ void DictationController::start(const std::string& language, Update update) {
             fail(QString::fromLatin1(kUnavailable));
             return;
           }
+          // Another microphone (or none): this dictation ends without a
+          // message; the next start takes the new default device.
+          audio_.onDeviceChange([this, token] {
+            app::postQueued(this, [this, token] {
+              if (operation_ == token) stop();
+            });
+          });
           setState(true, false);
         });
   });
@@ -147,6 +155,11 @@ void DictationController::stop() {
   recognizer_.reset();
   update_ = nullptr;
   setState(false, false);
+}
+
+QString DictationController::error() const {
+  if (errorKey_.isEmpty()) return {};
+  return texts_ ? texts_->text(errorKey_) : errorKey_;
 }
 
 void DictationController::fail(const QString& key) {

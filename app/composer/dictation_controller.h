@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include "chatmodel/dictation_transcript.h"
@@ -20,6 +21,8 @@
 
 namespace corvane::composer {
 
+class ComposerTexts;
+
 // The microphone: 16 kHz 16-bit mono samples, delivered on any thread.
 class AudioInput {
  public:
@@ -27,7 +30,12 @@ class AudioInput {
   virtual ~AudioInput() = default;
   // False when there is no usable input device.
   virtual bool start(Sink sink) = 0;
+  // Also forgets the device-change callback.
   virtual void stop() = 0;
+  // Called on the GUI thread when the input device in use went away or
+  // another became the default while recording. An input that cannot tell
+  // never calls it.
+  virtual void onDeviceChange(std::function<void()> changed) { (void)changed; }
 };
 
 // Turns speech into text for the composer. Runs under a token: each
@@ -41,6 +49,10 @@ class DictationController : public QObject {
   Q_PROPERTY(bool starting READ starting NOTIFY stateChanged)
   Q_PROPERTY(QString errorKey READ errorKey NOTIFY stateChanged)
   Q_PROPERTY(bool permissionDenied READ permissionDenied NOTIFY stateChanged)
+  // Whether recognition runs on this machine; null while idle.
+  Q_PROPERTY(QVariant onDevice READ onDevice NOTIFY stateChanged)
+  // The failure as the user reads it (the key's text), empty without one.
+  Q_PROPERTY(QString error READ error NOTIFY stateChanged)
 
  public:
   using Update = std::function<void(const std::string&)>;
@@ -56,6 +68,10 @@ class DictationController : public QObject {
   bool starting() const { return starting_; }
   QString errorKey() const { return errorKey_; }
   bool permissionDenied() const { return permissionDenied_; }
+  // Where error() finds the texts of its keys; must outlive the controller.
+  void setTexts(const ComposerTexts* texts) { texts_ = texts; }
+  QString error() const;
+  QVariant onDevice() const { return recording_ && recognizer_ ? QVariant(recognizer_->onDevice()) : QVariant(); }
   std::optional<std::uint64_t> operation() const { return operation_; }
   int emptyRestarts() const { return restarts_.emptyRestarts; }
 
@@ -80,6 +96,7 @@ class DictationController : public QObject {
   void workerLoop(std::stop_token stop);
   void setState(bool recording, bool starting);
 
+  const ComposerTexts* texts_ = nullptr;
   SpeechEngines& engines_;
   AudioInput& audio_;
   core::Clock& clock_;

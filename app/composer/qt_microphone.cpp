@@ -5,12 +5,24 @@
 #include <QAudioSource>
 #include <QMediaDevices>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 namespace corvane::composer {
 
-QtMicrophone::QtMicrophone(QObject* parent) : QObject(parent) {}
+QtMicrophone::QtMicrophone(QObject* parent) : QObject(parent), devices_(new QMediaDevices(this)) {
+  connect(devices_, &QMediaDevices::audioInputsChanged, this, &QtMicrophone::inputsChanged);
+}
+
+void QtMicrophone::inputsChanged() {
+  if (!source_ || !deviceChanged_) return;
+  const auto inputs = QMediaDevices::audioInputs();
+  const bool present = std::any_of(inputs.begin(), inputs.end(), [&](const QAudioDevice& d) { return d.id() == deviceId_; });
+  if (present && QMediaDevices::defaultAudioInput().id() == deviceId_) return;
+  auto changed = deviceChanged_;
+  changed();
+}
 
 QtMicrophone::~QtMicrophone() { stop(); }
 
@@ -24,6 +36,7 @@ bool QtMicrophone::start(Sink sink) {
   format.setSampleFormat(QAudioFormat::Int16);
   if (!device.isFormatSupported(format)) return false;
   source_ = std::make_unique<QAudioSource>(device, format);
+  deviceId_ = device.id();
   sink_ = std::move(sink);
   device_ = source_->start();
   if (!device_) {
@@ -46,6 +59,8 @@ void QtMicrophone::stop() {
   device_ = nullptr;
   source_.reset();
   sink_ = nullptr;
+  deviceChanged_ = nullptr;
+  deviceId_.clear();
 }
 
 }  // namespace corvane::composer

@@ -3,11 +3,14 @@
 #include <memory>
 #include <mutex>
 
+#include <QByteArray>
 #include <QObject>
+#include <functional>
 
 #include "composer/dictation_controller.h"
 
 class QAudioSource;
+class QMediaDevices;
 class QIODevice;
 
 namespace corvane::composer {
@@ -22,11 +25,17 @@ class QtMicrophone : public QObject, public AudioInput {
   ~QtMicrophone() override;
   bool start(Sink sink) override;
   void stop() override;
+  void onDeviceChange(std::function<void()> changed) override { deviceChanged_ = std::move(changed); }
 
  private:
+  void inputsChanged();
+
   std::unique_ptr<QAudioSource> source_;
   QIODevice* device_ = nullptr;
   Sink sink_;
+  std::function<void()> deviceChanged_;
+  QByteArray deviceId_;  // the device recording
+  QMediaDevices* devices_ = nullptr;
 };
 
 }  // namespace corvane::composer

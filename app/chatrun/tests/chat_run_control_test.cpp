@@ -651,7 +651,7 @@ namespace {
 constexpr const char* kPixel =
     "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
 
-agent::AgentRunRequest::ToolList pictureTool(agent::ToolContext&, const integrations::ImageGenerationSources&) {
+agent::AgentRunRequest::ToolList pictureTool(agent::ToolContext&, const app::ToolSelection&) {
   return {std::make_shared<agent::FunctionTool>(
       agent::ToolDefinition{"make_picture", "Makes pictures.", JSONValue::object({{"type", "object"}})},
       agent::ToolKind::repeatable, [](const JSONValue&, agent::ToolContext& context) {
@@ -694,12 +694,12 @@ namespace {
 TEST(ChatRunImages, ARunThatMayMakeImagesIsOfferedTheChatsEarlierImages) {
   std::mutex mutex;
   std::vector<integrations::ImageGenerationSources> offered;
-  ChatRunHarness h(false, [&](agent::ToolContext& context, const integrations::ImageGenerationSources& sources) {
+  ChatRunHarness h(false, [&](agent::ToolContext& context, const app::ToolSelection& selection) {
     {
       std::lock_guard lock(mutex);
-      offered.push_back(sources);
+      offered.push_back(selection.imageSources);
     }
-    return pictureTool(context, sources);
+    return pictureTool(context, selection);
   });
   h.createChat("chat-src");
   h.script({ScriptedTurn::tool(JSONValue::object({{"name", "make_picture"}, {"arguments", JSONValue::object()}})),

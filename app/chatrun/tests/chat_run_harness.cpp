@@ -14,7 +14,7 @@ using core::JSONValue;
 
 ChatRunHarness::ChatRunHarness(
     bool localised,
-    std::function<agent::AgentRunRequest::ToolList(agent::ToolContext&, const integrations::ImageGenerationSources&)> tools,
+    decltype(ChatRunCoordinator::Services::tools) tools,
     bool withCommands)
     : work_(dir_.path() / "work") {
   if (withCommands) {
@@ -89,9 +89,9 @@ ChatRunHarness::ChatRunHarness(
       return catalogs->text(key, "nl", params);
     };
   }
-  services.tools = std::move(tools);
   services.prompts.claims = JSONValue::object({{"medewerker", true}});
   services.prompts.ownPrompt = "Antwoord in het Nederlands.";
+  services.tools = std::move(tools);
   coordinator_ = std::make_unique<ChatRunCoordinator>(std::move(services));
   QObject::connect(coordinator_.get(), &ChatRunCoordinator::runEnded, [this] { ++ended_; });
 }

@@ -77,10 +77,9 @@ class ChatRunHarness {
   static constexpr const char* kModel = "qwen3:8b";
 
   // `localised`: texts from the catalogues (Dutch) instead of the bare keys.
-  explicit ChatRunHarness(bool localised = false,
-                          std::function<agent::AgentRunRequest::ToolList(agent::ToolContext&,
-                                                                         const integrations::ImageGenerationSources&)>
-                              tools = {},
+  // `tools`: the runs' tool source (the file tools without one);
+  // `withCommands`: a command manager behind the coordinator's decisions.
+  explicit ChatRunHarness(bool localised = false, decltype(ChatRunCoordinator::Services::tools) tools = {},
                           bool withCommands = false);
   ~ChatRunHarness();
 

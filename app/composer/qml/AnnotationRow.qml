@@ -9,6 +9,7 @@ Rectangle {
     required property var annotation
     required property var model
     required property var texts
+    property int position: 1
 
     implicitHeight: layout.implicitHeight + 8
     radius: Theme.radius
@@ -21,6 +22,14 @@ Rectangle {
         anchors.margins: 4
         anchors.leftMargin: 10
         spacing: 8
+        Label {
+            objectName: "annotationPosition"
+            text: annotationRow.position
+            font.pixelSize: 11
+            font.bold: true
+            color: Theme.secondaryText
+            Layout.alignment: Qt.AlignTop
+        }
         Rectangle {
             Layout.preferredWidth: 3
             Layout.fillHeight: true

@@ -46,6 +46,13 @@ Rectangle {
                 Layout.maximumWidth: 140
                 color: Theme.text
                 font.pixelSize: 12
+                MouseArea {
+                    objectName: "chipNameButton"
+                    anchors.fill: parent
+                    enabled: !chip.attachment.pending && !chip.attachment.failed
+                    cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+                    onClicked: chip.model.openAttachment(chip.attachment.attachmentId)
+                }
             }
             Label {
                 visible: chip.attachment.failed

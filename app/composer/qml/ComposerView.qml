@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Dialogs
 import Corvane.Ui
 
 // The message input of the chat and start screens: attachment chips,
@@ -10,11 +11,56 @@ Rectangle {
     id: composer
     required property var model
     required property var texts
+    // The run settings and, on the start screen, the model picker; a host
+    // without them shows neither.
+    property var controls: null
+    property var picker: null
+    // The live voice control; a host without voice shows none.
+    property var voice: null
+    // The cloud library sheet of "select existing files" and "process per file".
+    property var filePicker: null
 
     implicitHeight: column.implicitHeight + 24
     radius: 14
     color: Theme.surface
-    border.color: Theme.separator
+    border.color: dropArea.containsDrag ? Theme.accent : Theme.separator
+
+    DropArea {
+        id: dropArea
+        objectName: "dropArea"
+        anchors.fill: parent
+        keys: ["text/uri-list"]
+        onDropped: (drop) => { composer.model.dropUrls(drop.urls); drop.accept() }
+    }
+    Rectangle {
+        objectName: "dropOverlay"
+        visible: dropArea.containsDrag
+        z: 2
+        anchors.centerIn: parent
+        width: dropLabel.implicitWidth + 16
+        height: dropLabel.implicitHeight + 16
+        radius: height / 2
+        color: Theme.surface
+        border.color: Theme.accent
+        Label {
+            id: dropLabel
+            anchors.centerIn: parent
+            text: "⬇ " + composer.texts.text("CHAT.INPUT.DROP_FILES_HERE")
+            color: Theme.text
+        }
+    }
+    Loader {
+        objectName: "filePickerSlot"
+        active: composer.filePicker !== null
+        sourceComponent: CloudFilePickerSheet {
+            picker: composer.filePicker
+            texts: composer.texts
+        }
+    }
+    AttachmentPreview {
+        model: composer.model
+        texts: composer.texts
+    }
 
     ColumnLayout {
         id: column
@@ -48,12 +94,61 @@ Rectangle {
             }
         }
 
+        Flow {
+            objectName: "repeatDocumentStrip"
+            Layout.fillWidth: true
+            visible: composer.model.repeatDocuments.length > 0
+            spacing: 6
+            Repeater {
+                model: composer.model.repeatDocuments
+                delegate: Rectangle {
+                    required property var modelData
+                    implicitWidth: repeatRow.implicitWidth + 16
+                    implicitHeight: 30
+                    radius: height / 2
+                    color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.12)
+                    ToolTip.text: composer.texts.text("CHAT.PROCESS_PER_FILE_TOOLTIP")
+                    RowLayout {
+                        id: repeatRow
+                        anchors.centerIn: parent
+                        spacing: 6
+                        Label { text: "⟳"; color: Theme.text }
+                        Label {
+                            text: modelData.name
+                            elide: Text.ElideMiddle
+                            Layout.maximumWidth: 180
+                            color: Theme.text
+                        }
+                        ToolButton {
+                            objectName: "removeRepeatDocument"
+                            text: "✕"
+                            ToolTip.text: composer.texts.text("COMMON.DELETE")
+                            ToolTip.visible: hovered
+                            Accessible.name: composer.texts.text("COMMON.DELETE") + " " + modelData.name
+                            onClicked: composer.model.removeRepeatDocument(modelData.id)
+                        }
+                    }
+                }
+            }
+        }
+
+        Button {
+            id: annotationToggle
+            objectName: "annotationToggle"
+            visible: composer.model.annotations.length > 0
+            property bool expanded: false
+            flat: true
+            text: "✎ " + composer.texts.annotationCountText(composer.model.annotations.length)
+            onClicked: expanded = !expanded
+        }
         Repeater {
             objectName: "annotationRows"
-            model: composer.model.annotations
+            model: annotationToggle.expanded ? composer.model.annotations : []
             delegate: AnnotationRow {
                 required property var modelData
+                required property int index
                 Layout.fillWidth: true
+                position: index + 1
                 annotation: modelData
                 model: composer.model
                 texts: composer.texts
@@ -77,6 +172,11 @@ Rectangle {
                     if (event.modifiers & Qt.ShiftModifier) { event.accepted = false; return }
                     composer.model.send(true)
                 }
+                // Files and pictures on the clipboard become attachments;
+                // plain text pastes as usual.
+                Keys.onPressed: (event) => {
+                    if (event.matches(StandardKey.Paste) && composer.model.pasteClipboard()) event.accepted = true
+                }
                 Keys.onTabPressed: (event) => {
                     if (composer.model.running) composer.model.send(false)
                     else event.accepted = false
@@ -90,11 +190,53 @@ Rectangle {
             spacing: 6
             ToolButton {
                 objectName: "attachButton"
+                visible: composer.model.fileUploadAllowed
                 text: "+"
                 font.pixelSize: 20
                 ToolTip.text: composer.texts.text("CHAT.UPLOAD_FILES")
                 ToolTip.visible: hovered
                 Accessible.name: ToolTip.text
+                onClicked: attachMenu.open()
+
+                Menu {
+                    id: attachMenu
+                    objectName: "attachmentMenu"
+                    Instantiator {
+                        model: composer.model.attachmentMenu
+                        delegate: MenuItem {
+                            required property var modelData
+                            objectName: "menu_" + modelData.action
+                            text: composer.texts.text(modelData.titleKey)
+                            onTriggered: {
+                                if (modelData.action === "uploadFiles") fileDialog.open()
+                                else if (modelData.action === "selectExisting") composer.model.showsFilePicker = true
+                                else if (modelData.action === "processPerFile") composer.model.showsRepeatPicker = true
+                                else manageMenu.open()
+                            }
+                        }
+                        onObjectAdded: (index, object) => attachMenu.insertItem(index, object)
+                        onObjectRemoved: (index, object) => attachMenu.removeItem(object)
+                    }
+                }
+                Menu {
+                    id: manageMenu
+                    objectName: "manageFilesMenu"
+                    Instantiator {
+                        model: composer.model.attachments
+                        delegate: MenuItem {
+                            required property var modelData
+                            text: "✓ " + modelData.name
+                            onTriggered: composer.model.removeAttachment(modelData.attachmentId)
+                        }
+                        onObjectAdded: (index, object) => manageMenu.insertItem(index, object)
+                        onObjectRemoved: (index, object) => manageMenu.removeItem(object)
+                    }
+                }
+                FileDialog {
+                    id: fileDialog
+                    fileMode: FileDialog.OpenFiles
+                    onAccepted: composer.model.dropUrls(selectedFiles)
+                }
             }
             ToolButton {
                 objectName: "dictateButton"
@@ -106,7 +248,24 @@ Rectangle {
                 Accessible.name: ToolTip.text
                 onClicked: composer.model.dictating ? composer.model.stopDictation(false) : composer.model.startDictation()
             }
+            Loader {
+                objectName: "contextControlsSlot"
+                active: composer.controls !== null
+                visible: active
+                sourceComponent: ContextControls {
+                    controls: composer.controls
+                    picker: composer.picker
+                    compact: composer.width < 520
+                }
+            }
             Item { Layout.fillWidth: true }
+            Loader {
+                objectName: "liveVoiceSlot"
+                active: composer.voice !== null
+                visible: active && composer.voice.shown
+                Layout.rightMargin: visible && composer.voice.menuForm ? 24 : 0
+                sourceComponent: LiveVoiceButton { voice: composer.voice }
+            }
             Button {
                 objectName: "stopButton"
                 visible: composer.model.running

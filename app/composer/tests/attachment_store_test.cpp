@@ -72,3 +72,40 @@ TEST(AttachmentFormsTest, DraftEntriesReadBackAndBadOnesAreSkipped) {
 
 }  // namespace
 }  // namespace corvane::composer
+
+#include "composer/cloud_file_library.h"
+#include "corvane/backend/write_batch.h"
+
+namespace corvane::composer {
+namespace {
+
+TEST_F(CloudAttachmentStoreTest, TheLibraryListsTheUsersOwnStoredFiles) {
+  const auto file = dir_.path() / "Essay.txt";
+  std::ofstream(file) << "an essay";
+  CloudAttachmentStore store(*files_, *backend_);
+  const auto mine = store.upload(file, {}, {});
+  backend_->database().commit(backend::WriteBatch().set(
+      backend::DocumentPath::fromSegments({"bestanden", "other"}),
+      backend::DocumentData{{"file", "x.txt"}, {"storagePath", "uploads/other/"}, {"ownerUid", "user-2"}}));
+  backend_->database().commit(backend::WriteBatch().set(backend::DocumentPath::fromSegments({"bestanden", "broken"}),
+                                                        backend::DocumentData{{"ownerUid", "user-1"}}));
+  BackendCloudFileLibrary library(*backend_, "user-1");
+  const auto listed = library.files({});
+  ASSERT_EQ(listed.size(), 1u);  // not another user's, not one without a stored name
+  EXPECT_EQ(listed[0].id, mine.id);
+  EXPECT_EQ(listed[0].file, mine.fileName);
+  EXPECT_EQ(listed[0].name, "Essay.txt");
+  EXPECT_EQ(listed[0].folder, mine.storagePath);
+  EXPECT_FALSE(listed[0].isImage);
+
+  // A stored object comes back for a preview.
+  const auto copy = dir_.path() / "copy.txt";
+  store.download(mine, copy, {});
+  std::ifstream in(copy);
+  std::string content;
+  std::getline(in, content);
+  EXPECT_EQ(content, "an essay");
+}
+
+}  // namespace
+}  // namespace corvane::composer

@@ -3,16 +3,21 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
 
 #include "composer/attachment_store.h"
 #include "composer/composer_model.h"
 #include "composer/dictation_controller.h"
+#include "composer/model_controls.h"
+#include <set>
 
 namespace corvane::composer::fakes {
 
@@ -34,6 +39,22 @@ class FakeAttachmentStore : public AttachmentStore {
   UploadRecord upload(const std::filesystem::path& file, const foundation::CloudFileStore::Progress& progress,
                       std::stop_token stop) override;
   void discard(const UploadRecord& record) override;
+  // Writes "stored <fileName>" (a small picture for an image) to the file,
+  // or fails when told.
+  void download(const UploadRecord& record, const std::filesystem::path& file, std::stop_token stop) override {
+    (void)stop;
+    ++downloads;
+    if (downloadFails) throw std::runtime_error("download failed");
+    if (record.isImage) {
+      QImage picture(4, 4, QImage::Format_RGB32);
+      picture.fill(Qt::green);
+      if (!picture.save(QString::fromStdString(file.string()), "PNG")) throw std::runtime_error("cannot write");
+      return;
+    }
+    std::ofstream(file) << "stored " << record.fileName;
+  }
+  std::atomic<int> downloads = 0;
+  std::atomic<bool> downloadFails = false;
 
   // Lets the upload of the file with this name finish with a record
   // ("file-" + its stem) or an error.
@@ -55,6 +76,8 @@ class FakeAttachmentStore : public AttachmentStore {
 class FakeDraftStore : public DraftStore {
  public:
   void save(const std::optional<std::string>& chatId, const agent::StoredDraft& draft) override {
+    ++saves;
+    if (fail) throw std::runtime_error("unavailable");
     drafts[chatId.value_or("__new__")] = draft;
   }
   std::optional<agent::StoredDraft> load(const std::optional<std::string>& chatId) override {
@@ -63,6 +86,51 @@ class FakeDraftStore : public DraftStore {
     return found->second;
   }
   std::map<std::string, agent::StoredDraft> drafts;
+  int saves = 0;
+  bool fail = false;  // every save throws, as a store without its data key does
+};
+
+// The window as the composer's controls see it, set by hand.
+class FakeControlsHost : public ComposerControlsHost {
+ public:
+  std::optional<chatmodel::DesktopModel> model(const std::optional<std::string>& chatId) const override {
+    const auto found = choice.find(chatId.value_or("__new__"));
+    if (found != choice.end()) return found->second;
+    if (offline) return locals.empty() ? std::nullopt : std::optional(locals.front());
+    return clouds.empty() ? std::nullopt : std::optional(clouds.front());
+  }
+  void chooseModel(const chatmodel::DesktopModel& chosen, const std::optional<std::string>& chatId) override {
+    choice.insert_or_assign(chatId.value_or("__new__"), chosen);
+  }
+  std::vector<chatmodel::DesktopModel> localModels() const override { return locals; }
+  bool localServerConnected() const override { return connected; }
+  std::vector<chatmodel::DesktopModel> cloudModels() const override { return clouds; }
+  bool offlineMode() const override { return offline; }
+  void refreshLocalModels() override { ++refreshes; }
+  std::vector<std::string> reasoningOptions(const chatmodel::DesktopModel& m) const override {
+    if (m.isLocal) return {};
+    const auto found = options.find(m.identifier);
+    return found == options.end() ? std::vector<std::string>{} : found->second;
+  }
+  bool planMode(const std::string& key) const override { return plan.contains(key); }
+  void setPlanMode(const std::string& key, bool on) override {
+    if (on) {
+      plan.insert(key);
+    } else {
+      plan.erase(key);
+    }
+  }
+  std::string interfaceMode() const override { return mode; }
+
+  std::map<std::string, chatmodel::DesktopModel> choice;
+  std::vector<chatmodel::DesktopModel> locals;
+  std::vector<chatmodel::DesktopModel> clouds;
+  std::map<std::string, std::vector<std::string>> options;
+  std::set<std::string> plan;
+  std::string mode = "advanced";
+  bool connected = true;
+  bool offline = false;
+  int refreshes = 0;
 };
 
 // A recogniser whose requests answer from a script: each appended buffer
@@ -89,6 +157,20 @@ class FakeAudio : public AudioInput {
   void stop() override {
     std::lock_guard lock(mutex_);
     sink_ = nullptr;
+    changed_ = nullptr;
+  }
+  void onDeviceChange(std::function<void()> changed) override {
+    std::lock_guard lock(mutex_);
+    changed_ = std::move(changed);
+  }
+  // The microphone was unplugged (on the GUI thread, as Qt tells it).
+  void unplug() {
+    std::function<void()> changed;
+    {
+      std::lock_guard lock(mutex_);
+      changed = changed_;
+    }
+    if (changed) changed();
   }
   bool running() const {
     std::lock_guard lock(mutex_);
@@ -107,6 +189,7 @@ class FakeAudio : public AudioInput {
  private:
   mutable std::mutex mutex_;
   Sink sink_;
+  std::function<void()> changed_;
 };
 
 }  // namespace corvane::composer::fakes

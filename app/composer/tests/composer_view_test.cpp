@@ -1,8 +1,16 @@
+#include <fstream>
+
 #include <QQuickItem>
 #include <gtest/gtest.h>
 
+#include "composer/annotation_sheet_model.h"
+#include "composer/cloud_file_picker_model.h"
 #include "composer/composer_model.h"
+#include "composer/composer_preferences.h"
 #include "composer/composer_texts.h"
+#include "composer/context_controls_model.h"
+#include "composer/live_voice_button_model.h"
+#include "composer/model_picker_model.h"
 #include "composer/tests/composer_fakes.h"
 #include "corvane/foundation/l10n.h"
 #include "corvane/foundation/settings_store.h"
@@ -15,6 +23,35 @@ void qml_register_types_Corvane_Composer();
 
 namespace corvane::composer {
 namespace {
+
+class IdleVoice : public LiveVoiceHost {
+ public:
+  bool available() const override { return true; }
+  bool active() const override { return false; }
+  std::optional<std::string> sessionChatId() const override { return std::nullopt; }
+  std::vector<core::JSONValue> voiceChatbots() const override {
+    return {core::JSONValue::object({{"naam", "Tutor"}}), core::JSONValue::object({{"naam", "Coach"}})};
+  }
+  void start(const std::optional<std::string>&) override {}
+  void startVoiceChat(const core::JSONValue&) override {}
+  void stop() override {}
+};
+
+class ListedLibrary : public CloudFileLibrary {
+ public:
+  std::vector<CloudFileRecord> files(std::stop_token) override {
+    std::vector<CloudFileRecord> out;
+    for (const char* name : {"Essay Jan.pdf", "Essay Piet.docx", "Essay Sara.pdf", "Rubric.xlsx"}) {
+      CloudFileRecord r;
+      r.id = name;
+      r.file = std::string(name) + ".stored";
+      r.name = name;
+      r.folder = "uploads/u/";
+      out.push_back(r);
+    }
+    return out;
+  }
+};
 
 // The composer view with fixture models and the real English texts.
 class ComposerViewTest : public ::testing::Test {
@@ -34,11 +71,10 @@ class ComposerViewTest : public ::testing::Test {
     texts_ = std::make_unique<ComposerTexts>(*l10n_);
     model_ = std::make_unique<ComposerModel>(store_, drafts_, std::string("chat-1"));
   }
-  QObject* load() {
-    QObject* root = harness_.load(QUrl("qrc:/Corvane/Composer/ComposerView.qml"),
-                                  {{"model", QVariant::fromValue(model_.get())},
-                                   {"texts", QVariant::fromValue(texts_.get())}},
-                                  {760, 300});
+  QObject* load(QVariantMap extra = {}, QSize size = {760, 300}) {
+    QVariantMap properties{{"model", QVariant::fromValue(model_.get())}, {"texts", QVariant::fromValue(texts_.get())}};
+    properties.insert(extra);
+    QObject* root = harness_.load(QUrl("qrc:/Corvane/Composer/ComposerView.qml"), properties, size);
     EXPECT_NE(root, nullptr) << harness_.errors().join("\n").toStdString();
     harness_.settle();
     return root;
@@ -66,14 +102,39 @@ class ComposerViewTest : public ::testing::Test {
     ASSERT_TRUE(fakes::waitFor([&] { return !model_->uploadPending(); }));
   }
 
+  void makeControls() {
+    preferences_ = std::make_unique<ComposerPreferences>(*settings_);
+    controls_ = std::make_unique<ContextControlsModel>(host_, *preferences_, *texts_, std::nullopt, true);
+    picker_ = std::make_unique<ModelPickerModel>(host_, *texts_, std::nullopt);
+  }
+  int menuCount(const char* name) {
+    QObject* menu = harness_.find(name);
+    return menu == nullptr ? -1 : menu->property("count").toInt();
+  }
+  void open(const char* name) {
+    QObject* menu = harness_.find(name);
+    ASSERT_NE(menu, nullptr) << name;
+    QMetaObject::invokeMethod(menu, "open");
+    harness_.settle();
+  }
+
   corvane::testing::TempDir dir_;
   fakes::FakeAttachmentStore store_;
+  fakes::FakeControlsHost host_;
   fakes::FakeDraftStore drafts_;
   std::unique_ptr<foundation::SettingsStore> settings_;
   std::unique_ptr<foundation::TranslationCatalogs> catalogs_;
   std::unique_ptr<foundation::L10n> l10n_;
   std::unique_ptr<ComposerTexts> texts_;
   std::unique_ptr<ComposerModel> model_;
+  // Outlive the view: the harness goes first.
+  std::unique_ptr<ComposerPreferences> preferences_;
+  std::unique_ptr<ContextControlsModel> controls_;
+  std::unique_ptr<ModelPickerModel> picker_;
+  std::unique_ptr<CloudFileLibrary> library_;
+  IdleVoice voiceHost_;
+  std::unique_ptr<LiveVoiceButtonModel> voice_;
+  std::unique_ptr<CloudFilePickerModel> filePicker_;
   app::testing::WarningCollector warnings_;
   app::testing::ViewHarness harness_;
 };
@@ -99,12 +160,161 @@ TEST_F(ComposerViewTest, AnnotationRowAndTheControlRowDuringARun) {
   model_->setText("Can you list them?");
   model_->setRunning(true);
   ASSERT_NE(load(), nullptr);
+  EXPECT_EQ(textOf("annotationToggle"), QStringLiteral("✎ 1 comment"));
+  EXPECT_EQ(harness_.find("annotationComment"), nullptr);  // folded at first
+  QMetaObject::invokeMethod(harness_.find("annotationToggle"), "clicked");
+  harness_.settle();
   EXPECT_EQ(textOf("annotationComment"), QStringLiteral("Which teams does this affect?"));
   EXPECT_TRUE(shown("stopButton"));
   EXPECT_EQ(textOf("stopButton"), QStringLiteral("Stop"));
   EXPECT_EQ(textOf("sendButton"), QStringLiteral("Steer"));
   EXPECT_FALSE(shown("dictateButton"));
   harness_.screenshot(QStringLiteral("composer_running_annotation"));
+  EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
+}
+
+TEST_F(ComposerViewTest, StartScreenControlRowHasEffortPlanModeAndTheModelPicker) {
+  host_.clouds = {{"o3", "Reasoner o3", "openai", false, {}}, {"mini", "Mini", "openai", false, {}}};
+  host_.locals = {chatmodel::DesktopModel::local("qwen3")};
+  host_.options["o3"] = {"low", "medium", "high"};
+  makeControls();
+  controls_->chooseEffort(QStringLiteral("high"));
+  controls_->setPlanOn(true);
+  model_ = std::make_unique<ComposerModel>(store_, drafts_, std::nullopt);
+  voice_ = std::make_unique<LiveVoiceButtonModel>(voiceHost_, *texts_, std::nullopt);
+  model_->setLiveVoice(voice_.get());
+  model_->setText("Plan the migration");
+  ASSERT_NE(load({{"controls", QVariant::fromValue(controls_.get())},
+                  {"picker", QVariant::fromValue(picker_.get())},
+                  {"voice", QVariant::fromValue(voice_.get())}}),
+            nullptr);
+  EXPECT_TRUE(shown("liveVoiceButton"));
+  EXPECT_TRUE(shown("chatbotMenuButton"));
+  EXPECT_TRUE(shown("effortButton"));
+  EXPECT_TRUE(shown("planToggle"));
+  EXPECT_TRUE(textOf("planToggle").endsWith(QStringLiteral("Plan mode")));
+  EXPECT_TRUE(shown("modelPicker"));
+  EXPECT_TRUE(textOf("modelPicker").contains(QStringLiteral("Reasoner o3")));
+  harness_.screenshot(QStringLiteral("composer_context_controls"));
+  open("effortMenu");
+  EXPECT_EQ(menuCount("effortMenu"), 5);  // its title, the default and three levels
+  harness_.screenshot(QStringLiteral("composer_effort_menu"));
+  EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
+}
+
+TEST_F(ComposerViewTest, BasicModeAndALocalModelLeaveOnlyThePicker) {
+  host_.locals = {chatmodel::DesktopModel::local("qwen3")};
+  host_.options["qwen3"] = {"low"};
+  host_.offline = true;
+  host_.mode = "basic";
+  makeControls();
+  ASSERT_NE(load({{"controls", QVariant::fromValue(controls_.get())}, {"picker", QVariant::fromValue(picker_.get())}}), nullptr);
+  EXPECT_FALSE(shown("effortButton"));
+  EXPECT_FALSE(shown("planToggle"));
+  EXPECT_TRUE(shown("modelPicker"));
+  open("modelPickerMenu");
+  EXPECT_FALSE(picker_->showsCloud());
+  EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
+}
+
+TEST_F(ComposerViewTest, FilesMenuRepeatDocumentsAndTheClosedModeGate) {
+  model_->addFiles({"/home/ann/Report Q3.pdf", "/home/ann/budget.xlsx"}, false);
+  store_.finish("Report Q3.pdf", true);
+  store_.finish("budget.xlsx", true);
+  ASSERT_TRUE(fakes::waitFor([&] { return !model_->uploadPending(); }));
+  CloudFileRecord repeat;
+  repeat.id = "r1";
+  repeat.file = "r1.pdf";
+  repeat.name = "Essay Jan.pdf";
+  model_->repeatDocumentsChosen({repeat});
+  model_->setText("Grade each essay");
+  ASSERT_NE(load({}, {760, 420}), nullptr);
+  EXPECT_TRUE(shown("repeatDocumentStrip"));
+  EXPECT_TRUE(shown("attachButton"));
+  open("attachmentMenu");
+  EXPECT_EQ(menuCount("attachmentMenu"), 4);
+  EXPECT_NE(harness_.find("menu_manageFiles"), nullptr);
+  harness_.screenshot(QStringLiteral("composer_files_menu"));
+  model_->setFileUploadAllowed(false);
+  harness_.settle();
+  EXPECT_FALSE(shown("attachButton"));
+  EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
+}
+
+TEST_F(ComposerViewTest, RepeatDocumentsPickerShowsTheLibraryWithTheCurrentChoice) {
+  library_ = std::make_unique<ListedLibrary>();
+  filePicker_ = std::make_unique<CloudFilePickerModel>(*library_, *texts_);
+  auto& picker = *filePicker_;
+  model_->setFilePicker(&picker);
+  CloudFileRecord chosen;
+  chosen.id = "Essay Jan.pdf";
+  chosen.name = "Essay Jan.pdf";
+  model_->repeatDocumentsChosen({chosen});
+  ASSERT_NE(load({{"filePicker", QVariant::fromValue(&picker)}}, {760, 480}), nullptr);
+  model_->setShowsRepeatPicker(true);
+  ASSERT_TRUE(fakes::waitFor([&] { return !picker.loading(); }));
+  harness_.settle();
+  ASSERT_NE(harness_.find("cloudFilePicker"), nullptr);
+  EXPECT_TRUE(harness_.find("cloudFilePicker")->property("visible").toBool());
+  QObject* rows = harness_.find("pickerRows");
+  ASSERT_NE(rows, nullptr);
+  EXPECT_EQ(rows->property("count").toInt(), 4);
+  harness_.screenshot(QStringLiteral("composer_repeat_picker"));
+  picker.cancel();
+  harness_.settle();
+  EXPECT_FALSE(model_->showsRepeatPicker());
+  EXPECT_EQ(model_->repeatDocumentRecords().size(), 1u);
+  EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
+}
+
+TEST_F(ComposerViewTest, QuickPreviewShowsAnAttachedTextFileInTheWindow) {
+  const auto file = dir_.path() / "notes.txt";
+  {
+    std::ofstream out(file);
+    out << "Agenda\n1. Budget review\n2. Planning for March\n";
+  }
+  model_->addFiles({file}, false);
+  store_.finish("notes.txt", true);
+  ASSERT_TRUE(fakes::waitFor([&] { return !model_->uploadPending(); }));
+  ASSERT_NE(load({}, {760, 480}), nullptr);
+  EXPECT_FALSE(harness_.find("attachmentPreview")->property("visible").toBool());
+  model_->openAttachment(model_->attachments()[0]->attachmentId());
+  harness_.settle();
+  EXPECT_TRUE(harness_.find("attachmentPreview")->property("visible").toBool());
+  EXPECT_TRUE(textOf("previewText").startsWith(QStringLiteral("Agenda")));
+  harness_.screenshot(QStringLiteral("composer_preview"));
+  QMetaObject::invokeMethod(harness_.find("closePreviewButton"), "clicked");
+  harness_.settle();
+  EXPECT_TRUE(model_->previewFile().isEmpty());
+  EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
+}
+
+TEST_F(ComposerViewTest, AnnotationSheetPreviewsTheSelectionAndAddsToTheComposer) {
+  AnnotationSheetModel::Source source;
+  source.messageId = "m1";
+  source.response = "The **deadline** moves to the second week of March, after the spring break.";
+  source.renderedText = "The deadline moves to the second week of March, after the spring break.";
+  AnnotationSheetModel sheet(source, [this](const auto& annotation) { model_->addAnnotation(annotation); });
+  QObject* root = harness_.load(QUrl("qrc:/Corvane/Composer/AnnotationSheet.qml"),
+                                {{"sheet", QVariant::fromValue(&sheet)}, {"texts", QVariant::fromValue(texts_.get())}},
+                                {620, 560});
+  ASSERT_NE(root, nullptr) << harness_.errors().join("\n").toStdString();
+  harness_.settle();
+  EXPECT_FALSE(shown("annotationPreview"));
+  QObject* text = harness_.find("annotationSource");
+  ASSERT_NE(text, nullptr);
+  QMetaObject::invokeMethod(text, "select", Q_ARG(int, 13), Q_ARG(int, 46));
+  harness_.settle();
+  EXPECT_TRUE(shown("annotationPreview"));
+  EXPECT_EQ(textOf("annotationPreviewText"), QStringLiteral("moves to the second week of March"));
+  EXPECT_FALSE(harness_.find("annotationAdd")->property("enabled").toBool());
+  sheet.setComment(QStringLiteral("Which teams does this affect?"));
+  harness_.settle();
+  EXPECT_TRUE(harness_.find("annotationAdd")->property("enabled").toBool());
+  harness_.screenshot(QStringLiteral("composer_annotation_sheet"));
+  QMetaObject::invokeMethod(harness_.find("annotationAdd"), "clicked");
+  ASSERT_EQ(model_->annotations().size(), 1u);
+  EXPECT_EQ(model_->annotations()[0].comment, "Which teams does this affect?");
   EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
 }
 

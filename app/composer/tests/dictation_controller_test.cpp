@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "composer/composer_model.h"
+#include "composer/composer_texts.h"
 #include "composer/tests/composer_fakes.h"
+#include "corvane/foundation/l10n.h"
+#include "corvane/foundation/settings_store.h"
+#include "corvane/foundation/translation_catalogs.h"
+#include "corvane/testing/temp_dir.h"
 
 namespace corvane::composer {
 namespace {
@@ -42,6 +47,31 @@ TEST_F(DictationControllerTest, DeliversTheWholeTextAcrossRequests) {
   dictation->stop();
   EXPECT_FALSE(dictation->recording());
   EXPECT_FALSE(audio_.running());
+}
+
+TEST_F(DictationControllerTest, ADeviceChangeEndsTheDictationWithoutAMessageAndLateResultsAreDropped) {
+  engines_.requests = {{partial("go"), partial("go left"), final("go left")}};
+  auto dictation = make();
+  EXPECT_TRUE(dictation->onDevice().isNull());
+  start(*dictation);
+  ASSERT_TRUE(waitFor([&] { return dictation->recording(); }));
+  EXPECT_EQ(dictation->onDevice(), QVariant(true));
+  audio_.speak();
+  ASSERT_TRUE(waitFor([&] { return updates_.size() == 1; }));
+  audio_.unplug();
+  ASSERT_TRUE(waitFor([&] { return !dictation->recording(); }));
+  EXPECT_TRUE(dictation->errorKey().isEmpty());
+  EXPECT_FALSE(dictation->permissionDenied());
+  EXPECT_FALSE(audio_.running());
+  EXPECT_TRUE(dictation->onDevice().isNull());
+  audio_.speak();
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  EXPECT_EQ(updates_.size(), 1u);
+  audio_.unplug();  // the callback went with the stop
+  // A new start records again on the (new) default device.
+  start(*dictation);
+  ASSERT_TRUE(waitFor([&] { return dictation->recording(); }));
+  dictation->stop();
 }
 
 TEST_F(DictationControllerTest, AStopWhileStartingMakesTheLateAnswerInert) {
@@ -121,6 +151,23 @@ TEST_P(DictationFailureTest, NoEngineOrNoMicrophoneIsUnavailable) {
   EXPECT_FALSE(dictation->recording());
   EXPECT_EQ(dictation->errorKey(), QStringLiteral("CHAT.SPEECH_RECOGNITION_UNAVAILABLE"));
   EXPECT_FALSE(audio_.running());
+}
+
+TEST_F(DictationControllerTest, TheFailureReadsInTheUsersLanguage) {
+  corvane::testing::TempDir dir;
+  foundation::SettingsStore settings(dir.path() / "settings.json");
+  settings.set("native.language", core::JSONValue("nl"));
+  foundation::TranslationCatalogs catalogs(CORVANE_TEST_RESOURCES_DIR, "Corvane");
+  foundation::L10n l10n(settings, catalogs);
+  ComposerTexts texts(l10n);
+  engines_.available = false;
+  auto dictation = make();
+  dictation->setTexts(&texts);
+  EXPECT_TRUE(dictation->error().isEmpty());
+  start(*dictation);
+  ASSERT_TRUE(waitFor([&] { return !dictation->starting(); }));
+  EXPECT_EQ(dictation->error(), QString::fromStdString(l10n.text("CHAT.SPEECH_RECOGNITION_UNAVAILABLE")));
+  EXPECT_NE(dictation->error(), QStringLiteral("CHAT.SPEECH_RECOGNITION_UNAVAILABLE"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DictationFailureTest,

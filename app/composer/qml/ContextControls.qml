@@ -1,0 +1,68 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Ui
+
+// The run settings of the next prompt in the composer's bottom bar: the
+// reasoning effort, plan mode and, on the start screen, the model picker.
+RowLayout {
+    id: controls
+    required property var controls
+    property var picker: null
+    // Below this width plan mode shows only its symbol.
+    property bool compact: false
+
+    spacing: 8
+
+    ToolButton {
+        id: effortButton
+        objectName: "effortButton"
+        visible: controls.controls.effortShown
+        text: "◐"
+        font.pixelSize: 15
+        palette.buttonText: controls.controls.effortActive ? Theme.accent : Theme.secondaryText
+        ToolTip.text: controls.controls.effortTooltip
+        ToolTip.visible: hovered
+        Accessible.name: controls.controls.effortTitle
+        onClicked: effortMenu.open()
+
+        Menu {
+            id: effortMenu
+            objectName: "effortMenu"
+            MenuItem { text: controls.controls.effortTitle; enabled: false; font.bold: true }
+            Instantiator {
+                model: controls.controls.effortRows
+                delegate: MenuItem {
+                    required property var modelData
+                    text: modelData.title
+                    checkable: true
+                    checked: modelData.checked
+                    onTriggered: controls.controls.chooseEffort(modelData.value)
+                }
+                onObjectAdded: (index, object) => effortMenu.insertItem(index + 1, object)
+                onObjectRemoved: (index, object) => effortMenu.removeItem(object)
+            }
+        }
+    }
+
+    ToolButton {
+        objectName: "planToggle"
+        visible: controls.controls.planShown
+        checkable: true
+        checked: controls.controls.planOn
+        text: (controls.controls.planOn ? "☑" : "☐") + (controls.compact ? "" : " " + controls.controls.planLabel)
+        font.pixelSize: 13
+        palette.buttonText: controls.controls.planOn ? Theme.accent : Theme.secondaryText
+        ToolTip.text: controls.controls.planTooltip
+        ToolTip.visible: hovered
+        Accessible.name: controls.controls.planLabel
+        onToggled: controls.controls.planOn = checked
+    }
+
+    Loader {
+        objectName: "pickerSlot"
+        active: controls.controls.pickerShown && controls.picker !== null
+        visible: active
+        sourceComponent: ModelPicker { picker: controls.picker }
+    }
+}

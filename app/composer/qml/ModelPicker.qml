@@ -1,0 +1,63 @@
+import QtQuick
+import QtQuick.Controls
+import Corvane.Ui
+
+// The chat model menu of the start screen: the local server's models, then
+// the cloud models, the current one checked.
+ToolButton {
+    id: root
+    required property var picker
+
+    objectName: "modelPicker"
+    text: (root.picker.symbol === "desktopcomputer" ? "⌂ " : "⚙ ") + root.picker.title + " ▾"
+    font.pixelSize: 13
+    ToolTip.text: root.picker.tooltip
+    ToolTip.visible: hovered
+    Accessible.name: root.picker.title
+    onClicked: { root.picker.appeared(); menu.open() }
+
+    Menu {
+        id: menu
+        objectName: "modelPickerMenu"
+        MenuItem { text: root.picker.localHeader; enabled: false; font.bold: true }
+        MenuItem {
+            objectName: "localModelsNote"
+            visible: root.picker.localNote.length > 0
+            height: visible ? implicitHeight : 0
+            text: root.picker.localNote
+            enabled: false
+        }
+        Instantiator {
+            model: root.picker.localRows
+            delegate: MenuItem {
+                required property var modelData
+                text: modelData.label
+                checkable: true
+                checked: modelData.checked
+                onTriggered: root.picker.choose(modelData.id)
+            }
+            onObjectAdded: (index, object) => menu.insertItem(index + 2, object)
+            onObjectRemoved: (index, object) => menu.removeItem(object)
+        }
+        MenuSeparator { visible: root.picker.showsCloud; height: visible ? implicitHeight : 0 }
+        MenuItem {
+            visible: root.picker.showsCloud
+            height: visible ? implicitHeight : 0
+            text: root.picker.cloudHeader
+            enabled: false
+            font.bold: true
+        }
+        Instantiator {
+            model: root.picker.cloudRows
+            delegate: MenuItem {
+                required property var modelData
+                text: modelData.label
+                checkable: true
+                checked: modelData.checked
+                onTriggered: root.picker.choose(modelData.id)
+            }
+            onObjectAdded: (index, object) => menu.addItem(object)
+            onObjectRemoved: (index, object) => menu.removeItem(object)
+        }
+    }
+}
