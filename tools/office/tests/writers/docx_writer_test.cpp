@@ -188,7 +188,9 @@ TEST(DocxWriter, FixtureOpensInOtherReaders) {
                                      << (formulaModule ? "" : "(LibreOffice's formula module is not installed)\n")
                                      << text.output;
   const auto shot = testing::screenshotFolder() / "docx-page";
+  std::filesystem::remove(shot.string() + "-1.png");
   run("pdftoppm -png -r 60 -f 1 -l 1 " + quoted(folder.path() / "fixture.pdf") + " " + quoted(shot));
+  EXPECT_EQ(testing::readFile(shot.string() + "-1.png").substr(0, 4), "\x89PNG");
 }
 
 }  // namespace

@@ -222,13 +222,19 @@ TEST(PdfComposer, FixtureShowsItsTexts) {
   const auto path = folder.file("fixture.pdf", pdf);
   const auto text = run("pdftotext -layout " + quoted(path) + " -");
   ASSERT_EQ(text.status, 0) << text.output;
+  // The picture and the quote below it go to the second page.
+  EXPECT_EQ(pageCount(pdf), 2);
+  EXPECT_TRUE(has(pageText(pdf, 2), "Een opmerking in een kader."));
   for (const char* t : {"Kwartaalrapport", "belangrijkste", "Eerste punt", "Genest punt", "1.", "Stap twee", "Regio",
                         "Noord", "1200", "def som(a, b):", "return a + b", "r\u00B2", "(a+b)/2",
                         "Een opmerking in een kader."})
     EXPECT_TRUE(has(text.output, t)) << t << "\n" << text.output;
   const auto images = run("pdfimages -list " + quoted(path));
   EXPECT_TRUE(has(images.output, "image")) << images.output;
-  run("pdftoppm -png -r 60 -f 1 -l 1 " + quoted(path) + " " + quoted(testing::screenshotFolder() / "pdf-page"));
+  const auto shot = testing::screenshotFolder() / "pdf-page";
+  std::filesystem::remove(shot.string() + "-1.png");
+  run("pdftoppm -png -r 60 -f 1 -l 1 " + quoted(path) + " " + quoted(shot));
+  EXPECT_EQ(testing::readFile(shot.string() + "-1.png").substr(0, 4), "\x89PNG");
 }
 
 }  // namespace
