@@ -129,12 +129,14 @@ class FormulaEvaluator::Run {
   }
 
   // Indexes one sheet's cells and puts its formulas in reading order; gives
-  // the number of formulas.
+  // the number of formulas. Slots are laid out row by row, so that evaluation
+  // walks them (and the cells they refer to, mostly nearby) in memory order.
   static std::size_t index(Sheet& sheet) {
+    using Entry = SheetCellMap::value_type;
     struct Placed {
       std::int64_t column;
       std::int64_t row;
-      std::uint32_t slot;
+      const Entry* entry;
     };
     std::vector<Placed> placed;
     // Formulas mostly refer to cells above and to the left of them; visiting
@@ -145,40 +147,36 @@ class FormulaEvaluator::Run {
     struct Unplaced {
       std::int64_t row;
       std::int64_t column;
-      std::uint32_t slot;
+      const Entry* entry;
     };
     std::vector<Unplaced> unplaced;
-    sheet.slots.reserve(sheet.cells->size());
     placed.reserve(sheet.cells->size());
     std::size_t formulas = 0;
     std::int64_t top = kMaxRow + 1, bottom = 0, left = kMaxColumn + 1, right = 0;
     for (const auto& entry : *sheet.cells) {
-      const auto slot = static_cast<std::uint32_t>(sheet.slots.size());
-      sheet.slots.push_back(Slot{&entry});
       const bool formula = entry.second.formula.has_value();
       formulas += formula ? 1 : 0;
       if (const auto position = canonicalPosition(entry.first)) {
         const auto [column, row] = *position;
-        placed.push_back({column, row, slot});
+        placed.push_back({column, row, &entry});
         top = std::min(top, row);
         bottom = std::max(bottom, row);
         left = std::min(left, column);
         right = std::max(right, column);
         continue;
       }
+      // Value cells in another spelling are read from the map itself.
       if (!formula) continue;
-      sheet.unindexed.emplace(&entry.second, slot);
       const std::string& reference = entry.first;
       std::size_t i = 0;
       while (i < reference.size() && reference[i] >= 'A' && reference[i] <= 'Z') ++i;
       std::int64_t row = 0;
       for (std::size_t j = i; j < reference.size() && row < kMaxRow * 10; ++j)
         row = (reference[j] >= '0' && reference[j] <= '9') ? row * 10 + (reference[j] - '0') : row;
-      unplaced.push_back({row, columnNumber(std::string_view(reference).substr(0, std::min<std::size_t>(i, 4))), slot});
+      unplaced.push_back({row, columnNumber(std::string_view(reference).substr(0, std::min<std::size_t>(i, 4))), &entry});
     }
 
-    std::vector<std::uint32_t> placedFormulas;
-    placedFormulas.reserve(formulas);
+    sheet.slots.reserve(placed.size() + unplaced.size());
     if (!placed.empty()) {
       const auto width = right - left + 1;
       const auto height = bottom - top + 1;
@@ -189,12 +187,20 @@ class FormulaEvaluator::Run {
         sheet.width = width;
         sheet.height = height;
         sheet.grid.assign(static_cast<std::size_t>(area), kNoSlot);
-        for (const auto& p : placed)
-          sheet.grid[static_cast<std::size_t>((p.row - top) * width + (p.column - left))] = p.slot;
-        // The grid is already in reading order.
-        for (const std::uint32_t slot : sheet.grid)
-          if (slot != kNoSlot && sheet.slots[slot].entry->second.formula) placedFormulas.push_back(slot);
+        for (std::size_t k = 0; k < placed.size(); ++k) {
+          const auto& p = placed[k];
+          sheet.grid[static_cast<std::size_t>((p.row - top) * width + (p.column - left))] = static_cast<std::uint32_t>(k);
+        }
+        for (std::uint32_t& cell : sheet.grid) {
+          if (cell == kNoSlot) continue;
+          const Entry* entry = placed[cell].entry;
+          cell = static_cast<std::uint32_t>(sheet.slots.size());
+          sheet.slots.push_back(Slot{entry});
+        }
       } else {
+        std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+          return a.row != b.row ? a.row < b.row : a.column < b.column;
+        });
         std::size_t capacity = 16;
         while (capacity < placed.size() * 2) capacity *= 2;
         sheet.table.assign(capacity, {0, kNoSlot});
@@ -202,40 +208,42 @@ class FormulaEvaluator::Run {
           const auto key = positionKey(p.column, p.row);
           std::size_t i = tableSlot(key, capacity - 1);
           while (sheet.table[i].second != kNoSlot) i = (i + 1) & (capacity - 1);
-          sheet.table[i] = {key, p.slot};
+          sheet.table[i] = {key, static_cast<std::uint32_t>(sheet.slots.size())};
+          sheet.slots.push_back(Slot{p.entry});
         }
-        std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
-          return a.row != b.row ? a.row < b.row : a.column < b.column;
-        });
-        for (const auto& p : placed)
-          if (sheet.slots[p.slot].entry->second.formula) placedFormulas.push_back(p.slot);
       }
     }
+    const auto placedSlots = static_cast<std::uint32_t>(sheet.slots.size());
 
-    const auto rowOf = [&](std::uint32_t slot) {
-      const auto position = canonicalPosition(sheet.slots[slot].entry->first);
-      return std::pair{position->second, position->first};
-    };
-    const auto before = [&](std::int64_t rowA, std::int64_t columnA, std::uint32_t a, std::int64_t rowB,
-                            std::int64_t columnB, std::uint32_t b) {
-      if (rowA != rowB) return rowA < rowB;
-      if (columnA != columnB) return columnA < columnB;
-      return sheet.slots[a].entry->first < sheet.slots[b].entry->first;
-    };
-    std::sort(unplaced.begin(), unplaced.end(), [&](const Unplaced& a, const Unplaced& b) {
-      return before(a.row, a.column, a.slot, b.row, b.column, b.slot);
+    std::sort(unplaced.begin(), unplaced.end(), [](const Unplaced& a, const Unplaced& b) {
+      if (a.row != b.row) return a.row < b.row;
+      if (a.column != b.column) return a.column < b.column;
+      return a.entry->first < b.entry->first;
     });
+    for (const auto& u : unplaced) {
+      sheet.unindexed.emplace(&u.entry->second, static_cast<std::uint32_t>(sheet.slots.size()));
+      sheet.slots.push_back(Slot{u.entry});
+    }
+
+    // The placed slots are in reading order already; the others are merged
+    // in.
     sheet.readingOrder.reserve(formulas);
-    std::size_t u = 0;
-    for (const std::uint32_t slot : placedFormulas) {
-      if (u < unplaced.size()) {
-        const auto [row, column] = rowOf(slot);
-        while (u < unplaced.size() && before(unplaced[u].row, unplaced[u].column, unplaced[u].slot, row, column, slot))
-          sheet.readingOrder.push_back(unplaced[u++].slot);
+    std::uint32_t next = placedSlots;
+    for (std::uint32_t slot = 0; slot < placedSlots; ++slot) {
+      const Entry& entry = *sheet.slots[slot].entry;
+      if (!entry.second.formula) continue;
+      if (next < sheet.slots.size()) {
+        const auto [column, row] = *canonicalPosition(entry.first);
+        const auto before = [&](const Unplaced& u) {
+          if (u.row != row) return u.row < row;
+          if (u.column != column) return u.column < column;
+          return u.entry->first < entry.first;
+        };
+        while (next < sheet.slots.size() && before(unplaced[next - placedSlots])) sheet.readingOrder.push_back(next++);
       }
       sheet.readingOrder.push_back(slot);
     }
-    while (u < unplaced.size()) sheet.readingOrder.push_back(unplaced[u++].slot);
+    while (next < sheet.slots.size()) sheet.readingOrder.push_back(next++);
     return formulas;
   }
 
