@@ -80,22 +80,40 @@ class FormulaEvaluator::Run {
     }
     std::size_t formulas = 0;
     for (Sheet& sheet : sheets_) formulas += index(sheet);
-    results_.reserve(formulas);
+    computed_.reserve(formulas);
   }
 
   Outcome evaluateAll() {
     for (const std::uint32_t sheet : inputOrder_)
       for (const std::uint32_t slot : sheets_[sheet].readingOrder) evaluateWithoutDeepStack(sheet, slot);
-    return Outcome{std::move(results_), workLimitReached_};
+    FormulaResults results;
+    results.reserve(computed_.size());
+    for (Computed& c : computed_) {
+      const Sheet& sheet = sheets_[c.sheet];
+      const std::string_view reference = sheet.reference(*c.slot);
+      std::string key;
+      key.reserve(sheet.name->size() + 1 + reference.size());
+      key.append(*sheet.name).append(1, '!').append(reference);
+      results.emplace(std::move(key), std::move(c.value));
+    }
+    return Outcome{std::move(results), workLimitReached_};
   }
 
  private:
   // The state of every formula cell whose computation has started.
   enum class State : std::uint8_t { untracked, pending, computed, failed, suspended };
-  // One cell of a sheet's map.
+  // One cell of a sheet's map. The texts of its reference and formula are
+  // copied next to each other while the map is walked once in its own order,
+  // so that evaluation (in reading order) need not visit the map's entries
+  // again: they lie in no useful order in memory.
   struct Slot {
-    const SheetCellMap::value_type* entry = nullptr;
-    const CellValue* value = nullptr;  // in results_, once computed
+    const SheetCell* cell = nullptr;
+    // The formula's text follows the reference's.
+    std::size_t textOffset = 0;
+    std::uint32_t referenceLength = 0;
+    std::uint32_t formulaLength = 0;
+    std::uint32_t computed = 0;  // in computed_, once computed
+    bool formula = false;
     State state = State::untracked;
   };
   static constexpr std::uint32_t kNoSlot = 0xFFFFFFFF;
@@ -103,6 +121,8 @@ class FormulaEvaluator::Run {
     const std::string* name = nullptr;
     const SheetCellMap* cells = nullptr;
     std::vector<Slot> slots;
+    // The texts the slots name.
+    std::string texts;
     // Cells in the maps' own spelling by position: a grid over their
     // bounding box when it is not much larger than the number of cells...
     std::int64_t top = 0;
@@ -116,6 +136,30 @@ class FormulaEvaluator::Run {
     std::unordered_map<const SheetCell*, std::uint32_t> unindexed;
     // The formula cells in the order they are evaluated.
     std::vector<std::uint32_t> readingOrder;
+
+    // The slot of an entry, its texts copied to `texts`.
+    Slot slotOf(const SheetCellMap::value_type& entry) {
+      Slot slot;
+      slot.cell = &entry.second;
+      slot.formula = entry.second.formula.has_value();
+      // Texts beyond 4 GiB are not cells of a workbook anyone can open.
+      if (entry.first.size() > 0xFFFFFFFFU || (slot.formula && entry.second.formula->size() > 0xFFFFFFFFU))
+        throw Unsupported();
+      slot.textOffset = texts.size();
+      slot.referenceLength = static_cast<std::uint32_t>(entry.first.size());
+      texts += entry.first;
+      if (slot.formula) {
+        slot.formulaLength = static_cast<std::uint32_t>(entry.second.formula->size());
+        texts += *entry.second.formula;
+      }
+      return slot;
+    }
+    std::string_view reference(const Slot& slot) const {
+      return std::string_view(texts).substr(slot.textOffset, slot.referenceLength);
+    }
+    std::string_view formula(const Slot& slot) const {
+      return std::string_view(texts).substr(slot.textOffset + slot.referenceLength, slot.formulaLength);
+    }
   };
 
   static std::uint64_t positionKey(std::int64_t column, std::int64_t row) {
@@ -136,7 +180,7 @@ class FormulaEvaluator::Run {
     struct Placed {
       std::int64_t column;
       std::int64_t row;
-      const Entry* entry;
+      Slot slot;
     };
     std::vector<Placed> placed;
     // Formulas mostly refer to cells above and to the left of them; visiting
@@ -148,6 +192,7 @@ class FormulaEvaluator::Run {
       std::int64_t row;
       std::int64_t column;
       const Entry* entry;
+      Slot slot;
     };
     std::vector<Unplaced> unplaced;
     placed.reserve(sheet.cells->size());
@@ -158,7 +203,7 @@ class FormulaEvaluator::Run {
       formulas += formula ? 1 : 0;
       if (const auto position = canonicalPosition(entry.first)) {
         const auto [column, row] = *position;
-        placed.push_back({column, row, &entry});
+        placed.push_back({column, row, sheet.slotOf(entry)});
         top = std::min(top, row);
         bottom = std::max(bottom, row);
         left = std::min(left, column);
@@ -173,7 +218,8 @@ class FormulaEvaluator::Run {
       std::int64_t row = 0;
       for (std::size_t j = i; j < reference.size() && row < kMaxRow * 10; ++j)
         row = (reference[j] >= '0' && reference[j] <= '9') ? row * 10 + (reference[j] - '0') : row;
-      unplaced.push_back({row, columnNumber(std::string_view(reference).substr(0, std::min<std::size_t>(i, 4))), &entry});
+      unplaced.push_back(
+          {row, columnNumber(std::string_view(reference).substr(0, std::min<std::size_t>(i, 4))), &entry, sheet.slotOf(entry)});
     }
 
     sheet.slots.reserve(placed.size() + unplaced.size());
@@ -193,9 +239,9 @@ class FormulaEvaluator::Run {
         }
         for (std::uint32_t& cell : sheet.grid) {
           if (cell == kNoSlot) continue;
-          const Entry* entry = placed[cell].entry;
+          const Slot& slot = placed[cell].slot;
           cell = static_cast<std::uint32_t>(sheet.slots.size());
-          sheet.slots.push_back(Slot{entry});
+          sheet.slots.push_back(slot);
         }
       } else {
         std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
@@ -209,7 +255,7 @@ class FormulaEvaluator::Run {
           std::size_t i = tableSlot(key, capacity - 1);
           while (sheet.table[i].second != kNoSlot) i = (i + 1) & (capacity - 1);
           sheet.table[i] = {key, static_cast<std::uint32_t>(sheet.slots.size())};
-          sheet.slots.push_back(Slot{p.entry});
+          sheet.slots.push_back(p.slot);
         }
       }
     }
@@ -222,7 +268,7 @@ class FormulaEvaluator::Run {
     });
     for (const auto& u : unplaced) {
       sheet.unindexed.emplace(&u.entry->second, static_cast<std::uint32_t>(sheet.slots.size()));
-      sheet.slots.push_back(Slot{u.entry});
+      sheet.slots.push_back(u.slot);
     }
 
     // The placed slots are in reading order already; the others are merged
@@ -230,14 +276,14 @@ class FormulaEvaluator::Run {
     sheet.readingOrder.reserve(formulas);
     std::uint32_t next = placedSlots;
     for (std::uint32_t slot = 0; slot < placedSlots; ++slot) {
-      const Entry& entry = *sheet.slots[slot].entry;
-      if (!entry.second.formula) continue;
+      if (!sheet.slots[slot].formula) continue;
       if (next < sheet.slots.size()) {
-        const auto [column, row] = *canonicalPosition(entry.first);
+        const std::string_view reference = sheet.reference(sheet.slots[slot]);
+        const auto [column, row] = *canonicalPosition(reference);
         const auto before = [&](const Unplaced& u) {
           if (u.row != row) return u.row < row;
           if (u.column != column) return u.column < column;
-          return u.entry->first < entry.first;
+          return std::string_view(u.entry->first) < reference;
         };
         while (next < sheet.slots.size() && before(unplaced[next - placedSlots])) sheet.readingOrder.push_back(next++);
       }
@@ -272,7 +318,7 @@ class FormulaEvaluator::Run {
     while (!chainStack_.empty()) {
       const ChainTooDeep top = chainStack_.back();
       Slot& topSlot = sheets_[top.sheet].slots[top.slot];
-      const bool formula = topSlot.entry->second.formula.has_value();
+      const bool formula = topSlot.formula;
       if (suspended_ > 0 && formula && topSlot.state == State::suspended) {
         topSlot.state = State::untracked;
         --suspended_;
@@ -314,10 +360,9 @@ class FormulaEvaluator::Run {
   CellValue evaluateSlot(std::uint32_t sheetIndex, std::uint32_t slotIndex) {
     Sheet& sheet = sheets_[sheetIndex];
     Slot& slot = sheet.slots[slotIndex];
-    const SheetCell& cell = slot.entry->second;
-    if (!cell.formula) return cell.value;
+    if (!slot.formula) return slot.cell->value;
     if (slot.state != State::untracked) {
-      if (slot.state == State::computed) return *slot.value;
+      if (slot.state == State::computed) return computed_[slot.computed].value;
       // Under way, suspended, or failed before: a cycle or a dependency on a
       // failed cell.
       throw Unsupported();
@@ -343,14 +388,13 @@ class FormulaEvaluator::Run {
     };
     try {
       Pending pending(*this, slot);
-      CellValue value = evaluateFormula(*cell.formula, sheetIndex);
+      CellValue value = evaluateFormula(sheet.formula(slot), sheetIndex);
       pending.done = true;
       slot.state = State::computed;
-      std::string key;
-      key.reserve(sheet.name->size() + 1 + slot.entry->first.size());
-      key.append(*sheet.name).append(1, '!').append(slot.entry->first);
-      // Values in an unordered map stay where they are as it grows.
-      slot.value = &results_.emplace(std::move(key), value).first->second;
+      // Kept in the order computed; the results map is filled from them at
+      // the end, in that order, in one tight loop.
+      slot.computed = static_cast<std::uint32_t>(computed_.size());
+      computed_.push_back({sheetIndex, &slot, value});
       return value;
     } catch (const ChainTooDeep&) {
       throw;
@@ -360,7 +404,7 @@ class FormulaEvaluator::Run {
     }
   }
 
-  CellValue evaluateFormula(const std::string& formula, std::uint32_t sheet) {
+  CellValue evaluateFormula(std::string_view formula, std::uint32_t sheet) {
     // Keeps the parser state of the formula further up the reference chain
     // and puts it back however this one ends.
     struct SavedParser {
@@ -647,7 +691,12 @@ class FormulaEvaluator::Run {
   std::vector<Sheet> sheets_;
   std::vector<std::uint32_t> inputOrder_;
   std::vector<std::pair<std::string, std::uint32_t>> lowercasedNames_;
-  FormulaResults results_;
+  struct Computed {
+    std::uint32_t sheet;
+    const Slot* slot;
+    CellValue value;
+  };
+  std::vector<Computed> computed_;
   std::vector<ChainTooDeep> chainStack_;
   std::size_t suspended_ = 0;
   std::uint64_t visits_ = 0;
