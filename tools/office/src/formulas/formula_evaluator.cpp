@@ -121,7 +121,7 @@ class FormulaEvaluator::Run {
     const std::string* name = nullptr;
     const SheetCellMap* cells = nullptr;
     std::vector<Slot> slots;
-    // The texts the slots name.
+    // The texts the slots name, in slot order.
     std::string texts;
     // Cells in the maps' own spelling by position: a grid over their
     // bounding box when it is not much larger than the number of cells...
@@ -138,7 +138,7 @@ class FormulaEvaluator::Run {
     std::vector<std::uint32_t> readingOrder;
 
     // The slot of an entry, its texts copied to `texts`.
-    Slot slotOf(const SheetCellMap::value_type& entry) {
+    static Slot slotOf(const SheetCellMap::value_type& entry, std::string& texts) {
       Slot slot;
       slot.cell = &entry.second;
       slot.formula = entry.second.formula.has_value();
@@ -153,6 +153,13 @@ class FormulaEvaluator::Run {
         texts += *entry.second.formula;
       }
       return slot;
+    }
+    // Appends a slot whose texts are in `from`, moving them to `texts`.
+    void addSlot(Slot slot, std::string_view from) {
+      const std::size_t offset = texts.size();
+      texts.append(from.substr(slot.textOffset, slot.referenceLength + std::size_t{slot.formulaLength}));
+      slot.textOffset = offset;
+      slots.push_back(slot);
     }
     std::string_view reference(const Slot& slot) const {
       return std::string_view(texts).substr(slot.textOffset, slot.referenceLength);
@@ -196,6 +203,9 @@ class FormulaEvaluator::Run {
     };
     std::vector<Unplaced> unplaced;
     placed.reserve(sheet.cells->size());
+    // The texts in the map's order, laid out again in slot order below so
+    // that evaluation reads them front to back.
+    std::string gathered;
     std::size_t formulas = 0;
     std::int64_t top = kMaxRow + 1, bottom = 0, left = kMaxColumn + 1, right = 0;
     for (const auto& entry : *sheet.cells) {
@@ -203,7 +213,7 @@ class FormulaEvaluator::Run {
       formulas += formula ? 1 : 0;
       if (const auto position = canonicalPosition(entry.first)) {
         const auto [column, row] = *position;
-        placed.push_back({column, row, sheet.slotOf(entry)});
+        placed.push_back({column, row, Sheet::slotOf(entry, gathered)});
         top = std::min(top, row);
         bottom = std::max(bottom, row);
         left = std::min(left, column);
@@ -219,10 +229,11 @@ class FormulaEvaluator::Run {
       for (std::size_t j = i; j < reference.size() && row < kMaxRow * 10; ++j)
         row = (reference[j] >= '0' && reference[j] <= '9') ? row * 10 + (reference[j] - '0') : row;
       unplaced.push_back(
-          {row, columnNumber(std::string_view(reference).substr(0, std::min<std::size_t>(i, 4))), &entry, sheet.slotOf(entry)});
+          {row, columnNumber(std::string_view(reference).substr(0, std::min<std::size_t>(i, 4))), &entry, Sheet::slotOf(entry, gathered)});
     }
 
     sheet.slots.reserve(placed.size() + unplaced.size());
+    sheet.texts.reserve(gathered.size());
     if (!placed.empty()) {
       const auto width = right - left + 1;
       const auto height = bottom - top + 1;
@@ -241,7 +252,7 @@ class FormulaEvaluator::Run {
           if (cell == kNoSlot) continue;
           const Slot& slot = placed[cell].slot;
           cell = static_cast<std::uint32_t>(sheet.slots.size());
-          sheet.slots.push_back(slot);
+          sheet.addSlot(slot, gathered);
         }
       } else {
         std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
@@ -255,7 +266,7 @@ class FormulaEvaluator::Run {
           std::size_t i = tableSlot(key, capacity - 1);
           while (sheet.table[i].second != kNoSlot) i = (i + 1) & (capacity - 1);
           sheet.table[i] = {key, static_cast<std::uint32_t>(sheet.slots.size())};
-          sheet.slots.push_back(p.slot);
+          sheet.addSlot(p.slot, gathered);
         }
       }
     }
@@ -268,7 +279,7 @@ class FormulaEvaluator::Run {
     });
     for (const auto& u : unplaced) {
       sheet.unindexed.emplace(&u.entry->second, static_cast<std::uint32_t>(sheet.slots.size()));
-      sheet.slots.push_back(u.slot);
+      sheet.addSlot(u.slot, gathered);
     }
 
     // The placed slots are in reading order already; the others are merged
