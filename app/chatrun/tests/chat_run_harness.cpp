@@ -12,8 +12,18 @@ namespace corvane::chatrun::testing {
 
 using core::JSONValue;
 
-ChatRunHarness::ChatRunHarness(bool localised, decltype(ChatRunCoordinator::Services::tools) tools)
+ChatRunHarness::ChatRunHarness(
+    bool localised,
+    decltype(ChatRunCoordinator::Services::tools) tools,
+    bool withCommands)
     : work_(dir_.path() / "work") {
+  if (withCommands) {
+    commands::CommandManagerConfiguration config;
+    config.environment = {{"PATH", "/usr/bin:/bin"}};
+    config.readLoginShellPath = false;
+    config.sandboxOverride = agent::SandboxInfo{false, std::nullopt, "not_working"};
+    commands_ = std::make_unique<commands::CommandManager>(config);
+  }
   if (localised) {
     catalogs_ = std::make_unique<foundation::TranslationCatalogs>(CORVANE_FOUNDATION_RESOURCES, "Corvane");
   }
@@ -30,7 +40,7 @@ ChatRunHarness::ChatRunHarness(bool localised, decltype(ChatRunCoordinator::Serv
   store_->approveRoot(work_.string());
 
   server_.route("POST", "/api/show", corvane::testing::LoopbackServer::respond(
-                                         200, R"({"capabilities":["completion","tools"],"model_info":{"qwen3.context_length":8192}})",
+                                         200, R"({"capabilities":["completion","tools","vision"],"model_info":{"qwen3.context_length":8192}})",
                                          {{"Content-Type", "application/json"}}));
   server_.route("POST", "/api/chat", [this](const corvane::testing::LoopbackRequest&,
                                             corvane::testing::LoopbackResponseWriter& out) {
@@ -41,6 +51,10 @@ ChatRunHarness::ChatRunHarness(bool localised, decltype(ChatRunCoordinator::Serv
       ++nextTurn_;
     }
     out.startChunked(200, {{"Content-Type", "application/x-ndjson"}});
+    if (turn.held) {
+      std::unique_lock lock(scriptMutex_);
+      releasedChanged_.wait_for(lock, std::chrono::seconds(30), [this] { return released_; });
+    }
     if (turn.stall) {
       out.waitForStop(std::chrono::seconds(30));
       return;
@@ -64,6 +78,7 @@ ChatRunHarness::ChatRunHarness(bool localised, decltype(ChatRunCoordinator::Serv
   services.store = store_.get();
   services.runner = runner_.get();
   services.approvals = &approvals_;
+  services.commands = commands_.get();
   services.ollama = ollama_;
   services.host = std::make_shared<files::TrashHost>();
   services.context = foundation::SignedInContext{kUid, foundation::LoginTenant{kTenant}};
@@ -81,12 +96,24 @@ ChatRunHarness::ChatRunHarness(bool localised, decltype(ChatRunCoordinator::Serv
   QObject::connect(coordinator_.get(), &ChatRunCoordinator::runEnded, [this] { ++ended_; });
 }
 
-ChatRunHarness::~ChatRunHarness() { coordinator_.reset(); }
+ChatRunHarness::~ChatRunHarness() {
+  release();
+  coordinator_.reset();
+  commands_.reset();
+}
 
 void ChatRunHarness::script(std::vector<ScriptedTurn> turns) {
   std::lock_guard lock(scriptMutex_);
   turns_ = std::move(turns);
   nextTurn_ = 0;
+}
+
+void ChatRunHarness::release() {
+  {
+    std::lock_guard lock(scriptMutex_);
+    released_ = true;
+  }
+  releasedChanged_.notify_all();
 }
 
 std::vector<JSONValue> ChatRunHarness::chatRequestBodies() const {

@@ -143,10 +143,10 @@ TEST(AgentToolboxTest, OfficeToolsFollowTheGitToolsInTheirFixedOrder) {
   const auto all = names(toolbox.tools(nullptr, s));
   const auto office = std::find(all.begin(), all.end(), "create_local_document");
   ASSERT_NE(office, all.end());
-  ASSERT_GE(all.end() - office, 5);
-  EXPECT_EQ(std::vector<std::string>(office, office + 5),
+  ASSERT_GE(all.end() - office, 6);
+  EXPECT_EQ(std::vector<std::string>(office, office + 6),
             (std::vector<std::string>{"create_local_document", "create_local_spreadsheet", "edit_local_spreadsheet",
-                                      "query_spreadsheet", "save_image_to_workspace"}));
+                                      "query_spreadsheet", "save_image_to_workspace", "render_local_document"}));
   const auto git = std::find_if(all.begin(), all.end(), [](const std::string& n) { return n.rfind("git_", 0) == 0; });
   ASSERT_NE(git, all.end());
   EXPECT_LT(git, office);

@@ -44,6 +44,8 @@ const Names kAllFiles = {"ls", "read_file", "write_file", "edit_file", "glob", "
 const Names kAllGit = {"git_status", "git_diff",  "git_init", "git_commit", "git_branch",
                        "git_set_remote", "git_clone", "git_pull", "git_push", "github_create_repository"};
 const Names kLocalGit = {"git_status", "git_diff", "git_init", "git_commit", "git_branch"};
+const Names kOffice = {"create_local_document", "create_local_spreadsheet", "edit_local_spreadsheet",
+                       "query_spreadsheet",     "save_image_to_workspace",  "render_local_document"};
 
 Names joined(std::initializer_list<Names> parts) {
   Names out;
@@ -97,14 +99,14 @@ INSTANTIATE_TEST_SUITE_P(
                       selection(false, true, false, true,
                                 R"({"wolfram_alpha":"enabled","wikipedia_search":{"enabled":true}})", {"notes.pdf"}),
                       joined({kAllFiles, {"search_documents", "app_help_search", "wolfram_alpha", "wikipedia_search"},
-                              kAllGit, {"local__echo", "local__slow", "update_goal", "write_todos", "task"}})},
+                              kAllGit, kOffice, {"local__echo", "local__slow", "update_goal", "write_todos", "task"}})},
         SelectionCase{"PlanModeKeepsReadingTools",
                       selection(true, true, false, true, R"({"wolfram_alpha":"enabled","get_weather":"enabled"})"),
                       joined({kBasicFiles,
                               {"app_help_search", "get_weather", "wolfram_alpha", "local__echo", "propose_plan",
                                "write_todos", "task"}})},
         SelectionCase{"Offline", selection(false, false, true, true, R"({"wolfram_alpha":"enabled"})"),
-                      joined({kAllFiles, kLocalGit, {"write_todos", "task"}})},
+                      joined({kAllFiles, kLocalGit, kOffice, {"write_todos", "task"}})},
         SelectionCase{"SwitchedOff", selection(false, false, false, true, R"({"a":"hidden","b":{"enabled":false}})"),
                       joined({kBasicFiles, {"local__echo", "local__slow", "write_todos", "task"}})}),
     [](const ::testing::TestParamInfo<SelectionCase>& param) { return std::string(param.param.name); });

@@ -39,8 +39,10 @@
 // folder too, with the system git; no source-host account is signed in.
 //
 // The office tools (create_local_document, create_local_spreadsheet,
-// edit_local_spreadsheet, query_spreadsheet, save_image_to_workspace) work in
-// the same folder; a replaced file's previous version goes to that trash.
+// edit_local_spreadsheet, query_spreadsheet, save_image_to_workspace,
+// render_local_document) work in the same folder; a replaced file's previous
+// version goes to that trash. With --commands, run_office_python runs office
+// scripts when Debian's Python has python-docx and openpyxl.
 //
 // --commands adds the local command tools (run_local_command and the
 // local-server tools) under a command manager configured like the host's,
@@ -127,6 +129,7 @@
 #include "corvane/commands/command_tools.h"
 #include "corvane/files/file_tools.h"
 #ifdef CORVANE_AGENT_RUN_OFFICE
+#include "corvane/office/scripts/office_python.h"
 #include "corvane/office/tools/office_tools.h"
 #endif
 #ifdef CORVANE_AGENT_RUN_MCP
@@ -492,6 +495,10 @@ AgentRunRequest::ToolList builtInTools(const std::filesystem::path& work, comman
   // The office tools as the host offers them, without chat images (a
   // headless run has none) and with the host's trash.
   for (const auto& tool : office::OfficeTools::tools(office::OfficeToolOptions{})) tools.push_back(tool);
+  // With the command tools also the office script tool, when an office
+  // Python is there.
+  if (manager != nullptr && office::OfficePython::isAvailable(CommandAdminPolicy{}))
+    tools.push_back(office::officePythonTool());
 #endif
 #ifdef CORVANE_AGENT_RUN_GIT
   // The git tools with the system git; no source-host account here.

@@ -1,4 +1,5 @@
 #include "corvane/office/tools/office_tools.h"
+#include "corvane/office/renderers/render_tool.h"
 
 #include "corvane/agent/environment/tool_context.h"
 #include "corvane/agent/model/function_tool.h"
@@ -108,6 +109,7 @@ std::vector<std::shared_ptr<const agent::AgentTool>> OfficeTools::tools(const Of
       [options](const core::JSONValue& arguments, agent::ToolContext& context) {
         return saveImage(arguments, context, *options);
       }));
+  out.push_back(renderDocumentTool(RenderToolOptions{given.soffice, given.describePages, given.renderImageBlocks}));
   return out;
 }
 

@@ -405,7 +405,7 @@ TEST_F(SpreadsheetTools, SchemasRefuseUnnamedMembers) {
       }
     }
   }
-  EXPECT_EQ(OfficeTools::tools(options).size(), 5u);
+  EXPECT_EQ(OfficeTools::tools(options).size(), 6u);  // render_local_document included
 }
 
 }  // namespace

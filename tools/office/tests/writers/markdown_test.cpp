@@ -20,6 +20,8 @@ struct InlineCase {
 
 class InlineTable : public ::testing::TestWithParam<InlineCase> {};
 
+void PrintTo(const InlineCase& c, std::ostream* os) { *os << c.name; }
+
 TEST_P(InlineTable, Parses) {
   const auto& c = GetParam();
   EXPECT_EQ(parseInline(c.input), c.expected) << c.name;
@@ -37,6 +39,21 @@ INSTANTIATE_TEST_SUITE_P(
         InlineCase{"three tildes literal", "~~~a~~~", {T("~~~a~~~")}},
         InlineCase{"snake case", "snake_case_name", {T("snake_case_name")}},
         InlineCase{"rule of three", "*foo**bar*", {X(K::emOpen), T("foo**bar"), X(K::emClose)}},
+        // CommonMark's delimiter-run rules.
+        InlineCase{"star before blank opens nothing", "a * foo bar*", {T("a * foo bar*")}},
+        InlineCase{"star after blank closes nothing", "*foo bar *", {T("*foo bar *")}},
+        InlineCase{"strong closer after blank", "**foo bar **", {T("**foo bar **")}},
+        InlineCase{"underscores inside emphasis", "_foo_bar_baz_", {X(K::emOpen), T("foo_bar_baz"), X(K::emClose)}},
+        InlineCase{"unicode word underscores", "\xD0\xBF\xD1\x80_\xD0\xB8_", {T("\xD0\xBF\xD1\x80_\xD0\xB8_")}},
+        InlineCase{"extra opener stays text", "**foo*", {T("*"), X(K::emOpen), T("foo"), X(K::emClose)}},
+        InlineCase{"extra closer stays text", "*foo**", {X(K::emOpen), T("foo"), X(K::emClose), T("*")}},
+        InlineCase{"nested in parentheses", "*(*foo*)*",
+                   {X(K::emOpen), T("("), X(K::emOpen), T("foo"), X(K::emClose), T(")"), X(K::emClose)}},
+        InlineCase{"strong inside strong", "__foo, __bar__, baz__",
+                   {X(K::strongOpen), T("foo, "), X(K::strongOpen), T("bar"), X(K::strongClose), T(", baz"),
+                    X(K::strongClose)}},
+        InlineCase{"intraword triple", "foo***bar***baz",
+                   {T("foo"), X(K::emOpen), X(K::strongOpen), T("bar"), X(K::strongClose), X(K::emClose), T("baz")}},
         InlineCase{"underscore em", "_a_ b", {X(K::emOpen), T("a"), X(K::emClose), T(" b")}},
         InlineCase{"unmatched star", "a * b", {T("a * b")}},
         InlineCase{"intraword star", "a*b*c", {T("a"), X(K::emOpen), T("b"), X(K::emClose), T("c")}},
@@ -73,6 +90,24 @@ INSTANTIATE_TEST_SUITE_P(
         InlineCase{"hard break", "a  \n   b", {T("a"), X(K::hardBreak), T("b")}},
         InlineCase{"soft break", "a \n b", {T("a"), X(K::softBreak), T("b")}},
         InlineCase{"backslash break", "a \\\n b", {T("a "), X(K::hardBreak), T(" b")}}));
+
+TEST(InlineParser, DeeplyNestedLinkLabelsStayText) {
+  // Each label is parsed again for its own links; past a fixed depth the
+  // label is kept as text instead of recursing further.
+  const int levels = 20000;
+  std::string text;
+  for (int i = 0; i < levels; ++i) text += '[';
+  text += "kern";
+  for (int i = 0; i < levels; ++i) text += "](u)";
+  const auto tokens = parseInline(text);
+  std::size_t opens = 0;
+  for (const auto& t : tokens) opens += t.kind == InlineToken::Kind::linkOpen ? 1 : 0;
+  EXPECT_EQ(opens, 32u);
+  EXPECT_NE(InlineToken::plainText(tokens).find("kern"), std::string::npos);
+  // Ordinary nesting is parsed as before.
+  const auto nested = parseInline("[a [b](x) c](y)");
+  EXPECT_EQ(nested.front(), InlineToken::make(InlineToken::Kind::linkOpen, "y"));
+}
 
 TEST(InlineToken, PlainText) {
   const InlineTokens tokens{T("a"), X(K::strongOpen), T("b"), X(K::strongClose), X(K::softBreak),
