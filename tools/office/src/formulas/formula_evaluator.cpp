@@ -54,7 +54,7 @@ std::optional<std::pair<std::int64_t, std::int64_t>> canonicalPosition(std::stri
 // One evaluation of one workbook.
 //
 // The cell maps are keyed by text; looking every reference up by its text
-// (and hashing "Sheet!B7" for every cell's state) dominated the cost. So each
+// (and every formula's state up in a table of its own) dominated the cost. So each
 // sheet's cells are indexed once by position (a plain grid when the sheet is
 // dense, a hash of the position otherwise), and a cell's state lives beside
 // its index entry. Texts in another spelling than the maps' own ("A01", "b7")
@@ -110,8 +110,8 @@ class FormulaEvaluator::Run {
     const SheetCell* cell = nullptr;
     // The formula's text follows the reference's.
     std::size_t textOffset = 0;
-    std::uint32_t referenceLength = 0;
-    std::uint32_t formulaLength = 0;
+    std::size_t referenceLength = 0;
+    std::size_t formulaLength = 0;
     std::uint32_t computed = 0;  // in computed_, once computed
     bool formula = false;
     State state = State::untracked;
@@ -142,14 +142,11 @@ class FormulaEvaluator::Run {
       Slot slot;
       slot.cell = &entry.second;
       slot.formula = entry.second.formula.has_value();
-      // Texts beyond 4 GiB are not cells of a workbook anyone can open.
-      if (entry.first.size() > 0xFFFFFFFFU || (slot.formula && entry.second.formula->size() > 0xFFFFFFFFU))
-        throw Unsupported();
       slot.textOffset = texts.size();
-      slot.referenceLength = static_cast<std::uint32_t>(entry.first.size());
+      slot.referenceLength = entry.first.size();
       texts += entry.first;
       if (slot.formula) {
-        slot.formulaLength = static_cast<std::uint32_t>(entry.second.formula->size());
+        slot.formulaLength = entry.second.formula->size();
         texts += *entry.second.formula;
       }
       return slot;
@@ -157,7 +154,7 @@ class FormulaEvaluator::Run {
     // Appends a slot whose texts are in `from`, moving them to `texts`.
     void addSlot(Slot slot, std::string_view from) {
       const std::size_t offset = texts.size();
-      texts.append(from.substr(slot.textOffset, slot.referenceLength + std::size_t{slot.formulaLength}));
+      texts.append(from.substr(slot.textOffset, slot.referenceLength + slot.formulaLength));
       slot.textOffset = offset;
       slots.push_back(slot);
     }
