@@ -35,6 +35,11 @@ class WorkspacePort {
   virtual StoredGoal storeGoal(const std::string& chatId, const std::string& text,
                                const std::vector<GoalCriterion>& criteria, std::optional<GoalStatus> requested) = 0;
 
+  // The goal row's menu: pause and resume set the status; clear deletes the
+  // goal. Failures are the workspace's to report.
+  virtual void setGoalStatus(GoalStatus status, const std::string& chatId) = 0;
+  virtual void clearGoal(const std::string& chatId) = 0;
+
   virtual workspace::InspectorState inspectorState(const std::string& chatId) const = 0;
   virtual void setInspectorState(const workspace::InspectorState& state, const std::string& chatId) = 0;
   // The chat's project name; none for a chat outside a project or when the

@@ -101,6 +101,7 @@ Rectangle {
         x: parent ? (parent.width - width) / 2 : 0
         y: parent ? (parent.height - height) / 2 : 0
         modal: true
+        focus: true
         padding: 0
         closePolicy: Popup.CloseOnEscape
         onClosed: if (root.card.editor !== null) root.card.editor.cancel()

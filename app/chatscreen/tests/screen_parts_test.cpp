@@ -2,6 +2,8 @@
 // running-tasks menu, alerts and inspector handle, each loaded with fixture
 // models: no QML warning, the screen shows what it must, and a PNG under
 // <build>/screenshots.
+#include <set>
+
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -14,6 +16,7 @@
 #include "chatscreen/work_log_model.h"
 #include "chatscreen/workspace_toolbar_model.h"
 #include "corvane/core/error.h"
+#include "corvane/foundation/translation_catalogs.h"
 #include "shell/qml_registration.h"
 #include "testing/view_harness.h"
 #include "workspace/workspace_services.h"
@@ -40,6 +43,8 @@ class FakeWorkspace final : public WorkspacePort {
     stored.push_back({text, criteria, requested.value_or(GoalStatus::active)});
     return stored.back();
   }
+  void setGoalStatus(GoalStatus status, const std::string& chatId) override { statuses.emplace_back(status, chatId); }
+  void clearGoal(const std::string& chatId) override { cleared.push_back(chatId); }
   InspectorState inspectorState(const std::string& chatId) const override {
     auto it = inspector.find(chatId);
     return it == inspector.end() ? InspectorState{} : it->second;
@@ -56,7 +61,8 @@ class FakeWorkspace final : public WorkspacePort {
   }
 
   std::vector<std::pair<agent::AgentPlan, std::string>> executed;
-  std::vector<std::string> discussed, opened, approved, declined;
+  std::vector<std::string> discussed, opened, approved, declined, cleared;
+  std::vector<std::pair<GoalStatus, std::string>> statuses;
   std::vector<std::int64_t> restores;
   std::function<void(std::optional<std::string>)> pendingRestore;
   std::vector<StoredGoal> stored;
@@ -236,6 +242,45 @@ TEST_F(ScreenPartsTest, NewGoalCannotBeSavedUntilItHasText) {
   for (int i = 0; i < 16; ++i) editor.addCriterion();
   EXPECT_EQ(editor.criteria().size(), GoalEditorModel::kCriterionLimit);
   EXPECT_FALSE(editor.canAdd());
+}
+
+TEST_F(ScreenPartsTest, GoalRowMenuPausesAndOpensTheEditor) {
+  GoalRowModel row;
+  row.setGoal(GoalRowModel::Goal{"Finish the history essay", {{"Outline", true}, {"Draft", false}, {"Sources", false}},
+                                 GoalStatus::active});
+  EXPECT_FALSE(row.hasMenu());
+  row.attach("chat-1", workspace, english());
+  ASSERT_NE(load("GoalRow", {{"goal", object(&row)}}, {640, 420}), nullptr);
+  EXPECT_TRUE(find("goalMenuButton")->property("visible").toBool());
+  EXPECT_TRUE(row.canPause());
+  EXPECT_FALSE(row.canResume());
+  row.pause();
+  row.resume();  // not offered for an active goal
+  EXPECT_EQ(workspace.statuses, (std::vector<std::pair<GoalStatus, std::string>>{{GoalStatus::paused, "chat-1"}}));
+
+  row.edit();
+  harness->settle(300);
+  ASSERT_NE(row.editor(), nullptr);
+  EXPECT_TRUE(find("goalEditorSheet")->property("visible").toBool());
+  harness->screenshot("chatscreen_goal_editor");
+  EXPECT_EQ(find("goalCriteria")->property("count").toInt(), 3);
+  click(find("goalEditorSave"));
+  harness->settle(300);
+  ASSERT_EQ(workspace.stored.size(), 1u);
+  EXPECT_EQ(row.editor(), nullptr);
+  EXPECT_FALSE(find("goalEditorSheet")->property("visible").toBool());
+
+  // Any other dismissal of the sheet closes the editor without storing.
+  row.edit();
+  harness->settle(300);
+  QMetaObject::invokeMethod(find("goalEditorSheet"), "close");
+  harness->settle(300);
+  EXPECT_EQ(row.editor(), nullptr);
+  EXPECT_EQ(workspace.stored.size(), 1u);
+
+  row.clear();
+  EXPECT_EQ(workspace.cleared, (std::vector<std::string>{"chat-1"}));
+  closeView();
 }
 
 TEST_F(ScreenPartsTest, WorkLogRunsThenFolds) {
@@ -466,6 +511,114 @@ TEST_F(ScreenPartsTest, ResizeHandleHighlightsWithoutMovingAndDragsTheWidth) {
   harness->settle();
   EXPECT_DOUBLE_EQ(*stored, 320);
   closeView();
+}
+
+// Every text of the chat screen is there in each interface language, with
+// the same placeholders as the English one.
+TEST(ChatScreenTexts, EveryLanguageCarriesEveryKeyWithItsPlaceholders) {
+  const std::vector<std::string> keys{
+      "AGENT_PROGRESS.CONTINUE",
+      "AGENT_PROGRESS.RECURSION_APPROVAL_MESSAGE",
+      "AGENT_PROGRESS.RECURSION_APPROVAL_TITLE",
+      "AGENT_PROGRESS.STOP",
+      "AGENT_PROGRESS.TITLE",
+      "CHAT.MODEL_MISSING",
+      "CHAT.NEW_CHAT",
+      "COMMON.CANCEL",
+      "DESKTOP_BROWSER.TITLE",
+      "DESKTOP_FILE_VIEWER.FILES_TAB",
+      "DESKTOP_NEW_CHAT.ADD_FOLDER",
+      "DESKTOP_NEW_CHAT.CHOOSE_FOLDER",
+      "DESKTOP_NEW_CHAT.DEFAULT",
+      "DESKTOP_NEW_CHAT.TITLE",
+      "DESKTOP_PARITY_POLISH.SEARCH_BUTTON_LABEL",
+      "DESKTOP_PARITY_POLISH.SEARCH_BUTTON_TOOLTIP",
+      "DESKTOP_PLAN_GOAL.ADD_CRITERION",
+      "DESKTOP_PLAN_GOAL.ADD_RISK",
+      "DESKTOP_PLAN_GOAL.ADD_STEP",
+      "DESKTOP_PLAN_GOAL.CANCEL",
+      "DESKTOP_PLAN_GOAL.CLEAR_GOAL",
+      "DESKTOP_PLAN_GOAL.CRITERIA",
+      "DESKTOP_PLAN_GOAL.DISCUSS",
+      "DESKTOP_PLAN_GOAL.DISCUSS_HINT",
+      "DESKTOP_PLAN_GOAL.EDIT_GOAL",
+      "DESKTOP_PLAN_GOAL.EDIT_PLAN",
+      "DESKTOP_PLAN_GOAL.EXECUTE",
+      "DESKTOP_PLAN_GOAL.EXECUTE_EDITED",
+      "DESKTOP_PLAN_GOAL.GOAL",
+      "DESKTOP_PLAN_GOAL.GOAL_CLEARED",
+      "DESKTOP_PLAN_GOAL.GOAL_COMMAND_HINT",
+      "DESKTOP_PLAN_GOAL.GOAL_SET",
+      "DESKTOP_PLAN_GOAL.NEW_GOAL_TITLE",
+      "DESKTOP_PLAN_GOAL.PAUSE",
+      "DESKTOP_PLAN_GOAL.PLAN_EXECUTED",
+      "DESKTOP_PLAN_GOAL.PLAN_TITLE",
+      "DESKTOP_PLAN_GOAL.REMOVE_ITEM",
+      "DESKTOP_PLAN_GOAL.RESUME",
+      "DESKTOP_PLAN_GOAL.RISKS",
+      "DESKTOP_PLAN_GOAL.SAVE_GOAL",
+      "DESKTOP_PLAN_GOAL.STEPS",
+      "DESKTOP_PROJECTS.RUNS.STATUS.done",
+      "DESKTOP_PROJECTS.RUNS.STATUS.error",
+      "DESKTOP_PROJECTS.RUNS.STATUS.running",
+      "DESKTOP_PROJECTS.RUNS.STATUS.waiting",
+      "DESKTOP_PROJECTS.RUNS.TOOLTIP",
+      "DESKTOP_PROJECTS.RUNS.UNTITLED",
+      "DESKTOP_RUN_RECOVERY.ACTIONS_LABEL",
+      "DESKTOP_RUN_RECOVERY.CANCEL",
+      "DESKTOP_RUN_RECOVERY.RESUME_ANYWAY",
+      "DESKTOP_RUN_RECOVERY.UNCERTAIN_DESCRIPTION",
+      "DESKTOP_RUN_RECOVERY.UNCERTAIN_TITLE",
+      "FOLLOW_UP_QUEUE.FULL",
+      "FOLLOW_UP_QUEUE.MOVE_DOWN",
+      "FOLLOW_UP_QUEUE.MOVE_UP",
+      "FOLLOW_UP_QUEUE.PAUSED",
+      "FOLLOW_UP_QUEUE.REMOVE",
+      "FOLLOW_UP_QUEUE.SEND_NOW",
+      "FOLLOW_UP_QUEUE.TITLE",
+      "LOCAL.RESUME_TASK",
+      "LOCAL.WORKSPACE.TITLE",
+      "LOCAL_CHANGES.TITLE",
+      "LOCAL_COMMANDS.PANEL_TITLE",
+      "MESSAGE.NO_RESPONSE_AVAILABLE",
+      "MESSAGE.RESTORE_BUTTON",
+      "MESSAGE.RESTORE_CONFIRM_MESSAGE",
+      "MESSAGE.RESTORE_CONFIRM_TITLE",
+      "MESSAGE.WORK_LOG",
+      "MESSAGE.WORK_LOG_ONE",
+      "OFFLINE_MODE.ACTIVE",
+      "OFFLINE_MODE.ACTIVE_DESCRIPTION",
+      "OFFLINE_MODE.CHAT_BADGE",
+      "OFFLINE_MODE.OLLAMA_NOT_RUNNING",
+      "OFFLINE_MODE.OLLAMA_NO_MODEL",
+      "OFFLINE_MODE.RETRY",
+      "PENDING_MESSAGE.ELAPSED",
+      "PENDING_MESSAGE.LONG_WAIT",
+      "PENDING_MESSAGE.STOP_GENERATION"};
+  const auto placeholders = [](const std::string& text) {
+    std::set<std::string> out;
+    for (std::size_t at = text.find("{{"); at != std::string::npos; at = text.find("{{", at + 2)) {
+      const std::size_t end = text.find("}}", at);
+      if (end == std::string::npos) break;
+      out.insert(text.substr(at, end - at));
+    }
+    return out;
+  };
+  // The catalogues themselves, not the lookup: that falls back to Dutch
+  // and English and would hide a missing text.
+  auto& catalogs = foundation::TranslationCatalogs::shared();
+  const auto english = catalogs.catalog("en");
+  ASSERT_NE(english, nullptr);
+  for (const char* language : {"en", "nl", "de", "fr"}) {
+    const auto catalog = catalogs.catalog(language);
+    ASSERT_NE(catalog, nullptr) << language;
+    for (const auto& key : keys) {
+      const std::string* text = catalog->find(key);
+      ASSERT_NE(text, nullptr) << language << " lacks " << key;
+      ASSERT_NE(english->find(key), nullptr) << key;
+      EXPECT_EQ(placeholders(*text), placeholders(*english->find(key))) << language << " " << key;
+    }
+  }
 }
 
 }  // namespace
