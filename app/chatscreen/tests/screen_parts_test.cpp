@@ -11,12 +11,14 @@
 
 #include "chatscreen/chat_dialogs_model.h"
 #include "chatscreen/chat_page_model.h"
+#include "chatscreen/follow_up_panel_model.h"
 #include "chatscreen/goal_editor_model.h"
 #include "chatscreen/plan_card_model.h"
 #include "chatscreen/work_log_model.h"
 #include "chatscreen/workspace_toolbar_model.h"
 #include "corvane/core/error.h"
 #include "corvane/foundation/translation_catalogs.h"
+#include "manual_scheduler.h"
 #include "shell/qml_registration.h"
 #include "testing/view_harness.h"
 #include "workspace/workspace_services.h"
@@ -431,6 +433,31 @@ TEST_F(ScreenPartsTest, RestoreConfirmationHandsThePromptBack) {
   EXPECT_EQ(composer.held.text, "keep me");
   EXPECT_EQ(workspace.focusRequests, 1);
   EXPECT_EQ(context.reloads, 2);
+  closeView();
+}
+
+TEST_F(ScreenPartsTest, ChatPageCarriesTheAlerts) {
+  TextComposer composer;
+  LocalContext context;
+  ChatDialogsModel dialogs("chat-1", workspace, composer, context, english());
+  GoalRowModel goal;
+  testing::ManualScheduler scheduler;
+  core::SequenceUuidSource ids;
+  FollowUpQueue queue{scheduler, {}, ids};
+  FollowUpPanelModel panel(queue, "chat-1", english());
+  ChatPageModel page("chat-1", english(), &goal, &panel, {});
+  page.setDialogs(&dialogs);
+  page.setMessages({QVariantMap{{"id", "m1"}, {"role", "user"}, {"text", "Compare my sources"}, {"status", "afgerond"}},
+                    QVariantMap{{"id", "m2"}, {"role", "assistant"}, {"text", "Here they are."}, {"status", "afgerond"}}});
+  dialogs.setMessageCount(2);
+  ASSERT_NE(load("ChatPage", {{"page", object(&page)}}, {900, 600}), nullptr);
+  dialogs.requestRestore(0);
+  harness->settle(300);
+  harness->screenshot("chatscreen_page_restore_alert");
+  EXPECT_TRUE(find("restoreAlert")->property("visible").toBool());
+  click(find("restoreCancel"));
+  harness->settle(300);
+  EXPECT_FALSE(dialogs.restoreShown());
   closeView();
 }
 
