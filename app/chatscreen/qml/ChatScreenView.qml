@@ -1,0 +1,66 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Ui
+import Corvane.Composer
+
+// The detail area of the signed-in window for the chat destinations: the
+// page of the open chat (OpenChatPage) with its messages and composer, or
+// the start view with the composer of a new chat.
+Item {
+    id: root
+    objectName: "chatScreenView"
+    required property var workspace
+    required property var screens
+
+    // A chat's page is made for that chat and replaced when another is shown.
+    Loader {
+        id: content
+        objectName: "chatScreenContent"
+        anchors.fill: parent
+        Component.onCompleted: reload()
+        function reload() {
+            if (root.screens.chat !== null)
+                setSource("qrc:/Corvane/ChatScreen/OpenChatPage.qml", { "chat": root.screens.chat, "screens": root.screens })
+            else
+                sourceComponent = startPage
+        }
+    }
+
+    Connections {
+        target: root.screens
+        function onChatChanged() { content.reload() }
+    }
+
+    Component {
+        id: startPage
+        StartView {
+            start: root.screens.start
+            composer: startComposer
+        }
+    }
+
+    Component {
+        id: startComposer
+        ComposerView {
+            objectName: "startComposer"
+            model: root.screens.startComposer
+            texts: root.screens.composerTexts
+        }
+    }
+
+    // What the last request left to say: its error, else a notice (still
+    // stopping, a goal set, a full follow-up queue).
+    Label {
+        objectName: "chatScreenError"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        anchors.topMargin: Theme.spacing
+        visible: text.length > 0
+        text: root.screens.lastError.length > 0 ? root.screens.lastError : root.screens.notice
+        color: root.screens.lastError.length > 0 ? Theme.danger : Theme.secondaryText
+        wrapMode: Text.Wrap
+        width: Math.min(implicitWidth, parent.width - 48)
+        font.pixelSize: Theme.bodySize
+    }
+}
