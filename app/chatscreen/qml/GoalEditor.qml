@@ -97,4 +97,9 @@ Rectangle {
         sequences: [StandardKey.Cancel]
         onActivated: root.editor.cancel()
     }
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: root.editor.canSave
+        onActivated: root.editor.save()
+    }
 }
