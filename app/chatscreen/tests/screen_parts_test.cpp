@@ -254,6 +254,13 @@ TEST_F(ScreenPartsTest, GoalRowMenuPausesAndOpensTheEditor) {
   row.attach("chat-1", workspace, english());
   ASSERT_NE(load("GoalRow", {{"goal", object(&row)}}, {640, 420}), nullptr);
   EXPECT_TRUE(find("goalMenuButton")->property("visible").toBool());
+  click(find("goalMenuButton"));
+  harness->settle(300);
+  harness->screenshot("chatscreen_goal_row_menu");
+  EXPECT_TRUE(find("goalPause")->property("visible").toBool());
+  EXPECT_FALSE(find("goalResume")->property("visible").toBool());
+  QMetaObject::invokeMethod(find("goalMenu"), "close");
+  harness->settle(300);
   EXPECT_TRUE(row.canPause());
   EXPECT_FALSE(row.canResume());
   row.pause();
