@@ -13,9 +13,13 @@ Rectangle {
     radius: 12
     color: Qt.rgba(Theme.separator.r, Theme.separator.g, Theme.separator.b, 0.35)
 
+    // Laid out from the top, so a card given more room than it needs keeps
+    // its sections together.
     ColumnLayout {
         id: column
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
         anchors.margins: 14
         spacing: 10
         RowLayout {
