@@ -882,6 +882,7 @@ struct JobBody {
       selection.cloudFileNames = j.submission.fileNames;
       selection.commandPolicy = context.commandPolicy();
       selection.threadID = threadID;
+      selection.libraryChat = app::isLibraryChat(chat);
       // Earlier images are gathered only for a run that may make images.
       const auto mayGenerate = [](const JSONValue& settings) {
         return settings.isObject() && integrations::ServerBridgedTools::isEnabled(settings.member("generate_images"));
