@@ -285,7 +285,7 @@ RemoteCredentials mcpServerCredentials(const std::vector<core::JSONValue>& entri
 }
 
 AgentToolList remoteMCPTools(const RemoteToolSource& source, const ToolSelection& selection) {
-  if (selection.offline || !source.entries) return {};
+  if (selection.offline || selection.libraryChat || !source.entries) return {};
   std::vector<core::JSONValue> entries;
   try {
     entries = source.entries();

@@ -162,8 +162,8 @@ struct RemoteCredentials {
 RemoteCredentials mcpServerCredentials(const std::vector<core::JSONValue>& entries,
                                        const CallableMicrosoftBackend::Call& call);
 
-// The tools of the remote servers for one turn: nothing offline or without
-// servers; in plan mode only the read-only ones. A server that does not
+// The tools of the remote servers for one turn: nothing offline, in a chat
+// of an assistant, lesson, voice bot or workflow, or without servers; in plan mode only the read-only ones. A server that does not
 // answer is left out. Never fails.
 AgentToolList remoteMCPTools(const RemoteToolSource& source, const ToolSelection& selection);
 

@@ -235,7 +235,7 @@ TEST_F(ConnectorBuilder, RemoteServerCredentialsFromTheSettingsAndTheBackend) {
   EXPECT_EQ(asked[0], JSONValue::parse(R"({"connectorIds":["drive"]})"));
 }
 
-TEST_F(ConnectorBuilder, RemoteServersAreNotAskedOfflineAndAnUnreachableOneGivesNoTools) {
+TEST_F(ConnectorBuilder, RemoteServersAreNotAskedOfflineOrInALibraryChatAndAnUnreachableOneGivesNoTools) {
   corvane::testing::LoopbackServer refusing;
   refusing.setFallback(corvane::testing::LoopbackServer::respond(401, "no"));
   int reads = 0;
@@ -248,6 +248,9 @@ TEST_F(ConnectorBuilder, RemoteServersAreNotAskedOfflineAndAnUnreachableOneGives
   AgentToolbox toolbox;
   installRemoteMCPBuilder(toolbox, remote);
   EXPECT_TRUE(toolbox.tools(nullptr, selection(false, false, true, false)).empty());
+  ToolSelection lesson = selection(false, false, false, false);
+  lesson.libraryChat = true;
+  EXPECT_TRUE(toolbox.tools(nullptr, lesson).empty());
   EXPECT_EQ(reads, 0);
   EXPECT_TRUE(toolbox.tools(nullptr, selection(false, false, false, false)).empty());
   EXPECT_EQ(reads, 1);
