@@ -23,6 +23,7 @@
 #include "chatmodel/offline_record.h"
 #include "chatrun/run_request_rules.h"
 #include "corvane/agent/runner/agent_runner.h"
+#include "corvane/agent/runner/goals.h"
 #include "corvane/agent/model/ollama_chat_model.h"
 #include "corvane/agent/model/ollama_client.h"
 #include "corvane/agent/runner/runtime_catalog.h"
@@ -853,7 +854,14 @@ struct JobBody {
     const std::string threadID = chooseThreadID(
         ThreadChoice{scope.threadID(), j.messageId, j.action, interactionId, contextLimited, memory});
 
+    // The chat's goal: its tool is offered while it is active, and the
+    // prompt carries it. A goal that cannot be read counts as none.
     std::optional<agent::DesktopGoal> goal;
+    try {
+      goal = agent::runner::GoalStore(*services.store).loadGoal(scope);
+    } catch (const std::exception&) {
+      goal.reset();
+    }
     agent::ToolContext context(
         scope, j.messageId, shared.language, j.offline, workspace, *services.store, services.host, bridge,
         [&] {
@@ -873,7 +881,7 @@ struct JobBody {
     if (!plainModel) {
       app::ToolSelection selection;
       selection.planMode = shared.planMode;
-      selection.goalActive = goal.has_value();
+      selection.goalActive = goal && goal->status == agent::DesktopGoal::Status::active;
       selection.offline = j.offline;
       selection.hasWorkspace = workspace.has_value();
       selection.commandsEnabled = commandPolicy.enabled;
@@ -916,6 +924,7 @@ struct JobBody {
     prompt.planMode = shared.planMode;
     prompt.fileNames = j.submission.fileNames;
     if (workspace) prompt.projectMounts = workspace->mounts();
+    prompt.goal = goal;
     prompt.now = std::chrono::system_clock::now();
 
     agent::AgentRunRequest request = agent::AgentRunRequest::make(
@@ -1175,6 +1184,7 @@ void ChatRunCoordinator::handleEvent(const std::shared_ptr<JobShared>& job, cons
       return;
     }
     case Case::policyNotice: setNotice(event.get<agent::AgentEvent::PolicyNotice>()->text); return;
+    case Case::goal: workspace().updateGoal(job->job.chatId, event.get<agent::AgentEvent::Goal>()->goal); break;
     case Case::image: job->storeGeneratedImages(*event.get<agent::AgentEvent::Image>()); break;
     default: break;
   }

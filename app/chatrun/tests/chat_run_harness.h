@@ -48,6 +48,8 @@ class RecordingWorkspace final : public ChatRunWorkspace {
   std::vector<std::pair<std::string, bool>> waiting;  // chat id, waits
   void trackerUpdate(const std::string& chatId, bool waits) override { waiting.emplace_back(chatId, waits); }
   void notify(const std::string& kind, const std::string&) override { notifications.push_back(kind); }
+  std::vector<std::pair<std::string, agent::DesktopGoal>> goals;  // chat id, goal
+  void updateGoal(const std::string& chatId, const agent::DesktopGoal& goal) override { goals.emplace_back(chatId, goal); }
 };
 
 // One model turn of the scripted local model server.
