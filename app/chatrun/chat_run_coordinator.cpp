@@ -955,7 +955,9 @@ struct JobBody {
                                                                j.checkpointId, j.inputCheckpointId, memory});
     request.retainedCheckpointIDs = referencedCheckpoints();
     if (expiry) request.expiresAtMillis = *expiry;
-    request.recursionLimit = agent::AgentRunner::stepLimit(j.recursionLimit);
+    // A job continued after the user allowed more steps carries its own limit.
+    request.recursionLimit = !j.recursionLimit && services.stepLimit ? *services.stepLimit
+                                                                     : agent::AgentRunner::stepLimit(j.recursionLimit);
     request.recursionApprovalCount = j.recursionApprovalCount.value_or(0);
     request.resumeFromCheckpoint = j.resume || j.recover;
     request.recoverInterruptedRun = j.recover;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -99,6 +100,11 @@ class ChatRunCoordinator final : public QObject {
     // images an image tool may work from, gathered for online runs that may
     // generate images); without one, the file tools.
     std::function<agent::AgentRunRequest::ToolList(agent::ToolContext&, const app::ToolSelection&)> tools;
+    // The step limit of a run that carries none of its own, in place of the
+    // runner's default (a test that needs a run to reach its limit); none:
+    // the runner's rule. A run continued with more steps keeps the steps
+    // it was given.
+    std::optional<std::int64_t> stepLimit;
   };
 
   explicit ChatRunCoordinator(Services services, QObject* parent = nullptr);

@@ -81,8 +81,9 @@ class ChatRunHarness {
   // `localised`: texts from the catalogues (Dutch) instead of the bare keys.
   // `tools`: the runs' tool source (the file tools without one);
   // `withCommands`: a command manager behind the coordinator's decisions.
+  // `stepLimit`: the step limit of every run (the runner's rule without).
   explicit ChatRunHarness(bool localised = false, decltype(ChatRunCoordinator::Services::tools) tools = {},
-                          bool withCommands = false);
+                          bool withCommands = false, std::optional<std::int64_t> stepLimit = std::nullopt);
   ~ChatRunHarness();
 
   void script(std::vector<ScriptedTurn> turns);

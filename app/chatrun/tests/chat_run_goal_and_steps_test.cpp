@@ -110,3 +110,85 @@ TEST(ChatRunGoal, TheModelReachesTheGoalAndTheWorkspaceHearsOfIt) {
 
 }  // namespace
 }  // namespace corvane::chatrun::testing
+
+#include "chatrun/chat_run_texts.h"
+#include "corvane/backend/document_value.h"
+
+namespace corvane::chatrun::testing {
+namespace {
+
+std::string field(const backend::DocumentData& data, const char* key) {
+  const auto it = data.find(key);
+  return it != data.end() && it->second.stringValue() ? *it->second.stringValue() : std::string("<missing>");
+}
+
+std::string nestedField(const backend::DocumentData& data, const char* map, const char* key) {
+  const auto it = data.find(map);
+  if (it == data.end() || it->second.mapValue() == nullptr) return "<missing>";
+  return field(*it->second.mapValue(), key);
+}
+
+ScriptedTurn writeFile(const std::string& path) {
+  return ScriptedTurn::tool(JSONValue::object(
+      {{"name", "write_file"}, {"arguments", JSONValue::object({{"file_path", path}, {"content", "regel\n"}})}}));
+}
+
+// A run whose limit is two steps, asked for three files: it pauses at its
+// limit and waits for the user.
+class StepLimitScenario : public ::testing::Test {
+ protected:
+  ChatRunHarness h{false, {}, false, 2};
+  std::string messageId;
+
+  void SetUp() override {
+    h.createChat("chat-limit");
+    h.script({writeFile("/een.txt"), writeFile("/twee.txt"), writeFile("/drie.txt"), ScriptedTurn::answer("Alles staat er.")});
+    ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Maak drie bestanden"), "chat-limit", h.model(),
+                                       h.folder()));
+    ASSERT_TRUE(h.waitForRuns(1));
+    ASSERT_TRUE(h.coordinator().recursionApprovals().contains("chat-limit"));
+    messageId = h.coordinator().recursionApprovals().at("chat-limit").message;
+    const auto paused = *h.message(messageId);
+    ASSERT_EQ(field(paused, "status"), "streaming");
+    ASSERT_EQ(nestedField(paused, "deepAgent", "status"), "wacht_op_goedkeuring");
+    ASSERT_FALSE(h.coordinator().isRunning("chat-limit"));
+    ASSERT_EQ(h.workspace().notifications.back(), "DESKTOP_NOTIFICATIONS.RECURSION_APPROVAL");
+    ASSERT_FALSE(std::filesystem::exists(std::filesystem::path(h.folder()) / "drie.txt"));
+  }
+};
+
+TEST_F(StepLimitScenario, AllowingMoreStepsContinuesTheRunIntoTheSameRecord) {
+  const std::size_t asked = h.chatRequests();
+  h.coordinator().allowMoreSteps("chat-limit");
+  EXPECT_TRUE(h.coordinator().recursionApprovals().empty());
+  EXPECT_TRUE(h.coordinator().isRunning("chat-limit"));
+  ASSERT_TRUE(h.waitForRuns(2));
+  EXPECT_GT(h.chatRequests(), asked);
+  const auto messages = h.messagesOfChat("chat-limit");
+  ASSERT_EQ(messages.size(), 1u);  // no second record
+  EXPECT_EQ(field(messages[0], "id"), messageId);
+  EXPECT_EQ(field(messages[0], "status"), "afgerond");
+  EXPECT_EQ(field(messages[0], "response"), "Alles staat er.");
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(h.folder()) / "drie.txt"));
+  EXPECT_TRUE(h.coordinator().pendingJobs().empty());
+}
+
+TEST_F(StepLimitScenario, DecliningMoreStepsEndsTheRunAsStopped) {
+  const std::size_t asked = h.chatRequests();
+  h.coordinator().declineMoreSteps("chat-limit");
+  EXPECT_TRUE(h.coordinator().recursionApprovals().empty());
+  EXPECT_TRUE(h.coordinator().pendingJobs().empty());
+  EXPECT_FALSE(h.coordinator().isRunning("chat-limit"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return field(*h.message(messageId), "status") == "gestopt"; }, 10000));
+  const auto record = *h.message(messageId);
+  EXPECT_EQ(field(record, "response"), std::string(keys::kStoppedBeforeCompletion));
+  EXPECT_EQ(nestedField(record, "deepAgent", "status"), "gestopt");
+  EXPECT_EQ(h.chatRequests(), asked);  // the model is not asked again
+  EXPECT_EQ(h.workspace().tracker.back(), (std::pair<std::string, TrackerEnd>{"chat-limit", TrackerEnd::removed}));
+  // A second answer to the same offer changes nothing.
+  h.coordinator().allowMoreSteps("chat-limit");
+  EXPECT_FALSE(h.coordinator().isRunning("chat-limit"));
+}
+
+}  // namespace
+}  // namespace corvane::chatrun::testing
