@@ -16,6 +16,7 @@
 
 #include "chatmodel/chat_message.h"
 #include "chatmodel/desktop_model.h"
+#include "chatrun/assistant_chats.h"
 #include "chatrun/chat_run_job.h"
 #include "chatrun/chat_run_workspace.h"
 #include "chatrun/composer_submission.h"
@@ -105,6 +106,9 @@ class ChatRunCoordinator final : public QObject {
     // the runner's rule. A run continued with more steps keeps the steps
     // it was given.
     std::optional<std::int64_t> stepLimit;
+    // The library items of chats started from an assistant, role, lesson or
+    // workflow; null: no chat has one.
+    const AssistantChats* assistantChats = nullptr;
   };
 
   explicit ChatRunCoordinator(Services services, QObject* parent = nullptr);
@@ -194,6 +198,9 @@ class ChatRunCoordinator final : public QObject {
   LiveRun* liveRun(const std::string& chatId) const;
   Q_INVOKABLE QObject* liveRunObject(const QString& chatId) const;
   const std::set<std::string>& preparing() const noexcept { return preparing_; }
+  // The library item an online chat belongs to, as the cache knows it;
+  // none for an offline chat.
+  std::optional<AssistantChatContext> libraryItem(const std::string& chatId) const;
   const std::map<std::string, std::vector<agent::UncertainToolCall>>& uncertain() const noexcept { return uncertain_; }
 
   // A run that stopped at its step limit and waits for the user.

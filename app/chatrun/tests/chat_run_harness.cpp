@@ -93,6 +93,7 @@ ChatRunHarness::ChatRunHarness(
   services.prompts.ownPrompt = "Antwoord in het Nederlands.";
   services.tools = std::move(tools);
   services.stepLimit = stepLimit;
+  services.assistantChats = &assistantChats_;
   coordinator_ = std::make_unique<ChatRunCoordinator>(std::move(services));
   QObject::connect(coordinator_.get(), &ChatRunCoordinator::runEnded, [this] { ++ended_; });
 }

@@ -107,6 +107,8 @@ class ChatRunHarness {
 
   ChatRunCoordinator& coordinator() { return *coordinator_; }
   RecordingWorkspace& workspace() { return workspace_; }
+  // The library items of the coordinator's chats.
+  AssistantChats& assistantChats() { return assistantChats_; }
   agent::RuntimeStore& store() { return *store_; }
   agent::ApprovalCenter& approvals() { return approvals_; }
   foundation::FunctionGateway& functions() { return *gateway_; }
@@ -133,6 +135,7 @@ class ChatRunHarness {
   std::unique_ptr<commands::CommandManager> commands_;
   std::shared_ptr<agent::OllamaClient> ollama_;
   RecordingWorkspace workspace_;
+  AssistantChats assistantChats_;
   std::unique_ptr<ChatRunCoordinator> coordinator_;
   int ended_ = 0;
 
