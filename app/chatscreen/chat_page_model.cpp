@@ -37,6 +37,12 @@ void ChatPageModel::setProgress(QObject* progress) {
   emit progressChanged();
 }
 
+void ChatPageModel::setDialogs(QObject* dialogs) {
+  if (dialogs_ == dialogs) return;
+  dialogs_ = dialogs;
+  emit dialogsChanged();
+}
+
 void ChatPageModel::setRecovery(QObject* recovery) {
   if (recovery_ == recovery) return;
   recovery_ = recovery;

@@ -27,6 +27,7 @@ class ChatPageModel final : public QObject {
   Q_PROPERTY(QObject* goal READ goal CONSTANT)
   Q_PROPERTY(QObject* followUps READ followUps CONSTANT)
   Q_PROPERTY(QObject* recovery READ recovery NOTIFY recoveryChanged)
+  Q_PROPERTY(QObject* dialogs READ dialogs NOTIFY dialogsChanged)
   Q_PROPERTY(double availableWidth READ availableWidth WRITE setAvailableWidth NOTIFY widthChanged)
   Q_PROPERTY(double inspectorWidth READ inspectorWidth NOTIFY widthChanged)
   Q_PROPERTY(double inspectorMaximum READ inspectorMaximumWidth NOTIFY widthChanged)
@@ -56,6 +57,9 @@ class ChatPageModel final : public QObject {
   QObject* followUps() const { return followUps_; }
   QObject* recovery() const { return recovery_; }
   void setRecovery(QObject* recovery);
+  // The step-limit and restore alerts (ChatDialogsModel).
+  QObject* dialogs() const { return dialogs_; }
+  void setDialogs(QObject* dialogs);
 
   double availableWidth() const { return availableWidth_; }
   void setAvailableWidth(double width);
@@ -74,6 +78,7 @@ class ChatPageModel final : public QObject {
   void messagesChanged();
   void progressChanged();
   void recoveryChanged();
+  void dialogsChanged();
   void widthChanged();
   void scrollRequestChanged();
 
@@ -88,6 +93,7 @@ class ChatPageModel final : public QObject {
   QPointer<QObject> goal_;
   QPointer<QObject> followUps_;
   QPointer<QObject> recovery_;
+  QPointer<QObject> dialogs_;
   WidthStore widths_;
   double availableWidth_ = 1200;
   std::optional<double> dragStart_;

@@ -54,17 +54,37 @@ std::optional<GoalStatus> parseGoalStatus(std::string_view raw) {
 
 namespace {
 
-bool isSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
+// The length of the space separator (Unicode category Zs) or tab that
+// starts `text`, 0 when it starts with anything else. Line breaks are not
+// spaces here: a goal of line breaks alone still counts as text.
+std::size_t leadingSpaceLength(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  if (text.empty()) return 0;
+  if (text[0] == ' ' || text[0] == '\t') return 1;
+  if (text.size() >= 2 && byte(0) == 0xC2 && byte(1) == 0xA0) return 2;  // U+00A0
+  if (text.size() < 3) return 0;
+  const unsigned code = ((byte(0) & 0x0Fu) << 12) | ((byte(1) & 0x3Fu) << 6) | (byte(2) & 0x3Fu);
+  if ((byte(0) & 0xF0u) != 0xE0u) return 0;
+  const bool zs = code == 0x1680 || (code >= 0x2000 && code <= 0x200A) || code == 0x202F || code == 0x205F || code == 0x3000;
+  return zs ? 3 : 0;
+}
 
-std::string trimmedSpaces(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && isSpaceOrTab(text[begin])) ++begin;
-  while (end > begin && isSpaceOrTab(text[end - 1])) --end;
-  return std::string(text.substr(begin, end - begin));
+std::size_t trailingSpaceLength(std::string_view text) {
+  for (std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+    if (text.size() < n) break;
+    const std::string_view tail = text.substr(text.size() - n);
+    if (leadingSpaceLength(tail) == n) return n;
+  }
+  return 0;
 }
 
 }  // namespace
+
+std::string trimmedSpaces(std::string_view text) {
+  while (const std::size_t n = leadingSpaceLength(text)) text.remove_prefix(n);
+  while (const std::size_t n = trailingSpaceLength(text)) text.remove_suffix(n);
+  return std::string(text);
+}
 
 std::vector<GoalCriterion> editedGoalCriteria(const std::vector<GoalCriterion>& earlier,
                                               const std::vector<std::string>& entries) {

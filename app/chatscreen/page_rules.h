@@ -49,6 +49,10 @@ std::string goalProgressText(const std::vector<GoalCriterion>& criteria);
 std::string goalStatusSymbol(GoalStatus status);
 std::optional<GoalStatus> parseGoalStatus(std::string_view raw);
 
+// Trims the Unicode space separators and the tab from both ends; line breaks
+// stay. The editors of goals and plans trim with it.
+std::string trimmedSpaces(std::string_view text);
+
 // The goal editor's save: the entries trimmed (line breaks kept), empty ones
 // dropped; an unchanged text keeps its met flag wherever it now stands, a
 // changed or new one starts unmet.

@@ -1,5 +1,9 @@
 #include "chatscreen/plan_card.h"
 
+#include <algorithm>
+
+#include "chatscreen/page_rules.h"
+
 namespace corvane::chatscreen {
 
 namespace {
@@ -24,6 +28,35 @@ PlanCard planCard(const agent::AgentPlan& plan) {
   if (!plan.successCriteria.empty()) card.sections.push_back(bullets("DESKTOP_PLAN_GOAL.CRITERIA", plan.successCriteria));
   if (!plan.risks.empty()) card.sections.push_back(bullets("DESKTOP_PLAN_GOAL.RISKS", plan.risks));
   return card;
+}
+
+PlanDraft planDraft(const agent::AgentPlan& plan) {
+  return PlanDraft{plan.goal, plan.steps, plan.successCriteria, plan.risks};
+}
+
+namespace {
+
+bool anyFilled(const std::vector<std::string>& items) {
+  return std::any_of(items.begin(), items.end(), [](const std::string& item) { return !trimmedSpaces(item).empty(); });
+}
+
+std::vector<std::string> filled(const std::vector<std::string>& items) {
+  std::vector<std::string> out;
+  for (const auto& item : items) {
+    std::string text = trimmedSpaces(item);
+    if (!text.empty()) out.push_back(std::move(text));
+  }
+  return out;
+}
+
+}  // namespace
+
+bool planDraftExecutable(const PlanDraft& draft) {
+  return !trimmedSpaces(draft.goal).empty() && anyFilled(draft.steps) && anyFilled(draft.criteria);
+}
+
+agent::AgentPlan editedPlan(const PlanDraft& draft) {
+  return agent::AgentPlan{draft.goal, filled(draft.steps), filled(draft.criteria), filled(draft.risks), "proposed"};
 }
 
 }  // namespace corvane::chatscreen

@@ -28,4 +28,27 @@ struct PlanCard {
 
 PlanCard planCard(const agent::AgentPlan& plan);
 
+// --- Plan editor -----------------------------------------------------------
+// How many items the editor lets the user add to each list; a plan that
+// arrives with more keeps them all, only adding stops.
+inline constexpr std::size_t kPlanStepLimit = 30;
+inline constexpr std::size_t kPlanCriterionLimit = 15;
+inline constexpr std::size_t kPlanRiskLimit = 15;
+
+struct PlanDraft {
+  std::string goal;
+  std::vector<std::string> steps;
+  std::vector<std::string> criteria;
+  std::vector<std::string> risks;
+  friend bool operator==(const PlanDraft&, const PlanDraft&) = default;
+};
+
+PlanDraft planDraft(const agent::AgentPlan& plan);
+// A goal, a step and a criterion with more than spaces and tabs; risks may
+// all be empty.
+bool planDraftExecutable(const PlanDraft& draft);
+// The plan that is carried out: the goal as typed, list items trimmed with
+// the empty ones dropped, status "proposed".
+agent::AgentPlan editedPlan(const PlanDraft& draft);
+
 }  // namespace corvane::chatscreen

@@ -2,6 +2,8 @@
 // turn, answer, tool calls) and every way out of it.
 #include <algorithm>
 #include <set>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "../text_units.h"
@@ -219,7 +221,8 @@ class RunLoop {
       core::throwIfCancelled(stop_);
       throwOnUncertainCalls();
       applyPendingInstructions();
-      state_.messages = runner::cancelPendingToolCalls(state_.messages, ids_);
+      if (runner::hasPendingToolCalls(state_.messages))
+        state_.messages = runner::cancelPendingToolCalls(state_.messages, ids_);
       if (stepCount_ >= request_.recursionLimit) throw AgentRunner::RecursionLimitReached();
       if (auto notice = runner::LoopGuard::stopMessage(state_.messages, request_.language,
                                                          offline_, localModel_)) {
@@ -492,7 +495,10 @@ class RunLoop {
   // request (cut away by compaction or the history limit): a provider
   // refuses a tool result without its call.
   static void appendHistory(std::vector<AgentMessage>& out, std::vector<AgentMessage> history) {
-    std::set<std::string> calls;
+    // Views of the ids in `history`'s tool calls: moving a message moves its
+    // call vector's storage, so the ids stay where they are.
+    std::unordered_set<std::string_view> calls;
+    out.reserve(out.size() + history.size());
     for (AgentMessage& message : history) {
       if (message.role == AgentMessage::Role::tool &&
           (!message.toolCallID || calls.count(*message.toolCallID) == 0)) {

@@ -56,8 +56,10 @@ std::int64_t TokenEstimate::text(std::string_view text) {
 }
 
 std::int64_t TokenEstimate::message(const AgentMessage& message) {
-  const std::string content = message.content.isString() ? *message.content.stringValue()
-                                                         : compactJSON(message.content);
+  // A plain text is measured where it is, without a copy.
+  std::string serialised;
+  if (!message.content.isString()) serialised = compactJSON(message.content);
+  const std::string& content = message.content.isString() ? *message.content.stringValue() : serialised;
   const std::vector<std::string> images = message.imageURLs();
   std::int64_t contentTokens = text(content);
   for (const std::string& url : images) contentTokens -= text(url);

@@ -1,18 +1,46 @@
 #include "corvane/agent/runner/tool_call_repair.h"
 
-#include <set>
+#include <deque>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace corvane::agent::runner {
+
+namespace {
+
+// Where each tool call id is last answered. Keys view the messages' own ids.
+std::unordered_map<std::string_view, std::size_t> lastAnswers(const std::vector<AgentMessage>& messages) {
+  std::unordered_map<std::string_view, std::size_t> lastAnswer;
+  lastAnswer.reserve(messages.size());
+  for (std::size_t j = 0; j < messages.size(); ++j) {
+    if (messages[j].toolCallID) lastAnswer[*messages[j].toolCallID] = j;
+  }
+  return lastAnswer;
+}
+
+bool isPending(const std::unordered_map<std::string_view, std::size_t>& lastAnswer, const ToolCall& call,
+               std::size_t position) {
+  const auto answer = lastAnswer.find(call.id);
+  return answer == lastAnswer.end() || answer->second <= position;
+}
+
+}  // namespace
+
+bool hasPendingToolCalls(const std::vector<AgentMessage>& messages) {
+  const auto lastAnswer = lastAnswers(messages);
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    for (const ToolCall& call : messages[i].toolCalls)
+      if (messages[i].role == AgentMessage::Role::ai && isPending(lastAnswer, call, i)) return true;
+  }
+  return false;
+}
 
 std::vector<AgentMessage> cancelPendingToolCalls(const std::vector<AgentMessage>& messages,
                                                  core::UuidSource& ids) {
   // A call counts as answered by any later message that carries its id,
   // also beyond the block of tool messages right after the call.
-  std::unordered_map<std::string, std::size_t> lastAnswer;
-  for (std::size_t j = 0; j < messages.size(); ++j) {
-    if (messages[j].toolCallID) lastAnswer[*messages[j].toolCallID] = j;
-  }
+  const auto lastAnswer = lastAnswers(messages);
   std::vector<AgentMessage> out;
   out.reserve(messages.size());
   for (std::size_t i = 0; i < messages.size(); ++i) {
@@ -21,8 +49,7 @@ std::vector<AgentMessage> cancelPendingToolCalls(const std::vector<AgentMessage>
     if (message.role != AgentMessage::Role::ai || message.toolCalls.empty()) continue;
 
     for (const ToolCall& call : message.toolCalls) {
-      const auto answer = lastAnswer.find(call.id);
-      if (answer != lastAnswer.end() && answer->second > i) continue;
+      if (!isPending(lastAnswer, call, i)) continue;
       AgentMessage cancelled;
       cancelled.id = ids.next();
       cancelled.role = AgentMessage::Role::tool;
@@ -40,24 +67,28 @@ std::vector<AgentMessage> cancelPendingToolCalls(const std::vector<AgentMessage>
 
 bool ensureUniqueToolCallIDs(const std::vector<AgentMessage>& conversation, AgentMessage& answer,
                              core::UuidSource& ids) {
-  std::set<std::string> used;
+  // Views of the conversation's ids and the answer's kept ones (neither
+  // changes below), and of the fresh ids, which `fresh` owns.
+  std::unordered_set<std::string_view> used;
   for (const AgentMessage& m : conversation) {
     for (const ToolCall& call : m.toolCalls) used.insert(call.id);
     if (m.toolCallID) used.insert(*m.toolCallID);
   }
+  std::deque<std::string> freshIDs;
   bool changed = false;
   for (ToolCall& call : answer.toolCalls) {
     if (!call.id.empty() && used.insert(call.id).second) continue;
-    std::string fresh;
-    do {
+    for (;;) {
       std::string uuid = ids.next();
       std::string hex;
       for (char c : uuid) {
         if (c != '-') hex.push_back(c);
       }
-      fresh = "call_" + hex;
-    } while (!used.insert(fresh).second);
-    call.id = std::move(fresh);
+      freshIDs.push_back("call_" + hex);
+      if (used.insert(freshIDs.back()).second) break;
+      freshIDs.pop_back();
+    }
+    call.id = freshIDs.back();
     changed = true;
   }
   return changed;

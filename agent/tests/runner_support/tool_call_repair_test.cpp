@@ -45,6 +45,29 @@ TEST(ToolCallRepair, LaterAnswersAndRequestOnlyMessagesCount) {
   EXPECT_EQ(tail[2].toolCallID, "y");
 }
 
+// The runner asks first and copies the conversation only when something is
+// to be cancelled: the answer must be "cancelling changes it", in every case.
+TEST(ToolCallRepair, PendingCallsAreToldWithoutCopying) {
+  AgentMessage note = AgentMessage::human("nudge", "n");
+  note.requestOnly = true;
+  AgentMessage earlyAnswer = AgentMessage::tool("A", "a", "tool_a", false);
+  const std::vector<std::vector<AgentMessage>> conversations{
+      {},
+      {AgentMessage::human("hi", "h")},
+      {ai({"a", "b"}), AgentMessage::tool("B", "b", "tool_b", false)},
+      {ai({"a"}), AgentMessage::tool("A", "a", "tool_a", false)},
+      {ai({"a"}), AgentMessage::human("more", "h"), AgentMessage::tool("A", "a", "tool_a", false)},
+      {ai({"a"}), note, AgentMessage::tool("A", "a", "tool_a", false)},
+      {earlyAnswer, ai({"a"})},
+      {ai({"x", "y"})},
+      {ai({"a"}), AgentMessage::tool("A", "a", "tool_a", false), ai({"a"})},
+  };
+  for (std::size_t i = 0; i < conversations.size(); ++i) {
+    const bool changes = cancelPendingToolCalls(conversations[i]) != conversations[i];
+    EXPECT_EQ(hasPendingToolCalls(conversations[i]), changes) << "conversation " << i;
+  }
+}
+
 TEST(ToolCallIDs, DuplicatesAcrossTheConversationAreRenamed) {
   core::SequenceUuidSource ids;
   const std::vector<AgentMessage> conversation{ai({"call_1"}),

@@ -96,6 +96,20 @@ Rectangle {
         }
     }
 
+    // The page's alerts, made with the page's dialogs model once it has one.
+    Loader {
+        id: dialogsLoader
+        function follow() {
+            if (root.page.dialogs !== null) setSource("ChatDialogs.qml", {"dialogs": root.page.dialogs})
+            else source = ""
+        }
+        Connections {
+            target: root.page
+            function onDialogsChanged() { dialogsLoader.follow() }
+        }
+        Component.onCompleted: follow()
+    }
+
     // Stand-ins while the page has no run or no card, so bindings stay valid.
     QtObject {
         id: emptyProgress

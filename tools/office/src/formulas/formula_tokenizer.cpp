@@ -289,10 +289,8 @@ bool isAscii(std::string_view text) {
   return true;
 }
 
-}  // namespace
-
-std::vector<FormulaToken> withAsciiScanner(std::string_view formula) {
-  std::vector<FormulaToken> tokens;
+// Appends the tokens of an ASCII formula (without its "=") to `tokens`.
+void asciiScanInto(std::string_view formula, std::vector<FormulaToken>& tokens) {
   const AsciiScanner scanner(formula);
   std::size_t position = 0;
   while (position < scanner.size()) {
@@ -304,15 +302,32 @@ std::vector<FormulaToken> withAsciiScanner(std::string_view formula) {
   }
   for (std::size_t i = position; i < formula.size(); ++i)
     if (formula[i] != ' ' && formula[i] != '\t') throw Unsupported();
+}
+
+}  // namespace
+
+std::vector<FormulaToken> withAsciiScanner(std::string_view formula) {
+  std::vector<FormulaToken> tokens;
+  asciiScanInto(formula, tokens);
   return tokens;
+}
+
+void tokenizeInto(std::string_view formula, std::vector<FormulaToken>& tokens) {
+  tokens.clear();
+  if (!formula.empty() && formula.front() == '=') formula.remove_prefix(1);
+  if (isAscii(formula)) {
+    asciiScanInto(formula, tokens);
+  } else {
+    tokens = withPattern(formula);
+  }
 }
 
 }  // namespace formula_tokens
 
 std::vector<FormulaToken> FormulaEvaluator::tokenize(std::string_view formula) {
-  if (!formula.empty() && formula.front() == '=') formula.remove_prefix(1);
-  if (formula_tokens::isAscii(formula)) return formula_tokens::withAsciiScanner(formula);
-  return formula_tokens::withPattern(formula);
+  std::vector<FormulaToken> tokens;
+  formula_tokens::tokenizeInto(formula, tokens);
+  return tokens;
 }
 
 }  // namespace corvane::office

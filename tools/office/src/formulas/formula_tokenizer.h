@@ -16,4 +16,8 @@ namespace corvane::office::formula_tokens {
 std::vector<FormulaToken> withPattern(std::string_view formula);
 std::vector<FormulaToken> withAsciiScanner(std::string_view formula);
 
+// What FormulaEvaluator::tokenize gives (the leading "=" allowed), into a
+// buffer the caller reuses from formula to formula.
+void tokenizeInto(std::string_view formula, std::vector<FormulaToken>& tokens);
+
 }  // namespace corvane::office::formula_tokens

@@ -176,5 +176,69 @@ TEST(FormulaEvaluator, HugeRangesStopAtTheWorkLimitAndSaySo) {
   EXPECT_EQ(small.results.at("Blad1!C1"), n(1));
 }
 
+// Cells are keyed by their text; a reference finds the cell whose key is the
+// reference as written (upper case, no "$"), whatever else the map holds:
+// "A01" is its own cell, not A1, and a lower-case key is never referred to but
+// still computed.
+TEST(FormulaEvaluator, ReferencesFindTheCellOfTheirOwnSpelling) {
+  const WorkbookSheets workbook = {{"Blad1", sheet({num("A1", 1), num("A01", 5), formula("B01", "=A1*10"),
+                                                    formula("B7", "=$a$01+B01"), formula("c3", "=2+2"),
+                                                    formula("D1", "=C3+A2"), formula("D2", "=SUM(A1:B1)")})}};
+  const auto results = FormulaEvaluator::evaluateWorkbook(workbook);
+  EXPECT_EQ(results.at("Blad1!B01"), n(10));
+  EXPECT_EQ(results.at("Blad1!B7"), n(15));
+  EXPECT_EQ(results.at("Blad1!c3"), n(4));
+  EXPECT_EQ(results.at("Blad1!D1"), n(0)) << "C3 and A2 are empty cells";
+  EXPECT_EQ(results.at("Blad1!D2"), n(1)) << "a range reads A1 and B1, not A01 or B01";
+  EXPECT_EQ(results.size(), 5u);
+}
+
+// A sheet whose cells lie far apart is indexed differently from a dense one;
+// references, ranges and long chains behave the same in both.
+TEST(FormulaEvaluator, SparseSheetsComputeLikeDenseOnes) {
+  constexpr int kRows = 3'000;
+  for (const bool sparse : {false, true}) {
+    SheetCellMap cells;
+    cells["A1"] = SheetCell{CellValue::number(1), std::nullopt};
+    // A chain running downwards, longer than the evaluator recurses.
+    for (int row = 2; row <= kRows; ++row)
+      cells["A" + std::to_string(row)] = SheetCell{CellValue::null(), "=A" + std::to_string(row + 1) + "+1"};
+    cells["A" + std::to_string(kRows + 1)] = SheetCell{CellValue::number(0), std::nullopt};
+    const std::string far = sparse ? "XFD1048576" : "B1";
+    cells[far] = SheetCell{CellValue::null(), "=A2+SUM(A1:A3)+C5"};
+    cells["C5"] = SheetCell{CellValue::number(7), std::nullopt};
+    const auto results = FormulaEvaluator::evaluateWorkbook({{"Blad1", cells}});
+    ASSERT_EQ(results.size(), static_cast<std::size_t>(kRows)) << sparse;
+    EXPECT_EQ(results.at("Blad1!A2"), n(kRows - 1)) << sparse;
+    EXPECT_EQ(results.at("Blad1!" + far), n((kRows - 1) + 1 + (kRows - 1) + (kRows - 2) + 7)) << sparse;
+  }
+}
+
+TEST(FormulaEvaluator, ALaterSheetOfTheSameNameReplacesAnEarlierOne) {
+  const WorkbookSheets workbook = {{"Blad1", sheet({formula("A1", "=1"), formula("A2", "=2")})},
+                                   {"Blad2", sheet({formula("A1", "=blad1!A1*10")})},
+                                   {"Blad1", sheet({formula("A1", "=3")})}};
+  const auto results = FormulaEvaluator::evaluateWorkbook(workbook);
+  EXPECT_EQ(results.at("Blad1!A1"), n(3));
+  EXPECT_FALSE(results.count("Blad1!A2"));
+  EXPECT_EQ(results.at("Blad2!A1"), n(30));
+  EXPECT_EQ(results.size(), 2u);
+}
+
+// Formulas are computed row by row, then column by column, then by their
+// text; the work limit goes to the ones computed first.
+TEST(FormulaEvaluator, TheWorkLimitGoesToFormulasInReadingOrder) {
+  EvaluationLimits limits;
+  limits.maxCellVisits = 4;
+  const auto outcome = FormulaEvaluator::evaluateWorkbook(
+      {{"Blad1", sheet({num("A1", 1), num("A2", 2), num("A3", 3), formula("C1", "=SUM(A1:A3)"),
+                        formula("B01", "=SUM(A1:A3)"), formula("A9", "=SUM(A1:A1)")})}},
+      limits);
+  EXPECT_TRUE(outcome.workLimitReached);
+  EXPECT_EQ(outcome.results.at("Blad1!B01"), n(6)) << "row 1, column 2: before C1";
+  EXPECT_FALSE(outcome.results.count("Blad1!C1"));
+  EXPECT_EQ(outcome.results.at("Blad1!A9"), n(1));
+}
+
 }  // namespace
 }  // namespace corvane::office

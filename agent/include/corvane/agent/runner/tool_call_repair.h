@@ -13,6 +13,9 @@ namespace corvane::agent::runner {
 std::vector<AgentMessage> cancelPendingToolCalls(
     const std::vector<AgentMessage>& messages,
     core::UuidSource& ids = core::UuidSource::random());
+// Whether cancelPendingToolCalls would add anything (without copying the
+// conversation).
+bool hasPendingToolCalls(const std::vector<AgentMessage>& messages);
 
 // Renames the calls of a new model answer whose id is empty, already used
 // by a call or a tool result of `conversation`, or repeated within the

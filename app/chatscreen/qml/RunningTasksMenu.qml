@@ -1,0 +1,53 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Ui
+
+// The toolbar menu of the window's tracked runs (RunningTasksMenuModel);
+// nothing while no run is tracked.
+ToolButton {
+    id: root
+    required property var tasks
+    visible: root.tasks.shown
+    objectName: "runningTasksButton"
+    ToolTip.visible: hovered
+    ToolTip.text: root.tasks.label
+    contentItem: RowLayout {
+        spacing: 4
+        SymbolGlyph {
+            objectName: "runningTasksSymbol"
+            symbol: root.tasks.symbol
+            color: Theme.text
+        }
+        Rectangle {
+            objectName: "runningTasksBadge"
+            visible: root.tasks.badge > 0
+            implicitWidth: Math.max(18, badgeText.implicitWidth + 8)
+            implicitHeight: 18
+            radius: 9
+            color: Theme.accent
+            Label {
+                id: badgeText
+                anchors.centerIn: parent
+                text: root.tasks.badge
+                color: "white"
+                font.pixelSize: Theme.bodySize - 3
+            }
+        }
+    }
+    onClicked: menu.open()
+    Menu {
+        id: menu
+        objectName: "runningTasksMenu"
+        y: root.height
+        Repeater {
+            model: root.tasks.rows
+            delegate: MenuItem {
+                required property var modelData
+                objectName: "runningTask_" + modelData.chatId
+                text: modelData.text
+                onTriggered: root.tasks.choose(modelData.chatId)
+            }
+        }
+    }
+}

@@ -1,0 +1,73 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Ui
+
+// The window's toolbar content (WorkspaceToolbarModel): with a chat its
+// place, model choice and inspector tabs; always the running-tasks menu and
+// the search button.
+ToolBar {
+    id: root
+    required property var toolbar
+    // The composer's model choice for the chat; supplied by the composer area.
+    property Component modelPicker: null
+
+    RowLayout {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        spacing: Theme.spacing
+        RowLayout {
+            objectName: "placeLabel"
+            visible: root.toolbar.hasPlace
+            spacing: 4
+            HoverHandler { id: placeHover }
+            ToolTip.visible: placeHover.hovered
+            ToolTip.text: root.toolbar.placeTooltip
+            SymbolGlyph { objectName: "placeSymbol"; symbol: root.toolbar.placeSymbol }
+            Label {
+                objectName: "placeTitle"
+                text: root.toolbar.placeTitle
+                color: Theme.secondaryText
+                font.pixelSize: Theme.bodySize
+            }
+        }
+        Item { Layout.fillWidth: true }
+        Loader {
+            active: root.toolbar.hasChat && root.modelPicker !== null
+            sourceComponent: root.modelPicker
+        }
+        Row {
+            objectName: "inspectorTabs"
+            visible: root.toolbar.hasChat
+            Repeater {
+                model: root.toolbar.tabs
+                delegate: ToolButton {
+                    required property var modelData
+                    objectName: "inspectorTab_" + modelData.panel
+                    checkable: true
+                    checked: modelData.on
+                    ToolTip.visible: hovered
+                    ToolTip.text: modelData.title
+                    contentItem: SymbolGlyph {
+                        symbol: modelData.symbol
+                        horizontalAlignment: Text.AlignHCenter
+                        color: modelData.on ? Theme.accent : Theme.text
+                    }
+                    onToggled: root.toolbar.setTab(modelData.panel, checked)
+                }
+            }
+        }
+        RunningTasksMenu {
+            objectName: "runningTasks"
+            tasks: root.toolbar.runningTasks
+        }
+        ToolButton {
+            objectName: "searchButton"
+            text: "\u2315 " + root.toolbar.searchText
+            ToolTip.visible: hovered
+            ToolTip.text: root.toolbar.searchTooltip
+            onClicked: root.toolbar.search()
+        }
+    }
+}
