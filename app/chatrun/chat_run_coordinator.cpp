@@ -2,6 +2,8 @@
 
 #include <exception>
 #include <filesystem>
+#include <future>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -13,6 +15,7 @@
 #include "chatrun/job_write_queue.h"
 #include "chatrun/message_fields.h"
 #include "chatrun/message_versions.h"
+#include "chatrun/regeneration.h"
 #include "chatmodel/offline_record.h"
 #include "chatrun/run_request_rules.h"
 #include "corvane/agent/runner/agent_runner.h"
@@ -49,6 +52,10 @@ foundation::RecordFields recordFields(const DocumentData& data) {
 agent::AccountScope accountScope(const foundation::SignedInContext& context) {
   return agent::AccountScope{context.uid, context.tenant.tenant, std::string(kEnvironment)};
 }
+
+std::int64_t nowMillis();
+void storeVersion(foundation::FlamelinkStore& records, agent::RuntimeStore* store, const agent::AccountScope& scope,
+                  const std::string& chatId, const std::string& messageId, DocumentData entry);
 
 // The title the local model gives, trimmed; none when its server fails.
 std::optional<std::string> localModelTitle(agent::OllamaClient& ollama, const ChatRunJob& job) {
@@ -124,7 +131,25 @@ void updateChatTitle(const ChatRunCoordinator::Services& services, foundation::F
 // writes). The worker and the queue use it only through a raw pointer; the
 // coordinator joins both before it lets go of it.
 struct JobShared {
-  ChatRunJob job;
+  // How the job comes to its run: a new message record, a stored message
+  // answered again, an interrupted run continued, or a job that is ready
+  // (a run continued after its step limit).
+  enum class Preparation { submit, regenerate, recover, ready };
+
+  ChatRunJob job;  // the worker's until the job is registered
+  std::string chat;  // fixed: the chat id the GUI thread looks jobs up by
+  std::string key;     // its entry in the coordinator's jobs
+  Preparation preparation = Preparation::submit;
+  // regenerate / recover: the stored message and how to run it again.
+  std::string sourceMessageId;
+  std::vector<std::string> acceptedCallIds;
+  JobWriteQueue* versionWrites = nullptr;
+  // GUI thread: the job's run has been registered, or stop was pressed.
+  bool registered = false;
+  bool stopRequested = false;
+  // The stop reason the worker writes when it is stopped in preparation.
+  std::mutex stopMutex;
+  std::string stopReason = "user";
   QPointer<ChatRunCoordinator> owner;  // made on the GUI thread
   std::weak_ptr<JobShared> self;
   const ChatRunCoordinator::Services* services = nullptr;
@@ -213,9 +238,184 @@ struct JobBody {
   }
 
   void run() {
-    if (!createMessage()) return;
+    using Preparation = JobShared::Preparation;
+    switch (shared.preparation) {
+      case Preparation::submit:
+        if (!createMessage()) return;
+        break;
+      case Preparation::regenerate:
+        if (!prepareRegeneration()) return;
+        break;
+      case Preparation::recover:
+        if (!prepareRecovery()) return;
+        break;
+      case Preparation::ready: break;
+    }
+    if (stop.stop_requested()) {
+      stoppedInPreparation();
+      return;
+    }
     shared.toGui([](ChatRunCoordinator& c, const std::shared_ptr<JobShared>& j) { c.jobRegistered(j); });
     runLocal();
+  }
+
+  // Ends the job before its run: `error` for the user, none after a stop.
+  void abandon(std::optional<std::string> error) {
+    if (error && stop.stop_requested()) {
+      // A call cancelled by the stop is no failure.
+      stoppedInPreparation();
+      return;
+    }
+    shared.toGui([error = std::move(error)](ChatRunCoordinator& c, const std::shared_ptr<JobShared>& j) {
+      c.jobAbandoned(j, error);
+    });
+  }
+
+  // Stopped while it was prepared: its record says so, and no run starts.
+  void stoppedInPreparation() {
+    std::string reason;
+    {
+      std::lock_guard lock(shared.stopMutex);
+      reason = shared.stopReason;
+    }
+    if (!job().messageId.empty()) {
+      shared.writeMessageFields({{"id", job().messageId}, {"status", "gestopt"}, {"stopReason", reason}});
+      shared.writes.drain();
+    }
+    abandon(std::nullopt);
+  }
+
+  // A stored message with its record map; none when it is not there.
+  // Throws the store's error.
+  std::optional<std::pair<chatmodel::ChatMessage, DocumentData>> loadMessage(const std::string& messageId) {
+    if (job().offline) {
+      if (services.store == nullptr) return std::nullopt;
+      for (const auto& stored : services.store->localChatMessages(accountScope(services.context), job().chatId)) {
+        const auto id = stored.find("id");
+        if (id == stored.end() || id->second.get<std::string>() == nullptr || *id->second.get<std::string>() != messageId) {
+          continue;
+        }
+        DocumentData data = chatmodel::recordData(stored);
+        return std::make_pair(chatmodel::ChatMessage::fromDocument(messageId, data), std::move(data));
+      }
+      return std::nullopt;
+    }
+    const auto snapshot = shared.flamelink->database(kMessagesSchema)
+                              .get(backend::DocumentPath::fromSegments({std::string(kMessagesSchema), messageId}));
+    if (!snapshot.exists() || !snapshot.data) return std::nullopt;
+    return std::make_pair(chatmodel::ChatMessage::fromDocument(messageId, *snapshot.data), *snapshot.data);
+  }
+
+  // Online a plain update of the message record, offline a merge into the
+  // stored message (which fails when it is gone). Throws.
+  void updateMessage(const std::string& messageId, const DocumentData& fields) {
+    if (job().offline) {
+      services.store->updateLocalMessage(accountScope(services.context), messageId, localDocument(fields));
+    } else {
+      shared.flamelink->update(kMessagesSchema, messageId, recordFields(fields),
+                               foundation::FlamelinkStore::kStatusPublished, stop);
+    }
+  }
+
+  // Keeps the message's current answer among its versions, on the window's
+  // version queue (the one writer of offline versions); waits for it.
+  void archiveCurrentAnswer(const chatmodel::ChatMessage& message) {
+    auto entry = versionEntry(message, nowMillis());
+    if (!entry || shared.versionWrites == nullptr) return;
+    std::promise<void> done;
+    auto finished = done.get_future();
+    shared.versionWrites->post([&, entry = std::move(*entry)]() mutable {
+      try {
+        storeVersion(*shared.flamelink, services.store, accountScope(services.context), job().chatId, message.id,
+                     std::move(entry));
+      } catch (const std::exception&) {
+        // The answer is not archived; the regeneration goes on.
+      }
+      done.set_value();
+    });
+    finished.wait();
+  }
+
+  bool prepareRegeneration() {
+    const ChatRunJob request = job();  // chat, model, folder and offline flag
+    std::optional<std::pair<chatmodel::ChatMessage, DocumentData>> stored;
+    try {
+      stored = loadMessage(shared.sourceMessageId);
+    } catch (const std::exception&) {
+    }
+    if (!stored) {
+      abandon(text(keys::kRegenerateError));
+      return false;
+    }
+    const chatmodel::ChatMessage& message = stored->first;
+    bool closedMode = false;
+    if (!request.offline) {
+      try {
+        shared.flamelink->upsert(kChatsSchema, request.chatId,
+                                 foundation::RecordFields{{"id", request.chatId}, {"modelIdentifier", request.model.identifier}});
+      } catch (const std::exception&) {
+        // Only the remembered model is lost.
+      }
+      RegenerationPreview preview;
+      try {
+        foundation::BackendCallable callable(*services.functions, std::string(kPolicyFunction));
+        preview = judgeRegenerationPreview(callable.call(
+            previewRequest(request.chatId, message.id, services.context.tenant.tenant, shared.language,
+                           services.schoolId, request.submission.toolSettings),
+            stop));
+      } catch (const std::exception&) {
+        if (stop.stop_requested()) return true;  // the stop ends it, not the cancelled call
+        abandon(text(keys::kCannotRegenerate));
+        return false;
+      }
+      if (!preview.allowed) {
+        abandon(preview.refusal.value_or(text(keys::kCannotRegenerate)));
+        return false;
+      }
+      closedMode = preview.immutableMessages;
+    }
+    const std::string action = regenerationAction(message, request.model);
+    std::string target = message.id;
+    if (closedMode) {
+      target = core::randomUuid();
+      try {
+        shared.flamelink->create(kMessagesSchema, target,
+                                 recordFields(closedModeCopy(stored->second, target, message.id, action, request.model)));
+      } catch (const std::exception&) {
+        abandon(text(keys::kRegenerateError));
+        return false;
+      }
+      shared.toGui([](ChatRunCoordinator& c, const std::shared_ptr<JobShared>&) {
+        c.setNotice(c.text(keys::kClosedModeNewVersion));
+      });
+    } else {
+      archiveCurrentAnswer(message);
+      try {
+        updateMessage(message.id, regenerationResetFields(request.model));
+      } catch (const std::exception&) {
+        abandon(text(keys::kRegenerateError));
+        return false;
+      }
+    }
+    shared.job = regenerationJob(request.chatId, message, target, request.offline, request.model, request.folder,
+                                 rebuiltSubmission(message, request.submission.toolSettings));
+    return true;
+  }
+
+  bool prepareRecovery() {
+    const ChatRunJob request = job();
+    std::optional<std::pair<chatmodel::ChatMessage, DocumentData>> stored;
+    try {
+      stored = loadMessage(shared.sourceMessageId);
+    } catch (const std::exception&) {
+    }
+    if (!stored) {
+      abandon(std::nullopt);
+      return false;
+    }
+    shared.job = recoveryJob(request.chatId, stored->first, request.offline, request.model, request.folder,
+                             shared.acceptedCallIds, rebuiltSubmission(stored->first, JSONValue::object()));
+    return true;
   }
 
   bool createMessage() {
@@ -601,12 +801,9 @@ bool ChatRunCoordinator::submit(const ComposerSubmission& submission, const std:
   // Marked before anything is awaited, so a second submission meanwhile is
   // refused instead of making a second record and run.
   setPreparing(chatId, true);
-  reapFinishedJobs();
-
-  auto job = std::make_shared<JobShared>();
-  job->self = job;
-  job->owner = this;
-  job->services = &services_;
+  auto job = makeJob();
+  job->chat = chatId;
+  job->key = core::randomUuid();
   job->job.chatId = chatId;
   job->job.messageId = core::UuidSource::random().next();
   job->job.prompt = submission.modelPrompt();
@@ -628,7 +825,8 @@ void ChatRunCoordinator::startJob(std::shared_ptr<JobShared> job) {
   job->trackedChanges = trackedChanges_.contains(job->job.chatId);
   job->language = runLanguage(services_.language ? services_.language() : "nl");
   JobShared* raw = job.get();
-  jobs_[job->job.messageId] = job;
+  if (job->key.empty()) job->key = core::randomUuid();
+  jobs_[job->key] = job;
   raw->thread = std::jthread([raw, services = &services_](std::stop_token stop) {
     JobBody{*raw, *services, std::move(stop)}.run();
   });
@@ -636,6 +834,18 @@ void ChatRunCoordinator::startJob(std::shared_ptr<JobShared> job) {
 
 void ChatRunCoordinator::jobRegistered(const std::shared_ptr<JobShared>& job) {
   const ChatRunJob& j = job->job;
+  job->registered = true;
+  if (job->stopRequested) {
+    // Stopped after its preparation but before this step: the run unwinds
+    // at once and its record shows the stop.
+    std::string reason;
+    {
+      std::lock_guard lock(job->stopMutex);
+      reason = job->stopReason;
+    }
+    job->writeMessageFields({{"id", j.messageId}, {"status", "gestopt"}, {"stopReason", reason}, {"response", ""}});
+    return;
+  }
   auto* live = new LiveRun(j.chatId, j.messageId, this);
   if (j.recovery) {
     live->setReasoning(j.recovery->reasoning);
@@ -662,8 +872,29 @@ void ChatRunCoordinator::jobCreateFailed(const std::shared_ptr<JobShared>& job, 
   setPreparing(job->job.chatId, false);
   setLastError(text(keys::kCreateMessageError, {{"message", error}}));
   job->closed = true;
-  jobs_.erase(job->job.messageId);
+  jobs_.erase(job->key);
   finishedJobs_.push_back(job);
+}
+
+void ChatRunCoordinator::jobAbandoned(const std::shared_ptr<JobShared>& job, const std::optional<std::string>& error) {
+  if (job->closed) return;
+  job->closed = true;
+  if (job->stopRequested) {
+    stopping_.erase(job->chat);
+  } else {
+    setPreparing(job->chat, false);
+  }
+  if (error) setLastError(*error);
+  jobs_.erase(job->key);
+  finishedJobs_.push_back(job);
+  Q_EMIT runEnded(QString::fromStdString(job->chat), QString::fromStdString(job->job.messageId));
+}
+
+JobShared* ChatRunCoordinator::runningJob(const std::string& chatId) const {
+  for (const auto& [key, job] : jobs_) {
+    if (job->chat == chatId && !job->closed && !job->stopRequested) return job.get();
+  }
+  return nullptr;
 }
 
 void ChatRunCoordinator::handleEvent(const std::shared_ptr<JobShared>& job, const agent::AgentEvent& event) {
@@ -728,7 +959,9 @@ void ChatRunCoordinator::finishAgentRun(const std::shared_ptr<JobShared>& job, c
                                        ? live->snapshot()
                                        : job->stoppedAt.value_or(LiveRunSnapshot{});
   const auto keyText = [this](std::string_view key) { return text(key); };
-  closeRun(job, planFinishing(job->job, snapshot, result, keyText), result.uncertainTools);
+  FinishingPlan plan = planFinishing(job->job, snapshot, result, keyText);
+  if (job->stopRequested) plan = keptStopped(std::move(plan));
+  closeRun(job, plan, result.uncertainTools);
 }
 
 void ChatRunCoordinator::closeRun(const std::shared_ptr<JobShared>& job, const FinishingPlan& plan,
@@ -773,7 +1006,7 @@ void ChatRunCoordinator::closeRun(const std::shared_ptr<JobShared>& job, const F
       if (plan.runDidEnd) c.workspace().runDidEnd(j.chatId, *plan.runDidEnd);
       if (plan.lastError) c.setLastError(plan.lastError);
       c.stopping_.erase(j.chatId);
-      c.jobs_.erase(j.messageId);
+      c.jobs_.erase(closing->key);
       c.finishedJobs_.push_back(closing);
       Q_EMIT c.runEnded(QString::fromStdString(j.chatId), QString::fromStdString(j.messageId));
     });
@@ -789,22 +1022,173 @@ void ChatRunCoordinator::removeLiveRun(const std::string& chatId, const std::str
   Q_EMIT liveRunsChanged();
 }
 
-void ChatRunCoordinator::stop(const QString& chatIdText) {
-  const std::string chatId = chatIdText.toStdString();
+void ChatRunCoordinator::stop(const QString& chatIdText) { stop(chatIdText.toStdString(), "user"); }
+
+void ChatRunCoordinator::stop(const std::string& chatId, const std::string& reason) {
+  JobShared* job = runningJob(chatId);
   LiveRun* live = liveRun(chatId);
-  if (live == nullptr) return;
-  const auto it = jobs_.find(live->chatberichtId());
-  if (it == jobs_.end()) return;
-  const auto& job = it->second;
+  if (live == nullptr || job == nullptr || !job->registered || live->chatberichtId() != job->job.messageId) {
+    // Still being prepared: the job does not start its run. Its worker
+    // marks its record itself when it has one.
+    const bool wasPreparing = preparing_.contains(chatId);
+    setPreparing(chatId, false);
+    if (!wasPreparing || job == nullptr) return;
+    {
+      std::lock_guard lock(job->stopMutex);
+      job->stopReason = reason;
+    }
+    job->stopRequested = true;
+    job->stoppedAt = LiveRunSnapshot{};
+    stopping_.insert(chatId);
+    job->thread.request_stop();
+    return;
+  }
   stopping_.insert(chatId);
+  job->stopRequested = true;
   job->stoppedAt = live->snapshot();
   job->thread.request_stop();
-  job->writeMessageFields({{"id", job->job.messageId},
-                           {"response", live->text()},
-                           {"status", "gestopt"},
-                           {"stopReason", "user"}});
+  job->writeMessageFields({{"id", job->job.messageId}, {"response", live->text()}, {"status", "gestopt"}, {"stopReason", reason}});
+  // The notice follows the write, also when the write failed.
+  job->writes.post([owner = job->owner] {
+    core::postToUi([owner] {
+      if (owner) owner->setNotice(owner->text(keys::kGenerationStopped));
+    });
+  });
   removeLiveRun(chatId, job->job.messageId);
   workspace().trackerRemove(chatId);
+}
+
+bool ChatRunCoordinator::steer(const std::string& chatId, const std::string& instruction) {
+  LiveRun* live = liveRun(chatId);
+  if (live == nullptr || live->finished()) return false;
+  try {
+    if (services_.runner == nullptr) throw Error("no agent runner");
+    services_.runner->sendInstruction(live->chatberichtId(), instruction);
+  } catch (const std::exception&) {
+    // The runner's own reason is no text for the user.
+    setNotice(text(keys::kSteeringFailed));
+    return false;
+  }
+  setNotice(text(keys::kSteeringQueued));
+  return true;
+}
+
+void ChatRunCoordinator::allowMoreSteps(const std::string& chatId) {
+  const auto offer = recursionApprovals_.find(chatId);
+  if (offer == recursionApprovals_.end()) return;
+  const RecursionWait wait = offer->second;
+  recursionApprovals_.erase(offer);
+  Q_EMIT recursionApprovalsChanged();
+  const auto pending = pendingJobs_.find(chatId);
+  if (pending == pendingJobs_.end()) return;
+  ChatRunJob continued = std::move(pending->second);
+  pendingJobs_.erase(pending);
+  if (isRunning(chatId) || stopping_.contains(chatId)) return;
+  continued.prompt.clear();
+  continued.resume = true;
+  continued.recover = false;
+  continued.checkpointId = wait.approval.checkpointId;
+  continued.recursionLimit = wait.approval.additionalSteps;
+  continued.recursionApprovalCount = wait.approval.approvalCount + 1;
+  setPreparing(chatId, true);
+  auto job = makeJob();
+  job->chat = chatId;
+  job->job = std::move(continued);
+  job->preparation = JobShared::Preparation::ready;
+  startJob(std::move(job));
+}
+
+void ChatRunCoordinator::declineMoreSteps(const std::string& chatId) {
+  const auto offer = recursionApprovals_.find(chatId);
+  if (offer == recursionApprovals_.end()) return;
+  const RecursionWait wait = offer->second;
+  recursionApprovals_.erase(offer);
+  Q_EMIT recursionApprovalsChanged();
+  const auto pending = pendingJobs_.find(chatId);
+  if (pending == pendingJobs_.end()) return;
+  const ChatRunJob declined = std::move(pending->second);
+  pendingJobs_.erase(pending);
+  workspace().trackerRemove(chatId);
+  agent::CheckpointMetadata metadata = wait.metadata;
+  metadata.status = "gestopt";
+  DocumentData fields{{"id", wait.message},
+                      {"response", text(keys::kStoppedBeforeCompletion)},
+                      {"status", "gestopt"},
+                      {"deepAgent", DocumentValue(chatmodel::checkpointRecordData(metadata))}};
+  if (!flamelink_) flamelink_ = std::make_unique<foundation::FlamelinkStore>(*services_.backend, services_.context);
+  if (!versionWrites_) versionWrites_ = std::make_unique<JobWriteQueue>();
+  versionWrites_->post([records = flamelink_.get(), store = services_.store, scope = accountScope(services_.context),
+                        offline = declined.offline, fields = std::move(fields), id = wait.message] {
+    try {
+      if (!offline) {
+        records->upsert(kMessagesSchema, id, recordFields(fields));
+      } else if (store != nullptr) {
+        store->updateLocalMessage(scope, id, localDocument(fields));
+      }
+    } catch (const std::exception&) {
+      // Dropped, as every message write of a run.
+    }
+  });
+}
+
+std::shared_ptr<JobShared> ChatRunCoordinator::makeJob() {
+  reapFinishedJobs();
+  auto job = std::make_shared<JobShared>();
+  job->self = job;
+  job->owner = this;
+  job->services = &services_;
+  return job;
+}
+
+void ChatRunCoordinator::regenerate(const std::string& chatId, const std::string& messageId,
+                                    const chatmodel::DesktopModel& model, const std::optional<std::string>& folder) {
+  const bool offline = isOfflineChatId(chatId);
+  if (workspace().offlineMode() && !offline) {
+    setLastError(text(keys::kCloudChatBlocked));
+    return;
+  }
+  if (isRunning(chatId)) return;
+  if (stopping_.contains(chatId)) {
+    setNotice(text(keys::kStillStopping));
+    return;
+  }
+  setPreparing(chatId, true);
+  if (!versionWrites_) versionWrites_ = std::make_unique<JobWriteQueue>();
+  auto job = makeJob();
+  job->chat = chatId;
+  job->preparation = JobShared::Preparation::regenerate;
+  job->sourceMessageId = messageId;
+  job->versionWrites = versionWrites_.get();
+  job->job.chatId = chatId;
+  job->job.messageId = messageId;
+  job->job.model = model;
+  job->job.folder = folder;
+  job->job.offline = offline;
+  startJob(std::move(job));
+}
+
+void ChatRunCoordinator::recoverRun(const std::string& chatId, const std::string& messageId, bool offline,
+                                    const chatmodel::DesktopModel& model, const std::optional<std::string>& folder,
+                                    std::vector<std::string> acceptedCallIds) {
+  if (isRunning(chatId)) return;
+  if (stopping_.contains(chatId)) {
+    setNotice(text(keys::kStillStopping));
+    return;
+  }
+  setPreparing(chatId, true);
+  // The card is answered: its uncertain calls are the run's business now.
+  uncertain_.erase(messageId);
+  auto job = makeJob();
+  job->chat = chatId;
+  job->preparation = JobShared::Preparation::recover;
+  job->sourceMessageId = messageId;
+  job->acceptedCallIds = std::move(acceptedCallIds);
+  job->job.chatId = chatId;
+  job->job.messageId = messageId;
+  job->job.model = model;
+  job->job.folder = folder;
+  job->job.offline = offline;
+  startJob(std::move(job));
 }
 
 void ChatRunCoordinator::reapFinishedJobs() {

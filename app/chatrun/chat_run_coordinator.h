@@ -105,6 +105,34 @@ class ChatRunCoordinator final : public QObject {
   // Cancels the chat's run: the message keeps the text streamed so far as
   // "gestopt". The chat stays "still stopping" until the runner returned.
   Q_INVOKABLE void stop(const QString& chatId);
+  // The same with the reason the record keeps: "user" (the stop button, the
+  // stop-task command) or "goal_paused". A request that is still being
+  // prepared does not start; an idle chat is left as it is.
+  void stop(const std::string& chatId, const std::string& reason);
+
+  // Hands a further instruction to the agent running in the chat, taken
+  // between two of its steps. False (and the text stays with the caller)
+  // when no run takes it.
+  bool steer(const std::string& chatId, const std::string& text);
+
+  // Answers a run parked at its step limit: continue it from its checkpoint
+  // with more steps, or end it as stopped.
+  void allowMoreSteps(const std::string& chatId);
+  void declineMoreSteps(const std::string& chatId);
+
+  // Makes a new answer for a stored message with `model`: the current answer
+  // goes into the message's versions and the record is answered again; in
+  // closed mode the old record stays and a new one gets the answer.
+  // Refusals and failures land in lastError.
+  void regenerate(const std::string& chatId, const std::string& messageId, const chatmodel::DesktopModel& model,
+                  const std::optional<std::string>& folder);
+
+  // Continues the interrupted run of a stored message from its receipts and
+  // checkpoints, into the same record; `acceptedCallIds` are the uncertain
+  // tool calls the user accepted.
+  void recoverRun(const std::string& chatId, const std::string& messageId, bool offline,
+                  const chatmodel::DesktopModel& model, const std::optional<std::string>& folder,
+                  std::vector<std::string> acceptedCallIds);
 
   // Rewinds the chat to before messages[index]: the agent memory moves to
   // the last message that stays, then the messages from the index on are
@@ -166,7 +194,12 @@ class ChatRunCoordinator final : public QObject {
 
   ChatRunWorkspace& workspace() const;
   void setPreparing(const std::string& chatId, bool on);
+  std::shared_ptr<JobShared> makeJob();
   void startJob(std::shared_ptr<JobShared> job);
+  // A job that ended before its run started (refused, failed or stopped
+  // while it was prepared).
+  void jobAbandoned(const std::shared_ptr<JobShared>& job, const std::optional<std::string>& error);
+  JobShared* runningJob(const std::string& chatId) const;
   // The steps that come back to the GUI thread from a job.
   void jobRegistered(const std::shared_ptr<JobShared>& job);
   void jobCreateFailed(const std::shared_ptr<JobShared>& job, const std::string& error);

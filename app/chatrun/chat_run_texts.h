@@ -36,6 +36,15 @@ inline constexpr std::string_view kCloudChatBlocked = "OFFLINE_MODE.CLOUD_CHAT_B
 inline constexpr std::string_view kRestoreError = "MESSAGE.RESTORE_ERROR";
 inline constexpr std::string_view kRestoreSuccess = "MESSAGE.RESTORE_SUCCESS";
 inline constexpr std::string_view kLocalErrorPrefix = "LOCAL.";
+// The catalogues give "MESSAGE.GENERATION_STOPPED" the text of a stop at the
+// tool-call limit; a stop by the user shows the plain stopped text.
+inline constexpr std::string_view kGenerationStopped = "MESSAGE.GENERATION_STOPPED_STATUS";
+inline constexpr std::string_view kSteeringQueued = "LOCAL.STEERING_QUEUED";
+inline constexpr std::string_view kSteeringFailed = "LOCAL.STEERING_FAILED";
+inline constexpr std::string_view kStoppedBeforeCompletion = "AGENT_PROGRESS.STOPPED_BEFORE_COMPLETION";
+inline constexpr std::string_view kCannotRegenerate = "CHAT.CANNOT_REGENERATE";
+inline constexpr std::string_view kRegenerateError = "CHAT.REGENERATE_ERROR";
+inline constexpr std::string_view kClosedModeNewVersion = "CHAT.CLOSED_MODE_NEW_VERSION";
 }  // namespace keys
 
 // Whether a chat id names an offline chat (its records live in the runtime

@@ -110,4 +110,23 @@ FinishingPlan planFinishing(const ChatRunJob& job, const LiveRunSnapshot& live, 
   return plan;
 }
 
+FinishingPlan keptStopped(FinishingPlan plan) {
+  for (auto& fields : plan.writes) {
+    if (!fields.contains("status")) continue;
+    fields.insert_or_assign("status", "gestopt");
+    fields.erase("response");
+    fields.erase("stopReason");
+  }
+  plan.outcome = plan.outcome == FinishOutcome::completed ? FinishOutcome::stoppedWithResult : FinishOutcome::stopped;
+  plan.tracker = TrackerEnd::removed;
+  plan.notification.reset();
+  plan.lastError.reset();
+  plan.storeUncertain = false;
+  plan.refreshTitle = false;
+  plan.runDidEnd = false;
+  plan.approval.reset();
+  plan.pausedAt.reset();
+  return plan;
+}
+
 }  // namespace corvane::chatrun

@@ -49,4 +49,10 @@ struct FinishingPlan {
 FinishingPlan planFinishing(const ChatRunJob& job, const LiveRunSnapshot& live, const agent::AgentRunResult& result,
                             const std::function<std::string(std::string_view key)>& text);
 
+// The plan of a run the user stopped, whatever the runner made of it: the
+// stop has written "gestopt" with the text shown at that moment, and a late
+// ending (an answer finished, a failure, a step-limit pause) may add its
+// steps and checkpoint but never replace that status or that text.
+FinishingPlan keptStopped(FinishingPlan plan);
+
 }  // namespace corvane::chatrun

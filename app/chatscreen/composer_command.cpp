@@ -21,21 +21,6 @@ std::string lowerAscii(std::string_view text) {
 
 }  // namespace
 
-std::string trimmedText(std::string_view text) {
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  int32_t begin = 0;
-  int32_t end = u.length();
-  while (begin < end && isSpace(u.char32At(begin))) begin = u.moveIndex32(begin, 1);
-  while (end > begin) {
-    const int32_t before = u.moveIndex32(end, -1);
-    if (!isSpace(u.char32At(before))) break;
-    end = before;
-  }
-  std::string out;
-  u.tempSubStringBetween(begin, end).toUTF8String(out);
-  return out;
-}
-
 std::optional<ComposerCommand> ComposerCommand::parse(std::string_view prompt) {
   icu::UnicodeString u =
       icu::UnicodeString::fromUTF8(icu::StringPiece(prompt.data(), static_cast<int32_t>(prompt.size())));

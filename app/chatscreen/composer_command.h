@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workspace/text_trimming.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +28,6 @@ bool isWorkflowStopWord(std::string_view reply);
 core::JSONValue workflowResumeFor(const std::string& reply);
 
 // White space and line breaks trimmed at both ends.
-std::string trimmedText(std::string_view text);
+using workspace::trimmedText;
 
 }  // namespace corvane::chatscreen

@@ -5,10 +5,12 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-#include "chatscreen/follow_up_queue.h"
+#include "workspace/follow_up_queue.h"
 #include "chatscreen/texts.h"
 
 namespace corvane::chatscreen {
+
+using workspace::FollowUpQueue;
 
 // One chat's part of the window's follow-up queue, for the panel: the
 // waiting prompts and the panel's actions (edit, move, remove, send now).

@@ -1,7 +1,7 @@
 #include "chatscreen/submission_controller.h"
 
 #include "chatscreen/composer_command.h"
-#include "chatscreen/follow_up_queue.h"
+#include "workspace/follow_up_queue.h"
 
 namespace corvane::chatscreen {
 

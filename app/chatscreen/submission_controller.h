@@ -10,10 +10,12 @@
 #include "chatrun/composer_submission.h"
 #include "chatscreen/page_rules.h"
 #include "corvane/core/json_value.h"
+#include "workspace/follow_up_queue.h"
 
 namespace corvane::chatscreen {
 
-class FollowUpQueue;
+using workspace::FollowUpQueue;
+using workspace::Scheduler;
 
 using chatrun::ComposerSubmission;
 

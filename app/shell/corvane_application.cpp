@@ -6,6 +6,7 @@
 #include "session/session_host.h"
 #undef emit
 #include "shell/corvane_application.h"
+#include "chatscreen/chat_screen_host.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -18,6 +19,9 @@
 
 #include "corvane/agent/environment/managed_policy.h"
 #include "corvane/backend/document_database.h"
+#include "corvane/backend/local_backend.h"
+#include "corvane/foundation/local_handlers.h"
+#include "host/desktop_agent_host.h"
 #include "corvane/backend/document_value.h"
 #include "corvane/core/data_key_store.h"
 #include "corvane/foundation/app_backend.h"
@@ -123,6 +127,11 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   runtimeOptions.allowFileKeystore =
       (allowFile != nullptr && std::string_view(allowFile) == "1") ||
       settings_->get("native.allowFileKeystore").value_or(core::JSONValue(false)).boolValue().value_or(false);
+  // The local model server's address is a setting, so a machine can serve
+  // its models elsewhere and tests can point at their own server.
+  if (const auto ollamaURL = settings_->string("ollama.url"); ollamaURL && !ollamaURL->empty()) {
+    runtimeOptions.ollamaURL = *ollamaURL;
+  }
   runtime_ = std::make_unique<RuntimeHost>(runtimeOptions);
   root_->setVolatileNotice(runtime_->volatileNoticeText());
 
@@ -139,6 +148,13 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
     backend_.reset();  // the gate then fails open; sign-in reports the problem
   }
   foundation::AppBackend* backend = backend_.get();
+  // The embedded backend answers the model and policy functions of the chat
+  // road itself, over the local model server.
+  if (auto* local = backend != nullptr ? dynamic_cast<backend::LocalBackend*>(&backend->backend()) : nullptr) {
+    foundation::registerLocalHandlers(local->localFunctions(), {.ollama = &runtime_->ollama(),
+                                                                .database = &local->database(),
+                                                                .backend = local});
+  }
   gate_ = std::make_unique<MinimumVersionGate>(
       std::string(minimum_version::kPlatform), foundation::AppInfo::main().version(),
       [backend](std::stop_token stop) -> MinimumVersionGate::DocumentRead {
@@ -237,6 +253,7 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
 }
 
 CorvaneApplication::~CorvaneApplication() {
+  chatScreens_.reset();  // its runs report to the workspace
   workspace_.reset();  // its checks use the session's backend and the runtime
   session_.reset();    // its workers post to models that go with it
   L10nBridge::setInstance(nullptr);
@@ -444,6 +461,7 @@ QObject* CorvaneApplication::appModelObject() const { return appModel_.get(); }
 QObject* CorvaneApplication::loginObject() const { return session_ ? session_->loginModel() : nullptr; }
 
 QObject* CorvaneApplication::workspaceObject() const { return workspace_.get(); }
+QObject* CorvaneApplication::chatScreensObject() const { return chatScreens_.get(); }
 
 void CorvaneApplication::followWorkspace() {
   const bool signedIn = root_->phase() == RootModel::Phase::signedIn;
@@ -455,9 +473,12 @@ void CorvaneApplication::followWorkspace() {
     // The views let go of it first (they read it while they are torn
     // down); it goes once the event loop has delivered that.
     std::unique_ptr<workspace::WorkspaceModel> old = std::move(workspace_);
+    std::unique_ptr<chatscreen::ChatScreenHost> oldScreens = std::move(chatScreens_);
     appModel_->workspaceDisappeared(old.get());
     workspaceIdentity_.clear();
     Q_EMIT workspaceChanged();
+    // The chat screens go first: their runs report to the workspace.
+    if (oldScreens) oldScreens.release()->deleteLater();
     old.release()->deleteLater();
   }
   if (!context || !backend_) return;
@@ -474,13 +495,57 @@ void CorvaneApplication::followWorkspace() {
   services.texts = workspace::WorkspaceTexts::over(l10n_.get());
   services.applicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
   services.openSettings = [this] { showSettings(); };
+  chatScreens_ = makeChatScreens(*context);
+  services.runner = &chatScreens_->runner();
   workspace::WorkspaceUser user =
       workspace::workspaceUserFrom(*context, foundation::currentDesktopBrand(), std::string());
   workspace_ = std::make_unique<workspace::WorkspaceModel>(std::move(user), std::move(services));
+  chatScreens_->attach(*workspace_);
   workspaceIdentity_ = identity;
   appModel_->workspaceAppeared(workspace_.get());
   Q_EMIT workspaceChanged();
 }
+std::unique_ptr<chatscreen::ChatScreenHost> CorvaneApplication::makeChatScreens(
+    const session::SignedInContext& context) {
+  chatscreen::ChatScreenHost::Services services;
+  chatrun::ChatRunCoordinator::Services& run = services.run;
+  run.backend = &backend_->backend();
+  run.functions = &backend_->gateway();
+  run.store = &runtime_->store();
+  run.runner = &runtime_->runner();
+  run.approvals = &runtime_->approvals();
+  // The runtime host owns the client and outlives every window.
+  run.ollama = std::shared_ptr<agent::OllamaClient>(std::shared_ptr<void>(), &runtime_->ollama());
+  run.host = std::make_shared<DesktopAgentHost>();
+  run.context = context.foundationContext();
+  run.schoolId = context.session.schoolID.value_or("");
+  run.managedPolicy = agent::ManagedPolicy::shared();
+  foundation::L10n* l10n = l10n_.get();
+  run.text = [l10n](std::string_view key, const foundation::TextParams& params) { return l10n->text(key, params); };
+  run.language = [l10n] { return l10n->language(); };
+  run.prompts.claims = context.claims;
+  run.prompts.tenant = context.session.tenant;
+  run.prompts.school = context.session.school;
+  run.prompts.profile = context.session.profile;
+  run.prompts.groups = context.session.groups;
+  run.prompts.brand = foundation::currentDesktopBrand();
+  services.l10n = l10n;
+  services.texts = [l10n](std::string_view key) { return l10n->text(key); };
+  foundation::SettingsStore* settings = settings_.get();
+  services.readInspectorWidth = [settings]() -> std::optional<double> {
+    const auto value = settings->get("native.inspectorWidth");
+    return value ? value->numberValue() : std::nullopt;
+  };
+  services.writeInspectorWidth = [settings](double width) {
+    try {
+      settings->set("native.inspectorWidth", core::JSONValue(width));
+    } catch (const std::exception&) {
+      // The width is a convenience; an unwritable settings file loses it.
+    }
+  };
+  return std::make_unique<chatscreen::ChatScreenHost>(std::move(services));
+}
+
 QString CorvaneApplication::webAppAddress() const {
   return QString::fromStdString(foundation::NativeBrand::current().webAppURL());
 }

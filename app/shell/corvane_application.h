@@ -41,6 +41,7 @@ class RootModel;
 class RuntimeHost;
 namespace session {
 class SessionHost;
+struct SignedInContext;
 }
 }  // namespace corvane::app
 
@@ -48,6 +49,9 @@ namespace corvane::workspace {
 class RuntimeAccess;
 class WorkspaceModel;
 }  // namespace corvane::workspace
+namespace corvane::chatscreen {
+class ChatScreenHost;
+}
 
 namespace corvane::app {
 
@@ -71,6 +75,7 @@ class CorvaneApplication final : public QObject {
   Q_PROPERTY(QObject* login READ loginObject CONSTANT)
   Q_PROPERTY(QString webAppAddress READ webAppAddress CONSTANT)
   Q_PROPERTY(QObject* workspace READ workspaceObject NOTIFY workspaceChanged)
+  Q_PROPERTY(QObject* chatScreens READ chatScreensObject NOTIFY workspaceChanged)
   Q_PROPERTY(QUrl settingsSource READ settingsSource WRITE setSettingsSource NOTIFY settingsSourceChanged)
   Q_PROPERTY(QString alertTitle READ alertTitle NOTIFY alertChanged)
   Q_PROPERTY(QString alertText READ alertText NOTIFY alertChanged)
@@ -113,6 +118,10 @@ class CorvaneApplication final : public QObject {
   // The signed-in window's workspace (navigation, chat list, palette); null
   // while nobody is signed in. Made anew for each signed-in identity.
   QObject* workspaceObject() const;
+  // The chat screens of the signed-in window (run coordinator, open chat,
+  // start view); null while nobody is signed in. Made with the workspace.
+  QObject* chatScreensObject() const;
+  chatscreen::ChatScreenHost* chatScreens() const { return chatScreens_.get(); }
   QString productName() const;
   QString alertTitle() const { return alertTitle_; }
   // The settings area's view in the settings window.
@@ -173,6 +182,7 @@ class CorvaneApplication final : public QObject {
   // Makes the workspace of the signed-in identity, or drops it when nobody
   // is signed in.
   void followWorkspace();
+  std::unique_ptr<chatscreen::ChatScreenHost> makeChatScreens(const session::SignedInContext& context);
 
   Options options_;
   std::string productName_;
@@ -195,6 +205,7 @@ class CorvaneApplication final : public QObject {
   std::unique_ptr<MenuModel> menus_;
   std::unique_ptr<session::SessionHost> session_;
   std::unique_ptr<workspace::RuntimeAccess> runtimeAccess_;
+  std::unique_ptr<chatscreen::ChatScreenHost> chatScreens_;
   std::unique_ptr<workspace::WorkspaceModel> workspace_;
   QString workspaceIdentity_;
   std::unique_ptr<QSystemTrayIcon> tray_;

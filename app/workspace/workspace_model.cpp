@@ -16,6 +16,7 @@
 #include "ui/qt_conversions.h"
 #include "workspace/closed_mode_rules.h"
 #include "workspace/offline_policy.h"
+#include "workspace/qt_scheduler.h"
 #include "workspace/work_folder_policy.h"
 
 namespace corvane::workspace {
@@ -47,6 +48,12 @@ WorkspaceModel::WorkspaceModel(WorkspaceUser user, Services services, QObject* p
       closedMode_(new ClosedModeAccess(services_.call, this)),
       chats_(new ChatListStore(listServices(user_, services_), worker_, this)) {
   guard_ = this;
+  Scheduler* scheduler = services_.scheduler;
+  if (scheduler == nullptr) {
+    ownScheduler_ = std::make_unique<QtScheduler>();
+    scheduler = ownScheduler_.get();
+  }
+  followUps_ = std::make_unique<FollowUpQueue>(*scheduler, services_.holdKeepAwake);
   tracker_.onEntriesChanged = [this] {
     emit runsChanged();
     emit chatGroupsChanged();
@@ -525,6 +532,7 @@ void WorkspaceModel::runDidEnd(const std::string& chatId, bool succeeded) {
   if (chatId.starts_with(kOfflineChatPrefix)) reloadOfflineChats();
   const auto it = goals_.find(chatId);
   const bool paused = it != goals_.end() && it->second.status == agent::DesktopGoal::Status::paused;
+  followUps_->runEnded(chatId, succeeded, paused);
   if (services_.runEnded) services_.runEnded(chatId, succeeded, paused);
 }
 

@@ -26,6 +26,7 @@
 #include "workspace/chat_list_store.h"
 #include "workspace/chat_runner.h"
 #include "workspace/closed_mode_access.h"
+#include "workspace/follow_up_queue.h"
 #include "workspace/model_resolution.h"
 #include "workspace/navigation.h"
 #include "workspace/run_tracker.h"
@@ -83,8 +84,13 @@ class WorkspaceModel final : public QObject {
     // The folder picker: a start folder in, the chosen folder or none.
     std::function<std::optional<std::string>(const std::optional<std::string>& startIn)> chooseFolder;
     std::function<void()> openSettings;
-    // The follow-up queue: a run ended (chat, succeeded, goal paused).
+    // A run ended (chat, succeeded, goal paused), after the follow-up queue
+    // has heard of it.
     std::function<void(const std::string& chatId, bool succeeded, bool goalPaused)> runEnded;
+    // Runs the follow-up queue's later steps; a Qt timer when null.
+    Scheduler* scheduler = nullptr;
+    // Holds the keep-awake activity while a follow-up is on its way.
+    std::function<void(std::chrono::seconds)> holdKeepAwake;
     // Posts the goal-reached notification (chat title when listed, chat id).
     std::function<void(const std::optional<std::string>& title, const std::string& chatId)> goalReached;
     // The start-up checks (command policy, closed mode and offline policy).
@@ -101,6 +107,9 @@ class WorkspaceModel final : public QObject {
   ChatListStore* chats() noexcept { return chats_; }
   ClosedModeAccess* closedMode() noexcept { return closedMode_; }
   RunTracker& tracker() noexcept { return tracker_; }
+  // The window's follow-up prompts per chat: made with the workspace, empty
+  // and without `send`; the open chat's page installs that.
+  FollowUpQueue& followUps() noexcept { return *followUps_; }
   const WorkspaceTexts& texts() const noexcept { return services_.texts; }
 
   // Navigation.
@@ -261,6 +270,10 @@ class WorkspaceModel final : public QObject {
   std::map<std::string, std::string> chatModelIdentifiers_;
   std::map<std::string, agent::DesktopGoal> goals_;
   std::map<std::string, chatmodel::ChatMessage> lastMessage_;
+  // The follow-up queue and its own timers (when none is given); its steps
+  // go with it.
+  std::unique_ptr<Scheduler> ownScheduler_;
+  std::unique_ptr<FollowUpQueue> followUps_;
   // Declared last: destroyed first, so no retry runs into a half-gone model.
   std::unique_ptr<RetryWorker> accessAndPolicy_;
   std::unique_ptr<RetryWorker> supportWatch_;

@@ -122,6 +122,13 @@ JSONValue prepareLocalGenerationPolicy(const JSONValue& data, const backend::Cal
     if (const auto number = limits.number(key)) policyLimits[key] = *number;
   }
   const JSONValue* toolSettings = limits.member("toolSettings");
+  if (data.flag("policyPreviewOnly") == true) {
+    // A preview before a regeneration: under the tenant's closed mode the
+    // old answer stays and the new one goes into a record of its own.
+    return JSONValue::object(
+        {{"success", true},
+         {"data", JSONValue::object({{"immutableChatberichten", limits.flag("geslotenModus").value_or(false)}})}});
+  }
   core::UuidSource& ids = services.uuids != nullptr ? *services.uuids : core::UuidSource::random();
   return JSONValue::object(
       {{"success", true},

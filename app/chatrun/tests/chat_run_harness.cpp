@@ -40,6 +40,10 @@ ChatRunHarness::ChatRunHarness(bool localised) : work_(dir_.path() / "work") {
       ++nextTurn_;
     }
     out.startChunked(200, {{"Content-Type", "application/x-ndjson"}});
+    if (turn.held) {
+      std::unique_lock lock(scriptMutex_);
+      releasedChanged_.wait_for(lock, std::chrono::seconds(30), [this] { return released_; });
+    }
     if (turn.stall) {
       out.waitForStop(std::chrono::seconds(30));
       return;
@@ -79,12 +83,23 @@ ChatRunHarness::ChatRunHarness(bool localised) : work_(dir_.path() / "work") {
   QObject::connect(coordinator_.get(), &ChatRunCoordinator::runEnded, [this] { ++ended_; });
 }
 
-ChatRunHarness::~ChatRunHarness() { coordinator_.reset(); }
+ChatRunHarness::~ChatRunHarness() {
+  release();
+  coordinator_.reset();
+}
 
 void ChatRunHarness::script(std::vector<ScriptedTurn> turns) {
   std::lock_guard lock(scriptMutex_);
   turns_ = std::move(turns);
   nextTurn_ = 0;
+}
+
+void ChatRunHarness::release() {
+  {
+    std::lock_guard lock(scriptMutex_);
+    released_ = true;
+  }
+  releasedChanged_.notify_all();
 }
 
 std::vector<JSONValue> ChatRunHarness::chatRequestBodies() const {

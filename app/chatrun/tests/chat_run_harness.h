@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -51,10 +52,15 @@ struct ScriptedTurn {
   std::string text{};
   std::optional<core::JSONValue> toolCall{};  // {"name", "arguments"}
   bool stall = false;                         // hold the answer until the client leaves
+  bool held = false;                          // hold the answer until the test releases it
 
   static ScriptedTurn answer(std::string text) { return ScriptedTurn{std::move(text), std::nullopt, false}; }
   static ScriptedTurn tool(core::JSONValue call) { return ScriptedTurn{"", std::move(call), false}; }
   static ScriptedTurn stalling() { return ScriptedTurn{"", std::nullopt, true}; }
+  ScriptedTurn heldBack() && {
+    held = true;
+    return std::move(*this);
+  }
 };
 
 // The whole road of a chat run on real parts: the embedded local backend
@@ -72,6 +78,8 @@ class ChatRunHarness {
   ~ChatRunHarness();
 
   void script(std::vector<ScriptedTurn> turns);
+  // Lets every held turn answer.
+  void release();
   std::size_t chatRequests() const;
   std::vector<core::JSONValue> chatRequestBodies() const;
 
@@ -117,6 +125,8 @@ class ChatRunHarness {
   mutable std::mutex scriptMutex_;
   std::vector<ScriptedTurn> turns_;
   std::size_t nextTurn_ = 0;
+  std::condition_variable releasedChanged_;
+  bool released_ = false;
 };
 
 }  // namespace corvane::chatrun::testing

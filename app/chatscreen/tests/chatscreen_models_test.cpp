@@ -8,9 +8,9 @@
 #include "chatscreen/follow_up_panel_model.h"
 #include "chatscreen/goal_row_model.h"
 #include "chatscreen/run_progress_model.h"
-#include "chatscreen/qt_scheduler.h"
 #include "chatscreen/start_view_model.h"
 #include "manual_scheduler.h"
+#include "workspace/qt_scheduler.h"
 #include "workspace/workspace_services.h"
 
 namespace corvane::chatscreen {
@@ -75,7 +75,7 @@ TEST(FollowUpPanelModelTest, ActsOnTheChatsQueue) {
 }
 
 TEST(QtSchedulerTest, DeliversAFollowUpOnTheEventLoop) {
-  QtScheduler scheduler;
+  workspace::QtScheduler scheduler;
   FollowUpQueue queue(scheduler);
   std::vector<std::string> sent;
   queue.setSend([&](const std::string&, const std::string& text, std::function<void(bool)> done) {

@@ -1,4 +1,4 @@
-#include "chatscreen/follow_up_queue.h"
+#include "workspace/follow_up_queue.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,14 @@
 #include <map>
 #include <utility>
 
-#include "chatscreen/follow_up_queue.h"
+#include "workspace/follow_up_queue.h"
+
+namespace corvane::chatscreen {
+
+using workspace::FollowUpQueue;
+using workspace::Scheduler;
+
+}  // namespace corvane::chatscreen
 
 namespace corvane::chatscreen::testing {
 

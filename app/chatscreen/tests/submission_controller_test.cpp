@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "chatscreen/follow_up_queue.h"
+#include "workspace/follow_up_queue.h"
 #include "manual_scheduler.h"
 
 namespace corvane::chatscreen {

@@ -34,7 +34,11 @@ Rectangle {
             Component.onCompleted: reload()
             function reload() {
                 if (workspace)
-                    setSource("qrc:/Corvane/Workspace/WorkspaceView.qml", { "workspace": workspace })
+                    setSource("qrc:/Corvane/Workspace/WorkspaceView.qml", {
+                        "workspace": workspace,
+                        "chatScreens": mainWindow.app.chatScreens,
+                        "chatSource": mainWindow.app.chatScreens ? "qrc:/Corvane/ChatScreen/ChatScreenView.qml" : ""
+                    })
                 else
                     sourceComponent = startScreen
             }

@@ -10,6 +10,13 @@ Item {
     id: root
     objectName: "workspaceView"
     required property var workspace
+    // The view of the chat destinations (the chat page and the start view)
+    // and its model; the window supplies both. Without them the detail
+    // area shows the destination's heading.
+    property url chatSource: ""
+    property var chatScreens: null
+    readonly property bool showsChatScreen: chatSource.toString().length > 0 && chatScreens !== null
+                                            && (workspace.destination === "chat" || workspace.destination === "start")
 
     Rectangle {
         anchors.fill: parent
@@ -38,7 +45,20 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
+            Loader {
+                objectName: "chatScreenLoader"
+                anchors.fill: parent
+                active: root.showsChatScreen
+                Component.onCompleted: reload()
+                onActiveChanged: reload()
+                function reload() {
+                    if (active)
+                        setSource(root.chatSource, { "workspace": root.workspace, "screens": root.chatScreens })
+                }
+            }
+
             Column {
+                visible: !root.showsChatScreen
                 anchors.centerIn: parent
                 spacing: Theme.spacing * 2
                 width: Math.min(parent.width - 80, 520)

@@ -181,6 +181,55 @@ TEST_F(WorkspaceModelTest, SubmittingObeysTheChatsToolSettingsAndFolder) {
   EXPECT_EQ(accepted, std::optional<bool>(false));
 }
 
+// Steps that run only when the test moves them on.
+class SteppedScheduler final : public Scheduler {
+ public:
+  void after(std::chrono::milliseconds, std::function<void()> step) override { steps.push_back(std::move(step)); }
+  void runAll() {
+    auto due = std::move(steps);
+    steps.clear();
+    for (auto& step : due) step();
+  }
+  std::vector<std::function<void()>> steps;
+};
+
+TEST_F(WorkspaceModelTest, TheWindowsFollowUpsGoOutAfterASuccessfulRunAndWaitAfterAFailedOne) {
+  cloudChat("c1", {{"titel", "Vervolg"}});
+  SteppedScheduler scheduler;
+  auto settings = services();
+  settings.scheduler = &scheduler;
+  std::vector<std::pair<std::string, bool>> ended;
+  settings.runEnded = [&](const std::string& chatId, bool succeeded, bool) { ended.emplace_back(chatId, succeeded); };
+  WorkspaceModel model(user(), std::move(settings));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.chats()->cloudChats().size() == 1; }, kWaitMs));
+  FollowUpQueue& queue = model.followUps();
+  EXPECT_TRUE(queue.items().empty());
+  EXPECT_FALSE(queue.hasSend());
+  queue.setSend([&model](const std::string& chatId, const std::string& text, std::function<void(bool)> done) {
+    model.submit(text, chatId, {}, std::move(done));
+  });
+  ASSERT_TRUE(queue.add("Nu de conclusie", "c1"));
+  ASSERT_TRUE(queue.add("Dan de bronnen", "c1"));
+
+  // A failed run pauses the chat's queue and sends nothing.
+  model.runDidEnd("c1", false);
+  EXPECT_TRUE(queue.isPaused("c1"));
+  scheduler.runAll();
+  EXPECT_TRUE(runner.submissions.empty());
+
+  // A successful one sends the first prompt as a typed one of that chat.
+  model.runDidEnd("c1", true);
+  EXPECT_FALSE(queue.isPaused("c1"));
+  scheduler.runAll();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runner.submissions.size() == 1; }, kWaitMs));
+  EXPECT_EQ(runner.submissions[0].text, "Nu de conclusie");
+  EXPECT_EQ(runner.submissions[0].chatId, "c1");
+  ASSERT_EQ(queue.itemsOf("c1").size(), 1u);
+  EXPECT_EQ(queue.itemsOf("c1")[0].text, "Dan de bronnen");
+  // The window's own hook still hears of every end.
+  EXPECT_EQ(ended, (std::vector<std::pair<std::string, bool>>{{"c1", false}, {"c1", true}}));
+}
+
 TEST_F(WorkspaceModelTest, APlanIsCarriedOutThroughSubmitWithTheChatsToolSettings) {
   cloudChat("c1", {{"titel", "Plan"}, {"toolSettings", foundation::RecordFields{{"shell", false}}}});
   auto model = makeModel();

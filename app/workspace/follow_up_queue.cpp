@@ -1,10 +1,10 @@
-#include "chatscreen/follow_up_queue.h"
+#include "workspace/follow_up_queue.h"
 
 #include <algorithm>
 
-#include "chatscreen/composer_command.h"
+#include "workspace/text_trimming.h"
 
-namespace corvane::chatscreen {
+namespace corvane::workspace {
 
 FollowUpQueue::FollowUpQueue(Scheduler& scheduler, std::function<void(std::chrono::seconds)> holdKeepAwake,
                              core::UuidSource& ids)
@@ -159,4 +159,4 @@ void FollowUpQueue::attempt(std::string chatId, Item item, int failedTries) {
   });
 }
 
-}  // namespace corvane::chatscreen
+}  // namespace corvane::workspace

@@ -10,7 +10,7 @@
 
 #include "corvane/core/uuid.h"
 
-namespace corvane::chatscreen {
+namespace corvane::workspace {
 
 // Runs a step later on the GUI thread. The app hands in a Qt timer; tests a
 // scheduler that moves only when told to.
@@ -86,4 +86,4 @@ class FollowUpQueue {
   std::shared_ptr<FollowUpQueue*> self_;
 };
 
-}  // namespace corvane::chatscreen
+}  // namespace corvane::workspace

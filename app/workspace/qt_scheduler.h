@@ -2,9 +2,9 @@
 
 #include <QObject>
 
-#include "chatscreen/follow_up_queue.h"
+#include "workspace/follow_up_queue.h"
 
-namespace corvane::chatscreen {
+namespace corvane::workspace {
 
 // Runs the follow-up queue's steps on the Qt event loop. Steps still waiting
 // when the scheduler goes are dropped (its timers go with it).
@@ -15,4 +15,4 @@ class QtScheduler final : public QObject, public Scheduler {
   void after(std::chrono::milliseconds delay, std::function<void()> step) override;
 };
 
-}  // namespace corvane::chatscreen
+}  // namespace corvane::workspace

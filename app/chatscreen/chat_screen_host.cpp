@@ -1,0 +1,533 @@
+// The coordinator's headers first: they bring the agent's headers, which
+// name a member emit(). This library builds without Qt's keyword macros;
+// the headers of the other areas use them, so they get them back here.
+#include "chatscreen/chat_screen_host.h"
+#include "chatrun/system_prompts.h"
+#include "corvane/agent/runner/goals.h"
+#include "corvane/agent/runtime/runtime_store.h"
+#include "corvane/core/ui_dispatcher.h"
+#include "corvane/core/uuid.h"
+#include "corvane/foundation/cloud_file_store.h"
+#include "corvane/foundation/flamelink_store.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include <QVariantMap>
+
+#define signals Q_SIGNALS
+#define slots Q_SLOTS
+#define emit
+#include "chatmodel/chat_messages_store.h"
+#include "chatscreen/chat_page_model.h"
+#include "chatscreen/follow_up_panel_model.h"
+#include "chatscreen/goal_row_model.h"
+#include "chatscreen/recovery_card_model.h"
+#include "chatscreen/run_progress_model.h"
+#include "chatscreen/start_view_model.h"
+#include "composer/attachment_store.h"
+#include "composer/composer_model.h"
+#include "composer/composer_texts.h"
+#include "composer/runtime_draft_store.h"
+#include "rendering/message_view_model.h"
+#include "workspace/workspace_model.h"
+#undef emit
+#undef slots
+#undef signals
+
+namespace corvane::chatscreen {
+
+namespace {
+
+constexpr std::string_view kOfflinePrefix = "offline-";
+
+std::string lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+bool hasSomethingToSend(const ComposerContent& content) {
+  const bool blank = std::all_of(content.text.begin(), content.text.end(),
+                                 [](unsigned char c) { return std::isspace(c) != 0; });
+  return !blank || !content.attachments.empty() || !content.images.empty();
+}
+
+}  // namespace
+
+// ---- OpenChat ------------------------------------------------------------------------
+
+OpenChat::OpenChat(ChatScreenHost& host, std::string chatId, std::optional<std::string> initialFolder, QObject* parent)
+    : QObject(parent), host_(host), chatId_(std::move(chatId)) {
+  chatrun::ChatRunCoordinator& coordinator = host_.coordinator();
+  workspace::WorkspaceModel* workspace = host_.workspace();
+  const auto& run = host_.services().run;
+
+  chatmodel::ChatMessagesStore::Services stores;
+  stores.backend = run.backend;
+  stores.runtime = run.store;
+  stores.context = run.context;
+  stores.isRunning = [coordinator = QPointer<chatrun::ChatRunCoordinator>(&coordinator)](const std::string& id) {
+    return coordinator && coordinator->isRunning(id);
+  };
+  stores.setLastMessage = [workspace = QPointer<workspace::WorkspaceModel>(workspace)](
+                              const std::string& id, const chatmodel::ChatMessage* last) {
+    if (workspace) workspace->setLastMessage(id, last);
+  };
+  store_ = new chatmodel::ChatMessagesStore(chatId_, std::move(stores), this);
+
+  composer_ = new composer::ComposerModel(*host_.attachments_, *host_.drafts_, chatId_, core::Clock::system(),
+                                          core::UuidSource::random(), this);
+  composerPort_ = std::make_unique<ComposerModelPort>(*composer_);
+
+  OpenChatContext::Services context;
+  context.workspace = workspace;
+  context.messages = store_;
+  context.texts = host_.texts();
+  agent::RuntimeStore* runtime = run.store;
+  const agent::AccountScope scope = host_.accountScope();
+  context.projectFolder = [runtime, scope](const std::string& id) -> std::optional<std::string> {
+    if (runtime == nullptr) return std::nullopt;
+    try {
+      if (const auto project = runtime->project(id, scope)) return project->primaryFolder;
+    } catch (const std::exception&) {
+      // A project that cannot be read counts as none: the chat's own folder rules.
+    }
+    return std::nullopt;
+  };
+  context.defaultRoot = [workspace = QPointer<workspace::WorkspaceModel>(workspace)]() -> std::optional<std::string> {
+    if (!workspace) return std::nullopt;
+    return workspace->folder(workspace::ChatPlace::defaultFolder());
+  };
+  context.setGoal = [runtime, scope, workspace = QPointer<workspace::WorkspaceModel>(workspace)](
+                        const std::string& id, const std::string& text) {
+    if (runtime == nullptr) return false;
+    try {
+      const auto goal = agent::runner::GoalStore(*runtime).setGoal(text, {}, std::nullopt, agent::ChatScope{scope, id});
+      if (workspace) workspace->updateGoal(goal);
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  if (initialFolder) {
+    // Until the new chat's record has been read back, its folder is the one
+    // it was made in.
+    auto readBack = context.projectFolder;
+    context.projectFolder = [readBack, initialFolder, store = store_](const std::string& id) {
+      if (auto found = readBack(id)) return found;
+      return store->workingDirectory() ? std::optional<std::string>() : initialFolder;
+    };
+  }
+  context_ = std::make_unique<OpenChatContext>(std::move(context));
+  // The page shown last sends the window's follow-ups: each as a typed
+  // prompt of its chat, through the workspace (model, folder, tool settings).
+  FollowUpQueue& followUps = workspace->followUps();
+  followUps.setSend([workspace = QPointer<workspace::WorkspaceModel>(workspace)](
+                        const std::string& id, const std::string& text, std::function<void(bool)> done) {
+    if (!workspace) {
+      done(false);
+      return;
+    }
+    workspace->submit(text, id, {}, std::move(done));
+  });
+  controller_ = std::make_unique<SubmissionController>(chatId_, *context_, *composerPort_, *host_.runPort_, followUps);
+
+  goal_ = new GoalRowModel(this);
+  followUps_ = new FollowUpPanelModel(followUps, chatId_, host_.texts(), this);
+  ChatPageModel::WidthStore widths{host_.services().readInspectorWidth, host_.services().writeInspectorWidth};
+  page_ = new ChatPageModel(chatId_, host_.texts(), goal_, followUps_, std::move(widths), this);
+
+  connect(composer_, &composer::ComposerModel::submitRequested, this, [this] { controller_->submit(); });
+  connect(composer_, &composer::ComposerModel::steerRequested, this,
+          [this](const QString& text) { controller_->steer(text.toStdString()); });
+  connect(composer_, &composer::ComposerModel::queueRequested, this,
+          [this](const QString& text) { controller_->queue(text.toStdString()); });
+  connect(composer_, &composer::ComposerModel::stopRequested, this, [this] { controller_->stop(); });
+
+  connect(store_, &chatmodel::ChatMessagesStore::messagesChanged, this, &OpenChat::refresh);
+  connect(store_, &chatmodel::ChatMessagesStore::chatChanged, this, &OpenChat::refresh);
+  connect(&coordinator, &chatrun::ChatRunCoordinator::liveRunsChanged, this, &OpenChat::refresh);
+  connect(&coordinator, &chatrun::ChatRunCoordinator::preparingChanged, this, &OpenChat::refresh);
+  connect(&coordinator, &chatrun::ChatRunCoordinator::runEnded, this, &OpenChat::refresh);
+
+  store_->start();
+  refresh();
+}
+
+OpenChat::~OpenChat() {
+  // The composer keeps what was typed as the chat's draft; it goes before
+  // the stores it writes through.
+  delete composer_;
+  composer_ = nullptr;
+}
+
+QObject* OpenChat::pageObject() const { return page_; }
+QObject* OpenChat::composerObject() const { return composer_; }
+
+rendering::MessageViewModel* OpenChat::messageView(const std::string& messageId) const {
+  const auto found = views_.find(messageId);
+  return found == views_.end() ? nullptr : found->second;
+}
+
+void OpenChat::followLiveRun() {
+  chatrun::LiveRun* live = host_.coordinator().liveRun(chatId_);
+  if (live == live_) return;
+  if (live_) disconnect(live_, nullptr, this, nullptr);
+  live_ = live;
+  if (live != nullptr) {
+    // The connection ends with the live run, so the pointer is good inside.
+    connect(live, &chatrun::LiveRun::textChanged, this, &OpenChat::showLive);
+    connect(live, &chatrun::LiveRun::reasoningChanged, this, &OpenChat::showLive);
+    connect(live, &chatrun::LiveRun::stepsChanged, this, &OpenChat::showLive);
+    connect(live, &chatrun::LiveRun::phaseChanged, this, &OpenChat::showLive);
+    connect(live, &chatrun::LiveRun::todosChanged, this, &OpenChat::showLive);
+    connect(live, &chatrun::LiveRun::finishedChanged, this, &OpenChat::refresh);
+  }
+}
+
+void OpenChat::showLive() {
+  const chatrun::LiveRun* live = live_.data();
+  if (live == nullptr) return;
+  if (progress_) {
+    progress_->setStatusText(QString::fromStdString(
+        liveStatusText(live->todos(), live->phase(), live->phaseTools(), host_.texts())));
+  }
+  rendering::MessageViewModel* view = messageView(live->chatberichtId());
+  if (view == nullptr) return;
+  if (live->finished()) {
+    view->setLive(std::nullopt);
+    return;
+  }
+  rendering::LiveAnswer answer;
+  answer.text = live->text();
+  answer.reasoning = live->reasoning();
+  answer.steps = live->steps();
+  answer.hasPlan = live->plan().has_value();
+  view->setLive(std::move(answer));
+  if (progress_) progress_->setLastChunkAt(core::Clock::system().now());
+  page_->requestScrollToEnd();
+}
+
+void OpenChat::refresh() {
+  chatrun::ChatRunCoordinator& coordinator = host_.coordinator();
+  const bool running = coordinator.isRunning(chatId_);
+  composer_->setRunning(running);
+  followUps_->setRunning(running);
+  if (running != running_) {
+    running_ = running;
+    if (running) {
+      progress_ = new RunProgressModel(core::Clock::system(), host_.texts(), core::Clock::system().now(), this);
+      connect(progress_, &RunProgressModel::stopRequested, this, [this] { controller_->stop(); });
+      page_->setProgress(progress_);
+      showLive();
+    } else {
+      page_->setProgress(nullptr);
+      if (progress_) progress_->deleteLater();
+      progress_ = nullptr;
+    }
+    Q_EMIT runningChanged();
+  }
+  const QString title = store_->title();
+  page_->setDocumentTitle(title.isEmpty() ? std::nullopt : std::optional<std::string>(title.toStdString()));
+
+  const auto& messages = store_->messages();
+  const bool offline = host_.workspace() != nullptr && host_.workspace()->offlineMode();
+  const bool modelResolves = host_.workspace() != nullptr && host_.workspace()->model(chatId_).has_value();
+  std::vector<std::string> ids;
+  ids.reserve(messages.size());
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    const auto& message = messages[i];
+    ids.push_back(message.id);
+    rendering::MessageViewModel*& view = views_[message.id];
+    if (view == nullptr) view = new rendering::MessageViewModel(this);
+    view->setMessage(message);
+    const bool last = i + 1 == messages.size();
+    view->setContext(rendering::ResponseContext{chatId_, last, offline, running},
+                     rendering::ActionContext{last, false, false, modelResolves, running});
+    view->setLive(std::nullopt);
+  }
+  for (auto it = views_.begin(); it != views_.end();) {
+    if (std::find(ids.begin(), ids.end(), it->first) == ids.end()) {
+      it->second->deleteLater();
+      it = views_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  followLiveRun();
+  showLive();
+  refreshRecovery(running);
+
+  if (ids != shownIds_) {
+    shownIds_ = ids;
+    QVariantList list;
+    for (const auto& message : messages) {
+      QVariantMap entry;
+      entry.insert(QStringLiteral("id"), QString::fromStdString(message.id));
+      entry.insert(QStringLiteral("role"), QStringLiteral("assistant"));
+      entry.insert(QStringLiteral("status"), QString::fromStdString(message.status));
+      entry.insert(QStringLiteral("view"), QVariant::fromValue<QObject*>(views_[message.id]));
+      list.push_back(entry);
+    }
+    page_->setMessages(std::move(list));
+    page_->requestScrollToEnd();
+    Q_EMIT messagesChanged();
+  }
+}
+
+void OpenChat::refreshRecovery(bool running) {
+  const auto& messages = store_->messages();
+  const std::string lastId = messages.empty() ? std::string() : messages.back().id;
+  if (lastId != recoveryFor_) {
+    page_->setRecovery(nullptr);
+    if (recovery_) recovery_->deleteLater();
+    recovery_ = nullptr;
+    recoveryFor_ = lastId;
+    if (!lastId.empty()) {
+      recovery_ = new RecoveryCardModel(*controller_, lastId, host_.texts(), this);
+      page_->setRecovery(recovery_);
+    }
+  }
+  if (!recovery_) return;
+  const auto& last = messages.back();
+  std::vector<RecoveryCardModel::UncertainCall> calls;
+  if (!host_.runPort_->droppedUncertain(last.id)) {
+    const auto& uncertain = host_.coordinator().uncertain();
+    if (const auto found = uncertain.find(last.id); found != uncertain.end()) {
+      for (const auto& call : found->second) calls.push_back({call.callId, call.name, call.summary});
+    }
+  }
+  RecoveryInput input;
+  input.isLastMessage = true;
+  input.isLocalAgentRun = last.deepAgent.has_value();
+  input.status = last.status;
+  input.stopReason = last.stopReason.value_or("");
+  input.chatRunning = running;
+  input.hasModel = host_.workspace() != nullptr && host_.workspace()->model(chatId_).has_value();
+  input.uncertainCalls = calls.size();
+  recovery_->setState(input, std::move(calls));
+}
+
+// ---- ChatScreenHost ------------------------------------------------------------------
+
+ChatScreenHost::ChatScreenHost(Services services, QObject* parent)
+    : QObject(parent), services_(std::move(services)) {
+  chatrun::ChatRunCoordinator::Services run = services_.run;
+  run.workspace = &bridge_;
+  coordinator_ = std::make_unique<chatrun::ChatRunCoordinator>(std::move(run));
+  bridge_.attach(nullptr, coordinator_.get());
+  runPort_ = std::make_unique<CoordinatorRunPort>(*coordinator_);
+  connect(coordinator_.get(), &chatrun::ChatRunCoordinator::lastErrorChanged, this,
+          &ChatScreenHost::lastErrorChanged);
+  connect(coordinator_.get(), &chatrun::ChatRunCoordinator::noticeChanged, this, &ChatScreenHost::noticeChanged);
+
+  const auto& context = services_.run.context;
+  if (services_.run.backend != nullptr && services_.run.functions != nullptr) {
+    files_ = std::make_unique<foundation::CloudFileStore>(*services_.run.backend, *services_.run.functions, context);
+    attachments_ = std::make_unique<composer::CloudAttachmentStore>(*files_, *services_.run.backend);
+  }
+  if (services_.run.store != nullptr) {
+    drafts_ = std::make_unique<composer::RuntimeDraftStore>(*services_.run.store, accountScope());
+  }
+  if (services_.l10n != nullptr) composerTexts_ = std::make_unique<composer::ComposerTexts>(*services_.l10n);
+  startComposer_ = std::make_unique<composer::ComposerModel>(*attachments_, *drafts_, std::nullopt);
+  startPort_ = std::make_unique<ComposerModelPort>(*startComposer_);
+  connect(startComposer_.get(), &composer::ComposerModel::submitRequested, this, &ChatScreenHost::startChat);
+  start_ = std::make_unique<StartViewModel>(services_.texts);
+  worker_ = std::make_unique<workspace::WorkerQueue>();
+}
+
+ChatScreenHost::~ChatScreenHost() {
+  worker_.reset();
+  open_.reset();
+  // Their drafts are written through this host's stores, so they go now.
+  for (const QPointer<OpenChat>& retired : retired_) delete retired.data();
+  startComposer_.reset();
+  coordinator_.reset();
+}
+
+agent::AccountScope ChatScreenHost::accountScope() const {
+  return {services_.run.context.uid, services_.run.context.tenant.tenant, "production"};
+}
+
+void ChatScreenHost::attach(workspace::WorkspaceModel& workspace) {
+  workspace_ = &workspace;
+  bridge_.attach(&workspace, coordinator_.get());
+  connect(&workspace, &workspace::WorkspaceModel::destinationChanged, this, &ChatScreenHost::followDestination);
+  connect(&workspace, &workspace::WorkspaceModel::placeChanged, this, &ChatScreenHost::refreshStart);
+  connect(&workspace, &workspace::WorkspaceModel::projectsChanged, this, &ChatScreenHost::refreshStart);
+  connect(&workspace, &workspace::WorkspaceModel::offlineModeChanged, this, &ChatScreenHost::refreshStart);
+  connect(&workspace, &workspace::WorkspaceModel::localModelsChanged, this, &ChatScreenHost::refreshStart);
+  connect(start_.get(), &StartViewModel::refreshRequested, &workspace, &workspace::WorkspaceModel::refreshLocalModels);
+  connect(start_.get(), &StartViewModel::placeChosen, this, [this] {
+    if (workspace_) workspace_->setPlace(start_->place());
+  });
+  refreshStart();
+  followDestination();
+}
+
+void ChatScreenHost::refreshStart() {
+  if (workspace_ == nullptr) return;
+  std::vector<StartViewModel::Project> projects;
+  for (const auto& project : workspace_->projects()) projects.push_back({project.id, project.name});
+  const auto root = workspace_->folder(workspace::ChatPlace::defaultFolder());
+  std::vector<std::string> roots;
+  if (root) roots.push_back(*root);
+  start_->setPlaces(std::move(projects), root, std::move(roots), workspace_->place(), workspace_->currentPlaceLabel());
+  start_->setOffline(workspace_->offlineMode(), workspace_->ollamaConnected(), workspace_->localModels().size());
+  start_->checkFinished();
+}
+
+void ChatScreenHost::followDestination() {
+  if (workspace_ == nullptr) return;
+  const auto chatId = workspace_->destination().chatId();
+  if (open_ && chatId && open_->chatId() == *chatId) return;
+  if (!open_ && !chatId) return;
+  std::unique_ptr<OpenChat> previous = std::move(open_);
+  if (chatId) {
+    std::optional<std::string> folder;
+    if (pendingStart_ && pendingStartChat_ == *chatId) folder = pendingStartFolder_;
+    open_ = std::make_unique<OpenChat>(*this, *chatId, folder);
+  }
+  Q_EMIT chatChanged();
+  // The views let go of the old chat first; it goes once that is delivered.
+  if (previous) {
+    retired_.erase(std::remove(retired_.begin(), retired_.end(), nullptr), retired_.end());
+    retired_.emplace_back(previous.get());
+    previous.release()->deleteLater();
+  }
+
+  if (open_ && pendingStart_ && pendingStartChat_ == open_->chatId()) {
+    ComposerContent content = std::move(*pendingStart_);
+    pendingStart_.reset();
+    pendingStartChat_.clear();
+    open_->composerPort().learnFrom(*startPort_);
+    open_->composerPort().setContent(std::move(content));
+    open_->controller().submit();
+  }
+}
+
+void ChatScreenHost::startChat() {
+  if (starting_ || workspace_ == nullptr) return;
+  ComposerContent content = startPort_->content();
+  if (!hasSomethingToSend(content)) return;
+  const auto model = workspace_->model(std::nullopt);
+  if (!model) {
+    coordinator_->setLastError(textFor(services_.texts, "CHAT.MODEL_MISSING"));
+    return;
+  }
+  const bool offline = workspace_->offlineMode();
+  const std::string chatId = (offline ? std::string(kOfflinePrefix) : std::string()) + lowered(core::UuidSource::random().next());
+  const workspace::ChatPlace place = workspace_->place();
+  const std::optional<std::string> folder = workspace_->folder(place);
+  const std::optional<std::string> project =
+      place.kind == workspace::ChatPlace::Kind::project ? std::optional<std::string>(place.value) : std::nullopt;
+  const std::string title = textFor(services_.texts, "CHAT.NEW_CHAT");
+  const std::string systemPrompt = chatrun::defaultSystemPrompt(
+      services_.run.prompts, [texts = services_.texts](std::string_view key) { return textFor(texts, key); });
+
+  setStarting(true);
+  coordinator_->setLastError(std::nullopt);
+  QPointer<ChatScreenHost> self(this);
+  worker_->post([self, backend = services_.run.backend, runtime = services_.run.store, scope = accountScope(),
+                 schoolId = services_.run.schoolId, chatId, offline, folder, project, title, systemPrompt,
+                 identifier = model->identifier, content = std::move(content)](std::stop_token stop) mutable {
+    std::optional<std::string> error;
+    try {
+      if (offline) {
+        if (runtime == nullptr) throw std::runtime_error("no runtime store");
+        agent::LocalDocument record{{"id", chatId},           {"titel", title},        {"modelIdentifier", identifier},
+                                    {"assistentId", ""},      {"lesId", ""},           {"rolId", ""},
+                                    {"spraakId", ""},         {"systeemPrompt", systemPrompt},
+                                    {"heeftTitel", false},    {"inputMode", "tekst"}};
+        if (!schoolId.empty()) record.emplace("schoolId", schoolId);
+        if (folder) record.emplace("workingDirectory", *folder);
+        runtime->saveLocalChat(scope, chatId, record, false);
+      } else {
+        if (backend == nullptr) throw std::runtime_error("no backend");
+        using backend::DocumentValue;
+        foundation::RecordFields record{{"id", DocumentValue(chatId)},
+                                        {"titel", DocumentValue(title)},
+                                        {"modelIdentifier", DocumentValue(identifier)},
+                                        {"assistentId", DocumentValue(std::string())},
+                                        {"lesId", DocumentValue(std::string())},
+                                        {"rolId", DocumentValue(std::string())},
+                                        {"spraakId", DocumentValue(std::string())},
+                                        {"systeemPrompt", DocumentValue(systemPrompt)},
+                                        {"heeftTitel", DocumentValue(false)},
+                                        {"inputMode", DocumentValue(std::string("tekst"))}};
+        if (!schoolId.empty()) record.emplace("schoolId", DocumentValue(schoolId));
+        if (folder) record.emplace("workingDirectory", DocumentValue(*folder));
+        foundation::FlamelinkStore(*backend, scope.uid, scope.locale).create("chats", chatId, record,
+                                                                              foundation::FlamelinkStore::kStatusPublished,
+                                                                              stop);
+      }
+      if (project && runtime != nullptr) {
+        try {
+          runtime->setProject(project, chatId, scope);
+        } catch (const std::exception&) {
+          // The chat stays without a project; it still works in its folder.
+        }
+      }
+    } catch (const std::exception& failure) {
+      error = failure.what();
+    }
+    core::postToUi([self, chatId, folder, error, identifier, content = std::move(content)]() mutable {
+      ChatScreenHost* host = self.data();
+      if (host == nullptr) return;
+      if (!error) {
+        // The chat runs with the model it was made with, whatever the new
+        // chat's choice becomes next.
+        if (host->workspace_ != nullptr) host->workspace_->setChatModelIdentifier(chatId, identifier);
+        host->pendingStart_ = std::move(content);
+        host->pendingStartChat_ = chatId;
+        host->pendingStartFolder_ = folder;
+      }
+      host->started(chatId, error);
+    });
+  });
+}
+
+void ChatScreenHost::started(const std::string& chatId, std::optional<std::string> error) {
+  setStarting(false);
+  if (error) {
+    // The prompt stays in the start view's composer for another try.
+    coordinator_->setLastError(textFor(services_.texts, "CHAT.CREATE_CHAT_ERROR", {{"message", *error}}));
+    return;
+  }
+  if (workspace_ == nullptr) return;
+  if (workspace_->place().kind == workspace::ChatPlace::Kind::project) workspace_->reloadProjects();
+  workspace_->tracker().clearFinished(chatId);
+  workspace_->openChat(QString::fromStdString(chatId));
+  if (pendingStart_) {
+    // The chat did not come up (the window went elsewhere): the prompt stays
+    // in the start view's composer, the chat in the list.
+    pendingStart_.reset();
+    pendingStartChat_.clear();
+    return;
+  }
+  // The prompt went over to the new chat's composer.
+  startComposer_->reset();
+}
+
+void ChatScreenHost::setStarting(bool value) {
+  if (value == starting_) return;
+  starting_ = value;
+  Q_EMIT startingChanged();
+}
+
+QObject* ChatScreenHost::startObject() const { return start_.get(); }
+QObject* ChatScreenHost::startComposerObject() const { return startComposer_.get(); }
+QObject* ChatScreenHost::composerTextsObject() const { return composerTexts_.get(); }
+
+QString ChatScreenHost::lastError() const {
+  const auto& error = coordinator_->lastError();
+  return error ? QString::fromStdString(*error) : QString();
+}
+
+QString ChatScreenHost::notice() const {
+  const auto& notice = coordinator_->notice();
+  return notice ? QString::fromStdString(*notice) : QString();
+}
+
+}  // namespace corvane::chatscreen

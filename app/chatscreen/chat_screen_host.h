@@ -1,0 +1,218 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include "chatrun/chat_run_coordinator.h"
+#include "chatscreen/chat_run_adapters.h"
+#include "chatscreen/texts.h"
+#include "corvane/agent/runtime/account_scope.h"
+#include "corvane/foundation/signed_in_context.h"
+#include "workspace/background_work.h"
+
+namespace corvane::agent {
+class RuntimeStore;
+}
+namespace corvane::backend {
+class Backend;
+}
+namespace corvane::chatmodel {
+class ChatMessagesStore;
+}
+namespace corvane::composer {
+class AttachmentStore;
+class ComposerModel;
+class ComposerTexts;
+class DraftStore;
+}  // namespace corvane::composer
+namespace corvane::foundation {
+class CloudFileStore;
+class L10n;
+}  // namespace corvane::foundation
+namespace corvane::rendering {
+class MessageViewModel;
+}
+namespace corvane::workspace {
+class WorkspaceModel;
+}
+
+namespace corvane::chatscreen {
+
+class ChatPageModel;
+class ChatScreenHost;
+class FollowUpPanelModel;
+class GoalRowModel;
+class RecoveryCardModel;
+class RunProgressModel;
+class StartViewModel;
+
+// The open chat of a window, put together from the real parts: the live
+// message store of the chat, its composer, the page model with its goal and
+// follow-up rows, one message view per exchange, and the submission
+// controller that takes the composer's prompts to the run coordinator.
+class OpenChat final : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString chatId READ chatIdText CONSTANT)
+  Q_PROPERTY(QObject* page READ pageObject CONSTANT)
+  Q_PROPERTY(QObject* composer READ composerObject CONSTANT)
+  Q_PROPERTY(bool running READ running NOTIFY runningChanged)
+  Q_PROPERTY(int messageCount READ messageCount NOTIFY messagesChanged)
+
+ public:
+  // `initialFolder`: the work folder of a chat just made, until its record
+  // has been read back.
+  OpenChat(ChatScreenHost& host, std::string chatId, std::optional<std::string> initialFolder = std::nullopt,
+           QObject* parent = nullptr);
+  ~OpenChat() override;
+
+  const std::string& chatId() const noexcept { return chatId_; }
+  QString chatIdText() const { return QString::fromStdString(chatId_); }
+  ChatPageModel& page() { return *page_; }
+  composer::ComposerModel& composer() { return *composer_; }
+  ComposerModelPort& composerPort() { return *composerPort_; }
+  SubmissionController& controller() { return *controller_; }
+  chatmodel::ChatMessagesStore& messages() { return *store_; }
+  QObject* pageObject() const;
+  QObject* composerObject() const;
+  bool running() const { return running_; }
+  int messageCount() const { return static_cast<int>(views_.size()); }
+  // The view model of a message, null when the message is not shown.
+  rendering::MessageViewModel* messageView(const std::string& messageId) const;
+
+ Q_SIGNALS:
+  void runningChanged();
+  void messagesChanged();
+
+ private:
+  void refresh();
+  void followLiveRun();
+  void showLive();
+  void refreshRecovery(bool running);
+
+  ChatScreenHost& host_;
+  const std::string chatId_;
+  chatmodel::ChatMessagesStore* store_;
+  composer::ComposerModel* composer_;
+  std::unique_ptr<ComposerModelPort> composerPort_;
+  std::unique_ptr<OpenChatContext> context_;
+  std::unique_ptr<SubmissionController> controller_;
+  GoalRowModel* goal_;
+  FollowUpPanelModel* followUps_;
+  ChatPageModel* page_;
+  RunProgressModel* progress_ = nullptr;
+  // The recovery card under the last message, and that message's id.
+  RecoveryCardModel* recovery_ = nullptr;
+  std::string recoveryFor_;
+  std::map<std::string, rendering::MessageViewModel*> views_;
+  std::vector<std::string> shownIds_;
+  QPointer<chatrun::LiveRun> live_;
+  bool running_ = false;
+};
+
+// The chat screens of one signed-in window: the run coordinator with the
+// bridge to the workspace, the composer services, the
+// start view with its composer for a new chat, and the open chat of the
+// workspace's destination (made when a chat is shown, dropped when not).
+//
+// Made before the workspace model (whose runner it provides), then attached
+// to it; the workspace owns the follow-up queue. Lives on the GUI thread.
+class ChatScreenHost final : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QObject* chat READ chatObject NOTIFY chatChanged)
+  Q_PROPERTY(QObject* start READ startObject CONSTANT)
+  Q_PROPERTY(QObject* startComposer READ startComposerObject CONSTANT)
+  Q_PROPERTY(QObject* composerTexts READ composerTextsObject CONSTANT)
+  Q_PROPERTY(QObject* coordinator READ coordinatorObject CONSTANT)
+  Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
+  Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
+  Q_PROPERTY(bool starting READ starting NOTIFY startingChanged)
+
+ public:
+  struct Services {
+    // The coordinator's services; its `workspace` is the host's bridge.
+    chatrun::ChatRunCoordinator::Services run;
+    foundation::L10n* l10n = nullptr;  // must outlive the host
+    TextLookup texts;
+    // The preferences the page keeps (the inspector width); may be null.
+    std::function<std::optional<double>()> readInspectorWidth;
+    std::function<void(double)> writeInspectorWidth;
+  };
+
+  explicit ChatScreenHost(Services services, QObject* parent = nullptr);
+  // Drops the open chat, then stops every run and waits for it.
+  ~ChatScreenHost() override;
+
+  // What the workspace model is made with.
+  workspace::ChatRunner& runner() { return bridge_; }
+  // Follows the workspace's destination from now on; it must outlive the host.
+  void attach(workspace::WorkspaceModel& workspace);
+
+  chatrun::ChatRunCoordinator& coordinator() { return *coordinator_; }
+  workspace::WorkspaceModel* workspace() const { return workspace_; }
+  composer::ComposerModel& startComposer() { return *startComposer_; }
+  OpenChat* openChat() const { return open_.get(); }
+  const TextLookup& texts() const { return services_.texts; }
+  const Services& services() const { return services_; }
+  agent::AccountScope accountScope() const;
+
+  // A new chat from the start view's composer: writes the chat record, shows
+  // the chat and sends the composer's prompt into it. Refused while a start
+  // is under way; a failure shows in lastError and keeps the prompt.
+  Q_INVOKABLE void startChat();
+
+  QObject* chatObject() const { return open_.get(); }
+  QObject* startObject() const;
+  QObject* startComposerObject() const;
+  QObject* composerTextsObject() const;
+  QObject* coordinatorObject() const { return coordinator_.get(); }
+  QString lastError() const;
+  QString notice() const;
+  bool starting() const { return starting_; }
+
+ Q_SIGNALS:
+  void chatChanged();
+  void lastErrorChanged();
+  void noticeChanged();
+  void startingChanged();
+
+ private:
+  friend class OpenChat;
+  void followDestination();
+  void refreshStart();
+  void started(const std::string& chatId, std::optional<std::string> error);
+  void setStarting(bool value);
+
+  Services services_;
+  WorkspaceRunBridge bridge_;
+  std::unique_ptr<chatrun::ChatRunCoordinator> coordinator_;
+  std::unique_ptr<CoordinatorRunPort> runPort_;
+  std::unique_ptr<foundation::CloudFileStore> files_;
+  std::unique_ptr<composer::AttachmentStore> attachments_;
+  std::unique_ptr<composer::DraftStore> drafts_;
+  std::unique_ptr<composer::ComposerTexts> composerTexts_;
+  std::unique_ptr<composer::ComposerModel> startComposer_;
+  std::unique_ptr<ComposerModelPort> startPort_;
+  std::unique_ptr<StartViewModel> start_;
+  workspace::WorkspaceModel* workspace_ = nullptr;
+  std::unique_ptr<OpenChat> open_;
+  // The prompt of a chat being made, handed to its composer once shown.
+  std::optional<ComposerContent> pendingStart_;
+  std::string pendingStartChat_;
+  std::optional<std::string> pendingStartFolder_;
+  // Chats no longer shown whose deletion is still queued.
+  std::vector<QPointer<OpenChat>> retired_;
+  bool starting_ = false;
+  // Chat records are written here, off the GUI thread (declared last: it
+  // ends before what its jobs post back to).
+  std::unique_ptr<workspace::WorkerQueue> worker_;
+};
+
+}  // namespace corvane::chatscreen

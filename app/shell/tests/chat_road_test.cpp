@@ -1,0 +1,346 @@
+// The whole application on its main road, offscreen: the embedded backend in
+// a temporary data folder, a local account signed in by e-mail, a new chat
+// started from the start view's composer, and the answer of the scripted
+// local model server streaming into the message list, then stored.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include <QQuickItem>
+#include <QTest>
+
+#include "chatrun/chat_run_coordinator.h"
+#include "chatscreen/chat_screen_host.h"
+#include "corvane/backend/document_value.h"
+#include "corvane/backend/local_backend.h"
+#include "corvane/foundation/app_backend.h"
+#include "corvane/foundation/flamelink_store.h"
+#include "corvane/foundation/local_sign_in.h"
+#include "corvane/foundation/settings_store.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+#include "host/runtime_host.h"
+#include "shell/corvane_application.h"
+#include "shell/qml_registration.h"
+#include "shell/root_model.h"
+#include "testing/view_harness.h"
+#include "ui/ui_thread_poster.h"
+// These use Qt's emit, which this target switches off for the agent's headers.
+#define emit
+#include "chatmodel/chat_messages_store.h"
+#include "composer/composer_model.h"
+#include "rendering/message_view_model.h"
+#include "session/session_host.h"
+#include "session/session_model.h"
+#include "workspace/workspace_model.h"
+#undef emit
+
+namespace corvane::app {
+namespace {
+
+using core::JSONValue;
+
+constexpr const char* kModel = "qwen3:8b";
+constexpr const char* kFirstPiece = "Hier is het overzicht.\n\n";
+constexpr const char* kRest =
+    "| Stad | Inwoners |\n|---|---|\n| Utrecht | 361.000 |\n| Delft | 104.000 |\n\n"
+    "```python\nprint(\"hallo\")\n```\n";
+
+// A local model server whose first chat answer streams one piece, then waits
+// until the test lets it go on (or the client leaves); every later request
+// (the chat title) answers at once.
+class ScriptedModelServer {
+ public:
+  ScriptedModelServer() {
+    using corvane::testing::LoopbackServer;
+    const core::HttpHeaders json{{"Content-Type", "application/json"}};
+    server.route("GET", "/api/version", LoopbackServer::respond(200, R"({"version":"0.9.0"})", json));
+    server.route("GET", "/api/tags",
+                 LoopbackServer::respond(200, R"({"models":[{"name":"qwen3:8b","model":"qwen3:8b","size":1}]})", json));
+    server.route("POST", "/api/show",
+                 LoopbackServer::respond(
+                     200, R"({"capabilities":["completion","tools"],"model_info":{"qwen3.context_length":8192}})", json));
+    server.route("POST", "/api/chat", [this](const corvane::testing::LoopbackRequest&,
+                                             corvane::testing::LoopbackResponseWriter& out) {
+      bool first = false;
+      {
+        std::lock_guard lock(mutex_);
+        first = chats_++ == 0;
+      }
+      out.startChunked(200, {{"Content-Type", "application/x-ndjson"}});
+      if (!first) {
+        out.writeChunk(piece("Overzicht van steden"));
+        out.writeChunk(R"({"done":true,"done_reason":"stop"})" "\n");
+        out.finishChunked();
+        return;
+      }
+      out.writeChunk(piece(kFirstPiece));
+      {
+        std::lock_guard lock(mutex_);
+        streaming_ = true;
+      }
+      changed_.notify_all();
+      // Waits for the test's go, or for the client to leave (a stop).
+      while (true) {
+        {
+          std::lock_guard lock(mutex_);
+          if (released_) break;
+        }
+        if (out.waitForStop(std::chrono::milliseconds(50))) return;
+      }
+      out.writeChunk(piece(kRest));
+      out.writeChunk(R"({"done":true,"done_reason":"stop"})" "\n");
+      out.finishChunked();
+    });
+  }
+
+  static std::string piece(const std::string& text) {
+    return JSONValue::object({{"message", JSONValue::object({{"role", "assistant"}, {"content", text}})}}).jsonString() +
+           "\n";
+  }
+
+  bool streaming() {
+    std::lock_guard lock(mutex_);
+    return streaming_;
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+  }
+
+  corvane::testing::LoopbackServer server;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int chats_ = 0;
+  bool streaming_ = false;
+  bool released_ = false;
+};
+
+class ChatRoadTest : public ::testing::Test {
+ protected:
+  ChatRoadTest() {
+    const auto home = temp.path();
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+    ::setenv("CORVANE_ALLOW_FILE_KEYSTORE", "1", 1);
+    ::setenv("LANGUAGE", "nl", 1);
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    std::filesystem::create_directories(work);
+    const auto settingsFile = home / "config" / "settings.json";
+    foundation::SettingsStore(settingsFile).set("ollama.url", JSONValue(model.server.baseUrl()));
+    CorvaneApplication::Options options;
+    options.settingsFile = settingsFile;
+    options.useSystemServices = false;
+    app = std::make_unique<CorvaneApplication>(options);
+    app->runtime().chooseDefaultWorkFolder(work.string());
+  }
+
+  ~ChatRoadTest() override {
+    model.release();
+    harness.reset();  // the views let go of the models first
+    app.reset();
+  }
+
+  // Signs in the local account and shows the start view with a local model
+  // chosen for the new chat.
+  void signIn() {
+    auto* local = dynamic_cast<backend::LocalBackend*>(&app->backend()->backend());
+    ASSERT_NE(local, nullptr);
+    foundation::LocalSignIn signIn(*local);
+    signIn.seed();
+    signIn.createAccount("Anna de Vries", "anna@example.org", "geheim123");
+    local->auth().signOut();
+
+    harness = std::make_unique<testing::ViewHarness>();
+    registerQmlModules(harness->engine());
+    ASSERT_NE(harness->load(QUrl("qrc:/Corvane/Shell/Main.qml"),
+                            {{"app", QVariant::fromValue(static_cast<QObject*>(app.get()))}}, {1280, 860}),
+              nullptr)
+        << harness->errors().join("\n").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->root().phase() != RootModel::Phase::launching; }, 10000));
+    app->sessionHost()->sessionModel()->signIn("anna@example.org", "geheim123", "lokaal");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->chatScreens() != nullptr; }, 20000))
+        << app->root().phaseName().toStdString();
+    workspace = qobject_cast<workspace::WorkspaceModel*>(app->workspaceObject());
+    ASSERT_NE(workspace, nullptr);
+    workspace->refreshLocalModels();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->localModels().empty(); }, 10000));
+    workspace->setModelChoice(workspace->localModels().front(), std::nullopt);
+    harness->settle(300);
+    ASSERT_NE(harness->find("startComposer"), nullptr);
+  }
+
+  // Types the prompt into the start view's composer and presses send.
+  void sendFromStart(const QString& prompt) {
+    auto* input = qobject_cast<QQuickItem*>(harness->find("composerInput"));
+    ASSERT_NE(input, nullptr);
+    input->setProperty("text", prompt);
+    harness->settle(50);
+    EXPECT_EQ(app->chatScreens()->startComposer().text(), prompt);
+    click("sendButton");
+  }
+
+  void click(const char* name) {
+    auto* item = qobject_cast<QQuickItem*>(harness->find(name));
+    ASSERT_NE(item, nullptr) << name;
+    ASSERT_TRUE(item->isVisible()) << name;
+    const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
+  }
+
+  chatscreen::OpenChat* openChat() const { return app->chatScreens()->openChat(); }
+
+  // The view model of the chat's only exchange.
+  rendering::MessageViewModel* onlyExchange() const {
+    chatscreen::OpenChat* chat = openChat();
+    if (chat == nullptr || chat->messageCount() != 1) return nullptr;
+    return chat->messageView(chat->messages().messages().front().id);
+  }
+
+  std::optional<backend::DocumentData> storedMessage() {
+    chatscreen::OpenChat* chat = openChat();
+    if (chat == nullptr || chat->messages().messages().empty()) return std::nullopt;
+    foundation::FlamelinkStore records(app->backend()->backend(), context().uid, context().tenant.tenant);
+    const auto snapshot = records.database("chatberichten")
+                              .get(backend::DocumentPath::fromSegments(
+                                  {"chatberichten", chat->messages().messages().front().id}));
+    if (!snapshot.exists()) return std::nullopt;
+    return *snapshot.data;
+  }
+
+  static std::string text(const backend::DocumentData& record, const std::string& key) {
+    const auto found = record.find(key);
+    if (found == record.end()) return {};
+    const std::string* value = found->second.stringValue();
+    return value != nullptr ? *value : std::string();
+  }
+
+  const foundation::SignedInContext& context() const {
+    return app->chatScreens()->services().run.context;
+  }
+
+  // Worker results reach the GUI thread as in the application.
+  UiThreadPoster poster;
+  corvane::testing::TempDir temp;
+  std::filesystem::path work = temp.path() / "work";
+  ScriptedModelServer model;
+  std::unique_ptr<CorvaneApplication> app;
+  std::unique_ptr<testing::ViewHarness> harness;
+  workspace::WorkspaceModel* workspace = nullptr;
+};
+
+TEST_F(ChatRoadTest, APromptFromTheStartViewStreamsItsAnswerAndEndsFinished) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Welke steden liggen in Nederland?"));
+
+  // The chat is made and shown, and the first piece streams in live.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.streaming(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto* exchange = onlyExchange();
+    return exchange != nullptr && exchange->answerMarkdown().contains("overzicht");
+  }, 20000));
+  EXPECT_EQ(workspace->destination().chatId(), std::optional<std::string>(openChat()->chatId()));
+  EXPECT_TRUE(openChat()->running());
+  rendering::MessageViewModel* streaming = onlyExchange();
+  ASSERT_NE(streaming, nullptr);
+  EXPECT_EQ(streaming->promptText(), QStringLiteral("Welke steden liggen in Nederland?"));
+  EXPECT_TRUE(app->chatScreens()->startComposer().text().isEmpty());
+  EXPECT_NE(harness->find("messageView"), nullptr);
+  auto* progress = qobject_cast<QQuickItem*>(harness->find("progressLine"));
+  ASSERT_NE(progress, nullptr);
+  EXPECT_TRUE(progress->isVisible());
+  auto* stop = qobject_cast<QQuickItem*>(harness->find("stopButton"));
+  ASSERT_NE(stop, nullptr);
+  EXPECT_TRUE(stop->isVisible());
+  harness->settle(200);
+  harness->screenshot("chat-road-streaming-answer");
+
+  // The rest arrives; the run ends and the record is finished.
+  model.release();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto record = storedMessage();
+    return record && text(*record, "status") == "afgerond" && !openChat()->running();
+  }, 30000));
+  const auto record = storedMessage();
+  EXPECT_NE(text(*record, "response").find("| Utrecht | 361.000 |"), std::string::npos);
+  EXPECT_EQ(text(*record, "prompt"), "Welke steden liggen in Nederland?");
+  // The chat record made from the start view: its model, its work folder
+  // (the approved default folder) and the plain text input.
+  foundation::FlamelinkStore records(app->backend()->backend(), context().uid, context().tenant.tenant);
+  const auto chatRecord = records.database("chats").get(backend::DocumentPath::fromSegments({"chats", openChat()->chatId()}));
+  ASSERT_TRUE(chatRecord.exists());
+  EXPECT_EQ(text(*chatRecord.data, "id"), openChat()->chatId());
+  EXPECT_EQ(text(*chatRecord.data, "modelIdentifier"), workspace->localModels().front().identifier);
+  EXPECT_EQ(text(*chatRecord.data, "workingDirectory"), app->runtime().defaultRoot().value_or("?"));
+  EXPECT_EQ(text(*chatRecord.data, "inputMode"), "tekst");
+  EXPECT_FALSE(text(*chatRecord.data, "systeemPrompt").empty());
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto* exchange = onlyExchange();
+    return exchange != nullptr && exchange->answerMarkdown().contains("print(\"hallo\")");
+  }, 10000));
+  harness->settle(500);
+  harness->screenshot("chat-road-finished-answer");
+
+  // A second prompt, typed into the open chat's composer, continues the chat.
+  auto* input = qobject_cast<QQuickItem*>(harness->find("composerInput"));
+  ASSERT_NE(input, nullptr);
+  input->setProperty("text", QStringLiteral("En in België?"));
+  harness->settle(50);
+  click("sendButton");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    chatscreen::OpenChat* chat = openChat();
+    if (chat == nullptr || chat->messageCount() != 2 || chat->running()) return false;
+    const auto& second = chat->messages().messages().back();
+    return second.status == "afgerond" && second.prompt == "En in België?";
+  }, 30000));
+  EXPECT_EQ(openChat()->messages().messages().back().response, "Overzicht van steden");
+  for (const QString& warning : warnings.warnings())
+    EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+}
+
+TEST_F(ChatRoadTest, StopMidStreamKeepsThePartialAnswerAndTheRecoveryCardResumesIt) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Vertel iets over Utrecht"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto* exchange = onlyExchange();
+    return exchange != nullptr && exchange->answerMarkdown().contains("overzicht") && openChat()->running();
+  }, 20000));
+  harness->settle(200);
+  click("stopButton");
+
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto record = storedMessage();
+    return record && text(*record, "status") == "gestopt" && !openChat()->running() &&
+           !app->chatScreens()->coordinator().isStopping(openChat()->chatId());
+  }, 30000));
+  const auto record = storedMessage();
+  EXPECT_NE(text(*record, "response").find("Hier is het overzicht."), std::string::npos);
+  EXPECT_EQ(text(*record, "response").find("Utrecht | 361.000"), std::string::npos);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto* exchange = onlyExchange();
+    return exchange != nullptr && exchange->answerMarkdown().contains("Hier is het overzicht.");
+  }, 10000));
+  EXPECT_FALSE(app->chatScreens()->coordinator().isRunning(openChat()->chatId()));
+  harness->settle(300);
+  harness->screenshot("chat-road-stopped-answer");
+
+  // The recovery card under the stopped run resumes it in the same record.
+  click("resumeTask");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto resumed = storedMessage();
+    return resumed && text(*resumed, "status") == "afgerond" && !openChat()->running();
+  }, 30000));
+  EXPECT_EQ(openChat()->messageCount(), 1);
+  for (const QString& warning : warnings.warnings())
+    EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+}
+
+}  // namespace
+}  // namespace corvane::app
