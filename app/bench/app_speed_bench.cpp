@@ -473,15 +473,31 @@ std::int64_t timeOf(const JSONValue& line) {
   return static_cast<std::int64_t>(line.number("t").value_or(0));
 }
 
-// One started process in its own fresh folder.
+// One started process in its own fresh folder. With
+// CORVANE_BENCH_KEEP_REPORTS naming a folder, its report is copied there.
 struct Run {
   std::unique_ptr<TempFolder> home;
   std::unique_ptr<ReportReader> report;
   std::unique_ptr<Child> child;
+  std::string name;
+  Run() = default;
+  Run(Run&&) = default;
+  Run& operator=(Run&&) = delete;
+  ~Run() {
+    const char* keep = std::getenv("CORVANE_BENCH_KEEP_REPORTS");
+    if (keep == nullptr || *keep == '\0' || !report) return;
+    static std::atomic<int> counter{0};
+    std::error_code ignored;
+    fs::create_directories(keep, ignored);
+    fs::copy_file(report->path(), fs::path(keep) / (std::to_string(++counter) + "-" + name + ".jsonl"),
+                  fs::copy_options::overwrite_existing, ignored);
+  }
 };
 
 Run startProcess(bool app, Platform platform, const std::string& scenario) {
   Run run;
+  run.name = (app ? "app-" : "bare-") + std::string(platform == Platform::xvfb ? "xvfb-" : "offscreen-") +
+             scenario.substr(0, scenario.find(':'));
   run.home = std::make_unique<TempFolder>();
   const fs::path home = run.home->path();
   if (app) {
@@ -524,9 +540,11 @@ struct Figures {
   std::mutex mutex;
 };
 
+// Left alive on purpose: the table is printed at exit, after statics made
+// later than its registration are gone.
 Figures& figures() {
-  static Figures f;
-  return f;
+  static auto* f = new Figures;
+  return *f;
 }
 
 const char* platformName(Platform platform) { return platform == Platform::xvfb ? "xvfb" : "offscreen"; }
