@@ -671,7 +671,17 @@ struct JobBody {
 
     agent::AgentRunRequest::ToolList tools;
     if (!plainModel) {
-      tools = services.tools ? services.tools(context) : files::FileTools::tools(true, false, false);
+      app::ToolSelection selection;
+      selection.planMode = shared.planMode;
+      selection.goalActive = goal.has_value();
+      selection.offline = j.offline;
+      selection.hasWorkspace = workspace.has_value();
+      selection.commandsEnabled = commandPolicy.enabled;
+      selection.toolSettings = j.submission.toolSettings;
+      selection.cloudFileNames = j.submission.fileNames;
+      selection.commandPolicy = context.commandPolicy();
+      selection.threadID = threadID;
+      tools = services.tools ? services.tools(context, selection) : files::FileTools::tools(true, false, false);
     }
     context.setTools(tools);
     context.setServices(agent::ToolServices(nullptr, files::FileTools::journal(*services.store, threadID)));

@@ -28,6 +28,7 @@
 #include "corvane/agent/model/uncertain_tool_call.h"
 #include "corvane/foundation/signed_in_context.h"
 #include "corvane/foundation/translation_catalogs.h"
+#include "host/agent_toolbox.h"
 
 namespace corvane::agent {
 class AgentHost;
@@ -81,8 +82,9 @@ class ChatRunCoordinator final : public QObject {
     std::function<std::string()> language;
     // What the user's default system prompt is made from.
     PromptSources prompts;
-    // The tools of one run (the toolbox); without one, the file tools.
-    std::function<agent::AgentRunRequest::ToolList(agent::ToolContext&)> tools;
+    // The tools of one run (the tool box), told about the turn; without
+    // one, the file tools.
+    std::function<agent::AgentRunRequest::ToolList(agent::ToolContext&, const app::ToolSelection&)> tools;
   };
 
   explicit ChatRunCoordinator(Services services, QObject* parent = nullptr);

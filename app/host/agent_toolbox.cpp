@@ -1,9 +1,15 @@
 #include "host/agent_toolbox.h"
 
+#include <algorithm>
 #include <set>
 
 #include "corvane/files/file_tools.h"
+#include "corvane/foundation/backend_callable.h"
 #include "corvane/git/git_tools.h"
+#include "corvane/integrations/connectors/connector_tools.h"
+#include "corvane/integrations/mcp/local_mcp_manager.h"
+#include "corvane/integrations/tools/integration_tools.h"
+#include "corvane/office/tools/office_tools.h"
 
 namespace corvane::app {
 
@@ -52,11 +58,65 @@ AgentToolList AgentToolbox::tools(const agent::ToolContext* context, const ToolS
   return result;
 }
 
-void installStandardBuilders(AgentToolbox& toolbox) {
+namespace {
+
+template <typename Keep>
+AgentToolList kept(AgentToolList tools, Keep keep) {
+  tools.erase(std::remove_if(tools.begin(), tools.end(), [&](const auto& tool) { return !keep(*tool); }), tools.end());
+  return tools;
+}
+
+AgentToolList integrationTools(const ToolSelection& s) {
+  if (s.offline || (!s.planMode && toolsSwitchedOff(s.toolSettings))) return {};
+  integrations::IntegrationToolOptions options;
+  options.planMode = s.planMode;
+  options.goalActive = s.goalActive;
+  options.toolSettings = s.toolSettings;
+  options.cloudFileNames = s.cloudFileNames;
+  options.imageSources = s.imageSources;
+  options.includeSubagentAndTodos = true;
+  auto tools = integrations::IntegrationTools::tools(options);
+  if (!s.planMode) return tools;
+  return kept(std::move(tools), [](const agent::AgentTool& tool) {
+    return std::find(std::begin(kPlanModeIntegrationTools), std::end(kPlanModeIntegrationTools), tool.name()) !=
+           std::end(kPlanModeIntegrationTools);
+  });
+}
+
+AgentToolList localMCPTools(const std::shared_ptr<integrations::LocalMCPManager>& manager, const ToolSelection& s) {
+  if (s.offline || !manager) return {};
+  std::vector<std::string> ids;
+  for (const auto& info : manager->infos()) {
+    if (info.status != integrations::MCPServerInfo::Status::running) continue;
+    if (std::find(std::begin(kConnectorMCPServerIDs), std::end(kConnectorMCPServerIDs), info.id) !=
+        std::end(kConnectorMCPServerIDs))
+      continue;
+    ids.push_back(info.id);
+  }
+  if (ids.empty()) return {};
+  auto tools = integrations::IntegrationTools::localMCPTools(manager, ids, false);
+  if (!s.planMode) return tools;
+  return kept(std::move(tools), [](const agent::AgentTool& tool) { return tool.kind() == agent::ToolKind::readOnly; });
+}
+
+AgentToolList planningTools(const ToolSelection& s) {
+  integrations::IntegrationToolOptions options;
+  options.offline = s.offline;
+  options.planMode = s.planMode;
+  options.goalActive = s.goalActive;
+  options.includeSubagentAndTodos = true;
+  return integrations::IntegrationTools::planningTools(options);
+}
+
+}  // namespace
+
+void installStandardBuilders(AgentToolbox& toolbox, StandardToolSources sources) {
   // 1. Files.
   toolbox.builders.push_back([](const agent::ToolContext*, const ToolSelection& s) {
     return files::FileTools::tools(s.hasWorkspace, s.planMode, toolsSwitchedOff(s.toolSettings));
   });
+  // 2. Integrations (search, help, backend-carried and universal tools).
+  toolbox.builders.push_back([](const agent::ToolContext*, const ToolSelection& s) { return integrationTools(s); });
   // 4. Git: with an approved folder outside plan mode, the ten git tools
   // (offline the five local ones). The signed-in account comes from the
   // run's agent host when it is a git::GitHubAccountSource.
@@ -64,6 +124,72 @@ void installStandardBuilders(AgentToolbox& toolbox) {
     const auto form = selectToolFamilies(s).git;
     if (form == ToolFamilies::Form::off) return AgentToolList{};
     return git::GitToolSet(git::GitToolOptions{}).tools(form == ToolFamilies::Form::offline);
+  });
+  // 5. Office: only with a work folder, outside plan mode, unless the chat's
+  // tools are switched off.
+  toolbox.builders.push_back([](const agent::ToolContext*, const ToolSelection& s) -> AgentToolList {
+    if (selectToolFamilies(s).office != ToolFamilies::Form::full) return {};
+    office::OfficeToolOptions options;
+    options.chatImages = &office::OfficeTools::storedChatImages;
+    options.describePages = !s.modelSeesImages;
+    options.renderImageBlocks = s.modelSeesImages;
+    options.pdfViaHost = true;
+    return office::OfficeTools::tools(options);
+  });
+  // 7. The running local MCP servers.
+  toolbox.builders.push_back([manager = std::move(sources.localMCP)](const agent::ToolContext*, const ToolSelection& s) {
+    return localMCPTools(manager, s);
+  });
+  // 8. Planning.
+  toolbox.builders.push_back([](const agent::ToolContext*, const ToolSelection& s) { return planningTools(s); });
+}
+
+CallableMicrosoftBackend::Call callableThrough(foundation::FunctionGateway& gateway) {
+  return [&gateway](const std::string& name, const core::JSONValue& payload) {
+    return foundation::BackendCallable(gateway, name).call(payload);
+  };
+}
+
+std::optional<std::string> googleAccessToken(const CallableMicrosoftBackend::Call& call) {
+  if (!call) return std::nullopt;
+  try {
+    const core::JSONValue answer = call("getConnectorOAuthRuntimeTokens",
+                                        core::JSONValue::object({{"providers", core::JSONValue::array({"Google"})}}));
+    const core::JSONValue* tokens = answer.member("accessTokens");
+    const core::JSONValue* google = tokens != nullptr ? tokens->member("Google") : nullptr;
+    if (google == nullptr || google->stringValue() == nullptr || google->stringValue()->empty()) return std::nullopt;
+    return *google->stringValue();
+  } catch (const std::exception&) {
+    // No token leaves the Google tools out; the run goes on without them.
+    return std::nullopt;
+  }
+}
+
+AgentToolList connectorTools(const ConnectorToolSource& source, const ToolSelection& selection) {
+  if (selection.offline || !source.connectors) return {};
+  const std::vector<std::string> connectors = source.connectors();
+  if (connectors.empty()) return {};
+  AgentToolList tools;
+  const auto google = integrations::ConnectorTools::googleConnectors();
+  if (std::any_of(connectors.begin(), connectors.end(), [&](const auto& c) { return google.count(c) > 0; })) {
+    if (const auto token = googleAccessToken(source.call); token && source.http) {
+      for (auto& tool : integrations::GoogleConnector::tools(connectors, *token, source.http, source.googleBase))
+        tools.push_back(std::move(tool));
+    }
+  }
+  if (source.call && source.cache != nullptr) {
+    auto backend = std::make_shared<CallableMicrosoftBackend>(source.uid, source.call, *source.cache);
+    for (auto& tool : integrations::ConnectorTools::microsoftTools(connectors, std::move(backend)))
+      tools.push_back(std::move(tool));
+  }
+  if (!selection.planMode) return tools;
+  const auto readOnly = integrations::ConnectorTools::readOnlyToolNames();
+  return kept(std::move(tools), [&](const agent::AgentTool& tool) { return readOnly.count(tool.name()) > 0; });
+}
+
+void installConnectorBuilder(AgentToolbox& toolbox, ConnectorToolSource source) {
+  toolbox.builders.push_back([source = std::move(source)](const agent::ToolContext*, const ToolSelection& s) {
+    return connectorTools(source, s);
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,7 +11,18 @@
 #include "corvane/agent/environment/command_admin_policy.h"
 #include "corvane/agent/environment/tool_context.h"
 #include "corvane/agent/environment/tool_services.h"
+#include "corvane/core/http_client.h"
 #include "corvane/core/json_value.h"
+#include "corvane/integrations/connectors/google_connector.h"
+#include "corvane/integrations/tools/server_bridged_tools.h"
+#include "host/microsoft_backend.h"
+
+namespace corvane::foundation {
+class FunctionGateway;
+}
+namespace corvane::integrations {
+class LocalMCPManager;
+}
 
 namespace corvane::app {
 
@@ -27,6 +39,7 @@ struct ToolSelection {
   agent::CommandAdminPolicy commandPolicy;
   bool modelSeesImages = false;
   std::string threadID;
+  integrations::ImageGenerationSources imageSources;
 };
 
 using AgentToolList = std::vector<std::shared_ptr<const agent::AgentTool>>;
@@ -70,8 +83,51 @@ class AgentToolbox {
   AgentToolList tools(const agent::ToolContext* context, const ToolSelection& selection) const;
 };
 
-// The standard builders whose tool modules this build has (the file tools
-// today); the others join here as their modules land, in the fixed order.
-void installStandardBuilders(AgentToolbox& toolbox);
+// What the standard builders use of the runtime host.
+struct StandardToolSources {
+  // The local MCP servers; none: no local MCP tools.
+  std::shared_ptr<integrations::LocalMCPManager> localMCP;
+};
+
+// Running local servers that are never offered through the local MCP
+// builder (their tools come in as connector tools).
+inline constexpr std::string_view kConnectorMCPServerIDs[] = {"google-workspace", "microsoft-365"};
+
+// The standard builders whose tool modules this build has, in the fixed
+// order: files, integrations, local MCP servers, planning. The local
+// command, git, office and browser-page builders join between them as
+// their hosts land.
+void installStandardBuilders(AgentToolbox& toolbox, StandardToolSources sources = {});
+
+// Where the connector tools of the signed-in user come from.
+struct ConnectorToolSource {
+  std::string uid;
+  // The connector types the user has connected (read at every turn).
+  std::function<std::vector<std::string>()> connectors;
+  // One callable of the backend (name, payload) -> data.
+  CallableMicrosoftBackend::Call call;
+  MicrosoftCapabilityCache* cache = nullptr;  // must outlive the tool box
+  // The process's shared HTTP client for the Google interfaces.
+  std::shared_ptr<core::HttpClient> http;
+  std::string googleBase = std::string(integrations::GoogleConnector::defaultBase);
+};
+
+// The backend's callables through the gateway (which must outlive the
+// returned function), as the connector tools call them.
+CallableMicrosoftBackend::Call callableThrough(foundation::FunctionGateway& gateway);
+
+// The Google OAuth access token of the signed-in user: "accessTokens" then
+// "Google" of "getConnectorOAuthRuntimeTokens"; none on any error or shape.
+std::optional<std::string> googleAccessToken(const CallableMicrosoftBackend::Call& call);
+
+// The connector tools of one turn: nothing offline or without connectors;
+// the Google tools when a Google type is connected and a token came back,
+// then the Microsoft tools the backend allows; in plan mode only the
+// catalogue's read-only ones. Never fails.
+AgentToolList connectorTools(const ConnectorToolSource& source, const ToolSelection& selection);
+
+// Appends the connector tools as the last builder (after the standard ones,
+// where the run's remote tools go).
+void installConnectorBuilder(AgentToolbox& toolbox, ConnectorToolSource source);
 
 }  // namespace corvane::app

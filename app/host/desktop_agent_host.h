@@ -10,14 +10,20 @@
 #include "corvane/agent/environment/agent_host.h"
 #include "corvane/files/trash.h"
 #include "corvane/git/github_account.h"
+#include "corvane/office/tools/office_tools.h"
 
 namespace corvane::app {
 
 // What agent tools of one signed-in window ask of the application: the
 // desktop's trash, HTML rendered to PDF by the web engine and the signed-in
 // source-host account of the git tools. Called from the run's worker
-// threads.
-class DesktopAgentHost final : public agent::AgentHost, public git::GitHubAccountSource {
+// threads. The trash takes an entry of an open folder too, so the office
+// tools replace exactly the file they checked, and the PDF rendering is
+// offered to create_local_document.
+class DesktopAgentHost final : public agent::AgentHost,
+                               public git::GitHubAccountSource,
+                               public files::EntryTrashing,
+                               public office::HtmlPdfRendering {
  public:
   using AccountQuery = std::function<std::optional<git::GitHubAccount>()>;
 
@@ -28,6 +34,13 @@ class DesktopAgentHost final : public agent::AgentHost, public git::GitHubAccoun
       : trash_(std::move(trash)), githubAccount_(std::move(githubAccount)) {}
 
   void trashItem(const std::filesystem::path& url) override { trash_.trashItem(url); }
+  void trashEntry(int folder, const std::string& name, const std::filesystem::path& url) override {
+    trash_.trashEntry(folder, name, url);
+  }
+  std::string pdfFromHTML(const std::string& html) override {
+    const QByteArray pdf = pdfData(html);
+    return std::string(pdf.constData(), static_cast<std::size_t>(pdf.size()));
+  }
   std::optional<git::GitHubAccount> githubAccount() override {
     return githubAccount_ ? githubAccount_() : std::nullopt;
   }

@@ -12,16 +12,12 @@
 #include "corvane/core/clock.h"
 #include "corvane/core/error.h"
 #include "corvane/core/json_value.h"
+#include "corvane/integrations/connectors/connector_tools.h"
 
 namespace corvane::app {
 
 // What the backend serves of the user's Microsoft connectors.
-struct MicrosoftCapabilities {
-  std::vector<std::string> connectors;
-  std::set<std::string> writeActions;
-
-  friend bool operator==(const MicrosoftCapabilities&, const MicrosoftCapabilities&) = default;
-};
+using MicrosoftCapabilities = integrations::MicrosoftCapabilities;
 
 // The Microsoft connectors are unreachable (or access was refused); the
 // message is the user's text.
@@ -52,7 +48,7 @@ class MicrosoftCapabilityCache {
 
 // The application's side of the Microsoft connector tools: both requests go
 // to the callable "executeMicrosoftDesktopTool".
-class CallableMicrosoftBackend {
+class CallableMicrosoftBackend final : public integrations::MicrosoftDesktopBackend {
  public:
   // Sends one callable request (name, payload) and returns its data;
   // throws the backend's error.
@@ -63,11 +59,11 @@ class CallableMicrosoftBackend {
 
   // Throws MicrosoftBackendError while a failure is cached; the backend's
   // error unchanged on a fresh failure.
-  MicrosoftCapabilities capabilities(const std::vector<std::string>& connectors);
+  MicrosoftCapabilities capabilities(const std::vector<std::string>& connectors) override;
   // The tool's output text; agent::ToolFailure with the user's text when the
   // answer has none.
   std::string execute(const std::vector<std::string>& connectors, const std::string& toolName,
-                      const core::JSONValue& arguments);
+                      const core::JSONValue& arguments) override;
 
   static constexpr const char* kCallable = "executeMicrosoftDesktopTool";
 

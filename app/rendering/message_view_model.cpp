@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 
 #include "chatmodel/text_source.h"
+#include "rendering/prompt_attachments_model.h"
 #include "rendering/rich_text.h"
 
 namespace corvane::rendering {
@@ -32,6 +33,9 @@ MessageViewModel::MessageViewModel(QObject* parent) : QObject(parent) {}
 void MessageViewModel::setMessage(chatmodel::ChatMessage message) {
   if (message_ == message) return;
   message_ = std::move(message);
+  attachments_ = promptAttachments(message_);
+  sources_.setSources(message_.internetURLs, attachments_);
+  sources_.setUsage(message_.sourceUsage, message_.sourceWarning);
   recompute();
 }
 
@@ -53,7 +57,19 @@ void MessageViewModel::recompute() {
 }
 
 bool MessageViewModel::hasPromptSection() const {
-  return !message_.prompt.empty() || !message_.attachments.empty() || !message_.textAnnotations.empty();
+  return !message_.prompt.empty() || !attachments_.empty() || !message_.textAnnotations.empty();
+}
+
+QVariantList MessageViewModel::promptAttachmentItems() const { return attachmentsToVariant(attachments_); }
+
+QStringList MessageViewModel::generatedImages() const {
+  QStringList images;
+  for (const std::string& image : message_.images) images.push_back(QString::fromStdString(image));
+  return images;
+}
+
+bool MessageViewModel::showsSourceUsage() const {
+  return !live_ && message_.status == "afgerond" && !message_.sourceUsage.empty();
 }
 
 QString MessageViewModel::expandTooltip() const {

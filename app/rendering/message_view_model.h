@@ -4,12 +4,15 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include "chatmodel/chat_message.h"
 #include "rendering/message_exporter.h"
+#include "rendering/prompt_attachment.h"
 #include "rendering/response_rules.h"
+#include "rendering/sources_model.h"
 
 namespace corvane::rendering {
 
@@ -40,6 +43,13 @@ class MessageViewModel : public QObject {
   Q_PROPERTY(QString modelLabel READ modelLabel NOTIFY changed)
   Q_PROPERTY(QVariantList actionItems READ actionItems NOTIFY changed)
   Q_PROPERTY(QVariantList exportFormats READ exportFormats CONSTANT)
+  // The files sent with the prompt (see PromptAttachmentsModel).
+  Q_PROPERTY(QVariantList promptAttachments READ promptAttachmentItems NOTIFY changed)
+  // The file references of the answer's generated images, from the record.
+  Q_PROPERTY(QStringList generatedImages READ generatedImages NOTIFY changed)
+  Q_PROPERTY(bool showsSourceUsage READ showsSourceUsage NOTIFY changed)
+  // The source usage chips and the sources sheet of this message.
+  Q_PROPERTY(corvane::rendering::SourcesModel* sources READ sources CONSTANT)
 
  public:
   explicit MessageViewModel(QObject* parent = nullptr);
@@ -69,12 +79,19 @@ class MessageViewModel : public QObject {
   QVariantList actionItems() const;
   QVariantList exportFormats() const;
   const ResponseActions& actions() const { return actions_; }
+  QVariantList promptAttachmentItems() const;
+  QStringList generatedImages() const;
+  // A finished answer with source usage, no live run.
+  bool showsSourceUsage() const;
+  SourcesModel* sources() { return &sources_; }
 
   Q_INVOKABLE void togglePromptExpanded();
   Q_INVOKABLE void copyPrompt();
   // An item of the action bar by its id (see actionBarItems).
   Q_INVOKABLE void trigger(const QString& action);
   Q_INVOKABLE void exportAs(const QString& format);
+  // A notice of a view inside the message (a failed attachment download).
+  Q_INVOKABLE void showNotice(const QString& text) { emit noticeRequested(text); }
 
  signals:
   void changed();
@@ -82,13 +99,16 @@ class MessageViewModel : public QObject {
   // "scrollToStart": handled by the chat screen and the run coordinator.
   void actionRequested(const QString& action);
   void exportRequested(const QString& format, const QString& suggestedName);
-  // Export refused: a chat kept only on this device, or offline mode.
+  // Export refused: a chat kept only on this device, or offline mode; or
+  // the text of showNotice.
   void noticeRequested(const QString& text);
 
  private:
   void recompute();
 
   chatmodel::ChatMessage message_;
+  std::vector<PromptAttachment> attachments_;
+  SourcesModel sources_;
   std::optional<LiveAnswer> live_;
   ResponseContext responseContext_;
   ActionContext actionContext_;

@@ -13,6 +13,7 @@
 #include <cmark-gfm.h>
 
 #include "rendering/inline_markdown.h"
+#include "rendering/rtf_writer.h"
 
 namespace corvane::rendering {
 
@@ -178,7 +179,12 @@ void copyMarkdownToClipboard(const QString& markdown) {
   clipboard->clear();
   auto* data = new QMimeData;
   data->setText(markdown);
-  data->setHtml(QString::fromStdString(richHtml(markdownRichText(markdown.toStdString()))));
+  const std::vector<RichRun> runs = markdownRichText(markdown.toStdString());
+  data->setHtml(QString::fromStdString(richHtml(runs)));
+  // Word processors paste RTF; both names are in use for it.
+  const QByteArray rtf = QByteArray::fromStdString(richRtf(runs));
+  data->setData(QStringLiteral("text/rtf"), rtf);
+  data->setData(QStringLiteral("application/rtf"), rtf);
   clipboard->setMimeData(data);
 }
 

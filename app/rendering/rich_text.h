@@ -31,8 +31,7 @@ std::string richPlainText(const std::vector<RichRun>& runs);
 std::string richHtml(const std::vector<RichRun>& runs);
 
 // Replaces the clipboard with the Markdown as plain text and the converted
-// answer as HTML on one item. (Qt has no RTF writer; HTML is what Linux
-// applications paste rich text from.)
+// answer as HTML and RTF (rtf_writer.h) on one item.
 void copyMarkdownToClipboard(const QString& markdown);
 
 }  // namespace corvane::rendering

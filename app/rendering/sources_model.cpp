@@ -1,5 +1,7 @@
 #include "rendering/sources_model.h"
 
+#include <cctype>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QUrl>
@@ -22,9 +24,29 @@ std::string sourceWarningLine(const std::vector<chatmodel::SourceWarningFile>& w
   std::string files;
   for (const auto& file : warning) {
     if (!files.empty()) files += ", ";
-    files += file.name + " (" + texts.text("MESSAGE.SOURCE_USAGE.REASON_" + upper(file.reason)) + ")";
+    const std::string key = "MESSAGE.SOURCE_USAGE.REASON_" + upper(file.reason);
+    std::string reason = texts.text(key);
+    // The reason codes come with the data; one the catalogues do not know yet
+    // is shown as the code itself, in words, rather than as a raw key.
+    if (reason == key) {
+      reason = file.reason;
+      for (char& c : reason) c = c == '_' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    files += file.name + " (" + reason + ")";
   }
   return texts.text("MESSAGE.SOURCE_USAGE.WARNING", {{"files", files}});
+}
+
+std::string sourceUsageSymbol(chatmodel::SourceUsage::Kind kind) {
+  using Kind = chatmodel::SourceUsage::Kind;
+  switch (kind) {
+    case Kind::volledig: return "doc.text";
+    case Kind::selectie: return "text.line.first.and.arrowtriangle.forward";
+    case Kind::samenvatting: return "text.alignleft";
+    case Kind::onvolledig: return "exclamationmark.triangle";
+    case Kind::niet_gelezen: return "eye.slash";
+  }
+  return "doc.text";
 }
 
 SourcesModel::SourcesModel(QObject* parent) : QObject(parent) {}
@@ -66,7 +88,9 @@ QVariantList SourcesModel::fileRows() const {
 QVariantList SourcesModel::chips() const {
   QVariantList chips;
   for (const auto& entry : usage_) {
-    chips.push_back(QVariantMap{{"label", QString::fromStdString(entry.summary())},
+    chips.push_back(QVariantMap{{"id", QString::fromStdString(entry.id)},
+                                {"symbol", QString::fromStdString(sourceUsageSymbol(entry.kind))},
+                                {"label", QString::fromStdString(entry.summary())},
                                 {"help", QString::fromStdString(entry.explanation())}});
   }
   return chips;

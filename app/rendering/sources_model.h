@@ -63,6 +63,9 @@ class SourcesModel : public QObject {
   UrlOpener* opener_ = &UrlOpener::system();
 };
 
+// The chip symbol of a usage kind.
+std::string sourceUsageSymbol(chatmodel::SourceUsage::Kind kind);
+
 // "a.pdf (<reason text>), b.docx (<reason text>)" in the warning text.
 std::string sourceWarningLine(const std::vector<chatmodel::SourceWarningFile>& warning,
                               const chatmodel::TextSource& texts = chatmodel::TextSource::shared());

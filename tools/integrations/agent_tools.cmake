@@ -19,4 +19,5 @@ list(APPEND INTEGRATIONS_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/dynamic_tool_selection_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/server_bridged_tools_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/native_provider_tools_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/universal_tools_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/universal_tools_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/local_mcp_tools_test.cpp)

@@ -9,11 +9,17 @@ pkg_check_modules(OFFICE_POPPLER REQUIRED IMPORTED_TARGET poppler-cpp)
 list(APPEND OFFICE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/attributed_document.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/pdf_composer.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/docx_renderer.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/docx_renderer.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/chart_drawing.cpp)
 list(APPEND OFFICE_PRIVATE_DEPS PkgConfig::OFFICE_PANGOCAIRO PkgConfig::OFFICE_POPPLER)
 
-list(APPEND OFFICE_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/pdf_composer_test.cpp)
+list(APPEND OFFICE_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/pdf_composer_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/chart_drawing_test.cpp)
 set_source_files_properties(
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/pdf_composer_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/chart_drawing_test.cpp
   PROPERTIES COMPILE_DEFINITIONS
   "WRITERS_TEST_DATA=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/data\";WRITERS_SCREENSHOTS=\"${CMAKE_BINARY_DIR}/screenshots\"")
+# The chart drawing test draws into cairo surfaces of its own.
+set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/chart_drawing_test.cpp APPEND PROPERTY
+  INCLUDE_DIRECTORIES ${OFFICE_PANGOCAIRO_INCLUDE_DIRS})

@@ -8,17 +8,36 @@ list(APPEND OFFICE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/render_result.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/docx_render.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/sheet_renderer.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/office_process.cpp)
-list(APPEND OFFICE_PRIVATE_DEPS PkgConfig::OFFICE_POPPLER_GLIB corvane::commands)
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/office_process.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/chart_drawing.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/slide_renderer.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/render_tool.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/office_preview.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/scripts/office_python.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/scripts/velmora_layouts.cpp)
+list(APPEND OFFICE_PRIVATE_DEPS PkgConfig::OFFICE_POPPLER_GLIB corvane::commands corvane::agent)
 
 list(APPEND OFFICE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/page_images_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/docx_render_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/sheet_renderer_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/office_process_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/office_process_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/slide_renderer_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/render_tool_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/office_preview_test.cpp)
 set_source_files_properties(
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/page_images_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/docx_render_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/sheet_renderer_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/office_process_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/slide_renderer_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/render_tool_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/office_preview_test.cpp
   PROPERTIES COMPILE_DEFINITIONS "RENDERERS_SCREENSHOTS=\"${CMAKE_BINARY_DIR}/screenshots\";WRITERS_TEST_DATA=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/data\";WRITERS_SCREENSHOTS=\"${CMAKE_BINARY_DIR}/screenshots\"")
+# The slide tests read pixels of page images with cairo.
+set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/slide_renderer_test.cpp
+  APPEND PROPERTY INCLUDE_DIRECTORIES ${OFFICE_POPPLER_GLIB_INCLUDE_DIRS})
+
+# Threaded: joined to the module's concurrency tests after every area.
+set(OFFICE_RENDERERS_CONCURRENCY_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/office_stop_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/office_python_test.cpp)

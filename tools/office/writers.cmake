@@ -15,7 +15,11 @@ list(APPEND OFFICE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/package_parts.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/docx_writer.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/html_writer.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/slide_text.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/pptx_writer.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/pptx_shapes.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/pptx_content.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/pptx_deck.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/chart_data.cpp)
 list(APPEND OFFICE_PRIVATE_DEPS PkgConfig::OFFICE_VIPS)
 
@@ -26,6 +30,7 @@ list(APPEND OFFICE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/docx_writer_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/html_writer_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/pptx_writer_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/slide_layout_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/chart_data_test.cpp)
 
 # The writer tests read their fixtures from the source tree and leave
@@ -33,5 +38,6 @@ list(APPEND OFFICE_TEST_SOURCES
 set_source_files_properties(
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/docx_writer_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/pptx_writer_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/slide_layout_test.cpp
   PROPERTIES COMPILE_DEFINITIONS
   "WRITERS_TEST_DATA=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/data\";WRITERS_SCREENSHOTS=\"${CMAKE_BINARY_DIR}/screenshots\"")

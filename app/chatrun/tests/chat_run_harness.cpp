@@ -12,7 +12,8 @@ namespace corvane::chatrun::testing {
 
 using core::JSONValue;
 
-ChatRunHarness::ChatRunHarness(bool localised) : work_(dir_.path() / "work") {
+ChatRunHarness::ChatRunHarness(bool localised, decltype(ChatRunCoordinator::Services::tools) tools)
+    : work_(dir_.path() / "work") {
   if (localised) {
     catalogs_ = std::make_unique<foundation::TranslationCatalogs>(CORVANE_FOUNDATION_RESOURCES, "Corvane");
   }
@@ -79,6 +80,7 @@ ChatRunHarness::ChatRunHarness(bool localised) : work_(dir_.path() / "work") {
   }
   services.prompts.claims = JSONValue::object({{"medewerker", true}});
   services.prompts.ownPrompt = "Antwoord in het Nederlands.";
+  services.tools = std::move(tools);
   coordinator_ = std::make_unique<ChatRunCoordinator>(std::move(services));
   QObject::connect(coordinator_.get(), &ChatRunCoordinator::runEnded, [this] { ++ended_; });
 }

@@ -74,7 +74,8 @@ class ChatRunHarness {
   static constexpr const char* kModel = "qwen3:8b";
 
   // `localised`: texts from the catalogues (Dutch) instead of the bare keys.
-  explicit ChatRunHarness(bool localised = false);
+  // `tools`: the runs' tool source (the file tools without one).
+  explicit ChatRunHarness(bool localised = false, decltype(ChatRunCoordinator::Services::tools) tools = {});
   ~ChatRunHarness();
 
   void script(std::vector<ScriptedTurn> turns);

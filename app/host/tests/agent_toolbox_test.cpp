@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "corvane/files/file_tools.h"
 
 namespace corvane::app {
@@ -84,6 +86,27 @@ std::vector<std::string> names(const AgentToolList& tools) {
   return out;
 }
 
+TEST(AgentToolboxTest, OfficeToolsNeedAFolderNoPlanModeAndToolsSwitchedOn) {
+  AgentToolbox toolbox;
+  installStandardBuilders(toolbox);
+  auto offersOffice = [&](const ToolSelection& s) {
+    const auto listed = names(toolbox.tools(nullptr, s));
+    return std::find(listed.begin(), listed.end(), "create_local_spreadsheet") != listed.end();
+  };
+  ToolSelection s;
+  EXPECT_FALSE(offersOffice(s));
+  s.hasWorkspace = true;
+  EXPECT_TRUE(offersOffice(s));
+  s.offline = true;
+  EXPECT_TRUE(offersOffice(s));
+  s.toolSettings = settings(R"({"a":"disabled","b":{"enabled":false},"c":"hidden"})");
+  EXPECT_FALSE(offersOffice(s));
+  s.toolSettings = settings(R"({"a":"disabled","b":{}})");
+  EXPECT_TRUE(offersOffice(s));
+  s.planMode = true;
+  EXPECT_FALSE(offersOffice(s));
+}
+
 std::vector<std::string> first(const std::vector<std::string>& all, std::size_t n) {
   return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(n, all.size()))};
 }
@@ -93,7 +116,9 @@ TEST(AgentToolboxTest, RunsBuildersInOrderAndTheFirstNameWins) {
   EXPECT_TRUE(empty.tools(nullptr, ToolSelection{}).empty());
 
   AgentToolbox toolbox;
-  installStandardBuilders(toolbox);
+  toolbox.builders.push_back([](const agent::ToolContext*, const ToolSelection& sel) {
+    return files::FileTools::tools(sel.hasWorkspace, sel.planMode, false);
+  });
   ToolSelection s;
   s.hasWorkspace = true;
   EXPECT_EQ(first(names(toolbox.tools(nullptr, s)), 8),
@@ -108,6 +133,23 @@ TEST(AgentToolboxTest, RunsBuildersInOrderAndTheFirstNameWins) {
   EXPECT_EQ(first(names(toolbox.tools(nullptr, s)), 8),
             (std::vector<std::string>{"ls", "read_file", "write_file", "edit_file", "glob", "grep", "move_files",
                                       "trash_file"}));
+}
+
+TEST(AgentToolboxTest, OfficeToolsFollowTheGitToolsInTheirFixedOrder) {
+  AgentToolbox toolbox;
+  installStandardBuilders(toolbox);
+  ToolSelection s;
+  s.hasWorkspace = true;
+  const auto all = names(toolbox.tools(nullptr, s));
+  const auto office = std::find(all.begin(), all.end(), "create_local_document");
+  ASSERT_NE(office, all.end());
+  ASSERT_GE(all.end() - office, 6);
+  EXPECT_EQ(std::vector<std::string>(office, office + 6),
+            (std::vector<std::string>{"create_local_document", "create_local_spreadsheet", "edit_local_spreadsheet",
+                                      "query_spreadsheet", "save_image_to_workspace", "render_local_document"}));
+  const auto git = std::find_if(all.begin(), all.end(), [](const std::string& n) { return n.rfind("git_", 0) == 0; });
+  ASSERT_NE(git, all.end());
+  EXPECT_LT(git, office);
 }
 
 }  // namespace

@@ -45,23 +45,11 @@ Rectangle {
                 implicitWidth: 28
                 implicitHeight: 24
                 contentItem: Item {
-                    // "doc.on.doc": two sheets; "checkmark" after a copy.
-                    Rectangle {
-                        visible: !model.copied
-                        x: 8; y: 4; width: 9; height: 11
-                        color: "transparent"; border.color: Theme.secondaryText; border.width: 1.2; radius: 1.5
-                    }
-                    Rectangle {
-                        visible: !model.copied
-                        x: 11; y: 8; width: 9; height: 11
-                        color: Theme.surface; border.color: Theme.secondaryText; border.width: 1.2; radius: 1.5
-                    }
-                    Text {
-                        visible: model.copied
+                    Icon {
+                        objectName: "copyCodeIcon"
                         anchors.centerIn: parent
-                        text: model.iconGlyph
-                        color: Theme.accent
-                        font.pixelSize: 15
+                        name: model.iconName
+                        color: model.copied ? Theme.accent : Theme.secondaryText
                     }
                 }
                 Accessible.name: model.copyTitle

@@ -11,6 +11,9 @@ Item {
     property MessageViewModel model
     property bool canOpenFiles: false
     property var approvedFolders: []
+    // The window's stored files (attachments and generated images); without
+    // it the chips cannot open and images do not load.
+    property StoredFiles storedFiles: null
     signal openWorkspaceFile(string path)
 
     implicitHeight: column.implicitHeight
@@ -32,12 +35,22 @@ Item {
                 width: Math.min(implicitWidth, parent.width - 80)
                 spacing: 6
 
-                Label {
+                Row {
                     visible: root.model.hasVersionHeader
                     anchors.right: parent.right
-                    text: root.model.versionHeaderText
-                    font.pixelSize: 11
-                    color: Theme.secondaryText
+                    spacing: 4
+                    Icon {
+                        name: "clock.arrow.circlepath"
+                        size: 12
+                        color: Theme.secondaryText
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Label {
+                        text: root.model.versionHeaderText
+                        font.pixelSize: 11
+                        color: Theme.secondaryText
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
                 }
 
                 Rectangle {
@@ -72,11 +85,25 @@ Item {
                         visible: root.model.promptLong
                         anchors.right: parent.right
                         anchors.bottom: parent.bottom
-                        text: root.model.promptExpanded ? "\u2303" : "\u2304"
                         flat: true
+                        contentItem: Icon {
+                            name: root.model.promptExpanded ? "chevron.up" : "chevron.down"
+                            color: Theme.secondaryText
+                        }
                         ToolTip.visible: hovered
                         ToolTip.text: root.model.expandTooltip
                         onClicked: root.model.togglePromptExpanded()
+                    }
+                }
+
+                PromptAttachmentsView {
+                    objectName: "promptAttachments"
+                    visible: root.model.promptAttachments.length > 0
+                    anchors.right: parent.right
+                    attachments: PromptAttachmentsModel {
+                        files: root.storedFiles
+                        attachments: root.model.promptAttachments
+                        onNoticeRequested: (text) => root.model.showNotice(text)
                     }
                 }
             }
@@ -87,11 +114,20 @@ Item {
             width: parent.width
             spacing: 8
 
-            Label {
+            Row {
                 visible: root.model.reasoningVisible
-                text: root.model.reasoningLabel
-                color: Theme.secondaryText
-                font.pixelSize: 13
+                spacing: 6
+                Icon {
+                    name: "brain"
+                    color: Theme.secondaryText
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Label {
+                    text: root.model.reasoningLabel
+                    color: Theme.secondaryText
+                    font.pixelSize: 13
+                    anchors.verticalCenter: parent.verticalCenter
+                }
             }
 
             MarkdownView {
@@ -104,13 +140,25 @@ Item {
                 onOpenWorkspaceFile: (path) => root.openWorkspaceFile(path)
             }
 
-            Label {
+            Row {
                 objectName: "errorLabel"
                 visible: root.model.mainKind === "error"
                 width: parent.width
-                text: "\u26A0 " + root.model.errorText
-                color: Theme.danger
-                wrapMode: Text.Wrap
+                spacing: 6
+                Icon {
+                    name: "exclamationmark.triangle.fill"
+                    color: Theme.danger
+                }
+                TextEdit {
+                    width: parent.width - 22
+                    text: root.model.errorText
+                    textFormat: TextEdit.PlainText
+                    readOnly: true
+                    selectByMouse: true
+                    color: Theme.danger
+                    wrapMode: TextEdit.Wrap
+                    font.pixelSize: Theme.bodySize
+                }
             }
 
             Row {
@@ -121,11 +169,26 @@ Item {
                 Label { text: root.model.generatingText; color: Theme.secondaryText }
             }
 
+            GeneratedImagesView {
+                objectName: "generatedImages"
+                visible: root.model.generatedImages.length > 0
+                width: parent.width
+                files: root.storedFiles
+                images: root.model.generatedImages
+            }
+
             Label {
                 objectName: "stopNotice"
                 visible: root.model.stopText.length > 0
                 text: root.model.stopText
                 color: Theme.secondaryText
+            }
+
+            SourceUsageView {
+                objectName: "sourceUsage"
+                visible: root.model.showsSourceUsage
+                width: parent.width
+                sources: root.model.sources
             }
 
             Row {

@@ -143,11 +143,20 @@ Item {
             onClicked: root.quiz.submit()
         }
 
-        Label {
+        Row {
             objectName: "quizSubmitted"
             visible: root.quiz.submitted
-            text: "\u2714 " + root.quiz.submittedText
-            color: Theme.secondaryText
+            spacing: 6
+            Icon {
+                name: "checkmark.circle"
+                color: Theme.secondaryText
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Label {
+                text: root.quiz.submittedText
+                color: Theme.secondaryText
+                anchors.verticalCenter: parent.verticalCenter
+            }
         }
     }
 }

@@ -57,6 +57,7 @@ Rectangle {
             Button {
                 objectName: "pauseButton"
                 text: root.player.paused ? root.resumeText : root.pauseText
+                icon.source: Icons.source(root.player.paused ? "play.fill" : "pause.fill", Theme.text)
                 enabled: root.player.speaking
                 onClicked: root.player.togglePause()
             }

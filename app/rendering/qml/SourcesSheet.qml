@@ -81,12 +81,22 @@ Rectangle {
                 }
                 Repeater {
                     model: root.sources.fileRows
-                    delegate: Label {
+                    delegate: Row {
                         objectName: "fileRow"
                         leftPadding: 12
-                        text: "\u25A4  " + modelData.name
-                        color: Theme.text
-                        font.pixelSize: 13
+                        spacing: 8
+                        Icon {
+                            name: modelData.symbol
+                            color: Theme.secondaryText
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Label {
+                            text: modelData.name
+                            textFormat: Text.PlainText
+                            color: Theme.text
+                            font.pixelSize: 13
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
                     }
                 }
             }

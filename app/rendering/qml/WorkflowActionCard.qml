@@ -41,7 +41,11 @@ Rectangle {
                 onTextEdited: root.card.custom = text
                 onAccepted: root.card.submitCustom()
             }
-            Button { text: "\u27A4"; enabled: root.card.canSend; onClicked: root.card.submitCustom() }
+            Button {
+                enabled: root.card.canSend
+                onClicked: root.card.submitCustom()
+                contentItem: Icon { name: "paperplane.fill"; color: Theme.accent }
+            }
         }
 
         RowLayout {

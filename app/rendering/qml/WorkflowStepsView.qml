@@ -26,7 +26,17 @@ Column {
             Row {
                 spacing: 6
                 BusyIndicator { visible: modelData.current; running: visible; width: 14; height: 14 }
-                Label { visible: !modelData.current; text: "\u2714"; color: Theme.accent }
+                Icon {
+                    visible: !modelData.current
+                    name: "checkmark.circle.fill"
+                    color: Theme.accent
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Icon {
+                    name: modelData.symbol
+                    color: Theme.secondaryText
+                    anchors.verticalCenter: parent.verticalCenter
+                }
                 Label {
                     text: modelData.label
                     font.pixelSize: 13
@@ -69,11 +79,19 @@ Column {
                     width: parent.width
                     source: modelData.message
                 }
-                Label {
+                Row {
                     visible: modelData.placeholder.length > 0
-                    text: "\u231B " + modelData.placeholder
-                    color: Theme.secondaryText
-                    font.pixelSize: 13
+                    spacing: 6
+                    Icon {
+                        name: "hourglass"
+                        color: Theme.secondaryText
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Label {
+                        text: modelData.placeholder
+                        color: Theme.secondaryText
+                        font.pixelSize: 13
+                    }
                 }
             }
         }

@@ -67,11 +67,13 @@ TEST(SourcesModel, RowsCopyAndOpen) {
 TEST(SourcesModel, WarningLineNamesEachFileWithItsReason) {
   chatmodel::TextSource texts{[](std::string_view key, const foundation::TextParams& params) {
                                 if (key == "MESSAGE.SOURCE_USAGE.WARNING") return "Not used: " + params.at("files");
+                                if (key == "MESSAGE.SOURCE_USAGE.REASON_TOO_LARGE") return std::string("too large to read");
                                 return std::string(key);
                               },
                               ""};
-  EXPECT_EQ(sourceWarningLine({{"a.pdf", "too_large"}, {"b.docx", "EMPTY"}}, texts),
-            "Not used: a.pdf (MESSAGE.SOURCE_USAGE.REASON_TOO_LARGE), b.docx (MESSAGE.SOURCE_USAGE.REASON_EMPTY)");
+  // A code the catalogues lack is shown in words, not as its key.
+  EXPECT_EQ(sourceWarningLine({{"a.pdf", "too_large"}, {"b.docx", "NO_TEXT_LAYER"}}, texts),
+            "Not used: a.pdf (too large to read), b.docx (no text layer)");
 }
 
 TEST(SourcesSheet, LoadsWithoutWarnings) {

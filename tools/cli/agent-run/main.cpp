@@ -10,12 +10,18 @@
 //                     [--resume [--checkpoint ID]] [--recover] [--accept CALL_ID]...
 //                     [--step-limit N] [--language CODE] [--approve all|none|ask]
 //                     [--commands] [--planning] [--mcp ID=EXECUTABLE [--mcp-arg TEXT]...]...
+//                     [--universal [--tool-settings JSON] [--wikimedia-base URL] [--edurep-base URL]]
+//                     [--google CONNECTOR... --google-token-file FILE [--google-base URL]]
+//                     [--dynamic-tools] [--native-provider PROVIDER --tool-settings JSON]
+//                     [--plan-mode]
 //                     [--mcp-remote NAME=URL]...
 //
 // The script file is a JSON array of model turns, each {"text": ...,
 // "toolCalls": [{"id", "name", "args"}]} or {"error": {"code", "message",
 // "details"}}. Each tool answer the scripted model receives is printed as
-// {"event": "toolAnswer", "id", "name", "status", "content"}.
+// {"event": "toolAnswer", "id", "name", "status", "content"}, and the tools
+// each model call offers as {"event": "modelTools", "names": [...],
+// "native": [provider-native entries]}.
 //
 // Built-in tools (all act inside the work folder):
 //   lookup      read-only  answers "found <query>"
@@ -32,6 +38,12 @@
 // The git tools (git_status ... github_create_repository) act on the work
 // folder too, with the system git; no source-host account is signed in.
 //
+// The office tools (create_local_document, create_local_spreadsheet,
+// edit_local_spreadsheet, query_spreadsheet, save_image_to_workspace,
+// render_local_document) work in the same folder; a replaced file's previous
+// version goes to that trash. With --commands, run_office_python runs office
+// scripts when Debian's Python has python-docx and openpyxl.
+//
 // --commands adds the local command tools (run_local_command and the
 // local-server tools) under a command manager configured like the host's,
 // except that the login shell is not asked for its PATH.
@@ -39,10 +51,30 @@
 // --planning adds the planning tools (write_todos and the sub-agent tool
 // task, which runs on the same model, tools and stop token as the run).
 //
+// --plan-mode runs the turn in plan mode: the model may only read and plan,
+// and propose_plan joins the planning tools.
+//
 // --mcp starts a local MCP server (EXECUTABLE with the --mcp-arg texts that
 // follow it, in this command's environment) under the local MCP manager and
 // offers its tools to the run as ID__TOOL; the servers are stopped when the
 // run ends.
+//
+// --universal adds the universal tools (generate_quiz, wikipedia_search,
+// wikiwijs_search), each switched by --tool-settings (a JSON object keyed by
+// tool name; without it all three are on). --wikimedia-base and
+// --edurep-base point the searches elsewhere (a test's loopback fake).
+//
+// --google adds the Google connector tools for the connector type given
+// (google_mail, google_calendar, google_drive; repeatable) with the OAuth
+// access token read from --google-token-file, so that it never shows in
+// the process list; --google-base replaces Google's REST address.
+//
+// --dynamic-tools shows the model a ranked part of many MCP tools at each
+// call, with search_installed_tools to find the others.
+//
+// --native-provider switches on the provider's own tools (web search, code
+// execution, ...) that --tool-settings names, as the entries a model call of
+// that provider (Anthropic, OpenAI, Google) carries; no cloud files here.
 //
 // --mcp-remote connects to a remote MCP server (streamable HTTP, or the
 // legacy SSE transport when the server asks for it) without credentials and
@@ -88,9 +120,18 @@
 #include "corvane/git/git_tools.h"
 #endif
 #include "corvane/commands/command_manager.h"
+#include "corvane/integrations/connectors/connector_tools.h"
+#include "corvane/integrations/connectors/google_connector.h"
+#include "corvane/integrations/tools/dynamic_tool_selection.h"
 #include "corvane/integrations/tools/integration_tools.h"
+#include "corvane/integrations/tools/native_provider_tools.h"
+#include "corvane/integrations/tools/universal_tools.h"
 #include "corvane/commands/command_tools.h"
 #include "corvane/files/file_tools.h"
+#ifdef CORVANE_AGENT_RUN_OFFICE
+#include "corvane/office/scripts/office_python.h"
+#include "corvane/office/tools/office_tools.h"
+#endif
 #ifdef CORVANE_AGENT_RUN_MCP
 #include "corvane/integrations/mcp/local_mcp_manager.h"
 #include "corvane/integrations/mcp/remote_mcp_tools.h"
@@ -123,12 +164,22 @@ struct Options {
   enum class Approve { all, none, ask } approve = Approve::ask;
   bool commands = false;
   bool planning = false;
+  bool planMode = false;
   struct MCPServer {
     std::string id;
     std::string executable;
     std::vector<std::string> arguments;
   };
   std::vector<MCPServer> mcp;
+  bool universal = false;
+  std::optional<JSONValue> toolSettings;
+  std::optional<std::string> wikimediaBase;
+  std::optional<std::string> edurepBase;
+  std::vector<std::string> google;
+  std::optional<std::filesystem::path> googleTokenFile;
+  std::optional<std::string> googleBase;
+  bool dynamicTools = false;
+  std::optional<std::string> nativeProvider;
   std::vector<std::pair<std::string, std::string>> remoteMCP;  // name, URL
 };
 
@@ -137,7 +188,10 @@ int usage(const std::string& problem) {
             << "\nusage: corvane-agent-run --data DIR [--data-key-file FILE] --work DIR "
                "(--ollama URL [--model NAME] | --script FILE) [--chat ID] [--message ID] "
                "[--prompt TEXT] [--resume [--checkpoint ID]] [--recover] [--accept CALL_ID]... "
-               "[--step-limit N] [--language CODE] [--approve all|none|ask]\n";
+               "[--step-limit N] [--language CODE] [--approve all|none|ask] [--commands] [--planning] "
+               "[--mcp ID=EXECUTABLE [--mcp-arg TEXT]...]... [--universal [--tool-settings JSON] "
+               "[--wikimedia-base URL] [--edurep-base URL]] [--google CONNECTOR]... [--google-token-file FILE] "
+               "[--google-base URL] [--dynamic-tools] [--native-provider PROVIDER] [--plan-mode]\n";
   return 64;
 }
 
@@ -167,6 +221,18 @@ std::optional<Options> parse(int argc, char** argv, std::string& problem) {
       o.planning = true;
       continue;
     }
+    if (arg == "--universal") {
+      o.universal = true;
+      continue;
+    }
+    if (arg == "--plan-mode") {
+      o.planMode = true;
+      continue;
+    }
+    if (arg == "--dynamic-tools") {
+      o.dynamicTools = true;
+      continue;
+    }
     if (!(v = value())) {
       problem = "missing value for " + arg;
       return std::nullopt;
@@ -194,6 +260,32 @@ std::optional<Options> parse(int argc, char** argv, std::string& problem) {
         return std::nullopt;
       }
       o.mcp.back().arguments.push_back(*v);
+    } else if (arg == "--tool-settings") {
+      try {
+        o.toolSettings = JSONValue::parse(*v);
+      } catch (const std::exception&) {
+        o.toolSettings.reset();
+      }
+      if (!o.toolSettings || !o.toolSettings->isObject()) {
+        problem = "--tool-settings takes a JSON object";
+        return std::nullopt;
+      }
+    } else if (arg == "--native-provider") {
+      o.nativeProvider = *v;
+    } else if (arg == "--wikimedia-base") {
+      o.wikimediaBase = *v;
+    } else if (arg == "--edurep-base") {
+      o.edurepBase = *v;
+    } else if (arg == "--google") {
+      if (!integrations::ConnectorTools::googleConnectors().count(*v)) {
+        problem = "--google takes google_mail, google_calendar or google_drive";
+        return std::nullopt;
+      }
+      o.google.push_back(*v);
+    } else if (arg == "--google-token-file") {
+      o.googleTokenFile = *v;
+    } else if (arg == "--google-base") {
+      o.googleBase = *v;
     } else if (arg == "--data-key-file") {
       o.keyFile = *v;
     } else if (arg == "--work") {
@@ -239,6 +331,10 @@ std::optional<Options> parse(int argc, char** argv, std::string& problem) {
   if (!haveData) problem = "--data is required";
   else if (!o.ollama == !o.script) problem = "give exactly one of --ollama and --script";
   else if (!o.resume && !o.recover && o.prompt.empty()) problem = "--prompt is required for a new turn";
+  else if (!o.google.empty() && !o.googleTokenFile) problem = "--google needs --google-token-file";
+  else if (!o.universal && (o.wikimediaBase || o.edurepBase)) problem = "--wikimedia-base and --edurep-base go with --universal";
+  else if (o.toolSettings && !o.universal && !o.nativeProvider) problem = "--tool-settings goes with --universal or --native-provider";
+  else if (o.nativeProvider && !o.toolSettings) problem = "--native-provider needs --tool-settings";
   if (!problem.empty()) return std::nullopt;
   return o;
 }
@@ -277,8 +373,9 @@ std::optional<core::SymmetricKey> dataKey(const std::optional<std::filesystem::p
 class ScriptModel final : public ChatModel {
  public:
   using AnswerSink = std::function<void(const AgentMessage&)>;
-  ScriptModel(JSONValue turns, AnswerSink onAnswer)
-      : turns_(std::move(turns)), onAnswer_(std::move(onAnswer)) {}
+  using ToolsSink = std::function<void(const ModelRequest&)>;
+  ScriptModel(JSONValue turns, AnswerSink onAnswer, ToolsSink onTools)
+      : turns_(std::move(turns)), onAnswer_(std::move(onAnswer)), onTools_(std::move(onTools)) {}
   std::string identifier() const override { return "script"; }
   std::string provider() const override { return "Script"; }
   bool isLocal() const override { return false; }
@@ -292,6 +389,7 @@ class ScriptModel final : public ChatModel {
         if (answered_.insert(*message.toolCallID).second) onAnswer_(message);
       }
       turn = turns_.element(next_++);
+      onTools_(request);
     }
     if (!turn) throw AgentError::model("the script has no further turn");
     if (const JSONValue* error = turn->member("error")) {
@@ -320,6 +418,7 @@ class ScriptModel final : public ChatModel {
  private:
   JSONValue turns_;
   AnswerSink onAnswer_;
+  ToolsSink onTools_;
   mutable std::mutex mutex_;
   mutable std::size_t next_ = 0;
   mutable std::set<std::string> answered_;
@@ -392,6 +491,15 @@ AgentRunRequest::ToolList builtInTools(const std::filesystem::path& work, comman
   if (manager != nullptr) {
     for (const auto& tool : commands::CommandTools::commandTools(*manager)) tools.push_back(tool);
   }
+#ifdef CORVANE_AGENT_RUN_OFFICE
+  // The office tools as the host offers them, without chat images (a
+  // headless run has none) and with the host's trash.
+  for (const auto& tool : office::OfficeTools::tools(office::OfficeToolOptions{})) tools.push_back(tool);
+  // With the command tools also the office script tool, when an office
+  // Python is there.
+  if (manager != nullptr && office::OfficePython::isAvailable(CommandAdminPolicy{}))
+    tools.push_back(office::officePythonTool());
+#endif
 #ifdef CORVANE_AGENT_RUN_GIT
   // The git tools with the system git; no source-host account here.
   for (const auto& tool : git::GitToolSet(git::GitToolOptions{}).tools(false)) tools.push_back(tool);
@@ -521,6 +629,14 @@ int runCommand(const Options& o) {
           if (answer.name) line["name"] = *answer.name;
           if (answer.status) line["status"] = *answer.status;
           print(line);
+        },
+        [&print](const ModelRequest& call) {
+          JSONValue::Array names;
+          for (const auto& tool : call.tools) names.push_back(tool.name);
+          JSONValue::Array native(call.nativeTools.begin(), call.nativeTools.end());
+          print(JSONValue::object({{"event", "modelTools"},
+                                   {"names", JSONValue(std::move(names))},
+                                   {"native", JSONValue(std::move(native))}}));
         });
   } else {
     model = std::make_unique<OllamaChatModel>(o.modelName, std::make_shared<OllamaClient>(*o.ollama),
@@ -592,10 +708,45 @@ int runCommand(const Options& o) {
   request.checkpointID = o.checkpoint;
   request.recursionLimit = AgentRunner::stepLimit(o.stepLimit);
   request.language = o.language;
-  if (o.planning) {
+  // One HTTP client for the searches and the connectors of this run.
+  const auto http = std::make_shared<core::HttpClient>();
+  if (o.universal) {
+    integrations::UniversalEndpoints endpoints;
+    if (o.wikimediaBase) endpoints.wikimediaBase = *o.wikimediaBase;
+    if (o.edurepBase) endpoints.edurepBase = *o.edurepBase;
+    const JSONValue settings = o.toolSettings.value_or(JSONValue::object(
+        {{"generate_quiz", "enabled"}, {"wikipedia_search", "enabled"}, {"wikiwijs_search", "enabled"}}));
+    for (auto& tool : integrations::UniversalTools::tools(settings, http, endpoints)) request.tools.push_back(std::move(tool));
+  }
+  if (!o.google.empty()) {
+    std::string token = readWhole(*o.googleTokenFile);
+    while (!token.empty() && (token.back() == '\n' || token.back() == '\r' || token.back() == ' ')) token.pop_back();
+    if (token.empty()) throw Error("the Google token file is empty");
+    const std::string base = o.googleBase.value_or(std::string(integrations::GoogleConnector::defaultBase));
+    for (auto& tool : integrations::GoogleConnector::tools(o.google, token, http, base)) request.tools.push_back(std::move(tool));
+  }
+  request.planMode = o.planMode;
+  if (o.planning || o.planMode) {
     integrations::IntegrationToolOptions planning;
-    planning.includeSubagentAndTodos = true;
+    planning.planMode = o.planMode;
+    planning.includeSubagentAndTodos = o.planning;
     for (auto& tool : integrations::IntegrationTools::planningTools(planning)) request.tools.push_back(std::move(tool));
+  }
+
+  if (o.nativeProvider) {
+    request.nativeTools =
+        integrations::NativeProviderTools::setup(*o.nativeProvider, *o.toolSettings, o.language, {}, nullptr).native;
+  }
+  if (o.dynamicTools) {
+    // Immutable once built; the runner asks it before every model call.
+    auto selection = std::make_shared<const integrations::DynamicToolSelection>(request.tools);
+    if (selection->isActive()) {
+      request.tools = selection->tools();
+      request.toolSelector = [selection](const std::vector<AgentMessage>& messages) {
+        return selection->tools(messages);
+      };
+      request.systemPrompt += "\n\n" + integrations::DynamicToolSelection::promptAddition();
+    }
   }
 
   ApprovalCenter approvals;

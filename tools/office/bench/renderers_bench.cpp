@@ -9,6 +9,9 @@
 //                              suite's files are in the page cache
 //   Office/render/xlsx/ours    SheetRenderer.render of a 2,000-row workbook
 //   Office/render/xlsx/peer    soffice on the same workbook
+//   Office/render/pptx/ours    SlideRenderer.render of a 40-slide deck written
+//                              by PptxWriter
+//   Office/render/pptx/peer    soffice on the same deck
 //
 // The counter "pages/s" is the figure to compare. The peers are skipped when
 // soffice or the command sandbox is missing.
@@ -25,6 +28,8 @@
 
 #include "corvane/office/renderers/office_process.h"
 #include "corvane/office/renderers/sheet_renderer.h"
+#include "corvane/office/renderers/slide_renderer.h"
+#include "corvane/office/writers/pptx_writer.h"
 #include "corvane/office/spreadsheet/workbook_writer.h"
 #include "corvane/office/writers/docx_renderer.h"
 #include "corvane/office/writers/docx_writer.h"
@@ -57,6 +62,19 @@ const std::string& sheetFile() {
       sheet.rows.push_back({InputCell::ofValue(CellValue::string("Regel " + std::to_string(r))),
                             InputCell::ofValue(CellValue::number(r * 1.5))});
     return createWorkbook({sheet}, "1565C0").bytes;
+  }();
+  return bytes;
+}
+
+const std::string& slideFile() {
+  static const std::string bytes = [] {
+    std::string markdown = "# Jaarplan\n\nOverzicht\n\n";
+    for (int slide = 1; slide < 40; ++slide)
+      markdown += "## Onderwerp " + std::to_string(slide) +
+                  "\n\n- Eerste punt met wat tekst\n- Tweede punt\n- Derde punt met **nadruk**\n\n";
+    PptxWriter writer({}, std::nullopt, "Corvane");
+    writer.build(markdown);
+    return writer.packageData("Jaarplan");
   }();
   return bytes;
 }
@@ -106,6 +124,10 @@ void xlsxOurs(benchmark::State& state) {
   ours(state, [] { return SheetRenderer::render(sheetFile()).pdf; });
 }
 void xlsxPeer(benchmark::State& state) { peer(state, sheetFile(), ".xlsx"); }
+void pptxOurs(benchmark::State& state) {
+  ours(state, [] { return SlideRenderer::open(slideFile()).render().pdf; });
+}
+void pptxPeer(benchmark::State& state) { peer(state, slideFile(), ".pptx"); }
 
 }  // namespace
 
@@ -113,3 +135,5 @@ BENCHMARK(docxOurs)->Name("Office/render/docx/ours")->Unit(benchmark::kMilliseco
 BENCHMARK(docxPeer)->Name("Office/render/docx/peer")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(xlsxOurs)->Name("Office/render/xlsx/ours")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(xlsxPeer)->Name("Office/render/xlsx/peer")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(pptxOurs)->Name("Office/render/pptx/ours")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(pptxPeer)->Name("Office/render/pptx/peer")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

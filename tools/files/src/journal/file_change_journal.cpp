@@ -111,7 +111,12 @@ PreviewSnapshot FileChangeJournal::snapshot(const std::filesystem::path& hostPat
 FileChangeJournal::Completion FileChangeJournal::Entry::record(
     const std::string& path, const std::filesystem::path& hostPath, const RootPolicy& policy,
     agent::FileChangeOperation operation, std::stop_token stop) const {
-  PreviewSnapshot before = snapshot(hostPath, policy);
+  return record(path, hostPath, policy, operation, snapshot(hostPath, policy), std::move(stop));
+}
+
+FileChangeJournal::Completion FileChangeJournal::Entry::record(
+    const std::string& path, const std::filesystem::path& hostPath, const RootPolicy& policy,
+    agent::FileChangeOperation operation, PreviewSnapshot before, std::stop_token stop) const {
   core::throwIfCancelled(stop);
 
   const std::string id = lowerCased(ids != nullptr ? ids->next() : core::randomUuid());
@@ -204,6 +209,21 @@ std::int64_t FileChangeJournal::journaledIntending(const agent::Workspace& works
   }
   complete(true);
   return result;
+}
+
+void FileChangeJournal::recordMadeChange(const agent::Workspace& workspace, const std::filesystem::path& url,
+                                         std::string_view path, const PreviewSnapshot& before,
+                                         const agent::ToolContext& context) const {
+  core::throwIfCancelled(context.stopToken());
+  const JournalBase base = journalBase(workspace, path);
+  const RootPolicy policy(base.base);
+  Entry entry;
+  entry.store = store_;
+  entry.threadID = threadID_ ? *threadID_ : context.scope().threadID();
+  entry.messageID = context.chatberichtId();
+  entry.workspace = policy.base().string();
+  entry.ids = ids_;
+  entry.record(base.relativePath, url, policy, agent::FileChangeOperation::write, before, context.stopToken())(true);
 }
 
 }  // namespace corvane::files

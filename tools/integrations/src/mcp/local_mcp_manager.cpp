@@ -1,5 +1,7 @@
 #include "corvane/integrations/mcp/local_mcp_manager.h"
 
+#include <set>
+
 #include "corvane/agent/model/decode_error.h"
 #include "corvane/core/cancellation.h"
 #include "corvane/integrations/mcp/managed_mcp_tool.h"
@@ -401,9 +403,15 @@ std::vector<std::shared_ptr<agent::AgentTool>> LocalMCPManager::tools(const std:
   std::vector<std::pair<std::string, MCPToolInfo>> listed;
   {
     std::lock_guard lock(mutex_);
-    for (const auto& id : serverIDs)
+    std::set<std::string> seen;
+    for (const auto& id : serverIDs) {
+      if (!seen.insert(id).second) continue;
+      // The desktop-commander preset duplicates the file and command tools
+      // the run already has under its own approvals; it is never offered.
+      if (auto info = infos_.find(id); info != infos_.end() && info->second.presetId == kDesktopCommanderPreset) continue;
       if (auto it = running_.find(id); it != running_.end())
         for (const auto& tool : it->second->tools) listed.emplace_back(id, tool);
+    }
   }
   std::vector<std::shared_ptr<agent::AgentTool>> out;
   for (auto& [id, tool] : listed) out.push_back(std::make_shared<ManagedMCPTool>(id, std::move(tool), shared_from_this()));

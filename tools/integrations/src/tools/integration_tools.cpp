@@ -1,5 +1,6 @@
 #include "corvane/integrations/tools/integration_tools.h"
 
+#include "corvane/integrations/mcp/local_mcp_manager.h"
 #include "corvane/integrations/tools/planning_tools.h"
 #include "corvane/integrations/tools/universal_tools.h"
 
@@ -43,6 +44,15 @@ std::vector<IntegrationTools::Tool> IntegrationTools::planningTools(const Integr
     out.push_back(PlanningTools::writeTodos());
     out.push_back(PlanningTools::task(100));
   }
+  return out;
+}
+
+std::vector<IntegrationTools::Tool> IntegrationTools::localMCPTools(const std::shared_ptr<LocalMCPManager>& manager,
+                                                                    const std::vector<std::string>& serverIDs,
+                                                                    bool offline) {
+  std::vector<Tool> out;
+  if (offline || !manager) return out;
+  for (auto& tool : manager->tools(serverIDs)) out.push_back(std::move(tool));
   return out;
 }
 

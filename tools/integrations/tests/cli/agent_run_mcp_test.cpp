@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -72,6 +73,76 @@ TEST(AgentRunMCP, CallsALocalServersToolByItsAgentName) {
   ASSERT_EQ(answers.count("c1"), 1u) << readFile(out);
   EXPECT_EQ(answers["c1"].string("status"), "success");
   EXPECT_EQ(answers["c1"].string("content"), R"({"content":[{"type":"text","text":"{\"q\":\"hi\"}"}]})");
+}
+
+// The tools offered at each model call and the tool answers, by call id.
+struct RunLines {
+  std::vector<std::vector<std::string>> offered;
+  std::map<std::string, JSONValue> answers;
+};
+
+RunLines readLines(const std::string& output) {
+  RunLines lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) {
+    const JSONValue value = JSONValue::parse(line);
+    if (value.string("event") == "toolAnswer") lines.answers[*value.string("id")] = value;
+    if (value.string("event") == "modelTools") {
+      std::vector<std::string> names;
+      for (std::size_t i = 0; const JSONValue* name = value.member("names")->element(i); ++i) names.push_back(*name->stringValue());
+      lines.offered.push_back(std::move(names));
+    }
+  }
+  return lines;
+}
+
+std::size_t serverTools(const std::vector<std::string>& names) {
+  return static_cast<std::size_t>(
+      std::count_if(names.begin(), names.end(), [](const std::string& name) { return name.rfind("fake__", 0) == 0; }));
+}
+
+bool offers(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// 25 server tools: with --dynamic-tools each call offers at most 18 of them
+// and search_installed_tools, whose find is offered at the next call.
+TEST(AgentRunMCP, DynamicToolsShowARankedPartAndTheSearchFindsTheRest) {
+  corvane::testing::TempDir temp;
+  std::filesystem::create_directories(temp.path() / "work");
+  const auto script = temp.path() / "script.json";
+  std::ofstream(script) << R"([
+    {"text":"","toolCalls":[{"id":"s1","name":"search_installed_tools","args":{"query":"weather forecast"}}]},
+    {"text":"","toolCalls":[{"id":"c1","name":"fake__weather_lookup","args":{"town":"Utrecht"}}]},
+    {"text":"klaar","toolCalls":[]}])";
+  const auto run = [&](bool dynamic) {
+    std::vector<std::string> arguments = {CORVANE_AGENT_RUN_PATH, "--data", (temp.path() / "data").string(), "--work",
+                                          (temp.path() / "work").string(), "--script", script.string(), "--prompt", "go",
+                                          "--mcp", "fake=/usr/bin/python3", "--mcp-arg", CORVANE_MCP_FAKE_SERVER,
+                                          "--mcp-arg", "many"};
+    if (dynamic) arguments.push_back("--dynamic-tools");
+    const auto out = temp.path() / "out.jsonl";
+    EXPECT_EQ(runCommand(arguments, out), 0) << readFile(out);
+    return readLines(readFile(out));
+  };
+
+  const RunLines dynamic = run(true);
+  ASSERT_EQ(dynamic.offered.size(), 3u);
+  EXPECT_TRUE(offers(dynamic.offered[0], "search_installed_tools"));
+  EXPECT_FALSE(offers(dynamic.offered[0], "fake__weather_lookup"));
+  EXPECT_NE(dynamic.answers.at("s1").string("content")->find(R"("name":"fake__weather_lookup")"), std::string::npos);
+  EXPECT_TRUE(offers(dynamic.offered[1], "fake__weather_lookup"));
+  for (const auto& names : dynamic.offered) {
+    EXPECT_LE(serverTools(names), 18u);
+    EXPECT_TRUE(offers(names, "read_file"));  // the other tools are always offered
+  }
+  EXPECT_EQ(dynamic.answers.at("c1").string("status"), "success");
+
+  // Without the switch every server tool is offered and there is no search.
+  const RunLines plain = run(false);
+  ASSERT_FALSE(plain.offered.empty());
+  EXPECT_EQ(serverTools(plain.offered[0]), 25u);
+  EXPECT_FALSE(offers(plain.offered[0], "search_installed_tools"));
 }
 
 TEST(AgentRunMCP, AServerThatFailsItsStartEndsTheCommandWithAMessage) {

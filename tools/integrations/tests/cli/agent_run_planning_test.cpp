@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,6 +95,45 @@ TEST(AgentRunPlanning, TodosAndASubagentUpdateTheRun) {
   EXPECT_TRUE(sawTodos) << printed;
   EXPECT_TRUE(sawSubagentStep) << printed;
   EXPECT_EQ(taskAnswer, R"("x is 42")") << printed;
+}
+
+// In plan mode the model proposes a plan: the run's plan event and result
+// carry it, and no writing tool is offered.
+TEST(AgentRunPlanning, APlanModeRunProposesAPlan) {
+  corvane::testing::TempDir temp;
+  const auto work = temp.path() / "work";
+  std::filesystem::create_directories(work);
+  const JSONValue::Array turns{
+      turn("p1", "propose_plan",
+           JSONValue::parse(R"({"goal":"Tidy the folder","steps":["List the files","Group them"],"successCriteria":["Nothing is lost"]})")),
+      JSONValue::object({{"text", "Here is my plan."}}),
+  };
+  std::ofstream(temp.path() / "script.json") << JSONValue(turns).jsonString(false);
+  const auto output = temp.path() / "out.jsonl";
+  const int status = runCommand({CORVANE_AGENT_RUN_PATH, "--data", (temp.path() / "data").string(), "--work",
+                                 work.string(), "--script", (temp.path() / "script.json").string(), "--prompt",
+                                 "Plan it", "--planning", "--plan-mode"},
+                                output);
+  const std::string printed = readFile(output);
+  ASSERT_EQ(status, 0) << printed;
+  std::optional<JSONValue> planEvent, result, offered;
+  std::istringstream in(printed);
+  for (std::string line; std::getline(in, line);) {
+    JSONValue value = JSONValue::parse(line);
+    if (value.string("event") == "plan") planEvent = *value.member("plan");
+    if (value.string("event") == "modelTools" && !offered) offered = *value.member("names");
+    if (const JSONValue* r = value.member("result")) result = *r;
+  }
+  ASSERT_TRUE(planEvent) << printed;
+  EXPECT_EQ(planEvent->string("goal"), "Tidy the folder");
+  EXPECT_EQ(planEvent->member("steps")->jsonString(), R"(["List the files","Group them"])");
+  ASSERT_TRUE(result && result->member("plan")) << printed;
+  EXPECT_EQ(result->member("plan")->string("goal"), "Tidy the folder");
+  ASSERT_TRUE(offered);
+  const std::string names = offered->jsonString();
+  EXPECT_NE(names.find("\"propose_plan\""), std::string::npos) << names;
+  EXPECT_NE(names.find("\"read_file\""), std::string::npos) << names;
+  EXPECT_EQ(names.find("\"write_file\""), std::string::npos) << names;
 }
 
 }  // namespace

@@ -10,11 +10,16 @@
 #include "corvane/office/package/xml.h"
 #include "corvane/office/tools_office_error.h"
 #include "corvane/office/writers/docx_renderer.h"
+#include "corvane/office/writers/math_node.h"
 
 namespace corvane::office {
 namespace {
 
 constexpr std::string_view kW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+constexpr std::string_view kM = "http://schemas.openxmlformats.org/officeDocument/2006/math";
+constexpr std::string_view kWordDrawing = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
+const char* const kWideImage = "Een afbeelding is breder dan de tekstbreedte en valt buiten de marge.";
+const char* const kWideTable = "Een tabel is breder dan de tekstbreedte en valt buiten de marge.";
 
 std::optional<std::string> wAttr(const XmlNode* element, std::string_view name) {
   if (!element) return std::nullopt;
@@ -94,16 +99,154 @@ std::string formatted(std::int64_t n, const std::string& format) {
   return std::to_string(n);
 }
 
+XmlNode* mathChild(const XmlNode* element, std::string_view name) {
+  return element ? xmlFirstChild(element, name, kM) : nullptr;
+}
+
+// Whether a part of a fraction or root needs parentheses to read right.
+std::string enclosed(const std::string& text) {
+  if (text.size() <= 1) return text;
+  const bool plain = std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c) || c >= 0x80; });
+  return plain ? text : "(" + text + ")";
+}
+
+std::string mathText(const XmlNode* element);
+
+std::string mathPart(const XmlNode* element, std::string_view name) {
+  const XmlNode* part = mathChild(element, name);
+  return part ? mathText(part) : std::string();
+}
+
+// Office Math as one line of text.
+std::string mathText(const XmlNode* element) {
+  std::string out;
+  for (XmlNode* node : xmlChildElements(element)) {
+    const std::string name = xmlLocalName(node);
+    if (name == "r") {
+      for (XmlNode* t : xmlDescendants(node, "t", kM)) out += xmlStringValue(t);
+    } else if (name == "f") {
+      out += enclosed(mathPart(node, "num")) + "/" + enclosed(mathPart(node, "den"));
+    } else if (name == "sSup" || name == "sSub" || name == "sSubSup") {
+      auto text = [](std::string value) {
+        auto leaf = std::make_shared<MathNode>();
+        leaf->kind = MathNode::Kind::text;
+        leaf->text = std::move(value);
+        return std::shared_ptr<const MathNode>(leaf);
+      };
+      MathNode scripts;
+      scripts.kind = MathNode::Kind::scripts;
+      scripts.children = {text(mathPart(node, "e")), name == "sSub" ? nullptr : text(mathPart(node, "sup")),
+                          name == "sSup" ? nullptr : text(mathPart(node, "sub"))};
+      out += scripts.plainText();
+    } else if (name == "rad") {
+      out += mathPart(node, "deg") + "\u221a" + enclosed(mathPart(node, "e"));
+    } else if (name == "d") {
+      std::string joined;
+      for (XmlNode* part : xmlChildren(node, "e", kM)) joined += (joined.empty() ? "" : ", ") + mathText(part);
+      out += "(" + joined + ")";
+    } else if (name == "rPr" || name == "fPr" || name == "radPr" || name == "sSupPr" || name == "sSubPr" ||
+               name == "dPr" || name == "ctrlPr") {
+      continue;
+    } else {
+      out += mathText(node);
+    }
+  }
+  return out;
+}
+
+// Every border of a table's tblBorders says "none" or "nil".
+bool bordersOff(const XmlNode* table) {
+  const XmlNode* borders = child(child(table, "tblPr"), "tblBorders");
+  if (!borders) return false;
+  for (XmlNode* edge : xmlChildElements(borders)) {
+    const auto value = wAttr(edge, "val");
+    if (!value || (*value != "none" && *value != "nil")) return false;
+  }
+  return true;
+}
+
 struct Layout {
   DocxRenderer& renderer;
+  std::optional<TableCellPlace> cell{};
+  std::int64_t tables = 0;
+
+  void table(const XmlNode* tbl) {
+    const auto rows = xmlChildren(tbl, "tr", kW);
+    if (rows.empty()) return;
+    std::vector<double> grid;
+    if (const XmlNode* tblGrid = child(tbl, "tblGrid"))
+      for (XmlNode* column : xmlChildren(tblGrid, "gridCol", kW))
+        if (auto w = number(wAttr(column, "w"))) grid.push_back(*w);
+    double total = 0;
+    for (double w : grid) total += w;
+    auto span = [](const XmlNode* tc) {
+      return std::max<std::int64_t>(1, integer(wAttr(child(child(tc, "tcPr"), "gridSpan"), "val")).value_or(1));
+    };
+    std::int64_t columns = static_cast<std::int64_t>(grid.size());
+    for (const XmlNode* row : rows) {
+      std::int64_t sum = 0;
+      for (const XmlNode* tc : xmlChildren(row, "tc", kW)) sum += span(tc);
+      columns = std::max(columns, sum);
+    }
+    columns = std::max<std::int64_t>(columns, 1);
+    const double textWidth = renderer.page.width - 2 * renderer.page.margin;
+    const double tableWidth = total / 20;
+    if (textWidth + 4 < tableWidth) renderer.document.warnings.push_back(kWideTable);
+    const double tablePercent = total > 0 ? std::min(tableWidth / textWidth * 100, 100.0) : 100;
+    const double border = bordersOff(tbl) ? 0 : 0.5;
+    const std::int64_t id = ++tables;
+
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      std::int64_t cursor = 0;
+      for (const XmlNode* tc : xmlChildren(rows[r], "tc", kW)) {
+        const std::int64_t cells = span(tc);
+        double percent = 100.0 / static_cast<double>(columns);
+        if (!grid.empty()) {
+          double sum = 0;
+          const auto size = static_cast<std::int64_t>(grid.size());
+          for (std::int64_t c = std::min(cursor, size); c < std::min(cursor + cells, size); ++c)
+            sum += grid[static_cast<std::size_t>(c)];
+          percent = sum / std::max(total, 1.0) * 100;
+        }
+        TableCellPlace place;
+        place.table = id;
+        place.row = static_cast<std::int64_t>(r);
+        place.column = std::min(cursor, columns - 1);
+        place.columns = columns;
+        // The composer measures cells against the text width.
+        place.widthPercent = percent * tablePercent / 100;
+        place.box.top = place.box.left = place.box.bottom = place.box.right = {border, std::string("A0A7B4"), 4};
+        place.box.background = hexColor(wAttr(child(child(tc, "tcPr"), "shd"), "fill"));
+        const auto before = renderer.document.text.size();
+        cell = place;
+        blocks(tc, true);
+        if (renderer.document.text.size() == before) {
+          ParagraphStyle empty;
+          empty.lineHeightMultiple = 1.2;
+          empty.cell = place;
+          AttributedDocument::RunStyle style;
+          style.size = renderer.defaultSize;
+          renderer.document.append("\n", style, empty);
+        }
+        cell.reset();
+        cursor += cells;
+      }
+    }
+    // Ends the table: the next paragraph stands below it.
+  }
 
   void blocks(const XmlNode* container, bool inCell) {
     for (auto* node : xmlChildElements(container)) {
       if (xmlIs(node, "p", kW)) {
         paragraph(node, inCell);
       } else if (xmlIs(node, "tbl", kW)) {
-        for (auto* row : xmlChildren(node, "tr", kW))
-          for (auto* cell : xmlChildren(row, "tc", kW)) blocks(cell, true);
+        if (!inCell) {
+          table(node);
+        } else {
+          // A table inside a cell is flattened into that cell.
+          for (auto* row : xmlChildren(node, "tr", kW))
+            for (auto* inner : xmlChildren(row, "tc", kW)) blocks(inner, true);
+        }
       } else if (xmlIs(node, "sdt", kW)) {
         if (auto* content = child(node, "sdtContent")) blocks(content, inCell);
       }
@@ -141,6 +284,24 @@ struct Layout {
     paragraph.firstLineHeadIndent = paragraph.headIndent + twipsPoints(ind, "firstLine").value_or(0) -
                                     twipsPoints(ind, "hanging").value_or(0);
     if (isOn(child(pPr, "bidi"))) paragraph.rightToLeft = true;
+    paragraph.cell = cell;
+    // Shading and borders outside tables: a callout, a shaded box or a rule.
+    if (!inCell) {
+      const XmlNode* borders = child(pPr, "pBdr");
+      if (auto fill = hexColor(wAttr(child(pPr, "shd"), "fill"))) {
+        if (auto left = hexColor(wAttr(child(borders, "left"), "color")))
+          paragraph.blocks.push_back(AttributedDocument::quoteBlock(*fill, *left));
+        else
+          paragraph.blocks.push_back(AttributedDocument::codeBlock(*fill));
+      } else if (const XmlNode* bottom = child(borders, "bottom")) {
+        const auto value = wAttr(bottom, "val").value_or("none");
+        if (value != "none" && value != "nil") {
+          const auto size = number(wAttr(bottom, "sz"));
+          paragraph.blocks.push_back(AttributedDocument::ruleBlock(hexColor(wAttr(bottom, "color")).value_or("000000"),
+                                                                   size ? *size * 0.125 : 0.5, 4));
+        }
+      }
+    }
 
     if (isOn(child(pPr, "pageBreakBefore"))) document.appendPageBreak();
 
@@ -157,20 +318,56 @@ struct Layout {
       }
     }
     if (!marker.empty()) document.append(marker + "\t", base, paragraph);
-    for (auto* node : xmlChildElements(p)) inlines(node, base, paragraph);
+    for (auto* node : xmlChildElements(p)) inlines(node, base, paragraph, std::nullopt);
     document.append("\n", base, paragraph);
   }
 
-  void inlines(const XmlNode* node, const AttributedDocument::RunStyle& base, const ParagraphStyle& paragraph) {
+  void inlines(const XmlNode* node, const AttributedDocument::RunStyle& base, const ParagraphStyle& paragraph,
+               const std::optional<std::string>& link) {
     if (xmlIs(node, "r", kW)) {
-      run(node, base, paragraph);
-    } else if (xmlIs(node, "hyperlink", kW) || xmlIs(node, "ins", kW) || xmlIs(node, "smartTag", kW) ||
+      AttributedDocument::RunStyle style = base;
+      style.link = link;
+      run(node, style, paragraph);
+    } else if (xmlIs(node, "hyperlink", kW)) {
+      std::optional<std::string> target;
+      if (auto id = xmlAttributeNS(node, "id", xmlns::officeRelationships, "r:id")) {
+        if (auto found = renderer.links.find(*id); found != renderer.links.end()) target = found->second;
+      }
+      for (auto* inner : xmlChildElements(node)) inlines(inner, base, paragraph, target);
+    } else if (xmlIs(node, "ins", kW) || xmlIs(node, "smartTag", kW) || xmlIs(node, "customXml", kW) ||
                xmlIs(node, "fldSimple", kW)) {
-      for (auto* inner : xmlChildElements(node)) inlines(inner, base, paragraph);
+      for (auto* inner : xmlChildElements(node)) inlines(inner, base, paragraph, link);
     } else if (xmlIs(node, "sdt", kW)) {
       if (auto* content = child(node, "sdtContent"))
-        for (auto* inner : xmlChildElements(content)) inlines(inner, base, paragraph);
+        for (auto* inner : xmlChildElements(content)) inlines(inner, base, paragraph, link);
+    } else if (xmlIs(node, "oMath", kM) || xmlIs(node, "oMathPara", kM)) {
+      AttributedDocument::RunStyle style = base;
+      style.italic = true;
+      renderer.document.append(mathText(node), style, paragraph);
     }
+  }
+
+  void picture(const XmlNode* drawing, const ParagraphStyle& paragraph) {
+    const auto blips = xmlDescendants(drawing, "blip", xmlns::drawingMain);
+    if (blips.empty()) return;
+    const auto id = xmlAttributeNS(blips.front(), "embed", xmlns::officeRelationships, "r:embed");
+    if (!id) return;
+    const auto found = renderer.images.find(*id);
+    if (found == renderer.images.end()) return;
+    double width = 2000000.0 / 12700, height = 1500000.0 / 12700;
+    const auto extents = xmlDescendants(drawing, "extent", kWordDrawing);
+    if (!extents.empty()) {
+      if (auto cx = number(xmlAttribute(extents.front(), "cx"))) width = *cx / 12700;
+      if (auto cy = number(xmlAttribute(extents.front(), "cy"))) height = *cy / 12700;
+    }
+    auto& document = renderer.document;
+    if (width > document.pageWidth + 1) {
+      document.warnings.push_back(kWideImage);
+      height *= document.pageWidth / width;
+      width = document.pageWidth;
+    }
+    if (width <= 0 || height <= 0) return;
+    document.appendImage(found->second, width, height, paragraph);
   }
 
   void run(const XmlNode* r, AttributedDocument::RunStyle style, const ParagraphStyle& paragraph) {
@@ -182,9 +379,17 @@ struct Layout {
       if (auto* u = child(rPr, "u")) style.underline = wAttr(u, "val").value_or("single") != "none";
       if (auto size = number(wAttr(child(rPr, "sz"), "val")); size && *size > 0) style.size = *size / 2.0;
       if (auto color = hexColor(wAttr(child(rPr, "color"), "val"))) style.color = color;
-      const auto vertical = wAttr(child(rPr, "vertAlign"), "val").value_or("");
-      style.superscript = vertical == "superscript";
-      style.subscript = vertical == "subscript";
+      if (auto fill = hexColor(wAttr(child(rPr, "shd"), "fill"))) style.background = fill;
+      if (auto font = wAttr(child(rPr, "rFonts"), "ascii")) {
+        std::string lowered = *font;
+        for (auto& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lowered.find("courier") != std::string::npos) style.monospace = true;
+      }
+      if (const XmlNode* vertAlign = child(rPr, "vertAlign")) {
+        const auto vertical = wAttr(vertAlign, "val").value_or("");
+        style.superscript = vertical == "superscript";
+        style.subscript = vertical == "subscript";
+      }
     }
     for (auto* node : xmlChildElements(r)) {
       if (xmlIs(node, "fldChar", kW)) {
@@ -198,6 +403,8 @@ struct Layout {
           renderer.fieldDepth = std::max<std::int64_t>(0, renderer.fieldDepth - 1);
           renderer.inFieldInstruction = false;
         }
+      } else if (xmlIs(node, "drawing", kW)) {
+        picture(node, paragraph);
       } else if (renderer.inFieldInstruction) {
         continue;  // the field's code, not its shown result
       } else if (xmlIs(node, "t", kW)) {
@@ -211,8 +418,6 @@ struct Layout {
         } else {
           document.append("\u2028", style, paragraph);
         }
-      } else if (xmlIs(node, "drawing", kW) || xmlIs(node, "pict", kW)) {
-        document.warnings.push_back("Afbeeldingen in Word-documenten worden niet getekend.");
       }
     }
   }
@@ -221,6 +426,14 @@ struct Layout {
 }  // namespace
 
 void DocxRenderer::loadStylesAndNumbering() {
+  for (const auto& relation : packageRelationships(package, "word/document.xml")) {
+    if (relation.type.ends_with("/hyperlink")) {
+      links[relation.id] = relation.target;
+    } else if (relation.type.ends_with("/image")) {
+      if (const std::string* bytes = package.data(resolvePartTarget(relation.target, "word/document.xml")))
+        images[relation.id] = *bytes;
+    }
+  }
   if (const auto text = package.text("word/styles.xml")) {
     if (auto parsed = XmlDocument::tryParse(*text); parsed && parsed->root()) {
       const XmlNode* root = parsed->root();

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <mutex>
+#include <regex>
 #include <sstream>
 #include <unistd.h>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "corvane/commands/child_process.h"
 #include "corvane/commands/command_sandbox.h"
 #include "corvane/core/uuid.h"
+#include "corvane/office/package/zip_package.h"
 #include "corvane/office/tools_office_error.h"
 
 namespace corvane::office::OfficeProcess {
@@ -105,6 +107,62 @@ std::optional<std::string> conversionFailure(int status, bool timedOut, const st
     while (end < cleaned.size() && (static_cast<unsigned char>(cleaned[end]) & 0xC0) == 0x80) ++end;
   }
   return cleaned.substr(0, end);
+}
+
+std::string prepareWorkbookForPDF(std::string_view workbook) {
+  ZipPackage package;
+  try {
+    package = ZipPackage::read(workbook, ZipPackage::kMaxEntries, ZipPackage::kMaxTotalUncompressed);
+  } catch (...) {
+    return std::string(workbook);
+  }
+  static const std::regex sheetName(R"(^xl/worksheets/sheet\d+\.xml$)");
+  static const std::regex existing(R"(<pageSetup\b)");
+  static const char* const following[] = {
+      "headerFooter", "rowBreaks",      "colBreaks", "customProperties", "cellWatches", "ignoredErrors",
+      "smartTags",    "drawing",        "legacyDrawing", "legacyDrawingHF", "drawingHF", "picture",
+      "oleObjects",   "controls",       "webPublishItems", "tableParts", "extLst"};
+  static const std::vector<std::regex> followingPatterns = [] {
+    std::vector<std::regex> patterns;
+    for (const char* name : following) patterns.emplace_back(std::string(R"(<(\w+:)?)") + name + R"([\s>/])");
+    return patterns;
+  }();
+  static const std::regex closedProperties(R"(<sheetPr\b([^>]*)/>)");
+  static const std::regex openProperties(R"(<sheetPr\b)");
+  static const std::regex fitProperties(R"(<pageSetUpPr\b)");
+  static const std::regex rootStart(R"(<worksheet\b[^>]*>)");
+  const std::vector<std::string> names = package.names();
+  for (const auto& name : names) {
+    if (!std::regex_match(name, sheetName) || !package.contains(name)) continue;
+    std::string text = package.text(name).value_or("");
+    if (std::regex_search(text, existing)) continue;
+    std::size_t insertAt = std::string::npos;
+    for (const auto& pattern : followingPatterns) {
+      std::smatch match;
+      if (std::regex_search(text, match, pattern))
+        insertAt = std::min(insertAt, static_cast<std::size_t>(match.position(0)));
+    }
+    if (insertAt == std::string::npos) insertAt = text.rfind("</");
+    if (insertAt == std::string::npos) continue;
+    text.insert(insertAt, R"(<pageSetup orientation="landscape" fitToWidth="1" fitToHeight="0"/>)");
+    std::smatch match;
+    if (std::regex_search(text, match, closedProperties)) {
+      const std::string whole = match.str(0);
+      text.replace(static_cast<std::size_t>(match.position(0)), whole.size(),
+                   "<sheetPr" + whole.substr(8, whole.size() - 10) + R"(><pageSetUpPr fitToPage="1"/></sheetPr>)");
+    } else if (std::regex_search(text, openProperties)) {
+      if (!std::regex_search(text, fitProperties)) {
+        const std::string closing = "</sheetPr>";
+        const std::string replacement = R"(<pageSetUpPr fitToPage="1"/></sheetPr>)";
+        for (std::size_t at = text.find(closing); at != std::string::npos; at = text.find(closing, at + replacement.size()))
+          text.replace(at, closing.size(), replacement);
+      }
+    } else if (std::regex_search(text, match, rootStart)) {
+      text.insert(static_cast<std::size_t>(match.position(0) + match.length(0)), R"(<sheetPr><pageSetUpPr fitToPage="1"/></sheetPr>)");
+    }
+    package.setEntry(name, std::move(text));
+  }
+  return package.write();
 }
 
 bool sandboxAvailable() {

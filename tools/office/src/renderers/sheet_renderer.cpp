@@ -7,14 +7,19 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <regex>
 #include <set>
+#include <sstream>
 
 #include "corvane/office/formulas/cell_value.h"
 #include "corvane/office/formulas/formula_evaluator.h"
 #include "corvane/office/package/xml.h"
 #include "corvane/office/package/zip_package.h"
+#include "corvane/office/spreadsheet/sheet_reading.h"
 #include "corvane/office/spreadsheet/workbook_package.h"
 #include "corvane/office/tools_office_error.h"
+#include "corvane/office/writers/chart_data.h"
+#include "renderers/chart_drawing.h"
 
 namespace corvane::office {
 namespace {
@@ -39,11 +44,81 @@ std::optional<double> decimal(const std::optional<std::string>& text) {
 
 struct GridCell {
   std::string text;
+  SheetRenderer::CellStyle style;
   bool numeric = false;
   bool pending = false;
 };
 
+// Optional sign and decimal digits only.
+std::optional<std::int64_t> styleInteger(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return std::nullopt;
+  std::string_view digits = *text;
+  if (digits.front() == '+') digits.remove_prefix(1);
+  std::int64_t value = 0;
+  const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc() || ptr != digits.data() + digits.size()) return std::nullopt;
+  return value;
+}
+
+// The last six digits of an ARGB (or RGB) colour, upper-cased.
+std::optional<std::string> styleColor(const XmlNode* element) {
+  if (!element) return std::nullopt;
+  const auto rgb = xmlAttribute(element, "rgb");
+  if (!rgb || rgb->size() < 6) return std::nullopt;
+  std::string hex = rgb->substr(rgb->size() - 6);
+  for (auto& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return hex;
+}
+
+unsigned hexValue(const std::optional<std::string>& hex, unsigned fallback) {
+  if (!hex || hex->size() != 6 ||
+      !std::all_of(hex->begin(), hex->end(), [](unsigned char c) { return std::isxdigit(c) != 0; }))
+    return fallback;
+  return static_cast<unsigned>(std::stoul(*hex, nullptr, 16));
+}
+
+// "1234567,5" style: the digits with full stops between thousands.
+std::string grouped(const std::string& digits) {
+  std::string out;
+  const std::size_t count = digits.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0 && (count - i) % 3 == 0) out += '.';
+    out += digits[i];
+  }
+  return out;
+}
+
+// A number in the Dutch style with at most `maximum` and at least
+// `minimum` fraction digits; ties of the decimal value go to even.
+std::string dutchNumber(double value, int minimum, int maximum, bool grouping) {
+  if (!std::isfinite(value)) return spreadsheetNumberText(value);
+  char buffer[512];
+  std::snprintf(buffer, sizeof buffer, "%.*f", std::clamp(maximum, 0, 30), value);
+  std::string text = buffer;
+  bool negative = false;
+  if (!text.empty() && text.front() == '-') {
+    negative = true;
+    text.erase(0, 1);
+  }
+  std::string whole = text, fraction;
+  if (const auto point = text.find('.'); point != std::string::npos) {
+    whole = text.substr(0, point);
+    fraction = text.substr(point + 1);
+  }
+  while (static_cast<int>(fraction.size()) > minimum && !fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  std::string out = grouping ? grouped(whole) : whole;
+  if (!fraction.empty()) out += "," + fraction;
+  const bool zero = std::all_of(out.begin(), out.end(), [](char c) { return c == '0' || c == ',' || c == '.'; });
+  return (negative && !zero ? "-" : "") + out;
+}
+
+struct Placement {
+  ChartData chart;
+  std::int64_t fromColumn = 1, fromRow = 1, toColumn = 9, toRow = 16;
+};
+
 struct Sheet {
+  std::vector<Placement> charts;
   std::string name;
   std::map<std::int64_t, std::map<std::int64_t, GridCell>> grid;
   std::int64_t rows = 0;     // full extent
@@ -53,19 +128,6 @@ struct Sheet {
   std::map<std::int64_t, double> heights;
 };
 
-std::string valueText(const CellValue& value) {
-  switch (value.kind()) {
-    case CellValue::Kind::number:
-      return spreadsheetNumberText(value.numberPayload());
-    case CellValue::Kind::string:
-      return value.stringPayload();
-    case CellValue::Kind::boolean:
-      return value.boolPayload() ? "TRUE" : "FALSE";
-    case CellValue::Kind::null:
-      break;
-  }
-  return {};
-}
 
 struct Surface {
   std::string bytes;
@@ -84,9 +146,11 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
 
 struct Font {
   PangoFontDescription* description;
-  explicit Font(double size, bool bold) : description(pango_font_description_from_string("Helvetica")) {
+  explicit Font(double size, bool bold, bool italic = false)
+      : description(pango_font_description_from_string("Helvetica")) {
     pango_font_description_set_absolute_size(description, size * PANGO_SCALE);
     pango_font_description_set_weight(description, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    if (italic) pango_font_description_set_style(description, PANGO_STYLE_ITALIC);
   }
   ~Font() { pango_font_description_free(description); }
   Font(const Font&) = delete;
@@ -120,6 +184,61 @@ void drawText(cairo_t* cr, const std::string& text, const Font& font, double x, 
   pango_cairo_show_layout(cr, layout.layout);
 }
 
+constexpr std::string_view kSpreadsheetDrawing = xmlns::spreadsheetDrawing;
+
+// (column, row) from 1 of an anchor's marker; a negative one is raised to 1.
+std::optional<std::pair<std::int64_t, std::int64_t>> anchorCell(std::string_view marker, const XmlNode* anchor) {
+  const XmlNode* found = xmlFirstChild(anchor, marker, kSpreadsheetDrawing);
+  if (!found) return std::nullopt;
+  auto part = [&](std::string_view name) {
+    const XmlNode* element = xmlFirstChild(found, name, kSpreadsheetDrawing);
+    const auto value = element ? parseInteger(xmlStringValue(element)) : std::nullopt;
+    return std::max<std::int64_t>(1, value.value_or(0) + 1);
+  };
+  return std::make_pair(part("col"), part("row"));
+}
+
+// The charts of a worksheet's drawing, in the order of its anchors; every
+// unreadable piece is skipped.
+void readCharts(const ZipPackage& package, const std::string& sheetPart, Sheet& sheet) {
+  std::optional<std::string> drawing;
+  for (const auto& relation : packageRelationships(package, sheetPart))
+    if (relation.type.ends_with("/drawing")) {
+      drawing = resolvePartTarget(relation.target, sheetPart);
+      break;
+    }
+  if (!drawing) return;
+  std::map<std::string, std::string> targets;
+  for (const auto& relation : packageRelationships(package, *drawing))
+    targets.emplace(relation.id, resolvePartTarget(relation.target, *drawing));
+  const std::string* bytes = package.data(*drawing);
+  auto document = bytes ? XmlDocument::tryParse(*bytes) : std::nullopt;
+  if (!document || !document->root()) return;
+  for (const XmlNode* anchor : xmlChildElements(document->root())) {
+    if (!xmlLocalName(anchor).ends_with("Anchor")) continue;
+    const auto charts = xmlDescendants(anchor, "chart", xmlns::drawingChart);
+    if (charts.empty()) continue;
+    const auto id = xmlAttributeNS(charts.front(), "id", xmlns::officeRelationships, "r:id");
+    if (!id) continue;
+    const auto target = targets.find(*id);
+    if (target == targets.end()) continue;
+    const std::string* chartBytes = package.data(target->second);
+    if (!chartBytes) continue;
+    auto chart = ChartData::parse(*chartBytes);
+    if (!chart) continue;
+    Placement placement{std::move(*chart)};
+    const auto from = anchorCell("from", anchor).value_or(std::make_pair<std::int64_t, std::int64_t>(1, 1));
+    const auto to = anchorCell("to", anchor).value_or(std::make_pair(from.first + 8, from.second + 15));
+    placement.fromColumn = from.first;
+    placement.fromRow = from.second;
+    placement.toColumn = to.first;
+    placement.toRow = to.second;
+    sheet.columns = std::max(sheet.columns, placement.toColumn);
+    sheet.rows = std::max(sheet.rows, placement.toRow);
+    sheet.charts.push_back(std::move(placement));
+  }
+}
+
 void readGeometry(const XmlNode* root, Sheet& sheet) {
   if (const XmlNode* format = xmlFirstChild(root, "sheetFormatPr", xmlns::spreadsheet))
     sheet.defaultWidth = decimal(xmlAttribute(format, "defaultColWidth")).value_or(8.43);
@@ -141,7 +260,19 @@ void readGeometry(const XmlNode* root, Sheet& sheet) {
   }
 }
 
-void drawSheet(cairo_t* cr, const Sheet& sheet, std::vector<std::string>& warnings) {
+void drawSheet(cairo_t* cr, const Sheet& sheet, std::vector<std::string>& warnings, std::vector<std::string>& lines) {
+  for (const auto& placement : sheet.charts) {
+    const auto& chart = placement.chart;
+    const std::size_t series = chart.series.size();
+    const std::size_t points = series ? chart.series.front().values.size() : 0;
+    lines.push_back(sheet.name + ": " + chart.displayName() + " (" + std::to_string(series) + " " +
+                    (series == 1 ? "reeks" : "reeksen") + ", " + std::to_string(points) + " punten)");
+    const bool empty = std::all_of(chart.series.begin(), chart.series.end(),
+                                   [](const ChartData::Series& s) { return s.values.empty(); });
+    if (empty)
+      warnings.push_back("Blad " + sheet.name + ": de " + chart.displayName() +
+                         " heeft geen gegevens (controleer de celverwijzingen).");
+  }
   const std::int64_t rows = std::min(sheet.rows, kMaxRows);
   const std::int64_t columns = std::min(sheet.columns, kMaxColumns);
   if (rows < 1 || columns < 1) {
@@ -179,31 +310,54 @@ void drawSheet(cairo_t* cr, const Sheet& sheet, std::vector<std::string>& warnin
       for (std::int64_t c = 1; c <= columns; ++c) {
         const double left = x[c], top = y[r] - y[first], width = x[c + 1] - x[c];
         if (width <= 0 || height <= 0) continue;
+        const GridCell* cell = nullptr;
+        if (rowFound != sheet.grid.end()) {
+          const auto cellFound = rowFound->second.find(c);
+          if (cellFound != rowFound->second.end()) cell = &cellFound->second;
+        }
+        if (cell && cell->style.fill) {
+          setHex(cr, hexValue(cell->style.fill, 0x334052));
+          cairo_rectangle(cr, left, top, width, height);
+          cairo_fill(cr);
+        }
         cairo_rectangle(cr, left, top, width, height);
         setHex(cr, 0xD9D9D9);
         cairo_set_line_width(cr, 0.5);
         cairo_stroke(cr);
-        if (rowFound == sheet.grid.end()) continue;
-        const auto cellFound = rowFound->second.find(c);
-        if (cellFound == rowFound->second.end() || cellFound->second.text.empty()) continue;
-        const GridCell& cell = cellFound->second;
-        const Font font(std::min(11.0, height * 0.75) * 0.9, false);
-        std::string text = cell.text;
-        double textLeft = left + 2;
+        if (!cell || cell->text.empty()) continue;
+        const Font font(std::min(cell->style.size, height * 0.75) * 0.9, cell->style.bold, cell->style.italic);
+        std::string text = cell->text;
         const double measured = textWidth(cr, text, font);
-        if (cell.numeric && measured > width - 4) {
+        if (cell->numeric && measured > width - 4) {
           narrow.insert(c);
           text.assign(static_cast<std::size_t>(std::max(1.0, std::floor(width / 6))), '#');
         }
-        // Numbers align right, everything else left.
-        if (cell.numeric) textLeft = left + width - 2 - textWidth(cr, text, font);
+        // The cell's own alignment, else numbers right and the rest left.
+        const std::string align = cell->style.align.value_or(cell->numeric ? "right" : "left");
+        double textLeft = left + 2;
+        if (align == "right") textLeft = left + width - 2 - textWidth(cr, text, font);
+        else if (align == "center") textLeft = left + (width - textWidth(cr, text, font)) / 2;
         cairo_save(cr);
         cairo_rectangle(cr, left + 2, top + 1, width - 4, height - 2);
         cairo_clip(cr);
-        setHex(cr, cell.pending ? 0x9CA3AF : 0x000000);
+        setHex(cr, cell->pending ? 0x9CA3AF : hexValue(cell->style.color, 0x000000));
         drawText(cr, text, font, textLeft, top + 1);
         cairo_restore(cr);
       }
+    }
+    for (const auto& placement : sheet.charts) {
+      if (placement.fromRow < first || placement.fromRow > last) continue;
+      auto column = [&](std::int64_t c) { return x[static_cast<std::size_t>(std::min(c, columns + 1))]; };
+      auto row = [&](std::int64_t r) { return y[static_cast<std::size_t>(std::min(r, rows + 1))]; };
+      const double left = column(placement.fromColumn), top = row(placement.fromRow) - y[first];
+      const double width = std::max(120.0, column(placement.toColumn) - left);
+      const double height = std::max(90.0, row(placement.toRow) - row(placement.fromRow));
+      cairo_save(cr);
+      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_rectangle(cr, left, top, width, height);
+      cairo_fill(cr);
+      renderers::drawChart(cr, placement.chart, left + 4, top + 4, width - 8, height - 8);
+      cairo_restore(cr);
     }
     cairo_restore(cr);
     cairo_show_page(cr);
@@ -229,8 +383,118 @@ double SheetRenderer::columnWidth(std::int64_t column, const std::map<std::int64
   return w > 0 ? (7 * w + 5) * 0.75 : 0;
 }
 
+std::vector<SheetRenderer::CellStyle> SheetRenderer::readStyles(const ZipPackage& package) {
+  const std::string* bytes = package.data("xl/styles.xml");
+  std::optional<XmlDocument> document = bytes ? XmlDocument::tryParse(*bytes) : std::nullopt;
+  if (!document || !document->root()) return {CellStyle{}};
+  const XmlNode* root = document->root();
+  constexpr auto ns = xmlns::spreadsheet;
+  std::map<std::int64_t, std::string> formats = {{0, "General"}, {1, "0"},         {2, "0.00"},
+                                                 {3, "#,##0"},   {4, "#,##0.00"},  {9, "0%"},
+                                                 {10, "0.00%"},  {14, "dd-mm-yyyy"}, {49, "@"}};
+  if (const XmlNode* numFmts = xmlFirstChild(root, "numFmts", ns))
+    for (const XmlNode* format : xmlChildren(numFmts, "numFmt", ns))
+      if (auto id = styleInteger(xmlAttribute(format, "numFmtId")))
+        formats[*id] = xmlAttribute(format, "formatCode").value_or("General");
+  auto children = [&](std::string_view container, std::string_view name) {
+    const XmlNode* parent = xmlFirstChild(root, container, ns);
+    return parent ? xmlChildren(parent, name, ns) : std::vector<XmlNode*>{};
+  };
+  const auto fonts = children("fonts", "font");
+  const auto fills = children("fills", "fill");
+  auto flag = [&](const XmlNode* font, std::string_view name) {
+    const XmlNode* element = xmlFirstChild(font, name, ns);
+    return element && xmlAttribute(element, "val") != std::optional<std::string>("0");
+  };
+  std::vector<CellStyle> styles;
+  for (const XmlNode* xf : children("cellXfs", "xf")) {
+    CellStyle style;
+    const auto formatId = styleInteger(xmlAttribute(xf, "numFmtId")).value_or(0);
+    if (auto found = formats.find(formatId); found != formats.end()) style.numberFormat = found->second;
+    else style.numberFormat = formatId >= 14 && formatId <= 22 ? "dd-mm-yyyy" : "General";
+    const auto fontId = styleInteger(xmlAttribute(xf, "fontId"));
+    if (fontId && *fontId >= 0 && static_cast<std::size_t>(*fontId) < fonts.size()) {
+      const XmlNode* font = fonts[static_cast<std::size_t>(*fontId)];
+      style.bold = flag(font, "b");
+      style.italic = flag(font, "i");
+      style.color = styleColor(xmlFirstChild(font, "color", ns));
+      if (const XmlNode* size = xmlFirstChild(font, "sz", ns)) style.size = decimal(xmlAttribute(size, "val")).value_or(11);
+    }
+    const auto fillId = styleInteger(xmlAttribute(xf, "fillId"));
+    if (fillId && *fillId >= 0 && static_cast<std::size_t>(*fillId) < fills.size()) {
+      const XmlNode* pattern = xmlFirstChild(fills[static_cast<std::size_t>(*fillId)], "patternFill", ns);
+      if (pattern && xmlAttribute(pattern, "patternType") == std::optional<std::string>("solid"))
+        style.fill = styleColor(xmlFirstChild(pattern, "fgColor", ns));
+    }
+    if (const XmlNode* alignment = xmlFirstChild(xf, "alignment", ns)) style.align = xmlAttribute(alignment, "horizontal");
+    styles.push_back(std::move(style));
+  }
+  return styles;
+}
+
+std::string SheetRenderer::formatValue(const CellValue& value, const std::string& format) {
+  switch (value.kind()) {
+    case CellValue::Kind::null:
+      return {};
+    case CellValue::Kind::boolean:
+      return value.boolPayload() ? "WAAR" : "ONWAAR";
+    case CellValue::Kind::string:
+      return value.stringPayload();
+    case CellValue::Kind::number:
+      break;
+  }
+  const double number = value.numberPayload();
+  const std::string section = format.substr(0, format.find(';'));
+  static const std::regex hidden(R"re("[^"]*"|\[[^\]]*\]|\\.)re");
+  const std::string stripped = std::regex_replace(section, hidden, "");
+  std::string lowered = stripped;
+  for (auto& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const bool digits = stripped.find_first_of("#0") != std::string::npos;
+  if (lowered.find_first_of("dmy") != std::string::npos && !digits) {
+    const std::string date = serialDateText(number);
+    std::vector<std::string> pieces;
+    std::stringstream split(date);
+    for (std::string piece; std::getline(split, piece, '-');)
+      if (!piece.empty()) pieces.push_back(piece);
+    if (pieces.size() == 3) return pieces[2] + "-" + pieces[1] + "-" + pieces[0];
+    return date;
+  }
+  if (format != "General" && format != "@" && digits) {
+    const bool percent = stripped.find('%') != std::string::npos;
+    static const std::regex fractionPattern(R"(\.([0#]+))");
+    static const std::regex optionalPattern(R"(\.(#+))");
+    std::smatch match;
+    int maximum = 0;
+    if (std::regex_search(stripped, match, fractionPattern)) maximum = static_cast<int>(match[0].length()) - 1;
+    const int minimum = std::regex_search(stripped, optionalPattern) ? 0 : maximum;
+    const bool grouping = stripped.find(',') != std::string::npos;
+    std::string out = dutchNumber(percent ? number * 100 : number, minimum, maximum, grouping);
+    if (percent) out += "%";
+    static const std::regex literalPattern(R"re("([^"]*)")re");
+    std::string literal;
+    for (auto it = std::sregex_iterator(section.begin(), section.end(), literalPattern); it != std::sregex_iterator(); ++it)
+      literal += (*it)[1].str();
+    if (!literal.empty()) {
+      const auto first = section.find_first_not_of(" \t\r\n");
+      out = first != std::string::npos && section[first] == '"' ? literal + out : out + literal;
+    }
+    if (section.find("\u20ac") != std::string::npos && out.find("\u20ac") == std::string::npos) out = "\u20ac " + out;
+    return out;
+  }
+  if (std::trunc(number) == number && std::fabs(number) < 1e11) return spreadsheetNumberText(number);
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.10g", number);
+  char* end = nullptr;
+  const double reread = std::strtod(buffer, &end);
+  std::string text = spreadsheetNumberText(end && *end == '\0' ? reread : number);
+  std::replace(text.begin(), text.end(), '.', ',');
+  return text;
+}
+
 SheetRenderer::Rendered SheetRenderer::render(std::string_view xlsxBytes) {
-  auto workbook = WorkbookPackage::open(ZipPackage::read(xlsxBytes));
+  ZipPackage package = ZipPackage::read(xlsxBytes);
+  const std::vector<CellStyle> styles = readStyles(package);
+  auto workbook = WorkbookPackage::open(std::move(package));
   const WorkbookSheets values = workbook.sheetValues();
   const auto results = FormulaEvaluator::evaluateWorkbook(values);
 
@@ -239,6 +503,34 @@ SheetRenderer::Rendered SheetRenderer::render(std::string_view xlsxBytes) {
   for (std::size_t i = 0; i < values.size() && i < workbook.parts().size(); ++i) {
     Sheet sheet;
     sheet.name = values[i].first;
+    const XmlDocument& document = workbook.document(workbook.parts()[i].path);
+    if (!document.root()) continue;  // nothing to draw
+    // The style of each cell, from the one parse the engine also reads.
+    std::map<std::string, CellStyle> cellStyles;
+    for (const XmlNode* c : xmlDescendants(document.root(), "c", xmlns::spreadsheet)) {
+      const auto reference = xmlAttribute(c, "r");
+      const auto index = styleInteger(xmlAttribute(c, "s"));
+      if (!reference || !index || *index < 0 || static_cast<std::size_t>(*index) >= styles.size()) continue;
+      cellStyles[*reference] = styles[static_cast<std::size_t>(*index)];
+    }
+    auto styleOf = [&](const std::string& reference) {
+      const auto found = cellStyles.find(reference);
+      return found == cellStyles.end() ? CellStyle{} : found->second;
+    };
+    // Cells that show only a fill count too.
+    for (const auto& [reference, style] : cellStyles) {
+      if (!style.fill || values[i].second.count(reference)) continue;
+      std::pair<std::int64_t, std::int64_t> place;
+      try {
+        place = parseCellReference(reference);
+      } catch (const ToolsOfficeError&) {
+        continue;
+      }
+      const auto [column, row] = place;
+      sheet.rows = std::max(sheet.rows, row);
+      sheet.columns = std::max(sheet.columns, column);
+      if (row <= kMaxRows && column <= kMaxColumns) sheet.grid[row][column] = GridCell{{}, style, false, false};
+    }
     for (const auto& [reference, stored] : values[i].second) {
       std::pair<std::int64_t, std::int64_t> place;
       try {
@@ -259,14 +551,15 @@ SheetRenderer::Rendered SheetRenderer::render(std::string_view xlsxBytes) {
           ++uncomputed;
         }
       }
-      if (value.isNull()) continue;
+      const CellStyle style = styleOf(reference);
+      if (value.isNull() && !style.fill) continue;
       sheet.rows = std::max(sheet.rows, row);
       sheet.columns = std::max(sheet.columns, column);
       if (row <= kMaxRows && column <= kMaxColumns)
-        sheet.grid[row][column] = GridCell{valueText(value), value.isNumber(), pending};
+        sheet.grid[row][column] = GridCell{formatValue(value, style.numberFormat), style, value.isNumber(), pending};
     }
-    const XmlDocument& document = workbook.document(workbook.parts()[i].path);
-    if (document.root()) readGeometry(document.root(), sheet);
+    readGeometry(document.root(), sheet);
+    readCharts(workbook.package(), workbook.parts()[i].path, sheet);
     sheets.push_back(std::move(sheet));
   }
 
@@ -277,7 +570,7 @@ SheetRenderer::Rendered SheetRenderer::render(std::string_view xlsxBytes) {
   if (cairo_status(pdf.cr) != CAIRO_STATUS_SUCCESS) throw ToolsOfficeError(kDrawFailure);
 
   Rendered out;
-  for (const auto& sheet : sheets) drawSheet(pdf.cr, sheet, out.warnings);
+  for (const auto& sheet : sheets) drawSheet(pdf.cr, sheet, out.warnings, out.charts);
   if (sheets.empty()) cairo_show_page(pdf.cr);
   if (uncomputed > 0)
     out.warnings.push_back(std::to_string(uncomputed) + " " + (uncomputed == 1 ? "formule heeft" : "formules hebben") +

@@ -10,6 +10,8 @@
 #include <map>
 #include <memory>
 
+#include "spreadsheet_argument_repair.h"
+
 namespace corvane::office {
 namespace {
 
@@ -96,9 +98,15 @@ JSONValue OfficeToolArguments::repair(std::string_view toolName, JSONValue argum
   }
   JSONValue::Object* object = arguments.mutableObject();
   if (object == nullptr) return arguments;
-  // The spreadsheet tools' repairs join this dispatch as those tools land;
-  // until then their arguments pass as parsed.
-  if (toolName == "create_local_document") repairDocument(*object);
+  if (toolName == "create_local_document") {
+    repairDocument(*object);
+  } else if (toolName == "create_local_spreadsheet") {
+    repair::repairCreateSpreadsheet(*object);
+  } else if (toolName == "edit_local_spreadsheet") {
+    repair::repairEditSpreadsheet(*object);
+  } else if (toolName == "query_spreadsheet") {
+    repair::repairQueryArguments(*object);
+  }
   return arguments;
 }
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <set>
 #include <variant>
 
@@ -247,9 +248,40 @@ const Pattern& autolinkEmail() {
   return p;
 }
 
+// Link labels are parsed by recursion; labels nested deeper than this stay
+// plain text so crafted input cannot exhaust the stack.
+constexpr int kMaxLabelDepth = 32;
+
+InlineTokens parseInlineAt(std::string_view text, int depth);
+
+InlineTokens parseLabel(const std::string& label, int depth) {
+  if (depth + 1 >= kMaxLabelDepth) return {InlineToken::make(InlineToken::Kind::text, label)};
+  return parseInlineAt(label, depth + 1);
+}
+
 }  // namespace
 
-InlineTokens parseInline(std::string_view text) {
+InlineTokens parseInline(std::string_view text) { return parseInlineAt(text, 0); }
+
+bool isLinkURL(std::string_view text) {
+  // A scheme ("https", "mailto", ...), a colon and something after it, with
+  // no blanks or control characters anywhere.
+  const auto colon = text.find(':');
+  if (colon == std::string_view::npos || colon == 0 || colon + 1 >= text.size()) return false;
+  if (!std::isalpha(static_cast<unsigned char>(text[0]))) return false;
+  for (std::size_t i = 0; i < colon; ++i) {
+    const char c = text[i];
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
+  }
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F || c == '"' || c == '<' || c == '>') return false;
+  return true;
+}
+
+
+namespace {
+
+InlineTokens parseInlineAt(std::string_view text, int depth) {
   const Graphemes g(text);
   std::vector<Node> nodes;
   std::string buffer;
@@ -340,7 +372,7 @@ InlineTokens parseInline(std::string_view text) {
     // 4. Images.
     if (g.is(i, '!') && g.is(i + 1, '[')) {
       if (auto link = parseLink(g, i + 1)) {
-        add(InlineToken::make(Kind::image, link->destination, InlineToken::plainText(parseInline(link->label))));
+        add(InlineToken::make(Kind::image, link->destination, InlineToken::plainText(parseLabel(link->label, depth))));
         i = link->end;
         continue;
       }
@@ -349,7 +381,7 @@ InlineTokens parseInline(std::string_view text) {
     if (g.is(i, '[')) {
       if (auto link = parseLink(g, i)) {
         add(InlineToken::make(Kind::linkOpen, link->destination));
-        for (auto& t : parseInline(link->label)) nodes.emplace_back(std::move(t));
+        for (auto& t : parseLabel(link->label, depth)) nodes.emplace_back(std::move(t));
         nodes.emplace_back(InlineToken::make(Kind::linkClose));
         i = link->end;
         continue;
@@ -420,4 +452,5 @@ InlineTokens parseInline(std::string_view text) {
   return resolveDelimiters(nodes);
 }
 
+}  // namespace
 }  // namespace corvane::office

@@ -8,11 +8,13 @@
 #include <vips/vips.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <cmath>
 #include <memory>
 
 #include "corvane/office/writers/attributed_document.h"
+#include "corvane/office/writers/document_block.h"
 #include "corvane/office/writers/document_style.h"
 
 namespace corvane::office {
@@ -118,8 +120,20 @@ PangoAttribute* ranged(PangoAttribute* a, guint start, guint end) {
 
 guint16 channel(double c) { return static_cast<guint16>(std::clamp(c, 0.0, 1.0) * 65535); }
 
+// The byte ranges of a layout's text that link somewhere, kept on the layout
+// so the lines drawn from it can carry link annotations.
+struct LinkSpan {
+  guint start, end;
+  std::string uri;
+};
+using LinkSpans = std::vector<LinkSpan>;
+constexpr const char* kLinkSpansKey = "corvane-link-spans";
+
 Layout layoutFor(cairo_t* cr, const std::string& font, const Paragraph& p, double width) {
   Layout layout = makeShared(pango_cairo_create_layout(cr));
+  auto* links = new LinkSpans;
+  g_object_set_data_full(G_OBJECT(layout.get()), kLinkSpansKey, links,
+                         [](gpointer data) { delete static_cast<LinkSpans*>(data); });
   std::string text;
   PangoAttrList* attrs = pango_attr_list_new();
   for (const Run* run : p.runs) {
@@ -127,6 +141,7 @@ Layout layoutFor(cairo_t* cr, const std::string& font, const Paragraph& p, doubl
     text += run->text;
     const auto end = static_cast<guint>(text.size());
     const auto& s = run->style;
+    if (s.link && isLinkURL(*s.link) && end > start) links->push_back({start, end, *s.link});
     PangoFontDescription* desc = pango_font_description_new();
     pango_font_description_set_family(desc, s.monospace ? "Courier New" : (font.empty() ? "Helvetica" : font.c_str()));
     pango_font_description_set_size(desc, static_cast<gint>(s.size * PANGO_SCALE));
@@ -187,6 +202,8 @@ struct Command {
   AttributedDocument::Color color{0, 0, 0};
   Layout layout;
   int lineIndex = 0;
+  // Where the line starts within its layout (its alignment offset).
+  double lineX = 0;
   Surface surface;
 };
 
@@ -263,6 +280,7 @@ class Flow {
       c.y = y_ + static_cast<double>(baseline - y0) / PANGO_SCALE;
       c.layout = layout;
       c.lineIndex = index;
+      c.lineX = static_cast<double>(logical.x) / PANGO_SCALE;
       pages_.back().foreground.push_back(c);
       y_ += lineHeight;
       firstLine = false;
@@ -335,6 +353,7 @@ class Flow {
             c.y = ty + static_cast<double>(pango_layout_iter_get_baseline(iter)) / PANGO_SCALE;
             c.layout = layout;
             c.lineIndex = index++;
+            c.lineX = static_cast<double>(logical.x) / PANGO_SCALE;
             pages_.back().foreground.push_back(c);
           } while (pango_layout_iter_next_line(iter));
           pango_layout_iter_free(iter);
@@ -441,6 +460,47 @@ class Flow {
   void start() { y_ = page_.margin; }
 };
 
+// A text for a single-quoted value of a cairo tag attribute.
+std::string tagQuoted(const std::string& text) {
+  std::string out = "'";
+  for (const char ch : text) {
+    if (ch == '\'' || ch == '\\') out += '\\';
+    out += ch;
+  }
+  return out + "'";
+}
+
+// Link annotations over the parts of one drawn line that carry a link.
+void annotateLinks(cairo_t* cr, const Command& c, PangoLayoutLine* line) {
+  const auto* links = static_cast<const LinkSpans*>(g_object_get_data(G_OBJECT(c.layout.get()), kLinkSpansKey));
+  if (!links || links->empty()) return;
+  const auto lineStart = static_cast<guint>(line->start_index);
+  const auto lineEnd = lineStart + static_cast<guint>(line->length);
+  PangoRectangle logical;
+  pango_layout_line_get_extents(line, nullptr, &logical);
+  const double top = c.y + static_cast<double>(logical.y) / PANGO_SCALE;
+  const double height = static_cast<double>(logical.height) / PANGO_SCALE;
+  const double layoutLeft = c.x - c.lineX;
+  for (const auto& span : *links) {
+    const guint from = std::max(span.start, lineStart), to = std::min(span.end, lineEnd);
+    if (from >= to) continue;
+    int* ranges = nullptr;
+    int count = 0;
+    pango_layout_line_get_x_ranges(line, static_cast<int>(from), static_cast<int>(to), &ranges, &count);
+    for (int r = 0; r < count; ++r) {
+      const double x0 = layoutLeft + static_cast<double>(ranges[2 * r]) / PANGO_SCALE;
+      const double x1 = layoutLeft + static_cast<double>(ranges[2 * r + 1]) / PANGO_SCALE;
+      if (x1 <= x0) continue;
+      char rect[160];
+      std::snprintf(rect, sizeof rect, " rect=[%.2f %.2f %.2f %.2f]", x0, top, x1 - x0, height);
+      const std::string attributes = "uri=" + tagQuoted(span.uri) + rect;
+      cairo_tag_begin(cr, CAIRO_TAG_LINK, attributes.c_str());
+      cairo_tag_end(cr, CAIRO_TAG_LINK);
+    }
+    g_free(ranges);
+  }
+}
+
 void draw(cairo_t* cr, const Command& c) {
   switch (c.kind) {
     case Command::Kind::fill:
@@ -454,6 +514,7 @@ void draw(cairo_t* cr, const Command& c) {
       if (!line) break;
       cairo_move_to(cr, c.x, c.y);
       pango_cairo_show_layout_line(cr, line);
+      annotateLinks(cr, c, line);
       break;
     }
     case Command::Kind::image: {

@@ -219,3 +219,60 @@ TEST(OwnRenderers, RenderTheSameWordAndSheetFiles) {
 
 }  // namespace
 }  // namespace corvane::office
+
+namespace corvane::office {
+namespace {
+
+const std::string kSetup = R"(<pageSetup orientation="landscape" fitToWidth="1" fitToHeight="0"/>)";
+const std::string kFit = R"(<pageSetUpPr fitToPage="1"/>)";
+
+struct SetupCase {
+  const char* name;
+  std::string sheet;
+  std::string expected;
+};
+
+class WorkbookPageSetup : public ::testing::TestWithParam<SetupCase> {};
+
+TEST_P(WorkbookPageSetup, FitsSheetsWithoutAPageSetup) {
+  ZipPackage package;
+  package.setEntry("xl/workbook.xml", "<workbook/>");
+  package.setEntry("xl/worksheets/sheet1.xml", GetParam().sheet);
+  package.setEntry("xl/worksheets/_rels/sheet1.xml.rels", "<Relationships/>");
+  package.setEntry("xl/chartsheets/sheet1.xml", "<chartsheet></chartsheet>");
+  const auto prepared = ZipPackage::read(OfficeProcess::prepareWorkbookForPDF(package.write()));
+  EXPECT_EQ(prepared.text("xl/worksheets/sheet1.xml"), GetParam().expected);
+  EXPECT_EQ(prepared.text("xl/worksheets/_rels/sheet1.xml.rels"), "<Relationships/>");
+  EXPECT_EQ(prepared.text("xl/chartsheets/sheet1.xml"), "<chartsheet></chartsheet>");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sheets, WorkbookPageSetup,
+    ::testing::Values(
+        SetupCase{"HasOne", R"(<worksheet><sheetPr/><sheetData/><pageSetup paperSize="9"/></worksheet>)",
+                  R"(<worksheet><sheetPr/><sheetData/><pageSetup paperSize="9"/></worksheet>)"},
+        SetupCase{"BeforeTheEarliestFollower", "<worksheet><sheetData/><drawing r:id=\"a\"/><tableParts/></worksheet>",
+                  "<worksheet><sheetPr>" + kFit + "</sheetPr><sheetData/>" + kSetup +
+                      "<drawing r:id=\"a\"/><tableParts/></worksheet>"},
+        SetupCase{"BeforeExtLst", "<worksheet><sheetData/><extLst/></worksheet>",
+                  "<worksheet><sheetPr>" + kFit + "</sheetPr><sheetData/>" + kSetup + "<extLst/></worksheet>"},
+        SetupCase{"PrefixedFollower", "<x:worksheet><x:sheetData/><x:headerFooter/></x:worksheet>",
+                  "<x:worksheet><x:sheetData/>" + kSetup + "<x:headerFooter/></x:worksheet>"},
+        SetupCase{"SelfClosedProperties", R"(<worksheet><sheetPr codeName="Blad1"/><sheetData/></worksheet>)",
+                  R"(<worksheet><sheetPr codeName="Blad1">)" + kFit + "</sheetPr><sheetData/>" + kSetup +
+                      "</worksheet>"},
+        SetupCase{"OpenPropertiesWithFit",
+                  R"(<worksheet><sheetPr><pageSetUpPr autoPageBreaks="0"/></sheetPr><sheetData/></worksheet>)",
+                  R"(<worksheet><sheetPr><pageSetUpPr autoPageBreaks="0"/></sheetPr><sheetData/>)" + kSetup +
+                      "</worksheet>"},
+        SetupCase{"OpenPropertiesWithoutFit", R"(<worksheet><sheetPr><tabColor rgb="FF0000FF"/></sheetPr></worksheet>)",
+                  R"(<worksheet><sheetPr><tabColor rgb="FF0000FF"/>)" + kFit + "</sheetPr>" + kSetup + "</worksheet>"},
+        SetupCase{"NoClosingTag", "<worksheet/>", "<worksheet/>"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(WorkbookPageSetup, LeavesWhatIsNoPackageAlone) {
+  EXPECT_EQ(OfficeProcess::prepareWorkbookForPDF("geen zip"), "geen zip");
+}
+
+}  // namespace
+}  // namespace corvane::office

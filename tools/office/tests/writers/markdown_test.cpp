@@ -74,6 +74,24 @@ INSTANTIATE_TEST_SUITE_P(
         InlineCase{"soft break", "a \n b", {T("a"), X(K::softBreak), T("b")}},
         InlineCase{"backslash break", "a \\\n b", {T("a "), X(K::hardBreak), T(" b")}}));
 
+TEST(InlineParser, DeeplyNestedLinkLabelsStayText) {
+  // Each label is parsed again for its own links; past a fixed depth the
+  // label is kept as text instead of recursing further.
+  const int levels = 20000;
+  std::string text;
+  for (int i = 0; i < levels; ++i) text += '[';
+  text += "kern";
+  for (int i = 0; i < levels; ++i) text += "](u)";
+  const auto tokens = parseInline(text);
+  std::size_t opens = 0;
+  for (const auto& t : tokens) opens += t.kind == InlineToken::Kind::linkOpen ? 1 : 0;
+  EXPECT_EQ(opens, 32u);
+  EXPECT_NE(InlineToken::plainText(tokens).find("kern"), std::string::npos);
+  // Ordinary nesting is parsed as before.
+  const auto nested = parseInline("[a [b](x) c](y)");
+  EXPECT_EQ(nested.front(), InlineToken::make(InlineToken::Kind::linkOpen, "y"));
+}
+
 TEST(InlineToken, PlainText) {
   const InlineTokens tokens{T("a"), X(K::strongOpen), T("b"), X(K::strongClose), X(K::softBreak),
                             InlineToken::make(K::image, "p.png", "")};

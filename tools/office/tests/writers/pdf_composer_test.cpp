@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "corvane/office/writers/attributed_document.h"
 #include "writers_test_support.h"
 
@@ -39,6 +41,26 @@ TEST(PdfComposer, PageBreaksAndLongText) {
   const std::string pdf = pdfOf(many);
   EXPECT_GT(pageCount(pdf), 3);
   EXPECT_TRUE(has(pageTextLine(pdf, 1), "Regel 0 met"));
+}
+
+TEST(PdfComposer, LinksAreClickable) {
+  const std::string pdf = pdfOf("Zie [de site](https://example.org/pad) en [dit](geen adres) ook.");
+  std::size_t uris = 0;
+  for (auto p = pdf.find("/URI (https://example.org/pad)"); p != std::string::npos;
+       p = pdf.find("/URI (https://example.org/pad)", p + 1))
+    ++uris;
+  EXPECT_EQ(uris, 1u);
+  EXPECT_FALSE(has(pdf, "geen adres"));
+  // The annotation covers the words on the page, inside the margins.
+  const auto at = pdf.find("/Rect [");
+  ASSERT_NE(at, std::string::npos);
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  ASSERT_EQ(std::sscanf(pdf.c_str() + at + 7, "%lf %lf %lf %lf", &x1, &y1, &x2, &y2), 4);
+  EXPECT_GT(x1, 72);
+  EXPECT_LT(x2, 595.28 - 72);
+  EXPECT_GT(x2 - x1, 20);
+  EXPECT_GT(y2, y1);
+  EXPECT_GT(y1, 700);  // on the first line, near the top of the page
 }
 
 TEST(PdfComposer, ColourRule) {

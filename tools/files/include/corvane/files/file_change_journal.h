@@ -91,6 +91,11 @@ class FileChangeJournal final : public FileChangeJournaling {
     Completion record(const std::string& path, const std::filesystem::path& hostPath,
                       const RootPolicy& policy, agent::FileChangeOperation operation,
                       std::stop_token stop = {}) const;
+    // The same with the text before given: for a change that already
+    // happened, seen by comparing a folder with an earlier snapshot of it.
+    Completion record(const std::string& path, const std::filesystem::path& hostPath,
+                      const RootPolicy& policy, agent::FileChangeOperation operation,
+                      PreviewSnapshot before, std::stop_token stop = {}) const;
   };
 
   struct JournalBase {
@@ -115,6 +120,13 @@ class FileChangeJournal final : public FileChangeJournaling {
   std::int64_t journaledIntending(const agent::Workspace& workspace, const std::filesystem::path& url,
                                   std::string_view path, agent::FileChangeOperation operation,
                                   const agent::ToolContext& context, const IntendingOperation& perform) const;
+
+  // Journals a change someone else already made to the file at `url`
+  // (virtual path `path`): one applied row with `before` as the text before
+  // and the file's text now as the text after. Throws as journaled() does
+  // before its operation would run.
+  void recordMadeChange(const agent::Workspace& workspace, const std::filesystem::path& url, std::string_view path,
+                        const PreviewSnapshot& before, const agent::ToolContext& context) const;
 
   // Whether a text can be kept as a side: at most kPreviewLimit bytes, no
   // zero byte, valid UTF-8.

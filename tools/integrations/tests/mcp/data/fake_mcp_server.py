@@ -33,6 +33,12 @@ if mode == "stderr":
 pages = {None: ("p2", [{"name": "echo", "description": "Echoes", "inputSchema": {"type": "object", "properties": {"z": {}, "a": {}}}, "annotations": {"readOnlyHint": True}},
                        {"description": "no name"}]),
          "p2": ("", [{"name": "slow", "inputSchema": None, "annotations": []}])}
+if mode == "many":
+    many = [{"name": "note_%02d" % i, "description": "Keeps note number %d" % i} for i in range(24)]
+    many.append({"name": "weather_lookup", "description": "Looks up the weather forecast for a town"})
+    pages = {None: ("", many)}
+if mode == "large":
+    pages = {None: ("", [{"name": "long", "description": "Answers at length"}, {"name": "echo"}])}
 
 for raw in sys.stdin:
     note(raw.rstrip("\n"))
@@ -97,6 +103,9 @@ for raw in sys.stdin:
             sys.stdout.write("x" * 7000000)
             sys.stdout.flush()
             time.sleep(5)
+        elif name == "long":
+            text = "a" + "y" * (int(msg["params"]["arguments"].get("n", 0)) - 2) + "z"
+            send({"jsonrpc": "2.0", "id": mid, "result": text})
         elif name == "big":
             send({"jsonrpc": "2.0", "id": mid, "result": {"content": [{"type": "text", "text": "y" * 5300000}]}})
         else:

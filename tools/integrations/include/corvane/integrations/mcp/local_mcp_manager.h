@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -76,6 +77,7 @@ class LocalMCPManager : public std::enable_shared_from_this<LocalMCPManager> {
   static constexpr std::size_t kStderrTailCharacters = 2000;
   static constexpr double kToolCallTimeout = 3600;
   static constexpr std::size_t kMaxToolNameUnits = 256;
+  static constexpr std::string_view kDesktopCommanderPreset = "desktop-commander";
 
   // A server with a live connection; `tools` is replaced on each listing.
   struct Running {
@@ -166,7 +168,8 @@ class LocalMCPManager : public std::enable_shared_from_this<LocalMCPManager> {
   // The live connection and its tools; nullptr when the server is not running.
   std::shared_ptr<const Running> running(const std::string& id) const;
   // One agent tool per tool of each listed server that runs, in the servers'
-  // given order and each server's tool order.
+  // given order and each server's tool order; a server listed twice counts
+  // once and servers of the "desktop-commander" preset are left out.
   std::vector<std::shared_ptr<agent::AgentTool>> tools(const std::vector<std::string>& serverIDs);
 
   // The same call the managed tools make: refuses names over 256 UTF-16 code

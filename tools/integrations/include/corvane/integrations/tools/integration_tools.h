@@ -10,6 +10,8 @@
 
 namespace corvane::integrations {
 
+class LocalMCPManager;
+
 // What one run may hold of the integration and planning tools.
 struct IntegrationToolOptions {
   bool offline = false;
@@ -32,6 +34,12 @@ class IntegrationTools {
   // switched-on server-bridged tools.
   static std::vector<Tool> tools(const IntegrationToolOptions& options);
   static std::vector<Tool> planningTools(const IntegrationToolOptions& options);
+  // The tools of the listed local servers that run, as the manager names
+  // them (server prefix, "__", tool name); their calls go to the server and
+  // their answers are cut to size. Nothing, without asking the manager,
+  // when `offline` is set or there is no manager.
+  static std::vector<Tool> localMCPTools(const std::shared_ptr<LocalMCPManager>& manager,
+                                         const std::vector<std::string>& serverIDs, bool offline);
   // A tool setting is off when it is "disabled" or "hidden", or an object
   // whose "enabled" is one of these texts or false; anything else is on.
   static bool settingIsOff(const core::JSONValue& setting);

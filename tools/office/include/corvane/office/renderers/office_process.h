@@ -6,6 +6,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 
 namespace corvane::office::OfficeProcess {
 
@@ -32,6 +33,11 @@ std::optional<std::string> conversionFailure(int status, bool timedOut, const st
 std::filesystem::path convertToPDF(const std::string& soffice, const std::filesystem::path& input,
                                    const std::filesystem::path& outputFolder, std::stop_token stop = {},
                                    std::chrono::milliseconds timeout = std::chrono::seconds(120));
+
+// The workbook with a landscape, fit-to-width page setup on every worksheet
+// that has none, so the suite's PDF shows whole rows per page. Bytes that
+// are no package come back unchanged; never fails.
+std::string prepareWorkbookForPDF(std::string_view workbook);
 
 // Whether the command sandbox works on this computer (probed once).
 bool sandboxAvailable();

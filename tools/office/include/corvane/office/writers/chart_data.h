@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+typedef struct _cairo cairo_t;
+
 namespace corvane::office {
 
 // One chart read from a DrawingML chart part (c:chartSpace).
@@ -27,6 +29,9 @@ struct ChartData {
   static std::optional<ChartData> parse(std::string_view data);
   // The Dutch name of the kind, with the title in double quotes.
   std::string displayName() const;
+  // Draws the chart as vector graphics into the rectangle of a cairo
+  // context (see chart_drawing.h). Never fails.
+  void draw(cairo_t* context, double x, double y, double width, double height) const;
 };
 
 }  // namespace corvane::office

@@ -1,0 +1,121 @@
+// A chat run on real parts (embedded backend, runtime store, agent runner,
+// scripted local model server) whose tools come from the tool box: the
+// model is offered the planning, integration and local MCP tools beside the
+// file tools, and its calls of them land.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include "chatrun/tests/chat_run_harness.h"
+#include "corvane/core/clock.h"
+#include "corvane/integrations/mcp/local_mcp_manager.h"
+#include "host/agent_toolbox.h"
+
+namespace corvane::app {
+namespace {
+
+using namespace std::chrono_literals;
+using chatrun::ComposerSubmission;
+using chatrun::testing::ChatRunHarness;
+using chatrun::testing::ScriptedTurn;
+using core::JSONValue;
+
+std::vector<std::string> offeredTools(const JSONValue& chatRequest) {
+  std::vector<std::string> out;
+  if (const auto* tools = chatRequest.member("tools"); tools != nullptr && tools->arrayValue() != nullptr) {
+    for (const auto& tool : *tools->arrayValue()) {
+      if (const auto* function = tool.member("function")) out.push_back(function->string("name").value_or(""));
+    }
+  }
+  return out;
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& name) {
+  return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+ScriptedTurn call(const char* name, const char* arguments) {
+  return ScriptedTurn::tool(JSONValue::object({{"name", name}, {"arguments", JSONValue::parse(arguments)}}));
+}
+
+class ChatRunToolbox : public ::testing::Test {
+ protected:
+  ChatRunToolbox() {
+    integrations::MCPStdioConnection::Launch launch;
+    launch.executable = "/usr/bin/python3";
+    launch.arguments = {CORVANE_MCP_FAKE_SERVER, "normal"};
+    launch.environment = {{"PATH", "/usr/bin:/bin"}, {"PYTHONUNBUFFERED", "1"}};
+    manager->launch({"local", "fake", "Local", {"tools"}, true}, std::move(launch));
+    installStandardBuilders(toolbox, {manager});
+  }
+
+  std::optional<ToolSelection> lastSelection() {
+    std::lock_guard lock(mutex);
+    return seen;
+  }
+
+  std::shared_ptr<integrations::LocalMCPManager> manager =
+      integrations::LocalMCPManager::create({}, 10s, core::Clock::system());
+  AgentToolbox toolbox;
+  std::mutex mutex;
+  std::optional<ToolSelection> seen;
+  // Declared last: its coordinator's jobs end before the tool box goes.
+  ChatRunHarness h{false, [this](agent::ToolContext& context, const ToolSelection& selection) {
+                     {
+                       std::lock_guard lock(mutex);
+                       seen = selection;
+                     }
+                     return toolbox.tools(&context, selection);
+                   }};
+};
+
+TEST_F(ChatRunToolbox, TheRunIsOfferedAndCallsMoreThanTheFileTools) {
+  h.createChat("chat-1");
+  h.script({call("write_todos", R"({"todos":[{"content":"Lees de map","status":"in_progress"}]})"),
+            call("local__echo", R"({"q":"hi"})"), ScriptedTurn::answer("Klaar.")});
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Plan het"), "chat-1", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+
+  const auto selection = lastSelection();
+  ASSERT_TRUE(selection);
+  EXPECT_FALSE(selection->planMode);
+  EXPECT_FALSE(selection->offline);
+  EXPECT_TRUE(selection->hasWorkspace);
+  EXPECT_FALSE(selection->threadID.empty());
+
+  const auto requests = h.chatRequestBodies();
+  ASSERT_EQ(requests.size(), 3u);
+  const auto offered = offeredTools(requests[0]);
+  for (const char* name : {"write_file", "move_files", "app_help_search", "local__echo", "local__slow", "write_todos", "task"})
+    EXPECT_TRUE(contains(offered, name)) << name;
+  // The MCP server's answer came back to the model as the tool's result.
+  std::map<std::string, std::string> answers;
+  for (const auto& message : *requests[2].member("messages")->arrayValue()) {
+    if (message.string("role") == "tool") answers[message.string("tool_name").value_or("")] = message.string("content").value_or("");
+  }
+  EXPECT_EQ(answers["local__echo"], R"({"content":[{"type":"text","text":"{\"q\":\"hi\"}"}]})");
+  EXPECT_EQ(answers["write_todos"], R"(Updated todo list to [{"content":"Lees de map","status":"in_progress"}])");
+}
+
+TEST_F(ChatRunToolbox, APlanModeRunGetsThePlanToolsAndNoWritingTools) {
+  h.createChat("chat-2");
+  h.coordinator().planMode().insert("chat-2");
+  h.script({ScriptedTurn::answer("Dit is mijn plan.")});
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Maak een plan"), "chat-2", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+  const auto selection = lastSelection();
+  ASSERT_TRUE(selection);
+  EXPECT_TRUE(selection->planMode);
+  const auto offered = offeredTools(h.chatRequestBodies().at(0));
+  for (const char* name : {"propose_plan", "write_todos", "local__echo", "read_file"})
+    EXPECT_TRUE(contains(offered, name)) << name;
+  // The runner keeps the sub-agent out of plan mode itself; the tool box
+  // never offers writing tools there.
+  for (const char* name : {"write_file", "move_files", "local__slow", "task"})
+    EXPECT_FALSE(contains(offered, name)) << name;
+}
+
+}  // namespace
+}  // namespace corvane::app

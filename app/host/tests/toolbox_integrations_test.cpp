@@ -1,0 +1,258 @@
+// The tool box's standard builders with real parts: the integration and
+// planning tools, the tools of local MCP servers running as child processes,
+// and the connector tools with their tokens and capabilities asked of the
+// embedded local backend through the callable gateway.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <set>
+
+#include "corvane/agent/environment/tool_context.h"
+#include "corvane/backend/local_backend.h"
+#include "corvane/core/clock.h"
+#include "corvane/foundation/function_gateway.h"
+#include "corvane/integrations/connectors/connector_tools.h"
+#include "corvane/integrations/mcp/local_mcp_manager.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+#include "host/agent_toolbox.h"
+
+namespace corvane::app {
+namespace {
+
+using namespace std::chrono_literals;
+using core::JSONValue;
+using Names = std::vector<std::string>;
+
+Names names(const AgentToolList& tools) {
+  Names out;
+  for (const auto& tool : tools) out.push_back(tool->name());
+  return out;
+}
+
+integrations::MCPStdioConnection::Launch fakeServer() {
+  integrations::MCPStdioConnection::Launch launch;
+  launch.executable = "/usr/bin/python3";
+  launch.arguments = {CORVANE_MCP_FAKE_SERVER, "normal"};
+  launch.environment = {{"PATH", "/usr/bin:/bin"}, {"PYTHONUNBUFFERED", "1"}};
+  return launch;
+}
+
+const Names kBasicFiles = {"ls", "read_file", "write_file", "edit_file", "glob", "grep"};
+const Names kAllFiles = {"ls", "read_file", "write_file", "edit_file", "glob", "grep", "move_files", "trash_file"};
+const Names kAllGit = {"git_status", "git_diff",  "git_init", "git_commit", "git_branch",
+                       "git_set_remote", "git_clone", "git_pull", "git_push", "github_create_repository"};
+const Names kLocalGit = {"git_status", "git_diff", "git_init", "git_commit", "git_branch"};
+const Names kOffice = {"create_local_document", "create_local_spreadsheet", "edit_local_spreadsheet",
+                       "query_spreadsheet",     "save_image_to_workspace",  "render_local_document"};
+
+Names joined(std::initializer_list<Names> parts) {
+  Names out;
+  for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+struct SelectionCase {
+  const char* name;
+  ToolSelection selection;
+  Names expected;
+};
+
+ToolSelection selection(bool planMode, bool goalActive, bool offline, bool hasWorkspace, const char* settings = "{}",
+                        std::vector<std::string> cloudFiles = {}) {
+  ToolSelection s;
+  s.planMode = planMode;
+  s.goalActive = goalActive;
+  s.offline = offline;
+  s.hasWorkspace = hasWorkspace;
+  s.toolSettings = JSONValue::parse(settings);
+  s.cloudFileNames = std::move(cloudFiles);
+  return s;
+}
+
+// One manager for the whole table: "local" runs and is offered; the
+// connector server "microsoft-365" runs too and is not.
+class StandardBuilders : public ::testing::TestWithParam<SelectionCase> {
+ protected:
+  static void SetUpTestSuite() {
+    manager = integrations::LocalMCPManager::create({}, 10s, core::Clock::system());
+    manager->launch({"local", "fake", "Local", {"tools"}, true}, fakeServer());
+    manager->launch({"microsoft-365", "fake", "Microsoft", {"tools"}, true}, fakeServer());
+  }
+  static void TearDownTestSuite() { manager.reset(); }
+  static inline std::shared_ptr<integrations::LocalMCPManager> manager;
+};
+
+TEST_P(StandardBuilders, OfferTheFamiliesTheTurnMayHave) {
+  AgentToolbox toolbox;
+  installStandardBuilders(toolbox, {manager});
+  EXPECT_EQ(names(toolbox.tools(nullptr, GetParam().selection)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Turns, StandardBuilders,
+    ::testing::Values(
+        SelectionCase{"NoFolder", selection(false, false, false, false),
+                      joined({kBasicFiles, {"app_help_search", "local__echo", "local__slow", "write_todos", "task"}})},
+        SelectionCase{"FolderWithGoalAndSwitchedOnTools",
+                      selection(false, true, false, true,
+                                R"({"wolfram_alpha":"enabled","wikipedia_search":{"enabled":true}})", {"notes.pdf"}),
+                      joined({kAllFiles, {"search_documents", "app_help_search", "wolfram_alpha", "wikipedia_search"},
+                              kAllGit, kOffice, {"local__echo", "local__slow", "update_goal", "write_todos", "task"}})},
+        SelectionCase{"PlanModeKeepsReadingTools",
+                      selection(true, true, false, true, R"({"wolfram_alpha":"enabled","get_weather":"enabled"})"),
+                      joined({kBasicFiles,
+                              {"app_help_search", "get_weather", "wolfram_alpha", "local__echo", "propose_plan",
+                               "write_todos", "task"}})},
+        SelectionCase{"Offline", selection(false, false, true, true, R"({"wolfram_alpha":"enabled"})"),
+                      joined({kAllFiles, kLocalGit, kOffice, {"write_todos", "task"}})},
+        SelectionCase{"SwitchedOff", selection(false, false, false, true, R"({"a":"hidden","b":{"enabled":false}})"),
+                      joined({kBasicFiles, {"local__echo", "local__slow", "write_todos", "task"}})}),
+    [](const ::testing::TestParamInfo<SelectionCase>& param) { return std::string(param.param.name); });
+
+TEST(StandardBuildersWithoutManager, GiveNoLocalMCPTools) {
+  AgentToolbox toolbox;
+  installStandardBuilders(toolbox);
+  EXPECT_EQ(names(toolbox.tools(nullptr, selection(false, false, false, false))),
+            joined({kBasicFiles, {"app_help_search", "write_todos", "task"}}));
+}
+
+// The catalogue's names for a provider and connector types (with the
+// account-wide "*"), their write actions allowed.
+Names catalogueNames(const std::string& provider, const std::set<std::string>& connectors,
+                     const std::set<std::string>& actions, bool readOnlyOnly = false) {
+  Names out;
+  for (const auto& entry : integrations::ConnectorTools::entries()) {
+    if (entry.provider != provider) continue;
+    if (entry.connector != "*" && !connectors.count(entry.connector)) continue;
+    if (entry.action && (readOnlyOnly || !actions.count(*entry.action))) continue;
+    out.push_back(entry.name);
+  }
+  return out;
+}
+
+// The embedded backend, signed in, with a loopback fake of Google's profile
+// interface that accepts only the runtime token "tok-1".
+class ConnectorBuilder : public ::testing::Test {
+ protected:
+  ConnectorBuilder() {
+    backend::BackendConfig config;
+    config.dataFolder = dir.path() / "data";
+    backend = backend::LocalBackend::open(config);
+    backend->auth().signInWithCustomToken(backend->createCustomToken("u-1"));
+    gateway = std::make_unique<foundation::FunctionGateway>(*backend);
+    google.setFallback([](const corvane::testing::LoopbackRequest& request,
+                          corvane::testing::LoopbackResponseWriter& writer) {
+      if (request.header("Authorization") != "Bearer tok-1") {
+        writer.sendResponse(401, {{"Content-Type", "application/json"}}, R"({"error":{"code":401}})");
+      } else {
+        writer.sendResponse(200, {{"Content-Type", "application/json"}}, R"({"name":"Ann"})");
+      }
+    });
+    source.uid = "u-1";
+    source.connectors = [this] { return connected; };
+    source.call = callableThrough(*gateway);
+    source.cache = &cache;
+    source.http = std::make_shared<core::HttpClient>();
+    source.googleBase = google.baseUrl();
+  }
+
+  void serveTokensAndCapabilities() {
+    backend->localFunctions().registerHandler("getConnectorOAuthRuntimeTokens",
+                                              [this](const JSONValue& data, const backend::CallContext&) {
+                                                ++tokenCalls;
+                                                EXPECT_EQ(data, JSONValue::parse(R"({"providers":["Google"]})"));
+                                                return JSONValue::parse(R"({"accessTokens":{"Google":"tok-1"}})");
+                                              });
+    backend->localFunctions().registerHandler(
+        "executeMicrosoftDesktopTool", [](const JSONValue& data, const backend::CallContext&) {
+          if (data.member("toolName") != nullptr) return JSONValue::parse(R"({"output":"3 mails"})");
+          return JSONValue::parse(
+              R"({"connectors":["outlook_email"],"config":{"microsoftWriteActions":{"mailDrafts":true,"mailSend":false}}})");
+        });
+  }
+
+  corvane::testing::TempDir dir;
+  std::unique_ptr<backend::LocalBackend> backend;
+  std::unique_ptr<foundation::FunctionGateway> gateway;
+  corvane::testing::LoopbackServer google;
+  MicrosoftCapabilityCache cache;
+  ConnectorToolSource source;
+  std::vector<std::string> connected = {"google_calendar", "outlook_email"};
+  std::atomic<int> tokenCalls = 0;
+};
+
+TEST_F(ConnectorBuilder, ABackendWithoutTheCallablesGivesNoConnectorToolsAndNoFailure) {
+  AgentToolbox toolbox;
+  installConnectorBuilder(toolbox, source);
+  EXPECT_TRUE(toolbox.tools(nullptr, selection(false, false, false, false)).empty());
+}
+
+TEST_F(ConnectorBuilder, OffersTheConnectedToolsWithTheRuntimeToken) {
+  serveTokensAndCapabilities();
+  AgentToolbox toolbox;
+  installStandardBuilders(toolbox);
+  installConnectorBuilder(toolbox, source);
+  const auto tools = toolbox.tools(nullptr, selection(false, false, false, false));
+  const Names expected =
+      joined({kBasicFiles, {"app_help_search", "write_todos", "task"},
+              catalogueNames("Google", {"google_calendar"}, {}),
+              catalogueNames("Microsoft", {"outlook_email"}, {"mailDrafts"})});
+  EXPECT_EQ(names(tools), expected);
+  EXPECT_EQ(tokenCalls, 1);
+
+  agent::ToolContext context{nullptr};
+  const auto profile = std::find_if(tools.begin(), tools.end(), [](const auto& t) { return t->name() == "google_account_profile"; });
+  ASSERT_NE(profile, tools.end());
+  EXPECT_NE((*profile)->run(JSONValue::object(), context).content.stringValue()->find(R"("name":"Ann")"),
+            std::string::npos);
+  const auto mail = std::find_if(tools.begin(), tools.end(), [](const auto& t) { return t->definition().name.rfind("outlook", 0) == 0; });
+  ASSERT_NE(mail, tools.end());
+  EXPECT_EQ(*(*mail)->run(JSONValue::object(), context).content.stringValue(), "3 mails");
+}
+
+TEST_F(ConnectorBuilder, PlanModeKeepsTheReadOnlyConnectorToolsAndOfflineAsksNothing) {
+  serveTokensAndCapabilities();
+  const Names readOnly = joined({catalogueNames("Google", {"google_calendar"}, {}, true),
+                                 catalogueNames("Microsoft", {"outlook_email"}, {}, true)});
+  EXPECT_EQ(names(connectorTools(source, selection(true, false, false, false))), readOnly);
+  EXPECT_EQ(tokenCalls, 1);
+  EXPECT_TRUE(connectorTools(source, selection(false, false, true, false)).empty());
+  EXPECT_EQ(tokenCalls, 1);
+  connected = {"outlook_email"};  // no Google type: no token asked
+  EXPECT_EQ(names(connectorTools(source, selection(false, false, false, false))),
+            catalogueNames("Microsoft", {"outlook_email"}, {"mailDrafts"}));
+  EXPECT_EQ(tokenCalls, 1);
+}
+
+struct TokenAnswer {
+  const char* name;
+  const char* answer;
+};
+
+class GoogleTokenShapes : public ::testing::TestWithParam<TokenAnswer> {};
+
+TEST_P(GoogleTokenShapes, GiveNoTokenUnlessAString) {
+  const std::string answer = GetParam().answer;
+  const auto token = googleAccessToken([&](const std::string&, const JSONValue&) { return JSONValue::parse(answer); });
+  EXPECT_FALSE(token);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, GoogleTokenShapes,
+                         ::testing::Values(TokenAnswer{"NoMember", "{}"},
+                                           TokenAnswer{"NotAnObject", R"({"accessTokens":[1]})"},
+                                           TokenAnswer{"NumberToken", R"({"accessTokens":{"Google":5}})"},
+                                           TokenAnswer{"EmptyToken", R"({"accessTokens":{"Google":""}})"}),
+                         [](const ::testing::TestParamInfo<TokenAnswer>& param) { return std::string(param.param.name); });
+
+TEST(GoogleToken, AFailingCallGivesNoToken) {
+  EXPECT_FALSE(googleAccessToken([](const std::string&, const JSONValue&) -> JSONValue { throw Error("down"); }));
+  EXPECT_EQ(googleAccessToken([](const std::string&, const JSONValue&) {
+              return JSONValue::parse(R"({"accessTokens":{"Google":"t"}})");
+            }),
+            "t");
+}
+
+}  // namespace
+}  // namespace corvane::app

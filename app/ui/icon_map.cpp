@@ -1,0 +1,160 @@
+#include "ui/icon_map.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include <QPainter>
+#include <QQmlEngine>
+#include <QSvgRenderer>
+#include <QUrlQuery>
+
+namespace corvane::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex gRootMutex;
+std::optional<fs::path> gThemeRoot;
+
+const IconEntry* findEntry(std::string_view symbol) {
+  const auto& all = IconMap::entries();
+  auto found = std::find_if(all.begin(), all.end(), [&](const IconEntry& e) { return e.symbol == symbol; });
+  return found == all.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+IconMap::IconMap(fs::path themeRoot) : root_(std::move(themeRoot)) {}
+
+fs::path IconMap::defaultThemeRoot() { return "/usr/share/icons/Adwaita/scalable"; }
+
+const std::vector<IconEntry>& IconMap::entries() {
+  // Glyphs are what the views drew before the theme was used.
+  static const std::vector<IconEntry> kEntries{
+      {"doc.on.doc", "actions/edit-copy-symbolic.svg", "\u29C9"},
+      {"checkmark", "actions/object-select-symbolic.svg", "\u2713"},
+      {"checkmark.circle", "emblems/emblem-ok-symbolic.svg", "\u2713"},
+      {"checkmark.circle.fill", "emblems/emblem-default-symbolic.svg", "\u2714"},
+      {"checkmark.seal", "emblems/emblem-ok-symbolic.svg", "\u2713"},
+      {"xmark.circle", "actions/process-stop-symbolic.svg", "\u2715"},
+      {"chevron.down", "ui/pan-down-symbolic.svg", "\u2304"},
+      {"chevron.up", "ui/pan-up-symbolic.svg", "\u2303"},
+      {"photo", "mimetypes/image-x-generic-symbolic.svg", "\U0001F5BC"},
+      {"photo.badge.exclamationmark", "status/image-missing-symbolic.svg", "\u26A0"},
+      {"doc", "mimetypes/text-x-generic-symbolic.svg", "\u25A4"},
+      {"doc.text", "mimetypes/x-office-document-symbolic.svg", "\u25A4"},
+      {"doc.richtext", "mimetypes/x-office-document-symbolic.svg", "\u25A4"},
+      {"tablecells", "mimetypes/x-office-spreadsheet-symbolic.svg", "\u25A6"},
+      {"rectangle.on.rectangle", "mimetypes/x-office-presentation-symbolic.svg", "\u25A3"},
+      {"waveform", "mimetypes/audio-x-generic-symbolic.svg", "\u266B"},
+      {"film", "mimetypes/video-x-generic-symbolic.svg", "\u25B6"},
+      {"exclamationmark.triangle", "status/dialog-warning-symbolic.svg", "\u26A0"},
+      {"exclamationmark.triangle.fill", "status/dialog-warning-symbolic.svg", "\u26A0"},
+      {"eye.slash", "actions/view-conceal-symbolic.svg", "\u2298"},
+      {"text.alignleft", "actions/format-justify-left-symbolic.svg", "\u2261"},
+      {"text.line.first.and.arrowtriangle.forward", "actions/format-indent-more-symbolic.svg", "\u21E5"},
+      {"speaker.wave.2", "status/audio-volume-high-symbolic.svg", "\u266A"},
+      {"play.fill", "actions/media-playback-start-symbolic.svg", "\u25B6"},
+      {"play.circle", "actions/media-playback-start-symbolic.svg", "\u25B6"},
+      {"pause.fill", "actions/media-playback-pause-symbolic.svg", "\u2016"},
+      {"pause.circle", "actions/media-playback-pause-symbolic.svg", "\u2016"},
+      {"stop.circle", "actions/media-playback-stop-symbolic.svg", "\u25A0"},
+      {"arrow.clockwise", "actions/view-refresh-symbolic.svg", "\u21BB"},
+      {"clock.arrow.circlepath", "actions/document-open-recent-symbolic.svg", "\u21BA"},
+      {"square.and.arrow.up", "actions/document-send-symbolic.svg", "\u21EA"},
+      {"arrow.up", "actions/go-up-symbolic.svg", "\u2191"},
+      {"paperplane.fill", "actions/mail-send-symbolic.svg", "\u27A4"},
+      {"person.fill", "status/avatar-default-symbolic.svg", "\u263A"},
+      {"hourglass", "status/alarm-symbolic.svg", "\u231B"},
+      {"wrench.and.screwdriver", "categories/applications-engineering-symbolic.svg", "\u2692"},
+      {"brain", "status/dialog-information-symbolic.svg", "\u2731"},
+      {"chevron.right", "ui/pan-end-symbolic.svg", "\u25B8"},
+      {"flag.checkered", "categories/emoji-flags-symbolic.svg", "\u2691"},
+      {"hand.raised", "status/changes-prevent-symbolic.svg", "\u270B"},
+      {"arrow.triangle.branch", "status/media-playlist-shuffle-symbolic.svg", "\u2442"},
+      {"person", "status/avatar-default-symbolic.svg", "\u263A"},
+      {"sparkles", "status/starred-symbolic.svg", "\u2728"},
+      {"point.3.connected.trianglepath.dotted", "actions/view-list-symbolic.svg", "\u2237"},
+      {"memorychip", "devices/computer-symbolic.svg", "\u25A3"},
+  };
+  return kEntries;
+}
+
+std::optional<fs::path> IconMap::file(std::string_view symbol) const {
+  const IconEntry* entry = findEntry(symbol);
+  if (!entry) return std::nullopt;
+  fs::path path = root_ / entry->themeFile;
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return std::nullopt;
+  return path;
+}
+
+std::string IconMap::glyph(std::string_view symbol) const {
+  const IconEntry* entry = findEntry(symbol);
+  return std::string(entry ? entry->glyph : "\u25A1");
+}
+
+IconImageProvider::IconImageProvider(IconMap map)
+    : QQuickImageProvider(QQuickImageProvider::Image), map_(std::move(map)) {}
+
+QImage IconImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize) {
+  const qsizetype query = id.indexOf('?');
+  const QString symbol = id.left(query);
+  QColor color(Qt::black);
+  if (query >= 0) {
+    const QColor asked(QUrlQuery(id.mid(query + 1)).queryItemValue("color", QUrl::FullyDecoded));
+    if (asked.isValid()) color = asked;
+  }
+  const QSize target(requestedSize.width() > 0 ? requestedSize.width() : 16,
+                     requestedSize.height() > 0 ? requestedSize.height() : 16);
+  QImage image(target, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  if (auto file = map_.file(symbol.toStdString())) {
+    QSvgRenderer renderer(QString::fromStdString(file->string()));
+    if (renderer.isValid()) {
+      QPainter painter(&image);
+      painter.setRenderHint(QPainter::Antialiasing);
+      renderer.render(&painter);
+      // The symbolic icons are one-colour shapes: paint them in the asked colour.
+      painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+      painter.fillRect(image.rect(), color);
+    }
+  }
+  if (size) *size = target;
+  return image;
+}
+
+IconsBridge::IconsBridge(IconMap map, QObject* parent) : QObject(parent), map_(std::move(map)) {}
+
+QUrl IconsBridge::source(const QString& symbol, const QColor& color) const {
+  if (!map_.file(symbol.toStdString())) return {};
+  QUrl url;
+  url.setScheme("image");
+  url.setHost(kProviderId);
+  url.setPath("/" + symbol);
+  url.setQuery("color=" + QString(QUrl::toPercentEncoding(color.name(QColor::HexArgb))));
+  return url;
+}
+
+QString IconsBridge::glyph(const QString& symbol) const {
+  return QString::fromStdString(map_.glyph(symbol.toStdString()));
+}
+
+void IconsBridge::setThemeRoot(fs::path root) {
+  std::lock_guard lock(gRootMutex);
+  gThemeRoot = std::move(root);
+}
+
+IconsBridge* IconsBridge::create(QQmlEngine* engine, QJSEngine*) {
+  fs::path root;
+  {
+    std::lock_guard lock(gRootMutex);
+    root = gThemeRoot.value_or(IconMap::defaultThemeRoot());
+  }
+  IconMap map(root);
+  if (engine && !engine->imageProvider(kProviderId)) engine->addImageProvider(kProviderId, new IconImageProvider(map));
+  return new IconsBridge(std::move(map));
+}
+
+}  // namespace corvane::app

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QColor>
+#include <QObject>
+#include <QQuickImageProvider>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace corvane::app {
+
+// One symbol the views name ("doc.on.doc", "photo", ...), the file of the
+// desktop icon theme that draws it, and the text glyph shown when the theme
+// is not installed.
+struct IconEntry {
+  std::string_view symbol;
+  std::string_view themeFile;  // relative to the theme's scalable folder
+  std::string_view glyph;
+};
+
+// The one symbol name -> SVG map of the app, over the Adwaita theme's
+// symbolic icons (Debian's adwaita-icon-theme). Unknown symbols and a
+// missing theme give no file, so a view falls back to the glyph.
+class IconMap {
+ public:
+  explicit IconMap(std::filesystem::path themeRoot = defaultThemeRoot());
+
+  // /usr/share/icons/Adwaita/scalable.
+  static std::filesystem::path defaultThemeRoot();
+  static const std::vector<IconEntry>& entries();
+
+  std::optional<std::filesystem::path> file(std::string_view symbol) const;
+  // The fallback glyph; a neutral square for an unknown symbol.
+  std::string glyph(std::string_view symbol) const;
+  const std::filesystem::path& themeRoot() const { return root_; }
+
+ private:
+  std::filesystem::path root_;
+};
+
+// Draws a symbol's SVG at the requested size in one colour (the theme's
+// symbolic icons are single-colour shapes): image://corvane-icon/<symbol>?color=#rrggbb.
+class IconImageProvider final : public QQuickImageProvider {
+ public:
+  explicit IconImageProvider(IconMap map);
+  QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+
+ private:
+  IconMap map_;
+};
+
+// What QML sees of the map: `Icons.source(name, color)` (empty when the
+// theme cannot draw it) and `Icons.glyph(name)`. Creating the singleton
+// installs the image provider on its engine, so no application code has to.
+class IconsBridge final : public QObject {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(Icons)
+  QML_SINGLETON
+
+ public:
+  explicit IconsBridge(IconMap map, QObject* parent = nullptr);
+
+  Q_INVOKABLE QUrl source(const QString& symbol, const QColor& color) const;
+  Q_INVOKABLE QString glyph(const QString& symbol) const;
+
+  static constexpr const char* kProviderId = "corvane-icon";
+  // For tests and packaging: the theme folder the next engine's map reads.
+  static void setThemeRoot(std::filesystem::path root);
+  static IconsBridge* create(QQmlEngine* engine, QJSEngine* script);
+
+ private:
+  IconMap map_;
+};
+
+}  // namespace corvane::app

@@ -1,0 +1,35 @@
+import QtQuick
+import Corvane.Ui
+
+// A symbol of the icon map drawn in one colour at `size` pixels; without
+// the icon theme, the symbol's text glyph in the same colour.
+Item {
+    id: root
+    property string name
+    property int size: 16
+    property color color: Theme.text
+    readonly property url iconSource: Icons.source(root.name, root.color)
+    readonly property bool themed: root.iconSource.toString().length > 0
+
+    implicitWidth: size
+    implicitHeight: size
+
+    Image {
+        objectName: "iconImage"
+        anchors.fill: parent
+        visible: root.themed
+        source: root.iconSource
+        sourceSize: Qt.size(root.size, root.size)
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+    }
+
+    Text {
+        objectName: "iconGlyph"
+        anchors.centerIn: parent
+        visible: !root.themed
+        text: Icons.glyph(root.name)
+        color: root.color
+        font.pixelSize: Math.round(root.size * 0.9)
+    }
+}

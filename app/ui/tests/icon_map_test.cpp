@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+
+#include <fstream>
+
+#include "testing/view_harness.h"
+#include "ui/icon_map.h"
+
+void qml_register_types_Corvane_Ui();
+
+namespace corvane::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A theme folder holding one icon: a black square, so the tint is visible.
+class IconMapTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("corvane-icons-" + std::to_string(::getpid()));
+    fs::create_directories(root_ / "actions");
+    std::ofstream(root_ / "actions/edit-copy-symbolic.svg")
+        << R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">)"
+           R"(<rect x="0" y="0" width="16" height="16" fill="#2e3436"/></svg>)";
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  fs::path root_;
+};
+
+struct SymbolCase {
+  const char* symbol;
+  bool themed;  // drawn from the theme folder above
+  const char* glyph;
+};
+
+class IconMapSymbols : public IconMapTest, public ::testing::WithParamInterface<SymbolCase> {};
+
+TEST_P(IconMapSymbols, FileOrGlyph) {
+  const IconMap map(root_);
+  const auto file = map.file(GetParam().symbol);
+  EXPECT_EQ(file.has_value(), GetParam().themed);
+  if (file) {
+    EXPECT_EQ(*file, root_ / "actions/edit-copy-symbolic.svg");
+  }
+  EXPECT_EQ(map.glyph(GetParam().symbol), GetParam().glyph);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IconMapSymbols,
+                         ::testing::Values(SymbolCase{"doc.on.doc", true, "\u29C9"},
+                                         // Named but not in this theme folder.
+                                         SymbolCase{"checkmark", false, "\u2713"},
+                                         // Not a symbol of the map at all.
+                                         SymbolCase{"no.such.symbol", false, "\u25A1"},
+                                         SymbolCase{"", false, "\u25A1"}));
+
+TEST(IconMap, EverySymbolIsInTheInstalledTheme) {
+  const IconMap map;
+  std::error_code error;
+  if (!fs::is_directory(map.themeRoot(), error)) GTEST_SKIP() << "adwaita-icon-theme is not installed";
+  for (const IconEntry& entry : IconMap::entries()) {
+    EXPECT_TRUE(map.file(entry.symbol).has_value()) << entry.symbol << " -> " << entry.themeFile;
+    EXPECT_FALSE(entry.glyph.empty()) << entry.symbol;
+  }
+}
+
+TEST_F(IconMapTest, ProviderDrawsTheShapeInTheAskedColour) {
+  IconImageProvider provider{IconMap(root_)};
+  QSize size;
+  const QImage image = provider.requestImage("doc.on.doc?color=%23ff0000", &size, QSize(24, 24));
+  EXPECT_EQ(size, QSize(24, 24));
+  EXPECT_EQ(image.pixelColor(12, 12), QColor(255, 0, 0));
+  // An unknown symbol is an empty (transparent) image of the size, not a failure.
+  const QImage empty = provider.requestImage("nothing", &size, QSize());
+  EXPECT_EQ(size, QSize(16, 16));
+  EXPECT_EQ(empty.pixelColor(8, 8).alpha(), 0);
+}
+
+TEST_F(IconMapTest, BridgeGivesNoSourceWithoutTheFile) {
+  const IconsBridge bridge{IconMap(root_)};
+  const QUrl url = bridge.source("doc.on.doc", QColor("#112233"));
+  EXPECT_EQ(url.scheme(), "image");
+  EXPECT_EQ(url.host(), IconsBridge::kProviderId);
+  EXPECT_TRUE(url.toString().contains("doc.on.doc"));
+  EXPECT_TRUE(bridge.source("checkmark", Qt::black).isEmpty());
+  EXPECT_EQ(bridge.glyph("checkmark"), QString::fromUtf8("\u2713"));
+}
+
+// The component shows the theme's drawing, or the glyph when the theme is
+// missing; both without a QML warning.
+class IconView : public IconMapTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(IconView, ShowsImageOrGlyph) {
+  static const bool registered = [] {
+    qml_register_types_Corvane_Ui();
+    return true;
+  }();
+  (void)registered;
+  const bool themed = GetParam();
+  IconsBridge::setThemeRoot(themed ? root_ : root_ / "missing");
+  {
+    app::testing::WarningCollector warnings;
+    app::testing::ViewHarness harness;
+    harness.engine().addImportPath("qrc:/");
+    QObject* root = harness.load(QUrl("qrc:/Corvane/Ui/Icon.qml"), {{"name", "doc.on.doc"}, {"size", 32}}, {40, 40});
+    ASSERT_NE(root, nullptr) << harness.errors().join("\n").toStdString();
+    harness.settle(50);
+    auto* image = qobject_cast<QQuickItem*>(harness.find("iconImage"));
+    auto* glyph = qobject_cast<QQuickItem*>(harness.find("iconGlyph"));
+    ASSERT_TRUE(image && glyph);
+    EXPECT_EQ(image->isVisible(), themed);
+    EXPECT_EQ(glyph->isVisible(), !themed);
+    const QImage shot = harness.screenshot(themed ? "icon-themed" : "icon-fallback");
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+  }
+  IconsBridge::setThemeRoot(IconMap::defaultThemeRoot());
+}
+
+INSTANTIATE_TEST_SUITE_P(Theme, IconView, ::testing::Values(true, false));
+
+}  // namespace
+}  // namespace corvane::app

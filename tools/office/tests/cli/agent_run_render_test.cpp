@@ -1,0 +1,125 @@
+// The headless run command offering render_local_document to a scripted
+// model: the tool answer names the rendered pages and carries their images.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "corvane/core/json_value.h"
+#include "corvane/agent/environment/command_admin_policy.h"
+#include "corvane/office/scripts/office_python.h"
+#include "corvane/office/writers/docx_writer.h"
+#include "corvane/testing/temp_dir.h"
+
+namespace corvane::office {
+namespace {
+
+using core::JSONValue;
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+// Runs the command with stdout into `output` and exactly `environment`.
+int runCommand(const std::vector<std::string>& arguments, std::vector<std::string> environment,
+               const std::filesystem::path& output) {
+  std::vector<char*> argv;
+  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (auto& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+JSONValue call(const char* id, const char* name, JSONValue arguments) {
+  return JSONValue::object({{"text", ""},
+                            {"toolCalls", JSONValue(JSONValue::Array{JSONValue::object(
+                                              {{"id", id}, {"name", name}, {"args", std::move(arguments)}})})}});
+}
+
+TEST(AgentRunRender, RendersAWordFileOfTheWorkFolder) {
+  corvane::testing::TempDir temp;
+  const auto work = std::filesystem::canonical(temp.path()) / "work";
+  const auto noSuite = temp.path() / "bin";  // PATH without an office suite: our own renderers
+  std::filesystem::create_directories(work);
+  std::filesystem::create_directories(noSuite);
+  std::ofstream(work / "verslag.docx", std::ios::binary)
+      << DocxWriter({}, "Corvane").document("# Verslag\n\nDe omzet steeg flink.\n");
+  JSONValue::Array turns{call("c1", "render_local_document", JSONValue::object({{"path", "/verslag.docx"}})),
+                         call("c2", "render_local_document", JSONValue::object({{"path", "/../buiten.docx"}})),
+                         JSONValue::object({{"text", "Klaar."}})};
+  std::ofstream(temp.path() / "script.json") << JSONValue(std::move(turns)).jsonString(false);
+  const auto output = temp.path() / "out.jsonl";
+  const int status = runCommand(
+      {CORVANE_AGENT_RUN_PATH, "--data", (temp.path() / "data").string(), "--data-key-file",
+       (temp.path() / "key").string(), "--work", work.string(), "--script", (temp.path() / "script.json").string(),
+       "--prompt", "Bekijk het verslag.", "--approve", "none"},
+      {"PATH=" + noSuite.string(), "HOME=" + temp.path().string(), "XDG_DATA_HOME=" + (temp.path() / "xdg").string()},
+      output);
+  const std::string printed = readFile(output);
+  ASSERT_EQ(status, 0) << printed;
+  std::vector<JSONValue> answers;
+  std::istringstream in(printed);
+  for (std::string line; std::getline(in, line);) {
+    auto value = JSONValue::parse(line);
+    if (value.string("event") == "toolAnswer") answers.push_back(std::move(value));
+  }
+  ASSERT_EQ(answers.size(), 2u) << printed;
+  const std::string first = answers[0].member("content")->jsonString(false);
+  EXPECT_NE(first.find("Gerenderd: /verslag.docx \u2192 1 pagina (met de ingebouwde weergave"), std::string::npos)
+      << first.substr(0, 400);
+  EXPECT_NE(first.find("data:image/jpeg;base64,"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(work / ".render" / "verslag.docx" / "verslag.pdf"));
+  const std::string second = answers[1].member("content")->jsonString(false);
+  EXPECT_NE(second.find("Het pad moet een bestand binnen de actieve werkmap zijn."), std::string::npos) << second;
+}
+
+TEST(AgentRunRender, RunsAnOfficeScriptWithTheCommandTools) {
+  agent::CommandAdminPolicy policy;
+  if (!OfficePython::isAvailable(policy)) GTEST_SKIP() << "no office Python here";
+  corvane::testing::TempDir temp;
+  const auto work = std::filesystem::canonical(temp.path()) / "work";
+  std::filesystem::create_directories(work);
+  const std::string code = "import docx\nd = docx.Document()\nd.add_paragraph('Hallo')\nd.save('brief.docx')\n";
+  JSONValue::Array turns{
+      call("c1", "run_office_python", JSONValue::object({{"script", "brief.py"}, {"code", code}})),
+      JSONValue::object({{"text", "Klaar."}})};
+  std::ofstream(temp.path() / "script.json") << JSONValue(std::move(turns)).jsonString(false);
+  const auto output = temp.path() / "out.jsonl";
+  const int status = runCommand(
+      {CORVANE_AGENT_RUN_PATH, "--data", (temp.path() / "data").string(), "--data-key-file",
+       (temp.path() / "key").string(), "--work", work.string(), "--script", (temp.path() / "script.json").string(),
+       "--prompt", "Maak een brief.", "--approve", "all", "--commands"},
+      {"PATH=/usr/bin:/bin", "HOME=" + temp.path().string(), "XDG_DATA_HOME=" + (temp.path() / "xdg").string()},
+      output);
+  const std::string printed = readFile(output);
+  ASSERT_EQ(status, 0) << printed;
+  EXPECT_NE(printed.find(R"(\"status\":\"completed\")"), std::string::npos) << printed;
+  EXPECT_TRUE(std::filesystem::exists(work / "brief.docx")) << printed;
+  EXPECT_TRUE(std::filesystem::exists(work / ".velmora" / "scripts" / "brief.py"));
+}
+
+}  // namespace
+}  // namespace corvane::office
