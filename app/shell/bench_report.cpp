@@ -134,8 +134,8 @@ class StreamScenario final : public Scenario {
   bool finished_ = false;
 };
 
-// Opens one chat, then scrolls its message list from where it opened to the
-// other end, one step per frame.
+// Opens one chat, then scrolls its message list from the top to the end,
+// one step per frame.
 class ScrollScenario final : public Scenario {
  public:
   static constexpr double kStep = 600;  // pixels per frame: a fast flick
@@ -166,20 +166,23 @@ class ScrollScenario final : public Scenario {
       return;
     }
     if (!started_) {
+      // From the top to the end; the list must be laid out (taller than
+      // its view) before the first step.
+      if (list_->property("contentHeight").toDouble() <= 2 * list_->height()) return;
       started_ = true;
-      up_ = list_->property("atYEnd").toBool();
+      QMetaObject::invokeMethod(list_, "positionViewAtBeginning");
       report_.markNextFrame("scrollStart");
       return;
     }
-    const bool atEnd = list_->property(up_ ? "atYBeginning" : "atYEnd").toBool();
+    const double y = list_->property("contentY").toDouble();
+    const bool atEnd = steps_ > 0 && list_->property("atYEnd").toBool();
     if (atEnd || ++steps_ > kMaxSteps) {
       done_ = true;
       report_.markNextFrame("scrollEnd");
-      finish(JSONValue::object({{"steps", steps_}, {"up", up_}}));
+      finish(JSONValue::object({{"steps", steps_}, {"contentHeight", list_->property("contentHeight").toDouble()}}));
       return;
     }
-    const double y = list_->property("contentY").toDouble();
-    list_->setProperty("contentY", up_ ? y - kStep : y + kStep);
+    list_->setProperty("contentY", y + kStep);
   }
 
  private:
@@ -187,7 +190,6 @@ class ScrollScenario final : public Scenario {
   std::string chatId_;
   QPointer<QQuickItem> list_;
   bool started_ = false;
-  bool up_ = false;
   bool done_ = false;
   int steps_ = 0;
 };
