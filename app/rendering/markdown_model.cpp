@@ -44,6 +44,9 @@ MarkdownModel::MarkdownModel(QObject* parent) : QObject(parent) {}
 
 void MarkdownModel::componentComplete() {
   FormulaImages::install(qmlEngine(this));
+  // A Markdown view is about to show an answer: the typesetter's process
+  // starts now, in parallel, rather than at the answer's first formula.
+  MathRenderer::shared().prepare();
 }
 
 void MarkdownModel::setSource(const QString& source) {
