@@ -695,6 +695,10 @@ void longChatFigure(benchmark::State& state, Platform platform) {
     const auto& lines = run.report->lines();
     const double openMs = ms(markTime(lines, "chatShown") - eventTime(lines, "opening"));
     const auto frames = frameIntervals(lines, markTime(lines, "scrollStart"), markTime(lines, "scrollEnd"));
+    if (frames.empty()) {
+      state.SkipWithError("no frames while scrolling");
+      return;
+    }
     state.SetIterationTime(openMs / 1000);
     state.counters["open_ms"] = openMs;
     state.counters["scroll_frames"] = static_cast<double>(frames.size());

@@ -154,7 +154,14 @@ class ScrollScenario final : public Scenario {
   }
 
   void beforeFrame() override {
-    if (done_) return;
+    if (done_) {
+      // A frame after the last step, so "done" follows the scrollEnd frame.
+      if (!finished_) {
+        finished_ = true;
+        finish(JSONValue::object({{"steps", steps_}, {"contentHeight", list_ ? list_->property("contentHeight").toDouble() : 0.0}}));
+      }
+      return;
+    }
     if (list_ == nullptr) {
       chatscreen::OpenChat* chat = loadedChat(chatId_);
       if (chat == nullptr || report_.window() == nullptr) return;
@@ -179,7 +186,6 @@ class ScrollScenario final : public Scenario {
     if (atEnd || ++steps_ > kMaxSteps) {
       done_ = true;
       report_.markNextFrame("scrollEnd");
-      finish(JSONValue::object({{"steps", steps_}, {"contentHeight", list_->property("contentHeight").toDouble()}}));
       return;
     }
     list_->setProperty("contentY", y + kStep);
@@ -191,6 +197,7 @@ class ScrollScenario final : public Scenario {
   QPointer<QQuickItem> list_;
   bool started_ = false;
   bool done_ = false;
+  bool finished_ = false;
   int steps_ = 0;
 };
 
