@@ -8,20 +8,26 @@
 #include <utility>
 
 #include "chatrun/chat_run_texts.h"
+#include "chatrun/chat_history.h"
 #include "chatrun/chat_title.h"
 #include "chatrun/chat_title_text.h"
+#include "chatrun/command_list.h"
 #include "chatrun/context_memory.h"
 #include "chatrun/generation_policy.h"
+#include "chatrun/image_sources.h"
 #include "chatrun/job_write_queue.h"
 #include "chatrun/message_fields.h"
 #include "chatrun/message_versions.h"
+#include "chatrun/quiz_submission.h"
 #include "chatrun/regeneration.h"
 #include "chatmodel/offline_record.h"
 #include "chatrun/run_request_rules.h"
 #include "corvane/agent/runner/agent_runner.h"
 #include "corvane/agent/model/ollama_chat_model.h"
 #include "corvane/agent/model/ollama_client.h"
+#include "corvane/agent/runner/runtime_catalog.h"
 #include "corvane/agent/runner/system_prompt.h"
+#include "corvane/agent/runner/token_estimates.h"
 #include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/agent/environment/tool_context.h"
 #include "corvane/agent/environment/workspace.h"
@@ -29,11 +35,16 @@
 #include "corvane/backend/write_batch.h"
 #include "corvane/core/ui_dispatcher.h"
 #include "corvane/core/uuid.h"
+#include "corvane/commands/command_manager.h"
+#include "corvane/agent/environment/approval_center.h"
 #include "corvane/files/file_tools.h"
 #include "corvane/agent/model/remote_chat_model.h"
 #include "corvane/foundation/backend_callable.h"
 #include "corvane/foundation/callable_provider_transport.h"
+#include "corvane/foundation/cloud_file_store.h"
+#include "composer/image_data_uri.h"
 #include "corvane/foundation/flamelink_store.h"
+#include "corvane/foundation/generated_image_store.h"
 
 namespace corvane::chatrun {
 
@@ -144,6 +155,9 @@ struct JobShared {
   std::string sourceMessageId;
   std::vector<std::string> acceptedCallIds;
   JobWriteQueue* versionWrites = nullptr;
+  // A request of a workflow chat: the backend runs it.
+  std::optional<WorkflowContext> workflow;
+  std::string schoolId;
   // GUI thread: the job's run has been registered, or stop was pressed.
   bool registered = false;
   bool stopRequested = false;
@@ -196,6 +210,30 @@ struct JobShared {
     });
   }
 
+  // Keeps the images of an image event as the user's files and notes them
+  // in the message, on the job's queue (ahead of the run's final writes).
+  // Offline runs keep none; an image that cannot be stored is left out.
+  void storeGeneratedImages(agent::AgentEvent::Image event) {
+    if (job.offline || services->backend == nullptr || services->functions == nullptr) return;
+    writes.post([this, event = std::move(event)] {
+      foundation::GeneratedImageStore store(*services->backend, *services->functions, services->context);
+      std::vector<std::string> ids;
+      for (const auto& image : event.images) {
+        try {
+          ids.push_back(store.save(image));
+        } catch (const std::exception&) {
+        }
+      }
+      const auto fields = generatedImageFields(job.messageId, ids, event.modelIdentifier, event.label);
+      if (!fields) return;
+      try {
+        flamelink->upsert(kMessagesSchema, job.messageId, recordFields(*fields));
+      } catch (const std::exception&) {
+        // The files and their records stay.
+      }
+    });
+  }
+
   void refreshChatTitle(std::string answer, std::string interactionId) {
     auto* records = flamelink;
     writes.post([this, records, answer = std::move(answer), interactionId = std::move(interactionId)] {
@@ -222,6 +260,14 @@ struct JobShared {
 
 // A restore runs its deletes on a thread of its own.
 struct RestoreTask {
+  std::jthread thread;
+};
+
+// A quiz submission on a thread of its own; its stop request is the user's
+// stop, with the reason the record keeps.
+struct QuizTask {
+  std::mutex mutex;
+  std::string stopReason = "user";
   std::jthread thread;
 };
 
@@ -256,7 +302,32 @@ struct JobBody {
       return;
     }
     shared.toGui([](ChatRunCoordinator& c, const std::shared_ptr<JobShared>& j) { c.jobRegistered(j); });
+    if (shared.workflow) {
+      runWorkflow();
+      return;
+    }
     runLocal();
+  }
+
+  // The backend runs the workflow and writes its messages; only a failure
+  // is ours to write. After a stop the record keeps its "gestopt".
+  void runWorkflow() {
+    std::optional<std::string> error;
+    try {
+      if (services.functions == nullptr) throw Error("no backend functions");
+      foundation::BackendCallable(*services.functions, std::string(kWorkflowFunction), kWorkflowTimeoutSeconds)
+          .call(workflowRequest(*shared.workflow, job().chatId, job().messageId, job().submission, job().model,
+                                services.language ? services.language() : "nl", services.context.tenant.tenant,
+                                services.schoolId),
+                stop);
+    } catch (const std::exception& e) {
+      if (!stop.stop_requested()) error = e.what();
+    }
+    if (error) {
+      shared.writeMessageFields({{"id", job().messageId}, {"status", "error"}, {"response", *error}});
+      shared.writes.drain();
+    }
+    shared.toGui([error](ChatRunCoordinator& c, const std::shared_ptr<JobShared>& j) { c.workflowEnded(j, error); });
   }
 
   // Ends the job before its run: `error` for the user, none after a stop.
@@ -310,6 +381,7 @@ struct JobBody {
   // stored message (which fails when it is gone). Throws.
   void updateMessage(const std::string& messageId, const DocumentData& fields) {
     if (job().offline) {
+      if (services.store == nullptr) throw Error("no runtime store");
       services.store->updateLocalMessage(accountScope(services.context), messageId, localDocument(fields));
     } else {
       shared.flamelink->update(kMessagesSchema, messageId, recordFields(fields),
@@ -336,6 +408,26 @@ struct JobBody {
     finished.wait();
   }
 
+  // The stored message's submission; online with the images that could be
+  // fetched again, one after the other (a failed one is left out).
+  ComposerSubmission rebuildSubmission(const chatmodel::ChatMessage& message, JSONValue toolSettings) {
+    ComposerSubmission submission = rebuiltSubmission(message, std::move(toolSettings));
+    if (job().offline || services.functions == nullptr || services.backend == nullptr) return submission;
+    foundation::CloudFileStore files(*services.backend, *services.functions, services.context);
+    for (const auto& path : rebuildImagePaths(message)) {
+      if (stop.stop_requested()) break;
+      try {
+        const auto download = files.downloadToTemporaryFile(path, stop);
+        if (auto uri = composer::jpegDataURI(download.path())) {
+          submission.images.push_back({rebuildImageName(path), std::move(*uri)});
+        }
+      } catch (const std::exception&) {
+        // This image only is left out.
+      }
+    }
+    return submission;
+  }
+
   bool prepareRegeneration() {
     const ChatRunJob request = job();  // chat, model, folder and offline flag
     std::optional<std::pair<chatmodel::ChatMessage, DocumentData>> stored;
@@ -358,6 +450,7 @@ struct JobBody {
       }
       RegenerationPreview preview;
       try {
+        if (services.functions == nullptr) throw Error("no backend functions");
         foundation::BackendCallable callable(*services.functions, std::string(kPolicyFunction));
         preview = judgeRegenerationPreview(callable.call(
             previewRequest(request.chatId, message.id, services.context.tenant.tenant, shared.language,
@@ -398,7 +491,7 @@ struct JobBody {
       }
     }
     shared.job = regenerationJob(request.chatId, message, target, request.offline, request.model, request.folder,
-                                 rebuiltSubmission(message, request.submission.toolSettings));
+                                 rebuildSubmission(message, request.submission.toolSettings));
     return true;
   }
 
@@ -414,7 +507,7 @@ struct JobBody {
       return false;
     }
     shared.job = recoveryJob(request.chatId, stored->first, request.offline, request.model, request.folder,
-                             shared.acceptedCallIds, rebuiltSubmission(stored->first, JSONValue::object()));
+                             shared.acceptedCallIds, rebuildSubmission(stored->first, JSONValue::object()));
     return true;
   }
 
@@ -428,6 +521,10 @@ struct JobBody {
       input.model = &j.model;
       input.systemPrompt = defaultSystemPrompt(services.prompts, [this](std::string_view key) { return text(key); });
       input.offline = j.offline;
+      if (shared.workflow) {
+        input.workflowId = shared.workflow->id;
+        input.workflowVersion = shared.workflow->version;
+      }
       if (j.offline) {
         if (services.store == nullptr) throw Error("no runtime store");
         services.store->saveLocalMessage(accountScope(services.context), j.messageId, j.chatId,
@@ -523,6 +620,108 @@ struct JobBody {
     }
   }
 
+  // This user's records of the chat, in the database of its tenant.
+  backend::Query chatMessagesQuery() const {
+    auto& chats = shared.flamelink->database(kChatsSchema);
+    return shared.flamelink->query(kMessagesSchema)
+        .whereEqualTo("chat", DocumentValue(backend::DocumentReference{
+                                  chats.name(),
+                                  backend::DocumentPath::fromSegments({std::string(kChatsSchema), job().chatId}).string()}))
+        .whereEqualTo("_fl_meta_.createdBy", services.context.uid);
+  }
+
+  // The last exchanges before the message being answered (or before the
+  // start of its regeneration chain), rebuilt from the chat's records. A
+  // failed read gives none.
+  std::vector<agent::AgentMessage> chatHistory() {
+    std::vector<chatmodel::ChatMessage> messages;
+    try {
+      const auto snapshot = shared.flamelink->database(kMessagesSchema)
+                                .query(chatMessagesQuery()
+                                           .orderBy("_fl_meta_.createdDate")
+                                           .limitToLast(static_cast<std::int64_t>(kHistoryRecordLimit)),
+                                       backend::Source::defaultSource, stop);
+      for (const auto& document : snapshot.documents) {
+        if (document.data) messages.push_back(chatmodel::ChatMessage::fromDocument(document.id(), *document.data));
+      }
+    } catch (const std::exception&) {
+      return {};
+    }
+    return historyMessages(historyWindow(messages, job().messageId, job().regenerateFrom));
+  }
+
+  // The checkpoints the chat's messages still refer to; none offline or
+  // when the read fails.
+  std::vector<std::string> referencedCheckpoints() {
+    if (job().offline) return {};
+    try {
+      const auto snapshot = shared.flamelink->database(kMessagesSchema)
+                                .query(chatMessagesQuery(), backend::Source::defaultSource, stop);
+      std::vector<chatmodel::ChatMessage> messages;
+      for (const auto& document : snapshot.documents) {
+        if (document.data) messages.push_back(chatmodel::ChatMessage::fromDocument(document.id(), *document.data));
+      }
+      return referencedCheckpointIds(messages);
+    } catch (const std::exception&) {
+      return {};
+    }
+  }
+
+  // Where a "beelden" element of a message points in storage: a path as it
+  // is, a file record ("bestanden/<id>", as text or reference) by its record.
+  std::optional<std::string> imageReferencePath(const DocumentValue& element) {
+    std::string path;
+    if (element.stringValue() != nullptr) path = *element.stringValue();
+    if (element.referenceValue() != nullptr) path = element.referenceValue()->path;
+    if (!path.starts_with("bestanden/")) return path.empty() ? std::nullopt : std::optional<std::string>(path);
+    const std::string id = path.substr(std::string("bestanden/").size());
+    if (id.empty() || id.find('/') != std::string::npos) return std::nullopt;
+    try {
+      const auto snapshot = services.backend->database().get(backend::DocumentPath::fromSegments({"bestanden", id}),
+                                                            backend::Source::defaultSource, stop);
+      if (!snapshot.exists() || !snapshot.data) return std::nullopt;
+      const auto folder = snapshot.data->find("storagePath");
+      const auto file = snapshot.data->find("file");
+      if (folder == snapshot.data->end() || file == snapshot.data->end() || folder->second.stringValue() == nullptr ||
+          file->second.stringValue() == nullptr) {
+        return std::nullopt;
+      }
+      std::string location = *folder->second.stringValue();
+      if (!location.empty() && !location.ends_with('/')) location += '/';
+      return location + *file->second.stringValue();
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  }
+
+  // The images of the prompt and of the chat's earlier messages an image
+  // tool may use. A failed read gives no earlier images.
+  integrations::ImageGenerationSources imageSourcesOfRun() {
+    std::vector<DocumentData> records;
+    try {
+      const auto snapshot = shared.flamelink->database(kMessagesSchema)
+                                .query(chatMessagesQuery()
+                                           .orderBy("_fl_meta_.createdDate")
+                                           .limitToLast(static_cast<std::int64_t>(kImageSourceRecords)),
+                                       backend::Source::defaultSource, stop);
+      for (const auto& document : snapshot.documents) {
+        if (document.data && document.id() != job().messageId) records.push_back(*document.data);
+      }
+    } catch (const std::exception&) {
+      records.clear();
+    }
+    return imageSources(job().submission, records,
+                        userFolderPrefix(services.context.tenant.tenant, services.context.uid),
+                        [this](const DocumentValue& element) { return imageReferencePath(element); });
+  }
+
+  // A notice of the run's own catalogue, in the run language.
+  void runNotice(std::string_view key) {
+    std::string notice = agent::runner::RuntimeCatalog::shared().text(key, shared.language);
+    if (notice.empty() || notice == key) notice = text(key);
+    shared.toGui([notice](ChatRunCoordinator& c, const std::shared_ptr<JobShared>&) { c.setNotice(notice); });
+  }
+
   DocumentData readChat() {
     if (job().offline) return {};
     try {
@@ -559,7 +758,8 @@ struct JobBody {
       }
     }
     if (!folder) return std::monostate{};
-    const std::string refused(kFolderNoLongerApproved);
+    const std::string refused = textOr([this](std::string_view key) { return text(key); }, keys::kFolderNoLongerApprovedKey,
+                                       kFolderNoLongerApproved);
     std::optional<std::string> approved;
     try {
       approved = store.approvedRoot(*folder);
@@ -681,6 +881,15 @@ struct JobBody {
       selection.cloudFileNames = j.submission.fileNames;
       selection.commandPolicy = context.commandPolicy();
       selection.threadID = threadID;
+      // Earlier images are gathered only for a run that may make images.
+      const auto mayGenerate = [](const JSONValue& settings) {
+        return settings.isObject() && integrations::ServerBridgedTools::isEnabled(settings.member("generate_images"));
+      };
+      if (services.tools && !j.offline &&
+          (mayGenerate(j.submission.toolSettings) ||
+           (policyData.member("toolSettings") != nullptr && mayGenerate(*policyData.member("toolSettings"))))) {
+        selection.imageSources = imageSourcesOfRun();
+      }
       tools = services.tools ? services.tools(context, selection) : files::FileTools::tools(true, false, false);
     }
     context.setTools(tools);
@@ -713,10 +922,29 @@ struct JobBody {
         scope, j.messageId, j.prompt, agent::runner::DesktopPrompt::system(prompt), tools, threadID);
     request.compactSystemPrompt = agent::runner::DesktopPrompt::compact(prompt);
     for (const auto& image : j.submission.images) request.images.emplace_back(image.name, image.dataURI);
-    // An unreadable stored thread is reset by the runtime store when it is
-    // loaded; the coordinator has no earlier history to send then.
-    request.checkpointID = chooseCheckpointID(CheckpointChoice{j.resume, j.recover, false, contextLimited,
+    // A fresh run of a thread that cannot be read, or of a context-limited
+    // policy thread, gets the chat's last exchanges as its history instead.
+    bool threadReset = false;
+    if (!j.resume && !j.recover) {
+      threadReset = services.store->discardUnreadableThread(threadID);
+      if (threadReset) runNotice("LOCAL_HISTORY_RESET");
+      std::vector<agent::AgentMessage> history;
+      if ((threadReset || contextLimited) && !j.offline) history = chatHistory();
+      if (contextLimited) {
+        const auto limit = [&](const char* key) -> std::optional<std::int64_t> {
+          const auto number = policyLimits.number(key);
+          if (!number || !(*number >= 1 && *number <= 1e12)) return std::nullopt;
+          return static_cast<std::int64_t>(*number);
+        };
+        auto trimmed = agent::runner::ContextLimits::apply(history, limit("contextLimit"), limit("contextTokenLimit"));
+        if (trimmed.truncated) runNotice("POLICY_CONTEXT_TRUNCATED");
+        history = std::move(trimmed.messages);
+      }
+      request.history = std::move(history);
+    }
+    request.checkpointID = chooseCheckpointID(CheckpointChoice{j.resume, j.recover, threadReset, contextLimited,
                                                                j.checkpointId, j.inputCheckpointId, memory});
+    request.retainedCheckpointIDs = referencedCheckpoints();
     if (expiry) request.expiresAtMillis = *expiry;
     request.recursionLimit = agent::AgentRunner::stepLimit(j.recursionLimit);
     request.recursionApprovalCount = j.recursionApprovalCount.value_or(0);
@@ -745,6 +973,7 @@ ChatRunCoordinator::~ChatRunCoordinator() {
   }
   jobs_.clear();
   finishedJobs_.clear();
+  quizzes_.clear();
   restores_.clear();
   versionWrites_.reset();
 }
@@ -776,7 +1005,7 @@ void ChatRunCoordinator::setPreparing(const std::string& chatId, bool on) {
 }
 
 bool ChatRunCoordinator::isRunning(const std::string& chatId) const {
-  if (preparing_.contains(chatId)) return true;
+  if (preparing_.contains(chatId) || submittingQuiz_.contains(chatId)) return true;
   const auto it = liveRuns_.find(chatId);
   return it != liveRuns_.end() && !it->second->finished();
 }
@@ -822,6 +1051,9 @@ bool ChatRunCoordinator::submit(const ComposerSubmission& submission, const std:
   job->job.folder = folder;
   job->job.offline = offline;
   job->job.seedTodos = seedTodos;
+  if (!offline) {
+    if (const auto workflow = workflowChats_.find(chatId); workflow != workflowChats_.end()) job->workflow = workflow->second;
+  }
   startJob(std::move(job));
   return true;
 }
@@ -853,7 +1085,9 @@ void ChatRunCoordinator::jobRegistered(const std::shared_ptr<JobShared>& job) {
       std::lock_guard lock(job->stopMutex);
       reason = job->stopReason;
     }
-    job->writeMessageFields({{"id", j.messageId}, {"status", "gestopt"}, {"stopReason", reason}, {"response", ""}});
+    // The record keeps its text: a continued or recovered run's earlier
+    // answer, nothing for a new one.
+    job->writeMessageFields({{"id", j.messageId}, {"status", "gestopt"}, {"stopReason", reason}});
     return;
   }
   auto* live = new LiveRun(j.chatId, j.messageId, this);
@@ -868,6 +1102,7 @@ void ChatRunCoordinator::jobRegistered(const std::shared_ptr<JobShared>& job) {
   // looks idle in between.
   setPreparing(j.chatId, false);
   Q_EMIT liveRunsChanged();
+  if (job->workflow) return;  // the backend's run: no tracker entry
   workspace().trackerStart(j.messageId, j.chatId, j.folder);
   if (!j.offline && rememberedModels_[j.chatId] != j.model.identifier) {
     rememberedModels_[j.chatId] = j.model.identifier;
@@ -895,6 +1130,18 @@ void ChatRunCoordinator::jobAbandoned(const std::shared_ptr<JobShared>& job, con
     setPreparing(job->chat, false);
   }
   if (error) setLastError(*error);
+  jobs_.erase(job->key);
+  finishedJobs_.push_back(job);
+  Q_EMIT runEnded(QString::fromStdString(job->chat), QString::fromStdString(job->job.messageId));
+}
+
+void ChatRunCoordinator::workflowEnded(const std::shared_ptr<JobShared>& job, const std::optional<std::string>& error) {
+  if (job->closed) return;
+  job->closed = true;
+  if (error && !job->stopRequested) setLastError(*error);
+  removeLiveRun(job->chat, job->job.messageId);
+  setPreparing(job->chat, false);
+  stopping_.erase(job->chat);
   jobs_.erase(job->key);
   finishedJobs_.push_back(job);
   Q_EMIT runEnded(QString::fromStdString(job->chat), QString::fromStdString(job->job.messageId));
@@ -928,6 +1175,7 @@ void ChatRunCoordinator::handleEvent(const std::shared_ptr<JobShared>& job, cons
       return;
     }
     case Case::policyNotice: setNotice(event.get<agent::AgentEvent::PolicyNotice>()->text); return;
+    case Case::image: job->storeGeneratedImages(*event.get<agent::AgentEvent::Image>()); break;
     default: break;
   }
   if (live != nullptr) live->apply(event);
@@ -1035,6 +1283,15 @@ void ChatRunCoordinator::removeLiveRun(const std::string& chatId, const std::str
 void ChatRunCoordinator::stop(const QString& chatIdText) { stop(chatIdText.toStdString(), "user"); }
 
 void ChatRunCoordinator::stop(const std::string& chatId, const std::string& reason) {
+  if (const auto quiz = quizzes_.find(chatId); quiz != quizzes_.end() && submittingQuiz_.contains(chatId)) {
+    // The generation call is cancelled; its thread marks the record.
+    {
+      std::lock_guard lock(quiz->second->mutex);
+      quiz->second->stopReason = reason;
+    }
+    quiz->second->thread.request_stop();
+    return;
+  }
   JobShared* job = runningJob(chatId);
   LiveRun* live = liveRun(chatId);
   if (live == nullptr || job == nullptr || !job->registered || live->chatberichtId() != job->job.messageId) {
@@ -1057,7 +1314,10 @@ void ChatRunCoordinator::stop(const std::string& chatId, const std::string& reas
   job->stopRequested = true;
   job->stoppedAt = live->snapshot();
   job->thread.request_stop();
-  job->writeMessageFields({{"id", job->job.messageId}, {"response", live->text()}, {"status", "gestopt"}, {"stopReason", reason}});
+  DocumentData stopped{{"id", job->job.messageId}, {"status", "gestopt"}, {"stopReason", reason}};
+  // A workflow's answer is the backend's to write; a run keeps what it showed.
+  if (!job->workflow) stopped["response"] = live->text();
+  job->writeMessageFields(std::move(stopped));
   // The notice follows the write, also when the write failed.
   job->writes.post([owner = job->owner] {
     core::postToUi([owner] {
@@ -1091,15 +1351,9 @@ void ChatRunCoordinator::allowMoreSteps(const std::string& chatId) {
   Q_EMIT recursionApprovalsChanged();
   const auto pending = pendingJobs_.find(chatId);
   if (pending == pendingJobs_.end()) return;
-  ChatRunJob continued = std::move(pending->second);
+  ChatRunJob continued = continuedJob(std::move(pending->second), wait.approval);
   pendingJobs_.erase(pending);
   if (isRunning(chatId) || stopping_.contains(chatId)) return;
-  continued.prompt.clear();
-  continued.resume = true;
-  continued.recover = false;
-  continued.checkpointId = wait.approval.checkpointId;
-  continued.recursionLimit = wait.approval.additionalSteps;
-  continued.recursionApprovalCount = wait.approval.approvalCount + 1;
   setPreparing(chatId, true);
   auto job = makeJob();
   job->chat = chatId;
@@ -1119,12 +1373,7 @@ void ChatRunCoordinator::declineMoreSteps(const std::string& chatId) {
   const ChatRunJob declined = std::move(pending->second);
   pendingJobs_.erase(pending);
   workspace().trackerRemove(chatId);
-  agent::CheckpointMetadata metadata = wait.metadata;
-  metadata.status = "gestopt";
-  DocumentData fields{{"id", wait.message},
-                      {"response", text(keys::kStoppedBeforeCompletion)},
-                      {"status", "gestopt"},
-                      {"deepAgent", DocumentValue(chatmodel::checkpointRecordData(metadata))}};
+  DocumentData fields = declinedFields(wait.message, wait.metadata, text(keys::kStoppedBeforeCompletion));
   if (!flamelink_) flamelink_ = std::make_unique<foundation::FlamelinkStore>(*services_.backend, services_.context);
   if (!versionWrites_) versionWrites_ = std::make_unique<JobWriteQueue>();
   versionWrites_->post([records = flamelink_.get(), store = services_.store, scope = accountScope(services_.context),
@@ -1199,6 +1448,147 @@ void ChatRunCoordinator::recoverRun(const std::string& chatId, const std::string
   job->job.folder = folder;
   job->job.offline = offline;
   startJob(std::move(job));
+}
+
+void ChatRunCoordinator::applyCommandEvent(const agent::CommandEvent& event, const std::string& chatId) {
+  auto& list = commands_[chatId];
+  chatrun::applyCommandEvent(list, event);
+  if (const auto* state = std::get_if<agent::CommandEvent::State>(&event.value)) {
+    workspace().trackerUpdate(chatId, awaitsApproval(list));
+    if (state->command.status == agent::CommandStatus::approval) {
+      workspace().notify("DESKTOP_NOTIFICATIONS.COMMAND_APPROVAL", chatId);
+    }
+  }
+  Q_EMIT commandsChanged(QString::fromStdString(chatId));
+}
+
+void ChatRunCoordinator::decideCommand(const agent::DesktopCommand& command, bool approved,
+                                       std::optional<agent::CommandRemember> remember) {
+  const agent::ChatScope scope{accountScope(services_.context), command.chatId};
+  // The card stays until the command's next state event replaces it.
+  try {
+    if (services_.commands != nullptr &&
+        services_.commands->resolveApproval(command.id, scope, approved, remember)) {
+      return;
+    }
+  } catch (const std::exception&) {
+    // The approval center below still answers the tool.
+  }
+  if (services_.approvals != nullptr) services_.approvals->resolve(command.id, {approved, std::move(remember)});
+}
+
+void ChatRunCoordinator::clearCommands(const std::string& chatId) {
+  if (commands_.erase(chatId) > 0) Q_EMIT commandsChanged(QString::fromStdString(chatId));
+}
+
+void ChatRunCoordinator::submitQuiz(const chatmodel::ChatMessage& quizMessage, const chatmodel::QuizAnswers& answers,
+                                    const std::string& chatId, const chatmodel::DesktopModel& chatModel) {
+  if (workspace().offlineMode() || isOfflineChatId(chatId)) {
+    setLastError(text(keys::kCloudFeatureUnavailable));
+    return;
+  }
+  if (isRunning(chatId) || stopping_.contains(chatId) || !quizMessage.quizJSON) return;
+  chatmodel::DesktopModel model = chatModel;
+  if (model.isLocal) {
+    const auto models = services_.cloudModels ? services_.cloudModels() : std::vector<chatmodel::DesktopModel>{};
+    if (models.empty()) {
+      setLastError(text(keys::kModelMissing));
+      return;
+    }
+    model = models.front();
+  }
+  submittingQuiz_.insert(chatId);
+  Q_EMIT submittingQuizChanged();
+  if (!flamelink_) flamelink_ = std::make_unique<foundation::FlamelinkStore>(*services_.backend, services_.context);
+  quizzes_.erase(chatId);  // an earlier, finished submission of the chat
+
+  const DocumentData result = quizResult(*quizMessage.quizJSON, answers);
+  const std::string prompt = text(keys::kQuizSubmittedPrompt);
+  const std::string systemPrompt =
+      defaultSystemPrompt(services_.prompts, [this](std::string_view key) { return text(key); });
+  const std::string messageId = core::randomUuid();
+  auto& chats = flamelink_->database(kChatsSchema);
+  const backend::DocumentReference chat{
+      chats.name(), backend::DocumentPath::fromSegments({std::string(kChatsSchema), chatId}).string()};
+  const DocumentData fields = quizMessageFields(chat, prompt, model, systemPrompt, result);
+  const JSONValue request = quizRequest(messageId, chatId, model, prompt, systemPrompt, services_.context.tenant.tenant,
+                                        services_.language ? services_.language() : "nl", result);
+
+  auto task = std::make_unique<QuizTask>();
+  QuizTask* raw = task.get();
+  QPointer<ChatRunCoordinator> owner(this);
+  task->thread = std::jthread([owner, raw, records = flamelink_.get(), functions = services_.functions,
+                               texts = services_.text, chatId, messageId, quizId = quizMessage.id, fields, result,
+                               request](std::stop_token stop) {
+    const auto textOf = [&texts](std::string_view key, const foundation::TextParams& params = {}) {
+      return texts ? texts(key, params) : std::string(key);
+    };
+    const auto finish = [&](std::optional<std::string> error, std::optional<std::string> notice) {
+      core::postToUi([owner, chatId, messageId, error, notice] {
+        if (!owner) return;
+        if (error) owner->setLastError(error);
+        if (notice) owner->setNotice(notice);
+        owner->submittingQuiz_.erase(chatId);
+        Q_EMIT owner->submittingQuizChanged();
+        Q_EMIT owner->quizEnded(QString::fromStdString(chatId), QString::fromStdString(messageId));
+      });
+    };
+    try {
+      records->createAndUpsert(kMessagesSchema, messageId, recordFields(fields), quizId,
+                               foundation::RecordFields{{"id", quizId}, {"quizResultaat", DocumentValue(result)}}, stop);
+    } catch (const std::exception&) {
+      finish(stop.stop_requested() ? std::nullopt : std::optional<std::string>(textOf(keys::kGenericError)), std::nullopt);
+      return;
+    }
+    std::optional<std::string> error;
+    try {
+      if (functions == nullptr) throw Error("no backend functions");
+      error = quizFailure(foundation::BackendCallable(*functions, std::string(kQuizFunction), kQuizTimeoutSeconds)
+                              .call(request, stop));
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    const bool stopped = stop.stop_requested();
+    if (!stopped && !error) {
+      finish(std::nullopt, std::nullopt);
+      return;
+    }
+    if (error && error->empty()) error = textOf(keys::kUnknownError);
+    // Closed by the backend already (its own error, its answer): it stays.
+    bool inProgress = true;
+    try {
+      const auto snapshot = records->database(kMessagesSchema)
+                                .get(backend::DocumentPath::fromSegments({std::string(kMessagesSchema), messageId}));
+      if (snapshot.exists() && snapshot.data) {
+        const auto status = snapshot.data->find("status");
+        if (status != snapshot.data->end() && status->second.stringValue() != nullptr) {
+          inProgress = chatmodel::ChatMessage::inProgressStatuses().contains(*status->second.stringValue());
+        }
+      }
+    } catch (const std::exception&) {
+    }
+    std::string reason;
+    {
+      std::lock_guard lock(raw->mutex);
+      reason = raw->stopReason;
+    }
+    if (inProgress) {
+      const foundation::RecordFields closing =
+          stopped ? foundation::RecordFields{{"id", messageId}, {"status", "gestopt"}, {"stopReason", reason}}
+                  : foundation::RecordFields{{"id", messageId}, {"status", "error"}, {"response", *error}};
+      try {
+        records->upsert(kMessagesSchema, messageId, closing);
+      } catch (const std::exception&) {
+        // The record keeps what the backend left.
+      }
+    }
+    if (stopped) {
+      finish(std::nullopt, textOf(keys::kGenerationStopped));
+    } else {
+      finish(textOf(keys::kGenerationError, {{"message", *error}}), std::nullopt);
+    }
+  });
+  quizzes_[chatId] = std::move(task);
 }
 
 void ChatRunCoordinator::reapFinishedJobs() {

@@ -21,7 +21,11 @@
 #include "chatrun/job_write_queue.h"
 #include "chatrun/live_run.h"
 #include "chatrun/system_prompts.h"
+#include "chatrun/workflow_run.h"
+#include "corvane/agent/environment/command_remember.h"
 #include "corvane/agent/model/agent_event.h"
+#include "corvane/agent/model/command_event.h"
+#include "corvane/agent/model/desktop_command.h"
 #include "corvane/agent/runner/agent_run_request.h"
 #include "corvane/agent/environment/managed_policy.h"
 #include "corvane/agent/model/recursion_approval.h"
@@ -40,6 +44,9 @@ class ToolContext;
 }  // namespace corvane::agent
 namespace corvane::backend {
 class Backend;
+}
+namespace corvane::commands {
+class CommandManager;
 }
 namespace corvane::foundation {
 class FlamelinkStore;
@@ -70,6 +77,9 @@ class ChatRunCoordinator final : public QObject {
     agent::RuntimeStore* store = nullptr;
     agent::AgentRunner* runner = nullptr;
     agent::ApprovalCenter* approvals = nullptr;
+    // The local commands of the window's runs; null: decisions go to the
+    // approval center only.
+    commands::CommandManager* commands = nullptr;
     std::shared_ptr<agent::OllamaClient> ollama;
     std::shared_ptr<agent::AgentHost> host;
     foundation::SignedInContext context;
@@ -82,8 +92,12 @@ class ChatRunCoordinator final : public QObject {
     std::function<std::string()> language;
     // What the user's default system prompt is made from.
     PromptSources prompts;
-    // The tools of one run (the tool box), told about the turn; without
-    // one, the file tools.
+    // The cloud models the user may use, first the default (a quiz of a
+    // chat that runs on a local model is answered by the first).
+    std::function<std::vector<chatmodel::DesktopModel>()> cloudModels;
+    // The tools of one run (the tool box), told about the turn (with the
+    // images an image tool may work from, gathered for online runs that may
+    // generate images); without one, the file tools.
     std::function<agent::AgentRunRequest::ToolList(agent::ToolContext&, const app::ToolSelection&)> tools;
   };
 
@@ -151,6 +165,26 @@ class ChatRunCoordinator final : public QObject {
   void useVersion(const chatmodel::MessageVersion& version, const chatmodel::ChatMessage& message,
                   const std::string& chatId, std::function<void()> done = {});
 
+  // A command event of a run's tool in `chatId`: updates the chat's command
+  // list (bounded), the tracker's waiting state and asks for a notification
+  // when the command waits for approval. Writes no record.
+  void applyCommandEvent(const agent::CommandEvent& event, const std::string& chatId);
+  // The user's answer on a command's approval card: to the command manager,
+  // or else to the approval center, which keeps it for the tool that asks.
+  void decideCommand(const agent::DesktopCommand& command, bool approved,
+                     std::optional<agent::CommandRemember> remember = std::nullopt);
+  // Per chat, the commands of its runs in the order they came.
+  const std::map<std::string, std::vector<agent::DesktopCommand>>& commands() const noexcept { return commands_; }
+  // The screens empty a chat's list.
+  void clearCommands(const std::string& chatId);
+
+  // Sends the answers of a quiz message to the backend, which answers with
+  // feedback in a new message of the chat (it writes that record itself).
+  // Refusals and failures land in lastError; stop ends it like a run.
+  void submitQuiz(const chatmodel::ChatMessage& quizMessage, const chatmodel::QuizAnswers& answers,
+                  const std::string& chatId, const chatmodel::DesktopModel& model);
+  bool isSubmittingQuiz(const std::string& chatId) const { return submittingQuiz_.contains(chatId); }
+
   LiveRun* liveRun(const std::string& chatId) const;
   Q_INVOKABLE QObject* liveRunObject(const QString& chatId) const;
   const std::set<std::string>& preparing() const noexcept { return preparing_; }
@@ -166,6 +200,9 @@ class ChatRunCoordinator final : public QObject {
   const std::map<std::string, ChatRunJob>& pendingJobs() const noexcept { return pendingJobs_; }
 
   std::set<std::string>& planMode() noexcept { return planMode_; }
+  // Chats of a workflow (the chat screen fills it from the chat record):
+  // their requests run in the backend's workflow.
+  std::map<std::string, WorkflowContext>& workflowChats() noexcept { return workflowChats_; }
   // Chats in tracked-changes mode: their runs get the edit-mode prompt.
   std::set<std::string>& trackedChangesChats() noexcept { return trackedChanges_; }
   // The model chosen for this chat, as the workspace remembers it.
@@ -185,8 +222,12 @@ class ChatRunCoordinator final : public QObject {
   void preparingChanged();
   void lastErrorChanged();
   void noticeChanged();
+  void commandsChanged(const QString& chatId);
   // A job's run has ended and its record writes are done (tests, screens).
   void runEnded(const QString& chatId, const QString& messageId);
+  void submittingQuizChanged();
+  // A quiz submission has ended, its records written.
+  void quizEnded(const QString& chatId, const QString& messageId);
 
  private:
   friend struct JobBody;
@@ -201,6 +242,7 @@ class ChatRunCoordinator final : public QObject {
   // A job that ended before its run started (refused, failed or stopped
   // while it was prepared).
   void jobAbandoned(const std::shared_ptr<JobShared>& job, const std::optional<std::string>& error);
+  void workflowEnded(const std::shared_ptr<JobShared>& job, const std::optional<std::string>& error);
   JobShared* runningJob(const std::string& chatId) const;
   // The steps that come back to the GUI thread from a job.
   void jobRegistered(const std::shared_ptr<JobShared>& job);
@@ -219,8 +261,10 @@ class ChatRunCoordinator final : public QObject {
   std::map<std::string, LiveRun*> liveRuns_;
   std::map<std::string, std::vector<agent::UncertainToolCall>> uncertain_;
   std::map<std::string, RecursionWait> recursionApprovals_;
+  std::map<std::string, std::vector<agent::DesktopCommand>> commands_;
   std::map<std::string, ChatRunJob> pendingJobs_;
   std::set<std::string> planMode_;
+  std::map<std::string, WorkflowContext> workflowChats_;
   std::set<std::string> trackedChanges_;
   std::set<std::string> preparing_;
   std::set<std::string> stopping_;
@@ -232,6 +276,8 @@ class ChatRunCoordinator final : public QObject {
   std::vector<std::shared_ptr<JobShared>> finishedJobs_;
   std::unique_ptr<foundation::FlamelinkStore> flamelink_;
   std::vector<std::unique_ptr<struct RestoreTask>> restores_;
+  std::set<std::string> submittingQuiz_;
+  std::map<std::string, std::unique_ptr<struct QuizTask>> quizzes_;
   // Version archives and switches, one at a time (declared last: it is
   // drained before the stores it writes through go away).
   std::unique_ptr<JobWriteQueue> versionWrites_;

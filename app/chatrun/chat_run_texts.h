@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace corvane::chatrun {
@@ -14,7 +15,7 @@ inline constexpr std::string_view kPolicyFunction = "prepareLocalGenerationPolic
 inline constexpr std::string_view kEnvironment = "production";
 inline constexpr std::string_view kMemoryMode = "sqlite-deep-agent";
 
-// Not localised: the folder text is the same in every language.
+// The Dutch texts stand where a catalogue has no text for their key.
 inline constexpr std::string_view kFolderNoLongerApproved =
     "De gekozen werkmap is niet meer goedgekeurd. Kies de map opnieuw.";
 inline constexpr std::string_view kGenerationFailedAnswer = "Fout bij generatie";
@@ -36,6 +37,9 @@ inline constexpr std::string_view kCloudChatBlocked = "OFFLINE_MODE.CLOUD_CHAT_B
 inline constexpr std::string_view kRestoreError = "MESSAGE.RESTORE_ERROR";
 inline constexpr std::string_view kRestoreSuccess = "MESSAGE.RESTORE_SUCCESS";
 inline constexpr std::string_view kLocalErrorPrefix = "LOCAL.";
+inline constexpr std::string_view kFolderNoLongerApprovedKey = "CHAT.FOLDER_NO_LONGER_APPROVED";
+inline constexpr std::string_view kGenerationFailedAnswerKey = "CHAT.GENERATION_FAILED_ANSWER";
+inline constexpr std::string_view kGenerationFailedErrorKey = "CHAT.GENERATION_FAILED";
 // The catalogues give "MESSAGE.GENERATION_STOPPED" the text of a stop at the
 // tool-call limit; a stop by the user shows the plain stopped text.
 inline constexpr std::string_view kGenerationStopped = "MESSAGE.GENERATION_STOPPED_STATUS";
@@ -45,7 +49,21 @@ inline constexpr std::string_view kStoppedBeforeCompletion = "AGENT_PROGRESS.STO
 inline constexpr std::string_view kCannotRegenerate = "CHAT.CANNOT_REGENERATE";
 inline constexpr std::string_view kRegenerateError = "CHAT.REGENERATE_ERROR";
 inline constexpr std::string_view kClosedModeNewVersion = "CHAT.CLOSED_MODE_NEW_VERSION";
+inline constexpr std::string_view kCloudFeatureUnavailable = "OFFLINE_MODE.CLOUD_FEATURE_UNAVAILABLE";
+inline constexpr std::string_view kModelMissing = "CHAT.MODEL_MISSING";
+inline constexpr std::string_view kQuizSubmittedPrompt = "CHAT.QUIZ_SUBMITTED_PROMPT";
+inline constexpr std::string_view kGenericError = "CHAT.GENERIC_ERROR";
+inline constexpr std::string_view kUnknownError = "CHAT.UNKNOWN_ERROR";
+inline constexpr std::string_view kGenerationError = "CHAT.GENERATION_ERROR";
 }  // namespace keys
+
+// The text of `key` from `text`, or `fallback` when it has none (it gives
+// the key back).
+template <class TextOf>
+std::string textOr(const TextOf& text, std::string_view key, std::string_view fallback) {
+  std::string found = text(key);
+  return found.empty() || found == key ? std::string(fallback) : found;
+}
 
 // Whether a chat id names an offline chat (its records live in the runtime
 // store, never in the backend).

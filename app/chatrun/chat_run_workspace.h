@@ -21,6 +21,9 @@ class ChatRunWorkspace {
                             const std::optional<std::string>& /*folder*/) {}
   virtual void trackerFinish(const std::string& /*chatId*/, const std::string& /*messageId*/, TrackerEnd /*state*/) {}
   virtual void trackerRemove(const std::string& /*chatId*/) {}
+  // The chat's running entry waits for the user (a command to approve), or
+  // runs again.
+  virtual void trackerUpdate(const std::string& /*chatId*/, bool /*waiting*/) {}
   // A desktop notification of that text key for the chat.
   virtual void notify(const std::string& /*kindKey*/, const std::string& /*chatId*/) {}
 };

@@ -127,4 +127,16 @@ agent::LocalDocument localDocument(const DocumentData& fields) {
   return out;
 }
 
+std::optional<DocumentData> generatedImageFields(const std::string& messageId, const std::vector<std::string>& fileIds,
+                                                 const std::optional<std::string>& modelIdentifier,
+                                                 const std::optional<std::string>& label) {
+  if (fileIds.empty()) return std::nullopt;
+  DocumentValue::Array references;
+  for (const auto& id : fileIds) references.emplace_back("bestanden/" + id);
+  DocumentData fields{{"id", messageId}, {"beelden", DocumentValue(std::move(references))}, {"type", "beeld"}};
+  if (modelIdentifier) fields["beeldModelIdentifier"] = *modelIdentifier;
+  if (label) fields["beeldLabel"] = *label;
+  return fields;
+}
+
 }  // namespace corvane::chatrun

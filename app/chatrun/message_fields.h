@@ -43,6 +43,12 @@ backend::DocumentValue agentMemoryValue(const std::string& threadId, const std::
                                         const std::string& messageId);
 backend::DocumentData failureFields(const ChatRunJob& job, const std::string& message);
 backend::DocumentData readyAnswerFields(const std::string& messageId, const std::string& text);
+// The note of an image event's stored images ("bestanden/<file id>" each);
+// none when no image was stored.
+std::optional<backend::DocumentData> generatedImageFields(const std::string& messageId,
+                                                          const std::vector<std::string>& fileIds,
+                                                          const std::optional<std::string>& modelIdentifier,
+                                                          const std::optional<std::string>& label);
 
 backend::DocumentValue stepsValue(const std::vector<agent::AgentTimelineStep>& steps);
 backend::DocumentValue todosValue(const std::vector<agent::AgentTodo>& todos);

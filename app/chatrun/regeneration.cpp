@@ -118,6 +118,17 @@ std::vector<std::string> rebuildImagePaths(const chatmodel::ChatMessage& message
   return paths;
 }
 
+std::string rebuildImageName(const std::string& storagePath) {
+  std::string last;
+  std::size_t start = 0;
+  while (start <= storagePath.size()) {
+    const auto end = std::min(storagePath.find('/', start), storagePath.size());
+    if (end > start) last = storagePath.substr(start, end - start);
+    start = end + 1;
+  }
+  return last.empty() ? storagePath : documentDisplayName(last);
+}
+
 ComposerSubmission rebuiltSubmission(const chatmodel::ChatMessage& message, JSONValue toolSettings) {
   ComposerSubmission submission;
   submission.text = message.prompt;
@@ -166,6 +177,29 @@ ChatRunJob regenerationJob(const std::string& chatId, const chatmodel::ChatMessa
   if (message.deepAgent) job.inputCheckpointId = message.deepAgent->inputCheckpointId;
   job.regenerateFrom = message.id;
   return job;
+}
+
+}  // namespace corvane::chatrun
+
+namespace corvane::chatrun {
+
+ChatRunJob continuedJob(ChatRunJob parked, const agent::RecursionApproval& offer) {
+  parked.prompt.clear();
+  parked.resume = true;
+  parked.recover = false;
+  parked.checkpointId = offer.checkpointId;
+  parked.recursionLimit = offer.additionalSteps;
+  parked.recursionApprovalCount = offer.approvalCount + 1;
+  return parked;
+}
+
+DocumentData declinedFields(const std::string& messageId, agent::CheckpointMetadata pausedAt,
+                            const std::string& stoppedText) {
+  pausedAt.status = "gestopt";
+  return DocumentData{{"id", messageId},
+                      {"response", stoppedText},
+                      {"status", "gestopt"},
+                      {"deepAgent", DocumentValue(chatmodel::checkpointRecordData(pausedAt))}};
 }
 
 }  // namespace corvane::chatrun

@@ -8,6 +8,7 @@
 #include "chatmodel/desktop_model.h"
 #include "chatrun/chat_run_job.h"
 #include "chatrun/composer_submission.h"
+#include "corvane/agent/model/recursion_approval.h"
 #include "corvane/backend/document_value.h"
 #include "corvane/core/json_value.h"
 
@@ -50,6 +51,10 @@ std::optional<std::string> attachmentImagePath(const core::JSONValue& attachment
 // images first, then the message's image paths, each once, at most ten.
 std::vector<std::string> rebuildImagePaths(const chatmodel::ChatMessage& message);
 
+// The name a fetched image goes by: the display name of the path's last
+// non-empty component (the whole path when it has none).
+std::string rebuildImageName(const std::string& storagePath);
+
 // The submission of a stored message, without its images (those are fetched
 // separately, online only).
 ComposerSubmission rebuiltSubmission(const chatmodel::ChatMessage& message, core::JSONValue toolSettings);
@@ -63,5 +68,18 @@ ChatRunJob recoveryJob(const std::string& chatId, const chatmodel::ChatMessage& 
 ChatRunJob regenerationJob(const std::string& chatId, const chatmodel::ChatMessage& message, const std::string& targetId,
                            bool offline, const chatmodel::DesktopModel& model, const std::optional<std::string>& folder,
                            ComposerSubmission submission);
+
+}  // namespace corvane::chatrun
+
+namespace corvane::chatrun {
+
+// The parked job of a run paused at its step limit, continued from the
+// offer's checkpoint with its additional steps, into the same record.
+ChatRunJob continuedJob(ChatRunJob parked, const agent::RecursionApproval& offer);
+
+// The record of a paused run the user ended: stopped, with `stoppedText`
+// as its answer and its checkpoint marked stopped.
+backend::DocumentData declinedFields(const std::string& messageId, agent::CheckpointMetadata pausedAt,
+                                     const std::string& stoppedText);
 
 }  // namespace corvane::chatrun

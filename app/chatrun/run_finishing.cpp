@@ -58,7 +58,7 @@ FinishingPlan planFinishing(const ChatRunJob& job, const LiveRunSnapshot& live, 
       plan.storeUncertain = *result.errorCode == kRecoveryUncertain;
     }
     const std::string answer = job.recoveryResponse.value_or(
-        errorText.empty() ? std::string(kGenerationFailedAnswer) : errorText);
+        errorText.empty() ? textOr(text, keys::kGenerationFailedAnswerKey, kGenerationFailedAnswer) : errorText);
     DocumentData fields{{"id", job.messageId},
                         {"response", answer},
                         {"status", "error"},
@@ -71,7 +71,7 @@ FinishingPlan planFinishing(const ChatRunJob& job, const LiveRunSnapshot& live, 
     plan.tracker = TrackerEnd::error;
     plan.notification = plan.storeUncertain ? "DESKTOP_NOTIFICATIONS.RESUME_UNCERTAIN" : "DESKTOP_NOTIFICATIONS.FAILED";
     plan.runDidEnd = false;
-    plan.lastError = errorText.empty() ? std::string(kGenerationFailedError) : errorText;
+    plan.lastError = errorText.empty() ? textOr(text, keys::kGenerationFailedErrorKey, kGenerationFailedError) : errorText;
     return plan;
   }
 

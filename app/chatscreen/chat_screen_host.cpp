@@ -149,6 +149,16 @@ OpenChat::OpenChat(ChatScreenHost& host, std::string chatId, std::optional<std::
   connect(&coordinator, &chatrun::ChatRunCoordinator::liveRunsChanged, this, &OpenChat::refresh);
   connect(&coordinator, &chatrun::ChatRunCoordinator::preparingChanged, this, &OpenChat::refresh);
   connect(&coordinator, &chatrun::ChatRunCoordinator::runEnded, this, &OpenChat::refresh);
+  if (store_->isOffline()) {
+    // An offline chat's records live in the runtime store, which nobody
+    // listens to: read them again when a run of this chat starts or ends.
+    connect(&coordinator, &chatrun::ChatRunCoordinator::liveRunsChanged, store_, [this] {
+      if (host_.coordinator().liveRun(chatId_) != nullptr) store_->reloadLocal();
+    });
+    connect(&coordinator, &chatrun::ChatRunCoordinator::runEnded, store_, [this](const QString& ended) {
+      if (ended.toStdString() == chatId_) store_->reloadLocal();
+    });
+  }
 
   store_->start();
   refresh();
@@ -227,6 +237,7 @@ void OpenChat::refresh() {
     }
     Q_EMIT runningChanged();
   }
+  refreshGoal();
   const QString title = store_->title();
   page_->setDocumentTitle(title.isEmpty() ? std::nullopt : std::optional<std::string>(title.toStdString()));
 
@@ -273,6 +284,24 @@ void OpenChat::refresh() {
     page_->requestScrollToEnd();
     Q_EMIT messagesChanged();
   }
+}
+
+void OpenChat::refreshGoal() {
+  workspace::WorkspaceModel* workspace = host_.workspace();
+  const auto goal = workspace != nullptr ? workspace->goal(chatId_) : std::nullopt;
+  if (!goal) {
+    goal_->setGoal(std::nullopt);
+    return;
+  }
+  GoalRowModel::Goal shown;
+  shown.text = goal->text;
+  for (const auto& criterion : goal->criteria) shown.criteria.push_back({criterion.text, criterion.met});
+  switch (goal->status) {
+    case agent::DesktopGoal::Status::active: shown.status = GoalStatus::active; break;
+    case agent::DesktopGoal::Status::paused: shown.status = GoalStatus::paused; break;
+    case agent::DesktopGoal::Status::achieved: shown.status = GoalStatus::achieved; break;
+  }
+  goal_->setGoal(std::move(shown));
 }
 
 void OpenChat::refreshRecovery(bool running) {

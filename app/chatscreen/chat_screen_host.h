@@ -96,6 +96,8 @@ class OpenChat final : public QObject {
   void followLiveRun();
   void showLive();
   void refreshRecovery(bool running);
+  // The goal row from the workspace's goal of the chat.
+  void refreshGoal();
 
   ChatScreenHost& host_;
   const std::string chatId_;

@@ -9,6 +9,7 @@
 #include "corvane/integrations/connectors/connector_tools.h"
 #include "corvane/integrations/mcp/local_mcp_manager.h"
 #include "corvane/integrations/tools/integration_tools.h"
+#include "corvane/office/scripts/office_python.h"
 #include "corvane/office/tools/office_tools.h"
 
 namespace corvane::app {
@@ -134,7 +135,11 @@ void installStandardBuilders(AgentToolbox& toolbox, StandardToolSources sources)
     options.describePages = !s.modelSeesImages;
     options.renderImageBlocks = s.modelSeesImages;
     options.pdfViaHost = true;
-    return office::OfficeTools::tools(options);
+    auto tools = office::OfficeTools::tools(options);
+    // Office scripts only with a Python that has the document libraries,
+    // office Python allowed, and the sandbox working or local commands on.
+    if (office::OfficePython::isAvailable(s.commandPolicy)) tools.push_back(office::officePythonTool());
+    return tools;
   });
   // 7. The running local MCP servers.
   toolbox.builders.push_back([manager = std::move(sources.localMCP)](const agent::ToolContext*, const ToolSelection& s) {

@@ -21,6 +21,7 @@
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/foundation/local_handlers.h"
+#include "host/agent_toolbox.h"
 #include "host/desktop_agent_host.h"
 #include "corvane/backend/document_value.h"
 #include "corvane/core/data_key_store.h"
@@ -517,6 +518,13 @@ std::unique_ptr<chatscreen::ChatScreenHost> CorvaneApplication::makeChatScreens(
   // The runtime host owns the client and outlives every window.
   run.ollama = std::shared_ptr<agent::OllamaClient>(std::shared_ptr<void>(), &runtime_->ollama());
   run.host = std::make_shared<DesktopAgentHost>();
+  // Each turn's tools from the window's tool box (the coordinator keeps it
+  // alive with this function).
+  auto toolbox = std::make_shared<AgentToolbox>();
+  installStandardBuilders(*toolbox);
+  run.tools = [toolbox](agent::ToolContext& tools, const ToolSelection& selection) {
+    return toolbox->tools(&tools, selection);
+  };
   run.context = context.foundationContext();
   run.schoolId = context.session.schoolID.value_or("");
   run.managedPolicy = agent::ManagedPolicy::shared();

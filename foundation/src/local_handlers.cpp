@@ -1,5 +1,7 @@
 #include "corvane/foundation/local_handlers.h"
 
+#include <algorithm>
+
 #include "corvane/agent/model/agent_message.h"
 #include "corvane/agent/model/ollama_client.h"
 #include "corvane/backend/document_database.h"
@@ -42,8 +44,134 @@ JSONValue ollamaChatBody(const JSONValue& data, const LocalHandlerServices& serv
   return JSONValue::object({{"model", model}, {"messages", std::move(messages)}, {"stream", true}});
 }
 
+// A chat's title from its first prompt, asked of the local model server
+// without streaming; the caller cleans and cuts it.
+JSONValue chatTitle(const JSONValue& data, const backend::CallContext& context, const LocalHandlerServices& services) {
+  const std::string prompt = data.string("prompt").value_or("");
+  if (prompt.find_first_not_of(" \t\r\n") == std::string::npos) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A prompt is required.");
+  }
+  // The prompt's first 2000 bytes, cut before a UTF-8 continuation byte.
+  std::size_t end = std::min<std::size_t>(prompt.size(), 2000);
+  while (end > 0 && end < prompt.size() && (static_cast<unsigned char>(prompt[end]) & 0xC0) == 0x80) --end;
+  const JSONValue body = JSONValue::object(
+      {{"model", services.defaultModel},
+       {"stream", false},
+       {"think", false},
+       {"messages",
+        JSONValue::array({JSONValue::object({{"role", "system"},
+                                             {"content", "Give a short title (max 5 words) for this chat. "
+                                                         "Reply with the title only."}}),
+                          JSONValue::object({{"role", "user"}, {"content", prompt.substr(0, end)}})})}});
+  std::string title;
+  try {
+    services.ollama->chatStream(
+        body,
+        [&](const JSONValue& line) {
+          const JSONValue* message = line.member("message");
+          if (message != nullptr) title += message->string("content").value_or("");
+        },
+        context.stop);
+  } catch (const backend::FunctionsError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, e.what());
+  }
+  return JSONValue::object({{"success", true}, {"data", JSONValue::object({{"title", title}})}});
+}
+
+// Merges `fields` into the message record while it is still being made: a
+// record the user stopped (or that ended otherwise) is never written again.
+bool writeWhileInProgress(backend::DocumentDatabase& database, const backend::DocumentPath& path,
+                          const backend::DocumentData& fields) {
+  bool written = false;
+  database.runTransaction([&](backend::Transaction& transaction) {
+    written = false;
+    const auto snapshot = transaction.get(path);
+    if (!snapshot.exists() || !snapshot.data) return;
+    const auto status = snapshot.data->find("status");
+    const std::string* text = status != snapshot.data->end() ? status->second.stringValue() : nullptr;
+    if (text == nullptr || *text != "streaming") return;
+    transaction.setMerge(path, fields);
+    written = true;
+  });
+  return written;
+}
+
+// The streamToFirestore form: the answer goes into the caller's own message
+// record as it streams from the local model server, and the record ends
+// "afgerond". The call's result carries nothing else.
+JSONValue streamIntoRecord(const JSONValue& data, const backend::CallContext& context,
+                           const LocalHandlerServices& services) {
+  if (!context.user) throw backend::FunctionsError(backend::FunctionsErrorCode::unauthenticated, "Sign in first.");
+  const std::string tenant = data.string("locale").value_or(std::string(FlamelinkStore::kDefaultTenant));
+  const auto messageId = data.string("chatberichtId");
+  if (!isSafeIdentifier(tenant) || !messageId || !isSafeIdentifier(*messageId)) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A valid message is required.");
+  }
+  FlamelinkStore records(*services.backend, context.user->uid, tenant);
+  auto& database = records.database("chatberichten");
+  const auto path = backend::DocumentPath::fromSegments({"chatberichten", *messageId});
+  {
+    // Only the caller's own record.
+    const auto snapshot = database.get(path, backend::Source::defaultSource, context.stop);
+    const JSONValue record =
+        snapshot.exists() && snapshot.data ? backend::documentDataToJSON(*snapshot.data) : JSONValue::object();
+    const JSONValue* meta = record.member("_fl_meta_");
+    if (meta == nullptr || meta->string("createdBy") != context.user->uid) {
+      throw backend::FunctionsError(backend::FunctionsErrorCode::permissionDenied, "No such message of this user.");
+    }
+  }
+  std::string user = data.string("prompt").value_or("");
+  if (const JSONValue* quiz = data.member("quizResultaat"); quiz != nullptr && quiz->isObject()) {
+    user += "\n\nVragenlijst:\n" + quiz->string("vragenlijst").value_or("") + "\n\nAntwoorden:\n" +
+            quiz->string("antwoorden").value_or("");
+  }
+  std::string model = services.defaultModel;
+  if (const auto identifier = data.string("modelIdentifier"); identifier && identifier->starts_with("ollama:")) {
+    model = agent::OllamaClient::bareName(*identifier);
+  }
+  const JSONValue body = JSONValue::object(
+      {{"model", model},
+       {"stream", true},
+       {"messages", JSONValue::array({JSONValue::object({{"role", "system"}, {"content", data.string("systeemPrompt").value_or("")}}),
+                                      JSONValue::object({{"role", "user"}, {"content", user}})})}});
+  std::string answer;
+  std::size_t written = 0;
+  try {
+    services.ollama->chatStream(
+        body,
+        [&](const JSONValue& line) {
+          const JSONValue* message = line.member("message");
+          if (message == nullptr) return;
+          answer += message->string("content").value_or("");
+          // Every few hundred bytes, so the chat shows the answer growing.
+          if (answer.size() >= written + 400) {
+            if (writeWhileInProgress(database, path, {{"response", backend::DocumentValue(answer)}})) written = answer.size();
+          }
+        },
+        context.stop);
+  } catch (const backend::FunctionsError&) {
+    throw;
+  } catch (const std::exception& e) {
+    if (context.stop.stop_requested()) throw backend::FunctionsError(backend::FunctionsErrorCode::cancelled, e.what());
+    throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, e.what());
+  }
+  if (context.stop.stop_requested()) throw backend::FunctionsError(backend::FunctionsErrorCode::cancelled, "Stopped.");
+  writeWhileInProgress(database, path,
+                       {{"response", backend::DocumentValue(answer)}, {"status", backend::DocumentValue("afgerond")}});
+  return JSONValue::object({{"success", true}});
+}
+
 JSONValue generateAIResponse(const JSONValue& data, const backend::CallContext& context,
                              const LocalHandlerServices& services) {
+  if (data.string("mode") == std::optional<std::string>("chat-title")) return chatTitle(data, context, services);
+  if (data.flag("streamToFirestore") == true) {
+    if (services.backend == nullptr) {
+      throw backend::FunctionsError(backend::FunctionsErrorCode::unimplemented, "No record store here.");
+    }
+    return streamIntoRecord(data, context, services);
+  }
   if (data.string("mode").value_or("model") != "model") {
     throw backend::FunctionsError(backend::FunctionsErrorCode::unimplemented,
                                   "Only model requests are served locally.");

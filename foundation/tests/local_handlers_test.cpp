@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "corvane/agent/model/agent_error.h"
 #include "corvane/agent/model/agent_message.h"
 #include "corvane/agent/model/ollama_client.h"
 #include "corvane/backend/functions.h"
@@ -95,6 +96,51 @@ TEST_F(LocalHandlersTest, GenerateAIResponseStreamsModelChunksFromTheLocalServer
   EXPECT_EQ(sent.member("messages")->element(0)->string("content"), "Hoi");
 }
 
+TEST_F(LocalHandlersTest, StreamingIntoARecordServesOnlyTheCallersOwnMessage) {
+  corvane::testing::LoopbackServer ollama;
+  agent::OllamaClient client(ollama.baseUrl());
+  registerLocalHandlers(backend_->localFunctions(), {.ollama = &client, .defaultModel = "m1", .backend = backend_.get()});
+  backend_->auth().signInWithCustomToken(backend_->createCustomToken("u-1"));
+  FlamelinkStore other(*backend_, "u-2", "school-a");
+  other.create("chatberichten", "m-2", RecordFields{{"status", "streaming"}});
+  try {
+    BackendCallable(*gateway_, "generateAIResponse")
+        .call(JSONValue::object({{"locale", "school-a"}, {"chatberichtId", "m-2"}, {"streamToFirestore", true}}));
+    ADD_FAILURE() << "another user's record was accepted";
+  } catch (const backend::FunctionsError& e) {
+    EXPECT_EQ(e.code(), backend::FunctionsErrorCode::permissionDenied);
+  }
+  EXPECT_EQ(backend::documentDataToJSON(*other.database("chatberichten")
+                                             .get(backend::DocumentPath::fromSegments({"chatberichten", "m-2"}))
+                                             .data)
+                .string("status"),
+            "streaming");
+  EXPECT_TRUE(ollama.requests().empty());
+}
+
+TEST_F(LocalHandlersTest, ChatTitleAsksTheLocalServerWithoutStreaming) {
+  corvane::testing::LoopbackServer ollama;
+  ollama.route("POST", "/api/chat",
+               corvane::testing::LoopbackServer::respond(
+                   200, R"({"message":{"role":"assistant","content":"Fotosynthese uitgelegd"},"done":true})",
+                   {{"Content-Type", "application/json"}}));
+  agent::OllamaClient client(ollama.baseUrl());
+  registerLocalHandlers(backend_->localFunctions(), {.ollama = &client, .defaultModel = "m1"});
+  CallableProviderTransport transport(*gateway_);
+  const auto answer = transport.request(
+      "chat-title", JSONValue::object({{"mode", "chat-title"}, {"prompt", "Hoe werkt fotosynthese?"}}));
+  EXPECT_EQ(answer.member("data")->string("title"), "Fotosynthese uitgelegd");
+  const auto sent = JSONValue::parse(ollama.requests().at(0).body);
+  EXPECT_EQ(sent.string("model"), "m1");
+  EXPECT_EQ(sent.flag("stream"), false);
+  EXPECT_EQ(sent.member("messages")->element(1)->string("content"), "Hoe werkt fotosynthese?");
+
+  // A blank prompt is refused before any model call.
+  EXPECT_THROW(transport.request("chat-title", JSONValue::object({{"mode", "chat-title"}, {"prompt", " \n"}})),
+               agent::AgentError);
+  EXPECT_EQ(ollama.requests().size(), 1u);
+}
+
 }  // namespace
 }  // namespace corvane::foundation
 
@@ -127,6 +173,20 @@ class GenerationPolicyHandlerTest : public ::testing::Test {
   std::unique_ptr<backend::LocalBackend> backend_;
   std::unique_ptr<FunctionGateway> gateway_;
 };
+
+TEST_F(GenerationPolicyHandlerTest, APreviewSaysWhetherTheTenantIsInClosedMode) {
+  signIn();
+  const auto preview = [&] {
+    return BackendCallable(*gateway_, "prepareLocalGenerationPolicy")
+        .call(JSONValue::object({{"locale", "school-a"}, {"chatId", "c"}, {"chatberichtId", "m"}, {"policyPreviewOnly", true}}));
+  };
+  EXPECT_EQ(preview().member("data")->flag("immutableChatberichten"), false);
+  putLimits(JSONValue::object({{"geslotenModus", true}}));
+  const auto closed = preview();
+  EXPECT_EQ(closed.flag("success"), true);
+  EXPECT_EQ(closed.member("data")->flag("immutableChatberichten"), true);
+  EXPECT_EQ(closed.member("data")->member("policyInteractionId"), nullptr);
+}
 
 TEST_F(GenerationPolicyHandlerTest, PolicyComesFromTheTenantsLimits) {
   signIn();

@@ -9,6 +9,9 @@ list(APPEND OFFICE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/office_schema.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/spreadsheet_tools.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/document_tool.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/edit_document_tool.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/office_document_editor.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/document_images.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/save_image_tool.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/office_tools.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/spreadsheet_argument_repair.cpp
@@ -23,7 +26,9 @@ list(APPEND OFFICE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/spreadsheet_tools_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/document_and_image_tools_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/spreadsheet_argument_repair_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/work_folder_changes_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/work_folder_changes_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/office_document_editor_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/edit_document_tool_test.cpp)
 
 # The tool tests run in the file tools' work-folder fixture and read the
 # writers' picture fixture.
@@ -32,6 +37,7 @@ set(OFFICE_CONCURRENCY_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/office_workspace_race_test.cpp)
 set(OFFICE_TOOLS_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/office_workspace_race_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/edit_document_tool_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/spreadsheet_tools_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/document_and_image_tools_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/work_folder_changes_test.cpp)

@@ -12,8 +12,18 @@ namespace corvane::chatrun::testing {
 
 using core::JSONValue;
 
-ChatRunHarness::ChatRunHarness(bool localised, decltype(ChatRunCoordinator::Services::tools) tools)
+ChatRunHarness::ChatRunHarness(
+    bool localised,
+    decltype(ChatRunCoordinator::Services::tools) tools,
+    bool withCommands)
     : work_(dir_.path() / "work") {
+  if (withCommands) {
+    commands::CommandManagerConfiguration config;
+    config.environment = {{"PATH", "/usr/bin:/bin"}};
+    config.readLoginShellPath = false;
+    config.sandboxOverride = agent::SandboxInfo{false, std::nullopt, "not_working"};
+    commands_ = std::make_unique<commands::CommandManager>(config);
+  }
   if (localised) {
     catalogs_ = std::make_unique<foundation::TranslationCatalogs>(CORVANE_FOUNDATION_RESOURCES, "Corvane");
   }
@@ -30,7 +40,7 @@ ChatRunHarness::ChatRunHarness(bool localised, decltype(ChatRunCoordinator::Serv
   store_->approveRoot(work_.string());
 
   server_.route("POST", "/api/show", corvane::testing::LoopbackServer::respond(
-                                         200, R"({"capabilities":["completion","tools"],"model_info":{"qwen3.context_length":8192}})",
+                                         200, R"({"capabilities":["completion","tools","vision"],"model_info":{"qwen3.context_length":8192}})",
                                          {{"Content-Type", "application/json"}}));
   server_.route("POST", "/api/chat", [this](const corvane::testing::LoopbackRequest&,
                                             corvane::testing::LoopbackResponseWriter& out) {
@@ -68,6 +78,7 @@ ChatRunHarness::ChatRunHarness(bool localised, decltype(ChatRunCoordinator::Serv
   services.store = store_.get();
   services.runner = runner_.get();
   services.approvals = &approvals_;
+  services.commands = commands_.get();
   services.ollama = ollama_;
   services.host = std::make_shared<files::TrashHost>();
   services.context = foundation::SignedInContext{kUid, foundation::LoginTenant{kTenant}};
@@ -88,6 +99,7 @@ ChatRunHarness::ChatRunHarness(bool localised, decltype(ChatRunCoordinator::Serv
 ChatRunHarness::~ChatRunHarness() {
   release();
   coordinator_.reset();
+  commands_.reset();
 }
 
 void ChatRunHarness::script(std::vector<ScriptedTurn> turns) {

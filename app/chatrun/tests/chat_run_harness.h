@@ -15,6 +15,7 @@
 #include "corvane/agent/model/ollama_client.h"
 #include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/backend/local_backend.h"
+#include "corvane/commands/command_manager.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/function_gateway.h"
 #include "corvane/foundation/translation_catalogs.h"
@@ -44,6 +45,8 @@ class RecordingWorkspace final : public ChatRunWorkspace {
     tracker.emplace_back(messageId, state);
   }
   void trackerRemove(const std::string& chatId) override { tracker.emplace_back(chatId, TrackerEnd::removed); }
+  std::vector<std::pair<std::string, bool>> waiting;  // chat id, waits
+  void trackerUpdate(const std::string& chatId, bool waits) override { waiting.emplace_back(chatId, waits); }
   void notify(const std::string& kind, const std::string&) override { notifications.push_back(kind); }
 };
 
@@ -74,8 +77,10 @@ class ChatRunHarness {
   static constexpr const char* kModel = "qwen3:8b";
 
   // `localised`: texts from the catalogues (Dutch) instead of the bare keys.
-  // `tools`: the runs' tool source (the file tools without one).
-  explicit ChatRunHarness(bool localised = false, decltype(ChatRunCoordinator::Services::tools) tools = {});
+  // `tools`: the runs' tool source (the file tools without one);
+  // `withCommands`: a command manager behind the coordinator's decisions.
+  explicit ChatRunHarness(bool localised = false, decltype(ChatRunCoordinator::Services::tools) tools = {},
+                          bool withCommands = false);
   ~ChatRunHarness();
 
   void script(std::vector<ScriptedTurn> turns);
@@ -100,6 +105,10 @@ class ChatRunHarness {
   ChatRunCoordinator& coordinator() { return *coordinator_; }
   RecordingWorkspace& workspace() { return workspace_; }
   agent::RuntimeStore& store() { return *store_; }
+  agent::ApprovalCenter& approvals() { return approvals_; }
+  foundation::FunctionGateway& functions() { return *gateway_; }
+  // Null unless made with commands.
+  commands::CommandManager* commands() { return commands_.get(); }
   foundation::FlamelinkStore& records() { return *records_; }
   backend::LocalBackend& backend() { return *backend_; }
   corvane::testing::LoopbackServer& server() { return server_; }
@@ -118,6 +127,7 @@ class ChatRunHarness {
   agent::ActiveRuns active_;
   std::unique_ptr<agent::AgentRunner> runner_;
   agent::ApprovalCenter approvals_;
+  std::unique_ptr<commands::CommandManager> commands_;
   std::shared_ptr<agent::OllamaClient> ollama_;
   RecordingWorkspace workspace_;
   std::unique_ptr<ChatRunCoordinator> coordinator_;

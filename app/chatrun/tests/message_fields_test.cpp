@@ -81,3 +81,20 @@ TEST(MessageFields, AgentMemoryHasItsFourKeys) {
 
 }  // namespace
 }  // namespace corvane::chatrun
+
+namespace corvane::chatrun {
+namespace {
+
+TEST(GeneratedImageFields, NoteEachStoredImageAndOnlyTheModelGiven) {
+  EXPECT_EQ(generatedImageFields("m", {}, "x", "X"), std::nullopt);
+  const auto plain = generatedImageFields("m", {"a", "b"}, std::nullopt, std::nullopt);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->size(), 3u);
+  EXPECT_EQ(plain->at("beelden"), backend::DocumentValue(backend::DocumentValue::Array{
+                                      backend::DocumentValue("bestanden/a"), backend::DocumentValue("bestanden/b")}));
+  EXPECT_EQ(plain->at("type"), backend::DocumentValue("beeld"));
+  EXPECT_EQ(generatedImageFields("m", {"a"}, "x", "X")->at("beeldLabel"), backend::DocumentValue("X"));
+}
+
+}  // namespace
+}  // namespace corvane::chatrun

@@ -168,3 +168,49 @@ TEST(KeptStopped, ALateEndingNeverReplacesTheStoppedStatusOrText) {
 
 }  // namespace
 }  // namespace corvane::chatrun
+
+namespace corvane::chatrun {
+namespace {
+
+TEST(StepLimit, AllowingMoreStepsContinuesTheSameRecordFromTheOffer) {
+  ChatRunJob parked;
+  parked.chatId = "c";
+  parked.messageId = "m";
+  parked.prompt = "Vraag";
+  parked.recover = true;
+  parked.folder = "/w";
+  const auto continued = continuedJob(parked, agent::RecursionApproval{"cp-9", 400, 400, 2});
+  EXPECT_EQ(continued.prompt, "");
+  EXPECT_TRUE(continued.resume);
+  EXPECT_FALSE(continued.recover);
+  EXPECT_EQ(continued.checkpointId, "cp-9");
+  EXPECT_EQ(continued.recursionLimit, 400);
+  EXPECT_EQ(continued.recursionApprovalCount, 3);
+  EXPECT_EQ(continued.messageId, "m");
+  EXPECT_EQ(continued.folder, "/w");
+}
+
+TEST(StepLimit, DecliningReplacesThePartialAnswerAndMarksTheCheckpointStopped) {
+  const auto fields = declinedFields("m", agent::CheckpointMetadata{"t", "in", "out", "r", "x", "deep-agent", "streaming"},
+                                     "Gestopt voordat de taak af was.");
+  EXPECT_EQ(fields.at("response"), DocumentValue("Gestopt voordat de taak af was."));
+  EXPECT_EQ(fields.at("status"), DocumentValue("gestopt"));
+  EXPECT_EQ(fields.at("deepAgent").mapValue()->at("status"), DocumentValue("gestopt"));
+  EXPECT_EQ(fields.at("deepAgent").mapValue()->at("outputCheckpointId"), DocumentValue("out"));
+}
+
+}  // namespace
+}  // namespace corvane::chatrun
+
+namespace corvane::chatrun {
+namespace {
+
+TEST(RebuildImageName, IsTheDisplayNameOfTheLastComponent) {
+  EXPECT_EQ(rebuildImageName("u/files/0123abcd-0000-4000-8000-000000000000-foto.png"), "foto.png");
+  EXPECT_EQ(rebuildImageName("u/files/a.png/"), "a.png");
+  EXPECT_EQ(rebuildImageName("a.png"), "a.png");
+  EXPECT_EQ(rebuildImageName("///"), "///");
+}
+
+}  // namespace
+}  // namespace corvane::chatrun

@@ -57,7 +57,7 @@ std::vector<OutcomeCase> cases() {
       {"failed", make(false, RunStatus::error, "Model weg"), FinishOutcome::failed, TrackerEnd::error, "error", false,
        "DESKTOP_NOTIFICATIONS.FAILED", "Model weg"},
       {"failedWithoutText", make(false, RunStatus::error), FinishOutcome::failed, TrackerEnd::error, "error", false,
-       "DESKTOP_NOTIFICATIONS.FAILED", "Fout bij AI generatie"},
+       "DESKTOP_NOTIFICATIONS.FAILED", "text:CHAT.GENERATION_FAILED"},
       {"uncertain", uncertain, FinishOutcome::failed, TrackerEnd::error, "error", false,
        "DESKTOP_NOTIFICATIONS.RESUME_UNCERTAIN", "text:LOCAL.RECOVERY_UNCERTAIN"},
       {"completed", completed, FinishOutcome::completed, TrackerEnd::done, "afgerond", true,
@@ -127,6 +127,17 @@ TEST(RunFinishingDetails, FailedQuizIsWrittenFirstAndRecoveredAnswerKept) {
   EXPECT_EQ(plan.writes[1].at("response"), DocumentValue("eerder"));
   EXPECT_EQ(plan.writes[1].at("prompt"), DocumentValue("vr**g"));
   EXPECT_EQ(plan.lastError, "stuk");
+}
+
+TEST(RunFinishingDetails, AFailureWithoutTextIsLocalisedAndFallsBackToTheDutchText) {
+  ChatRunJob job;
+  job.messageId = "msg";
+  const auto localised = planFinishing(job, {}, make(false, RunStatus::error), keyText);
+  EXPECT_EQ(localised.writes.back().at("response"), DocumentValue("text:CHAT.GENERATION_FAILED_ANSWER"));
+  // Without a catalogue text the key comes back: the fixed Dutch text stands.
+  const auto fixed = planFinishing(job, {}, make(false, RunStatus::error), [](std::string_view key) { return std::string(key); });
+  EXPECT_EQ(fixed.writes.back().at("response"), DocumentValue("Fout bij generatie"));
+  EXPECT_EQ(fixed.lastError, "Fout bij AI generatie");
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ Rectangle {
     property Component messageDelegate: defaultMessage
     property Component composer: null
     color: Theme.window
-    onWidthChanged: root.page.availableWidth = width
+    onWidthChanged: if (root.page) root.page.availableWidth = width
 
     Component {
         id: defaultMessage

@@ -3,30 +3,33 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.Ui
 import Corvane.Composer
-import Corvane.Rendering
 
 // The detail area of the signed-in window for the chat destinations: the
-// page of the open chat with its messages and composer, or the start view
-// with the composer of a new chat.
+// page of the open chat (OpenChatPage) with its messages and composer, or
+// the start view with the composer of a new chat.
 Item {
     id: root
     objectName: "chatScreenView"
     required property var workspace
     required property var screens
 
+    // A chat's page is made for that chat and replaced when another is shown.
     Loader {
+        id: content
         objectName: "chatScreenContent"
         anchors.fill: parent
-        sourceComponent: root.screens.chat !== null ? chatPage : startPage
+        Component.onCompleted: reload()
+        function reload() {
+            if (root.screens.chat !== null)
+                setSource("qrc:/Corvane/ChatScreen/OpenChatPage.qml", { "chat": root.screens.chat, "screens": root.screens })
+            else
+                sourceComponent = startPage
+        }
     }
 
-    Component {
-        id: chatPage
-        ChatPage {
-            page: root.screens.chat.page
-            messageDelegate: messageView
-            composer: chatComposer
-        }
+    Connections {
+        target: root.screens
+        function onChatChanged() { content.reload() }
     }
 
     Component {
@@ -34,35 +37,6 @@ Item {
         StartView {
             start: root.screens.start
             composer: startComposer
-        }
-    }
-
-    // One exchange of the open chat, drawn by the message rendering.
-    Component {
-        id: messageView
-        Item {
-            id: exchange
-            property var message
-            implicitHeight: body.item !== null ? body.item.implicitHeight : 0
-            Loader {
-                id: body
-                width: parent.width
-                active: exchange.message !== undefined && exchange.message.view !== null
-                sourceComponent: MessageView {
-                    objectName: "messageView"
-                    width: body.width
-                    model: exchange.message.view
-                }
-            }
-        }
-    }
-
-    Component {
-        id: chatComposer
-        ComposerView {
-            objectName: "chatComposer"
-            model: root.screens.chat.composer
-            texts: root.screens.composerTexts
         }
     }
 

@@ -1,5 +1,7 @@
 #include "host/agent_toolbox.h"
 
+#include "corvane/office/scripts/office_python.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -143,13 +145,31 @@ TEST(AgentToolboxTest, OfficeToolsFollowTheGitToolsInTheirFixedOrder) {
   const auto all = names(toolbox.tools(nullptr, s));
   const auto office = std::find(all.begin(), all.end(), "create_local_document");
   ASSERT_NE(office, all.end());
-  ASSERT_GE(all.end() - office, 6);
-  EXPECT_EQ(std::vector<std::string>(office, office + 6),
-            (std::vector<std::string>{"create_local_document", "create_local_spreadsheet", "edit_local_spreadsheet",
-                                      "query_spreadsheet", "save_image_to_workspace", "render_local_document"}));
+  ASSERT_GE(all.end() - office, 7);
+  EXPECT_EQ(std::vector<std::string>(office, office + 7),
+            (std::vector<std::string>{"create_local_document", "edit_local_document", "create_local_spreadsheet",
+                                      "edit_local_spreadsheet", "query_spreadsheet", "save_image_to_workspace",
+                                      "render_local_document"}));
   const auto git = std::find_if(all.begin(), all.end(), [](const std::string& n) { return n.rfind("git_", 0) == 0; });
   ASSERT_NE(git, all.end());
   EXPECT_LT(git, office);
+}
+
+TEST(AgentToolboxTest, OfficeScriptsOnlyWherePolicyAndPythonAllowThem) {
+  AgentToolbox toolbox;
+  installStandardBuilders(toolbox);
+  ToolSelection s;
+  s.hasWorkspace = true;
+  const auto offered = [&] {
+    const auto listed = names(toolbox.tools(nullptr, s));
+    return std::find(listed.begin(), listed.end(), "run_office_python") != listed.end();
+  };
+  EXPECT_EQ(offered(), office::OfficePython::isAvailable(s.commandPolicy));
+  s.commandPolicy.officePythonAllowed = false;
+  EXPECT_FALSE(offered());
+  s.commandPolicy.officePythonAllowed = true;
+  s.planMode = true;
+  EXPECT_FALSE(offered());
 }
 
 }  // namespace

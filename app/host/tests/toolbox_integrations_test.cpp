@@ -16,6 +16,7 @@
 #include "corvane/integrations/mcp/local_mcp_manager.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
+#include "corvane/office/scripts/office_python.h"
 #include "host/agent_toolbox.h"
 
 namespace corvane::app {
@@ -44,8 +45,14 @@ const Names kAllFiles = {"ls", "read_file", "write_file", "edit_file", "glob", "
 const Names kAllGit = {"git_status", "git_diff",  "git_init", "git_commit", "git_branch",
                        "git_set_remote", "git_clone", "git_pull", "git_push", "github_create_repository"};
 const Names kLocalGit = {"git_status", "git_diff", "git_init", "git_commit", "git_branch"};
-const Names kOffice = {"create_local_document", "create_local_spreadsheet", "edit_local_spreadsheet",
-                       "query_spreadsheet",     "save_image_to_workspace",  "render_local_document"};
+// The office tools, and the script tool where this machine's Python and the
+// default policy allow it.
+const Names kOffice = [] {
+  Names out{"create_local_document", "edit_local_document",     "create_local_spreadsheet", "edit_local_spreadsheet",
+            "query_spreadsheet",     "save_image_to_workspace", "render_local_document"};
+  if (office::OfficePython::isAvailable(agent::CommandAdminPolicy{})) out.push_back("run_office_python");
+  return out;
+}();
 
 Names joined(std::initializer_list<Names> parts) {
   Names out;

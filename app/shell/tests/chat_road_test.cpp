@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <set>
 
 #include <QQuickItem>
 #include <QTest>
@@ -29,6 +30,7 @@
 // These use Qt's emit, which this target switches off for the agent's headers.
 #define emit
 #include "chatmodel/chat_messages_store.h"
+#include "chatscreen/chat_page_model.h"
 #include "composer/composer_model.h"
 #include "rendering/message_view_model.h"
 #include "session/session_host.h"
@@ -177,16 +179,20 @@ class ChatRoadTest : public ::testing::Test {
 
   // Types the prompt into the start view's composer and presses send.
   void sendFromStart(const QString& prompt) {
-    auto* input = qobject_cast<QQuickItem*>(harness->find("composerInput"));
+    QObject* start = harness->find("startComposer");
+    ASSERT_NE(start, nullptr);
+    auto* input = start->findChild<QQuickItem*>("composerInput");
     ASSERT_NE(input, nullptr);
     input->setProperty("text", prompt);
     harness->settle(50);
     EXPECT_EQ(app->chatScreens()->startComposer().text(), prompt);
-    click("sendButton");
+    click("sendButton", start);
   }
 
-  void click(const char* name) {
-    auto* item = qobject_cast<QQuickItem*>(harness->find(name));
+  // Clicks the named item (inside `within` when given) where it is shown.
+  void click(const char* name, QObject* within = nullptr) {
+    auto* item = within != nullptr ? within->findChild<QQuickItem*>(name)
+                                   : qobject_cast<QQuickItem*>(harness->find(name));
     ASSERT_NE(item, nullptr) << name;
     ASSERT_TRUE(item->isVisible()) << name;
     const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
@@ -280,6 +286,21 @@ TEST_F(ChatRoadTest, APromptFromTheStartViewStreamsItsAnswerAndEndsFinished) {
   EXPECT_EQ(text(*chatRecord.data, "workingDirectory"), app->runtime().defaultRoot().value_or("?"));
   EXPECT_EQ(text(*chatRecord.data, "inputMode"), "tekst");
   EXPECT_FALSE(text(*chatRecord.data, "systeemPrompt").empty());
+  // The run was offered the window's tool box: the file tools in the
+  // approved folder and the planning tools.
+  std::set<std::string> offered;
+  for (const auto& request : model.server.requests()) {
+    if (request.path != "/api/chat") continue;
+    const auto body = JSONValue::parse(request.body);
+    if (const auto* tools = body.member("tools"); tools != nullptr && tools->arrayValue() != nullptr) {
+      for (const auto& tool : *tools->arrayValue()) {
+        if (const auto* function = tool.member("function")) offered.insert(function->string("name").value_or(""));
+      }
+    }
+    break;
+  }
+  EXPECT_TRUE(offered.contains("write_file"));
+  EXPECT_TRUE(offered.contains("write_todos"));
   ASSERT_TRUE(QTest::qWaitFor([&] {
     auto* exchange = onlyExchange();
     return exchange != nullptr && exchange->answerMarkdown().contains("print(\"hallo\")");
@@ -288,11 +309,13 @@ TEST_F(ChatRoadTest, APromptFromTheStartViewStreamsItsAnswerAndEndsFinished) {
   harness->screenshot("chat-road-finished-answer");
 
   // A second prompt, typed into the open chat's composer, continues the chat.
-  auto* input = qobject_cast<QQuickItem*>(harness->find("composerInput"));
+  QObject* chatComposer = harness->find("chatComposer");
+  ASSERT_NE(chatComposer, nullptr);
+  auto* input = chatComposer->findChild<QQuickItem*>("composerInput");
   ASSERT_NE(input, nullptr);
   input->setProperty("text", QStringLiteral("En in België?"));
   harness->settle(50);
-  click("sendButton");
+  click("sendButton", chatComposer);
   ASSERT_TRUE(QTest::qWaitFor([&] {
     chatscreen::OpenChat* chat = openChat();
     if (chat == nullptr || chat->messageCount() != 2 || chat->running()) return false;
@@ -338,6 +361,91 @@ TEST_F(ChatRoadTest, StopMidStreamKeepsThePartialAnswerAndTheRecoveryCardResumes
     return resumed && text(*resumed, "status") == "afgerond" && !openChat()->running();
   }, 30000));
   EXPECT_EQ(openChat()->messageCount(), 1);
+  for (const QString& warning : warnings.warnings())
+    EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+}
+
+TEST_F(ChatRoadTest, PressingSendTwiceOnTheStartViewMakesOneChat) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  model.release();
+  app->chatScreens()->startComposer().setText(QStringLiteral("Eén keer graag"));
+  app->chatScreens()->startChat();
+  EXPECT_TRUE(app->chatScreens()->starting());
+  app->chatScreens()->startChat();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto record = storedMessage();
+    return record && text(*record, "status") == "afgerond" && !openChat()->running();
+  }, 30000));
+  EXPECT_FALSE(app->chatScreens()->starting());
+  foundation::FlamelinkStore records(app->backend()->backend(), context().uid, context().tenant.tenant);
+  const auto chats = records.database("chats").query(records.query("chats"));
+  EXPECT_EQ(chats.documents.size(), 1u);
+  const auto messages = records.database("chatberichten").query(records.query("chatberichten"));
+  EXPECT_EQ(messages.documents.size(), 1u);
+}
+
+TEST_F(ChatRoadTest, AGoalCommandSetsTheChatsGoalRowAndSendsItsText) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  model.release();
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("/goal Schrijf een essay over Utrecht"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto record = storedMessage();
+    return record && text(*record, "status") == "afgerond" && !openChat()->running();
+  }, 30000));
+  EXPECT_EQ(text(*storedMessage(), "prompt"), "Schrijf een essay over Utrecht");
+  QObject* goal = openChat()->page().goal();
+  ASSERT_NE(goal, nullptr);
+  EXPECT_TRUE(goal->property("hasGoal").toBool());
+  EXPECT_EQ(goal->property("text").toString(), QStringLiteral("Schrijf een essay over Utrecht"));
+  auto* row = qobject_cast<QQuickItem*>(harness->find("goalRow"));
+  ASSERT_NE(row, nullptr);
+  EXPECT_TRUE(row->isVisible());
+}
+
+// In offline mode a new chat lives on this computer only: its records are in
+// the runtime store, and the answer shows from there.
+TEST_F(ChatRoadTest, AnOfflineChatIsMadeAndAnsweredOnThisComputer) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  // An online answer first: it brings the policy that allows offline work.
+  model.release();
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Eerst online"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto record = storedMessage();
+    return record && text(*record, "status") == "afgerond" && !openChat()->running();
+  }, 30000));
+  const std::string onlineChat = openChat()->chatId();
+
+  workspace->setOfflineMode(true);
+  workspace->navigate(QStringLiteral("start"));
+  harness->settle(200);
+  ASSERT_EQ(openChat(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Nu offline"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    chatscreen::OpenChat* chat = openChat();
+    if (chat == nullptr || chat->chatId() == onlineChat || chat->running() || chat->messageCount() != 1) return false;
+    return chat->messages().messages().front().status == "afgerond";
+  }, 30000));
+  const std::string chatId = openChat()->chatId();
+  EXPECT_TRUE(chatId.starts_with("offline-"));
+  EXPECT_EQ(openChat()->messages().messages().front().response, "Overzicht van steden");
+  const agent::AccountScope scope{context().uid, context().tenant.tenant, "production"};
+  const auto local = app->runtime().store().localChatData(scope, chatId);
+  ASSERT_TRUE(local.has_value());
+  EXPECT_EQ(*local->at("workingDirectory").get<std::string>(), app->runtime().defaultRoot().value_or("?"));
+  // Nothing of it reached the backend.
+  foundation::FlamelinkStore records(app->backend()->backend(), context().uid, context().tenant.tenant);
+  EXPECT_FALSE(records.database("chats").get(backend::DocumentPath::fromSegments({"chats", chatId})).exists());
+
+  // Back in the earlier chat, its stored exchange shows again.
+  workspace->openChat(QString::fromStdString(onlineChat));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto* exchange = onlyExchange();
+    return exchange != nullptr && openChat()->chatId() == onlineChat &&
+           exchange->promptText() == QStringLiteral("Eerst online") && exchange->answerMarkdown().contains("Utrecht");
+  }, 10000));
+  harness->settle(200);
+  EXPECT_NE(harness->find("messageView"), nullptr);
   for (const QString& warning : warnings.warnings())
     EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }

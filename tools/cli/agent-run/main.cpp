@@ -38,9 +38,9 @@
 // The git tools (git_status ... github_create_repository) act on the work
 // folder too, with the system git; no source-host account is signed in.
 //
-// The office tools (create_local_document, create_local_spreadsheet,
-// edit_local_spreadsheet, query_spreadsheet, save_image_to_workspace,
-// render_local_document) work in the same folder; a replaced file's previous
+// The office tools (create_local_document, edit_local_document,
+// create_local_spreadsheet, edit_local_spreadsheet, query_spreadsheet,
+// save_image_to_workspace, render_local_document) work in the same folder; a replaced file's previous
 // version goes to that trash. With --commands, run_office_python runs office
 // scripts when Debian's Python has python-docx and openpyxl.
 //

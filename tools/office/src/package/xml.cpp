@@ -28,6 +28,14 @@ void refuseEntity(void* context, const xmlChar*, int, const xmlChar*, const xmlC
 void ignoreMessage(void*, const char*, ...) {}
 
 xmlDocPtr parseDocument(std::string_view bytes) {
+  // libxml2 sets up its globals (mutexes, dictionaries) lazily and without a
+  // lock the first time it parses; done once here, before any second thread
+  // can parse, and every later parse is ordered after it.
+  static const bool initialised = [] {
+    xmlInitParser();
+    return true;
+  }();
+  (void)initialised;
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (ctxt == nullptr) return nullptr;
   ctxt->sax->entityDecl = refuseEntity;

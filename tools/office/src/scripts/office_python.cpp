@@ -4,6 +4,7 @@
 
 #include "corvane/office/scripts/office_python.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <system_error>
@@ -34,6 +36,7 @@
 #include "corvane/commands/command_sandbox.h"
 #include "corvane/core/uuid.h"
 #include "corvane/office/renderers/office_process.h"
+#include "corvane/office/tools/work_folder_changes.h"
 #include "corvane/office/tools_office_error.h"
 
 namespace corvane::office {
@@ -155,31 +158,92 @@ std::optional<std::string> interpreterOf(const OfficeScriptOptions& options) {
   return options.pythonInterpreter ? options.pythonInterpreter() : OfficePython::interpreter();
 }
 
-// The interpreter's version and whether it has python-pptx, for the tool
-// description (asked once).
+// The interpreter's version and the libraries it can import, for the tool
+// description. Each library is tried on its own,
+// so one that fails to import names itself only.
 struct InterpreterFacts {
   std::string version = "3";
+  std::vector<std::string> libraries;  // as the model knows them
   bool pptx = false;
 };
 
+// Import name and the name the description gives it, in the order listed.
+const std::vector<std::pair<std::string, std::string>>& knownLibraries() {
+  static const std::vector<std::pair<std::string, std::string>> list{
+      {"docx", "python-docx"}, {"openpyxl", "openpyxl"}, {"pptx", "python-pptx"},     {"pandas", "pandas"},
+      {"numpy", "numpy"},      {"matplotlib", "matplotlib"}, {"pypdf", "pypdf"}, {"reportlab", "reportlab"},
+      {"PIL", "Pillow"}};
+  return list;
+}
+
+InterpreterFacts probeFacts(const std::string& path);
+
+// Asked once per interpreter for the life of the process: every turn builds
+// its tool list, and the probe imports the libraries.
 InterpreterFacts interpreterFacts(const std::string& path) {
+  static std::mutex lock;
+  static std::map<std::string, InterpreterFacts> known;
+  {
+    std::lock_guard guard(lock);
+    if (const auto it = known.find(path); it != known.end()) return it->second;
+  }
+  InterpreterFacts facts = probeFacts(path);
+  std::lock_guard guard(lock);
+  return known.emplace(path, std::move(facts)).first->second;
+}
+
+InterpreterFacts probeFacts(const std::string& path) {
   InterpreterFacts facts;
   const std::map<std::string, std::string> environment = {
       {"PATH", "/usr/bin:/bin"}, {"PYTHONNOUSERSITE", "1"}, {"PYTHONDONTWRITEBYTECODE", "1"}, {"HOME", homeFolder()}};
+  std::string script = "import sys\nprint('%d.%d' % sys.version_info[:2])\nfor name in (";
+  for (const auto& [module, shown] : knownLibraries()) script += "'" + module + "', ";
+  script +=
+      "):\n"
+      "    try:\n"
+      "        __import__(name)\n"
+      "        print(name)\n"
+      "    except Exception:\n"
+      "        pass\n";
   try {
-    const auto version = commands::ChildProcess::run(
-        path, {"-s", "-c", "import sys; print('%d.%d' % sys.version_info[:2])"}, environment, std::nullopt,
-        std::chrono::seconds(5));
-    if (version.exitCode == 0 && !version.timedOut) {
-      std::string text = version.stdoutText;
-      while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
-      if (!text.empty()) facts.version = text;
+    const auto result = commands::ChildProcess::run(path, {"-s", "-c", script}, environment, std::nullopt,
+                                                    std::chrono::seconds(30));
+    if (result.exitCode == 0 && !result.timedOut) {
+      std::istringstream lines(result.stdoutText);
+      std::string line;
+      if (std::getline(lines, line) && !line.empty()) facts.version = line;
+      std::vector<std::string> present;
+      while (std::getline(lines, line)) present.push_back(line);
+      for (const auto& [module, shown] : knownLibraries()) {
+        if (std::find(present.begin(), present.end(), module) == present.end()) continue;
+        facts.libraries.push_back(shown);
+        if (module == "pptx") facts.pptx = true;
+      }
     }
   } catch (const std::exception&) {
+    // Nothing known: the description names no libraries.
   }
-  facts.pptx = OfficePython::probeInterpreter(path, "import pptx");
   return facts;
 }
+
+// Journals what changed in the work folder between start() and the end of
+// the call. Without a journal nothing is noted.
+struct ScriptChanges {
+  agent::ToolContext& context;
+  std::optional<WorkFolderChanges> before;
+
+  void start() {
+    if (context.services().journal() && context.workspace()) before = WorkFolderChanges::capture(*context.workspace());
+  }
+  ~ScriptChanges() {
+    if (!before) return;
+    try {
+      before->journal(context);
+    } catch (const std::exception&) {
+      // A journal that cannot be written undoes nothing the run did.
+    }
+  }
+};
 
 }  // namespace
 
@@ -281,7 +345,16 @@ const JSONValue& parameters() {
   return schema;
 }
 
-OfficePythonResult run(const OfficePythonRun& request, agent::ToolContext& context) {
+RunEnvironment RunEnvironment::current() {
+  RunEnvironment out;
+  out.home = homeFolder();
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0')
+    out.runtimeDir = runtime;
+  if (const char* lang = std::getenv("LANG")) out.lang = lang;
+  return out;
+}
+
+OfficePythonResult run(const OfficePythonRun& request, agent::ToolContext& context, const RunEnvironment& own) {
   agent::DesktopCommand record;
   record.id = core::randomUuid();
   for (auto& c : record.id) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -332,10 +405,9 @@ OfficePythonResult run(const OfficePythonRun& request, agent::ToolContext& conte
   std::map<std::string, std::string> environment = request.environment;
   environment["MPLCONFIGDIR"] = plots.string();
   environment["TMPDIR"] = temporary.path.string();
-  environment["HOME"] = homeFolder();
+  environment["HOME"] = own.home;
   environment["PATH"] = "/usr/bin:/bin:/usr/sbin:/sbin";
-  const char* lang = std::getenv("LANG");
-  environment["LANG"] = lang ? lang : "nl_NL.UTF-8";
+  environment["LANG"] = own.lang.value_or("nl_NL.UTF-8");
   environment["PYTHONPATH"] = temporary.path.string();
 
   std::string executable = request.argv.front();
@@ -348,9 +420,9 @@ OfficePythonResult run(const OfficePythonRun& request, agent::ToolContext& conte
     options.network = false;
     options.cacheDir = plots.string();
     options.argv = request.argv;
-    commands::Environment own;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) own["XDG_RUNTIME_DIR"] = runtime;
-    const auto hidden = commands::CommandSandbox::hiddenPaths(options.workspace, {}, homeFolder(), own);
+    commands::Environment runtime;
+    if (own.runtimeDir) runtime["XDG_RUNTIME_DIR"] = *own.runtimeDir;
+    const auto hidden = commands::CommandSandbox::hiddenPaths(options.workspace, {}, own.home, runtime);
     launch = commands::CommandSandbox::launch(options, hidden);
     executable = launch->executable;
     arguments = launch->arguments;
@@ -424,6 +496,11 @@ JSONValue runOfficePython(const JSONValue& given, agent::ToolContext& context, c
   std::optional<std::string> code;
   if (codeValue && codeValue->isString()) code = *codeValue->stringValue();
 
+  // What the work folder holds before this call changes it: the stored
+  // script and whatever the run writes, changes or removes go into the change
+  // journal when the call ends, however it ends, so that they can be reviewed
+  // and reverted like the file tools' writes (even a run nobody approved).
+  ScriptChanges journal{context, std::nullopt};
   std::string scriptPath;
   if (code) {
     if (characterCount(*code) > kMaxCodeCharacters) throw ToolsOfficeError("Het script is langer dan 400.000 tekens.");
@@ -435,10 +512,17 @@ JSONValue runOfficePython(const JSONValue& given, agent::ToolContext& context, c
     if (::lstat(file.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
       throw ToolsOfficeError("Het script is een symbolische koppeling; die wordt niet overschreven.");
     context.prepareSideEffect();
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << *code;
-    out.close();
-    if (!out) throw std::system_error(EIO, std::generic_category(), ".velmora/scripts/" + name);
+    journal.start();
+    // Opened beneath the work folder with no link on the way or at the end:
+    // a link put in the script's place after the check is refused too.
+    const auto out = agent::Workspace::openBeneath(root, fs::path(".velmora") / "scripts" / name,
+                                                   O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    for (std::size_t done = 0; done < code->size();) {
+      const auto n = ::write(out.fd(), code->data() + done, code->size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw std::system_error(errno, std::generic_category(), ".velmora/scripts/" + name);
+      done += static_cast<std::size_t>(n);
+    }
     scriptPath = ".velmora/scripts/" + name;
   } else {
     if (!icuMatches(R"(/(?:[\p{L}\p{N} _.()-]+/)*[\p{L}\p{N} _.()-]+\.py)", script)) throw ToolsOfficeError(kScriptPath);
@@ -452,6 +536,7 @@ JSONValue runOfficePython(const JSONValue& given, agent::ToolContext& context, c
     if (!context.workspace()->virtualPath(OfficeProcess::canonicalPath(file.string())))
       throw ToolsOfficeError("Bestandspad valt buiten de expliciet toegestane mappen.");
     scriptPath = script.substr(1);
+    journal.start();
   }
   const bool sandboxed = sandboxWorks(options);
 
@@ -493,10 +578,10 @@ std::shared_ptr<const agent::AgentTool> officePythonTool(OfficeScriptOptions opt
   const auto interpreter = interpreterOf(options);
   const InterpreterFacts facts = interpreter ? interpreterFacts(*interpreter) : InterpreterFacts{};
   const bool sandboxed = sandboxWorks(options);
-  std::string description = "Run a Python script with the app's Python " + facts.version + " (python-docx, openpyxl, " +
-                            (facts.pptx ? std::string("python-pptx, ") : std::string()) +
-                            "pandas, matplotlib, Pillow and the velmora_layouts helper; help(velmora_layouts) lists "
-                            "it) in the active workspace";
+  std::string libraries;
+  for (const auto& name : facts.libraries) libraries += name + ", ";
+  std::string description = "Run a Python script with the app's Python " + facts.version + " (" + libraries +
+                            "and the velmora_layouts helper; help(velmora_layouts) lists it) in the active workspace";
   description += sandboxed ? ": without network, writing only inside the workspace, with the workspace as current "
                              "folder."
                            : ", with the workspace as current folder. There is no sandbox on this computer: the "

@@ -32,6 +32,19 @@ constexpr const char* kCreateDocument =
     "(same path) replaces it; do not leave a superseded copy under another name. PDF requires Electron. Parent "
     "directory must exist. Office validation checks structure, not visual layout.";
 
+constexpr const char* kEditDocument =
+    "Edit exact text in an existing local DOCX or PPTX, including table cells and text split across formatted runs, "
+    "while retaining images, styles, themes and layouts. Without path (or with path equal to source) the document "
+    "itself is updated and its previous version goes to the system trash; this is the normal choice when the user "
+    "asks to change the document. With a different path a new copy is saved. Set expectedCount for every "
+    "replacement; mismatches abort without saving. Optional slide is the PPTX slide part number. Replacement text "
+    "inherits the first matched run style. Matches cannot span paragraphs. Read source with read_file first. images "
+    "places workspace images (save generated or found images first with save_image_to_workspace): in PowerPoint on "
+    "the given slide, in the right column beside the text; in Word as a centred paragraph after the paragraph "
+    "containing \"after\" (or at the end). For several targeted changes, put them all in one call; to add or remove "
+    "slides or sections, create a new version with create_local_document instead. This does not convert or edit "
+    "PDFs and does not visually verify Office layout.";
+
 constexpr const char* kCreateSpreadsheet =
     "Create a new Excel workbook (.xlsx) in the active workspace. Each sheet is a list of rows; a row is a list of "
     "cells: a number, text, true/false, null, or a formula in English Excel syntax starting with \"=\" (e.g. "
@@ -88,6 +101,11 @@ std::vector<std::shared_ptr<const agent::AgentTool>> OfficeTools::tools(const Of
       agent::ToolDefinition{"create_local_document", kCreateDocument, createDocumentSchema()}, ToolKind::tracked,
       [options](const core::JSONValue& arguments, agent::ToolContext& context) {
         return createDocument(arguments, context, *options);
+      }));
+  out.push_back(std::make_shared<FunctionTool>(
+      agent::ToolDefinition{"edit_local_document", kEditDocument, editDocumentSchema()}, ToolKind::tracked,
+      [options](const core::JSONValue& arguments, agent::ToolContext& context) {
+        return editDocument(arguments, context, *options);
       }));
   out.push_back(std::make_shared<FunctionTool>(
       agent::ToolDefinition{"create_local_spreadsheet", kCreateSpreadsheet, createLocalSpreadsheetSchema()},

@@ -292,79 +292,38 @@ class Flow {
     advance(st.spacingAfter + below);
   }
 
-  // One table: the paragraphs of its cells, row by row.
+  // One table: the paragraphs of its cells, row by row. A row that does
+  // not fit below the text so far starts on a new page; a row taller than
+  // a whole page is split between lines, each part framed like the row.
   void table(const std::vector<const Paragraph*>& cells) {
     std::map<std::int64_t, std::map<std::int64_t, std::vector<const Paragraph*>>> rows;
-    std::int64_t columns = 1;
-    for (const auto* p : cells) {
-      rows[p->style.cell->row][p->style.cell->column].push_back(p);
-      columns = std::max(columns, p->style.cell->columns);
-    }
+    for (const auto* p : cells) rows[p->style.cell->row][p->style.cell->column].push_back(p);
     for (const auto& [r, row] : rows) {
-      struct Cell {
-        double x, width, height;
-        const TextBlock* box;
-        std::vector<std::pair<Layout, const Paragraph*>> layouts;
-      };
-      std::vector<Cell> laid;
+      std::vector<CellLines> laid;
       double cx = 0;
       double rowHeight = 0;
       for (const auto& [c, paras] : row) {
         const auto& place = *paras.front()->style.cell;
-        Cell cell{cx, columnWidth_ * place.widthPercent / 100, 0, &place.box, {}};
+        CellLines cell;
+        cell.x = cx;
+        cell.width = columnWidth_ * place.widthPercent / 100;
+        cell.box = &place.box;
         const double pad = place.box.left.padding + place.box.left.border;
-        double h = place.box.top.padding + place.box.bottom.padding;
-        for (const auto* p : paras) {
-          Layout l = layoutFor(cr_, doc_.font, *p, std::max(1.0, cell.width - 2 * pad));
-          int lw = 0, lh = 0;
-          pango_layout_get_size(l.get(), &lw, &lh);
-          h += static_cast<double>(lh) / PANGO_SCALE + p->style.spacingBefore + p->style.spacingAfter;
-          cell.layouts.emplace_back(l, p);
-        }
-        cell.height = h;
-        rowHeight = std::max(rowHeight, h);
+        for (const auto* p : paras) layCellParagraph(cell, *p, std::max(1.0, cell.width - 2 * pad));
+        rowHeight = std::max(rowHeight, cell.framing() + cell.end);
         cx += cell.width;
         laid.push_back(std::move(cell));
       }
-      if (!fits(rowHeight) && !atPageTop()) newPage();
+      if (!fits(rowHeight) && !atPageTop() && rowHeight <= columnHeight_ + 0.01) newPage();
       if (full()) return;
-      for (const auto& cell : laid) {
-        const double x = page_.margin + cell.x;
-        if (cell.box->background) fill(x, y_, cell.width, rowHeight, *cell.box->background, true);
-        const double w = cell.box->top.border;
-        if (w > 0) {
-          fill(x, y_, cell.width, w, cell.box->top.color, false);
-          fill(x, y_ + rowHeight - w, cell.width, w, cell.box->top.color, false);
-          fill(x, y_, w, rowHeight, cell.box->top.color, false);
-          fill(x + cell.width - w, y_, w, rowHeight, cell.box->top.color, false);
-        }
-        double ty = y_ + cell.box->top.padding;
-        for (const auto& [layout, p] : cell.layouts) {
-          ty += p->style.spacingBefore;
-          PangoLayoutIter* iter = pango_layout_get_iter(layout.get());
-          int index = 0;
-          do {
-            PangoRectangle logical;
-            pango_layout_iter_get_line_extents(iter, nullptr, &logical);
-            int y0 = 0, y1 = 0;
-            pango_layout_iter_get_line_yrange(iter, &y0, &y1);
-            Command c(Command::Kind::text);
-            c.x = x + cell.box->left.padding + cell.box->left.border + static_cast<double>(logical.x) / PANGO_SCALE;
-            c.y = ty + static_cast<double>(pango_layout_iter_get_baseline(iter)) / PANGO_SCALE;
-            c.layout = layout;
-            c.lineIndex = index++;
-            c.lineX = static_cast<double>(logical.x) / PANGO_SCALE;
-            pages_.back().foreground.push_back(c);
-          } while (pango_layout_iter_next_line(iter));
-          pango_layout_iter_free(iter);
-          int lw = 0, lh = 0;
-          pango_layout_get_size(layout.get(), &lw, &lh);
-          ty += static_cast<double>(lh) / PANGO_SCALE + p->style.spacingAfter;
-        }
+      while (true) {
+        const bool done = rowPart(laid);
+        if (full()) return;
+        if (done) break;
+        newPage();
+        if (full()) return;
       }
-      y_ += rowHeight;
     }
-    (void)columns;
   }
 
   void pageBreak() {
@@ -375,6 +334,110 @@ class Flow {
   double columnWidth() const { return columnWidth_; }
 
  private:
+  // The lines of one table cell, placed from the top of the cell's content
+  // (below its top padding), and how far earlier parts of the row have
+  // drawn them.
+  struct CellLine {
+    Layout layout;
+    int index = 0;
+    double lineX = 0;
+    double top = 0, bottom = 0, baseline = 0;
+  };
+  struct CellLines {
+    double x = 0, width = 0;
+    const TextBlock* box = nullptr;
+    std::vector<CellLine> lines;
+    // The content's height, the spacing after its last paragraph included.
+    double end = 0;
+    std::size_t next = 0;
+    // Where the content drawn in the current part of the row begins.
+    double offset = 0;
+    double framing() const { return box->top.padding + box->bottom.padding; }
+  };
+
+  void layCellParagraph(CellLines& cell, const Paragraph& p, double width) {
+    Layout layout = layoutFor(cr_, doc_.font, p, width);
+    cell.end += p.style.spacingBefore;
+    PangoLayoutIter* iter = pango_layout_get_iter(layout.get());
+    int index = 0;
+    do {
+      PangoRectangle logical;
+      pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+      int y0 = 0, y1 = 0;
+      pango_layout_iter_get_line_yrange(iter, &y0, &y1);
+      CellLine line;
+      line.layout = layout;
+      line.index = index++;
+      line.lineX = static_cast<double>(logical.x) / PANGO_SCALE;
+      line.top = cell.end + static_cast<double>(y0) / PANGO_SCALE;
+      line.bottom = cell.end + static_cast<double>(y1) / PANGO_SCALE;
+      line.baseline = cell.end + static_cast<double>(pango_layout_iter_get_baseline(iter)) / PANGO_SCALE;
+      cell.lines.push_back(std::move(line));
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+    int lw = 0, lh = 0;
+    pango_layout_get_size(layout.get(), &lw, &lh);
+    cell.end += static_cast<double>(lh) / PANGO_SCALE + p.style.spacingAfter;
+  }
+
+  // Draws as much of a row as fits below y_ on this page: in every cell the
+  // lines that fit whole, at least one line per cell on an empty page so a
+  // line taller than the page still shows. True when the row is complete.
+  bool rowPart(std::vector<CellLines>& cells) {
+    const double room = page_.margin + columnHeight_ - y_;
+    std::vector<std::size_t> upTo(cells.size());
+    double partHeight = 0;
+    bool any = false;
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      auto& cell = cells[k];
+      const double content = room - cell.framing();
+      std::size_t n = cell.next;
+      while (n < cell.lines.size() && cell.lines[n].bottom - cell.offset <= content + 0.01) ++n;
+      if (n == cell.next && n < cell.lines.size() && atPageTop()) ++n;
+      any = any || n > cell.next;
+      upTo[k] = n;
+    }
+    const bool complete = std::all_of(cells.begin(), cells.end(), [](const CellLines& c) { return c.next == c.lines.size(); });
+    // Nothing of the row fits here (or it was all drawn already): leave the
+    // page to the next part.
+    if (!any && !complete) return false;
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      const auto& cell = cells[k];
+      double used = 0;
+      if (upTo[k] == cell.lines.size())
+        used = std::min(cell.end - cell.offset, std::max(room - cell.framing(), 0.0));
+      if (upTo[k] > cell.next) used = std::max(used, cell.lines[upTo[k] - 1].bottom - cell.offset);
+      partHeight = std::max(partHeight, cell.framing() + used);
+    }
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      auto& cell = cells[k];
+      const double x = page_.margin + cell.x;
+      if (cell.box->background) fill(x, y_, cell.width, partHeight, *cell.box->background, true);
+      const double w = cell.box->top.border;
+      if (w > 0) {
+        fill(x, y_, cell.width, w, cell.box->top.color, false);
+        fill(x, y_ + partHeight - w, cell.width, w, cell.box->top.color, false);
+        fill(x, y_, w, partHeight, cell.box->top.color, false);
+        fill(x + cell.width - w, y_, w, partHeight, cell.box->top.color, false);
+      }
+      const double top = y_ + cell.box->top.padding;
+      for (std::size_t n = cell.next; n < upTo[k]; ++n) {
+        const auto& line = cell.lines[n];
+        Command c(Command::Kind::text);
+        c.x = x + cell.box->left.padding + cell.box->left.border + line.lineX;
+        c.y = top + line.baseline - cell.offset;
+        c.layout = line.layout;
+        c.lineIndex = line.index;
+        c.lineX = line.lineX;
+        pages_.back().foreground.push_back(c);
+      }
+      cell.next = upTo[k];
+      if (cell.next < cell.lines.size()) cell.offset = cell.lines[cell.next].top;
+    }
+    y_ += partHeight;
+    return std::all_of(cells.begin(), cells.end(), [](const CellLines& c) { return c.next == c.lines.size(); });
+  }
+
   bool fits(double h) const { return y_ + h <= page_.margin + columnHeight_ + 0.01; }
   bool atPageTop() const { return y_ <= page_.margin + 0.01; }
   bool full() const { return overflow_; }

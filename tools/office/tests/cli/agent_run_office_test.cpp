@@ -172,5 +172,28 @@ TEST_F(AgentRunOfficeTest, ImageDownloadsFromTheLocalNetworkAreRefused) {
   EXPECT_TRUE(std::filesystem::is_empty(work));
 }
 
+TEST_F(AgentRunOfficeTest, EditsAWordDocumentOnlyWhenTheCountsMatch) {
+  std::string all;
+  const auto answers = run(
+      {
+          call("d1", "create_local_document",
+               JSONValue::object({{"path", "/brief.docx"}, {"content", "# Brief\n\nBeste Jan, dank Jan.\n"}})),
+          call("d2", "edit_local_document",
+               JSONValue::parse(R"j({"source":"/brief.docx","replacements":)j"
+                                R"j([{"oldText":"Jan","newText":"Piet","expectedCount":1}]})j")),
+          call("d3", "edit_local_document",
+               JSONValue::parse(R"j({"source":"/brief.docx","replacements":)j"
+                                R"j([{"oldText":"Jan","newText":"Piet","expectedCount":2}]})j")),
+          JSONValue::object({{"text", "Klaar."}}),
+      },
+      &all);
+  ASSERT_EQ(answers.size(), 3u) << all;
+  EXPECT_EQ(answers.at("d2"), "Error: Zoektekst gevonden 2 keer; verwacht 1. Er is geen bestand opgeslagen.");
+  EXPECT_EQ(answers.at("d3").rfind("Bijgewerkt: /brief.docx", 0), 0u) << answers.at("d3");
+  // Only the matching edit replaced the file; its previous version is in the trash.
+  EXPECT_TRUE(std::filesystem::is_regular_file(temp.path() / "xdg" / "Trash" / "files" / "brief.docx"));
+  EXPECT_NE(readFile(work / "brief.docx").find("PK"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace corvane::office

@@ -4,7 +4,11 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <fstream>
+#include <random>
 #include <string>
+
+#include "../writers/writers_test_support.h"
 
 namespace corvane::office {
 namespace {
@@ -107,6 +111,84 @@ TEST(ZipPackage, AnEntryInflatingPastItsDeclaredSizeIsRefused) {
   const std::size_t central = u32(zip, zip.size() - 22 + 16);
   set32(zip, central + 24, 1024);
   EXPECT_EQ(expectZipError(zip), "Beschadigd ZIP-onderdeel.");
+}
+
+TEST(ZipPackage, TotalLimitCountsEveryPart) {
+  // Each part alone is under 100 MiB; together they are 512 bytes over.
+  ZipPackage p;
+  p.setEntry("a.xml", std::string(1024, 'a'));
+  p.setEntry("b.xml", std::string(1024, 'b'));
+  std::string zip = p.write();
+  const std::size_t central = u32(zip, zip.size() - 22 + 16);
+  const std::size_t second = central + 46 + 5;
+  ASSERT_EQ(u32(zip, second), 0x02014B50u);
+  set32(zip, second + 24, 100u * 1024 * 1024 - 512);
+  EXPECT_EQ(expectZipError(zip), "Uitgepakte documentinhoud is te groot.");
+  // Under a budget of exactly the real sizes the same package reads.
+  EXPECT_EQ(ZipPackage::read(p.write(), 2, 2048).names().size(), 2u);
+  EXPECT_EQ(expectZipError(std::string()), "Geen geldig ZIP-bestand.");
+}
+
+// Our archives through Info-ZIP's unzip, and Info-ZIP's zip archives (deflated,
+// stored, and streamed with data descriptors) through our reader.
+TEST(ZipPackage, RoundTripsWithInfoZip) {
+  if (!testing::haveCommand("zip") || !testing::haveCommand("unzip")) GTEST_SKIP() << "zip/unzip are not installed";
+  std::mt19937 random(7);
+  std::string noise(100000, '\0');
+  for (auto& ch : noise) ch = static_cast<char>(random());
+  std::string text;
+  while (text.size() < 200000) text += "<w:p><w:r><w:t>regel " + std::to_string(text.size()) + "</w:t></w:r></w:p>";
+  const std::vector<std::pair<std::string, std::string>> parts = {{"[Content_Types].xml", "<Types/>"},
+                                                                  {"word/document.xml", text},
+                                                                  {"word/media/image1.bin", noise},
+                                                                  {"docProps/leeg.xml", ""},
+                                                                  {"docProps/na\xC3\xAF" "ef.xml", "\xC3\xA9\n"}};
+  ZipPackage ours;
+  for (const auto& [name, bytes] : parts) ours.setEntry(name, bytes);
+  testing::TempFolder folder;
+  const auto archive = folder.file("ours.zip", ours.write());
+  const auto check = testing::run("unzip -t " + testing::quoted(archive));
+  EXPECT_EQ(check.status, 0) << check.output;
+  EXPECT_NE(check.output.find("No errors detected"), std::string::npos) << check.output;
+  // Names through Python's zipfile: unzip 6.0 re-encodes UTF-8 names of
+  // archives whose headers say "made by MS-DOS", as office packages do.
+  const auto listing = testing::run("/usr/bin/python3 -c \"import sys,zipfile; "
+                                    "sys.stdout.buffer.write(''.join(n + chr(10) for n in "
+                                    "zipfile.ZipFile(sys.argv[1]).namelist()).encode())\" " +
+                                    testing::quoted(archive));
+  std::string names;
+  for (const auto& [name, bytes] : parts) names += name + "\n";
+  EXPECT_EQ(listing.output, names);
+  for (const auto& [name, bytes] : parts) {
+    if (name.find('\x80') != std::string::npos || name.find("\xC3") != std::string::npos) continue;
+    std::string pattern;  // unzip reads "[" as a wildcard class
+    for (const char ch : name) pattern += ch == '[' ? std::string("[[]") : std::string(1, ch);
+    EXPECT_EQ(testing::run("unzip -p " + testing::quoted(archive) + " '" + pattern + "'").output, bytes) << name;
+  }
+  const auto tree = folder.path() / "tree";
+  for (const auto& [name, bytes] : parts) {
+    std::filesystem::create_directories((tree / name).parent_path());
+    std::ofstream(tree / name, std::ios::binary) << bytes;
+  }
+
+  struct Variant {
+    const char* name;
+    const char* command;  // run inside the tree; writes the archive to ../peer.zip
+  };
+  for (const Variant v : {Variant{"deflated", "zip -q -r ../peer.zip ."}, Variant{"stored", "zip -q -r -0 ../peer.zip ."},
+                          Variant{"streamed", "zip -q -r - . | cat > ../peer.zip"}}) {
+    std::filesystem::remove(folder.path() / "peer.zip");
+    const auto made = testing::run("cd " + testing::quoted(tree) + " && " + v.command);
+    ASSERT_EQ(made.status, 0) << v.name << ": " << made.output;
+    const auto peer = ZipPackage::read(testing::readFile(folder.path() / "peer.zip"));
+    // Folder records ("word/", …) are skipped; every file comes back whole.
+    EXPECT_EQ(peer.names().size(), parts.size()) << v.name;
+    for (const auto& [name, bytes] : parts) {
+      const std::string* data = peer.data(name);
+      ASSERT_NE(data, nullptr) << v.name << ": " << name;
+      EXPECT_EQ(*data, bytes) << v.name << ": " << name;
+    }
+  }
 }
 
 TEST(ZipPackage, EntryCountLimit) {

@@ -405,7 +405,7 @@ TEST_F(SpreadsheetTools, SchemasRefuseUnnamedMembers) {
       }
     }
   }
-  EXPECT_EQ(OfficeTools::tools(options).size(), 6u);  // render_local_document included
+  EXPECT_EQ(OfficeTools::tools(options).size(), 7u);  // edit_local_document and render_local_document included
 }
 
 }  // namespace

@@ -179,8 +179,18 @@ TEST(DocxWriter, FixtureOpensInOtherReaders) {
   EXPECT_TRUE(has(info.output, "Pages:           1")) << info.output;
   const auto text = run("pdftotext " + quoted(folder.path() / "fixture.pdf") + " -");
   for (const char* t : {"Kwartaalrapport", "Noord", "return a + b"}) EXPECT_TRUE(has(text.output, t)) << text.output;
+  // The inline formula (pi r squared) and the display fraction: Writer
+  // draws Office Math through its formula module, which lays the fraction
+  // out on two lines.
+  const bool formulaModule = std::filesystem::exists("/usr/lib/libreoffice/program/libsmlo.so");
+  for (const char* t : {"De oppervlakte is \u03C0 r 2 en verder:", "a+b\n2"})
+    EXPECT_TRUE(has(text.output, t)) << t << "\n"
+                                     << (formulaModule ? "" : "(LibreOffice's formula module is not installed)\n")
+                                     << text.output;
   const auto shot = testing::screenshotFolder() / "docx-page";
+  std::filesystem::remove(shot.string() + "-1.png");
   run("pdftoppm -png -r 60 -f 1 -l 1 " + quoted(folder.path() / "fixture.pdf") + " " + quoted(shot));
+  EXPECT_EQ(testing::readFile(shot.string() + "-1.png").substr(0, 4), "\x89PNG");
 }
 
 }  // namespace

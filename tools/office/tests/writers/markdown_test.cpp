@@ -20,6 +20,8 @@ struct InlineCase {
 
 class InlineTable : public ::testing::TestWithParam<InlineCase> {};
 
+void PrintTo(const InlineCase& c, std::ostream* os) { *os << c.name; }
+
 TEST_P(InlineTable, Parses) {
   const auto& c = GetParam();
   EXPECT_EQ(parseInline(c.input), c.expected) << c.name;
@@ -37,6 +39,21 @@ INSTANTIATE_TEST_SUITE_P(
         InlineCase{"three tildes literal", "~~~a~~~", {T("~~~a~~~")}},
         InlineCase{"snake case", "snake_case_name", {T("snake_case_name")}},
         InlineCase{"rule of three", "*foo**bar*", {X(K::emOpen), T("foo**bar"), X(K::emClose)}},
+        // CommonMark's delimiter-run rules.
+        InlineCase{"star before blank opens nothing", "a * foo bar*", {T("a * foo bar*")}},
+        InlineCase{"star after blank closes nothing", "*foo bar *", {T("*foo bar *")}},
+        InlineCase{"strong closer after blank", "**foo bar **", {T("**foo bar **")}},
+        InlineCase{"underscores inside emphasis", "_foo_bar_baz_", {X(K::emOpen), T("foo_bar_baz"), X(K::emClose)}},
+        InlineCase{"unicode word underscores", "\xD0\xBF\xD1\x80_\xD0\xB8_", {T("\xD0\xBF\xD1\x80_\xD0\xB8_")}},
+        InlineCase{"extra opener stays text", "**foo*", {T("*"), X(K::emOpen), T("foo"), X(K::emClose)}},
+        InlineCase{"extra closer stays text", "*foo**", {X(K::emOpen), T("foo"), X(K::emClose), T("*")}},
+        InlineCase{"nested in parentheses", "*(*foo*)*",
+                   {X(K::emOpen), T("("), X(K::emOpen), T("foo"), X(K::emClose), T(")"), X(K::emClose)}},
+        InlineCase{"strong inside strong", "__foo, __bar__, baz__",
+                   {X(K::strongOpen), T("foo, "), X(K::strongOpen), T("bar"), X(K::strongClose), T(", baz"),
+                    X(K::strongClose)}},
+        InlineCase{"intraword triple", "foo***bar***baz",
+                   {T("foo"), X(K::emOpen), X(K::strongOpen), T("bar"), X(K::strongClose), X(K::emClose), T("baz")}},
         InlineCase{"underscore em", "_a_ b", {X(K::emOpen), T("a"), X(K::emClose), T(" b")}},
         InlineCase{"unmatched star", "a * b", {T("a * b")}},
         InlineCase{"intraword star", "a*b*c", {T("a"), X(K::emOpen), T("b"), X(K::emClose), T("c")}},

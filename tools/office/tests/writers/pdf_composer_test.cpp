@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
+#include <sstream>
 
 #include "corvane/office/writers/attributed_document.h"
 #include "writers_test_support.h"
@@ -63,6 +65,133 @@ TEST(PdfComposer, LinksAreClickable) {
   EXPECT_GT(y1, 700);  // on the first line, near the top of the page
 }
 
+std::string pageText(const std::string& pdf, int page) {
+  testing::TempFolder folder;
+  const auto path = folder.file("x.pdf", pdf);
+  return run("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + quoted(path) + " -").output;
+}
+
+// "w0001 w0002 …": numbered words, so a lost or doubled line shows.
+std::string words(const std::string& prefix, int count) {
+  std::string out;
+  for (int i = 1; i <= count; ++i) {
+    char word[16];
+    std::snprintf(word, sizeof word, "%s%04d", prefix.c_str(), i);
+    out += (i > 1 ? " " : "") + std::string(word);
+  }
+  return out;
+}
+
+// How often each whitespace-separated word of the PDF's text occurs.
+std::map<std::string, int> wordCounts(const std::string& pdf) {
+  testing::TempFolder folder;
+  std::istringstream in(run("pdftotext " + quoted(folder.file("x.pdf", pdf)) + " -").output);
+  std::map<std::string, int> counts;
+  for (std::string w; in >> w;) ++counts[w];
+  return counts;
+}
+
+std::string filler(int paragraphs) {
+  std::string out;
+  for (int i = 0; i < paragraphs; ++i) out += "Vulregel " + std::to_string(i) + "\n\n";
+  return out;
+}
+
+// Table rows against the page: a row that fits on a page is never split
+// (it moves to the next page whole), a row taller than a page continues on
+// the following pages between lines, with every line drawn once and the
+// rows after it following it.
+struct TableRowCase {
+  const char* name;
+  std::string markdown;
+  int pages;
+  // Words expected on the first and on the last page.
+  std::vector<std::string> firstPage, lastPage;
+  // Numbered words (prefix, count) that must each occur exactly once.
+  std::vector<std::pair<std::string, int>> numbered;
+};
+
+void PrintTo(const TableRowCase& c, std::ostream* os) { *os << c.name; }
+
+class PdfTableRows : public ::testing::TestWithParam<TableRowCase> {};
+
+TEST_P(PdfTableRows, SplitOnlyWhatDoesNotFitAPage) {
+  const auto& c = GetParam();
+  const std::string pdf = pdfOf(c.markdown);
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_EQ(pageCount(pdf), c.pages);
+  const std::string first = pageText(pdf, 1), last = pageText(pdf, c.pages);
+  for (const auto& w : c.firstPage) EXPECT_TRUE(has(first, w)) << w << " not on page 1:\n" << first;
+  for (const auto& w : c.lastPage) EXPECT_TRUE(has(last, w)) << w << " not on page " << c.pages << ":\n" << last;
+  const auto counts = wordCounts(pdf);
+  if (std::string(c.name) == "TwoTallCells") {
+    testing::TempFolder folder;
+    run("pdftoppm -png -r 40 -f 1 -l 2 " + quoted(folder.file("x.pdf", pdf)) + " " +
+        quoted(testing::screenshotFolder() / "pdf-split-row"));
+  }
+  for (const auto& [prefix, count] : c.numbered) {
+    for (int i = 1; i <= count; ++i) {
+      char word[16];
+      std::snprintf(word, sizeof word, "%s%04d", prefix.c_str(), i);
+      const auto it = counts.find(word);
+      EXPECT_EQ(it == counts.end() ? 0 : it->second, 1) << word;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PdfTableRows,
+    ::testing::Values(
+        // About three pages of one cell, the header and the next row around it.
+        TableRowCase{"TallRowSplits",
+                     "| Kop |\n|---|\n| " + words("w", 1000) + " |\n| Slotrij |\n",
+                     3,
+                     {"Kop", "w0001"},
+                     {"w1000", "Slotrij"},
+                     {{"w", 1000}}},
+        // Two tall cells of different length: each continues on its own.
+        TableRowCase{"TwoTallCells",
+                     "| Links | Rechts |\n|---|---|\n| " + words("a", 900) + " | " + words("b", 400) + " |\n",
+                     5,
+                     {"a0001", "b0001"},
+                     {"a0900"},
+                     {{"a", 900}, {"b", 400}}},
+        // A tall row below other text starts in the room left on that page.
+        TableRowCase{"TallRowAfterText",
+                     filler(15) + "| Kop |\n|---|\n| " + words("w", 500) + " |\n",
+                     2,
+                     {"Vulregel 14", "Kop", "w0001"},
+                     {"w0500"},
+                     {{"w", 500}}},
+        // A row that fits on a page moves to the next page whole.
+        TableRowCase{"RowThatFitsMovesWhole",
+                     filler(25) + "| Kop |\n|---|\n| " + words("w", 100) + " |\n",
+                     2,
+                     {"Vulregel 24", "Kop"},
+                     {"w0001", "w0100"},
+                     {{"w", 100}}}),
+    [](const ::testing::TestParamInfo<TableRowCase>& param) { return std::string(param.param.name); });
+
+// A line taller than a whole page cannot be split: it is drawn at the top
+// of its own page, and the layout ends.
+TEST(PdfComposer, TableLineTallerThanAPageStillEnds) {
+  AttributedDocument doc("Helvetica", 451.28);
+  ParagraphStyle cell;
+  cell.cell = TableCellPlace{};
+  cell.cell->box.top = cell.cell->box.bottom = {0.75, std::string("E3E7ED"), 5};
+  AttributedDocument::RunStyle huge;
+  huge.size = 600;
+  doc.append("R\nT\n", huge, cell);
+  AttributedDocument::RunStyle body;
+  doc.append("Daarna\n", body, ParagraphStyle{});
+  const auto pdf = PDFComposer::render(doc, nullptr, PDFComposer::Page{});
+  ASSERT_TRUE(pdf);
+  EXPECT_EQ(pageCount(*pdf), 3);
+  EXPECT_TRUE(has(pageText(*pdf, 1), "R"));
+  EXPECT_TRUE(has(pageText(*pdf, 2), "T"));
+  EXPECT_TRUE(has(pageText(*pdf, 3), "Daarna"));
+}
+
 TEST(PdfComposer, ColourRule) {
   const auto slate = AttributedDocument::color("#1565C0");
   EXPECT_DOUBLE_EQ(slate.red, 0.2);
@@ -93,13 +222,19 @@ TEST(PdfComposer, FixtureShowsItsTexts) {
   const auto path = folder.file("fixture.pdf", pdf);
   const auto text = run("pdftotext -layout " + quoted(path) + " -");
   ASSERT_EQ(text.status, 0) << text.output;
+  // The picture and the quote below it go to the second page.
+  EXPECT_EQ(pageCount(pdf), 2);
+  EXPECT_TRUE(has(pageText(pdf, 2), "Een opmerking in een kader."));
   for (const char* t : {"Kwartaalrapport", "belangrijkste", "Eerste punt", "Genest punt", "1.", "Stap twee", "Regio",
                         "Noord", "1200", "def som(a, b):", "return a + b", "r\u00B2", "(a+b)/2",
                         "Een opmerking in een kader."})
     EXPECT_TRUE(has(text.output, t)) << t << "\n" << text.output;
   const auto images = run("pdfimages -list " + quoted(path));
   EXPECT_TRUE(has(images.output, "image")) << images.output;
-  run("pdftoppm -png -r 60 -f 1 -l 1 " + quoted(path) + " " + quoted(testing::screenshotFolder() / "pdf-page"));
+  const auto shot = testing::screenshotFolder() / "pdf-page";
+  std::filesystem::remove(shot.string() + "-1.png");
+  run("pdftoppm -png -r 60 -f 1 -l 1 " + quoted(path) + " " + quoted(shot));
+  EXPECT_EQ(testing::readFile(shot.string() + "-1.png").substr(0, 4), "\x89PNG");
 }
 
 }  // namespace

@@ -69,11 +69,14 @@ TEST(PptxWriter, FixtureOpensInOtherReaders) {
   ASSERT_TRUE(std::filesystem::exists(folder.path() / "fixture.pdf")) << convert.output;
   const auto info = run("pdfinfo " + quoted(folder.path() / "fixture.pdf"));
   EXPECT_TRUE(has(info.output, "Pages:           " + std::to_string(writer.slides().size()))) << info.output;
+  EXPECT_EQ(writer.slides().size(), 7u);
   const auto text = run("pdftotext " + quoted(folder.path() / "fixture.pdf") + " -");
-  for (const char* t : {"Kwartaalrapport", "Eerste punt", "Noord", "return a + b"})
+  for (const char* t : {"Kwartaalrapport", "Eerste punt", "Noord", "return a + b", "Formule", "(a+b)/2"})
     EXPECT_TRUE(has(text.output, t)) << t << "\n" << text.output;
-  run("pdftoppm -png -r 40 " + quoted(folder.path() / "fixture.pdf") + " " +
-      quoted(testing::screenshotFolder() / "pptx-slide"));
+  const auto shot = testing::screenshotFolder() / "pptx-slide";
+  std::filesystem::remove(shot.string() + "-1.png");
+  run("pdftoppm -png -r 40 " + quoted(folder.path() / "fixture.pdf") + " " + quoted(shot));
+  EXPECT_EQ(testing::readFile(shot.string() + "-1.png").substr(0, 4), "\x89PNG");
 }
 
 }  // namespace

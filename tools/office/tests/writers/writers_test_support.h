@@ -66,9 +66,14 @@ inline std::string readFile(const std::filesystem::path& path) {
   return out;
 }
 
+#ifdef WRITERS_TEST_DATA
 inline std::string writersData(const std::string& name) { return readFile(std::string(WRITERS_TEST_DATA) + "/" + name); }
 
+#endif
+
 inline std::string quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+
+#ifdef WRITERS_SCREENSHOTS
 
 // Where the tests leave pictures of rendered pages for a person to look at.
 inline std::filesystem::path screenshotFolder() {
@@ -76,5 +81,6 @@ inline std::filesystem::path screenshotFolder() {
   std::filesystem::create_directories(p);
   return p;
 }
+#endif
 
 }  // namespace corvane::office::testing

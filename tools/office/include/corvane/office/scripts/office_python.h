@@ -66,8 +66,18 @@ std::filesystem::path scriptsFolder(const std::filesystem::path& root);
 // The advice for a Word script that types its own table of contents.
 std::optional<std::string> tocInstruction(const std::optional<std::string>& code);
 const core::JSONValue& parameters();
+// What the runner takes from the application's environment: the home folder
+// (HOME, and where the secret stores the sandbox hides lie), the session's
+// runtime folder (hidden too) and LANG.
+struct RunEnvironment {
+  std::string home;
+  std::optional<std::string> runtimeDir;
+  std::optional<std::string> lang;
+  static RunEnvironment current();
+};
 // The built-in runner: the command card, the approval, the sandboxed run.
-OfficePythonResult run(const OfficePythonRun& run, agent::ToolContext& context);
+OfficePythonResult run(const OfficePythonRun& run, agent::ToolContext& context,
+                       const RunEnvironment& environment = RunEnvironment::current());
 
 }  // namespace OfficePython
 

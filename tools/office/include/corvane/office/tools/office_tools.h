@@ -17,6 +17,7 @@
 #include "corvane/office/spreadsheet/workbook_editor.h"
 #include "corvane/office/spreadsheet/workbook_writer.h"
 #include "corvane/office/tools/image_download.h"
+#include "corvane/office/tools/office_document_editor.h"
 #include "corvane/office/tools/office_result_text.h"
 
 namespace corvane::agent {
@@ -24,6 +25,8 @@ class ToolContext;
 }
 
 namespace corvane::office {
+
+class OfficeWorkspace;
 
 // An image attached to the chat: its name and its data URL.
 struct ChatImage {
@@ -74,6 +77,10 @@ class OfficeTools {
   // ---- Handlers
   static agent::ToolOutput createDocument(const core::JSONValue& arguments, agent::ToolContext& context,
                                           const OfficeToolOptions& options);
+  static agent::ToolOutput editDocument(const core::JSONValue& arguments, agent::ToolContext& context,
+                                        const OfficeToolOptions& options);
+  // One element of edit_local_document's "images", its picture loaded.
+  static DocumentImageInsertion imageInsertion(const core::JSONValue& element, const OfficeWorkspace& workspace);
   static agent::ToolOutput createLocalSpreadsheet(const core::JSONValue& arguments, agent::ToolContext& context,
                                                   const OfficeToolOptions& options);
   static agent::ToolOutput editLocalSpreadsheet(const core::JSONValue& arguments, agent::ToolContext& context,
@@ -84,6 +91,7 @@ class OfficeTools {
 
   // ---- Parameter schemas, built once
   static const core::JSONValue& createDocumentSchema();
+  static const core::JSONValue& editDocumentSchema();
   static const core::JSONValue& createLocalSpreadsheetSchema();
   static const core::JSONValue& editLocalSpreadsheetSchema();
   static const core::JSONValue& querySpreadsheetSchema();

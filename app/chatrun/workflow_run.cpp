@@ -1,0 +1,37 @@
+#include "chatrun/workflow_run.h"
+
+namespace corvane::chatrun {
+
+using core::JSONValue;
+
+JSONValue workflowRequest(const WorkflowContext& workflow, const std::string& chatId, const std::string& messageId,
+                          const ComposerSubmission& submission, const chatmodel::DesktopModel& model,
+                          const std::string& language, const std::string& tenant, const std::string& schoolId) {
+  JSONValue attachments = JSONValue::array();
+  for (const auto& attachment : submission.attachments) attachments.push_back(attachment);
+  JSONValue fileNames = JSONValue::array();
+  for (const auto& name : submission.fileNames) fileNames.push_back(JSONValue(name));
+  const bool known = language == "nl" || language == "en" || language == "de" || language == "fr";
+  JSONValue request = JSONValue::object({{"workflowId", workflow.id},
+                                         {"chatId", chatId},
+                                         {"chatberichtId", messageId},
+                                         {"prompt", submission.text},
+                                         {"modelIdentifier", model.identifier},
+                                         {"language", known ? language : std::string("nl")},
+                                         {"locale", tenant},
+                                         {"env", "production"},
+                                         {"attachments", std::move(attachments)},
+                                         {"bestandsNamen", std::move(fileNames)},
+                                         {"persistNativeChat", true}});
+  if (workflow.version) request["workflowVersion"] = *workflow.version;
+  if (submission.workflowResume) request["resume"] = *submission.workflowResume;
+  if (!submission.textAnnotations.empty()) {
+    JSONValue annotations = JSONValue::array();
+    for (const auto& annotation : submission.textAnnotations) annotations.push_back(annotation.toJSON());
+    request["textAnnotations"] = std::move(annotations);
+  }
+  if (!schoolId.empty()) request["schoolId"] = schoolId;
+  return request;
+}
+
+}  // namespace corvane::chatrun
