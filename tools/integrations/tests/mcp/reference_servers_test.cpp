@@ -237,16 +237,18 @@ int freeLoopbackPort() {
   return ntohs(address.sin_port);
 }
 
-// The reference server in its streamable HTTP mode on a loopback port,
-// killed and reaped by the destructor. Its own log goes to files.
+// The reference server in one of its HTTP modes ("streamableHttp", "sse")
+// on a loopback port, killed and reaped by the destructor. Its own log goes
+// to files.
 class HttpReferenceServer {
  public:
-  explicit HttpReferenceServer(const std::filesystem::path& folder) : log_(folder / "server.err") {
+  HttpReferenceServer(const std::filesystem::path& folder, const std::string& mode, std::string path)
+      : log_(folder / "server.err"), path_(std::move(path)) {
     port_ = freeLoopbackPort();
     if (port_ < 0) return;
     const std::string node = *testing::nodeProgram();
     const std::string server = testing::everythingServer().string();
-    std::vector<std::string> arguments = {node, "--require", CORVANE_MCP_LOOPBACK_ONLY, server, "streamableHttp"};
+    std::vector<std::string> arguments = {node, "--require", CORVANE_MCP_LOOPBACK_ONLY, server, mode};
     std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "PORT=" + std::to_string(port_)};
     std::vector<char*> argv, envp;
     for (auto& a : arguments) argv.push_back(a.data());
@@ -276,7 +278,7 @@ class HttpReferenceServer {
     if (pid_ <= 0) return "could not start the server";
     for (int i = 0; i < 6000; ++i) {
       const std::string text = log();
-      if (text.find("listening on port") != std::string::npos) return std::nullopt;
+      if (text.find(" on port ") != std::string::npos) return std::nullopt;
       int status = 0;
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = 0;
@@ -286,7 +288,7 @@ class HttpReferenceServer {
     }
     return "the server did not listen: " + log();
   }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/mcp"; }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + path_; }
   std::string log() const {
     std::ifstream in(log_);
     std::stringstream text;
@@ -296,24 +298,39 @@ class HttpReferenceServer {
 
  private:
   std::filesystem::path log_;
+  std::string path_;
   int port_ = -1;
   pid_t pid_ = 0;
 };
 
-TEST(ReferenceHttp, RemoteConnectionSpeaksStreamableHttpWithASession) {
+// The server's two HTTP modes: streamable HTTP with a session, and the
+// older SSE-only mode, which refuses the first POST and is spoken to over
+// the legacy transport.
+struct HttpMode {
+  const char* mode;
+  const char* path;
+  bool legacy;
+};
+
+class ReferenceHttp : public ::testing::TestWithParam<HttpMode> {};
+
+TEST_P(ReferenceHttp, RemoteConnectionInitialisesListsAndCalls) {
   CORVANE_SKIP_WITHOUT_REFERENCE_SERVER();
+  const HttpMode mode = GetParam();
   corvane::testing::TempDir temp;
-  HttpReferenceServer server(temp.path());
+  HttpReferenceServer server(temp.path(), mode.mode, mode.path);
   const auto problem = server.waitUntilListening();
   ASSERT_FALSE(problem) << *problem;
 
   RemoteMCPConnection connection(server.url(), {});
   const JSONValue initialized = connection.initialize(30s).toJSONValue();
   EXPECT_EQ(initialized.member("serverInfo")->string("name").value_or(""), "mcp-servers/everything");
-  EXPECT_FALSE(connection.usesLegacyTransport());
-  ASSERT_TRUE(connection.sessionID());
-  EXPECT_FALSE(connection.sessionID()->empty());
-  EXPECT_EQ(connection.negotiatedVersion(), RemoteMCPConnection::kProtocolVersion);
+  EXPECT_EQ(connection.usesLegacyTransport(), mode.legacy);
+  if (!mode.legacy) {
+    ASSERT_TRUE(connection.sessionID());
+    EXPECT_FALSE(connection.sessionID()->empty());
+    EXPECT_EQ(connection.negotiatedVersion(), RemoteMCPConnection::kProtocolVersion);
+  }
 
   const std::vector<MCPToolInfo> tools = connection.listTools(30s);
   EXPECT_TRUE(hasTool(tools, "echo"));
@@ -333,12 +350,21 @@ TEST(ReferenceHttp, RemoteConnectionSpeaksStreamableHttpWithASession) {
   }
   for (std::size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "Echo: parallel " + std::to_string(i));
   connection.close();
-  // The closed session is gone on the server: a fresh connection opens its own.
+  // After a close, a fresh connection opens its own session.
   RemoteMCPConnection second(server.url(), {});
   second.initialize(30s);
-  EXPECT_NE(second.sessionID(), connection.sessionID());
+  EXPECT_EQ(firstText(second.callTool("echo", JSONValue::parse(R"({"message":"second"})"), 30s)), "Echo: second");
+  if (!mode.legacy) {
+    EXPECT_NE(second.sessionID(), connection.sessionID());
+  }
   second.close();
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, ReferenceHttp,
+                         ::testing::Values(HttpMode{"streamableHttp", "/mcp", false}, HttpMode{"sse", "/sse", true}),
+                         [](const ::testing::TestParamInfo<HttpMode>& mode) {
+                           return std::string(mode.param.legacy ? "legacySSE" : "streamable");
+                         });
 
 }  // namespace
 }  // namespace corvane::integrations
