@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -318,9 +319,18 @@ TEST_P(ReferenceHttp, RemoteConnectionInitialisesListsAndCalls) {
   CORVANE_SKIP_WITHOUT_REFERENCE_SERVER();
   const HttpMode mode = GetParam();
   corvane::testing::TempDir temp;
-  HttpReferenceServer server(temp.path(), mode.mode, mode.path);
-  const auto problem = server.waitUntilListening();
-  ASSERT_FALSE(problem) << *problem;
+  // The port is free when picked; another program may take it before the
+  // server binds it, so a few fresh ports are tried.
+  std::unique_ptr<HttpReferenceServer> started;
+  std::optional<std::string> problem;
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    auto candidate = std::make_unique<HttpReferenceServer>(temp.path(), mode.mode, mode.path);
+    problem = candidate->waitUntilListening();
+    if (!problem) started = std::move(candidate);
+    if (problem && problem->find("already in use") == std::string::npos) break;
+  }
+  ASSERT_TRUE(started) << problem.value_or("");
+  HttpReferenceServer& server = *started;
 
   RemoteMCPConnection connection(server.url(), {});
   const JSONValue initialized = connection.initialize(30s).toJSONValue();
