@@ -45,9 +45,12 @@ if ! command -v npm >/dev/null 2>&1; then
 fi
 
 mkdir -p "$target" || { say "cannot create $target; the MCP reference tests will skip"; exit 0; }
-if log="$(npm install --prefix "$target" --no-audit --no-fund --loglevel=error "${packages[@]}" 2>&1)" && present; then
+# Bounded: an unreachable registry must not hold up the tests for long.
+if log="$(timeout 600 npm install --prefix "$target" --no-audit --no-fund --loglevel=error \
+            --fetch-timeout=60000 --fetch-retries=1 "${packages[@]}" 2>&1)" && present; then
   say "installed ${packages[*]} into $target"
 else
-  say "npm install failed (${log##*$'\n'}); the MCP reference tests will skip"
+  reason="$(grep -m1 -v 'complete log' <<<"$log" | tr -s ' ')"
+  say "npm install failed (${reason:-no reason given}); the MCP reference tests will skip"
 fi
 exit 0
