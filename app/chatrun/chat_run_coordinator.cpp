@@ -180,6 +180,9 @@ struct JobShared {
   bool trackedChanges = false;
   std::string language = "nl";
   bool closed = false;  // GUI thread: the run has been closed
+  // GUI thread: a stopped workflow's end waits once behind the queued
+  // "gestopt" write.
+  bool endDeferredBehindWrites = false;
   // GUI thread: what the live run showed when the user stopped it; the
   // finishing reads it once the live run is gone.
   std::optional<LiveRunSnapshot> stoppedAt;
@@ -1188,6 +1191,19 @@ void ChatRunCoordinator::jobAbandoned(const std::shared_ptr<JobShared>& job, con
 
 void ChatRunCoordinator::workflowEnded(const std::shared_ptr<JobShared>& job, const std::optional<std::string>& error) {
   if (job->closed) return;
+  if (job->stopRequested && !job->endDeferredBehindWrites) {
+    // The stop queued the record's "gestopt" on the job's writes, possibly
+    // after the worker's last drain: the run ends once that write is done,
+    // so whoever hears runEnded reads the stopped record.
+    job->endDeferredBehindWrites = true;
+    job->writes.post([weak = job->self, owner = job->owner, error] {
+      core::postToUi([weak, owner, error] {
+        const auto ending = weak.lock();
+        if (owner && ending) owner->workflowEnded(ending, error);
+      });
+    });
+    return;
+  }
   job->closed = true;
   if (error && !job->stopRequested) setLastError(*error);
   removeLiveRun(job->chat, job->job.messageId);
