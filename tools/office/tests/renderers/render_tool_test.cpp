@@ -53,8 +53,11 @@ void write(const fs::path& path, const std::string& bytes) {
 
 class RenderTool : public ::testing::Test {
  protected:
+  // The bytes written as verslag.docx (a new document carries the time it
+  // was made, so a second one can differ).
+  const std::string wordBytes = wordFile();
   RenderTool() : work(fs::canonical(dir.path())) {
-    write(work / "verslag.docx", wordFile());
+    write(work / "verslag.docx", wordBytes);
     write(work / "plan.pptx", slideFile());
     write(work / "cijfers.xlsx", sheetFile());
     own.soffice = [] { return std::nullopt; };
@@ -158,7 +161,7 @@ TEST_P(RenderRefusal, SaysWhy) {
   fs::create_directories(dir.path().parent_path() / (dir.path().filename().string() + "-buiten"));
   EXPECT_EQ(refusal(GetParam().arguments, own), GetParam().message);
   // Nothing outside .render was touched.
-  EXPECT_EQ(testing::readFile(work / "verslag.docx"), wordFile());
+  EXPECT_EQ(testing::readFile(work / "verslag.docx"), wordBytes);
 }
 
 const std::string kUsePath = "Gebruik een werkmappad, bijvoorbeeld /presentatie.pptx.";
