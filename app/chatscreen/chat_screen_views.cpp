@@ -12,6 +12,8 @@
 #include "chatscreen/chat_page_model.h"
 #include "chatscreen/goal_row_model.h"
 #include "chatscreen/page_rules.h"
+#include "chatscreen/plan_card_model.h"
+#include "chatscreen/work_log_model.h"
 #include "chatscreen/workspace_toolbar_model.h"
 #include "workspace/workspace_model.h"
 #undef emit
@@ -84,6 +86,97 @@ OpenChatViews::OpenChatViews(OpenChat& chat, ChatScreenHost& host) : QObject(&ch
   connect(&port, &WorkspaceModelPort::inspectorChanged, this, [this] {
     if (toolbar_) toolbar_->refresh();
   });
+
+  chatrun::ChatRunCoordinator& coordinator = host_.coordinator();
+  connect(&chat_.messages(), &chatmodel::ChatMessagesStore::messagesChanged, this, &OpenChatViews::refreshExchanges);
+  connect(&coordinator, &chatrun::ChatRunCoordinator::liveRunsChanged, this, &OpenChatViews::followLiveRun);
+  connect(&coordinator, &chatrun::ChatRunCoordinator::runEnded, this, &OpenChatViews::refreshExchanges);
+  followLiveRun();
+}
+
+void OpenChatViews::followLiveRun() {
+  chatrun::LiveRun* live = host_.coordinator().liveRun(chat_.chatId());
+  if (live != followedRun_.data()) {
+    if (followedRun_) disconnect(followedRun_, nullptr, this, nullptr);
+    followedRun_ = live;
+    if (live != nullptr) {
+      // The connections end with the live run.
+      connect(live, &chatrun::LiveRun::stepsChanged, this, &OpenChatViews::refreshExchanges);
+      connect(live, &chatrun::LiveRun::planChanged, this, &OpenChatViews::refreshExchanges);
+      connect(live, &chatrun::LiveRun::finishedChanged, this, &OpenChatViews::refreshExchanges);
+    }
+  }
+  refreshExchanges();
+}
+
+void OpenChatViews::refreshExchanges() {
+  const auto& messages = chat_.messages().messages();
+  const chatrun::LiveRun* live = host_.coordinator().liveRun(chat_.chatId());
+  if (live != nullptr && live->finished()) live = nullptr;
+  bool changed = false;
+  std::map<std::string, PlanCardModel*> plans;
+  std::map<std::string, WorkLogModel*> logs;
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    const auto& message = messages[i];
+    const chatrun::LiveRun* own = live != nullptr && live->chatberichtId() == message.id ? live : nullptr;
+
+    // A plan the run proposes shows as soon as it comes; it is carried out
+    // or discussed only once the run is over and it is the newest message.
+    const std::optional<agent::AgentPlan>& plan = own != nullptr && own->plan() ? own->plan() : message.plan;
+    if (plan) {
+      PlanCardModel*& card = plans_[message.id];
+      if (card == nullptr) {
+        card = new PlanCardModel(chat_.chatId(), host_.views().port(), host_.texts(), this);
+        changed = true;
+      }
+      card->setPlan(*plan, own == nullptr && i + 1 == messages.size());
+      plans.emplace(message.id, card);
+    }
+
+    // The work log holds the agent's notes only.
+    std::vector<WorkNote> notes;
+    for (const auto& step : own != nullptr ? own->steps() : message.steps) {
+      if (step.kind == agent::AgentTimelineStep::Kind::note) notes.push_back({step.id, step.label});
+    }
+    if (!notes.empty()) {
+      WorkLogModel*& log = logs_[message.id];
+      if (log == nullptr) {
+        log = new WorkLogModel(host_.texts(), this);
+        changed = true;
+      }
+      log->setNotes(notes, own != nullptr);
+      logs.emplace(message.id, log);
+    }
+  }
+  // What no message holds any more goes once the views let go of it.
+  for (auto& [id, card] : plans_) {
+    if (!plans.contains(id)) {
+      if (card != nullptr) card->deleteLater();
+      changed = true;
+    }
+  }
+  for (auto& [id, log] : logs_) {
+    if (!logs.contains(id)) {
+      if (log != nullptr) log->deleteLater();
+      changed = true;
+    }
+  }
+  plans_ = std::move(plans);
+  logs_ = std::move(logs);
+  if (changed) {
+    ++exchanges_;
+    Q_EMIT exchangesChanged();
+  }
+}
+
+QObject* OpenChatViews::planCard(const QString& messageId) const {
+  const auto found = plans_.find(messageId.toStdString());
+  return found == plans_.end() ? nullptr : found->second;
+}
+
+QObject* OpenChatViews::workLog(const QString& messageId) const {
+  const auto found = logs_.find(messageId.toStdString());
+  return found == logs_.end() ? nullptr : found->second;
 }
 
 std::optional<std::string> OpenChatViews::folder() const {

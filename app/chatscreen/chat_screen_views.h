@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -17,7 +18,9 @@ namespace corvane::chatscreen {
 class ChatDialogsModel;
 class ChatScreenHost;
 class OpenChat;
+class PlanCardModel;
 class RunningTasksMenuModel;
+class WorkLogModel;
 class WorkspaceToolbarModel;
 
 // The window-wide parts of the chat screens' views: the road to the
@@ -53,11 +56,14 @@ class ChatScreenViews final : public QObject {
 
 // The views of one open chat that act on the workspace: its toolbar (place,
 // inspector tabs, running tasks, search), the step-limit and restore alerts
-// and the goal row's menu with the goal editor.
+// and the goal row's menu with the goal editor; per exchange the plan card
+// of a proposed plan and the work log of the agent's notes.
 class OpenChatViews final : public QObject {
   Q_OBJECT
   Q_PROPERTY(QObject* toolbar READ toolbarObject NOTIFY toolbarChanged)
   Q_PROPERTY(QObject* dialogs READ dialogsObject CONSTANT)
+  // Counts up when an exchange gains or loses its plan card or work log.
+  Q_PROPERTY(int exchanges READ exchanges NOTIFY exchangesChanged)
 
  public:
   // Made by the open chat, its parent.
@@ -67,11 +73,19 @@ class OpenChatViews final : public QObject {
   ChatDialogsModel* dialogs() const { return dialogs_; }
   QObject* toolbarObject() const;
   QObject* dialogsObject() const;
+  int exchanges() const { return exchanges_; }
+  // The plan card and the work log of a message; null when it has none.
+  Q_INVOKABLE QObject* planCard(const QString& messageId) const;
+  Q_INVOKABLE QObject* workLog(const QString& messageId) const;
 
  Q_SIGNALS:
   void toolbarChanged();
+  void exchangesChanged();
 
  private:
+  // The plan cards and work logs from the records and the live run.
+  void refreshExchanges();
+  void followLiveRun();
   // The chat's work folder by the page's one folder rule.
   std::optional<std::string> folder() const;
   // A new toolbar when the chat's folder is known or changed.
@@ -83,6 +97,10 @@ class OpenChatViews final : public QObject {
   std::optional<std::optional<std::string>> shownFolder_;
   WorkspaceToolbarModel* toolbar_ = nullptr;
   ChatDialogsModel* dialogs_ = nullptr;
+  std::map<std::string, PlanCardModel*> plans_;
+  std::map<std::string, WorkLogModel*> logs_;
+  int exchanges_ = 0;
+  QPointer<QObject> followedRun_;
 };
 
 }  // namespace corvane::chatscreen

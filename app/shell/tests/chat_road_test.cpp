@@ -495,6 +495,54 @@ TEST_F(ChatRoadTest, TheOpenChatShowsItsToolbarAndTheGoalMenuEditsTheGoal) {
     EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }
 
+// A plan stored with the newest answer shows as its card; Execute carries it
+// out as the chat's next prompt.
+TEST_F(ChatRoadTest, AProposedPlanShowsItsCardAndExecuteSendsIt) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  model.release();
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Maak een plan voor een essay"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto record = storedMessage();
+    return record && text(*record, "status") == "afgerond" && !openChat()->running();
+  }, 30000));
+
+  // The agent's plan as the run stores it in the answer's record.
+  agent::AgentPlan plan;
+  plan.goal = "Een essay over Utrecht";
+  plan.steps = {"Bronnen zoeken", "Opzet schrijven"};
+  plan.successCriteria = {"Drie bronnen"};
+  plan.status = "proposed";
+  const std::string messageId = openChat()->messages().messages().front().id;
+  foundation::FlamelinkStore records(app->backend()->backend(), context().uid, context().tenant.tenant);
+  records.update("chatberichten", messageId,
+                 {{"agentPlan", backend::DocumentValue(chatmodel::planRecordData(plan))}},
+                 foundation::FlamelinkStore::kStatusPublished);
+  QObject* views = openChat()->property("views").value<QObject*>();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    QObject* card = nullptr;
+    QMetaObject::invokeMethod(views, "planCard", Q_RETURN_ARG(QObject*, card), Q_ARG(QString, QString::fromStdString(messageId)));
+    return card != nullptr && card->property("interactive").toBool();
+  }, 10000));
+  harness->settle(300);
+  auto* shown = qobject_cast<QQuickItem*>(harness->find("planCard"));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->isVisible());
+  EXPECT_TRUE(qobject_cast<QQuickItem*>(harness->find("planActions"))->isVisible());
+  harness->screenshot("chat-road-plan-card");
+
+  click("planExecute");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    chatscreen::OpenChat* chat = openChat();
+    return chat->messageCount() == 2 && !chat->running() && chat->messages().messages().back().status == "afgerond";
+  }, 30000));
+  const auto& sent = openChat()->messages().messages().back().prompt;
+  EXPECT_NE(sent.find("Bronnen zoeken"), std::string::npos);
+  EXPECT_NE(sent.find("Een essay over Utrecht"), std::string::npos);
+  for (const QString& warning : warnings.warnings())
+    EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+}
+
 // In offline mode a new chat lives on this computer only: its records are in
 // the runtime store, and the answer shows from there.
 TEST_F(ChatRoadTest, AnOfflineChatIsMadeAndAnsweredOnThisComputer) {
