@@ -12,6 +12,7 @@
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include "corvane/foundation/desktop_brand.h"
+#include "shell/bench_report.h"
 #include "shell/corvane_application.h"
 #include "shell/single_instance.h"
 #include "ui/ui_thread_poster.h"
@@ -38,6 +39,9 @@ int main(int argc, char** argv) {
                    &corvane::app::CorvaneApplication::raiseWindow);
   QQmlApplicationEngine engine;
   if (!corvane.start(engine)) return 1;
+  // The app benchmark's frame and timing report (app/bench/README.md); off
+  // unless CORVANE_BENCH_REPORT names a file.
+  const auto benchReport = corvane::app::BenchReport::fromEnvironment(corvane);
   // For the launch test: report the shown window and end after a while.
   if (const int ms = qEnvironmentVariableIntValue("CORVANE_SMOKE_EXIT_MS"); ms > 0) {
     QTimer::singleShot(ms, &app, [&corvane] {

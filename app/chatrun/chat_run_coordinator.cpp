@@ -23,6 +23,7 @@
 #include "chatmodel/offline_record.h"
 #include "chatrun/run_request_rules.h"
 #include "corvane/agent/runner/agent_runner.h"
+#include "corvane/agent/runner/goals.h"
 #include "corvane/agent/model/ollama_chat_model.h"
 #include "corvane/agent/model/ollama_client.h"
 #include "corvane/agent/runner/runtime_catalog.h"
@@ -157,6 +158,11 @@ struct JobShared {
   JobWriteQueue* versionWrites = nullptr;
   // A request of a workflow chat: the backend runs it.
   std::optional<WorkflowContext> workflow;
+  // The first request of a chat started from a workflow item (its record
+  // gets the item's workflow; a failure shows as "fout").
+  bool firstOfWorkflowItem = false;
+  // The library item the chat belongs to, if any.
+  std::optional<AssistantChatContext> libraryItem;
   std::string schoolId;
   // GUI thread: the job's run has been registered, or stop was pressed.
   bool registered = false;
@@ -324,7 +330,9 @@ struct JobBody {
       if (!stop.stop_requested()) error = e.what();
     }
     if (error) {
-      shared.writeMessageFields({{"id", job().messageId}, {"status", "error"}, {"response", *error}});
+      shared.writeMessageFields({{"id", job().messageId},
+                                 {"status", shared.firstOfWorkflowItem ? "fout" : "error"},
+                                 {"response", *error}});
       shared.writes.drain();
     }
     shared.toGui([error](ChatRunCoordinator& c, const std::shared_ptr<JobShared>& j) { c.workflowEnded(j, error); });
@@ -519,7 +527,9 @@ struct JobBody {
       input.messageId = j.messageId;
       input.submission = &j.submission;
       input.model = &j.model;
-      input.systemPrompt = defaultSystemPrompt(services.prompts, [this](std::string_view key) { return text(key); });
+      input.systemPrompt = shared.libraryItem && shared.libraryItem->systemPrompt
+                               ? *shared.libraryItem->systemPrompt
+                               : defaultSystemPrompt(services.prompts, [this](std::string_view key) { return text(key); });
       input.offline = j.offline;
       if (shared.workflow) {
         input.workflowId = shared.workflow->id;
@@ -563,7 +573,9 @@ struct JobBody {
       decision = judgeOfflinePolicy(session, text(keys::kOfflineNotAllowed));
     } else {
       PolicyRequestContext context{services.context.tenant.tenant, shared.language, services.schoolId,
-                                   requestToolModes({}, j.submission.toolSettings, std::nullopt),
+                                   requestToolModes({}, j.submission.toolSettings,
+                                                    shared.libraryItem ? std::optional<JSONValue>(shared.libraryItem->toolSettings)
+                                                                       : std::nullopt),
                                    core::UuidSource::random().next()};
       try {
         foundation::BackendCallable callable(*services.functions, std::string(kPolicyFunction));
@@ -712,7 +724,8 @@ struct JobBody {
     }
     return imageSources(job().submission, records,
                         userFolderPrefix(services.context.tenant.tenant, services.context.uid),
-                        [this](const DocumentValue& element) { return imageReferencePath(element); });
+                        [this](const DocumentValue& element) { return imageReferencePath(element); },
+                        shared.libraryItem ? shared.libraryItem->imageModel : std::nullopt);
   }
 
   // A notice of the run's own catalogue, in the run language.
@@ -853,7 +866,14 @@ struct JobBody {
     const std::string threadID = chooseThreadID(
         ThreadChoice{scope.threadID(), j.messageId, j.action, interactionId, contextLimited, memory});
 
+    // The chat's goal: its tool is offered while it is active, and the
+    // prompt carries it. A goal that cannot be read counts as none.
     std::optional<agent::DesktopGoal> goal;
+    try {
+      goal = agent::runner::GoalStore(*services.store).loadGoal(scope);
+    } catch (const std::exception&) {
+      goal.reset();
+    }
     agent::ToolContext context(
         scope, j.messageId, shared.language, j.offline, workspace, *services.store, services.host, bridge,
         [&] {
@@ -873,7 +893,7 @@ struct JobBody {
     if (!plainModel) {
       app::ToolSelection selection;
       selection.planMode = shared.planMode;
-      selection.goalActive = goal.has_value();
+      selection.goalActive = goal && goal->status == agent::DesktopGoal::Status::active;
       selection.offline = j.offline;
       selection.hasWorkspace = workspace.has_value();
       selection.commandsEnabled = commandPolicy.enabled;
@@ -881,6 +901,7 @@ struct JobBody {
       selection.cloudFileNames = j.submission.fileNames;
       selection.commandPolicy = context.commandPolicy();
       selection.threadID = threadID;
+      selection.libraryChat = app::isLibraryChat(chat);
       // Earlier images are gathered only for a run that may make images.
       const auto mayGenerate = [](const JSONValue& settings) {
         return settings.isObject() && integrations::ServerBridgedTools::isEnabled(settings.member("generate_images"));
@@ -896,7 +917,9 @@ struct JobBody {
     context.setServices(agent::ToolServices(nullptr, files::FileTools::journal(*services.store, threadID)));
 
     agent::runner::DesktopPromptInput prompt;
-    prompt.systemPrompt = runSystemPrompt(services.prompts, chat, std::nullopt, shared.trackedChanges,
+    prompt.systemPrompt = runSystemPrompt(services.prompts, chat,
+                                          shared.libraryItem ? shared.libraryItem->systemPrompt : std::nullopt,
+                                          shared.trackedChanges,
                                           [this](std::string_view key) { return text(key); });
     if (!j.offline) {
       // What earlier work in the chat established follows the base prompt.
@@ -916,6 +939,7 @@ struct JobBody {
     prompt.planMode = shared.planMode;
     prompt.fileNames = j.submission.fileNames;
     if (workspace) prompt.projectMounts = workspace->mounts();
+    prompt.goal = goal;
     prompt.now = std::chrono::system_clock::now();
 
     agent::AgentRunRequest request = agent::AgentRunRequest::make(
@@ -946,7 +970,9 @@ struct JobBody {
                                                                j.checkpointId, j.inputCheckpointId, memory});
     request.retainedCheckpointIDs = referencedCheckpoints();
     if (expiry) request.expiresAtMillis = *expiry;
-    request.recursionLimit = agent::AgentRunner::stepLimit(j.recursionLimit);
+    // A job continued after the user allowed more steps carries its own limit.
+    request.recursionLimit = !j.recursionLimit && services.stepLimit ? *services.stepLimit
+                                                                     : agent::AgentRunner::stepLimit(j.recursionLimit);
     request.recursionApprovalCount = j.recursionApprovalCount.value_or(0);
     request.resumeFromCheckpoint = j.resume || j.recover;
     request.recoverInterruptedRun = j.recover;
@@ -976,6 +1002,11 @@ ChatRunCoordinator::~ChatRunCoordinator() {
   quizzes_.clear();
   restores_.clear();
   versionWrites_.reset();
+}
+
+std::optional<AssistantChatContext> ChatRunCoordinator::libraryItem(const std::string& chatId) const {
+  if (services_.assistantChats == nullptr || isOfflineChatId(chatId)) return std::nullopt;
+  return services_.assistantChats->cachedContext(chatId);
 }
 
 ChatRunWorkspace& ChatRunCoordinator::workspace() const {
@@ -1045,14 +1076,24 @@ bool ChatRunCoordinator::submit(const ComposerSubmission& submission, const std:
   job->key = core::randomUuid();
   job->job.chatId = chatId;
   job->job.messageId = core::UuidSource::random().next();
-  job->job.prompt = submission.modelPrompt();
-  job->job.submission = submission;
+  // The chat's library item brings its own files along.
+  if (!offline) job->libraryItem = libraryItem(chatId);
+  const ComposerSubmission merged = job->libraryItem ? job->libraryItem->apply(submission) : submission;
+  job->job.prompt = merged.modelPrompt();
+  job->job.submission = merged;
   job->job.model = model;
   job->job.folder = folder;
   job->job.offline = offline;
   job->job.seedTodos = seedTodos;
   if (!offline) {
-    if (const auto workflow = workflowChats_.find(chatId); workflow != workflowChats_.end()) job->workflow = workflow->second;
+    if (const auto workflow = workflowChats_.find(chatId); workflow != workflowChats_.end()) {
+      job->workflow = workflow->second;
+    } else if (job->libraryItem && job->libraryItem->kind == AssistantChatContext::Kind::workflow) {
+      // The first request of a workflow item: the record gets the item's
+      // workflow, and the backend runs it from there.
+      job->workflow = WorkflowContext{job->libraryItem->recordID, job->libraryItem->workflowVersion};
+      job->firstOfWorkflowItem = true;
+    }
   }
   startJob(std::move(job));
   return true;
@@ -1175,6 +1216,7 @@ void ChatRunCoordinator::handleEvent(const std::shared_ptr<JobShared>& job, cons
       return;
     }
     case Case::policyNotice: setNotice(event.get<agent::AgentEvent::PolicyNotice>()->text); return;
+    case Case::goal: workspace().updateGoal(job->job.chatId, event.get<agent::AgentEvent::Goal>()->goal); break;
     case Case::image: job->storeGeneratedImages(*event.get<agent::AgentEvent::Image>()); break;
     default: break;
   }
@@ -1358,6 +1400,7 @@ void ChatRunCoordinator::allowMoreSteps(const std::string& chatId) {
   auto job = makeJob();
   job->chat = chatId;
   job->job = std::move(continued);
+  if (!job->job.offline) job->libraryItem = libraryItem(chatId);
   job->preparation = JobShared::Preparation::ready;
   startJob(std::move(job));
 }
@@ -1423,6 +1466,7 @@ void ChatRunCoordinator::regenerate(const std::string& chatId, const std::string
   job->job.model = model;
   job->job.folder = folder;
   job->job.offline = offline;
+  if (!offline) job->libraryItem = libraryItem(chatId);
   startJob(std::move(job));
 }
 
@@ -1447,6 +1491,7 @@ void ChatRunCoordinator::recoverRun(const std::string& chatId, const std::string
   job->job.model = model;
   job->job.folder = folder;
   job->job.offline = offline;
+  if (!offline) job->libraryItem = libraryItem(chatId);
   startJob(std::move(job));
 }
 
@@ -1504,8 +1549,11 @@ void ChatRunCoordinator::submitQuiz(const chatmodel::ChatMessage& quizMessage, c
 
   const DocumentData result = quizResult(*quizMessage.quizJSON, answers);
   const std::string prompt = text(keys::kQuizSubmittedPrompt);
+  // A chat of a library item answers with the item's prompt, even an empty one.
+  const auto item = libraryItem(chatId);
   const std::string systemPrompt =
-      defaultSystemPrompt(services_.prompts, [this](std::string_view key) { return text(key); });
+      item ? item->systemPrompt.value_or("")
+           : defaultSystemPrompt(services_.prompts, [this](std::string_view key) { return text(key); });
   const std::string messageId = core::randomUuid();
   auto& chats = flamelink_->database(kChatsSchema);
   const backend::DocumentReference chat{

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 
 #include "chatmodel/chat_message.h"
 #include "chatmodel/desktop_model.h"
+#include "chatrun/assistant_chats.h"
 #include "chatrun/chat_run_job.h"
 #include "chatrun/chat_run_workspace.h"
 #include "chatrun/composer_submission.h"
@@ -99,6 +101,14 @@ class ChatRunCoordinator final : public QObject {
     // images an image tool may work from, gathered for online runs that may
     // generate images); without one, the file tools.
     std::function<agent::AgentRunRequest::ToolList(agent::ToolContext&, const app::ToolSelection&)> tools;
+    // The step limit of a run that carries none of its own, in place of the
+    // runner's default (a test that needs a run to reach its limit); none:
+    // the runner's rule. A run continued with more steps keeps the steps
+    // it was given.
+    std::optional<std::int64_t> stepLimit;
+    // The library items of chats started from an assistant, role, lesson or
+    // workflow; null: no chat has one.
+    const AssistantChats* assistantChats = nullptr;
   };
 
   explicit ChatRunCoordinator(Services services, QObject* parent = nullptr);
@@ -188,6 +198,9 @@ class ChatRunCoordinator final : public QObject {
   LiveRun* liveRun(const std::string& chatId) const;
   Q_INVOKABLE QObject* liveRunObject(const QString& chatId) const;
   const std::set<std::string>& preparing() const noexcept { return preparing_; }
+  // The library item an online chat belongs to, as the cache knows it;
+  // none for an offline chat.
+  std::optional<AssistantChatContext> libraryItem(const std::string& chatId) const;
   const std::map<std::string, std::vector<agent::UncertainToolCall>>& uncertain() const noexcept { return uncertain_; }
 
   // A run that stopped at its step limit and waits for the user.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "chatrun/run_finishing.h"
+#include "corvane/agent/model/desktop_goal.h"
 
 namespace corvane::chatrun {
 
@@ -26,6 +27,8 @@ class ChatRunWorkspace {
   virtual void trackerUpdate(const std::string& /*chatId*/, bool /*waiting*/) {}
   // A desktop notification of that text key for the chat.
   virtual void notify(const std::string& /*kindKey*/, const std::string& /*chatId*/) {}
+  // The chat's goal as a run's goal tool left it.
+  virtual void updateGoal(const std::string& /*chatId*/, const agent::DesktopGoal& /*goal*/) {}
 };
 
 }  // namespace corvane::chatrun

@@ -170,8 +170,18 @@ std::optional<std::string> googleAccessToken(const CallableMicrosoftBackend::Cal
   }
 }
 
+bool isLibraryChat(const backend::DocumentData& chat) {
+  for (const char* key : {"assistentId", "lesId", "spraakId", "workflowId"}) {
+    const auto found = chat.find(key);
+    if (found == chat.end()) continue;
+    if (const std::string* id = found->second.stringValue(); id != nullptr && !id->empty()) return true;
+  }
+  return false;
+}
+
 AgentToolList connectorTools(const ConnectorToolSource& source, const ToolSelection& selection) {
-  if (selection.offline || !source.connectors) return {};
+  // Nothing is asked of the backend for a turn that gets no connector tools.
+  if (selection.offline || selection.libraryChat || !source.connectors) return {};
   const std::vector<std::string> connectors = source.connectors();
   if (connectors.empty()) return {};
   AgentToolList tools;

@@ -11,6 +11,7 @@
 #include "corvane/agent/environment/command_admin_policy.h"
 #include "corvane/agent/environment/tool_context.h"
 #include "corvane/agent/environment/tool_services.h"
+#include "corvane/backend/document_value.h"
 #include "corvane/core/http_client.h"
 #include "corvane/core/json_value.h"
 #include "corvane/integrations/connectors/google_connector.h"
@@ -40,7 +41,14 @@ struct ToolSelection {
   bool modelSeesImages = false;
   std::string threadID;
   integrations::ImageGenerationSources imageSources;
+  // The chat belongs to an assistant, lesson, voice bot or workflow: such
+  // chats are given no connector tools.
+  bool libraryChat = false;
 };
+
+// A chat record holding a non-empty text under "assistentId", "lesId",
+// "spraakId" or "workflowId".
+bool isLibraryChat(const backend::DocumentData& chat);
 
 using AgentToolList = std::vector<std::shared_ptr<const agent::AgentTool>>;
 
@@ -120,7 +128,8 @@ CallableMicrosoftBackend::Call callableThrough(foundation::FunctionGateway& gate
 // "Google" of "getConnectorOAuthRuntimeTokens"; none on any error or shape.
 std::optional<std::string> googleAccessToken(const CallableMicrosoftBackend::Call& call);
 
-// The connector tools of one turn: nothing offline or without connectors;
+// The connector tools of one turn: nothing offline, in a library chat or
+// without connectors;
 // the Google tools when a Google type is connected and a token came back,
 // then the Microsoft tools the backend allows; in plan mode only the
 // catalogue's read-only ones. Never fails.

@@ -44,6 +44,9 @@ MarkdownModel::MarkdownModel(QObject* parent) : QObject(parent) {}
 
 void MarkdownModel::componentComplete() {
   FormulaImages::install(qmlEngine(this));
+  // A Markdown view is about to show an answer: the typesetter's process
+  // starts now, in parallel, rather than at the answer's first formula.
+  MathRenderer::shared().prepare();
 }
 
 void MarkdownModel::setSource(const QString& source) {
@@ -56,6 +59,7 @@ void MarkdownModel::setSource(const QString& source) {
 void MarkdownModel::setDark(bool dark) {
   if (assignIfChanged(dark_, dark)) {
     emit darkChanged();
+    parsed_.clear();  // every block's colours change
     rebuild();
   }
 }
@@ -79,68 +83,117 @@ QString MarkdownModel::confirmCancel() const {
 }
 
 void MarkdownModel::rebuild() {
-  blocks_ = blocksOf(source_, dark_);
+  std::vector<MarkdownBlock> parsed = MarkdownBlock::parse(source_.toStdString());
+  QVariantList blocks;
+  blocks.reserve(static_cast<qsizetype>(parsed.size()));
+  std::vector<bool> changed(parsed.size(), true);
+  for (std::size_t i = 0; i < parsed.size(); ++i) {
+    if (i < parsed_.size() && parsed[i] == parsed_[i]) {
+      blocks.push_back(blocks_[static_cast<qsizetype>(i)]);
+      changed[i] = false;
+    } else {
+      blocks.push_back(blockMap(parsed[i], dark_));
+    }
+  }
+  parsed_ = std::move(parsed);
+  blocks_ = std::move(blocks);
+  blockList_.assign(blocks_, changed);
   emit blocksChanged();
 }
 
 QVariantList MarkdownModel::blocksOf(const QString& source, bool dark) {
   QVariantList list;
-  for (const MarkdownBlock& block : MarkdownBlock::parse(source.toStdString())) {
-    QVariantMap map;
-    std::visit(
-        [&](const auto& value) {
-          using T = std::decay_t<decltype(value)>;
-          if constexpr (std::is_same_v<T, MarkdownBlock::Paragraph>) {
-            map = inlineMap(value.text, dark);
-            map["kind"] = "paragraph";
-          } else if constexpr (std::is_same_v<T, MarkdownBlock::Heading>) {
-            map = inlineMap(value.text, dark);
-            map["kind"] = "heading";
-            map["level"] = value.level;
-            map["fontSize"] = value.level == 1 ? 22 : value.level == 2 ? 19 : 16;
-            map["topPadding"] = value.level <= 2 ? 6 : 2;
-          } else if constexpr (std::is_same_v<T, MarkdownBlock::Code>) {
-            map["kind"] = "code";
-            map["language"] = QString::fromStdString(value.language);
-            map["code"] = QString::fromStdString(value.code);
-          } else if constexpr (std::is_same_v<T, MarkdownBlock::Quote>) {
-            map = inlineMap(value.text, dark);
-            map["kind"] = "quote";
-          } else if constexpr (std::is_same_v<T, MarkdownBlock::ListItem>) {
-            map = inlineMap(value.text, dark);
-            map["kind"] = "listItem";
-            map["marker"] = QString::fromStdString(value.marker);
-            map["indent"] = 18 * value.level;
-          } else if constexpr (std::is_same_v<T, MarkdownBlock::Table>) {
-            map["kind"] = "table";
-            std::size_t columns = 0;
-            for (const auto& row : value.rows) columns = std::max(columns, row.size());
-            QVariantList rows;
-            QVariantList flat;  // the cells in reading order, for one grid
-            for (std::size_t r = 0; r < value.rows.size(); ++r) {
-              QVariantList cells;
-              for (std::size_t c = 0; c < columns; ++c) {
-                // A short row leaves its missing cells empty.
-                QVariantMap cell = inlineMap(c < value.rows[r].size() ? value.rows[r][c] : std::string(), dark);
-                cell["header"] = r == 0;
-                cell["tint"] = rowTint(r);
-                cell["lastRow"] = r + 1 == value.rows.size();
-                cells.push_back(cell);
-                flat.push_back(cell);
-              }
-              rows.push_back(QVariantMap{{"cells", cells}, {"tint", rowTint(r)}, {"last", r + 1 == value.rows.size()}});
-            }
-            map["rows"] = rows;
-            map["cells"] = flat;
-            map["columns"] = static_cast<int>(columns);
-          } else {
-            map["kind"] = "divider";
-          }
-        },
-        block.value);
-    list.push_back(map);
-  }
+  for (const MarkdownBlock& block : MarkdownBlock::parse(source.toStdString())) list.push_back(blockMap(block, dark));
   return list;
+}
+
+QVariantMap MarkdownModel::blockMap(const MarkdownBlock& block, bool dark) {
+  QVariantMap map;
+  std::visit(
+      [&](const auto& value) {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, MarkdownBlock::Paragraph>) {
+          map = inlineMap(value.text, dark);
+          map["kind"] = "paragraph";
+        } else if constexpr (std::is_same_v<T, MarkdownBlock::Heading>) {
+          map = inlineMap(value.text, dark);
+          map["kind"] = "heading";
+          map["level"] = value.level;
+          map["fontSize"] = value.level == 1 ? 22 : value.level == 2 ? 19 : 16;
+          map["topPadding"] = value.level <= 2 ? 6 : 2;
+        } else if constexpr (std::is_same_v<T, MarkdownBlock::Code>) {
+          map["kind"] = "code";
+          map["language"] = QString::fromStdString(value.language);
+          map["code"] = QString::fromStdString(value.code);
+        } else if constexpr (std::is_same_v<T, MarkdownBlock::Quote>) {
+          map = inlineMap(value.text, dark);
+          map["kind"] = "quote";
+        } else if constexpr (std::is_same_v<T, MarkdownBlock::ListItem>) {
+          map = inlineMap(value.text, dark);
+          map["kind"] = "listItem";
+          map["marker"] = QString::fromStdString(value.marker);
+          map["indent"] = 18 * value.level;
+        } else if constexpr (std::is_same_v<T, MarkdownBlock::Table>) {
+          map["kind"] = "table";
+          std::size_t columns = 0;
+          for (const auto& row : value.rows) columns = std::max(columns, row.size());
+          QVariantList rows;
+          QVariantList flat;  // the cells in reading order, for one grid
+          for (std::size_t r = 0; r < value.rows.size(); ++r) {
+            QVariantList cells;
+            for (std::size_t c = 0; c < columns; ++c) {
+              // A short row leaves its missing cells empty.
+              QVariantMap cell = inlineMap(c < value.rows[r].size() ? value.rows[r][c] : std::string(), dark);
+              cell["header"] = r == 0;
+              cell["tint"] = rowTint(r);
+              cell["lastRow"] = r + 1 == value.rows.size();
+              cells.push_back(cell);
+              flat.push_back(cell);
+            }
+            rows.push_back(QVariantMap{{"cells", cells}, {"tint", rowTint(r)}, {"last", r + 1 == value.rows.size()}});
+          }
+          map["rows"] = rows;
+          map["cells"] = flat;
+          map["columns"] = static_cast<int>(columns);
+        } else {
+          map["kind"] = "divider";
+        }
+      },
+      block.value);
+  return map;
+}
+
+int MarkdownBlockList::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(blocks_.size());
+}
+
+QVariant MarkdownBlockList::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= blocks_.size() || role != Qt::UserRole) return {};
+  return blocks_[index.row()];
+}
+
+QHash<int, QByteArray> MarkdownBlockList::roleNames() const { return {{Qt::UserRole, "modelData"}}; }
+
+void MarkdownBlockList::assign(const QVariantList& blocks, const std::vector<bool>& changed) {
+  const qsizetype before = blocks_.size();
+  const qsizetype after = blocks.size();
+  const qsizetype common = std::min(before, after);
+  if (after < before) {
+    beginRemoveRows({}, static_cast<int>(after), static_cast<int>(before - 1));
+    blocks_.resize(after);
+    endRemoveRows();
+  }
+  for (qsizetype i = 0; i < common; ++i) {
+    if (!changed[static_cast<std::size_t>(i)]) continue;
+    blocks_[i] = blocks[i];
+    const QModelIndex at = index(static_cast<int>(i));
+    emit dataChanged(at, at, {Qt::UserRole});
+  }
+  if (after > before) {
+    beginInsertRows({}, static_cast<int>(before), static_cast<int>(after - 1));
+    for (qsizetype i = before; i < after; ++i) blocks_.push_back(blocks[i]);
+    endInsertRows();
+  }
 }
 
 void MarkdownModel::setPendingLink(const QString& link) {

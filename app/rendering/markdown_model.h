@@ -1,14 +1,38 @@
 #pragma once
 
+#include <vector>
+
+#include <QAbstractListModel>
 #include <QObject>
 #include <QQmlParserStatus>
 #include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include "chatmodel/markdown_block.h"
 #include "rendering/url_opener.h"
 
 namespace corvane::rendering {
+
+// The blocks of a MarkdownModel as a list model with the one role
+// "modelData" (the block's map). A new source changes only the rows whose
+// block changed and adds or drops rows at the end, so the view keeps the
+// items of every block before the change: a streamed answer grows at its end
+// without its earlier blocks being made again.
+class MarkdownBlockList final : public QAbstractListModel {
+  Q_OBJECT
+
+ public:
+  using QAbstractListModel::QAbstractListModel;
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QHash<int, QByteArray> roleNames() const override;
+  // `changed[i]`: whether row i differs from what it showed.
+  void assign(const QVariantList& blocks, const std::vector<bool>& changed);
+
+ private:
+  QVariantList blocks_;
+};
 
 // What MarkdownView draws: the blocks of `source` from the chat model's
 // block splitter, each with its inline text as rich text, and the handling
@@ -23,6 +47,8 @@ class MarkdownModel : public QObject, public QQmlParserStatus {
   Q_PROPERTY(bool canOpenFiles READ canOpenFiles WRITE setCanOpenFiles NOTIFY canOpenFilesChanged)
   Q_PROPERTY(QStringList approvedFolders READ approvedFolders WRITE setApprovedFolders NOTIFY approvedFoldersChanged)
   Q_PROPERTY(QVariantList blocks READ blocks NOTIFY blocksChanged)
+  // The same blocks as the view's list model (updated row by row).
+  Q_PROPERTY(QAbstractListModel* blockList READ blockList CONSTANT)
   Q_PROPERTY(QString pendingLink READ pendingLink NOTIFY pendingLinkChanged)
   Q_PROPERTY(QString confirmTitle READ confirmTitle CONSTANT)
   Q_PROPERTY(QString confirmOpen READ confirmOpen CONSTANT)
@@ -40,6 +66,7 @@ class MarkdownModel : public QObject, public QQmlParserStatus {
   QStringList approvedFolders() const { return approvedFolders_; }
   void setApprovedFolders(const QStringList& folders);
   QVariantList blocks() const { return blocks_; }
+  QAbstractListModel* blockList() { return &blockList_; }
   QString pendingLink() const { return pendingLink_; }
   QString confirmTitle() const;
   QString confirmOpen() const;
@@ -58,6 +85,7 @@ class MarkdownModel : public QObject, public QQmlParserStatus {
 
   // The blocks of a text as the view reads them (also for tests).
   static QVariantList blocksOf(const QString& source, bool dark);
+  static QVariantMap blockMap(const chatmodel::MarkdownBlock& block, bool dark);
 
  signals:
   void sourceChanged();
@@ -78,6 +106,10 @@ class MarkdownModel : public QObject, public QQmlParserStatus {
   bool canOpenFiles_ = false;
   QStringList approvedFolders_;
   QVariantList blocks_;
+  // The parsed blocks behind blocks_, so a new source converts (inline rich
+  // text, formulas) only the blocks that differ.
+  std::vector<chatmodel::MarkdownBlock> parsed_;
+  MarkdownBlockList blockList_;
   QString pendingLink_;
   UrlOpener* opener_ = &UrlOpener::system();
 };

@@ -55,6 +55,11 @@ std::optional<MathImage> MathRenderer::cachedImage(const std::string& key) const
   return std::nullopt;
 }
 
+void MathRenderer::prepare() {
+  std::lock_guard lock(mutex_);
+  if (typesetter_) typesetter_->prepare();
+}
+
 std::optional<MathImage> MathRenderer::render(const std::string& latex, bool display, bool dark, double size) {
   const std::string key = cacheKey(display, size, dark, latex);
   std::lock_guard lock(mutex_);

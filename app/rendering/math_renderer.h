@@ -37,6 +37,8 @@ class MathRenderer {
   static std::string cacheKey(bool display, double size, bool dark, const std::string& latex);
 
   std::optional<MathImage> render(const std::string& latex, bool display, bool dark, double size);
+  // Gets the typesetter going before the first formula (see MathTypesetter).
+  void prepare();
   std::optional<MathImage> cachedImage(const std::string& key) const;
   std::size_t cacheSize() const {
     std::lock_guard lock(mutex_);

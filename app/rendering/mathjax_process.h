@@ -28,6 +28,8 @@ class MathJaxProcess final : public MathTypesetter {
   static QString defaultBundle();
 
   std::optional<std::string> typeset(const std::string& latex, bool display) override;
+  // Starts nodejs; it loads MathJax while the views are being made.
+  void prepare() override { ensureStarted(); }
 
  private:
   bool ensureStarted();

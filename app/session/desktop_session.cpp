@@ -14,6 +14,9 @@ namespace corvane::app::session {
 namespace {
 
 constexpr std::string_view kExpired = "LOGIN.DESKTOP.ERRORS.EXPIRED";
+constexpr std::string_view kInvalidOrigin = "LOGIN.DESKTOP.ERRORS.INVALID_ORIGIN";
+// Shown when no catalogue has the text.
+constexpr std::string_view kInvalidOriginDutch = "Ongeldig webadres voor inloggen via de browser.";
 constexpr std::chrono::seconds kTokenMaxAge{600};
 
 std::string typeName(const std::exception_ptr& error) {
@@ -368,9 +371,12 @@ void DesktopSession::handleSignInFailure(const std::exception_ptr& error, const 
   try {
     std::rethrow_exception(error);
   } catch (const BrowserLoginServer::Failure& failure) {
-    chosen = failure.code() == BrowserLoginServer::FailureCase::invalidOrigin
-                 ? "Ongeldig webadres voor inloggen via de browser."
-                 : text(kExpired);
+    if (failure.code() == BrowserLoginServer::FailureCase::invalidOrigin) {
+      chosen = text(kInvalidOrigin);
+      if (chosen.empty() || chosen == kInvalidOrigin) chosen = std::string(kInvalidOriginDutch);
+    } else {
+      chosen = text(kExpired);
+    }
   } catch (const backend::FunctionsError&) {
     chosen = message.value_or(text(kExpired));
   } catch (const AuthError& auth) {

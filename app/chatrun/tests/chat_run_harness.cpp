@@ -15,7 +15,7 @@ using core::JSONValue;
 ChatRunHarness::ChatRunHarness(
     bool localised,
     decltype(ChatRunCoordinator::Services::tools) tools,
-    bool withCommands)
+    bool withCommands, std::optional<std::int64_t> stepLimit)
     : work_(dir_.path() / "work") {
   if (withCommands) {
     commands::CommandManagerConfiguration config;
@@ -92,6 +92,8 @@ ChatRunHarness::ChatRunHarness(
   services.prompts.claims = JSONValue::object({{"medewerker", true}});
   services.prompts.ownPrompt = "Antwoord in het Nederlands.";
   services.tools = std::move(tools);
+  services.stepLimit = stepLimit;
+  services.assistantChats = &assistantChats_;
   coordinator_ = std::make_unique<ChatRunCoordinator>(std::move(services));
   QObject::connect(coordinator_.get(), &ChatRunCoordinator::runEnded, [this] { ++ended_; });
 }

@@ -48,6 +48,8 @@ class RecordingWorkspace final : public ChatRunWorkspace {
   std::vector<std::pair<std::string, bool>> waiting;  // chat id, waits
   void trackerUpdate(const std::string& chatId, bool waits) override { waiting.emplace_back(chatId, waits); }
   void notify(const std::string& kind, const std::string&) override { notifications.push_back(kind); }
+  std::vector<std::pair<std::string, agent::DesktopGoal>> goals;  // chat id, goal
+  void updateGoal(const std::string& chatId, const agent::DesktopGoal& goal) override { goals.emplace_back(chatId, goal); }
 };
 
 // One model turn of the scripted local model server.
@@ -79,8 +81,9 @@ class ChatRunHarness {
   // `localised`: texts from the catalogues (Dutch) instead of the bare keys.
   // `tools`: the runs' tool source (the file tools without one);
   // `withCommands`: a command manager behind the coordinator's decisions.
+  // `stepLimit`: the step limit of every run (the runner's rule without).
   explicit ChatRunHarness(bool localised = false, decltype(ChatRunCoordinator::Services::tools) tools = {},
-                          bool withCommands = false);
+                          bool withCommands = false, std::optional<std::int64_t> stepLimit = std::nullopt);
   ~ChatRunHarness();
 
   void script(std::vector<ScriptedTurn> turns);
@@ -104,6 +107,8 @@ class ChatRunHarness {
 
   ChatRunCoordinator& coordinator() { return *coordinator_; }
   RecordingWorkspace& workspace() { return workspace_; }
+  // The library items of the coordinator's chats.
+  AssistantChats& assistantChats() { return assistantChats_; }
   agent::RuntimeStore& store() { return *store_; }
   agent::ApprovalCenter& approvals() { return approvals_; }
   foundation::FunctionGateway& functions() { return *gateway_; }
@@ -130,6 +135,7 @@ class ChatRunHarness {
   std::unique_ptr<commands::CommandManager> commands_;
   std::shared_ptr<agent::OllamaClient> ollama_;
   RecordingWorkspace workspace_;
+  AssistantChats assistantChats_;
   std::unique_ptr<ChatRunCoordinator> coordinator_;
   int ended_ = 0;
 

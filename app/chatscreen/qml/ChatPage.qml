@@ -49,6 +49,10 @@ Rectangle {
             clip: true
             spacing: Theme.spacing
             model: root.page.messages
+            // A delegate scrolled out is kept and given the next message
+            // scrolled in: its views update by binding instead of being made
+            // again, which keeps frames short through a long chat.
+            reuseItems: true
             delegate: Column {
                 id: row
                 required property var modelData
@@ -58,7 +62,8 @@ Rectangle {
                 Loader {
                     width: parent.width
                     sourceComponent: root.messageDelegate
-                    onLoaded: item.message = row.modelData
+                    // A binding, so a reused delegate shows its new message.
+                    onLoaded: item.message = Qt.binding(function() { return row.modelData })
                 }
                 RecoveryCard {
                     objectName: "recoveryCard"

@@ -117,5 +117,26 @@ TEST_F(ChatRunToolbox, APlanModeRunGetsThePlanToolsAndNoWritingTools) {
     EXPECT_FALSE(contains(offered, name)) << name;
 }
 
+// The chat record decides whether the turn may have connector tools: a
+// lesson's chat may not, a plain chat may.
+TEST_F(ChatRunToolbox, ALessonChatsTurnIsMarkedForNoConnectorTools) {
+  h.createChat("chat-3");
+  h.records().upsert("chats", "chat-3", foundation::RecordFields{{"lesId", "les-1"}});
+  h.script({ScriptedTurn::answer("Goed.")});
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Hallo"), "chat-3", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+  auto selection = lastSelection();
+  ASSERT_TRUE(selection);
+  EXPECT_TRUE(selection->libraryChat);
+
+  h.createChat("chat-4");
+  h.script({ScriptedTurn::answer("Goed.")});
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Hallo"), "chat-4", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(2));
+  selection = lastSelection();
+  ASSERT_TRUE(selection);
+  EXPECT_FALSE(selection->libraryChat);
+}
+
 }  // namespace
 }  // namespace corvane::app

@@ -233,6 +233,41 @@ TEST_F(ConnectorBuilder, PlanModeKeepsTheReadOnlyConnectorToolsAndOfflineAsksNot
   EXPECT_EQ(tokenCalls, 1);
 }
 
+struct ChatKindCase {
+  const char* name;
+  backend::DocumentData chat;
+  bool library;
+};
+
+// Chats of an assistant, a lesson, a voice bot or a workflow get no
+// connector tools (and nothing is asked of the backend for them); a role
+// chat, an empty id or an id that is not text does not count.
+TEST_F(ConnectorBuilder, LibraryChatsGetNoConnectorTools) {
+  serveTokensAndCapabilities();
+  using backend::DocumentValue;
+  const ChatKindCase cases[] = {
+      {"plain chat", {{"titel", DocumentValue(std::string("Hallo"))}}, false},
+      {"assistant", {{"assistentId", DocumentValue(std::string("a-1"))}}, true},
+      {"lesson", {{"lesId", DocumentValue(std::string("l-1"))}}, true},
+      {"voice bot", {{"spraakId", DocumentValue(std::string("v-1"))}}, true},
+      {"workflow", {{"workflowId", DocumentValue(std::string("w-1"))}}, true},
+      {"empty ids", {{"assistentId", DocumentValue(std::string())}, {"lesId", DocumentValue(std::string())},
+                     {"spraakId", DocumentValue(std::string())}, {"workflowId", DocumentValue(std::string())}}, false},
+      {"role", {{"rolId", DocumentValue(std::string("r-1"))}}, false},
+      {"id not text", {{"assistentId", DocumentValue(5)}}, false},
+  };
+  const Names all = joined({catalogueNames("Google", {"google_calendar"}, {}),
+                            catalogueNames("Microsoft", {"outlook_email"}, {"mailDrafts"})});
+  for (const auto& c : cases) {
+    EXPECT_EQ(isLibraryChat(c.chat), c.library) << c.name;
+    ToolSelection s = selection(false, false, false, false);
+    s.libraryChat = isLibraryChat(c.chat);
+    const int before = tokenCalls;
+    EXPECT_EQ(names(connectorTools(source, s)), c.library ? Names{} : all) << c.name;
+    EXPECT_EQ(tokenCalls - before, c.library ? 0 : 1) << c.name;
+  }
+}
+
 struct TokenAnswer {
   const char* name;
   const char* answer;

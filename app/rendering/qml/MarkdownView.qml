@@ -31,7 +31,8 @@ Item {
         spacing: 10
 
         Repeater {
-            model: markdown.blocks
+            // Row by row: a block's item stays while later blocks change.
+            model: markdown.blockList
             delegate: Item {
                 id: blockItem
                 objectName: "block_" + modelData.kind

@@ -33,6 +33,51 @@ TEST(MarkdownModel, BlocksByKind) {
   EXPECT_TRUE(MarkdownModel::blocksOf("", false).isEmpty());
 }
 
+// A streamed answer grows at its end: the view's list keeps the rows of the
+// blocks before the change, changes the one that grew, and adds or drops
+// rows at the end; the blocks always equal a fresh conversion of the source.
+TEST(MarkdownModel, BlockListChangesOnlyTheRowsThatChanged) {
+  MarkdownModel model;
+  QAbstractListModel& list = *model.blockList();
+  ASSERT_EQ(list.roleNames().value(Qt::UserRole), "modelData");
+  model.setSource("# Title\n\nfirst par");
+  ASSERT_EQ(list.rowCount(), 2);
+  const QVariant heading = list.data(list.index(0), Qt::UserRole);
+
+  QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
+  QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
+  QSignalSpy removed(&list, &QAbstractItemModel::rowsRemoved);
+  QSignalSpy reset(&list, &QAbstractItemModel::modelReset);
+  model.setSource("# Title\n\nfirst paragraph\n\n```\ncode\n```");
+  ASSERT_EQ(list.rowCount(), 3);
+  ASSERT_EQ(changed.size(), 1);
+  EXPECT_EQ(changed[0][0].toModelIndex().row(), 1);
+  ASSERT_EQ(inserted.size(), 1);
+  EXPECT_EQ(inserted[0][1].toInt(), 2);
+  EXPECT_EQ(inserted[0][2].toInt(), 2);
+  EXPECT_EQ(list.data(list.index(0), Qt::UserRole), heading);
+  EXPECT_EQ(model.blocks(), MarkdownModel::blocksOf(model.source(), false));
+  for (int row = 0; row < list.rowCount(); ++row)
+    EXPECT_EQ(list.data(list.index(row), Qt::UserRole), model.blocks()[row]);
+
+  // A block that turns into another kind changes in place; a shorter text
+  // drops the rows at the end.
+  model.setSource("# Title\n\n- item");
+  EXPECT_EQ(list.rowCount(), 2);
+  EXPECT_EQ(removed.size(), 1);
+  EXPECT_EQ(list.data(list.index(1), Qt::UserRole).toMap()["kind"].toString(), "listItem");
+  EXPECT_EQ(model.blocks(), MarkdownModel::blocksOf(model.source(), false));
+  EXPECT_EQ(reset.size(), 0);
+
+  // The colour scheme converts every block again.
+  changed.clear();
+  model.setDark(true);
+  EXPECT_EQ(changed.size(), 2);
+  EXPECT_EQ(model.blocks(), MarkdownModel::blocksOf(model.source(), true));
+  model.setSource("");
+  EXPECT_EQ(list.rowCount(), 0);
+}
+
 TEST(MarkdownModel, TableRowsAreStripedAndPadded) {
   const QVariantMap table =
       MarkdownModel::blocksOf("| a | **b** |\n|---|---|\n| 1 | 2 |\n| 3 |\n| 5 | 6 |\n", false)[0].toMap();

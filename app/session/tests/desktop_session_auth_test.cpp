@@ -54,6 +54,16 @@ class DesktopSessionAuthTest : public ::testing::Test {
     auto& backend = fixture_.backend();
     accounts_ = std::make_unique<AccountService>(AccountService::Services{
         [&backend](const std::string& name) -> backend::DocumentDatabase& { return backend.database(name); }, {}, nullptr});
+    session_ = std::make_unique<DesktopSession>(services([](std::string_view key, const foundation::TextParams& params) {
+      std::string out(key);
+      for (const auto& [name, value] : params) out += "|" + name + "=" + value;
+      return out;
+    }));
+    session_->loadTenants();
+  }
+
+  DesktopSession::Services services(
+      std::function<std::string(std::string_view, const foundation::TextParams&)> text) {
     DesktopSession::Services services;
     services.auth = &auth_;
     services.accounts = accounts_.get();
@@ -61,11 +71,7 @@ class DesktopSessionAuthTest : public ::testing::Test {
     services.settings = &fixture_.settings();
     services.http = &http_;
     services.tenantListURL = fixture_.assembly().companion()->tenantListURL();
-    services.text = [](std::string_view key, const foundation::TextParams& params) {
-      std::string out(key);
-      for (const auto& [name, value] : params) out += "|" + name + "=" + value;
-      return out;
-    };
+    services.text = std::move(text);
     services.messageEnvironment = [] {
       LoginMessageEnvironment environment;
       environment.storedLanguage = "nl";
@@ -74,8 +80,7 @@ class DesktopSessionAuthTest : public ::testing::Test {
     services.brand = foundation::NativeBrand::Case::school;
     services.clock = &fixture_.clock();
     services.log = [](const std::string&) {};
-    session_ = std::make_unique<DesktopSession>(std::move(services));
-    session_->loadTenants();
+    return services;
   }
 
   SessionFixture fixture_;
@@ -112,6 +117,40 @@ TEST_F(DesktopSessionAuthTest, ClaimsWithoutRolesEndInAccountCheck) {
   ASSERT_TRUE(session_->context());
   EXPECT_TRUE(session_->context()->identity.requiresAccountCheck);
   EXPECT_FALSE(session_->context()->identity.accountLoaded) << "a user without roles has no account read";
+}
+
+}  // namespace
+}  // namespace corvane::app::session
+
+#include "corvane/foundation/translation_catalogs.h"
+
+namespace corvane::app::session {
+namespace {
+
+TEST_F(DesktopSessionAuthTest, AnInvalidWebAddressIsShownInTheInterfaceLanguage) {
+  foundation::TranslationCatalogs catalogs(CORVANE_TEST_RESOURCES_DIR, "Corvane");
+  struct Case {
+    const char* language;  // none: no catalogue at all
+    const char* shown;
+  };
+  const Case cases[] = {{"en", "Invalid web address for signing in through the browser."},
+                        {"nl", "Ongeldig webadres voor inloggen via de browser."},
+                        {nullptr, "Ongeldig webadres voor inloggen via de browser."}};
+  for (const Case& c : cases) {
+    std::function<std::string(std::string_view, const foundation::TextParams&)> text =
+        [](std::string_view key, const foundation::TextParams&) { return std::string(key); };
+    if (c.language != nullptr) {
+      text = [&catalogs, language = std::string(c.language)](std::string_view key, const foundation::TextParams& params) {
+        return catalogs.text(key, language, params);
+      };
+    }
+    auto settings = services(std::move(text));
+    settings.webOrigin = "javascript:alert(1)";
+    DesktopSession session(std::move(settings));
+    session.signInWithBrowser(SessionFixture::localTenant());
+    EXPECT_EQ(session.phase(), DesktopSession::Phase::signedOut) << c.shown;
+    EXPECT_EQ(session.errorMessage(), std::string(c.shown));
+  }
 }
 
 }  // namespace

@@ -418,8 +418,8 @@ std::vector<std::shared_ptr<agent::AgentTool>> LocalMCPManager::tools(const std:
   return out;
 }
 
-OrderedJSON LocalMCPManager::callTool(const std::string& serverID, const std::string& name,
-                                      const core::JSONValue& arguments, Seconds timeout, std::stop_token stop) {
+std::shared_ptr<MCPStdioConnection> LocalMCPManager::toolConnection(const std::string& serverID,
+                                                                    const std::string& name) const {
   std::shared_ptr<MCPStdioConnection> connection;
   {
     std::lock_guard lock(mutex_);
@@ -427,7 +427,22 @@ OrderedJSON LocalMCPManager::callTool(const std::string& serverID, const std::st
   }
   if (!connection) throw MCPManagerError("Server '" + serverID + "' not found");
   if (utf16Length(name) > kMaxToolNameUnits) throw MCPManagerError("Ongeldige MCP-toolnaam.");
-  return connection->callTool(name, arguments, timeout, stop);
+  return connection;
+}
+
+MCPToolCallResult LocalMCPManager::callTool(const std::string& serverID, const std::string& name,
+                                            const core::JSONValue& arguments, Seconds timeout, std::stop_token stop) {
+  // The connection is kept for the whole call, even if the server is
+  // stopped meanwhile: its pending request then fails with the exit.
+  const std::shared_ptr<MCPStdioConnection> connection = toolConnection(serverID, name);
+  try {
+    return MCPToolCallResult{true, connection->callTool(name, arguments, timeout, stop), std::nullopt};
+  } catch (const core::CancelledError&) {
+    throw core::CancelledError();
+  } catch (const std::exception& failure) {
+    if (stop.stop_requested()) throw core::CancelledError();
+    return MCPToolCallResult{false, std::nullopt, std::string(failure.what())};
+  }
 }
 
 }  // namespace corvane::integrations

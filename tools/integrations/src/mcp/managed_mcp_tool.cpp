@@ -32,17 +32,18 @@ ManagedMCPTool::ManagedMCPTool(std::string serverID, MCPToolInfo tool, std::shar
 agent::ToolOutput ManagedMCPTool::run(const core::JSONValue& arguments, agent::ToolContext& context) const {
   const std::stop_token stop = context.stopToken();
   if (stop.stop_requested()) throw core::CancelledError();
-  OrderedJSON result;
+  std::shared_ptr<MCPStdioConnection> connection;
   try {
-    result = manager_->callTool(serverID_, tool_.name, arguments, MCPStdioConnection::Seconds(LocalMCPManager::kToolCallTimeout),
-                                stop);
-  } catch (const core::CancelledError&) {
-    throw core::CancelledError();
+    connection = manager_->toolConnection(serverID_, tool_.name);
   } catch (const MCPManagerError& e) {
     throw agent::MCPToolError(e.message());
-  } catch (const MCPClientError& e) {
-    if (stop.stop_requested()) throw core::CancelledError();
-    throw agent::MCPToolError(e.message());
+  }
+  OrderedJSON result;
+  try {
+    result = connection->callTool(tool_.name, arguments, MCPStdioConnection::Seconds(LocalMCPManager::kToolCallTimeout),
+                                  stop);
+  } catch (const core::CancelledError&) {
+    throw core::CancelledError();
   } catch (const std::exception& e) {
     if (stop.stop_requested()) throw core::CancelledError();
     throw agent::MCPToolError(e.what());

@@ -99,7 +99,10 @@ TEST_F(LocalMCPManagerTest, AnExitWithACodeIsRecordedAndNotRestarted) {
   manager->launch(entry("one"), fake("normal"));
   auto exitTool = toolNamed("one", "echo");
   ASSERT_TRUE(exitTool);
-  EXPECT_THROW(manager->callTool("one", "exit", core::JSONValue::parse(R"({"code":1})"), 5s), MCPClientError);
+  const MCPToolCallResult exited = manager->callTool("one", "exit", core::JSONValue::parse(R"({"code":1})"), 5s);
+  EXPECT_FALSE(exited.success);
+  EXPECT_FALSE(exited.result);
+  EXPECT_EQ(exited.error.value_or("").rfind("MCP server stopped with code 1", 0), 0u) << exited.error.value_or("");
   ASSERT_TRUE(eventually([&] { return manager->info("one")->status == Status::stopped; }));
   EXPECT_EQ(manager->info("one")->error, "MCP server stopped with code 1\nboom");
   EXPECT_EQ(manager->running("one"), nullptr);
@@ -116,14 +119,14 @@ TEST_F(LocalMCPManagerTest, AnExitWithACodeIsRecordedAndNotRestarted) {
 
 TEST_F(LocalMCPManagerTest, ACleanExitKeepsThePreviousError) {
   manager->launch(entry("one"), fake("normal"));
-  EXPECT_THROW(manager->callTool("one", "exit", core::JSONValue::parse(R"({"code":0})"), 5s), MCPClientError);
+  EXPECT_FALSE(manager->callTool("one", "exit", core::JSONValue::parse(R"({"code":0})"), 5s).success);
   ASSERT_TRUE(eventually([&] { return manager->info("one")->status == Status::stopped; }));
   EXPECT_FALSE(manager->info("one")->error);
 }
 
 TEST_F(LocalMCPManagerTest, ToolListFollowsTheChangeNotice) {
   manager->launch(entry("one"), fake("normal"));
-  manager->callTool("one", "change", core::JSONValue::parse("{}"), 5s);
+  EXPECT_TRUE(manager->callTool("one", "change", core::JSONValue::parse("{}"), 5s).success);
   ASSERT_TRUE(eventually([&] { return manager->info("one")->toolCount == 1; }));
   EXPECT_EQ(manager->running("one")->tools.at(0).name, "only");
 }
@@ -181,6 +184,107 @@ TEST_F(LocalMCPManagerTest, ManagedToolMapsErrorsAndCancellation) {
     during.request_stop();
   });
   EXPECT_THROW(slow.run(core::JSONValue::parse("{}"), context), core::CancelledError);
+}
+
+struct LocalResultCase {
+  const char* label;
+  const char* result;     // what the server answers
+  const char* modelText;  // what the managed tool hands the model
+};
+
+// A local server's answer goes back whole: the manager's call returns it as
+// the server wrote it, and the managed tool gives the model its text (a
+// string as itself, anything else as compact JSON in the server's order;
+// nothing is interpreted, "isError" included).
+TEST_F(LocalMCPManagerTest, CallResultsKeepTheServersAnswer) {
+  manager->launch(entry("one"), fake("normal"));
+  ManagedMCPTool answer("one", MCPToolInfo{"answer", {}, {}, {}}, manager);
+  const LocalResultCase cases[] = {
+      {"one text", R"({"content":[{"type":"text","text":"hallo"}]})", R"({"content":[{"type":"text","text":"hallo"}]})"},
+      {"image", R"({"content":[{"type":"image","mimeType":"image/png","data":"iVBO"}]})",
+       R"({"content":[{"type":"image","mimeType":"image/png","data":"iVBO"}]})"},
+      {"resource", R"({"content":[{"type":"resource","resource":{"uri":"file:///x","text":"r"}}]})",
+       R"({"content":[{"type":"resource","resource":{"uri":"file:///x","text":"r"}}]})"},
+      {"structured", R"({"content":[],"structuredContent":{"z":1,"a":null}})",
+       R"({"content":[],"structuredContent":{"z":1,"a":null}})"},
+      {"is error", R"({"isError":true,"content":[{"type":"text","text":"nope"}]})",
+       R"({"isError":true,"content":[{"type":"text","text":"nope"}]})"},
+      {"a string", R"("just text")", "just text"},
+      {"a number", "42", "42"},
+      {"null", "null", "null"},
+  };
+  for (const auto& c : cases) {
+    const core::JSONValue arguments = core::JSONValue::object({{"raw", core::JSONValue(c.result)}});
+    const MCPToolCallResult result = manager->callTool("one", "answer", arguments, 10s);
+    EXPECT_TRUE(result.success) << c.label;
+    EXPECT_FALSE(result.error) << c.label;
+    ASSERT_TRUE(result.result) << c.label;
+    EXPECT_EQ(result.result->compactText(), OrderedJSON::parse(c.result).compactText()) << c.label;
+    const agent::ToolOutput output = answer.run(arguments, context);
+    EXPECT_FALSE(output.isError) << c.label;
+    EXPECT_EQ(*output.content.stringValue(), c.modelText) << c.label;
+  }
+}
+
+struct LocalFailureCase {
+  const char* label;
+  const char* tool;
+  std::string argument;  // the text of the "s" argument
+  const char* error;
+};
+
+// A failed call is a result with the reason for the manager's callers and a
+// tool error for the model; the safety limits hold in both directions.
+TEST_F(LocalMCPManagerTest, FailedCallsGiveTheirReason) {
+  manager->launch(entry("one"), fake("normal"));
+  const LocalFailureCase cases[] = {
+      {"error answer", "fail", "", "bad"},
+      {"result over the limit", "big", "", "MCP tool result exceeded the safety limit"},
+      {"arguments over the limit", "echo", std::string(1'048'576, 'a'), "MCP tool arguments exceeded the safety limit"},
+  };
+  for (const auto& c : cases) {
+    const core::JSONValue arguments = core::JSONValue::object({{"s", core::JSONValue(c.argument)}});
+    EXPECT_EQ(manager->callTool("one", c.tool, arguments, 20s), (MCPToolCallResult{false, std::nullopt, c.error}))
+        << c.label;
+    ManagedMCPTool tool("one", MCPToolInfo{c.tool, {}, {}, {}}, manager);
+    try {
+      tool.run(arguments, context);
+      ADD_FAILURE() << c.label << ": no error";
+    } catch (const agent::MCPToolError& e) {
+      EXPECT_EQ(e.message(), c.error) << c.label;
+    }
+  }
+  // The server still answers after every refusal; a null argument list is
+  // sent as an empty object.
+  const MCPToolCallResult echoed = manager->callTool("one", "echo", core::JSONValue(), 10s);
+  ASSERT_TRUE(echoed.success);
+  EXPECT_EQ(echoed.result->compactText(), R"({"content":[{"type":"text","text":"{}"}]})");
+}
+
+TEST_F(LocalMCPManagerTest, CallToolRefusesUnknownServersAndLongNamesAndFollowsTheStopToken) {
+  manager->launch(entry("one"), fake("normal"));
+  const auto refusal = [&](const std::string& server, const std::string& name) {
+    try {
+      manager->callTool(server, name, core::JSONValue::object(), 10s);
+    } catch (const MCPManagerError& e) {
+      return e.message();
+    }
+    return std::string("<no error>");
+  };
+  EXPECT_EQ(refusal("two", "echo"), "Server 'two' not found");
+  EXPECT_EQ(refusal("one", std::string(257, 'n')), "Ongeldige MCP-toolnaam.");
+  // 128 two-unit characters make 256 UTF-16 units: passed to the server.
+  std::string longest;
+  for (int i = 0; i < 128; ++i) longest += "\xF0\x9F\x98\x80";
+  EXPECT_TRUE(manager->callTool("one", longest, core::JSONValue::object(), 10s).success);
+  EXPECT_EQ(refusal("one", longest + "n"), "Ongeldige MCP-toolnaam.");
+
+  std::stop_source during;
+  // Stopped from another thread while the call is being sent or waits for
+  // the slow answer: either way it ends as a cancellation, not a result.
+  std::jthread canceller([&] { during.request_stop(); });
+  EXPECT_THROW(manager->callTool("one", "slow", core::JSONValue::object(), 10s, during.get_token()),
+               core::CancelledError);
 }
 
 TEST(MCPStderrTail, TrimsAndKeepsTheLastCharacters) {

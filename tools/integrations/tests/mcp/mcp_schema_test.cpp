@@ -71,5 +71,47 @@ TEST(MCPSchema, ChainsAreReplacedThirtyTwoDeep) {
   EXPECT_TRUE(result.member("$defs"));
 }
 
+struct RealSchemaCase {
+  const char* name;
+  const char* schema;    // as a server lists it
+  const char* expected;  // the parameters the model gets
+};
+
+class MCPRealSchemas : public ::testing::TestWithParam<RealSchemaCase> {};
+
+TEST_P(MCPRealSchemas, NormaliseAsExpected) {
+  EXPECT_EQ(normalized(GetParam().schema), JSONValue::parse(GetParam().expected));
+}
+
+// Shapes that common server kits produce: draft-07 schemas with "$schema" and
+// "additionalProperties" from TypeScript servers, "$defs" with titles,
+// nullable unions and defaults from Python servers, draft-04 "definitions",
+// references into the schema's own properties (left as they are) and
+// recursive trees.
+INSTANTIATE_TEST_SUITE_P(
+    Servers, MCPRealSchemas,
+    ::testing::Values(
+        RealSchemaCase{"TypeScriptReadFile",
+                       R"({"type":"object","properties":{"path":{"type":"string"},"tail":{"type":"number","description":"If provided, returns only the last N lines of the file"}},"required":["path"],"additionalProperties":false,"$schema":"http://json-schema.org/draft-07/schema#"})",
+                       R"({"type":"object","properties":{"path":{"type":"string"},"tail":{"type":"number","description":"If provided, returns only the last N lines of the file"}},"required":["path"],"additionalProperties":false,"$schema":"http://json-schema.org/draft-07/schema#"})"},
+        RealSchemaCase{"TypeScriptNoArguments", R"({"type":"object","properties":{},"required":[]})",
+                       R"({"type":"object","properties":{},"required":[]})"},
+        RealSchemaCase{"PythonNestedModels",
+                       R"({"$defs":{"Priority":{"enum":["low","high"],"title":"Priority","type":"string"},"Task":{"properties":{"title":{"title":"Title","type":"string"},"priority":{"$ref":"#/$defs/Priority","default":"low"}},"required":["title"],"title":"Task","type":"object"}},"properties":{"task":{"$ref":"#/$defs/Task"},"notes":{"anyOf":[{"type":"string"},{"type":"null"}],"default":null,"title":"Notes"}},"required":["task"],"title":"add_taskArguments","type":"object"})",
+                       R"({"properties":{"task":{"properties":{"title":{"title":"Title","type":"string"},"priority":{"enum":["low","high"],"title":"Priority","type":"string","default":"low"}},"required":["title"],"title":"Task","type":"object"},"notes":{"anyOf":[{"type":"string"},{"type":"null"}],"default":null,"title":"Notes"}},"required":["task"],"title":"add_taskArguments","type":"object"})"},
+        RealSchemaCase{"PythonListOfModels",
+                       R"({"$defs":{"Edit":{"properties":{"oldText":{"type":"string"},"newText":{"type":"string"}},"required":["oldText","newText"],"type":"object"}},"properties":{"edits":{"items":{"$ref":"#/$defs/Edit"},"type":"array"}},"title":"edit_fileArguments"})",
+                       R"({"properties":{"edits":{"items":{"properties":{"oldText":{"type":"string"},"newText":{"type":"string"}},"required":["oldText","newText"],"type":"object"},"type":"array"}},"title":"edit_fileArguments","type":"object"})"},
+        RealSchemaCase{"DraftFourDefinitions",
+                       R"({"type":"object","definitions":{"Point":{"type":"object","properties":{"x":{"type":"number"},"y":{"type":"number"}},"description":"A point"}},"properties":{"from":{"$ref":"#/definitions/Point"},"to":{"$ref":"#/definitions/Point","description":"End"}}})",
+                       R"({"type":"object","properties":{"from":{"type":"object","properties":{"x":{"type":"number"},"y":{"type":"number"}},"description":"A point"},"to":{"type":"object","properties":{"x":{"type":"number"},"y":{"type":"number"}},"description":"End"}}})"},
+        RealSchemaCase{"ReferenceIntoOwnProperties",
+                       R"({"type":"object","properties":{"source":{"type":"string","minLength":1},"destination":{"$ref":"#/properties/source"}},"required":["source","destination"]})",
+                       R"({"type":"object","properties":{"source":{"type":"string","minLength":1},"destination":{"$ref":"#/properties/source"}},"required":["source","destination"]})"},
+        RealSchemaCase{"RecursiveTree",
+                       R"({"$defs":{"Node":{"properties":{"name":{"type":"string"},"children":{"items":{"$ref":"#/$defs/Node"},"type":"array"}},"type":"object"}},"properties":{"root":{"$ref":"#/$defs/Node"}},"type":"object"})",
+                       R"({"$defs":{"Node":{"properties":{"name":{"type":"string"},"children":{"items":{"$ref":"#/$defs/Node"},"type":"array"}},"type":"object"}},"properties":{"root":{"properties":{"name":{"type":"string"},"children":{"items":{"$ref":"#/$defs/Node"},"type":"array"}},"type":"object"}},"type":"object"})"}),
+    [](const ::testing::TestParamInfo<RealSchemaCase>& param) { return std::string(param.param.name); });
+
 }  // namespace
 }  // namespace corvane::integrations

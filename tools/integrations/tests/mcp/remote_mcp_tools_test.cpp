@@ -279,5 +279,114 @@ TEST(RemoteMCPToolsTest, EnabledToolsFilter) {
   }
 }
 
+// A streamable HTTP server with one tool, "answer", whose result is the
+// call's "raw" argument (JSON text, sent as written), or, with "pad": N, one text of N
+// characters.
+struct AnswerServer {
+  LoopbackServer server;
+  AnswerServer() {
+    server.setFallback([](const LoopbackRequest& request, LoopbackResponseWriter& writer) {
+      const OrderedJSON message = OrderedJSON::parse(request.body);
+      if (!message.member("id")) return writer.sendResponse(202), void();
+      const std::string method = message.member("method")->asString();
+      std::string result = "{}";
+      if (method == "tools/list") result = R"({"tools":[{"name":"answer"}]})";
+      if (method == "tools/call") {
+        const OrderedJSON* arguments = message.member("params")->member("arguments");
+        if (const OrderedJSON* pad = arguments->member("pad"))
+          result = R"({"content":[{"type":"text","text":")" +
+                   std::string(static_cast<std::size_t>(*pad->integerValue()), 'y') + "\"}]}";
+        else
+          result = arguments->member("raw")->asString();
+      }
+      writer.sendResponse(200, {{"Content-Type", "application/json"}},
+                          R"({"jsonrpc":"2.0","id":)" + message.member("id")->compactText() + R"(,"result":)" + result +
+                              "}");
+    });
+  }
+};
+
+struct ResultCase {
+  const char* label;
+  const char* result;   // what the server answers
+  const char* content;  // compact JSON of the model's content, or
+  const char* error;    // the tool error's message
+};
+
+// The server's answer as the model gets it, over the wire: a lone text as a
+// string, several items as parts (images as data addresses, resources as
+// text), structured content as its text, errors as tool errors.
+TEST(RemoteMCPToolsTest, ResultsReachTheModelAsContent) {
+  AnswerServer fake;
+  RemoteMCPServer server = serverFrom(R"({"id":"a","name":"Answers","url":")" + fake.server.url("/mcp") + "\"}");
+  RemoteMCPTools::Setup setup = RemoteMCPTools::setup({server}, {});
+  ASSERT_EQ(setup.tools.size(), 1u);
+  const auto& tool = *setup.tools.front();
+  const ResultCase cases[] = {
+      {"one text", R"({"content":[{"type":"text","text":"hallo \u00e9"}]})", "\"hallo \u00e9\"", nullptr},
+      {"text and image",
+       R"({"content":[{"type":"text","text":"a"},{"type":"image","data":"iVBO","mimeType":"image/png"}]})",
+       R"([{"text":"a","type":"text"},{"image_url":{"url":"data:image/png;base64,iVBO"},"type":"image_url"}])", nullptr},
+      {"lone image", R"({"content":[{"type":"image","data":"R0lG","mimeType":"image/gif"}]})",
+       R"([{"image_url":{"url":"data:image/gif;base64,R0lG"},"type":"image_url"}])", nullptr},
+      {"resource text", R"({"content":[{"type":"resource","resource":{"uri":"file:///x","text":"inhoud"}}]})",
+       R"([{"text":"inhoud","type":"text"}])", nullptr},
+      {"resource without text", R"({"content":[{"type":"resource","resource":{"uri":"file:///x","blob":"AA=="}}]})",
+       R"("")", nullptr},
+      {"unknown item kinds", R"({"content":[{"type":"audio","data":"AA"},"text",{"type":"text","text":5}]})", R"("")",
+       nullptr},
+      {"structured beside nothing usable", R"({"content":[{"type":"image","data":"x"}],"structuredContent":{"z":1,"a":[true]}})",
+       R"("{\"z\":1,\"a\":[true]}")", nullptr},
+      {"text wins over structured", R"({"content":[{"type":"text","text":"t"}],"structuredContent":{"a":1}})", R"("t")",
+       nullptr},
+      {"null structured", R"({"content":[],"structuredContent":null})", R"("")", nullptr},
+      {"empty result", R"({})", R"("")", nullptr},
+      {"is error with texts", R"({"isError":true,"content":[{"type":"text","text":"nope"},{"type":"text","text":"really"}]})",
+       nullptr, "MCP tool 'answer' on server 'Answers' returned an error: nope\nreally"},
+      {"is error without texts", R"({"isError":true,"content":[{"type":"image","data":"x","mimeType":"image/png"}]})",
+       nullptr, "MCP tool 'answer' on server 'Answers' returned an error: "},
+      {"last member counts", R"({"content":[{"type":"text","text":"old"}],"content":[{"type":"text","text":"new"}]})",
+       R"("new")", nullptr},
+      {"is error false", R"({"isError":false,"content":[{"type":"text","text":"fine"}]})", R"("fine")", nullptr},
+  };
+  agent::ToolContext context{nullptr};
+  for (const auto& c : cases) {
+    const JSONValue arguments = JSONValue::object({{"raw", JSONValue(c.result)}});
+    try {
+      const agent::ToolOutput output = tool.run(arguments, context);
+      EXPECT_FALSE(output.isError) << c.label;
+      EXPECT_EQ(output.content.jsonString(), c.content ? c.content : "<error>") << c.label;
+    } catch (const agent::MCPToolError& error) {
+      EXPECT_EQ(error.message(), c.error ? c.error : "<content>") << c.label;
+    }
+  }
+  setup.close();
+}
+
+// Texts are cut to the model's limit; an answer past the connection's
+// safety limit is a tool error, not a partial result.
+TEST(RemoteMCPToolsTest, ResultSizesAreBounded) {
+  AnswerServer fake;
+  RemoteMCPTools::Setup setup =
+      RemoteMCPTools::setup({serverFrom(R"({"id":"a","name":"Answers","url":")" + fake.server.url("/mcp") + "\"}")}, {});
+  ASSERT_EQ(setup.tools.size(), 1u);
+  agent::ToolContext context{nullptr};
+  const auto text = [&](int length) {
+    return *setup.tools.front()->run(JSONValue::object({{"pad", JSONValue(length)}}), context).content.stringValue();
+  };
+  EXPECT_EQ(text(32000), std::string(32000, 'y'));
+  const std::string cut = text(250000);
+  EXPECT_EQ(cut.substr(0, 28000), std::string(28000, 'y'));
+  EXPECT_NE(cut.find("\n\n[Tool output truncated: 218000 characters omitted. Narrow the query.]\n\n"), std::string::npos);
+  EXPECT_EQ(cut.size(), 28000 + 4000 + std::string("\n\n[Tool output truncated: 218000 characters omitted. Narrow the query.]\n\n").size());
+  try {
+    text(7 * 1024 * 1024);
+    FAIL() << "no error";
+  } catch (const agent::MCPToolError& error) {
+    EXPECT_EQ(error.message(), "Error calling tool Answers__answer: The MCP server's answer exceeded the safety limit");
+  }
+  setup.close();
+}
+
 }  // namespace
 }  // namespace corvane::integrations

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "corvane/agent/runner/active_runs.h"
 #include "corvane/core/uuid.h"
@@ -33,7 +34,7 @@ using files::testing::ToolFixture;
 // /tmp of its own, so what it must not see has to lie elsewhere.
 class Scratch {
  public:
-  Scratch() : path_(fs::path(OFFICE_SCRIPT_SCRATCH) / core::randomUuid()) { fs::create_directories(path_); }
+  Scratch() : path_(base() / core::randomUuid()) { fs::create_directories(path_); }
   ~Scratch() {
     std::error_code ignored;
     fs::remove_all(path_, ignored);
@@ -41,6 +42,19 @@ class Scratch {
   const fs::path& path() const { return path_; }
 
  private:
+  // The build folder, unless the checkout itself lies in /tmp (a fresh clone
+  // there, say): then the user's cache folder.
+  static fs::path base() {
+    const fs::path build(OFFICE_SCRIPT_SCRATCH);
+    const std::string text = build.string();
+    if (text != "/tmp" && !text.starts_with("/tmp/")) return build;
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    if (cache != nullptr && *cache == '/' && !std::string(cache).starts_with("/tmp")) {
+      return fs::path(cache) / "corvane-script-scratch";
+    }
+    return fs::path(home != nullptr && *home == '/' ? home : "/root") / ".cache" / "corvane-script-scratch";
+  }
   fs::path path_;
 };
 

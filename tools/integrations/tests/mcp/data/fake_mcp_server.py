@@ -106,6 +106,10 @@ for raw in sys.stdin:
         elif name == "long":
             text = "a" + "y" * (int(msg["params"]["arguments"].get("n", 0)) - 2) + "z"
             send({"jsonrpc": "2.0", "id": mid, "result": text})
+        elif name == "answer":
+            # The result exactly as the test wrote it (member order and all).
+            sys.stdout.write('{"jsonrpc":"2.0","id":%s,"result":%s}\n' % (json.dumps(mid), msg["params"]["arguments"]["raw"]))
+            sys.stdout.flush()
         elif name == "big":
             send({"jsonrpc": "2.0", "id": mid, "result": {"content": [{"type": "text", "text": "y" * 5300000}]}})
         else:

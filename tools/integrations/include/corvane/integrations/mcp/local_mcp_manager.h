@@ -54,6 +54,15 @@ core::JSONValue toJSON(const MCPServerInfo& info);
 // an unknown status text.
 MCPServerInfo serverInfoFromJSON(const core::JSONValue& value);
 
+// The outcome of a tool call through the manager: the server's answer, or
+// why the call failed.
+struct MCPToolCallResult {
+  bool success = false;
+  std::optional<OrderedJSON> result;
+  std::optional<std::string> error;
+  friend bool operator==(const MCPToolCallResult&, const MCPToolCallResult&) = default;
+};
+
 // Runs the approved local MCP servers as child processes: starts one with
 // the handshake and a first tool listing, stops one or all, notices a server
 // that ended by itself (it is not restarted: the user or the next start of
@@ -172,10 +181,17 @@ class LocalMCPManager : public std::enable_shared_from_this<LocalMCPManager> {
   // once and servers of the "desktop-commander" preset are left out.
   std::vector<std::shared_ptr<agent::AgentTool>> tools(const std::vector<std::string>& serverIDs);
 
-  // The same call the managed tools make: refuses names over 256 UTF-16 code
-  // units and unknown servers, waits up to `timeout` for the answer.
-  OrderedJSON callTool(const std::string& serverID, const std::string& name, const core::JSONValue& arguments,
-                       Seconds timeout, std::stop_token stop = {});
+  // The connection a call of the server's tool `name` goes to; the managed
+  // tools call it themselves. Throws MCPManagerError "Server '<id>' not
+  // found" when the server does not run and "Ongeldige MCP-toolnaam." for a
+  // name over 256 UTF-16 code units.
+  std::shared_ptr<MCPStdioConnection> toolConnection(const std::string& serverID, const std::string& name) const;
+  // Calls the server's tool and waits up to `timeout` for the answer. A
+  // failed call comes back as a result with its reason; only the look-up
+  // above throws (MCPManagerError), and a cancelled call throws
+  // core::CancelledError.
+  MCPToolCallResult callTool(const std::string& serverID, const std::string& name, const core::JSONValue& arguments,
+                             Seconds timeout, std::stop_token stop = {});
 
  private:
   LocalMCPManager(std::map<std::string, std::string> baseEnvironment, Seconds startupTimeout,

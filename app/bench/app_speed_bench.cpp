@@ -1,0 +1,838 @@
+// The app's own speed: the real app (app/corvane) started as a process on
+// the embedded backend in a fresh temporary data folder, with the scripted
+// local model server below as its model, beside a bare Qt Quick window
+// (corvane_bare_window) built with the same Qt. The app writes its frames and
+// marks to CORVANE_BENCH_REPORT (shell/bench_report.h); every time here is
+// CLOCK_MONOTONIC, shared by both processes. See README.md beside this file.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "corvane/core/json_value.h"
+#include "corvane/testing/loopback_http_server.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using corvane::core::JSONValue;
+
+constexpr int kSeededChats = 200;
+constexpr int kLongChatExchanges = 1000;  // a prompt and an answer each: 2,000 messages
+constexpr int kExchangesPerChat = 4;
+constexpr int kSwitchChats = 50;
+constexpr const char* kStreamPrompt = "STREAM-BENCH: show everything";
+
+std::int64_t monotonicNow() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+double ms(std::int64_t nanoseconds) { return static_cast<double>(nanoseconds) / 1e6; }
+
+int envInt(const char* name, int fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? std::atoi(value) : fallback;
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double maxOf(const std::vector<double>& values) {
+  return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+// A temporary folder, removed with everything in it.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "corvane-appbench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// The 50 KB answer: headings, paragraphs, tables, code and formulas, ASCII
+// only so its length in bytes is its length in the app's UTF-16 text.
+std::string streamedAnswer(std::size_t bytes) {
+  std::string text;
+  for (int section = 1; text.size() < bytes; ++section) {
+    const std::string n = std::to_string(section);
+    text += "## Section " + n + "\n\n";
+    text += "This paragraph explains part " + n +
+            " with **bold** and *italic* words, `inline code` and a link to [the notes](https://example.org/" + n +
+            ").\n\n";
+    text += "| Name | Value | Change |\n|---|---:|---:|\n";
+    for (int row = 0; row < 4; ++row)
+      text += "| item " + std::to_string(row) + " | " + std::to_string(section * 10 + row) + " | +" +
+              std::to_string(row) + ".5% |\n";
+    text += "\n```cpp\nint area(int w, int h) {\n  return w * h;  // section " + n + "\n}\n```\n\n";
+    text += "The sum is $\\sum_{i=1}^{n} i = \\frac{n(n+1)}{2}$ and in display:\n\n$$E = mc^2 + " + n + "$$\n\n";
+  }
+  text.resize(bytes);
+  return text;
+}
+
+// The scripted Ollama-compatible model: one local model; a chat request
+// whose prompt holds the stream marker gets the long answer at a fixed token
+// rate, with the time each token was written kept; every other chat request
+// (the chat title) is answered at once.
+class ModelServer {
+ public:
+  struct Token {
+    std::int64_t written;
+    std::size_t end;  // bytes of the answer up to and including this token
+  };
+
+  ModelServer(std::string answer, int tokensPerSecond, std::size_t tokenBytes)
+      : answer_(std::move(answer)), rate_(tokensPerSecond), tokenBytes_(tokenBytes) {
+    using corvane::testing::LoopbackServer;
+    const corvane::core::HttpHeaders json{{"Content-Type", "application/json"}};
+    server.route("GET", "/api/version", LoopbackServer::respond(200, R"({"version":"0.9.0"})", json));
+    server.route("GET", "/api/tags",
+                 LoopbackServer::respond(200, R"({"models":[{"name":"qwen3:8b","model":"qwen3:8b","size":1}]})", json));
+    server.route("POST", "/api/show",
+                 LoopbackServer::respond(
+                     200, R"({"capabilities":["completion","tools"],"model_info":{"qwen3.context_length":8192}})", json));
+    server.route("POST", "/api/chat", [this](const corvane::testing::LoopbackRequest& request,
+                                             corvane::testing::LoopbackResponseWriter& out) {
+      out.startChunked(200, {{"Content-Type", "application/x-ndjson"}});
+      const bool stream = request.body.find("STREAM-BENCH") != std::string::npos &&
+                          request.body.find("\"stream\":false") == std::string::npos && claimStream();
+      if (!stream) {
+        out.writeChunk(piece("Bench chat"));
+        out.writeChunk(R"({"done":true,"done_reason":"stop"})" "\n");
+        out.finishChunked();
+        return;
+      }
+      const auto interval = std::chrono::nanoseconds(1000000000 / std::max(rate_, 1));
+      auto next = std::chrono::steady_clock::now();
+      for (std::size_t at = 0; at < answer_.size(); at += tokenBytes_) {
+        std::this_thread::sleep_until(next);
+        next += interval;
+        const std::size_t end = std::min(answer_.size(), at + tokenBytes_);
+        const std::int64_t written = monotonicNow();
+        if (!out.writeChunk(piece(answer_.substr(at, end - at)))) return;
+        std::lock_guard lock(mutex_);
+        tokens_.push_back({written, end});
+      }
+      out.writeChunk(R"({"done":true,"done_reason":"stop"})" "\n");
+      out.finishChunked();
+    });
+  }
+
+  static std::string piece(const std::string& text) {
+    return JSONValue::object({{"message", JSONValue::object({{"role", "assistant"}, {"content", text}})}}).jsonString() +
+           "\n";
+  }
+
+  std::vector<Token> takeTokens() {
+    std::lock_guard lock(mutex_);
+    streamed_ = false;
+    return std::exchange(tokens_, {});
+  }
+  const std::string& answer() const { return answer_; }
+
+  corvane::testing::LoopbackServer server;
+
+ private:
+  bool claimStream() {
+    std::lock_guard lock(mutex_);
+    if (streamed_) return false;
+    streamed_ = true;
+    return true;
+  }
+
+  std::string answer_;
+  int rate_;
+  std::size_t tokenBytes_;
+  std::mutex mutex_;
+  bool streamed_ = false;
+  std::vector<Token> tokens_;
+};
+
+// One Xvfb server for the whole run (when the binary is there), ended at exit.
+class VirtualDisplay {
+ public:
+  static VirtualDisplay& shared() {
+    static VirtualDisplay display;
+    return display;
+  }
+  std::optional<std::string> display() {
+    std::lock_guard lock(mutex_);
+    if (!tried_) start();
+    return display_;
+  }
+  ~VirtualDisplay() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+
+ private:
+  void start() {
+    tried_ = true;
+    const char* candidates[] = {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"};
+    std::string binary;
+    for (const char* c : candidates)
+      if (::access(c, X_OK) == 0) binary = c;
+    if (binary.empty()) return;
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    const std::string fd = std::to_string(fds[1]);
+    std::vector<std::string> args = {binary, "-displayfd", fd, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int rc = posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (rc != 0) {
+      pid_ = -1;
+      ::close(fds[0]);
+      return;
+    }
+    std::string number;
+    char c = 0;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+
+  std::mutex mutex_;
+  bool tried_ = false;
+  pid_t pid_ = -1;
+  std::optional<std::string> display_;
+};
+
+enum class Platform { offscreen, xvfb };
+
+// The seeded data folder, made once through the seeding program and copied
+// for every start so each start is cold on a fresh folder.
+class SeededTemplate {
+ public:
+  static SeededTemplate& shared() {
+    static SeededTemplate instance;
+    return instance;
+  }
+  ModelServer& model() { return model_; }
+  const fs::path& path() {
+    std::lock_guard lock(mutex_);
+    if (!seeded_) seed();
+    return folder_.path();
+  }
+
+ private:
+  SeededTemplate()
+      : model_(streamedAnswer(static_cast<std::size_t>(envInt("CORVANE_BENCH_STREAM_BYTES", 50 * 1024))),
+               envInt("CORVANE_BENCH_TOKENS_PER_SECOND", 50), static_cast<std::size_t>(envInt("CORVANE_BENCH_TOKEN_BYTES", 4))) {}
+  void seed();
+
+  std::mutex mutex_;
+  bool seeded_ = false;
+  TempFolder folder_;
+  ModelServer model_;
+};
+
+std::vector<std::string> folderEnvironment(const fs::path& home) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    // The bench's own folders, display and session bus stay out.
+    for (const char* drop : {"HOME=", "XDG_", "DISPLAY=", "WAYLAND_DISPLAY=", "DBUS_SESSION_BUS_ADDRESS=",
+                             "QT_QPA_PLATFORM=", "QT_QUICK_BACKEND=", "CORVANE_BENCH_"}) {
+      if (entry.starts_with(drop)) goto skip;
+    }
+    env.emplace_back(entry);
+  skip:;
+  }
+  env.push_back("HOME=" + home.string());
+  env.push_back("XDG_DATA_HOME=" + (home / "data").string());
+  env.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
+  env.push_back("XDG_CACHE_HOME=" + (home / "cache").string());
+  env.push_back("XDG_RUNTIME_DIR=" + (home / "run").string());
+  env.push_back("CORVANE_ALLOW_FILE_KEYSTORE=1");
+  env.push_back("QTWEBENGINE_DISABLE_SANDBOX=1");
+  env.push_back("LANGUAGE=en");
+  return env;
+}
+
+// A child process with its own environment, ended (SIGTERM, then SIGKILL)
+// when this object goes.
+class Child {
+ public:
+  Child(const std::string& binary, const std::vector<std::string>& args, std::vector<std::string> env,
+        bool quiet = true) {
+    std::vector<std::string> all = {binary};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (quiet) {
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
+    started_ = monotonicNow();
+    const int rc = posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) throw std::runtime_error("cannot start " + binary);
+  }
+  ~Child() { stop(); }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  pid_t pid() const { return pid_; }
+  std::int64_t started() const { return started_; }
+  bool running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      exitStatus_ = status;
+      pid_ = -1;
+      return false;
+    }
+    return true;
+  }
+  // Waits for the end; the exit code, or -1 for a signal.
+  int wait() {
+    if (pid_ > 0) {
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+      exitStatus_ = status;
+      pid_ = -1;
+    }
+    return WIFEXITED(exitStatus_) ? WEXITSTATUS(exitStatus_) : -1;
+  }
+  void stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    for (int i = 0; i < 500 && running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      wait();
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int exitStatus_ = 0;
+  std::int64_t started_ = 0;
+};
+
+void SeededTemplate::seed() {
+  const fs::path home = folder_.path();
+  fs::create_directories(home / "run");
+  fs::permissions(home / "run", fs::perms::owner_all);
+  auto env = folderEnvironment(home);
+  env.push_back("QT_QPA_PLATFORM=offscreen");
+  Child seeder(CORVANE_SEED_EXE,
+               {model_.server.baseUrl(), std::to_string(kSeededChats), std::to_string(kLongChatExchanges),
+                std::to_string(kExchangesPerChat)},
+               env, false);
+  if (seeder.wait() != 0) throw std::runtime_error("seeding the data folder failed");
+  seeded_ = true;
+}
+
+// PSS and RSS in KiB of a process and its children (the app may start
+// helper processes), from /proc.
+struct Memory {
+  double rssKiB = 0;
+  double pssKiB = 0;
+};
+
+void addMemory(pid_t pid, Memory& total) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string key;
+    double value = 0;
+    if (!(fields >> key >> value)) continue;  // the range line first
+    if (key == "Rss:") total.rssKiB += value;
+    else if (key == "Pss:") total.pssKiB += value;
+  }
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream children(task.path() / "children");
+    for (pid_t child = 0; children >> child;) addMemory(child, total);
+  }
+}
+
+Memory memoryOf(pid_t pid) {
+  Memory total;
+  addMemory(pid, total);
+  return total;
+}
+
+// The report a process appends to, read as it grows.
+class ReportReader {
+ public:
+  explicit ReportReader(fs::path path) : path_(std::move(path)) {}
+  const fs::path& path() const { return path_; }
+
+  // Reads the new lines; true once `done` holds for one of all lines so far.
+  template <class Done>
+  bool waitFor(Child& child, Done done, std::chrono::seconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      readNew();
+      for (std::size_t i = checked_; i < lines_.size(); ++i)
+        if (done(lines_[i])) {
+          checked_ = i + 1;
+          return true;
+        }
+      checked_ = lines_.size();
+      if (!child.running()) {
+        readNew();
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  const std::vector<JSONValue>& lines() const { return lines_; }
+
+ private:
+  void readNew() {
+    std::ifstream in(path_);
+    if (!in) return;
+    in.seekg(offset_);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (in.eof()) break;  // a line still being written
+      offset_ += static_cast<std::streamoff>(line.size() + 1);
+      if (auto value = JSONValue::tryParse(line)) lines_.push_back(std::move(*value));
+    }
+  }
+
+  fs::path path_;
+  std::streamoff offset_ = 0;
+  std::vector<JSONValue> lines_;
+  std::size_t checked_ = 0;
+};
+
+bool isEvent(const JSONValue& line, std::string_view event) {
+  const auto name = line.string("event");
+  return name && *name == event;
+}
+
+bool hasMark(const JSONValue& line, std::string_view mark) {
+  if (!isEvent(line, "frame")) return false;
+  const JSONValue* marks = line.member("marks");
+  if (marks == nullptr || marks->arrayValue() == nullptr) return false;
+  for (const auto& m : *marks->arrayValue())
+    if (m.stringValue() != nullptr && *m.stringValue() == mark) return true;
+  return false;
+}
+
+std::int64_t timeOf(const JSONValue& line) {
+  return static_cast<std::int64_t>(line.number("t").value_or(0));
+}
+
+// One started process in its own fresh folder. With
+// CORVANE_BENCH_KEEP_REPORTS naming a folder, its report is copied there.
+struct Run {
+  std::unique_ptr<TempFolder> home;
+  std::unique_ptr<ReportReader> report;
+  std::unique_ptr<Child> child;
+  std::string name;
+  Run() = default;
+  Run(Run&&) = default;
+  Run& operator=(Run&&) = delete;
+  ~Run() {
+    const char* keep = std::getenv("CORVANE_BENCH_KEEP_REPORTS");
+    if (keep == nullptr || *keep == '\0' || !report) return;
+    static std::atomic<int> counter{0};
+    std::error_code ignored;
+    fs::create_directories(keep, ignored);
+    fs::copy_file(report->path(), fs::path(keep) / (std::to_string(++counter) + "-" + name + ".jsonl"),
+                  fs::copy_options::overwrite_existing, ignored);
+  }
+};
+
+Run startProcess(bool app, Platform platform, const std::string& scenario) {
+  Run run;
+  run.name = (app ? "app-" : "bare-") + std::string(platform == Platform::xvfb ? "xvfb-" : "offscreen-") +
+             scenario.substr(0, scenario.find(':'));
+  run.home = std::make_unique<TempFolder>();
+  const fs::path home = run.home->path();
+  if (app) {
+    fs::copy(SeededTemplate::shared().path(), home, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  }
+  fs::create_directories(home / "run");
+  fs::permissions(home / "run", fs::perms::owner_all);
+  run.report = std::make_unique<ReportReader>(home / "report.jsonl");
+  auto env = folderEnvironment(home);
+  env.push_back("CORVANE_BENCH_REPORT=" + run.report->path().string());
+  if (!scenario.empty()) env.push_back("CORVANE_BENCH_SCENARIO=" + scenario);
+  // The software scene graph under both platforms: the machines these run
+  // on have no GPU, and both sides draw the same way.
+  env.push_back("QT_QUICK_BACKEND=software");
+  if (platform == Platform::xvfb) {
+    const auto display = VirtualDisplay::shared().display();
+    if (!display) throw std::runtime_error("no Xvfb");
+    env.push_back("DISPLAY=" + *display);
+    env.push_back("QT_QPA_PLATFORM=xcb");
+  } else {
+    env.push_back("QT_QPA_PLATFORM=offscreen");
+  }
+  run.child = std::make_unique<Child>(app ? CORVANE_APP_EXE : CORVANE_BARE_EXE, std::vector<std::string>{}, env);
+  return run;
+}
+
+// The figures of this run, for the table against the goals at the end.
+struct Figures {
+  std::map<std::string, std::vector<double>> values;
+  void add(const std::string& key, double value) {
+    std::lock_guard lock(mutex);
+    values[key].push_back(value);
+  }
+  std::optional<double> get(const std::string& key) {
+    std::lock_guard lock(mutex);
+    const auto found = values.find(key);
+    if (found == values.end() || found->second.empty()) return std::nullopt;
+    return median(found->second);
+  }
+  std::mutex mutex;
+};
+
+// Left alive on purpose: the table is printed at exit, after statics made
+// later than its registration are gone.
+Figures& figures() {
+  static auto* f = new Figures;
+  return *f;
+}
+
+const char* platformName(Platform platform) { return platform == Platform::xvfb ? "xvfb" : "offscreen"; }
+
+bool skipWithoutDisplay(benchmark::State& state, Platform platform) {
+  if (platform == Platform::xvfb && !VirtualDisplay::shared().display()) {
+    state.SkipWithError("Xvfb is not installed");
+    return true;
+  }
+  return false;
+}
+
+// 1 and 2: start to the first frame of the signed-in main window (the bare
+// window's first frame), then the memory after two idle seconds.
+void startFigure(benchmark::State& state, bool app, Platform platform) {
+  if (skipWithoutDisplay(state, platform)) return;
+  const std::string side = std::string(platformName(platform)) + (app ? "/ours" : "/peer");
+  const int idleMs = envInt("CORVANE_BENCH_IDLE_MS", 2000);
+  for (auto _ : state) {
+    Run run = startProcess(app, platform, app ? "idle" : "");
+    const char* mark = app ? "signedIn" : "firstFrame";
+    if (!run.report->waitFor(*run.child, [&](const JSONValue& l) { return hasMark(l, mark); },
+                             std::chrono::seconds(90))) {
+      state.SkipWithError("no first frame");
+      return;
+    }
+    std::int64_t first = 0;
+    for (const auto& line : run.report->lines())
+      if (hasMark(line, mark)) first = timeOf(line);
+    const double startMs = ms(first - run.child->started());
+    state.SetIterationTime(startMs / 1000);
+    figures().add("start/" + side, startMs);
+    if (app && run.report->waitFor(*run.child, [](const JSONValue& l) { return hasMark(l, "chatList"); },
+                                   std::chrono::seconds(30))) {
+      for (const auto& line : run.report->lines())
+        if (hasMark(line, "chatList")) figures().add("chatList/" + side, ms(timeOf(line) - run.child->started()));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(idleMs));
+    const Memory memory = memoryOf(run.child->pid());
+    figures().add("rss/" + side, memory.rssKiB / 1024);
+    figures().add("pss/" + side, memory.pssKiB / 1024);
+    state.counters["rss_MB"] = memory.rssKiB / 1024;
+    state.counters["pss_MB"] = memory.pssKiB / 1024;
+  }
+}
+
+// Frame intervals between two marks (or from a first frame to the end).
+std::vector<double> frameIntervals(const std::vector<JSONValue>& lines, std::int64_t from, std::int64_t to) {
+  std::vector<double> out;
+  std::int64_t last = 0;
+  for (const auto& line : lines) {
+    if (!isEvent(line, "frame")) continue;
+    const std::int64_t t = timeOf(line);
+    if (t < from || t > to) continue;
+    if (last != 0) out.push_back(ms(t - last));
+    last = t;
+  }
+  return out;
+}
+
+std::int64_t eventTime(const std::vector<JSONValue>& lines, std::string_view event) {
+  for (const auto& line : lines)
+    if (isEvent(line, event)) return timeOf(line);
+  return 0;
+}
+
+std::int64_t markTime(const std::vector<JSONValue>& lines, std::string_view mark) {
+  for (const auto& line : lines)
+    if (hasMark(line, mark)) return timeOf(line);
+  return 0;
+}
+
+bool runScenario(benchmark::State& state, Run& run, std::chrono::seconds timeout) {
+  if (!run.report->waitFor(*run.child, [](const JSONValue& l) { return isEvent(l, "done"); }, timeout)) {
+    state.SkipWithError("the scenario did not finish");
+    return false;
+  }
+  for (const auto& line : run.report->lines())
+    if (isEvent(line, "done") && line.member("error") != nullptr) {
+      state.SkipWithError(line.string("error").value_or("error").c_str());
+      return false;
+    }
+  return true;
+}
+
+// 3: the long Markdown answer streaming in: frame intervals while it
+// streams (the window redrawing continuously) and how long after its token
+// each part of the text was first on screen.
+void streamFigure(benchmark::State& state, Platform platform) {
+  if (skipWithoutDisplay(state, platform)) return;
+  const std::string side = std::string(platformName(platform)) + "/ours";
+  ModelServer& model = SeededTemplate::shared().model();
+  for (auto _ : state) {
+    SeededTemplate::shared().path();
+    model.takeTokens();
+    Run run = startProcess(true, platform, std::string("stream:") + kStreamPrompt);
+    if (!runScenario(state, run, std::chrono::seconds(900))) return;
+    const auto tokens = model.takeTokens();
+    const auto& lines = run.report->lines();
+    if (tokens.empty()) {
+      state.SkipWithError("the model server streamed nothing");
+      return;
+    }
+    const auto frames = frameIntervals(lines, tokens.front().written, tokens.back().written);
+    // Shown lengths by frame time, for the latency of every token.
+    std::vector<std::pair<std::int64_t, std::int64_t>> shown;
+    for (const auto& line : lines)
+      if (isEvent(line, "frame"))
+        if (auto length = line.integer("shown")) shown.emplace_back(timeOf(line), *length);
+    const std::string& answer = model.answer();
+    std::vector<double> latencies;
+    std::size_t missing = 0;
+    for (const auto& token : tokens) {
+      // The app may trim trailing white space of the text so far.
+      std::size_t need = token.end;
+      while (need > 0 && std::isspace(static_cast<unsigned char>(answer[need - 1]))) --need;
+      const auto found = std::find_if(shown.begin(), shown.end(), [&](const auto& s) {
+        return s.first >= token.written && static_cast<std::size_t>(s.second) >= need;
+      });
+      if (found == shown.end()) {
+        ++missing;
+        continue;
+      }
+      latencies.push_back(ms(found->first - token.written));
+    }
+    const double maxFrame = maxOf(frames);
+    const double medianFrame = median(frames);
+    state.SetIterationTime(medianFrame / 1000);
+    state.counters["frames"] = static_cast<double>(frames.size());
+    state.counters["max_frame_ms"] = maxFrame;
+    state.counters["median_frame_ms"] = medianFrame;
+    state.counters["max_latency_ms"] = maxOf(latencies);
+    state.counters["median_latency_ms"] = median(latencies);
+    state.counters["tokens_never_shown"] = static_cast<double>(missing);
+    figures().add("streamMaxFrame/" + side, maxFrame);
+    figures().add("streamMedianFrame/" + side, medianFrame);
+    figures().add("streamMaxLatency/" + side, missing > 0 ? 1e9 : maxOf(latencies));
+  }
+}
+
+// 4: opening the chat of 2,000 messages and scrolling it end to end.
+void longChatFigure(benchmark::State& state, Platform platform) {
+  if (skipWithoutDisplay(state, platform)) return;
+  const std::string side = std::string(platformName(platform)) + "/ours";
+  for (auto _ : state) {
+    Run run = startProcess(true, platform, "scroll:bench-long");
+    if (!runScenario(state, run, std::chrono::seconds(600))) return;
+    const auto& lines = run.report->lines();
+    const double openMs = ms(markTime(lines, "chatShown") - eventTime(lines, "opening"));
+    const auto frames = frameIntervals(lines, markTime(lines, "scrollStart"), markTime(lines, "scrollEnd"));
+    if (frames.empty()) {
+      state.SkipWithError("no frames while scrolling");
+      return;
+    }
+    state.SetIterationTime(openMs / 1000);
+    state.counters["open_ms"] = openMs;
+    state.counters["scroll_frames"] = static_cast<double>(frames.size());
+    state.counters["max_scroll_frame_ms"] = maxOf(frames);
+    state.counters["median_scroll_frame_ms"] = median(frames);
+    figures().add("longOpen/" + side, openMs);
+    figures().add("longScrollMax/" + side, maxOf(frames));
+  }
+}
+
+// 5: memory after opening 50 chats one after the other.
+void switchFigure(benchmark::State& state, Platform platform) {
+  if (skipWithoutDisplay(state, platform)) return;
+  const std::string side = std::string(platformName(platform)) + "/ours";
+  for (auto _ : state) {
+    Run run = startProcess(true, platform, "switch:bench-chat-:" + std::to_string(kSwitchChats));
+    if (!runScenario(state, run, std::chrono::seconds(600))) return;
+    const auto& lines = run.report->lines();
+    std::optional<double> before;
+    std::optional<double> first;
+    double last = 0;
+    std::int64_t begin = 0;
+    std::int64_t end = 0;
+    for (const auto& line : lines) {
+      const double pss = static_cast<double>(line.integer("pssKiB").value_or(0)) / 1024;
+      if (isEvent(line, "memory")) {
+        before = pss;
+        begin = timeOf(line);
+      }
+      if (isEvent(line, "opened")) {
+        if (!first) first = pss;
+        last = pss;
+        end = timeOf(line);
+      }
+    }
+    const double growth = before ? last - *before : 0;
+    state.SetIterationTime(ms(end - begin) / 1000);
+    state.counters["pss_before_MB"] = before.value_or(0);
+    state.counters["pss_after_MB"] = last;
+    state.counters["growth_MB"] = growth;
+    state.counters["growth_after_first_MB"] = first ? last - *first : 0;
+    figures().add("switchGrowth/" + side, growth);
+  }
+}
+
+// The table of every figure beside the bare window's and its goal, after
+// the benchmark's own output.
+void printGoals() {
+  auto& f = figures();
+  std::ostringstream out;
+  out << std::fixed << std::setprecision(1);
+  out << "\nApp figures (medians; the bare Qt Quick window is the floor)\n";
+  auto number = [](std::optional<double> v) {
+    if (!v) return std::string("-");
+    std::ostringstream s;
+    s << std::fixed << std::setprecision(1) << *v;
+    return s.str();
+  };
+  auto row = [&](const std::string& name, std::optional<double> ours, std::optional<double> peer,
+                 const std::string& goal, std::optional<bool> met) {
+    out << "  " << std::left << std::setw(42) << name << " ours " << std::setw(9) << number(ours) << " bare "
+        << std::setw(9) << number(peer) << " goal " << std::setw(30) << goal
+        << (met ? (*met ? " met" : " MISSED") : "") << '\n';
+  };
+  for (const char* platform : {"offscreen", "xvfb"}) {
+    const std::string p = platform;
+    const auto start = f.get("start/" + p + "/ours");
+    const auto startPeer = f.get("start/" + p + "/peer");
+    if (!start && !f.get("streamMaxFrame/" + p + "/ours") && !f.get("longOpen/" + p + "/ours") &&
+        !f.get("switchGrowth/" + p + "/ours"))
+      continue;
+    out << " " << platform << ":\n";
+    auto goalMet = [](std::optional<double> v, std::optional<double> limit) -> std::optional<bool> {
+      if (!v || !limit) return std::nullopt;
+      return *v <= *limit;
+    };
+    if (start) {
+      row("1 start to signed-in first frame (ms)", start, startPeer,
+          startPeer ? "<= 2x bare (" + std::to_string(static_cast<int>(*startPeer * 2)) + ")" : "<= 2x bare",
+          goalMet(start, startPeer ? std::optional<double>(*startPeer * 2) : std::nullopt));
+      if (auto list = f.get("chatList/" + p + "/ours")) row("  ... with the 200 chats listed (ms)", list, startPeer, "(reported)", std::nullopt);
+      const auto rss = f.get("rss/" + p + "/ours");
+      const auto rssPeer = f.get("rss/" + p + "/peer");
+      const auto pss = f.get("pss/" + p + "/ours");
+      const auto pssPeer = f.get("pss/" + p + "/peer");
+      row("2 memory idle, signed in: RSS (MB)", rss, rssPeer, "<= bare + 120 MB",
+          goalMet(rss, rssPeer ? std::optional<double>(*rssPeer + 120) : std::nullopt));
+      row("  PSS (MB)", pss, pssPeer, "<= bare + 120 MB",
+          goalMet(pss, pssPeer ? std::optional<double>(*pssPeer + 120) : std::nullopt));
+    }
+    if (auto v = f.get("streamMaxFrame/" + p + "/ours")) {
+      row("3 streaming 50 KB: max frame (ms)", v, std::nullopt, "<= 50", goalMet(v, 50.0));
+      const auto med = f.get("streamMedianFrame/" + p + "/ours");
+      row("  median frame (ms)", med, std::nullopt, "< 16", goalMet(med, 16.0));
+      const auto lat = f.get("streamMaxLatency/" + p + "/ours");
+      row("  token to shown, max (ms)", lat, std::nullopt, "<= 100", goalMet(lat, 100.0));
+    }
+    if (auto v = f.get("longOpen/" + p + "/ours")) {
+      row("4 open 2,000-message chat (ms)", v, startPeer,
+          startPeer ? "< 5x bare first frame (" + std::to_string(static_cast<int>(*startPeer * 5)) + ")" : "< 5x bare",
+          goalMet(v, startPeer ? std::optional<double>(*startPeer * 5) : std::nullopt));
+      const auto scroll = f.get("longScrollMax/" + p + "/ours");
+      row("  max frame while scrolling (ms)", scroll, std::nullopt, "<= 50", goalMet(scroll, 50.0));
+    }
+    if (auto v = f.get("switchGrowth/" + p + "/ours"))
+      row("5 PSS growth over 50 chats (MB)", v, std::nullopt, "< 50", goalMet(v, 50.0 - 1e-9));
+  }
+  std::cout << out.str() << std::flush;
+}
+
+const int kRegistered = [] {
+  std::atexit(printGoals);
+  for (Platform platform : {Platform::offscreen, Platform::xvfb}) {
+    const std::string p = platformName(platform);
+    benchmark::RegisterBenchmark(("AppStart/" + p + "/ours").c_str(),
+                                 [platform](benchmark::State& s) { startFigure(s, true, platform); })
+        ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("AppStart/" + p + "/peer").c_str(),
+                                 [platform](benchmark::State& s) { startFigure(s, false, platform); })
+        ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+  }
+  for (Platform platform : {Platform::offscreen, Platform::xvfb}) {
+    const std::string p = platformName(platform);
+    benchmark::RegisterBenchmark(("AppStream/" + p + "/ours").c_str(),
+                                 [platform](benchmark::State& s) { streamFigure(s, platform); })
+        ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("AppLongChat/" + p + "/ours").c_str(),
+                                 [platform](benchmark::State& s) { longChatFigure(s, platform); })
+        ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("AppSwitch/" + p + "/ours").c_str(),
+                                 [platform](benchmark::State& s) { switchFigure(s, platform); })
+        ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+  }
+  return 0;
+}();
+
+}  // namespace

@@ -1,0 +1,137 @@
+// Seeds a fresh data folder for the app benchmark through the app's own code:
+// the application object opens the embedded backend in the XDG folders of
+// this process, the local sign-in makes an account (which stays signed in, so
+// the next start restores it), and the chats and their messages are written
+// as the chat screen and the run coordinator write them.
+//
+//   corvane_bench_seed <model-server-url> <chats> <long-chat-exchanges> <exchanges-per-chat>
+//
+// Chats are "bench-chat-000" ... and "bench-long"; every answer is Markdown
+// with a table, code and a formula.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+// The backend headers first: they use names Qt defines as macros.
+#include "corvane/backend/local_backend.h"
+#include "corvane/foundation/app_backend.h"
+#include "corvane/foundation/flamelink_store.h"
+#include "corvane/foundation/local_sign_in.h"
+#include "corvane/foundation/settings_store.h"
+#include "chatmodel/desktop_model.h"
+#include "chatrun/composer_submission.h"
+#include "chatrun/message_fields.h"
+#include "session/auth_client.h"
+
+#include <QGuiApplication>
+
+#include "shell/corvane_application.h"
+
+namespace {
+
+using corvane::backend::DocumentValue;
+namespace foundation = corvane::foundation;
+
+constexpr const char* kModel = "qwen3:8b";
+constexpr const char* kPassword = "bench-password-1";  // a throwaway account in a temporary folder
+
+std::string answerText(int chat, int index) {
+  std::string text = "## Answer " + std::to_string(index) + " of chat " + std::to_string(chat) + "\n\n";
+  text += "Here is a short overview with **bold** and *italic* words and `inline code`, as answers have.\n\n";
+  text += "| City | People | Share |\n|---|---:|---:|\n| Utrecht | 361000 | 2.0% |\n| Delft | 104000 | 0.6% |\n\n";
+  text += "```python\ndef area(r):\n    return 3.14159 * r * r\n```\n\n";
+  text += "The area is $A = \\pi r^2$ for a circle of radius $r$.\n";
+  return text;
+}
+
+foundation::RecordFields recordFields(const corvane::backend::DocumentData& data) {
+  foundation::RecordFields fields;
+  for (const auto& [key, value] : data) fields.emplace(key, foundation::FieldValue(value));
+  return fields;
+}
+
+void seedChat(foundation::FlamelinkStore& records, const std::string& chatId, const std::string& title, int chatNumber,
+              int exchanges) {
+  records.create("chats", chatId,
+                 foundation::RecordFields{{"id", DocumentValue(chatId)},
+                                          {"titel", DocumentValue(title)},
+                                          {"modelIdentifier", DocumentValue(std::string(kModel))},
+                                          {"assistentId", DocumentValue(std::string())},
+                                          {"lesId", DocumentValue(std::string())},
+                                          {"rolId", DocumentValue(std::string())},
+                                          {"spraakId", DocumentValue(std::string())},
+                                          {"systeemPrompt", DocumentValue(std::string())},
+                                          {"heeftTitel", DocumentValue(true)},
+                                          {"inputMode", DocumentValue(std::string("tekst"))}});
+  corvane::chatmodel::DesktopModel model;
+  model.identifier = kModel;
+  model.label = kModel;
+  model.isLocal = true;
+  auto& chats = records.database("chats");
+  const corvane::backend::DocumentReference reference{
+      chats.name(), corvane::backend::DocumentPath::fromSegments({"chats", chatId}).string()};
+  for (int i = 0; i < exchanges; ++i) {
+    const std::string messageId = chatId + "-m" + std::to_string(i);
+    const auto submission =
+        corvane::chatrun::ComposerSubmission::plainText("Question " + std::to_string(i) + ": explain circles.");
+    corvane::chatrun::NewMessageInput input;
+    input.chatId = chatId;
+    input.messageId = messageId;
+    input.submission = &submission;
+    input.model = &model;
+    input.chatReference = reference;
+    auto fields = corvane::chatrun::newMessageFields(input);
+    fields["isFirstPrompt"] = i == 0;
+    for (auto& [key, value] : corvane::chatrun::readyAnswerFields(messageId, answerText(chatNumber, i)))
+      fields[key] = value;
+    records.create("chatberichten", messageId, recordFields(fields));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: %s <model-server-url> <chats> <long-chat-exchanges> <exchanges-per-chat>\n", argv[0]);
+    return 2;
+  }
+  const std::string modelServer = argv[1];
+  const int chats = std::atoi(argv[2]);
+  const int longExchanges = std::atoi(argv[3]);
+  const int perChat = std::atoi(argv[4]);
+  QGuiApplication app(argc, argv);
+  try {
+    foundation::SettingsStore(foundation::SettingsStore::defaultPath()).set("ollama.url", modelServer);
+    corvane::app::CorvaneApplication::Options options;
+    options.useSystemServices = false;
+    corvane::app::CorvaneApplication corvane(options);
+    auto* local = corvane.backend() != nullptr
+                      ? dynamic_cast<corvane::backend::LocalBackend*>(&corvane.backend()->backend())
+                      : nullptr;
+    if (local == nullptr) {
+      std::fprintf(stderr, "corvane_bench_seed: the app did not open the embedded backend\n");
+      return 1;
+    }
+    foundation::LocalSignIn signIn(*local);
+    signIn.seed();
+    // Signed in by e-mail into the local environment through the sign-in's
+    // own auth client, which keeps the environment beside the user the
+    // backend keeps: the next start restores both and shows signed in.
+    const std::string uid = signIn.createAccount("Bench User", "bench@example.org", kPassword);
+    local->auth().signOut();
+    corvane::app::session::BackendAuthClient auth(local->auth(), corvane.settings());
+    auth.setTenantId(std::string(foundation::LocalSignIn::kTenantKey));
+    auth.signInWithEmail("bench@example.org", kPassword);
+    foundation::FlamelinkStore records(*local, uid, std::string(foundation::LocalSignIn::kTenantKey));
+    seedChat(records, "bench-long", "A long chat", 9999, longExchanges);
+    for (int c = 0; c < chats; ++c) {
+      char id[32];
+      std::snprintf(id, sizeof id, "bench-chat-%03d", c);
+      seedChat(records, id, "Chat " + std::to_string(c), c, perChat);
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "corvane_bench_seed: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,381 @@
+// The backend headers the chat screen pulls in use names Qt defines as
+// macros, and Qt's `emit`, which this target switches off (QT_NO_EMIT).
+#include "chatscreen/chat_screen_host.h"
+#define emit
+#include "chatmodel/chat_messages_store.h"
+#include "composer/composer_model.h"
+#include "workspace/workspace_model.h"
+#undef emit
+#include "shell/bench_report.h"
+
+#include <time.h>
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include <QCoreApplication>
+#include <QQuickItem>
+#include <QTimer>
+
+#include "chatscreen/chat_page_model.h"
+#include "shell/corvane_application.h"
+#include "workspace/chat_list_store.h"
+
+namespace corvane::app {
+namespace {
+
+using core::JSONValue;
+
+// Items placed by a Loader hang off the visual tree, not the object tree.
+QQuickItem* findItem(QQuickWindow* window, const QString& name) {
+  if (window == nullptr) return nullptr;
+  std::vector<QQuickItem*> stack{window->contentItem()};
+  while (!stack.empty()) {
+    QQuickItem* current = stack.back();
+    stack.pop_back();
+    if (current->objectName() == name) return current;
+    for (QQuickItem* child : current->childItems()) stack.push_back(child);
+  }
+  return nullptr;
+}
+
+std::vector<QString> splitScenario(const QString& text) {
+  std::vector<QString> parts;
+  for (const auto& part : text.split(QLatin1Char(':'))) parts.push_back(part);
+  return parts;
+}
+
+// What the app does by itself once it shows signed in. Each scenario is
+// driven from the frames (beforeFrame runs on the GUI thread just before a
+// frame is synchronised) and writes "done" when it is through.
+class Scenario : public QObject {
+ public:
+  explicit Scenario(BenchReport& report) : report_(report) {}
+  virtual void begin() = 0;
+  virtual void beforeFrame() {}
+
+ protected:
+  workspace::WorkspaceModel* workspace() const {
+    return qobject_cast<workspace::WorkspaceModel*>(report_.app().workspaceObject());
+  }
+  chatscreen::ChatScreenHost* screens() const { return report_.app().chatScreens(); }
+  // The open chat once its messages have been read and shown as exchanges.
+  chatscreen::OpenChat* loadedChat(const std::string& id) const {
+    auto* host = screens();
+    chatscreen::OpenChat* chat = host != nullptr ? host->openChat() : nullptr;
+    if (chat == nullptr || chat->chatId() != id || !chat->messages().loaded() || chat->messageCount() == 0)
+      return nullptr;
+    return chat;
+  }
+  void finish(JSONValue fields = JSONValue::object()) {
+    report_.setContinuous(false);
+    report_.write("done", std::move(fields));
+  }
+
+  BenchReport& report_;
+};
+
+class IdleScenario final : public Scenario {
+ public:
+  using Scenario::Scenario;
+  void begin() override { finish(); }
+};
+
+// Sends one prompt from the start view to the first local model and reports
+// the shown length of the answer with every frame until the run has ended.
+class StreamScenario final : public Scenario {
+ public:
+  StreamScenario(BenchReport& report, QString prompt) : Scenario(report), prompt_(std::move(prompt)) {}
+
+  void begin() override {
+    auto* model = workspace();
+    if (model == nullptr || screens() == nullptr) {
+      finish(JSONValue::object({{"error", "no chat screen"}}));
+      return;
+    }
+    connect(model, &workspace::WorkspaceModel::localModelsChanged, this, &StreamScenario::send);
+    model->refreshLocalModels();
+  }
+
+  void beforeFrame() override {
+    if (!sent_ || finished_) return;
+    auto* host = screens();
+    chatscreen::OpenChat* chat = host != nullptr ? host->openChat() : nullptr;
+    if (chat == nullptr) return;
+    const QVariantList messages = chat->page().messages();
+    if (messages.isEmpty()) return;
+    auto* view = messages.back().toMap().value(QStringLiteral("view")).value<QObject*>();
+    if (view == nullptr) return;
+    const qsizetype shown = view->property("answerMarkdown").toString().size();
+    report_.setShownLength(shown);
+    if (chat->running()) running_ = true;
+    if (running_ && !chat->running()) {
+      finished_ = true;
+      finish(JSONValue::object({{"length", static_cast<std::int64_t>(shown)}}));
+    }
+  }
+
+ private:
+  void send() {
+    auto* model = workspace();
+    if (sent_ || model == nullptr || model->localModels().empty()) return;
+    sent_ = true;
+    model->setModelChoice(model->localModels().front(), std::nullopt);
+    screens()->startComposer().setText(prompt_);
+    report_.setContinuous(true);
+    report_.write("sent");
+    screens()->startChat();
+  }
+
+  QString prompt_;
+  bool sent_ = false;
+  bool running_ = false;
+  bool finished_ = false;
+};
+
+// Opens one chat, then scrolls its message list from the top to the end,
+// one step per frame.
+class ScrollScenario final : public Scenario {
+ public:
+  static constexpr double kStep = 600;  // pixels per frame: a fast flick
+
+  ScrollScenario(BenchReport& report, std::string chatId) : Scenario(report), chatId_(std::move(chatId)) {}
+
+  void begin() override {
+    auto* model = workspace();
+    if (model == nullptr) {
+      finish(JSONValue::object({{"error", "no workspace"}}));
+      return;
+    }
+    report_.setContinuous(true);
+    report_.write("opening", JSONValue::object({{"chat", chatId_}}));
+    model->openChat(QString::fromStdString(chatId_));
+  }
+
+  void beforeFrame() override {
+    if (done_) {
+      // A frame after the last step, so "done" follows the scrollEnd frame.
+      if (!finished_) {
+        finished_ = true;
+        finish(JSONValue::object({{"steps", steps_}, {"contentHeight", list_ ? list_->property("contentHeight").toDouble() : 0.0}}));
+      }
+      return;
+    }
+    if (list_ == nullptr) {
+      chatscreen::OpenChat* chat = loadedChat(chatId_);
+      if (chat == nullptr || report_.window() == nullptr) return;
+      auto* list = findItem(report_.window(), QStringLiteral("messageList"));
+      if (list == nullptr || list->property("count").toInt() != chat->messageCount()) return;
+      list_ = list;
+      report_.markNextFrame("chatShown");
+      report_.write("chatLoaded", JSONValue::object({{"exchanges", chat->messageCount()}}));
+      return;
+    }
+    if (!started_) {
+      // From the top to the end; the list must be laid out (taller than
+      // its view) before the first step.
+      if (list_->property("contentHeight").toDouble() <= 2 * list_->height()) return;
+      started_ = true;
+      QMetaObject::invokeMethod(list_, "positionViewAtBeginning");
+      report_.markNextFrame("scrollStart");
+      return;
+    }
+    const double y = list_->property("contentY").toDouble();
+    const bool atEnd = steps_ > 0 && list_->property("atYEnd").toBool();
+    if (atEnd || ++steps_ > kMaxSteps) {
+      done_ = true;
+      report_.markNextFrame("scrollEnd");
+      return;
+    }
+    list_->setProperty("contentY", y + kStep);
+  }
+
+ private:
+  static constexpr int kMaxSteps = 20000;
+  std::string chatId_;
+  QPointer<QQuickItem> list_;
+  bool started_ = false;
+  bool done_ = false;
+  bool finished_ = false;
+  int steps_ = 0;
+};
+
+// Opens `count` chats ("<prefix>000", "<prefix>001", ...) one after the
+// other, each once its predecessor is shown, and reports the memory after
+// each one.
+class SwitchScenario final : public Scenario {
+ public:
+  SwitchScenario(BenchReport& report, QString prefix, int count)
+      : Scenario(report), prefix_(std::move(prefix)), count_(count) {}
+
+  void begin() override {
+    if (workspace() == nullptr || count_ <= 0) {
+      finish(JSONValue::object({{"error", "no workspace"}}));
+      return;
+    }
+    report_.setContinuous(true);
+    report_.write("memory", BenchReport::memory());
+    openNext();
+  }
+
+  void beforeFrame() override {
+    if (index_ >= count_ || loadedChat(current_) == nullptr) return;
+    JSONValue fields = BenchReport::memory();
+    fields["index"] = index_;
+    report_.write("opened", std::move(fields));
+    if (++index_ == count_) {
+      finish();
+      return;
+    }
+    openNext();
+  }
+
+ private:
+  void openNext() {
+    current_ = QStringLiteral("%1%2").arg(prefix_).arg(index_, 3, 10, QLatin1Char('0')).toStdString();
+    workspace()->openChat(QString::fromStdString(current_));
+  }
+
+  QString prefix_;
+  int count_;
+  int index_ = 0;
+  std::string current_;
+};
+
+}  // namespace
+
+std::unique_ptr<BenchReport> BenchReport::fromEnvironment(CorvaneApplication& app) {
+  const QByteArray path = qgetenv(kReportVariable);
+  if (path.isEmpty()) return nullptr;
+  std::FILE* file = std::fopen(path.constData(), "ae");
+  if (file == nullptr) {
+    std::cerr << "corvane: cannot write the bench report " << path.constData() << '\n';
+    return nullptr;
+  }
+  std::unique_ptr<BenchReport> report(new BenchReport(app, file));
+  const QString scenario = qEnvironmentVariable(kScenarioVariable, QStringLiteral("idle"));
+  const auto parts = splitScenario(scenario);
+  if (parts[0] == QLatin1String("stream")) {
+    report->scenario_ = std::make_unique<StreamScenario>(
+        *report, parts.size() > 1 ? scenario.section(QLatin1Char(':'), 1) : QStringLiteral("Show me everything"));
+  } else if (parts[0] == QLatin1String("scroll") && parts.size() == 2) {
+    report->scenario_ = std::make_unique<ScrollScenario>(*report, parts[1].toStdString());
+  } else if (parts[0] == QLatin1String("switch") && parts.size() == 3) {
+    report->scenario_ = std::make_unique<SwitchScenario>(*report, parts[1], parts[2].toInt());
+  } else {
+    report->scenario_ = std::make_unique<IdleScenario>(*report);
+  }
+  report->write("launch", JSONValue::object({{"scenario", scenario.toStdString()}}));
+  report->watch(app.window());
+  return report;
+}
+
+BenchReport::BenchReport(CorvaneApplication& app, std::FILE* file) : app_(app), file_(file) {}
+
+BenchReport::~BenchReport() {
+  if (window_) window_->disconnect(this);
+  scenario_.reset();
+  std::lock_guard lock(mutex_);
+  std::fclose(file_);
+}
+
+std::int64_t BenchReport::now() noexcept {
+  // The benchmark reads the same clock (CLOCK_MONOTONIC) in its own process.
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+void BenchReport::write(std::string_view event, JSONValue fields) {
+  if (!fields.isObject()) fields = JSONValue::object();
+  fields["event"] = std::string(event);
+  if (!fields.objectValue()->contains("t")) fields["t"] = now();
+  const std::string line = fields.jsonString() + "\n";
+  std::lock_guard lock(mutex_);
+  std::fwrite(line.data(), 1, line.size(), file_);
+  std::fflush(file_);
+}
+
+void BenchReport::markNextFrame(std::string mark) {
+  std::lock_guard lock(mutex_);
+  pendingMarks_.push_back(std::move(mark));
+}
+
+void BenchReport::setShownLength(qsizetype length) {
+  std::lock_guard lock(mutex_);
+  pendingShown_ = length;
+}
+
+void BenchReport::setContinuous(bool on) {
+  continuous_ = on;
+  if (on && window_) window_->update();
+}
+
+JSONValue BenchReport::memory() {
+  std::int64_t rss = -1;
+  std::int64_t pss = -1;
+  std::ifstream in("/proc/self/smaps_rollup");
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string key;
+    std::int64_t value = 0;
+    if (!(fields >> key >> value)) continue;  // the range line first
+    if (key == "Rss:") rss = value;
+    else if (key == "Pss:") pss = value;
+  }
+  return JSONValue::object({{"rssKiB", rss}, {"pssKiB", pss}});
+}
+
+void BenchReport::watch(QQuickWindow* window) {
+  window_ = window;
+  if (window == nullptr) {
+    write("noWindow");
+    return;
+  }
+  // afterAnimating is emitted on the GUI thread before every frame; the swap
+  // may come from the render thread, so its time is taken where it happens.
+  connect(window, &QQuickWindow::afterAnimating, this, &BenchReport::afterAnimating, Qt::DirectConnection);
+  connect(window, &QQuickWindow::frameSwapped, this, &BenchReport::frameSwapped, Qt::DirectConnection);
+}
+
+void BenchReport::afterAnimating() {
+  if (!signedInSeen_ && findItem(window_, QStringLiteral("workspaceView")) != nullptr) {
+    signedInSeen_ = true;
+    markNextFrame("signedIn");
+    QTimer::singleShot(0, this, [this] {
+      if (scenario_) static_cast<Scenario*>(scenario_.get())->begin();
+    });
+  }
+  if (signedInSeen_ && !chatListSeen_) {
+    auto* workspace = qobject_cast<workspace::WorkspaceModel*>(app_.workspaceObject());
+    if (workspace != nullptr && workspace->chats()->loaded() && workspace->chats()->count() > 0) {
+      chatListSeen_ = true;
+      markNextFrame("chatList");
+    }
+  }
+  if (scenario_) static_cast<Scenario*>(scenario_.get())->beforeFrame();
+}
+
+void BenchReport::frameSwapped() {
+  const std::int64_t t = now();
+  JSONValue fields = JSONValue::object({{"t", t}});
+  {
+    std::lock_guard lock(mutex_);
+    if (!pendingMarks_.empty()) {
+      JSONValue marks = JSONValue::array();
+      for (auto& mark : pendingMarks_) marks.push_back(std::move(mark));
+      pendingMarks_.clear();
+      fields["marks"] = std::move(marks);
+    }
+    if (pendingShown_ >= 0) fields["shown"] = static_cast<std::int64_t>(pendingShown_);
+  }
+  write("frame", std::move(fields));
+  // Asked from the GUI thread: the swap may have come from the render thread.
+  QMetaObject::invokeMethod(this, [this] {
+    if (continuous_ && window_) window_->update();
+    Q_EMIT frameShown();
+  }, Qt::QueuedConnection);
+}
+
+}  // namespace corvane::app

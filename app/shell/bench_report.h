@@ -1,0 +1,81 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+
+#include "corvane/core/json_value.h"
+
+namespace corvane::app {
+
+class CorvaneApplication;
+
+// The app's speed report, for the app benchmark (app/bench). Off unless
+// CORVANE_BENCH_REPORT names a file: then the main window's frames and a
+// few marks are appended to it as JSON lines, and CORVANE_BENCH_SCENARIO may
+// name what the app does by itself once it shows signed in ("idle",
+// "stream", "scroll", "switch"; see app/bench/README.md). When the variable
+// is unset nothing is made, connected or written.
+//
+// Every line is {"event": name, "t": CLOCK_MONOTONIC nanoseconds, ...}, so
+// the benchmark can set the app's times against its own.
+class BenchReport final : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* kReportVariable = "CORVANE_BENCH_REPORT";
+  static constexpr const char* kScenarioVariable = "CORVANE_BENCH_SCENARIO";
+
+  // Null when the report is off (or its file cannot be opened: then a line
+  // on stderr says so and the app runs unmeasured).
+  static std::unique_ptr<BenchReport> fromEnvironment(CorvaneApplication& app);
+  ~BenchReport() override;
+
+  static std::int64_t now() noexcept;
+  // Appends one line; safe from any thread.
+  void write(std::string_view event, core::JSONValue fields = core::JSONValue::object());
+  // A mark carried by the next frame line ("marks": [...]); GUI thread.
+  void markNextFrame(std::string mark);
+  // The length of the newest answer as the next frame shows it ("shown").
+  void setShownLength(qsizetype length);
+  // While on, every frame asks for the next one, so frame intervals measure
+  // how fast the window can draw rather than how often something changed.
+  void setContinuous(bool on);
+  // RSS and PSS of this process in KiB, from /proc/self/smaps_rollup.
+  static core::JSONValue memory();
+
+  CorvaneApplication& app() { return app_; }
+  QQuickWindow* window() const { return window_; }
+
+ signals:
+  // After every frame line, on the GUI thread.
+  void frameShown();
+
+ private:
+  BenchReport(CorvaneApplication& app, std::FILE* file);
+  void watch(QQuickWindow* window);
+  void afterAnimating();
+  void frameSwapped();
+
+  CorvaneApplication& app_;
+  QPointer<QQuickWindow> window_;
+  std::mutex mutex_;  // the file and the pending frame fields
+  std::FILE* file_;
+  std::vector<std::string> pendingMarks_;
+  qsizetype pendingShown_ = -1;
+  bool continuous_ = false;
+  bool signedInSeen_ = false;
+  bool chatListSeen_ = false;
+  std::unique_ptr<QObject> scenario_;
+};
+
+}  // namespace corvane::app
