@@ -51,7 +51,6 @@ void WorkspaceModelPort::executePlan(const agent::AgentPlan& plan, const std::st
 void WorkspaceModelPort::discussPlan(const std::string& chatId) {
   coordinator_.planMode().insert(chatId);
   coordinator_.setNotice(textFor(services_.texts, "DESKTOP_PLAN_GOAL.DISCUSS_HINT"));
-  focusComposer();
 }
 
 void WorkspaceModelPort::focusComposer() {

@@ -531,6 +531,15 @@ TEST_F(ChatRoadTest, AProposedPlanShowsItsCardAndExecuteSendsIt) {
   EXPECT_TRUE(qobject_cast<QQuickItem*>(harness->find("planActions"))->isVisible());
   harness->screenshot("chat-road-plan-card");
 
+  // Discuss puts the chat in plan mode with its hint and focuses the composer.
+  const std::string chatId = openChat()->chatId();
+  click("planDiscuss");
+  EXPECT_TRUE(app->chatScreens()->coordinator().planMode().contains(chatId));
+  EXPECT_FALSE(app->chatScreens()->notice().isEmpty());
+  ASSERT_TRUE(workspace->pendingCommand().has_value());
+  EXPECT_EQ(workspace->pendingCommand()->kind, workspace::WorkspaceCommand::Kind::focusComposer);
+  harness->settle(100);
+
   click("planExecute");
   ASSERT_TRUE(QTest::qWaitFor([&] {
     chatscreen::OpenChat* chat = openChat();
@@ -539,6 +548,7 @@ TEST_F(ChatRoadTest, AProposedPlanShowsItsCardAndExecuteSendsIt) {
   const auto& sent = openChat()->messages().messages().back().prompt;
   EXPECT_NE(sent.find("Bronnen zoeken"), std::string::npos);
   EXPECT_NE(sent.find("Een essay over Utrecht"), std::string::npos);
+  EXPECT_FALSE(app->chatScreens()->coordinator().planMode().contains(chatId));
   for (const QString& warning : warnings.warnings())
     EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }
