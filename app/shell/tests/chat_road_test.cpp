@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <tuple>
 
 #include <QQuickItem>
 #include <QTest>
@@ -515,8 +516,21 @@ TEST_F(ChatRoadTest, AProposedPlanShowsItsCardAndExecuteSendsIt) {
   plan.status = "proposed";
   const std::string messageId = openChat()->messages().messages().front().id;
   foundation::FlamelinkStore records(app->backend()->backend(), context().uid, context().tenant.tenant);
+  // With it two notes of the agent's work, and one tool step the log leaves out.
+  backend::DocumentValue::Array steps;
+  for (const auto& [id, label, kind] : {std::tuple{"n1", "Bronnen bekeken", agent::AgentTimelineStep::Kind::note},
+                                        std::tuple{"t1", "read_file", agent::AgentTimelineStep::Kind::tool},
+                                        std::tuple{"n2", "Opzet gemaakt", agent::AgentTimelineStep::Kind::note}}) {
+    agent::AgentTimelineStep step;
+    step.id = id;
+    step.label = label;
+    step.kind = kind;
+    step.status = agent::AgentTimelineStep::Status::completed;
+    steps.emplace_back(chatmodel::stepRecordData(step));
+  }
   records.update("chatberichten", messageId,
-                 {{"agentPlan", backend::DocumentValue(chatmodel::planRecordData(plan))}},
+                 {{"agentPlan", backend::DocumentValue(chatmodel::planRecordData(plan))},
+                  {"agentSteps", backend::DocumentValue(std::move(steps))}},
                  foundation::FlamelinkStore::kStatusPublished);
   QObject* views = openChat()->property("views").value<QObject*>();
   ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -529,6 +543,15 @@ TEST_F(ChatRoadTest, AProposedPlanShowsItsCardAndExecuteSendsIt) {
   ASSERT_NE(shown, nullptr);
   EXPECT_TRUE(shown->isVisible());
   EXPECT_TRUE(qobject_cast<QQuickItem*>(harness->find("planActions"))->isVisible());
+  // The finished run's notes fold into one line that opens on demand.
+  QObject* log = nullptr;
+  QMetaObject::invokeMethod(views, "workLog", Q_RETURN_ARG(QObject*, log), Q_ARG(QString, QString::fromStdString(messageId)));
+  ASSERT_NE(log, nullptr);
+  EXPECT_TRUE(log->property("folded").toBool());
+  EXPECT_EQ(log->property("rows").toList().size(), 2);
+  auto* logTitle = qobject_cast<QQuickItem*>(harness->find("workLogTitle"));
+  ASSERT_NE(logTitle, nullptr);
+  EXPECT_TRUE(logTitle->isVisible());
   harness->screenshot("chat-road-plan-card");
 
   // Discuss puts the chat in plan mode with its hint and focuses the composer.
