@@ -176,6 +176,7 @@ struct JobShared {
   foundation::FlamelinkStore* flamelink = nullptr;
   // What the run takes from the GUI thread's state when it starts.
   bool planMode = false;
+  std::optional<std::string> reasoningEffort;
   bool trackedChanges = false;
   std::string language = "nl";
   bool closed = false;  // GUI thread: the run has been closed
@@ -978,6 +979,7 @@ struct JobBody {
     request.recoverInterruptedRun = j.recover;
     request.acceptUncertainCallIDs = {j.acceptUncertain.begin(), j.acceptUncertain.end()};
     request.planMode = shared.planMode;
+    request.reasoningEffort = shared.reasoningEffort;
     request.seedTodos = j.seedTodos;
     request.maxOutputTokens = outputLimit(policyLimits);
     request.language = shared.language;
@@ -1105,6 +1107,14 @@ void ChatRunCoordinator::startJob(std::shared_ptr<JobShared> job) {
   }
   job->flamelink = flamelink_.get();
   job->planMode = planMode_.contains(job->job.chatId);
+  if (services_.reasoningEffort && !job->job.model.isLocal) {
+    try {
+      job->reasoningEffort = services_.reasoningEffort(job->job.chatId);
+    } catch (const std::exception&) {
+      job->reasoningEffort.reset();  // unreadable preferences: the model's default
+    }
+    if (job->reasoningEffort == "default") job->reasoningEffort.reset();
+  }
   job->trackedChanges = trackedChanges_.contains(job->job.chatId);
   job->language = runLanguage(services_.language ? services_.language() : "nl");
   JobShared* raw = job.get();

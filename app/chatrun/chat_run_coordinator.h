@@ -101,6 +101,9 @@ class ChatRunCoordinator final : public QObject {
     // images an image tool may work from, gathered for online runs that may
     // generate images); without one, the file tools.
     std::function<agent::AgentRunRequest::ToolList(agent::ToolContext&, const app::ToolSelection&)> tools;
+    // The reasoning effort chosen for a chat ("default" or none: the
+    // model's own); read when its run starts.
+    std::function<std::optional<std::string>(const std::string& chatId)> reasoningEffort;
     // The step limit of a run that carries none of its own, in place of the
     // runner's default (a test that needs a run to reach its limit); none:
     // the runner's rule. A run continued with more steps keeps the steps

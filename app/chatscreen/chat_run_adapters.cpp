@@ -122,11 +122,13 @@ void ComposerModelPort::remember() const {
   for (const auto& value : composer_.draft().attachments) {
     if (const auto id = value.string("fileId")) known_[*id] = value;
   }
+  for (const auto& record : composer_.repeatDocumentRecords()) knownDocuments_.insert_or_assign(record.file, record);
 }
 
 void ComposerModelPort::learnFrom(const ComposerModelPort& other) {
   other.remember();
   for (const auto& [id, value] : other.known_) known_.insert_or_assign(id, value);
+  for (const auto& [file, record] : other.knownDocuments_) knownDocuments_.insert_or_assign(file, record);
 }
 
 ComposerContent ComposerModelPort::content() const {
@@ -158,6 +160,11 @@ void ComposerModelPort::setContent(ComposerContent content) {
   composer_.restore(draft);
   if (draft.attachments.empty()) composer_.setTextValue(content.text);
   for (const auto& annotation : content.textAnnotations) composer_.addAnnotation(annotation);
+  std::vector<composer::CloudFileRecord> documents;
+  for (const auto& file : content.repeatDocuments) {
+    if (const auto found = knownDocuments_.find(file); found != knownDocuments_.end()) documents.push_back(found->second);
+  }
+  composer_.setRepeatDocuments(std::move(documents));
 }
 
 // ---- OpenChatContext ---------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "chatrun/live_run.h"
 #include "chatscreen/submission_controller.h"
 #include "chatscreen/texts.h"
+#include "composer/composer_files.h"
 #include "corvane/core/json_value.h"
 #include "workspace/chat_runner.h"
 
@@ -90,6 +91,8 @@ class ComposerModelPort final : public ComposerPort {
 
   composer::ComposerModel& composer_;
   mutable std::map<std::string, core::JSONValue> known_;
+  // The repeat documents' records by stored file name, for the same reason.
+  mutable std::map<std::string, composer::CloudFileRecord> knownDocuments_;
 };
 
 // The open chat and its window's workspace, as the chat page reads them.

@@ -28,9 +28,14 @@
 #include "chatscreen/start_view_model.h"
 #include "composer/attachment_store.h"
 #include "composer/composer_model.h"
+#include "composer/composer_preferences.h"
 #include "composer/composer_texts.h"
+#include "composer/context_controls_model.h"
+#include "composer/model_picker_model.h"
 #include "composer/runtime_draft_store.h"
 #include "rendering/message_view_model.h"
+#include "rendering/storage_file_cache.h"
+#include "rendering/stored_files.h"
 #include "workspace/workspace_model.h"
 #undef emit
 #undef slots
@@ -45,6 +50,16 @@ constexpr std::string_view kOfflinePrefix = "offline-";
 std::string lowered(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
+}
+
+// A folder name for an account id: its letters, digits, "-" and "_" (what
+// the backend's ids consist of), "account" when nothing is left.
+std::string accountFolderName(const std::string& uid) {
+  std::string name;
+  for (const char c : uid) {
+    if (std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_') name.push_back(c);
+  }
+  return name.empty() ? std::string("account") : name;
 }
 
 bool hasSomethingToSend(const ComposerContent& content) {
@@ -79,6 +94,12 @@ OpenChat::OpenChat(ChatScreenHost& host, std::string chatId, std::optional<std::
   composer_ = new composer::ComposerModel(*host_.attachments_, *host_.drafts_, chatId_, core::Clock::system(),
                                           core::UuidSource::random(), this);
   composerPort_ = std::make_unique<ComposerModelPort>(*composer_);
+  if (host_.preferences_ && host_.composerTexts_) {
+    controls_ = new composer::ContextControlsModel(*host_.controls_, *host_.preferences_, *host_.composerTexts_,
+                                                   chatId_, false, this);
+    connect(host_.controls_.get(), &WorkspaceComposerControls::changed, controls_,
+            &composer::ContextControlsModel::refresh);
+  }
 
   OpenChatContext::Services context;
   context.workspace = workspace;
@@ -176,6 +197,7 @@ OpenChat::~OpenChat() {
 QObject* OpenChat::pageObject() const { return page_; }
 QObject* OpenChat::composerObject() const { return composer_; }
 QObject* OpenChat::viewsObject() const { return screenViews_; }
+QObject* OpenChat::controlsObject() const { return controls_; }
 
 rendering::MessageViewModel* OpenChat::messageView(const std::string& messageId) const {
   const auto found = views_.find(messageId);
@@ -344,8 +366,18 @@ void OpenChat::refreshRecovery(bool running) {
 
 ChatScreenHost::ChatScreenHost(Services services, QObject* parent)
     : QObject(parent), services_(std::move(services)) {
+  if (services_.preferences != nullptr) {
+    preferences_ = std::make_unique<composer::ComposerPreferences>(*services_.preferences);
+  }
   chatrun::ChatRunCoordinator::Services run = services_.run;
   run.workspace = &bridge_;
+  // A chat's run takes the effort its composer chose (the last choice for a
+  // chat that has none of its own).
+  if (preferences_ && !run.reasoningEffort) {
+    run.reasoningEffort = [preferences = preferences_.get()](const std::string& chatId) {
+      return preferences->reasoningEffort(chatId);
+    };
+  }
   coordinator_ = std::make_unique<chatrun::ChatRunCoordinator>(std::move(run));
   bridge_.attach(nullptr, coordinator_.get());
   runPort_ = std::make_unique<CoordinatorRunPort>(*coordinator_);
@@ -358,6 +390,13 @@ ChatScreenHost::ChatScreenHost(Services services, QObject* parent)
   if (services_.run.backend != nullptr && services_.run.functions != nullptr) {
     files_ = std::make_unique<foundation::CloudFileStore>(*services_.run.backend, *services_.run.functions, context);
     attachments_ = std::make_unique<composer::CloudAttachmentStore>(*files_, *services_.run.backend);
+    // Downloads are kept per account: a file one user could read is never
+    // served from the cache to another user of this computer.
+    fileCache_ = std::make_unique<rendering::StorageFileCache>(
+        rendering::backendDownloader(*services_.run.backend),
+        rendering::StorageFileCache::defaultRoot() / accountFolderName(context.uid));
+    storedFiles_ = std::make_unique<rendering::StoredFiles>(*fileCache_,
+                                                            rendering::backendFileRecords(*services_.run.backend));
   }
   if (services_.run.store != nullptr) {
     drafts_ = std::make_unique<composer::RuntimeDraftStore>(*services_.run.store, accountScope());
@@ -366,6 +405,14 @@ ChatScreenHost::ChatScreenHost(Services services, QObject* parent)
   startComposer_ = std::make_unique<composer::ComposerModel>(*attachments_, *drafts_, std::nullopt);
   startPort_ = std::make_unique<ComposerModelPort>(*startComposer_);
   connect(startComposer_.get(), &composer::ComposerModel::submitRequested, this, &ChatScreenHost::startChat);
+  controls_ = std::make_unique<WorkspaceComposerControls>(*coordinator_, services_.reasoningOptions);
+  if (preferences_ && composerTexts_) {
+    startPicker_ = new composer::ModelPickerModel(*controls_, *composerTexts_, std::nullopt, this);
+    startControls_ = new composer::ContextControlsModel(*controls_, *preferences_, *composerTexts_, std::nullopt, true, this);
+    connect(controls_.get(), &WorkspaceComposerControls::changed, startPicker_, &composer::ModelPickerModel::refresh);
+    connect(controls_.get(), &WorkspaceComposerControls::changed, startControls_,
+            &composer::ContextControlsModel::refresh);
+  }
   start_ = std::make_unique<StartViewModel>(services_.texts);
   worker_ = std::make_unique<workspace::WorkerQueue>();
 }
@@ -375,6 +422,11 @@ ChatScreenHost::~ChatScreenHost() {
   open_.reset();
   // Their drafts are written through this host's stores, so they go now.
   for (const QPointer<OpenChat>& retired : retired_) delete retired.data();
+  delete startPicker_;
+  delete startControls_;
+  // Its workers end before the cache they fetch through.
+  storedFiles_.reset();
+  fileCache_.reset();
   startComposer_.reset();
   coordinator_.reset();
 }
@@ -387,6 +439,7 @@ void ChatScreenHost::attach(workspace::WorkspaceModel& workspace) {
   workspace_ = &workspace;
   bridge_.attach(&workspace, coordinator_.get());
   views_->attach(workspace);
+  controls_->attach(workspace);
   connect(&workspace, &workspace::WorkspaceModel::destinationChanged, this, &ChatScreenHost::followDestination);
   connect(&workspace, &workspace::WorkspaceModel::placeChanged, this, &ChatScreenHost::refreshStart);
   connect(&workspace, &workspace::WorkspaceModel::projectsChanged, this, &ChatScreenHost::refreshStart);
@@ -531,6 +584,8 @@ void ChatScreenHost::started(const std::string& chatId, std::optional<std::strin
   }
   if (workspace_ == nullptr) return;
   if (workspace_->place().kind == workspace::ChatPlace::Kind::project) workspace_->reloadProjects();
+  // Plan mode chosen before the chat existed holds for its first prompt.
+  controls_->carryNewChatPlanMode(chatId);
   workspace_->tracker().clearFinished(chatId);
   workspace_->openChat(QString::fromStdString(chatId));
   if (pendingStart_) {
@@ -554,6 +609,9 @@ QObject* ChatScreenHost::startObject() const { return start_.get(); }
 QObject* ChatScreenHost::startComposerObject() const { return startComposer_.get(); }
 QObject* ChatScreenHost::composerTextsObject() const { return composerTexts_.get(); }
 QObject* ChatScreenHost::viewsObject() const { return views_.get(); }
+QObject* ChatScreenHost::storedFilesObject() const { return storedFiles_.get(); }
+QObject* ChatScreenHost::startControlsObject() const { return startControls_; }
+QObject* ChatScreenHost::startPickerObject() const { return startPicker_; }
 
 QString ChatScreenHost::lastError() const {
   const auto& error = coordinator_->lastError();

@@ -13,6 +13,7 @@
 
 #include "chatrun/chat_run_coordinator.h"
 #include "chatscreen/chat_run_adapters.h"
+#include "chatscreen/composer_controls_host.h"
 #include "chatscreen/texts.h"
 #include "corvane/agent/runtime/account_scope.h"
 #include "corvane/foundation/signed_in_context.h"
@@ -30,16 +31,22 @@ class ChatMessagesStore;
 namespace corvane::composer {
 class AttachmentStore;
 class ComposerModel;
+class ComposerPreferences;
 class ComposerTexts;
+class ContextControlsModel;
 class DraftStore;
+class ModelPickerModel;
 }  // namespace corvane::composer
 namespace corvane::foundation {
 class CloudFileStore;
 class L10n;
+class SettingsStore;
 }  // namespace corvane::foundation
 namespace corvane::rendering {
 class MessageViewModel;
-}
+class StorageFileCache;
+class StoredFiles;
+}  // namespace corvane::rendering
 namespace corvane::workspace {
 class WorkspaceModel;
 }
@@ -65,6 +72,7 @@ class OpenChat final : public QObject {
   Q_PROPERTY(QString chatId READ chatIdText CONSTANT)
   Q_PROPERTY(QObject* page READ pageObject CONSTANT)
   Q_PROPERTY(QObject* composer READ composerObject CONSTANT)
+  Q_PROPERTY(QObject* controls READ controlsObject CONSTANT)
   Q_PROPERTY(bool running READ running NOTIFY runningChanged)
   Q_PROPERTY(int messageCount READ messageCount NOTIFY messagesChanged)
   Q_PROPERTY(QObject* views READ viewsObject CONSTANT)
@@ -86,6 +94,10 @@ class OpenChat final : public QObject {
   QObject* pageObject() const;
   QObject* composerObject() const;
   QObject* viewsObject() const;
+  // The composer's effort and plan-mode controls; null without texts or
+  // preferences.
+  composer::ContextControlsModel* controls() const { return controls_; }
+  QObject* controlsObject() const;
   bool running() const { return running_; }
   int messageCount() const { return static_cast<int>(views_.size()); }
   // The view model of a message, null when the message is not shown.
@@ -108,6 +120,7 @@ class OpenChat final : public QObject {
   const std::string chatId_;
   chatmodel::ChatMessagesStore* store_;
   composer::ComposerModel* composer_;
+  composer::ContextControlsModel* controls_ = nullptr;
   std::unique_ptr<ComposerModelPort> composerPort_;
   std::unique_ptr<OpenChatContext> context_;
   std::unique_ptr<SubmissionController> controller_;
@@ -137,8 +150,11 @@ class ChatScreenHost final : public QObject {
   Q_PROPERTY(QObject* chat READ chatObject NOTIFY chatChanged)
   Q_PROPERTY(QObject* start READ startObject CONSTANT)
   Q_PROPERTY(QObject* startComposer READ startComposerObject CONSTANT)
+  Q_PROPERTY(QObject* startControls READ startControlsObject CONSTANT)
+  Q_PROPERTY(QObject* startPicker READ startPickerObject CONSTANT)
   Q_PROPERTY(QObject* composerTexts READ composerTextsObject CONSTANT)
   Q_PROPERTY(QObject* coordinator READ coordinatorObject CONSTANT)
+  Q_PROPERTY(QObject* storedFiles READ storedFilesObject CONSTANT)
   Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
   Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
   Q_PROPERTY(bool starting READ starting NOTIFY startingChanged)
@@ -153,6 +169,11 @@ class ChatScreenHost final : public QObject {
     // The preferences the page keeps (the inspector width); may be null.
     std::function<std::optional<double>()> readInspectorWidth;
     std::function<void(double)> writeInspectorWidth;
+    // The user preferences the composer keeps (reasoning effort per chat);
+    // null: no effort and plan-mode controls. Must outlive the host.
+    foundation::SettingsStore* preferences = nullptr;
+    // The catalogue's effort levels of a cloud model.
+    WorkspaceComposerControls::ReasoningOptions reasoningOptions;
   };
 
   explicit ChatScreenHost(Services services, QObject* parent = nullptr);
@@ -167,6 +188,11 @@ class ChatScreenHost final : public QObject {
   chatrun::ChatRunCoordinator& coordinator() { return *coordinator_; }
   workspace::WorkspaceModel* workspace() const { return workspace_; }
   composer::ComposerModel& startComposer() { return *startComposer_; }
+  WorkspaceComposerControls& composerControls() { return *controls_; }
+  // The start screen's model picker and run controls; null without texts
+  // or preferences.
+  composer::ModelPickerModel* startPicker() const { return startPicker_; }
+  composer::ContextControlsModel* startControls() const { return startControls_; }
   OpenChat* openChat() const { return open_.get(); }
   ChatScreenViews& views() { return *views_; }
   QObject* viewsObject() const;
@@ -182,8 +208,14 @@ class ChatScreenHost final : public QObject {
   QObject* chatObject() const { return open_.get(); }
   QObject* startObject() const;
   QObject* startComposerObject() const;
+  QObject* startControlsObject() const;
+  QObject* startPickerObject() const;
   QObject* composerTextsObject() const;
   QObject* coordinatorObject() const { return coordinator_.get(); }
+  // The signed-in user's stored files (attachment chips, thumbnails,
+  // generated images); null without a backend.
+  rendering::StoredFiles* storedFiles() const { return storedFiles_.get(); }
+  QObject* storedFilesObject() const;
   QString lastError() const;
   QString notice() const;
   bool starting() const { return starting_; }
@@ -207,9 +239,15 @@ class ChatScreenHost final : public QObject {
   std::unique_ptr<CoordinatorRunPort> runPort_;
   std::unique_ptr<foundation::CloudFileStore> files_;
   std::unique_ptr<composer::AttachmentStore> attachments_;
+  std::unique_ptr<rendering::StorageFileCache> fileCache_;
+  std::unique_ptr<rendering::StoredFiles> storedFiles_;
   std::unique_ptr<composer::DraftStore> drafts_;
   std::unique_ptr<composer::ComposerTexts> composerTexts_;
   std::unique_ptr<composer::ComposerModel> startComposer_;
+  std::unique_ptr<WorkspaceComposerControls> controls_;
+  std::unique_ptr<composer::ComposerPreferences> preferences_;
+  composer::ModelPickerModel* startPicker_ = nullptr;
+  composer::ContextControlsModel* startControls_ = nullptr;
   std::unique_ptr<ComposerModelPort> startPort_;
   std::unique_ptr<StartViewModel> start_;
   workspace::WorkspaceModel* workspace_ = nullptr;

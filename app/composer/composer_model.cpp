@@ -361,6 +361,10 @@ void ComposerModel::repeatDocumentsChosen(std::vector<CloudFileRecord> records) 
   if (chatmodel::assignIfChanged(repeatDocuments_, std::move(records))) emit repeatDocumentsChanged();
 }
 
+void ComposerModel::setRepeatDocuments(std::vector<CloudFileRecord> records) {
+  if (chatmodel::assignIfChanged(repeatDocuments_, std::move(records))) emit repeatDocumentsChanged();
+}
+
 void ComposerModel::removeRepeatDocument(const QString& recordId) {
   const auto id = recordId.toStdString();
   if (std::erase_if(repeatDocuments_, [&](const auto& r) { return r.id == id; }) > 0) emit repeatDocumentsChanged();

@@ -166,6 +166,9 @@ class ComposerModel : public QObject {
   // The repeat-documents picker confirmed: the list becomes exactly the
   // choice, or empty while closed mode forbids files.
   void repeatDocumentsChosen(std::vector<CloudFileRecord> records);
+  // Puts the repeat documents of a prompt back as they were sent (a refused
+  // prompt), whatever closed mode allows now: they were allowed when chosen.
+  void setRepeatDocuments(std::vector<CloudFileRecord> records);
   Q_INVOKABLE void removeRepeatDocument(const QString& recordId);
   // The chip's name was clicked: its local file opens in the preview
   // (image, text or PDF) or, for other kinds, with the desktop's handler.

@@ -208,4 +208,111 @@ void installConnectorBuilder(AgentToolbox& toolbox, ConnectorToolSource source) 
   });
 }
 
+namespace {
+
+std::string stringMember(const core::JSONValue& value, std::string_view key) {
+  const core::JSONValue* member = value.member(key);
+  return member != nullptr && member->stringValue() != nullptr ? *member->stringValue() : std::string();
+}
+
+// A connector's server: its element of the backend's answer, its token
+// under the entry's id. False when the server cannot be had.
+bool connectorServer(const core::JSONValue& entry, const std::string& connectorId,
+                     const CallableMicrosoftBackend::Call& call, RemoteCredentials& out) {
+  core::JSONValue answer;
+  try {
+    if (!call) return false;
+    answer = call("getMcpOAuthRuntimeTokens",
+                  core::JSONValue::object({{"connectorIds", core::JSONValue::array({connectorId})}}));
+  } catch (const std::exception&) {
+    return false;
+  }
+  const core::JSONValue* servers = answer.member("servers");
+  if (servers == nullptr || servers->arrayValue() == nullptr) return false;
+  const core::JSONValue* match = nullptr;
+  for (const auto& element : *servers->arrayValue()) {
+    if (stringMember(element, "connectorId") == connectorId) {
+      match = &element;
+      break;
+    }
+  }
+  if (match == nullptr) {
+    for (const auto& element : *servers->arrayValue()) {
+      if (stringMember(element, "id") == connectorId) {
+        match = &element;
+        break;
+      }
+    }
+  }
+  if (match == nullptr) return false;
+  auto server = integrations::RemoteMCPServer::fromJSON(*match);
+  // An element that does not parse is skipped without a note.
+  if (!server || server->url.empty()) return true;
+  if (const std::string name = stringMember(entry, "name"); !name.empty()) server->name = name;
+  std::string id = stringMember(entry, "id");
+  if (id.empty()) id = connectorId;
+  if (const core::JSONValue* tokens = answer.member("tokens"); tokens != nullptr && tokens->objectValue() != nullptr) {
+    if (const core::JSONValue* token = tokens->objectValue()->find(connectorId)) {
+      if (auto parsed = integrations::RemoteMCPToken::fromJSON(*token)) out.tokens.insert_or_assign(id, *parsed);
+    }
+  }
+  // The tokens are keyed by the server's id: the entry's id stays its id.
+  server->id = id;
+  out.servers.push_back(std::move(*server));
+  return true;
+}
+
+}  // namespace
+
+RemoteCredentials mcpServerCredentials(const std::vector<core::JSONValue>& entries,
+                                       const CallableMicrosoftBackend::Call& call) {
+  RemoteCredentials out;
+  for (const auto& entry : entries) {
+    if (!entry.isObject()) continue;
+    if (const core::JSONValue* connector = entry.member("connectorId");
+        connector != nullptr && connector->stringValue() != nullptr) {
+      if (!connectorServer(entry, *connector->stringValue(), call, out)) out.unavailable.push_back(stringMember(entry, "name"));
+      continue;
+    }
+    auto server = integrations::RemoteMCPServer::fromJSON(entry);
+    if (!server || server->url.empty()) continue;
+    std::string credential = stringMember(entry, "authToken");
+    if (credential.empty()) credential = stringMember(entry, "apiKey");
+    if (!credential.empty()) out.tokens.insert_or_assign(server->id, integrations::RemoteMCPToken{credential, std::nullopt});
+    out.servers.push_back(std::move(*server));
+  }
+  return out;
+}
+
+AgentToolList remoteMCPTools(const RemoteToolSource& source, const ToolSelection& selection) {
+  if (selection.offline || selection.libraryChat || !source.entries) return {};
+  std::vector<core::JSONValue> entries;
+  try {
+    entries = source.entries();
+  } catch (const std::exception&) {
+    return {};
+  }
+  if (entries.empty()) return {};
+  const RemoteCredentials credentials = mcpServerCredentials(entries, source.call);
+  if (credentials.servers.empty()) return {};
+  integrations::RemoteMCPTools::Setup setup;
+  try {
+    setup = integrations::RemoteMCPTools::setup(credentials.servers, credentials.tokens, source.options);
+  } catch (const std::exception&) {
+    return {};
+  }
+  AgentToolList tools;
+  for (auto& tool : setup.tools) {
+    if (selection.planMode && tool->kind() != agent::ToolKind::readOnly) continue;
+    tools.push_back(std::move(tool));
+  }
+  return tools;
+}
+
+void installRemoteMCPBuilder(AgentToolbox& toolbox, RemoteToolSource source) {
+  toolbox.builders.push_back([source = std::move(source)](const agent::ToolContext*, const ToolSelection& s) {
+    return remoteMCPTools(source, s);
+  });
+}
+
 }  // namespace corvane::app

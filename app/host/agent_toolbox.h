@@ -15,6 +15,7 @@
 #include "corvane/core/http_client.h"
 #include "corvane/core/json_value.h"
 #include "corvane/integrations/connectors/google_connector.h"
+#include "corvane/integrations/mcp/remote_mcp_tools.h"
 #include "corvane/integrations/tools/server_bridged_tools.h"
 #include "host/microsoft_backend.h"
 
@@ -138,5 +139,35 @@ AgentToolList connectorTools(const ConnectorToolSource& source, const ToolSelect
 // Appends the connector tools as the last builder (after the standard ones,
 // where the run's remote tools go).
 void installConnectorBuilder(AgentToolbox& toolbox, ConnectorToolSource source);
+
+// The remote MCP servers of the signed-in user's turns.
+struct RemoteToolSource {
+  // The user's switched-on remote MCP server entries, as the settings keep
+  // them (read at every turn).
+  std::function<std::vector<core::JSONValue>()> entries;
+  // One callable of the backend, for the tokens of connector servers.
+  CallableMicrosoftBackend::Call call;
+  integrations::RemoteMCPOptions options;
+};
+
+// The servers, their credentials by server id and the names of the servers
+// that cannot be reached, from the settings entries: a connector's server
+// from "getMcpOAuthRuntimeTokens", one added by address from the entry
+// itself. Never fails.
+struct RemoteCredentials {
+  std::vector<integrations::RemoteMCPServer> servers;
+  std::map<std::string, integrations::RemoteMCPToken> tokens;
+  std::vector<std::string> unavailable;
+};
+RemoteCredentials mcpServerCredentials(const std::vector<core::JSONValue>& entries,
+                                       const CallableMicrosoftBackend::Call& call);
+
+// The tools of the remote servers for one turn: nothing offline, in a chat
+// of an assistant, lesson, voice bot or workflow, or without servers; in plan mode only the read-only ones. A server that does not
+// answer is left out. Never fails.
+AgentToolList remoteMCPTools(const RemoteToolSource& source, const ToolSelection& selection);
+
+// Appends the remote MCP tools as a builder (before the connector tools).
+void installRemoteMCPBuilder(AgentToolbox& toolbox, RemoteToolSource source);
 
 }  // namespace corvane::app

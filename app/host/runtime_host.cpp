@@ -4,11 +4,32 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 #include "corvane/core/data_key_store.h"
 #include "corvane/core/data_protection.h"
+#include "corvane/integrations/mcp/local_mcp_manager.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::app {
+
+namespace {
+
+// The environment the MCP servers start from, as the app itself got it
+// (their commands are found through PATH, their caches under HOME).
+std::map<std::string, std::string> processEnvironment() {
+  std::map<std::string, std::string> environment;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const auto equals = text.find('=');
+    if (equals != std::string_view::npos && equals > 0) {
+      environment.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
+    }
+  }
+  return environment;
+}
+
+}  // namespace
 
 std::filesystem::path RuntimeHost::appDataDirectory(std::string_view editionFolder) {
   std::filesystem::path base;
@@ -56,10 +77,38 @@ RuntimeHost::RuntimeHost(Options options, QObject* parent)
   // The window shows the store's own notice; why there was no key is for the log.
   if (keyProblem) std::fprintf(stderr, "corvane: no data key, the runtime is volatile: %s\n", keyProblem->c_str());
   runner_ = std::make_unique<agent::AgentRunner>(*store_, active_);
+  localMCP_ = integrations::LocalMCPManager::create(*store_, options.dataFolder / "mcp-memory", processEnvironment(),
+                                                    std::chrono::seconds(60), core::Clock::system());
   reloadRoots();
 }
 
-RuntimeHost::~RuntimeHost() = default;
+RuntimeHost::~RuntimeHost() {
+  stopLocalMCPServers();
+}
+
+void RuntimeHost::startLocalMCPServers() {
+  // A start still under way would start the same list twice.
+  if (mcpStart_.joinable() && !mcpStartDone_->load()) return;
+  if (mcpStart_.joinable()) mcpStart_.join();
+  mcpStartDone_ = std::make_shared<std::atomic<bool>>(false);
+  mcpStart_ = std::jthread([manager = localMCP_, done = mcpStartDone_](std::stop_token stop) {
+    try {
+      manager->startEnabled(stop);
+    } catch (const std::exception&) {
+      // Each server's failure is kept in its record; a list that cannot be
+      // read starts nothing.
+    }
+    done->store(true);
+  });
+}
+
+void RuntimeHost::stopLocalMCPServers() {
+  if (mcpStart_.joinable()) {
+    mcpStart_.request_stop();
+    mcpStart_.join();
+  }
+  if (localMCP_) localMCP_->stopAll();
+}
 
 QString RuntimeHost::volatileNoticeText() const { return notice_ ? toQString(*notice_) : QString(); }
 

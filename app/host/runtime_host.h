@@ -1,9 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <QObject>
 #include <QString>
@@ -17,6 +19,10 @@
 #include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/core/secret_store.h"
 #include "host/command_observers.h"
+
+namespace corvane::integrations {
+class LocalMCPManager;
+}
 
 namespace corvane::app {
 
@@ -59,6 +65,14 @@ class RuntimeHost final : public QObject {
   agent::OllamaClient& ollama() noexcept { return ollama_; }
   // Command events for every open workspace (one registration each).
   CommandObservers& commandObservers() noexcept { return commandObservers_; }
+  // The local MCP servers the user approved, kept under "mcp.servers" of
+  // the store; shared with the tool boxes of the windows.
+  const std::shared_ptr<integrations::LocalMCPManager>& localMCP() const noexcept { return localMCP_; }
+  // Starts the enabled, approved servers on a thread of the host (a slow
+  // handshake holds up nothing); an earlier start still under way goes on.
+  void startLocalMCPServers();
+  // Cancels a start under way and stops every running server (sign-out).
+  void stopLocalMCPServers();
   // The device command mode the command manager and workspaces apply.
   const std::string& managedCommands() const noexcept { return managedCommands_; }
 
@@ -93,6 +107,10 @@ class RuntimeHost final : public QObject {
   std::unique_ptr<agent::AgentRunner> runner_;
   std::vector<std::string> allowedRoots_;
   std::optional<std::string> defaultRoot_;
+  std::shared_ptr<integrations::LocalMCPManager> localMCP_;
+  std::shared_ptr<std::atomic<bool>> mcpStartDone_ = std::make_shared<std::atomic<bool>>(true);
+  // Declared last: cancelled and joined before the manager goes.
+  std::jthread mcpStart_;
 };
 
 }  // namespace corvane::app

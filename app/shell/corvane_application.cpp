@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "chatmodel/model_catalog.h"
 #include "corvane/agent/environment/managed_policy.h"
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/local_backend.h"
@@ -255,6 +256,7 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
 
 CorvaneApplication::~CorvaneApplication() {
   chatScreens_.reset();  // its runs report to the workspace
+  runtime_->stopLocalMCPServers();
   workspace_.reset();  // its checks use the session's backend and the runtime
   session_.reset();    // its workers post to models that go with it
   L10nBridge::setInstance(nullptr);
@@ -441,7 +443,16 @@ void CorvaneApplication::raiseWindow() {
   if (window_) bringForward(*window_);
 }
 
-void CorvaneApplication::quit() { QCoreApplication::quit(); }
+void CorvaneApplication::quit() {
+  runtime_->stopLocalMCPServers();
+  QCoreApplication::quit();
+}
+
+void CorvaneApplication::setConnectorIds(std::vector<std::string> ids) { connectorIds_->set(std::move(ids)); }
+
+void CorvaneApplication::setRemoteMCPServers(std::vector<core::JSONValue> entries) {
+  remoteMCPServers_->set(std::move(entries));
+}
 
 void CorvaneApplication::openFolder(const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 
@@ -481,8 +492,11 @@ void CorvaneApplication::followWorkspace() {
     // The chat screens go first: their runs report to the workspace.
     if (oldScreens) oldScreens.release()->deleteLater();
     old.release()->deleteLater();
+    // The servers run for the signed-in user only.
+    runtime_->stopLocalMCPServers();
   }
   if (!context || !backend_) return;
+  runtime_->startLocalMCPServers();
   if (!runtimeAccess_)
     runtimeAccess_ = std::make_unique<workspace::BasicRuntimeAccess>(runtime_->store(), &runtime_->active(), &runtime_->ollama());
   workspace::WorkspaceModel::Services services;
@@ -502,10 +516,38 @@ void CorvaneApplication::followWorkspace() {
       workspace::workspaceUserFrom(*context, foundation::currentDesktopBrand(), std::string());
   workspace_ = std::make_unique<workspace::WorkspaceModel>(std::move(user), std::move(services));
   chatScreens_->attach(*workspace_);
+  routeNotices(*chatScreens_, *workspace_);
   workspaceIdentity_ = identity;
   appModel_->workspaceAppeared(workspace_.get());
   Q_EMIT workspaceChanged();
 }
+void CorvaneApplication::routeNotices(chatscreen::ChatScreenHost& screens, workspace::WorkspaceModel& workspace) {
+  // The chat screen's errors and notices and the workspace's notice all
+  // show in the window's notice banner.
+  const auto show = [this](const QString& text) {
+    if (text.isEmpty()) return;
+    shownNotice_ = text;
+    notice_->show(text);
+  };
+  connect(&screens, &chatscreen::ChatScreenHost::lastErrorChanged, this,
+          [show, screens = &screens] { show(screens->lastError()); });
+  connect(&screens, &chatscreen::ChatScreenHost::noticeChanged, this,
+          [show, screens = &screens] { show(screens->notice()); });
+  connect(&workspace, &workspace::WorkspaceModel::noticeChanged, this,
+          [show, workspace = &workspace] { show(workspace->noticeText()); });
+  // Once the banner has closed, the text it showed is cleared where it came
+  // from, so the same text can be shown again.
+  connect(notice_.get(), &NoticeModel::changed, &screens,
+          [this, screens = &screens, workspace = QPointer<workspace::WorkspaceModel>(&workspace)] {
+            if (notice_->shown() || shownNotice_.isEmpty()) return;
+            const QString closed = std::exchange(shownNotice_, QString());
+            chatrun::ChatRunCoordinator& coordinator = screens->coordinator();
+            if (screens->lastError() == closed) coordinator.setLastError(std::nullopt);
+            if (screens->notice() == closed) coordinator.setNotice(std::nullopt);
+            if (workspace && workspace->noticeText() == closed) workspace->setNotice(std::nullopt);
+          });
+}
+
 std::unique_ptr<chatscreen::ChatScreenHost> CorvaneApplication::makeChatScreens(
     const session::SignedInContext& context) {
   chatscreen::ChatScreenHost::Services services;
@@ -520,10 +562,31 @@ std::unique_ptr<chatscreen::ChatScreenHost> CorvaneApplication::makeChatScreens(
   run.host = std::make_shared<DesktopAgentHost>();
   // Each turn's tools from the window's tool box (the coordinator keeps it
   // alive with this function).
-  auto toolbox = std::make_shared<AgentToolbox>();
-  installStandardBuilders(*toolbox);
-  run.tools = [toolbox](agent::ToolContext& tools, const ToolSelection& selection) {
-    return toolbox->tools(&tools, selection);
+  // The tool box with the local MCP servers of the runtime host, then the
+  // remote MCP servers and the connector tools of the signed-in user; the capability cache lives as
+  // long as the tool box.
+  struct WindowTools {
+    AgentToolbox toolbox;
+    MicrosoftCapabilityCache cache;
+  };
+  auto tools = std::make_shared<WindowTools>();
+  installStandardBuilders(tools->toolbox, StandardToolSources{runtime_->localMCP()});
+  // The application's client outlives every window and its runs.
+  const auto http = std::shared_ptr<core::HttpClient>(std::shared_ptr<void>(), http_.get());
+  RemoteToolSource remote;
+  remote.entries = [entries = remoteMCPServers_] { return entries->get(); };
+  remote.call = callableThrough(backend_->gateway());
+  remote.options.client = http;
+  installRemoteMCPBuilder(tools->toolbox, std::move(remote));
+  ConnectorToolSource connectors;
+  connectors.uid = context.uid;
+  connectors.connectors = [ids = connectorIds_] { return ids->get(); };
+  connectors.call = callableThrough(backend_->gateway());
+  connectors.cache = &tools->cache;
+  connectors.http = http;
+  installConnectorBuilder(tools->toolbox, std::move(connectors));
+  run.tools = [tools](agent::ToolContext& turn, const ToolSelection& selection) {
+    return tools->toolbox.tools(&turn, selection);
   };
   run.context = context.foundationContext();
   run.schoolId = context.session.schoolID.value_or("");
@@ -540,6 +603,10 @@ std::unique_ptr<chatscreen::ChatScreenHost> CorvaneApplication::makeChatScreens(
   services.l10n = l10n;
   services.texts = [l10n](std::string_view key) { return l10n->text(key); };
   foundation::SettingsStore* settings = settings_.get();
+  services.preferences = settings;
+  services.reasoningOptions = [](const chatmodel::DesktopModel& model) {
+    return chatmodel::ModelCatalog::shared().reasoningOptions(model);
+  };
   services.readInspectorWidth = [settings]() -> std::optional<double> {
     const auto value = settings->get("native.inspectorWidth");
     return value ? value->numberValue() : std::nullopt;

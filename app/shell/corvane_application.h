@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QObject>
 #include <QPointer>
@@ -12,6 +14,7 @@
 #include <QUrl>
 
 #include "corvane/core/http_client.h"
+#include "corvane/core/json_value.h"
 #include "corvane/core/secret_store.h"
 #include "shell/menu_commands.h"
 
@@ -155,6 +158,12 @@ class CorvaneApplication final : public QObject {
   // The sign-in session; null when the session is switched off.
   session::SessionHost* sessionHost() { return session_.get(); }
   QQuickWindow* window() const { return window_; }
+  // The connectors the signed-in user has connected, as the settings read
+  // them; every chat turn's connector tools follow the latest list.
+  void setConnectorIds(std::vector<std::string> ids);
+  // The user's switched-on remote MCP server entries, as the settings read
+  // them; the online turns connect them.
+  void setRemoteMCPServers(std::vector<core::JSONValue> entries);
 
  signals:
   void settingsSourceChanged();
@@ -183,9 +192,30 @@ class CorvaneApplication final : public QObject {
   // is signed in.
   void followWorkspace();
   std::unique_ptr<chatscreen::ChatScreenHost> makeChatScreens(const session::SignedInContext& context);
+  void routeNotices(chatscreen::ChatScreenHost& screens, workspace::WorkspaceModel& workspace);
+
+  // Read by the runs' threads at every turn, written on the GUI thread.
+  template <typename T>
+  class TurnSetting {
+   public:
+    std::vector<T> get() const {
+      std::lock_guard lock(mutex_);
+      return values_;
+    }
+    void set(std::vector<T> values) {
+      std::lock_guard lock(mutex_);
+      values_ = std::move(values);
+    }
+
+   private:
+    mutable std::mutex mutex_;
+    std::vector<T> values_;
+  };
 
   Options options_;
   std::string productName_;
+  std::shared_ptr<TurnSetting<std::string>> connectorIds_ = std::make_shared<TurnSetting<std::string>>();
+  std::shared_ptr<TurnSetting<core::JSONValue>> remoteMCPServers_ = std::make_shared<TurnSetting<core::JSONValue>>();
   std::unique_ptr<foundation::SettingsStore> settings_;
   std::unique_ptr<foundation::L10n> l10n_;
   std::unique_ptr<L10nBridge> l10nBridge_;
@@ -215,6 +245,8 @@ class CorvaneApplication final : public QObject {
   QUrl settingsSource_;
   QString alertTitle_;
   QString alertText_;
+  // The text the notice banner shows for a window's screens.
+  QString shownNotice_;
 };
 
 }  // namespace corvane::app

@@ -87,21 +87,8 @@ Item {
             objectName: "startComposer"
             model: root.screens.startComposer
             texts: root.screens.composerTexts
+            controls: root.screens.startControls
+            picker: root.screens.startPicker
         }
-    }
-
-    // What the last request left to say: its error, else a notice (still
-    // stopping, a goal set, a full follow-up queue).
-    Label {
-        objectName: "chatScreenError"
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.top: content.top
-        anchors.topMargin: Theme.spacing
-        visible: text.length > 0
-        text: root.screens.lastError.length > 0 ? root.screens.lastError : root.screens.notice
-        color: root.screens.lastError.length > 0 ? Theme.danger : Theme.secondaryText
-        wrapMode: Text.Wrap
-        width: Math.min(implicitWidth, parent.width - 48)
-        font.pixelSize: Theme.bodySize
     }
 }

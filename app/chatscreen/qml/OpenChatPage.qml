@@ -44,6 +44,7 @@ ChatPage {
                     objectName: "messageView"
                     width: body.width
                     model: exchange.message.view
+                    storedFiles: root.screens.storedFiles
                 }
             }
             Loader {
@@ -64,6 +65,7 @@ ChatPage {
             objectName: "chatComposer"
             model: root.chat.composer
             texts: root.screens.composerTexts
+            controls: root.chat.controls
         }
     }
 }

@@ -158,6 +158,26 @@ TEST_F(ComposerPortTest, ARefusedPromptComesBackWithItsAttachmentAndCommentWitho
   EXPECT_EQ(run.submitted[1].textAnnotations, run.submitted[0].textAnnotations);
 }
 
+TEST_F(ComposerPortTest, ARefusedPromptGetsItsRepeatDocumentsBack) {
+  composer::CloudFileRecord first{"r-1", "toets-a.pdf", "Toets A.pdf", "bestanden/", "application/pdf"};
+  composer::CloudFileRecord second{"r-2", "toets-b.pdf", "Toets B.pdf", "bestanden/", "application/pdf"};
+  composer.repeatDocumentsChosen({first, second});
+  composer.setText(QStringLiteral("Geef per toets de cijfers"));
+  SubmissionController controller("chat-1", context, port, run, followUps);
+  controller.submit();
+
+  ASSERT_EQ(run.submitted.size(), 1u);
+  EXPECT_EQ(run.submitted[0].repeatDocuments, (std::vector<std::string>{"toets-a.pdf", "toets-b.pdf"}));
+  // The same two records, in their order, ready to send again.
+  EXPECT_EQ(composer.repeatDocumentRecords(), (std::vector<composer::CloudFileRecord>{first, second}));
+  EXPECT_EQ(composer.textValue(), "Geef per toets de cijfers");
+  run.accept = true;
+  controller.submit();
+  ASSERT_EQ(run.submitted.size(), 2u);
+  EXPECT_EQ(run.submitted[1].repeatDocuments, run.submitted[0].repeatDocuments);
+  EXPECT_TRUE(composer.repeatDocumentRecords().empty());
+}
+
 TEST_F(ComposerPortTest, AnAcceptedPromptEmptiesTheComposerAndLeavesTheSentFileStored) {
   ASSERT_NO_FATAL_FAILURE(fill());
   run.accept = true;

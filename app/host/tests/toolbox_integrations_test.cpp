@@ -190,6 +190,73 @@ class ConnectorBuilder : public ::testing::Test {
   std::atomic<int> tokenCalls = 0;
 };
 
+// The remote servers of the settings: a connector's server and its token
+// from the backend's runtime answer (matched by connector id, else by id),
+// a server added by address with its own credential; what cannot be had is
+// listed by name and stops nothing.
+TEST_F(ConnectorBuilder, RemoteServerCredentialsFromTheSettingsAndTheBackend) {
+  std::vector<JSONValue> asked;
+  backend->localFunctions().registerHandler(
+      "getMcpOAuthRuntimeTokens", [&asked](const JSONValue& data, const backend::CallContext&) {
+        asked.push_back(data);
+        const std::string id = *data.member("connectorIds")->arrayValue()->front().stringValue();
+        if (id == "broken") throw std::runtime_error("down");
+        if (id == "drive")
+          return JSONValue::parse(R"({"servers":[{"id":"x","url":"https://other.example/mcp"},)"
+                                  R"({"connectorId":"drive","name":"Drive","url":"https://drive.example/mcp"}],)"
+                                  R"("tokens":{"drive":{"accessToken":"t-drive","scope":"read"},"x":{"accessToken":"t-x"}}})");
+        if (id == "wiki") return JSONValue::parse(R"({"servers":[{"id":"wiki","url":"https://wiki.example/mcp"}]})");
+        return JSONValue::parse(R"({"servers":[]})");
+      });
+  const std::vector<JSONValue> entries = {
+      JSONValue::parse(R"({"id":"e-drive","name":"Mijn Drive","connectorId":"drive"})"),
+      JSONValue::parse(R"({"id":"e-wiki","connectorId":"wiki"})"),
+      JSONValue::parse(R"({"id":"e-broken","name":"Kapot","connectorId":"broken"})"),
+      JSONValue::parse(R"({"id":"e-gone","name":"Weg","connectorId":"gone"})"),
+      JSONValue::parse(R"({"id":"own","name":"Eigen","url":"https://own.example/mcp","apiKey":"k-1"})"),
+      JSONValue::parse(R"({"id":"bearer","name":"B","url":"https://b.example/mcp","authToken":"a-1","apiKey":"k-2"})"),
+      JSONValue::parse(R"({"id":"nourl","name":"Zonder"})"),
+      JSONValue::parse(R"("geen object")"),
+  };
+  const RemoteCredentials credentials = mcpServerCredentials(entries, callableThrough(*gateway));
+
+  std::vector<std::pair<std::string, std::string>> servers;
+  for (const auto& server : credentials.servers) servers.emplace_back(server.id, server.name + " " + server.url);
+  EXPECT_EQ(servers, (std::vector<std::pair<std::string, std::string>>{
+                         {"e-drive", "Mijn Drive https://drive.example/mcp"},
+                         {"e-wiki", "wiki https://wiki.example/mcp"},
+                         {"own", "Eigen https://own.example/mcp"},
+                         {"bearer", "B https://b.example/mcp"}}));
+  EXPECT_EQ(credentials.tokens, (std::map<std::string, integrations::RemoteMCPToken>{
+                                    {"e-drive", {"t-drive", "read"}}, {"own", {"k-1", std::nullopt}},
+                                    {"bearer", {"a-1", std::nullopt}}}));
+  EXPECT_EQ(credentials.unavailable, (std::vector<std::string>{"Kapot", "Weg"}));
+  ASSERT_EQ(asked.size(), 4u);
+  EXPECT_EQ(asked[0], JSONValue::parse(R"({"connectorIds":["drive"]})"));
+}
+
+TEST_F(ConnectorBuilder, RemoteServersAreNotAskedOfflineOrInALibraryChatAndAnUnreachableOneGivesNoTools) {
+  corvane::testing::LoopbackServer refusing;
+  refusing.setFallback(corvane::testing::LoopbackServer::respond(401, "no"));
+  int reads = 0;
+  RemoteToolSource remote;
+  remote.entries = [&] {
+    ++reads;
+    return std::vector<JSONValue>{JSONValue::parse(R"({"id":"d","name":"D","url":")" + refusing.url("/mcp") + "\"}")};
+  };
+  remote.call = callableThrough(*gateway);
+  AgentToolbox toolbox;
+  installRemoteMCPBuilder(toolbox, remote);
+  EXPECT_TRUE(toolbox.tools(nullptr, selection(false, false, true, false)).empty());
+  ToolSelection lesson = selection(false, false, false, false);
+  lesson.libraryChat = true;
+  EXPECT_TRUE(toolbox.tools(nullptr, lesson).empty());
+  EXPECT_EQ(reads, 0);
+  EXPECT_TRUE(toolbox.tools(nullptr, selection(false, false, false, false)).empty());
+  EXPECT_EQ(reads, 1);
+  EXPECT_FALSE(refusing.requests().empty());
+}
+
 TEST_F(ConnectorBuilder, ABackendWithoutTheCallablesGivesNoConnectorToolsAndNoFailure) {
   AgentToolbox toolbox;
   installConnectorBuilder(toolbox, source);

@@ -4,11 +4,14 @@
 // local model server streaming into the message list, then stored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <set>
 #include <tuple>
 
+#include <QBuffer>
 #include <QQuickItem>
 #include <QTest>
 
@@ -21,6 +24,8 @@
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/local_sign_in.h"
 #include "corvane/foundation/settings_store.h"
+#include "corvane/integrations/mcp/local_mcp_manager.h"
+#include "corvane/integrations/mcp/ordered_json.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
 #include "host/runtime_host.h"
@@ -34,6 +39,10 @@
 #include "chatmodel/chat_messages_store.h"
 #include "chatscreen/chat_page_model.h"
 #include "composer/composer_model.h"
+#include "composer/context_controls_model.h"
+#include "composer/model_picker_model.h"
+#include "rendering/stored_files.h"
+#include "shell/notice_model.h"
 #include "rendering/message_view_model.h"
 #include "session/session_host.h"
 #include "session/session_model.h"
@@ -620,6 +629,273 @@ TEST_F(ChatRoadTest, AnOfflineChatIsMadeAndAnsweredOnThisComputer) {
   }, 10000));
   harness->settle(200);
   EXPECT_NE(harness->find("messageView"), nullptr);
+  for (const QString& warning : warnings.warnings())
+    EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+}
+
+// The names of the tools the first chat request with tools was offered.
+std::set<std::string> firstOfferedTools(corvane::testing::LoopbackServer& server) {
+  std::set<std::string> offered;
+  for (const auto& request : server.requests()) {
+    if (request.path != "/api/chat") continue;
+    const auto body = JSONValue::parse(request.body);
+    const auto* tools = body.member("tools");
+    if (tools == nullptr || tools->arrayValue() == nullptr || tools->arrayValue()->empty()) continue;
+    for (const auto& tool : *tools->arrayValue()) {
+      if (const auto* function = tool.member("function")) offered.insert(function->string("name").value_or(""));
+    }
+    break;
+  }
+  return offered;
+}
+
+// The start screen's model picker lists the local model and chooses it;
+// plan mode switched on there holds for the chat it makes, whose run is a
+// planning run, and the chat's own controls show it.
+TEST_F(ChatRoadTest, TheStartScreensPickerAndPlanModeGoWithTheNewChat) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  composer::ModelPickerModel* picker = app->chatScreens()->startPicker();
+  composer::ContextControlsModel* controls = app->chatScreens()->startControls();
+  ASSERT_NE(picker, nullptr);
+  ASSERT_NE(controls, nullptr);
+  // The fixture chose the model past the controls: they read it again.
+  picker->refresh();
+  controls->refresh();
+  ASSERT_EQ(picker->menu().localRows.size(), 1u);
+  const composer::PickerRow row = picker->menu().localRows.front();
+  EXPECT_TRUE(row.checked);
+  EXPECT_EQ(picker->title().toStdString(), row.label);
+  EXPECT_EQ(picker->symbol(), QStringLiteral("desktopcomputer"));
+  // Choosing through the picker is the workspace's choice for the new chat.
+  workspace->setModelChoice(chatmodel::DesktopModel{}, std::nullopt);
+  picker->choose(QString::fromStdString(row.id));
+  ASSERT_TRUE(workspace->model(std::nullopt).has_value());
+  EXPECT_EQ(workspace->model(std::nullopt)->id(), row.id);
+  // A local model has no effort levels: no effort menu.
+  EXPECT_FALSE(controls->effortShown());
+
+  harness->settle(100);
+  QObject* start = harness->find("startComposer");
+  ASSERT_NE(start, nullptr);
+  auto* toggle = start->findChild<QQuickItem*>("planToggle");
+  ASSERT_NE(toggle, nullptr);
+  EXPECT_TRUE(toggle->isVisible());
+  EXPECT_NE(start->findChild<QQuickItem*>("pickerSlot"), nullptr);
+  click("planToggle", start);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return controls->planOn(); }, 2000));
+  EXPECT_TRUE(app->chatScreens()->coordinator().planMode().contains("__new__"));
+
+  model.release();
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Maak een plan voor de verhuizing"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    chatscreen::OpenChat* chat = openChat();
+    return chat != nullptr && chat->messageCount() == 1 && !chat->running() &&
+           chat->messages().messages().front().status == "afgerond";
+  }, 30000));
+  const std::string chatId = openChat()->chatId();
+  const auto& planMode = app->chatScreens()->coordinator().planMode();
+  EXPECT_TRUE(planMode.contains(chatId));
+  EXPECT_FALSE(planMode.contains("__new__"));
+  EXPECT_FALSE(controls->planOn());
+  // The run planned: it was offered the plan proposal and no writing tools.
+  const auto offered = firstOfferedTools(model.server);
+  EXPECT_TRUE(offered.contains("propose_plan"));
+  EXPECT_FALSE(offered.contains("write_file"));
+  // The open chat's composer shows plan mode on, and switches it off.
+  ASSERT_NE(openChat()->controls(), nullptr);
+  EXPECT_TRUE(openChat()->controls()->planOn());
+  harness->settle(200);
+  QObject* chatComposer = harness->find("chatComposer");
+  ASSERT_NE(chatComposer, nullptr);
+  click("planToggle", chatComposer);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !openChat()->controls()->planOn(); }, 2000));
+  EXPECT_FALSE(app->chatScreens()->coordinator().planMode().contains(chatId));
+  for (const QString& warning : warnings.warnings())
+    EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+}
+
+// A picture the answer refers to is downloaded from the signed-in user's
+// storage into that account's own cache folder and drawn in the message.
+TEST_F(ChatRoadTest, AnAnswersPictureLoadsFromTheSignedInUsersStorage) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NE(app->chatScreens()->storedFiles(), nullptr);
+  model.release();
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Teken een huis"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto record = storedMessage();
+    return record && text(*record, "status") == "afgerond" && !openChat()->running();
+  }, 30000));
+
+  QImage picture(48, 32, QImage::Format_RGB32);
+  picture.fill(QColor(20, 140, 60));
+  QByteArray png;
+  {
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+  }
+  auto* local = dynamic_cast<backend::LocalBackend*>(&app->backend()->backend());
+  ASSERT_NE(local, nullptr);
+  const std::string path = "flamelink/media/huis-1.png";
+  local->storage().putBytes(path, core::ByteView(reinterpret_cast<const std::uint8_t*>(png.constData()),
+                                                 static_cast<std::size_t>(png.size())));
+  const std::string messageId = openChat()->messages().messages().front().id;
+  foundation::FlamelinkStore records(app->backend()->backend(), context().uid, context().tenant.tenant);
+  records.update("chatberichten", messageId,
+                 {{"beelden", backend::DocumentValue(backend::DocumentValue::Array{backend::DocumentValue(path)})}},
+                 foundation::FlamelinkStore::kStatusPublished);
+
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto* image = qobject_cast<QQuickItem*>(harness->find("tileImage"));
+    return image != nullptr && image->isVisible();
+  }, 20000));
+  auto* messageView = harness->find("messageView");
+  ASSERT_NE(messageView, nullptr);
+  EXPECT_EQ(messageView->property("storedFiles").value<QObject*>(), app->chatScreens()->storedFiles());
+  // The copy lies in this account's folder of the cache.
+  const auto accountCache = temp.path() / "cache" / "corvane" / "files" / context().uid;
+  bool found = false;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(accountCache)) {
+    if (entry.path().filename() == "huis-1.png") found = true;
+  }
+  EXPECT_TRUE(found);
+  harness->settle(200);
+  harness->screenshot("chat-road-stored-picture");
+  for (const QString& warning : warnings.warnings())
+    EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+}
+
+// A running local MCP server's tools are offered to the window's chat runs;
+// signing out stops the server.
+TEST_F(ChatRoadTest, ARunningLocalServersToolsAreOfferedAndSignOutStopsIt) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  const auto& manager = app->runtime().localMCP();
+  ASSERT_NE(manager, nullptr);
+  integrations::MCPStdioConnection::Launch launch;
+  launch.executable = "/usr/bin/python3";
+  launch.arguments = {CORVANE_MCP_FAKE_SERVER, "normal"};
+  launch.environment = {{"PATH", "/usr/bin:/bin"}, {"PYTHONUNBUFFERED", "1"}};
+  manager->launch({"local", "fake", "Local", {"tools"}, true}, std::move(launch));
+  ASSERT_NE(manager->running("local"), nullptr);
+
+  model.release();
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Welke hulpmiddelen heb je?"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto record = storedMessage();
+    return record && text(*record, "status") == "afgerond" && !openChat()->running();
+  }, 30000));
+  const auto offered = firstOfferedTools(model.server);
+  EXPECT_TRUE(offered.contains("local__echo"));
+  EXPECT_TRUE(offered.contains("read_file"));
+
+  app->sessionHost()->sessionModel()->signOut();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->chatScreens() == nullptr; }, 10000));
+  EXPECT_EQ(manager->running("local"), nullptr);
+  harness->settle(100);
+  for (const QString& warning : warnings.warnings())
+    EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+}
+
+// The chat screen's errors show in the window's notice banner, which clears
+// the error when it closes.
+TEST_F(ChatRoadTest, AChatErrorShowsInTheNoticeBannerAndGoesWithIt) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  app->chatScreens()->coordinator().setLastError("Het bericht kon niet worden gemaakt.");
+  ASSERT_TRUE(app->notice().shown());
+  EXPECT_EQ(app->notice().text(), QStringLiteral("Het bericht kon niet worden gemaakt."));
+  harness->settle(100);
+  auto* banner = qobject_cast<QQuickItem*>(harness->find("noticeBanner"));
+  ASSERT_NE(banner, nullptr);
+  EXPECT_TRUE(banner->isVisible());
+  EXPECT_EQ(harness->find("noticeText")->property("text").toString(), app->notice().text());
+  app->notice().close();
+  EXPECT_EQ(app->chatScreens()->coordinator().lastError(), std::nullopt);
+  // A notice of the coordinator and the workspace's notice take the same way.
+  app->chatScreens()->coordinator().setNotice("Nog bezig met stoppen.");
+  EXPECT_EQ(app->notice().text(), QStringLiteral("Nog bezig met stoppen."));
+  app->notice().close();
+  EXPECT_EQ(app->chatScreens()->coordinator().notice(), std::nullopt);
+  workspace->setNotice(std::string("Map gekozen."));
+  EXPECT_EQ(app->notice().text(), QStringLiteral("Map gekozen."));
+  app->notice().close();
+  EXPECT_EQ(workspace->notice(), std::nullopt);
+  // The same error again shows again.
+  app->chatScreens()->coordinator().setLastError("Het bericht kon niet worden gemaakt.");
+  EXPECT_TRUE(app->notice().shown());
+  for (const QString& warning : warnings.warnings())
+    EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+}
+
+// The connectors the user connected give their tools to the window's chat
+// runs, as the backend allows them; without connectors none are asked for.
+TEST_F(ChatRoadTest, TheConnectedConnectorsToolsAreOfferedToTheChatRun) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  auto* local = dynamic_cast<backend::LocalBackend*>(&app->backend()->backend());
+  ASSERT_NE(local, nullptr);
+  std::atomic<int> capabilityCalls = 0;
+  local->localFunctions().registerHandler(
+      "executeMicrosoftDesktopTool", [&capabilityCalls](const JSONValue&, const backend::CallContext&) {
+        ++capabilityCalls;
+        return JSONValue::parse(R"({"connectors":["outlook_email"],"config":{"microsoftWriteActions":{}}})");
+      });
+  app->setConnectorIds({"outlook_email"});
+
+  model.release();
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Wat staat er in mijn mail?"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto record = storedMessage();
+    return record && text(*record, "status") == "afgerond" && !openChat()->running();
+  }, 30000));
+  const auto offered = firstOfferedTools(model.server);
+  EXPECT_TRUE(std::any_of(offered.begin(), offered.end(), [](const std::string& name) {
+    return name.rfind("outlook", 0) == 0;
+  })) << "no mail tool offered";
+  EXPECT_GE(capabilityCalls.load(), 1);
+  for (const QString& warning : warnings.warnings())
+    EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+}
+
+// A remote MCP server of the user's settings is connected for an online
+// turn with its own credential, and its tools are offered beside the rest.
+TEST_F(ChatRoadTest, ARemoteServersToolsAreOfferedToAnOnlineRun) {
+  testing::WarningCollector warnings;
+  corvane::testing::LoopbackServer remote;
+  remote.setFallback([](const corvane::testing::LoopbackRequest& request,
+                        corvane::testing::LoopbackResponseWriter& writer) {
+    if (request.method != "POST") return writer.sendResponse(405), void();
+    const auto message = integrations::OrderedJSON::parse(request.body);
+    if (!message.member("id")) return writer.sendResponse(202), void();
+    const std::string id = message.member("id")->compactText();
+    const std::string method = message.member("method")->asString();
+    std::string result = "{}";
+    if (method == "tools/list") {
+      result = R"({"tools":[{"name":"search","description":"Zoekt in de documenten","inputSchema":{"type":"object"},)"
+               R"("annotations":{"readOnlyHint":true}}]})";
+    }
+    writer.sendResponse(200, {{"Content-Type", "application/json"}},
+                        R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":)" + result + "}");
+  });
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  app->setRemoteMCPServers({JSONValue::parse(R"({"id":"docs","name":"Docs","url":")" + remote.url("/mcp") +
+                                             R"(","authType":"bearer","authToken":"tok-9"})")});
+
+  model.release();
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Zoek het verslag"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto record = storedMessage();
+    return record && text(*record, "status") == "afgerond" && !openChat()->running();
+  }, 30000));
+  const auto offered = firstOfferedTools(model.server);
+  EXPECT_TRUE(offered.contains("Docs__search"));
+  EXPECT_TRUE(offered.contains("read_file"));
+  const auto requests = remote.requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.front().header("Authorization"), std::optional<std::string>("Bearer tok-9"));
   for (const QString& warning : warnings.warnings())
     EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }
