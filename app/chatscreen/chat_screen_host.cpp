@@ -2,6 +2,7 @@
 // name a member emit(). This library builds without Qt's keyword macros;
 // the headers of the other areas use them, so they get them back here.
 #include "chatscreen/chat_screen_host.h"
+#include "chatscreen/chat_screen_views.h"
 #include "chatrun/system_prompts.h"
 #include "corvane/agent/runner/goals.h"
 #include "corvane/agent/runtime/runtime_store.h"
@@ -181,6 +182,7 @@ OpenChat::OpenChat(ChatScreenHost& host, std::string chatId, std::optional<std::
     });
   }
 
+  screenViews_ = new OpenChatViews(*this, host_);
   store_->start();
   refresh();
 }
@@ -194,6 +196,7 @@ OpenChat::~OpenChat() {
 
 QObject* OpenChat::pageObject() const { return page_; }
 QObject* OpenChat::composerObject() const { return composer_; }
+QObject* OpenChat::viewsObject() const { return screenViews_; }
 QObject* OpenChat::controlsObject() const { return controls_; }
 
 rendering::MessageViewModel* OpenChat::messageView(const std::string& messageId) const {
@@ -378,6 +381,7 @@ ChatScreenHost::ChatScreenHost(Services services, QObject* parent)
   coordinator_ = std::make_unique<chatrun::ChatRunCoordinator>(std::move(run));
   bridge_.attach(nullptr, coordinator_.get());
   runPort_ = std::make_unique<CoordinatorRunPort>(*coordinator_);
+  views_ = std::make_unique<ChatScreenViews>(*this);
   connect(coordinator_.get(), &chatrun::ChatRunCoordinator::lastErrorChanged, this,
           &ChatScreenHost::lastErrorChanged);
   connect(coordinator_.get(), &chatrun::ChatRunCoordinator::noticeChanged, this, &ChatScreenHost::noticeChanged);
@@ -434,6 +438,7 @@ agent::AccountScope ChatScreenHost::accountScope() const {
 void ChatScreenHost::attach(workspace::WorkspaceModel& workspace) {
   workspace_ = &workspace;
   bridge_.attach(&workspace, coordinator_.get());
+  views_->attach(workspace);
   controls_->attach(workspace);
   connect(&workspace, &workspace::WorkspaceModel::destinationChanged, this, &ChatScreenHost::followDestination);
   connect(&workspace, &workspace::WorkspaceModel::placeChanged, this, &ChatScreenHost::refreshStart);
@@ -603,6 +608,7 @@ void ChatScreenHost::setStarting(bool value) {
 QObject* ChatScreenHost::startObject() const { return start_.get(); }
 QObject* ChatScreenHost::startComposerObject() const { return startComposer_.get(); }
 QObject* ChatScreenHost::composerTextsObject() const { return composerTexts_.get(); }
+QObject* ChatScreenHost::viewsObject() const { return views_.get(); }
 QObject* ChatScreenHost::storedFilesObject() const { return storedFiles_.get(); }
 QObject* ChatScreenHost::startControlsObject() const { return startControls_; }
 QObject* ChatScreenHost::startPickerObject() const { return startPicker_; }

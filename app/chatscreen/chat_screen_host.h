@@ -55,6 +55,8 @@ namespace corvane::chatscreen {
 
 class ChatPageModel;
 class ChatScreenHost;
+class ChatScreenViews;
+class OpenChatViews;
 class FollowUpPanelModel;
 class GoalRowModel;
 class RecoveryCardModel;
@@ -73,6 +75,7 @@ class OpenChat final : public QObject {
   Q_PROPERTY(QObject* controls READ controlsObject CONSTANT)
   Q_PROPERTY(bool running READ running NOTIFY runningChanged)
   Q_PROPERTY(int messageCount READ messageCount NOTIFY messagesChanged)
+  Q_PROPERTY(QObject* views READ viewsObject CONSTANT)
 
  public:
   // `initialFolder`: the work folder of a chat just made, until its record
@@ -90,6 +93,7 @@ class OpenChat final : public QObject {
   chatmodel::ChatMessagesStore& messages() { return *store_; }
   QObject* pageObject() const;
   QObject* composerObject() const;
+  QObject* viewsObject() const;
   // The composer's effort and plan-mode controls; null without texts or
   // preferences.
   composer::ContextControlsModel* controls() const { return controls_; }
@@ -104,6 +108,7 @@ class OpenChat final : public QObject {
   void messagesChanged();
 
  private:
+  friend class OpenChatViews;
   void refresh();
   void followLiveRun();
   void showLive();
@@ -130,6 +135,7 @@ class OpenChat final : public QObject {
   std::vector<std::string> shownIds_;
   QPointer<chatrun::LiveRun> live_;
   bool running_ = false;
+  OpenChatViews* screenViews_ = nullptr;
 };
 
 // The chat screens of one signed-in window: the run coordinator with the
@@ -152,6 +158,7 @@ class ChatScreenHost final : public QObject {
   Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
   Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
   Q_PROPERTY(bool starting READ starting NOTIFY startingChanged)
+  Q_PROPERTY(QObject* views READ viewsObject CONSTANT)
 
  public:
   struct Services {
@@ -187,6 +194,8 @@ class ChatScreenHost final : public QObject {
   composer::ModelPickerModel* startPicker() const { return startPicker_; }
   composer::ContextControlsModel* startControls() const { return startControls_; }
   OpenChat* openChat() const { return open_.get(); }
+  ChatScreenViews& views() { return *views_; }
+  QObject* viewsObject() const;
   const TextLookup& texts() const { return services_.texts; }
   const Services& services() const { return services_; }
   agent::AccountScope accountScope() const;
@@ -250,6 +259,7 @@ class ChatScreenHost final : public QObject {
   // Chats no longer shown whose deletion is still queued.
   std::vector<QPointer<OpenChat>> retired_;
   bool starting_ = false;
+  std::unique_ptr<ChatScreenViews> views_;
   // Chat records are written here, off the GUI thread (declared last: it
   // ends before what its jobs post back to).
   std::unique_ptr<workspace::WorkerQueue> worker_;

@@ -13,11 +13,52 @@ Item {
     required property var workspace
     required property var screens
 
+    // The window's toolbar for these screens: the open chat's (its place
+    // and inspector tabs), else the start view's; both with the running
+    // tasks and the search button.
+    WorkspaceToolbar {
+        id: windowToolbar
+        objectName: "workspaceToolbar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        visible: toolbarModel !== null
+        readonly property var toolbarModel: root.screens.chat !== null ? root.screens.chat.views.toolbar
+                                                                        : root.screens.views.startToolbar
+        toolbar: toolbarModel !== null ? toolbarModel : emptyToolbar
+    }
+
+    // Stands in until the window's toolbar exists, so bindings stay valid.
+    QtObject {
+        id: emptyToolbar
+        property bool hasChat: false
+        property bool hasPlace: false
+        property string placeTitle: ""
+        property string placeSymbol: ""
+        property string placeTooltip: ""
+        property var tabs: []
+        property string searchText: ""
+        property string searchTooltip: ""
+        property QtObject runningTasks: QtObject {
+            property bool shown: false
+            property string label: ""
+            property string symbol: ""
+            property int badge: 0
+            property var rows: []
+            function choose(chatId) {}
+        }
+        function setTab(panel, on) {}
+        function search() {}
+    }
+
     // A chat's page is made for that chat and replaced when another is shown.
     Loader {
         id: content
         objectName: "chatScreenContent"
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: windowToolbar.visible ? windowToolbar.bottom : parent.top
+        anchors.bottom: parent.bottom
         Component.onCompleted: reload()
         function reload() {
             if (root.screens.chat !== null)

@@ -14,13 +14,28 @@ ChatPage {
     messageDelegate: messageView
     composer: chatComposer
 
-    // One exchange of the chat, drawn by the message rendering.
+    // One exchange of the chat, drawn by the message rendering, with the
+    // agent's work log above the answer and a proposed plan's card below it.
     Component {
         id: messageView
-        Item {
+        Column {
             id: exchange
             property var message
-            implicitHeight: body.item !== null ? body.item.implicitHeight : 0
+            readonly property string messageId: message !== undefined ? message.id : ""
+            readonly property var views: root.chat.views
+            readonly property var log: views.exchanges >= 0 ? views.workLog(messageId) : null
+            readonly property var plan: views.exchanges >= 0 ? views.planCard(messageId) : null
+            spacing: Theme.spacing
+            Loader {
+                objectName: "workLogLoader"
+                width: parent.width
+                active: exchange.log !== null
+                sourceComponent: WorkLog {
+                    objectName: "workLog"
+                    width: exchange.width
+                    log: exchange.log
+                }
+            }
             Loader {
                 id: body
                 width: parent.width
@@ -30,6 +45,15 @@ ChatPage {
                     width: body.width
                     model: exchange.message.view
                     storedFiles: root.screens.storedFiles
+                }
+            }
+            Loader {
+                objectName: "planCardLoader"
+                active: exchange.plan !== null
+                sourceComponent: PlanCard {
+                    objectName: "planCard"
+                    width: Math.min(exchange.width, 640)
+                    card: exchange.plan
                 }
             }
         }

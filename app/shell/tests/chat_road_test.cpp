@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <tuple>
 
 #include <QBuffer>
 #include <QQuickItem>
@@ -16,6 +17,7 @@
 
 #include "chatrun/chat_run_coordinator.h"
 #include "chatscreen/chat_screen_host.h"
+#include "corvane/agent/runner/goals.h"
 #include "corvane/backend/document_value.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/foundation/app_backend.h"
@@ -409,6 +411,178 @@ TEST_F(ChatRoadTest, AGoalCommandSetsTheChatsGoalRowAndSendsItsText) {
   auto* row = qobject_cast<QQuickItem*>(harness->find("goalRow"));
   ASSERT_NE(row, nullptr);
   EXPECT_TRUE(row->isVisible());
+}
+
+// The open chat's toolbar names its folder and offers the inspector tabs and
+// the search; the goal row's menu opens the goal editor, whose save stores
+// the goal in the runtime store and shows it in the row.
+TEST_F(ChatRoadTest, TheOpenChatShowsItsToolbarAndTheGoalMenuEditsTheGoal) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  // The start view has the window's toolbar without a chat: no place, no tabs.
+  auto* toolbar = qobject_cast<QQuickItem*>(harness->find("workspaceToolbar"));
+  ASSERT_NE(toolbar, nullptr);
+  EXPECT_TRUE(toolbar->isVisible());
+  EXPECT_FALSE(toolbar->property("toolbar").value<QObject*>()->property("hasChat").toBool());
+  EXPECT_TRUE(qobject_cast<QQuickItem*>(harness->find("searchButton"))->isVisible());
+  EXPECT_FALSE(qobject_cast<QQuickItem*>(harness->find("inspectorTabs"))->isVisible());
+
+  model.release();
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("/goal Schrijf een essay over Utrecht"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto record = storedMessage();
+    return record && text(*record, "status") == "afgerond" && !openChat()->running();
+  }, 30000));
+  harness->settle(300);
+
+  // With the chat open the toolbar is the chat's: its work folder and tabs.
+  toolbar = qobject_cast<QQuickItem*>(harness->find("workspaceToolbar"));
+  ASSERT_NE(toolbar, nullptr);
+  EXPECT_TRUE(toolbar->isVisible());
+  QObject* chatToolbar = openChat()->property("views").value<QObject*>()->property("toolbar").value<QObject*>();
+  ASSERT_NE(chatToolbar, nullptr);
+  EXPECT_EQ(toolbar->property("toolbar").value<QObject*>(), chatToolbar);
+  EXPECT_TRUE(chatToolbar->property("hasChat").toBool());
+  EXPECT_EQ(harness->find("placeTitle")->property("text").toString(), QStringLiteral("work"));
+  EXPECT_TRUE(qobject_cast<QQuickItem*>(harness->find("placeLabel"))->isVisible());
+  EXPECT_TRUE(qobject_cast<QQuickItem*>(harness->find("inspectorTabs"))->isVisible());
+  EXPECT_TRUE(qobject_cast<QQuickItem*>(harness->find("searchButton"))->isVisible());
+  // A tab opens the chat's inspector on its panel, kept by the workspace.
+  click("inspectorTab_commands");
+  harness->settle(50);
+  const auto inspector = workspace->inspectorState(openChat()->chatId());
+  EXPECT_TRUE(inspector.open);
+  EXPECT_EQ(inspector.panel, workspace::InspectorPanel::commands);
+  harness->screenshot("chat-road-toolbar");
+  // The search button shows the command palette.
+  click("searchButton");
+  EXPECT_TRUE(workspace->showsCommandPalette());
+  workspace->setShowsCommandPalette(false);
+  harness->settle(100);
+
+  // The goal row's menu: edit opens the editor on the goal as stored.
+  QObject* goal = openChat()->page().goal();
+  ASSERT_TRUE(goal->property("hasMenu").toBool());
+  click("goalMenuButton");
+  harness->settle(200);
+  click("goalEdit");
+  harness->settle(200);
+  QObject* editor = goal->property("editor").value<QObject*>();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->property("text").toString(), QStringLiteral("Schrijf een essay over Utrecht"));
+  QObject* sheet = harness->find("goalEditorSheet");
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(sheet->property("opened").toBool() || sheet->property("visible").toBool());
+  harness->settle(200);
+  harness->screenshot("chat-road-goal-editor");
+
+  // A changed text and a criterion, saved: stored, shown, the sheet closed.
+  auto* field = qobject_cast<QQuickItem*>(harness->find("goalTextField"));
+  ASSERT_NE(field, nullptr);
+  field->setProperty("text", QStringLiteral("Schrijf een essay over Delft"));
+  QMetaObject::invokeMethod(editor, "addCriterion");
+  QMetaObject::invokeMethod(editor, "setCriterion", Q_ARG(int, 0), Q_ARG(QString, QStringLiteral("Drie bronnen")));
+  harness->settle(100);
+  click("goalEditorSave");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return goal->property("editor").value<QObject*>() == nullptr; }, 5000));
+  const agent::AccountScope scope{context().uid, context().tenant.tenant, "production"};
+  const auto stored = agent::runner::GoalStore(app->runtime().store())
+                          .loadGoal(agent::ChatScope{scope, openChat()->chatId()});
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->text, "Schrijf een essay over Delft");
+  ASSERT_EQ(stored->criteria.size(), 1u);
+  EXPECT_EQ(stored->criteria.front().text, "Drie bronnen");
+  EXPECT_EQ(goal->property("text").toString(), QStringLiteral("Schrijf een essay over Delft"));
+  EXPECT_EQ(goal->property("progressText").toString(), QStringLiteral("0/1"));
+
+  // Pause from the same menu: the row follows the stored status.
+  click("goalMenuButton");
+  harness->settle(200);
+  click("goalPause");
+  harness->settle(100);
+  EXPECT_TRUE(goal->property("canResume").toBool());
+  for (const QString& warning : warnings.warnings())
+    EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+}
+
+// A plan stored with the newest answer shows as its card; Execute carries it
+// out as the chat's next prompt.
+TEST_F(ChatRoadTest, AProposedPlanShowsItsCardAndExecuteSendsIt) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  model.release();
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Maak een plan voor een essay"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto record = storedMessage();
+    return record && text(*record, "status") == "afgerond" && !openChat()->running();
+  }, 30000));
+
+  // The agent's plan as the run stores it in the answer's record.
+  agent::AgentPlan plan;
+  plan.goal = "Een essay over Utrecht";
+  plan.steps = {"Bronnen zoeken", "Opzet schrijven"};
+  plan.successCriteria = {"Drie bronnen"};
+  plan.status = "proposed";
+  const std::string messageId = openChat()->messages().messages().front().id;
+  foundation::FlamelinkStore records(app->backend()->backend(), context().uid, context().tenant.tenant);
+  // With it two notes of the agent's work, and one tool step the log leaves out.
+  backend::DocumentValue::Array steps;
+  for (const auto& [id, label, kind] : {std::tuple{"n1", "Bronnen bekeken", agent::AgentTimelineStep::Kind::note},
+                                        std::tuple{"t1", "read_file", agent::AgentTimelineStep::Kind::tool},
+                                        std::tuple{"n2", "Opzet gemaakt", agent::AgentTimelineStep::Kind::note}}) {
+    agent::AgentTimelineStep step;
+    step.id = id;
+    step.label = label;
+    step.kind = kind;
+    step.status = agent::AgentTimelineStep::Status::completed;
+    steps.emplace_back(chatmodel::stepRecordData(step));
+  }
+  records.update("chatberichten", messageId,
+                 {{"agentPlan", backend::DocumentValue(chatmodel::planRecordData(plan))},
+                  {"agentSteps", backend::DocumentValue(std::move(steps))}},
+                 foundation::FlamelinkStore::kStatusPublished);
+  QObject* views = openChat()->property("views").value<QObject*>();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    QObject* card = nullptr;
+    QMetaObject::invokeMethod(views, "planCard", Q_RETURN_ARG(QObject*, card), Q_ARG(QString, QString::fromStdString(messageId)));
+    return card != nullptr && card->property("interactive").toBool();
+  }, 10000));
+  harness->settle(300);
+  auto* shown = qobject_cast<QQuickItem*>(harness->find("planCard"));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->isVisible());
+  EXPECT_TRUE(qobject_cast<QQuickItem*>(harness->find("planActions"))->isVisible());
+  // The finished run's notes fold into one line that opens on demand.
+  QObject* log = nullptr;
+  QMetaObject::invokeMethod(views, "workLog", Q_RETURN_ARG(QObject*, log), Q_ARG(QString, QString::fromStdString(messageId)));
+  ASSERT_NE(log, nullptr);
+  EXPECT_TRUE(log->property("folded").toBool());
+  EXPECT_EQ(log->property("rows").toList().size(), 2);
+  auto* logTitle = qobject_cast<QQuickItem*>(harness->find("workLogTitle"));
+  ASSERT_NE(logTitle, nullptr);
+  EXPECT_TRUE(logTitle->isVisible());
+  harness->screenshot("chat-road-plan-card");
+
+  // Discuss puts the chat in plan mode with its hint and focuses the composer.
+  const std::string chatId = openChat()->chatId();
+  click("planDiscuss");
+  EXPECT_TRUE(app->chatScreens()->coordinator().planMode().contains(chatId));
+  EXPECT_FALSE(app->chatScreens()->notice().isEmpty());
+  ASSERT_TRUE(workspace->pendingCommand().has_value());
+  EXPECT_EQ(workspace->pendingCommand()->kind, workspace::WorkspaceCommand::Kind::focusComposer);
+  harness->settle(100);
+
+  click("planExecute");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    chatscreen::OpenChat* chat = openChat();
+    return chat->messageCount() == 2 && !chat->running() && chat->messages().messages().back().status == "afgerond";
+  }, 30000));
+  const auto& sent = openChat()->messages().messages().back().prompt;
+  EXPECT_NE(sent.find("Bronnen zoeken"), std::string::npos);
+  EXPECT_NE(sent.find("Een essay over Utrecht"), std::string::npos);
+  EXPECT_FALSE(app->chatScreens()->coordinator().planMode().contains(chatId));
+  for (const QString& warning : warnings.warnings())
+    EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }
 
 // In offline mode a new chat lives on this computer only: its records are in
