@@ -5,7 +5,7 @@
 # them, and its helper targets copy the target's options.
 function(corvane_source_warnings)
   set(flags -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
-      -Wcast-align -Woverloaded-virtual -Wnull-dereference)
+      -Wcast-align -Woverloaded-virtual ${CORVANE_NULL_DEREFERENCE_WARNING})
   if(CORVANE_WERROR)
     list(APPEND flags -Werror)
   endif()

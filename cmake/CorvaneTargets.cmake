@@ -1,11 +1,20 @@
 # Shared helpers for the module CMakeLists files.
 
+# GCC's null-dereference analysis runs on the optimised code; with a
+# sanitizer's instrumentation in it, it reports paths that cannot happen, so
+# the sanitizer builds leave that one warning to the normal build.
+if(CORVANE_SANITIZE_THREAD OR CORVANE_SANITIZE_ADDRESS OR CORVANE_BUILD_FUZZ)
+  set(CORVANE_NULL_DEREFERENCE_WARNING "")
+else()
+  set(CORVANE_NULL_DEREFERENCE_WARNING -Wnull-dereference)
+endif()
+
 # Warnings apply to our own targets only; third-party headers come in as
 # system includes through their imported targets.
 function(corvane_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
                          -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
-                         -Woverloaded-virtual -Wnull-dereference)
+                         -Woverloaded-virtual ${CORVANE_NULL_DEREFERENCE_WARNING})
   if(CORVANE_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
