@@ -10,12 +10,6 @@ using backend::DocumentValue;
 
 namespace {
 
-DocumentValue strings(const std::vector<std::string>& values) {
-  DocumentValue::Array out;
-  for (const auto& value : values) out.emplace_back(value);
-  return DocumentValue(std::move(out));
-}
-
 DocumentValue emptyList() { return DocumentValue(DocumentValue::Array{}); }
 
 }  // namespace
@@ -51,10 +45,10 @@ DocumentData newMessageFields(const NewMessageInput& input) {
   if (!submission.repeatDocuments.empty()) {
     fields["type"] = "herhaler";
     fields["response"] = emptyList();
-    fields["herhalingsDocumenten"] = strings(submission.repeatDocuments);
+    fields["herhalingsDocumenten"] = stringsValue(submission.repeatDocuments);
     fields["herhalingsType"] = "documenten";
   }
-  if (!submission.fileNames.empty()) fields["bestandsNamen"] = strings(submission.fileNames);
+  if (!submission.fileNames.empty()) fields["bestandsNamen"] = stringsValue(submission.fileNames);
   if (input.workflowId) {
     fields["workflowId"] = *input.workflowId;
     if (input.workflowVersion) fields["workflowVersion"] = *input.workflowVersion;
@@ -102,6 +96,12 @@ DocumentData failureFields(const ChatRunJob& job, const std::string& message) {
 
 DocumentData readyAnswerFields(const std::string& messageId, const std::string& text) {
   return {{"id", messageId}, {"response", text}, {"status", "afgerond"}, {"stopReason", DocumentValue(nullptr)}};
+}
+
+DocumentValue stringsValue(const std::vector<std::string>& values) {
+  DocumentValue::Array out;
+  for (const auto& value : values) out.emplace_back(value);
+  return DocumentValue(std::move(out));
 }
 
 DocumentValue stepsValue(const std::vector<agent::AgentTimelineStep>& steps) {

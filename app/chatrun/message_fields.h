@@ -50,6 +50,8 @@ std::optional<backend::DocumentData> generatedImageFields(const std::string& mes
                                                           const std::optional<std::string>& modelIdentifier,
                                                           const std::optional<std::string>& label);
 
+// A list of texts as a document array.
+backend::DocumentValue stringsValue(const std::vector<std::string>& values);
 backend::DocumentValue stepsValue(const std::vector<agent::AgentTimelineStep>& steps);
 backend::DocumentValue todosValue(const std::vector<agent::AgentTodo>& todos);
 backend::DocumentValue reasoningValue(const std::string& reasoning);

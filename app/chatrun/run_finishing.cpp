@@ -10,16 +10,6 @@ namespace corvane::chatrun {
 using backend::DocumentData;
 using backend::DocumentValue;
 
-namespace {
-
-DocumentValue strings(const std::vector<std::string>& values) {
-  DocumentValue::Array out;
-  for (const auto& value : values) out.emplace_back(value);
-  return DocumentValue(std::move(out));
-}
-
-}  // namespace
-
 FinishingPlan planFinishing(const ChatRunJob& job, const LiveRunSnapshot& live, const agent::AgentRunResult& result,
                             const std::function<std::string(std::string_view key)>& text) {
   FinishingPlan plan;
@@ -81,7 +71,7 @@ FinishingPlan planFinishing(const ChatRunJob& job, const LiveRunSnapshot& live, 
   DocumentData fields{{"id", job.messageId},
                       {"response", result.response.empty() ? live.text : result.response},
                       {"status", stopped ? "gestopt" : "afgerond"},
-                      {"toolUse", strings(uniqueStrings(toolUse))},
+                      {"toolUse", stringsValue(uniqueStrings(toolUse))},
                       {"stopReason", DocumentValue(nullptr)},
                       {"reasoningBlocks", reasoningValue(live.reasoning)},
                       {"agentTodos", todos}};
@@ -90,7 +80,7 @@ FinishingPlan planFinishing(const ChatRunJob& job, const LiveRunSnapshot& live, 
     fields["type"] = "quiz";
   }
   if (haveSteps) fields["agentSteps"] = steps;
-  if (!result.nativeURLs.empty()) fields["internetUrls"] = strings(result.nativeURLs);
+  if (!result.nativeURLs.empty()) fields["internetUrls"] = stringsValue(result.nativeURLs);
   if (result.checkpoint) fields["deepAgent"] = DocumentValue(chatmodel::checkpointRecordData(*result.checkpoint));
   if (result.plan) fields["agentPlan"] = DocumentValue(chatmodel::planRecordData(*result.plan));
   plan.writes.push_back(std::move(fields));
