@@ -20,7 +20,8 @@ corvane_test(NAME agent_models_tests
 
 if(CORVANE_BUILD_BENCH AND TARGET corvane::testing)
   find_package(benchmark REQUIRED)
-  add_executable(agent_stream_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/agent_stream_bench.cpp)
+  add_executable(agent_stream_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/agent_stream_bench.cpp
+    ${PROJECT_SOURCE_DIR}/bench/bench_main.cpp)
   target_link_libraries(agent_stream_bench PRIVATE
     corvane::agent corvane::testing benchmark::benchmark)
   corvane_warnings(agent_stream_bench)

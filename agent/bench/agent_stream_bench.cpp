@@ -2,7 +2,8 @@
 //  - AgentStream/decode10k: a recorded backend stream of 10k "model_chunk"
 //    elements (text and tool-call fragments) read into ModelChunks with the
 //    fragments joined into ToolCalls ("ours"), against parsing the same
-//    lines as JSON only ("peer"). Goal: the mapping adds less than 30%.
+//    lines as JSON only ("peer"). Goal: ours/peer at most 1.2 (the mapping
+//    adds at most a fifth to the parse).
 //  - AgentStream/ttft: time to the first token of OllamaChatModel over a
 //    loopback server ("ours") against reading the first line of the same
 //    answer with the bare HTTP client ("peer").
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -68,16 +70,11 @@ void decodeOurs(benchmark::State& state) {
     agent::ToolCallAccumulator accumulator;
     std::size_t textBytes = 0;
     for (const auto& line : lines) {
-      JSONValue element = JSONValue::parse(line);
-      const JSONValue* type = element.member("type");
-      if (!type || !type->stringValue() || *type->stringValue() != "model_chunk") continue;
-      // The element is not used afterwards: its texts move into the chunk,
-      // as the client does with each streamed line.
-      JSONValue* chunkValue = element.mutableObject()->find("chunk");
-      if (!chunkValue) continue;
-      agent::ModelChunk chunk = agent::ModelChunk::fromJSON(std::move(*chunkValue));
-      textBytes += chunk.text.size();
-      for (const auto& fragment : chunk.toolCallChunks) accumulator.add(fragment);
+      // The element is not used afterwards: its texts move into the chunk.
+      std::optional<agent::ModelChunk> chunk = agent::ModelChunk::fromStreamElement(JSONValue::parse(line));
+      if (!chunk) continue;
+      textBytes += chunk->text.size();
+      for (const auto& fragment : chunk->toolCallChunks) accumulator.add(fragment);
     }
     auto calls = accumulator.toolCalls();
     benchmark::DoNotOptimize(textBytes);
@@ -176,5 +173,3 @@ BENCHMARK(firstTokenOurs)->Name("AgentStream/ttft/ours")->UseManualTime()->Unit(
 BENCHMARK(firstTokenPeer)->Name("AgentStream/ttft/peer")->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -69,7 +69,7 @@ TEST(ModelChunkTest, ContentAndProviderToolsGiveTextReasoningAndLeadingText) {
     EXPECT_EQ(chunk.text, c.text) << c.name;
     EXPECT_EQ(chunk.reasoning, c.reasoning) << c.name;
     EXPECT_EQ(chunk.serverTools, c.tools) << c.name;
-    EXPECT_EQ(chunk.leadingText, c.leading) << c.name;
+    EXPECT_EQ(chunk.leadingText(), c.leading) << c.name;
   }
 }
 
@@ -119,7 +119,7 @@ TEST(ModelChunkTest, MovingOutReadsTheSameAsReadingInPlace) {
     EXPECT_EQ(moved.text, inPlace.text);
     EXPECT_EQ(moved.reasoning, inPlace.reasoning);
     EXPECT_EQ(moved.serverTools, inPlace.serverTools);
-    EXPECT_EQ(moved.leadingText, inPlace.leadingText);
+    EXPECT_EQ(moved.leadingText(), inPlace.leadingText());
     ASSERT_EQ(moved.toolCallChunks.size(), inPlace.toolCallChunks.size());
     for (std::size_t i = 0; i < moved.toolCallChunks.size(); ++i) {
       EXPECT_EQ(moved.toolCallChunks[i].index, inPlace.toolCallChunks[i].index);
@@ -132,9 +132,41 @@ TEST(ModelChunkTest, MovingOutReadsTheSameAsReadingInPlace) {
 
 TEST(ModelChunkTest, DirectConstructionLeadsWithTheWholeText) {
   const ModelChunk chunk(std::string("m"), "answer", "why", {{0, "c", "ls", "{}"}}, {{"s", "web", true}});
-  EXPECT_EQ(chunk.leadingText, "answer");
+  EXPECT_EQ(chunk.leadingText(), "answer");
   EXPECT_EQ(chunk.toolCallChunks.size(), 1u);
   EXPECT_EQ(chunk.serverTools.size(), 1u);
+}
+
+
+TEST(ModelChunkTest, StreamElementsGiveAChunkOnlyForModelChunks) {
+  const struct {
+    const char* name;
+    const char* element;
+    bool chunk;
+    const char* text;
+  } cases[] = {
+      {"a model chunk", R"({"type": "model_chunk", "chunk": {"content": "Hi", "id": "m"}})", true, "Hi"},
+      {"members in any order", R"({"chunk": {"content": "Hi"}, "type": "model_chunk"})", true, "Hi"},
+      {"a chunk that is no object reads as empty", R"({"type": "model_chunk", "chunk": 5})", true, ""},
+      {"another element type", R"({"type": "status", "chunk": {"content": "Hi"}})", false, ""},
+      {"a type that is no string", R"({"type": 1, "chunk": {"content": "Hi"}})", false, ""},
+      {"no type", R"({"chunk": {"content": "Hi"}})", false, ""},
+      {"no chunk", R"({"type": "model_chunk"})", false, ""},
+      {"not an object", R"(["model_chunk"])", false, ""},
+  };
+  for (const auto& c : cases) {
+    const JSONValue element = JSONValue::parse(c.element);
+    const auto inPlace = ModelChunk::fromStreamElement(element);
+    JSONValue owned = element;
+    const auto moved = ModelChunk::fromStreamElement(std::move(owned));
+    ASSERT_EQ(inPlace.has_value(), c.chunk) << c.name;
+    ASSERT_EQ(moved.has_value(), c.chunk) << c.name;
+    if (!c.chunk) continue;
+    EXPECT_EQ(inPlace->text, c.text) << c.name;
+    EXPECT_EQ(moved->text, c.text) << c.name;
+    EXPECT_EQ(moved->messageID, inPlace->messageID) << c.name;
+    EXPECT_EQ(inPlace->leadingText(), c.text) << c.name;
+  }
 }
 
 }  // namespace

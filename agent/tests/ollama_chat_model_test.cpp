@@ -176,7 +176,7 @@ TEST_F(OllamaChatModelTest, StreamYieldsTextAndThinkingThenTheWholeAnswer) {
   EXPECT_EQ(events[0].asChunk().reasoning, "Eens kijken");
   EXPECT_EQ(events[0].asChunk().text, "");
   EXPECT_EQ(events[1].asChunk().text, "Ik kijk ");
-  EXPECT_EQ(events[1].asChunk().leadingText, "Ik kijk ");
+  EXPECT_EQ(events[1].asChunk().leadingText(), "Ik kijk ");
   EXPECT_TRUE(events[2].asChunk().toolCallChunks.empty());
   const std::string messageId = *events[0].asChunk().messageID;
   EXPECT_EQ(messageId.size(), 36u);

@@ -151,7 +151,7 @@ TEST_F(RemoteChatModelTest, AnUnstreamedAnswerArrivesAsOneChunkFirst) {
   ASSERT_EQ(events.size(), 2u);
   ASSERT_TRUE(events[0].isChunk());
   EXPECT_EQ(events[0].asChunk().text, "Hallo");
-  EXPECT_EQ(events[0].asChunk().leadingText, "Hallo");
+  EXPECT_EQ(events[0].asChunk().leadingText(), "Hallo");
   EXPECT_EQ(events[0].asChunk().messageID, "m7");
   EXPECT_TRUE(events[0].asChunk().reasoning.empty());
   EXPECT_EQ(events[1].asFinal().id, "m7");

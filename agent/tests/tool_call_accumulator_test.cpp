@@ -118,5 +118,45 @@ TEST(ToolCallAccumulatorTest, TooManyEntriesAreRefused) {
   EXPECT_EQ(acc.entries().size(), ToolCallAccumulator::kMaxEntries);
 }
 
+
+// Many calls in one turn, their fragments interleaved and matched by index,
+// by id, or by an id learnt after the entry was made.
+TEST(ToolCallAccumulatorTest, ManyInterleavedCallsJoinInArrivalOrder) {
+  constexpr int kCalls = 300;
+  ToolCallAccumulator acc;
+  for (int i = 0; i < kCalls; ++i) acc.add({i, std::nullopt, "t" + std::to_string(i), "["});
+  for (int i = 0; i < kCalls; ++i) acc.add({i, "c" + std::to_string(i), std::nullopt, std::to_string(i)});
+  for (int i = kCalls; i-- > 0;) acc.add({std::nullopt, "c" + std::to_string(i), std::nullopt, "]"});
+  // An id that arrives under a new index still joins the entry holding it.
+  acc.add({kCalls + 5, "c7", std::nullopt, ""});
+  ASSERT_EQ(acc.entries().size(), static_cast<std::size_t>(kCalls));
+  testing::CountingUuidSource ids;
+  const auto calls = acc.toolCalls(ids);
+  ASSERT_EQ(calls.size(), static_cast<std::size_t>(kCalls));
+  for (int i = 0; i < kCalls; ++i) {
+    EXPECT_EQ(calls[i].id, "c" + std::to_string(i));
+    EXPECT_EQ(calls[i].name, "t" + std::to_string(i));
+    EXPECT_EQ(calls[i].args, JSONValue::array({i})) << i;
+  }
+}
+
+// Where an index and an id point at different entries, the earlier one wins.
+TEST(ToolCallAccumulatorTest, TheEarlierOfIndexAndIdMatchWins) {
+  ToolCallAccumulator acc;
+  acc.add({0, std::nullopt, "a", "1"});
+  acc.add({1, "x", "b", "2"});
+  acc.add({1, std::nullopt, std::nullopt, "3"});
+  // Index 0 names the first entry; id "x" the second: the first takes it.
+  acc.add({0, "x", std::nullopt, "4"});
+  ASSERT_EQ(acc.entries().size(), 2u);
+  EXPECT_EQ(acc.entries()[0].args, "14");
+  EXPECT_EQ(acc.entries()[0].id, "x");
+  EXPECT_EQ(acc.entries()[1].args, "23");
+  // Id "x" now names both; the first entry is the one it joins.
+  acc.add({std::nullopt, "x", std::nullopt, "5"});
+  EXPECT_EQ(acc.entries()[0].args, "145");
+  EXPECT_EQ(acc.entries()[1].args, "23");
+}
+
 }  // namespace
 }  // namespace corvane::agent

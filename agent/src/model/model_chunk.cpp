@@ -93,16 +93,19 @@ ChunkMembers<V> chunkMembers(V& v) {
   ChunkMembers<V> found;
   auto* object = objectOf(v);
   if (object == nullptr) return found;
-  for (auto& [name, member] : *object) {
-    if (name == "id") {
+  using namespace std::string_view_literals;
+  for (auto& [key, member] : *object) {
+    // Compared as views: the lengths first, the bytes only when they match.
+    const std::string_view name = key;
+    if (name == "id"sv) {
       found.id = &member;
-    } else if (name == "content") {
+    } else if (name == "content"sv) {
       found.content = &member;
-    } else if (name == "additional_kwargs") {
+    } else if (name == "additional_kwargs"sv) {
       found.kwargs = &member;
-    } else if (name == "response_metadata") {
+    } else if (name == "response_metadata"sv) {
       found.metadata = &member;
-    } else if (name == "tool_call_chunks") {
+    } else if (name == "tool_call_chunks"sv) {
       found.fragments = &member;
     }
   }
@@ -182,12 +185,14 @@ ModelChunk readChunk(V& v) {
 
   chunk.messageID = takeText(members.id);
 
-  if (chunk.serverTools.empty()) {
-    chunk.leadingText = chunk.text;
-  } else if (captured) {
-    chunk.leadingText = std::move(*captured);
-  } else if (commentary) {
-    chunk.leadingText = chunk.text;
+  // Without provider-side tools (or with commentary text) all of the text
+  // leads; leadingPart stays unset.
+  if (!chunk.serverTools.empty()) {
+    if (captured) {
+      chunk.leadingPart = std::move(*captured);
+    } else if (!commentary) {
+      chunk.leadingPart.emplace();
+    }
   }
   return chunk;
 }
@@ -201,11 +206,47 @@ ModelChunk::ModelChunk(std::optional<std::string> messageID_, std::string text_,
       text(std::move(text_)),
       reasoning(std::move(reasoning_)),
       toolCallChunks(std::move(toolCallChunks_)),
-      serverTools(std::move(serverTools_)),
-      leadingText(text) {}
+      serverTools(std::move(serverTools_)) {}
 
 ModelChunk ModelChunk::fromJSON(const JSONValue& value) { return readChunk(value); }
 
 ModelChunk ModelChunk::fromJSON(JSONValue&& value) { return readChunk(value); }
+
+namespace {
+
+// The chunk member of a model_chunk element, found in one walk over the
+// element's (two) members.
+template <class V>
+V* streamedChunk(V& element) {
+  using namespace std::string_view_literals;
+  auto* object = objectOf(element);
+  if (object == nullptr) return nullptr;
+  bool isChunk = false;
+  V* chunk = nullptr;
+  for (auto& [key, member] : *object) {
+    const std::string_view name = key;
+    if (name == "type"sv) {
+      const std::string* type = member.stringValue();
+      isChunk = type != nullptr && *type == "model_chunk"sv;
+    } else if (name == "chunk"sv) {
+      chunk = &member;
+    }
+  }
+  return isChunk ? chunk : nullptr;
+}
+
+}  // namespace
+
+std::optional<ModelChunk> ModelChunk::fromStreamElement(const JSONValue& element) {
+  const JSONValue* chunk = streamedChunk(element);
+  if (chunk == nullptr) return std::nullopt;
+  return readChunk(*chunk);
+}
+
+std::optional<ModelChunk> ModelChunk::fromStreamElement(JSONValue&& element) {
+  JSONValue* chunk = streamedChunk(element);
+  if (chunk == nullptr) return std::nullopt;
+  return readChunk(*chunk);
+}
 
 }  // namespace corvane::agent

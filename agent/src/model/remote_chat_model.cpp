@@ -108,12 +108,10 @@ void RemoteChatModel::stream(const ModelRequest& request, const ModelEventSink& 
       std::lock_guard guard(state.lock);
       if (state.failure) return;
     }
-    const JSONValue* type = element.member("type");
-    if (!type || !type->stringValue() || *type->stringValue() != "model_chunk") return;
-    const JSONValue* chunkValue = element.member("chunk");
-    if (!chunkValue) return;
     try {
-      ModelChunk chunk = ModelChunk::fromJSON(*chunkValue);
+      std::optional<ModelChunk> read = ModelChunk::fromStreamElement(element);
+      if (!read) return;
+      ModelChunk chunk = std::move(*read);
       {
         std::lock_guard guard(state.lock);
         if (!chunk.text.empty()) state.text = true;

@@ -16,37 +16,53 @@ constexpr std::size_t kLongToolCallIdLength = 12;
 }
 
 void ToolCallAccumulator::add(const ModelChunk::ToolCallChunk& f) {
+  // Appended in place rather than "i" + text: no temporary, and no false
+  // overlap warning from GCC 12 at -O3.
   std::string key;
   if (f.index) {
-    key = "i" + std::to_string(*f.index);
+    key = 'i';
+    key += std::to_string(*f.index);
   } else if (f.id) {
-    key = "id" + *f.id;
+    key = "id";
+    key += *f.id;
   } else {
-    key = "i" + std::to_string(entries_.size());
+    key = 'i';
+    key += std::to_string(entries_.size());
   }
 
-  const auto found = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
-    return e.key == key || (f.id && e.id && *e.id == *f.id);
-  });
+  // The first entry (in arrival order) with this key or this id.
+  std::size_t found = entries_.size();
+  if (const auto byKey = entryByKey_.find(key); byKey != entryByKey_.end()) found = byKey->second;
+  if (f.id) {
+    if (const auto byId = entryById_.find(*f.id); byId != entryById_.end()) found = std::min(found, byId->second);
+  }
+  const bool isNew = found == entries_.size();
 
   const std::size_t added = f.args ? f.args->size() : 0;
-  const std::size_t current = found == entries_.end() ? 0 : found->args.size();
+  const std::size_t current = isNew ? 0 : entries_[found].args.size();
   // Checked before anything changes, so a refused fragment leaves the
   // accumulator as it was.
-  if (found == entries_.end() && entries_.size() >= kMaxEntries) {
+  if (isNew && entries_.size() >= kMaxEntries) {
     throw AgentError::model(std::string(texts::kToolCallTooLarge));
   }
   if (added > kMaxArgumentBytes - current || added > kMaxTotalBytes - totalBytes_) {
     throw AgentError::model(std::string(texts::kToolCallTooLarge));
   }
 
-  if (found != entries_.end()) {
-    if (!found->id && f.id) found->id = f.id;
-    if (f.name && !f.name->empty() && found->name.empty()) found->name = *f.name;
-    if (f.args) found->args += *f.args;
+  if (!isNew) {
+    Entry& entry = entries_[found];
+    if (!entry.id && f.id) {
+      entry.id = f.id;
+      auto [byId, inserted] = entryById_.try_emplace(*f.id, found);
+      if (!inserted) byId->second = std::min(byId->second, found);
+    }
+    if (f.name && !f.name->empty() && entry.name.empty()) entry.name = *f.name;
+    if (f.args) entry.args += *f.args;
   } else {
     entries_.push_back({std::move(key), f.id, f.name.value_or(std::string()),
                         f.args.value_or(std::string())});
+    entryByKey_.emplace(entries_.back().key, found);
+    if (f.id) entryById_.emplace(*f.id, found);
   }
   totalBytes_ += added;
 }

@@ -58,9 +58,9 @@ struct Turn {
       if (!seenServerTools.contains(tool.id)) announcesNewTool = true;
     }
     const bool splitAtLeading =
-        announcesNewTool && chunk.text.starts_with(chunk.leadingText);
+        announcesNewTool && chunk.text.starts_with(chunk.leadingText());
     const std::string_view text(chunk.text);
-    const std::string_view first = splitAtLeading ? std::string_view(chunk.leadingText) : text;
+    const std::string_view first = splitAtLeading ? chunk.leadingText() : text;
     emitToken(first, streamed, pending, emit);
 
     if (!chunk.reasoning.empty()) emit(AgentEvent::reasoning(chunk.reasoning));

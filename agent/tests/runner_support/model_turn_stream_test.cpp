@@ -28,8 +28,7 @@ ModelChunk chunk(std::optional<std::string> id, std::string text,
                  std::vector<ModelChunk::ServerToolUse> tools = {}, std::string leading = {}) {
   ModelChunk c(std::move(id), std::move(text), "");
   c.serverTools = std::move(tools);
-  c.leadingText = tools.empty() && leading.empty() ? c.text : leading;
-  if (!c.serverTools.empty()) c.leadingText = leading;
+  if (!c.serverTools.empty() || !leading.empty()) c.leadingPart = leading;
   return c;
 }
 

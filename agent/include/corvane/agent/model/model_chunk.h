@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "corvane/core/json_value.h"
@@ -33,11 +34,19 @@ struct ModelChunk {
   std::string reasoning{};
   std::vector<ToolCallChunk> toolCallChunks{};
   std::vector<ServerToolUse> serverTools{};
+  // The part of `text` that came before the chunk's provider-side tools,
+  // kept only where that is not all of `text`: most chunks carry no such
+  // tools, and a copy of every streamed text would be the decoder's largest
+  // cost after parsing.
+  std::optional<std::string> leadingPart{};
+
   // The part of `text` that came before the chunk's provider-side tools.
-  std::string leadingText{};
+  std::string_view leadingText() const noexcept {
+    return leadingPart ? std::string_view(*leadingPart) : std::string_view(text);
+  }
 
   ModelChunk() = default;
-  // leadingText is `text`.
+  // leadingText() is `text`.
   ModelChunk(std::optional<std::string> messageID, std::string text, std::string reasoning,
              std::vector<ToolCallChunk> toolCallChunks = {},
              std::vector<ServerToolUse> serverTools = {});
@@ -50,6 +59,12 @@ struct ModelChunk {
   // The same, moving the texts out of `value` instead of copying them; what
   // is left in `value` is unspecified.
   static ModelChunk fromJSON(core::JSONValue&& value);
+
+  // Reads one element of the backend's model stream: the chunk of a
+  // {"type": "model_chunk", "chunk": {...}} element, nothing for any other
+  // element. The moving form moves the texts out of `element`.
+  static std::optional<ModelChunk> fromStreamElement(const core::JSONValue& element);
+  static std::optional<ModelChunk> fromStreamElement(core::JSONValue&& element);
 };
 
 }  // namespace corvane::agent

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "corvane/agent/model/model_chunk.h"
@@ -44,6 +45,11 @@ class ToolCallAccumulator {
   const std::vector<Entry>& entries() const noexcept { return entries_; }
 
  private:
+  // A long turn streams many calls in many fragments: each fragment finds
+  // its entry through these instead of a scan over every entry.
+  std::unordered_map<std::string, std::size_t> entryByKey_;
+  // The first entry holding each id.
+  std::unordered_map<std::string, std::size_t> entryById_;
   std::vector<Entry> entries_;
   std::size_t totalBytes_ = 0;
 };
