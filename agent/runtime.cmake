@@ -28,7 +28,8 @@ corvane_test(NAME agent_runtime_tests
 
 if(CORVANE_BUILD_BENCH)
   find_package(benchmark REQUIRED)
-  add_executable(agent_runtime_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/runtime_store_bench.cpp)
+  add_executable(agent_runtime_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/runtime_store_bench.cpp
+    ${PROJECT_SOURCE_DIR}/bench/bench_main.cpp)
   target_link_libraries(agent_runtime_bench PRIVATE
     corvane::agent corvane::testing benchmark::benchmark SQLite::SQLite3)
   corvane_warnings(agent_runtime_bench)

@@ -16,6 +16,13 @@ list(APPEND BACKEND_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_multiprocess_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_limits_test.cpp)
 
+# Listener fan-out: deliveries on the notifier thread (run under
+# ThreadSanitizer in CI).
+corvane_test(NAME backend_listener_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_listener_fanout_test.cpp
+  DEPS corvane::backend
+  LABELS concurrency)
+
 # The second process of the multi-process tests.
 function(corvane_local_peer)
   if(TARGET backend_tests)
@@ -30,9 +37,10 @@ endfunction()
 cmake_language(DEFER CALL corvane_local_peer)
 
 if(CORVANE_BUILD_BENCH AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/bench/local_backend_bench.cpp)
-  add_executable(backend_local_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/local_backend_bench.cpp)
+  add_executable(backend_local_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/local_backend_bench.cpp
+    ${PROJECT_SOURCE_DIR}/bench/bench_main.cpp)
   target_link_libraries(backend_local_bench PRIVATE corvane::backend SQLite::SQLite3
-                        benchmark::benchmark benchmark::benchmark_main)
+                        benchmark::benchmark)
   corvane_warnings(backend_local_bench)
 endif()
 

@@ -60,6 +60,11 @@ std::string formatTime(std::optional<double> seconds) {
   return s.str();
 }
 
+// A benchmark argument as the library prints it after the name: digits.
+bool isArgument(const std::string& part) {
+  return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 class PairingReporter : public benchmark::ConsoleReporter {
  public:
   using ConsoleReporter::ConsoleReporter;
@@ -118,8 +123,14 @@ class PairingReporter : public benchmark::ConsoleReporter {
       }
     }
     if (roleAt == parts.size() || roleAt == 0) return;
+    // Arguments after the role ("…/ours/1000") name separate figures; the
+    // library's own suffixes ("real_time", "threads:2") do not.
     std::string key;
-    for (std::size_t i = 0; i < roleAt; ++i) key += (i ? "/" : "") + parts[i];
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (i == roleAt || (i > roleAt && !isArgument(parts[i]))) continue;
+      if (!key.empty()) key += '/';
+      key += parts[i];
+    }
     if (!rows_.count(key)) order_.push_back(key);
     Row& row = rows_[key];
     Timing& timing = parts[roleAt] == "ours" ? row.ours : parts[roleAt] == "peer" ? row.peer : row.ceiling;

@@ -41,7 +41,8 @@ cmake_language(DEFER CALL corvane_foundation_test_environment)
 if(CORVANE_BUILD_BENCH AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/bench/l10n_bench.cpp)
   cmake_language(DEFER CALL corvane_foundation_l10n_bench)
   function(corvane_foundation_l10n_bench)
-    add_executable(foundation_l10n_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/l10n_bench.cpp)
+    add_executable(foundation_l10n_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/l10n_bench.cpp
+      ${PROJECT_SOURCE_DIR}/bench/bench_main.cpp)
     target_link_libraries(foundation_l10n_bench PRIVATE corvane::foundation benchmark::benchmark)
     target_compile_definitions(foundation_l10n_bench PRIVATE
       CORVANE_BENCH_RESOURCES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/resources")

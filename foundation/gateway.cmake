@@ -35,7 +35,8 @@ cmake_language(DEFER CALL corvane_foundation_gateway_test_includes)
 
 if(CORVANE_BUILD_BENCH AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/bench/routing_bench.cpp)
   function(corvane_foundation_routing_bench)
-    add_executable(foundation_routing_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/routing_bench.cpp)
+    add_executable(foundation_routing_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/routing_bench.cpp
+      ${PROJECT_SOURCE_DIR}/bench/bench_main.cpp)
     target_link_libraries(foundation_routing_bench PRIVATE corvane::foundation benchmark::benchmark)
     corvane_warnings(foundation_routing_bench)
   endfunction()

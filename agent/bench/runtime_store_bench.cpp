@@ -56,14 +56,16 @@ struct StoreSetup {
   }
 };
 
-// A bare connection with the store's pragmas and checkpoint table.
+// A bare connection with the store's pragmas (the same synchronous setting,
+// secure delete and incremental vacuum) and checkpoint table.
 class RawCheckpoints {
  public:
   explicit RawCheckpoints(const std::string& path) {
     sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                     nullptr);
     sqlite3_exec(db_,
-                 "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON; PRAGMA secure_delete = ON;"
+                 "PRAGMA auto_vacuum = INCREMENTAL; PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;"
+                 "PRAGMA secure_delete = ON; PRAGMA synchronous = NORMAL;"
                  "CREATE TABLE checkpoints (thread_id TEXT NOT NULL, checkpoint_id TEXT NOT NULL,"
                  " parent_id TEXT, created_at INTEGER NOT NULL, state BLOB NOT NULL,"
                  " PRIMARY KEY (thread_id, checkpoint_id));"
@@ -193,5 +195,3 @@ BENCHMARK(BM_CheckToolReceipt)->Name("RuntimeStore/checkToolReceipt")->Arg(100)-
 BENCHMARK(BM_PendingInstructions)->Name("RuntimeStore/pendingInstructions")->Arg(100)->Arg(10'000);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -1,21 +1,28 @@
 // The local backend beside the same work done directly in SQLite (JSON1 and
 // an expression index): 10k one-document commits, an equality query over 10k
-// documents, and the fan-out of one commit to 100 query listeners. Both sides
-// use a WAL file in a fresh temporary folder with SQLite's default
-// synchronous setting, as the backend does.
+// documents (repeated, and after a commit elsewhere), and the fan-out of one
+// commit to 100 listeners of one query, against a hand-written notifier that
+// runs that query once per commit and hands the rows to every listener on
+// its own thread. Both sides use a WAL file in a fresh temporary folder with
+// SQLite's default synchronous setting, as the backend does.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -201,44 +208,92 @@ void BM_Commit10kPeer(benchmark::State& state) {
 BENCHMARK(BM_Commit10kPeer)->Name("Backend/commit10k/peer")->Unit(benchmark::kMillisecond);
 
 // ---- equality query ---------------------------------------------------------
+//
+// "query10k" repeats one query with nothing committed in between: ours
+// answers from what it keeps in memory (the decoded documents and the
+// query's result), the peer asks SQLite each time. The counter
+// "retainedHeapBytes" says what that memory costs: heap still in use after
+// the first query returned, beyond what it was before (for the peer, SQLite's
+// page cache). "query10kAfterCommit" commits to another collection before
+// each query (not timed), so ours must ask SQLite again, as the peer does.
 
+// Heap bytes in use (malloc's count, which SQLite's allocations go through).
+double heapInUse() { return static_cast<double>(::mallinfo2().uordblks); }
+
+const Query& kindQuery() {
+  static const Query query = Query(CollectionPath("items")).whereEqualTo(FieldPath("kind"), DocumentValue("k3"));
+  return query;
+}
+
+template <bool AfterCommit>
 void BM_Query10kOurs(benchmark::State& state) {
   Ours ours;
   ours.fillItems();
-  const Query query = Query(CollectionPath("items")).whereEqualTo(FieldPath("kind"), DocumentValue("k3"));
+  const double before = heapInUse();
+  double retained = 0;
   std::size_t found = 0;
+  std::int64_t other = 0;
   for (auto _ : state) {
-    const QuerySnapshot snapshot = ours.db().query(query);
-    found = snapshot.size();
-    benchmark::DoNotOptimize(snapshot.documents.data());
+    if constexpr (AfterCommit) {
+      state.PauseTiming();
+      ours.db().commit(WriteBatch().set(DocumentPath("other/d"), DocumentData{{"n", DocumentValue(++other)}}));
+      state.ResumeTiming();
+    }
+    {
+      const QuerySnapshot snapshot = ours.db().query(kindQuery());
+      found = snapshot.size();
+      benchmark::DoNotOptimize(snapshot.documents.data());
+    }
+    if (retained == 0) retained = heapInUse() - before;
   }
   if (found != kDocuments / kKinds) state.SkipWithError("wrong number of matches");
   state.SetItemsProcessed(state.iterations() * kDocuments);
   state.counters["matches"] = static_cast<double>(found);
+  state.counters["retainedHeapBytes"] = retained;
 }
-BENCHMARK(BM_Query10kOurs)->Name("Backend/query10k/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Query10kOurs<false>)->Name("Backend/query10k/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Query10kOurs<true>)->Name("Backend/query10kAfterCommit/ours")->Unit(benchmark::kMicrosecond);
 
+template <bool AfterCommit>
 void BM_Query10kPeer(benchmark::State& state) {
   Peer peer;
   peer.fillItems();
   Statement select(peer.db,
                    "SELECT path, data FROM docs WHERE collection = ?1 AND json_extract(data, '$.kind') = ?2 "
                    "ORDER BY path");
+  Statement upsert(peer.db, Peer::kUpsert);
+  const double before = heapInUse();
+  double retained = 0;
   std::size_t found = 0;
+  std::int64_t other = 0;
   for (auto _ : state) {
-    std::vector<std::pair<std::string, std::string>> rows;
-    select.bind(1, "items");
-    select.bind(2, "k3");
-    while (select.step()) rows.emplace_back(select.text(0), select.text(1));
-    select.reset();
-    found = rows.size();
-    benchmark::DoNotOptimize(rows.data());
+    if constexpr (AfterCommit) {
+      state.PauseTiming();
+      upsert.bind(1, "other");
+      upsert.bind(2, "other/d");
+      upsert.bind(3, "{\"n\":" + std::to_string(++other) + "}");
+      upsert.step();
+      upsert.reset();
+      state.ResumeTiming();
+    }
+    {
+      std::vector<std::pair<std::string, std::string>> rows;
+      select.bind(1, "items");
+      select.bind(2, "k3");
+      while (select.step()) rows.emplace_back(select.text(0), select.text(1));
+      select.reset();
+      found = rows.size();
+      benchmark::DoNotOptimize(rows.data());
+    }
+    if (retained == 0) retained = heapInUse() - before;
   }
   if (found != kDocuments / kKinds) state.SkipWithError("wrong number of matches");
   state.SetItemsProcessed(state.iterations() * kDocuments);
   state.counters["matches"] = static_cast<double>(found);
+  state.counters["retainedHeapBytes"] = retained;
 }
-BENCHMARK(BM_Query10kPeer)->Name("Backend/query10k/peer")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Query10kPeer<false>)->Name("Backend/query10k/peer")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Query10kPeer<true>)->Name("Backend/query10kAfterCommit/peer")->Unit(benchmark::kMicrosecond);
 
 // ---- listener fan-out -------------------------------------------------------
 //
@@ -297,6 +352,57 @@ void BM_ListenerFanoutOurs(benchmark::State& state) {
 }
 BENCHMARK(BM_ListenerFanoutOurs)->Name("Backend/listenerFanout/ours")->Unit(benchmark::kMicrosecond);
 
+// A hand-written notifier over SQLite doing the same work as the backend's
+// fan-out: after each commit it runs the one distinct query the listeners
+// share, once, and hands the rows to every listener on its own thread (so
+// that listeners never run under the committer's locks), in commit order.
+class PeerNotifier {
+ public:
+  struct Rows {
+    std::vector<std::pair<std::string, std::string>> rows;
+    std::string changed;     // the path whose "n" is below
+    std::int64_t n = -1;
+  };
+  using Listener = std::function<void(const Rows&)>;
+
+  explicit PeerNotifier(std::vector<Listener> listeners)
+      : listeners_(std::move(listeners)), thread_([this](std::stop_token stop) { run(stop); }) {}
+  ~PeerNotifier() {
+    thread_.request_stop();
+    thread_.join();
+  }
+  PeerNotifier(const PeerNotifier&) = delete;
+  PeerNotifier& operator=(const PeerNotifier&) = delete;
+
+  void post(std::shared_ptr<const Rows> rows) {
+    {
+      std::lock_guard lock(mutex_);
+      pending_.push_back(std::move(rows));
+    }
+    ready_.notify_one();
+  }
+
+ private:
+  void run(std::stop_token stop) {
+    while (true) {
+      std::shared_ptr<const Rows> rows;
+      {
+        std::unique_lock lock(mutex_);
+        if (!ready_.wait(lock, stop, [&] { return !pending_.empty(); })) return;
+        rows = std::move(pending_.front());
+        pending_.pop_front();
+      }
+      for (const auto& listener : listeners_) listener(*rows);
+    }
+  }
+
+  const std::vector<Listener> listeners_;
+  std::mutex mutex_;
+  std::condition_variable_any ready_;
+  std::deque<std::shared_ptr<const Rows>> pending_;
+  std::jthread thread_;
+};
+
 void BM_ListenerFanoutPeer(benchmark::State& state) {
   Peer peer;
   {
@@ -311,25 +417,34 @@ void BM_ListenerFanoutPeer(benchmark::State& state) {
     }
     peer.exec("COMMIT");
   }
-  // A listener here is a callback that gets the query's rows again after
-  // each commit: what a hand-written notifier over SQLite would do.
-  using Rows = std::vector<std::pair<std::string, std::string>>;
-  std::int64_t generation = 0;
-  int seen = 0;
   const std::string changed = feedPath(0);
-  Statement upsert(peer.db, Peer::kUpsert);
-  Statement select(peer.db, "SELECT path, data, json_extract(data, '$.n') FROM docs WHERE collection = ?1 ORDER BY path");
-  std::vector<std::function<void(const Rows&, std::int64_t)>> listeners;
+  std::mutex mutex;
+  std::condition_variable delivered;
+  std::int64_t generation = 0;  // the value of "n" the listeners wait for
+  int seen = 0;
+  // The same listener as ours: finds the changed document among the rows.
+  std::vector<PeerNotifier::Listener> listeners;
   for (int l = 0; l < kListeners; ++l) {
-    listeners.emplace_back([&](const Rows& rows, std::int64_t n) {
-      for (const auto& row : rows) {
-        if (row.first == changed && n == generation) ++seen;
+    listeners.emplace_back([&](const PeerNotifier::Rows& rows) {
+      for (const auto& row : rows.rows) {
+        if (row.first != rows.changed) continue;
+        std::lock_guard lock(mutex);
+        if (rows.n == generation) {
+          ++seen;
+          delivered.notify_one();
+        }
       }
     });
   }
+  Statement upsert(peer.db, Peer::kUpsert);
+  Statement select(peer.db, "SELECT path, data, json_extract(data, '$.n') FROM docs WHERE collection = ?1 ORDER BY path");
+  PeerNotifier notifier(std::move(listeners));
   for (auto _ : state) {
-    ++generation;
-    seen = 0;
+    {
+      std::lock_guard lock(mutex);
+      ++generation;
+      seen = 0;
+    }
     const std::string json = "{\"kind\":\"k0\",\"n\":" + std::to_string(generation) +
                              ",\"title\":\"Document 0\",\"tags\":[\"a\",\"b\"]}";
     upsert.bind(1, "feed");
@@ -337,18 +452,18 @@ void BM_ListenerFanoutPeer(benchmark::State& state) {
     upsert.bind(3, json);
     upsert.step();
     upsert.reset();
-    for (const auto& listener : listeners) {
-      Rows rows;
-      std::int64_t n = -1;
-      select.bind(1, "feed");
-      while (select.step()) {
-        rows.emplace_back(select.text(0), select.text(1));
-        if (rows.back().first == changed) n = sqlite3_column_int64(select.get(), 2);
-      }
-      select.reset();
-      listener(rows, n);
+    // The one distinct query, once per commit, shared by every listener.
+    auto rows = std::make_shared<PeerNotifier::Rows>();
+    rows->changed = changed;
+    select.bind(1, "feed");
+    while (select.step()) {
+      rows->rows.emplace_back(select.text(0), select.text(1));
+      if (rows->rows.back().first == changed) rows->n = sqlite3_column_int64(select.get(), 2);
     }
-    if (seen != kListeners) state.SkipWithError("a listener missed the change");
+    select.reset();
+    notifier.post(std::move(rows));
+    std::unique_lock lock(mutex);
+    delivered.wait(lock, [&] { return seen == kListeners; });
   }
   state.SetItemsProcessed(state.iterations() * kListeners);
 }

@@ -18,7 +18,7 @@ void BM_L10nLookupWithParams(benchmark::State& state) {
     benchmark::DoNotOptimize(catalogs.text("COMMON.WELCOME", "de", params));
   }
 }
-BENCHMARK(BM_L10nLookupWithParams)->Iterations(1'000'000);
+BENCHMARK(BM_L10nLookupWithParams)->Name("L10n/lookupWithParams/ours");
 
 void BM_PlainMapLookup(benchmark::State& state) {
   const std::map<std::string, std::string, std::less<>> texts{{"COMMON.WELCOME", "Willkommen bei Velmora, Ada!"}};
@@ -26,8 +26,6 @@ void BM_PlainMapLookup(benchmark::State& state) {
     benchmark::DoNotOptimize(std::string(texts.at("COMMON.WELCOME")));
   }
 }
-BENCHMARK(BM_PlainMapLookup)->Iterations(1'000'000);
+BENCHMARK(BM_PlainMapLookup)->Name("L10n/lookupWithParams/peer");
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -22,14 +22,12 @@ void BM_RoutingDecisionWarmCache(benchmark::State& state) {
     benchmark::DoNotOptimize(BackendCallable::groupedCall("executeWorkflow", flags, FunctionGroupTenant::current()));
   }
 }
-BENCHMARK(BM_RoutingDecisionWarmCache);
+BENCHMARK(BM_RoutingDecisionWarmCache)->Name("Routing/decisionWarmCache/ours");
 
 void BM_PlainMapLookup(benchmark::State& state) {
   const std::unordered_map<std::string, std::string> routes{{"executeWorkflow", "backendChat"}};
   for (auto _ : state) benchmark::DoNotOptimize(std::string(routes.at("executeWorkflow")));
 }
-BENCHMARK(BM_PlainMapLookup);
+BENCHMARK(BM_PlainMapLookup)->Name("Routing/decisionWarmCache/peer");
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -368,6 +368,10 @@ bool LocalDocumentDatabase::refreshLocked() {
 
 const LocalDocumentDatabase::CachedDocument& LocalDocumentDatabase::readLocked(const DocumentPath& path) {
   refreshLocked();
+  return readRefreshedLocked(path);
+}
+
+const LocalDocumentDatabase::CachedDocument& LocalDocumentDatabase::readRefreshedLocked(const DocumentPath& path) {
   const std::string key = path.string();
   auto it = documentCache_.find(key);
   if (it != documentCache_.end() && it->second.checkedAt == generation_) return it->second;
@@ -520,6 +524,10 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
 std::shared_ptr<const QuerySnapshot> LocalDocumentDatabase::queryLocked(const Query& query) {
   query.validate();
   refreshLocked();
+  return queryRefreshedLocked(query);
+}
+
+std::shared_ptr<const QuerySnapshot> LocalDocumentDatabase::queryRefreshedLocked(const Query& query) {
   for (auto it = queryCache_.begin(); it != queryCache_.end(); ++it) {
     if (it->query == query) {
       auto result = it->result;
@@ -720,40 +728,58 @@ void LocalDocumentDatabase::notifyLocked(const std::vector<DocumentPath>* change
     changed = nullptr;
   }
   if (changed && changed->empty()) return;
+  // Every watch is read at the state just refreshed, and the deliveries of
+  // this commit reach the notifier in one post.
+  std::vector<std::function<void()>> deliveries;
   for (auto& [id, watch] : documentWatches_) {
     if (changed && std::find(changed->begin(), changed->end(), watch.path) == changed->end()) continue;
     std::optional<DocumentSnapshot> read;
     try {
-      read = snapshotLocked(watch.path);
+      const CachedDocument& doc = readRefreshedLocked(watch.path);
+      read = doc.data ? DocumentSnapshot{watch.path, doc.data, doc.createTime, doc.updateTime}
+                      : DocumentSnapshot{watch.path, std::nullopt, std::nullopt, std::nullopt};
     } catch (const BackendError&) {
       continue;
     }
     DocumentSnapshot snapshot = std::move(*read);
     if (watch.lastDelivered && *watch.lastDelivered == snapshot) continue;
     watch.lastDelivered = snapshot;
-    notifier_.post([subscription = watch.subscription, callback = watch.onSnapshot, snapshot = std::move(snapshot)] {
-      subscription->deliver([&] { callback(snapshot); });
-    });
+    deliveries.emplace_back([subscription = watch.subscription, callback = watch.onSnapshot,
+                             snapshot = std::move(snapshot)] { subscription->deliver([&] { (*callback)(snapshot); }); });
   }
   std::set<CollectionPath> collections;
   if (changed)
     for (const auto& path : *changed) collections.insert(path.parent());
+  // Listeners of one query share its last result and get the same new one:
+  // the two are compared once, not once per listener.
+  const QuerySnapshot* comparedBefore = nullptr;
+  const QuerySnapshot* comparedAfter = nullptr;
+  bool comparedEqual = false;
   for (auto& [id, watch] : queryWatches_) {
     if (changed && !collections.contains(watch.query.collection())) continue;
     std::shared_ptr<const QuerySnapshot> snapshot;
     try {
       // Listeners often share a query (several views of one list): the
       // query cache runs each distinct query once.
-      snapshot = queryLocked(watch.query);
+      snapshot = queryRefreshedLocked(watch.query);
     } catch (const BackendError&) {
       continue;
     }
-    if (watch.lastDelivered && *watch.lastDelivered == *snapshot) continue;
+    if (watch.lastDelivered) {
+      if (watch.lastDelivered == snapshot) continue;
+      if (watch.lastDelivered.get() != comparedBefore || snapshot.get() != comparedAfter) {
+        comparedBefore = watch.lastDelivered.get();
+        comparedAfter = snapshot.get();
+        comparedEqual = *watch.lastDelivered == *snapshot;
+      }
+      if (comparedEqual) continue;
+    }
     watch.lastDelivered = snapshot;
-    notifier_.post([subscription = watch.subscription, callback = watch.onSnapshot, snapshot] {
-      subscription->deliver([&] { callback(*snapshot); });
+    deliveries.emplace_back([subscription = watch.subscription, callback = watch.onSnapshot, snapshot] {
+      subscription->deliver([&] { (*callback)(*snapshot); });
     });
   }
+  notifier_.post(std::move(deliveries));
 }
 
 void LocalDocumentDatabase::checkExternalChanges() {
@@ -789,9 +815,12 @@ ListenerRegistration LocalDocumentDatabase::listenDocument(const DocumentPath& p
     DocumentSnapshot first = snapshotLocked(path);
     id = nextWatchId_++;
     auto& watch =
-        documentWatches_.emplace(id, DocumentWatch{path, std::move(onSnapshot), subscription, first}).first->second;
+        documentWatches_
+            .emplace(id, DocumentWatch{path, std::make_shared<const DocumentListener>(std::move(onSnapshot)),
+                                       subscription, first})
+            .first->second;
     notifier_.post([subscription, callback = watch.onSnapshot, snapshot = std::move(first)] {
-      subscription->deliver([&] { callback(snapshot); });
+      subscription->deliver([&] { (*callback)(snapshot); });
     });
   }
   return makeRegistration(id, std::move(subscription));
@@ -807,9 +836,12 @@ ListenerRegistration LocalDocumentDatabase::listenQuery(const Query& query, Quer
     auto first = queryLocked(query);
     id = nextWatchId_++;
     auto& watch =
-        queryWatches_.emplace(id, QueryWatch{query, std::move(onSnapshot), subscription, first}).first->second;
+        queryWatches_
+            .emplace(id, QueryWatch{query, std::make_shared<const QueryListener>(std::move(onSnapshot)),
+                                    subscription, first})
+            .first->second;
     notifier_.post([subscription, callback = watch.onSnapshot, snapshot = std::move(first)] {
-      subscription->deliver([&] { callback(*snapshot); });
+      subscription->deliver([&] { (*callback)(*snapshot); });
     });
   }
   return makeRegistration(id, std::move(subscription));

@@ -90,13 +90,15 @@ class LocalDocumentDatabase final : public DocumentDatabase {
 
   struct DocumentWatch {
     DocumentPath path;
-    DocumentListener onSnapshot;
+    // Shared with the deliveries in flight: each copies a pointer, not the
+    // callback and what it captured.
+    std::shared_ptr<const DocumentListener> onSnapshot;
     std::shared_ptr<Notifier::Subscription> subscription;
     std::optional<DocumentSnapshot> lastDelivered;
   };
   struct QueryWatch {
     Query query;
-    QueryListener onSnapshot;
+    std::shared_ptr<const QueryListener> onSnapshot;
     std::shared_ptr<Notifier::Subscription> subscription;
     // Shared with the deliveries in flight.
     std::shared_ptr<const QuerySnapshot> lastDelivered;
@@ -111,6 +113,10 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   const CachedDocument& readLocked(const DocumentPath& path);
   DocumentSnapshot snapshotLocked(const DocumentPath& path);
   std::shared_ptr<const QuerySnapshot> queryLocked(const Query& query);
+  // The same, for a caller that ran refreshLocked() in this hold of the
+  // lock (asking the file for data_version once, not once per listener).
+  const CachedDocument& readRefreshedLocked(const DocumentPath& path);
+  std::shared_ptr<const QuerySnapshot> queryRefreshedLocked(const Query& query);
   std::vector<DocumentSnapshot> matchesLocked(const Query& query);
   // The index name for equality queries on `field`, made when missing;
   // nothing when the field cannot be indexed (or too many indexes exist).

@@ -17,6 +17,15 @@ void Notifier::post(std::function<void()> task) {
   ready_.notify_one();
 }
 
+void Notifier::post(std::vector<std::function<void()>> tasks) {
+  if (tasks.empty()) return;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& task : tasks) tasks_.push_back(std::move(task));
+  }
+  ready_.notify_one();
+}
+
 void Notifier::setPeriodic(std::chrono::milliseconds interval, std::function<void()> task) {
   {
     std::lock_guard lock(mutex_);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace corvane::backend::local {
 
@@ -21,6 +22,9 @@ class Notifier {
   Notifier& operator=(const Notifier&) = delete;
 
   void post(std::function<void()> task);
+  // Posts every task at once: one wake of the notifier thread for all of
+  // them (a commit seen by many listeners), each still run on its own.
+  void post(std::vector<std::function<void()>> tasks);
   // Runs `task` on the notifier thread whenever `interval` passes without
   // other work (used to notice changes nobody posts, such as another
   // process's commits).

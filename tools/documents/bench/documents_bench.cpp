@@ -138,12 +138,10 @@ void BM_Pdf_Pdftotext(benchmark::State& s) { peer(s, "pdftotext", "'" + files().
 
 }  // namespace
 
-BENCHMARK(BM_Docx_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Docx_Pandoc)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Xls_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Xls_Xls2csv)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Xlsx_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Pdf_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Pdf_Pdftotext)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();
+BENCHMARK(BM_Docx_Ours)->Name("Documents/docx/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Docx_Pandoc)->Name("Documents/docx/peer")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Xls_Ours)->Name("Documents/xls/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Xls_Xls2csv)->Name("Documents/xls/peer")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Xlsx_Ours)->Name("Documents/xlsx/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pdf_Ours)->Name("Documents/pdf/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pdf_Pdftotext)->Name("Documents/pdf/peer")->Unit(benchmark::kMillisecond);
