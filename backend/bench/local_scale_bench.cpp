@@ -13,6 +13,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -336,12 +338,23 @@ int measureMemory(const std::string& which) {
   return 0;
 }
 
+// Keeps each figure's median real time over the repetitions: the "_median"
+// aggregate when the library reports one, else the median of the runs.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        seconds[run.benchmark_name()] = run.GetAdjustedRealTime() * unitSeconds(run.time_unit);
+    for (const auto& run : runs) {
+      if (run.error_occurred) continue;
+      const double value = run.GetAdjustedRealTime() * unitSeconds(run.time_unit);
+      if (run.run_type == Run::RT_Iteration) {
+        runs_[run.benchmark_name()].push_back(value);
+      } else if (run.aggregate_name == "median") {
+        std::string name = run.benchmark_name();
+        const std::string suffix = "_median";
+        if (name.ends_with(suffix)) name.resize(name.size() - suffix.size());
+        medians_[name] = value;
+      }
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   static double unitSeconds(benchmark::TimeUnit unit) {
@@ -352,7 +365,20 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       default: return 1;
     }
   }
-  std::map<std::string, double> seconds;
+  // Median seconds per iteration of `name`, if it ran.
+  std::optional<double> seconds(const std::string& name) const {
+    if (const auto it = medians_.find(name); it != medians_.end()) return it->second;
+    const auto it = runs_.find(name);
+    if (it == runs_.end() || it->second.empty()) return std::nullopt;
+    std::vector<double> sorted = it->second;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+  }
+
+ private:
+  std::map<std::string, std::vector<double>> runs_;
+  std::map<std::string, double> medians_;
 };
 
 }  // namespace
@@ -369,10 +395,11 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   std::error_code ignored;
-  auto& s = reporter.seconds;
-  auto ms = [&](const std::string& name) { return s.contains(name) ? s[name] * 1e3 : -1.0; };
+  auto ms = [&](const std::string& name) { return reporter.seconds(name).value_or(-1e-3) * 1e3; };
   auto ratio = [&](const std::string& a, const std::string& b) {
-    return s.contains(a) && s.contains(b) && s[b] > 0 ? s[a] / s[b] : -1.0;
+    const auto ours = reporter.seconds(a);
+    const auto peer = reporter.seconds(b);
+    return ours && peer && *peer > 0 ? *ours / *peer : -1.0;
   };
   std::printf("\n%d documents: our file %.1f MB, the peer's %.1f MB\n", kDocuments,
               static_cast<double>(fs::file_size(data().ours / "backend" / "backend.sqlite", ignored)) / 1e6,

@@ -1,8 +1,10 @@
-// Text lookups with parameters beside a plain map lookup of the same text.
+// Text lookups with parameters beside the same work by hand: a plain map
+// lookup of the text and its placeholders filled.
 #include <benchmark/benchmark.h>
 
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "corvane/foundation/translation_catalogs.h"
 
@@ -20,12 +22,39 @@ void BM_L10nLookupWithParams(benchmark::State& state) {
 }
 BENCHMARK(BM_L10nLookupWithParams)->Name("L10n/lookupWithParams/ours");
 
-void BM_PlainMapLookup(benchmark::State& state) {
-  const std::map<std::string, std::string, std::less<>> texts{{"COMMON.WELCOME", "Willkommen bei Velmora, Ada!"}};
+// The same text by hand: the template found in a plain map and its
+// placeholders ("{{ name }}", spaces allowed) filled from a plain map.
+void BM_ByHand(benchmark::State& state) {
+  const std::map<std::string, std::string, std::less<>> texts{
+      {"COMMON.WELCOME", "Willkommen bei {{ appTitle }}, {{name}}!"}};
+  const std::map<std::string, std::string, std::less<>> values{{"appTitle", "Velmora"}, {"name", "Ada"}};
+  auto trimmed = [](std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+  };
   for (auto _ : state) {
-    benchmark::DoNotOptimize(std::string(texts.at("COMMON.WELCOME")));
+    const std::string& text = texts.find(std::string_view("COMMON.WELCOME"))->second;
+    std::string out;
+    out.reserve(text.size() + 16);
+    std::size_t at = 0;
+    while (true) {
+      const std::size_t open = text.find("{{", at);
+      const std::size_t close = open == std::string::npos ? open : text.find("}}", open + 2);
+      if (close == std::string::npos) break;
+      out.append(text, at, open - at);
+      const std::string_view name = trimmed(std::string_view(text).substr(open + 2, close - open - 2));
+      if (const auto value = values.find(name); value != values.end()) {
+        out += value->second;
+      } else {
+        out.append(text, open, close + 2 - open);
+      }
+      at = close + 2;
+    }
+    out.append(text, at);
+    benchmark::DoNotOptimize(out);
   }
 }
-BENCHMARK(BM_PlainMapLookup)->Name("L10n/lookupWithParams/peer");
+BENCHMARK(BM_ByHand)->Name("L10n/lookupWithParams/peer");
 
 }  // namespace
