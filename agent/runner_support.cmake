@@ -31,6 +31,7 @@ list(APPEND AGENT_SOURCES
   ${RUNNER_SUPPORT_DIR}/message_eviction.cpp
   ${RUNNER_SUPPORT_DIR}/model_turn_stream.cpp
   ${RUNNER_SUPPORT_DIR}/plans.cpp
+  ${RUNNER_SUPPORT_DIR}/request_history.cpp
   ${RUNNER_SUPPORT_DIR}/run_bookkeeping.cpp
   ${RUNNER_SUPPORT_DIR}/run_reporting.cpp
   ${RUNNER_SUPPORT_DIR}/runtime_catalog.cpp

@@ -258,15 +258,38 @@ constexpr std::string_view kMessageKeys = "messageKeys";
 constexpr std::string_view kFileKeys = "fileKeys";
 
 // Sorted keys as [first, last] runs: a conversation that only grew is one run.
-JSONValue keyRanges(const std::vector<std::int64_t>& keys) {
+using KeyRuns = std::vector<std::pair<std::int64_t, std::int64_t>>;
+
+JSONValue keyRanges(const KeyRuns& runs) {
   JSONValue::Array ranges;
-  for (std::size_t i = 0; i < keys.size();) {
-    std::size_t j = i;
-    while (j + 1 < keys.size() && keys[j + 1] == keys[j] + 1) ++j;
-    ranges.push_back(JSONValue::array({JSONValue(keys[i]), JSONValue(keys[j])}));
-    i = j + 1;
-  }
+  ranges.reserve(runs.size());
+  for (const auto& [first, last] : runs) ranges.push_back(JSONValue::array({JSONValue(first), JSONValue(last)}));
   return JSONValue(std::move(ranges));
+}
+
+void appendKey(KeyRuns& runs, std::int64_t key) {
+  if (!runs.empty() && runs.back().second + 1 == key) {
+    runs.back().second = key;
+  } else {
+    runs.emplace_back(key, key);
+  }
+}
+
+// Keeps the keys of the first `count` messages.
+void keepFirstKeys(KeyRuns& runs, std::size_t count) {
+  std::size_t total = 0;
+  for (const auto& [first, last] : runs) total += static_cast<std::size_t>(last - first + 1);
+  while (total > count && !runs.empty()) {
+    auto& [first, last] = runs.back();
+    const auto length = static_cast<std::size_t>(last - first + 1);
+    const std::size_t drop = std::min(length, total - count);
+    if (drop == length) {
+      runs.pop_back();
+    } else {
+      last -= static_cast<std::int64_t>(drop);
+    }
+    total -= drop;
+  }
 }
 
 [[noreturn]] void damagedCheckpoint(const std::string& what) {
@@ -451,7 +474,7 @@ std::string RuntimeStore::newCheckpointID() const {
 
 std::string RuntimeStore::saveCheckpoint(const std::string& thread,
                                          const std::optional<std::string>& parent,
-                                         const ThreadState& state) {
+                                         const ThreadState& state, std::size_t unchangedMessages) {
   std::lock_guard lock(checkpointsMutex_);
   // The chain of the parent, when it is the one this store saved last and
   // its row is still there: then only what changed since is stored.
@@ -471,15 +494,18 @@ std::string RuntimeStore::saveCheckpoint(const std::string& thread,
   std::size_t kept = 0;
   if (previous) {
     const std::size_t limit = std::min(previous->messages.size(), state.messages.size());
+    kept = std::min(unchangedMessages, limit);
+    if (kept > 0 && previous->messages[kept - 1].id != state.messages[kept - 1].id) kept = 0;
     while (kept < limit && previous->messages[kept] == state.messages[kept]) ++kept;
     next.messages = std::move(previous->messages);
     next.messages.resize(kept);
-    next.messageKeys.assign(previous->messageKeys.begin(), previous->messageKeys.begin() + static_cast<std::ptrdiff_t>(kept));
+    next.messageKeys = std::move(previous->messageKeys);
+    keepFirstKeys(next.messageKeys, kept);
   }
   for (std::size_t i = kept; i < state.messages.size(); ++i) {
     const std::int64_t key = next.nextKey++;
     items.emplace_back(key, sealText(state.messages[i].toRecord().jsonString()));
-    next.messageKeys.push_back(key);
+    appendKey(next.messageKeys, key);
     next.messages.push_back(state.messages[i]);
   }
 
