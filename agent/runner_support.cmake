@@ -53,6 +53,7 @@ corvane_test(NAME agent_runner_support_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/runner_support/loop_guard_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/runner_support/message_eviction_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/runner_support/plans_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/runner_support/request_history_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/runner_support/run_bookkeeping_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/runner_support/runtime_catalog_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/runner_support/model_turn_stream_test.cpp

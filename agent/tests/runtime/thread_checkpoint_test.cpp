@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "corvane/agent/model/agent_error.h"
@@ -305,6 +307,64 @@ TEST_F(ThreadTest, ChainedCheckpointsStoreOnlyWhatEachStepAdded) {
   for (const std::size_t i : {std::size_t{0}, std::size_t{149}, std::size_t{299}})
     EXPECT_EQ(store->checkpoint("t", saved[i].first)->state, saved[i].second) << i;
   EXPECT_EQ(store->checkpoint("t")->state, state);
+}
+
+// A run tells the store how many leading messages it knows unchanged since
+// its last save; the store compares only the rest, and a count that does
+// not fit the parent (too long, or another message at its boundary) is not
+// trusted. Every checkpoint still restores exactly what was saved.
+TEST_F(ThreadTest, UnchangedCountSparesTheComparisonAndNeverLosesAChange) {
+  store->openThread("t", chatScope());
+  ThreadState state;
+  std::vector<std::pair<std::string, ThreadState>> saved;
+  std::optional<std::string> parent;
+  const auto save = [&](std::size_t unchanged) {
+    parent = store->saveCheckpoint("t", parent, state, unchanged);
+    saved.emplace_back(*parent, state);
+  };
+  for (int step = 0; step < 200; ++step) {
+    const std::size_t before = state.messages.size();
+    state.messages.push_back(AgentMessage::human("stap " + std::to_string(step), "m-" + std::to_string(step)));
+    save(before);
+  }
+  EXPECT_EQ(itemCount(*store, "t"), 200);
+
+  struct Case {
+    std::string what;
+    std::function<std::size_t()> change;  // returns the count the caller passes
+  };
+  const std::vector<Case> cases{
+      {"appended, count past the parent's length",
+       [&] {
+         state.messages.push_back(AgentMessage::human("nieuw", "n1"));
+         return state.messages.size();
+       }},
+      {"last message edited, told by index",
+       [&] {
+         state.messages.back().content = JSONValue("gewijzigd");
+         return state.messages.size() - 1;
+       }},
+      {"another conversation, count claiming all unchanged",
+       [&] {
+         const std::size_t length = state.messages.size();
+         state.messages.clear();
+         for (std::size_t i = 0; i < length; ++i)
+           state.messages.push_back(AgentMessage::human("ander " + std::to_string(i), "x-" + std::to_string(i)));
+         return length;
+       }},
+      {"shortened, count of the old length",
+       [&] {
+         const std::size_t length = state.messages.size();
+         state.messages.resize(length / 2);
+         return length;
+       }},
+  };
+  for (const Case& c : cases) {
+    save(c.change());
+    EXPECT_EQ(store->checkpoint("t")->state, state) << c.what;
+  }
+  for (const std::size_t i : {std::size_t{0}, std::size_t{99}, std::size_t{199}, saved.size() - 3})
+    EXPECT_EQ(store->checkpoint("t", saved[i].first)->state, saved[i].second) << i;
 }
 
 TEST_F(ThreadTest, EditsAnywhereInTheStateRoundTripExactly) {
