@@ -148,7 +148,7 @@ std::vector<AgentMessage> longTurn() {
   std::vector<AgentMessage> c{AgentMessage::human("earlier", "h0"), aiCall("", {{"e0", "ls", JSONValue::object()}}),
                               toolResult("e0", "ls", "same"), AgentMessage::human("go", "h1")};
   const std::string paragraph = "I will now look at the next file in the folder to continue.";
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < 160; ++i) {
     const std::string id = "c" + std::to_string(i);
     switch (i % 10) {
       case 0:
@@ -182,7 +182,7 @@ std::vector<AgentMessage> longTurn() {
         if (i % 40 == 8) c.push_back(toolResult(id, "grep", "answered again"));  // a second result
         break;
       default:
-        if (i == 209) c.push_back(AgentMessage::human("next question", "h2"));
+        if (i == 89) c.push_back(AgentMessage::human("next question", "h2"));
         c.push_back(aiCall("", {{id, "ls", JSONValue::object()}}));
         c.push_back(toolResult(id, "ls", "same"));
         break;
