@@ -105,43 +105,63 @@ void report(benchmark::State& state, double wallSeconds, std::uintmax_t written)
   state.counters["db_bytes_per_step"] = static_cast<double>(written) / kSteps;
 }
 
-// Wall time per step (the figure a user waits for) and the database bytes a
-// step adds, by how long the conversation already is.
-void runSteps(benchmark::State& state, int length) {
-  ToolRuns runs;
-  std::uintmax_t written = 0;
+struct RunFigures {
   double wallSeconds = 0;
+  std::uintmax_t written = 0;
+};
+
+// One run of `turns` on a fresh store that already holds a conversation of
+// `length` messages.
+RunFigures runOnce(benchmark::State& state, int length, std::vector<ScriptedTurn> turns,
+                   std::size_t minimumRequest) {
+  ToolRuns runs;
+  corvane::testing::TempDir dir;
+  RuntimeStore store(dir.path() / "runtime", core::DataProtection(core::SymmetricKey::random()));
+  ActiveRuns active;
+  ApprovalCenter approvals;
+  AgentRunner runner(store, active);
+  BenchModel model(std::move(turns));
+  ChatScope scope{AccountScope{"bench", "default", "production"}, "chat"};
+  store.openThread(scope.threadID(), scope);
+  store.saveCheckpoint(scope.threadID(), std::nullopt, conversationOf(length));
+  AgentRunRequest request = AgentRunRequest::make(scope, "message", "Go", "system",
+                                                  {lookupTool(runs)}, scope.threadID());
+  ToolContext context(scope, "message", "en", false, std::nullopt, store, nullptr, std::nullopt,
+                      CommandAdminPolicy{}, approvals, ThreadState{}, [](AgentEvent) {});
+  store.db().query("PRAGMA wal_checkpoint(TRUNCATE)");
+  const std::uintmax_t before = databaseBytes(dir.path() / "runtime");
+  const auto started = std::chrono::steady_clock::now();
+  const AgentRunResult result = runner.run(request, model, context);
+  RunFigures figures;
+  figures.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (!result.success) state.SkipWithError(result.message.c_str());
+  // A request that lost part of the history would flatter the figure.
+  if (model.lastRequestLength() < minimumRequest) state.SkipWithError("the model was sent a shortened history");
+  store.db().query("PRAGMA wal_checkpoint(TRUNCATE)");
+  figures.written = databaseBytes(dir.path() / "runtime") - before;
+  return figures;
+}
+
+// Wall time per step (the figure a user waits for) and the database bytes a
+// step adds, by how long the conversation already is. Beside it, split out:
+// the run's start and end (a run that answers at once: loading the
+// conversation, its first checkpoint, the run record), and the marginal
+// cost of one more step, (50-step run - that run) / 49.
+void runSteps(benchmark::State& state, int length) {
+  double wallSeconds = 0;
+  double startSeconds = 0;
+  std::uintmax_t written = 0;
   for (auto _ : state) {
-    corvane::testing::TempDir dir;
-    RuntimeStore store(dir.path() / "runtime", core::DataProtection(core::SymmetricKey::random()));
-    ActiveRuns active;
-    ApprovalCenter approvals;
-    AgentRunner runner(store, active);
-    BenchModel model(script());
-    ChatScope scope{AccountScope{"bench", "default", "production"}, "chat"};
-    store.openThread(scope.threadID(), scope);
-    store.saveCheckpoint(scope.threadID(), std::nullopt, conversationOf(length));
-    AgentRunRequest request = AgentRunRequest::make(scope, "message", "Go", "system",
-                                                    {lookupTool(runs)}, scope.threadID());
-    ToolContext context(scope, "message", "en", false, std::nullopt, store, nullptr, std::nullopt,
-                        CommandAdminPolicy{}, approvals, ThreadState{}, [](AgentEvent) {});
-    store.db().query("PRAGMA wal_checkpoint(TRUNCATE)");
-    const std::uintmax_t before = databaseBytes(dir.path() / "runtime");
-    const auto started = std::chrono::steady_clock::now();
-    const AgentRunResult result = runner.run(request, model, context);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    wallSeconds += wall;
-    state.SetIterationTime(wall / kSteps);
-    if (!result.success) state.SkipWithError(result.message.c_str());
-    // The system prompt, the conversation, this run's prompt and its steps:
-    // a request that lost part of the history would flatter the figure.
-    if (model.lastRequestLength() < static_cast<std::size_t>(length + kSteps)) {
-      state.SkipWithError("the model was sent a shortened history");
-    }
-    store.db().query("PRAGMA wal_checkpoint(TRUNCATE)");
-    written = databaseBytes(dir.path() / "runtime") - before;
+    const RunFigures steps = runOnce(state, length, script(), static_cast<std::size_t>(length + kSteps));
+    wallSeconds += steps.wallSeconds;
+    written = steps.written;
+    state.SetIterationTime(steps.wallSeconds / kSteps);
+    startSeconds += runOnce(state, length, {ScriptedTurn::answer("Done.")}, static_cast<std::size_t>(length)).wallSeconds;
   }
   report(state, wallSeconds, written);
+  const auto runs = static_cast<double>(state.iterations());
+  state.counters["start_ms"] = startSeconds * 1000 / runs;
+  state.counters["marginal_step_ms"] = (wallSeconds - startSeconds) * 1000 / (runs * (kSteps - 1));
 }
 
 // ---- The floor: the two durable commits of each tool call -------------------

@@ -116,15 +116,19 @@ class RunLoop {
     store_.openThread(thread_, request_.scope, request_.expiresAtMillis, request_.retentionDays);
 
     const bool continuing = request_.resumeFromCheckpoint || request_.recoverInterruptedRun;
-    const std::optional<CheckpointRecord> latest = store_.checkpoint(thread_);
+    std::optional<CheckpointRecord> latest = store_.checkpoint(thread_);
     std::optional<CheckpointRecord> requested;
     if (!request_.recoverInterruptedRun && request_.checkpointID) {
       requested = store_.checkpoint(thread_, request_.checkpointID);
     }
+    // How many leading messages are the baseline's, as the store saved it:
+    // its first save then compares only what this run added.
+    std::size_t baselineMessages = 0;
     if (!continuing && requested) {
       state_ = requested->state;
     } else if (latest) {
-      state_ = latest->state;
+      state_ = std::move(latest->state);
+      baselineMessages = state_.messages.size();
     }
     if (request_.recoverInterruptedRun) {
       metadata_.inputCheckpointId = request_.checkpointID;
@@ -178,12 +182,21 @@ class RunLoop {
     canReadFiles_ = std::any_of(
         request_.tools.begin(), request_.tools.end(),
         [](const auto& tool) { return tool && tool->name() == "read_file"; });
-    if (canReadFiles_) runner::evictOversizedHumanMessage(state_, model_.maxInputTokens(), true, ids_);
+    if (canReadFiles_) {
+      // It may shorten the last user message, which can be the baseline's.
+      for (std::size_t i = state_.messages.size(); i-- > 0;) {
+        if (state_.messages[i].role == AgentMessage::Role::human && !state_.messages[i].requestOnly) {
+          baselineMessages = std::min(baselineMessages, i);
+          break;
+        }
+      }
+      runner::evictOversizedHumanMessage(state_, model_.maxInputTokens(), true, ids_);
+    }
 
     context_.setVirtualFiles(state_.files);
     context_.setTodoList(state_.todos);
 
-    currentCheckpoint_ = store_.saveCheckpoint(thread_, baseline, state_);
+    currentCheckpoint_ = store_.saveCheckpoint(thread_, baseline, state_, baselineMessages);
     unchanged_.saved = state_.messages.size();
 
     active_.openInstructions(request_.chatberichtId, thread_);

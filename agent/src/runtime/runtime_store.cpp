@@ -1,5 +1,6 @@
 #include "corvane/agent/runtime/runtime_store.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <random>
@@ -357,6 +358,28 @@ std::optional<CheckpointRecord> RuntimeStore::checkpoint(const std::string& thre
     state = openDecoded(column.dataValue());
   }
   if (!state) return std::nullopt;
+  const std::string checkpointID = row->string("checkpoint_id").value_or("");
+  std::optional<ThreadState> held;
+  if (const JSONValue* messageKeys = state->member(kMessageKeys)) held = heldState(thread, checkpointID, *state);
+  if (held) {
+    // The messages and files this store saved last, still named by the row
+    // and all present: the rest of the state is the row's.
+    JSONValue whole = JSONValue::object({{"messages", JSONValue(JSONValue::Array{})},
+                                         {"files", JSONValue(JSONValue::Object{})}});
+    for (const char* key : {"todos", "summary", "summarizedCount"}) {
+      if (const JSONValue* member = state->member(key)) whole[key] = *member;
+    }
+    ThreadState rest = detail::threadStateFromOwnedJSON(whole);
+    held->todos = std::move(rest.todos);
+    held->summary = std::move(rest.summary);
+    held->summarizedCount = rest.summarizedCount;
+    CheckpointRecord record;
+    record.id = checkpointID;
+    record.parentID = row->string("parent_id");
+    record.createdAt = row->integer("created_at").value_or(0);
+    record.state = std::move(*held);
+    return record;
+  }
   if (const JSONValue* messageKeys = state->member(kMessageKeys)) {
     // Messages and files stored as items: put the whole state together.
     JSONValue texts = loadItems(thread, *messageKeys);
@@ -388,6 +411,46 @@ std::optional<CheckpointRecord> RuntimeStore::checkpoint(const std::string& thre
   return record;
 }
 
+// Opening and parsing every stored message of a long conversation is most
+// of what starting a run on it costs; the store holds the messages and
+// files it saved last (to compare the next save with) and hands those out
+// when the checkpoint asked for is that save: its row names the same items
+// and every one of them is still in the file (a missing item stays a
+// damaged checkpoint).
+std::optional<ThreadState> RuntimeStore::heldState(const std::string& thread,
+                                                   const std::string& checkpointID,
+                                                   const JSONValue& form) {
+  std::lock_guard lock(checkpointsMutex_);
+  const auto it = chains_.find(thread);
+  if (it == chains_.end() || it->second.checkpointID != checkpointID) return std::nullopt;
+  const SavedChain& chain = it->second;
+  const JSONValue* messageKeys = form.member(kMessageKeys);
+  const JSONValue* fileKeys = form.member(kFileKeys);
+  if (!messageKeys || !fileKeys || !fileKeys->isObject()) return std::nullopt;
+  if (readRanges(*messageKeys) != chain.messageKeys) return std::nullopt;
+  std::map<std::string, std::int64_t> files;
+  for (const auto& [path, key] : *fileKeys->objectValue()) {
+    const auto k = key.intValue();
+    if (!k) return std::nullopt;
+    files.emplace(path, *k);
+  }
+  if (files != chain.fileKeys) return std::nullopt;
+  const auto present = [&](std::int64_t first, std::int64_t last) {
+    const auto counted = db_->queryOne(
+        "SELECT COUNT(*) AS n FROM checkpoint_items WHERE thread_id = ? AND item_key BETWEEN ? AND ?",
+        {SQLValue(thread), SQLValue(first), SQLValue(last)});
+    return counted && counted->integer("n") == last - first + 1;
+  };
+  for (const auto& [first, last] : chain.messageKeys)
+    if (!present(first, last)) return std::nullopt;
+  for (const auto& [path, key] : chain.fileKeys)
+    if (!present(key, key)) return std::nullopt;
+  ThreadState state;
+  state.messages = chain.messages;
+  state.files = chain.files;
+  return state;
+}
+
 std::int64_t RuntimeStore::nextItemKey(const std::string& thread) {
   const auto row = db_->queryOne("SELECT COALESCE(MAX(item_key), 0) AS k FROM checkpoint_items WHERE thread_id = ?",
                                  {thread});
@@ -406,7 +469,9 @@ void RuntimeStore::forgetAllChains() {
 
 // Deletes the items no remaining checkpoint of the thread names.
 void RuntimeStore::collectUnreferencedItems(const std::string& thread) {
-  std::set<std::int64_t> referenced;
+  // The referenced keys as runs: a long conversation is one run per
+  // checkpoint, not one set entry per message.
+  KeyRuns referenced;
   bool anyItemForm = false;
   for (const SQLRow& row : db_->query("SELECT state FROM checkpoints WHERE thread_id = ?", {thread})) {
     const auto state = openDecoded(row.data("state"));
@@ -414,24 +479,24 @@ void RuntimeStore::collectUnreferencedItems(const std::string& thread) {
     const JSONValue* messageKeys = state->member(kMessageKeys);
     if (!messageKeys) continue;
     anyItemForm = true;
-    for (const auto& [first, last] : readRanges(*messageKeys))
-      for (std::int64_t k = first; k <= last; ++k) referenced.insert(k);
+    for (const auto& range : readRanges(*messageKeys)) referenced.push_back(range);
     if (const JSONValue* fileKeys = state->member(kFileKeys); fileKeys && fileKeys->isObject())
       for (const auto& [path, key] : *fileKeys->objectValue())
-        if (const auto k = key.intValue()) referenced.insert(*k);
+        if (const auto k = key.intValue()) referenced.emplace_back(*k, *k);
   }
   if (!anyItemForm) {
     db_->execute("DELETE FROM checkpoint_items WHERE thread_id = ?", {thread});
     return;
   }
+  std::sort(referenced.begin(), referenced.end());
   // Delete the gaps between referenced keys, one range at a time.
   std::int64_t from = 1;
-  for (const std::int64_t k : referenced) {
-    if (k > from) {
+  for (const auto& [first, last] : referenced) {
+    if (first > from) {
       db_->execute("DELETE FROM checkpoint_items WHERE thread_id = ? AND item_key BETWEEN ? AND ?",
-                   {SQLValue(thread), SQLValue(from), SQLValue(k - 1)});
+                   {SQLValue(thread), SQLValue(from), SQLValue(first - 1)});
     }
-    from = k + 1;
+    from = std::max(from, last + 1);
   }
   db_->execute("DELETE FROM checkpoint_items WHERE thread_id = ? AND item_key >= ?", {SQLValue(thread), SQLValue(from)});
 }

@@ -439,6 +439,38 @@ TEST_F(ThreadTest, CheckpointsStoredWholeStillLoad) {
   EXPECT_EQ(store->checkpoint("t", next)->state, state);
 }
 
+// The store hands out the state it saved last from memory; that state is
+// the one a fresh store reads from the file, and an earlier checkpoint or
+// one whose items were pruned is read from the file.
+TEST_F(ThreadTest, TheLastSaveHeldInMemoryIsWhatTheFileHolds) {
+  store->openThread("t", chatScope());
+  ThreadState state;
+  std::optional<std::string> parent;
+  std::vector<std::pair<std::string, ThreadState>> saved;
+  for (int i = 0; i < 30; ++i) {
+    state.messages.push_back(AgentMessage::human("bericht " + std::to_string(i), "m" + std::to_string(i)));
+    if (i == 10) state.files["/notes.md"] = "notitie";
+    if (i == 20) state.todos = {{"stap", AgentTodo::Status::inProgress}};
+    if (i == 25) state.summary = "samenvatting";
+    parent = store->saveCheckpoint("t", parent, state, state.messages.size() - 1);
+    saved.emplace_back(*parent, state);
+  }
+  const auto held = store->checkpoint("t");
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->state, state);
+  EXPECT_EQ(held->id, *parent);
+  EXPECT_EQ(held->parentID, saved[28].first);
+  EXPECT_EQ(store->checkpoint("t", saved[5].first)->state, saved[5].second);
+
+  store.reset();
+  const auto fresh = fx.open();
+  const auto read = fresh->checkpoint("t");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->state, held->state);
+  EXPECT_EQ(read->parentID, held->parentID);
+  EXPECT_EQ(read->createdAt, held->createdAt);
+}
+
 TEST_F(ThreadTest, AMissingItemMakesTheCheckpointDamaged) {
   store->openThread("t", chatScope());
   ThreadState state;

@@ -340,6 +340,8 @@ class RuntimeStore {
 
   std::string newCheckpointID() const;
   std::int64_t nextItemKey(const std::string& thread);
+  std::optional<ThreadState> heldState(const std::string& thread, const std::string& checkpointID,
+                                       const core::JSONValue& form);
   core::JSONValue loadItems(const std::string& thread, const core::JSONValue& keyRanges);
   void collectUnreferencedItems(const std::string& thread);
   void forgetChain(const std::string& thread);
