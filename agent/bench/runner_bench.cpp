@@ -83,13 +83,16 @@ std::uintmax_t databaseBytes(const std::filesystem::path& folder) {
 }
 
 // A conversation already `length` messages long, as a long-running chat has
-// when the next request arrives: texts and tool results of 100 characters.
+// when the next request arrives: texts and tool results of 100 characters,
+// every call answered.
 ThreadState conversationOf(int length) {
   ThreadState state;
   for (int i = 0; i < length; ++i) {
     const std::string text(100, static_cast<char>('a' + i % 26));
     if (i % 3 == 0) {
       state.messages.push_back(AgentMessage::human(text, "h" + std::to_string(i)));
+    } else if (i % 3 == 1 && i + 1 == length) {
+      state.messages.push_back(AgentMessage::ai(text));  // a closed conversation: no call left open
     } else if (i % 3 == 1) {
       state.messages.push_back(AgentMessage::ai(text, {ToolCall{"p" + std::to_string(i), "lookup",
                                                                 core::JSONValue::object({{"query", text}})}}));
