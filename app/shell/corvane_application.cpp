@@ -567,7 +567,7 @@ std::unique_ptr<chatscreen::ChatScreenHost> CorvaneApplication::makeChatScreens(
   // long as the tool box.
   struct WindowTools {
     AgentToolbox toolbox;
-    MicrosoftCapabilityCache cache;
+    integrations::MicrosoftCapabilityCache cache;
   };
   auto tools = std::make_shared<WindowTools>();
   installStandardBuilders(tools->toolbox, StandardToolSources{runtime_->localMCP()});

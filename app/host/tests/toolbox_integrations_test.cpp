@@ -184,7 +184,7 @@ class ConnectorBuilder : public ::testing::Test {
   std::unique_ptr<backend::LocalBackend> backend;
   std::unique_ptr<foundation::FunctionGateway> gateway;
   corvane::testing::LoopbackServer google;
-  MicrosoftCapabilityCache cache;
+  integrations::MicrosoftCapabilityCache cache;
   ConnectorToolSource source;
   std::vector<std::string> connected = {"google_calendar", "outlook_email"};
   std::atomic<int> tokenCalls = 0;

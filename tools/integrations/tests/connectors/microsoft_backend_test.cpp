@@ -1,10 +1,11 @@
-#include "host/microsoft_backend.h"
+#include "corvane/integrations/connectors/microsoft_backend.h"
 
 #include <gtest/gtest.h>
 
 #include "corvane/agent/model/tool_failure.h"
+#include "corvane/backend/functions.h"
 
-namespace corvane::app {
+namespace corvane::integrations {
 namespace {
 
 struct FakeClock final : core::Clock {
@@ -78,5 +79,48 @@ TEST(MicrosoftBackendTest, AToolCallWithoutTextOutputFails) {
   EXPECT_EQ(*backend.payloads.back().member("toolName")->stringValue(), "send_mail");
 }
 
+struct CallFailure {
+  const char* name;
+  backend::FunctionsErrorCode code;
+  const char* expected;  // the text the tool fails with
+  bool toolFailure;      // a ToolFailure, or the backend's error unchanged
+};
+
+class MicrosoftToolCallFailure : public ::testing::TestWithParam<CallFailure> {};
+
+// A backend that does not serve the callable fails the tool at once with a
+// sentence for the model; every other backend error passes unchanged.
+TEST_P(MicrosoftToolCallFailure, ReachesTheTool) {
+  FakeClock clock;
+  MicrosoftCapabilityCache cache;
+  Backend backend;
+  backend.answer = []() -> core::JSONValue {
+    throw backend::FunctionsError(GetParam().code, "callable function \"executeMicrosoftDesktopTool\" failed");
+  };
+  CallableMicrosoftBackend microsoft("u1", backend.call(), cache, clock);
+  try {
+    microsoft.execute({"outlook_email"}, "outlook_read_email", core::JSONValue::object({{"messageId", "m1"}}));
+    FAIL() << "no failure";
+  } catch (const agent::ToolFailure& failure) {
+    EXPECT_TRUE(GetParam().toolFailure);
+    EXPECT_EQ(failure.message(), GetParam().expected);
+  } catch (const backend::FunctionsError& error) {
+    EXPECT_FALSE(GetParam().toolFailure);
+    EXPECT_EQ(error.code(), GetParam().code);
+    EXPECT_STREQ(error.what(), GetParam().expected);
+  }
+  EXPECT_EQ(backend.payloads.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, MicrosoftToolCallFailure,
+    ::testing::Values(CallFailure{"Unserved", backend::FunctionsErrorCode::unimplemented,
+                                  "De tool outlook_read_email is niet beschikbaar op deze server.", true},
+                      CallFailure{"Refused", backend::FunctionsErrorCode::permissionDenied,
+                                  "callable function \"executeMicrosoftDesktopTool\" failed", false},
+                      CallFailure{"SignedOut", backend::FunctionsErrorCode::unauthenticated,
+                                  "callable function \"executeMicrosoftDesktopTool\" failed", false}),
+    [](const ::testing::TestParamInfo<CallFailure>& param) { return std::string(param.param.name); });
+
 }  // namespace
-}  // namespace corvane::app
+}  // namespace corvane::integrations

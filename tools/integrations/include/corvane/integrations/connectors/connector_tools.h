@@ -20,7 +20,8 @@ struct MicrosoftCapabilities {
 };
 
 // The backend that knows the user's Microsoft connectors and runs their
-// tools; the application host implements it over the callable gateway.
+// tools; CallableMicrosoftBackend implements it over the backend's
+// callables.
 class MicrosoftDesktopBackend {
  public:
   virtual ~MicrosoftDesktopBackend() = default;
