@@ -150,8 +150,8 @@ void installStandardBuilders(AgentToolbox& toolbox, StandardToolSources sources)
 }
 
 integrations::BackendCall callableThrough(foundation::FunctionGateway& gateway) {
-  return [&gateway](const std::string& name, const core::JSONValue& payload) {
-    return foundation::BackendCallable(gateway, name).call(payload);
+  return [&gateway](const std::string& name, const core::JSONValue& payload, std::stop_token stop) {
+    return foundation::BackendCallable(gateway, name).call(payload, std::move(stop));
   };
 }
 
@@ -159,7 +159,7 @@ std::optional<std::string> googleAccessToken(const integrations::BackendCall& ca
   if (!call) return std::nullopt;
   try {
     const core::JSONValue answer = call("getConnectorOAuthRuntimeTokens",
-                                        core::JSONValue::object({{"providers", core::JSONValue::array({"Google"})}}));
+                                        core::JSONValue::object({{"providers", core::JSONValue::array({"Google"})}}), {});
     const core::JSONValue* tokens = answer.member("accessTokens");
     const core::JSONValue* google = tokens != nullptr ? tokens->member("Google") : nullptr;
     if (google == nullptr || google->stringValue() == nullptr || google->stringValue()->empty()) return std::nullopt;
@@ -223,7 +223,7 @@ bool connectorServer(const core::JSONValue& entry, const std::string& connectorI
   try {
     if (!call) return false;
     answer = call("getMcpOAuthRuntimeTokens",
-                  core::JSONValue::object({{"connectorIds", core::JSONValue::array({connectorId})}}));
+                  core::JSONValue::object({{"connectorIds", core::JSONValue::array({connectorId})}}), {});
   } catch (const std::exception&) {
     return false;
   }

@@ -344,7 +344,7 @@ class GoogleTokenShapes : public ::testing::TestWithParam<TokenAnswer> {};
 
 TEST_P(GoogleTokenShapes, GiveNoTokenUnlessAString) {
   const std::string answer = GetParam().answer;
-  const auto token = googleAccessToken([&](const std::string&, const JSONValue&) { return JSONValue::parse(answer); });
+  const auto token = googleAccessToken([&](const std::string&, const JSONValue&, std::stop_token) { return JSONValue::parse(answer); });
   EXPECT_FALSE(token);
 }
 
@@ -356,8 +356,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, GoogleTokenShapes,
                          [](const ::testing::TestParamInfo<TokenAnswer>& param) { return std::string(param.param.name); });
 
 TEST(GoogleToken, AFailingCallGivesNoToken) {
-  EXPECT_FALSE(googleAccessToken([](const std::string&, const JSONValue&) -> JSONValue { throw Error("down"); }));
-  EXPECT_EQ(googleAccessToken([](const std::string&, const JSONValue&) {
+  EXPECT_FALSE(googleAccessToken([](const std::string&, const JSONValue&, std::stop_token) -> JSONValue { throw Error("down"); }));
+  EXPECT_EQ(googleAccessToken([](const std::string&, const JSONValue&, std::stop_token) {
               return JSONValue::parse(R"({"accessTokens":{"Google":"t"}})");
             }),
             "t");

@@ -765,8 +765,8 @@ int runCommand(const Options& o) {
     const std::string token = readToken(*o.callablesTokenFile, "backend");
     callables = backend::firebase::makeCallableFunctions(
         config, [token](std::stop_token) { return std::optional<std::string>(token); });
-    backendCall = [&functions = *callables](const std::string& name, const JSONValue& payload) {
-      return functions.call(name, payload);
+    backendCall = [&functions = *callables](const std::string& name, const JSONValue& payload, std::stop_token stop) {
+      return functions.call(name, payload, {}, std::move(stop));
     };
   } else if (o.backendDir) {
     backend::BackendConfig config;
@@ -779,8 +779,8 @@ int runCommand(const Options& o) {
     localBackend->auth().signInWithCustomToken(localBackend->createCustomToken("developer"));
     gateway = std::make_unique<foundation::FunctionGateway>(*localBackend);
     // Routed as the app routes its callables.
-    backendCall = [&functions = *gateway](const std::string& name, const JSONValue& payload) {
-      return foundation::BackendCallable(functions, name).call(payload);
+    backendCall = [&functions = *gateway](const std::string& name, const JSONValue& payload, std::stop_token stop) {
+      return foundation::BackendCallable(functions, name).call(payload, std::move(stop));
     };
   }
   integrations::MicrosoftCapabilityCache microsoftCapabilities;

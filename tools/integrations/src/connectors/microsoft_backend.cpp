@@ -51,7 +51,7 @@ MicrosoftCapabilities CallableMicrosoftBackend::capabilities(const std::vector<s
   }
   core::JSONValue response;
   try {
-    response = call_(kCallable, core::JSONValue::object({{"connectors", stringList(connectors)}}));
+    response = call_(kCallable, core::JSONValue::object({{"connectors", stringList(connectors)}}), {});
   } catch (...) {
     cache_.store(key, {clock_.steadyNow() + std::chrono::seconds(60), std::nullopt});
     throw;
@@ -74,12 +74,13 @@ MicrosoftCapabilities CallableMicrosoftBackend::capabilities(const std::vector<s
 }
 
 std::string CallableMicrosoftBackend::execute(const std::vector<std::string>& connectors, const std::string& toolName,
-                                              const core::JSONValue& arguments) {
+                                              const core::JSONValue& arguments, std::stop_token stop) {
   core::JSONValue response;
   try {
     response = call_(kCallable, core::JSONValue::object({{"connectors", stringList(connectors)},
                                                          {"toolName", core::JSONValue(toolName)},
-                                                         {"arguments", arguments}}));
+                                                         {"arguments", arguments}}),
+                     std::move(stop));
   } catch (const backend::FunctionsError& error) {
     // A backend without the callable (the embedded one has none) answers at
     // once; the model gets a sentence it can pass on instead of the

@@ -18,9 +18,11 @@ struct FakeClock final : core::Clock {
 struct Backend {
   std::vector<core::JSONValue> payloads;
   std::function<core::JSONValue()> answer;
+  bool stopRequested = false;
   CallableMicrosoftBackend::Call call() {
-    return [this](const std::string& name, const core::JSONValue& payload) {
+    return [this](const std::string& name, const core::JSONValue& payload, std::stop_token stop) {
       EXPECT_EQ(name, "executeMicrosoftDesktopTool");
+      stopRequested = stop.stop_requested();
       payloads.push_back(payload);
       return answer();
     };
@@ -72,11 +74,17 @@ TEST(MicrosoftBackendTest, AToolCallWithoutTextOutputFails) {
   Backend backend;
   backend.answer = [] { return core::JSONValue::parse(R"({"output":42})"); };
   CallableMicrosoftBackend microsoft("u1", backend.call(), cache, clock);
-  EXPECT_THROW(microsoft.execute({"outlook"}, "send_mail", core::JSONValue::object()), agent::ToolFailure);
+  EXPECT_THROW(microsoft.execute({"outlook"}, "send_mail", core::JSONValue::object(), {}), agent::ToolFailure);
   backend.answer = [] { return core::JSONValue::parse(R"({"output":"verzonden"})"); };
-  EXPECT_EQ(microsoft.execute({"outlook"}, "send_mail", core::JSONValue::object({{"to", core::JSONValue("a@b")}})),
+  EXPECT_EQ(microsoft.execute({"outlook"}, "send_mail", core::JSONValue::object({{"to", core::JSONValue("a@b")}}), {}),
             "verzonden");
   EXPECT_EQ(*backend.payloads.back().member("toolName")->stringValue(), "send_mail");
+  EXPECT_FALSE(backend.stopRequested);
+  // The run's stop goes with the call, so a stop ends a call under way.
+  std::stop_source stop;
+  stop.request_stop();
+  (void)microsoft.execute({"outlook"}, "send_mail", core::JSONValue::object(), stop.get_token());
+  EXPECT_TRUE(backend.stopRequested);
 }
 
 struct CallFailure {
@@ -99,7 +107,7 @@ TEST_P(MicrosoftToolCallFailure, ReachesTheTool) {
   };
   CallableMicrosoftBackend microsoft("u1", backend.call(), cache, clock);
   try {
-    microsoft.execute({"outlook_email"}, "outlook_read_email", core::JSONValue::object({{"messageId", "m1"}}));
+    microsoft.execute({"outlook_email"}, "outlook_read_email", core::JSONValue::object({{"messageId", "m1"}}), {});
     FAIL() << "no failure";
   } catch (const agent::ToolFailure& failure) {
     EXPECT_TRUE(GetParam().toolFailure);

@@ -54,8 +54,8 @@ class LocalBackendBridge {
   }
   // One callable through the gateway, as the app's tool box calls them.
   BackendCall call() {
-    return [this](const std::string& name, const JSONValue& payload) {
-      return foundation::BackendCallable(*gateway_, name).call(payload);
+    return [this](const std::string& name, const JSONValue& payload, std::stop_token stop) {
+      return foundation::BackendCallable(*gateway_, name).call(payload, std::move(stop));
     };
   }
   std::size_t modelRequests() const { return server_.requests().size(); }
@@ -119,7 +119,7 @@ TEST_P(UnservedMicrosoftTool, FailsAtOnceThroughTheGateway) {
   auto microsoft = std::make_shared<CallableMicrosoftBackend>("u-1", backend.call(), cache);
   EXPECT_TRUE(ConnectorTools::microsoftTools({"outlook_email", "sharepoint"}, microsoft).empty());
   try {
-    microsoft->execute({"outlook_email"}, "outlook_read_email", JSONValue::object({{"messageId", "m1"}}));
+    microsoft->execute({"outlook_email"}, "outlook_read_email", JSONValue::object({{"messageId", "m1"}}), {});
     ADD_FAILURE() << "no failure";
   } catch (const agent::ToolFailure& failure) {
     EXPECT_EQ(failure.message(), "De tool outlook_read_email is niet beschikbaar op deze server.");

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,10 @@ namespace corvane::integrations {
 // the function's data. Throws the backend's error (backend::FunctionsError;
 // "unimplemented" when the backend does not serve the name). The host fills
 // it in: the application through its callable gateway, the headless run
-// command through the backend it was pointed at.
-using BackendCall = std::function<core::JSONValue(const std::string& name, const core::JSONValue& payload)>;
+// command through the backend it was pointed at. A requested stop ends the
+// call ("cancelled").
+using BackendCall =
+    std::function<core::JSONValue(const std::string& name, const core::JSONValue& payload, std::stop_token stop)>;
 
 // The Microsoft connectors are unreachable (or access was refused); the
 // message is the user's text.
@@ -66,7 +69,7 @@ class CallableMicrosoftBackend final : public MicrosoftDesktopBackend {
   // server." at once when the backend does not serve the callable; other
   // backend errors unchanged.
   std::string execute(const std::vector<std::string>& connectors, const std::string& toolName,
-                      const core::JSONValue& arguments) override;
+                      const core::JSONValue& arguments, std::stop_token stop) override;
 
   static constexpr const char* kCallable = "executeMicrosoftDesktopTool";
 
