@@ -17,6 +17,11 @@ core::JSONValue stringList(const std::vector<std::string>& values) {
 
 }  // namespace
 
+MicrosoftCapabilityCache& MicrosoftCapabilityCache::shared() {
+  static auto* cache = new MicrosoftCapabilityCache();
+  return *cache;
+}
+
 std::string MicrosoftCapabilityCache::key(const std::string& uid, std::vector<std::string> connectors) {
   std::sort(connectors.begin(), connectors.end());
   std::string joined;

@@ -42,6 +42,9 @@ class MicrosoftCapabilityCache {
     core::Clock::SteadyTime expires;
     std::optional<MicrosoftCapabilities> value;
   };
+  // The process's cache, shared by every window and run; never destroyed,
+  // so a run still ending while the process exits can use it.
+  static MicrosoftCapabilityCache& shared();
   // The user id, "|", the connector ids sorted and joined with ",".
   static std::string key(const std::string& uid, std::vector<std::string> connectors);
   std::optional<Entry> find(const std::string& key) const;
