@@ -1,6 +1,7 @@
 #include "corvane/agent/runner/request_history.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "corvane/agent/runner/chat_images.h"
 

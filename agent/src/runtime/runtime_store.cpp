@@ -360,7 +360,7 @@ std::optional<CheckpointRecord> RuntimeStore::checkpoint(const std::string& thre
   if (!state) return std::nullopt;
   const std::string checkpointID = row->string("checkpoint_id").value_or("");
   std::optional<ThreadState> held;
-  if (const JSONValue* messageKeys = state->member(kMessageKeys)) held = heldState(thread, checkpointID, *state);
+  if (state->member(kMessageKeys) != nullptr) held = heldState(thread, checkpointID, *state);
   if (held) {
     // The messages and files this store saved last, still named by the row
     // and all present: the rest of the state is the row's.
