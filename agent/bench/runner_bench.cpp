@@ -8,7 +8,8 @@
 // with the runtime store's pragmas, synchronous FULL and the same sealed
 // bytes, through prepared statements reused for the whole run. The figure
 // each reports is wall time per step; the shared summary prints the medians
-// and ours/peer.
+// and ours/peer. (The CPU column counts the whole loop body: preparing the
+// stored conversation and the second, answer-only run as well.)
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
