@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "corvane/agent/runner/request_history.h"
 #include "corvane/agent/runner/token_estimates.h"
 #include "runner_test_support.h"
 
@@ -359,6 +360,27 @@ TEST_F(RunLoopTest, SummarisesWhereTheWholeEstimatePassesTheThreshold) {
   // summariser call shows.)
   EXPECT_LE(estimateFrom(requests[k + 1], 2), threshold);
   EXPECT_LT(estimateFrom(requests[k + 1], 2), estimateFrom(requests[k - 1], 1));
+
+  // The history each request carried (kept from step to step) is the
+  // conversation of that moment converted whole: before the compaction a
+  // beginning of the whole conversation, after it a beginning of what was
+  // kept, with nothing of the summarised part left.
+  std::vector<AgentMessage> whole = req.history;
+  whole.insert(whole.end(), state.messages.begin(), state.messages.end());
+  const auto convertedWhole = runner::RequestHistory::convert(whole, *store_, scope_.threadID());
+  const auto convertedKept = runner::RequestHistory::convert(state.messages, *store_, scope_.threadID());
+  const auto isBeginningOf = [](const ModelRequest& request, std::size_t lead,
+                                const std::vector<AgentMessage>& converted) {
+    std::vector<AgentMessage> sent(request.messages.begin() + static_cast<std::ptrdiff_t>(lead),
+                                   request.messages.end());
+    while (!sent.empty() && sent.back().requestOnly) sent.pop_back();
+    return sent.size() <= converted.size() && std::equal(sent.begin(), sent.end(), converted.begin());
+  };
+  for (std::size_t i = 0; i < k; ++i) EXPECT_TRUE(isBeginningOf(requests[i], 1, convertedWhole)) << i;
+  for (std::size_t i = k + 1; i < requests.size(); ++i) {
+    if (requests[i].role == ModelRequest::Role::auxiliary) continue;
+    EXPECT_TRUE(isBeginningOf(requests[i], 2, convertedKept)) << i;
+  }
 }
 
 TEST_F(RunLoopTest, SecondOverflowInTheSameStepEndsWithTheProviderText) {
