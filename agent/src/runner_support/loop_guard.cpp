@@ -36,16 +36,9 @@ std::string stopString(const core::JSONValue& texts, std::string_view key) {
 
 }  // namespace
 
-namespace {
-
-using Walk = LoopGuard::Tracker::Walk;
-
-// Takes one answer of the turn into the walk; `answerOf` gives a call's
-// last result in the turn, or nullptr.
-template <class AnswerOf>
-void walkStep(Walk& walk, const AgentMessage& message, const AnswerOf& answerOf) {
+void LoopGuard::walkStep(Walk& walk, const AgentMessage& message, const AnswerOf& answerOf) {
   if (message.role != Role::ai) return;
-  LoopGuard::State& state = walk.state;
+  State& state = walk.state;
   bool answeredAny = false;
   bool progress = false;
   bool allSame = true;
@@ -69,7 +62,7 @@ void walkStep(Walk& walk, const AgentMessage& message, const AnswerOf& answerOf)
     walk.lastResult[print] = text;
 
     if (failed(result, text)) {
-      if (!stepFailure) stepFailure = Failure{tool + "\n" + LoopGuard::normalizedError(text), tool, text};
+      if (!stepFailure) stepFailure = Failure{tool + "\n" + normalizedError(text), tool, text};
       if (!(previous && *previous == text)) allSame = false;
     } else {
       state.succeeded.push_back(tool);
@@ -104,10 +97,12 @@ void walkStep(Walk& walk, const AgentMessage& message, const AnswerOf& answerOf)
   const std::string stepText(detail::trimWhitespaceAndNewlines(message.text()));
   if (detail::characterCount(stepText) >= 30) {
     state.repeatedText =
-        (walk.lastStepText && LoopGuard::similar(*walk.lastStepText, stepText)) ? state.repeatedText + 1 : 1;
+        (walk.lastStepText && similar(*walk.lastStepText, stepText)) ? state.repeatedText + 1 : 1;
     walk.lastStepText = stepText;
   }
 }
+
+namespace {
 
 bool startsTurn(const AgentMessage& message) {
   return message.role == Role::human && !message.requestOnly;
@@ -129,7 +124,7 @@ LoopGuard::State LoopGuard::evaluate(const std::vector<AgentMessage>& conversati
     const AgentMessage& m = conversation[i];
     if (m.role == Role::tool && m.toolCallID) answers[*m.toolCallID] = &m;  // the last counts
   }
-  const auto answerOf = [&](const std::string& id) -> const AgentMessage* {
+  const AnswerOf answerOf = [&](const std::string& id) -> const AgentMessage* {
     const auto found = answers.find(id);
     return found == answers.end() ? nullptr : found->second;
   };
@@ -176,7 +171,7 @@ const LoopGuard::State& LoopGuard::Tracker::update(const std::vector<AgentMessag
     committed_ = Walk{};
   }
 
-  const auto answerOf = [&](const std::string& id) -> const AgentMessage* {
+  const AnswerOf answerOf = [&](const std::string& id) -> const AgentMessage* {
     const auto found = answers_.find(id);
     return found == answers_.end() ? nullptr : &conversation[found->second];
   };

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -41,6 +42,21 @@ class LoopGuard {
 
   static State evaluate(const std::vector<AgentMessage>& conversation);
 
+ private:
+  // A turn evaluated up to some answer: the state and what the next answer
+  // is compared with.
+  struct Walk {
+    State state{};
+    std::unordered_map<std::string, std::string> lastResult{};  // fingerprint -> result text
+    std::optional<std::string> storedSignature{};
+    std::optional<std::string> lastStepText{};
+  };
+  // A call's last result in the turn, or nullptr.
+  using AnswerOf = std::function<const AgentMessage*(const std::string& callID)>;
+  // Takes one message of the turn into the walk (only answers count).
+  static void walkStep(Walk& walk, const AgentMessage& message, const AnswerOf& answerOf);
+
+ public:
   // evaluate() kept up to date as the turn grows, so a step costs what the
   // step added, not the length of the turn: answers whose calls all have
   // their result are taken in once. The caller says how many leading
@@ -51,14 +67,6 @@ class LoopGuard {
   class Tracker {
    public:
     const State& update(const std::vector<AgentMessage>& conversation, std::size_t unchanged);
-
-    // The partial evaluation of a turn (public for the walk in the source).
-    struct Walk {
-      State state{};
-      std::unordered_map<std::string, std::string> lastResult{};  // fingerprint -> result text
-      std::optional<std::string> storedSignature{};
-      std::optional<std::string> lastStepText{};
-    };
 
    private:
     void restartTurn(std::size_t start);
