@@ -129,6 +129,32 @@ core::JSONValue FileBackend::imagePart(core::ByteView jpeg) {
                                           {"image_url", core::JSONValue(std::move(url))}});
 }
 
+namespace {
+
+// Opens a disk location's file for reading: resolved inside its folder,
+// then opened through one handle beneath the folder with no link on the way
+// (a folder swapped for a link after the check fails the open instead of
+// leading outside), non-blocking (a FIFO swapped in cannot hang the call),
+// a regular file with no other name (another name may lie outside).
+FileDescriptor openForReading(const std::string& path, const FileBackend::Location& where, std::string& real,
+                              struct ::stat& status) {
+  const RootPolicy& policy = *where.policy;
+  real = policy.check(where.hostPath());
+  FileDescriptor fd = policy.tryOpenBeneath(real, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (!fd.valid()) {
+    int error = errno;
+    if (error == ENOENT || error == ENOTDIR) throw ToolFailure("File '" + path + "' not found");
+    if (error == EXDEV || error == ELOOP) throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
+    throw ToolFailure("Error reading file '" + path + "': " + systemErrorText(error));
+  }
+  if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
+    throw ToolFailure("File '" + path + "' not found");
+  if (status.st_nlink > 1) throw ToolFailure("Error reading file '" + path + "': " + std::string(kOtherHardLinks));
+  return fd;
+}
+
+}  // namespace
+
 FileBackend::ReadResult FileBackend::read(const std::string& path, std::size_t offset, std::size_t limit,
                                           agent::ToolContext& context) {
   auto parts = components(path, context);
@@ -142,24 +168,9 @@ FileBackend::ReadResult FileBackend::read(const std::string& path, std::size_t o
     result.text = lineWindow(found->second, offset, limit);
     return result;
   }
-  const RootPolicy& policy = *where.policy;
-  std::string real = policy.check(where.hostPath());
-  // Everything is read through this one handle, opened beneath the folder
-  // with no link on the way: a folder swapped for a link after the check
-  // fails the open instead of leading outside. Non-blocking, so a FIFO
-  // swapped in cannot hang the call.
-  FileDescriptor fd = policy.tryOpenBeneath(real, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (!fd.valid()) {
-    int error = errno;
-    if (error == ENOENT || error == ENOTDIR) throw ToolFailure("File '" + path + "' not found");
-    if (error == EXDEV || error == ELOOP) throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
-    throw ToolFailure("Error reading file '" + path + "': " + systemErrorText(error));
-  }
+  std::string real;
   struct ::stat status {};
-  if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
-    throw ToolFailure("File '" + path + "' not found");
-  // Another name of the same file may lie outside the folder.
-  if (status.st_nlink > 1) throw ToolFailure("Error reading file '" + path + "': " + std::string(kOtherHardLinks));
+  FileDescriptor fd = openForReading(path, where, real, status);
 
   if (auto* reader = context.services().documents().get()) {
     std::filesystem::path url(real);
@@ -203,6 +214,25 @@ FileBackend::ReadResult FileBackend::read(const std::string& path, std::size_t o
     result.text += lines[i];
   }
   return result;
+}
+
+std::string FileBackend::readBytes(const std::string& path, agent::ToolContext& context) {
+  auto parts = components(path, context);
+  Location where = location(parts, context);
+  if (where.isVirtual()) {
+    auto files = context.virtualFiles();
+    auto found = files.find(where.virtualPath);
+    if (found == files.end()) throw ToolFailure("File '" + path + "' not found");
+    return found->second;
+  }
+  std::string real;
+  struct ::stat status {};
+  FileDescriptor fd = openForReading(path, where, real, status);
+  const std::string tooLarge = "Error reading file '" + path + "': the file is larger than 50 MB.";
+  if (status.st_size > kMaxTextFileBytes) throw ToolFailure(tooLarge);
+  core::Bytes bytes = readAll(fd.get(), static_cast<std::size_t>(kMaxTextFileBytes) + 1);
+  if (static_cast<std::int64_t>(bytes.size()) > kMaxTextFileBytes) throw ToolFailure(tooLarge);
+  return std::string(core::charView(bytes));
 }
 
 }  // namespace corvane::files

@@ -107,6 +107,10 @@ class FileBackend {
   static Location location(const std::vector<std::string>& components, const agent::ToolContext& context);
   static ReadResult read(const std::string& path, std::size_t offset, std::size_t limit,
                          agent::ToolContext& context);
+  // A file's bytes as they are (no decoding), read under the same rules as
+  // read: inside its folder, no link on the way, a regular file with no
+  // other name, at most kMaxTextFileBytes. Throws ToolFailure.
+  static std::string readBytes(const std::string& path, agent::ToolContext& context);
   // The image scaled to at most kMaxImageSide on its longest side, on white,
   // as JPEG. Throws ToolFailure.
   // The path is a real path, opened with no link on the way.
