@@ -15,6 +15,9 @@
 #include <cstdint>
 #include <cerrno>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "backend/disk_walk.h"
 #include "backend/open_beneath.h"
@@ -99,6 +102,63 @@ Content classify(std::string_view bytes) noexcept {
     i += sequence.length;
   }
   return Content::utf8;
+}
+
+// How many times `byte` occurs in the bytes: thirty-two at a time where
+// the processor has AVX2, sixteen where it has SSE2 (every x86-64 one), as
+// a hit file's lines are counted over all of it and a plain loop cost more
+// than the search.
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) std::size_t countByteAVX2(const char* data, std::size_t size, char byte) noexcept {
+  std::size_t total = 0;
+  std::size_t i = 0;
+  const __m256i wanted = _mm256_set1_epi8(byte);
+  while (i + 32 <= size) {
+    // Each byte of the counter holds up to 255 hits.
+    __m256i counts = _mm256_setzero_si256();
+    const std::size_t blocks = std::min<std::size_t>((size - i) / 32, 255);
+    for (std::size_t b = 0; b < blocks; ++b, i += 32) {
+      const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+      counts = _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(bytes, wanted));
+    }
+    const __m256i sums = _mm256_sad_epu8(counts, _mm256_setzero_si256());
+    total += static_cast<std::size_t>(_mm256_extract_epi64(sums, 0)) +
+             static_cast<std::size_t>(_mm256_extract_epi64(sums, 1)) +
+             static_cast<std::size_t>(_mm256_extract_epi64(sums, 2)) +
+             static_cast<std::size_t>(_mm256_extract_epi64(sums, 3));
+  }
+  for (; i < size; ++i) total += data[i] == byte ? 1 : 0;
+  return total;
+}
+#endif
+
+std::size_t countByte(const char* data, std::size_t size, char byte) noexcept {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return countByteAVX2(data, size, byte);
+#endif
+  std::size_t total = 0;
+  std::size_t i = 0;
+#ifdef __SSE2__
+  const __m128i wanted = _mm_set1_epi8(byte);
+  while (i + 16 <= size) {
+    __m128i counts = _mm_setzero_si128();
+    const std::size_t blocks = std::min<std::size_t>((size - i) / 16, 255);
+    for (std::size_t b = 0; b < blocks; ++b, i += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, wanted));
+    }
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    total += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
+             static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+  }
+#endif
+  for (; i < size; ++i) total += data[i] == byte ? 1 : 0;
+  return total;
+}
+
+int newlinesIn(std::string_view text, std::size_t from, std::size_t to) noexcept {
+  return static_cast<int>(countByte(text.data() + from, to - from, '\n'));
 }
 
 // Finds a literal in a text: memchr (vectorised in the C library) for the
@@ -215,7 +275,7 @@ struct SearchBuffers {
 // Files are streamed through a window of this size: most files fit in one
 // read, and a large file never needs more memory than this (a line longer
 // than the window grows it, up to the file cap).
-constexpr std::size_t kWindowBytes = 256 * 1024;
+constexpr std::size_t kWindowBytes = 64 * 1024;
 
 // The line search of one file; a file that fails a test is skipped. Holds
 // what the pattern and the name filter decide once, for every file of a
@@ -319,8 +379,7 @@ class LineSearch {
         std::size_t counted = 0;
         while (collecting && at != std::string_view::npos) {
           const std::size_t lineStart = lineStartBefore(text, at);
-          line += static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(counted),
-                                              text.begin() + static_cast<std::ptrdiff_t>(lineStart), '\n'));
+          line += newlinesIn(text, counted, lineStart);
           counted = lineStart;
           std::size_t lineEnd = text.find('\n', at + pattern_.size());
           if (lineEnd == std::string_view::npos) lineEnd = text.size();
@@ -328,7 +387,7 @@ class LineSearch {
           at = lineEnd + 1 < text.size() ? finder_.find(text, lineEnd + 1) : std::string_view::npos;
         }
         if (collecting)
-          line += static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(counted), text.end(), '\n'));
+          line += newlinesIn(text, counted, text.size());
       }
       if (end) break;
       carried = filled - piece;
@@ -350,7 +409,7 @@ class LineSearch {
       if (got <= 0) return false;
       const auto n = static_cast<std::size_t>(got);
       if (std::memchr(buffer.data(), 0, n) != nullptr) return false;
-      line += static_cast<int>(std::count(buffer.data(), buffer.data() + n, '\n'));
+      line += static_cast<int>(countByte(buffer.data(), n, '\n'));
       done += n;
     }
     return true;
@@ -384,8 +443,7 @@ class LineSearch {
       const std::size_t at = finder_.find(text, from);
       if (at == std::string_view::npos) return;
       const std::size_t lineStart = lineStartBefore(text, at);
-      number += static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(counted),
-                                            text.begin() + static_cast<std::ptrdiff_t>(lineStart), '\n'));
+      number += newlinesIn(text, counted, lineStart);
       counted = lineStart;
       std::size_t lineEnd = text.find('\n', at + pattern_.size());
       if (lineEnd == std::string_view::npos) lineEnd = text.size();
@@ -482,8 +540,7 @@ class ParallelSearch {
   static constexpr std::size_t kMaxFilesPerTask = 16;
 
   struct File {
-    std::string relative;
-    std::string displayPath;
+    std::string name;  // in its folder
     // Set by the worker that searched it, before `done`.
     std::vector<GrepMatch> found;
     std::size_t given = 0;  // the budget it was searched with
@@ -606,9 +663,7 @@ class ParallelSearch {
       }
       if (type == DT_REG) {
         if (!search_.wantedName(name)) continue;
-        std::string relative = folder.relative.empty() ? name : folder.relative + "/" + name;
-        std::string shown = display_(relative);
-        folder.files.push_back(File{std::move(relative), std::move(shown), {}, 0, false, false});
+        folder.files.push_back(File{name, {}, 0, false, false});
       } else if (type == DT_DIR && !isIgnoredFolder(name)) {
         folders.push_back(folder.relative.empty() ? name : folder.relative + "/" + name);
       }
@@ -640,19 +695,20 @@ class ParallelSearch {
         file.exhausted = true;  // not searched: the merge searches it if it can
         continue;
       }
-      searchOne(file, buffers, left);
+      searchOne(folder, file, buffers, left);
       file.exhausted = left == 0;
     }
     return offered - left;
   }
 
-  void searchOne(File& file, SearchBuffers& buffers, std::size_t& budget) {
+  void searchOne(const Folder& folder, File& file, SearchBuffers& buffers, std::size_t& budget) {
+    const std::string relative = folder.relative.empty() ? file.name : folder.relative + "/" + file.name;
     // Opened beneath the start without following any link: a file swapped
     // for a link after the walk saw it is not read.
-    const int raw = detail::openRelativeBeneath(startFd_.get(), file.relative, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+    const int raw = detail::openRelativeBeneath(startFd_.get(), relative, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
     if (raw < 0) return;
     FileDescriptor fd(raw);
-    search_.searchFile(fd.get(), file.displayPath, buffers, file.found, budget);
+    search_.searchFile(fd.get(), display_(relative), buffers, file.found, budget);
   }
 
   // The caller's side: takes each file's result in walk order until the
@@ -691,7 +747,7 @@ class ParallelSearch {
           // merge has to give.
           file.found.clear();
           std::size_t budget = remaining;
-          searchOne(file, buffers, budget);
+          searchOne(folder, file, buffers, budget);
         }
         for (auto& match : file.found) {
           const std::size_t matchCost = utf16Length(match.text) + utf16Length(match.path);
@@ -705,6 +761,8 @@ class ParallelSearch {
         held_ = cost >= held_ ? 0 : held_ - cost;
         if (remaining == 0) return false;
       }
+      // Every file of it is done: no worker looks at them again.
+      std::vector<File>().swap(folder.files);
       return true;
     };
     if (!take(*root_)) return;
