@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
 
 #include "backend/disk_walk.h"
 #include "backend/open_beneath.h"
@@ -365,20 +367,28 @@ FileBackend::EditOutcome FileBackend::applyEdit(std::string_view content, std::s
 // ---- Walks
 
 bool detail::readFolderBeneath(int startFd, const std::string& relative, FolderEntries& into) {
-  into.dir.reset();
+  into.folder.reset();
   into.names.clear();
   const int raw = openRelativeBeneath(startFd, relative, O_RDONLY | O_DIRECTORY);
   if (raw < 0) return false;
-  DIR* dir = ::fdopendir(raw);
-  if (dir == nullptr) {
-    ::close(raw);
-    return false;
-  }
-  into.dir.reset(dir);
-  while (dirent* item = ::readdir(dir)) {
-    std::string_view name = item->d_name;
-    if (name == "." || name == "..") continue;
-    into.names.emplace_back(name, item->d_type);
+  into.folder = FileDescriptor(raw);
+  // The entries straight from the kernel: a directory stream would first
+  // check the handle (a status and two fcntl calls per folder), which the
+  // open with O_DIRECTORY already did.
+  alignas(8) char buffer[32 * 1024];
+  for (;;) {
+    const ssize_t got = ::getdents64(raw, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got;) {
+      dirent64 entry;
+      std::memcpy(&entry, buffer + at, offsetof(dirent64, d_name));
+      const char* name = buffer + at + offsetof(dirent64, d_name);
+      at += entry.d_reclen;
+      std::string_view text(name);
+      if (text == "." || text == "..") continue;
+      into.names.emplace_back(text, entry.d_type);
+    }
   }
   std::sort(into.names.begin(), into.names.end(),
             [](const auto& a, const auto& b) { return nameOrderLess(a.first, b.first); });
@@ -436,11 +446,13 @@ void FileBackend::walk(const std::string& start, int maxDepth, bool unlimited, b
 void FileBackend::globOnDisk(const std::string& start, int maxDepth, bool unlimited, bool skipIgnored,
                              const PathMatcher& matcher, std::vector<FileInfo>& into,
                              const std::vector<std::string>& baseComponents,
-                             const std::optional<std::string>& mount, std::stop_token stop) {
+                             const std::optional<std::string>& mount, std::stop_token stop,
+                             bool withSizes) {
   // The walk of walkBeneathStart, but only matching files need a status (for
-  // their size): the entry types readdir reports spare a stat for every
-  // folder and every other name. Where the file system reports no type the
-  // entry is stat'ed as before.
+  // their size), and none when no size is asked for: the entry types the
+  // folder listing reports spare a stat for every folder and every other
+  // name. Where the file system reports no type the entry is stat'ed as
+  // before.
   struct Entry {
     std::string relative;
     int depth;
@@ -471,6 +483,10 @@ void FileBackend::globOnDisk(const std::string& start, int maxDepth, bool unlimi
       std::string relative = entry.relative.empty() ? name : entry.relative + "/" + name;
       if (type == DT_REG) {
         if (!matcher.matches(relative)) continue;
+        if (!withSizes && !haveStatus) {
+          into.push_back({projectDisplayPath(virtualPath(baseComponents, relative), mount), false, 0});
+          continue;
+        }
         if (!haveStatus && ::fstatat(dirFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (!S_ISREG(status.st_mode)) continue;
         into.push_back({projectDisplayPath(virtualPath(baseComponents, relative), mount), false,

@@ -870,7 +870,7 @@ std::vector<FileInfo> FileBackend::list(const std::string& path, const agent::To
 }
 
 std::vector<FileInfo> FileBackend::glob(const std::string& pattern, const std::optional<std::string>& path,
-                                        const agent::ToolContext& context) {
+                                        const agent::ToolContext& context, bool withSizes) {
   validateSearchPattern(pattern);
   auto parts = components(path.value_or("/"), context);
   std::string_view body = pattern;
@@ -894,7 +894,8 @@ std::vector<FileInfo> FileBackend::glob(const std::string& pattern, const std::o
   if (::stat(real.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
     // Sorted once at the end: a stable sort of the whole list gives the
     // same order as sorting each part first, at half the collation work.
-    globOnDisk(real, depth, unlimited, false, matcher, results, where.components, where.mount, context.stopToken());
+    globOnDisk(real, depth, unlimited, false, matcher, results, where.components, where.mount, context.stopToken(),
+               withSizes);
   }
   if (isWorkFolderRoot(where, context)) {
     auto extra = globVirtual(context.virtualFiles(), matcher, "/large_tool_results");
@@ -904,7 +905,7 @@ std::vector<FileInfo> FileBackend::glob(const std::string& pattern, const std::o
       if (!folder) continue;
       std::vector<FileInfo> found;
       try {
-        globOnDisk(*folder, depth, unlimited, false, matcher, found, {}, name, context.stopToken());
+        globOnDisk(*folder, depth, unlimited, false, matcher, found, {}, name, context.stopToken(), withSizes);
       } catch (const core::CancelledError&) {
         continue;
       }

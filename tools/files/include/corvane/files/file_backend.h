@@ -147,8 +147,10 @@ class FileBackend {
 
   // ---- Listing and searching
   static std::vector<FileInfo> list(const std::string& path, const agent::ToolContext& context);
+  // Without `withSizes` the files' sizes are left 0 and their status is
+  // never taken (the glob tool answers with paths only).
   static std::vector<FileInfo> glob(const std::string& pattern, const std::optional<std::string>& path,
-                                    const agent::ToolContext& context);
+                                    const agent::ToolContext& context, bool withSizes = true);
   // `collectLimit` bounds memory over huge trees: once the collected
   // matches hold more than that many UTF-16 code units (paths and lines),
   // the search stops. Unlimited by default.
@@ -164,7 +166,8 @@ class FileBackend {
   static void globOnDisk(const std::string& start, int maxDepth, bool unlimited, bool skipIgnored,
                          const PathMatcher& matcher, std::vector<FileInfo>& into,
                          const std::vector<std::string>& baseComponents,
-                         const std::optional<std::string>& mount, std::stop_token stop = {});
+                         const std::optional<std::string>& mount, std::stop_token stop = {},
+                         bool withSizes = true);
   static void walk(const std::string& start, int maxDepth, bool unlimited, bool skipIgnored,
                    const Visitor& visit, std::stop_token stop = {});
 
