@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -230,9 +231,24 @@ std::string FileBackend::readBytes(const std::string& path, agent::ToolContext& 
   FileDescriptor fd = openForReading(path, where, real, status);
   const std::string tooLarge = "Error reading file '" + path + "': the file is larger than 50 MB.";
   if (status.st_size > kMaxTextFileBytes) throw ToolFailure(tooLarge);
-  core::Bytes bytes = readAll(fd.get(), static_cast<std::size_t>(kMaxTextFileBytes) + 1);
-  if (static_cast<std::int64_t>(bytes.size()) > kMaxTextFileBytes) throw ToolFailure(tooLarge);
-  return std::string(core::charView(bytes));
+  // Read straight into the text (one more byte than the status says, so
+  // a file that grew is seen), not into bytes copied after.
+  std::string text(static_cast<std::size_t>(status.st_size) + 1, '\0');
+  std::size_t done = 0;
+  for (;;) {
+    if (done == text.size()) {
+      if (text.size() > static_cast<std::size_t>(kMaxTextFileBytes)) throw ToolFailure(tooLarge);
+      text.resize(std::min(text.size() * 2, static_cast<std::size_t>(kMaxTextFileBytes) + 1));
+    }
+    const ssize_t got = ::read(fd.get(), text.data() + done, text.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw ToolFailure("Error reading file '" + path + "': " + systemErrorText(errno));
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  if (done > static_cast<std::size_t>(kMaxTextFileBytes)) throw ToolFailure(tooLarge);
+  text.resize(done);
+  return text;
 }
 
 }  // namespace corvane::files
