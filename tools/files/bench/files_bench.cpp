@@ -27,14 +27,13 @@
 //
 // The processes' output goes into a pipe that is drained, and once it has
 // passed the cap the pipe is closed so the child stops the way it would
-// under `| head -c`. Each process's peak resident memory is reported as
-// peak_rss_MB. Run with --benchmark_repetitions=5 (or more) and read the
-// medians.
+// under `| head -c`. Each process's peak resident memory, from one more run
+// under GNU time (/usr/bin/time), is reported as peak_rss_MB. Run with
+// --benchmark_repetitions=5 (or more) and read the medians.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -341,50 +340,57 @@ class PeerProcess {
     }
     int status = 0;
     if (pid_ > 0) {
-      struct ::rusage usage {};
-      while (::wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
+      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
       }
-      peakKB_ = usage.ru_maxrss;
       pid_ = -1;
     }
     return status;
   }
 
-  // The child's peak resident memory in KB, once finished.
-  long peakKB() const noexcept { return peakKB_; }
-
  private:
   pid_t pid_ = -1;
   int readEnd_ = -1;
-  long peakKB_ = 0;
 };
 
-// What one run of a process gave: its output bytes and peak memory.
-struct ProcessRun {
-  std::size_t bytes = 0;
-  long peakKB = 0;
-};
-
-ProcessRun runProcess(const std::vector<std::string>& arguments, std::size_t cap) {
+std::size_t runProcess(const std::vector<std::string>& arguments, std::size_t cap) {
   PeerProcess peer(arguments);
-  ProcessRun run;
-  run.bytes = peer.drain(cap);
+  const std::size_t bytes = peer.drain(cap);
   peer.finish();
-  run.peakKB = peer.peakKB();
-  return run;
+  return bytes;
 }
 
-// Runs the process once per iteration; reports its output bytes and the
-// largest peak memory seen.
-void timeProcess(benchmark::State& state, const std::vector<std::string>& arguments, std::size_t cap) {
-  ProcessRun last;
-  long peak = 0;
-  for (auto _ : state) {
-    last = runProcess(arguments, cap);
-    peak = std::max(peak, last.peakKB);
+// The peak resident memory (MB) of one more run, as GNU time reports it,
+// or none without it. Not the child's own rusage: a child started from
+// this process counts the memory of this process until its exec.
+std::optional<double> peakMemoryMB(const std::vector<std::string>& arguments, std::size_t cap) {
+  constexpr const char* kTime = "/usr/bin/time";
+  if (::access(kTime, X_OK) != 0) return std::nullopt;
+  const ScratchFolder folder;
+  const std::string report = (folder.path() / "peak").string();
+  std::vector<std::string> measured{kTime, "-f", "%M", "-o", report};
+  measured.insert(measured.end(), arguments.begin(), arguments.end());
+  runProcess(measured, cap);
+  std::ifstream in(report);
+  std::string line;
+  std::optional<double> kilobytes;
+  // A child stopped by the closed pipe adds a line before the figure.
+  while (std::getline(in, line)) {
+    try {
+      kilobytes = std::stod(line);
+    } catch (const std::exception&) {
+    }
   }
-  state.counters["out_bytes"] = static_cast<double>(last.bytes);
-  state.counters["peak_rss_MB"] = static_cast<double>(peak) / 1024.0;
+  if (!kilobytes) return std::nullopt;
+  return *kilobytes / 1024.0;
+}
+
+// Runs the process once per iteration; reports its output bytes and, from
+// one more run, its peak memory.
+void timeProcess(benchmark::State& state, const std::vector<std::string>& arguments, std::size_t cap) {
+  std::size_t bytes = 0;
+  for (auto _ : state) bytes = runProcess(arguments, cap);
+  state.counters["out_bytes"] = static_cast<double>(bytes);
+  if (const auto peak = peakMemoryMB(arguments, cap)) state.counters["peak_rss_MB"] = *peak;
 }
 
 constexpr std::size_t kUncapped = static_cast<std::size_t>(-1) - 1;

@@ -15,6 +15,7 @@
 #include "backend_test_support.h"
 #include "corvane/files/file_backend.h"
 #include "corvane/files/file_paths.h"
+#include "corvane/files/path_matcher.h"
 #include "corvane/files/root_policy.h"
 
 namespace corvane::files {
@@ -136,6 +137,36 @@ TEST_F(ParallelGrepTest, CollectLimitCutsWhereTheOneFileAfterAnotherSearchDoes) 
     for (int run = 0; run < 3; ++run)
       EXPECT_EQ(linesOf(FileBackend::grep("needle", "/", std::nullopt, *context, limit)), linesOf(cut(all, limit)))
           << "limit " << limit;
+  }
+}
+
+// The glob walk runs on a few threads too: it must find the files the
+// one-thread walk finds, with their sizes when asked, and give them in
+// path order whatever the timing.
+TEST_F(ParallelGrepTest, GlobFindsWhatTheOneThreadWalkFinds) {
+  auto context = this->context();
+  const PathMatcher matcher = PathMatcher::fromGlob("**/*.txt");
+  std::vector<FileInfo> expected;
+  FileBackend::walk(
+      realPath(work().string()), 0, true, false,
+      [&](const std::string&, const std::string& relative, const struct ::stat& status) {
+        if (S_ISREG(status.st_mode) && matcher.matches(relative))
+          expected.push_back({"/" + relative, false, static_cast<std::int64_t>(status.st_size)});
+      },
+      {});
+  sortInPathOrder(expected);
+  ASSERT_GT(expected.size(), 100u);
+  const auto pathsAndSizes = [](const std::vector<FileInfo>& list) {
+    std::vector<std::string> out;
+    for (const auto& info : list) out.push_back(info.path + " " + std::to_string(info.size));
+    return out;
+  };
+  std::vector<FileInfo> withoutSizes = expected;
+  for (auto& info : withoutSizes) info.size = 0;
+  for (int run = 0; run < 3; ++run) {
+    EXPECT_EQ(pathsAndSizes(FileBackend::glob("**/*.txt", std::nullopt, *context)), pathsAndSizes(expected));
+    EXPECT_EQ(pathsAndSizes(FileBackend::glob("**/*.txt", std::nullopt, *context, false)),
+              pathsAndSizes(withoutSizes));
   }
 }
 
