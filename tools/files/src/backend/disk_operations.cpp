@@ -10,6 +10,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <cstddef>
 #include <cstring>
@@ -552,8 +553,13 @@ class ParallelGlob {
       for (auto it = folder->children.rbegin(); it != folder->children.rend(); ++it) tasks_.push_front(it->get());
       const std::size_t waiting = tasks_.size();
       if (waiting > 1) wake_.notify_all();
-      for (std::size_t more = waiting; more > 1 && !stopped_ && helpers_.size() < maxHelpers_; --more)
-        helpers_.emplace_back([this] { work(); });
+      for (std::size_t more = waiting; more > 1 && !stopped_ && helpers_.size() < maxHelpers_; --more) {
+        try {
+          helpers_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+          break;  // no more threads to be had: the running ones do the rest
+        }
+      }
       if (tasks_.empty() && busy_ == 0) wake_.notify_all();
     }
   }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <cstdint>
 #include <cerrno>
@@ -570,8 +571,16 @@ class ParallelSearch {
     const std::size_t forIdle = std::min(waiting, idle_);
     if (forIdle == 1) wake_.notify_one();
     if (forIdle > 1) wake_.notify_all();
-    for (std::size_t more = waiting - forIdle; more > 0 && !stopped_ && workers_.size() < maxWorkers_; --more)
-      workers_.emplace_back([this] { work(); });
+    for (std::size_t more = waiting - forIdle; more > 0 && !stopped_ && workers_.size() < maxWorkers_; --more) {
+      try {
+        workers_.emplace_back([this] { work(); });
+      } catch (const std::system_error&) {
+        // No more threads to be had: the running ones do the rest (the
+        // first one is started by run(), which fails without it).
+        if (workers_.empty()) throw;
+        return;
+      }
+    }
   }
 
   void stopWorkers() {
