@@ -162,13 +162,15 @@ int runTool(const Options& o, agent::ToolContext& context) {
   return output.isError ? 1 : 0;
 }
 
-int runDiff(const Options& o, agent::ToolContext& context) {
+// No run context here: the two files are read under the folder's rules
+// straight from the workspace, without the run's in-memory store.
+int runDiff(const Options& o, const agent::Workspace& workspace) {
   const auto& [oldPath, newPath] = *o.diff;
   std::string before;
   std::string after;
   try {
-    before = files::FileBackend::readBytes(oldPath, context);
-    after = files::FileBackend::readBytes(newPath, context);
+    before = files::FileBackend::readBytes(oldPath, workspace);
+    after = files::FileBackend::readBytes(newPath, workspace);
   } catch (const std::exception& e) {
     std::cerr << "corvane-files-tool: " << e.what() << "\n";
     return 1;
@@ -204,8 +206,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    FolderContext context(std::filesystem::canonical(options->work));
-    const int status = options->tool ? runTool(*options, context.get()) : runDiff(*options, context.get());
+    const std::filesystem::path work = std::filesystem::canonical(options->work);
+    int status = 0;
+    if (options->tool) {
+      FolderContext context(work);
+      status = runTool(*options, context.get());
+    } else {
+      status = runDiff(*options, agent::Workspace(work));
+    }
     std::fflush(stdout);
     return status;
   } catch (const std::exception& e) {

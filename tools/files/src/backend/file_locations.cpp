@@ -83,9 +83,11 @@ std::string FileBackend::Location::hostPath() const {
   return host;
 }
 
-std::vector<std::string> FileBackend::components(std::string_view path, const agent::ToolContext& context) {
+namespace {
+
+std::vector<std::string> componentsIn(std::string_view path, const std::optional<agent::Workspace>& workspace) {
   std::vector<std::string> roots;
-  if (const auto& workspace = context.workspace()) {
+  if (workspace) {
     std::string root = workspace->root().string();
     roots.push_back(root);
     try {
@@ -98,9 +100,9 @@ std::vector<std::string> FileBackend::components(std::string_view path, const ag
   return relativeComponents(path, roots);
 }
 
-FileBackend::Location FileBackend::location(const std::vector<std::string>& components,
-                                            const agent::ToolContext& context) {
-  const auto& workspace = context.workspace();
+FileBackend::Location locationIn(const std::vector<std::string>& components,
+                                 const std::optional<agent::Workspace>& workspace) {
+  using Location = FileBackend::Location;
   if (!workspace) return Location::makeVirtual(joined(components));
   if (components.empty()) return Location::makeDisk(RootPolicy(workspace->root()), {}, std::nullopt);
   const std::string& first = components.front();
@@ -122,6 +124,17 @@ FileBackend::Location FileBackend::location(const std::vector<std::string>& comp
     throw ToolFailure("Unknown project folder. Available: " + (list.empty() ? std::string("none") : list) + ".");
   }
   return Location::makeDisk(RootPolicy(workspace->root()), components, std::nullopt);
+}
+
+}  // namespace
+
+std::vector<std::string> FileBackend::components(std::string_view path, const agent::ToolContext& context) {
+  return componentsIn(path, context.workspace());
+}
+
+FileBackend::Location FileBackend::location(const std::vector<std::string>& components,
+                                            const agent::ToolContext& context) {
+  return locationIn(components, context.workspace());
 }
 
 core::JSONValue FileBackend::imagePart(core::ByteView jpeg) {
@@ -226,6 +239,18 @@ std::string FileBackend::readBytes(const std::string& path, agent::ToolContext& 
     if (found == files.end()) throw ToolFailure("File '" + path + "' not found");
     return found->second;
   }
+  return readBytesAt(path, where);
+}
+
+std::string FileBackend::readBytes(const std::string& path, const agent::Workspace& workspace) {
+  const std::optional<agent::Workspace> in(workspace);
+  Location where = locationIn(componentsIn(path, in), in);
+  // A run's virtual files live in its context; without one there are none.
+  if (where.isVirtual()) throw ToolFailure("File '" + path + "' not found");
+  return readBytesAt(path, where);
+}
+
+std::string FileBackend::readBytesAt(const std::string& path, const Location& where) {
   std::string real;
   struct ::stat status {};
   FileDescriptor fd = openForReading(path, where, real, status);

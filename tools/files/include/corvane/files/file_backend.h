@@ -21,6 +21,7 @@
 
 namespace corvane::agent {
 class ToolContext;
+class Workspace;
 }
 
 namespace corvane::files {
@@ -111,6 +112,8 @@ class FileBackend {
   // read: inside its folder, no link on the way, a regular file with no
   // other name, at most kMaxTextFileBytes. Throws ToolFailure.
   static std::string readBytes(const std::string& path, agent::ToolContext& context);
+  // The same for a path of `workspace` outside any run (no virtual files).
+  static std::string readBytes(const std::string& path, const agent::Workspace& workspace);
   // The image scaled to at most kMaxImageSide on its longest side, on white,
   // as JPEG. Throws ToolFailure.
   // The path is a real path, opened with no link on the way.
@@ -119,6 +122,9 @@ class FileBackend {
   static core::Bytes imageJPEGData(int descriptor, const std::string& name);
   // {"type": "image_url", "image_url": {"url": "data:image/jpeg;base64,..."}}
   static core::JSONValue imagePart(core::ByteView jpeg);
+
+  // readBytes of a disk location.
+  static std::string readBytesAt(const std::string& path, const Location& where);
 
   // ---- Writing and editing
   // Absent when written, otherwise the text for the model.
