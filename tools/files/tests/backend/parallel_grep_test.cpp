@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <random>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backend_test_support.h"
+#include "corvane/core/cancellation.h"
 #include "corvane/files/file_backend.h"
 #include "corvane/files/file_paths.h"
 #include "corvane/files/path_matcher.h"
@@ -167,6 +170,37 @@ TEST_F(ParallelGrepTest, GlobFindsWhatTheOneThreadWalkFinds) {
     EXPECT_EQ(pathsAndSizes(FileBackend::glob("**/*.txt", std::nullopt, *context)), pathsAndSizes(expected));
     EXPECT_EQ(pathsAndSizes(FileBackend::glob("**/*.txt", std::nullopt, *context, false)),
               pathsAndSizes(withoutSizes));
+  }
+}
+
+// A stopped run's search ends with the cancellation, from the first folder
+// or while the workers are busy; never a half answer taken for a whole one.
+TEST_F(ParallelGrepTest, StoppedSearchEndsWithTheCancellation) {
+  {
+    std::stop_source stop;
+    stop.request_stop();
+    auto context = this->context();
+    context->setStopToken(stop.get_token());
+    EXPECT_THROW(FileBackend::grep("needle", "/", std::nullopt, *context), core::CancelledError);
+    EXPECT_THROW(FileBackend::glob("**/*.txt", std::nullopt, *context), core::CancelledError);
+  }
+  const auto whole = linesOf(reference("needle"));
+  for (int run = 0; run < 5; ++run) {
+    std::stop_source stop;
+    auto context = this->context();
+    context->setStopToken(stop.get_token());
+    std::optional<std::vector<std::string>> answer;
+    bool cancelled = false;
+    std::thread searching([&] {
+      try {
+        answer = linesOf(FileBackend::grep("needle", "/", std::nullopt, *context));
+      } catch (const core::CancelledError&) {
+        cancelled = true;
+      }
+    });
+    stop.request_stop();
+    searching.join();
+    EXPECT_TRUE(cancelled || answer == whole);
   }
 }
 
