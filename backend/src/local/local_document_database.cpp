@@ -752,8 +752,9 @@ void LocalDocumentDatabase::notifyLocked(const std::vector<DocumentPath>* change
     for (const auto& path : *changed) collections.insert(path.parent());
   // Listeners of one query share its last result and get the same new one:
   // the two are compared once, not once per listener.
-  const QuerySnapshot* comparedBefore = nullptr;
-  const QuerySnapshot* comparedAfter = nullptr;
+  // (Held, so that an address seen here always names the same result.)
+  std::shared_ptr<const QuerySnapshot> comparedBefore;
+  std::shared_ptr<const QuerySnapshot> comparedAfter;
   bool comparedEqual = false;
   for (auto& [id, watch] : queryWatches_) {
     if (changed && !collections.contains(watch.query.collection())) continue;
@@ -767,9 +768,9 @@ void LocalDocumentDatabase::notifyLocked(const std::vector<DocumentPath>* change
     }
     if (watch.lastDelivered) {
       if (watch.lastDelivered == snapshot) continue;
-      if (watch.lastDelivered.get() != comparedBefore || snapshot.get() != comparedAfter) {
-        comparedBefore = watch.lastDelivered.get();
-        comparedAfter = snapshot.get();
+      if (watch.lastDelivered != comparedBefore || snapshot != comparedAfter) {
+        comparedBefore = watch.lastDelivered;
+        comparedAfter = snapshot;
         comparedEqual = *watch.lastDelivered == *snapshot;
       }
       if (comparedEqual) continue;
