@@ -37,6 +37,7 @@
 #include "shell/app_model.h"
 #include "shell/app_updater.h"
 #include "shell/appearance_model.h"
+#include "shell/bench_report.h"
 #include "shell/dbus_notifier.h"
 #include "shell/desktop_activity.h"
 #include "shell/logind_keep_awake.h"
@@ -114,6 +115,7 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
     });
   });
   const auto text = [this](std::string_view key) { return l10n_->text(key); };
+  BenchReport::step("settings");
 
   appearance_ = std::make_unique<AppearanceModel>(settings_.get(), options_.useSystemServices);
   root_ = std::make_unique<RootModel>(QString::fromStdString(productName_ + " Desktop"));
@@ -135,6 +137,7 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
     runtimeOptions.ollamaURL = *ollamaURL;
   }
   runtime_ = std::make_unique<RuntimeHost>(runtimeOptions);
+  BenchReport::step("runtimeHost");
   root_->setVolatileNotice(runtime_->volatileNoticeText());
 
   appModel_ = std::make_unique<AppModel>();
@@ -149,6 +152,7 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   } catch (const std::exception&) {
     backend_.reset();  // the gate then fails open; sign-in reports the problem
   }
+  BenchReport::step("backend");
   foundation::AppBackend* backend = backend_.get();
   // The embedded backend answers the model and policy functions of the chat
   // road itself, over the local model server.
@@ -227,6 +231,7 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
     sessionOptions.settings = settings_.get();
     sessionOptions.l10n = l10n_.get();
     session_ = std::make_unique<session::SessionHost>(sessionOptions);
+    BenchReport::step("sessionHost");
     session::SessionModel* model = session_->sessionModel();
     root_->setSignInSource(QUrl(QStringLiteral("qrc:/Corvane/Session/SignInScreen.qml")));
     const auto follow = [this, model] {
@@ -239,7 +244,10 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
     follow();
   }
   // Without the session, leaving launching means nobody is signed in.
-  root_->setRestore(session_ ? std::function<void()>([model = session_->sessionModel()] { model->restore(); })
+  root_->setRestore(session_ ? std::function<void()>([model = session_->sessionModel()] {
+    BenchReport::step("restoreRequested");
+    model->restore();
+  })
                              : std::function<void()>([this] {
     if (root_->phase() == RootModel::Phase::launching) root_->setPhase(RootModel::Phase::signedOut);
   }));
@@ -316,7 +324,10 @@ MenuFocus CorvaneApplication::menuFocusOf(const QObject* workspace) {
 }
 
 bool CorvaneApplication::start(QQmlApplicationEngine& engine) {
+  // The session is read on its worker while the window is built.
+  root_->restoreAtLaunch();
   registerQmlModules(engine);
+  BenchReport::step("qmlRegistered");
   engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(this))}});
   engine.load(QUrl(QStringLiteral("qrc:/Corvane/Shell/Main.qml")));
   if (engine.rootObjects().isEmpty()) return false;
@@ -496,6 +507,7 @@ void CorvaneApplication::followWorkspace() {
     runtime_->stopLocalMCPServers();
   }
   if (!context || !backend_) return;
+  BenchReport::step("signedInPhase");
   runtime_->startLocalMCPServers();
   if (!runtimeAccess_)
     runtimeAccess_ = std::make_unique<workspace::BasicRuntimeAccess>(runtime_->store(), &runtime_->active(), &runtime_->ollama());
@@ -511,6 +523,7 @@ void CorvaneApplication::followWorkspace() {
   services.applicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
   services.openSettings = [this] { showSettings(); };
   chatScreens_ = makeChatScreens(*context);
+  BenchReport::step("chatScreens");
   services.runner = &chatScreens_->runner();
   workspace::WorkspaceUser user =
       workspace::workspaceUserFrom(*context, foundation::currentDesktopBrand(), std::string());
@@ -519,7 +532,9 @@ void CorvaneApplication::followWorkspace() {
   routeNotices(*chatScreens_, *workspace_);
   workspaceIdentity_ = identity;
   appModel_->workspaceAppeared(workspace_.get());
+  BenchReport::step("workspace");
   Q_EMIT workspaceChanged();
+  BenchReport::step("workspaceShown");
 }
 void CorvaneApplication::routeNotices(chatscreen::ChatScreenHost& screens, workspace::WorkspaceModel& workspace) {
   // The chat screen's errors and notices and the workspace's notice all

@@ -69,8 +69,11 @@ void RootModel::setVolatileNotice(const QString& notice) {
 
 void RootModel::viewShown() {
   if (phase_ != Phase::launching && phase_ != Phase::signedOut) return;
+  if (phase_ == Phase::launching && restoreCount_ > 0) return;  // the launch's restore is under way
   ++restoreCount_;
   if (restore_) restore_();
 }
+
+void RootModel::restoreAtLaunch() { viewShown(); }
 
 }  // namespace corvane::app

@@ -55,7 +55,11 @@ class RootModel final : public QObject {
   // The root view came on screen. Restore runs only while nobody is signed
   // in or signing in (launching, signedOut): a window opened again must not
   // open a second session record or register the desktop use once more.
+  // The launch starts the restore itself, before the window is loaded, so
+  // the session is read while the views are built; the root view shown
+  // while that restore is under way (still launching) adds none.
   Q_INVOKABLE void viewShown();
+  void restoreAtLaunch();
   int restoreCount() const noexcept { return restoreCount_; }
 
  signals:
