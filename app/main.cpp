@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <thread>
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QQmlApplicationEngine>
@@ -30,6 +32,11 @@ int main(int argc, char** argv) {
   // the first frame: the driver's set-up, and under X11 tens of megabytes.
   QApplication app(argc, argv);
   BenchReport::step("application");
+  // The font list (fontconfig's configuration and caches) is read on its
+  // first use, by the first text of the window on the GUI thread; read it
+  // here, beside the application's own set-up. The font database locks
+  // itself, so the GUI thread waits at most for the rest of it.
+  std::jthread fonts([] { (void)QFontDatabase::families(); });
   QApplication::setApplicationName(QStringLiteral("Corvane"));
   QQuickStyle::setStyle(QStringLiteral("Basic"));
 

@@ -10,6 +10,34 @@ Rectangle {
     required property var workspace
     color: Theme.surface
 
+    // A chat's menu, made when it is asked for (a list of hundreds of chats
+    // would otherwise carry a menu per row) and gone once it closes.
+    // Removing takes the chat out of the user's list; the texts never
+    // promise that it is erased.
+    Component {
+        id: chatMenu
+        Menu {
+            id: menu
+            required property var chat
+            objectName: "chatMenu-" + chat.id
+            onClosed: destroy()
+            MenuItem {
+                text: menu.chat.pinned ? root.workspace.text("DESKTOP_SIDEBAR.UNPIN")
+                                       : root.workspace.text("DESKTOP_SIDEBAR.PIN")
+                onTriggered: root.workspace.chats.setChatPinned(menu.chat.id, !menu.chat.pinned)
+            }
+            MenuItem {
+                text: root.workspace.text("DESKTOP_SIDEBAR.ARCHIVE")
+                onTriggered: root.workspace.chats.setChatArchived(menu.chat.id, true)
+            }
+            MenuItem {
+                objectName: "removeChat-" + menu.chat.id
+                text: root.workspace.text("DESKTOP_SIDEBAR.REMOVE_CHAT")
+                onTriggered: root.workspace.chats.deleteChat(menu.chat.id)
+            }
+        }
+    }
+
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: Theme.spacing
@@ -89,28 +117,11 @@ Rectangle {
                                      && root.workspace.destinationPayload === modelData.id
                         onClicked: root.workspace.openChat(modelData.id)
 
-                        // Removing takes the chat out of the user's list; the
-                        // texts never promise that it is erased.
                         TapHandler {
                             acceptedButtons: Qt.RightButton
-                            onTapped: (eventPoint) => chatMenu.popup(chatRow, eventPoint.position.x, eventPoint.position.y)
-                        }
-                        Menu {
-                            id: chatMenu
-                            objectName: "chatMenu-" + chatRow.modelData.id
-                            MenuItem {
-                                text: chatRow.modelData.pinned ? root.workspace.text("DESKTOP_SIDEBAR.UNPIN")
-                                                               : root.workspace.text("DESKTOP_SIDEBAR.PIN")
-                                onTriggered: root.workspace.chats.setChatPinned(chatRow.modelData.id, !chatRow.modelData.pinned)
-                            }
-                            MenuItem {
-                                text: root.workspace.text("DESKTOP_SIDEBAR.ARCHIVE")
-                                onTriggered: root.workspace.chats.setChatArchived(chatRow.modelData.id, true)
-                            }
-                            MenuItem {
-                                objectName: "removeChat-" + chatRow.modelData.id
-                                text: root.workspace.text("DESKTOP_SIDEBAR.REMOVE_CHAT")
-                                onTriggered: root.workspace.chats.deleteChat(chatRow.modelData.id)
+                            onTapped: (eventPoint) => {
+                                const menu = chatMenu.createObject(chatRow, { chat: chatRow.modelData })
+                                menu.popup(chatRow, eventPoint.position.x, eventPoint.position.y)
                             }
                         }
                         contentItem: RowLayout {
