@@ -118,6 +118,7 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   BenchReport::step("settings");
 
   appearance_ = std::make_unique<AppearanceModel>(settings_.get(), options_.useSystemServices);
+  BenchReport::step("appearance");
   root_ = std::make_unique<RootModel>(QString::fromStdString(productName_ + " Desktop"));
 
   const auto dataFolder = RuntimeHost::appDataDirectory(dataFolderName(brand));
@@ -136,9 +137,11 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   if (const auto ollamaURL = settings_->string("ollama.url"); ollamaURL && !ollamaURL->empty()) {
     runtimeOptions.ollamaURL = *ollamaURL;
   }
+  // Opens the key and the runtime database on its own thread; the notice
+  // of a volatile runtime is read when the window first shows it.
   runtime_ = std::make_unique<RuntimeHost>(runtimeOptions);
   BenchReport::step("runtimeHost");
-  root_->setVolatileNotice(runtime_->volatileNoticeText());
+  root_->setVolatileNoticeSource([runtime = runtime_.get()] { return runtime->volatileNoticeText(); });
 
   appModel_ = std::make_unique<AppModel>();
   http_ = std::make_unique<core::HttpClient>();
@@ -201,6 +204,7 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
     keepAwake_ = std::make_unique<LogindKeepAwake>(QString::fromStdString(productName_));
     activity.notifier = notifier_.get();
     activity.keepAwake = keepAwake_.get();
+    BenchReport::step("systemServices");
     connect(keepAwake_.get(), &LogindKeepAwake::woke, this, [this] { gate_->check(false); });
   }
   activity.settings = settings_.get();
