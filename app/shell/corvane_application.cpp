@@ -198,15 +198,9 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
       agent::ManagedPolicy::shared().updates == agent::ManagedPolicy::UpdateMode::notify;
   updater_ = std::make_unique<AppUpdater>(*http_, updaterOptions);
 
+  // The notifier and keep-awake (D-Bus) join after the window's first frame
+  // (startServices): connecting to the buses must not hold the window up.
   DesktopActivity::Services activity;
-  if (options_.useSystemServices) {
-    notifier_ = std::make_unique<DBusNotifier>(QString::fromStdString(productName_));
-    keepAwake_ = std::make_unique<LogindKeepAwake>(QString::fromStdString(productName_));
-    activity.notifier = notifier_.get();
-    activity.keepAwake = keepAwake_.get();
-    BenchReport::step("systemServices");
-    connect(keepAwake_.get(), &LogindKeepAwake::woke, this, [this] { gate_->check(false); });
-  }
   activity.settings = settings_.get();
   activity.text = text;
   activity.productName = productName_;
@@ -373,7 +367,23 @@ void CorvaneApplication::autosaveFrame(QQuickWindow& window) {
   }
 }
 
+void CorvaneApplication::attachSystemServices() {
+  if (!options_.useSystemServices || notifier_) return;
+  notifier_ = std::make_unique<DBusNotifier>(QString::fromStdString(productName_));
+  keepAwake_ = std::make_unique<LogindKeepAwake>(QString::fromStdString(productName_));
+  connect(keepAwake_.get(), &LogindKeepAwake::woke, this, [this] { gate_->check(false); });
+  activity_->attachSystemServices(notifier_.get(), keepAwake_.get());
+  BenchReport::step("systemServices");
+}
+
 void CorvaneApplication::startServices() {
+  // After the first frame; the swap may come from the render thread.
+  if (window_) {
+    connect(window_.data(), &QQuickWindow::frameSwapped, this, &CorvaneApplication::attachSystemServices,
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+  } else {
+    attachSystemServices();
+  }
   updater_->setIsBusy([this] {
     QObject* workspace = appModel_->workspace();
     return workspace != nullptr && workspace->property("activeRunCount").toInt() > 0;

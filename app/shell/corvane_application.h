@@ -187,6 +187,7 @@ class CorvaneApplication final : public QObject {
   void autosaveFrame(QQuickWindow& window);
   static void bringForward(QQuickWindow& window);
   void startServices();
+  void attachSystemServices();
   void installMenuHandlers();
   // Makes the workspace of the signed-in identity, or drops it when nobody
   // is signed in.
