@@ -234,8 +234,13 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
     root_->setSignInSource(QUrl(QStringLiteral("qrc:/Corvane/Session/SignInScreen.qml")));
     const auto follow = [this, model] {
       root_->setIdentity(model->contextIdentity());
+      // Signing in, the workspace comes first, so the signed-in window is
+      // built once, with it; signing out, the window goes first.
+      const bool signedIn = model->phase() == QLatin1String("signedIn");
+      if (signedIn) followWorkspace(true);
       root_->setPhaseName(model->phase());
-      followWorkspace();
+      if (!signedIn) followWorkspace(false);
+      if (signedIn) BenchReport::step("signedInViews");
     };
     connect(model, &session::SessionModel::phaseChanged, this, follow);
     connect(model, &session::SessionModel::contextChanged, this, follow);
@@ -500,8 +505,7 @@ QObject* CorvaneApplication::loginObject() const { return session_ ? session_->l
 QObject* CorvaneApplication::workspaceObject() const { return workspace_.get(); }
 QObject* CorvaneApplication::chatScreensObject() const { return chatScreens_.get(); }
 
-void CorvaneApplication::followWorkspace() {
-  const bool signedIn = root_->phase() == RootModel::Phase::signedIn;
+void CorvaneApplication::followWorkspace(bool signedIn) {
   std::optional<session::SignedInContext> context;
   if (signedIn && session_) context = session_->sessionModel()->session().context();
   const QString identity = context ? root_->identity() : QString();
@@ -548,7 +552,6 @@ void CorvaneApplication::followWorkspace() {
   appModel_->workspaceAppeared(workspace_.get());
   BenchReport::step("workspace");
   Q_EMIT workspaceChanged();
-  BenchReport::step("workspaceShown");
 }
 void CorvaneApplication::routeNotices(chatscreen::ChatScreenHost& screens, workspace::WorkspaceModel& workspace) {
   // The chat screen's errors and notices and the workspace's notice all

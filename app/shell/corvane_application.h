@@ -191,7 +191,7 @@ class CorvaneApplication final : public QObject {
   void installMenuHandlers();
   // Makes the workspace of the signed-in identity, or drops it when nobody
   // is signed in.
-  void followWorkspace();
+  void followWorkspace(bool signedIn);
   std::unique_ptr<chatscreen::ChatScreenHost> makeChatScreens(const session::SignedInContext& context);
   void routeNotices(chatscreen::ChatScreenHost& screens, workspace::WorkspaceModel& workspace);
 
