@@ -13,6 +13,7 @@
 
 #include <QBuffer>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "chatrun/chat_run_coordinator.h"
@@ -176,6 +177,7 @@ class ChatRoadTest : public ::testing::Test {
               nullptr)
         << harness->errors().join("\n").toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->root().phase() != RootModel::Phase::launching; }, 10000));
+    QSignalSpy workspaces(app.get(), &CorvaneApplication::workspaceChanged);
     app->sessionHost()->sessionModel()->signIn("anna@example.org", "geheim123", "lokaal");
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->chatScreens() != nullptr; }, 20000))
         << app->root().phaseName().toStdString();
@@ -186,6 +188,9 @@ class ChatRoadTest : public ::testing::Test {
     workspace->setModelChoice(workspace->localModels().front(), std::nullopt);
     harness->settle(300);
     ASSERT_NE(harness->find("startComposer"), nullptr);
+    // One workspace for the signing in: the signed-in phase arrives with the
+    // context it was reached with, not before it.
+    EXPECT_EQ(workspaces.count(), 1);
   }
 
   // Types the prompt into the start view's composer and presses send.
