@@ -1,61 +1,34 @@
 // The headless run command with the Google connector tools and the
 // universal tools: the scripted model calls them and the loopback fakes of
 // Google's REST interfaces and the encyclopaedia answer.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "corvane/core/json_value.h"
+#include "corvane/testing/agent_run.h"
+#include "corvane/testing/child_command.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
-
-extern char** environ;
 
 namespace corvane::integrations {
 namespace {
 
 using core::JSONValue;
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
-
-int runCommand(const std::vector<std::string>& arguments, const std::filesystem::path& output) {
-  std::vector<char*> argv;
-  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Standard error stays quiet: the refused flags print their usage there.
+corvane::testing::CommandOutput runCommand(const std::vector<std::string>& arguments) {
+  corvane::testing::CommandOptions options;
+  options.discardStandardError = true;
+  return corvane::testing::runCommand(arguments, options);
 }
 
 JSONValue call(const char* id, const char* name, const char* arguments) {
-  return JSONValue::object(
-      {{"text", ""},
-       {"toolCalls", JSONValue(JSONValue::Array{JSONValue::object(
-                         {{"id", id}, {"name", name}, {"args", JSONValue::parse(arguments)}})})}});
+  return corvane::testing::toolCallTurn(id, name, JSONValue::parse(arguments));
 }
 
 const std::string kEnvelope =
@@ -102,16 +75,10 @@ class AgentRunConnectors : public ::testing::Test {
                                           server.baseUrl(), "--google", "google_calendar", "--google-token-file",
                                           tokenFile.string(), "--google-base", server.baseUrl()};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
-    const auto out = temp.path() / "out.jsonl";
-    status = runCommand(arguments, out);
-    output = readFile(out);
-    std::map<std::string, JSONValue> answers;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);) {
-      const JSONValue value = JSONValue::parse(line);
-      if (value.string("event") == "toolAnswer") answers[*value.string("id")] = value;
-    }
-    return answers;
+    const auto run = runCommand(arguments);
+    status = run.status;
+    output = run.output;
+    return corvane::testing::toolAnswers(run.jsonLines());
   }
 
   corvane::testing::TempDir temp;
@@ -172,18 +139,13 @@ TEST_P(AgentRunNativeTools, ShapeEveryModelCall) {
   std::ofstream(script) << JSONValue(JSONValue::Array{call("c1", "lookup", R"({"query":"x"})"),
                                                       JSONValue::object({{"text", "klaar"}})})
                                .jsonString(false);
-  const auto out = temp.path() / "out.jsonl";
-  ASSERT_EQ(runCommand({CORVANE_AGENT_RUN_PATH, "--data", (temp.path() / "data").string(), "--work",
-                        (temp.path() / "work").string(), "--script", script.string(), "--prompt", "go", "--language",
-                        GetParam().language, "--native-provider", GetParam().provider, "--tool-settings",
-                        GetParam().settings},
-                       out),
-            0)
-      << readFile(out);
+  const auto run = runCommand({CORVANE_AGENT_RUN_PATH, "--data", (temp.path() / "data").string(), "--work",
+                               (temp.path() / "work").string(), "--script", script.string(), "--prompt", "go",
+                               "--language", GetParam().language, "--native-provider", GetParam().provider,
+                               "--tool-settings", GetParam().settings});
+  ASSERT_EQ(run.status, 0) << run.output;
   std::vector<std::string> native;
-  std::istringstream lines(readFile(out));
-  for (std::string line; std::getline(lines, line);) {
-    const JSONValue value = JSONValue::parse(line);
+  for (const JSONValue& value : run.jsonLines()) {
     if (value.string("event") == "modelTools") native.push_back(value.member("native")->jsonString());
   }
   EXPECT_EQ(native, (std::vector<std::string>(2, GetParam().entries)));
@@ -215,7 +177,7 @@ TEST_P(AgentRunConnectorFlags, AreRefusedWithTheUsageCode) {
   std::vector<std::string> arguments = {CORVANE_AGENT_RUN_PATH, "--data", (temp.path() / "data").string(), "--work",
                                         temp.path().string(), "--script", script.string(), "--prompt", "go"};
   for (const auto& a : GetParam().arguments) arguments.push_back(a);
-  EXPECT_EQ(runCommand(arguments, temp.path() / "out.jsonl"), 64);
+  EXPECT_EQ(runCommand(arguments).status, 64);
 }
 
 INSTANTIATE_TEST_SUITE_P(
