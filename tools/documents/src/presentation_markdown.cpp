@@ -37,17 +37,8 @@ std::string paragraphText(const XmlElement& p) {
   return out;
 }
 
-std::optional<long> decimal(std::string_view s) {
-  if (s.empty()) return std::nullopt;
-  std::size_t i = (s[0] == '+' || s[0] == '-') ? 1 : 0;
-  if (i == s.size() || s.size() - i > 9) return std::nullopt;
-  long v = 0;
-  for (; i < s.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') return std::nullopt;
-    v = v * 10 + (s[i] - '0');
-  }
-  return s[0] == '-' ? -v : v;
-}
+// Slide attributes are small numbers: nine digits at the most.
+std::optional<long> decimal(std::string_view s) { return text::decimal(s, 9); }
 
 bool isKeptCell(const XmlElement& tc) { return tc.attribute("hMerge") != "1" && tc.attribute("vMerge") != "1"; }
 
