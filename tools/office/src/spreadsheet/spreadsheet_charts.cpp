@@ -103,16 +103,6 @@ std::string addPartRelationship(ZipPackage& package, const std::string& source, 
   return id;
 }
 
-std::string cellText(const CellValue& v) {
-  switch (v.kind()) {
-    case CellValue::Kind::number: return spreadsheetNumberText(v.numberPayload());
-    case CellValue::Kind::string: return v.stringPayload();
-    case CellValue::Kind::boolean: return v.boolPayload() ? "true" : "false";
-    case CellValue::Kind::null: return {};
-  }
-  return {};
-}
-
 std::string_view trimSpaces(std::string_view s) {
   auto space = [](char c) { return c == ' ' || c == '\t'; };
   while (!s.empty() && space(s.front())) s.remove_prefix(1);
@@ -223,7 +213,7 @@ std::string Charter::add(const ChartInput& request) {
   std::vector<std::int64_t> valueColumns;
   if (!request.dataRange) {
     std::vector<std::string> headers;
-    for (std::int64_t c = 1; c <= maxColumn; ++c) headers.push_back(cellText(value(sheet, c, 1)));
+    for (std::int64_t c = 1; c <= maxColumn; ++c) headers.push_back(formula_text::of(value(sheet, c, 1)));
     category = resolveColumn(request.categoryColumn.value_or("A"), headers, maxColumn, sheet);
     if (request.valueColumns && !request.valueColumns->empty()) {
       for (const auto& v : *request.valueColumns) valueColumns.push_back(resolveColumn(v, headers, maxColumn, sheet));
@@ -276,7 +266,7 @@ std::string Charter::add(const ChartInput& request) {
   if (request.type == "pie" && valueColumns.size() > 1) valueColumns.resize(1);
   const std::int64_t n = lastRow - headerRow;
   std::vector<std::string> labels;
-  for (std::int64_t r = headerRow + 1; r <= lastRow; ++r) labels.push_back(cellText(value(sheet, category, r)));
+  for (std::int64_t r = headerRow + 1; r <= lastRow; ++r) labels.push_back(formula_text::of(value(sheet, category, r)));
   const std::string cat = columnLetters(category);
   std::vector<Series> series;
   bool anyNumber = false;
@@ -284,7 +274,7 @@ std::string Charter::add(const ChartInput& request) {
     const std::string L = columnLetters(v);
     Series s;
     const CellValue header = value(sheet, v, headerRow);
-    s.name = header.isNull() ? L : cellText(header);
+    s.name = header.isNull() ? L : formula_text::of(header);
     s.nameRef = prefix + "$" + L + "$" + std::to_string(headerRow);
     s.categoriesRef = prefix + "$" + cat + "$" + std::to_string(headerRow + 1) + ":$" + cat + "$" + std::to_string(lastRow);
     s.valuesRef = prefix + "$" + L + "$" + std::to_string(headerRow + 1) + ":$" + L + "$" + std::to_string(lastRow);
