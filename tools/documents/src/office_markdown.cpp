@@ -134,6 +134,23 @@ std::string render(const std::vector<MarkdownBlock>& blocks) {
   return normalize(out);
 }
 
+void addPictures(OfficeMarkdownResult& result, const ZipArchive& archive,
+                 const std::vector<OfficePackage::MediaEntry>& media) {
+  for (const auto& m : media) {
+    const auto* e = archive.entry(m.path);
+    if (e == nullptr) continue;
+    try {
+      result.images.push_back({m.name, archive.data(*e)});
+    } catch (const ZipFailure&) {
+    }
+  }
+  if (result.imageCount > 0) {
+    result.warnings.emplace_back(
+        "Het document bevat afbeeldingen, grafieken of tekenobjecten. Structurele data en alternatieve tekst zijn "
+        "verwerkt; aanvullende vision-analyse kan visuele betekenis toevoegen.");
+  }
+}
+
 // The same clean-up as every extracted text.
 std::string normalize(std::string_view input) { return normalizedDocumentText(input); }
 

@@ -266,19 +266,7 @@ OfficeMarkdownResult convert(const ZipArchive& archive, ExtractionBudget* budget
   if (!visual.empty()) joined += (joined.empty() ? "" : "\n\n") + visual;
   result.markdown = OfficeMarkdown::normalize(joined);
   result.imageCount = static_cast<int>(std::max<std::int64_t>(visuals, static_cast<std::int64_t>(media.size() + charts.size())));
-  for (const auto& m : media) {
-    const auto* e = archive.entry(m.path);
-    if (e == nullptr) continue;
-    try {
-      result.images.push_back({m.name, archive.data(*e)});
-    } catch (const ZipFailure&) {
-    }
-  }
-  if (result.imageCount > 0) {
-    result.warnings.emplace_back(
-        "Het document bevat afbeeldingen, grafieken of tekenobjecten. Structurele data en alternatieve tekst zijn "
-        "verwerkt; aanvullende vision-analyse kan visuele betekenis toevoegen.");
-  }
+  OfficeMarkdown::addPictures(result, archive, media);
   result.truncated = walk.stopped;
   return result;
 }

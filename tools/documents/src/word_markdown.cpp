@@ -415,20 +415,8 @@ OfficeMarkdownResult convert(const ZipArchive& archive, ExtractionBudget* budget
     joined += *part;
   }
   result.markdown = OfficeMarkdown::normalize(joined);
-  for (const auto& m : media) {
-    const auto* e = archive.entry(m.path);
-    if (e == nullptr) continue;
-    try {
-      result.images.push_back({m.name, archive.data(*e)});
-    } catch (const ZipFailure&) {
-    }
-  }
   result.imageCount = std::max(drawingCount, static_cast<int>(media.size() + charts.size()));
-  if (result.imageCount > 0) {
-    result.warnings.emplace_back(
-        "Het document bevat afbeeldingen, grafieken of tekenobjecten. Structurele data en alternatieve tekst zijn "
-        "verwerkt; aanvullende vision-analyse kan visuele betekenis toevoegen.");
-  }
+  OfficeMarkdown::addPictures(result, archive, media);
   result.truncated = context.stopped;
   return result;
 }
