@@ -646,18 +646,22 @@ struct JobBody {
         .whereEqualTo("_fl_meta_.createdBy", services.context.uid);
   }
 
+  // The chat's newest `count` message records, oldest first; throws what
+  // the read throws.
+  std::vector<backend::DocumentSnapshot> lastMessageRecords(std::size_t count) {
+    return shared.flamelink->database(kMessagesSchema)
+        .query(chatMessagesQuery().orderBy("_fl_meta_.createdDate").limitToLast(static_cast<std::int64_t>(count)),
+               backend::Source::defaultSource, stop)
+        .documents;
+  }
+
   // The last exchanges before the message being answered (or before the
   // start of its regeneration chain), rebuilt from the chat's records. A
   // failed read gives none.
   std::vector<agent::AgentMessage> chatHistory() {
     std::vector<chatmodel::ChatMessage> messages;
     try {
-      const auto snapshot = shared.flamelink->database(kMessagesSchema)
-                                .query(chatMessagesQuery()
-                                           .orderBy("_fl_meta_.createdDate")
-                                           .limitToLast(static_cast<std::int64_t>(kHistoryRecordLimit)),
-                                       backend::Source::defaultSource, stop);
-      for (const auto& document : snapshot.documents) {
+      for (const auto& document : lastMessageRecords(kHistoryRecordLimit)) {
         if (document.data) messages.push_back(chatmodel::ChatMessage::fromDocument(document.id(), *document.data));
       }
     } catch (const std::exception&) {
@@ -715,12 +719,7 @@ struct JobBody {
   integrations::ImageGenerationSources imageSourcesOfRun() {
     std::vector<DocumentData> records;
     try {
-      const auto snapshot = shared.flamelink->database(kMessagesSchema)
-                                .query(chatMessagesQuery()
-                                           .orderBy("_fl_meta_.createdDate")
-                                           .limitToLast(static_cast<std::int64_t>(kImageSourceRecords)),
-                                       backend::Source::defaultSource, stop);
-      for (const auto& document : snapshot.documents) {
+      for (const auto& document : lastMessageRecords(kImageSourceRecords)) {
         if (document.data && document.id() != job().messageId) records.push_back(*document.data);
       }
     } catch (const std::exception&) {

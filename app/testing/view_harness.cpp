@@ -1,5 +1,7 @@
 #include "testing/view_harness.h"
 
+#include <stdlib.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,6 +25,16 @@ void collectingHandler(QtMsgType type, const QMessageLogContext& context, const 
 }
 
 }  // namespace
+
+void useTestHome(const std::filesystem::path& home) {
+  ::setenv("HOME", home.c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+  ::setenv("CORVANE_ALLOW_FILE_KEYSTORE", "1", 1);
+  ::setenv("LANGUAGE", "nl", 1);
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
 
 WarningCollector::WarningCollector() {
   std::lock_guard lock(gWarningsMutex);

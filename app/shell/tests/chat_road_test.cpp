@@ -136,13 +136,7 @@ class ChatRoadTest : public ::testing::Test {
  protected:
   ChatRoadTest() {
     const auto home = temp.path();
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-    ::setenv("CORVANE_ALLOW_FILE_KEYSTORE", "1", 1);
-    ::setenv("LANGUAGE", "nl", 1);
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    testing::useTestHome(home);
     std::filesystem::create_directories(work);
     const auto settingsFile = home / "config" / "settings.json";
     foundation::SettingsStore(settingsFile).set("ollama.url", JSONValue(model.server.baseUrl()));
