@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 
+#include "corvane/core/icu_strings.h"
 #include "corvane/office/formulas/formula_evaluator.h"
 #include "corvane/office/package/xml.h"
 #include "corvane/office/spreadsheet/workbook_package.h"
@@ -33,12 +34,6 @@ std::unique_ptr<icu::RegexPattern> compile(std::string_view pattern) {
   return compiled;
 }
 
-std::string utf8(const icu::UnicodeString& s) {
-  std::string out;
-  s.toUTF8String(out);
-  return out;
-}
-
 std::string regexEscaped(std::string_view text) {
   std::string out;
   for (const char c : text) {
@@ -58,7 +53,7 @@ std::int64_t highestPartNumber(std::string_view pattern, const ZipPackage& packa
     const icu::UnicodeString text = icu::UnicodeString::fromUTF8(name);
     std::unique_ptr<icu::RegexMatcher> m(compiled->matcher(text, status));
     if (U_FAILURE(status) || !m->matches(status) || U_FAILURE(status)) continue;
-    if (const auto n = parseInteger(utf8(m->group(1, status)))) best = std::max(best, *n);
+    if (const auto n = parseInteger(core::utf8String(m->group(1, status)))) best = std::max(best, *n);
   }
   return best;
 }
@@ -396,7 +391,7 @@ std::vector<std::string> regexFirstGroups(std::string_view pattern, std::string_
   if (U_FAILURE(status)) return out;
   while (m->find(status) && U_SUCCESS(status)) {
     if (m->groupCount() < 1 || m->start(1, status) < 0) continue;
-    out.push_back(utf8(m->group(1, status)));
+    out.push_back(core::utf8String(m->group(1, status)));
   }
   return out;
 }
