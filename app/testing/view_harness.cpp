@@ -113,24 +113,20 @@ QObject* ViewHarness::find(const QString& name) const {
   if (auto* found = root_->findChild<QObject*>(name)) return found;
   // Items placed by a Loader or Repeater hang off the visual tree, not the
   // object tree: walk that too.
+  const auto below = [&](QQuickItem* top) -> QQuickItem* {
+    std::vector<QQuickItem*> stack{top};
+    while (!stack.empty()) {
+      QQuickItem* current = stack.back();
+      stack.pop_back();
+      if (current->objectName() == name) return current;
+      for (QQuickItem* child : current->childItems()) stack.push_back(child);
+    }
+    return nullptr;
+  };
   if (auto* item = qobject_cast<QQuickItem*>(root_)) {
-    std::vector<QQuickItem*> stack{item};
-    while (!stack.empty()) {
-      QQuickItem* current = stack.back();
-      stack.pop_back();
-      if (current->objectName() == name) return current;
-      for (QQuickItem* child : current->childItems()) stack.push_back(child);
-    }
+    if (QQuickItem* found = below(item)) return found;
   }
-  if (window_) {
-    std::vector<QQuickItem*> stack{window_->contentItem()};
-    while (!stack.empty()) {
-      QQuickItem* current = stack.back();
-      stack.pop_back();
-      if (current->objectName() == name) return current;
-      for (QQuickItem* child : current->childItems()) stack.push_back(child);
-    }
-  }
+  if (window_) return below(window_->contentItem());
   return nullptr;
 }
 
