@@ -39,6 +39,19 @@ TEST(RunCommand, ReportsAProgramThatCannotStartOrASignal) {
   EXPECT_THROW(runCommand({}), std::invalid_argument);
 }
 
+TEST(RunCommand, CapturesOrDiscardsStandardError) {
+  CommandOptions options;
+  options.captureStandardError = true;
+  const auto captured = shell("echo out; echo err >&2", options);
+  EXPECT_EQ(captured.output, "out\n");
+  EXPECT_EQ(captured.errors, "err\n");
+  options.captureStandardError = false;
+  options.discardStandardError = true;
+  const auto discarded = shell("echo out; echo err >&2", options);
+  EXPECT_EQ(discarded.output, "out\n");
+  EXPECT_EQ(discarded.errors, "");
+}
+
 TEST(RunCommand, ReadsNothingFromStandardInput) { EXPECT_EQ(shell("cat").output, ""); }
 
 TEST(RunCommand, OwnEntriesReplaceInheritedOnes) {

@@ -40,7 +40,7 @@ pid_t spawn(const std::vector<std::string>& arguments, const CommandOptions& opt
             posix_spawn_file_actions_t& actions) {
   if (arguments.empty()) throw std::invalid_argument("runCommand needs the program's path");
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (options.discardStandardError) {
+  if (options.discardStandardError && !options.captureStandardError) {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   }
   std::vector<char*> argv;
@@ -78,13 +78,18 @@ std::vector<core::JSONValue> CommandOutput::jsonLines() const {
 CommandOutput runCommand(const std::vector<std::string>& arguments, const CommandOptions& options) {
   const TempDir folder;
   const auto file = folder / "stdout";
+  const auto errors = folder / "stderr";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (options.captureStandardError) {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   CommandOutput result;
   const pid_t pid = spawn(arguments, options, actions);
   if (pid > 0) result.status = reap(pid);
   result.output = readFile(file);
+  if (options.captureStandardError) result.errors = readFile(errors);
   return result;
 }
 

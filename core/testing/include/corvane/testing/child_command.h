@@ -17,6 +17,9 @@ struct CommandOptions {
   bool inheritEnvironment = true;
   // Standard error to /dev/null instead of the test's own.
   bool discardStandardError = false;
+  // runCommand: standard error into CommandOutput::errors instead (wins over
+  // discardStandardError).
+  bool captureStandardError = false;
 };
 
 // How a command ended and what it printed.
@@ -24,6 +27,7 @@ struct CommandOutput {
   // The exit code; -signal when a signal ended it; -1 when it did not start.
   int status = -1;
   std::string output;  // standard output
+  std::string errors;  // standard error, when captured
 
   // Every line of the output as a JSON value; throws core::JSONError on a
   // line that is not JSON, so a stray print fails the test.
