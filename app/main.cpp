@@ -3,13 +3,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <thread>
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include "corvane/foundation/desktop_brand.h"
 #include "shell/bench_report.h"
@@ -18,13 +19,24 @@
 #include "ui/ui_thread_poster.h"
 
 int main(int argc, char** argv) {
+  using corvane::app::BenchReport;
+  BenchReport::step("main");
   // The web engine's sandbox cannot run as root; without this it loads
   // nothing (HTML to PDF).
   if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   }
-  QtWebEngineQuick::initialize();
+  // The web engine only prints HTML to PDF off screen; no window shows web
+  // content, so it needs no OpenGL context shared with the windows. Asking
+  // for one (QtWebEngineQuick::initialize) made every start create it before
+  // the first frame: the driver's set-up, and under X11 tens of megabytes.
   QApplication app(argc, argv);
+  BenchReport::step("application");
+  // The font list (fontconfig's configuration and caches) is read on its
+  // first use, by the first text of the window on the GUI thread; read it
+  // here, beside the application's own set-up. The font database locks
+  // itself, so the GUI thread waits at most for the rest of it.
+  std::jthread fonts([] { (void)QFontDatabase::families(); });
   QApplication::setApplicationName(QStringLiteral("Corvane"));
   QQuickStyle::setStyle(QStringLiteral("Basic"));
 
@@ -32,13 +44,17 @@ int main(int argc, char** argv) {
   corvane::app::SingleInstance instance(corvane::app::SingleInstance::defaultFolder(),
                                         QString::fromUtf8(corvane::foundation::rawValue(brand)));
   if (!instance.claim()) return 0;  // the running copy shows its window
+  BenchReport::step("singleInstance");
 
   corvane::app::UiThreadPoster poster;
   corvane::app::CorvaneApplication corvane({});
   QObject::connect(&instance, &corvane::app::SingleInstance::activationRequested, &corvane,
                    &corvane::app::CorvaneApplication::raiseWindow);
+  BenchReport::step("appObject");
   QQmlApplicationEngine engine;
+  BenchReport::step("qmlEngine");
   if (!corvane.start(engine)) return 1;
+  BenchReport::step("rootLoaded");
   // The app benchmark's frame and timing report (app/bench/README.md); off
   // unless CORVANE_BENCH_REPORT names a file.
   const auto benchReport = corvane::app::BenchReport::fromEnvironment(corvane);

@@ -79,13 +79,7 @@ function(corvane_app_test)
   set_target_properties(${T_NAME} PROPERTIES AUTOMOC ON)
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} corvane_app_testing Qt6::Test GTest::gtest GTest::gmock)
   corvane_source_warnings(${T_SOURCES})
-  if("concurrency" IN_LIST T_LABELS)
-    # scripts/test builds just these for the ThreadSanitizer run.
-    if(NOT TARGET concurrency_tests)
-      add_custom_target(concurrency_tests)
-    endif()
-    add_dependencies(concurrency_tests ${T_NAME})
-  endif()
+  corvane_concurrency_test(${T_NAME} "${T_LABELS}")
   # One label only: test discovery passes the properties on as a flat list,
   # so a second label would be read as a property name. A test with its own
   # label (concurrency) carries that one instead of "app".

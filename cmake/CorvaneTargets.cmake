@@ -52,6 +52,17 @@ function(corvane_module)
   corvane_warnings(corvane_${M_NAME})
 endfunction()
 
+# A test binary labelled "concurrency" joins the target concurrency_tests,
+# which scripts/test builds alone for the ThreadSanitizer run.
+function(corvane_concurrency_test target labels)
+  if("concurrency" IN_LIST labels)
+    if(NOT TARGET concurrency_tests)
+      add_custom_target(concurrency_tests)
+    endif()
+    add_dependencies(concurrency_tests ${target})
+  endif()
+endfunction()
+
 # corvane_test(NAME <test binary> SOURCES ... DEPS ...)
 # One GoogleTest binary; each TEST becomes its own CTest entry.
 function(corvane_test)
@@ -69,13 +80,7 @@ function(corvane_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   corvane_warnings(${T_NAME})
-  if("concurrency" IN_LIST T_LABELS)
-    # scripts/test builds just these for the ThreadSanitizer run.
-    if(NOT TARGET concurrency_tests)
-      add_custom_target(concurrency_tests)
-    endif()
-    add_dependencies(concurrency_tests ${T_NAME})
-  endif()
+  corvane_concurrency_test(${T_NAME} "${T_LABELS}")
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")

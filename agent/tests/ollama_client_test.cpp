@@ -12,6 +12,7 @@
 #include "corvane/core/cancellation.h"
 #include "corvane/core/clock.h"
 #include "corvane/testing/loopback_http_server.h"
+#include "model_test_support.h"
 
 namespace corvane::agent {
 namespace {
@@ -22,15 +23,7 @@ using testing::LoopbackResponseWriter;
 using testing::LoopbackServer;
 using namespace std::chrono_literals;
 
-template <class F>
-std::optional<AgentError> agentErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const AgentError& e) {
-    return e;
-  }
-  return std::nullopt;
-}
+using test::agentErrorOf;
 
 const core::HttpHeaders kJSON = {{"Content-Type", "application/json"}};
 const core::HttpHeaders kHTML = {{"Content-Type", "text/html"}};

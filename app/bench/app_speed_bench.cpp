@@ -537,6 +537,13 @@ struct Figures {
     if (found == values.end() || found->second.empty()) return std::nullopt;
     return median(found->second);
   }
+  // The app's start steps in the order the first start wrote them.
+  std::vector<std::string> stepOrder;
+  void addStep(const std::string& platform, const std::string& name, double value) {
+    std::lock_guard lock(mutex);
+    values["step/" + platform + "/" + name].push_back(value);
+    if (std::find(stepOrder.begin(), stepOrder.end(), name) == stepOrder.end()) stepOrder.push_back(name);
+  }
   std::mutex mutex;
 };
 
@@ -581,6 +588,21 @@ void startFigure(benchmark::State& state, bool app, Platform platform) {
                                    std::chrono::seconds(30))) {
       for (const auto& line : run.report->lines())
         if (hasMark(line, "chatList")) figures().add("chatList/" + side, ms(timeOf(line) - run.child->started()));
+    }
+    // The start broken down: each step and mark the app reported up to the
+    // chat list, as time since the spawn.
+    if (app) {
+      for (const auto& line : run.report->lines()) {
+        std::string name;
+        if (isEvent(line, "step") || isEvent(line, "launch")) {
+          name = isEvent(line, "step") ? line.string("name").value_or("?") : "launch";
+        } else if (isEvent(line, "frame") && line.member("marks") != nullptr) {
+          for (const auto& m : *line.member("marks")->arrayValue())
+            if (m.stringValue() != nullptr) name += (name.empty() ? "frame:" : "+") + *m.stringValue();
+        }
+        if (!name.empty()) figures().addStep(platformName(platform), name, ms(timeOf(line) - run.child->started()));
+        if (hasMark(line, "chatList")) break;
+      }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(idleMs));
     const Memory memory = memoryOf(run.child->pid());
@@ -805,6 +827,18 @@ void printGoals() {
     }
     if (auto v = f.get("switchGrowth/" + p + "/ours"))
       row("5 PSS growth over 50 chats (MB)", v, std::nullopt, "< 50", goalMet(v, 50.0 - 1e-9));
+    std::vector<std::string> steps;
+    {
+      std::lock_guard lock(f.mutex);
+      steps = f.stepOrder;
+    }
+    std::vector<std::pair<double, std::string>> timed;
+    for (const auto& step : steps)
+      if (const auto at = f.get("step/" + p + "/" + step)) timed.emplace_back(*at, step);
+    std::stable_sort(timed.begin(), timed.end());
+    if (!timed.empty()) out << "  start steps (ms since spawn, medians):\n";
+    for (const auto& [at, step] : timed)
+      out << "    " << std::left << std::setw(40) << step << std::right << std::setw(8) << at << '\n';
   }
   std::cout << out.str() << std::flush;
 }

@@ -14,6 +14,12 @@ namespace {
   throw DecodeError(DecodeErrorCode::wrongType, record, key, std::string(record) + "." + key + " is not " + expected);
 }
 
+std::int64_t wholeNumber(const JSONValue& value, const char* record, const char* key) {
+  const auto n = value.intValue();
+  if (!n || static_cast<double>(*n) != *value.numberValue()) wrongType(record, key, "an integer");
+  return *n;
+}
+
 std::vector<std::string> texts(const JSONValue& value, const char* record, const char* key) {
   if (!value.isArray()) wrongType(record, key, "a list");
   std::vector<std::string> out;
@@ -59,6 +65,16 @@ std::optional<std::vector<std::string>> optionalTextList(const JSONValue& o, con
   const JSONValue* m = o.member(key);
   if (!m || m->isNull()) return std::nullopt;
   return texts(*m, record, key);
+}
+
+std::int64_t integer(const JSONValue& o, const char* record, const char* key) {
+  return wholeNumber(member(o, record, key), record, key);
+}
+
+std::optional<std::int64_t> optionalInteger(const JSONValue& o, const char* record, const char* key) {
+  const JSONValue* m = o.member(key);
+  if (!m || m->isNull()) return std::nullopt;
+  return wholeNumber(*m, record, key);
 }
 
 const JSONValue::Array& list(const JSONValue& o, const char* record, const char* key) {

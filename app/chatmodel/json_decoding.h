@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,5 +21,8 @@ std::optional<std::vector<std::string>> optionalTextList(const core::JSONValue& 
                                                          const char* key);
 const core::JSONValue::Array& list(const core::JSONValue& object, const char* record, const char* key);
 const core::JSONValue& member(const core::JSONValue& object, const char* record, const char* key);
+// A whole number (no fraction) that fits in 64 bits.
+std::int64_t integer(const core::JSONValue& object, const char* record, const char* key);
+std::optional<std::int64_t> optionalInteger(const core::JSONValue& object, const char* record, const char* key);
 
 }  // namespace corvane::chatmodel::strict

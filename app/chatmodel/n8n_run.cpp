@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 
 #include "chatmodel/workflow_step.h"
+#include "corvane/core/icu_strings.h"
 
 namespace corvane::chatmodel {
 
@@ -30,12 +31,6 @@ icu::UnicodeString replaceAll(const icu::UnicodeString& text, const char* patter
   if (U_FAILURE(status)) return text;
   icu::UnicodeString out = matcher.replaceAll(icu::UnicodeString::fromUTF8(replacement), status);
   return U_FAILURE(status) ? text : out;
-}
-
-std::string utf8(const icu::UnicodeString& text) {
-  std::string out;
-  text.toUTF8String(out);
-  return out;
 }
 
 }  // namespace
@@ -105,7 +100,7 @@ std::string prettyStepLabel(std::string_view name) {
   icu::UnicodeString first(text, 0, firstLength);
   first.toUpper();
   icu::UnicodeString rest(text, firstLength);
-  return utf8(first + rest);
+  return core::utf8String(first + rest);
 }
 
 std::string n8nJSONText(const DocumentValue* value) {
@@ -122,7 +117,7 @@ std::string n8nJSONText(const DocumentValue* value) {
   // needs: a surrogate pair is not split.
   int32_t cut = kLimit;
   if (U16_IS_LEAD(wide.charAt(cut - 1))) --cut;
-  const std::string head = utf8(icu::UnicodeString(wide, 0, cut)) + "\u2026";
+  const std::string head = core::utf8String(icu::UnicodeString(wide, 0, cut)) + "\u2026";
   try {
     return core::JSONValue(head).jsonString();
   } catch (const core::JSONError&) {

@@ -1,43 +1,28 @@
 #include "chatmodel/native_chat_message.h"
 
-#include "corvane/agent/model/decode_error.h"
+#include "chatmodel/json_decoding.h"
 
 namespace corvane::chatmodel {
 
-using agent::DecodeError;
-using agent::DecodeErrorCode;
 using core::JSONValue;
 
 namespace {
 
 constexpr const char* kRecord = "ChatAnnotation";
 
-std::string requiredText(const JSONValue& value, const char* key) {
-  const JSONValue* member = value.member(key);
-  if (!member || member->isNull()) throw DecodeError(DecodeErrorCode::missingKey, kRecord, key, std::string("missing ") + key);
-  if (!member->isString()) throw DecodeError(DecodeErrorCode::wrongType, kRecord, key, std::string(key) + " is not a text");
-  return *member->stringValue();
-}
-
 }  // namespace
 
 ChatAnnotation ChatAnnotation::fromJSON(const JSONValue& value) {
-  if (!value.isObject()) throw DecodeError(DecodeErrorCode::notAnObject, kRecord, "", "annotation is not an object");
+  strict::object(value, kRecord);
   ChatAnnotation a;
-  a.sourceMessageId = requiredText(value, "sourceMessageId");
-  a.sourceField = requiredText(value, "sourceField");
-  a.sourceContent = requiredText(value, "sourceContent");
-  a.text = requiredText(value, "text");
-  const JSONValue* start = value.member("start");
-  if (!start || start->isNull()) throw DecodeError(DecodeErrorCode::missingKey, kRecord, "start", "missing start");
-  const auto s = start->intValue();
-  if (!s || static_cast<double>(*s) != *start->numberValue()) {
-    throw DecodeError(DecodeErrorCode::wrongType, kRecord, "start", "start is not an integer");
-  }
-  a.start = *s;
-  a.prefix = requiredText(value, "prefix");
-  a.suffix = requiredText(value, "suffix");
-  a.comment = requiredText(value, "comment");
+  a.sourceMessageId = strict::text(value, kRecord, "sourceMessageId");
+  a.sourceField = strict::text(value, kRecord, "sourceField");
+  a.sourceContent = strict::text(value, kRecord, "sourceContent");
+  a.text = strict::text(value, kRecord, "text");
+  a.start = strict::integer(value, kRecord, "start");
+  a.prefix = strict::text(value, kRecord, "prefix");
+  a.suffix = strict::text(value, kRecord, "suffix");
+  a.comment = strict::text(value, kRecord, "comment");
   return a;
 }
 

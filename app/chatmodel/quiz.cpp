@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "chatmodel/json_decoding.h"
 #include "corvane/agent/model/decode_error.h"
 
 namespace corvane::chatmodel {
@@ -11,32 +12,6 @@ using agent::DecodeErrorCode;
 using core::JSONValue;
 
 namespace {
-
-const JSONValue& requireObject(const JSONValue& value, const char* record) {
-  if (!value.isObject()) throw DecodeError(DecodeErrorCode::notAnObject, record, "", std::string(record) + " is not an object");
-  return value;
-}
-
-std::string requiredText(const JSONValue& object, const char* record, const char* key) {
-  const JSONValue* member = object.member(key);
-  if (!member || member->isNull()) throw DecodeError(DecodeErrorCode::missingKey, record, key, std::string("missing ") + key);
-  if (!member->isString()) throw DecodeError(DecodeErrorCode::wrongType, record, key, std::string(key) + " is not a text");
-  return *member->stringValue();
-}
-
-std::optional<std::string> optionalText(const JSONValue& object, const char* record, const char* key) {
-  const JSONValue* member = object.member(key);
-  if (!member || member->isNull()) return std::nullopt;
-  if (!member->isString()) throw DecodeError(DecodeErrorCode::wrongType, record, key, std::string(key) + " is not a text");
-  return *member->stringValue();
-}
-
-const JSONValue::Array& requiredArray(const JSONValue& object, const char* record, const char* key) {
-  const JSONValue* member = object.member(key);
-  if (!member || member->isNull()) throw DecodeError(DecodeErrorCode::missingKey, record, key, std::string("missing ") + key);
-  if (!member->isArray()) throw DecodeError(DecodeErrorCode::wrongType, record, key, std::string(key) + " is not a list");
-  return *member->arrayValue();
-}
 
 std::optional<std::vector<std::string>> stringArray(const JSONValue& value) {
   if (!value.isArray()) return std::nullopt;
@@ -50,11 +25,11 @@ std::optional<std::vector<std::string>> stringArray(const JSONValue& value) {
 
 NativeQuiz::Question decodeQuestion(const JSONValue& value) {
   constexpr const char* kRecord = "NativeQuiz.Question";
-  requireObject(value, kRecord);
+  strict::object(value, kRecord);
   NativeQuiz::Question q;
-  q.name = requiredText(value, kRecord, "name");
-  q.type = requiredText(value, kRecord, "type");
-  q.title = requiredText(value, kRecord, "title");
+  q.name = strict::text(value, kRecord, "name");
+  q.type = strict::text(value, kRecord, "type");
+  q.title = strict::text(value, kRecord, "title");
   if (const JSONValue* required = value.member("isRequired"); required && !required->isNull()) {
     if (!required->isBool()) throw DecodeError(DecodeErrorCode::wrongType, kRecord, "isRequired", "isRequired is not a Boolean");
     q.isRequired = *required->boolValue();
@@ -69,11 +44,11 @@ NativeQuiz::Question decodeQuestion(const JSONValue& value) {
 
 NativeQuiz::Page decodePage(const JSONValue& value) {
   constexpr const char* kRecord = "NativeQuiz.Page";
-  requireObject(value, kRecord);
+  strict::object(value, kRecord);
   NativeQuiz::Page page;
-  page.name = requiredText(value, kRecord, "name");
-  page.title = optionalText(value, kRecord, "title");
-  for (const JSONValue& q : requiredArray(value, kRecord, "elements")) page.elements.push_back(decodeQuestion(q));
+  page.name = strict::text(value, kRecord, "name");
+  page.title = strict::optionalText(value, kRecord, "title");
+  for (const JSONValue& q : strict::list(value, kRecord, "elements")) page.elements.push_back(decodeQuestion(q));
   return page;
 }
 
@@ -88,11 +63,11 @@ bool hasVisibleText(const std::string& text) {
 
 NativeQuiz NativeQuiz::fromJSON(const JSONValue& value) {
   constexpr const char* kRecord = "NativeQuiz";
-  requireObject(value, kRecord);
+  strict::object(value, kRecord);
   NativeQuiz quiz;
-  quiz.title = optionalText(value, kRecord, "title");
-  quiz.description = optionalText(value, kRecord, "description");
-  for (const JSONValue& p : requiredArray(value, kRecord, "pages")) quiz.pages.push_back(decodePage(p));
+  quiz.title = strict::optionalText(value, kRecord, "title");
+  quiz.description = strict::optionalText(value, kRecord, "description");
+  for (const JSONValue& p : strict::list(value, kRecord, "pages")) quiz.pages.push_back(decodePage(p));
   return quiz;
 }
 

@@ -646,18 +646,22 @@ struct JobBody {
         .whereEqualTo("_fl_meta_.createdBy", services.context.uid);
   }
 
+  // The chat's newest `count` message records, oldest first; throws what
+  // the read throws.
+  std::vector<backend::DocumentSnapshot> lastMessageRecords(std::size_t count) {
+    return shared.flamelink->database(kMessagesSchema)
+        .query(chatMessagesQuery().orderBy("_fl_meta_.createdDate").limitToLast(static_cast<std::int64_t>(count)),
+               backend::Source::defaultSource, stop)
+        .documents;
+  }
+
   // The last exchanges before the message being answered (or before the
   // start of its regeneration chain), rebuilt from the chat's records. A
   // failed read gives none.
   std::vector<agent::AgentMessage> chatHistory() {
     std::vector<chatmodel::ChatMessage> messages;
     try {
-      const auto snapshot = shared.flamelink->database(kMessagesSchema)
-                                .query(chatMessagesQuery()
-                                           .orderBy("_fl_meta_.createdDate")
-                                           .limitToLast(static_cast<std::int64_t>(kHistoryRecordLimit)),
-                                       backend::Source::defaultSource, stop);
-      for (const auto& document : snapshot.documents) {
+      for (const auto& document : lastMessageRecords(kHistoryRecordLimit)) {
         if (document.data) messages.push_back(chatmodel::ChatMessage::fromDocument(document.id(), *document.data));
       }
     } catch (const std::exception&) {
@@ -715,12 +719,7 @@ struct JobBody {
   integrations::ImageGenerationSources imageSourcesOfRun() {
     std::vector<DocumentData> records;
     try {
-      const auto snapshot = shared.flamelink->database(kMessagesSchema)
-                                .query(chatMessagesQuery()
-                                           .orderBy("_fl_meta_.createdDate")
-                                           .limitToLast(static_cast<std::int64_t>(kImageSourceRecords)),
-                                       backend::Source::defaultSource, stop);
-      for (const auto& document : snapshot.documents) {
+      for (const auto& document : lastMessageRecords(kImageSourceRecords)) {
         if (document.data && document.id() != job().messageId) records.push_back(*document.data);
       }
     } catch (const std::exception&) {
@@ -1411,16 +1410,24 @@ bool ChatRunCoordinator::steer(const std::string& chatId, const std::string& ins
   return true;
 }
 
-void ChatRunCoordinator::allowMoreSteps(const std::string& chatId) {
+std::optional<std::pair<ChatRunCoordinator::RecursionWait, ChatRunJob>> ChatRunCoordinator::takeStepLimitOffer(
+    const std::string& chatId) {
   const auto offer = recursionApprovals_.find(chatId);
-  if (offer == recursionApprovals_.end()) return;
-  const RecursionWait wait = offer->second;
+  if (offer == recursionApprovals_.end()) return std::nullopt;
+  RecursionWait wait = offer->second;
   recursionApprovals_.erase(offer);
   Q_EMIT recursionApprovalsChanged();
   const auto pending = pendingJobs_.find(chatId);
-  if (pending == pendingJobs_.end()) return;
-  ChatRunJob continued = continuedJob(std::move(pending->second), wait.approval);
+  if (pending == pendingJobs_.end()) return std::nullopt;
+  ChatRunJob job = std::move(pending->second);
   pendingJobs_.erase(pending);
+  return std::pair{std::move(wait), std::move(job)};
+}
+
+void ChatRunCoordinator::allowMoreSteps(const std::string& chatId) {
+  auto taken = takeStepLimitOffer(chatId);
+  if (!taken) return;
+  ChatRunJob continued = continuedJob(std::move(taken->second), taken->first.approval);
   if (isRunning(chatId) || stopping_.contains(chatId)) return;
   setPreparing(chatId, true);
   auto job = makeJob();
@@ -1432,15 +1439,10 @@ void ChatRunCoordinator::allowMoreSteps(const std::string& chatId) {
 }
 
 void ChatRunCoordinator::declineMoreSteps(const std::string& chatId) {
-  const auto offer = recursionApprovals_.find(chatId);
-  if (offer == recursionApprovals_.end()) return;
-  const RecursionWait wait = offer->second;
-  recursionApprovals_.erase(offer);
-  Q_EMIT recursionApprovalsChanged();
-  const auto pending = pendingJobs_.find(chatId);
-  if (pending == pendingJobs_.end()) return;
-  const ChatRunJob declined = std::move(pending->second);
-  pendingJobs_.erase(pending);
+  auto taken = takeStepLimitOffer(chatId);
+  if (!taken) return;
+  const RecursionWait& wait = taken->first;
+  const ChatRunJob& declined = taken->second;
   workspace().trackerRemove(chatId);
   DocumentData fields = declinedFields(wait.message, wait.metadata, text(keys::kStoppedBeforeCompletion));
   if (!flamelink_) flamelink_ = std::make_unique<foundation::FlamelinkStore>(*services_.backend, services_.context);

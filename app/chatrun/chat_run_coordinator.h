@@ -255,6 +255,9 @@ class ChatRunCoordinator final : public QObject {
   void setPreparing(const std::string& chatId, bool on);
   std::shared_ptr<JobShared> makeJob();
   void startJob(std::shared_ptr<JobShared> job);
+  // Ends the chat's step-limit offer; the offer and its waiting job, or
+  // nothing when either is gone.
+  std::optional<std::pair<RecursionWait, ChatRunJob>> takeStepLimitOffer(const std::string& chatId);
   // A job that ended before its run started (refused, failed or stopped
   // while it was prepared).
   void jobAbandoned(const std::shared_ptr<JobShared>& job, const std::optional<std::string>& error);

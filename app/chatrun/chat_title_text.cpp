@@ -10,18 +10,10 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "corvane/core/icu_strings.h"
+
 namespace corvane::chatrun {
 namespace {
-
-icu::UnicodeString fromUtf8(std::string_view text) {
-  return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-std::string toUtf8(const icu::UnicodeString& text) {
-  std::string out;
-  text.toUTF8String(out);
-  return out;
-}
 
 // Every match of `pattern` replaced by `with`. The patterns are fixed
 // texts of this file, so a compile failure is a programming error that
@@ -117,31 +109,33 @@ icu::UnicodeString cleanTitleTextU(const icu::UnicodeString& text) {
 
 }  // namespace
 
-std::string cleanTitleText(std::string_view text) { return toUtf8(cleanTitleTextU(fromUtf8(text))); }
+std::string cleanTitleText(std::string_view text) { return core::utf8String(cleanTitleTextU(core::icuString(text))); }
 
-std::string readableStoredFileName(std::string_view text) { return toUtf8(readableStoredFileNameU(fromUtf8(text))); }
+std::string readableStoredFileName(std::string_view text) {
+  return core::utf8String(readableStoredFileNameU(core::icuString(text)));
+}
 
 std::string truncateAtWordBoundary(std::string_view text, std::size_t limit) {
-  return toUtf8(truncated(fromUtf8(text), limit));
+  return core::utf8String(truncated(core::icuString(text), limit));
 }
 
 std::string firstCharacters(std::string_view text, std::size_t count) {
-  const icu::UnicodeString u = fromUtf8(text);
+  const icu::UnicodeString u = core::icuString(text);
   const std::vector<int32_t> bounds = characterBoundaries(u);
   if (bounds.size() <= count + 1) return std::string(text);
-  return toUtf8(icu::UnicodeString(u, 0, bounds[count]));
+  return core::utf8String(icu::UnicodeString(u, 0, bounds[count]));
 }
 
 std::string promptTitle(std::string_view prompt) {
-  icu::UnicodeString y = cleanTitleTextU(fromUtf8(prompt));
+  icu::UnicodeString y = cleanTitleTextU(core::icuString(prompt));
   y = replaced(y, "https?://\\S+", " ", UREGEX_CASE_INSENSITIVE);
   y = collapsedWhitespace(y);
   y = truncated(y, kTitleLimit);
-  return y.isEmpty() ? std::string(kFallbackTitle) : toUtf8(y);
+  return y.isEmpty() ? std::string(kFallbackTitle) : core::utf8String(y);
 }
 
 std::string normalizedSearchText(std::string_view text) {
-  icu::UnicodeString t = fromUtf8(text);
+  icu::UnicodeString t = core::icuString(text);
   t.toLower(icu::Locale::getRoot());
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
@@ -167,7 +161,7 @@ std::string normalizedSearchText(std::string_view text) {
       words.append(u' ');
     }
   }
-  return toUtf8(collapsedWhitespace(words));
+  return core::utf8String(collapsedWhitespace(words));
 }
 
 std::string chatSearchText(const std::optional<std::string>& previous, std::string_view title,
@@ -187,7 +181,7 @@ std::string chatSearchText(const std::optional<std::string>& previous, std::stri
       std::string word = normal.substr(pos, end - pos);
       pos = end + 1;
       if (word.empty()) continue;
-      if (characterBoundaries(fromUtf8(word)).size() < 3) continue;  // fewer than 2 characters
+      if (characterBoundaries(core::icuString(word)).size() < 3) continue;  // fewer than 2 characters
       if (!taken.insert(word).second) continue;
       if (!out.empty()) out += ' ';
       out += word;

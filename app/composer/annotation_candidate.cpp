@@ -7,15 +7,10 @@
 #include <unicode/unistr.h>
 
 #include "composer/composer_rules.h"
+#include "corvane/core/icu_strings.h"
 
 namespace corvane::composer {
 namespace {
-
-std::string utf8(const icu::UnicodeString& text) {
-  std::string out;
-  text.toUTF8String(out);
-  return out;
-}
 
 // Grapheme boundaries of `text`, in UTF-16 offsets, first 0 and last length.
 std::vector<std::int32_t> graphemeBoundaries(const icu::UnicodeString& text) {
@@ -45,7 +40,7 @@ std::optional<chatmodel::ChatTextAnnotation> annotationCandidate(const PassageSe
   if (selection.rawFieldUtf16Length > kMaxFieldLength) return std::nullopt;
   const auto begin = static_cast<std::int32_t>(location);
   const auto count = static_cast<std::int32_t>(selection.length);
-  const auto text = utf8(icu::UnicodeString(shown, begin, count));
+  const auto text = core::utf8String(icu::UnicodeString(shown, begin, count));
   if (isTextBlank(text)) return std::nullopt;
 
   const icu::UnicodeString before(shown, 0, begin);
@@ -60,10 +55,11 @@ std::optional<chatmodel::ChatTextAnnotation> annotationCandidate(const PassageSe
   const auto beforeBounds = graphemeBoundaries(before);
   const auto beforeCount = static_cast<std::int32_t>(beforeBounds.size()) - 1;
   const auto prefixStart = beforeBounds[static_cast<std::size_t>(std::max(0, beforeCount - kContextCharacters))];
-  candidate.prefix = utf8(icu::UnicodeString(before, prefixStart));
+  candidate.prefix = core::utf8String(icu::UnicodeString(before, prefixStart));
   const auto afterBounds = graphemeBoundaries(after);
   const auto afterCount = static_cast<std::int32_t>(afterBounds.size()) - 1;
-  candidate.suffix = utf8(icu::UnicodeString(after, 0, afterBounds[static_cast<std::size_t>(std::min(afterCount, kContextCharacters))]));
+  candidate.suffix = core::utf8String(
+      icu::UnicodeString(after, 0, afterBounds[static_cast<std::size_t>(std::min(afterCount, kContextCharacters))]));
 
   std::int64_t start = 0;
   for (std::size_t i = 0; i + 1 < beforeBounds.size(); ++i) {

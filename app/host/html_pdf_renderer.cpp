@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <future>
+#include <type_traits>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -16,7 +17,6 @@
 #include <QWebEngineSettings>
 
 #include "corvane/core/uuid.h"
-#include "ui/gui_tasks.h"
 
 namespace corvane::app {
 
@@ -118,7 +118,7 @@ QByteArray HtmlPdfRenderer::renderBlocking(const std::string& html, std::chrono:
   }
   auto promise = std::make_shared<std::promise<std::pair<std::optional<QByteArray>, QString>>>();
   auto result = promise->get_future();
-  postQueued(
+  QMetaObject::invokeMethod(
       app,
       [html, timeout, promise] {
         auto* renderer = new HtmlPdfRenderer(timeout);
@@ -126,10 +126,24 @@ QByteArray HtmlPdfRenderer::renderBlocking(const std::string& html, std::chrono:
           promise->set_value({std::move(pdf), std::move(error)});
           renderer->deleteLater();
         });
-      });
+      },
+      Qt::QueuedConnection);
   auto [pdf, error] = result.get();
   if (!pdf) throw PdfRenderError(error.toStdString());
   return *pdf;
 }
 
 }  // namespace corvane::app
+
+// The entry the application resolves once it has loaded this library.
+extern "C" Q_DECL_EXPORT bool corvane_render_html_pdf(const std::string& html, long long timeoutMs, QByteArray& pdf,
+                                                      QString& error) {
+  try {
+    pdf = corvane::app::HtmlPdfRenderer::renderBlocking(html, std::chrono::milliseconds(timeoutMs));
+    return true;
+  } catch (const std::exception& failure) {
+    error = QString::fromStdString(failure.what());
+    return false;
+  }
+}
+static_assert(std::is_same_v<decltype(&corvane_render_html_pdf), corvane::app::RenderHtmlPdfEntry>);

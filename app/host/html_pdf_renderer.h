@@ -12,17 +12,12 @@
 #include <QString>
 #include <QTimer>
 
-#include "corvane/core/error.h"
+#include "host/pdf_module.h"
 
 class QWebEnginePage;
 class QWebEngineProfile;
 
 namespace corvane::app {
-
-class PdfRenderError : public Error {
- public:
-  using Error::Error;
-};
 
 // Turns one HTML document into PDF bytes with the web engine, off screen,
 // on an off-the-record profile (nothing of the page survives): A4 portrait,

@@ -52,7 +52,12 @@ std::filesystem::path RuntimeHost::appDataDirectory(std::string_view editionFold
 RuntimeHost::RuntimeHost(Options options, QObject* parent)
     : QObject(parent),
       ollama_(options.ollamaURL),
-      managedCommands_(agent::ManagedPolicy::shared().commands) {
+      managedCommands_(agent::ManagedPolicy::shared().commands),
+      dataFolder_(options.dataFolder) {
+  opening_ = std::async(std::launch::async, [options = std::move(options)] { return open(options); });
+}
+
+RuntimeHost::Opened RuntimeHost::open(const Options& options) {
   // The data key: without it nothing is sealed and the store stays in memory.
   core::DataProtection protection = core::DataProtection::keyless();
   std::optional<std::string> keyProblem;
@@ -72,14 +77,30 @@ RuntimeHost::RuntimeHost(Options options, QObject* parent)
     keyProblem = error.what();
   }
   auto opened = agent::RuntimeStore::openForHost(options.dataFolder / "runtime", std::move(protection));
-  store_ = std::move(opened.store);
-  notice_ = opened.notice;
   // The window shows the store's own notice; why there was no key is for the log.
   if (keyProblem) std::fprintf(stderr, "corvane: no data key, the runtime is volatile: %s\n", keyProblem->c_str());
-  runner_ = std::make_unique<agent::AgentRunner>(*store_, active_);
-  localMCP_ = integrations::LocalMCPManager::create(*store_, options.dataFolder / "mcp-memory", processEnvironment(),
-                                                    std::chrono::seconds(60), core::Clock::system());
-  reloadRoots();
+  return {std::move(opened.store), opened.notice};
+}
+
+void RuntimeHost::ensureOpen() const {
+  std::call_once(opened_, [this] {
+    Opened opened = opening_.get();
+    store_ = std::move(opened.store);
+    notice_ = std::move(opened.notice);
+    // The registry is the host's own; only the readers that wait are const.
+    runner_ = std::make_unique<agent::AgentRunner>(*store_, const_cast<agent::ActiveRuns&>(active_));
+    localMCP_ = integrations::LocalMCPManager::create(*store_, dataFolder_ / "mcp-memory", processEnvironment(),
+                                                      std::chrono::seconds(60), core::Clock::system());
+    // The first values, before anyone follows them.
+    try {
+      allowedRoots_ = store_->allowedRoots();
+    } catch (const std::exception&) {
+    }
+    try {
+      defaultRoot_ = store_->defaultRoot();
+    } catch (const std::exception&) {
+    }
+  });
 }
 
 RuntimeHost::~RuntimeHost() {
@@ -87,6 +108,7 @@ RuntimeHost::~RuntimeHost() {
 }
 
 void RuntimeHost::startLocalMCPServers() {
+  ensureOpen();
   // A start still under way would start the same list twice.
   if (mcpStart_.joinable() && !mcpStartDone_->load()) return;
   if (mcpStart_.joinable()) mcpStart_.join();
@@ -110,29 +132,38 @@ void RuntimeHost::stopLocalMCPServers() {
   if (localMCP_) localMCP_->stopAll();
 }
 
-QString RuntimeHost::volatileNoticeText() const { return notice_ ? toQString(*notice_) : QString(); }
+QString RuntimeHost::volatileNoticeText() const {
+  const auto& notice = volatileNotice();
+  return notice ? toQString(*notice) : QString();
+}
 
 QStringList RuntimeHost::allowedRootsList() const {
   QStringList list;
-  for (const auto& root : allowedRoots_) list << toQString(root);
+  for (const auto& root : allowedRoots()) list << toQString(root);
   return list;
 }
 
-QString RuntimeHost::defaultRootText() const { return defaultRoot_ ? toQString(*defaultRoot_) : QString(); }
+QString RuntimeHost::defaultRootText() const {
+  const auto& root = defaultRoot();
+  return root ? toQString(*root) : QString();
+}
 
 void RuntimeHost::setAllowedRoots(std::vector<std::string> roots) {
+  ensureOpen();
   if (roots == allowedRoots_) return;
   allowedRoots_ = std::move(roots);
   Q_EMIT allowedRootsChanged();
 }
 
 void RuntimeHost::setDefaultRoot(std::optional<std::string> root) {
+  ensureOpen();
   if (root == defaultRoot_) return;
   defaultRoot_ = std::move(root);
   Q_EMIT defaultRootChanged();
 }
 
 void RuntimeHost::reloadRoots() {
+  ensureOpen();
   std::vector<std::string> roots;
   std::optional<std::string> root;
   try {
@@ -148,6 +179,7 @@ void RuntimeHost::reloadRoots() {
 }
 
 void RuntimeHost::chooseDefaultWorkFolder(const std::string& path) {
+  ensureOpen();
   std::string approved;
   try {
     approved = store_->approveRoot(path);

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <future>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +34,10 @@ namespace corvane::app {
 // screens show. When the data key cannot be had from the keyring, or the
 // database cannot be opened, the store lives in memory and `volatileNotice`
 // holds the text the window shows.
+//
+// The data key (the keyring, over D-Bus) and the database are opened on a
+// thread of the host, begun by the constructor, so the window is built
+// meanwhile; the first call that needs the store waits for them.
 class RuntimeHost final : public QObject {
   Q_OBJECT
   Q_PROPERTY(QStringList allowedRoots READ allowedRootsList NOTIFY allowedRootsChanged)
@@ -58,8 +64,8 @@ class RuntimeHost final : public QObject {
   // (or ~/.local/share), created 0700.
   static std::filesystem::path appDataDirectory(std::string_view editionFolder);
 
-  agent::RuntimeStore& store() noexcept { return *store_; }
-  agent::AgentRunner& runner() noexcept { return *runner_; }
+  agent::RuntimeStore& store() noexcept { return (ensureOpen(), *store_); }
+  agent::AgentRunner& runner() noexcept { return (ensureOpen(), *runner_); }
   agent::ActiveRuns& active() noexcept { return active_; }
   agent::ApprovalCenter& approvals() noexcept { return approvals_; }
   agent::OllamaClient& ollama() noexcept { return ollama_; }
@@ -67,7 +73,9 @@ class RuntimeHost final : public QObject {
   CommandObservers& commandObservers() noexcept { return commandObservers_; }
   // The local MCP servers the user approved, kept under "mcp.servers" of
   // the store; shared with the tool boxes of the windows.
-  const std::shared_ptr<integrations::LocalMCPManager>& localMCP() const noexcept { return localMCP_; }
+  const std::shared_ptr<integrations::LocalMCPManager>& localMCP() const noexcept {
+    return (ensureOpen(), localMCP_);
+  }
   // Starts the enabled, approved servers on a thread of the host (a slow
   // handshake holds up nothing); an earlier start still under way goes on.
   void startLocalMCPServers();
@@ -76,12 +84,12 @@ class RuntimeHost final : public QObject {
   // The device command mode the command manager and workspaces apply.
   const std::string& managedCommands() const noexcept { return managedCommands_; }
 
-  bool isVolatile() const noexcept { return store_->isVolatile(); }
-  const std::optional<std::string>& volatileNotice() const noexcept { return notice_; }
+  bool isVolatile() const noexcept { return (ensureOpen(), store_->isVolatile()); }
+  const std::optional<std::string>& volatileNotice() const noexcept { return (ensureOpen(), notice_); }
   QString volatileNoticeText() const;
 
-  const std::vector<std::string>& allowedRoots() const noexcept { return allowedRoots_; }
-  const std::optional<std::string>& defaultRoot() const noexcept { return defaultRoot_; }
+  const std::vector<std::string>& allowedRoots() const noexcept { return (ensureOpen(), allowedRoots_); }
+  const std::optional<std::string>& defaultRoot() const noexcept { return (ensureOpen(), defaultRoot_); }
   QStringList allowedRootsList() const;
   QString defaultRootText() const;
   // Change-checked: an equal value notifies nobody.
@@ -97,17 +105,29 @@ class RuntimeHost final : public QObject {
   void defaultRootChanged();
 
  private:
+  struct Opened {
+    std::unique_ptr<agent::RuntimeStore> store;
+    std::optional<std::string> notice;
+  };
+  static Opened open(const Options& options);
+  // Waits for the opening once, then makes what stands on the store.
+  void ensureOpen() const;
+
   CommandObservers commandObservers_;
   agent::ActiveRuns active_;
   agent::ApprovalCenter approvals_;
   agent::OllamaClient ollama_;
   std::string managedCommands_;
-  std::unique_ptr<agent::RuntimeStore> store_;
-  std::optional<std::string> notice_;
-  std::unique_ptr<agent::AgentRunner> runner_;
-  std::vector<std::string> allowedRoots_;
-  std::optional<std::string> defaultRoot_;
-  std::shared_ptr<integrations::LocalMCPManager> localMCP_;
+  std::filesystem::path dataFolder_;
+  // Made by ensureOpen(), once (hence mutable: the const readers wait too).
+  mutable std::once_flag opened_;
+  mutable std::future<Opened> opening_;
+  mutable std::unique_ptr<agent::RuntimeStore> store_;
+  mutable std::optional<std::string> notice_;
+  mutable std::unique_ptr<agent::AgentRunner> runner_;
+  mutable std::vector<std::string> allowedRoots_;
+  mutable std::optional<std::string> defaultRoot_;
+  mutable std::shared_ptr<integrations::LocalMCPManager> localMCP_;
   std::shared_ptr<std::atomic<bool>> mcpStartDone_ = std::make_shared<std::atomic<bool>>(true);
   // Declared last: cancelled and joined before the manager goes.
   std::jthread mcpStart_;

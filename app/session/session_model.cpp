@@ -64,23 +64,21 @@ QVariantMap SessionModel::tenantMap(const LoginTenant& tenant) {
 }
 
 void SessionModel::refresh() {
+  // Every field first, the notifications after: a slot that follows one
+  // notification reads the others' new values (a phase that turns signed in
+  // comes with the context it was reached with).
   const QString phase = toQString(phaseName(session_.phase()));
-  if (phase != phase_) {
-    phase_ = phase;
-    emit phaseChanged();
-  }
+  const bool phaseDiffers = phase != phase_;
+  phase_ = phase;
   const QString error = toQString(session_.errorMessage().value_or(""));
-  if (error != errorMessage_) {
-    errorMessage_ = error;
-    emit errorMessageChanged();
-  }
+  const bool errorDiffers = error != errorMessage_;
+  errorMessage_ = error;
   const bool failed = session_.tenantsFailed();
-  if (failed != tenantsFailed_) {
-    tenantsFailed_ = failed;
-    emit tenantsFailedChanged();
-  }
+  const bool failedDiffers = failed != tenantsFailed_;
+  tenantsFailed_ = failed;
   auto tenants = session_.tenants();
-  if (tenants != tenants_) {
+  const bool tenantsDiffer = tenants != tenants_;
+  if (tenantsDiffer) {
     tenants_ = std::move(tenants);
     QVariantList visible;
     for (const auto& tenant : session::visibleTenants(tenants_)) visible.push_back(tenantMap(tenant));
@@ -88,7 +86,6 @@ void SessionModel::refresh() {
     const auto admin = session::adminTenant(tenants_);
     adminTenant_ = admin ? tenantMap(*admin) : QVariantMap{};
     tenantCount_ = static_cast<int>(tenants_.size());
-    emit tenantsChanged();
   }
   const auto context = session_.context();
   QString identity;
@@ -98,11 +95,14 @@ void SessionModel::refresh() {
                          std::string(roleViewRawValue(context->viewAs)) + "|" + context->session.schoolID.value_or(""));
     name = toQString(context->displayName);
   }
-  if (identity != contextIdentity_ || name != displayName_) {
-    contextIdentity_ = identity;
-    displayName_ = name;
-    emit contextChanged();
-  }
+  const bool contextDiffers = identity != contextIdentity_ || name != displayName_;
+  contextIdentity_ = identity;
+  displayName_ = name;
+  if (contextDiffers) emit contextChanged();
+  if (phaseDiffers) emit phaseChanged();
+  if (errorDiffers) emit errorMessageChanged();
+  if (failedDiffers) emit tenantsFailedChanged();
+  if (tenantsDiffer) emit tenantsChanged();
 }
 
 std::optional<LoginTenant> SessionModel::tenantByKey(const QString& key) const {

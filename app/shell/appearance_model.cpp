@@ -5,6 +5,8 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 
+#include <future>
+
 #include "corvane/foundation/settings_store.h"
 #include "ui/qt_conversions.h"
 
@@ -39,24 +41,46 @@ AppearanceModel::AppearanceModel(foundation::SettingsStore* settings, bool watch
   if (settings_ != nullptr) {
     if (const auto value = settings_->string(kSettingKey)) stored_ = toQString(*value);
   }
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (watchPortal && bus.isConnected()) {
+  dark_ = appearanceIsDark(toStdString(stored_), desktopDark_);
+  if (!watchPortal) return;
+  portalRead_ = std::async(std::launch::async, [] {
+    PortalAnswer answer;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    answer.connected = bus.isConnected();
+    if (!answer.connected) return answer;
     QDBusMessage read = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalSettings,
                                                        QStringLiteral("Read"));
     read << kAppearanceGroup << kColorScheme;
     const QDBusMessage reply = bus.call(read, QDBus::Block, 1000);
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-      desktopDark_ = unwrapScheme(reply.arguments().constFirst()) == 1;  // 1 = prefer dark
+      answer.prefersDark = unwrapScheme(reply.arguments().constFirst()) == 1;  // 1 = prefer dark
     }
-    bus.connect(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"), this,
-                SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
-  }
+    return answer;
+  });
+}
+
+void AppearanceModel::settle() const {
+  if (!portalRead_.valid()) return;
+  const PortalAnswer answer = portalRead_.get();
+  if (answer.prefersDark) desktopDark_ = *answer.prefersDark;
   dark_ = appearanceIsDark(toStdString(stored_), desktopDark_);
+  if (answer.connected) {
+    // The receiver is this model; only the waiting readers are const.
+    QDBusConnection::sessionBus().connect(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"),
+                                          const_cast<AppearanceModel*>(this),
+                                          SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+  }
+}
+
+bool AppearanceModel::dark() const noexcept {
+  settle();
+  return dark_;
 }
 
 QString AppearanceModel::appearance() const { return stored_; }
 
 void AppearanceModel::setAppearance(const QString& value) {
+  settle();
   if (value == stored_) return;
   stored_ = value;
   if (settings_ != nullptr) {
@@ -71,6 +95,7 @@ void AppearanceModel::setAppearance(const QString& value) {
 }
 
 void AppearanceModel::setDesktopPrefersDark(bool dark) {
+  settle();
   desktopDark_ = dark;
   update();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <future>
 #include <optional>
 #include <string_view>
 
@@ -20,7 +21,9 @@ bool appearanceIsDark(std::string_view stored, bool desktopPrefersDark);
 // The palette choice of both windows: the "native.appearance" setting, and
 // where it leaves the choice to the system, the desktop portal's
 // colour-scheme (Qt 6.4 has no colour-scheme API of its own). Without a
-// portal the desktop counts as light.
+// portal the desktop counts as light. The portal is asked on a thread of its
+// own, begun by the constructor (the session bus connection and the reply
+// take a while); the first reader of `dark` waits for the answer.
 class AppearanceModel final : public QObject {
   Q_OBJECT
   Q_PROPERTY(bool dark READ dark NOTIFY darkChanged)
@@ -32,7 +35,7 @@ class AppearanceModel final : public QObject {
   // `settings` may be null (tests); `watchPortal` asks the session bus.
   AppearanceModel(foundation::SettingsStore* settings, bool watchPortal, QObject* parent = nullptr);
 
-  bool dark() const noexcept { return dark_; }
+  bool dark() const noexcept;
   QString appearance() const;
   void setAppearance(const QString& value);
   void setDesktopPrefersDark(bool dark);
@@ -44,12 +47,19 @@ class AppearanceModel final : public QObject {
   void portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 
  private:
+  struct PortalAnswer {
+    bool connected = false;
+    std::optional<bool> prefersDark;
+  };
   void update();
+  // Takes the portal's answer, once, and follows its changes from then on.
+  void settle() const;
 
   foundation::SettingsStore* settings_;
   QString stored_ = QStringLiteral("system");
-  bool desktopDark_ = false;
-  bool dark_ = false;
+  mutable std::future<PortalAnswer> portalRead_;
+  mutable bool desktopDark_ = false;
+  mutable bool dark_ = false;
 };
 
 }  // namespace corvane::app

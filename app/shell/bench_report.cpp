@@ -243,7 +243,36 @@ class SwitchScenario final : public Scenario {
   std::string current_;
 };
 
+// The start's steps: kept until the report exists, then written by it.
+struct StartSteps {
+  std::mutex mutex;
+  BenchReport* report = nullptr;
+  std::vector<std::pair<std::string, std::int64_t>> early;
+};
+
+StartSteps& startSteps() {
+  static StartSteps steps;
+  return steps;
+}
+
+bool reportRequested() {
+  static const bool requested = !qEnvironmentVariableIsEmpty(BenchReport::kReportVariable);
+  return requested;
+}
+
 }  // namespace
+
+void BenchReport::step(std::string_view name) {
+  if (!reportRequested()) return;
+  const std::int64_t t = now();
+  StartSteps& steps = startSteps();
+  std::lock_guard lock(steps.mutex);
+  if (steps.report != nullptr) {
+    steps.report->write("step", JSONValue::object({{"name", std::string(name)}, {"t", t}}));
+  } else {
+    steps.early.emplace_back(std::string(name), t);
+  }
+}
 
 std::unique_ptr<BenchReport> BenchReport::fromEnvironment(CorvaneApplication& app) {
   const QByteArray path = qgetenv(kReportVariable);
@@ -266,6 +295,13 @@ std::unique_ptr<BenchReport> BenchReport::fromEnvironment(CorvaneApplication& ap
   } else {
     report->scenario_ = std::make_unique<IdleScenario>(*report);
   }
+  {
+    StartSteps& steps = startSteps();
+    std::lock_guard lock(steps.mutex);
+    for (auto& [name, t] : steps.early) report->write("step", JSONValue::object({{"name", name}, {"t", t}}));
+    steps.early.clear();
+    steps.report = report.get();
+  }
   report->write("launch", JSONValue::object({{"scenario", scenario.toStdString()}}));
   report->watch(app.window());
   return report;
@@ -274,6 +310,11 @@ std::unique_ptr<BenchReport> BenchReport::fromEnvironment(CorvaneApplication& ap
 BenchReport::BenchReport(CorvaneApplication& app, std::FILE* file) : app_(app), file_(file) {}
 
 BenchReport::~BenchReport() {
+  {
+    StartSteps& steps = startSteps();
+    std::lock_guard lock(steps.mutex);
+    steps.report = nullptr;
+  }
   if (window_) window_->disconnect(this);
   scenario_.reset();
   std::lock_guard lock(mutex_);
@@ -340,6 +381,10 @@ void BenchReport::watch(QQuickWindow* window) {
 }
 
 void BenchReport::afterAnimating() {
+  if (!firstFrameSeen_) {
+    firstFrameSeen_ = true;
+    markNextFrame("firstFrame");
+  }
   if (!signedInSeen_ && findItem(window_, QStringLiteral("workspaceView")) != nullptr) {
     signedInSeen_ = true;
     markNextFrame("signedIn");

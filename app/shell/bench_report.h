@@ -41,6 +41,10 @@ class BenchReport final : public QObject {
   ~BenchReport() override;
 
   static std::int64_t now() noexcept;
+  // A step of the start ("step" line with its "name"), from any thread, at
+  // any time: steps taken before the report exists are kept and written
+  // when it is made. Does nothing when the report is off.
+  static void step(std::string_view name);
   // Appends one line; safe from any thread.
   void write(std::string_view event, core::JSONValue fields = core::JSONValue::object());
   // A mark carried by the next frame line ("marks": [...]); GUI thread.
@@ -73,6 +77,7 @@ class BenchReport final : public QObject {
   std::vector<std::string> pendingMarks_;
   qsizetype pendingShown_ = -1;
   bool continuous_ = false;
+  bool firstFrameSeen_ = false;
   bool signedInSeen_ = false;
   bool chatListSeen_ = false;
   std::unique_ptr<QObject> scenario_;

@@ -37,6 +37,7 @@
 #include "shell/app_model.h"
 #include "shell/app_updater.h"
 #include "shell/appearance_model.h"
+#include "shell/bench_report.h"
 #include "shell/dbus_notifier.h"
 #include "shell/desktop_activity.h"
 #include "shell/logind_keep_awake.h"
@@ -114,8 +115,10 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
     });
   });
   const auto text = [this](std::string_view key) { return l10n_->text(key); };
+  BenchReport::step("settings");
 
   appearance_ = std::make_unique<AppearanceModel>(settings_.get(), options_.useSystemServices);
+  BenchReport::step("appearance");
   root_ = std::make_unique<RootModel>(QString::fromStdString(productName_ + " Desktop"));
 
   const auto dataFolder = RuntimeHost::appDataDirectory(dataFolderName(brand));
@@ -134,8 +137,11 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   if (const auto ollamaURL = settings_->string("ollama.url"); ollamaURL && !ollamaURL->empty()) {
     runtimeOptions.ollamaURL = *ollamaURL;
   }
+  // Opens the key and the runtime database on its own thread; the notice
+  // of a volatile runtime is read when the window first shows it.
   runtime_ = std::make_unique<RuntimeHost>(runtimeOptions);
-  root_->setVolatileNotice(runtime_->volatileNoticeText());
+  BenchReport::step("runtimeHost");
+  root_->setVolatileNoticeSource([runtime = runtime_.get()] { return runtime->volatileNoticeText(); });
 
   appModel_ = std::make_unique<AppModel>();
   http_ = std::make_unique<core::HttpClient>();
@@ -149,6 +155,7 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   } catch (const std::exception&) {
     backend_.reset();  // the gate then fails open; sign-in reports the problem
   }
+  BenchReport::step("backend");
   foundation::AppBackend* backend = backend_.get();
   // The embedded backend answers the model and policy functions of the chat
   // road itself, over the local model server.
@@ -191,14 +198,9 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
       agent::ManagedPolicy::shared().updates == agent::ManagedPolicy::UpdateMode::notify;
   updater_ = std::make_unique<AppUpdater>(*http_, updaterOptions);
 
+  // The notifier and keep-awake (D-Bus) join after the window's first frame
+  // (startServices): connecting to the buses must not hold the window up.
   DesktopActivity::Services activity;
-  if (options_.useSystemServices) {
-    notifier_ = std::make_unique<DBusNotifier>(QString::fromStdString(productName_));
-    keepAwake_ = std::make_unique<LogindKeepAwake>(QString::fromStdString(productName_));
-    activity.notifier = notifier_.get();
-    activity.keepAwake = keepAwake_.get();
-    connect(keepAwake_.get(), &LogindKeepAwake::woke, this, [this] { gate_->check(false); });
-  }
   activity.settings = settings_.get();
   activity.text = text;
   activity.productName = productName_;
@@ -227,19 +229,28 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
     sessionOptions.settings = settings_.get();
     sessionOptions.l10n = l10n_.get();
     session_ = std::make_unique<session::SessionHost>(sessionOptions);
+    BenchReport::step("sessionHost");
     session::SessionModel* model = session_->sessionModel();
     root_->setSignInSource(QUrl(QStringLiteral("qrc:/Corvane/Session/SignInScreen.qml")));
     const auto follow = [this, model] {
       root_->setIdentity(model->contextIdentity());
+      // Signing in, the workspace comes first, so the signed-in window is
+      // built once, with it; signing out, the window goes first.
+      const bool signedIn = model->phase() == QLatin1String("signedIn");
+      if (signedIn) followWorkspace(true);
       root_->setPhaseName(model->phase());
-      followWorkspace();
+      if (!signedIn) followWorkspace(false);
+      if (signedIn) BenchReport::step("signedInViews");
     };
     connect(model, &session::SessionModel::phaseChanged, this, follow);
     connect(model, &session::SessionModel::contextChanged, this, follow);
     follow();
   }
   // Without the session, leaving launching means nobody is signed in.
-  root_->setRestore(session_ ? std::function<void()>([model = session_->sessionModel()] { model->restore(); })
+  root_->setRestore(session_ ? std::function<void()>([model = session_->sessionModel()] {
+    BenchReport::step("restoreRequested");
+    model->restore();
+  })
                              : std::function<void()>([this] {
     if (root_->phase() == RootModel::Phase::launching) root_->setPhase(RootModel::Phase::signedOut);
   }));
@@ -316,7 +327,10 @@ MenuFocus CorvaneApplication::menuFocusOf(const QObject* workspace) {
 }
 
 bool CorvaneApplication::start(QQmlApplicationEngine& engine) {
+  // The session is read on its worker while the window is built.
+  root_->restoreAtLaunch();
   registerQmlModules(engine);
+  BenchReport::step("qmlRegistered");
   engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(this))}});
   engine.load(QUrl(QStringLiteral("qrc:/Corvane/Shell/Main.qml")));
   if (engine.rootObjects().isEmpty()) return false;
@@ -358,7 +372,23 @@ void CorvaneApplication::autosaveFrame(QQuickWindow& window) {
   }
 }
 
+void CorvaneApplication::attachSystemServices() {
+  if (!options_.useSystemServices || notifier_) return;
+  notifier_ = std::make_unique<DBusNotifier>(QString::fromStdString(productName_));
+  keepAwake_ = std::make_unique<LogindKeepAwake>(QString::fromStdString(productName_));
+  connect(keepAwake_.get(), &LogindKeepAwake::woke, this, [this] { gate_->check(false); });
+  activity_->attachSystemServices(notifier_.get(), keepAwake_.get());
+  BenchReport::step("systemServices");
+}
+
 void CorvaneApplication::startServices() {
+  // After the first frame; the swap may come from the render thread.
+  if (window_) {
+    connect(window_.data(), &QQuickWindow::frameSwapped, this, &CorvaneApplication::attachSystemServices,
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+  } else {
+    attachSystemServices();
+  }
   updater_->setIsBusy([this] {
     QObject* workspace = appModel_->workspace();
     return workspace != nullptr && workspace->property("activeRunCount").toInt() > 0;
@@ -475,8 +505,7 @@ QObject* CorvaneApplication::loginObject() const { return session_ ? session_->l
 QObject* CorvaneApplication::workspaceObject() const { return workspace_.get(); }
 QObject* CorvaneApplication::chatScreensObject() const { return chatScreens_.get(); }
 
-void CorvaneApplication::followWorkspace() {
-  const bool signedIn = root_->phase() == RootModel::Phase::signedIn;
+void CorvaneApplication::followWorkspace(bool signedIn) {
   std::optional<session::SignedInContext> context;
   if (signedIn && session_) context = session_->sessionModel()->session().context();
   const QString identity = context ? root_->identity() : QString();
@@ -496,6 +525,7 @@ void CorvaneApplication::followWorkspace() {
     runtime_->stopLocalMCPServers();
   }
   if (!context || !backend_) return;
+  BenchReport::step("signedInPhase");
   runtime_->startLocalMCPServers();
   if (!runtimeAccess_)
     runtimeAccess_ = std::make_unique<workspace::BasicRuntimeAccess>(runtime_->store(), &runtime_->active(), &runtime_->ollama());
@@ -511,6 +541,7 @@ void CorvaneApplication::followWorkspace() {
   services.applicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
   services.openSettings = [this] { showSettings(); };
   chatScreens_ = makeChatScreens(*context);
+  BenchReport::step("chatScreens");
   services.runner = &chatScreens_->runner();
   workspace::WorkspaceUser user =
       workspace::workspaceUserFrom(*context, foundation::currentDesktopBrand(), std::string());
@@ -519,6 +550,7 @@ void CorvaneApplication::followWorkspace() {
   routeNotices(*chatScreens_, *workspace_);
   workspaceIdentity_ = identity;
   appModel_->workspaceAppeared(workspace_.get());
+  BenchReport::step("workspace");
   Q_EMIT workspaceChanged();
 }
 void CorvaneApplication::routeNotices(chatscreen::ChatScreenHost& screens, workspace::WorkspaceModel& workspace) {

@@ -187,10 +187,11 @@ class CorvaneApplication final : public QObject {
   void autosaveFrame(QQuickWindow& window);
   static void bringForward(QQuickWindow& window);
   void startServices();
+  void attachSystemServices();
   void installMenuHandlers();
   // Makes the workspace of the signed-in identity, or drops it when nobody
   // is signed in.
-  void followWorkspace();
+  void followWorkspace(bool signedIn);
   std::unique_ptr<chatscreen::ChatScreenHost> makeChatScreens(const session::SignedInContext& context);
   void routeNotices(chatscreen::ChatScreenHost& screens, workspace::WorkspaceModel& workspace);
 

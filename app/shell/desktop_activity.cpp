@@ -37,6 +37,13 @@ DesktopActivity::DesktopActivity(Services services, QObject* parent)
   }
 }
 
+void DesktopActivity::attachSystemServices(Notifier* notifier, KeepAwake* keepAwake) {
+  services_.notifier = notifier;
+  services_.keepAwake = keepAwake;
+  if (notifier != nullptr) notifier->setActivationHandler([this](const std::string& chatId) { open(chatId); });
+  update(lastActive_);
+}
+
 std::string_view DesktopActivity::bodyKey(Event event) {
   switch (event) {
     case Event::completed: return "DESKTOP_NOTIFICATIONS.COMPLETED";

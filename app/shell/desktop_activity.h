@@ -45,6 +45,9 @@ class DesktopActivity final : public QObject {
   static constexpr std::chrono::seconds kMaximumHold{60};
 
   explicit DesktopActivity(Services services, QObject* parent = nullptr);
+  // The system services made after the window's first frame (their bus
+  // connections take a while); a run already active is kept awake now.
+  void attachSystemServices(Notifier* notifier, KeepAwake* keepAwake);
 
   static std::string_view bodyKey(Event event);
   static std::string_view throttleCategory(Event event);

@@ -61,7 +61,13 @@ void RootModel::setMainSource(const QUrl& source) {
   Q_EMIT mainSourceChanged();
 }
 
+QString RootModel::volatileNotice() const {
+  if (noticeSource_) volatileNotice_ = std::exchange(noticeSource_, nullptr)();
+  return volatileNotice_;
+}
+
 void RootModel::setVolatileNotice(const QString& notice) {
+  noticeSource_ = nullptr;
   if (notice == volatileNotice_) return;
   volatileNotice_ = notice;
   Q_EMIT volatileNoticeChanged();
@@ -69,8 +75,11 @@ void RootModel::setVolatileNotice(const QString& notice) {
 
 void RootModel::viewShown() {
   if (phase_ != Phase::launching && phase_ != Phase::signedOut) return;
+  if (phase_ == Phase::launching && restoreCount_ > 0) return;  // the launch's restore is under way
   ++restoreCount_;
   if (restore_) restore_();
 }
+
+void RootModel::restoreAtLaunch() { viewShown(); }
 
 }  // namespace corvane::app

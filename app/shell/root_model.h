@@ -47,15 +47,22 @@ class RootModel final : public QObject {
   QUrl mainSource() const { return mainSource_; }
   void setMainSource(const QUrl& source);
 
-  QString volatileNotice() const { return volatileNotice_; }
+  QString volatileNotice() const;
   void setVolatileNotice(const QString& notice);
+  // Where the notice comes from when it takes time to know (the runtime
+  // opens on its own thread): asked once, by the first reader.
+  void setVolatileNoticeSource(std::function<QString()> source) { noticeSource_ = std::move(source); }
   QString windowTitle() const { return windowTitle_; }
 
   void setRestore(std::function<void()> restore) { restore_ = std::move(restore); }
   // The root view came on screen. Restore runs only while nobody is signed
   // in or signing in (launching, signedOut): a window opened again must not
   // open a second session record or register the desktop use once more.
+  // The launch starts the restore itself, before the window is loaded, so
+  // the session is read while the views are built; the root view shown
+  // while that restore is under way (still launching) adds none.
   Q_INVOKABLE void viewShown();
+  void restoreAtLaunch();
   int restoreCount() const noexcept { return restoreCount_; }
 
  signals:
@@ -71,7 +78,8 @@ class RootModel final : public QObject {
   QString identity_;
   QUrl signInSource_;
   QUrl mainSource_;
-  QString volatileNotice_;
+  mutable QString volatileNotice_;
+  mutable std::function<QString()> noticeSource_;
   std::function<void()> restore_;
   int restoreCount_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "testing/view_harness.h"
 
+#include <stdlib.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,6 +25,16 @@ void collectingHandler(QtMsgType type, const QMessageLogContext& context, const 
 }
 
 }  // namespace
+
+void useTestHome(const std::filesystem::path& home) {
+  ::setenv("HOME", home.c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+  ::setenv("CORVANE_ALLOW_FILE_KEYSTORE", "1", 1);
+  ::setenv("LANGUAGE", "nl", 1);
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
 
 WarningCollector::WarningCollector() {
   std::lock_guard lock(gWarningsMutex);
@@ -101,24 +113,20 @@ QObject* ViewHarness::find(const QString& name) const {
   if (auto* found = root_->findChild<QObject*>(name)) return found;
   // Items placed by a Loader or Repeater hang off the visual tree, not the
   // object tree: walk that too.
+  const auto below = [&](QQuickItem* top) -> QQuickItem* {
+    std::vector<QQuickItem*> stack{top};
+    while (!stack.empty()) {
+      QQuickItem* current = stack.back();
+      stack.pop_back();
+      if (current->objectName() == name) return current;
+      for (QQuickItem* child : current->childItems()) stack.push_back(child);
+    }
+    return nullptr;
+  };
   if (auto* item = qobject_cast<QQuickItem*>(root_)) {
-    std::vector<QQuickItem*> stack{item};
-    while (!stack.empty()) {
-      QQuickItem* current = stack.back();
-      stack.pop_back();
-      if (current->objectName() == name) return current;
-      for (QQuickItem* child : current->childItems()) stack.push_back(child);
-    }
+    if (QQuickItem* found = below(item)) return found;
   }
-  if (window_) {
-    std::vector<QQuickItem*> stack{window_->contentItem()};
-    while (!stack.empty()) {
-      QQuickItem* current = stack.back();
-      stack.pop_back();
-      if (current->objectName() == name) return current;
-      for (QQuickItem* child : current->childItems()) stack.push_back(child);
-    }
-  }
+  if (window_) return below(window_->contentItem());
   return nullptr;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <mutex>
 
@@ -12,6 +13,11 @@
 #include <QVariantMap>
 
 namespace corvane::app::testing {
+
+// Points the user's folders (home, data, config, cache) into `home`, allows
+// the file keystore, sets Dutch as the language and leaves the session bus
+// out, so a whole application under test touches nothing of the machine.
+void useTestHome(const std::filesystem::path& home);
 
 // Collects every Qt warning (QML ones included) while it lives, so a test can
 // assert that a view loaded cleanly. One at a time per process.

@@ -1,5 +1,7 @@
 #include "workspace/workspace_model.h"
 
+#include <utility>
+
 #include <QPointer>
 
 #include "chatmodel/offline_record.h"
@@ -759,6 +761,22 @@ QVariantList WorkspaceModel::chatGroupList() const {
     groups.push_back(QVariantMap{{"id", toQString(group.id)}, {"label", label}, {"kind", kind}, {"chats", rows}});
   }
   return groups;
+}
+
+QVariantList WorkspaceModel::chatRowList() const {
+  // One flat list, so the sidebar's list view makes only the rows in sight
+  // (a group of hundreds of chats would otherwise be made whole).
+  QVariantList rows;
+  bool first = true;
+  for (const QVariant& entry : chatGroupList()) {
+    const QVariantMap group = entry.toMap();
+    rows.push_back(QVariantMap{{"heading", true},
+                               {"id", group.value("id")},
+                               {"label", group.value("label")},
+                               {"first", std::exchange(first, false)}});
+    for (const QVariant& chat : group.value("chats").toList()) rows.push_back(chat);
+  }
+  return rows;
 }
 
 }  // namespace corvane::workspace

@@ -64,6 +64,9 @@ class WorkspaceModel final : public QObject {
   Q_PROPERTY(QString localModelsNote READ localModelsNote NOTIFY localModelsChanged)
   Q_PROPERTY(QVariantList navigation READ navigationList NOTIFY navigationChanged)
   Q_PROPERTY(QVariantList chatGroups READ chatGroupList NOTIFY chatGroupsChanged)
+  // The same groups as one list for the sidebar: each group's heading row
+  // ("heading": true, "id", "label", "first"), then its chats' rows.
+  Q_PROPERTY(QVariantList chatRows READ chatRowList NOTIFY chatGroupsChanged)
   Q_PROPERTY(QString placeLabel READ currentPlaceLabel NOTIFY placeChanged)
   Q_PROPERTY(int activeRuns READ activeRuns NOTIFY runsChanged)
   Q_PROPERTY(corvane::workspace::ChatListStore* chats READ chats CONSTANT)
@@ -208,6 +211,7 @@ class WorkspaceModel final : public QObject {
   QString localModelsNote() const;
   QVariantList navigationList() const;
   QVariantList chatGroupList() const;
+  QVariantList chatRowList() const;
   QString currentPlaceLabel() const { return QString::fromStdString(placeLabel(place_)); }
   int activeRuns() const { return tracker_.activeCount(); }
 

@@ -2,9 +2,8 @@
 
 namespace corvane::backend {
 
-const DocumentValue* DocumentSnapshot::get(const FieldPath& field) const noexcept {
-  if (!data) return nullptr;
-  const DocumentData* map = &*data;
+const DocumentValue* storedField(const DocumentData& data, const FieldPath& field) noexcept {
+  const DocumentData* map = &data;
   const DocumentValue* value = nullptr;
   for (const auto& segment : field.segments()) {
     if (!map) return nullptr;
@@ -14,6 +13,10 @@ const DocumentValue* DocumentSnapshot::get(const FieldPath& field) const noexcep
     map = value->mapValue();
   }
   return value;
+}
+
+const DocumentValue* DocumentSnapshot::get(const FieldPath& field) const noexcept {
+  return data ? storedField(*data, field) : nullptr;
 }
 
 }  // namespace corvane::backend

@@ -42,17 +42,7 @@ void Query::validate() const {
 }
 
 const DocumentValue* Query::findField(const DocumentData& data, const FieldPath& field) noexcept {
-  if (field.isDocumentId()) return nullptr;
-  const DocumentData* map = &data;
-  const DocumentValue* value = nullptr;
-  for (const auto& segment : field.segments()) {
-    if (!map) return nullptr;
-    auto it = map->find(segment);
-    if (it == map->end()) return nullptr;
-    value = &it->second;
-    map = value->mapValue();
-  }
-  return value;
+  return field.isDocumentId() ? nullptr : storedField(data, field);
 }
 
 std::optional<DocumentValue> Query::fieldValue(const DocumentPath& path, const DocumentData& data,

@@ -180,33 +180,43 @@ class Parser {
     }
   }
 
+  // p_ is at an opening bracket: takes it, and the closing one too when
+  // nothing stands between them (then true).
+  bool opensEmpty(char close, int depth) {
+    if (depth >= JSONValue::kMaxDepth) fail(JSONErrorCode::depthLimit, p_);
+    ++p_;
+    skipWhitespace();
+    if (p_ == end_ || *p_ != close) return false;
+    ++p_;
+    return true;
+  }
+
+  // After an element of an array or object: takes the comma and answers
+  // true when another element follows, takes `close` and answers false at
+  // the end.
+  bool anotherElement(char close) {
+    skipWhitespace();
+    if (p_ == end_) fail(JSONErrorCode::unexpectedEnd, p_);
+    if (*p_ == ',') {
+      ++p_;
+      skipWhitespace();
+      return true;
+    }
+    if (*p_ != close) fail(JSONErrorCode::unexpectedCharacter, p_);
+    ++p_;
+    return false;
+  }
+
   // Elements and members collect on one scratch stack shared by all levels,
   // and each container is allocated once at its exact size when it closes:
   // growing every small vector one element at a time costs more than the
   // parse itself.
   JSONValue parseArray(int depth) {
-    if (depth >= JSONValue::kMaxDepth) fail(JSONErrorCode::depthLimit, p_);
-    ++p_;
-    skipWhitespace();
-    if (p_ != end_ && *p_ == ']') {
-      ++p_;
-      return JSONValue(JSONValue::Array());
-    }
+    if (opensEmpty(']', depth)) return JSONValue(JSONValue::Array());
     const std::size_t base = values_.size();
     while (true) {
       values_.push_back(parseValue(depth + 1));
-      skipWhitespace();
-      if (p_ == end_) fail(JSONErrorCode::unexpectedEnd, p_);
-      if (*p_ == ',') {
-        ++p_;
-        skipWhitespace();
-        continue;
-      }
-      if (*p_ == ']') {
-        ++p_;
-        break;
-      }
-      fail(JSONErrorCode::unexpectedCharacter, p_);
+      if (!anotherElement(']')) break;
     }
     const auto first = values_.begin() + static_cast<std::ptrdiff_t>(base);
     JSONValue::Array elements(std::make_move_iterator(first), std::make_move_iterator(values_.end()));
@@ -215,13 +225,7 @@ class Parser {
   }
 
   JSONValue parseObject(int depth) {
-    if (depth >= JSONValue::kMaxDepth) fail(JSONErrorCode::depthLimit, p_);
-    ++p_;
-    skipWhitespace();
-    if (p_ != end_ && *p_ == '}') {
-      ++p_;
-      return JSONValue(JSONObject());
-    }
+    if (opensEmpty('}', depth)) return JSONValue(JSONObject());
     const std::size_t base = members_.size();
     while (true) {
       if (p_ == end_) fail(JSONErrorCode::unexpectedEnd, p_);
@@ -234,18 +238,7 @@ class Parser {
       skipWhitespace();
       JSONValue value = parseValue(depth + 1);
       members_.emplace_back(std::move(key), std::move(value));
-      skipWhitespace();
-      if (p_ == end_) fail(JSONErrorCode::unexpectedEnd, p_);
-      if (*p_ == ',') {
-        ++p_;
-        skipWhitespace();
-        continue;
-      }
-      if (*p_ == '}') {
-        ++p_;
-        break;
-      }
-      fail(JSONErrorCode::unexpectedCharacter, p_);
+      if (!anotherElement('}')) break;
     }
     const auto first = members_.begin() + static_cast<std::ptrdiff_t>(base);
     JSONObject::Storage collected(std::make_move_iterator(first), std::make_move_iterator(members_.end()));

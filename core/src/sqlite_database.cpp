@@ -485,26 +485,34 @@ int SQLiteDatabase::synchronousLevel() {
 }
 
 void SQLiteDatabase::setSynchronousLevel(int level) {
-  exec("PRAGMA synchronous = " + std::to_string(level));
+  // A prepared statement kept in the cache: durable commits switch the level
+  // twice per commit.
+  execute("PRAGMA synchronous = " + std::to_string(level), {});
 }
 
 void SQLiteDatabase::restoreSynchronousLevel(int level) noexcept {
   // Runs from a destructor; a failure leaves the stricter setting, which
   // costs speed, never data.
-  sqlite3_exec(handle_.get(), ("PRAGMA synchronous = " + std::to_string(level)).c_str(), nullptr,
-               nullptr, nullptr);
+  try {
+    execute("PRAGMA synchronous = " + std::to_string(level), {});
+  } catch (...) {
+  }
 }
 
 std::string SQLiteDatabase::beginSavepoint() {
-  std::string name = "sp_";
-  for (const char c : randomUuid()) {
-    if (c != '-') name.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-  }
-  exec("SAVEPOINT " + name);
+  // Savepoints nest strictly under the connection's lock, so the depth names
+  // each open one uniquely; the same few texts come back every time and stay
+  // prepared in the statement cache.
+  std::string name = "corvane_sp_" + std::to_string(savepointDepth_ + 1);
+  execute("SAVEPOINT " + name, {});
+  ++savepointDepth_;
   return name;
 }
 
-void SQLiteDatabase::releaseSavepoint(const std::string& name) { exec("RELEASE " + name); }
+void SQLiteDatabase::releaseSavepoint(const std::string& name) {
+  execute("RELEASE " + name, {});
+  --savepointDepth_;
+}
 
 void SQLiteDatabase::rollbackSavepoint(const std::string& name) noexcept {
   // The first error is what the caller sees; these two only tidy up, and may
@@ -512,6 +520,7 @@ void SQLiteDatabase::rollbackSavepoint(const std::string& name) noexcept {
   sqlite3* db = handle_.get();
   sqlite3_exec(db, ("ROLLBACK TO " + name).c_str(), nullptr, nullptr, nullptr);
   sqlite3_exec(db, ("RELEASE " + name).c_str(), nullptr, nullptr, nullptr);
+  --savepointDepth_;
 }
 
 std::int64_t SQLiteDatabase::storedVersion(std::string_view store) {

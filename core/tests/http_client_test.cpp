@@ -15,6 +15,7 @@
 #include <iterator>
 #include <thread>
 
+#include "corvane/testing/file_text.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
 
@@ -30,21 +31,8 @@ using testing::LoopbackServer;
 constexpr auto kLongStall = 10s;
 constexpr auto kWellBeforeStallEnds = 5s;
 
-std::string readFile(const std::filesystem::path& path) {
-  std::string content;
-  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-    char buffer[8192];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, got);
-    std::fclose(file);
-  }
-  return content;
-}
-
-void writeFile(const std::filesystem::path& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary);
-  out << content;
-}
+using testing::readFile;
+using testing::writeFile;
 
 HttpErrorCode errorCodeOf(const std::function<void()>& call) {
   try {

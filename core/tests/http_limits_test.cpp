@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "corvane/core/http_client.h"
+#include "corvane/testing/file_text.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
 #include "secret_test_support.h"
@@ -62,16 +63,7 @@ std::string gzipOfRepeated(std::string_view piece, std::size_t copies) {
   return out;
 }
 
-std::string readFile(const std::filesystem::path& path) {
-  std::string content;
-  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-    char buffer[8192];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, got);
-    std::fclose(file);
-  }
-  return content;
-}
+using testing::readFile;
 
 std::size_t filesIn(const std::filesystem::path& folder) {
   return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder),

@@ -1,5 +1,6 @@
 #include "corvane/foundation/local_companion_server.h"
 
+#include <optional>
 #include <regex>
 #include <stdexcept>
 
@@ -90,6 +91,19 @@ std::string messageFor(const backend::BackendError& error) {
   }
 }
 
+// The app's wait from the request; nothing, with a 400 answer, when the
+// request did not come from the app.
+std::optional<Wait> waitOf(const httplib::Request& request, httplib::Response& response) {
+  Wait wait{formValue(request, "port"), formValue(request, "state"), formValue(request, "challenge"),
+            formValue(request, "tenant")};
+  if (!isPort(wait.port) || !isToken(wait.state) || !isToken(wait.challenge)) {
+    response.status = 400;
+    response.set_content(page("Ongeldige aanvraag", "<p>Open deze pagina vanuit de app.</p>"), "text/html; charset=utf-8");
+    return std::nullopt;
+  }
+  return wait;
+}
+
 }  // namespace
 
 LocalCompanionServer::LocalCompanionServer(LocalSignIn& signIn, int port)
@@ -112,26 +126,18 @@ LocalCompanionServer::LocalCompanionServer(LocalSignIn& signIn, int port)
                            "text/html; charset=utf-8");
       return;
     }
-    const Wait wait{formValue(request, "port"), formValue(request, "state"), formValue(request, "challenge"),
-                    formValue(request, "tenant")};
-    if (!isPort(wait.port) || !isToken(wait.state) || !isToken(wait.challenge)) {
-      response.status = 400;
-      response.set_content(page("Ongeldige aanvraag", "<p>Open deze pagina vanuit de app.</p>"), "text/html; charset=utf-8");
-      return;
-    }
+    const auto checked = waitOf(request, response);
+    if (!checked) return;
+    const Wait& wait = *checked;
     const bool create = !signIn_.hasUsers();
     response.set_content(page(create ? "Lokaal account aanmaken" : "Inloggen", form(wait, create, {})),
                          "text/html; charset=utf-8");
   });
   server.Post("/desktop-koppelen", [this](const httplib::Request& request, httplib::Response& response) {
     response.set_header("Cache-Control", "no-store");
-    const Wait wait{formValue(request, "port"), formValue(request, "state"), formValue(request, "challenge"),
-                    formValue(request, "tenant")};
-    if (!isPort(wait.port) || !isToken(wait.state) || !isToken(wait.challenge)) {
-      response.status = 400;
-      response.set_content(page("Ongeldige aanvraag", "<p>Open deze pagina vanuit de app.</p>"), "text/html; charset=utf-8");
-      return;
-    }
+    const auto checked = waitOf(request, response);
+    if (!checked) return;
+    const Wait& wait = *checked;
     const bool create = !signIn_.hasUsers();
     std::string uid;
     try {

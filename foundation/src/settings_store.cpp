@@ -110,6 +110,9 @@ std::optional<std::string> SettingsStore::string(std::string_view key) const {
 
 void SettingsStore::set(const std::string& key, core::JSONValue value) {
   std::lock_guard lock(mutex_);
+  // The same value again writes nothing (every start sets the language's
+  // keys; the window should not wait for a file written for nothing).
+  if (const core::JSONValue* current = values_.find(key); current != nullptr && *current == value) return;
   core::JSONObject next = values_;
   next.set(key, std::move(value));
   writeLocked(next);

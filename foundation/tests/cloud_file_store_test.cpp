@@ -16,6 +16,7 @@
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/function_gateway.h"
 #include "record_test_backends.h"
+#include "user_files_fixture.h"
 
 namespace corvane::foundation::testing {
 namespace {
@@ -30,7 +31,7 @@ constexpr const char* kTenant = "school1";
 constexpr const char* kUid = "user-1";
 constexpr const char* kFirstId = "00000000-0000-4000-8000-000000000001";
 
-class CloudFileStoreTest : public ::testing::TestWithParam<StoreBackendKind> {
+class CloudFileStoreTest : public UserFilesTest {
  protected:
   void SetUp() override {
     // Downloads go to the system temporary folder under ids from a fixed
@@ -39,17 +40,10 @@ class CloudFileStoreTest : public ::testing::TestWithParam<StoreBackendKind> {
     if (const char* previous = std::getenv("TMPDIR")) previousTmpdir_ = previous;
     std::filesystem::create_directories(folder_.path() / "tmp");
     ::setenv("TMPDIR", (folder_.path() / "tmp").c_str(), 1);
-    store_backend_ = GetParam().make(folder_.path() / "backend");
-    gateway_ = std::make_unique<FunctionGateway>(backend());
-    answer_ = JSONValue::object({{"success", true}});
-    store_backend_->registerCallable("verwerkBestand", [this](const JSONValue& data) {
-      calls_.push_back(data);
-      return answer_;
-    });
+    UserFilesTest::SetUp();
   }
   void TearDown() override {
-    gateway_.reset();
-    store_backend_.reset();
+    UserFilesTest::TearDown();
     if (previousTmpdir_) {
       ::setenv("TMPDIR", previousTmpdir_->c_str(), 1);
     } else {
@@ -59,7 +53,6 @@ class CloudFileStoreTest : public ::testing::TestWithParam<StoreBackendKind> {
 
   std::optional<std::string> previousTmpdir_;
 
-  backend::Backend& backend() { return store_backend_->backend(); }
   CloudFileStore store(SignedInContext context = {kUid, {kTenant}}) {
     return CloudFileStore(backend(), *gateway_, std::move(context), clock_, uuids_);
   }
@@ -71,20 +64,9 @@ class CloudFileStoreTest : public ::testing::TestWithParam<StoreBackendKind> {
   std::optional<DocumentData> record(const std::string& path) {
     return backend().database().get(DocumentPath(path)).data;
   }
-  std::size_t fileRecords() {
-    return backend().database().query(backend::Query(backend::CollectionPath("bestanden"))).size();
-  }
   static std::string folderOf(const std::string& id) {
     return std::string("tenantDocs/") + kTenant + "/userDocs/" + kUid + "/files/" + id + "/";
   }
-
-  core::ManualClock clock_;
-  core::SequenceUuidSource uuids_;
-  ScratchFolder folder_;
-  std::unique_ptr<StoreBackend> store_backend_;
-  std::unique_ptr<FunctionGateway> gateway_;
-  JSONValue answer_;
-  std::vector<JSONValue> calls_;
 };
 
 TEST_P(CloudFileStoreTest, UploadOfADocumentWritesTheWholeRecordAndAsksForProcessing) {

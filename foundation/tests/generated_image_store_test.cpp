@@ -15,6 +15,7 @@
 #include "corvane/foundation/function_gateway.h"
 #include "corvane/foundation/generated_image_store.h"
 #include "record_test_backends.h"
+#include "user_files_fixture.h"
 
 namespace corvane::foundation::testing {
 namespace {
@@ -32,22 +33,8 @@ constexpr const char* kFirstId = "00000000-0000-4000-8000-000000000001";
 // Eight bytes, including ones that are not text.
 const core::Bytes kImageBytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x00};
 
-class GeneratedImageStoreTest : public ::testing::TestWithParam<StoreBackendKind> {
+class GeneratedImageStoreTest : public UserFilesTest {
  protected:
-  void SetUp() override {
-    store_backend_ = GetParam().make(folder_.path() / "backend");
-    gateway_ = std::make_unique<FunctionGateway>(backend());
-    store_backend_->registerCallable("verwerkBestand", [this](const JSONValue& data) {
-      calls_.push_back(data);
-      return JSONValue::object({{"success", true}});
-    });
-  }
-  void TearDown() override {
-    gateway_.reset();
-    store_backend_.reset();
-  }
-
-  backend::Backend& backend() { return store_backend_->backend(); }
   GeneratedImageStore store(SignedInContext context = {kUid, {kTenant}}) {
     return GeneratedImageStore(backend(), *gateway_, std::move(context), clock_, uuids_);
   }
@@ -56,9 +43,6 @@ class GeneratedImageStoreTest : public ::testing::TestWithParam<StoreBackendKind
   }
   std::optional<DocumentData> record(const std::string& id) {
     return backend().database().get(DocumentPath("bestanden/" + id)).data;
-  }
-  std::size_t fileRecords() {
-    return backend().database().query(backend::Query(backend::CollectionPath("bestanden"))).size();
   }
   core::Bytes storedBytes(const std::string& objectPath) {
     const auto file = folder_.path() / "download";
@@ -69,13 +53,6 @@ class GeneratedImageStoreTest : public ::testing::TestWithParam<StoreBackendKind
   static std::string folderOf(const std::string& id) {
     return std::string("tenantDocs/") + kTenant + "/userDocs/" + kUid + "/files/" + id + "/";
   }
-
-  core::ManualClock clock_;
-  core::SequenceUuidSource uuids_;
-  ScratchFolder folder_;
-  std::unique_ptr<StoreBackend> store_backend_;
-  std::unique_ptr<FunctionGateway> gateway_;
-  std::vector<JSONValue> calls_;
 };
 
 TEST_P(GeneratedImageStoreTest, StoresTheDecodedBytesAndAGeneratedImageRecord) {

@@ -117,6 +117,15 @@ TEST_F(LocalSignInTest, CompanionPageCreatesTheAccountAndRedirectsWithACode) {
   const auto refused = http.send(post);
   EXPECT_EQ(refused.status, 200);
   EXPECT_NE(refused.body.find("onjuist"), std::string::npos);
+
+  // A post that did not come from the app is refused before its password is
+  // looked at.
+  post.body = "port=app&state=" + kState + "&challenge=" + pkceChallenge(kVerifier) +
+              "&email=anna%40example.org&password=geheim123";
+  const auto foreign = http.send(post);
+  EXPECT_EQ(foreign.status, 400);
+  EXPECT_NE(foreign.body.find("Ongeldige aanvraag"), std::string::npos);
+  EXPECT_EQ(foreign.header("Location"), std::nullopt);
 }
 
 }  // namespace

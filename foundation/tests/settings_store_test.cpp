@@ -34,6 +34,20 @@ class SettingsStoreTest : public ::testing::Test {
   std::filesystem::path file_ = dir_ / "config" / "corvane" / "settings.json";
 };
 
+TEST_F(SettingsStoreTest, TheSameValueAgainLeavesTheFileAlone) {
+  SettingsStore store(file_);
+  store.set("native.language", "de");
+  store.set("AppleTextDirection", false);
+  // A file changed behind the store's back shows whether it was written again.
+  std::ofstream(file_, std::ios::trunc) << "{}\n";
+  store.set("native.language", "de");
+  store.set("AppleTextDirection", false);
+  EXPECT_EQ(readAll(file_), "{}\n");
+  store.set("native.language", "fr");  // a change is written, with every value
+  EXPECT_EQ(SettingsStore(file_).string("native.language"), "fr");
+  EXPECT_EQ(SettingsStore(file_).get("AppleTextDirection"), JSONValue(false));
+}
+
 TEST_F(SettingsStoreTest, ValuesSurviveReopeningAndFilesArePrivate) {
   {
     SettingsStore store(file_);

@@ -9,6 +9,7 @@ pkg_check_modules(OFFICE_POPPLER REQUIRED IMPORTED_TARGET poppler-cpp)
 list(APPEND OFFICE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/attributed_document.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/pdf_composer.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/png_surface.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/docx_renderer.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/chart_drawing.cpp)
 list(APPEND OFFICE_PRIVATE_DEPS PkgConfig::OFFICE_PANGOCAIRO PkgConfig::OFFICE_POPPLER)

@@ -9,24 +9,16 @@
 
 #include <memory>
 
+#include "corvane/core/icu_strings.h"
+
 namespace corvane::agent::detail {
 
 namespace {
 
-icu::UnicodeString fromUTF8(std::string_view text) {
-  return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-std::string toUTF8(const icu::UnicodeString& text) {
-  std::string out;
-  text.toUTF8String(out);
-  return out;
-}
-
 std::unique_ptr<icu::RegexMatcher> matcher(std::string_view pattern, const icu::UnicodeString& input,
                                            uint32_t flags) {
   UErrorCode status = U_ZERO_ERROR;
-  auto m = std::make_unique<icu::RegexMatcher>(fromUTF8(pattern), input, flags, status);
+  auto m = std::make_unique<icu::RegexMatcher>(core::icuString(pattern), input, flags, status);
   if (U_FAILURE(status)) return nullptr;
   return m;
 }
@@ -35,7 +27,7 @@ std::unique_ptr<icu::RegexMatcher> matcher(std::string_view pattern, const icu::
 
 std::string regexReplaceAll(std::string_view text, std::string_view pattern,
                             std::string_view replacement, bool caseInsensitive) {
-  const icu::UnicodeString input = fromUTF8(text);
+  const icu::UnicodeString input = core::icuString(text);
   auto m = matcher(pattern, input, caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0);
   if (!m) return std::string(text);
   // Replacement texts are literal: "$" and "\\" lose their special meaning.
@@ -44,15 +36,15 @@ std::string regexReplaceAll(std::string_view text, std::string_view pattern,
     if (ch == '$' || ch == '\\') quoted.push_back('\\');
     quoted.push_back(ch);
   }
-  const icu::UnicodeString literal = fromUTF8(quoted);
+  const icu::UnicodeString literal = core::icuString(quoted);
   UErrorCode status = U_ZERO_ERROR;
   const icu::UnicodeString out = m->replaceAll(literal, status);
   if (U_FAILURE(status)) return std::string(text);
-  return toUTF8(out);
+  return core::utf8String(out);
 }
 
 bool regexFind(std::string_view text, std::string_view pattern, bool caseInsensitive) {
-  const icu::UnicodeString input = fromUTF8(text);
+  const icu::UnicodeString input = core::icuString(text);
   auto m = matcher(pattern, input, caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0);
   if (!m) return false;
   UErrorCode status = U_ZERO_ERROR;
@@ -63,7 +55,7 @@ bool regexFind(std::string_view text, std::string_view pattern, bool caseInsensi
 RegexGroups regexMatchWhole(std::string_view text, std::string_view pattern, bool caseInsensitive,
                             bool dotAllMultiline) {
   RegexGroups result;
-  const icu::UnicodeString input = fromUTF8(text);
+  const icu::UnicodeString input = core::icuString(text);
   uint32_t flags = caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0;
   if (dotAllMultiline) flags |= UREGEX_DOTALL;
   auto m = matcher(pattern, input, flags);
@@ -80,33 +72,33 @@ RegexGroups regexMatchWhole(std::string_view text, std::string_view pattern, boo
       continue;
     }
     status = U_ZERO_ERROR;
-    result.groups.push_back(toUTF8(m->group(g, status)));
+    result.groups.push_back(core::utf8String(m->group(g, status)));
     result.present.push_back(true);
   }
   return result;
 }
 
 std::string lowercased(std::string_view text) {
-  icu::UnicodeString u = fromUTF8(text);
+  icu::UnicodeString u = core::icuString(text);
   u.toLower(icu::Locale::getRoot());
-  return toUTF8(u);
+  return core::utf8String(u);
 }
 
 std::string foldedLower(std::string_view text) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-  icu::UnicodeString u = fromUTF8(text);
+  icu::UnicodeString u = core::icuString(text);
   u.toLower(icu::Locale::getRoot());
-  if (U_FAILURE(status) || nfd == nullptr) return toUTF8(u);
+  if (U_FAILURE(status) || nfd == nullptr) return core::utf8String(u);
   const icu::UnicodeString decomposed = nfd->normalize(u, status);
-  if (U_FAILURE(status)) return toUTF8(u);
+  if (U_FAILURE(status)) return core::utf8String(u);
   icu::UnicodeString out;
   for (int32_t i = 0; i < decomposed.length();) {
     const UChar32 c = decomposed.char32At(i);
     if (u_charType(c) != U_NON_SPACING_MARK) out.append(c);
     i += U16_LENGTH(c);
   }
-  return toUTF8(out);
+  return core::utf8String(out);
 }
 
 std::vector<std::string> splitWhitespace(std::string_view text) {

@@ -151,28 +151,34 @@ TEST_F(ToolContextTest, TheReceiptHandlerNeedsAThreadID) {
   EXPECT_THROW(context->setReceiptEffectHandler("call-1"), Error);
 }
 
+constexpr int kThreads = 6;
+constexpr int kRounds = 200;
+
+// Calls `round(thread, round)` kRounds times on each of kThreads threads that
+// start together; returns once every thread has ended.
+template <class Round>
+void onManyThreads(const Round& round) {
+  std::latch start(kThreads);
+  std::vector<std::jthread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      start.arrive_and_wait();
+      for (int r = 0; r < kRounds; ++r) round(t, r);
+    });
+  }
+}
+
 TEST_F(ToolContextTest, SharedStateIsSafeFromManyThreads) {
   auto context = makeContext();
-  constexpr int kThreads = 6;
-  constexpr int kRounds = 200;
-  std::latch start(kThreads);
-  {
-    std::vector<std::jthread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-      threads.emplace_back([&, t] {
-        start.arrive_and_wait();
-        for (int r = 0; r < kRounds; ++r) {
-          const std::string name = std::to_string(t);
-          context->setVirtualFiles({{"/" + name, std::to_string(r)}});
-          context->setTodoList({AgentTodo{name}});
-          context->setGeneratedImage(GeneratedImage{std::to_string(r), "image/png", name + ".png"});
-          EXPECT_EQ(context->virtualFiles().size(), 1u);
-          EXPECT_EQ(context->todoList().size(), 1u);
-          EXPECT_TRUE(context->generatedImage(name + ".png"));
-        }
-      });
-    }
-  }
+  onManyThreads([&](int t, int r) {
+    const std::string name = std::to_string(t);
+    context->setVirtualFiles({{"/" + name, std::to_string(r)}});
+    context->setTodoList({AgentTodo{name}});
+    context->setGeneratedImage(GeneratedImage{std::to_string(r), "image/png", name + ".png"});
+    EXPECT_EQ(context->virtualFiles().size(), 1u);
+    EXPECT_EQ(context->todoList().size(), 1u);
+    EXPECT_TRUE(context->generatedImage(name + ".png"));
+  });
   for (int t = 0; t < kThreads; ++t) {
     EXPECT_EQ(context->generatedImage(std::to_string(t) + ".png")->base64, std::to_string(kRounds - 1));
   }
@@ -180,22 +186,11 @@ TEST_F(ToolContextTest, SharedStateIsSafeFromManyThreads) {
 
 TEST_F(ToolContextTest, UpdatingAVirtualFileLosesNoConcurrentChange) {
   auto context = makeContext();
-  constexpr int kThreads = 6;
-  constexpr int kRounds = 200;
-  std::latch start(kThreads);
-  {
-    std::vector<std::jthread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-      threads.emplace_back([&, t] {
-        start.arrive_and_wait();
-        for (int r = 0; r < kRounds; ++r) {
-          context->updateVirtualFile("/log", [t](const std::string* current) {
-            return (current != nullptr ? *current : std::string()) + static_cast<char>('a' + t);
-          });
-        }
-      });
-    }
-  }
+  onManyThreads([&](int t, int) {
+    context->updateVirtualFile("/log", [t](const std::string* current) {
+      return (current != nullptr ? *current : std::string()) + static_cast<char>('a' + t);
+    });
+  });
   const std::string log = context->virtualFiles().at("/log");
   ASSERT_EQ(log.size(), static_cast<std::size_t>(kThreads * kRounds));
   for (int t = 0; t < kThreads; ++t)

@@ -5,17 +5,16 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "corvane/core/json_value.h"
+#include "corvane/testing/child_command.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
 
@@ -23,74 +22,9 @@ namespace corvane::agent::test {
 namespace {
 
 using core::JSONValue;
+using testing::CommandOutput;
 using testing::LoopbackServer;
-
-// One child process of the command with its standard output on a pipe. The
-// destructor kills and reaps a child that is still running.
-class Child {
- public:
-  explicit Child(std::vector<std::string> args) {
-    int out[2];
-    if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(out[1], STDOUT_FILENO);
-      ::close(out[0]);
-      ::close(out[1]);
-      std::vector<char*> argv;
-      static std::string command = CORVANE_AGENT_RUN_COMMAND;
-      argv.push_back(command.data());
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(command.c_str(), argv.data());
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    out_ = out[0];
-  }
-  ~Child() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (out_ >= 0) ::close(out_);
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  int stdoutFd() const { return out_; }
-  void kill() { ::kill(pid_, SIGKILL); }
-  // Reads the rest of the output and waits for the exit; the exit code, or
-  // -signal when it was killed.
-  int finish(std::string& output) {
-    char buffer[4096];
-    for (;;) {
-      const ssize_t n = ::read(out_, buffer, sizeof buffer);
-      if (n > 0) {
-        output.append(buffer, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        break;
-      }
-    }
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-};
-
-std::vector<JSONValue> jsonLines(const std::string& output) {
-  std::vector<JSONValue> lines;
-  std::istringstream in(output);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty()) lines.push_back(JSONValue::parse(line));
-  }
-  return lines;
-}
+using testing::RunningCommand;
 
 // "event[:detail]" per line, tokens left out.
 std::vector<std::string> trace(const std::vector<JSONValue>& lines) {
@@ -119,9 +53,11 @@ std::vector<std::string> trace(const std::vector<JSONValue>& lines) {
 
 class AgentRunCommandTest : public ::testing::Test {
  protected:
+  // The command and the arguments every run here shares.
   std::vector<std::string> base() {
-    return {"--data", (dir_ / "data").string(), "--data-key-file", (dir_ / "data.key").string(),
-            "--work", (dir_ / "work").string(), "--chat", "chat-7", "--message", "message-7"};
+    return {CORVANE_AGENT_RUN_COMMAND, "--data", (dir_ / "data").string(), "--data-key-file",
+            (dir_ / "data.key").string(), "--work", (dir_ / "work").string(), "--chat", "chat-7", "--message",
+            "message-7"};
   }
   std::string writeScript(const std::string& name, const std::string& json) {
     const auto path = dir_ / name;
@@ -158,10 +94,9 @@ TEST_F(AgentRunCommandTest, AnswersWithTwoToolCallsAgainstTheScriptedServer) {
   auto args = base();
   const std::string url = server.baseUrl();
   for (std::string a : {"--ollama", url.c_str(), "--prompt", "Look up a and b"}) args.push_back(a);
-  Child child(args);
-  std::string output;
-  ASSERT_EQ(child.finish(output), 0) << output;
-  const auto parsed = jsonLines(output);
+  const CommandOutput run = testing::runCommand(args);
+  ASSERT_EQ(run.status, 0) << run.output;
+  const auto parsed = run.jsonLines();
   EXPECT_EQ(trace(parsed),
             (std::vector<std::string>{"status:initialiseren", "status:streaming",
                                       "checkpoint:bezig", "step:note:completed", "retract",
@@ -190,7 +125,7 @@ TEST_F(AgentRunCommandTest, RunKilledInASideEffectRecoversWithoutRepeatingIt) {
   {
     auto args = base();
     for (std::string a : {"--script", crashing.c_str(), "--prompt", "Append two lines"}) args.push_back(a);
-    Child child(args);
+    RunningCommand child(args);
     // The child opens the FIFO for writing once it has announced the side
     // effect of the second call; its mark says it is there. A child that
     // dies early closes its output instead.
@@ -211,8 +146,7 @@ TEST_F(AgentRunCommandTest, RunKilledInASideEffectRecoversWithoutRepeatingIt) {
       }
     }
     child.kill();
-    std::string output;
-    EXPECT_EQ(child.finish(output), -SIGKILL);
+    EXPECT_EQ(child.finish().status, -SIGKILL);
     ::close(hold);
   }
   EXPECT_EQ(lines(), "first\n");
@@ -221,10 +155,10 @@ TEST_F(AgentRunCommandTest, RunKilledInASideEffectRecoversWithoutRepeatingIt) {
   {
     auto args = base();
     for (std::string a : {"--script", unused.c_str(), "--recover"}) args.push_back(a);
-    Child child(args);
-    std::string output;
-    EXPECT_EQ(child.finish(output), 1);
-    const auto parsed = jsonLines(output);
+    const CommandOutput run = testing::runCommand(args);
+    const std::string& output = run.output;
+    EXPECT_EQ(run.status, 1);
+    const auto parsed = run.jsonLines();
     ASSERT_FALSE(parsed.empty());
     const JSONValue* result = parsed.back().member("result");
     ASSERT_TRUE(result) << output;
@@ -245,10 +179,9 @@ TEST_F(AgentRunCommandTest, RunKilledInASideEffectRecoversWithoutRepeatingIt) {
   {
     auto args = base();
     for (std::string a : {"--script", answer.c_str(), "--recover", "--accept", "c2"}) args.push_back(a);
-    Child child(args);
-    std::string output;
-    ASSERT_EQ(child.finish(output), 0) << output;
-    const auto parsed = jsonLines(output);
+    const CommandOutput run = testing::runCommand(args);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto parsed = run.jsonLines();
     const JSONValue* result = parsed.back().member("result");
     ASSERT_TRUE(result);
     EXPECT_EQ(result->string("response"), "Recovered.");

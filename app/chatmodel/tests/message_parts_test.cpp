@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "chatmodel/chat_message.h"
+#include "chatmodel/native_chat_message.h"
+#include "chatmodel/text_annotation.h"
 #include "corvane/agent/model/decode_error.h"
 #include "corvane/foundation/translation_catalogs.h"
 
@@ -61,6 +63,75 @@ TEST(TextAnnotation, StrictJSON) {
   EXPECT_EQ(ChatTextAnnotation::fromJSON(a.toJSON()), a);
   full.mutableObject()->erase("comment");
   EXPECT_THROW(ChatTextAnnotation::fromJSON(full), agent::DecodeError);
+}
+
+// Each strict reader names the record and key that failed and why.
+struct StrictCase {
+  const char* name;
+  const char* json;
+  agent::DecodeErrorCode code;
+  const char* key;
+};
+
+class AnnotationStrictErrors : public ::testing::TestWithParam<StrictCase> {
+ protected:
+  static JSONValue changed(const char* change) {
+    JSONValue value = JSONValue::object({{"sourceMessageId", "m"}, {"sourceField", "response"}, {"sourceContent", ""},
+                                         {"text", "t"}, {"start", 3}, {"prefix", ""}, {"suffix", ""}, {"comment", "c"}});
+    if (std::string_view(change) == "[]") return JSONValue::array();
+    const JSONValue changes = JSONValue::parse(change);
+    for (const auto& [key, member] : *changes.objectValue()) {
+      if (member.isString() && *member.stringValue() == "<absent>") {
+        value.mutableObject()->erase(key);
+      } else {
+        value[key] = member;
+      }
+    }
+    return value;
+  }
+
+  template <class Record>
+  static void expectError(const char* record) {
+    const StrictCase& c = GetParam();
+    try {
+      (void)Record::fromJSON(changed(c.json));
+      ADD_FAILURE() << c.name << " read without an error";
+    } catch (const agent::DecodeError& error) {
+      EXPECT_EQ(error.code(), c.code) << c.name << ": " << error.what();
+      EXPECT_EQ(error.record(), record);
+      EXPECT_EQ(error.key(), c.key);
+    }
+  }
+};
+
+TEST_P(AnnotationStrictErrors, TextAnnotation) { expectError<ChatTextAnnotation>("ChatTextAnnotation"); }
+TEST_P(AnnotationStrictErrors, MessageAnnotation) { expectError<ChatAnnotation>("ChatAnnotation"); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnnotationStrictErrors,
+    ::testing::Values(StrictCase{"NotAnObject", "[]", agent::DecodeErrorCode::notAnObject, ""},
+                      StrictCase{"MissingText", R"({"text":"<absent>"})", agent::DecodeErrorCode::missingKey, "text"},
+                      StrictCase{"NullComment", R"({"comment":null})", agent::DecodeErrorCode::missingKey, "comment"},
+                      StrictCase{"NumberAsText", R"({"prefix":1})", agent::DecodeErrorCode::wrongType, "prefix"},
+                      StrictCase{"MissingStart", R"({"start":"<absent>"})", agent::DecodeErrorCode::missingKey, "start"},
+                      StrictCase{"FractionalStart", R"({"start":1.5})", agent::DecodeErrorCode::wrongType, "start"},
+                      StrictCase{"TextStart", R"({"start":"3"})", agent::DecodeErrorCode::wrongType, "start"}),
+    [](const ::testing::TestParamInfo<StrictCase>& param) { return std::string(param.param.name); });
+
+TEST(TextAnnotation, SourceIndexIsAnOptionalWholeNumber) {
+  JSONValue value = ChatTextAnnotation{}.toJSON();
+  value["sourceIndex"] = JSONValue(2);
+  EXPECT_EQ(ChatTextAnnotation::fromJSON(value).sourceIndex, 2);
+  value["sourceIndex"] = JSONValue(nullptr);
+  EXPECT_FALSE(ChatTextAnnotation::fromJSON(value).sourceIndex);
+  value["sourceIndex"] = JSONValue(2.5);
+  try {
+    (void)ChatTextAnnotation::fromJSON(value);
+    ADD_FAILURE() << "a fractional sourceIndex was read";
+  } catch (const agent::DecodeError& error) {
+    EXPECT_EQ(error.code(), agent::DecodeErrorCode::wrongType);
+    EXPECT_EQ(error.key(), "sourceIndex");
+  }
 }
 
 TEST(TextAnnotation, IdAndWhitespace) {

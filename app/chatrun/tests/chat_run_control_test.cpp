@@ -14,25 +14,10 @@ using backend::DocumentData;
 using backend::DocumentValue;
 using core::JSONValue;
 
-std::string stringAt(const DocumentData& data, const char* key) {
-  const auto it = data.find(key);
-  return it != data.end() && it->second.stringValue() ? *it->second.stringValue() : std::string("<missing>");
-}
-
-ScriptedTurn writeNotes() {
-  return ScriptedTurn::tool(JSONValue::object(
-      {{"name", "write_file"},
-       {"arguments", JSONValue::object({{"file_path", "/notes.txt"}, {"content", "hallo\n"}})}}));
-}
-
 class ChatRunControlTest : public ::testing::Test {
  protected:
   ChatRunHarness h;
 
-  std::string onlyMessageId(const std::string& chatId) {
-    const auto messages = h.messagesOfChat(chatId);
-    return messages.size() == 1 ? stringAt(messages[0], "id") : std::string();
-  }
 
   // A chat with one finished answer; its message id.
   std::string answered(const std::string& chatId, const std::string& answer) {
@@ -41,7 +26,7 @@ class ChatRunControlTest : public ::testing::Test {
     const int before = h.endedRuns();
     EXPECT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Vraag"), chatId, h.model(), h.folder()));
     EXPECT_TRUE(h.waitForRuns(before + 1));
-    return onlyMessageId(chatId);
+    return h.onlyMessageId(chatId);
   }
 };
 
@@ -56,7 +41,7 @@ TEST_F(ChatRunControlTest, StopKeepsTheStreamedTextWithItsReasonAndShowsTheNotic
   ASSERT_TRUE(h.waitForRuns(1));
   ASSERT_TRUE(QTest::qWaitFor([&] { return h.coordinator().notice().has_value(); }, 10000));
   EXPECT_EQ(h.coordinator().notice(), std::string(keys::kGenerationStopped));
-  const auto record = *h.message(onlyMessageId("chat-stop"));
+  const auto record = *h.message(h.onlyMessageId("chat-stop"));
   EXPECT_EQ(stringAt(record, "status"), "gestopt");
   EXPECT_EQ(stringAt(record, "stopReason"), "goal_paused");
   EXPECT_EQ(stringAt(record, "response"), "");
@@ -84,7 +69,7 @@ TEST_F(ChatRunControlTest, SteeringReachesTheRunningAgentBeforeItsNextStep) {
   ASSERT_EQ(bodies.size(), 2u);
   EXPECT_EQ(bodies[0].jsonString().find("Houd het kort"), std::string::npos);
   EXPECT_NE(bodies[1].jsonString().find("Houd het kort"), std::string::npos);
-  EXPECT_EQ(stringAt(*h.message(onlyMessageId("chat-steer")), "response"), "Kort gedaan.");
+  EXPECT_EQ(stringAt(*h.message(h.onlyMessageId("chat-steer")), "response"), "Kort gedaan.");
 }
 
 struct SteerRefusal {
@@ -196,7 +181,7 @@ TEST_F(ChatRunControlTest, RecoverContinuesAStoppedRunIntoTheSameRecord) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return h.chatRequests() == 1; }, 10000));
   h.coordinator().stop("chat-recover", "user");
   ASSERT_TRUE(h.waitForRuns(1));
-  const std::string id = onlyMessageId("chat-recover");
+  const std::string id = h.onlyMessageId("chat-recover");
   ASSERT_FALSE(id.empty());
 
   h.coordinator().recoverRun("chat-recover", id, false, h.model(), h.folder(), {});

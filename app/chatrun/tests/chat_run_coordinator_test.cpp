@@ -17,11 +17,6 @@ using backend::DocumentData;
 using backend::DocumentValue;
 using core::JSONValue;
 
-std::string stringAt(const DocumentData& data, const char* key) {
-  const auto it = data.find(key);
-  return it != data.end() && it->second.stringValue() ? *it->second.stringValue() : std::string("<missing>");
-}
-
 const DocumentValue::Map& mapAt(const DocumentData& data, const char* key) {
   static const DocumentValue::Map none;
   const auto it = data.find(key);
@@ -33,20 +28,9 @@ std::string mapString(const DocumentValue::Map& map, const char* key) {
   return it != map.end() && it->second.stringValue() ? *it->second.stringValue() : std::string("<missing>");
 }
 
-ScriptedTurn writeNotes() {
-  return ScriptedTurn::tool(JSONValue::object(
-      {{"name", "write_file"},
-       {"arguments", JSONValue::object({{"file_path", "/notes.txt"}, {"content", "hallo\n"}})}}));
-}
-
 class ChatRunTest : public ::testing::Test {
  protected:
   ChatRunHarness h;
-
-  std::string onlyMessageId(const std::string& chatId) {
-    const auto messages = h.messagesOfChat(chatId);
-    return messages.size() == 1 ? stringAt(messages[0], "id") : std::string();
-  }
 };
 
 TEST_F(ChatRunTest, LocalModelRunWritesAFileAndFinishesTheRecords) {
@@ -62,7 +46,7 @@ TEST_F(ChatRunTest, LocalModelRunWritesAFileAndFinishesTheRecords) {
   std::ifstream(notes, std::ios::binary).read(content.data(), static_cast<std::streamsize>(content.size()));
   EXPECT_EQ(content, "hallo\n");
 
-  const std::string messageId = onlyMessageId("chat-1");
+  const std::string messageId = h.onlyMessageId("chat-1");
   ASSERT_FALSE(messageId.empty());
   const auto record = *h.message(messageId);
   EXPECT_EQ(stringAt(record, "status"), "afgerond");
@@ -132,7 +116,7 @@ TEST_F(ChatRunTest, CloudModelAnswersThroughTheProviderTransport) {
   cloud.provider = "OpenAI";
   ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Hoi"), "chat-cloud", cloud, h.folder()));
   ASSERT_TRUE(h.waitForRuns(1));
-  const auto record = *h.message(onlyMessageId("chat-cloud"));
+  const auto record = *h.message(h.onlyMessageId("chat-cloud"));
   EXPECT_EQ(stringAt(record, "status"), "afgerond") << stringAt(record, "response");
   EXPECT_EQ(stringAt(record, "response"), "Antwoord uit de cloud.");
   EXPECT_EQ(stringAt(record, "modelIdentifier"), "gpt-test");
@@ -289,7 +273,7 @@ TEST_F(ChatRunTest, WithdrawnFolderApprovalFailsTheJobBeforeAnyModelCall) {
   h.store().removeRoot(h.folder());
   ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Lees de map"), "chat-3", h.model(), h.folder()));
   ASSERT_TRUE(h.waitForRuns(1));
-  const auto record = *h.message(onlyMessageId("chat-3"));
+  const auto record = *h.message(h.onlyMessageId("chat-3"));
   EXPECT_EQ(stringAt(record, "status"), "error");
   EXPECT_EQ(stringAt(record, "response"), std::string(kFolderNoLongerApproved));
   EXPECT_EQ(h.coordinator().lastError(), std::string(kFolderNoLongerApproved));
@@ -302,7 +286,7 @@ TEST_F(ChatRunTest, PolicyRefusalShowsTheBackendsTextAndEndsTheJob) {
   h.putLimits(JSONValue::object({{"lokaleGeneratieToegestaan", false}, {"blokkadeMelding", "Je tegoed is op."}}));
   ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Hallo"), "chat-4", h.model(), h.folder()));
   ASSERT_TRUE(h.waitForRuns(1));
-  const auto record = *h.message(onlyMessageId("chat-4"));
+  const auto record = *h.message(h.onlyMessageId("chat-4"));
   EXPECT_EQ(stringAt(record, "status"), "error");
   EXPECT_EQ(stringAt(record, "response"), "Je tegoed is op.");
   EXPECT_EQ(h.coordinator().lastError(), "Je tegoed is op.");
@@ -359,7 +343,7 @@ TEST_F(ChatRunTest, SubmitAfterStopWaitsUntilTheRunnerHasUnwound) {
   h.script({ScriptedTurn::stalling(), ScriptedTurn::answer("Na het stoppen.")});
   ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Lang"), "chat-8", h.model(), h.folder()));
   ASSERT_TRUE(QTest::qWaitFor([&] { return h.chatRequests() == 1; }, 10000));
-  const std::string first = onlyMessageId("chat-8");
+  const std::string first = h.onlyMessageId("chat-8");
 
   h.coordinator().stop("chat-8");
   EXPECT_FALSE(h.coordinator().isRunning("chat-8"));

@@ -144,6 +144,22 @@ std::optional<backend::DocumentData> ChatRunHarness::message(const std::string& 
   return *snapshot.data;
 }
 
+ScriptedTurn writeNotes() {
+  return ScriptedTurn::tool(core::JSONValue::object(
+      {{"name", "write_file"},
+       {"arguments", core::JSONValue::object({{"file_path", "/notes.txt"}, {"content", "hallo\n"}})}}));
+}
+
+std::string stringAt(const backend::DocumentData& data, const char* key) {
+  const auto it = data.find(key);
+  return it != data.end() && it->second.stringValue() ? *it->second.stringValue() : std::string("<missing>");
+}
+
+std::string ChatRunHarness::onlyMessageId(const std::string& chatId) {
+  const auto messages = messagesOfChat(chatId);
+  return messages.size() == 1 ? stringAt(messages[0], "id") : std::string();
+}
+
 std::vector<backend::DocumentData> ChatRunHarness::messagesOfChat(const std::string& chatId) {
   const auto& chats = records_->database("chats");
   const auto query = records_->query("chatberichten")

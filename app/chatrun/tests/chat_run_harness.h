@@ -68,6 +68,13 @@ struct ScriptedTurn {
   }
 };
 
+// A scripted turn that writes "hallo" into /notes.txt of the run's folder.
+ScriptedTurn writeNotes();
+
+// The text under `key` of a record; "<missing>" when absent or not a text,
+// so a check names what it found.
+std::string stringAt(const backend::DocumentData& data, const char* key);
+
 // The whole road of a chat run on real parts: the embedded local backend
 // with its local handlers (signed in as "u-1" of tenant "school-a"), a
 // runtime store, the agent runner and the file tools in an approved
@@ -97,6 +104,8 @@ class ChatRunHarness {
   backend::DocumentData chatRecord(const std::string& chatId);
   std::optional<backend::DocumentData> message(const std::string& messageId);
   std::vector<backend::DocumentData> messagesOfChat(const std::string& chatId);
+  // The id of the chat's message when it has exactly one; "" otherwise.
+  std::string onlyMessageId(const std::string& chatId);
   void putLimits(const core::JSONValue& fields);
 
   chatmodel::DesktopModel model() const { return chatmodel::DesktopModel::local(kModel); }

@@ -1,11 +1,16 @@
-// The renderer against the real web engine, offscreen; pdfinfo (poppler)
-// checks the page size.
-#include "host/html_pdf_renderer.h"
+// The renderer against the real web engine, offscreen, as the application
+// reaches it: from a worker thread, its library loaded on the first PDF,
+// after the application object, with the shared OpenGL context made only
+// then. pdfinfo (poppler) checks the page size.
+#include "host/pdf_module.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -22,14 +27,21 @@ struct Outcome {
 
 Outcome render(const QString& html, std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
   Outcome outcome;
-  HtmlPdfRenderer renderer(timeout);
+  std::atomic<bool> finished = false;
   QEventLoop loop;
-  renderer.render(html, [&](std::optional<QByteArray> pdf, QString error) {
-    outcome = {std::move(pdf), std::move(error)};
-    loop.quit();
+  // The GUI thread runs the page; the worker waits for its PDF.
+  std::jthread worker([&, text = html.toStdString()] {
+    try {
+      outcome.pdf = renderHtmlToPdf(text, timeout);
+    } catch (const PdfRenderError& error) {
+      outcome.error = QString::fromUtf8(error.what());
+    }
+    finished = true;
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
   });
   QTimer::singleShot(90000, &loop, &QEventLoop::quit);
-  loop.exec();
+  if (!finished) loop.exec();
+  worker.join();
   return outcome;
 }
 
@@ -84,7 +96,6 @@ TEST(HtmlPdfRendererTest, LargeDocumentsGoThroughAFile) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QGuiApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <QSignalSpy>
 
 #include "corvane/testing/temp_dir.h"
@@ -19,6 +21,39 @@ struct RefusingSecretStore final : core::SecretStore {
   core::FileLock lockForCreate() override { return {}; }
   std::string description() const override { return "refusing"; }
 };
+
+// A keyring that answers only once the test lets it, over a working
+// in-memory store (a keyring reached over D-Bus may take long).
+struct GatedSecretStore final : core::SecretStore {
+  std::shared_future<void> gate;
+  core::MemorySecretStore inner;
+  core::SecretLookup copyData(const core::SecretItemId& id) override {
+    gate.wait();
+    return inner.copyData(id);
+  }
+  core::SecretResult add(const core::SecretItemId& id, const core::SecretItemAttributes& attributes,
+                         core::ByteView data) override {
+    return inner.add(id, attributes, data);
+  }
+  core::SecretResult remove(const core::SecretItemId& id) override { return inner.remove(id); }
+  core::FileLock lockForCreate() override { return inner.lockForCreate(); }
+  std::string description() const override { return "gated"; }
+};
+
+TEST(RuntimeHostTest, TheKeyringIsAskedOffTheCallersThreadAndTheStoreWaitsForIt) {
+  corvane::testing::TempDir temp;
+  std::promise<void> open;
+  GatedSecretStore secrets;
+  secrets.gate = open.get_future().share();
+  // Returns while the keyring has not answered: the window is built meanwhile.
+  RuntimeHost host({temp.path(), "org.corvane.test", &secrets});
+  EXPECT_FALSE(std::filesystem::exists(temp.path() / "runtime" / "desktop-runtime.sqlite"));
+  open.set_value();
+  EXPECT_FALSE(host.isVolatile());  // waits for the opening
+  EXPECT_FALSE(host.volatileNotice());
+  EXPECT_TRUE(std::filesystem::exists(temp.path() / "runtime" / "desktop-runtime.sqlite"));
+  EXPECT_EQ(secrets.inner.size(), 1u);  // the data key was made
+}
 
 TEST(RuntimeHostTest, PersistentWithAKeyAndAPrivateFolder) {
   corvane::testing::TempDir temp;

@@ -3,10 +3,32 @@ import QtQuick.Controls
 
 // The menu bar from the menu model: rebuilt whenever the model's menus
 // change (labels, enabled states, the voice item's label).
+//
+// The menus' titles are there from the start; their items (hundreds of
+// objects, none on screen until a menu opens) are made right after the
+// window's first frame, so the window does not wait for them.
 MenuBar {
     id: bar
     objectName: "menuBar"
     required property QtObject menuModel
+    property bool itemsMade: false
+
+    function makeItems() {
+        if (itemsMade) return
+        itemsMade = true
+        for (let i = 0; i < menus.count; ++i) {
+            const menu = menus.objectAt(i)
+            if (menu) fill(menu, menu.modelData.items)
+        }
+    }
+
+    // afterAnimating comes on the GUI thread just before a frame is drawn;
+    // the items follow once that frame is through.
+    Connections {
+        target: bar.Window.window
+        enabled: !bar.itemsMade
+        function onAfterAnimating() { Qt.callLater(bar.makeItems) }
+    }
 
     Component { id: menuComponent; Menu {} }
     Component { id: separatorComponent; MenuSeparator {} }
@@ -41,12 +63,13 @@ MenuBar {
     }
 
     Instantiator {
+        id: menus
         model: bar.menuModel.menus
         delegate: Menu {
             required property var modelData
             objectName: "menu-" + modelData.id
             title: modelData.title
-            Component.onCompleted: bar.fill(this, modelData.items)
+            Component.onCompleted: if (bar.itemsMade) bar.fill(this, modelData.items)
         }
         onObjectAdded: (index, object) => bar.insertMenu(index, object)
         onObjectRemoved: (index, object) => bar.removeMenu(object)

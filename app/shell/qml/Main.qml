@@ -37,24 +37,37 @@ ApplicationWindow {
         sourceComponent: window.app.gate.required ? updateRequired : rootView
     }
 
-    Dialog {
+    // The alert is made the first time one is asked for.
+    Loader {
         id: alert
-        objectName: "alert"
-        anchors.centerIn: parent
-        modal: true
-        title: window.app.alertTitle
-        standardButtons: Dialog.Ok
-        Label {
-            text: window.app.alertText
-            visible: text.length > 0
-            wrapMode: Text.WordWrap
-            width: 360
+        objectName: "alertLoader"
+        anchors.fill: parent
+        active: false
+        sourceComponent: Item {
+            property alias dialog: dialog
+            Dialog {
+                id: dialog
+                objectName: "alert"
+                anchors.centerIn: parent
+                modal: true
+                title: window.app.alertTitle
+                standardButtons: Dialog.Ok
+                Label {
+                    text: window.app.alertText
+                    visible: text.length > 0
+                    wrapMode: Text.WordWrap
+                    width: 360
+                }
+            }
         }
     }
 
     Connections {
         target: window.app
-        function onAlertRequested() { alert.open() }
+        function onAlertRequested() {
+            alert.active = true
+            alert.item.dialog.open()
+        }
     }
 
     // Views read their texts once; a new interface language builds the

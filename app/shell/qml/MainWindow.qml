@@ -56,8 +56,16 @@ Rectangle {
         notice: mainWindow.app ? mainWindow.app.notice : null
     }
 
-    OnboardingSheet {
-        objectName: "onboardingSheet"
-        model: mainWindow.app ? mainWindow.app.onboarding : null
+    // Made only while it shows (the first run), with its folder dialog.
+    Loader {
+        objectName: "onboardingLoader"
+        anchors.fill: parent
+        active: mainWindow.app !== null && mainWindow.app.onboarding !== null && mainWindow.app.onboarding.visible
+        sourceComponent: Item {
+            OnboardingSheet {
+                objectName: "onboardingSheet"
+                model: mainWindow.app.onboarding
+            }
+        }
     }
 }

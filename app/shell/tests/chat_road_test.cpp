@@ -13,6 +13,7 @@
 
 #include <QBuffer>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "chatrun/chat_run_coordinator.h"
@@ -136,13 +137,7 @@ class ChatRoadTest : public ::testing::Test {
  protected:
   ChatRoadTest() {
     const auto home = temp.path();
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-    ::setenv("CORVANE_ALLOW_FILE_KEYSTORE", "1", 1);
-    ::setenv("LANGUAGE", "nl", 1);
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    testing::useTestHome(home);
     std::filesystem::create_directories(work);
     const auto settingsFile = home / "config" / "settings.json";
     foundation::SettingsStore(settingsFile).set("ollama.url", JSONValue(model.server.baseUrl()));
@@ -176,6 +171,7 @@ class ChatRoadTest : public ::testing::Test {
               nullptr)
         << harness->errors().join("\n").toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->root().phase() != RootModel::Phase::launching; }, 10000));
+    QSignalSpy workspaces(app.get(), &CorvaneApplication::workspaceChanged);
     app->sessionHost()->sessionModel()->signIn("anna@example.org", "geheim123", "lokaal");
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->chatScreens() != nullptr; }, 20000))
         << app->root().phaseName().toStdString();
@@ -186,6 +182,9 @@ class ChatRoadTest : public ::testing::Test {
     workspace->setModelChoice(workspace->localModels().front(), std::nullopt);
     harness->settle(300);
     ASSERT_NE(harness->find("startComposer"), nullptr);
+    // One workspace for the signing in: the signed-in phase arrives with the
+    // context it was reached with, not before it.
+    EXPECT_EQ(workspaces.count(), 1);
   }
 
   // Types the prompt into the start view's composer and presses send.
@@ -228,6 +227,18 @@ class ChatRoadTest : public ::testing::Test {
                                   {"chatberichten", chat->messages().messages().front().id}));
     if (!snapshot.exists()) return std::nullopt;
     return *snapshot.data;
+  }
+
+  // Whether the open chat's answer is stored as finished and its run is over.
+  bool answerFinished() {
+    const auto record = storedMessage();
+    return record && text(*record, "status") == "afgerond" && !openChat()->running();
+  }
+
+  // No warning came from our own views.
+  static void expectNoViewWarnings(const testing::WarningCollector& warnings) {
+    for (const QString& warning : warnings.warnings())
+      EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
   }
 
   static std::string text(const backend::DocumentData& record, const std::string& key) {
@@ -280,10 +291,7 @@ TEST_F(ChatRoadTest, APromptFromTheStartViewStreamsItsAnswerAndEndsFinished) {
 
   // The rest arrives; the run ends and the record is finished.
   model.release();
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    const auto record = storedMessage();
-    return record && text(*record, "status") == "afgerond" && !openChat()->running();
-  }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
   const auto record = storedMessage();
   EXPECT_NE(text(*record, "response").find("| Utrecht | 361.000 |"), std::string::npos);
   EXPECT_EQ(text(*record, "prompt"), "Welke steden liggen in Nederland?");
@@ -334,8 +342,7 @@ TEST_F(ChatRoadTest, APromptFromTheStartViewStreamsItsAnswerAndEndsFinished) {
     return second.status == "afgerond" && second.prompt == "En in België?";
   }, 30000));
   EXPECT_EQ(openChat()->messages().messages().back().response, "Overzicht van steden");
-  for (const QString& warning : warnings.warnings())
-    EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+  expectNoViewWarnings(warnings);
 }
 
 TEST_F(ChatRoadTest, StopMidStreamKeepsThePartialAnswerAndTheRecoveryCardResumesIt) {
@@ -372,8 +379,7 @@ TEST_F(ChatRoadTest, StopMidStreamKeepsThePartialAnswerAndTheRecoveryCardResumes
     return resumed && text(*resumed, "status") == "afgerond" && !openChat()->running();
   }, 30000));
   EXPECT_EQ(openChat()->messageCount(), 1);
-  for (const QString& warning : warnings.warnings())
-    EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+  expectNoViewWarnings(warnings);
 }
 
 TEST_F(ChatRoadTest, PressingSendTwiceOnTheStartViewMakesOneChat) {
@@ -383,10 +389,7 @@ TEST_F(ChatRoadTest, PressingSendTwiceOnTheStartViewMakesOneChat) {
   app->chatScreens()->startChat();
   EXPECT_TRUE(app->chatScreens()->starting());
   app->chatScreens()->startChat();
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    const auto record = storedMessage();
-    return record && text(*record, "status") == "afgerond" && !openChat()->running();
-  }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
   EXPECT_FALSE(app->chatScreens()->starting());
   foundation::FlamelinkStore records(app->backend()->backend(), context().uid, context().tenant.tenant);
   const auto chats = records.database("chats").query(records.query("chats"));
@@ -399,10 +402,7 @@ TEST_F(ChatRoadTest, AGoalCommandSetsTheChatsGoalRowAndSendsItsText) {
   ASSERT_NO_FATAL_FAILURE(signIn());
   model.release();
   ASSERT_NO_FATAL_FAILURE(sendFromStart("/goal Schrijf een essay over Utrecht"));
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    const auto record = storedMessage();
-    return record && text(*record, "status") == "afgerond" && !openChat()->running();
-  }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
   EXPECT_EQ(text(*storedMessage(), "prompt"), "Schrijf een essay over Utrecht");
   QObject* goal = openChat()->page().goal();
   ASSERT_NE(goal, nullptr);
@@ -429,10 +429,7 @@ TEST_F(ChatRoadTest, TheOpenChatShowsItsToolbarAndTheGoalMenuEditsTheGoal) {
 
   model.release();
   ASSERT_NO_FATAL_FAILURE(sendFromStart("/goal Schrijf een essay over Utrecht"));
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    const auto record = storedMessage();
-    return record && text(*record, "status") == "afgerond" && !openChat()->running();
-  }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
   harness->settle(300);
 
   // With the chat open the toolbar is the chat's: its work folder and tabs.
@@ -501,8 +498,7 @@ TEST_F(ChatRoadTest, TheOpenChatShowsItsToolbarAndTheGoalMenuEditsTheGoal) {
   click("goalPause");
   harness->settle(100);
   EXPECT_TRUE(goal->property("canResume").toBool());
-  for (const QString& warning : warnings.warnings())
-    EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+  expectNoViewWarnings(warnings);
 }
 
 // A plan stored with the newest answer shows as its card; Execute carries it
@@ -512,10 +508,7 @@ TEST_F(ChatRoadTest, AProposedPlanShowsItsCardAndExecuteSendsIt) {
   ASSERT_NO_FATAL_FAILURE(signIn());
   model.release();
   ASSERT_NO_FATAL_FAILURE(sendFromStart("Maak een plan voor een essay"));
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    const auto record = storedMessage();
-    return record && text(*record, "status") == "afgerond" && !openChat()->running();
-  }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
 
   // The agent's plan as the run stores it in the answer's record.
   agent::AgentPlan plan;
@@ -581,8 +574,7 @@ TEST_F(ChatRoadTest, AProposedPlanShowsItsCardAndExecuteSendsIt) {
   EXPECT_NE(sent.find("Bronnen zoeken"), std::string::npos);
   EXPECT_NE(sent.find("Een essay over Utrecht"), std::string::npos);
   EXPECT_FALSE(app->chatScreens()->coordinator().planMode().contains(chatId));
-  for (const QString& warning : warnings.warnings())
-    EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+  expectNoViewWarnings(warnings);
 }
 
 // In offline mode a new chat lives on this computer only: its records are in
@@ -593,10 +585,7 @@ TEST_F(ChatRoadTest, AnOfflineChatIsMadeAndAnsweredOnThisComputer) {
   // An online answer first: it brings the policy that allows offline work.
   model.release();
   ASSERT_NO_FATAL_FAILURE(sendFromStart("Eerst online"));
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    const auto record = storedMessage();
-    return record && text(*record, "status") == "afgerond" && !openChat()->running();
-  }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
   const std::string onlineChat = openChat()->chatId();
 
   workspace->setOfflineMode(true);
@@ -629,8 +618,7 @@ TEST_F(ChatRoadTest, AnOfflineChatIsMadeAndAnsweredOnThisComputer) {
   }, 10000));
   harness->settle(200);
   EXPECT_NE(harness->find("messageView"), nullptr);
-  for (const QString& warning : warnings.warnings())
-    EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+  expectNoViewWarnings(warnings);
 }
 
 // The names of the tools the first chat request with tools was offered.
@@ -711,8 +699,7 @@ TEST_F(ChatRoadTest, TheStartScreensPickerAndPlanModeGoWithTheNewChat) {
   click("planToggle", chatComposer);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !openChat()->controls()->planOn(); }, 2000));
   EXPECT_FALSE(app->chatScreens()->coordinator().planMode().contains(chatId));
-  for (const QString& warning : warnings.warnings())
-    EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+  expectNoViewWarnings(warnings);
 }
 
 // A picture the answer refers to is downloaded from the signed-in user's
@@ -723,10 +710,7 @@ TEST_F(ChatRoadTest, AnAnswersPictureLoadsFromTheSignedInUsersStorage) {
   ASSERT_NE(app->chatScreens()->storedFiles(), nullptr);
   model.release();
   ASSERT_NO_FATAL_FAILURE(sendFromStart("Teken een huis"));
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    const auto record = storedMessage();
-    return record && text(*record, "status") == "afgerond" && !openChat()->running();
-  }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
 
   QImage picture(48, 32, QImage::Format_RGB32);
   picture.fill(QColor(20, 140, 60));
@@ -763,8 +747,7 @@ TEST_F(ChatRoadTest, AnAnswersPictureLoadsFromTheSignedInUsersStorage) {
   EXPECT_TRUE(found);
   harness->settle(200);
   harness->screenshot("chat-road-stored-picture");
-  for (const QString& warning : warnings.warnings())
-    EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+  expectNoViewWarnings(warnings);
 }
 
 // A running local MCP server's tools are offered to the window's chat runs;
@@ -783,10 +766,7 @@ TEST_F(ChatRoadTest, ARunningLocalServersToolsAreOfferedAndSignOutStopsIt) {
 
   model.release();
   ASSERT_NO_FATAL_FAILURE(sendFromStart("Welke hulpmiddelen heb je?"));
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    const auto record = storedMessage();
-    return record && text(*record, "status") == "afgerond" && !openChat()->running();
-  }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
   const auto offered = firstOfferedTools(model.server);
   EXPECT_TRUE(offered.contains("local__echo"));
   EXPECT_TRUE(offered.contains("read_file"));
@@ -795,8 +775,7 @@ TEST_F(ChatRoadTest, ARunningLocalServersToolsAreOfferedAndSignOutStopsIt) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return app->chatScreens() == nullptr; }, 10000));
   EXPECT_EQ(manager->running("local"), nullptr);
   harness->settle(100);
-  for (const QString& warning : warnings.warnings())
-    EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+  expectNoViewWarnings(warnings);
 }
 
 // The chat screen's errors show in the window's notice banner, which clears
@@ -826,8 +805,7 @@ TEST_F(ChatRoadTest, AChatErrorShowsInTheNoticeBannerAndGoesWithIt) {
   // The same error again shows again.
   app->chatScreens()->coordinator().setLastError("Het bericht kon niet worden gemaakt.");
   EXPECT_TRUE(app->notice().shown());
-  for (const QString& warning : warnings.warnings())
-    EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+  expectNoViewWarnings(warnings);
 }
 
 // The connectors the user connected give their tools to the window's chat
@@ -847,17 +825,13 @@ TEST_F(ChatRoadTest, TheConnectedConnectorsToolsAreOfferedToTheChatRun) {
 
   model.release();
   ASSERT_NO_FATAL_FAILURE(sendFromStart("Wat staat er in mijn mail?"));
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    const auto record = storedMessage();
-    return record && text(*record, "status") == "afgerond" && !openChat()->running();
-  }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
   const auto offered = firstOfferedTools(model.server);
   EXPECT_TRUE(std::any_of(offered.begin(), offered.end(), [](const std::string& name) {
     return name.rfind("outlook", 0) == 0;
   })) << "no mail tool offered";
   EXPECT_GE(capabilityCalls.load(), 1);
-  for (const QString& warning : warnings.warnings())
-    EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+  expectNoViewWarnings(warnings);
 }
 
 // A remote MCP server of the user's settings is connected for an online
@@ -886,18 +860,14 @@ TEST_F(ChatRoadTest, ARemoteServersToolsAreOfferedToAnOnlineRun) {
 
   model.release();
   ASSERT_NO_FATAL_FAILURE(sendFromStart("Zoek het verslag"));
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    const auto record = storedMessage();
-    return record && text(*record, "status") == "afgerond" && !openChat()->running();
-  }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
   const auto offered = firstOfferedTools(model.server);
   EXPECT_TRUE(offered.contains("Docs__search"));
   EXPECT_TRUE(offered.contains("read_file"));
   const auto requests = remote.requests();
   ASSERT_FALSE(requests.empty());
   EXPECT_EQ(requests.front().header("Authorization"), std::optional<std::string>("Bearer tok-9"));
-  for (const QString& warning : warnings.warnings())
-    EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+  expectNoViewWarnings(warnings);
 }
 
 }  // namespace

@@ -75,6 +75,27 @@ TEST_F(DesktopActivityTest, ThrottlesPerChatAndCategory) {
   EXPECT_EQ(notifier.shown.size(), 4u);
 }
 
+TEST(DesktopActivityLateServicesTest, ServicesAttachedLaterKeepARunningTaskAwakeAndOpenItsChat) {
+  DesktopActivity::Services services;
+  services.windowActive = [] { return false; };
+  DesktopActivity activity(services);
+  std::vector<std::string> opened;
+  activity.setOpenChat([&](const std::string& id) { opened.push_back(id); });
+  activity.update(1);  // a run started before the services came
+  activity.notify(DesktopActivity::Event::completed, "Chat", "c1");  // no notifier yet: nothing
+  FakeNotifier notifier;
+  FakeKeepAwake keepAwake;
+  activity.attachSystemServices(&notifier, &keepAwake);
+  EXPECT_TRUE(keepAwake.held());
+  EXPECT_EQ(keepAwake.acquired, 1);
+  EXPECT_TRUE(notifier.shown.empty());
+  ASSERT_TRUE(notifier.handler);
+  notifier.handler("c2");
+  EXPECT_EQ(opened, std::vector<std::string>{"c2"});
+  activity.update(0);
+  EXPECT_FALSE(keepAwake.held());
+}
+
 TEST_F(DesktopActivityTest, PrunesTheThrottleTable) {
   for (int i = 0; i < 50; ++i) activity->notify(DesktopActivity::Event::completed, "T", "chat" + std::to_string(i));
   EXPECT_EQ(activity->throttleEntries(), 50u);

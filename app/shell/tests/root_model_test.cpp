@@ -24,6 +24,19 @@ TEST(RootModelTest, RestoresOnlyWhileNobodyIsSignedIn) {
   EXPECT_EQ(restores, 2);
 }
 
+TEST(RootModelTest, TheViewShownDuringTheLaunchRestoreAddsNone) {
+  RootModel root("Velmora Desktop");
+  int restores = 0;
+  root.setRestore([&] { ++restores; });
+  root.restoreAtLaunch();
+  root.viewShown();  // the window came up while the session is still read
+  root.viewShown();
+  EXPECT_EQ(restores, 1);
+  root.setPhase(RootModel::Phase::signedOut);
+  root.viewShown();  // shown again once nobody is signed in: restores again
+  EXPECT_EQ(restores, 2);
+}
+
 TEST(RootModelTest, IdentityAndPhaseNotifyOnlyOnChange) {
   RootModel root("Velmora Desktop");
   QSignalSpy phase(&root, &RootModel::phaseChanged);

@@ -41,12 +41,7 @@ class ScreensTest : public ::testing::Test {
  protected:
   explicit ScreensTest(core::SecretStore* secrets = nullptr) {
     const auto home = temp.path();
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    ::setenv("CORVANE_ALLOW_FILE_KEYSTORE", "1", 1);
-    ::setenv("LANGUAGE", "nl", 1);
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    testing::useTestHome(home);
     CorvaneApplication::Options options;
     options.settingsFile = home / "config" / "settings.json";
     options.useSystemServices = false;
@@ -297,12 +292,7 @@ TEST_F(SessionScreensTest, SignedOutShowsTheSessionsSignInScreen) {
 TEST_F(SessionScreensTest, SigningInShowsTheWorkspace) {
   testing::WarningCollector warnings;
   const auto home = temp.path();
-  ::setenv("HOME", home.c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-  ::setenv("CORVANE_ALLOW_FILE_KEYSTORE", "1", 1);
-  ::setenv("LANGUAGE", "nl", 1);
-  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  testing::useTestHome(home);
   CorvaneApplication::Options options;
   options.settingsFile = home / "config" / "settings.json";
   options.useSystemServices = false;

@@ -10,6 +10,34 @@ Rectangle {
     required property var workspace
     color: Theme.surface
 
+    // A chat's menu, made when it is asked for (a list of hundreds of chats
+    // would otherwise carry a menu per row) and gone once it closes.
+    // Removing takes the chat out of the user's list; the texts never
+    // promise that it is erased.
+    Component {
+        id: chatMenu
+        Menu {
+            id: menu
+            required property var chat
+            objectName: "chatMenu-" + chat.id
+            onClosed: destroy()
+            MenuItem {
+                text: menu.chat.pinned ? root.workspace.text("DESKTOP_SIDEBAR.UNPIN")
+                                       : root.workspace.text("DESKTOP_SIDEBAR.PIN")
+                onTriggered: root.workspace.chats.setChatPinned(menu.chat.id, !menu.chat.pinned)
+            }
+            MenuItem {
+                text: root.workspace.text("DESKTOP_SIDEBAR.ARCHIVE")
+                onTriggered: root.workspace.chats.setChatArchived(menu.chat.id, true)
+            }
+            MenuItem {
+                objectName: "removeChat-" + menu.chat.id
+                text: root.workspace.text("DESKTOP_SIDEBAR.REMOVE_CHAT")
+                onTriggered: root.workspace.chats.deleteChat(menu.chat.id)
+            }
+        }
+    }
+
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: Theme.spacing
@@ -50,91 +78,63 @@ Rectangle {
             color: Theme.separator
         }
 
+        // One list of group headings and chat rows: only the rows in sight
+        // are made.
         ListView {
             id: groups
             objectName: "chatGroups"
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            spacing: Theme.spacing
-            model: root.workspace.chatGroups
-            delegate: Column {
-                id: group
+            model: root.workspace.chatRows
+            delegate: ItemDelegate {
+                id: chatRow
                 required property var modelData
+                readonly property bool heading: modelData.heading === true
+                objectName: (heading ? "group-" : "chat-") + modelData.id
                 width: groups.width
-                spacing: 0
+                height: heading ? implicitHeight : 32
+                // A heading is text only: never shown pressed, hovered or
+                // highlighted, no focus, no menu.
+                down: heading ? false : undefined
+                hoverEnabled: !heading
+                focusPolicy: heading ? Qt.NoFocus : Qt.StrongFocus
+                leftPadding: heading ? Theme.spacing : undefined
+                topPadding: heading ? (modelData.first ? 0 : Theme.spacing) + Theme.spacing / 2 : undefined
+                bottomPadding: heading ? Theme.spacing / 2 : undefined
+                highlighted: !heading && root.workspace.destination === "chat"
+                             && root.workspace.destinationPayload === modelData.id
+                onClicked: if (!heading) root.workspace.openChat(modelData.id)
 
-                Label {
-                    objectName: "group-" + group.modelData.id
-                    width: parent.width
-                    leftPadding: Theme.spacing
-                    topPadding: Theme.spacing / 2
-                    bottomPadding: Theme.spacing / 2
-                    text: group.modelData.label
-                    color: Theme.secondaryText
-                    font.pixelSize: Theme.bodySize - 2
-                    font.bold: true
-                    elide: Text.ElideRight
+                TapHandler {
+                    enabled: !chatRow.heading
+                    acceptedButtons: Qt.RightButton
+                    onTapped: (eventPoint) => {
+                        const menu = chatMenu.createObject(chatRow, { chat: chatRow.modelData })
+                        menu.popup(chatRow, eventPoint.position.x, eventPoint.position.y)
+                    }
                 }
-
-                Repeater {
-                    model: group.modelData.chats
-                    delegate: ItemDelegate {
-                        id: chatRow
-                        required property var modelData
-                        objectName: "chat-" + modelData.id
-                        width: group.width
-                        height: 32
-                        highlighted: root.workspace.destination === "chat"
-                                     && root.workspace.destinationPayload === modelData.id
-                        onClicked: root.workspace.openChat(modelData.id)
-
-                        // Removing takes the chat out of the user's list; the
-                        // texts never promise that it is erased.
-                        TapHandler {
-                            acceptedButtons: Qt.RightButton
-                            onTapped: (eventPoint) => chatMenu.popup(chatRow, eventPoint.position.x, eventPoint.position.y)
-                        }
-                        Menu {
-                            id: chatMenu
-                            objectName: "chatMenu-" + chatRow.modelData.id
-                            MenuItem {
-                                text: chatRow.modelData.pinned ? root.workspace.text("DESKTOP_SIDEBAR.UNPIN")
-                                                               : root.workspace.text("DESKTOP_SIDEBAR.PIN")
-                                onTriggered: root.workspace.chats.setChatPinned(chatRow.modelData.id, !chatRow.modelData.pinned)
-                            }
-                            MenuItem {
-                                text: root.workspace.text("DESKTOP_SIDEBAR.ARCHIVE")
-                                onTriggered: root.workspace.chats.setChatArchived(chatRow.modelData.id, true)
-                            }
-                            MenuItem {
-                                objectName: "removeChat-" + chatRow.modelData.id
-                                text: root.workspace.text("DESKTOP_SIDEBAR.REMOVE_CHAT")
-                                onTriggered: root.workspace.chats.deleteChat(chatRow.modelData.id)
-                            }
-                        }
-                        contentItem: RowLayout {
-                            spacing: Theme.spacing / 2
-                            Label {
-                                Layout.fillWidth: true
-                                text: modelData.title
-                                color: Theme.text
-                                elide: Text.ElideRight
-                                font.pixelSize: Theme.bodySize
-                            }
-                            Label {
-                                visible: modelData.pinned
-                                text: "\u2022"
-                                color: Theme.accent
-                            }
-                            Rectangle {
-                                visible: modelData.runState.length > 0
-                                width: 8
-                                height: 8
-                                radius: 4
-                                color: modelData.runState === "error" ? Theme.danger : Theme.accent
-                            }
-                        }
+                contentItem: RowLayout {
+                    spacing: Theme.spacing / 2
+                    Label {
+                        Layout.fillWidth: true
+                        text: chatRow.heading ? chatRow.modelData.label : chatRow.modelData.title
+                        color: chatRow.heading ? Theme.secondaryText : Theme.text
+                        elide: Text.ElideRight
+                        font.pixelSize: chatRow.heading ? Theme.bodySize - 2 : Theme.bodySize
+                        font.bold: chatRow.heading
+                    }
+                    Label {
+                        visible: !chatRow.heading && chatRow.modelData.pinned
+                        text: "\u2022"
+                        color: Theme.accent
+                    }
+                    Rectangle {
+                        visible: !chatRow.heading && chatRow.modelData.runState.length > 0
+                        width: 8
+                        height: 8
+                        radius: 4
+                        color: chatRow.modelData.runState === "error" ? Theme.danger : Theme.accent
                     }
                 }
             }

@@ -86,6 +86,18 @@ TEST_F(WorkspaceViewsTest, SidebarShowsTheGroupedChatListAndSwitchesDestinations
   EXPECT_EQ(groups[2].toMap()["chats"].toList()[0].toMap()["id"].toString(), "site-2");
   ASSERT_NE(harness.find("chat-free-1"), nullptr);
   EXPECT_EQ(harness.find("chat-old"), nullptr);
+  // The sidebar's flat list: each group's heading, then its chats.
+  const QVariantList rows = model->chatRowList();
+  ASSERT_EQ(rows.size(), 3 + 1 + 4 + 2);
+  EXPECT_TRUE(rows[0].toMap()["heading"].toBool());
+  EXPECT_TRUE(rows[0].toMap()["first"].toBool());
+  EXPECT_EQ(rows[0].toMap()["label"].toString(), "Profielwerkstuk");
+  EXPECT_FALSE(rows[1].toMap()["heading"].toBool());
+  EXPECT_EQ(rows[2].toMap()["label"].toString(), "Werkstuk geschiedenis");
+  EXPECT_FALSE(rows[2].toMap()["first"].toBool());
+  EXPECT_EQ(rows[7].toMap()["label"].toString(), "Website klas 3b");
+  EXPECT_EQ(rows[8].toMap()["id"].toString(), "site-2");
+  ASSERT_NE(harness.find("group-" + rows[2].toMap()["id"].toString()), nullptr);
 
   auto* files = qobject_cast<QQuickItem*>(harness.find("nav-files"));
   ASSERT_NE(files, nullptr);

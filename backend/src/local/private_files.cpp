@@ -38,6 +38,22 @@ int openTemporarySibling(const std::filesystem::path& file, std::string& tempPat
   return fd;
 }
 
+// The bytes in a new private file beside `file`, synced to disk; its path.
+std::string writtenTemporarySibling(const std::filesystem::path& file, core::ByteView bytes) {
+  std::string temp;
+  const int fd = openTemporarySibling(file, temp);
+  try {
+    writeAll(fd, bytes, file);
+    if (::fsync(fd) != 0) failIo("cannot sync", file, errno);
+  } catch (...) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw;
+  }
+  ::close(fd);
+  return temp;
+}
+
 }  // namespace
 
 void createPrivateFolders(const std::filesystem::path& folder) {
@@ -67,17 +83,7 @@ void ensurePrivateFolder(const std::filesystem::path& folder) {
 }
 
 void writePrivateFileAtomically(const std::filesystem::path& file, core::ByteView bytes) {
-  std::string temp;
-  const int fd = openTemporarySibling(file, temp);
-  try {
-    writeAll(fd, bytes, file);
-    if (::fsync(fd) != 0) failIo("cannot sync", file, errno);
-  } catch (...) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    throw;
-  }
-  ::close(fd);
+  const std::string temp = writtenTemporarySibling(file, bytes);
   if (::rename(temp.c_str(), file.c_str()) != 0) {
     const int error = errno;
     ::unlink(temp.c_str());
@@ -86,17 +92,7 @@ void writePrivateFileAtomically(const std::filesystem::path& file, core::ByteVie
 }
 
 bool createPrivateFileExclusively(const std::filesystem::path& file, core::ByteView bytes) {
-  std::string temp;
-  const int fd = openTemporarySibling(file, temp);
-  try {
-    writeAll(fd, bytes, file);
-    if (::fsync(fd) != 0) failIo("cannot sync", file, errno);
-  } catch (...) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    throw;
-  }
-  ::close(fd);
+  const std::string temp = writtenTemporarySibling(file, bytes);
   // link() never replaces an existing name, so the complete file appears
   // under its name at once, and only one of two racing writers wins.
   const int linked = ::link(temp.c_str(), file.c_str());

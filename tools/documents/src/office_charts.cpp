@@ -15,17 +15,7 @@ std::string textOf(const XmlElement& e) {
   return out;
 }
 
-std::optional<long> decimal(std::string_view s) {
-  if (s.empty()) return std::nullopt;
-  std::size_t i = (s[0] == '+' || s[0] == '-') ? 1 : 0;
-  if (i == s.size() || s.size() - i > 12) return std::nullopt;
-  long v = 0;
-  for (; i < s.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') return std::nullopt;
-    v = v * 10 + (s[i] - '0');
-  }
-  return s[0] == '-' ? -v : v;
-}
+std::optional<long> decimal(std::string_view s) { return text::decimal(s, 12); }
 
 std::vector<std::string> pointValues(const XmlElement* e) {
   if (e == nullptr) return {};

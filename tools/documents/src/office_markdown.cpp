@@ -134,38 +134,25 @@ std::string render(const std::vector<MarkdownBlock>& blocks) {
   return normalize(out);
 }
 
-std::string normalize(std::string_view input) {
-  std::string a;
-  a.reserve(input.size());
-  for (std::size_t i = 0; i < input.size(); ++i) {
-    if (input[i] == '\r') {
-      if (i + 1 < input.size() && input[i + 1] == '\n') ++i;
-      a.push_back('\n');
-    } else {
-      a.push_back(input[i]);
+void addPictures(OfficeMarkdownResult& result, const ZipArchive& archive,
+                 const std::vector<OfficePackage::MediaEntry>& media) {
+  for (const auto& m : media) {
+    const auto* e = archive.entry(m.path);
+    if (e == nullptr) continue;
+    try {
+      result.images.push_back({m.name, archive.data(*e)});
+    } catch (const ZipFailure&) {
     }
   }
-  std::string b;
-  b.reserve(a.size());
-  for (char c : a) {
-    if (c == '\n') {
-      while (!b.empty() && (b.back() == ' ' || b.back() == '\t')) b.pop_back();
-    }
-    b.push_back(c);
+  if (result.imageCount > 0) {
+    result.warnings.emplace_back(
+        "Het document bevat afbeeldingen, grafieken of tekenobjecten. Structurele data en alternatieve tekst zijn "
+        "verwerkt; aanvullende vision-analyse kan visuele betekenis toevoegen.");
   }
-  std::string out;
-  out.reserve(b.size());
-  int feeds = 0;
-  for (char c : b) {
-    if (c == '\n') {
-      if (++feeds > 2) continue;
-    } else {
-      feeds = 0;
-    }
-    out.push_back(c);
-  }
-  return std::string(text::trimWhite(out));
 }
+
+// The same clean-up as every extracted text.
+std::string normalize(std::string_view input) { return normalizedDocumentText(input); }
 
 std::string visualSection(const std::vector<std::string>& charts, const std::vector<ImageDescription>& images) {
   std::vector<std::string> parts = charts;

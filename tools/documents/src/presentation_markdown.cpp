@@ -37,17 +37,8 @@ std::string paragraphText(const XmlElement& p) {
   return out;
 }
 
-std::optional<long> decimal(std::string_view s) {
-  if (s.empty()) return std::nullopt;
-  std::size_t i = (s[0] == '+' || s[0] == '-') ? 1 : 0;
-  if (i == s.size() || s.size() - i > 9) return std::nullopt;
-  long v = 0;
-  for (; i < s.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') return std::nullopt;
-    v = v * 10 + (s[i] - '0');
-  }
-  return s[0] == '-' ? -v : v;
-}
+// Slide attributes are small numbers: nine digits at the most.
+std::optional<long> decimal(std::string_view s) { return text::decimal(s, 9); }
 
 bool isKeptCell(const XmlElement& tc) { return tc.attribute("hMerge") != "1" && tc.attribute("vMerge") != "1"; }
 
@@ -275,19 +266,7 @@ OfficeMarkdownResult convert(const ZipArchive& archive, ExtractionBudget* budget
   if (!visual.empty()) joined += (joined.empty() ? "" : "\n\n") + visual;
   result.markdown = OfficeMarkdown::normalize(joined);
   result.imageCount = static_cast<int>(std::max<std::int64_t>(visuals, static_cast<std::int64_t>(media.size() + charts.size())));
-  for (const auto& m : media) {
-    const auto* e = archive.entry(m.path);
-    if (e == nullptr) continue;
-    try {
-      result.images.push_back({m.name, archive.data(*e)});
-    } catch (const ZipFailure&) {
-    }
-  }
-  if (result.imageCount > 0) {
-    result.warnings.emplace_back(
-        "Het document bevat afbeeldingen, grafieken of tekenobjecten. Structurele data en alternatieve tekst zijn "
-        "verwerkt; aanvullende vision-analyse kan visuele betekenis toevoegen.");
-  }
+  OfficeMarkdown::addPictures(result, archive, media);
   result.truncated = walk.stopped;
   return result;
 }

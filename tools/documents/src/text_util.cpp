@@ -210,4 +210,16 @@ std::string prefixScalars(std::string_view text, std::size_t count) {
   return std::string(text.substr(0, pos));
 }
 
+std::optional<long> decimal(std::string_view s, std::size_t maxDigits) {
+  if (s.empty()) return std::nullopt;
+  std::size_t i = (s[0] == '+' || s[0] == '-') ? 1 : 0;
+  if (i == s.size() || s.size() - i > maxDigits) return std::nullopt;
+  long v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return std::nullopt;
+    v = v * 10 + (s[i] - '0');
+  }
+  return s[0] == '-' ? -v : v;
+}
+
 }  // namespace corvane::documents::text

@@ -3,6 +3,7 @@
 // Small UTF-8 helpers shared by the readers.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,10 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
 std::string toLowerASCII(std::string_view text);
 bool startsWith(std::string_view text, std::string_view prefix) noexcept;
 bool endsWith(std::string_view text, std::string_view suffix) noexcept;
+
+// An optionally signed run of ASCII digits, at most `maxDigits` of them;
+// nothing for any other text.
+std::optional<long> decimal(std::string_view text, std::size_t maxDigits);
 
 // At most `count` scalars from the start.
 std::string prefixScalars(std::string_view text, std::size_t count);

@@ -17,17 +17,7 @@ std::optional<std::string> valueOf(const XmlElement* e) {
   return e->attribute("val");
 }
 
-std::optional<long> decimal(std::string_view s) {
-  if (s.empty()) return std::nullopt;
-  std::size_t i = (s[0] == '+' || s[0] == '-') ? 1 : 0;
-  if (i == s.size() || s.size() - i > 12) return std::nullopt;
-  long v = 0;
-  for (; i < s.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') return std::nullopt;
-    v = v * 10 + (s[i] - '0');
-  }
-  return s[0] == '-' ? -v : v;
-}
+std::optional<long> decimal(std::string_view s) { return text::decimal(s, 12); }
 
 struct NumberingProperties {
   std::optional<std::string> numId;
@@ -425,20 +415,8 @@ OfficeMarkdownResult convert(const ZipArchive& archive, ExtractionBudget* budget
     joined += *part;
   }
   result.markdown = OfficeMarkdown::normalize(joined);
-  for (const auto& m : media) {
-    const auto* e = archive.entry(m.path);
-    if (e == nullptr) continue;
-    try {
-      result.images.push_back({m.name, archive.data(*e)});
-    } catch (const ZipFailure&) {
-    }
-  }
   result.imageCount = std::max(drawingCount, static_cast<int>(media.size() + charts.size()));
-  if (result.imageCount > 0) {
-    result.warnings.emplace_back(
-        "Het document bevat afbeeldingen, grafieken of tekenobjecten. Structurele data en alternatieve tekst zijn "
-        "verwerkt; aanvullende vision-analyse kan visuele betekenis toevoegen.");
-  }
+  OfficeMarkdown::addPictures(result, archive, media);
   result.truncated = context.stopped;
   return result;
 }

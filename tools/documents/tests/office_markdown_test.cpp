@@ -1,4 +1,5 @@
 #include "corvane/documents/office_markdown.h"
+#include "corvane/documents/extraction.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,25 @@ TEST(OfficeMarkdownTest, TablesSkipBlankRowsAndEscapeCells) {
   EXPECT_EQ(OfficeMarkdown::renderTable({{"a", "b", "c"}, {"x"}}), "| a | b | c |\n|  ---  |  ---  |  ---  |\n| x |  |  |");
   EXPECT_EQ(OfficeMarkdown::escapeCell("a|b"), "a\\|b");
   EXPECT_EQ(OfficeMarkdown::escapeCell("x\r\n  y"), "x<br>y");
+}
+
+// Markdown from office files gets the clean-up of every extracted text.
+TEST(OfficeMarkdownTest, NormalizeCases) {
+  const struct {
+    const char* input;
+    const char* expected;
+  } cases[] = {
+      {"", ""},
+      {"a\rb", "a\nb"},
+      {"a \t\r\nb", "a\nb"},
+      {"a\n \n\t\n\nb", "a\n\nb"},
+      {"\n\n  a  b  \n\n", "a  b"},
+      {"a\r\r\r\rb\t", "a\n\nb"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(OfficeMarkdown::normalize(c.input), c.expected) << c.input;
+    EXPECT_EQ(normalizedDocumentText(c.input), c.expected) << c.input;
+  }
 }
 
 TEST(OfficeMarkdownTest, NormalizeAndVisualSection) {

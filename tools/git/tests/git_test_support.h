@@ -10,21 +10,13 @@
 
 #include "corvane/commands/child_process.h"
 #include "corvane/git/git_runner.h"
+#include "corvane/testing/file_text.h"
 #include "corvane/testing/temp_dir.h"
 
 namespace corvane::git::testsupport {
 
-inline void writeFile(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-inline std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using corvane::testing::readFile;
+using corvane::testing::writeFile;
 
 // A work folder, a private runtime folder and a runner for them.
 struct GitFixture {

@@ -11,6 +11,10 @@ namespace corvane::backend {
 
 // A document as read at one moment. A missing document has no data. Copies
 // of a snapshot, and snapshots of the same stored version, share the fields.
+// The stored value at a field path of the data, following maps; nullptr
+// when absent.
+const DocumentValue* storedField(const DocumentData& data, const FieldPath& field) noexcept;
+
 struct DocumentSnapshot {
   DocumentPath path;
   SharedDocumentData data;

@@ -188,6 +188,8 @@ class SQLiteDatabase {
   void applyMigrations(std::string_view store, const std::vector<std::string>& migrations);
 
   std::recursive_mutex lock_;
+  // Savepoints open on this connection (guarded by lock_).
+  int savepointDepth_ = 0;
   std::string path_;
   std::unique_ptr<sqlite3, Closer> handle_;
   // Declared after the handle: its statements are finalized before the

@@ -1,61 +1,28 @@
 // The headless run command driving run_local_command with a scripted
 // model: a harmless command, a command that needs approval and writes in
 // the work folder, a failing one, and the same run with every card denied.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "corvane/core/json_value.h"
+#include "corvane/testing/agent_run.h"
+#include "corvane/testing/child_command.h"
+#include "corvane/testing/file_text.h"
 #include "corvane/testing/temp_dir.h"
-
-extern char** environ;
 
 namespace corvane::commands {
 namespace {
 
 using core::JSONValue;
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
-
-int runCommand(const std::vector<std::string>& arguments, const std::filesystem::path& output) {
-  std::vector<char*> argv;
-  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using corvane::testing::readFile;
 
 JSONValue call(const char* id, const std::string& command) {
-  return JSONValue::object(
-      {{"text", ""},
-       {"toolCalls", JSONValue(JSONValue::Array{JSONValue::object(
-                         {{"id", id},
-                          {"name", "run_local_command"},
-                          {"args", JSONValue::object({{"command", command}, {"purpose", "Testing the command tool"}})}})})}});
+  return corvane::testing::toolCallTurn(
+      id, "run_local_command", JSONValue::object({{"command", command}, {"purpose", "Testing the command tool"}}));
 }
 
 class AgentRunCommandsTest : public ::testing::Test {
@@ -73,19 +40,13 @@ class AgentRunCommandsTest : public ::testing::Test {
                            JSONValue::object({{"text", "done"}, {"toolCalls", JSONValue(JSONValue::Array{})}})};
     const auto script = temp.path() / "script.json";
     std::ofstream(script) << JSONValue(std::move(turns)).jsonString(false);
-    const auto out = temp.path() / ("out-" + approve + ".jsonl");
-    const int status = runCommand({CORVANE_AGENT_RUN_PATH, "--data", (temp.path() / "data").string(), "--work",
-                                   work.string(), "--script", script.string(), "--prompt", "run things", "--approve",
-                                   approve, "--commands"},
-                                  out);
-    EXPECT_EQ(status, 0) << readFile(out);
+    const auto run = corvane::testing::runCommand({CORVANE_AGENT_RUN_PATH, "--data", (temp.path() / "data").string(),
+                                                   "--work", work.string(), "--script", script.string(), "--prompt",
+                                                   "run things", "--approve", approve, "--commands"});
+    EXPECT_EQ(run.status, 0) << run.output;
     std::map<std::string, JSONValue> answers;
-    std::istringstream lines(readFile(out));
-    for (std::string line; std::getline(lines, line);) {
-      const JSONValue value = JSONValue::parse(line);
-      if (value.string("event") == "toolAnswer") {
-        answers[*value.string("id")] = JSONValue::parse(*value.string("content"));
-      }
+    for (const auto& [id, text] : corvane::testing::toolAnswerTexts(run.jsonLines())) {
+      answers[id] = JSONValue::parse(text);
     }
     return answers;
   }

@@ -190,16 +190,7 @@ std::int64_t FileChangeJournal::journaledIntending(const agent::Workspace& works
   core::throwIfCancelled(context.stopToken());
   const JournalBase base = journalBase(workspace, path);
   const RootPolicy policy(base.base);
-
-  Entry entry;
-  entry.store = store_;
-  entry.threadID = threadID_ ? *threadID_ : context.scope().threadID();
-  entry.messageID = context.chatberichtId();
-  entry.workspace = policy.base().string();
-  entry.ids = ids_;
-
-  Completion complete =
-      entry.record(base.relativePath, url, policy, operation, context.stopToken());
+  Completion complete = entryFor(policy, context).record(base.relativePath, url, policy, operation, context.stopToken());
   std::int64_t result = 0;
   try {
     result = perform([&](std::string_view text) { complete.intend(text); });
@@ -217,13 +208,19 @@ void FileChangeJournal::recordMadeChange(const agent::Workspace& workspace, cons
   core::throwIfCancelled(context.stopToken());
   const JournalBase base = journalBase(workspace, path);
   const RootPolicy policy(base.base);
+  entryFor(policy, context)
+      .record(base.relativePath, url, policy, agent::FileChangeOperation::write, before, context.stopToken())(true);
+}
+
+FileChangeJournal::Entry FileChangeJournal::entryFor(const RootPolicy& policy,
+                                                     const agent::ToolContext& context) const {
   Entry entry;
   entry.store = store_;
   entry.threadID = threadID_ ? *threadID_ : context.scope().threadID();
   entry.messageID = context.chatberichtId();
   entry.workspace = policy.base().string();
   entry.ids = ids_;
-  entry.record(base.relativePath, url, policy, agent::FileChangeOperation::write, before, context.stopToken())(true);
+  return entry;
 }
 
 }  // namespace corvane::files

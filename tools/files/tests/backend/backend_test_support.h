@@ -7,12 +7,25 @@
 #include <string>
 
 #include "corvane/agent/environment/approval_center.h"
+#include "corvane/agent/model/tool_failure.h"
 #include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/agent/environment/tool_context.h"
 #include "corvane/agent/environment/workspace.h"
 #include "corvane/testing/temp_dir.h"
 
 namespace corvane::files::testing {
+
+// The message of the tool failure `body` throws; "<no failure>" when it
+// returns.
+template <class F>
+std::string failureOf(F&& body) {
+  try {
+    body();
+  } catch (const agent::ToolFailure& failure) {
+    return failure.message();
+  }
+  return "<no failure>";
+}
 
 // A temporary work folder "work" beside a folder "outside" that no policy
 // approves, and the tool contexts of runs over them.

@@ -17,18 +17,8 @@ namespace corvane::files {
 namespace {
 
 namespace fs = std::filesystem;
-using agent::ToolFailure;
 using testing::BackendFixture;
-
-template <class F>
-std::string failureOf(F&& body) {
-  try {
-    body();
-  } catch (const ToolFailure& failure) {
-    return failure.message();
-  }
-  return "<no failure>";
-}
+using testing::failureOf;
 
 class FileReadingTest : public ::testing::Test, public BackendFixture {};
 

@@ -19,16 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using agent::ToolFailure;
 using testing::BackendFixture;
-
-template <class F>
-std::string failureOf(F&& body) {
-  try {
-    body();
-  } catch (const ToolFailure& failure) {
-    return failure.message();
-  }
-  return "<no failure>";
-}
+using testing::failureOf;
 
 class RootPolicyTest : public ::testing::Test, public BackendFixture {};
 

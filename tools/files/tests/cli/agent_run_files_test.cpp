@@ -1,19 +1,12 @@
 // The headless run command driving the file tools with a scripted model in a
 // temporary folder, then the change review of its data folder reverting what
 // the run wrote.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,69 +16,25 @@
 #include "corvane/core/json_value.h"
 #include "corvane/files/file_change_review.h"
 #include "corvane/files/trash.h"
+#include "corvane/testing/agent_run.h"
+#include "corvane/testing/child_command.h"
+#include "corvane/testing/file_text.h"
 #include "corvane/testing/temp_dir.h"
-
-extern char** environ;
 
 namespace corvane::files {
 namespace {
 
 using core::JSONValue;
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
-
-void writeFile(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
+using corvane::testing::readFile;
+using corvane::testing::runCommand;
+using corvane::testing::toolAnswerTexts;
+using corvane::testing::toolCallTurn;
+using corvane::testing::writeFile;
 
 std::string numbered(int count) {
   std::string text;
   for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\n";
   return text;
-}
-
-// Runs the command with stdout into `output` and the environment plus
-// `extraEnvironment`; returns its exit status.
-int runCommand(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment,
-               const std::filesystem::path& output) {
-  std::vector<char*> argv;
-  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<std::string> environment(extraEnvironment);
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry(*e);
-    const bool overridden = std::any_of(extraEnvironment.begin(), extraEnvironment.end(), [&](const std::string& x) {
-      return entry.compare(0, x.find('=') + 1, x, 0, x.find('=') + 1) == 0;
-    });
-    if (!overridden) environment.push_back(entry);
-  }
-  std::vector<char*> envp;
-  for (auto& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-JSONValue call(const char* id, const char* name, JSONValue arguments) {
-  return JSONValue::object({{"text", ""},
-                            {"toolCalls", JSONValue(JSONValue::Array{JSONValue::object(
-                                              {{"id", id}, {"name", name}, {"args", std::move(arguments)}})})}});
 }
 
 class AgentRunFilesTest : public ::testing::Test {
@@ -104,22 +53,22 @@ class AgentRunFilesTest : public ::testing::Test {
   // Runs the scripted turn; returns the printed lines.
   std::vector<JSONValue> run(const std::string& approve) {
     JSONValue::Array turns{
-        call("c1", "ls", JSONValue::object()),
-        call("c2", "read_file", JSONValue::object({{"file_path", "/big.txt"}})),
-        call("c3", "write_file", JSONValue::object({{"file_path", "/notes.txt"}, {"content", "draft one\n"}})),
-        call("c4", "edit_file",
-             JSONValue::object({{"file_path", "/big.txt"}, {"old_string", "line 2\nline 3\n"},
-                                {"new_string", "TWO\nline 3\n"}})),
-        call("c5", "edit_file",
-             JSONValue::object({{"file_path", "/big.txt"}, {"old_string", "line 28\n"},
-                                {"new_string", "TWENTY-EIGHT\n"}})),
-        call("c6", "edit_file",
-             JSONValue::object({{"file_path", "/small.txt"}, {"old_string", "beta"}, {"new_string", "gamma"}})),
-        call("c7", "grep", JSONValue::object({{"pattern", "TWENTY"}})),
-        call("c8", "move_files",
-             JSONValue::object({{"moves", JSONValue(JSONValue::Array{JSONValue::object(
-                                              {{"source", "/notes.txt"}, {"target", "/docs/notes.txt"}})})}})),
-        call("c9", "trash_file", JSONValue::object({{"path", "/old.txt"}})),
+        toolCallTurn("c1", "ls", JSONValue::object()),
+        toolCallTurn("c2", "read_file", JSONValue::object({{"file_path", "/big.txt"}})),
+        toolCallTurn("c3", "write_file", JSONValue::object({{"file_path", "/notes.txt"}, {"content", "draft one\n"}})),
+        toolCallTurn("c4", "edit_file",
+                     JSONValue::object({{"file_path", "/big.txt"}, {"old_string", "line 2\nline 3\n"},
+                                        {"new_string", "TWO\nline 3\n"}})),
+        toolCallTurn("c5", "edit_file",
+                     JSONValue::object({{"file_path", "/big.txt"}, {"old_string", "line 28\n"},
+                                        {"new_string", "TWENTY-EIGHT\n"}})),
+        toolCallTurn("c6", "edit_file",
+                     JSONValue::object({{"file_path", "/small.txt"}, {"old_string", "beta"}, {"new_string", "gamma"}})),
+        toolCallTurn("c7", "grep", JSONValue::object({{"pattern", "TWENTY"}})),
+        toolCallTurn("c8", "move_files",
+                     JSONValue::object({{"moves", JSONValue(JSONValue::Array{JSONValue::object(
+                                                      {{"source", "/notes.txt"}, {"target", "/docs/notes.txt"}})})}})),
+        toolCallTurn("c9", "trash_file", JSONValue::object({{"path", "/old.txt"}})),
         JSONValue::object({{"text", "All done."}}),
     };
     return runScript(std::move(turns), approve);
@@ -127,25 +76,13 @@ class AgentRunFilesTest : public ::testing::Test {
 
   std::vector<JSONValue> runScript(JSONValue::Array turns, const std::string& approve) {
     writeFile(temp.path() / "script.json", JSONValue(std::move(turns)).jsonString(false));
-    const auto output = temp.path() / "out.jsonl";
-    const int status = runCommand(
+    const auto run = runCommand(
         {CORVANE_AGENT_RUN_PATH, "--data", data.string(), "--data-key-file", (temp.path() / "key").string(),
          "--work", work.string(), "--script", (temp.path() / "script.json").string(), "--prompt",
          "Tidy the folder.", "--approve", approve},
-        {"XDG_DATA_HOME=" + dataHome.string()}, output);
-    EXPECT_EQ(status, 0) << readFile(output);
-    std::vector<JSONValue> lines;
-    std::istringstream in(readFile(output));
-    for (std::string line; std::getline(in, line);) lines.push_back(JSONValue::parse(line));
-    return lines;
-  }
-
-  // What each tool told the model, by call id.
-  static std::map<std::string, std::string> answersOf(const std::vector<JSONValue>& lines) {
-    std::map<std::string, std::string> answers;
-    for (const auto& line : lines)
-      if (line.string("event") == "toolAnswer") answers[*line.string("id")] = line.string("content").value_or("");
-    return answers;
+        {.environment = {"XDG_DATA_HOME=" + dataHome.string()}});
+    EXPECT_EQ(run.status, 0) << run.output;
+    return run.jsonLines();
   }
 
   // Every printed line, for failure messages and text searches.
@@ -170,7 +107,7 @@ TEST_F(AgentRunFilesTest, ScriptedRunChangesTheFolderAndTheReviewRevertsAHunkAnd
     if (const JSONValue* command = line.member("command"))
       sawCard = sawCard || command->string("status") == "approval";
   EXPECT_TRUE(sawCard) << printed(lines);
-  auto answers = answersOf(lines);
+  auto answers = toolAnswerTexts(lines);
   EXPECT_NE(answers["c1"].find("/big.txt"), std::string::npos) << answers["c1"];
   std::string listed;
   for (int i = 1; i <= 30; ++i)
@@ -241,7 +178,7 @@ TEST_F(AgentRunFilesTest, DeniedMoveCardLeavesTheFileWhereItWas) {
   const auto lines = run("none");
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(readFile(work / "notes.txt"), "draft one\n") << printed(lines);
-  auto answers = answersOf(lines);
+  auto answers = toolAnswerTexts(lines);
   ASSERT_EQ(answers.count("c8"), 1u);
   EXPECT_NE(JSONValue::parse(answers["c8"]).string("status"), "completed") << answers["c8"];
   EXPECT_FALSE(std::filesystem::exists(work / "docs" / "notes.txt"));
@@ -253,13 +190,14 @@ TEST_F(AgentRunFilesTest, AppendLineOpensBeneathTheFolderAndRefusesLinksAndFIFOs
   std::filesystem::create_directory_symlink(temp.path(), work / "up");
   ASSERT_EQ(::mkfifo((work / "pipe").c_str(), 0600), 0);
   const auto lines = runScript(
-      {call("a1", "append_line", JSONValue::object({{"file", "out.txt"}, {"line", "through the link"}})),
-       call("a2", "append_line", JSONValue::object({{"file", "up/outside.txt"}, {"line", "through the folder"}})),
-       call("a3", "append_line", JSONValue::object({{"file", "pipe"}, {"line", "into the pipe"}})),
-       call("a4", "append_line", JSONValue::object({{"file", "lines.txt"}, {"line", "kept"}})),
+      {toolCallTurn("a1", "append_line", JSONValue::object({{"file", "out.txt"}, {"line", "through the link"}})),
+       toolCallTurn("a2", "append_line",
+                    JSONValue::object({{"file", "up/outside.txt"}, {"line", "through the folder"}})),
+       toolCallTurn("a3", "append_line", JSONValue::object({{"file", "pipe"}, {"line", "into the pipe"}})),
+       toolCallTurn("a4", "append_line", JSONValue::object({{"file", "lines.txt"}, {"line", "kept"}})),
        JSONValue::object({{"text", "Done."}})},
       "none");
-  auto answers = answersOf(lines);
+  auto answers = toolAnswerTexts(lines);
   for (const char* id : {"a1", "a2", "a3"})
     EXPECT_NE(answers[id].find("Error appending to the file"), std::string::npos) << id << ": " << answers[id];
   EXPECT_EQ(answers["a4"], "appended");

@@ -1,41 +1,24 @@
 // The one-call command of the read-only file tools, run as a process on a
 // temporary work folder: its answer line, the folder's confinement, and the
 // clear refusal of a wrong command line.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "corvane/core/json_value.h"
 #include "corvane/files/root_policy.h"
+#include "corvane/testing/child_command.h"
+#include "corvane/testing/file_text.h"
 #include "corvane/testing/temp_dir.h"
-
-extern char** environ;
 
 namespace corvane::files {
 namespace {
 
 using core::JSONValue;
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
-
-void writeFile(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
+using corvane::testing::writeFile;
 
 struct Outcome {
   int status = -1;
@@ -56,28 +39,12 @@ class FilesToolCommandTest : public ::testing::Test {
   }
 
   Outcome run(std::vector<std::string> arguments) {
-    static char command[] = CORVANE_FILES_TOOL_PATH;
-    std::vector<char*> argv{command};
-    for (auto& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const auto out = root / "stdout";
-    const auto err = root / "stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    Outcome outcome;
-    if (spawned != 0) return outcome;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) return outcome;
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.out = readFile(out);
-    outcome.err = readFile(err);
-    return outcome;
+    std::vector<std::string> command{CORVANE_FILES_TOOL_PATH};
+    for (auto& a : arguments) command.push_back(std::move(a));
+    corvane::testing::CommandOptions options;
+    options.captureStandardError = true;
+    auto run = corvane::testing::runCommand(command, options);
+    return {run.status, std::move(run.output), std::move(run.errors)};
   }
 
   // Runs one tool call; the single answer line it printed.

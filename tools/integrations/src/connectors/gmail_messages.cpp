@@ -5,6 +5,7 @@
 #include <unicode/unistr.h>
 
 #include "corvane/core/base64.h"
+#include "corvane/core/icu_strings.h"
 #include "corvane/integrations/connectors/google_connector.h"
 #include "corvane/integrations/tools/text_cut.h"
 
@@ -14,16 +15,6 @@ namespace {
 using core::JSONValue;
 
 constexpr std::size_t kBodyUnits = 16000;
-
-icu::UnicodeString unicode(std::string_view text) {
-  return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-std::string utf8(const icu::UnicodeString& text) {
-  std::string out;
-  text.toUTF8String(out);
-  return out;
-}
 
 std::string stringMember(const JSONValue* value, std::string_view key) {
   return value ? value->string(key).value_or("") : std::string();
@@ -36,9 +27,9 @@ std::string headerValue(std::string_view name, const JSONValue* headers) {
   for (const JSONValue& header : *headers->arrayValue()) {
     const auto headerName = header.string("name");
     if (!headerName) continue;
-    icu::UnicodeString lower = unicode(*headerName);
+    icu::UnicodeString lower = core::icuString(*headerName);
     lower.toLower(icu::Locale::getRoot());
-    if (utf8(lower) == name) return header.string("value").value_or("");
+    if (core::utf8String(lower) == name) return header.string("value").value_or("");
   }
   return {};
 }
@@ -52,7 +43,8 @@ std::string base64URLDecoded(std::string_view text) {
   while (standard.size() % 4 != 0) standard += '=';
   const auto bytes = core::base64Decode(standard);
   if (!bytes) return {};
-  return utf8(unicode(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())));
+  return core::utf8String(
+      core::icuString(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())));
 }
 
 std::string htmlToText(std::string_view html) {
@@ -64,7 +56,7 @@ std::string htmlToText(std::string_view html) {
       {"(?i)&gt;", ">"},                       {"(?i)&quot;", "\""},
       {"(?i)&#39;", "'"},                      {"[ \\t]+", " "},
       {"\\n{3,}", "\n\n"}};
-  icu::UnicodeString u = unicode(html);
+  icu::UnicodeString u = core::icuString(html);
   for (const auto& [pattern, replacement] : steps) {
     UErrorCode status = U_ZERO_ERROR;
     icu::RegexMatcher matcher(icu::UnicodeString(pattern, -1, US_INV), u, 0, status);
@@ -79,7 +71,7 @@ std::string htmlToText(std::string_view html) {
     icu::UnicodeString next = matcher.replaceAll(quoted, status);
     if (U_SUCCESS(status)) u = next;
   }
-  return GoogleConnector::cutText(trimmedText(utf8(u)), kBodyUnits);
+  return GoogleConnector::cutText(trimmedText(core::utf8String(u)), kBodyUnits);
 }
 
 std::string bodyText(const JSONValue* part) {

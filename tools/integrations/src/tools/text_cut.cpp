@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "corvane/core/icu_strings.h"
+
 namespace corvane::integrations {
 namespace {
 
@@ -25,12 +27,6 @@ std::vector<int32_t> characterBoundaries(const icu::UnicodeString& text) {
   }
   it->setText(text);
   for (int32_t b = it->first(); b != icu::BreakIterator::DONE; b = it->next()) out.push_back(b);
-  return out;
-}
-
-std::string utf8(const icu::UnicodeString& text) {
-  std::string out;
-  text.toUTF8String(out);
   return out;
 }
 
@@ -54,7 +50,7 @@ std::string truncatedPrefix(std::string_view text, std::size_t maxUTF16) {
     if (static_cast<std::size_t>(b) > maxUTF16) break;
     cut = b;
   }
-  return utf8(u.tempSubString(0, cut));
+  return core::utf8String(u.tempSubString(0, cut));
 }
 
 std::string truncatedSuffix(std::string_view text, std::size_t maxUTF16) {
@@ -67,7 +63,7 @@ std::string truncatedSuffix(std::string_view text, std::size_t maxUTF16) {
     if (length - static_cast<std::size_t>(*it) > maxUTF16) break;
     cut = *it;
   }
-  return utf8(u.tempSubString(cut));
+  return core::utf8String(u.tempSubString(cut));
 }
 
 std::string trimmedText(std::string_view text) {

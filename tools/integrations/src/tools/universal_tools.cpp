@@ -7,6 +7,7 @@
 #include "corvane/agent/environment/tool_context.h"
 #include "corvane/agent/model/function_tool.h"
 #include "corvane/agent/model/tool_failure.h"
+#include "corvane/core/icu_strings.h"
 #include "corvane/integrations/mcp/ordered_json.h"
 #include "corvane/integrations/tools/integration_tools.h"
 #include "corvane/integrations/tools/text_cut.h"
@@ -28,24 +29,14 @@ const JSONValue& definitions() {
   return parsed;
 }
 
-icu::UnicodeString unicode(std::string_view text) {
-  return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-std::string utf8(const icu::UnicodeString& text) {
-  std::string out;
-  text.toUTF8String(out);
-  return out;
-}
-
 // Invalid sequences become U+FFFD.
-std::string decoded(std::string_view bytes) { return utf8(unicode(bytes)); }
+std::string decoded(std::string_view bytes) { return core::utf8String(core::icuString(bytes)); }
 
 // The first `units` UTF-16 units; a pair cut in two becomes U+FFFD.
 std::string firstUnits(std::string_view text, std::size_t units, bool& cut) {
-  const auto u = unicode(text);
+  const auto u = core::icuString(text);
   cut = static_cast<std::size_t>(u.length()) > units;
-  return cut ? utf8(u.tempSubString(0, static_cast<int32_t>(units))) : std::string(text);
+  return cut ? core::utf8String(u.tempSubString(0, static_cast<int32_t>(units))) : std::string(text);
 }
 
 bool isWordChar(UChar32 c, bool allNumbers) {
@@ -57,10 +48,10 @@ bool isWordChar(UChar32 c, bool allNumbers) {
 std::string percentEncodedText(std::string_view text, std::string_view keep, bool allNumbers) {
   static const char* hex = "0123456789ABCDEF";
   std::string out;
-  const auto u = unicode(text);
+  const auto u = core::icuString(text);
   for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
     const UChar32 c = u.char32At(i);
-    const std::string piece = utf8(icu::UnicodeString(c));
+    const std::string piece = core::utf8String(icu::UnicodeString(c));
     if (isWordChar(c, allNumbers) || (c < 0x80 && keep.find(static_cast<char>(c)) != std::string_view::npos)) {
       out += piece;
       continue;
@@ -204,7 +195,7 @@ std::string UniversalTools::stripWikiMarkup(std::string_view text) {
       {"\\{\\{[^}]*\\}\\}", ""}, {"\\[\\[([^|\\]]*)\\|([^\\]]*)\\]\\]", "$2"}, {"\\[\\[([^\\]]*)\\]\\]", "$1"},
       {"'''''", ""},             {"'''", ""},                                  {"''", ""},
       {"\\n+", "\n"}};
-  icu::UnicodeString u = unicode(text);
+  icu::UnicodeString u = core::icuString(text);
   for (const auto& [pattern, replacement] : steps) {
     UErrorCode status = U_ZERO_ERROR;
     icu::RegexMatcher matcher(icu::UnicodeString(pattern, -1, US_INV), u, 0, status);
@@ -212,7 +203,7 @@ std::string UniversalTools::stripWikiMarkup(std::string_view text) {
     icu::UnicodeString next = matcher.replaceAll(icu::UnicodeString(replacement, -1, US_INV), status);
     if (U_SUCCESS(status)) u = next;
   }
-  return utf8(u);
+  return core::utf8String(u);
 }
 
 std::string UniversalTools::wikipediaSearch(const JSONValue& arguments, core::HttpClient& client,

@@ -2,62 +2,35 @@
 // and the universal tools: the scripted model calls them and the loopback
 // fakes of Google's REST interfaces, the backend's callables and the
 // encyclopaedia answer.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "corvane/core/json_value.h"
+#include "corvane/testing/agent_run.h"
+#include "corvane/testing/child_command.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
-
-extern char** environ;
 
 namespace corvane::integrations {
 namespace {
 
 using core::JSONValue;
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
-
-int runCommand(const std::vector<std::string>& arguments, const std::filesystem::path& output) {
-  std::vector<char*> argv;
-  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Standard error stays quiet: the refused flags print their usage there.
+corvane::testing::CommandOutput runCommand(const std::vector<std::string>& arguments) {
+  corvane::testing::CommandOptions options;
+  options.discardStandardError = true;
+  return corvane::testing::runCommand(arguments, options);
 }
 
 JSONValue call(const char* id, const char* name, const char* arguments) {
-  return JSONValue::object(
-      {{"text", ""},
-       {"toolCalls", JSONValue(JSONValue::Array{JSONValue::object(
-                         {{"id", id}, {"name", name}, {"args", JSONValue::parse(arguments)}})})}});
+  return corvane::testing::toolCallTurn(id, name, JSONValue::parse(arguments));
 }
 
 // One run of the command on a script in `folder`: its exit status, its
@@ -79,14 +52,13 @@ AgentRunOutcome runAgent(const std::filesystem::path& folder, const std::vector<
                                         (folder / "work").string(), "--script", script.string(), "--prompt", "go",
                                         "--language", "nl"};
   arguments.insert(arguments.end(), flags.begin(), flags.end());
-  const auto out = folder / "out.jsonl";
+  const auto run = runCommand(arguments);
   AgentRunOutcome outcome;
-  outcome.status = runCommand(arguments, out);
-  outcome.output = readFile(out);
-  std::istringstream lines(outcome.output);
-  for (std::string line; std::getline(lines, line);) {
-    const JSONValue value = JSONValue::parse(line);
-    if (value.string("event") == "toolAnswer") outcome.answers[*value.string("id")] = value;
+  outcome.status = run.status;
+  outcome.output = run.output;
+  const std::vector<JSONValue> printed = run.jsonLines();
+  outcome.answers = corvane::testing::toolAnswers(printed);
+  for (const JSONValue& value : printed) {
     if (value.string("event") == "modelTools") {
       std::vector<std::string> names;
       for (const auto& name : *value.member("names")->arrayValue()) names.push_back(*name.stringValue());
@@ -426,18 +398,13 @@ TEST_P(AgentRunNativeTools, ShapeEveryModelCall) {
   std::ofstream(script) << JSONValue(JSONValue::Array{call("c1", "lookup", R"({"query":"x"})"),
                                                       JSONValue::object({{"text", "klaar"}})})
                                .jsonString(false);
-  const auto out = temp.path() / "out.jsonl";
-  ASSERT_EQ(runCommand({CORVANE_AGENT_RUN_PATH, "--data", (temp.path() / "data").string(), "--work",
-                        (temp.path() / "work").string(), "--script", script.string(), "--prompt", "go", "--language",
-                        GetParam().language, "--native-provider", GetParam().provider, "--tool-settings",
-                        GetParam().settings},
-                       out),
-            0)
-      << readFile(out);
+  const auto run = runCommand({CORVANE_AGENT_RUN_PATH, "--data", (temp.path() / "data").string(), "--work",
+                               (temp.path() / "work").string(), "--script", script.string(), "--prompt", "go",
+                               "--language", GetParam().language, "--native-provider", GetParam().provider,
+                               "--tool-settings", GetParam().settings});
+  ASSERT_EQ(run.status, 0) << run.output;
   std::vector<std::string> native;
-  std::istringstream lines(readFile(out));
-  for (std::string line; std::getline(lines, line);) {
-    const JSONValue value = JSONValue::parse(line);
+  for (const JSONValue& value : run.jsonLines()) {
     if (value.string("event") == "modelTools") native.push_back(value.member("native")->jsonString());
   }
   EXPECT_EQ(native, (std::vector<std::string>(2, GetParam().entries)));
@@ -469,7 +436,7 @@ TEST_P(AgentRunConnectorFlags, AreRefusedWithTheUsageCode) {
   std::vector<std::string> arguments = {CORVANE_AGENT_RUN_PATH, "--data", (temp.path() / "data").string(), "--work",
                                         temp.path().string(), "--script", script.string(), "--prompt", "go"};
   for (const auto& a : GetParam().arguments) arguments.push_back(a);
-  EXPECT_EQ(runCommand(arguments, temp.path() / "out.jsonl"), 64);
+  EXPECT_EQ(runCommand(arguments).status, 64);
 }
 
 INSTANTIATE_TEST_SUITE_P(

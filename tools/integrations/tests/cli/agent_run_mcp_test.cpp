@@ -1,54 +1,26 @@
 // The headless run command with a local MCP server: the scripted model calls
 // the server's tool through its agent name and gets the server's answer.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "corvane/core/json_value.h"
+#include "corvane/testing/agent_run.h"
+#include "corvane/testing/child_command.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
-
-extern char** environ;
 
 namespace corvane::integrations {
 namespace {
 
 using core::JSONValue;
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
-
-int runCommand(const std::vector<std::string>& arguments, const std::filesystem::path& output) {
-  std::vector<char*> argv;
-  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using corvane::testing::runCommand;
+using corvane::testing::toolAnswers;
 
 TEST(AgentRunMCP, CallsALocalServersToolByItsAgentName) {
   corvane::testing::TempDir temp;
@@ -57,20 +29,12 @@ TEST(AgentRunMCP, CallsALocalServersToolByItsAgentName) {
       R"([{"text":"","toolCalls":[{"id":"c1","name":"fake__echo","args":{"q":"hi"}}]},{"text":"done","toolCalls":[]}])");
   const auto script = temp.path() / "script.json";
   std::ofstream(script) << turns.jsonString(false);
-  const auto out = temp.path() / "out.jsonl";
-  const int status = runCommand({CORVANE_AGENT_RUN_PATH, "--data", (temp.path() / "data").string(), "--work",
-                                 (temp.path() / "work").string(), "--script", script.string(), "--prompt", "go",
-                                 "--mcp", "fake=/usr/bin/python3", "--mcp-arg", CORVANE_MCP_FAKE_SERVER, "--mcp-arg",
-                                 "normal"},
-                                out);
-  ASSERT_EQ(status, 0) << readFile(out);
-  std::map<std::string, JSONValue> answers;
-  std::istringstream lines(readFile(out));
-  for (std::string line; std::getline(lines, line);) {
-    const JSONValue value = JSONValue::parse(line);
-    if (value.string("event") == "toolAnswer") answers[*value.string("id")] = value;
-  }
-  ASSERT_EQ(answers.count("c1"), 1u) << readFile(out);
+  const auto run = runCommand({CORVANE_AGENT_RUN_PATH, "--data", (temp.path() / "data").string(), "--work",
+                               (temp.path() / "work").string(), "--script", script.string(), "--prompt", "go", "--mcp",
+                               "fake=/usr/bin/python3", "--mcp-arg", CORVANE_MCP_FAKE_SERVER, "--mcp-arg", "normal"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  auto answers = toolAnswers(run.jsonLines());
+  ASSERT_EQ(answers.count("c1"), 1u) << run.output;
   EXPECT_EQ(answers["c1"].string("status"), "success");
   EXPECT_EQ(answers["c1"].string("content"), R"({"content":[{"type":"text","text":"{\"q\":\"hi\"}"}]})");
 }
@@ -81,12 +45,11 @@ struct RunLines {
   std::map<std::string, JSONValue> answers;
 };
 
-RunLines readLines(const std::string& output) {
+RunLines readLines(const corvane::testing::CommandOutput& run) {
   RunLines lines;
-  std::istringstream in(output);
-  for (std::string line; std::getline(in, line);) {
-    const JSONValue value = JSONValue::parse(line);
-    if (value.string("event") == "toolAnswer") lines.answers[*value.string("id")] = value;
+  const std::vector<JSONValue> printed = run.jsonLines();
+  lines.answers = toolAnswers(printed);
+  for (const JSONValue& value : printed) {
     if (value.string("event") == "modelTools") {
       std::vector<std::string> names;
       for (std::size_t i = 0; const JSONValue* name = value.member("names")->element(i); ++i) names.push_back(*name->stringValue());
@@ -121,9 +84,9 @@ TEST(AgentRunMCP, DynamicToolsShowARankedPartAndTheSearchFindsTheRest) {
                                           "--mcp", "fake=/usr/bin/python3", "--mcp-arg", CORVANE_MCP_FAKE_SERVER,
                                           "--mcp-arg", "many"};
     if (dynamic) arguments.push_back("--dynamic-tools");
-    const auto out = temp.path() / "out.jsonl";
-    EXPECT_EQ(runCommand(arguments, out), 0) << readFile(out);
-    return readLines(readFile(out));
+    const auto result = runCommand(arguments);
+    EXPECT_EQ(result.status, 0) << result.output;
+    return readLines(result);
   };
 
   const RunLines dynamic = run(true);
@@ -149,11 +112,10 @@ TEST(AgentRunMCP, AServerThatFailsItsStartEndsTheCommandWithAMessage) {
   corvane::testing::TempDir temp;
   const auto script = temp.path() / "script.json";
   std::ofstream(script) << R"([{"text":"done","toolCalls":[]}])";
-  const int status = runCommand({CORVANE_AGENT_RUN_PATH, "--data", (temp.path() / "data").string(), "--work",
-                                 temp.path().string(), "--script", script.string(), "--prompt", "go", "--mcp",
-                                 "broken=/nonexistent/server"},
-                                temp.path() / "out.jsonl");
-  EXPECT_EQ(status, 2);
+  const auto run = runCommand({CORVANE_AGENT_RUN_PATH, "--data", (temp.path() / "data").string(), "--work",
+                               temp.path().string(), "--script", script.string(), "--prompt", "go", "--mcp",
+                               "broken=/nonexistent/server"});
+  EXPECT_EQ(run.status, 2);
 }
 
 TEST(AgentRunMCP, CallsARemoteServersToolAndSkipsAnUnreachableOne) {
@@ -179,20 +141,13 @@ TEST(AgentRunMCP, CallsARemoteServersToolAndSkipsAnUnreachableOne) {
   const auto script = temp.path() / "script.json";
   std::ofstream(script) << R"([{"text":"","toolCalls":[{"id":"c1","name":"Remote__echo","args":{"q":"hi"}}]},)"
                         << R"({"text":"done","toolCalls":[]}])";
-  const auto out = temp.path() / "out.jsonl";
-  const int status = runCommand({CORVANE_AGENT_RUN_PATH, "--data", (temp.path() / "data").string(), "--work",
-                                 (temp.path() / "work").string(), "--script", script.string(), "--prompt", "go",
-                                 "--mcp-remote", "Remote=" + server.url("/mcp"), "--mcp-remote",
-                                 "Gone=ftp://nowhere.invalid/mcp"},
-                                out);
-  ASSERT_EQ(status, 0) << readFile(out);
-  std::map<std::string, JSONValue> answers;
-  std::istringstream lines(readFile(out));
-  for (std::string line; std::getline(lines, line);) {
-    const JSONValue value = JSONValue::parse(line);
-    if (value.string("event") == "toolAnswer") answers[*value.string("id")] = value;
-  }
-  ASSERT_EQ(answers.count("c1"), 1u) << readFile(out);
+  const auto run = runCommand({CORVANE_AGENT_RUN_PATH, "--data", (temp.path() / "data").string(), "--work",
+                               (temp.path() / "work").string(), "--script", script.string(), "--prompt", "go",
+                               "--mcp-remote", "Remote=" + server.url("/mcp"), "--mcp-remote",
+                               "Gone=ftp://nowhere.invalid/mcp"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  auto answers = toolAnswers(run.jsonLines());
+  ASSERT_EQ(answers.count("c1"), 1u) << run.output;
   EXPECT_EQ(answers["c1"].string("status"), "success");
   EXPECT_EQ(answers["c1"].string("content"), R"({"q":"hi"})");
   // The session was ended when the run ended.

@@ -7,6 +7,7 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
+#include "corvane/core/icu_strings.h"
 #include "formulas/formula_tokenizer.h"
 
 namespace corvane::office {
@@ -29,16 +30,10 @@ const icu::RegexPattern& formulaTokenPattern() {
   return *pattern;
 }
 
-std::string utf8(const icu::UnicodeString& text) {
-  std::string out;
-  text.toUTF8String(out);
-  return out;
-}
-
 std::string upper(std::string text) {
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
   u.toUpper(icu::Locale::getRoot());
-  return utf8(u);
+  return core::utf8String(u);
 }
 
 // The content of a string literal: quotes removed, doubled quotes halved.
@@ -81,7 +76,7 @@ std::vector<FormulaToken> withPattern(std::string_view formula) {
     if (end <= position) break;
     position = end;
     const auto group = [&](int32_t n) { return matcher->start(n, status) >= 0; };
-    const auto groupText = [&](int32_t n) { return utf8(matcher->group(n, status)); };
+    const auto groupText = [&](int32_t n) { return core::utf8String(matcher->group(n, status)); };
     FormulaToken token;
     if (group(1)) {
       token = {FormulaToken::Kind::number, groupText(1)};

@@ -11,6 +11,7 @@
 #include "corvane/office/tools_office_error.h"
 #include "corvane/office/writers/docx_renderer.h"
 #include "corvane/office/writers/math_node.h"
+#include "renderers/renderer_files.h"
 
 namespace corvane::office {
 namespace {
@@ -35,14 +36,7 @@ std::optional<std::int64_t> integer(const std::optional<std::string>& text) {
   return value;
 }
 
-std::optional<double> number(const std::optional<std::string>& text) {
-  if (!text || text->empty()) return std::nullopt;
-  double value = 0;
-  const auto* end = text->data() + text->size();
-  const auto [ptr, ec] = std::from_chars(text->data(), end, value);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
-  return value;
-}
+std::optional<double> number(const std::optional<std::string>& text) { return renderers::attributeNumber(text); }
 
 XmlNode* child(const XmlNode* element, std::string_view name) {
   return element ? xmlFirstChild(element, name, kW) : nullptr;

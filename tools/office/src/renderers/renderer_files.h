@@ -1,11 +1,25 @@
 #pragma once
 
+// Small helpers the renderers share: the bytes of their files, the numbers
+// of their attributes.
+
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 
 namespace corvane::office::renderers {
+
+// An attribute's number: the whole text a decimal, nothing otherwise.
+inline std::optional<double> attributeNumber(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return std::nullopt;
+  double value = 0;
+  const auto* end = text->data() + text->size();
+  const auto [ptr, ec] = std::from_chars(text->data(), end, value);
+  if (ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
 
 // The whole file, or nothing when it cannot be read.
 inline std::optional<std::string> readFileBytes(const std::filesystem::path& path) {

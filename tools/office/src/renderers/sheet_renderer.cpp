@@ -20,6 +20,7 @@
 #include "corvane/office/tools_office_error.h"
 #include "corvane/office/writers/chart_data.h"
 #include "renderers/chart_drawing.h"
+#include "renderers/renderer_files.h"
 
 namespace corvane::office {
 namespace {
@@ -33,14 +34,7 @@ constexpr std::int64_t kMaxRows = 300;
 constexpr std::int64_t kMaxColumns = 40;
 const char* const kDrawFailure = "Het werkblad kon niet worden getekend.";
 
-std::optional<double> decimal(const std::optional<std::string>& text) {
-  if (!text || text->empty()) return std::nullopt;
-  double value = 0;
-  const auto* end = text->data() + text->size();
-  const auto [ptr, ec] = std::from_chars(text->data(), end, value);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
-  return value;
-}
+std::optional<double> decimal(const std::optional<std::string>& text) { return renderers::attributeNumber(text); }
 
 struct GridCell {
   std::string text;

@@ -17,6 +17,7 @@
 #include "corvane/office/writers/chart_data.h"
 #include "corvane/office/writers/office_image.h"
 #include "renderers/chart_drawing.h"
+#include "writers/png_surface.h"
 
 namespace corvane::office {
 namespace {
@@ -110,25 +111,7 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
 cairo_surface_t* decodeImage(const std::string& bytes) {
   const auto png = OfficeImage::encode(bytes, false, 0);
   if (!png) return nullptr;
-  struct Reader {
-    const unsigned char* data;
-    std::size_t left;
-  } reader{reinterpret_cast<const unsigned char*>(png->data()), png->size()};
-  cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(
-      [](void* closure, unsigned char* out, unsigned int size) {
-        auto* r = static_cast<Reader*>(closure);
-        if (size > r->left) return CAIRO_STATUS_READ_ERROR;
-        std::copy(r->data, r->data + size, out);
-        r->data += size;
-        r->left -= size;
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &reader);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    return nullptr;
-  }
-  return surface;
+  return pngSurface(reinterpret_cast<const unsigned char*>(png->data()), png->size());
 }
 
 struct Span {

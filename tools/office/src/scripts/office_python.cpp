@@ -34,6 +34,7 @@
 #include "corvane/agent/model/function_tool.h"
 #include "corvane/commands/child_process.h"
 #include "corvane/commands/command_sandbox.h"
+#include "corvane/core/icu_strings.h"
 #include "corvane/core/uuid.h"
 #include "corvane/office/renderers/office_process.h"
 #include "corvane/office/tools/work_folder_changes.h"
@@ -82,12 +83,6 @@ std::size_t characterCount(const std::string& text) {
   return count;
 }
 
-std::string utf8(const icu::UnicodeString& text) {
-  std::string out;
-  text.toUTF8String(out);
-  return out;
-}
-
 std::string firstCharacters(const std::string& text, std::size_t count) {
   const auto unicode = icu::UnicodeString::fromUTF8(text);
   auto it = characterIterator(unicode);
@@ -98,7 +93,7 @@ std::string firstCharacters(const std::string& text, std::size_t count) {
     if (next == icu::BreakIterator::DONE) return text;
     end = next;
   }
-  return utf8(unicode.tempSubString(0, end));
+  return core::utf8String(unicode.tempSubString(0, end));
 }
 
 std::string lastCharacters(const std::string& text, std::size_t count) {
@@ -111,7 +106,7 @@ std::string lastCharacters(const std::string& text, std::size_t count) {
     if (previous == icu::BreakIterator::DONE) return text;
     start = previous;
   }
-  return utf8(unicode.tempSubString(start));
+  return core::utf8String(unicode.tempSubString(start));
 }
 
 // A whole-text match of an ICU pattern.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 
+#include "corvane/core/icu_strings.h"
 #include "corvane/office/formulas/formula_evaluator.h"
 #include "corvane/office/package/xml.h"
 #include "corvane/office/spreadsheet/workbook_package.h"
@@ -33,12 +34,6 @@ std::unique_ptr<icu::RegexPattern> compile(std::string_view pattern) {
   return compiled;
 }
 
-std::string utf8(const icu::UnicodeString& s) {
-  std::string out;
-  s.toUTF8String(out);
-  return out;
-}
-
 std::string regexEscaped(std::string_view text) {
   std::string out;
   for (const char c : text) {
@@ -58,7 +53,7 @@ std::int64_t highestPartNumber(std::string_view pattern, const ZipPackage& packa
     const icu::UnicodeString text = icu::UnicodeString::fromUTF8(name);
     std::unique_ptr<icu::RegexMatcher> m(compiled->matcher(text, status));
     if (U_FAILURE(status) || !m->matches(status) || U_FAILURE(status)) continue;
-    if (const auto n = parseInteger(utf8(m->group(1, status)))) best = std::max(best, *n);
+    if (const auto n = parseInteger(core::utf8String(m->group(1, status)))) best = std::max(best, *n);
   }
   return best;
 }
@@ -101,16 +96,6 @@ std::string addPartRelationship(ZipPackage& package, const std::string& source, 
   }
   package.setEntry(path, std::move(text));
   return id;
-}
-
-std::string cellText(const CellValue& v) {
-  switch (v.kind()) {
-    case CellValue::Kind::number: return spreadsheetNumberText(v.numberPayload());
-    case CellValue::Kind::string: return v.stringPayload();
-    case CellValue::Kind::boolean: return v.boolPayload() ? "true" : "false";
-    case CellValue::Kind::null: return {};
-  }
-  return {};
 }
 
 std::string_view trimSpaces(std::string_view s) {
@@ -223,7 +208,7 @@ std::string Charter::add(const ChartInput& request) {
   std::vector<std::int64_t> valueColumns;
   if (!request.dataRange) {
     std::vector<std::string> headers;
-    for (std::int64_t c = 1; c <= maxColumn; ++c) headers.push_back(cellText(value(sheet, c, 1)));
+    for (std::int64_t c = 1; c <= maxColumn; ++c) headers.push_back(formula_text::of(value(sheet, c, 1)));
     category = resolveColumn(request.categoryColumn.value_or("A"), headers, maxColumn, sheet);
     if (request.valueColumns && !request.valueColumns->empty()) {
       for (const auto& v : *request.valueColumns) valueColumns.push_back(resolveColumn(v, headers, maxColumn, sheet));
@@ -276,7 +261,7 @@ std::string Charter::add(const ChartInput& request) {
   if (request.type == "pie" && valueColumns.size() > 1) valueColumns.resize(1);
   const std::int64_t n = lastRow - headerRow;
   std::vector<std::string> labels;
-  for (std::int64_t r = headerRow + 1; r <= lastRow; ++r) labels.push_back(cellText(value(sheet, category, r)));
+  for (std::int64_t r = headerRow + 1; r <= lastRow; ++r) labels.push_back(formula_text::of(value(sheet, category, r)));
   const std::string cat = columnLetters(category);
   std::vector<Series> series;
   bool anyNumber = false;
@@ -284,7 +269,7 @@ std::string Charter::add(const ChartInput& request) {
     const std::string L = columnLetters(v);
     Series s;
     const CellValue header = value(sheet, v, headerRow);
-    s.name = header.isNull() ? L : cellText(header);
+    s.name = header.isNull() ? L : formula_text::of(header);
     s.nameRef = prefix + "$" + L + "$" + std::to_string(headerRow);
     s.categoriesRef = prefix + "$" + cat + "$" + std::to_string(headerRow + 1) + ":$" + cat + "$" + std::to_string(lastRow);
     s.valuesRef = prefix + "$" + L + "$" + std::to_string(headerRow + 1) + ":$" + L + "$" + std::to_string(lastRow);
@@ -406,7 +391,7 @@ std::vector<std::string> regexFirstGroups(std::string_view pattern, std::string_
   if (U_FAILURE(status)) return out;
   while (m->find(status) && U_SUCCESS(status)) {
     if (m->groupCount() < 1 || m->start(1, status) < 0) continue;
-    out.push_back(utf8(m->group(1, status)));
+    out.push_back(core::utf8String(m->group(1, status)));
   }
   return out;
 }

@@ -55,16 +55,6 @@ bool sameName(std::string_view a, std::string_view b) {
 
 bool emptyCell(const CellValue& v) { return v.isNull() || (v.isString() && trimmedText(v.stringPayload()).empty()); }
 
-std::string cellText(const CellValue& v) {
-  switch (v.kind()) {
-    case CellValue::Kind::number: return spreadsheetNumberText(v.numberPayload());
-    case CellValue::Kind::string: return v.stringPayload();
-    case CellValue::Kind::boolean: return v.boolPayload() ? "true" : "false";
-    case CellValue::Kind::null: return {};
-  }
-  return {};
-}
-
 std::vector<const JSONValue*> objectList(const JSONValue* v) {
   std::vector<const JSONValue*> out;
   if (v == nullptr || v->isNull()) return out;
@@ -259,7 +249,7 @@ void Run::sortResult() {
     for (std::size_t r = 0; r < result_.size(); ++r) {
       const CellValue& v = (*column < result_[r].size()) ? result_[r][*column] : CellValue();
       keys[r].number = cellNumber(v);
-      keys[r].text = icu::UnicodeString::fromUTF8(cellText(v));
+      keys[r].text = icu::UnicodeString::fromUTF8(formula_text::of(v));
     }
     const icu::Collator& collator = dutchCollator();
     auto less = [&](std::size_t a, std::size_t b) {
@@ -452,7 +442,7 @@ bool cellMatches(const CellValue& cell, const std::string& op, const JSONValue* 
     if (const auto n = value->numberValue()) valueText = spreadsheetNumberText(*n);
     else if (const auto* s = value->stringValue()) valueText = *s;
   }
-  const std::string x = formula_text::lowercased(trimmedText(cellText(cell)));
+  const std::string x = formula_text::lowercased(trimmedText(formula_text::of(cell)));
   const std::string y = formula_text::lowercased(trimmedText(valueText));
   if (op == "=") return core::canonicallyEquivalent(x, y);
   if (op == "!=") return !core::canonicallyEquivalent(x, y);

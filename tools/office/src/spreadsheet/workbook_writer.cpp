@@ -40,16 +40,6 @@ bool validSheetName(const std::string& name) {
   return U_SUCCESS(status) && matcher->find(status) && U_SUCCESS(status);
 }
 
-std::string displayText(const CellValue& v) {
-  switch (v.kind()) {
-    case CellValue::Kind::number: return spreadsheetNumberText(v.numberPayload());
-    case CellValue::Kind::string: return v.stringPayload();
-    case CellValue::Kind::boolean: return v.boolPayload() ? "true" : "false";
-    case CellValue::Kind::null: return {};
-  }
-  return {};
-}
-
 // Gives fractional formula results a two-decimal format.
 void formatDecimalResults(WorkbookPackage& wb) {
   ZipPackage& package = wb.package();
@@ -147,7 +137,7 @@ std::string worksheetXML(const std::vector<std::vector<InputCell>>& rows) {
     for (const auto& row : rows)
       for (std::size_t c = 0; c < C; ++c) {
         std::size_t w = 2;
-        if (c < row.size()) w = row[c].formula ? 10 : displayLength(displayText(row[c].value)) + 2;
+        if (c < row.size()) w = row[c].formula ? 10 : displayLength(formula_text::of(row[c].value)) + 2;
         widths[c] = std::max(widths[c], w);
       }
     s += "<cols>";

@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 
+#include "corvane/core/icu_strings.h"
 #include "corvane/office/formulas/cell_value.h"
 #include "corvane/office/tools/office_document_check.h"
 #include "corvane/office/tools/office_tool_arguments.h"
@@ -31,52 +32,46 @@ using Object = JSONValue::Object;
 constexpr std::int64_t kMaxGridRows = 10'000;
 constexpr std::int64_t kMaxGridColumns = 200;
 
-icu::UnicodeString unicode(std::string_view text) {
-  return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-std::string utf8(const icu::UnicodeString& text) {
-  std::string out;
-  text.toUTF8String(out);
-  return out;
-}
-
 std::unique_ptr<icu::RegexMatcher> matcher(std::string_view pattern, const icu::UnicodeString& subject,
                                            bool caseInsensitive) {
   UErrorCode status = U_ZERO_ERROR;
-  auto m = std::make_unique<icu::RegexMatcher>(unicode(pattern), subject, caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0,
-                                               status);
+  auto m = std::make_unique<icu::RegexMatcher>(core::icuString(pattern), subject,
+                                               caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0, status);
   if (U_FAILURE(status)) return nullptr;
   return m;
 }
 
 bool found(std::string_view pattern, std::string_view text, bool caseInsensitive = false) {
-  const icu::UnicodeString subject = unicode(text);
+  const icu::UnicodeString subject = core::icuString(text);
   auto m = matcher(pattern, subject, caseInsensitive);
   UErrorCode status = U_ZERO_ERROR;
   return m && m->find(status) && U_SUCCESS(status);
 }
 
 std::string replacedAll(std::string_view pattern, std::string_view text, std::string_view replacement) {
-  const icu::UnicodeString subject = unicode(text);
+  const icu::UnicodeString subject = core::icuString(text);
   auto m = matcher(pattern, subject, false);
   if (!m) return std::string(text);
   UErrorCode status = U_ZERO_ERROR;
-  const icu::UnicodeString out = m->replaceAll(unicode(replacement), status);
-  return U_SUCCESS(status) ? utf8(out) : std::string(text);
+  const icu::UnicodeString out = m->replaceAll(core::icuString(replacement), status);
+  return U_SUCCESS(status) ? core::utf8String(out) : std::string(text);
 }
 
 // Trims white space and line ends (Unicode white space) at both ends.
 std::string trimmed(std::string_view text) {
-  icu::UnicodeString u = unicode(text);
+  icu::UnicodeString u = core::icuString(text);
   int32_t start = 0, end = u.length();
   while (start < end && u_isUWhiteSpace(u.char32At(start))) start = u.moveIndex32(start, 1);
   while (end > start && u_isUWhiteSpace(u.char32At(u.moveIndex32(end, -1)))) end = u.moveIndex32(end, -1);
-  return utf8(u.tempSubString(start, end - start));
+  return core::utf8String(u.tempSubString(start, end - start));
 }
 
-std::string lowered(std::string_view text) { return utf8(unicode(text).toLower(icu::Locale::getRoot())); }
-std::string uppered(std::string_view text) { return utf8(unicode(text).toUpper(icu::Locale::getRoot())); }
+std::string lowered(std::string_view text) {
+  return core::utf8String(core::icuString(text).toLower(icu::Locale::getRoot()));
+}
+std::string uppered(std::string_view text) {
+  return core::utf8String(core::icuString(text).toUpper(icu::Locale::getRoot()));
+}
 
 bool has(const Object& o, std::string_view key) { return o.contains(key); }
 
@@ -326,16 +321,16 @@ JSONValue repairChart(const JSONValue& chart) {
     const std::string* found_ = stringAt(o, key);
     if (found_ == nullptr) continue;
     std::string text = replacedAll(R"(\s+)", trimmed(*found_), "");
-    const icu::UnicodeString subject = unicode(text);
+    const icu::UnicodeString subject = core::icuString(text);
     if (auto m = matcher(R"(^'?([^'!]+)'?!)", subject, false)) {
       UErrorCode status = U_ZERO_ERROR;
       if (m->lookingAt(status) && U_SUCCESS(status)) {
-        std::string prefix = utf8(m->group(status));
+        std::string prefix = core::utf8String(m->group(status));
         const int32_t end = m->end(status);
         while (!prefix.empty() && (prefix.front() == '\'' || prefix.front() == '!')) prefix.erase(0, 1);
         while (!prefix.empty() && (prefix.back() == '\'' || prefix.back() == '!')) prefix.pop_back();
         if (!has(o, "sheet")) o.set("sheet", JSONValue(prefix));
-        text = utf8(subject.tempSubString(end));
+        text = core::utf8String(subject.tempSubString(end));
       }
     }
     text.erase(std::remove(text.begin(), text.end(), '$'), text.end());

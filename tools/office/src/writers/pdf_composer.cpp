@@ -16,6 +16,7 @@
 #include "corvane/office/writers/attributed_document.h"
 #include "corvane/office/writers/document_block.h"
 #include "corvane/office/writers/document_style.h"
+#include "writers/png_surface.h"
 
 namespace corvane::office {
 namespace {
@@ -488,25 +489,9 @@ class Flow {
       vips_error_clear();
       return nullptr;
     }
-    struct Reader {
-      const unsigned char* data;
-      std::size_t left;
-    } reader{static_cast<const unsigned char*>(png), length};
-    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(
-        [](void* closure, unsigned char* out, unsigned int size) {
-          auto* r = static_cast<Reader*>(closure);
-          if (size > r->left) return CAIRO_STATUS_READ_ERROR;
-          std::copy(r->data, r->data + size, out);
-          r->data += size;
-          r->left -= size;
-          return CAIRO_STATUS_SUCCESS;
-        },
-        &reader);
+    cairo_surface_t* s = pngSurface(static_cast<const unsigned char*>(png), length);
     g_free(png);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(s);
-      return nullptr;
-    }
+    if (s == nullptr) return nullptr;
     return Surface(s, SurfaceFree{});
   }
 

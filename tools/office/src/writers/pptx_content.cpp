@@ -26,20 +26,6 @@ constexpr double kTableWidth = 12.0;
 
 const char* kLinkColor = "1565C0";
 
-PptxWriter::Paragraphs linesOf(const std::string& text) {
-  PptxWriter::Paragraphs out;
-  std::size_t start = 0;
-  while (true) {
-    const auto nl = text.find('\n', start);
-    SlideRun run;
-    run.text = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-    out.push_back({run});
-    if (nl == std::string::npos) break;
-    start = nl + 1;
-  }
-  return out;
-}
-
 std::optional<OfficeImage> decodedImage(const InlineToken& token) {
   if (token.kind != TK::image) return std::nullopt;
   const auto bytes = dataURIBytes(token.text);

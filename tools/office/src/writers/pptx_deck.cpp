@@ -19,20 +19,6 @@ constexpr PptxWriter::Metrics kLarge{0.7, 11.9, 28, 0.52, 0.38, 2.15};
 
 PptxWriter::Metrics medium(double textWidth) { return {0.7, textWidth, 24, 0.46, 0.3, 2.05}; }
 
-PptxWriter::Paragraphs linesOf(const std::string& text) {
-  PptxWriter::Paragraphs out;
-  std::size_t start = 0;
-  while (true) {
-    const auto nl = text.find('\n', start);
-    SlideRun run;
-    run.text = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-    out.push_back({run});
-    if (nl == std::string::npos) break;
-    start = nl + 1;
-  }
-  return out;
-}
-
 InlineTokens withoutImages(const InlineTokens& tokens) {
   InlineTokens out;
   for (const auto& t : tokens)

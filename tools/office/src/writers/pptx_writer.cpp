@@ -108,6 +108,20 @@ std::string relationshipsXML(const std::vector<std::array<std::string, 4>>& rels
 
 std::int64_t emu(double inches) { return static_cast<std::int64_t>(std::llround(inches * 914400)); }
 
+PptxWriter::Paragraphs PptxWriter::linesOf(const std::string& text) {
+  Paragraphs out;
+  std::size_t start = 0;
+  while (true) {
+    const auto nl = text.find('\n', start);
+    SlideRun run;
+    run.text = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    out.push_back({run});
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return out;
+}
+
 std::string PptxWriter::Slide::addRelationship(const std::string& type, const std::string& target, bool external) {
   const std::string id = "rId" + n(static_cast<std::int64_t>(relationships.size()) + 2);
   relationships.push_back({id, type, target, external});

@@ -1,75 +1,26 @@
 // The headless run command with a scripted model creating a workbook with
 // create_local_spreadsheet, asking it a question with query_spreadsheet, and
 // running into the office tools' refusals, in a temporary folder.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "corvane/core/json_value.h"
+#include "corvane/testing/agent_run.h"
+#include "corvane/testing/child_command.h"
+#include "corvane/testing/file_text.h"
 #include "corvane/testing/temp_dir.h"
-
-extern char** environ;
 
 namespace corvane::office {
 namespace {
 
 using core::JSONValue;
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
-
-void writeFile(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-// Runs the command with stdout into `output` and XDG_DATA_HOME set; returns
-// its exit status.
-int runCommand(const std::vector<std::string>& arguments, const std::string& dataHome,
-               const std::filesystem::path& output) {
-  std::vector<char*> argv;
-  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<std::string> environment{"XDG_DATA_HOME=" + dataHome};
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::string(*e).rfind("XDG_DATA_HOME=", 0) != 0) environment.emplace_back(*e);
-  }
-  std::vector<char*> envp;
-  for (auto& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-JSONValue call(const char* id, const char* name, JSONValue arguments) {
-  return JSONValue::object(
-      {{"text", ""},
-       {"toolCalls",
-        JSONValue(JSONValue::Array{JSONValue::object({{"id", id}, {"name", name}, {"args", std::move(arguments)}})})}});
-}
+using corvane::testing::readFile;
+using corvane::testing::toolCallTurn;
+using corvane::testing::writeFile;
 
 class AgentRunOfficeTest : public ::testing::Test {
  protected:
@@ -81,20 +32,14 @@ class AgentRunOfficeTest : public ::testing::Test {
 
   std::map<std::string, std::string> run(JSONValue::Array turns, std::string* all = nullptr) {
     writeFile(temp.path() / "script.json", JSONValue(std::move(turns)).jsonString(false));
-    const auto output = temp.path() / "out.jsonl";
-    const int status = runCommand({CORVANE_AGENT_RUN_PATH, "--data", (temp.path() / "data").string(), "--data-key-file",
-                                   (temp.path() / "key").string(), "--work", work.string(), "--script",
-                                   (temp.path() / "script.json").string(), "--prompt", "Maak een cijferlijst."},
-                                  (temp.path() / "xdg").string(), output);
-    EXPECT_EQ(status, 0) << readFile(output);
-    std::map<std::string, std::string> answers;
-    std::istringstream in(readFile(output));
-    for (std::string line; std::getline(in, line);) {
-      const JSONValue parsed = JSONValue::parse(line);
-      if (parsed.string("event") == "toolAnswer") answers[*parsed.string("id")] = parsed.string("content").value_or("");
-    }
-    if (all != nullptr) *all = readFile(output);
-    return answers;
+    const auto run = corvane::testing::runCommand(
+        {CORVANE_AGENT_RUN_PATH, "--data", (temp.path() / "data").string(), "--data-key-file",
+         (temp.path() / "key").string(), "--work", work.string(), "--script", (temp.path() / "script.json").string(),
+         "--prompt", "Maak een cijferlijst."},
+        {.environment = {"XDG_DATA_HOME=" + (temp.path() / "xdg").string()}});
+    EXPECT_EQ(run.status, 0) << run.output;
+    if (all != nullptr) *all = run.output;
+    return corvane::testing::toolAnswerTexts(run.jsonLines());
   }
 
   corvane::testing::TempDir temp;
@@ -108,18 +53,19 @@ TEST_F(AgentRunOfficeTest, CreatesAWorkbookAsksItAQuestionAndReplacesIt) {
   std::string all;
   const auto answers = run(
       {
-          call("c1", "create_local_spreadsheet",
-               JSONValue::object({{"path", "/cijfers.xlsx"}, {"sheets", JSONValue::parse(kSheets)}})),
-          call("c2", "query_spreadsheet",
-               JSONValue::parse(R"j({"path":"/cijfers.xlsx","groupBy":["Klas"],)j"
-                                R"j("aggregates":[{"fn":"avg","column":"Rekenen"}]})j")),
+          toolCallTurn("c1", "create_local_spreadsheet",
+                       JSONValue::object({{"path", "/cijfers.xlsx"}, {"sheets", JSONValue::parse(kSheets)}})),
+          toolCallTurn("c2", "query_spreadsheet",
+                       JSONValue::parse(R"j({"path":"/cijfers.xlsx","groupBy":["Klas"],)j"
+                                        R"j("aggregates":[{"fn":"avg","column":"Rekenen"}]})j")),
           // Sent as JSON text, as some models do.
-          call("c3", "create_local_spreadsheet",
-               JSONValue(JSONValue::object({{"path", "/cijfers.xlsx"},
-                                            {"sheets", JSONValue::parse(R"j([{"name":"Twee","rows":[["x"],[2]]}])j")}})
-                             .jsonString(false))),
-          call("c4", "query_spreadsheet", JSONValue::parse(R"j({"path":"/../buiten.csv"})j")),
-          call("c5", "create_local_spreadsheet", JSONValue::parse(R"j({"path":"/leeg.xlsx","sheets":[]})j")),
+          toolCallTurn("c3", "create_local_spreadsheet",
+                       JSONValue(JSONValue::object(
+                                     {{"path", "/cijfers.xlsx"},
+                                      {"sheets", JSONValue::parse(R"j([{"name":"Twee","rows":[["x"],[2]]}])j")}})
+                                     .jsonString(false))),
+          toolCallTurn("c4", "query_spreadsheet", JSONValue::parse(R"j({"path":"/../buiten.csv"})j")),
+          toolCallTurn("c5", "create_local_spreadsheet", JSONValue::parse(R"j({"path":"/leeg.xlsx","sheets":[]})j")),
           JSONValue::object({{"text", "Klaar."}}),
       },
       &all);
@@ -143,8 +89,8 @@ TEST_F(AgentRunOfficeTest, CreatesAWorkbookAsksItAQuestionAndReplacesIt) {
 TEST_F(AgentRunOfficeTest, NeverOverwritesAFileTheRunDidNotCreate) {
   writeFile(work / "cijfers.xlsx", "van de gebruiker");
   const auto answers = run({
-      call("c1", "create_local_spreadsheet",
-           JSONValue::object({{"path", "/cijfers.xlsx"}, {"sheets", JSONValue::parse(kSheets)}})),
+      toolCallTurn("c1", "create_local_spreadsheet",
+                   JSONValue::object({{"path", "/cijfers.xlsx"}, {"sheets", JSONValue::parse(kSheets)}})),
       JSONValue::object({{"text", "Klaar."}}),
   });
   EXPECT_EQ(answers.at("c1"),
@@ -159,13 +105,14 @@ TEST_F(AgentRunOfficeTest, ImageDownloadsFromTheLocalNetworkAreRefused) {
                            "https://169.254.169.254/a.png", "https://10.1.2.3/a.png", "https://[::ffff:7f00:1]/a.png"};
   for (const char* source : sources) {
     const auto answers =
-        run({call("c1", "save_image_to_workspace", JSONValue::object({{"source", source}, {"path", "/a.png"}})),
+        run({toolCallTurn("c1", "save_image_to_workspace", JSONValue::object({{"source", source}, {"path", "/a.png"}})),
              JSONValue::object({{"text", "Klaar."}})});
     EXPECT_EQ(answers.at("c1"), "Error: Afbeeldingen van het lokale netwerk kunnen niet worden opgeslagen.") << source;
   }
-  const auto answers = run({call("h", "save_image_to_workspace",
-                                 JSONValue::object({{"source", "http://example.org/a.png"}, {"path", "/http.png"}})),
-                            JSONValue::object({{"text", "Klaar."}})});
+  const auto answers =
+      run({toolCallTurn("h", "save_image_to_workspace",
+                        JSONValue::object({{"source", "http://example.org/a.png"}, {"path", "/http.png"}})),
+           JSONValue::object({{"text", "Klaar."}})});
   EXPECT_EQ(answers.at("h"),
             "Error: Onbekende afbeelding: geef een bestand-id van een gegenereerde afbeelding uit deze sessie of een "
             "https-URL.");
@@ -176,14 +123,14 @@ TEST_F(AgentRunOfficeTest, EditsAWordDocumentOnlyWhenTheCountsMatch) {
   std::string all;
   const auto answers = run(
       {
-          call("d1", "create_local_document",
-               JSONValue::object({{"path", "/brief.docx"}, {"content", "# Brief\n\nBeste Jan, dank Jan.\n"}})),
-          call("d2", "edit_local_document",
-               JSONValue::parse(R"j({"source":"/brief.docx","replacements":)j"
-                                R"j([{"oldText":"Jan","newText":"Piet","expectedCount":1}]})j")),
-          call("d3", "edit_local_document",
-               JSONValue::parse(R"j({"source":"/brief.docx","replacements":)j"
-                                R"j([{"oldText":"Jan","newText":"Piet","expectedCount":2}]})j")),
+          toolCallTurn("d1", "create_local_document",
+                       JSONValue::object({{"path", "/brief.docx"}, {"content", "# Brief\n\nBeste Jan, dank Jan.\n"}})),
+          toolCallTurn("d2", "edit_local_document",
+                       JSONValue::parse(R"j({"source":"/brief.docx","replacements":)j"
+                                        R"j([{"oldText":"Jan","newText":"Piet","expectedCount":1}]})j")),
+          toolCallTurn("d3", "edit_local_document",
+                       JSONValue::parse(R"j({"source":"/brief.docx","replacements":)j"
+                                        R"j([{"oldText":"Jan","newText":"Piet","expectedCount":2}]})j")),
           JSONValue::object({{"text", "Klaar."}}),
       },
       &all);

@@ -1,15 +1,9 @@
 // The headless run command offering render_local_document to a scripted
 // model: the tool answer names the rendered pages and carries their images.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,47 +11,16 @@
 #include "corvane/agent/environment/command_admin_policy.h"
 #include "corvane/office/scripts/office_python.h"
 #include "corvane/office/writers/docx_writer.h"
+#include "corvane/testing/agent_run.h"
+#include "corvane/testing/child_command.h"
 #include "corvane/testing/temp_dir.h"
 
 namespace corvane::office {
 namespace {
 
 using core::JSONValue;
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
-
-// Runs the command with stdout into `output` and exactly `environment`.
-int runCommand(const std::vector<std::string>& arguments, std::vector<std::string> environment,
-               const std::filesystem::path& output) {
-  std::vector<char*> argv;
-  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (auto& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-JSONValue call(const char* id, const char* name, JSONValue arguments) {
-  return JSONValue::object({{"text", ""},
-                            {"toolCalls", JSONValue(JSONValue::Array{JSONValue::object(
-                                              {{"id", id}, {"name", name}, {"args", std::move(arguments)}})})}});
-}
+using corvane::testing::runCommand;
+using corvane::testing::toolCallTurn;
 
 TEST(AgentRunRender, RendersAWordFileOfTheWorkFolder) {
   corvane::testing::TempDir temp;
@@ -67,23 +30,21 @@ TEST(AgentRunRender, RendersAWordFileOfTheWorkFolder) {
   std::filesystem::create_directories(noSuite);
   std::ofstream(work / "verslag.docx", std::ios::binary)
       << DocxWriter({}, "Corvane").document("# Verslag\n\nDe omzet steeg flink.\n");
-  JSONValue::Array turns{call("c1", "render_local_document", JSONValue::object({{"path", "/verslag.docx"}})),
-                         call("c2", "render_local_document", JSONValue::object({{"path", "/../buiten.docx"}})),
+  JSONValue::Array turns{toolCallTurn("c1", "render_local_document", JSONValue::object({{"path", "/verslag.docx"}})),
+                         toolCallTurn("c2", "render_local_document", JSONValue::object({{"path", "/../buiten.docx"}})),
                          JSONValue::object({{"text", "Klaar."}})};
   std::ofstream(temp.path() / "script.json") << JSONValue(std::move(turns)).jsonString(false);
-  const auto output = temp.path() / "out.jsonl";
-  const int status = runCommand(
+  const auto run = runCommand(
       {CORVANE_AGENT_RUN_PATH, "--data", (temp.path() / "data").string(), "--data-key-file",
        (temp.path() / "key").string(), "--work", work.string(), "--script", (temp.path() / "script.json").string(),
        "--prompt", "Bekijk het verslag.", "--approve", "none"},
-      {"PATH=" + noSuite.string(), "HOME=" + temp.path().string(), "XDG_DATA_HOME=" + (temp.path() / "xdg").string()},
-      output);
-  const std::string printed = readFile(output);
-  ASSERT_EQ(status, 0) << printed;
+      {.environment = {"PATH=" + noSuite.string(), "HOME=" + temp.path().string(),
+                       "XDG_DATA_HOME=" + (temp.path() / "xdg").string()},
+       .inheritEnvironment = false});
+  const std::string& printed = run.output;
+  ASSERT_EQ(run.status, 0) << printed;
   std::vector<JSONValue> answers;
-  std::istringstream in(printed);
-  for (std::string line; std::getline(in, line);) {
-    auto value = JSONValue::parse(line);
+  for (auto& value : run.jsonLines()) {
     if (value.string("event") == "toolAnswer") answers.push_back(std::move(value));
   }
   ASSERT_EQ(answers.size(), 2u) << printed;
@@ -104,18 +65,18 @@ TEST(AgentRunRender, RunsAnOfficeScriptWithTheCommandTools) {
   std::filesystem::create_directories(work);
   const std::string code = "import docx\nd = docx.Document()\nd.add_paragraph('Hallo')\nd.save('brief.docx')\n";
   JSONValue::Array turns{
-      call("c1", "run_office_python", JSONValue::object({{"script", "brief.py"}, {"code", code}})),
+      toolCallTurn("c1", "run_office_python", JSONValue::object({{"script", "brief.py"}, {"code", code}})),
       JSONValue::object({{"text", "Klaar."}})};
   std::ofstream(temp.path() / "script.json") << JSONValue(std::move(turns)).jsonString(false);
-  const auto output = temp.path() / "out.jsonl";
-  const int status = runCommand(
+  const auto run = runCommand(
       {CORVANE_AGENT_RUN_PATH, "--data", (temp.path() / "data").string(), "--data-key-file",
        (temp.path() / "key").string(), "--work", work.string(), "--script", (temp.path() / "script.json").string(),
        "--prompt", "Maak een brief.", "--approve", "all", "--commands"},
-      {"PATH=/usr/bin:/bin", "HOME=" + temp.path().string(), "XDG_DATA_HOME=" + (temp.path() / "xdg").string()},
-      output);
-  const std::string printed = readFile(output);
-  ASSERT_EQ(status, 0) << printed;
+      {.environment = {"PATH=/usr/bin:/bin", "HOME=" + temp.path().string(),
+                       "XDG_DATA_HOME=" + (temp.path() / "xdg").string()},
+       .inheritEnvironment = false});
+  const std::string& printed = run.output;
+  ASSERT_EQ(run.status, 0) << printed;
   EXPECT_NE(printed.find(R"(\"status\":\"completed\")"), std::string::npos) << printed;
   EXPECT_TRUE(std::filesystem::exists(work / "brief.docx")) << printed;
   EXPECT_TRUE(std::filesystem::exists(work / ".velmora" / "scripts" / "brief.py"));

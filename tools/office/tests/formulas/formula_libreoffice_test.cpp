@@ -129,17 +129,6 @@ std::string normalised(const std::string& line) {
   return line;
 }
 
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    std::array<char, 4096> buffer{};
-    std::size_t n = 0;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-    pclose(pipe);
-  }
-  return out;
-}
-
 bool libreOfficeAvailable() {
   return std::system("command -v soffice >/dev/null 2>&1 && /usr/bin/python3 -c 'import uno' >/dev/null 2>&1") == 0;
 }
@@ -172,8 +161,8 @@ TEST(FormulaEvaluatorBesideLibreOffice, CorpusAgreesExceptWhereOurRulesDifferOnP
   testing::TempFile file(".xlsx");
   file.write(createWorkbook(sheets, "1565C0").bytes);
   std::map<std::string, std::string> theirs;
-  std::istringstream listing(run("/usr/bin/python3 " + testing::dataPath("libreoffice_values.py") + " '" +
-                                 file.path().string() + "'"));
+  std::istringstream listing(testing::commandOutput("/usr/bin/python3 " + testing::dataPath("libreoffice_values.py") +
+                                                    " '" + file.path().string() + "'"));
   for (std::string line; std::getline(listing, line);) {
     const auto tab = line.find('\t');
     // Only the formula column: LibreOffice also lists boolean inputs, which it keeps as =TRUE().

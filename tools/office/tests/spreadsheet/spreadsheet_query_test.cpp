@@ -170,13 +170,7 @@ TEST(SpreadsheetQuery, AgreesWithPandasOnAHundredThousandRows) {
   file.write(csv);
   const std::string command =
       "/usr/bin/python3 " + testing::dataPath("query_reference.py") + " '" + file.path().string() + "' 2>&1";
-  std::string reference;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) reference.append(buffer, n);
-    pclose(pipe);
-  }
+  const std::string reference = testing::commandOutput(command);
   ASSERT_EQ(reference.rfind("group", 0), 0u) << reference;
 
   const SheetTable table = loadSheetTable(csv, ".csv");

@@ -59,11 +59,9 @@ inline std::string readFile(const std::filesystem::path& path) {
 inline std::string dataPath(const std::string& name) { return std::string(OFFICE_TEST_DATA) + "/" + name; }
 
 // The cell listing of tests/spreadsheet/data/cached_values.py for a workbook.
-inline std::string openpyxlCachedValues(const std::string& bytes) {
-  TempFile file(".xlsx");
-  file.write(bytes);
-  const std::string command =
-      "/usr/bin/python3 " + dataPath("cached_values.py") + " '" + file.path().string() + "' 2>&1";
+// What a shell command of the test's own making printed on its standard
+// output; "" when it could not start.
+inline std::string commandOutput(const std::string& command) {
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     std::array<char, 4096> buffer{};
@@ -72,6 +70,12 @@ inline std::string openpyxlCachedValues(const std::string& bytes) {
     pclose(pipe);
   }
   return out;
+}
+
+inline std::string openpyxlCachedValues(const std::string& bytes) {
+  TempFile file(".xlsx");
+  file.write(bytes);
+  return commandOutput("/usr/bin/python3 " + dataPath("cached_values.py") + " '" + file.path().string() + "' 2>&1");
 }
 
 }  // namespace corvane::office::testing

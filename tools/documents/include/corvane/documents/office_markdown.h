@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "corvane/documents/office_package.h"
+
 namespace corvane::documents {
 
 struct MarkdownBlock {
@@ -73,6 +75,11 @@ std::string visualSection(const std::vector<std::string>& charts, const std::vec
 std::string headingAnchor(std::string_view text);
 std::string renderTable(const std::vector<std::vector<std::string>>& rows);
 std::string escapeCell(std::string_view cell);
+// Adds the package's media pictures that can be read to `result` and, when
+// it counts pictures (set imageCount first), the warning that their visual
+// meaning was not analysed.
+void addPictures(OfficeMarkdownResult& result, const ZipArchive& archive,
+                 const std::vector<OfficePackage::MediaEntry>& media);
 
 }  // namespace OfficeMarkdown
 

@@ -145,6 +145,9 @@ class FileChangeJournal final : public FileChangeJournaling {
   const std::optional<std::string>& threadID() const noexcept { return threadID_; }
 
  private:
+  // The fixed values of a change the context's run makes beneath the folder.
+  Entry entryFor(const RootPolicy& policy, const agent::ToolContext& context) const;
+
   agent::RuntimeStore* store_;
   std::optional<std::string> threadID_;
   core::UuidSource* ids_;

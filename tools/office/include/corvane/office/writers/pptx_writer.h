@@ -120,6 +120,8 @@ class PptxWriter {
   void tableFrame(double x, double y, double fontSize, const std::vector<std::vector<TableCell>>& rows,
                   const std::vector<double>& rowHeights, const std::vector<double>& columnWidths,
                   Slide& slide) const;
+  // One paragraph of one plain run per line of the text.
+  static Paragraphs linesOf(const std::string& text);
   // The autofit scale in thousandths of a percent, or nothing at 100 %.
   static std::optional<std::int64_t> fitFontScale(double width, double height, double fontSize,
                                                   std::string_view text);

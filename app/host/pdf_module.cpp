@@ -1,0 +1,84 @@
+#include "host/pdf_module.h"
+
+#include <mutex>
+
+#include <QCoreApplication>
+#include <QLibrary>
+#include <QOpenGLContext>
+#include <QStringList>
+#include <QSurfaceFormat>
+#include <QThread>
+
+// Qt's GUI library sets the context other OpenGL users share with (the web
+// engine reads it as it starts); exported for them, not in a public header.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+
+namespace corvane::app {
+
+namespace {
+
+constexpr const char* kLibraryName = "libcorvane_app_pdf.so";
+
+struct LoadedEntry {
+  RenderHtmlPdfEntry entry = nullptr;
+  QString problem;
+};
+
+LoadedEntry loadEntry() {
+  // Beside the executable (the installed layout and the build's app/), then
+  // where the build put it (tests run from their own folders).
+  QStringList places{QCoreApplication::applicationDirPath()};
+#ifdef CORVANE_PDF_MODULE_DIR
+  places << QStringLiteral(CORVANE_PDF_MODULE_DIR);
+#endif
+  LoadedEntry loaded;
+  for (const QString& place : places) {
+    QLibrary library(place + QLatin1Char('/') + QLatin1String(kLibraryName));
+    // Loaded for the rest of the run: the web engine cannot be unloaded.
+    if (!library.load()) {
+      loaded.problem = library.errorString();
+      continue;
+    }
+    loaded.entry = reinterpret_cast<RenderHtmlPdfEntry>(library.resolve("corvane_render_html_pdf"));
+    if (loaded.entry != nullptr) return loaded;
+    loaded.problem = library.errorString();
+  }
+  return loaded;
+}
+
+// On the GUI thread. The web engine starts only with a shared context there
+// (without one it crashes), which its own set-up would have made before the
+// application object; made here, it is made only once a PDF is asked for.
+// Off screen it cannot be created and the engine renders without OpenGL.
+LoadedEntry loadOnGuiThread() {
+  if (QOpenGLContext::globalShareContext() == nullptr) {
+    auto* context = new QOpenGLContext(QCoreApplication::instance());
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    context->create();
+    qt_gl_set_global_share_context(context);
+  }
+  return loadEntry();
+}
+
+}  // namespace
+
+QByteArray renderHtmlToPdf(const std::string& html, std::chrono::milliseconds timeout) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr || QThread::currentThread() == app->thread()) {
+    throw PdfRenderError("HTML to PDF must be asked from a worker thread");
+  }
+  static std::once_flag once;
+  static LoadedEntry loaded;
+  std::call_once(once, [app] {
+    QMetaObject::invokeMethod(app, [] { loaded = loadOnGuiThread(); }, Qt::BlockingQueuedConnection);
+  });
+  if (loaded.entry == nullptr) {
+    throw PdfRenderError("the HTML to PDF renderer could not be loaded: " + loaded.problem.toStdString());
+  }
+  QByteArray pdf;
+  QString error;
+  if (!loaded.entry(html, static_cast<long long>(timeout.count()), pdf, error)) throw PdfRenderError(error.toStdString());
+  return pdf;
+}
+
+}  // namespace corvane::app
