@@ -9,6 +9,7 @@
 #include "corvane/core/ui_dispatcher.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "ui/qt_conversions.h"
+#include "ui/speed_marks.h"
 
 namespace corvane::chatmodel {
 
@@ -45,6 +46,7 @@ void ChatMessagesStore::start() {
     return;
   }
   if (!services_.backend) return;
+  app::speedMark("storeStart");
   const std::string& tenant = services_.context.tenant.tenant;
   const std::string& uid = services_.context.uid;
   try {
@@ -84,15 +86,19 @@ void ChatMessagesStore::start() {
     listeners_.push_back(records.database(kMessagesSchema).listenQuery(
         query,
         [deliver](const backend::QuerySnapshot& snapshot) {
+          app::speedMark("recordsDelivered", static_cast<std::int64_t>(snapshot.documents.size()));
           std::vector<ChatMessage> messages;
           messages.reserve(snapshot.documents.size());
           for (const auto& document : snapshot.documents) {
             messages.push_back(ChatMessage::fromDocument(document.id(), document.data ? *document.data : DocumentData{}));
           }
+          app::speedMark("recordsDecoded", static_cast<std::int64_t>(messages.size()));
           deliver([messages = std::move(messages)](ChatMessagesStore& store) mutable {
+            app::speedMark("messagesArrived", static_cast<std::int64_t>(messages.size()));
             store.setMessages(std::move(messages));
             store.setLoaded(true);
             store.checkRecovery();
+            app::speedMark("messagesShown");
           });
         },
         [deliver](const backend::BackendError&) {
@@ -101,6 +107,7 @@ void ChatMessagesStore::start() {
             store.setLoaded(true);
           });
         }));
+    app::speedMark("storeListening");
   } catch (const std::exception&) {
     // A tenant or chat id that cannot name a database or document: nothing
     // to follow, shown like a failed listener.

@@ -10,6 +10,7 @@
 #include "corvane/core/uuid.h"
 #include "corvane/foundation/cloud_file_store.h"
 #include "corvane/foundation/flamelink_store.h"
+#include "ui/speed_marks.h"
 
 #include <algorithm>
 #include <cctype>
@@ -244,6 +245,7 @@ void OpenChat::showLive() {
 }
 
 void OpenChat::refresh() {
+  app::speedMark("refresh", static_cast<std::int64_t>(store_->messages().size()));
   chatrun::ChatRunCoordinator& coordinator = host_.coordinator();
   const bool running = coordinator.isRunning(chatId_);
   composer_->setRunning(running);
@@ -290,6 +292,7 @@ void OpenChat::refresh() {
       ++it;
     }
   }
+  app::speedMark("messageViewModels", static_cast<std::int64_t>(views_.size()));
   followLiveRun();
   showLive();
   refreshRecovery(running);
@@ -306,7 +309,9 @@ void OpenChat::refresh() {
       list.push_back(entry);
     }
     page_->setMessages(std::move(list));
+    app::speedMark("pageMessages", static_cast<std::int64_t>(shownIds_.size()));
     page_->requestScrollToEnd();
+    app::speedMark("scrolledToEnd");
     Q_EMIT messagesChanged();
   }
 }

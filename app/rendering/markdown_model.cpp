@@ -10,6 +10,7 @@
 #include "rendering/inline_text.h"
 #include "rendering/link_policy.h"
 #include "rendering/math_renderer.h"
+#include "ui/speed_marks.h"
 
 namespace corvane::rendering {
 
@@ -43,6 +44,10 @@ double rowTint(std::size_t row) {
 MarkdownModel::MarkdownModel(QObject* parent) : QObject(parent) {}
 
 void MarkdownModel::componentComplete() {
+  if (app::speedMarksOn()) {
+    static std::int64_t made = 0;
+    app::speedMark("markdownView", ++made);
+  }
   FormulaImages::install(qmlEngine(this));
   // A Markdown view is about to show an answer: the typesetter's process
   // starts now, in parallel, rather than at the answer's first formula.

@@ -267,6 +267,7 @@ std::unique_ptr<BenchReport> BenchReport::fromEnvironment(CorvaneApplication& ap
     report->scenario_ = std::make_unique<IdleScenario>(*report);
   }
   report->write("launch", JSONValue::object({{"scenario", scenario.toStdString()}}));
+  installSpeedMarks(report.get());
   report->watch(app.window());
   return report;
 }
@@ -274,6 +275,7 @@ std::unique_ptr<BenchReport> BenchReport::fromEnvironment(CorvaneApplication& ap
 BenchReport::BenchReport(CorvaneApplication& app, std::FILE* file) : app_(app), file_(file) {}
 
 BenchReport::~BenchReport() {
+  installSpeedMarks(nullptr);
   if (window_) window_->disconnect(this);
   scenario_.reset();
   std::lock_guard lock(mutex_);
@@ -295,6 +297,12 @@ void BenchReport::write(std::string_view event, JSONValue fields) {
   std::lock_guard lock(mutex_);
   std::fwrite(line.data(), 1, line.size(), file_);
   std::fflush(file_);
+}
+
+void BenchReport::mark(std::string_view name, std::int64_t value) {
+  JSONValue fields = JSONValue::object({{"name", std::string(name)}});
+  if (value >= 0) fields["value"] = value;
+  write("mark", std::move(fields));
 }
 
 void BenchReport::markNextFrame(std::string mark) {

@@ -53,20 +53,26 @@ Rectangle {
             // scrolled in: its views update by binding instead of being made
             // again, which keeps frames short through a long chat.
             reuseItems: true
-            delegate: Column {
+            // Heights are bindings, not a Column: a positioner lays out at
+            // the next polish, so a new delegate would measure 0 and the
+            // list would go on making delegates to fill its view.
+            delegate: Item {
                 id: row
                 required property var modelData
                 required property int index
                 width: list.width
-                spacing: Theme.spacing
+                implicitHeight: body.height + (card.visible ? Theme.spacing + card.height : 0)
                 Loader {
+                    id: body
                     width: parent.width
                     sourceComponent: root.messageDelegate
                     // A binding, so a reused delegate shows its new message.
                     onLoaded: item.message = Qt.binding(function() { return row.modelData })
                 }
                 RecoveryCard {
+                    id: card
                     objectName: "recoveryCard"
+                    y: body.height + Theme.spacing
                     width: Math.min(parent.width, 640)
                     visible: row.index === list.count - 1 && root.page.recovery !== null && card.layout !== "none"
                     card: root.page.recovery !== null ? root.page.recovery : emptyCard
