@@ -34,6 +34,7 @@
 #include "composer/context_controls_model.h"
 #include "composer/model_picker_model.h"
 #include "composer/runtime_draft_store.h"
+#include "rendering/math_renderer.h"
 #include "rendering/message_view_model.h"
 #include "rendering/storage_file_cache.h"
 #include "rendering/stored_files.h"
@@ -184,6 +185,9 @@ OpenChat::OpenChat(ChatScreenHost& host, std::string chatId, std::optional<std::
   }
 
   screenViews_ = new OpenChatViews(*this, host_);
+  // Answers show formulas: the typesetter's process loads while the
+  // messages are read, so their pictures follow the first frame closely.
+  rendering::MathRenderer::shared().prepare();
   store_->start();
   refresh();
 }

@@ -1,5 +1,6 @@
 #include "rendering/markdown_model.h"
 
+#include <algorithm>
 #include <type_traits>
 
 #include <QQmlEngine>
@@ -21,10 +22,15 @@ using chatmodel::assignIfChanged;
 
 constexpr double kFormulaSize = 14.0;
 
-QVariantMap inlineMap(const std::string& text, bool dark) {
-  const InlineHtml html = inlineHtml(text, dark, [dark](const chatmodel::MathSegment& segment) -> std::optional<FormulaPicture> {
-    auto image = MathRenderer::shared().render(segment.value, segment.display, dark, kFormulaSize);
-    if (!image) return std::nullopt;
+// `waiting` collects the keys of the formulas still being typeset: they
+// show as their LaTeX until MathRenderer says they are ready.
+QVariantMap inlineMap(const std::string& text, bool dark, std::vector<std::string>* waiting) {
+  const InlineHtml html = inlineHtml(text, dark, [dark, waiting](const chatmodel::MathSegment& segment) -> std::optional<FormulaPicture> {
+    auto image = MathRenderer::shared().request(segment.value, segment.display, dark, kFormulaSize);
+    if (!image) {
+      if (waiting) waiting->push_back(MathRenderer::cacheKey(segment.display, kFormulaSize, dark, segment.value));
+      return std::nullopt;
+    }
     return FormulaPicture{
         "image://" + MathImageProvider::providerName().toStdString() + "/" +
             MathImageProvider::imageId(segment.display, kFormulaSize, dark, segment.value).toStdString(),
@@ -41,7 +47,26 @@ double rowTint(std::size_t row) {
 
 }  // namespace
 
-MarkdownModel::MarkdownModel(QObject* parent) : QObject(parent) {}
+MarkdownModel::MarkdownModel(QObject* parent) : QObject(parent) {
+  connect(&MathRenderer::shared().events(), &FormulaEvents::finished, this, &MarkdownModel::formulaFinished);
+}
+
+void MarkdownModel::formulaFinished(const QString& key) {
+  const std::string finished = key.toStdString();
+  bool affected = false;
+  for (std::size_t i = 0; i < waiting_.size(); ++i) {
+    if (std::find(waiting_[i].begin(), waiting_[i].end(), finished) == waiting_[i].end()) continue;
+    stale_[i] = true;
+    affected = true;
+  }
+  if (!affected || rebuildQueued_) return;
+  // Formulas of one answer tend to arrive together: one rebuild for them.
+  rebuildQueued_ = true;
+  QMetaObject::invokeMethod(this, [this] {
+    rebuildQueued_ = false;
+    rebuild();
+  }, Qt::QueuedConnection);
+}
 
 void MarkdownModel::componentComplete() {
   if (app::speedMarksOn()) {
@@ -92,14 +117,20 @@ void MarkdownModel::rebuild() {
   QVariantList blocks;
   blocks.reserve(static_cast<qsizetype>(parsed.size()));
   std::vector<bool> changed(parsed.size(), true);
+  std::vector<std::vector<std::string>> waiting(parsed.size());
   for (std::size_t i = 0; i < parsed.size(); ++i) {
-    if (i < parsed_.size() && parsed[i] == parsed_[i]) {
+    // A block is kept unless its text changed or a formula it waited for
+    // has been typeset since.
+    if (i < parsed_.size() && parsed[i] == parsed_[i] && !stale_[i]) {
       blocks.push_back(blocks_[static_cast<qsizetype>(i)]);
+      waiting[i] = std::move(waiting_[i]);
       changed[i] = false;
     } else {
-      blocks.push_back(blockMap(parsed[i], dark_));
+      blocks.push_back(blockMap(parsed[i], dark_, &waiting[i]));
     }
   }
+  waiting_ = std::move(waiting);
+  stale_.assign(parsed.size(), false);
   parsed_ = std::move(parsed);
   blocks_ = std::move(blocks);
   blockList_.assign(blocks_, changed);
@@ -112,16 +143,18 @@ QVariantList MarkdownModel::blocksOf(const QString& source, bool dark) {
   return list;
 }
 
-QVariantMap MarkdownModel::blockMap(const MarkdownBlock& block, bool dark) {
+QVariantMap MarkdownModel::blockMap(const MarkdownBlock& block, bool dark) { return blockMap(block, dark, nullptr); }
+
+QVariantMap MarkdownModel::blockMap(const MarkdownBlock& block, bool dark, std::vector<std::string>* waiting) {
   QVariantMap map;
   std::visit(
       [&](const auto& value) {
         using T = std::decay_t<decltype(value)>;
         if constexpr (std::is_same_v<T, MarkdownBlock::Paragraph>) {
-          map = inlineMap(value.text, dark);
+          map = inlineMap(value.text, dark, waiting);
           map["kind"] = "paragraph";
         } else if constexpr (std::is_same_v<T, MarkdownBlock::Heading>) {
-          map = inlineMap(value.text, dark);
+          map = inlineMap(value.text, dark, waiting);
           map["kind"] = "heading";
           map["level"] = value.level;
           map["fontSize"] = value.level == 1 ? 22 : value.level == 2 ? 19 : 16;
@@ -131,10 +164,10 @@ QVariantMap MarkdownModel::blockMap(const MarkdownBlock& block, bool dark) {
           map["language"] = QString::fromStdString(value.language);
           map["code"] = QString::fromStdString(value.code);
         } else if constexpr (std::is_same_v<T, MarkdownBlock::Quote>) {
-          map = inlineMap(value.text, dark);
+          map = inlineMap(value.text, dark, waiting);
           map["kind"] = "quote";
         } else if constexpr (std::is_same_v<T, MarkdownBlock::ListItem>) {
-          map = inlineMap(value.text, dark);
+          map = inlineMap(value.text, dark, waiting);
           map["kind"] = "listItem";
           map["marker"] = QString::fromStdString(value.marker);
           map["indent"] = 18 * value.level;
@@ -148,7 +181,7 @@ QVariantMap MarkdownModel::blockMap(const MarkdownBlock& block, bool dark) {
             QVariantList cells;
             for (std::size_t c = 0; c < columns; ++c) {
               // A short row leaves its missing cells empty.
-              QVariantMap cell = inlineMap(c < value.rows[r].size() ? value.rows[r][c] : std::string(), dark);
+              QVariantMap cell = inlineMap(c < value.rows[r].size() ? value.rows[r][c] : std::string(), dark, waiting);
               cell["header"] = r == 0;
               cell["tint"] = rowTint(r);
               cell["lastRow"] = r + 1 == value.rows.size();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include <QAbstractListModel>
@@ -86,6 +87,8 @@ class MarkdownModel : public QObject, public QQmlParserStatus {
   // The blocks of a text as the view reads them (also for tests).
   static QVariantList blocksOf(const QString& source, bool dark);
   static QVariantMap blockMap(const chatmodel::MarkdownBlock& block, bool dark);
+  // Also adds to `waiting` the keys of its formulas still being typeset.
+  static QVariantMap blockMap(const chatmodel::MarkdownBlock& block, bool dark, std::vector<std::string>* waiting);
 
  signals:
   void sourceChanged();
@@ -99,6 +102,7 @@ class MarkdownModel : public QObject, public QQmlParserStatus {
 
  private:
   void rebuild();
+  void formulaFinished(const QString& key);
   void setPendingLink(const QString& link);
 
   QString source_;
@@ -110,6 +114,11 @@ class MarkdownModel : public QObject, public QQmlParserStatus {
   // text, formulas) only the blocks that differ.
   std::vector<chatmodel::MarkdownBlock> parsed_;
   MarkdownBlockList blockList_;
+  // Per block: the formulas it shows as LaTeX until they are typeset, and
+  // whether one of them has been since (the block is converted again).
+  std::vector<std::vector<std::string>> waiting_;
+  std::vector<bool> stale_;
+  bool rebuildQueued_ = false;
   QString pendingLink_;
   UrlOpener* opener_ = &UrlOpener::system();
 };
