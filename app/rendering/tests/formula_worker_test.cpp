@@ -71,7 +71,9 @@ TEST(FormulaWorker, MarkdownBlocksShowLatexThenThePictureOfTheirOwnFormula) {
   EXPECT_TRUE(before.contains("\\pi")) << before.toStdString();
 
   ASSERT_TRUE(finished.wait(5000));
-  if (changed.isEmpty()) ASSERT_TRUE(changed.wait(5000));  // the queued rebuild
+  if (changed.isEmpty()) {
+    ASSERT_TRUE(changed.wait(5000));  // the queued rebuild
+  }
   ASSERT_EQ(changed.size(), 1);
   EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 1);  // only the block with the formula
   EXPECT_TRUE(model.blocks()[1].toMap()["html"].toString().contains("<img src=\"image://corvanemath/"));
