@@ -753,6 +753,8 @@ void addOpenSteps(benchmark::State& state, const std::vector<JSONValue>& lines, 
         line.string("name").value_or("") == "formulaTypeset")
       formulas = timeOf(line);
   if (formulas != 0) figures().add("longOpen.formulas/" + side, ms(formulas - opening));
+  if (const std::int64_t complete = markTime(lines, "chatComplete"); complete != 0)
+    figures().add("longOpen.complete/" + side, ms(complete - opening));
 }
 
 // 4: opening the chat of 2,000 messages and scrolling it end to end.
@@ -874,6 +876,8 @@ void printGoals() {
       for (const auto& step : kOpenSteps)
         if (auto part = f.get("longOpen." + std::string(step[0]) + "/" + p + "/ours"))
           row(std::string("    ") + step[0] + " (ms)", part, std::nullopt, "(reported)", std::nullopt);
+      if (auto part = f.get("longOpen.complete/" + p + "/ours"))
+        row("    all exchanges in the list, from opening (ms)", part, std::nullopt, "(reported)", std::nullopt);
       if (auto part = f.get("longOpen.formulas/" + p + "/ours"))
         row("    last formula typeset, from opening (ms)", part, std::nullopt, "(reported)", std::nullopt);
       const auto scroll = f.get("longScrollMax/" + p + "/ours");

@@ -172,6 +172,17 @@ class ScrollScenario final : public Scenario {
       report_.write("chatLoaded", JSONValue::object({{"exchanges", chat->messageCount()}}));
       return;
     }
+    if (!complete_) {
+      // A long chat's older exchanges join the list after its first frame;
+      // the scroll goes through all of them.
+      chatscreen::OpenChat* chat = loadedChat(chatId_);
+      if (chat == nullptr || chat->messageCount() != chat->messages().count() ||
+          list_->property("count").toInt() != chat->messageCount())
+        return;
+      complete_ = true;
+      report_.markNextFrame("chatComplete");
+      return;
+    }
     if (!started_) {
       // From the top to the end; the list must be laid out (taller than
       // its view) before the first step.
@@ -195,6 +206,7 @@ class ScrollScenario final : public Scenario {
   static constexpr int kMaxSteps = 20000;
   std::string chatId_;
   QPointer<QQuickItem> list_;
+  bool complete_ = false;
   bool started_ = false;
   bool done_ = false;
   bool finished_ = false;

@@ -48,7 +48,11 @@ Rectangle {
             Layout.fillHeight: true
             clip: true
             spacing: Theme.spacing
-            model: root.page.messages
+            // Row by row: older exchanges of a long chat join at the top
+            // without the rows in view being made again.
+            model: root.page.messageList
+            // Scrolled to the top of what is there: the rest is wanted now.
+            onAtYBeginningChanged: if (atYBeginning && root.page.hasOlder) root.page.showOlder()
             // A delegate scrolled out is kept and given the next message
             // scrolled in: its views update by binding instead of being made
             // again, which keeps frames short through a long chat.
