@@ -82,9 +82,27 @@ Rectangle {
                     card: root.page.recovery !== null ? root.page.recovery : emptyCard
                 }
             }
+            // Shown at its end, the list stays there while its heights
+            // settle (rows laid out, formulas typeset) and older rows join
+            // above, until something else moves it (the user scrolls).
+            property bool followEnd: false
+            property real placedY: 0
+            function placeAtEnd() {
+                positionViewAtEnd()
+                placedY = contentY
+            }
+            function keepAtEnd() {
+                if (!followEnd) return
+                if (Math.abs(contentY - placedY) > 0.5) followEnd = false
+                else placeAtEnd()
+            }
+            onContentHeightChanged: if (followEnd) Qt.callLater(keepAtEnd)
             Connections {
                 target: root.page
-                function onScrollRequestChanged() { list.positionViewAtEnd() }
+                function onScrollRequestChanged() {
+                    list.followEnd = true
+                    list.placeAtEnd()
+                }
             }
         }
 
