@@ -22,9 +22,10 @@ endif()
 
 if(CORVANE_BUILD_BENCH)
   find_package(benchmark REQUIRED)
-  add_executable(agent_runner_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/runner_bench.cpp)
+  add_executable(agent_runner_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/runner_bench.cpp
+                                    ${PROJECT_SOURCE_DIR}/bench/bench_main.cpp)
   target_include_directories(agent_runner_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_link_libraries(agent_runner_bench PRIVATE
-    corvane::agent corvane::testing GTest::gtest benchmark::benchmark)
+    corvane::agent corvane::testing GTest::gtest benchmark::benchmark SQLite::SQLite3)
   corvane_warnings(agent_runner_bench)
 endif()

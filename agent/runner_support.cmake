@@ -31,6 +31,7 @@ list(APPEND AGENT_SOURCES
   ${RUNNER_SUPPORT_DIR}/message_eviction.cpp
   ${RUNNER_SUPPORT_DIR}/model_turn_stream.cpp
   ${RUNNER_SUPPORT_DIR}/plans.cpp
+  ${RUNNER_SUPPORT_DIR}/request_history.cpp
   ${RUNNER_SUPPORT_DIR}/run_bookkeeping.cpp
   ${RUNNER_SUPPORT_DIR}/run_reporting.cpp
   ${RUNNER_SUPPORT_DIR}/runtime_catalog.cpp
@@ -52,6 +53,7 @@ corvane_test(NAME agent_runner_support_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/runner_support/loop_guard_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/runner_support/message_eviction_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/runner_support/plans_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/runner_support/request_history_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/runner_support/run_bookkeeping_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/runner_support/runtime_catalog_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/runner_support/model_turn_stream_test.cpp

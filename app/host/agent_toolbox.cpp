@@ -149,17 +149,17 @@ void installStandardBuilders(AgentToolbox& toolbox, StandardToolSources sources)
   toolbox.builders.push_back([](const agent::ToolContext*, const ToolSelection& s) { return planningTools(s); });
 }
 
-CallableMicrosoftBackend::Call callableThrough(foundation::FunctionGateway& gateway) {
-  return [&gateway](const std::string& name, const core::JSONValue& payload) {
-    return foundation::BackendCallable(gateway, name).call(payload);
+integrations::BackendCall callableThrough(foundation::FunctionGateway& gateway) {
+  return [&gateway](const std::string& name, const core::JSONValue& payload, std::stop_token stop) {
+    return foundation::BackendCallable(gateway, name).call(payload, std::move(stop));
   };
 }
 
-std::optional<std::string> googleAccessToken(const CallableMicrosoftBackend::Call& call) {
+std::optional<std::string> googleAccessToken(const integrations::BackendCall& call) {
   if (!call) return std::nullopt;
   try {
     const core::JSONValue answer = call("getConnectorOAuthRuntimeTokens",
-                                        core::JSONValue::object({{"providers", core::JSONValue::array({"Google"})}}));
+                                        core::JSONValue::object({{"providers", core::JSONValue::array({"Google"})}}), {});
     const core::JSONValue* tokens = answer.member("accessTokens");
     const core::JSONValue* google = tokens != nullptr ? tokens->member("Google") : nullptr;
     if (google == nullptr || google->stringValue() == nullptr || google->stringValue()->empty()) return std::nullopt;
@@ -193,7 +193,7 @@ AgentToolList connectorTools(const ConnectorToolSource& source, const ToolSelect
     }
   }
   if (source.call && source.cache != nullptr) {
-    auto backend = std::make_shared<CallableMicrosoftBackend>(source.uid, source.call, *source.cache);
+    auto backend = std::make_shared<integrations::CallableMicrosoftBackend>(source.uid, source.call, *source.cache);
     for (auto& tool : integrations::ConnectorTools::microsoftTools(connectors, std::move(backend)))
       tools.push_back(std::move(tool));
   }
@@ -218,12 +218,12 @@ std::string stringMember(const core::JSONValue& value, std::string_view key) {
 // A connector's server: its element of the backend's answer, its token
 // under the entry's id. False when the server cannot be had.
 bool connectorServer(const core::JSONValue& entry, const std::string& connectorId,
-                     const CallableMicrosoftBackend::Call& call, RemoteCredentials& out) {
+                     const integrations::BackendCall& call, RemoteCredentials& out) {
   core::JSONValue answer;
   try {
     if (!call) return false;
     answer = call("getMcpOAuthRuntimeTokens",
-                  core::JSONValue::object({{"connectorIds", core::JSONValue::array({connectorId})}}));
+                  core::JSONValue::object({{"connectorIds", core::JSONValue::array({connectorId})}}), {});
   } catch (const std::exception&) {
     return false;
   }
@@ -265,7 +265,7 @@ bool connectorServer(const core::JSONValue& entry, const std::string& connectorI
 }  // namespace
 
 RemoteCredentials mcpServerCredentials(const std::vector<core::JSONValue>& entries,
-                                       const CallableMicrosoftBackend::Call& call) {
+                                       const integrations::BackendCall& call) {
   RemoteCredentials out;
   for (const auto& entry : entries) {
     if (!entry.isObject()) continue;

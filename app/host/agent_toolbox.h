@@ -15,9 +15,9 @@
 #include "corvane/core/http_client.h"
 #include "corvane/core/json_value.h"
 #include "corvane/integrations/connectors/google_connector.h"
+#include "corvane/integrations/connectors/microsoft_backend.h"
 #include "corvane/integrations/mcp/remote_mcp_tools.h"
 #include "corvane/integrations/tools/server_bridged_tools.h"
-#include "host/microsoft_backend.h"
 
 namespace corvane::foundation {
 class FunctionGateway;
@@ -114,8 +114,8 @@ struct ConnectorToolSource {
   // The connector types the user has connected (read at every turn).
   std::function<std::vector<std::string>()> connectors;
   // One callable of the backend (name, payload) -> data.
-  CallableMicrosoftBackend::Call call;
-  MicrosoftCapabilityCache* cache = nullptr;  // must outlive the tool box
+  integrations::BackendCall call;
+  integrations::MicrosoftCapabilityCache* cache = nullptr;  // must outlive the tool box
   // The process's shared HTTP client for the Google interfaces.
   std::shared_ptr<core::HttpClient> http;
   std::string googleBase = std::string(integrations::GoogleConnector::defaultBase);
@@ -123,11 +123,11 @@ struct ConnectorToolSource {
 
 // The backend's callables through the gateway (which must outlive the
 // returned function), as the connector tools call them.
-CallableMicrosoftBackend::Call callableThrough(foundation::FunctionGateway& gateway);
+integrations::BackendCall callableThrough(foundation::FunctionGateway& gateway);
 
 // The Google OAuth access token of the signed-in user: "accessTokens" then
 // "Google" of "getConnectorOAuthRuntimeTokens"; none on any error or shape.
-std::optional<std::string> googleAccessToken(const CallableMicrosoftBackend::Call& call);
+std::optional<std::string> googleAccessToken(const integrations::BackendCall& call);
 
 // The connector tools of one turn: nothing offline, in a library chat or
 // without connectors;
@@ -146,7 +146,7 @@ struct RemoteToolSource {
   // them (read at every turn).
   std::function<std::vector<core::JSONValue>()> entries;
   // One callable of the backend, for the tokens of connector servers.
-  CallableMicrosoftBackend::Call call;
+  integrations::BackendCall call;
   integrations::RemoteMCPOptions options;
 };
 
@@ -160,7 +160,7 @@ struct RemoteCredentials {
   std::vector<std::string> unavailable;
 };
 RemoteCredentials mcpServerCredentials(const std::vector<core::JSONValue>& entries,
-                                       const CallableMicrosoftBackend::Call& call);
+                                       const integrations::BackendCall& call);
 
 // The tools of the remote servers for one turn: nothing offline, in a chat
 // of an assistant, lesson, voice bot or workflow, or without servers; in plan mode only the read-only ones. A server that does not

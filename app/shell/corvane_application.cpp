@@ -563,11 +563,10 @@ std::unique_ptr<chatscreen::ChatScreenHost> CorvaneApplication::makeChatScreens(
   // Each turn's tools from the window's tool box (the coordinator keeps it
   // alive with this function).
   // The tool box with the local MCP servers of the runtime host, then the
-  // remote MCP servers and the connector tools of the signed-in user; the capability cache lives as
-  // long as the tool box.
+  // remote MCP servers and the connector tools of the signed-in user; the
+  // Microsoft capability answers are shared by the whole process.
   struct WindowTools {
     AgentToolbox toolbox;
-    MicrosoftCapabilityCache cache;
   };
   auto tools = std::make_shared<WindowTools>();
   installStandardBuilders(tools->toolbox, StandardToolSources{runtime_->localMCP()});
@@ -582,7 +581,7 @@ std::unique_ptr<chatscreen::ChatScreenHost> CorvaneApplication::makeChatScreens(
   connectors.uid = context.uid;
   connectors.connectors = [ids = connectorIds_] { return ids->get(); };
   connectors.call = callableThrough(backend_->gateway());
-  connectors.cache = &tools->cache;
+  connectors.cache = &integrations::MicrosoftCapabilityCache::shared();
   connectors.http = http;
   installConnectorBuilder(tools->toolbox, std::move(connectors));
   run.tools = [tools](agent::ToolContext& turn, const ToolSelection& selection) {

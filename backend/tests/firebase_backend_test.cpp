@@ -189,6 +189,30 @@ TEST_F(FirebaseProtocolTest, CallableFailuresMapToThePlatformsStatusNames) {
   }
 }
 
+// The callables alone, for a caller holding its own ID token: the token is
+// the bearer of each request and shows in no error.
+TEST_F(FirebaseProtocolTest, StandaloneCallablesCarryTheGivenToken) {
+  std::optional<std::string> token = "id-token-1";
+  const auto functions = firebase::makeCallableFunctions(config_, [&token](std::stop_token) { return token; });
+  EXPECT_EQ(functions->region(), "europe-west1");
+  server_.route("POST", kCallablePath, LoopbackServer::respond(200, R"({"result":{"ok":1}})"));
+  EXPECT_EQ(functions->call("fn", JSONValue::object({{"q", "x"}})), JSONValue::object({{"ok", 1}}));
+  ASSERT_EQ(server_.requests().size(), 1u);
+  EXPECT_EQ(server_.requests()[0].header("Authorization"), "Bearer id-token-1");
+  EXPECT_EQ(JSONValue::parse(server_.requests()[0].body), JSONValue::object({{"data", JSONValue::object({{"q", "x"}})}}));
+
+  server_.route("POST", kCallablePath,
+                LoopbackServer::respond(401, R"({"error":{"status":"UNAUTHENTICATED","message":"Token verlopen."}})"));
+  const auto error = callError([&] { functions->call("fn", JSONValue::object()); });
+  EXPECT_EQ(error.status(), "unauthenticated");
+  EXPECT_EQ(std::string(error.what()).find("id-token-1"), std::string::npos);
+
+  token.reset();
+  server_.route("POST", kCallablePath, LoopbackServer::respond(200, R"({"result":null})"));
+  functions->call("fn", JSONValue::object());
+  EXPECT_FALSE(server_.requests().back().header("Authorization").has_value());
+}
+
 TEST_F(FirebaseProtocolTest, CallSendsDataEnvelopeAndReadsResult) {
   server_.route("POST", kCallablePath,
                 LoopbackServer::respond(200, R"({"result":{"ok":true,"big":{"@type":"type.googleapis.com/google.protobuf.Int64Value","value":"42"}}})"));

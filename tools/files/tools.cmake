@@ -18,4 +18,6 @@ list(APPEND FILES_TEST_SOURCES
 )
 list(APPEND FILES_CONCURRENCY_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/folder_swap_race_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/backend/parallel_grep_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/backend/backend_test_support.cpp
 )

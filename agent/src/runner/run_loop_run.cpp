@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <set>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 
 #include "../text_units.h"
@@ -15,10 +14,12 @@
 #include "corvane/agent/runner/message_eviction.h"
 #include "corvane/agent/runner/model_turn_stream.h"
 #include "corvane/agent/runner/plans.h"
+#include "corvane/agent/runner/request_history.h"
 #include "corvane/agent/runner/run_bookkeeping.h"
 #include "corvane/agent/runner/run_reporting.h"
 #include "corvane/agent/runner/runtime_catalog.h"
 #include "corvane/agent/runner/summariser.h"
+#include "corvane/agent/runner/token_estimates.h"
 #include "corvane/agent/runner/tool_call_repair.h"
 #include "corvane/agent/runner/tool_dispatch.h"
 
@@ -115,15 +116,19 @@ class RunLoop {
     store_.openThread(thread_, request_.scope, request_.expiresAtMillis, request_.retentionDays);
 
     const bool continuing = request_.resumeFromCheckpoint || request_.recoverInterruptedRun;
-    const std::optional<CheckpointRecord> latest = store_.checkpoint(thread_);
+    std::optional<CheckpointRecord> latest = store_.checkpoint(thread_);
     std::optional<CheckpointRecord> requested;
     if (!request_.recoverInterruptedRun && request_.checkpointID) {
       requested = store_.checkpoint(thread_, request_.checkpointID);
     }
+    // How many leading messages are the baseline's, as the store saved it:
+    // its first save then compares only what this run added.
+    std::size_t baselineMessages = 0;
     if (!continuing && requested) {
       state_ = requested->state;
     } else if (latest) {
-      state_ = latest->state;
+      state_ = std::move(latest->state);
+      baselineMessages = state_.messages.size();
     }
     if (request_.recoverInterruptedRun) {
       metadata_.inputCheckpointId = request_.checkpointID;
@@ -177,12 +182,22 @@ class RunLoop {
     canReadFiles_ = std::any_of(
         request_.tools.begin(), request_.tools.end(),
         [](const auto& tool) { return tool && tool->name() == "read_file"; });
-    if (canReadFiles_) runner::evictOversizedHumanMessage(state_, model_.maxInputTokens(), true, ids_);
+    if (canReadFiles_) {
+      // It may shorten the last user message, which can be the baseline's.
+      for (std::size_t i = state_.messages.size(); i-- > 0;) {
+        if (state_.messages[i].role == AgentMessage::Role::human && !state_.messages[i].requestOnly) {
+          baselineMessages = std::min(baselineMessages, i);
+          break;
+        }
+      }
+      runner::evictOversizedHumanMessage(state_, model_.maxInputTokens(), true, ids_);
+    }
 
     context_.setVirtualFiles(state_.files);
     context_.setTodoList(state_.todos);
 
-    currentCheckpoint_ = store_.saveCheckpoint(thread_, baseline, state_);
+    currentCheckpoint_ = store_.saveCheckpoint(thread_, baseline, state_, baselineMessages);
+    unchanged_.saved = state_.messages.size();
 
     active_.openInstructions(request_.chatberichtId, thread_);
     emit(AgentEvent::status(RunStatus::streaming));
@@ -221,15 +236,17 @@ class RunLoop {
       core::throwIfCancelled(stop_);
       throwOnUncertainCalls();
       applyPendingInstructions();
-      if (runner::hasPendingToolCalls(state_.messages))
+      if (callIndex().hasPending()) {
         state_.messages = runner::cancelPendingToolCalls(state_.messages, ids_);
+        messagesEdited(0);
+      }
       if (stepCount_ >= request_.recursionLimit) throw AgentRunner::RecursionLimitReached();
-      if (auto notice = runner::LoopGuard::stopMessage(state_.messages, request_.language,
-                                                         offline_, localModel_)) {
+      if (auto notice = runner::LoopGuard::stopMessage(guardState(), request_.language, offline_,
+                                                         localModel_)) {
         state_.messages.push_back(AgentMessage::ai(*notice, {}, ids_));
         return finish();
       }
-      runner::summarizeIfNeeded(state_, model_, emitter_, false, stop_, ids_);
+      summarize(false);
 
       // Model turn.
       AgentMessage answer;
@@ -238,7 +255,7 @@ class RunLoop {
       } catch (const AgentError& error) {
         if (!error.isContextOverflow() || overflowCompacted_) throw;
         const AgentError overflow = error;
-        if (!runner::summarizeIfNeeded(state_, model_, emitter_, true, stop_, ids_)) throw overflow;
+        if (!summarize(true)) throw overflow;
         overflowCompacted_ = true;
         entry = Entry::afterCompaction;
         continue;
@@ -261,7 +278,7 @@ class RunLoop {
 
       if (answer.toolCalls.empty()) {
         if (!store_.pendingInstructions(thread_, request_.chatberichtId).empty()) {
-          currentCheckpoint_ = store_.saveCheckpoint(thread_, currentCheckpoint_, state_);
+          saveCheckpoint();
           stepCount_ = answerStep;
           continue;
         }
@@ -271,7 +288,7 @@ class RunLoop {
 
       // Saved before any of its tools runs, so a crash in the middle of the
       // batch can be recovered by replaying exactly these calls.
-      currentCheckpoint_ = store_.saveCheckpoint(thread_, currentCheckpoint_, state_);
+      saveCheckpoint();
       announce(answer, answer.toolCalls);
       if (auto ended = runBatch(answer.toolCalls, answerStep)) return *ended;
     }
@@ -368,7 +385,7 @@ class RunLoop {
       state_.todos = todos;
       emit(AgentEvent::todos(std::move(todos)));
     }
-    currentCheckpoint_ = store_.saveCheckpoint(thread_, currentCheckpoint_, state_);
+    saveCheckpoint();
     if (runEndedByTool) return finish();
     return std::nullopt;
   }
@@ -447,7 +464,7 @@ class RunLoop {
       present.insert(id);
       appended = true;
     }
-    if (appended) currentCheckpoint_ = store_.saveCheckpoint(thread_, currentCheckpoint_, state_);
+    if (appended) saveCheckpoint();
     try {
       store_.markInstructionsApplied(ids);
     } catch (const std::exception&) {
@@ -455,20 +472,27 @@ class RunLoop {
     }
   }
 
-  ModelRequest buildRequest() {
-    ModelRequest request;
+  // The request is kept from step to step: its history part grows by what
+  // the step added (RequestHistory), the parts around it are made anew.
+  const ModelRequest& buildRequest() {
+    ModelRequest& request = modelRequest_;
+    std::vector<AgentMessage>& messages = request.messages;
     const bool compact = localModel_ && request_.compactSystemPrompt;
-    request.messages.push_back(
-        AgentMessage::system(compact ? *request_.compactSystemPrompt : request_.systemPrompt, ids_));
-    if (state_.summary) {
-      request.messages.push_back(runner::summaryMessage(*state_.summary, ids_));
+    const std::size_t lead = state_.summary ? 2 : 1;
+    if (requestLead_ != lead || messages.size() < lead) {
+      messages.clear();
+      messages.resize(lead);
+      requestLead_ = lead;
     }
-    appendHistory(request.messages, runner::restoreImages(state_.messages, store_, thread_));
-    if (auto hint = runner::LoopGuard::nudge(state_.messages, localModel_)) {
-      request.messages.push_back(requestOnlyHuman(*hint, ids_));
+    messages[0] = AgentMessage::system(compact ? *request_.compactSystemPrompt : request_.systemPrompt, ids_);
+    if (state_.summary) messages[1] = runner::summaryMessage(*state_.summary, ids_);
+    history_.update(messages, lead, state_.messages, unchanged_.request, store_, thread_);
+    unchanged_.request = state_.messages.size();
+    if (auto hint = runner::LoopGuard::nudge(guardState(), localModel_)) {
+      messages.push_back(requestOnlyHuman(*hint, ids_));
     }
     if (emptyReplyNudged_) {
-      request.messages.push_back(requestOnlyHuman(std::string(kEmptyReplyNudge), ids_));
+      messages.push_back(requestOnlyHuman(std::string(kEmptyReplyNudge), ids_));
     }
 
     AgentRunRequest::ToolList candidates = request_.tools;
@@ -479,6 +503,7 @@ class RunLoop {
       }
       candidates = request_.toolSelector(visible);
     }
+    request.tools.clear();
     for (const auto& tool : candidates) {
       if (!tool) continue;
       if (request_.planMode && !runner::allowedInPlanMode(*tool)) continue;
@@ -491,22 +516,40 @@ class RunLoop {
     return request;
   }
 
-  // Appends the history, leaving out tool results whose call is not in the
-  // request (cut away by compaction or the history limit): a provider
-  // refuses a tool result without its call.
-  static void appendHistory(std::vector<AgentMessage>& out, std::vector<AgentMessage> history) {
-    // Views of the ids in `history`'s tool calls: moving a message moves its
-    // call vector's storage, so the ids stay where they are.
-    std::unordered_set<std::string_view> calls;
-    out.reserve(out.size() + history.size());
-    for (AgentMessage& message : history) {
-      if (message.role == AgentMessage::Role::tool &&
-          (!message.toolCallID || calls.count(*message.toolCallID) == 0)) {
-        continue;
-      }
-      for (const ToolCall& call : message.toolCalls) calls.insert(call.id);
-      out.push_back(std::move(message));
+  // ---- What the per-step helpers keep -------------------------------------------
+
+  // Every change of state_.messages other than an append: the caches take
+  // the messages before `from` as they saw them and look at the rest again.
+  void messagesEdited(std::size_t from) {
+    for (std::size_t* mark : {&unchanged_.tokens, &unchanged_.request, &unchanged_.guard,
+                              &unchanged_.calls, &unchanged_.saved}) {
+      *mark = std::min(*mark, from);
     }
+  }
+
+  const runner::ToolCallIndex& callIndex() {
+    calls_.update(state_.messages, unchanged_.calls);
+    unchanged_.calls = state_.messages.size();
+    return calls_;
+  }
+
+  const runner::LoopGuard::State& guardState() {
+    const runner::LoopGuard::State& state = guard_.update(state_.messages, unchanged_.guard);
+    unchanged_.guard = state_.messages.size();
+    return state;
+  }
+
+  bool summarize(bool force) {
+    const std::int64_t estimate = tokens_.total(state_.messages, unchanged_.tokens);
+    unchanged_.tokens = state_.messages.size();
+    if (!runner::summarizeIfNeeded(state_, estimate, model_, emitter_, force, stop_, ids_)) return false;
+    messagesEdited(0);
+    return true;
+  }
+
+  void saveCheckpoint() {
+    currentCheckpoint_ = store_.saveCheckpoint(thread_, currentCheckpoint_, state_, unchanged_.saved);
+    unchanged_.saved = state_.messages.size();
   }
 
   // ---- Helpers ------------------------------------------------------------------
@@ -516,7 +559,7 @@ class RunLoop {
   // answer a new call from an old receipt. Every id is made unique across
   // the conversation before the answer is saved.
   void makeCallIDsUnique(AgentMessage& answer) {
-    runner::ensureUniqueToolCallIDs(state_.messages, answer, ids_);
+    callIndex().ensureUnique(answer, ids_);
   }
 
   static bool isEmptyAnswer(const AgentMessage& answer) {
@@ -552,7 +595,8 @@ class RunLoop {
   AgentRunResult finish() {
     state_.files = context_.virtualFiles();
     state_.todos = context_.todoList();
-    const std::string output = store_.saveCheckpoint(thread_, currentCheckpoint_, state_);
+    const std::string output =
+        store_.saveCheckpoint(thread_, currentCheckpoint_, state_, unchanged_.saved);
     std::string answer = runner::answerText(state_.messages, turnStart_);
     if (plan_) {
       const std::string summary = runner::planMarkdown(*plan_, request_.language);
@@ -707,6 +751,24 @@ class RunLoop {
   bool localModel_ = false;
   bool overflowCompacted_ = false;
   bool emptyReplyNudged_ = false;
+
+  // How many leading messages of state_.messages each per-step helper may
+  // take as it last saw them (messagesEdited lowers them; appends need
+  // nothing): the token tally, the request's history, the loop guard, the
+  // call ids and the checkpoint chain. Each then works on what the step added.
+  struct Unchanged {
+    std::size_t tokens = 0;
+    std::size_t request = 0;
+    std::size_t guard = 0;
+    std::size_t calls = 0;
+    std::size_t saved = 0;
+  } unchanged_;
+  runner::ToolCallIndex calls_;
+  runner::TokenTally tokens_;
+  runner::RequestHistory history_;
+  runner::LoopGuard::Tracker guard_;
+  ModelRequest modelRequest_;
+  std::size_t requestLead_ = 0;
 };
 
 }  // namespace

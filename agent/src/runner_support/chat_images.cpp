@@ -1,5 +1,8 @@
 #include "corvane/agent/runner/chat_images.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace corvane::agent::runner {
 
 using core::JSONValue;
@@ -65,56 +68,63 @@ JSONValue storeInlineImages(const JSONValue& content, RuntimeStore& store,
   return JSONValue(std::move(out));
 }
 
-std::vector<AgentMessage> restoreImages(const std::vector<AgentMessage>& messages,
-                                        RuntimeStore& store, const std::string& threadID) {
-  std::size_t boundary = 0;
-  for (std::size_t i = messages.size(); i-- > 0;) {
-    if (messages[i].role == AgentMessage::Role::human) {
-      boundary = i;
-      break;
+bool hasImageParts(const AgentMessage& message) {
+  const auto* parts = message.content.arrayValue();
+  if (parts == nullptr) return false;
+  return std::any_of(parts->begin(), parts->end(),
+                     [](const JSONValue& part) { return isType(part, "image_url"); });
+}
+
+void restoreImageParts(AgentMessage& message, bool earlier, std::size_t& earlierCount,
+                       RuntimeStore& store, const std::string& threadID) {
+  const auto* parts = message.content.arrayValue();
+  if (parts == nullptr || !hasImageParts(message)) return;
+  const JSONValue placeholder =
+      JSONValue::object({{"type", "text"}, {"text", std::string(kImageUnavailableText)}});
+  JSONValue::Array out;
+  out.reserve(parts->size());
+  for (const JSONValue& part : *parts) {
+    const std::string* url = isType(part, "image_url") ? imageURL(part) : nullptr;
+    if (url == nullptr) {
+      out.push_back(part);
+      continue;
+    }
+    if (earlier) ++earlierCount;
+    std::optional<std::string> restored;
+    if (url->starts_with(kImageReferencePrefix) &&
+        (!earlier || earlierCount <= kEarlierImagesRestored)) {
+      restored = store.chatImage(threadID, url->substr(kImageReferencePrefix.size()));
+    }
+    if (restored) {
+      out.push_back(JSONValue::object(
+          {{"type", "image_url"}, {"image_url", JSONValue::object({{"url", *restored}})}}));
+    } else if (url->starts_with("data:image/") || url->starts_with("https://")) {
+      out.push_back(part);
+    } else {
+      out.push_back(placeholder);
     }
   }
+  message.content = JSONValue(std::move(out));
+}
+
+std::size_t lastHumanIndex(const std::vector<AgentMessage>& messages) {
+  for (std::size_t i = messages.size(); i-- > 0;) {
+    if (messages[i].role == AgentMessage::Role::human) return i;
+  }
+  return 0;
+}
+
+std::vector<AgentMessage> restoreImages(const std::vector<AgentMessage>& messages,
+                                        RuntimeStore& store, const std::string& threadID) {
+  const std::size_t boundary = lastHumanIndex(messages);
   std::vector<AgentMessage> kept;
   kept.reserve(messages.size());
   for (const AgentMessage& m : messages) {
     if (!m.requestOnly) kept.push_back(m);
   }
-
-  const JSONValue placeholder =
-      JSONValue::object({{"type", "text"}, {"text", std::string(kImageUnavailableText)}});
   std::size_t earlierCount = 0;
   for (std::size_t i = kept.size(); i-- > 0;) {
-    AgentMessage& message = kept[i];
-    const auto* parts = message.content.arrayValue();
-    if (parts == nullptr) continue;
-    bool hasImage = false;
-    for (const JSONValue& part : *parts) hasImage = hasImage || isType(part, "image_url");
-    if (!hasImage) continue;
-    const bool earlier = i < boundary;
-    JSONValue::Array out;
-    out.reserve(parts->size());
-    for (const JSONValue& part : *parts) {
-      const std::string* url = isType(part, "image_url") ? imageURL(part) : nullptr;
-      if (url == nullptr) {
-        out.push_back(part);
-        continue;
-      }
-      if (earlier) ++earlierCount;
-      std::optional<std::string> restored;
-      if (url->starts_with(kImageReferencePrefix) &&
-          (!earlier || earlierCount <= kEarlierImagesRestored)) {
-        restored = store.chatImage(threadID, url->substr(kImageReferencePrefix.size()));
-      }
-      if (restored) {
-        out.push_back(JSONValue::object(
-            {{"type", "image_url"}, {"image_url", JSONValue::object({{"url", *restored}})}}));
-      } else if (url->starts_with("data:image/") || url->starts_with("https://")) {
-        out.push_back(part);
-      } else {
-        out.push_back(placeholder);
-      }
-    }
-    message.content = JSONValue(std::move(out));
+    restoreImageParts(kept[i], i < boundary, earlierCount, store, threadID);
   }
   return kept;
 }

@@ -36,11 +36,84 @@ std::string stopString(const core::JSONValue& texts, std::string_view key) {
 
 }  // namespace
 
+void LoopGuard::walkStep(Walk& walk, const AgentMessage& message, const AnswerOf& answerOf) {
+  if (message.role != Role::ai) return;
+  State& state = walk.state;
+  bool answeredAny = false;
+  bool progress = false;
+  bool allSame = true;
+  struct Failure {
+    std::string signature, tool, text;
+  };
+  std::optional<Failure> stepFailure;
+
+  for (const ToolCall& call : message.toolCalls) {
+    const AgentMessage* answer = answerOf(call.id);
+    if (answer == nullptr) continue;
+    answeredAny = true;
+    const AgentMessage& result = *answer;
+    const std::string tool = result.name.value_or(call.name);
+    const std::string text = result.text();
+    const std::string print = fingerprint(call);
+    std::optional<std::string> previous;
+    if (const auto found = walk.lastResult.find(print); found != walk.lastResult.end()) {
+      previous = found->second;
+    }
+    walk.lastResult[print] = text;
+
+    if (failed(result, text)) {
+      if (!stepFailure) stepFailure = Failure{tool + "\n" + normalizedError(text), tool, text};
+      if (!(previous && *previous == text)) allSame = false;
+    } else {
+      state.succeeded.push_back(tool);
+      if (tool == "query_spreadsheet") {
+        state.results.emplace_back(detail::firstCharacters(text, 1500));
+      }
+      if (!previous || *previous != text) {
+        progress = true;
+        allSame = false;
+      }
+    }
+  }
+  if (!answeredAny) return;
+
+  if (progress) {
+    state.failures = 0;
+    state.repeats = 0;
+    state.repeatedText = 0;
+    walk.storedSignature.reset();
+    walk.lastStepText.reset();
+    return;
+  }
+  if (stepFailure) {
+    state.failures = (walk.storedSignature && *walk.storedSignature == stepFailure->signature)
+                         ? state.failures + 1
+                         : 1;
+    walk.storedSignature = stepFailure->signature;
+    state.failingTool = stepFailure->tool;
+    state.lastError = stepFailure->text;
+  }
+  if (allSame) state.repeats += 1;
+  const std::string stepText(detail::trimWhitespaceAndNewlines(message.text()));
+  if (detail::characterCount(stepText) >= 30) {
+    state.repeatedText =
+        (walk.lastStepText && similar(*walk.lastStepText, stepText)) ? state.repeatedText + 1 : 1;
+    walk.lastStepText = stepText;
+  }
+}
+
+namespace {
+
+bool startsTurn(const AgentMessage& message) {
+  return message.role == Role::human && !message.requestOnly;
+}
+
+}  // namespace
+
 LoopGuard::State LoopGuard::evaluate(const std::vector<AgentMessage>& conversation) {
-  State state;
   std::size_t turnStart = 0;
   for (std::size_t i = conversation.size(); i-- > 0;) {
-    if (conversation[i].role == Role::human && !conversation[i].requestOnly) {
+    if (startsTurn(conversation[i])) {
       turnStart = i + 1;
       break;
     }
@@ -51,82 +124,84 @@ LoopGuard::State LoopGuard::evaluate(const std::vector<AgentMessage>& conversati
     const AgentMessage& m = conversation[i];
     if (m.role == Role::tool && m.toolCallID) answers[*m.toolCallID] = &m;  // the last counts
   }
+  const AnswerOf answerOf = [&](const std::string& id) -> const AgentMessage* {
+    const auto found = answers.find(id);
+    return found == answers.end() ? nullptr : found->second;
+  };
 
-  std::unordered_map<std::string, std::string> lastResult;  // fingerprint -> result text
-  std::optional<std::string> storedSignature;
-  std::optional<std::string> lastStepText;
+  Walk walk;
+  for (std::size_t i = turnStart; i < conversation.size(); ++i) walkStep(walk, conversation[i], answerOf);
+  return std::move(walk.state);
+}
 
-  for (std::size_t i = turnStart; i < conversation.size(); ++i) {
-    const AgentMessage& message = conversation[i];
-    if (message.role != Role::ai) continue;
-    bool answeredAny = false;
-    bool progress = false;
-    bool allSame = true;
-    struct Failure {
-      std::string signature, tool, text;
-    };
-    std::optional<Failure> stepFailure;
+void LoopGuard::Tracker::restartTurn(std::size_t start) {
+  turnStart_ = start;
+  next_ = start;
+  answers_.clear();
+  committedCalls_.clear();
+  committed_ = Walk{};
+}
 
-    for (const ToolCall& call : message.toolCalls) {
-      const auto answer = answers.find(call.id);
-      if (answer == answers.end()) continue;
-      answeredAny = true;
-      const AgentMessage& result = *answer->second;
-      const std::string tool = result.name.value_or(call.name);
-      const std::string text = result.text();
-      const std::string print = fingerprint(call);
-      std::optional<std::string> previous;
-      if (const auto found = lastResult.find(print); found != lastResult.end()) {
-        previous = found->second;
-      }
-      lastResult[print] = text;
-
-      if (failed(result, text)) {
-        if (!stepFailure) stepFailure = Failure{tool + "\n" + normalizedError(text), tool, text};
-        if (!(previous && *previous == text)) allSame = false;
-      } else {
-        state.succeeded.push_back(tool);
-        if (tool == "query_spreadsheet") {
-          state.results.emplace_back(detail::firstCharacters(text, 1500));
-        }
-        if (!previous || *previous != text) {
-          progress = true;
-          allSame = false;
-        }
-      }
-    }
-    if (!answeredAny) continue;
-
-    if (progress) {
-      state.failures = 0;
-      state.repeats = 0;
-      state.repeatedText = 0;
-      storedSignature.reset();
-      lastStepText.reset();
-      continue;
-    }
-    if (stepFailure) {
-      state.failures = (storedSignature && *storedSignature == stepFailure->signature)
-                           ? state.failures + 1
-                           : 1;
-      storedSignature = stepFailure->signature;
-      state.failingTool = stepFailure->tool;
-      state.lastError = stepFailure->text;
-    }
-    if (allSame) state.repeats += 1;
-    const std::string stepText(detail::trimWhitespaceAndNewlines(message.text()));
-    if (detail::characterCount(stepText) >= 30) {
-      state.repeatedText =
-          (lastStepText && similar(*lastStepText, stepText)) ? state.repeatedText + 1 : 1;
-      lastStepText = stepText;
+const LoopGuard::State& LoopGuard::Tracker::update(const std::vector<AgentMessage>& conversation,
+                                                   std::size_t unchanged) {
+  const bool valid = unchanged >= seen_ && seen_ <= conversation.size() &&
+                     (seen_ == 0 || conversation[seen_ - 1].id == lastID_);
+  if (!valid) {
+    seen_ = 0;
+    restartTurn(0);
+  }
+  bool again = false;
+  for (std::size_t i = seen_; i < conversation.size(); ++i) {
+    const AgentMessage& m = conversation[i];
+    if (startsTurn(m)) {
+      restartTurn(i + 1);
+      again = false;
+    } else if (m.role == Role::tool && m.toolCallID) {
+      // A second result for a call already taken in changes what that
+      // answer counted as: the turn is walked again.
+      if (committedCalls_.count(*m.toolCallID) != 0) again = true;
+      answers_[*m.toolCallID] = i;
     }
   }
-  return state;
+  seen_ = conversation.size();
+  if (seen_ > 0) lastID_ = conversation[seen_ - 1].id;
+  if (again) {
+    next_ = turnStart_;
+    committedCalls_.clear();
+    committed_ = Walk{};
+  }
+
+  const AnswerOf answerOf = [&](const std::string& id) -> const AgentMessage* {
+    const auto found = answers_.find(id);
+    return found == answers_.end() ? nullptr : &conversation[found->second];
+  };
+  // Answers whose calls all have a result can no longer change (short of a
+  // second result, handled above): they are taken in for good.
+  while (next_ < conversation.size()) {
+    const AgentMessage& m = conversation[next_];
+    if (m.role == Role::ai) {
+      const bool complete = std::all_of(m.toolCalls.begin(), m.toolCalls.end(),
+                                        [&](const ToolCall& call) { return answers_.count(call.id) != 0; });
+      if (!complete) break;
+      walkStep(committed_, m, answerOf);
+      for (const ToolCall& call : m.toolCalls) committedCalls_.insert(call.id);
+    }
+    ++next_;
+  }
+  if (next_ == conversation.size()) return committed_.state;
+  // An answer still waiting for results: the rest is walked on a copy.
+  Walk walk = committed_;
+  for (std::size_t i = next_; i < conversation.size(); ++i) walkStep(walk, conversation[i], answerOf);
+  tail_ = std::move(walk.state);
+  return tail_;
 }
 
 std::optional<std::string> LoopGuard::nudge(const std::vector<AgentMessage>& conversation,
                                             bool localModel) {
-  const State state = evaluate(conversation);
+  return nudge(evaluate(conversation), localModel);
+}
+
+std::optional<std::string> LoopGuard::nudge(const State& state, bool localModel) {
   if (state.failures >= kNudgeThreshold) {
     return "The tool " + state.failingTool.value_or("") + " has now failed " +
            std::to_string(state.failures) + " times in a row with the same error:\n" +
@@ -155,7 +230,12 @@ std::optional<LoopGuard::Reason> LoopGuard::stopReason(const State& state, bool 
 std::optional<std::string> LoopGuard::stopMessage(const std::vector<AgentMessage>& conversation,
                                                   std::string_view language, bool offline,
                                                   bool localModel, const RuntimeCatalog& catalog) {
-  const State state = evaluate(conversation);
+  return stopMessage(evaluate(conversation), language, offline, localModel, catalog);
+}
+
+std::optional<std::string> LoopGuard::stopMessage(const State& state, std::string_view language,
+                                                  bool offline, bool localModel,
+                                                  const RuntimeCatalog& catalog) {
   const auto reason = stopReason(state, localModel);
   if (!reason) return std::nullopt;
   return stopText(state, *reason, language, offline, localModel, catalog);

@@ -1,6 +1,7 @@
 #include "corvane/agent/runner/summariser.h"
 
 #include <cctype>
+#include <utility>
 
 #include "corvane/agent/runner/token_estimates.h"
 #include "text_units.h"
@@ -98,8 +99,15 @@ AgentMessage summaryMessage(const std::string& summary, core::UuidSource& ids) {
 
 bool summarizeIfNeeded(ThreadState& state, const ChatModel& model, const EmitFunction& emit,
                        bool force, std::stop_token stop, core::UuidSource& ids) {
+  return summarizeIfNeeded(state, TokenEstimate::messages(state.messages), model, emit, force,
+                           std::move(stop), ids);
+}
+
+bool summarizeIfNeeded(ThreadState& state, std::int64_t estimate, const ChatModel& model,
+                       const EmitFunction& emit, bool force, std::stop_token stop,
+                       core::UuidSource& ids) {
   const auto& messages = state.messages;
-  const std::int64_t total = TokenEstimate::messages(messages);
+  const std::int64_t total = estimate;
   const std::optional<int> limit = model.maxInputTokens();
   if (!force) {
     const std::int64_t threshold =

@@ -75,6 +75,19 @@ std::int64_t TokenEstimate::messages(const std::vector<AgentMessage>& messages) 
   return total;
 }
 
+std::int64_t TokenTally::total(const std::vector<AgentMessage>& messages, std::size_t unchanged) {
+  std::size_t keep = std::min({unchanged, measured_.size(), messages.size()});
+  if (keep > 0 && measured_[keep - 1].id != messages[keep - 1].id) keep = 0;
+  for (std::size_t i = keep; i < measured_.size(); ++i) sum_ -= measured_[i].tokens;
+  measured_.resize(keep);
+  for (std::size_t i = keep; i < messages.size(); ++i) {
+    const std::int64_t tokens = TokenEstimate::message(messages[i]);
+    measured_.push_back(Measured{messages[i].id, tokens});
+    sum_ += tokens;
+  }
+  return sum_;
+}
+
 std::int64_t ContextLimits::cost(const AgentMessage& message) {
   std::string line(AgentMessage::rawText(message.role));
   line.push_back('\n');

@@ -65,19 +65,20 @@ std::vector<AgentMessage> cancelPendingToolCalls(const std::vector<AgentMessage>
   return out;
 }
 
-bool ensureUniqueToolCallIDs(const std::vector<AgentMessage>& conversation, AgentMessage& answer,
-                             core::UuidSource& ids) {
-  // Views of the conversation's ids and the answer's kept ones (neither
-  // changes below), and of the fresh ids, which `fresh` owns.
+namespace {
+
+// Gives the answer's calls ids that `isUsed` does not know and that are
+// not repeated within the answer.
+template <class IsUsed>
+bool renameRepeatedCalls(AgentMessage& answer, core::UuidSource& ids, const IsUsed& isUsed) {
+  // Views of the answer's kept ids (they do not change below) and of the
+  // fresh ids, which `freshIDs` owns.
   std::unordered_set<std::string_view> used;
-  for (const AgentMessage& m : conversation) {
-    for (const ToolCall& call : m.toolCalls) used.insert(call.id);
-    if (m.toolCallID) used.insert(*m.toolCallID);
-  }
+  const auto take = [&](std::string_view id) { return !isUsed(id) && used.insert(id).second; };
   std::deque<std::string> freshIDs;
   bool changed = false;
   for (ToolCall& call : answer.toolCalls) {
-    if (!call.id.empty() && used.insert(call.id).second) continue;
+    if (!call.id.empty() && take(call.id)) continue;
     for (;;) {
       std::string uuid = ids.next();
       std::string hex;
@@ -85,13 +86,58 @@ bool ensureUniqueToolCallIDs(const std::vector<AgentMessage>& conversation, Agen
         if (c != '-') hex.push_back(c);
       }
       freshIDs.push_back("call_" + hex);
-      if (used.insert(freshIDs.back()).second) break;
+      if (take(freshIDs.back())) break;
       freshIDs.pop_back();
     }
     call.id = freshIDs.back();
     changed = true;
   }
   return changed;
+}
+
+}  // namespace
+
+void ToolCallIndex::add(const AgentMessage& message) {
+  // As lastAnswers reads it: any message carrying a call's id after that
+  // call answers it; a call in the same message is not answered by it.
+  if (message.toolCallID) {
+    used_.insert(*message.toolCallID);
+    pending_.erase(*message.toolCallID);
+  }
+  for (const ToolCall& call : message.toolCalls) {
+    used_.insert(call.id);
+    if (message.role == AgentMessage::Role::ai) pending_.insert(call.id);
+  }
+}
+
+void ToolCallIndex::update(const std::vector<AgentMessage>& messages, std::size_t unchanged) {
+  const bool valid = unchanged >= seen_ && seen_ <= messages.size() &&
+                     (seen_ == 0 || messages[seen_ - 1].id == lastID_);
+  if (!valid) {
+    seen_ = 0;
+    used_.clear();
+    pending_.clear();
+  }
+  for (std::size_t i = seen_; i < messages.size(); ++i) add(messages[i]);
+  seen_ = messages.size();
+  if (seen_ > 0) lastID_ = messages[seen_ - 1].id;
+}
+
+bool ToolCallIndex::ensureUnique(AgentMessage& answer, core::UuidSource& ids) const {
+  return renameRepeatedCalls(answer, ids, [&](std::string_view id) {
+    return used_.count(std::string(id)) != 0;
+  });
+}
+
+bool ensureUniqueToolCallIDs(const std::vector<AgentMessage>& conversation, AgentMessage& answer,
+                             core::UuidSource& ids) {
+  // Views of the conversation's ids (they do not change below).
+  std::unordered_set<std::string_view> used;
+  for (const AgentMessage& m : conversation) {
+    for (const ToolCall& call : m.toolCalls) used.insert(call.id);
+    if (m.toolCallID) used.insert(*m.toolCallID);
+  }
+  return renameRepeatedCalls(answer, ids, [&](std::string_view id) { return used.count(id) != 0; });
 }
 
 }  // namespace corvane::agent::runner

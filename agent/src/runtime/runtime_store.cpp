@@ -1,5 +1,6 @@
 #include "corvane/agent/runtime/runtime_store.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <random>
@@ -258,15 +259,38 @@ constexpr std::string_view kMessageKeys = "messageKeys";
 constexpr std::string_view kFileKeys = "fileKeys";
 
 // Sorted keys as [first, last] runs: a conversation that only grew is one run.
-JSONValue keyRanges(const std::vector<std::int64_t>& keys) {
+using KeyRuns = std::vector<std::pair<std::int64_t, std::int64_t>>;
+
+JSONValue keyRanges(const KeyRuns& runs) {
   JSONValue::Array ranges;
-  for (std::size_t i = 0; i < keys.size();) {
-    std::size_t j = i;
-    while (j + 1 < keys.size() && keys[j + 1] == keys[j] + 1) ++j;
-    ranges.push_back(JSONValue::array({JSONValue(keys[i]), JSONValue(keys[j])}));
-    i = j + 1;
-  }
+  ranges.reserve(runs.size());
+  for (const auto& [first, last] : runs) ranges.push_back(JSONValue::array({JSONValue(first), JSONValue(last)}));
   return JSONValue(std::move(ranges));
+}
+
+void appendKey(KeyRuns& runs, std::int64_t key) {
+  if (!runs.empty() && runs.back().second + 1 == key) {
+    runs.back().second = key;
+  } else {
+    runs.emplace_back(key, key);
+  }
+}
+
+// Keeps the keys of the first `count` messages.
+void keepFirstKeys(KeyRuns& runs, std::size_t count) {
+  std::size_t total = 0;
+  for (const auto& [first, last] : runs) total += static_cast<std::size_t>(last - first + 1);
+  while (total > count && !runs.empty()) {
+    auto& [first, last] = runs.back();
+    const auto length = static_cast<std::size_t>(last - first + 1);
+    const std::size_t drop = std::min(length, total - count);
+    if (drop == length) {
+      runs.pop_back();
+    } else {
+      last -= static_cast<std::int64_t>(drop);
+    }
+    total -= drop;
+  }
 }
 
 [[noreturn]] void damagedCheckpoint(const std::string& what) {
@@ -334,6 +358,28 @@ std::optional<CheckpointRecord> RuntimeStore::checkpoint(const std::string& thre
     state = openDecoded(column.dataValue());
   }
   if (!state) return std::nullopt;
+  const std::string checkpointID = row->string("checkpoint_id").value_or("");
+  std::optional<ThreadState> held;
+  if (state->member(kMessageKeys) != nullptr) held = heldState(thread, checkpointID, *state);
+  if (held) {
+    // The messages and files this store saved last, still named by the row
+    // and all present: the rest of the state is the row's.
+    JSONValue whole = JSONValue::object({{"messages", JSONValue(JSONValue::Array{})},
+                                         {"files", JSONValue(JSONValue::Object{})}});
+    for (const char* key : {"todos", "summary", "summarizedCount"}) {
+      if (const JSONValue* member = state->member(key)) whole[key] = *member;
+    }
+    ThreadState rest = detail::threadStateFromOwnedJSON(whole);
+    held->todos = std::move(rest.todos);
+    held->summary = std::move(rest.summary);
+    held->summarizedCount = rest.summarizedCount;
+    CheckpointRecord record;
+    record.id = checkpointID;
+    record.parentID = row->string("parent_id");
+    record.createdAt = row->integer("created_at").value_or(0);
+    record.state = std::move(*held);
+    return record;
+  }
   if (const JSONValue* messageKeys = state->member(kMessageKeys)) {
     // Messages and files stored as items: put the whole state together.
     JSONValue texts = loadItems(thread, *messageKeys);
@@ -365,6 +411,46 @@ std::optional<CheckpointRecord> RuntimeStore::checkpoint(const std::string& thre
   return record;
 }
 
+// Opening and parsing every stored message of a long conversation is most
+// of what starting a run on it costs; the store holds the messages and
+// files it saved last (to compare the next save with) and hands those out
+// when the checkpoint asked for is that save: its row names the same items
+// and every one of them is still in the file (a missing item stays a
+// damaged checkpoint).
+std::optional<ThreadState> RuntimeStore::heldState(const std::string& thread,
+                                                   const std::string& checkpointID,
+                                                   const JSONValue& form) {
+  std::lock_guard lock(checkpointsMutex_);
+  const auto it = chains_.find(thread);
+  if (it == chains_.end() || it->second.checkpointID != checkpointID) return std::nullopt;
+  const SavedChain& chain = it->second;
+  const JSONValue* messageKeys = form.member(kMessageKeys);
+  const JSONValue* fileKeys = form.member(kFileKeys);
+  if (!messageKeys || !fileKeys || !fileKeys->isObject()) return std::nullopt;
+  if (readRanges(*messageKeys) != chain.messageKeys) return std::nullopt;
+  std::map<std::string, std::int64_t> files;
+  for (const auto& [path, key] : *fileKeys->objectValue()) {
+    const auto k = key.intValue();
+    if (!k) return std::nullopt;
+    files.emplace(path, *k);
+  }
+  if (files != chain.fileKeys) return std::nullopt;
+  const auto present = [&](std::int64_t first, std::int64_t last) {
+    const auto counted = db_->queryOne(
+        "SELECT COUNT(*) AS n FROM checkpoint_items WHERE thread_id = ? AND item_key BETWEEN ? AND ?",
+        {SQLValue(thread), SQLValue(first), SQLValue(last)});
+    return counted && counted->integer("n") == last - first + 1;
+  };
+  for (const auto& [first, last] : chain.messageKeys)
+    if (!present(first, last)) return std::nullopt;
+  for (const auto& [path, key] : chain.fileKeys)
+    if (!present(key, key)) return std::nullopt;
+  ThreadState state;
+  state.messages = chain.messages;
+  state.files = chain.files;
+  return state;
+}
+
 std::int64_t RuntimeStore::nextItemKey(const std::string& thread) {
   const auto row = db_->queryOne("SELECT COALESCE(MAX(item_key), 0) AS k FROM checkpoint_items WHERE thread_id = ?",
                                  {thread});
@@ -383,7 +469,9 @@ void RuntimeStore::forgetAllChains() {
 
 // Deletes the items no remaining checkpoint of the thread names.
 void RuntimeStore::collectUnreferencedItems(const std::string& thread) {
-  std::set<std::int64_t> referenced;
+  // The referenced keys as runs: a long conversation is one run per
+  // checkpoint, not one set entry per message.
+  KeyRuns referenced;
   bool anyItemForm = false;
   for (const SQLRow& row : db_->query("SELECT state FROM checkpoints WHERE thread_id = ?", {thread})) {
     const auto state = openDecoded(row.data("state"));
@@ -391,24 +479,24 @@ void RuntimeStore::collectUnreferencedItems(const std::string& thread) {
     const JSONValue* messageKeys = state->member(kMessageKeys);
     if (!messageKeys) continue;
     anyItemForm = true;
-    for (const auto& [first, last] : readRanges(*messageKeys))
-      for (std::int64_t k = first; k <= last; ++k) referenced.insert(k);
+    for (const auto& range : readRanges(*messageKeys)) referenced.push_back(range);
     if (const JSONValue* fileKeys = state->member(kFileKeys); fileKeys && fileKeys->isObject())
       for (const auto& [path, key] : *fileKeys->objectValue())
-        if (const auto k = key.intValue()) referenced.insert(*k);
+        if (const auto k = key.intValue()) referenced.emplace_back(*k, *k);
   }
   if (!anyItemForm) {
     db_->execute("DELETE FROM checkpoint_items WHERE thread_id = ?", {thread});
     return;
   }
+  std::sort(referenced.begin(), referenced.end());
   // Delete the gaps between referenced keys, one range at a time.
   std::int64_t from = 1;
-  for (const std::int64_t k : referenced) {
-    if (k > from) {
+  for (const auto& [first, last] : referenced) {
+    if (first > from) {
       db_->execute("DELETE FROM checkpoint_items WHERE thread_id = ? AND item_key BETWEEN ? AND ?",
-                   {SQLValue(thread), SQLValue(from), SQLValue(k - 1)});
+                   {SQLValue(thread), SQLValue(from), SQLValue(first - 1)});
     }
-    from = k + 1;
+    from = std::max(from, last + 1);
   }
   db_->execute("DELETE FROM checkpoint_items WHERE thread_id = ? AND item_key >= ?", {SQLValue(thread), SQLValue(from)});
 }
@@ -451,7 +539,7 @@ std::string RuntimeStore::newCheckpointID() const {
 
 std::string RuntimeStore::saveCheckpoint(const std::string& thread,
                                          const std::optional<std::string>& parent,
-                                         const ThreadState& state) {
+                                         const ThreadState& state, std::size_t unchangedMessages) {
   std::lock_guard lock(checkpointsMutex_);
   // The chain of the parent, when it is the one this store saved last and
   // its row is still there: then only what changed since is stored.
@@ -471,15 +559,18 @@ std::string RuntimeStore::saveCheckpoint(const std::string& thread,
   std::size_t kept = 0;
   if (previous) {
     const std::size_t limit = std::min(previous->messages.size(), state.messages.size());
+    kept = std::min(unchangedMessages, limit);
+    if (kept > 0 && previous->messages[kept - 1].id != state.messages[kept - 1].id) kept = 0;
     while (kept < limit && previous->messages[kept] == state.messages[kept]) ++kept;
     next.messages = std::move(previous->messages);
     next.messages.resize(kept);
-    next.messageKeys.assign(previous->messageKeys.begin(), previous->messageKeys.begin() + static_cast<std::ptrdiff_t>(kept));
+    next.messageKeys = std::move(previous->messageKeys);
+    keepFirstKeys(next.messageKeys, kept);
   }
   for (std::size_t i = kept; i < state.messages.size(); ++i) {
     const std::int64_t key = next.nextKey++;
     items.emplace_back(key, sealText(state.messages[i].toRecord().jsonString()));
-    next.messageKeys.push_back(key);
+    appendKey(next.messageKeys, key);
     next.messages.push_back(state.messages[i]);
   }
 

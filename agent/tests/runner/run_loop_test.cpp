@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "corvane/agent/runner/request_history.h"
+#include "corvane/agent/runner/token_estimates.h"
 #include "runner_test_support.h"
 
 namespace corvane::agent::test {
@@ -302,6 +304,83 @@ TEST_F(RunLoopTest, ContextOverflowForcesOneCompactionAndRepeatsTheStep) {
   EXPECT_GT(state.summarizedCount, 0);
   // The kept part never opens with a tool result.
   EXPECT_NE(requests[2].messages.at(2).role, AgentMessage::Role::tool);
+}
+
+std::int64_t estimateFrom(const ModelRequest& request, std::size_t first) {
+  std::vector<AgentMessage> part(request.messages.begin() + static_cast<std::ptrdiff_t>(first), request.messages.end());
+  return runner::TokenEstimate::messages(part);
+}
+
+// The run keeps its token estimate as it goes: it summarises at the first
+// step where the whole conversation's estimate passes 85 % of the model's
+// limit, not a step earlier or later, and after the compaction its estimate
+// is that of what was kept.
+TEST_F(RunLoopTest, SummarisesWhereTheWholeEstimatePassesTheThreshold) {
+  constexpr int kLimit = 4000;
+  const auto threshold = static_cast<std::int64_t>(kLimit * 0.85);
+  std::vector<ScriptedTurn> turns;
+  // Each step adds about 400 tokens; every answer's text would also do as
+  // the summary, whichever call the summariser's turns out to be.
+  for (int i = 0; i < 10; ++i) {
+    turns.push_back(ScriptedTurn::toolCalls(
+        {call("q" + std::to_string(i), "lookup",
+              JSONValue::object({{"query", std::to_string(i) + std::string(600, 'z')}}))},
+        "The summary."));
+  }
+  turns.push_back(ScriptedTurn::answer("Done."));
+  turns.push_back(ScriptedTurn::answer("Done."));
+  ScriptedModel model(turns, false, kLimit);
+  AgentRunRequest req = request("Latest question", {lookupTool(runs_)});
+  req.history = longHistory();
+  EventLog log;
+  const AgentRunResult result = run(req, model, log);
+  ASSERT_TRUE(result.success) << result.message;
+
+  const auto requests = model.requests();
+  std::vector<std::size_t> auxiliary;
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    if (requests[i].role == ModelRequest::Role::auxiliary) auxiliary.push_back(i);
+  }
+  ASSERT_EQ(auxiliary.size(), 1u);
+  const std::size_t k = auxiliary[0];
+  ASSERT_GE(k, 2u);
+  ASSERT_LT(k + 1, requests.size());
+  // Before: the request ahead of the summary was within the threshold
+  // (system message left out).
+  EXPECT_LE(estimateFrom(requests[k - 1], 1), threshold);
+  // At the summary: what was summarised (the history before the prompt)
+  // and what the next request kept of the conversation (system and summary
+  // messages left out) are the conversation the summariser measured.
+  const auto state = store_->checkpoint(scope_.threadID())->state;
+  EXPECT_EQ(state.summarizedCount, static_cast<std::int64_t>(longHistory().size()));
+  EXPECT_GT(runner::TokenEstimate::messages(longHistory()) + estimateFrom(requests[k + 1], 2), threshold);
+  // After: the estimate is that of what was kept, within the threshold
+  // again. (Later steps may pass it once more; with one user message in
+  // the kept part there is nothing left to summarise, as the single
+  // summariser call shows.)
+  EXPECT_LE(estimateFrom(requests[k + 1], 2), threshold);
+  EXPECT_LT(estimateFrom(requests[k + 1], 2), estimateFrom(requests[k - 1], 1));
+
+  // The history each request carried (kept from step to step) is the
+  // conversation of that moment converted whole: before the compaction a
+  // beginning of the whole conversation, after it a beginning of what was
+  // kept, with nothing of the summarised part left.
+  std::vector<AgentMessage> whole = req.history;
+  whole.insert(whole.end(), state.messages.begin(), state.messages.end());
+  const auto convertedWhole = runner::RequestHistory::convert(whole, *store_, scope_.threadID());
+  const auto convertedKept = runner::RequestHistory::convert(state.messages, *store_, scope_.threadID());
+  const auto isBeginningOf = [](const ModelRequest& request, std::size_t lead,
+                                const std::vector<AgentMessage>& converted) {
+    std::vector<AgentMessage> sent(request.messages.begin() + static_cast<std::ptrdiff_t>(lead),
+                                   request.messages.end());
+    while (!sent.empty() && sent.back().requestOnly) sent.pop_back();
+    return sent.size() <= converted.size() && std::equal(sent.begin(), sent.end(), converted.begin());
+  };
+  for (std::size_t i = 0; i < k; ++i) EXPECT_TRUE(isBeginningOf(requests[i], 1, convertedWhole)) << i;
+  for (std::size_t i = k + 1; i < requests.size(); ++i) {
+    if (requests[i].role == ModelRequest::Role::auxiliary) continue;
+    EXPECT_TRUE(isBeginningOf(requests[i], 2, convertedKept)) << i;
+  }
 }
 
 TEST_F(RunLoopTest, SecondOverflowInTheSameStepEndsWithTheProviderText) {

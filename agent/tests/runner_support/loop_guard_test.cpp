@@ -140,5 +140,112 @@ TEST(LoopGuard, NormalisedErrorsIgnoreNumbersAndQuotes) {
   EXPECT_TRUE(LoopGuard::similar("Café résumé naïve words", "cafe resume naive words"));
 }
 
+// A long turn of every pattern the guard tells apart: runs of the same
+// failure, identical repeats, progress, the same paragraph around calls,
+// query_spreadsheet results, a batch whose results arrive one by one, a
+// call answered twice, request-only nudges and, part-way, a new user turn.
+std::vector<AgentMessage> longTurn() {
+  std::vector<AgentMessage> c{AgentMessage::human("earlier", "h0"), aiCall("", {{"e0", "ls", JSONValue::object()}}),
+                              toolResult("e0", "ls", "same"), AgentMessage::human("go", "h1")};
+  const std::string paragraph = "I will now look at the next file in the folder to continue.";
+  for (int i = 0; i < 160; ++i) {
+    const std::string id = "c" + std::to_string(i);
+    switch (i % 10) {
+      case 0:
+      case 1:
+      case 2:
+      case 3:
+        c.push_back(aiCall(paragraph, {{id, "read_file", JSONValue::object({{"path", "/same"}})}}));
+        c.push_back(toolResult(id, "read_file", "Error: line " + std::to_string(i) + " broke", true));
+        break;
+      case 4:
+      case 5:
+        c.push_back(aiCall(paragraph, {{id, "ls", JSONValue::object()}}));
+        c.push_back(toolResult(id, "ls", "same"));
+        break;
+      case 6:
+        c.push_back(aiCall("", {{id + "a", "query_spreadsheet", JSONValue::object({{"n", i}})},
+                                {id + "b", "ls", JSONValue::object()}}));
+        c.push_back(toolResult(id + "a", "query_spreadsheet", "rows " + std::to_string(i)));
+        c.push_back(toolResult(id + "b", "ls", "same"));
+        break;
+      case 7: {
+        AgentMessage nudge = AgentMessage::human("request only", "r" + std::to_string(i));
+        nudge.requestOnly = true;
+        c.push_back(std::move(nudge));
+        c.push_back(aiCall("Thinking", {}));
+        break;
+      }
+      case 8:
+        c.push_back(aiCall(paragraph, {{id, "grep", JSONValue::object()}}));
+        c.push_back(toolResult(id, "grep", "first"));
+        if (i % 40 == 8) c.push_back(toolResult(id, "grep", "answered again"));  // a second result
+        break;
+      default:
+        if (i == 89) c.push_back(AgentMessage::human("next question", "h2"));
+        c.push_back(aiCall("", {{id, "ls", JSONValue::object()}}));
+        c.push_back(toolResult(id, "ls", "same"));
+        break;
+    }
+  }
+  return c;
+}
+
+// The tracker's answer after each message equals evaluating the whole turn
+// afresh, message by message over a long turn; also after an edit told by
+// index, a compaction, and a conversation replaced without being told.
+TEST(LoopGuardTracker, AnswersAsEvaluateDoesOnALongTurn) {
+  const std::vector<AgentMessage> turn = longTurn();
+  LoopGuard::Tracker tracker;
+  std::vector<AgentMessage> c;
+  int nudges = 0;
+  int stops = 0;
+  for (const AgentMessage& m : turn) {
+    const std::size_t before = c.size();
+    c.push_back(m);
+    const LoopGuard::State expected = LoopGuard::evaluate(c);
+    ASSERT_EQ(tracker.update(c, before), expected) << "after " << c.size() << " messages";
+    nudges += LoopGuard::nudge(expected, true) ? 1 : 0;
+    stops += LoopGuard::stopReason(expected, true) ? 1 : 0;
+  }
+  // The table reaches every decision, so equal states mean equal decisions.
+  EXPECT_GT(nudges, 0);
+  EXPECT_GT(stops, 0);
+
+  // A result edited in place, told by its index.
+  std::size_t edited = c.size() - 1;
+  while (c[edited].role != AgentMessage::Role::tool) --edited;
+  c[edited].content = JSONValue(std::string("Error: different"));
+  EXPECT_EQ(tracker.update(c, edited), LoopGuard::evaluate(c));
+
+  // A compaction drops the oldest messages.
+  c.erase(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(c.size() / 2));
+  EXPECT_EQ(tracker.update(c, 0), LoopGuard::evaluate(c));
+
+  // Another conversation of the same length, the caller saying nothing
+  // changed: the id at the boundary differs.
+  std::vector<AgentMessage> other = failingSteps(static_cast<int>(c.size() / 2));
+  other.resize(c.size(), other.back());
+  other.back().id = "another";
+  EXPECT_EQ(tracker.update(other, other.size()), LoopGuard::evaluate(other));
+}
+
+// A batch whose results arrive one at a time is evaluated with the results
+// present at each point, as evaluate() does.
+TEST(LoopGuardTracker, BatchAnsweredOneResultAtATime) {
+  std::vector<AgentMessage> c = failingSteps(3);
+  LoopGuard::Tracker tracker;
+  EXPECT_EQ(tracker.update(c, 0), LoopGuard::evaluate(c));
+  c.push_back(aiCall("", {{"b1", "read_file", JSONValue::object({{"path", "/a2"}})},
+                          {"b2", "grep", JSONValue::object()}}));
+  EXPECT_EQ(tracker.update(c, c.size() - 1), LoopGuard::evaluate(c));
+  c.push_back(toolResult("b1", "read_file", "Error: line 12 of \"file2.txt\" broke"));
+  EXPECT_EQ(tracker.update(c, c.size() - 1), LoopGuard::evaluate(c));
+  EXPECT_EQ(tracker.update(c, c.size()).failures, 4);
+  c.push_back(toolResult("b2", "grep", "news"));
+  EXPECT_EQ(tracker.update(c, c.size() - 1), LoopGuard::evaluate(c));
+  EXPECT_EQ(tracker.update(c, c.size()).failures, 0);
+}
+
 }  // namespace
 }  // namespace corvane::agent::runner

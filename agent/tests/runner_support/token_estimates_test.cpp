@@ -37,6 +37,74 @@ std::vector<AgentMessage> history(int n) {
   return out;
 }
 
+// A conversation of varied messages: texts of several lengths, calls with
+// arguments, results, a multi-byte text.
+std::vector<AgentMessage> mixed(int n, const std::string& tag) {
+  std::vector<AgentMessage> out;
+  for (int i = 0; i < n; ++i) {
+    const std::string id = tag + std::to_string(i);
+    const std::string text = std::string(static_cast<std::size_t>(i % 7) * 13, 'x') + "\u00e9" + std::to_string(i);
+    if (i % 3 == 0) {
+      out.push_back(AgentMessage::human(text, id));
+    } else if (i % 3 == 1) {
+      AgentMessage m = AgentMessage::ai(text, {{"c" + id, "lookup", JSONValue::object({{"q", text}})}});
+      m.id = id;
+      out.push_back(std::move(m));
+    } else {
+      AgentMessage m = AgentMessage::tool(text, "c" + tag + std::to_string(i - 1), "lookup", false);
+      m.id = id;
+      out.push_back(std::move(m));
+    }
+  }
+  return out;
+}
+
+// The running tally always equals measuring the whole conversation: as it
+// grows, after an edit, after a compaction, after another conversation
+// replaced it (regeneration from an earlier checkpoint), and when the
+// caller's count is wrong about an edit at its boundary.
+TEST(TokenTally, EqualsTheWholeEstimateThroughGrowthEditsAndCompaction) {
+  TokenTally tally;
+  std::vector<AgentMessage> conversation;
+  std::size_t unchanged = 0;
+  const auto check = [&](const std::string& what) {
+    EXPECT_EQ(tally.total(conversation, unchanged), TokenEstimate::messages(conversation)) << what;
+    unchanged = conversation.size();
+  };
+  check("empty");
+  for (const AgentMessage& m : mixed(40, "a")) {
+    conversation.push_back(m);
+    check("appended " + m.id);
+  }
+
+  // An edit in the middle (a message's content replaced), told by index.
+  conversation[17].content = JSONValue(std::string(500, 'y'));
+  unchanged = 17;
+  check("edited 17");
+
+  // A compaction drops the oldest messages.
+  conversation.erase(conversation.begin(), conversation.begin() + 25);
+  unchanged = 0;
+  check("compacted");
+  conversation.push_back(AgentMessage::human("after compaction", "z1"));
+  check("grew after compaction");
+
+  // Regeneration: another conversation of the same length, the caller
+  // still saying nothing changed. The ids at the boundary differ.
+  const std::size_t length = conversation.size();
+  conversation = mixed(static_cast<int>(length), "b");
+  unchanged = length;
+  check("replaced by another conversation");
+
+  // The last message edited in place and removed, told by index.
+  conversation.back().content = JSONValue(std::string("short"));
+  unchanged = conversation.size() - 1;
+  check("last edited");
+  conversation.pop_back();
+  unchanged = conversation.size();
+  check("last removed");
+}
+
 TEST(ContextLimits, CutTable) {
   EXPECT_EQ(ContextLimits::cost(AgentMessage::human("hello", "h")), 7);
   struct Case {

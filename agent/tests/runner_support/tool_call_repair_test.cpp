@@ -81,5 +81,49 @@ TEST(ToolCallIDs, DuplicatesAcrossTheConversationAreRenamed) {
   EXPECT_FALSE(ensureUniqueToolCallIDs(conversation, fine, ids));
 }
 
+// The index kept as a conversation grows answers both questions as the
+// functions do on the whole conversation, message by message, and after an
+// edit or another conversation: the cases above joined into one, with the
+// ids a model repeats.
+TEST(ToolCallIndex, AnswersAsTheWholeConversationDoes) {
+  AgentMessage note = AgentMessage::human("nudge", "n");
+  note.requestOnly = true;
+  std::vector<AgentMessage> all;
+  for (const auto& part : std::vector<std::vector<AgentMessage>>{
+           {AgentMessage::tool("early", "a", "tool_a", false)},
+           {ai({"a", "b"}), AgentMessage::tool("B", "b", "tool_b", false)},
+           {AgentMessage::human("more", "h"), AgentMessage::tool("A", "a", "tool_a", false)},
+           {ai({"call_0"}), note, AgentMessage::tool("0", "call_0", "tool_call_0", false)},
+           {ai({"call_0", ""}), AgentMessage::tool("0", "call_0", "tool_call_0", false)},
+           {ai({"x", "y"})},
+           {AgentMessage::tool("Y", "y", "tool_y", false), ai({"a"})}}) {
+    all.insert(all.end(), part.begin(), part.end());
+  }
+  ToolCallIndex index;
+  std::vector<AgentMessage> c;
+  for (const AgentMessage& m : all) {
+    const std::size_t before = c.size();
+    c.push_back(m);
+    index.update(c, before);
+    EXPECT_EQ(index.hasPending(), hasPendingToolCalls(c)) << "after " << c.size();
+    for (const auto& calls : std::vector<std::vector<std::string>>{{"call_0", "call_0", ""}, {"a"}, {"new"}}) {
+      core::SequenceUuidSource first;
+      core::SequenceUuidSource second;
+      AgentMessage byIndex = ai(calls);
+      AgentMessage byScan = byIndex;
+      EXPECT_EQ(index.ensureUnique(byIndex, first), ensureUniqueToolCallIDs(c, byScan, second));
+      EXPECT_EQ(byIndex, byScan) << "after " << c.size();
+    }
+  }
+  // Edited: the last answer's call answered by a result put before it.
+  c.insert(c.end() - 1, AgentMessage::tool("A", "a", "tool_a", false));
+  index.update(c, c.size() - 2);
+  EXPECT_EQ(index.hasPending(), hasPendingToolCalls(c));
+  // Another conversation, told nothing changed.
+  const std::vector<AgentMessage> other{ai({"q"}), AgentMessage::tool("Q", "q", "tool_q", false)};
+  index.update(other, other.size());
+  EXPECT_FALSE(index.hasPending());
+}
+
 }  // namespace
 }  // namespace corvane::agent::runner

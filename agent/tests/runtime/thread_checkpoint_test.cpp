@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "corvane/agent/model/agent_error.h"
@@ -307,6 +309,64 @@ TEST_F(ThreadTest, ChainedCheckpointsStoreOnlyWhatEachStepAdded) {
   EXPECT_EQ(store->checkpoint("t")->state, state);
 }
 
+// A run tells the store how many leading messages it knows unchanged since
+// its last save; the store compares only the rest, and a count that does
+// not fit the parent (too long, or another message at its boundary) is not
+// trusted. Every checkpoint still restores exactly what was saved.
+TEST_F(ThreadTest, UnchangedCountSparesTheComparisonAndNeverLosesAChange) {
+  store->openThread("t", chatScope());
+  ThreadState state;
+  std::vector<std::pair<std::string, ThreadState>> saved;
+  std::optional<std::string> parent;
+  const auto save = [&](std::size_t unchanged) {
+    parent = store->saveCheckpoint("t", parent, state, unchanged);
+    saved.emplace_back(*parent, state);
+  };
+  for (int step = 0; step < 200; ++step) {
+    const std::size_t before = state.messages.size();
+    state.messages.push_back(AgentMessage::human("stap " + std::to_string(step), "m-" + std::to_string(step)));
+    save(before);
+  }
+  EXPECT_EQ(itemCount(*store, "t"), 200);
+
+  struct Case {
+    std::string what;
+    std::function<std::size_t()> change;  // returns the count the caller passes
+  };
+  const std::vector<Case> cases{
+      {"appended, count past the parent's length",
+       [&] {
+         state.messages.push_back(AgentMessage::human("nieuw", "n1"));
+         return state.messages.size();
+       }},
+      {"last message edited, told by index",
+       [&] {
+         state.messages.back().content = JSONValue("gewijzigd");
+         return state.messages.size() - 1;
+       }},
+      {"another conversation, count claiming all unchanged",
+       [&] {
+         const std::size_t length = state.messages.size();
+         state.messages.clear();
+         for (std::size_t i = 0; i < length; ++i)
+           state.messages.push_back(AgentMessage::human("ander " + std::to_string(i), "x-" + std::to_string(i)));
+         return length;
+       }},
+      {"shortened, count of the old length",
+       [&] {
+         const std::size_t length = state.messages.size();
+         state.messages.resize(length / 2);
+         return length;
+       }},
+  };
+  for (const Case& c : cases) {
+    save(c.change());
+    EXPECT_EQ(store->checkpoint("t")->state, state) << c.what;
+  }
+  for (const std::size_t i : {std::size_t{0}, std::size_t{99}, std::size_t{199}, saved.size() - 3})
+    EXPECT_EQ(store->checkpoint("t", saved[i].first)->state, saved[i].second) << i;
+}
+
 TEST_F(ThreadTest, EditsAnywhereInTheStateRoundTripExactly) {
   store->openThread("t", chatScope());
   ThreadState state;
@@ -377,6 +437,38 @@ TEST_F(ThreadTest, CheckpointsStoredWholeStillLoad) {
   state.messages.push_back(AgentMessage::human("nieuw", "m-new"));
   const auto next = store->saveCheckpoint("t", std::string("old"), state);
   EXPECT_EQ(store->checkpoint("t", next)->state, state);
+}
+
+// The store hands out the state it saved last from memory; that state is
+// the one a fresh store reads from the file, and an earlier checkpoint or
+// one whose items were pruned is read from the file.
+TEST_F(ThreadTest, TheLastSaveHeldInMemoryIsWhatTheFileHolds) {
+  store->openThread("t", chatScope());
+  ThreadState state;
+  std::optional<std::string> parent;
+  std::vector<std::pair<std::string, ThreadState>> saved;
+  for (int i = 0; i < 30; ++i) {
+    state.messages.push_back(AgentMessage::human("bericht " + std::to_string(i), "m" + std::to_string(i)));
+    if (i == 10) state.files["/notes.md"] = "notitie";
+    if (i == 20) state.todos = {{"stap", AgentTodo::Status::inProgress}};
+    if (i == 25) state.summary = "samenvatting";
+    parent = store->saveCheckpoint("t", parent, state, state.messages.size() - 1);
+    saved.emplace_back(*parent, state);
+  }
+  const auto held = store->checkpoint("t");
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->state, state);
+  EXPECT_EQ(held->id, *parent);
+  EXPECT_EQ(held->parentID, saved[28].first);
+  EXPECT_EQ(store->checkpoint("t", saved[5].first)->state, saved[5].second);
+
+  store.reset();
+  const auto fresh = fx.open();
+  const auto read = fresh->checkpoint("t");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->state, held->state);
+  EXPECT_EQ(read->parentID, held->parentID);
+  EXPECT_EQ(read->createdAt, held->createdAt);
 }
 
 TEST_F(ThreadTest, AMissingItemMakesTheCheckpointDamaged) {

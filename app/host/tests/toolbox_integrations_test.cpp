@@ -184,7 +184,7 @@ class ConnectorBuilder : public ::testing::Test {
   std::unique_ptr<backend::LocalBackend> backend;
   std::unique_ptr<foundation::FunctionGateway> gateway;
   corvane::testing::LoopbackServer google;
-  MicrosoftCapabilityCache cache;
+  integrations::MicrosoftCapabilityCache cache;
   ConnectorToolSource source;
   std::vector<std::string> connected = {"google_calendar", "outlook_email"};
   std::atomic<int> tokenCalls = 0;
@@ -344,7 +344,7 @@ class GoogleTokenShapes : public ::testing::TestWithParam<TokenAnswer> {};
 
 TEST_P(GoogleTokenShapes, GiveNoTokenUnlessAString) {
   const std::string answer = GetParam().answer;
-  const auto token = googleAccessToken([&](const std::string&, const JSONValue&) { return JSONValue::parse(answer); });
+  const auto token = googleAccessToken([&](const std::string&, const JSONValue&, std::stop_token) { return JSONValue::parse(answer); });
   EXPECT_FALSE(token);
 }
 
@@ -356,8 +356,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, GoogleTokenShapes,
                          [](const ::testing::TestParamInfo<TokenAnswer>& param) { return std::string(param.param.name); });
 
 TEST(GoogleToken, AFailingCallGivesNoToken) {
-  EXPECT_FALSE(googleAccessToken([](const std::string&, const JSONValue&) -> JSONValue { throw Error("down"); }));
-  EXPECT_EQ(googleAccessToken([](const std::string&, const JSONValue&) {
+  EXPECT_FALSE(googleAccessToken([](const std::string&, const JSONValue&, std::stop_token) -> JSONValue { throw Error("down"); }));
+  EXPECT_EQ(googleAccessToken([](const std::string&, const JSONValue&, std::stop_token) {
               return JSONValue::parse(R"({"accessTokens":{"Google":"t"}})");
             }),
             "t");

@@ -51,7 +51,10 @@ class FirebaseBackend final : public Backend {
     if (it == functions_.end()) {
       it = functions_
                .emplace(std::string(region),
-                        std::make_unique<FirebaseFunctions>(http_, firebase_, auth_, std::string(region)))
+                        std::make_unique<FirebaseFunctions>(
+                            http_, firebase_,
+                            [this](std::stop_token stop) { return auth_.bearerToken(stop); },
+                            std::string(region)))
                .first;
     }
     return *it->second;

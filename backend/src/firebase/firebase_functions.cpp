@@ -1,6 +1,5 @@
 #include "firebase/firebase_functions.h"
 
-#include "firebase/firebase_auth.h"
 #include "firebase/rest_support.h"
 #include "firebase/wire_encoding.h"
 
@@ -40,8 +39,8 @@ FunctionsError toFunctionsError(const CallableFailure& failure) {
 }
 
 FirebaseFunctions::FirebaseFunctions(core::HttpClient& http, const FirebaseConfig& firebase,
-                                     FirebaseAuth& auth, std::string region)
-    : http_(http), firebase_(firebase), auth_(auth), region_(std::move(region)) {
+                                     BearerTokenSource bearerToken, std::string region)
+    : http_(http), firebase_(firebase), bearerToken_(std::move(bearerToken)), region_(std::move(region)) {
   validateName(region_, "region");
 }
 
@@ -60,7 +59,7 @@ core::HttpRequest FirebaseFunctions::request(const std::string& name, const core
   request.url = url(name);
   request.headers = {{"Content-Type", "application/json"}};
   try {
-    if (const auto token = auth_.bearerToken(stop))
+    if (const auto token = bearerToken_ ? bearerToken_(stop) : std::nullopt)
       request.headers.emplace_back("Authorization", "Bearer " + *token);
   } catch (const BackendError& e) {
     throw FunctionsError(codeFromBackend(e.code()), e.what());
@@ -135,6 +134,38 @@ core::JSONValue FirebaseFunctions::stream(const std::string& name, const core::J
   if (!decoder.done()) decoder.finish();
   if (decoder.failure()) throw toFunctionsError(*decoder.failure());
   return *decoder.result();
+}
+
+}  // namespace corvane::backend::firebase
+
+namespace corvane::backend::firebase {
+namespace {
+
+// The functions of one region with their own HTTP client.
+class StandaloneFunctions final : public Functions {
+ public:
+  StandaloneFunctions(const FirebaseConfig& firebase, BearerTokenSource bearerToken)
+      : functions_(http_, firebase, std::move(bearerToken), firebase.region) {}
+
+  const std::string& region() const noexcept override { return functions_.region(); }
+  core::JSONValue call(const std::string& name, const core::JSONValue& data, CallOptions options,
+                       std::stop_token stop) override {
+    return functions_.call(name, data, options, stop);
+  }
+  core::JSONValue stream(const std::string& name, const core::JSONValue& data, const StreamMessageHandler& onMessage,
+                         CallOptions options, std::stop_token stop) override {
+    return functions_.stream(name, data, onMessage, options, stop);
+  }
+
+ private:
+  core::HttpClient http_;
+  FirebaseFunctions functions_;
+};
+
+}  // namespace
+
+std::unique_ptr<Functions> makeCallableFunctions(const FirebaseConfig& firebase, BearerTokenSource bearerToken) {
+  return std::make_unique<StandaloneFunctions>(firebase, std::move(bearerToken));
 }
 
 }  // namespace corvane::backend::firebase

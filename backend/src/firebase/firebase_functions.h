@@ -3,13 +3,12 @@
 #include <string>
 
 #include "corvane/backend/backend.h"
+#include "corvane/backend/firebase/firebase_options.h"
 #include "corvane/backend/functions.h"
 #include "corvane/core/http_client.h"
 #include "firebase/callable_protocol.h"
 
 namespace corvane::backend::firebase {
-
-class FirebaseAuth;
 
 // FunctionsError of a protocol failure.
 FunctionsError toFunctionsError(const CallableFailure& failure);
@@ -19,7 +18,7 @@ FunctionsError toFunctionsError(const CallableFailure& failure);
 // <base>/<project>/<region>/<name>.
 class FirebaseFunctions final : public Functions {
  public:
-  FirebaseFunctions(core::HttpClient& http, const FirebaseConfig& firebase, FirebaseAuth& auth,
+  FirebaseFunctions(core::HttpClient& http, const FirebaseConfig& firebase, BearerTokenSource bearerToken,
                     std::string region);
 
   const std::string& region() const noexcept override { return region_; }
@@ -37,7 +36,7 @@ class FirebaseFunctions final : public Functions {
 
   core::HttpClient& http_;
   FirebaseConfig firebase_;
-  FirebaseAuth& auth_;
+  BearerTokenSource bearerToken_;
   std::string region_;
 };
 

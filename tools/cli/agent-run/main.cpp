@@ -12,6 +12,8 @@
 //                     [--commands] [--planning] [--mcp ID=EXECUTABLE [--mcp-arg TEXT]...]...
 //                     [--universal [--tool-settings JSON] [--wikimedia-base URL] [--edurep-base URL]]
 //                     [--google CONNECTOR... --google-token-file FILE [--google-base URL]]
+//                     [--microsoft CONNECTOR... (--callables-url URL --callables-token-file FILE
+//                                                | --backend-dir DIR)]
 //                     [--dynamic-tools] [--native-provider PROVIDER --tool-settings JSON]
 //                     [--plan-mode]
 //                     [--mcp-remote NAME=URL]...
@@ -69,6 +71,17 @@
 // access token read from --google-token-file, so that it never shows in
 // the process list; --google-base replaces Google's REST address.
 //
+// --microsoft adds the Microsoft connector tools for the connector type
+// given (outlook_email, outlook_calendar, microsoft_teams, sharepoint;
+// repeatable). They run in the backend through its callable
+// "executeMicrosoftDesktopTool", which also says which tools the user may
+// use: either the callables at --callables-url (the functions emulator's
+// addressing, URL/demo-corvane/europe-west1/NAME; a test's fake), each call
+// carrying the signed-in user's ID token read from --callables-token-file,
+// or the embedded local backend in --backend-dir as the app runs it (signed
+// in as the local developer), which serves no Microsoft tools. In plan mode
+// only the tools that change nothing are offered.
+//
 // --dynamic-tools shows the model a ranked part of many MCP tools at each
 // call, with search_installed_tools to find the others.
 //
@@ -119,9 +132,15 @@
 #ifdef CORVANE_AGENT_RUN_GIT
 #include "corvane/git/git_tools.h"
 #endif
+#include "corvane/backend/firebase/firebase_options.h"
+#include "corvane/backend/local_backend.h"
 #include "corvane/commands/command_manager.h"
+#include "corvane/foundation/backend_callable.h"
+#include "corvane/foundation/function_gateway.h"
+#include "corvane/foundation/local_handlers.h"
 #include "corvane/integrations/connectors/connector_tools.h"
 #include "corvane/integrations/connectors/google_connector.h"
+#include "corvane/integrations/connectors/microsoft_backend.h"
 #include "corvane/integrations/tools/dynamic_tool_selection.h"
 #include "corvane/integrations/tools/integration_tools.h"
 #include "corvane/integrations/tools/native_provider_tools.h"
@@ -178,6 +197,10 @@ struct Options {
   std::vector<std::string> google;
   std::optional<std::filesystem::path> googleTokenFile;
   std::optional<std::string> googleBase;
+  std::vector<std::string> microsoft;
+  std::optional<std::string> callablesUrl;
+  std::optional<std::filesystem::path> callablesTokenFile;
+  std::optional<std::filesystem::path> backendDir;
   bool dynamicTools = false;
   std::optional<std::string> nativeProvider;
   std::vector<std::pair<std::string, std::string>> remoteMCP;  // name, URL
@@ -191,7 +214,8 @@ int usage(const std::string& problem) {
                "[--step-limit N] [--language CODE] [--approve all|none|ask] [--commands] [--planning] "
                "[--mcp ID=EXECUTABLE [--mcp-arg TEXT]...]... [--universal [--tool-settings JSON] "
                "[--wikimedia-base URL] [--edurep-base URL]] [--google CONNECTOR]... [--google-token-file FILE] "
-               "[--google-base URL] [--dynamic-tools] [--native-provider PROVIDER] [--plan-mode]\n";
+               "[--google-base URL] [--microsoft CONNECTOR]... [--callables-url URL --callables-token-file FILE | "
+               "--backend-dir DIR] [--dynamic-tools] [--native-provider PROVIDER] [--plan-mode]\n";
   return 64;
 }
 
@@ -286,6 +310,22 @@ std::optional<Options> parse(int argc, char** argv, std::string& problem) {
       o.googleTokenFile = *v;
     } else if (arg == "--google-base") {
       o.googleBase = *v;
+    } else if (arg == "--microsoft") {
+      if (!integrations::ConnectorTools::microsoftConnectors().count(*v)) {
+        problem = "--microsoft takes outlook_email, outlook_calendar, microsoft_teams or sharepoint";
+        return std::nullopt;
+      }
+      o.microsoft.push_back(*v);
+    } else if (arg == "--callables-url") {
+      if (v->rfind("http://", 0) != 0 && v->rfind("https://", 0) != 0) {
+        problem = "--callables-url takes an http or https address";
+        return std::nullopt;
+      }
+      o.callablesUrl = *v;
+    } else if (arg == "--callables-token-file") {
+      o.callablesTokenFile = *v;
+    } else if (arg == "--backend-dir") {
+      o.backendDir = *v;
     } else if (arg == "--data-key-file") {
       o.keyFile = *v;
     } else if (arg == "--work") {
@@ -332,6 +372,11 @@ std::optional<Options> parse(int argc, char** argv, std::string& problem) {
   else if (!o.ollama == !o.script) problem = "give exactly one of --ollama and --script";
   else if (!o.resume && !o.recover && o.prompt.empty()) problem = "--prompt is required for a new turn";
   else if (!o.google.empty() && !o.googleTokenFile) problem = "--google needs --google-token-file";
+  else if (!o.microsoft.empty() && !o.callablesUrl == !o.backendDir)
+    problem = "--microsoft needs exactly one of --callables-url and --backend-dir";
+  else if (o.microsoft.empty() && (o.callablesUrl || o.backendDir))
+    problem = "--callables-url and --backend-dir go with --microsoft";
+  else if (!o.callablesUrl != !o.callablesTokenFile) problem = "--callables-url and --callables-token-file go together";
   else if (!o.universal && (o.wikimediaBase || o.edurepBase)) problem = "--wikimedia-base and --edurep-base go with --universal";
   else if (o.toolSettings && !o.universal && !o.nativeProvider) problem = "--tool-settings goes with --universal or --native-provider";
   else if (o.nativeProvider && !o.toolSettings) problem = "--native-provider needs --tool-settings";
@@ -345,6 +390,15 @@ std::string readWhole(const std::filesystem::path& file) {
   std::string text(static_cast<std::size_t>(std::filesystem::file_size(file)), '\0');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   return text;
+}
+
+// A token from its file (kept off the command line and out of the process
+// list), without the line break an editor leaves; an empty file is refused.
+std::string readToken(const std::filesystem::path& file, const std::string& what) {
+  std::string token = readWhole(file);
+  while (!token.empty() && (token.back() == '\n' || token.back() == '\r' || token.back() == ' ')) token.pop_back();
+  if (token.empty()) throw Error("the " + what + " token file is empty");
+  return token;
 }
 
 // The data key: read from the key file, or made and stored there (0600)
@@ -698,6 +752,39 @@ int runCommand(const Options& o) {
   for (auto& tool : remote.tools) tools.push_back(tool);
 #endif
 
+  // The backend the Microsoft tools call, made before the run's tools so
+  // that it outlives them.
+  std::unique_ptr<backend::Functions> callables;
+  std::unique_ptr<backend::LocalBackend> localBackend;
+  std::unique_ptr<foundation::FunctionGateway> gateway;
+  integrations::BackendCall backendCall;
+  if (o.callablesUrl) {
+    backend::FirebaseConfig config;
+    config.projectId = "demo-corvane";
+    config.functionsBaseUrl = *o.callablesUrl;
+    const std::string token = readToken(*o.callablesTokenFile, "backend");
+    callables = backend::firebase::makeCallableFunctions(
+        config, [token](std::stop_token) { return std::optional<std::string>(token); });
+    backendCall = [&functions = *callables](const std::string& name, const JSONValue& payload, std::stop_token stop) {
+      return functions.call(name, payload, {}, std::move(stop));
+    };
+  } else if (o.backendDir) {
+    backend::BackendConfig config;
+    config.dataFolder = *o.backendDir;
+    localBackend = backend::LocalBackend::open(config);
+    foundation::LocalHandlerServices services;
+    services.database = &localBackend->database();
+    services.backend = localBackend.get();
+    foundation::registerLocalHandlers(localBackend->localFunctions(), services);
+    localBackend->auth().signInWithCustomToken(localBackend->createCustomToken("developer"));
+    gateway = std::make_unique<foundation::FunctionGateway>(*localBackend);
+    // Routed as the app routes its callables.
+    backendCall = [&functions = *gateway](const std::string& name, const JSONValue& payload, std::stop_token stop) {
+      return foundation::BackendCallable(functions, name).call(payload, std::move(stop));
+    };
+  }
+  integrations::MicrosoftCapabilityCache microsoftCapabilities;
+
   ChatScope scope{AccountScope{"developer", "default", "production"}, o.chat};
   AgentRunRequest request = AgentRunRequest::make(
       scope, o.message, o.prompt, "You are a careful assistant working in a local folder.",
@@ -719,11 +806,21 @@ int runCommand(const Options& o) {
     for (auto& tool : integrations::UniversalTools::tools(settings, http, endpoints)) request.tools.push_back(std::move(tool));
   }
   if (!o.google.empty()) {
-    std::string token = readWhole(*o.googleTokenFile);
-    while (!token.empty() && (token.back() == '\n' || token.back() == '\r' || token.back() == ' ')) token.pop_back();
-    if (token.empty()) throw Error("the Google token file is empty");
+    const std::string token = readToken(*o.googleTokenFile, "Google");
     const std::string base = o.googleBase.value_or(std::string(integrations::GoogleConnector::defaultBase));
     for (auto& tool : integrations::GoogleConnector::tools(o.google, token, http, base)) request.tools.push_back(std::move(tool));
+  }
+  if (!o.microsoft.empty()) {
+    auto microsoft = std::make_shared<integrations::CallableMicrosoftBackend>("developer", backendCall,
+                                                                               microsoftCapabilities);
+    const auto readOnly = integrations::ConnectorTools::readOnlyToolNames();
+    std::size_t offered = 0;
+    for (auto& tool : integrations::ConnectorTools::microsoftTools(o.microsoft, std::move(microsoft))) {
+      if (o.planMode && !readOnly.count(tool->name())) continue;
+      request.tools.push_back(std::move(tool));
+      ++offered;
+    }
+    if (offered == 0) std::cerr << "corvane-agent-run: the backend offers no Microsoft tools\n";
   }
   request.planMode = o.planMode;
   if (o.planning || o.planMode) {

@@ -1,26 +1,35 @@
 // Speed of the file tools' searches and of the journal's line diff, each
-// beside the command-line tool that does the same work on the same input:
+// beside the command-line tool that does the same work on the same input,
+// both as whole processes:
 //
-//   Files/grep/<tree>/ours       FileBackend::grep with the grep tool's collect limit
-//   Files/grep/<tree>/peer       ripgrep (rg -F), output capped at the same size
+//   Files/grep/<tree>/ours       corvane-files-tool --tool grep (one grep tool
+//                                call, its answer printed), a whole process
+//   Files/grep/<tree>/peer       ripgrep (rg -F), output capped at the grep
+//                                tool's collect limit
 //   Files/grep/<tree>/peer-gnu   GNU grep (grep -rFnI), output capped the same way
-//   Files/glob/<tree>/ours       FileBackend::glob "**/*.h"
+//   Files/grepCall/<tree>/ours   FileBackend::grep inside this process (the
+//                                search alone, no start-up, no answer)
+//   Files/glob/<tree>/ours       corvane-files-tool --tool glob "**/*.h"
 //   Files/glob/<tree>/peer       find -type f -name '*.h'
-//   Files/diff/20k/ours          TextDiff::hunks (with its time budget) of 20,000
-//                                lines with 200 changed places
+//   Files/globCall/<tree>/ours   FileBackend::glob inside this process
+//   Files/diff/20k/ours          corvane-files-tool --diff: TextDiff::hunks
+//                                (with its time budget) of 20,000 lines with
+//                                200 changed places, printed as unified hunks
 //   Files/diff/20k/peer          GNU diff -u of the same two files
+//   Files/diffCall/20k/ours      TextDiff::hunks inside this process
 //
-// The trees are "generated" (made at start, removed at exit) and
-// "usr-include" (the system's C header folder). The generated tree is modest
-// by default, about 5,000 files and 50 MB, so that a run takes a couple of
-// minutes; CORVANE_FILES_BENCH_TREE=full makes it 50,000 files and about
-// 1 GB. It is made under $TMPDIR (or /tmp) unless CORVANE_FILES_BENCH_DIR
-// names another folder.
+// The trees are "generated" (made at start, removed at exit: 20,000 text
+// files, about 300 MB, in two levels of folders), "usr-include" (the
+// system's C header folder) and "big32" (32 files of 9 MB, made the same
+// way). CORVANE_FILES_BENCH_TREE=small makes the generated tree 5,000 files
+// of 50 MB, =full 50,000 files of about 1 GB. They are made under $TMPDIR
+// (or /tmp) unless CORVANE_FILES_BENCH_DIR names another folder.
 //
-// The peers run as child processes; their output goes into a pipe that is
-// drained, and once it has passed the cap the pipe is closed so the child
-// stops the way it would under `| head -c`. Run with
-// --benchmark_repetitions=3 (or more) and read the medians.
+// The processes' output goes into a pipe that is drained, and once it has
+// passed the cap the pipe is closed so the child stops the way it would
+// under `| head -c`. Each process's peak resident memory, from one more run
+// under GNU time (/usr/bin/time), is reported as peak_rss_MB. Run with
+// --benchmark_repetitions=5 (or more) and read the medians.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -28,6 +37,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -79,9 +89,9 @@ std::filesystem::path scratchBase() {
   return "/tmp";
 }
 
-bool fullTree() {
+std::string_view treeSize() {
   const char* size = std::getenv("CORVANE_FILES_BENCH_TREE");
-  return size != nullptr && std::string_view(size) == "full";
+  return size == nullptr ? std::string_view() : std::string_view(size);
 }
 
 // A folder made for this run and removed with everything in it when the
@@ -140,16 +150,16 @@ std::vector<std::string> linePool(std::mt19937_64& random, std::size_t count) {
 
 // A tree of text files in two levels of folders, 50 files to a folder,
 // extensions in turn among six, sizes spread evenly up to twice the mean.
-// About one line in 2,000 holds the needle.
+// About one line in `needleEvery` holds the needle.
 class GeneratedTree {
  public:
-  GeneratedTree(std::size_t files, std::size_t meanBytes) {
+  GeneratedTree(std::size_t files, std::size_t meanBytes, int needleEvery) {
     std::mt19937_64 random(20240611);
     const auto lines = linePool(random, 4096);
     static constexpr std::string_view kExtensions[] = {".c", ".h", ".txt", ".md", ".py", ".json"};
     std::uniform_int_distribution<std::size_t> size(meanBytes / 10, 2 * meanBytes - meanBytes / 10);
     std::uniform_int_distribution<std::size_t> pick(0, lines.size() - 1);
-    std::uniform_int_distribution<int> needle(0, 1999);
+    std::uniform_int_distribution<int> needle(0, needleEvery - 1);
     std::string content;
     for (std::size_t i = 0; i < files; ++i) {
       const std::size_t folder = i / 50;
@@ -158,7 +168,8 @@ class GeneratedTree {
       const std::filesystem::path directory = folder_.path() / relative;
       if (i % 50 == 0) std::filesystem::create_directories(directory);
       content.clear();
-      const std::size_t target = size(random);
+      // Files of one size (the big ones) are exactly that size.
+      const std::size_t target = files <= 64 ? meanBytes : size(random);
       while (content.size() < target) {
         if (needle(random) == 0) {
           content += "  call(";
@@ -167,6 +178,10 @@ class GeneratedTree {
         } else {
           content += lines[pick(random)];
         }
+      }
+      if (files <= 64) {
+        content.resize(target);
+        content.back() = '\n';
       }
       bytes_ += content.size();
       char name[32];
@@ -184,7 +199,16 @@ class GeneratedTree {
 };
 
 const GeneratedTree& generatedTree() {
-  static const GeneratedTree tree = fullTree() ? GeneratedTree(50'000, 20'000) : GeneratedTree(5'000, 10'000);
+  static const GeneratedTree tree = treeSize() == "full"    ? GeneratedTree(50'000, 20'000, 2'000)
+                                    : treeSize() == "small" ? GeneratedTree(5'000, 10'000, 2'000)
+                                                            : GeneratedTree(20'000, 15'000, 2'000);
+  return tree;
+}
+
+// 32 files of 9 MB (under the grep tool's 10 MiB file limit); a needle
+// about every 20,000 lines keeps the answer under the collect limit.
+const GeneratedTree& bigFiles() {
+  static const GeneratedTree tree(32, 9'000'000, 20'000);
   return tree;
 }
 
@@ -328,11 +352,56 @@ class PeerProcess {
   int readEnd_ = -1;
 };
 
-std::size_t runPeer(const std::vector<std::string>& arguments, std::size_t cap) {
+std::size_t runProcess(const std::vector<std::string>& arguments, std::size_t cap) {
   PeerProcess peer(arguments);
   const std::size_t bytes = peer.drain(cap);
   peer.finish();
   return bytes;
+}
+
+// The peak resident memory (MB) of one more run, as GNU time reports it,
+// or none without it. Not the child's own rusage: a child started from
+// this process counts the memory of this process until its exec.
+std::optional<double> peakMemoryMB(const std::vector<std::string>& arguments, std::size_t cap) {
+  constexpr const char* kTime = "/usr/bin/time";
+  if (::access(kTime, X_OK) != 0) return std::nullopt;
+  const ScratchFolder folder;
+  const std::string report = (folder.path() / "peak").string();
+  std::vector<std::string> measured{kTime, "-f", "%M", "-o", report};
+  measured.insert(measured.end(), arguments.begin(), arguments.end());
+  runProcess(measured, cap);
+  std::ifstream in(report);
+  std::string line;
+  std::optional<double> kilobytes;
+  // A child stopped by the closed pipe adds a line before the figure.
+  while (std::getline(in, line)) {
+    try {
+      kilobytes = std::stod(line);
+    } catch (const std::exception&) {
+    }
+  }
+  if (!kilobytes) return std::nullopt;
+  return *kilobytes / 1024.0;
+}
+
+// Runs the process once per iteration; reports its output bytes and, from
+// one more run, its peak memory.
+void timeProcess(benchmark::State& state, const std::vector<std::string>& arguments, std::size_t cap) {
+  std::size_t bytes = 0;
+  for (auto _ : state) bytes = runProcess(arguments, cap);
+  state.counters["out_bytes"] = static_cast<double>(bytes);
+  if (const auto peak = peakMemoryMB(arguments, cap)) state.counters["peak_rss_MB"] = *peak;
+}
+
+constexpr std::size_t kUncapped = static_cast<std::size_t>(-1) - 1;
+
+#ifndef CORVANE_FILES_TOOL_PATH
+#define CORVANE_FILES_TOOL_PATH "corvane-files-tool"
+#endif
+
+std::vector<std::string> toolCommand(const std::string& folder, std::string_view tool,
+                                     const corvane::core::JSONValue& arguments) {
+  return {CORVANE_FILES_TOOL_PATH, "--work", folder, "--tool", std::string(tool), "--args", arguments.jsonString(false)};
 }
 
 // Where a tree's benchmarks run, or why they cannot.
@@ -343,6 +412,7 @@ struct Tree {
 
 std::optional<Tree> treeNamed(std::string_view name, benchmark::State& state) {
   if (name == "generated") return Tree{generatedTree().root().string(), std::string(kGeneratedNeedle)};
+  if (name == "big32") return Tree{bigFiles().root().string(), std::string(kGeneratedNeedle)};
   std::error_code error;
   if (!std::filesystem::is_directory("/usr/include", error)) {
     state.SkipWithError("/usr/include is missing");
@@ -360,7 +430,7 @@ void guarded(benchmark::State& state, Body body) {
   }
 }
 
-void grepOurs(benchmark::State& state, std::string_view treeName) {
+void grepCall(benchmark::State& state, std::string_view treeName) {
   guarded(state, [&] {
     auto tree = treeNamed(treeName, state);
     if (!tree) return;
@@ -375,6 +445,15 @@ void grepOurs(benchmark::State& state, std::string_view treeName) {
   });
 }
 
+void grepOurs(benchmark::State& state, std::string_view treeName) {
+  guarded(state, [&] {
+    auto tree = treeNamed(treeName, state);
+    if (!tree) return;
+    timeProcess(state, toolCommand(tree->root, "grep", corvane::core::JSONValue::object({{"pattern", tree->needle}})),
+                kUncapped);
+  });
+}
+
 void grepPeer(benchmark::State& state, std::string_view treeName, bool gnu) {
   guarded(state, [&] {
     auto tree = treeNamed(treeName, state);
@@ -383,13 +462,11 @@ void grepPeer(benchmark::State& state, std::string_view treeName, bool gnu) {
         gnu ? std::vector<std::string>{"grep", "-r", "-F", "-n", "-I", "--", tree->needle, tree->root}
             : std::vector<std::string>{"rg",   "-F", "-n", "--no-heading", "--no-ignore", "--color", "never",
                                        "--",   tree->needle, tree->root};
-    std::size_t bytes = 0;
-    for (auto _ : state) bytes = runPeer(arguments, kGrepCollectLimit);
-    state.counters["out_bytes"] = static_cast<double>(bytes);
+    timeProcess(state, arguments, kGrepCollectLimit);
   });
 }
 
-void globOurs(benchmark::State& state, std::string_view treeName) {
+void globCall(benchmark::State& state, std::string_view treeName) {
   guarded(state, [&] {
     auto tree = treeNamed(treeName, state);
     if (!tree) return;
@@ -404,18 +481,25 @@ void globOurs(benchmark::State& state, std::string_view treeName) {
   });
 }
 
+void globOurs(benchmark::State& state, std::string_view treeName) {
+  guarded(state, [&] {
+    auto tree = treeNamed(treeName, state);
+    if (!tree) return;
+    timeProcess(state,
+                toolCommand(tree->root, "glob", corvane::core::JSONValue::object({{"pattern", std::string(kGlobPattern)}})),
+                kUncapped);
+  });
+}
+
 void globPeer(benchmark::State& state, std::string_view treeName) {
   guarded(state, [&] {
     auto tree = treeNamed(treeName, state);
     if (!tree) return;
-    const std::vector<std::string> arguments{"find", tree->root, "-type", "f", "-name", std::string(kFindName)};
-    std::size_t bytes = 0;
-    for (auto _ : state) bytes = runPeer(arguments, static_cast<std::size_t>(-1) - 1);
-    state.counters["out_bytes"] = static_cast<double>(bytes);
+    timeProcess(state, {"find", tree->root, "-type", "f", "-name", std::string(kFindName)}, kUncapped);
   });
 }
 
-void diffOurs(benchmark::State& state) {
+void diffCall(benchmark::State& state) {
   guarded(state, [&] {
     const DiffPair& pair = diffPair();
     std::size_t hunks = 0;
@@ -432,13 +516,20 @@ void diffOurs(benchmark::State& state) {
   });
 }
 
+void diffOurs(benchmark::State& state) {
+  guarded(state, [&] {
+    const DiffPair& pair = diffPair();
+    timeProcess(state,
+                {CORVANE_FILES_TOOL_PATH, "--work", pair.oldPath().parent_path().string(), "--diff",
+                 "/" + pair.oldPath().filename().string(), "/" + pair.newPath().filename().string()},
+                kUncapped);
+  });
+}
+
 void diffPeer(benchmark::State& state) {
   guarded(state, [&] {
     const DiffPair& pair = diffPair();
-    const std::vector<std::string> arguments{"diff", "-u", pair.oldPath().string(), pair.newPath().string()};
-    std::size_t bytes = 0;
-    for (auto _ : state) bytes = runPeer(arguments, static_cast<std::size_t>(-1) - 1);
-    state.counters["out_bytes"] = static_cast<double>(bytes);
+    timeProcess(state, {"diff", "-u", pair.oldPath().string(), pair.newPath().string()}, kUncapped);
   });
 }
 
@@ -450,17 +541,22 @@ void add(const std::string& name, Function function) {
 }
 
 const bool registered = [] {
-  for (std::string_view tree : {std::string_view("generated"), std::string_view("usr-include")}) {
+  for (std::string_view tree :
+       {std::string_view("generated"), std::string_view("usr-include"), std::string_view("big32")}) {
     const std::string grep = "Files/grep/" + std::string(tree);
     add(grep + "/ours", [tree](benchmark::State& state) { grepOurs(state, tree); });
     add(grep + "/peer", [tree](benchmark::State& state) { grepPeer(state, tree, false); });
     add(grep + "/peer-gnu", [tree](benchmark::State& state) { grepPeer(state, tree, true); });
+    add("Files/grepCall/" + std::string(tree) + "/ours", [tree](benchmark::State& state) { grepCall(state, tree); });
+    if (tree == "big32") continue;
     const std::string glob = "Files/glob/" + std::string(tree);
     add(glob + "/ours", [tree](benchmark::State& state) { globOurs(state, tree); });
     add(glob + "/peer", [tree](benchmark::State& state) { globPeer(state, tree); });
+    add("Files/globCall/" + std::string(tree) + "/ours", [tree](benchmark::State& state) { globCall(state, tree); });
   }
   add("Files/diff/20k/ours", [](benchmark::State& state) { diffOurs(state); });
   add("Files/diff/20k/peer", [](benchmark::State& state) { diffPeer(state); });
+  add("Files/diffCall/20k/ours", [](benchmark::State& state) { diffCall(state); });
   return true;
 }();
 

@@ -5,6 +5,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <cstddef>
+#include <cstring>
 
 #include "backend/disk_walk.h"
 #include "backend/open_beneath.h"
@@ -365,20 +374,28 @@ FileBackend::EditOutcome FileBackend::applyEdit(std::string_view content, std::s
 // ---- Walks
 
 bool detail::readFolderBeneath(int startFd, const std::string& relative, FolderEntries& into) {
-  into.dir.reset();
+  into.folder.reset();
   into.names.clear();
   const int raw = openRelativeBeneath(startFd, relative, O_RDONLY | O_DIRECTORY);
   if (raw < 0) return false;
-  DIR* dir = ::fdopendir(raw);
-  if (dir == nullptr) {
-    ::close(raw);
-    return false;
-  }
-  into.dir.reset(dir);
-  while (dirent* item = ::readdir(dir)) {
-    std::string_view name = item->d_name;
-    if (name == "." || name == "..") continue;
-    into.names.emplace_back(name, item->d_type);
+  into.folder = FileDescriptor(raw);
+  // The entries straight from the kernel: a directory stream would first
+  // check the handle (a status and two fcntl calls per folder), which the
+  // open with O_DIRECTORY already did.
+  alignas(8) char buffer[32 * 1024];
+  for (;;) {
+    const ssize_t got = ::getdents64(raw, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got;) {
+      dirent64 entry;
+      std::memcpy(&entry, buffer + at, offsetof(dirent64, d_name));
+      const char* name = buffer + at + offsetof(dirent64, d_name);
+      at += entry.d_reclen;
+      std::string_view text(name);
+      if (text == "." || text == "..") continue;
+      into.names.emplace_back(text, entry.d_type);
+    }
   }
   std::sort(into.names.begin(), into.names.end(),
             [](const auto& a, const auto& b) { return nameOrderLess(a.first, b.first); });
@@ -433,32 +450,126 @@ void FileBackend::walk(const std::string& start, int maxDepth, bool unlimited, b
       stop);
 }
 
-void FileBackend::globOnDisk(const std::string& start, int maxDepth, bool unlimited, bool skipIgnored,
-                             const PathMatcher& matcher, std::vector<FileInfo>& into,
-                             const std::vector<std::string>& baseComponents,
-                             const std::optional<std::string>& mount, std::stop_token stop) {
-  // The walk of walkBeneathStart, but only matching files need a status (for
-  // their size): the entry types readdir reports spare a stat for every
-  // folder and every other name. Where the file system reports no type the
-  // entry is stat'ed as before.
-  struct Entry {
-    std::string relative;
-    int depth;
+namespace {
+
+// The glob walk on a few threads: each folder is listed once through a
+// handle opened beneath the start (no link on the way), its matching files
+// kept with it, and its sub-folders handed to whichever thread is free. The
+// caller's thread walks too; helpers start only when folders wait. The
+// answer is put together in the order of the one-thread walk (a folder's
+// files, then its sub-folders, the last name first), so it does not depend
+// on timing. The helpers belong to this object: it joins them before it
+// goes.
+class ParallelGlob {
+ public:
+  struct Settings {
+    int maxDepth;
+    bool unlimited;
+    bool skipIgnored;
+    bool withSizes;
+    const PathMatcher& matcher;
+    const std::vector<std::string>& baseComponents;
+    const std::optional<std::string>& mount;
   };
-  // The start is a real path: opened with no link on the way, so a folder
-  // on it swapped for a link since it was resolved is not walked.
-  int startRaw = detail::openRealPath(start, O_RDONLY | O_DIRECTORY);
-  if (startRaw < 0) return;
-  FileDescriptor startFd(startRaw);
-  std::vector<Entry> stack{{"", 0}};
-  detail::FolderEntries folder;
-  while (!stack.empty()) {
-    Entry entry = std::move(stack.back());
-    stack.pop_back();
-    if (stop.stop_requested()) throw core::CancelledError();
-    if (!detail::readFolderBeneath(startFd.get(), entry.relative, folder)) continue;
-    const int dirFd = folder.fd();
-    for (const auto& [name, reported] : folder.names) {
+
+  ParallelGlob(int startFd, const Settings& settings, std::stop_token stop)
+      : startFd_(startFd),
+        settings_(settings),
+        stop_(std::move(stop)),
+        maxHelpers_(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads) - 1) {}
+
+  ~ParallelGlob() { finish(); }
+  ParallelGlob(const ParallelGlob&) = delete;
+  ParallelGlob& operator=(const ParallelGlob&) = delete;
+
+  void run(std::vector<FileInfo>& into) {
+    Folder root;
+    {
+      std::lock_guard lock(mutex_);
+      tasks_.push_back(&root);
+    }
+    work();
+    finish();
+    if (failure_) std::rethrow_exception(failure_);
+    // The one-thread walk's order: a folder's files, then its sub-folders.
+    std::vector<const Folder*> stack{&root};
+    while (!stack.empty()) {
+      const Folder* folder = stack.back();
+      stack.pop_back();
+      into.insert(into.end(), std::make_move_iterator(folder->found.begin()),
+                  std::make_move_iterator(folder->found.end()));
+      for (auto it = folder->children.rbegin(); it != folder->children.rend(); ++it) stack.push_back(it->get());
+    }
+  }
+
+ private:
+  static constexpr std::size_t kMaxThreads = 8;
+
+  struct Folder {
+    std::string relative;
+    int depth = 0;
+    // Written by the thread that lists it; read once every thread is done.
+    std::vector<FileInfo> found;
+    std::vector<std::unique_ptr<Folder>> children;  // in the order the walk enters them
+  };
+
+  void finish() {
+    {
+      std::lock_guard lock(mutex_);
+      stopped_ = true;
+    }
+    wake_.notify_all();
+    // No helper is started once stopped_ is set.
+    for (auto& helper : helpers_)
+      if (helper.joinable()) helper.join();
+  }
+
+  void work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stopped_ || !tasks_.empty() || busy_ == 0; });
+      if (stopped_ || tasks_.empty()) {
+        wake_.notify_all();
+        return;
+      }
+      Folder* folder = tasks_.front();
+      tasks_.pop_front();
+      ++busy_;
+      lock.unlock();
+      try {
+        if (stop_.stop_requested()) throw core::CancelledError();
+        list(*folder);
+      } catch (...) {
+        lock.lock();
+        --busy_;
+        if (!failure_) failure_ = std::current_exception();
+        stopped_ = true;
+        wake_.notify_all();
+        return;
+      }
+      lock.lock();
+      --busy_;
+      // Depth first, like the one-thread walk.
+      for (auto it = folder->children.rbegin(); it != folder->children.rend(); ++it) tasks_.push_front(it->get());
+      const std::size_t waiting = tasks_.size();
+      if (waiting > 1) wake_.notify_all();
+      for (std::size_t more = waiting; more > 1 && !stopped_ && helpers_.size() < maxHelpers_; --more) {
+        try {
+          helpers_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+          break;  // no more threads to be had: the running ones do the rest
+        }
+      }
+      if (tasks_.empty() && busy_ == 0) wake_.notify_all();
+    }
+  }
+
+  void list(Folder& folder) {
+    detail::FolderEntries listing;
+    if (!detail::readFolderBeneath(startFd_, folder.relative, listing)) return;
+    const int dirFd = listing.fd();
+    std::vector<std::string> folders;
+    for (const auto& [name, reported] : listing.names) {
       unsigned char type = reported;
       struct ::stat status {};
       bool haveStatus = false;
@@ -468,21 +579,68 @@ void FileBackend::globOnDisk(const std::string& start, int maxDepth, bool unlimi
         type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_LNK;
       }
       if (type != DT_DIR && type != DT_REG) continue;
-      std::string relative = entry.relative.empty() ? name : entry.relative + "/" + name;
+      std::string relative = folder.relative.empty() ? name : folder.relative + "/" + name;
       if (type == DT_REG) {
-        if (!matcher.matches(relative)) continue;
-        if (!haveStatus && ::fstatat(dirFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (!S_ISREG(status.st_mode)) continue;
-        into.push_back({projectDisplayPath(virtualPath(baseComponents, relative), mount), false,
-                        static_cast<std::int64_t>(status.st_size)});
+        if (!settings_.matcher.matches(relative)) continue;
+        std::int64_t size = 0;
+        if (settings_.withSizes || haveStatus) {
+          if (!haveStatus && ::fstatat(dirFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+          if (!S_ISREG(status.st_mode)) continue;
+          size = settings_.withSizes ? static_cast<std::int64_t>(status.st_size) : 0;
+        }
+        folder.found.push_back(
+            {projectDisplayPath(virtualPath(settings_.baseComponents, relative), settings_.mount), false, size});
         continue;
       }
-      int depth = entry.depth + 1;
-      if (!unlimited && depth >= maxDepth) continue;
-      if (skipIgnored && isIgnoredFolder(name)) continue;
-      stack.push_back({std::move(relative), depth});
+      const int depth = folder.depth + 1;
+      if (!settings_.unlimited && depth >= settings_.maxDepth) continue;
+      if (settings_.skipIgnored && isIgnoredFolder(name)) continue;
+      folders.push_back(std::move(relative));
+    }
+    // The one-thread walk keeps a stack: the last name is entered first.
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+      auto child = std::make_unique<Folder>();
+      child->relative = std::move(*it);
+      child->depth = folder.depth + 1;
+      folder.children.push_back(std::move(child));
     }
   }
+
+  const int startFd_;
+  const Settings& settings_;
+  std::stop_token stop_;
+  const std::size_t maxHelpers_;
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Folder*> tasks_;
+  std::size_t busy_ = 0;
+  bool stopped_ = false;
+  std::exception_ptr failure_;
+
+  // Last, so the helpers are joined before anything they use goes.
+  std::vector<std::thread> helpers_;
+};
+
+}  // namespace
+
+void FileBackend::globOnDisk(const std::string& start, int maxDepth, bool unlimited, bool skipIgnored,
+                             const PathMatcher& matcher, std::vector<FileInfo>& into,
+                             const std::vector<std::string>& baseComponents,
+                             const std::optional<std::string>& mount, std::stop_token stop,
+                             bool withSizes) {
+  // The walk of walkBeneathStart, but only matching files need a status (for
+  // their size), and none when no size is asked for: the entry types the
+  // folder listing reports spare a stat for every folder and every other
+  // name. Where the file system reports no type the entry is stat'ed as
+  // before. The start is a real path: opened with no link on the way, so a
+  // folder on it swapped for a link since it was resolved is not walked.
+  int startRaw = detail::openRealPath(start, O_RDONLY | O_DIRECTORY);
+  if (startRaw < 0) return;
+  FileDescriptor startFd(startRaw);
+  const ParallelGlob::Settings settings{maxDepth, unlimited, skipIgnored, withSizes, matcher, baseComponents, mount};
+  ParallelGlob walk(startFd.get(), settings, std::move(stop));
+  walk.run(into);
 }
 
 }  // namespace corvane::files

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "corvane/files/root_policy.h"
+
 namespace corvane::files::detail {
 
 // Visitor of the walk: the start folder's handle (entries can be opened
@@ -23,9 +25,9 @@ using WalkVisitor =
 // where the file system gives none). The folder stays open so entries can be
 // examined relative to fd().
 struct FolderEntries {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir{nullptr, ::closedir};
+  FileDescriptor folder;
   std::vector<std::pair<std::string, unsigned char>> names;
-  int fd() const noexcept { return ::dirfd(dir.get()); }
+  int fd() const noexcept { return folder.get(); }
 };
 
 // Opens `relative` beneath `startFd` without following any link (so a folder

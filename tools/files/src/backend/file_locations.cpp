@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -82,9 +83,11 @@ std::string FileBackend::Location::hostPath() const {
   return host;
 }
 
-std::vector<std::string> FileBackend::components(std::string_view path, const agent::ToolContext& context) {
+namespace {
+
+std::vector<std::string> componentsIn(std::string_view path, const std::optional<agent::Workspace>& workspace) {
   std::vector<std::string> roots;
-  if (const auto& workspace = context.workspace()) {
+  if (workspace) {
     std::string root = workspace->root().string();
     roots.push_back(root);
     try {
@@ -97,9 +100,9 @@ std::vector<std::string> FileBackend::components(std::string_view path, const ag
   return relativeComponents(path, roots);
 }
 
-FileBackend::Location FileBackend::location(const std::vector<std::string>& components,
-                                            const agent::ToolContext& context) {
-  const auto& workspace = context.workspace();
+FileBackend::Location locationIn(const std::vector<std::string>& components,
+                                 const std::optional<agent::Workspace>& workspace) {
+  using Location = FileBackend::Location;
   if (!workspace) return Location::makeVirtual(joined(components));
   if (components.empty()) return Location::makeDisk(RootPolicy(workspace->root()), {}, std::nullopt);
   const std::string& first = components.front();
@@ -123,11 +126,48 @@ FileBackend::Location FileBackend::location(const std::vector<std::string>& comp
   return Location::makeDisk(RootPolicy(workspace->root()), components, std::nullopt);
 }
 
+}  // namespace
+
+std::vector<std::string> FileBackend::components(std::string_view path, const agent::ToolContext& context) {
+  return componentsIn(path, context.workspace());
+}
+
+FileBackend::Location FileBackend::location(const std::vector<std::string>& components,
+                                            const agent::ToolContext& context) {
+  return locationIn(components, context.workspace());
+}
+
 core::JSONValue FileBackend::imagePart(core::ByteView jpeg) {
   core::JSONObject url{{"url", core::JSONValue("data:image/jpeg;base64," + core::base64Encode(jpeg))}};
   return core::JSONValue(core::JSONObject{{"type", core::JSONValue("image_url")},
                                           {"image_url", core::JSONValue(std::move(url))}});
 }
+
+namespace {
+
+// Opens a disk location's file for reading: resolved inside its folder,
+// then opened through one handle beneath the folder with no link on the way
+// (a folder swapped for a link after the check fails the open instead of
+// leading outside), non-blocking (a FIFO swapped in cannot hang the call),
+// a regular file with no other name (another name may lie outside).
+FileDescriptor openForReading(const std::string& path, const FileBackend::Location& where, std::string& real,
+                              struct ::stat& status) {
+  const RootPolicy& policy = *where.policy;
+  real = policy.check(where.hostPath());
+  FileDescriptor fd = policy.tryOpenBeneath(real, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (!fd.valid()) {
+    int error = errno;
+    if (error == ENOENT || error == ENOTDIR) throw ToolFailure("File '" + path + "' not found");
+    if (error == EXDEV || error == ELOOP) throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
+    throw ToolFailure("Error reading file '" + path + "': " + systemErrorText(error));
+  }
+  if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
+    throw ToolFailure("File '" + path + "' not found");
+  if (status.st_nlink > 1) throw ToolFailure("Error reading file '" + path + "': " + std::string(kOtherHardLinks));
+  return fd;
+}
+
+}  // namespace
 
 FileBackend::ReadResult FileBackend::read(const std::string& path, std::size_t offset, std::size_t limit,
                                           agent::ToolContext& context) {
@@ -142,24 +182,9 @@ FileBackend::ReadResult FileBackend::read(const std::string& path, std::size_t o
     result.text = lineWindow(found->second, offset, limit);
     return result;
   }
-  const RootPolicy& policy = *where.policy;
-  std::string real = policy.check(where.hostPath());
-  // Everything is read through this one handle, opened beneath the folder
-  // with no link on the way: a folder swapped for a link after the check
-  // fails the open instead of leading outside. Non-blocking, so a FIFO
-  // swapped in cannot hang the call.
-  FileDescriptor fd = policy.tryOpenBeneath(real, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (!fd.valid()) {
-    int error = errno;
-    if (error == ENOENT || error == ENOTDIR) throw ToolFailure("File '" + path + "' not found");
-    if (error == EXDEV || error == ELOOP) throw ToolFailure(std::string(refusal::kOutsideAllowedFolders));
-    throw ToolFailure("Error reading file '" + path + "': " + systemErrorText(error));
-  }
+  std::string real;
   struct ::stat status {};
-  if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
-    throw ToolFailure("File '" + path + "' not found");
-  // Another name of the same file may lie outside the folder.
-  if (status.st_nlink > 1) throw ToolFailure("Error reading file '" + path + "': " + std::string(kOtherHardLinks));
+  FileDescriptor fd = openForReading(path, where, real, status);
 
   if (auto* reader = context.services().documents().get()) {
     std::filesystem::path url(real);
@@ -203,6 +228,52 @@ FileBackend::ReadResult FileBackend::read(const std::string& path, std::size_t o
     result.text += lines[i];
   }
   return result;
+}
+
+std::string FileBackend::readBytes(const std::string& path, agent::ToolContext& context) {
+  auto parts = components(path, context);
+  Location where = location(parts, context);
+  if (where.isVirtual()) {
+    auto files = context.virtualFiles();
+    auto found = files.find(where.virtualPath);
+    if (found == files.end()) throw ToolFailure("File '" + path + "' not found");
+    return found->second;
+  }
+  return readBytesAt(path, where);
+}
+
+std::string FileBackend::readBytes(const std::string& path, const agent::Workspace& workspace) {
+  const std::optional<agent::Workspace> in(workspace);
+  Location where = locationIn(componentsIn(path, in), in);
+  // A run's virtual files live in its context; without one there are none.
+  if (where.isVirtual()) throw ToolFailure("File '" + path + "' not found");
+  return readBytesAt(path, where);
+}
+
+std::string FileBackend::readBytesAt(const std::string& path, const Location& where) {
+  std::string real;
+  struct ::stat status {};
+  FileDescriptor fd = openForReading(path, where, real, status);
+  const std::string tooLarge = "Error reading file '" + path + "': the file is larger than 50 MB.";
+  if (status.st_size > kMaxTextFileBytes) throw ToolFailure(tooLarge);
+  // Read straight into the text (one more byte than the status says, so
+  // a file that grew is seen), not into bytes copied after.
+  std::string text(static_cast<std::size_t>(status.st_size) + 1, '\0');
+  std::size_t done = 0;
+  for (;;) {
+    if (done == text.size()) {
+      if (text.size() > static_cast<std::size_t>(kMaxTextFileBytes)) throw ToolFailure(tooLarge);
+      text.resize(std::min(text.size() * 2, static_cast<std::size_t>(kMaxTextFileBytes) + 1));
+    }
+    const ssize_t got = ::read(fd.get(), text.data() + done, text.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw ToolFailure("Error reading file '" + path + "': " + systemErrorText(errno));
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  if (done > static_cast<std::size_t>(kMaxTextFileBytes)) throw ToolFailure(tooLarge);
+  text.resize(done);
+  return text;
 }
 
 }  // namespace corvane::files

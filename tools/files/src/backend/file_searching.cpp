@@ -7,13 +7,18 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <cstdint>
 #include <cerrno>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "backend/disk_walk.h"
 #include "backend/open_beneath.h"
@@ -100,6 +105,63 @@ Content classify(std::string_view bytes) noexcept {
   return Content::utf8;
 }
 
+// How many times `byte` occurs in the bytes: thirty-two at a time where
+// the processor has AVX2, sixteen where it has SSE2 (every x86-64 one), as
+// a hit file's lines are counted over all of it and a plain loop cost more
+// than the search.
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) std::size_t countByteAVX2(const char* data, std::size_t size, char byte) noexcept {
+  std::size_t total = 0;
+  std::size_t i = 0;
+  const __m256i wanted = _mm256_set1_epi8(byte);
+  while (i + 32 <= size) {
+    // Each byte of the counter holds up to 255 hits.
+    __m256i counts = _mm256_setzero_si256();
+    const std::size_t blocks = std::min<std::size_t>((size - i) / 32, 255);
+    for (std::size_t b = 0; b < blocks; ++b, i += 32) {
+      const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+      counts = _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(bytes, wanted));
+    }
+    const __m256i sums = _mm256_sad_epu8(counts, _mm256_setzero_si256());
+    total += static_cast<std::size_t>(_mm256_extract_epi64(sums, 0)) +
+             static_cast<std::size_t>(_mm256_extract_epi64(sums, 1)) +
+             static_cast<std::size_t>(_mm256_extract_epi64(sums, 2)) +
+             static_cast<std::size_t>(_mm256_extract_epi64(sums, 3));
+  }
+  for (; i < size; ++i) total += data[i] == byte ? 1 : 0;
+  return total;
+}
+#endif
+
+std::size_t countByte(const char* data, std::size_t size, char byte) noexcept {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return countByteAVX2(data, size, byte);
+#endif
+  std::size_t total = 0;
+  std::size_t i = 0;
+#ifdef __SSE2__
+  const __m128i wanted = _mm_set1_epi8(byte);
+  while (i + 16 <= size) {
+    __m128i counts = _mm_setzero_si128();
+    const std::size_t blocks = std::min<std::size_t>((size - i) / 16, 255);
+    for (std::size_t b = 0; b < blocks; ++b, i += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, wanted));
+    }
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    total += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
+             static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+  }
+#endif
+  for (; i < size; ++i) total += data[i] == byte ? 1 : 0;
+  return total;
+}
+
+int newlinesIn(std::string_view text, std::size_t from, std::size_t to) noexcept {
+  return static_cast<int>(countByte(text.data() + from, to - from, '\n'));
+}
+
 // Finds a literal in a text: memchr (vectorised in the C library) for the
 // pattern's rarest byte, then a compare around each hit. Rare bytes make
 // the candidates few, so this runs near memchr's speed on the common case
@@ -182,95 +244,69 @@ class ReadBuffer {
     return std::string_view(data_.get(), offset);
   }
 
- private:
-  // Grows to at least `bytes`, keeping the first `keep` bytes.
-  void reserve(std::size_t bytes, std::size_t keep) {
-    if (bytes <= capacity_) return;
-    std::size_t grown = std::max(bytes, capacity_ + capacity_ / 2);
-    std::unique_ptr<char[]> larger(new char[grown]);
-    if (keep != 0) std::memcpy(larger.get(), data_.get(), keep);
-    data_ = std::move(larger);
-    capacity_ = grown;
+  // Room for at least `bytes`, keeping the first `keep`; the start of it.
+  char* reserve(std::size_t bytes, std::size_t keep) {
+    if (bytes > capacity_) {
+      std::size_t grown = std::max(bytes, capacity_ + capacity_ / 2);
+      std::unique_ptr<char[]> larger(new char[grown]);
+      if (keep != 0) std::memcpy(larger.get(), data_.get(), keep);
+      data_ = std::move(larger);
+      capacity_ = grown;
+    }
+    return data_.get();
   }
 
+  std::size_t capacity() const noexcept { return capacity_; }
+  char* data() noexcept { return data_.get(); }
+
+ private:
   std::unique_ptr<char[]> data_;
   std::size_t capacity_ = 0;
 };
 
-// The line search of one file; a file that fails a test is skipped.
+// What one searching thread keeps from file to file: the window a file is
+// streamed through, a second one for re-reading a file's start, and the
+// buffer a file is read into whole where the search needs all of it.
+struct SearchBuffers {
+  ReadBuffer window;
+  ReadBuffer rereading;
+  ReadBuffer whole;
+};
+
+// Files are streamed through a window of this size: most files fit in one
+// read, and a large file never needs more memory than this (a line longer
+// than the window grows it, up to the file cap).
+constexpr std::size_t kWindowBytes = 64 * 1024;
+
+// The line search of one file; a file that fails a test is skipped. Holds
+// what the pattern and the name filter decide once, for every file of a
+// search and every thread at once (its functions are const).
 class LineSearch {
  public:
-  LineSearch(std::string_view pattern, const std::optional<PathMatcher>& nameMatcher,
-             std::vector<GrepMatch>& matches, std::size_t& budget)
+  LineSearch(std::string_view pattern, const std::optional<PathMatcher>& nameMatcher)
       : pattern_(pattern),
         finder_(pattern),
         patternHasReplacement_(pattern.find("\xEF\xBF\xBD") != std::string_view::npos),
-        nameMatcher_(nameMatcher),
-        matches_(matches),
-        budget_(budget) {}
+        patternHasNewline_(pattern.find('\n') != std::string_view::npos),
+        nameMatcher_(nameMatcher) {}
 
-  bool exhausted() const noexcept { return budget_ == 0; }
-
-  void searchFile(int fd, const std::string& name, const std::string& displayPath) {
-    (void)name;
-    ReadBuffer own;
-    searchFile(fd, displayPath, own);
-  }
-
-  // The same, reading into `buffer`, which a worker keeps from file to file.
-  void searchFile(int fd, const std::string& displayPath, ReadBuffer& buffer) {
+  // Searches the open file, appending its matching lines to `matches` until
+  // `budget` (UTF-16 code units of line and path) is spent.
+  void searchFile(int fd, const std::string& displayPath, SearchBuffers& buffers, std::vector<GrepMatch>& matches,
+                  std::size_t& budget) const {
     struct ::stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return;
     // A file with other hard links may be a name for one outside the
     // folder: not read (a search of one such file is refused before).
     if (status.st_nlink > 1) return;
     if (status.st_size > FileBackend::kMaxGrepFileBytes) return;
-    std::optional<std::string_view> read = buffer.readAll(fd, status.st_size);
-    if (!read) return;
-    std::string_view raw = *read;
     // A line holds no line feed, so a pattern with one matches no line.
-    if (!pattern_.empty() && pattern_.find('\n') != std::string_view::npos) return;
-    // Most files do not hold the pattern: look for it first, and test the
-    // whole file for NUL bytes and UTF-8 only when it is there. A valid
-    // UTF-8 pattern without U+FFFD is found in the raw bytes exactly where
-    // it is found in their lossy decoding, so nothing is missed.
-    std::size_t firstHit = 0;
-    if (!pattern_.empty() && !patternHasReplacement_) {
-      firstHit = finder_.find(raw, 0);
-      if (firstHit == std::string_view::npos) return;
-    }
-    const Content content = classify(raw);
-    if (content == Content::binary) return;
-    // Most files are valid UTF-8, for which the lossy decoding is the bytes
-    // themselves: search them in place rather than copy them.
-    std::string decoded;
-    std::string_view text = raw;
-    if (content == Content::otherText) {
-      decoded = decodeUTF8Lossy(raw);
-      text = decoded;
-      firstHit = 0;
-    }
-    if (pattern_.empty()) {
-      searchEveryLine(text, displayPath);
+    if (patternHasNewline_) return;
+    if (pattern_.empty() || patternHasReplacement_) {
+      searchWhole(fd, status.st_size, displayPath, buffers.whole, matches, budget);
       return;
     }
-    // The pattern is looked for in the whole text and only the lines it
-    // lands in are cut out and counted, instead of testing line by line.
-    int number = 1;
-    std::size_t counted = 0;  // line numbers are known up to here
-    std::size_t from = firstHit;
-    while (from < text.size()) {
-      const std::size_t at = finder_.find(text, from);
-      if (at == std::string_view::npos) return;
-      const std::size_t lineStart = lineStartBefore(text, at);
-      number += static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(counted),
-                                            text.begin() + static_cast<std::ptrdiff_t>(lineStart), '\n'));
-      counted = lineStart;
-      std::size_t lineEnd = text.find('\n', at + pattern_.size());
-      if (lineEnd == std::string_view::npos) lineEnd = text.size();
-      if (!record(text.substr(lineStart, lineEnd - lineStart), number, displayPath)) return;
-      from = lineEnd + 1;
-    }
+    searchStreamed(fd, displayPath, buffers, matches, budget);
   }
 
   // The name tests of the file step, before anything is opened.
@@ -289,22 +325,154 @@ class LineSearch {
   }
 
  private:
-  // Adds one match; false once the budget is spent.
-  bool record(std::string_view line, int number, const std::string& displayPath) {
-    std::size_t cost = utf16Length(line) + utf16Length(displayPath);
-    matches_.push_back({displayPath, number, std::string(line)});
-    budget_ = cost >= budget_ ? 0 : budget_ - cost;
-    return budget_ != 0;
+  // Where the pattern (valid UTF-8 without U+FFFD and without a line feed)
+  // is looked for in the raw bytes, which finds it exactly where a search
+  // of their lossy decoding does, so only the lines it is in are decoded.
+  // The file streams through the window in whole lines. Most files do not
+  // hold the pattern and are read once, by memchr's pace; a file that does
+  // is skipped when it holds a NUL byte anywhere (binary), so from its
+  // first hit on each piece is tested for NUL and its lines counted, and
+  // the part before that piece is read again for the same.
+  void searchStreamed(int fd, const std::string& displayPath, SearchBuffers& buffers,
+                      std::vector<GrepMatch>& matches, std::size_t& budget) const {
+    constexpr auto kCap = static_cast<std::size_t>(FileBackend::kMaxGrepFileBytes);
+    ReadBuffer& window = buffers.window;
+    window.reserve(kWindowBytes, 0);
+    std::vector<GrepMatch> found;
+    std::size_t left = budget;
+    bool hit = false;
+    bool collecting = true;
+    int line = 1;               // the number of the line the next piece starts
+    std::size_t carried = 0;    // bytes of an unfinished line at the window's start
+    std::size_t offset = 0;     // file bytes read so far
+    for (;;) {
+      if (carried == window.capacity()) window.reserve(std::min(kCap + 1, window.capacity() * 2), carried);
+      const ssize_t got = ::pread(fd, window.data() + carried, window.capacity() - carried, static_cast<off_t>(offset));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      const bool end = got == 0;
+      offset += static_cast<std::size_t>(got);
+      // A file grown past the cap since its status was read is skipped.
+      if (offset > kCap) return;
+      const std::size_t filled = carried + static_cast<std::size_t>(got);
+      std::size_t piece = filled;
+      if (!end) {
+        const void* newline = ::memrchr(window.data(), '\n', filled);
+        if (newline == nullptr) {
+          carried = filled;  // a line longer than the window: read on
+          continue;
+        }
+        piece = static_cast<std::size_t>(static_cast<const char*>(newline) - window.data()) + 1;
+      }
+      const std::string_view text(window.data(), piece);
+      const std::size_t pieceStart = offset - filled;
+      std::size_t at = std::string_view::npos;
+      if (collecting) at = finder_.find(text, 0);
+      if (!hit && at != std::string_view::npos) {
+        hit = true;
+        // The part before this piece: any NUL in it, and its lines.
+        if (!countBefore(fd, pieceStart, buffers.rereading, line)) return;
+      }
+      if (hit) {
+        if (std::memchr(text.data(), 0, text.size()) != nullptr) return;
+        std::size_t counted = 0;
+        while (collecting && at != std::string_view::npos) {
+          const std::size_t lineStart = lineStartBefore(text, at);
+          line += newlinesIn(text, counted, lineStart);
+          counted = lineStart;
+          std::size_t lineEnd = text.find('\n', at + pattern_.size());
+          if (lineEnd == std::string_view::npos) lineEnd = text.size();
+          collecting = record(text.substr(lineStart, lineEnd - lineStart), line, displayPath, found, left);
+          at = lineEnd + 1 < text.size() ? finder_.find(text, lineEnd + 1) : std::string_view::npos;
+        }
+        if (collecting)
+          line += newlinesIn(text, counted, text.size());
+      }
+      if (end) break;
+      carried = filled - piece;
+      if (carried != 0) std::memmove(window.data(), window.data() + piece, carried);
+    }
+    for (auto& match : found) matches.push_back(std::move(match));
+    budget = left;
+  }
+
+  // Reads the first `bytes` of the file again: false when it holds a NUL
+  // byte or cannot be read; otherwise adds its line feeds to `line`.
+  static bool countBefore(int fd, std::size_t bytes, ReadBuffer& buffer, int& line) {
+    buffer.reserve(kWindowBytes, 0);
+    std::size_t done = 0;
+    while (done < bytes) {
+      const std::size_t want = std::min(buffer.capacity(), bytes - done);
+      const ssize_t got = ::pread(fd, buffer.data(), want, static_cast<off_t>(done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      const auto n = static_cast<std::size_t>(got);
+      if (std::memchr(buffer.data(), 0, n) != nullptr) return false;
+      line += static_cast<int>(countByte(buffer.data(), n, '\n'));
+      done += n;
+    }
+    return true;
+  }
+
+  // The whole file at once, for the empty pattern (every line) and one
+  // holding U+FFFD (which must be found in the lossy decoding).
+  void searchWhole(int fd, std::int64_t size, const std::string& displayPath, ReadBuffer& buffer,
+                   std::vector<GrepMatch>& matches, std::size_t& budget) const {
+    std::optional<std::string_view> read = buffer.readAll(fd, size);
+    if (!read) return;
+    std::string_view raw = *read;
+    const Content content = classify(raw);
+    if (content == Content::binary) return;
+    // Most files are valid UTF-8, for which the lossy decoding is the bytes
+    // themselves: search them in place rather than copy them.
+    std::string decoded;
+    std::string_view text = raw;
+    if (content == Content::otherText) {
+      decoded = decodeUTF8Lossy(raw);
+      text = decoded;
+    }
+    if (pattern_.empty()) {
+      searchEveryLine(text, displayPath, matches, budget);
+      return;
+    }
+    int number = 1;
+    std::size_t counted = 0;  // line numbers are known up to here
+    std::size_t from = 0;
+    while (from < text.size()) {
+      const std::size_t at = finder_.find(text, from);
+      if (at == std::string_view::npos) return;
+      const std::size_t lineStart = lineStartBefore(text, at);
+      number += newlinesIn(text, counted, lineStart);
+      counted = lineStart;
+      std::size_t lineEnd = text.find('\n', at + pattern_.size());
+      if (lineEnd == std::string_view::npos) lineEnd = text.size();
+      if (!record(text.substr(lineStart, lineEnd - lineStart), number, displayPath, matches, budget)) return;
+      from = lineEnd + 1;
+    }
+  }
+
+  // Adds one match, the line as its lossy decoding; false once the budget
+  // is spent.
+  static bool record(std::string_view line, int number, const std::string& displayPath,
+                     std::vector<GrepMatch>& matches, std::size_t& budget) {
+    std::string text = classify(line) == Content::utf8 ? std::string(line) : decodeUTF8Lossy(line);
+    std::size_t cost = utf16Length(text) + utf16Length(displayPath);
+    matches.push_back({displayPath, number, std::move(text)});
+    budget = cost >= budget ? 0 : budget - cost;
+    return budget != 0;
   }
 
   // The empty pattern is in every line, the empty one after a final line
   // feed included.
-  void searchEveryLine(std::string_view rest, const std::string& displayPath) {
+  static void searchEveryLine(std::string_view rest, const std::string& displayPath, std::vector<GrepMatch>& matches,
+                              std::size_t& budget) {
     int number = 0;
     for (;;) {
       ++number;
       auto newline = rest.find('\n');
-      if (!record(rest.substr(0, newline), number, displayPath)) return;
+      if (!record(rest.substr(0, newline), number, displayPath, matches, budget)) return;
       if (newline == std::string_view::npos) break;
       rest.remove_prefix(newline + 1);
     }
@@ -318,31 +486,183 @@ class LineSearch {
   std::string_view pattern_;
   LiteralFinder finder_;
   bool patternHasReplacement_;
+  bool patternHasNewline_;
   const std::optional<PathMatcher>& nameMatcher_;
-  std::vector<GrepMatch>& matches_;
-  std::size_t& budget_;
 };
 
-// The walk of walkBeneathStart (same order, links neither visited nor
-// entered, ignored folders skipped) for the line search, which wants only
-// regular files and tests their type and size on the opened file: the
-// entry types readdir reports spare a status for every entry. Where the
-// file system reports no type the entry is stat'ed.
-template <class WantedName, class OnFile>
-void walkSearchableFiles(const std::string& start, const WantedName& wantedName, const OnFile& onFile,
-                         const std::stop_token& stop) {
-  // A real path, opened with no link on the way (see walkBeneathStart).
-  int startRaw = detail::openRealPath(start, O_RDONLY | O_DIRECTORY);
-  if (startRaw < 0) return;
-  FileDescriptor startFd(startRaw);
-  std::vector<std::string> stack{""};
-  detail::FolderEntries listing;
-  while (!stack.empty()) {
-    std::string folder = std::move(stack.back());
-    stack.pop_back();
-    if (stop.stop_requested()) throw core::CancelledError();
-    if (!detail::readFolderBeneath(startFd.get(), folder, listing)) continue;
+// The search of a folder tree on a few worker threads, which walk the tree
+// (each folder opened beneath the start's handle with no link on the way,
+// links neither visited nor entered, ignored folders skipped) and search its
+// files at once, so every core is busy from the first file. The caller's
+// thread merges the results in the order of the one-thread walk (a folder's
+// files in name order, then its sub-folders, the last name first), so the
+// answer, and where the collect limit cuts it, is the one a search of one
+// file after another gives.
+//
+// Memory stays bounded: a file searched ahead of the merge gets only the
+// budget not yet held by other unmerged results; one that ran out of it is
+// searched again at the merge when the merge has more to give. The workers
+// belong to this object: its destructor stops and joins them.
+class ParallelSearch {
+ public:
+  ParallelSearch(const LineSearch& search, std::size_t budget, std::stop_token stop)
+      : search_(search),
+        budget_(budget),
+        stop_(std::move(stop)),
+        maxWorkers_(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxWorkers)) {}
+
+  ~ParallelSearch() { stopWorkers(); }
+
+  ParallelSearch(const ParallelSearch&) = delete;
+  ParallelSearch& operator=(const ParallelSearch&) = delete;
+
+  // Searches the folder at the real path `start` (opened with no link on
+  // the way); `display` words a path relative to it. Passes on a worker's
+  // failure, or the cancellation.
+  template <class Display>
+  std::vector<GrepMatch> run(const std::string& start, const Display& display) {
+    const int raw = detail::openRealPath(start, O_RDONLY | O_DIRECTORY);
+    if (raw < 0) return {};
+    startFd_ = FileDescriptor(raw);
+    display_ = display;
+    root_ = std::make_unique<Folder>();
+    {
+      std::lock_guard lock(mutex_);
+      tasks_.push_back(Task{root_.get(), 0, 0, true});
+      startWorkersFor(1);
+    }
+    merge();
+    stopWorkers();
+    return std::move(matches_);
+  }
+
+ private:
+  static constexpr std::size_t kMaxWorkers = 12;
+  static constexpr std::size_t kMaxFilesPerTask = 16;
+
+  struct File {
+    std::string name;  // in its folder
+    // Set by the worker that searched it, before `done`.
+    std::vector<GrepMatch> found;
+    std::size_t given = 0;  // the budget it was searched with
+    bool exhausted = false;  // it spent all of that
+    bool done = false;       // guarded by mutex_
+  };
+
+  struct Folder {
+    std::string relative;
+    // Set by the worker that listed it, before `listed`, then never changed.
+    std::vector<File> files;
+    std::vector<std::unique_ptr<Folder>> children;  // in the order the walk visits them
+    bool listed = false;  // guarded by mutex_
+  };
+
+  // List a folder, or search files [first, last) of a listed one.
+  struct Task {
+    Folder* folder;
+    std::size_t first;
+    std::size_t last;
+    bool list;
+  };
+
+  // Under the lock: one more worker for each waiting task no idle worker
+  // will take, up to the limit.
+  void startWorkersFor(std::size_t waiting) {
+    const std::size_t forIdle = std::min(waiting, idle_);
+    if (forIdle == 1) wake_.notify_one();
+    if (forIdle > 1) wake_.notify_all();
+    for (std::size_t more = waiting - forIdle; more > 0 && !stopped_ && workers_.size() < maxWorkers_; --more) {
+      try {
+        workers_.emplace_back([this] { work(); });
+      } catch (const std::system_error&) {
+        // No more threads to be had: the running ones do the rest (the
+        // first one is started by run(), which fails without it).
+        if (workers_.empty()) throw;
+        return;
+      }
+    }
+  }
+
+  void stopWorkers() {
+    {
+      std::lock_guard lock(mutex_);
+      stopped_ = true;
+    }
+    wake_.notify_all();
+    // No worker is started once stopped_ is set, so the list stays as it is.
+    for (auto& worker : workers_)
+      if (worker.joinable()) worker.join();
+  }
+
+  void work() {
+    SearchBuffers buffers;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      ++idle_;
+      wake_.wait(lock, [&] { return stopped_ || !tasks_.empty() || busy_ == 0; });
+      --idle_;
+      if (stopped_ || tasks_.empty()) {
+        // Nothing left and nobody to add more: the others can end too.
+        wake_.notify_all();
+        return;
+      }
+      const Task task = tasks_.front();
+      tasks_.pop_front();
+      ++busy_;
+      // What the merge has not yet used and no other unmerged file holds.
+      const std::size_t offered = budget_ > held_ ? budget_ - held_ : 0;
+      lock.unlock();
+      std::vector<Task> more;
+      std::size_t cost = 0;
+      try {
+        if (task.list)
+          list(*task.folder, more);
+        else
+          cost = searchFiles(*task.folder, task.first, task.last, offered, buffers);
+      } catch (...) {
+        lock.lock();
+        --busy_;
+        if (!failure_) failure_ = std::current_exception();
+        stopped_ = true;
+        wake_.notify_all();
+        merged_.notify_one();
+        return;
+      }
+      lock.lock();
+      --busy_;
+      if (task.list) {
+        task.folder->listed = true;
+        // Ahead of what was waiting: the walk goes depth first, so the
+        // merge finds what it waits for near the front.
+        tasks_.insert(tasks_.begin(), more.begin(), more.end());
+        startWorkersFor(more.size());
+      } else {
+        for (std::size_t i = task.first; i < task.last; ++i) task.folder->files[i].done = true;
+        held_ += cost;
+      }
+      if (tasks_.empty() && busy_ == 0) wake_.notify_all();
+      if (mergeWaitsFor_ != nullptr && answers(task, mergeWaitsFor_)) merged_.notify_one();
+    }
+  }
+
+  // Whether the task just finished is the one the merge waits for (a
+  // folder's listing, or one of a folder's files).
+  static bool answers(const Task& task, const void* awaited) {
+    if (task.list) return awaited == task.folder;
+    const std::less<const void*> before;
+    const File* first = task.folder->files.data() + task.first;
+    const File* last = task.folder->files.data() + task.last;
+    return !before(awaited, first) && before(awaited, last);
+  }
+
+  // Lists a folder into its files and sub-folders, and the tasks that
+  // follow from it (its files in groups, then its sub-folders).
+  void list(Folder& folder, std::vector<Task>& more) {
+    if (stop_.stop_requested()) throw core::CancelledError();
+    detail::FolderEntries listing;
+    if (!detail::readFolderBeneath(startFd_.get(), folder.relative, listing)) return;
     const int dirFd = listing.fd();
+    std::vector<std::string> folders;
     for (const auto& [name, reported] : listing.names) {
       unsigned char type = reported;
       if (type == DT_UNKNOWN) {
@@ -351,215 +671,145 @@ void walkSearchableFiles(const std::string& start, const WantedName& wantedName,
         type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_LNK;
       }
       if (type == DT_REG) {
-        if (!wantedName(name)) continue;
-        onFile(startFd.get(), folder.empty() ? name : folder + "/" + name);
+        if (!search_.wantedName(name)) continue;
+        folder.files.push_back(File{name, {}, 0, false, false});
       } else if (type == DT_DIR && !isIgnoredFolder(name)) {
-        stack.push_back(folder.empty() ? name : folder + "/" + name);
+        folders.push_back(folder.relative.empty() ? name : folder.relative + "/" + name);
       }
     }
-  }
-}
-
-// Thrown inside the walk to stop it once the collect limit is reached.
-struct CollectLimitReached {};
-
-// Searches the files the walk hands it on a few worker threads while the
-// walk goes on, and merges their matches in walk order, so the answer, and
-// where the collect limit cuts it, is the one a search of one file after
-// another gives. Workers run at most kWindow files ahead of the merged
-// prefix, which bounds what is held beyond the limit. The workers belong to
-// this object: its destructor stops and joins them.
-class ParallelSearch {
- public:
-  ParallelSearch(std::string_view pattern, const std::optional<PathMatcher>& nameMatcher, std::size_t budget,
-                 std::stop_token stop)
-      : pattern_(pattern), nameMatcher_(nameMatcher), budget_(budget), stop_(std::move(stop)),
-        maxWorkers_(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxWorkers)) {}
-
-
-  ~ParallelSearch() {
-    {
-      std::lock_guard lock(mutex_);
-      stopped_ = true;
+    // The one-thread walk keeps a stack of folders: the last one pushed,
+    // the last name, is entered first.
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+      auto child = std::make_unique<Folder>();
+      child->relative = std::move(*it);
+      folder.children.push_back(std::move(child));
     }
-    wake_.notify_all();
-    workers_.clear();
+    const std::size_t count = folder.files.size();
+    const std::size_t group = std::clamp<std::size_t>(count / maxWorkers_, 1, kMaxFilesPerTask);
+    for (std::size_t first = 0; first < count; first += group)
+      more.push_back(Task{&folder, first, std::min(count, first + group), false});
+    for (auto& child : folder.children) more.push_back(Task{child.get(), 0, 0, true});
   }
 
-  ParallelSearch(const ParallelSearch&) = delete;
-  ParallelSearch& operator=(const ParallelSearch&) = delete;
-
-  // Called by the walk for each wanted file, `startFd` being the walk's
-  // handle of its start folder (the files are opened beneath the folder
-  // the walk saw). False once no more files are needed.
-  bool add(int startFd, std::string relative, std::string displayPath) {
-    if (!startFd_.valid()) {
-      startFd_ = FileDescriptor(::fcntl(startFd, F_DUPFD_CLOEXEC, 0));
-      if (!startFd_.valid()) throw agent::ToolFailure(systemErrorText(errno));
-    }
-    pending_.push_back(Item{std::move(relative), std::move(displayPath), std::nullopt});
-    // Handed over a few at a time: taking the lock and waking a worker for
-    // each file cost about as much as searching a small one.
-    if (pending_.size() < kHandOverBatch) return true;
-    return handOver();
-  }
-
-  // Ends the input, waits for the workers and gives the merged matches.
-  // Passes on a worker's failure, or the cancellation.
-  std::vector<GrepMatch> result() {
-    if (!pending_.empty()) handOver();
-    {
-      std::lock_guard lock(mutex_);
-      inputDone_ = true;
-    }
-    wake_.notify_all();
-    workers_.clear();
-    if (failure_) std::rethrow_exception(failure_);
-    if (cancelled_) throw core::CancelledError();
-    return std::move(matches_);
-  }
-
- private:
-  static constexpr std::size_t kMaxWorkers = 8;
-  static constexpr std::size_t kWindow = 256;
-  static constexpr std::size_t kHandOverBatch = 16;
-  static constexpr std::size_t kMaxTake = 8;
-
-  struct Item {
-    std::string relative;
-    std::string displayPath;
-    std::optional<std::vector<GrepMatch>> found;
-  };
-
-  // Moves the files the walk has gathered to the workers; false once no
-  // more files are needed.
-  bool handOver() {
-    bool wakeAll = false;
-    {
-      std::lock_guard lock(mutex_);
-      if (stopped_) {
-        pending_.clear();
-        return false;
+  // Searches files [first, last) of a folder, each with what is left of
+  // `offered`; the cost of what they found.
+  std::size_t searchFiles(Folder& folder, std::size_t first, std::size_t last, std::size_t offered,
+                          SearchBuffers& buffers) {
+    std::size_t left = offered;
+    for (std::size_t i = first; i < last; ++i) {
+      if (stop_.stop_requested()) throw core::CancelledError();
+      File& file = folder.files[i];
+      file.given = left;
+      if (left == 0) {
+        file.exhausted = true;  // not searched: the merge searches it if it can
+        continue;
       }
-      for (auto& item : pending_) items_.push_back(std::move(item));
-      wakeAll = idle_ > 1;
+      searchOne(folder, file, buffers, left);
+      file.exhausted = left == 0;
     }
-    // One worker per file waiting, up to the limit: a search of a few large
-    // files keeps as many cores busy as it has files.
-    const std::size_t wanted = std::min(maxWorkers_, workers_.size() + pending_.size());
-    pending_.clear();
-    while (workers_.size() < wanted) {
-      {
-        std::lock_guard lock(mutex_);
-        ++started_;
-      }
-      workers_.emplace_back([this] { work(); });
-    }
-    if (wakeAll)
-      wake_.notify_all();
-    else
-      wake_.notify_one();
-    return true;
+    return offered - left;
   }
 
-  void work() {
-    ReadBuffer buffer;
-    std::vector<std::vector<GrepMatch>> found;
-    std::vector<const Item*> taken;
+  void searchOne(const Folder& folder, File& file, SearchBuffers& buffers, std::size_t& budget) {
+    const std::string relative = folder.relative.empty() ? file.name : folder.relative + "/" + file.name;
+    // Opened beneath the start without following any link: a file swapped
+    // for a link after the walk saw it is not read.
+    const int raw = detail::openRelativeBeneath(startFd_.get(), relative, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+    if (raw < 0) return;
+    FileDescriptor fd(raw);
+    search_.searchFile(fd.get(), display_(relative), buffers, file.found, budget);
+  }
+
+  // The caller's side: takes each file's result in walk order until the
+  // walk is done or the budget is spent.
+  void merge() {
+    SearchBuffers buffers;
+    struct Position {
+      Folder* folder;
+      std::size_t next;  // the next sub-folder to enter
+    };
     std::unique_lock lock(mutex_);
-    for (;;) {
-      ++idle_;
-      wake_.wait(lock, [&] {
-        return stopped_ || (next_ < items_.size() && next_ < merged_ + kWindow) ||
-               (inputDone_ && next_ == items_.size());
-      });
-      --idle_;
-      if (stopped_ || next_ == items_.size()) return;
-      // A few files at once, fewer when there are few to share out, all
-      // within the window.
-      const std::size_t waiting = std::min(items_.size(), merged_ + kWindow) - next_;
-      const std::size_t take = std::clamp<std::size_t>(waiting / started_, 1, kMaxTake);
-      const std::size_t first = next_;
-      taken.clear();
-      for (std::size_t i = 0; i < take; ++i) taken.push_back(&items_[first + i]);
-      next_ += take;
-      // The budget left after the merged files bounds what these files can
-      // still add; the merge cuts it exactly.
-      std::size_t budget = budget_;
-      lock.unlock();
-      found.assign(take, {});
-      try {
-        for (std::size_t i = 0; i < take; ++i) {
-          if (stop_.stop_requested()) throw core::CancelledError();
-          const Item& item = *taken[i];
-          // Opened beneath the start without following any link: a file
-          // swapped for a link after the walk saw it is not read.
-          int raw = detail::openRelativeBeneath(startFd_.get(), item.relative, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
-          if (raw < 0) continue;
-          FileDescriptor fd(raw);
-          std::size_t left = budget;
-          LineSearch search(pattern_, nameMatcher_, found[i], left);
-          search.searchFile(fd.get(), item.displayPath, buffer);
+    // Waits until `ready`, telling the workers what for (`awaited`), so
+    // only the one that finishes it wakes the merge.
+    const auto waitFor = [&](const void* awaited, const auto& ready) {
+      while (!ready()) {
+        if (stopped_) {
+          if (failure_) std::rethrow_exception(failure_);
+          throw core::CancelledError();
         }
-      } catch (const core::CancelledError&) {
-        lock.lock();
-        cancelled_ = true;
-        stopped_ = true;
-        wake_.notify_all();
-        return;
-      } catch (...) {
-        lock.lock();
-        if (!failure_) failure_ = std::current_exception();
-        stopped_ = true;
-        wake_.notify_all();
-        return;
+        mergeWaitsFor_ = awaited;
+        merged_.wait(lock);
+        mergeWaitsFor_ = nullptr;
       }
-      lock.lock();
-      for (std::size_t i = 0; i < take; ++i) items_[first + i].found = std::move(found[i]);
-      const bool windowWasFull = next_ >= merged_ + kWindow;
-      mergeReady();
-      if (stopped_ || (windowWasFull && idle_ > 0)) wake_.notify_all();
+    };
+    // False once the budget is spent.
+    const auto take = [&](Folder& folder) {
+      waitFor(&folder, [&] { return folder.listed; });
+      for (File& file : folder.files) {
+        waitFor(&file, [&] { return file.done; });
+        std::size_t remaining = budget_;
+        lock.unlock();
+        std::size_t cost = 0;
+        for (const auto& match : file.found) cost += utf16Length(match.text) + utf16Length(match.path);
+        if (file.exhausted && file.given < remaining) {
+          // Cut short ahead of the merge: searched again with what the
+          // merge has to give.
+          file.found.clear();
+          std::size_t budget = remaining;
+          searchOne(folder, file, buffers, budget);
+        }
+        for (auto& match : file.found) {
+          const std::size_t matchCost = utf16Length(match.text) + utf16Length(match.path);
+          matches_.push_back(std::move(match));
+          remaining = matchCost >= remaining ? 0 : remaining - matchCost;
+          if (remaining == 0) break;
+        }
+        std::vector<GrepMatch>().swap(file.found);
+        lock.lock();
+        budget_ = remaining;
+        held_ = cost >= held_ ? 0 : held_ - cost;
+        if (remaining == 0) return false;
+      }
+      // Every file of it is done: no worker looks at them again.
+      std::vector<File>().swap(folder.files);
+      return true;
+    };
+    if (!take(*root_)) return;
+    std::vector<Position> stack{{root_.get(), 0}};
+    while (!stack.empty()) {
+      Position& top = stack.back();
+      if (top.next == top.folder->children.size()) {
+        stack.pop_back();
+        continue;
+      }
+      Folder* child = top.folder->children[top.next++].get();
+      if (!take(*child)) return;
+      stack.push_back({child, 0});
     }
   }
 
-  // Under the lock: appends the finished files at the front in order.
-  void mergeReady() {
-    while (merged_ < items_.size() && items_[merged_].found && budget_ != 0) {
-      for (auto& match : *items_[merged_].found) {
-        std::size_t cost = utf16Length(match.text) + utf16Length(match.path);
-        matches_.push_back(std::move(match));
-        budget_ = cost >= budget_ ? 0 : budget_ - cost;
-        if (budget_ == 0) break;
-      }
-      items_[merged_].found.reset();
-      ++merged_;
-    }
-    if (budget_ == 0) stopped_ = true;
-  }
-
-  std::string_view pattern_;
-  const std::optional<PathMatcher>& nameMatcher_;
-  std::size_t budget_;
+  const LineSearch& search_;
+  std::size_t budget_;  // what the merge may still take; guarded by mutex_
   std::stop_token stop_;
   const std::size_t maxWorkers_;
   FileDescriptor startFd_;
+  std::function<std::string(const std::string&)> display_;
+  std::unique_ptr<Folder> root_;
 
   std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Item> items_;  // references stay valid as the walk appends
-  std::size_t next_ = 0;    // the next file to hand out
-  std::size_t merged_ = 0;  // files before this one are in matches_
-  std::size_t idle_ = 0;    // workers waiting for a file
-  std::size_t started_ = 0;  // workers started, at least one once a file waits
-  bool inputDone_ = false;
+  std::condition_variable wake_;    // workers: a task, or the end
+  std::condition_variable merged_;  // the merge: a result, or the end
+  std::deque<Task> tasks_;
+  std::size_t held_ = 0;   // cost of searched files not yet merged
+  std::size_t idle_ = 0;   // workers waiting for a task
+  std::size_t busy_ = 0;   // workers running a task (which may add tasks)
+  const void* mergeWaitsFor_ = nullptr;  // the folder or file the merge waits for
   bool stopped_ = false;
-  bool cancelled_ = false;
   std::exception_ptr failure_;
-  std::vector<GrepMatch> matches_;
-  std::vector<Item> pending_;  // gathered by the walk, not yet handed over
+  std::vector<GrepMatch> matches_;  // the merge's own
 
   // Last, so the workers are joined before anything they use goes.
-  std::vector<std::jthread> workers_;
+  std::vector<std::thread> workers_;
 };
 
 }  // namespace
@@ -629,7 +879,7 @@ std::vector<FileInfo> FileBackend::list(const std::string& path, const agent::To
 }
 
 std::vector<FileInfo> FileBackend::glob(const std::string& pattern, const std::optional<std::string>& path,
-                                        const agent::ToolContext& context) {
+                                        const agent::ToolContext& context, bool withSizes) {
   validateSearchPattern(pattern);
   auto parts = components(path.value_or("/"), context);
   std::string_view body = pattern;
@@ -653,7 +903,8 @@ std::vector<FileInfo> FileBackend::glob(const std::string& pattern, const std::o
   if (::stat(real.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
     // Sorted once at the end: a stable sort of the whole list gives the
     // same order as sorting each part first, at half the collation work.
-    globOnDisk(real, depth, unlimited, false, matcher, results, where.components, where.mount, context.stopToken());
+    globOnDisk(real, depth, unlimited, false, matcher, results, where.components, where.mount, context.stopToken(),
+               withSizes);
   }
   if (isWorkFolderRoot(where, context)) {
     auto extra = globVirtual(context.virtualFiles(), matcher, "/large_tool_results");
@@ -663,7 +914,7 @@ std::vector<FileInfo> FileBackend::glob(const std::string& pattern, const std::o
       if (!folder) continue;
       std::vector<FileInfo> found;
       try {
-        globOnDisk(*folder, depth, unlimited, false, matcher, found, {}, name, context.stopToken());
+        globOnDisk(*folder, depth, unlimited, false, matcher, found, {}, name, context.stopToken(), withSizes);
       } catch (const core::CancelledError&) {
         continue;
       }
@@ -680,8 +931,7 @@ std::vector<GrepMatch> FileBackend::grepOnDisk(const std::string& pattern, const
                                                const std::optional<std::string>& mount, std::stop_token stop,
                                                std::size_t collectLimit) {
   std::vector<GrepMatch> matches;
-  std::size_t budget = collectLimit;
-  LineSearch search(pattern, nameMatcher, matches, budget);
+  const LineSearch search(pattern, nameMatcher);
   struct ::stat status {};
   if (::stat(start.c_str(), &status) != 0) return matches;
   if (S_ISREG(status.st_mode)) {
@@ -694,23 +944,16 @@ std::vector<GrepMatch> FileBackend::grepOnDisk(const std::string& pattern, const
     struct ::stat opened {};
     if (::fstat(fd.get(), &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_nlink > 1)
       throw agent::ToolFailure("Error reading file '" + shown + "': " + std::string(kOtherHardLinks));
-    search.searchFile(fd.get(), name, shown);
+    SearchBuffers buffers;
+    std::size_t budget = collectLimit;
+    search.searchFile(fd.get(), shown, buffers, matches, budget);
     return matches;
   }
   if (!S_ISDIR(status.st_mode)) return matches;
-  ParallelSearch parallel(pattern, nameMatcher, collectLimit, stop);
-  try {
-    walkSearchableFiles(
-        start,
-        [&](const std::string& name) { return search.wantedName(name); },
-        [&](int startFd, const std::string& relative) {
-          if (!parallel.add(startFd, relative, projectDisplayPath(virtualPath(components, relative), mount)))
-            throw CollectLimitReached{};
-        },
-        stop);
-  } catch (const CollectLimitReached&) {
-  }
-  return parallel.result();
+  ParallelSearch parallel(search, collectLimit, std::move(stop));
+  return parallel.run(start, [&components, &mount](const std::string& relative) {
+    return projectDisplayPath(virtualPath(components, relative), mount);
+  });
 }
 
 std::vector<GrepMatch> FileBackend::grep(const std::string& pattern, const std::string& path,

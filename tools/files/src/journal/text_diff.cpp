@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string_view>
@@ -76,70 +77,78 @@ struct PathState {
   bool present = false;
 };
 
-std::vector<TextDiff::Component> buildComponents(NodePool& pool, std::int32_t last,
-                                                 const std::vector<TextDiff::Line>& oldLines,
-                                                 const std::vector<TextDiff::Line>& newLines) {
-  std::vector<std::int32_t> chain;
+// One run of the edit script: `count` lines added, removed, or kept.
+struct Run {
+  std::int64_t count = 0;
+  bool added = false;
+  bool removed = false;
+};
+
+std::vector<Run> runsOf(NodePool& pool, std::int32_t last) {
+  std::vector<Run> runs;
   for (std::int32_t node = last; node != NodePool::kNone; node = pool.at(node).previous) {
-    chain.push_back(node);
+    const NodePool::Node& n = pool.at(node);
+    runs.push_back(Run{n.count, n.added, n.removed});
   }
-  std::reverse(chain.begin(), chain.end());
-  std::vector<TextDiff::Component> components;
-  components.reserve(chain.size());
-  std::size_t oldPos = 0;
-  std::size_t newPos = 0;
-  for (const std::int32_t index : chain) {
-    const NodePool::Node& node = pool.at(index);
-    const auto count = static_cast<std::size_t>(node.count);
-    TextDiff::Component component;
-    component.added = node.added;
-    component.removed = node.removed;
-    if (node.removed) {
-      component.lines.assign(oldLines.begin() + static_cast<std::ptrdiff_t>(oldPos),
-                             oldLines.begin() + static_cast<std::ptrdiff_t>(oldPos + count));
-      oldPos += count;
-    } else {
-      component.lines.assign(newLines.begin() + static_cast<std::ptrdiff_t>(newPos),
-                             newLines.begin() + static_cast<std::ptrdiff_t>(newPos + count));
-      newPos += count;
-      if (!node.added) oldPos += count;
+  std::reverse(runs.begin(), runs.end());
+  return runs;
+}
+
+// A byte text's lines as views of it, each with its line feed.
+std::vector<std::string_view> lineViews(std::string_view bytes) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    const void* newline = std::memchr(bytes.data() + start, '\n', bytes.size() - start);
+    if (newline == nullptr) {
+      lines.push_back(bytes.substr(start));
+      break;
     }
-    components.push_back(std::move(component));
+    const auto end = static_cast<std::size_t>(static_cast<const char*>(newline) - bytes.data());
+    lines.push_back(bytes.substr(start, end + 1 - start));
+    start = end + 1;
   }
-  return components;
+  return lines;
+}
+
+std::vector<std::string_view> viewsOf(const std::vector<TextDiff::Line>& lines) {
+  return {lines.begin(), lines.end()};
 }
 
 // Lines as small integers, so the search compares numbers. Equal numbers
 // exactly when the bytes are equal.
-void internLines(const std::vector<TextDiff::Line>& oldLines,
-                 const std::vector<TextDiff::Line>& newLines, std::vector<std::uint32_t>& oldIds,
-                 std::vector<std::uint32_t>& newIds) {
+void internLines(const std::vector<std::string_view>& oldLines, const std::vector<std::string_view>& newLines,
+                 std::vector<std::uint32_t>& oldIds, std::vector<std::uint32_t>& newIds) {
   // An open-addressing table of the distinct lines: a node-based map spent
-  // most of a large diff's time allocating.
+  // most of a large diff's time allocating. A slot is eight bytes (part of
+  // the hash and the id + 1, 0 for an empty slot), so the table of a large
+  // diff stays small; the lines themselves are found by id.
   const std::size_t total = oldLines.size() + newLines.size();
   std::size_t capacity = 16;
   while (capacity < 2 * total) capacity *= 2;
   struct Slot {
-    std::size_t hash = 0;
-    const TextDiff::Line* line = nullptr;
-    std::uint32_t id = 0;
+    std::uint32_t hash = 0;
+    std::uint32_t idPlusOne = 0;
   };
   std::vector<Slot> table(capacity);
-  std::uint32_t nextId = 0;
-  const auto intern = [&](const std::vector<TextDiff::Line>& lines, std::vector<std::uint32_t>& out) {
+  std::vector<const std::string_view*> lineOf;
+  lineOf.reserve(total);
+  const auto intern = [&](const std::vector<std::string_view>& lines, std::vector<std::uint32_t>& out) {
     out.reserve(lines.size());
     for (const auto& line : lines) {
       const std::size_t hash = std::hash<std::string_view>{}(line);
+      const auto tag = static_cast<std::uint32_t>(hash >> 32);
       std::size_t at = hash & (capacity - 1);
       for (;;) {
         Slot& slot = table[at];
-        if (slot.line == nullptr) {
-          slot = Slot{hash, &line, nextId++};
-          out.push_back(slot.id);
+        if (slot.idPlusOne == 0) {
+          lineOf.push_back(&line);
+          slot = Slot{tag, static_cast<std::uint32_t>(lineOf.size())};
+          out.push_back(slot.idPlusOne - 1);
           break;
         }
-        if (slot.hash == hash && *slot.line == line) {
-          out.push_back(slot.id);
+        if (slot.hash == tag && *lineOf[slot.idPlusOne - 1] == line) {
+          out.push_back(slot.idPlusOne - 1);
           break;
         }
         at = (at + 1) & (capacity - 1);
@@ -334,9 +343,11 @@ std::vector<TextDiff::Line> TextDiff::splitLines(std::string_view bytes) {
   return lines;
 }
 
-std::optional<std::vector<TextDiff::Component>> TextDiff::diff(const std::vector<Line>& oldLines,
-                                                               const std::vector<Line>& newLines,
-                                                               Budget timeout) {
+namespace {
+
+// The Myers search over the two texts' lines; none when the budget runs out.
+std::optional<std::vector<Run>> shortestRuns(const std::vector<std::string_view>& oldLines,
+                                             const std::vector<std::string_view>& newLines, TextDiff::Budget timeout) {
   using Steady = std::chrono::steady_clock;
   std::optional<Steady::time_point> deadline;
   if (timeout) deadline = Steady::now() + *timeout;
@@ -348,19 +359,25 @@ std::optional<std::vector<TextDiff::Component>> TextDiff::diff(const std::vector
   const auto m = static_cast<std::int64_t>(N.size());
 
   NodePool pool;
-  std::vector<PathState> slots(static_cast<std::size_t>(2 * (n + m) + 5));
-  const auto slot = [&](std::int64_t k) -> PathState& {
-    return slots[static_cast<std::size_t>(k + n + m + 2)];
+  // The furthest points of the diagonals -d-1 .. d+1, grown as d grows: a
+  // small diff of a large file never touches the room its worst case needs.
+  std::int64_t half = std::min<std::int64_t>(n + m + 2, 64);
+  std::vector<PathState> slots(static_cast<std::size_t>(2 * half + 1));
+  const auto slot = [&](std::int64_t k) -> PathState& { return slots[static_cast<std::size_t>(k + half)]; };
+  const auto reach = [&](std::int64_t d) {
+    if (d + 2 <= half) return;
+    const std::int64_t grown = std::min<std::int64_t>(n + m + 2, std::max(2 * half, d + 2));
+    std::vector<PathState> wider(static_cast<std::size_t>(2 * grown + 1));
+    for (std::int64_t k = -half; k <= half; ++k) std::swap(wider[static_cast<std::size_t>(k + grown)], slot(k));
+    slots = std::move(wider);
+    half = grown;
   };
   const auto clear = [&](PathState& path) {
     if (path.present) pool.release(path.last);
     path = PathState{};
   };
-  // Gives back the components of `path` and frees everything still held.
-  const auto finish = [&](PathState& path) {
-    auto components = buildComponents(pool, path.last, oldLines, newLines);
-    return std::optional<std::vector<Component>>(std::move(components));
-  };
+  // Gives back the runs of `path`.
+  const auto finish = [&](PathState& path) { return std::optional<std::vector<Run>>(runsOf(pool, path.last)); };
 
   std::int64_t common = 0;
   while (common < n && common < m && O[static_cast<std::size_t>(common)] ==
@@ -379,6 +396,7 @@ std::optional<std::vector<TextDiff::Component>> TextDiff::diff(const std::vector
   std::int64_t largest = (std::int64_t{1} << 61) - 1;
   for (std::int64_t d = 1; d <= n + m; ++d) {
     if (deadline && Steady::now() >= *deadline) return std::nullopt;
+    reach(d);
     for (std::int64_t k = std::max(smallest, -d); k <= std::min(largest, d); k += 2) {
       PathState removal{};
       std::swap(removal, slot(k - 1));  // no later step needs it
@@ -442,15 +460,69 @@ std::optional<std::vector<TextDiff::Component>> TextDiff::diff(const std::vector
   return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<std::vector<TextDiff::Component>> TextDiff::diff(const std::vector<Line>& oldLines,
+                                                               const std::vector<Line>& newLines,
+                                                               Budget timeout) {
+  const auto runs = shortestRuns(viewsOf(oldLines), viewsOf(newLines), timeout);
+  if (!runs) return std::nullopt;
+  std::vector<Component> components;
+  components.reserve(runs->size());
+  std::size_t oldPos = 0;
+  std::size_t newPos = 0;
+  for (const Run& run : *runs) {
+    const auto count = static_cast<std::size_t>(run.count);
+    Component component;
+    component.added = run.added;
+    component.removed = run.removed;
+    if (run.removed) {
+      component.lines.assign(oldLines.begin() + static_cast<std::ptrdiff_t>(oldPos),
+                             oldLines.begin() + static_cast<std::ptrdiff_t>(oldPos + count));
+      oldPos += count;
+    } else {
+      component.lines.assign(newLines.begin() + static_cast<std::ptrdiff_t>(newPos),
+                             newLines.begin() + static_cast<std::ptrdiff_t>(newPos + count));
+      newPos += count;
+      if (!run.added) oldPos += count;
+    }
+    components.push_back(std::move(component));
+  }
+  return components;
+}
+
 std::optional<std::vector<TextDiff::ByteHunk>> TextDiff::byteHunks(std::string_view oldBytes,
                                                                   std::string_view newBytes,
                                                                   int context, Budget timeout) {
-  const auto oldLines = splitLines(oldBytes);
-  const auto newLines = splitLines(newBytes);
-  auto diffed = diff(oldLines, newLines, timeout);
-  if (!diffed) return std::nullopt;
-  std::vector<Component>& components = *diffed;
-  components.push_back(Component{});
+  // The lines stay views of the two texts; only the hunks' lines are copied.
+  const auto oldLines = lineViews(oldBytes);
+  const auto newLines = lineViews(newBytes);
+  const auto runs = shortestRuns(oldLines, newLines, timeout);
+  if (!runs) return std::nullopt;
+  struct Piece {
+    const std::string_view* lines = nullptr;
+    std::size_t size = 0;
+    bool added = false;
+    bool removed = false;
+  };
+  std::vector<Piece> components;
+  components.reserve(runs->size() + 1);
+  {
+    std::size_t oldPos = 0;
+    std::size_t newPos = 0;
+    for (const Run& run : *runs) {
+      const auto count = static_cast<std::size_t>(run.count);
+      if (run.removed) {
+        components.push_back(Piece{oldLines.data() + oldPos, count, false, true});
+        oldPos += count;
+      } else {
+        components.push_back(Piece{newLines.data() + newPos, count, run.added, false});
+        newPos += count;
+        if (!run.added) oldPos += count;
+      }
+    }
+  }
+  components.push_back(Piece{});
 
   const auto ctx = static_cast<std::size_t>(std::max(context, 0));
   std::vector<ByteHunk> hunks;
@@ -459,35 +531,40 @@ std::optional<std::vector<TextDiff::ByteHunk>> TextDiff::byteHunks(std::string_v
   std::int64_t oldRangeStart = 0;
   std::int64_t newRangeStart = 0;
   std::vector<std::string> current;
-  const auto contextLine = [](const std::string& line) { return " " + line; };
+  const auto prefixed = [](char prefix, std::string_view line) {
+    std::string text;
+    text.reserve(line.size() + 1);
+    text += prefix;
+    text += line;
+    return text;
+  };
 
   for (std::size_t i = 0; i < components.size(); ++i) {
-    const Component& component = components[i];
-    const auto count = static_cast<std::int64_t>(component.lines.size());
+    const Piece& component = components[i];
+    const auto count = static_cast<std::int64_t>(component.size);
     if (component.added || component.removed) {
       if (oldRangeStart == 0) {
         oldRangeStart = oldLine;
         newRangeStart = newLine;
         if (i > 0 && ctx > 0) {
-          const auto& previous = components[i - 1].lines;
-          const std::size_t take = std::min(ctx, previous.size());
-          for (std::size_t j = previous.size() - take; j < previous.size(); ++j) {
-            current.push_back(contextLine(previous[j]));
-          }
+          const Piece& previous = components[i - 1];
+          const std::size_t take = std::min(ctx, previous.size);
+          for (std::size_t j = previous.size - take; j < previous.size; ++j)
+            current.push_back(prefixed(' ', previous.lines[j]));
           oldRangeStart -= static_cast<std::int64_t>(take);
           newRangeStart -= static_cast<std::int64_t>(take);
         }
       }
       const char prefix = component.added ? '+' : '-';
-      for (const auto& line : component.lines) current.push_back(prefix + line);
+      for (std::size_t j = 0; j < component.size; ++j) current.push_back(prefixed(prefix, component.lines[j]));
       (component.added ? newLine : oldLine) += count;
     } else {
       if (oldRangeStart != 0) {
-        if (component.lines.size() <= 2 * ctx && i + 2 < components.size()) {
-          for (const auto& line : component.lines) current.push_back(contextLine(line));
+        if (component.size <= 2 * ctx && i + 2 < components.size()) {
+          for (std::size_t j = 0; j < component.size; ++j) current.push_back(prefixed(' ', component.lines[j]));
         } else {
-          const std::size_t take = std::min(component.lines.size(), ctx);
-          for (std::size_t j = 0; j < take; ++j) current.push_back(contextLine(component.lines[j]));
+          const std::size_t take = std::min(component.size, ctx);
+          for (std::size_t j = 0; j < take; ++j) current.push_back(prefixed(' ', component.lines[j]));
           ByteHunk hunk;
           hunk.oldStart = oldRangeStart;
           hunk.newStart = newRangeStart;
@@ -540,13 +617,13 @@ std::optional<std::vector<DiffHunk>> TextDiff::hunks(std::string_view oldText,
 
 std::optional<std::pair<std::int64_t, std::int64_t>> TextDiff::lineCounts(
     std::string_view oldText, std::string_view newText, Budget timeout) {
-  const auto components = diff(splitLines(oldText), splitLines(newText), timeout);
-  if (!components) return std::nullopt;
+  const auto runs = shortestRuns(lineViews(oldText), lineViews(newText), timeout);
+  if (!runs) return std::nullopt;
   std::int64_t added = 0;
   std::int64_t removed = 0;
-  for (const auto& component : *components) {
-    if (component.added) added += static_cast<std::int64_t>(component.lines.size());
-    if (component.removed) removed += static_cast<std::int64_t>(component.lines.size());
+  for (const Run& run : *runs) {
+    if (run.added) added += run.count;
+    if (run.removed) removed += run.count;
   }
   return std::pair{added, removed};
 }

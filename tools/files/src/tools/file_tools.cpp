@@ -423,7 +423,8 @@ ToolOutput runGlob(const JSONValue& arguments, agent::ToolContext& context) {
   std::optional<std::string> base;
   if (pathArgument && !pathArgument->empty()) base = *pathArgument;
   return guarded(context, "Error finding files: ", pathArgument.value_or("/"), [&] {
-    auto files = FileBackend::glob(pattern, base, context);
+    // The answer names the files only: their sizes are not looked up.
+    auto files = FileBackend::glob(pattern, base, context, false);
     if (files.empty()) return ToolOutput::text("No files found matching pattern '" + pattern + "'");
     std::vector<std::string> lines;
     lines.reserve(files.size());

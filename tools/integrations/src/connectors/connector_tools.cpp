@@ -83,8 +83,8 @@ std::vector<ConnectorTools::Tool> ConnectorTools::microsoftTools(const std::vect
     const std::string name = entry.name;
     const auto list = capabilities.connectors;
     out.push_back(std::make_shared<agent::FunctionTool>(
-        entry.definition, kind, [backend, list, name](const JSONValue& arguments, agent::ToolContext&) {
-          return agent::ToolOutput::text(backend->execute(list, name, arguments));
+        entry.definition, kind, [backend, list, name](const JSONValue& arguments, agent::ToolContext& context) {
+          return agent::ToolOutput::text(backend->execute(list, name, arguments, context.stopToken()));
         }));
   }
   return out;

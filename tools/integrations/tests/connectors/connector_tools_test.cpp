@@ -22,10 +22,12 @@ class FakeMicrosoftBackend final : public MicrosoftDesktopBackend {
     return *answer_;
   }
   std::string execute(const std::vector<std::string>& connectors, const std::string& toolName,
-                      const JSONValue& arguments) override {
+                      const JSONValue& arguments, std::stop_token stop) override {
+    stopRequested = stop.stop_requested();
     return toolName + " " + std::to_string(connectors.size()) + " " + arguments.jsonString();
   }
   std::vector<std::vector<std::string>> asked;
+  bool stopRequested = false;
 
  private:
   std::optional<MicrosoftCapabilities> answer_;
@@ -94,6 +96,19 @@ TEST(MicrosoftTools, RunInTheBackendWithTheCapabilitiesList) {
   const auto output = (*send)->run(JSONValue::parse(R"({"messageId":"m"})"), fixture.context());
   EXPECT_EQ(*output.content.stringValue(), R"(outlook_send_draft 2 {"messageId":"m"})");
   EXPECT_FALSE(output.isError);
+  EXPECT_FALSE(backend->stopRequested);
+}
+
+TEST(MicrosoftTools, TheRunsStopReachesTheBackendCall) {
+  auto backend = std::make_shared<FakeMicrosoftBackend>(MicrosoftCapabilities{{"sharepoint"}, {}});
+  const auto tools = ConnectorTools::microsoftTools({"sharepoint"}, backend);
+  ASSERT_FALSE(tools.empty());
+  testing::ContextFixture fixture;
+  std::stop_source stop;
+  fixture.context().setStopToken(stop.get_token());
+  stop.request_stop();
+  (void)tools.front()->run(JSONValue::object(), fixture.context());
+  EXPECT_TRUE(backend->stopRequested);
 }
 
 }  // namespace

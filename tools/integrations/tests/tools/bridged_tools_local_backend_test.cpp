@@ -11,9 +11,11 @@
 #include "corvane/agent/model/ollama_client.h"
 #include "corvane/agent/model/tool_failure.h"
 #include "corvane/backend/local_backend.h"
+#include "corvane/foundation/backend_callable.h"
 #include "corvane/foundation/callable_provider_transport.h"
 #include "corvane/foundation/function_gateway.h"
 #include "corvane/foundation/local_handlers.h"
+#include "corvane/integrations/connectors/microsoft_backend.h"
 #include "corvane/integrations/tools/server_bridged_tools.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
@@ -49,6 +51,12 @@ class LocalBackendBridge {
   }
   agent::ProviderBridge bridge() {
     return testing::bridgeOver(std::make_shared<foundation::CallableProviderTransport>(*gateway_));
+  }
+  // One callable through the gateway, as the app's tool box calls them.
+  BackendCall call() {
+    return [this](const std::string& name, const JSONValue& payload, std::stop_token stop) {
+      return foundation::BackendCallable(*gateway_, name).call(payload, std::move(stop));
+    };
   }
   std::size_t modelRequests() const { return server_.requests().size(); }
 
@@ -98,6 +106,31 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<std::tuple<bool, UnservedTool>>& param) {
       return std::string(std::get<1>(param.param).name) + (std::get<0>(param.param) ? "_WithHandlers" : "_Bare");
     });
+
+class UnservedMicrosoftTool : public ::testing::TestWithParam<bool> {};
+
+// The embedded backend serves no Microsoft connector: the capability request
+// fails at once, so a run gets no Microsoft tool, and a tool call made
+// anyway (a tool kept from an earlier answer) fails at once with its clear
+// text.
+TEST_P(UnservedMicrosoftTool, FailsAtOnceThroughTheGateway) {
+  LocalBackendBridge backend(GetParam());
+  MicrosoftCapabilityCache cache;
+  auto microsoft = std::make_shared<CallableMicrosoftBackend>("u-1", backend.call(), cache);
+  EXPECT_TRUE(ConnectorTools::microsoftTools({"outlook_email", "sharepoint"}, microsoft).empty());
+  try {
+    microsoft->execute({"outlook_email"}, "outlook_read_email", JSONValue::object({{"messageId", "m1"}}), {});
+    ADD_FAILURE() << "no failure";
+  } catch (const agent::ToolFailure& failure) {
+    EXPECT_EQ(failure.message(), "De tool outlook_read_email is niet beschikbaar op deze server.");
+  }
+  EXPECT_EQ(backend.modelRequests(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, UnservedMicrosoftTool, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return std::string(param.param ? "WithHandlers" : "Bare");
+                         });
 
 }  // namespace
 }  // namespace corvane::integrations

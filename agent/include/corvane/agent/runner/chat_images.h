@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,5 +40,15 @@ core::JSONValue storeInlineImages(const core::JSONValue& content, RuntimeStore& 
 // Throws when stored data cannot be opened.
 std::vector<AgentMessage> restoreImages(const std::vector<AgentMessage>& messages,
                                         RuntimeStore& store, const std::string& threadID);
+
+// The parts restoreImages is made of. Whether the content has image parts;
+// the index of the conversation's last user message (0 without one),
+// before which images are "earlier"; and one message's image parts
+// expanded or replaced, `earlierCount` counting the earlier images met so
+// far from the end of the conversation.
+bool hasImageParts(const AgentMessage& message);
+std::size_t lastHumanIndex(const std::vector<AgentMessage>& messages);
+void restoreImageParts(AgentMessage& message, bool earlier, std::size_t& earlierCount,
+                       RuntimeStore& store, const std::string& threadID);
 
 }  // namespace corvane::agent::runner

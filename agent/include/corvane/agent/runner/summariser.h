@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -39,5 +40,11 @@ AgentMessage summaryMessage(const std::string& summary,
 bool summarizeIfNeeded(ThreadState& state, const ChatModel& model, const EmitFunction& emit,
                        bool force, std::stop_token stop = {},
                        core::UuidSource& ids = core::UuidSource::random());
+// The same with the thread's estimate already known (TokenEstimate::messages
+// of its messages, as a TokenTally keeps it), so a step does not measure
+// the whole history again.
+bool summarizeIfNeeded(ThreadState& state, std::int64_t estimate, const ChatModel& model,
+                       const EmitFunction& emit, bool force, std::stop_token stop,
+                       core::UuidSource& ids);
 
 }  // namespace corvane::agent::runner

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +20,28 @@ struct TokenEstimate {
   // Content (minus its image URLs) + tool-call args JSON + 1500 per image.
   static std::int64_t message(const AgentMessage& message);
   static std::int64_t messages(const std::vector<AgentMessage>& messages);
+};
+
+// TokenEstimate::messages of a conversation that grows at its end, each
+// message measured once: the run asks before every step, and measuring a
+// long history again each time made the question grow with the history.
+// The caller says how many leading messages are as they were when the
+// tally last looked (`unchanged`): after an edit, the index of the first
+// edited message; after a compaction or a different conversation, 0. A
+// conversation whose message at that boundary has another id than the one
+// measured there is measured again whole, so a change the caller missed
+// costs time, not a wrong figure.
+class TokenTally {
+ public:
+  std::int64_t total(const std::vector<AgentMessage>& messages, std::size_t unchanged);
+
+ private:
+  struct Measured {
+    std::string id;
+    std::int64_t tokens = 0;
+  };
+  std::vector<Measured> measured_;
+  std::int64_t sum_ = 0;
 };
 
 // Cuts a chat's history to the generation policy's limits before a run.

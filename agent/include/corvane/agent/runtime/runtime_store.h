@@ -112,8 +112,15 @@ class RuntimeStore {
   std::optional<CheckpointRecord> checkpoint(const std::string& thread,
                                              const std::optional<std::string>& id = std::nullopt);
   // Returns the new time-ordered (version-7 layout) checkpoint id.
+  // `unchangedMessages`: how many leading messages of `state` the caller
+  // knows to be those of `parent` as this store saved it (a run that only
+  // appended since its last save passes that save's length). They are not
+  // compared again, so a save costs what the step added, not the length of
+  // the conversation; the messages after them are compared as always. A
+  // count that does not fit the parent (longer than it, or the message at
+  // its end has another id) is ignored.
   std::string saveCheckpoint(const std::string& thread, const std::optional<std::string>& parent,
-                             const ThreadState& state);
+                             const ThreadState& state, std::size_t unchangedMessages = 0);
   // Pins and prunes in one transaction.
   void pinCheckpoints(const std::string& thread, const std::optional<std::string>& input,
                       const std::optional<std::string>& output,
@@ -324,7 +331,8 @@ class RuntimeStore {
   struct SavedChain {
     std::string checkpointID;
     std::vector<AgentMessage> messages;
-    std::vector<std::int64_t> messageKeys;
+    // The messages' item keys as runs [first, last], in message order.
+    std::vector<std::pair<std::int64_t, std::int64_t>> messageKeys;
     std::map<std::string, std::string> files;
     std::map<std::string, std::int64_t> fileKeys;
     std::int64_t nextKey = 1;
@@ -332,6 +340,8 @@ class RuntimeStore {
 
   std::string newCheckpointID() const;
   std::int64_t nextItemKey(const std::string& thread);
+  std::optional<ThreadState> heldState(const std::string& thread, const std::string& checkpointID,
+                                       const core::JSONValue& form);
   core::JSONValue loadItems(const std::string& thread, const core::JSONValue& keyRanges);
   void collectUnreferencedItems(const std::string& thread);
   void forgetChain(const std::string& thread);

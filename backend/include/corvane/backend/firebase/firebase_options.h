@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <stop_token>
 #include <string>
 
 #include "corvane/backend/backend.h"
@@ -27,6 +30,16 @@ struct FirebaseOptions {
 // makeFirebaseBackend with explicit tuning.
 std::unique_ptr<Backend> makeFirebaseBackend(const FirebaseConfig& firebase, const BackendConfig& config,
                                              const FirebaseOptions& options);
+
+// The ID token a callable request carries as its bearer; none sends no
+// Authorization header.
+using BearerTokenSource = std::function<std::optional<std::string>(std::stop_token)>;
+
+// The callable functions of the project's configured region alone, for a
+// caller that holds a signed-in user's ID token itself (a headless command
+// pointed at a test's fake). The token goes only into the Authorization
+// header of each request, never into an error. Owns its HTTP client.
+std::unique_ptr<Functions> makeCallableFunctions(const FirebaseConfig& firebase, BearerTokenSource bearerToken);
 
 // The base addresses of the local emulators on `host` (ports 0 leave that
 // service on its public address): Firestore http://host:port/v1/...,

@@ -21,6 +21,7 @@
 
 namespace corvane::agent {
 class ToolContext;
+class Workspace;
 }
 
 namespace corvane::files {
@@ -107,6 +108,12 @@ class FileBackend {
   static Location location(const std::vector<std::string>& components, const agent::ToolContext& context);
   static ReadResult read(const std::string& path, std::size_t offset, std::size_t limit,
                          agent::ToolContext& context);
+  // A file's bytes as they are (no decoding), read under the same rules as
+  // read: inside its folder, no link on the way, a regular file with no
+  // other name, at most kMaxTextFileBytes. Throws ToolFailure.
+  static std::string readBytes(const std::string& path, agent::ToolContext& context);
+  // The same for a path of `workspace` outside any run (no virtual files).
+  static std::string readBytes(const std::string& path, const agent::Workspace& workspace);
   // The image scaled to at most kMaxImageSide on its longest side, on white,
   // as JPEG. Throws ToolFailure.
   // The path is a real path, opened with no link on the way.
@@ -115,6 +122,9 @@ class FileBackend {
   static core::Bytes imageJPEGData(int descriptor, const std::string& name);
   // {"type": "image_url", "image_url": {"url": "data:image/jpeg;base64,..."}}
   static core::JSONValue imagePart(core::ByteView jpeg);
+
+  // readBytes of a disk location.
+  static std::string readBytesAt(const std::string& path, const Location& where);
 
   // ---- Writing and editing
   // Absent when written, otherwise the text for the model.
@@ -143,8 +153,10 @@ class FileBackend {
 
   // ---- Listing and searching
   static std::vector<FileInfo> list(const std::string& path, const agent::ToolContext& context);
+  // Without `withSizes` the files' sizes are left 0 and their status is
+  // never taken (the glob tool answers with paths only).
   static std::vector<FileInfo> glob(const std::string& pattern, const std::optional<std::string>& path,
-                                    const agent::ToolContext& context);
+                                    const agent::ToolContext& context, bool withSizes = true);
   // `collectLimit` bounds memory over huge trees: once the collected
   // matches hold more than that many UTF-16 code units (paths and lines),
   // the search stops. Unlimited by default.
@@ -160,7 +172,8 @@ class FileBackend {
   static void globOnDisk(const std::string& start, int maxDepth, bool unlimited, bool skipIgnored,
                          const PathMatcher& matcher, std::vector<FileInfo>& into,
                          const std::vector<std::string>& baseComponents,
-                         const std::optional<std::string>& mount, std::stop_token stop = {});
+                         const std::optional<std::string>& mount, std::stop_token stop = {},
+                         bool withSizes = true);
   static void walk(const std::string& start, int maxDepth, bool unlimited, bool skipIgnored,
                    const Visitor& visit, std::stop_token stop = {});
 

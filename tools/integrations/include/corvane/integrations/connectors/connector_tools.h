@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -20,13 +21,16 @@ struct MicrosoftCapabilities {
 };
 
 // The backend that knows the user's Microsoft connectors and runs their
-// tools; the application host implements it over the callable gateway.
+// tools; CallableMicrosoftBackend implements it over the backend's
+// callables.
 class MicrosoftDesktopBackend {
  public:
   virtual ~MicrosoftDesktopBackend() = default;
   virtual MicrosoftCapabilities capabilities(const std::vector<std::string>& connectors) = 0;
+  // Ends early (core::CancelledError or the backend's "cancelled") once
+  // `stop` is requested: the run's stop reaches a call under way.
   virtual std::string execute(const std::vector<std::string>& connectors, const std::string& toolName,
-                              const core::JSONValue& arguments) = 0;
+                              const core::JSONValue& arguments, std::stop_token stop) = 0;
 };
 
 // The fixed catalogue of the connector tools for Google and Microsoft

@@ -5,7 +5,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -14,10 +14,16 @@
 #include "corvane/core/json_value.h"
 #include "corvane/integrations/connectors/connector_tools.h"
 
-namespace corvane::app {
+namespace corvane::integrations {
 
-// What the backend serves of the user's Microsoft connectors.
-using MicrosoftCapabilities = integrations::MicrosoftCapabilities;
+// One callable function of the backend: sends (name, payload) and returns
+// the function's data. Throws the backend's error (backend::FunctionsError;
+// "unimplemented" when the backend does not serve the name). The host fills
+// it in: the application through its callable gateway, the headless run
+// command through the backend it was pointed at. A requested stop ends the
+// call ("cancelled").
+using BackendCall =
+    std::function<core::JSONValue(const std::string& name, const core::JSONValue& payload, std::stop_token stop)>;
 
 // The Microsoft connectors are unreachable (or access was refused); the
 // message is the user's text.
@@ -36,6 +42,9 @@ class MicrosoftCapabilityCache {
     core::Clock::SteadyTime expires;
     std::optional<MicrosoftCapabilities> value;
   };
+  // The process's cache, shared by every window and run; never destroyed,
+  // so a run still ending while the process exits can use it.
+  static MicrosoftCapabilityCache& shared();
   // The user id, "|", the connector ids sorted and joined with ",".
   static std::string key(const std::string& uid, std::vector<std::string> connectors);
   std::optional<Entry> find(const std::string& key) const;
@@ -46,13 +55,11 @@ class MicrosoftCapabilityCache {
   std::map<std::string, Entry> entries_;
 };
 
-// The application's side of the Microsoft connector tools: both requests go
-// to the callable "executeMicrosoftDesktopTool".
-class CallableMicrosoftBackend final : public integrations::MicrosoftDesktopBackend {
+// The Microsoft connector tools' side of the backend: both requests go to
+// the callable "executeMicrosoftDesktopTool", which runs them at Microsoft.
+class CallableMicrosoftBackend final : public MicrosoftDesktopBackend {
  public:
-  // Sends one callable request (name, payload) and returns its data;
-  // throws the backend's error.
-  using Call = std::function<core::JSONValue(const std::string& name, const core::JSONValue& payload)>;
+  using Call = BackendCall;
 
   CallableMicrosoftBackend(std::string uid, Call call, MicrosoftCapabilityCache& cache,
                            const core::Clock& clock = core::Clock::system());
@@ -60,10 +67,12 @@ class CallableMicrosoftBackend final : public integrations::MicrosoftDesktopBack
   // Throws MicrosoftBackendError while a failure is cached; the backend's
   // error unchanged on a fresh failure.
   MicrosoftCapabilities capabilities(const std::vector<std::string>& connectors) override;
-  // The tool's output text; agent::ToolFailure with the user's text when the
-  // answer has none.
+  // The tool's output text. agent::ToolFailure with the user's text when the
+  // answer has none, and "De tool <name> is niet beschikbaar op deze
+  // server." at once when the backend does not serve the callable; other
+  // backend errors unchanged.
   std::string execute(const std::vector<std::string>& connectors, const std::string& toolName,
-                      const core::JSONValue& arguments) override;
+                      const core::JSONValue& arguments, std::stop_token stop) override;
 
   static constexpr const char* kCallable = "executeMicrosoftDesktopTool";
 
@@ -74,4 +83,4 @@ class CallableMicrosoftBackend final : public integrations::MicrosoftDesktopBack
   const core::Clock& clock_;
 };
 
-}  // namespace corvane::app
+}  // namespace corvane::integrations

@@ -1,10 +1,11 @@
-#include "host/microsoft_backend.h"
+#include "corvane/integrations/connectors/microsoft_backend.h"
 
 #include <algorithm>
 
 #include "corvane/agent/model/tool_failure.h"
+#include "corvane/backend/functions.h"
 
-namespace corvane::app {
+namespace corvane::integrations {
 
 namespace {
 
@@ -15,6 +16,11 @@ core::JSONValue stringList(const std::vector<std::string>& values) {
 }
 
 }  // namespace
+
+MicrosoftCapabilityCache& MicrosoftCapabilityCache::shared() {
+  static auto* cache = new MicrosoftCapabilityCache();
+  return *cache;
+}
 
 std::string MicrosoftCapabilityCache::key(const std::string& uid, std::vector<std::string> connectors) {
   std::sort(connectors.begin(), connectors.end());
@@ -50,7 +56,7 @@ MicrosoftCapabilities CallableMicrosoftBackend::capabilities(const std::vector<s
   }
   core::JSONValue response;
   try {
-    response = call_(kCallable, core::JSONValue::object({{"connectors", stringList(connectors)}}));
+    response = call_(kCallable, core::JSONValue::object({{"connectors", stringList(connectors)}}), {});
   } catch (...) {
     cache_.store(key, {clock_.steadyNow() + std::chrono::seconds(60), std::nullopt});
     throw;
@@ -73,14 +79,24 @@ MicrosoftCapabilities CallableMicrosoftBackend::capabilities(const std::vector<s
 }
 
 std::string CallableMicrosoftBackend::execute(const std::vector<std::string>& connectors, const std::string& toolName,
-                                              const core::JSONValue& arguments) {
-  const core::JSONValue response =
-      call_(kCallable, core::JSONValue::object({{"connectors", stringList(connectors)},
-                                                {"toolName", core::JSONValue(toolName)},
-                                                {"arguments", arguments}}));
+                                              const core::JSONValue& arguments, std::stop_token stop) {
+  core::JSONValue response;
+  try {
+    response = call_(kCallable, core::JSONValue::object({{"connectors", stringList(connectors)},
+                                                         {"toolName", core::JSONValue(toolName)},
+                                                         {"arguments", arguments}}),
+                     std::move(stop));
+  } catch (const backend::FunctionsError& error) {
+    // A backend without the callable (the embedded one has none) answers at
+    // once; the model gets a sentence it can pass on instead of the
+    // transport's wording.
+    if (error.code() == backend::FunctionsErrorCode::unimplemented)
+      throw agent::ToolFailure("De tool " + toolName + " is niet beschikbaar op deze server.");
+    throw;
+  }
   const core::JSONValue* output = response.member("output");
   if (output == nullptr || output->stringValue() == nullptr) throw agent::ToolFailure(MicrosoftBackendError::kMessage);
   return *output->stringValue();
 }
 
-}  // namespace corvane::app
+}  // namespace corvane::integrations
