@@ -11,6 +11,7 @@
 #include "rendering/inline_text.h"
 #include "rendering/link_policy.h"
 #include "rendering/math_renderer.h"
+#include "rendering/message_view_model.h"
 #include "ui/speed_marks.h"
 
 namespace corvane::rendering {
@@ -80,10 +81,29 @@ void MarkdownModel::componentComplete() {
 }
 
 void MarkdownModel::setSource(const QString& source) {
+  if (!answerOf_) assignSource(source);
+}
+
+void MarkdownModel::assignSource(const QString& source) {
   if (assignIfChanged(source_, source)) {
     emit sourceChanged();
     rebuild();
   }
+}
+
+void MarkdownModel::setAnswerOf(QObject* view) {
+  if (answerOf_ == view) return;
+  if (answerOf_) disconnect(answerOf_, nullptr, this, nullptr);
+  answerOf_ = view;
+  if (auto* message = qobject_cast<MessageViewModel*>(view)) {
+    connect(message, &MessageViewModel::changed, this, &MarkdownModel::followAnswer);
+  }
+  emit answerOfChanged();
+  followAnswer();
+}
+
+void MarkdownModel::followAnswer() {
+  if (auto* message = qobject_cast<MessageViewModel*>(answerOf_.data())) assignSource(message->answerMarkdown());
 }
 
 void MarkdownModel::setDark(bool dark) {

@@ -5,6 +5,7 @@
 
 #include <QAbstractListModel>
 #include <QObject>
+#include <QPointer>
 #include <QQmlParserStatus>
 #include <QStringList>
 #include <QVariantList>
@@ -44,6 +45,10 @@ class MarkdownModel : public QObject, public QQmlParserStatus {
   Q_INTERFACES(QQmlParserStatus)
   QML_ELEMENT
   Q_PROPERTY(QString source READ source WRITE setSource NOTIFY sourceChanged)
+  // A message view (MessageViewModel) whose answer is the source instead:
+  // followed here, so a long streamed answer never passes through the
+  // script engine with every token (its strings would drive the collector).
+  Q_PROPERTY(QObject* answerOf READ answerOf WRITE setAnswerOf NOTIFY answerOfChanged)
   Q_PROPERTY(bool dark READ dark WRITE setDark NOTIFY darkChanged)
   Q_PROPERTY(bool canOpenFiles READ canOpenFiles WRITE setCanOpenFiles NOTIFY canOpenFilesChanged)
   Q_PROPERTY(QStringList approvedFolders READ approvedFolders WRITE setApprovedFolders NOTIFY approvedFoldersChanged)
@@ -59,7 +64,10 @@ class MarkdownModel : public QObject, public QQmlParserStatus {
   explicit MarkdownModel(QObject* parent = nullptr);
 
   QString source() const { return source_; }
+  // Ignored while the model follows a message view's answer.
   void setSource(const QString& source);
+  QObject* answerOf() const { return answerOf_; }
+  void setAnswerOf(QObject* view);
   bool dark() const { return dark_; }
   void setDark(bool dark);
   bool canOpenFiles() const { return canOpenFiles_; }
@@ -92,6 +100,7 @@ class MarkdownModel : public QObject, public QQmlParserStatus {
 
  signals:
   void sourceChanged();
+  void answerOfChanged();
   void darkChanged();
   void canOpenFilesChanged();
   void approvedFoldersChanged();
@@ -102,10 +111,13 @@ class MarkdownModel : public QObject, public QQmlParserStatus {
 
  private:
   void rebuild();
+  void assignSource(const QString& source);
+  void followAnswer();
   void formulaFinished(const QString& key);
   void setPendingLink(const QString& link);
 
   QString source_;
+  QPointer<QObject> answerOf_;
   bool dark_ = false;
   bool canOpenFiles_ = false;
   QStringList approvedFolders_;

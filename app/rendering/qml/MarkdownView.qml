@@ -9,6 +9,9 @@ import Corvane.Rendering
 Item {
     id: root
     property string source
+    // A MessageViewModel whose answer is shown instead of `source` (read in
+    // C++; see MarkdownModel.answerOf).
+    property var answerOf: null
     property bool canOpenFiles: false
     property var approvedFolders: []
     readonly property alias model: markdown
@@ -19,6 +22,7 @@ Item {
     MarkdownModel {
         id: markdown
         source: root.source
+        answerOf: root.answerOf
         dark: Theme.dark
         canOpenFiles: root.canOpenFiles
         approvedFolders: root.approvedFolders

@@ -160,7 +160,7 @@ Item {
                 objectName: "answer"
                 visible: root.model.mainKind === "markdown"
                 width: parent.width
-                source: root.model.answerMarkdown
+                answerOf: root.model
                 canOpenFiles: root.canOpenFiles
                 approvedFolders: root.approvedFolders
                 onOpenWorkspaceFile: (path) => root.openWorkspaceFile(path)
