@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -187,6 +187,30 @@ class ModelServer {
   std::vector<Token> tokens_;
 };
 
+// Starts `argv[0]` as a child that the kernel kills (SIGKILL) when this
+// process dies, however it dies: a bench stopped with kill -9 leaves no app
+// or Xvfb behind. The death signal follows the thread that forked, so
+// children are started from the benchmark's own (main) thread. Between
+// fork and exec the child calls only async-signal-safe functions. `quiet`
+// sends its output to /dev/null; `closeFd` is closed in the child (the read
+// end of the display pipe of Xvfb); -1 on failure.
+pid_t spawnTied(std::vector<char*>& argv, char** envp, bool quiet, int closeFd = -1) {
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(127);
+  if (closeFd >= 0) ::close(closeFd);
+  if (quiet) {
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+    }
+  }
+  ::execve(argv[0], argv.data(), envp);
+  ::_exit(127);
+}
+
 // One Xvfb server for the whole run (when the binary is there), ended at exit.
 class VirtualDisplay {
  public:
@@ -216,18 +240,14 @@ class VirtualDisplay {
     if (binary.empty()) return;
     int fds[2];
     if (::pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
     const std::string fd = std::to_string(fds[1]);
     std::vector<std::string> args = {binary, "-displayfd", fd, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const int rc = posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = spawnTied(argv, environ, false, fds[0]);
     ::close(fds[1]);
-    if (rc != 0) {
+    if (pid_ <= 0) {
       pid_ = -1;
       ::close(fds[0]);
       return;
@@ -311,16 +331,9 @@ class Child {
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (quiet) {
-      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    }
     started_ = monotonicNow();
-    const int rc = posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error("cannot start " + binary);
+    pid_ = spawnTied(argv, envp.data(), quiet);
+    if (pid_ <= 0) throw std::runtime_error("cannot start " + binary);
   }
   ~Child() { stop(); }
   Child(const Child&) = delete;
@@ -707,6 +720,65 @@ void streamFigure(benchmark::State& state, Platform platform) {
   }
 }
 
+// The first app mark `name` (ui/speed_marks.h) at or after `from`; 0 when
+// there is none.
+std::int64_t appMark(const std::vector<JSONValue>& lines, std::string_view name, std::int64_t from) {
+  for (const auto& line : lines)
+    if (isEvent(line, "mark") && timeOf(line) >= from && line.string("name").value_or("") == name) return timeOf(line);
+  return 0;
+}
+
+// Where the opening of the long chat goes, step by step (ms), from the
+// app's marks: the steps as the table prints them.
+constexpr const char* kOpenSteps[][3] = {
+    // figure key, first mark, last mark ("opening" and "chatShown" are the bench's own)
+    {"read", "opening", "recordsDelivered"},        // the query of the 1,000 records (reading thread)
+    {"decode", "recordsDelivered", "recordsDecoded"},  // records to messages (notifier thread)
+    {"handOver", "recordsDecoded", "messagesArrived"},  // waiting for the GUI thread
+    {"models", "messagesArrived", "messageViewModels"},  // message view models (GUI)
+    {"firstRows", "messageViewModels", "pageMessages"},  // the list model and its first delegates (GUI)
+    {"toEnd", "pageMessages", "scrolledToEnd"},         // positioned at the end: the last delegates (GUI)
+    {"frame", "scrolledToEnd", "chatShown"},            // to the frame that shows them
+};
+
+void addOpenSteps(benchmark::State& state, const std::vector<JSONValue>& lines, const std::string& side) {
+  const std::int64_t opening = eventTime(lines, "opening");
+  const std::int64_t shown = markTime(lines, "chatShown");
+  if (opening == 0 || shown == 0) return;
+  auto at = [&](std::string_view name, std::int64_t from) -> std::int64_t {
+    if (name == "opening") return opening;
+    if (name == "chatShown") return shown;
+    // The view models are counted when there are some: the first refresh
+    // comes before the messages.
+    if (name == "messageViewModels") {
+      for (const auto& line : lines)
+        if (isEvent(line, "mark") && timeOf(line) >= from && line.string("name").value_or("") == name &&
+            line.integer("value").value_or(0) > 0)
+          return timeOf(line);
+      return 0;
+    }
+    return appMark(lines, name, from);
+  };
+  std::int64_t from = opening;
+  for (const auto& step : kOpenSteps) {
+    const std::int64_t begin = at(step[1], from);
+    const std::int64_t end = begin != 0 ? at(step[2], begin) : 0;
+    if (begin == 0 || end == 0) return;
+    state.counters[std::string("open_") + step[0] + "_ms"] = ms(end - begin);
+    figures().add("longOpen." + std::string(step[0]) + "/" + side, ms(end - begin));
+    from = begin;
+  }
+  // Formulas come in after the first frame; the last one typeset, from the opening.
+  std::int64_t formulas = 0;
+  for (const auto& line : lines)
+    if (isEvent(line, "mark") && timeOf(line) >= opening && timeOf(line) <= shown + 5'000'000'000 &&
+        line.string("name").value_or("") == "formulaTypeset")
+      formulas = timeOf(line);
+  if (formulas != 0) figures().add("longOpen.formulas/" + side, ms(formulas - opening));
+  if (const std::int64_t complete = markTime(lines, "chatComplete"); complete != 0)
+    figures().add("longOpen.complete/" + side, ms(complete - opening));
+}
+
 // 4: opening the chat of 2,000 messages and scrolling it end to end.
 void longChatFigure(benchmark::State& state, Platform platform) {
   if (skipWithoutDisplay(state, platform)) return;
@@ -727,6 +799,7 @@ void longChatFigure(benchmark::State& state, Platform platform) {
     state.counters["max_scroll_frame_ms"] = maxOf(frames);
     state.counters["median_scroll_frame_ms"] = median(frames);
     figures().add("longOpen/" + side, openMs);
+    addOpenSteps(state, lines, side);
     figures().add("longScrollMax/" + side, maxOf(frames));
   }
 }
@@ -822,6 +895,13 @@ void printGoals() {
       row("4 open 2,000-message chat (ms)", v, startPeer,
           startPeer ? "< 5x bare first frame (" + std::to_string(static_cast<int>(*startPeer * 5)) + ")" : "< 5x bare",
           goalMet(v, startPeer ? std::optional<double>(*startPeer * 5) : std::nullopt));
+      for (const auto& step : kOpenSteps)
+        if (auto part = f.get("longOpen." + std::string(step[0]) + "/" + p + "/ours"))
+          row(std::string("    ") + step[0] + " (ms)", part, std::nullopt, "(reported)", std::nullopt);
+      if (auto part = f.get("longOpen.complete/" + p + "/ours"))
+        row("    all exchanges in the list, from opening (ms)", part, std::nullopt, "(reported)", std::nullopt);
+      if (auto part = f.get("longOpen.formulas/" + p + "/ours"))
+        row("    last formula typeset, from opening (ms)", part, std::nullopt, "(reported)", std::nullopt);
       const auto scroll = f.get("longScrollMax/" + p + "/ours");
       row("  max frame while scrolling (ms)", scroll, std::nullopt, "<= 50", goalMet(scroll, 50.0));
     }

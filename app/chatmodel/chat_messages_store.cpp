@@ -9,6 +9,7 @@
 #include "corvane/core/ui_dispatcher.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "ui/qt_conversions.h"
+#include "ui/speed_marks.h"
 
 namespace corvane::chatmodel {
 
@@ -45,6 +46,7 @@ void ChatMessagesStore::start() {
     return;
   }
   if (!services_.backend) return;
+  app::speedMark("storeStart");
   const std::string& tenant = services_.context.tenant.tenant;
   const std::string& uid = services_.context.uid;
   try {
@@ -66,7 +68,7 @@ void ChatMessagesStore::start() {
       });
     };
 
-    listeners_.push_back(chats.listenDocument(
+    backend::ListenerRegistration chatListener = chats.listenDocument(
         chatPath,
         [deliver](const backend::DocumentSnapshot& snapshot) {
           DocumentData data = snapshot.exists() ? *snapshot.data : DocumentData{};
@@ -74,33 +76,61 @@ void ChatMessagesStore::start() {
         },
         [deliver](const backend::BackendError&) {
           deliver([](ChatMessagesStore& store) { store.setChat({}); });
-        }));
+        });
+    {
+      std::lock_guard lock(listenersMutex_);
+      listeners_.push_back(std::move(chatListener));
+    }
 
+    // Registering the message query runs its first read (a thousand
+    // records in a long chat), so it happens on the reading thread; its
+    // snapshots arrive like the chat's. A registration made for an earlier
+    // start() is removed there.
     foundation::FlamelinkStore records(*services_.backend, uid, tenant);
     const backend::Query query = records.query(kMessagesSchema)
                                      .whereEqualTo("chat", DocumentValue(backend::DocumentReference{chats.name(), chatPath.string()}))
                                      .whereEqualTo("_fl_meta_.createdBy", DocumentValue(uid))
                                      .orderBy("_fl_meta_.createdDate");
-    listeners_.push_back(records.database(kMessagesSchema).listenQuery(
-        query,
-        [deliver](const backend::QuerySnapshot& snapshot) {
-          std::vector<ChatMessage> messages;
-          messages.reserve(snapshot.documents.size());
-          for (const auto& document : snapshot.documents) {
-            messages.push_back(ChatMessage::fromDocument(document.id(), document.data ? *document.data : DocumentData{}));
-          }
-          deliver([messages = std::move(messages)](ChatMessagesStore& store) mutable {
-            store.setMessages(std::move(messages));
-            store.setLoaded(true);
-            store.checkRecovery();
-          });
-        },
-        [deliver](const backend::BackendError&) {
-          deliver([](ChatMessagesStore& store) {
-            store.setFailed(true);
-            store.setLoaded(true);
-          });
-        }));
+    backend::DocumentDatabase& messages = records.database(kMessagesSchema);
+    auto onSnapshot = [deliver](const backend::QuerySnapshot& snapshot) {
+      app::speedMark("recordsDelivered", static_cast<std::int64_t>(snapshot.documents.size()));
+      std::vector<ChatMessage> decoded;
+      decoded.reserve(snapshot.documents.size());
+      for (const auto& document : snapshot.documents) {
+        decoded.push_back(ChatMessage::fromDocument(document.id(), document.data ? *document.data : DocumentData{}));
+      }
+      app::speedMark("recordsDecoded", static_cast<std::int64_t>(decoded.size()));
+      deliver([decoded = std::move(decoded)](ChatMessagesStore& store) mutable {
+        app::speedMark("messagesArrived", static_cast<std::int64_t>(decoded.size()));
+        store.setMessages(std::move(decoded));
+        store.setLoaded(true);
+        store.checkRecovery();
+        app::speedMark("messagesShown");
+      });
+    };
+    auto onError = [deliver](const backend::BackendError&) {
+      deliver([](ChatMessagesStore& store) {
+        store.setFailed(true);
+        store.setLoaded(true);
+      });
+    };
+    if (reading_.joinable()) reading_.join();
+    reading_ = std::jthread([this, &messages, query, onSnapshot = std::move(onSnapshot), onError, deliver,
+                             generation]() mutable {
+      try {
+        backend::ListenerRegistration registration = messages.listenQuery(query, std::move(onSnapshot), onError);
+        std::lock_guard lock(listenersMutex_);
+        // A stop() since: the registration goes with this scope.
+        if (*generation_ == generation) listeners_.push_back(std::move(registration));
+      } catch (const std::exception&) {
+        // A query the database refuses: shown like a failed listener.
+        deliver([](ChatMessagesStore& store) {
+          store.setFailed(true);
+          store.setLoaded(true);
+        });
+      }
+    });
+    app::speedMark("storeListening");
   } catch (const std::exception&) {
     // A tenant or chat id that cannot name a database or document: nothing
     // to follow, shown like a failed listener.
@@ -111,10 +141,22 @@ void ChatMessagesStore::start() {
 }
 
 void ChatMessagesStore::stop() {
-  ++*generation_;
-  // Removing waits for a callback in progress, so none runs after this.
-  for (auto& registration : listeners_) registration.remove();
-  listeners_.clear();
+  std::vector<backend::ListenerRegistration> removed;
+  {
+    std::lock_guard lock(listenersMutex_);
+    ++*generation_;
+    removed = std::move(listeners_);
+    listeners_.clear();
+  }
+  // Removing waits for a callback in progress, so none runs after this
+  // (one still being registered is removed by the reading thread, and its
+  // snapshots are dropped as meant for an earlier start()).
+  for (auto& registration : removed) registration.remove();
+}
+
+bool ChatMessagesStore::listening() const {
+  std::lock_guard lock(listenersMutex_);
+  return !listeners_.empty();
 }
 
 void ChatMessagesStore::reloadLocal() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -29,10 +30,11 @@ namespace corvane::chatmodel {
 // the last message to the workspace, and once per store marks an answer
 // that a stopped application left in progress as "gestopt".
 //
-// Lives on the GUI thread. Listener callbacks arrive on the database's
-// notifier thread; they decode there and hand the list to the GUI thread
-// through core::postToUi, guarded so nothing reaches a stopped or deleted
-// store.
+// Lives on the GUI thread. The message query is registered (and first
+// read) on the store's reading thread; listener callbacks arrive on the
+// database's notifier thread; they decode there and hand the list to the
+// GUI thread through core::postToUi, guarded so nothing reaches a stopped
+// or deleted store.
 class ChatMessagesStore : public QObject {
   Q_OBJECT
   Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
@@ -75,7 +77,8 @@ class ChatMessagesStore : public QObject {
   bool loaded() const noexcept { return loaded_; }
   bool failed() const noexcept { return failed_; }
   int count() const noexcept { return static_cast<int>(messages_.size()); }
-  bool listening() const noexcept { return !listeners_.empty(); }
+  // Also true while the message query is still being registered.
+  bool listening() const;
 
   // "titel", else empty; "workingDirectory" when not empty; "modelIdentifier".
   QString title() const;
@@ -105,12 +108,18 @@ class ChatMessagesStore : public QObject {
   bool loaded_ = false;
   bool failed_ = false;
   bool recoveryChecked_ = false;
+  // The listeners and the generation; the reading thread adds the message
+  // query's registration.
+  mutable std::mutex listenersMutex_;
   std::vector<backend::ListenerRegistration> listeners_;
   // Bumped by every start() and stop(): a snapshot posted for an earlier
   // registration is dropped.
   std::shared_ptr<std::uint64_t> generation_ = std::make_shared<std::uint64_t>(0);
   // The one recovery write of a cloud chat; joined on destruction.
   std::jthread recoveryWrite_;
+  // Registers the message query (its first read) off the GUI thread;
+  // joined on destruction, after stop().
+  std::jthread reading_;
 };
 
 }  // namespace corvane::chatmodel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractListModel>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -10,6 +11,26 @@
 #include "chatscreen/texts.h"
 
 namespace corvane::chatscreen {
+
+// The messages of a page as a list model with the one role "modelData" (the
+// message's map). A new list changes only what differs from the one shown:
+// rows added before or after the rows that stay (older exchanges joining
+// the top of a long chat, a new exchange at the end) are inserted, a row
+// whose map changed in place is updated; the view keeps the delegates and
+// the scroll position of everything else.
+class PageMessageList final : public QAbstractListModel {
+  Q_OBJECT
+
+ public:
+  using QAbstractListModel::QAbstractListModel;
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QHash<int, QByteArray> roleNames() const override;
+  void assign(const QVariantList& messages);
+
+ private:
+  QVariantList messages_;
+};
 
 // The page of one open chat: its title, the messages in view, and the
 // models of the composer area (progress line, goal row, follow-up panel) and
@@ -23,6 +44,10 @@ class ChatPageModel final : public QObject {
   Q_PROPERTY(QString title READ title NOTIFY titleChanged)
   Q_PROPERTY(QString subtitle READ subtitle NOTIFY titleChanged)
   Q_PROPERTY(QVariantList messages READ messages NOTIFY messagesChanged)
+  // The same messages for the message list (updated row by row).
+  Q_PROPERTY(QAbstractListModel* messageList READ messageList CONSTANT)
+  // Older exchanges of a long chat are still to join the top of the list.
+  Q_PROPERTY(bool hasOlder READ hasOlder NOTIFY hasOlderChanged)
   Q_PROPERTY(QObject* progress READ progress NOTIFY progressChanged)
   Q_PROPERTY(QObject* goal READ goal CONSTANT)
   Q_PROPERTY(QObject* followUps READ followUps CONSTANT)
@@ -50,6 +75,11 @@ class ChatPageModel final : public QObject {
   // Each message as {id, role ("user"/"assistant"), text, status}.
   QVariantList messages() const { return messages_; }
   void setMessages(QVariantList messages);
+  QAbstractListModel* messageList() { return &messageList_; }
+  bool hasOlder() const { return hasOlder_; }
+  void setHasOlder(bool value);
+  // The list reached its top: the older exchanges are wanted now.
+  Q_INVOKABLE void showOlder();
 
   QObject* progress() const { return progress_; }
   void setProgress(QObject* progress);
@@ -76,6 +106,8 @@ class ChatPageModel final : public QObject {
  signals:
   void titleChanged();
   void messagesChanged();
+  void hasOlderChanged();
+  void olderRequested();
   void progressChanged();
   void recoveryChanged();
   void dialogsChanged();
@@ -89,6 +121,8 @@ class ChatPageModel final : public QObject {
   TextLookup texts_;
   std::optional<std::string> documentTitle_;
   QVariantList messages_;
+  PageMessageList messageList_;
+  bool hasOlder_ = false;
   QPointer<QObject> progress_;
   QPointer<QObject> goal_;
   QPointer<QObject> followUps_;

@@ -10,6 +10,7 @@
 #include "corvane/core/uuid.h"
 #include "corvane/foundation/cloud_file_store.h"
 #include "corvane/foundation/flamelink_store.h"
+#include "ui/speed_marks.h"
 
 #include <algorithm>
 #include <cctype>
@@ -33,6 +34,7 @@
 #include "composer/context_controls_model.h"
 #include "composer/model_picker_model.h"
 #include "composer/runtime_draft_store.h"
+#include "rendering/math_renderer.h"
 #include "rendering/message_view_model.h"
 #include "rendering/storage_file_cache.h"
 #include "rendering/stored_files.h"
@@ -182,7 +184,14 @@ OpenChat::OpenChat(ChatScreenHost& host, std::string chatId, std::optional<std::
     });
   }
 
+  olderTimer_.setSingleShot(true);
+  olderTimer_.setInterval(kOlderStepPause);
+  connect(&olderTimer_, &QTimer::timeout, this, &OpenChat::showOlder);
+  connect(page_, &ChatPageModel::olderRequested, this, &OpenChat::showOlder);
   screenViews_ = new OpenChatViews(*this, host_);
+  // Answers show formulas: the typesetter's process loads while the
+  // messages are read, so their pictures follow the first frame closely.
+  rendering::MathRenderer::shared().prepare();
   store_->start();
   refresh();
 }
@@ -244,6 +253,7 @@ void OpenChat::showLive() {
 }
 
 void OpenChat::refresh() {
+  app::speedMark("refresh", static_cast<std::int64_t>(store_->messages().size()));
   chatrun::ChatRunCoordinator& coordinator = host_.coordinator();
   const bool running = coordinator.isRunning(chatId_);
   composer_->setRunning(running);
@@ -269,9 +279,13 @@ void OpenChat::refresh() {
   const auto& messages = store_->messages();
   const bool offline = host_.workspace() != nullptr && host_.workspace()->offlineMode();
   const bool modelResolves = host_.workspace() != nullptr && host_.workspace()->model(chatId_).has_value();
+  // A long chat shows its newest exchanges first; the older ones join in
+  // steps (showOlder), so only what the first frame shows is made now.
+  if (!messages.empty() || shownFrom_) shownFrom_ = firstShownExchange(shownFrom_, messages.size());
+  const std::size_t first = shownFrom_.value_or(0);
   std::vector<std::string> ids;
-  ids.reserve(messages.size());
-  for (std::size_t i = 0; i < messages.size(); ++i) {
+  ids.reserve(messages.size() - first);
+  for (std::size_t i = first; i < messages.size(); ++i) {
     const auto& message = messages[i];
     ids.push_back(message.id);
     rendering::MessageViewModel*& view = views_[message.id];
@@ -290,14 +304,19 @@ void OpenChat::refresh() {
       ++it;
     }
   }
+  app::speedMark("messageViewModels", static_cast<std::int64_t>(views_.size()));
   followLiveRun();
   showLive();
   refreshRecovery(running);
 
   if (ids != shownIds_) {
+    // Older exchanges joining the top keep the list where it is; anything
+    // new at the end (or the first messages) scrolls to it.
+    const bool newEnd = shownIds_.empty() || ids.empty() || ids.back() != shownIds_.back();
     shownIds_ = ids;
     QVariantList list;
-    for (const auto& message : messages) {
+    for (std::size_t i = first; i < messages.size(); ++i) {
+      const auto& message = messages[i];
       QVariantMap entry;
       entry.insert(QStringLiteral("id"), QString::fromStdString(message.id));
       entry.insert(QStringLiteral("role"), QStringLiteral("assistant"));
@@ -306,9 +325,22 @@ void OpenChat::refresh() {
       list.push_back(entry);
     }
     page_->setMessages(std::move(list));
-    page_->requestScrollToEnd();
+    app::speedMark("pageMessages", static_cast<std::int64_t>(shownIds_.size()));
+    if (newEnd) {
+      page_->requestScrollToEnd();
+      app::speedMark("scrolledToEnd");
+    }
     Q_EMIT messagesChanged();
   }
+  page_->setHasOlder(first > 0);
+  // The rest joins in the background, a step at a time between frames.
+  if (first > 0 && !olderTimer_.isActive()) olderTimer_.start();
+}
+
+void OpenChat::showOlder() {
+  if (!shownFrom_ || *shownFrom_ == 0) return;
+  shownFrom_ = olderStepFrom(*shownFrom_);
+  refresh();
 }
 
 void OpenChat::refreshGoal() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include "chatrun/chat_run_coordinator.h"
 #include "chatscreen/chat_run_adapters.h"
@@ -99,6 +101,8 @@ class OpenChat final : public QObject {
   composer::ContextControlsModel* controls() const { return controls_; }
   QObject* controlsObject() const;
   bool running() const { return running_; }
+  // The exchanges in the message list (a long chat's older ones join it
+  // shortly after it opens).
   int messageCount() const { return static_cast<int>(views_.size()); }
   // The view model of a message, null when the message is not shown.
   rendering::MessageViewModel* messageView(const std::string& messageId) const;
@@ -110,6 +114,8 @@ class OpenChat final : public QObject {
  private:
   friend class OpenChatViews;
   void refresh();
+  // One more step of older exchanges into the list.
+  void showOlder();
   void followLiveRun();
   void showLive();
   void refreshRecovery(bool running);
@@ -133,6 +139,12 @@ class OpenChat final : public QObject {
   std::string recoveryFor_;
   std::map<std::string, rendering::MessageViewModel*> views_;
   std::vector<std::string> shownIds_;
+  // The index of the oldest exchange in the list; none before the first
+  // messages arrive.
+  std::optional<std::size_t> shownFrom_;
+  // Between two steps of older exchanges the window draws a frame or so.
+  static constexpr std::chrono::milliseconds kOlderStepPause{15};
+  QTimer olderTimer_;
   QPointer<chatrun::LiveRun> live_;
   bool running_ = false;
   OpenChatViews* screenViews_ = nullptr;

@@ -113,4 +113,15 @@ std::optional<std::string> chatFolder(const std::optional<std::string>& projectP
 
 bool isOfflineChat(std::string_view chatId) { return chatId.starts_with(kOfflineChatPrefix); }
 
+std::size_t firstShownExchange(std::optional<std::size_t> shownFrom, std::size_t count) {
+  if (!shownFrom) return count > kFirstPageExchanges ? count - kFirstPageExchanges : 0;
+  // Fewer messages than before (a restore removed the latest): what is left
+  // of the shown part stays shown.
+  return std::min(*shownFrom, count);
+}
+
+std::size_t olderStepFrom(std::size_t shownFrom) {
+  return shownFrom > kOlderStepExchanges ? shownFrom - kOlderStepExchanges : 0;
+}
+
 }  // namespace corvane::chatscreen

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +21,18 @@ struct RunProgress {
 inline constexpr std::chrono::milliseconds kLongWaitAfter{8000};
 RunProgress runProgressAt(core::Clock::SystemTime startedAt, core::Clock::SystemTime lastChunkAt,
                           core::Clock::SystemTime now);
+
+// --- Message list of a long chat ------------------------------------------
+// A chat opens on its newest exchanges; the older ones join the list in
+// steps (in the background, or at once when the list is scrolled to its
+// top), so opening a long chat makes only what its first frame shows.
+inline constexpr std::size_t kFirstPageExchanges = 30;
+inline constexpr std::size_t kOlderStepExchanges = 100;
+// The index of the first exchange shown of `count`: `shownFrom` is the
+// page's so far, none before its first messages.
+std::size_t firstShownExchange(std::optional<std::size_t> shownFrom, std::size_t count);
+// The first exchange shown after one more step towards the oldest.
+std::size_t olderStepFrom(std::size_t shownFrom);
 
 // --- Inspector split -------------------------------------------------------
 // The width is remembered under this user preference, in points.

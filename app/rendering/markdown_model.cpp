@@ -1,5 +1,6 @@
 #include "rendering/markdown_model.h"
 
+#include <algorithm>
 #include <type_traits>
 
 #include <QQmlEngine>
@@ -10,6 +11,8 @@
 #include "rendering/inline_text.h"
 #include "rendering/link_policy.h"
 #include "rendering/math_renderer.h"
+#include "rendering/message_view_model.h"
+#include "ui/speed_marks.h"
 
 namespace corvane::rendering {
 
@@ -20,10 +23,15 @@ using chatmodel::assignIfChanged;
 
 constexpr double kFormulaSize = 14.0;
 
-QVariantMap inlineMap(const std::string& text, bool dark) {
-  const InlineHtml html = inlineHtml(text, dark, [dark](const chatmodel::MathSegment& segment) -> std::optional<FormulaPicture> {
-    auto image = MathRenderer::shared().render(segment.value, segment.display, dark, kFormulaSize);
-    if (!image) return std::nullopt;
+// `waiting` collects the keys of the formulas still being typeset: they
+// show as their LaTeX until MathRenderer says they are ready.
+QVariantMap inlineMap(const std::string& text, bool dark, std::vector<std::string>* waiting) {
+  const InlineHtml html = inlineHtml(text, dark, [dark, waiting](const chatmodel::MathSegment& segment) -> std::optional<FormulaPicture> {
+    auto image = MathRenderer::shared().request(segment.value, segment.display, dark, kFormulaSize);
+    if (!image) {
+      if (waiting) waiting->push_back(MathRenderer::cacheKey(segment.display, kFormulaSize, dark, segment.value));
+      return std::nullopt;
+    }
     return FormulaPicture{
         "image://" + MathImageProvider::providerName().toStdString() + "/" +
             MathImageProvider::imageId(segment.display, kFormulaSize, dark, segment.value).toStdString(),
@@ -40,9 +48,32 @@ double rowTint(std::size_t row) {
 
 }  // namespace
 
-MarkdownModel::MarkdownModel(QObject* parent) : QObject(parent) {}
+MarkdownModel::MarkdownModel(QObject* parent) : QObject(parent) {
+  connect(&MathRenderer::shared().events(), &FormulaEvents::finished, this, &MarkdownModel::formulaFinished);
+}
+
+void MarkdownModel::formulaFinished(const QString& key) {
+  const std::string finished = key.toStdString();
+  bool affected = false;
+  for (std::size_t i = 0; i < waiting_.size(); ++i) {
+    if (std::find(waiting_[i].begin(), waiting_[i].end(), finished) == waiting_[i].end()) continue;
+    stale_[i] = true;
+    affected = true;
+  }
+  if (!affected || rebuildQueued_) return;
+  // Formulas of one answer tend to arrive together: one rebuild for them.
+  rebuildQueued_ = true;
+  QMetaObject::invokeMethod(this, [this] {
+    rebuildQueued_ = false;
+    rebuild();
+  }, Qt::QueuedConnection);
+}
 
 void MarkdownModel::componentComplete() {
+  if (app::speedMarksOn()) {
+    static std::int64_t made = 0;
+    app::speedMark("markdownView", ++made);
+  }
   FormulaImages::install(qmlEngine(this));
   // A Markdown view is about to show an answer: the typesetter's process
   // starts now, in parallel, rather than at the answer's first formula.
@@ -50,10 +81,29 @@ void MarkdownModel::componentComplete() {
 }
 
 void MarkdownModel::setSource(const QString& source) {
+  if (!answerOf_) assignSource(source);
+}
+
+void MarkdownModel::assignSource(const QString& source) {
   if (assignIfChanged(source_, source)) {
     emit sourceChanged();
     rebuild();
   }
+}
+
+void MarkdownModel::setAnswerOf(QObject* view) {
+  if (answerOf_ == view) return;
+  if (answerOf_) disconnect(answerOf_, nullptr, this, nullptr);
+  answerOf_ = view;
+  if (auto* message = qobject_cast<MessageViewModel*>(view)) {
+    connect(message, &MessageViewModel::changed, this, &MarkdownModel::followAnswer);
+  }
+  emit answerOfChanged();
+  followAnswer();
+}
+
+void MarkdownModel::followAnswer() {
+  if (auto* message = qobject_cast<MessageViewModel*>(answerOf_.data())) assignSource(message->answerMarkdown());
 }
 
 void MarkdownModel::setDark(bool dark) {
@@ -87,14 +137,20 @@ void MarkdownModel::rebuild() {
   QVariantList blocks;
   blocks.reserve(static_cast<qsizetype>(parsed.size()));
   std::vector<bool> changed(parsed.size(), true);
+  std::vector<std::vector<std::string>> waiting(parsed.size());
   for (std::size_t i = 0; i < parsed.size(); ++i) {
-    if (i < parsed_.size() && parsed[i] == parsed_[i]) {
+    // A block is kept unless its text changed or a formula it waited for
+    // has been typeset since.
+    if (i < parsed_.size() && parsed[i] == parsed_[i] && !stale_[i]) {
       blocks.push_back(blocks_[static_cast<qsizetype>(i)]);
+      waiting[i] = std::move(waiting_[i]);
       changed[i] = false;
     } else {
-      blocks.push_back(blockMap(parsed[i], dark_));
+      blocks.push_back(blockMap(parsed[i], dark_, &waiting[i]));
     }
   }
+  waiting_ = std::move(waiting);
+  stale_.assign(parsed.size(), false);
   parsed_ = std::move(parsed);
   blocks_ = std::move(blocks);
   blockList_.assign(blocks_, changed);
@@ -107,16 +163,18 @@ QVariantList MarkdownModel::blocksOf(const QString& source, bool dark) {
   return list;
 }
 
-QVariantMap MarkdownModel::blockMap(const MarkdownBlock& block, bool dark) {
+QVariantMap MarkdownModel::blockMap(const MarkdownBlock& block, bool dark) { return blockMap(block, dark, nullptr); }
+
+QVariantMap MarkdownModel::blockMap(const MarkdownBlock& block, bool dark, std::vector<std::string>* waiting) {
   QVariantMap map;
   std::visit(
       [&](const auto& value) {
         using T = std::decay_t<decltype(value)>;
         if constexpr (std::is_same_v<T, MarkdownBlock::Paragraph>) {
-          map = inlineMap(value.text, dark);
+          map = inlineMap(value.text, dark, waiting);
           map["kind"] = "paragraph";
         } else if constexpr (std::is_same_v<T, MarkdownBlock::Heading>) {
-          map = inlineMap(value.text, dark);
+          map = inlineMap(value.text, dark, waiting);
           map["kind"] = "heading";
           map["level"] = value.level;
           map["fontSize"] = value.level == 1 ? 22 : value.level == 2 ? 19 : 16;
@@ -126,10 +184,10 @@ QVariantMap MarkdownModel::blockMap(const MarkdownBlock& block, bool dark) {
           map["language"] = QString::fromStdString(value.language);
           map["code"] = QString::fromStdString(value.code);
         } else if constexpr (std::is_same_v<T, MarkdownBlock::Quote>) {
-          map = inlineMap(value.text, dark);
+          map = inlineMap(value.text, dark, waiting);
           map["kind"] = "quote";
         } else if constexpr (std::is_same_v<T, MarkdownBlock::ListItem>) {
-          map = inlineMap(value.text, dark);
+          map = inlineMap(value.text, dark, waiting);
           map["kind"] = "listItem";
           map["marker"] = QString::fromStdString(value.marker);
           map["indent"] = 18 * value.level;
@@ -143,7 +201,7 @@ QVariantMap MarkdownModel::blockMap(const MarkdownBlock& block, bool dark) {
             QVariantList cells;
             for (std::size_t c = 0; c < columns; ++c) {
               // A short row leaves its missing cells empty.
-              QVariantMap cell = inlineMap(c < value.rows[r].size() ? value.rows[r][c] : std::string(), dark);
+              QVariantMap cell = inlineMap(c < value.rows[r].size() ? value.rows[r][c] : std::string(), dark, waiting);
               cell["header"] = r == 0;
               cell["tint"] = rowTint(r);
               cell["lastRow"] = r + 1 == value.rows.size();

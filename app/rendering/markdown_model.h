@@ -1,9 +1,11 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include <QAbstractListModel>
 #include <QObject>
+#include <QPointer>
 #include <QQmlParserStatus>
 #include <QStringList>
 #include <QVariantList>
@@ -43,6 +45,10 @@ class MarkdownModel : public QObject, public QQmlParserStatus {
   Q_INTERFACES(QQmlParserStatus)
   QML_ELEMENT
   Q_PROPERTY(QString source READ source WRITE setSource NOTIFY sourceChanged)
+  // A message view (MessageViewModel) whose answer is the source instead:
+  // followed here, so a long streamed answer never passes through the
+  // script engine with every token (its strings would drive the collector).
+  Q_PROPERTY(QObject* answerOf READ answerOf WRITE setAnswerOf NOTIFY answerOfChanged)
   Q_PROPERTY(bool dark READ dark WRITE setDark NOTIFY darkChanged)
   Q_PROPERTY(bool canOpenFiles READ canOpenFiles WRITE setCanOpenFiles NOTIFY canOpenFilesChanged)
   Q_PROPERTY(QStringList approvedFolders READ approvedFolders WRITE setApprovedFolders NOTIFY approvedFoldersChanged)
@@ -58,7 +64,10 @@ class MarkdownModel : public QObject, public QQmlParserStatus {
   explicit MarkdownModel(QObject* parent = nullptr);
 
   QString source() const { return source_; }
+  // Ignored while the model follows a message view's answer.
   void setSource(const QString& source);
+  QObject* answerOf() const { return answerOf_; }
+  void setAnswerOf(QObject* view);
   bool dark() const { return dark_; }
   void setDark(bool dark);
   bool canOpenFiles() const { return canOpenFiles_; }
@@ -86,9 +95,12 @@ class MarkdownModel : public QObject, public QQmlParserStatus {
   // The blocks of a text as the view reads them (also for tests).
   static QVariantList blocksOf(const QString& source, bool dark);
   static QVariantMap blockMap(const chatmodel::MarkdownBlock& block, bool dark);
+  // Also adds to `waiting` the keys of its formulas still being typeset.
+  static QVariantMap blockMap(const chatmodel::MarkdownBlock& block, bool dark, std::vector<std::string>* waiting);
 
  signals:
   void sourceChanged();
+  void answerOfChanged();
   void darkChanged();
   void canOpenFilesChanged();
   void approvedFoldersChanged();
@@ -99,9 +111,13 @@ class MarkdownModel : public QObject, public QQmlParserStatus {
 
  private:
   void rebuild();
+  void assignSource(const QString& source);
+  void followAnswer();
+  void formulaFinished(const QString& key);
   void setPendingLink(const QString& link);
 
   QString source_;
+  QPointer<QObject> answerOf_;
   bool dark_ = false;
   bool canOpenFiles_ = false;
   QStringList approvedFolders_;
@@ -110,6 +126,11 @@ class MarkdownModel : public QObject, public QQmlParserStatus {
   // text, formulas) only the blocks that differ.
   std::vector<chatmodel::MarkdownBlock> parsed_;
   MarkdownBlockList blockList_;
+  // Per block: the formulas it shows as LaTeX until they are typeset, and
+  // whether one of them has been since (the block is converted again).
+  std::vector<std::vector<std::string>> waiting_;
+  std::vector<bool> stale_;
+  bool rebuildQueued_ = false;
   QString pendingLink_;
   UrlOpener* opener_ = &UrlOpener::system();
 };

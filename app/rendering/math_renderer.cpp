@@ -1,17 +1,24 @@
 #include "rendering/math_renderer.h"
 
+
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <regex>
 
 #include <QByteArray>
 #include <QPainter>
 #include <QQmlEngine>
 #include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
 #include <QSvgRenderer>
 #include <QThread>
 
 #include "rendering/mathjax_process.h"
+#include "workspace/background_work.h"
+#include "ui/speed_marks.h"
 
 namespace corvane::rendering {
 
@@ -30,7 +37,21 @@ std::string decimal(double value) {
 
 }  // namespace
 
-MathRenderer::MathRenderer(std::unique_ptr<MathTypesetter> typesetter) : typesetter_(std::move(typesetter)) {}
+MathRenderer::MathRenderer(std::unique_ptr<MathTypesetter> typesetter)
+    : typesetter_(std::move(typesetter)),
+      events_(std::make_unique<FormulaEvents>()),
+      worker_(std::make_unique<workspace::WorkerQueue>()) {}
+
+MathRenderer::~MathRenderer() {
+  // The typesetter (its process) goes on the thread that used it.
+  std::promise<void> gone;
+  worker_->post([this, &gone](std::stop_token) {
+    typesetter_.reset();
+    gone.set_value();
+  });
+  gone.get_future().wait();
+  worker_.reset();
+}
 
 MathRenderer& MathRenderer::shared() {
   static MathRenderer renderer(
@@ -39,9 +60,15 @@ MathRenderer& MathRenderer::shared() {
 }
 
 void MathRenderer::setTypesetter(std::unique_ptr<MathTypesetter> typesetter) {
+  std::promise<void> replaced;
+  worker_->post([this, &typesetter, &replaced](std::stop_token) {
+    typesetter_ = std::move(typesetter);
+    replaced.set_value();
+  });
+  replaced.get_future().wait();
   std::lock_guard lock(mutex_);
-  typesetter_ = std::move(typesetter);
   cache_.clear();
+  failed_.clear();
 }
 
 std::string MathRenderer::cacheKey(bool display, double size, bool dark, const std::string& latex) {
@@ -56,23 +83,59 @@ std::optional<MathImage> MathRenderer::cachedImage(const std::string& key) const
 }
 
 void MathRenderer::prepare() {
-  std::lock_guard lock(mutex_);
-  if (typesetter_) typesetter_->prepare();
+  worker_->post([this](std::stop_token) {
+    if (typesetter_) typesetter_->prepare();
+  });
 }
 
-std::optional<MathImage> MathRenderer::render(const std::string& latex, bool display, bool dark, double size) {
-  const std::string key = cacheKey(display, size, dark, latex);
-  std::lock_guard lock(mutex_);
-  if (auto found = cache_.find(key); found != cache_.end()) return found->second;
+std::optional<MathImage> MathRenderer::produce(const std::string& key, const std::string& latex, bool display,
+                                               bool dark, double size) {
   if (!typesetter_) return std::nullopt;
+  const auto began = std::chrono::steady_clock::now();
   const std::optional<std::string> svg = typesetter_->typeset(latex, display);
+  app::speedMark("formulaTypeset", std::chrono::duration_cast<std::chrono::microseconds>(
+                                       std::chrono::steady_clock::now() - began).count());
   if (!svg) return std::nullopt;
   std::optional<MathImage> image =
       draw(*svg, display ? size * 1.2 : size, dark ? QColor(Qt::white) : QColor(Qt::black));
   if (!image) return std::nullopt;
+  std::lock_guard lock(mutex_);
   if (cache_.size() >= kCacheLimit) cache_.clear();
-  cache_.emplace(key, *image);
+  cache_.insert_or_assign(key, *image);
   return image;
+}
+
+std::optional<MathImage> MathRenderer::render(const std::string& latex, bool display, bool dark, double size) {
+  const std::string key = cacheKey(display, size, dark, latex);
+  if (auto cached = cachedImage(key)) return cached;
+  std::promise<std::optional<MathImage>> result;
+  worker_->post([&](std::stop_token) { result.set_value(produce(key, latex, display, dark, size)); });
+  return result.get_future().get();
+}
+
+std::optional<MathImage> MathRenderer::request(const std::string& latex, bool display, bool dark, double size) {
+  std::string key = cacheKey(display, size, dark, latex);
+  {
+    std::lock_guard lock(mutex_);
+    if (auto found = cache_.find(key); found != cache_.end()) return found->second;
+    if (failed_.contains(key) || !pending_.insert(key).second) return std::nullopt;
+  }
+  QPointer<FormulaEvents> events(events_.get());
+  worker_->post([this, events, key = std::move(key), latex, display, dark, size](std::stop_token) {
+    const bool typeset = produce(key, latex, display, dark, size).has_value();
+    {
+      std::lock_guard lock(mutex_);
+      pending_.erase(key);
+      if (!typeset) failed_.insert(key);
+    }
+    // The events object lives on the GUI thread and goes after this worker.
+    QMetaObject::invokeMethod(
+        events.data(), [events, key = QString::fromStdString(key), typeset] {
+          if (events) emit events->finished(key, typeset);
+        },
+        Qt::QueuedConnection);
+  });
+  return std::nullopt;
 }
 
 std::optional<MathImage> MathRenderer::draw(const std::string& svg, double size, const QColor& colour) {

@@ -40,11 +40,15 @@ void MessageViewModel::setMessage(chatmodel::ChatMessage message) {
 }
 
 void MessageViewModel::setLive(std::optional<LiveAnswer> live) {
+  // No live run before and after: nothing to show again (a refresh of the
+  // chat sets every exchange's).
+  if (!live && !live_) return;
   live_ = std::move(live);
   recompute();
 }
 
 void MessageViewModel::setContext(ResponseContext response, ActionContext actions) {
+  if (response == responseContext_ && actions == actionContext_) return;
   responseContext_ = std::move(response);
   actionContext_ = actions;
   recompute();

@@ -28,6 +28,7 @@ struct ResponseContext {
   bool isLastMessage = false;
   bool offlineMode = false;
   bool chatRunning = false;
+  friend bool operator==(const ResponseContext&, const ResponseContext&) = default;
 };
 
 struct ResponseLayout {
@@ -73,6 +74,7 @@ struct ActionContext {
   bool basicInterface = false;
   bool modelResolves = false;
   bool chatRunning = false;
+  friend bool operator==(const ActionContext&, const ActionContext&) = default;
 };
 
 struct ResponseActions {

@@ -172,6 +172,17 @@ class ScrollScenario final : public Scenario {
       report_.write("chatLoaded", JSONValue::object({{"exchanges", chat->messageCount()}}));
       return;
     }
+    if (!complete_) {
+      // A long chat's older exchanges join the list after its first frame;
+      // the scroll goes through all of them.
+      chatscreen::OpenChat* chat = loadedChat(chatId_);
+      if (chat == nullptr || chat->messageCount() != chat->messages().count() ||
+          list_->property("count").toInt() != chat->messageCount())
+        return;
+      complete_ = true;
+      report_.markNextFrame("chatComplete");
+      return;
+    }
     if (!started_) {
       // From the top to the end; the list must be laid out (taller than
       // its view) before the first step.
@@ -195,6 +206,7 @@ class ScrollScenario final : public Scenario {
   static constexpr int kMaxSteps = 20000;
   std::string chatId_;
   QPointer<QQuickItem> list_;
+  bool complete_ = false;
   bool started_ = false;
   bool done_ = false;
   bool finished_ = false;
@@ -303,6 +315,7 @@ std::unique_ptr<BenchReport> BenchReport::fromEnvironment(CorvaneApplication& ap
     steps.report = report.get();
   }
   report->write("launch", JSONValue::object({{"scenario", scenario.toStdString()}}));
+  installSpeedMarks(report.get());
   report->watch(app.window());
   return report;
 }
@@ -310,6 +323,7 @@ std::unique_ptr<BenchReport> BenchReport::fromEnvironment(CorvaneApplication& ap
 BenchReport::BenchReport(CorvaneApplication& app, std::FILE* file) : app_(app), file_(file) {}
 
 BenchReport::~BenchReport() {
+  installSpeedMarks(nullptr);
   {
     StartSteps& steps = startSteps();
     std::lock_guard lock(steps.mutex);
@@ -336,6 +350,12 @@ void BenchReport::write(std::string_view event, JSONValue fields) {
   std::lock_guard lock(mutex_);
   std::fwrite(line.data(), 1, line.size(), file_);
   std::fflush(file_);
+}
+
+void BenchReport::mark(std::string_view name, std::int64_t value) {
+  JSONValue fields = JSONValue::object({{"name", std::string(name)}});
+  if (value >= 0) fields["value"] = value;
+  write("mark", std::move(fields));
 }
 
 void BenchReport::markNextFrame(std::string mark) {

@@ -14,6 +14,7 @@
 #include <QQuickWindow>
 
 #include "corvane/core/json_value.h"
+#include "ui/speed_marks.h"
 
 namespace corvane::app {
 
@@ -28,7 +29,7 @@ class CorvaneApplication;
 //
 // Every line is {"event": name, "t": CLOCK_MONOTONIC nanoseconds, ...}, so
 // the benchmark can set the app's times against its own.
-class BenchReport final : public QObject {
+class BenchReport final : public QObject, public SpeedMarkSink {
   Q_OBJECT
 
  public:
@@ -54,6 +55,8 @@ class BenchReport final : public QObject {
   // While on, every frame asks for the next one, so frame intervals measure
   // how fast the window can draw rather than how often something changed.
   void setContinuous(bool on);
+  // The app's own marks (ui/speed_marks.h) as {"event": "mark", "name", "value"}.
+  void mark(std::string_view name, std::int64_t value) override;
   // RSS and PSS of this process in KiB, from /proc/self/smaps_rollup.
   static core::JSONValue memory();
 

@@ -180,6 +180,33 @@ TEST_F(ChatMessagesStoreTest, FollowsTheChatAndItsMessages) {
   EXPECT_EQ(store.messages()[0].response, "Hallo!");
 }
 
+// The message query is registered on the store's reading thread: a store
+// stopped, restarted or destroyed meanwhile keeps only its latest start.
+TEST_F(ChatMessagesStoreTest, RestartsAndGoesWhileItsQueryIsBeingRegistered) {
+  writeChat("c1", {{"titel", DocumentValue("Lang")}});
+  writeMessage("m1", "c1", {{"prompt", DocumentValue("een")}});
+  writeMessage("m2", "c1", {{"prompt", DocumentValue("twee")}});
+  {
+    ChatMessagesStore gone("c1", services());
+    gone.start();
+  }  // joined, and nothing reaches it afterwards
+  ChatMessagesStore store("c1", services());
+  store.start();
+  store.stop();
+  EXPECT_FALSE(store.listening());
+  store.start();
+  EXPECT_TRUE(store.listening());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return store.loaded(); }, kWaitMs));
+  ASSERT_EQ(store.messages().size(), 2u);
+  EXPECT_EQ(store.messages()[1].prompt, "twee");
+  EXPECT_FALSE(store.failed());
+  // The one live query follows a new message.
+  QSignalSpy changed(&store, &ChatMessagesStore::messagesChanged);
+  writeMessage("m3", "c1", {{"prompt", DocumentValue("drie")}});
+  ASSERT_TRUE(changed.wait(kWaitMs));
+  EXPECT_EQ(store.messages().size(), 3u);
+}
+
 TEST_F(ChatMessagesStoreTest, ChatFieldsOfTheWrongTypeAndMissingChats) {
   writeChat("c1", {{"titel", DocumentValue(std::int64_t{5})}, {"modelIdentifier", DocumentValue("gpt-5.1")}});
   ChatMessagesStore store("c1", services());

@@ -48,33 +48,61 @@ Rectangle {
             Layout.fillHeight: true
             clip: true
             spacing: Theme.spacing
-            model: root.page.messages
+            // Row by row: older exchanges of a long chat join at the top
+            // without the rows in view being made again.
+            model: root.page.messageList
+            // Scrolled to the top of what is there: the rest is wanted now.
+            onAtYBeginningChanged: if (atYBeginning && root.page.hasOlder) root.page.showOlder()
             // A delegate scrolled out is kept and given the next message
             // scrolled in: its views update by binding instead of being made
             // again, which keeps frames short through a long chat.
             reuseItems: true
-            delegate: Column {
+            // Heights are bindings, not a Column: a positioner lays out at
+            // the next polish, so a new delegate would measure 0 and the
+            // list would go on making delegates to fill its view.
+            delegate: Item {
                 id: row
                 required property var modelData
                 required property int index
                 width: list.width
-                spacing: Theme.spacing
+                implicitHeight: body.height + (card.visible ? Theme.spacing + card.height : 0)
                 Loader {
+                    id: body
                     width: parent.width
                     sourceComponent: root.messageDelegate
                     // A binding, so a reused delegate shows its new message.
                     onLoaded: item.message = Qt.binding(function() { return row.modelData })
                 }
                 RecoveryCard {
+                    id: card
                     objectName: "recoveryCard"
+                    y: body.height + Theme.spacing
                     width: Math.min(parent.width, 640)
                     visible: row.index === list.count - 1 && root.page.recovery !== null && card.layout !== "none"
                     card: root.page.recovery !== null ? root.page.recovery : emptyCard
                 }
             }
+            // Shown at its end, the list stays there while its heights
+            // settle (rows laid out, formulas typeset) and older rows join
+            // above, until something else moves it (the user scrolls).
+            property bool followEnd: false
+            property real placedY: 0
+            function placeAtEnd() {
+                positionViewAtEnd()
+                placedY = contentY
+            }
+            function keepAtEnd() {
+                if (!followEnd) return
+                if (Math.abs(contentY - placedY) > 0.5) followEnd = false
+                else placeAtEnd()
+            }
+            onContentHeightChanged: if (followEnd) Qt.callLater(keepAtEnd)
             Connections {
                 target: root.page
-                function onScrollRequestChanged() { list.positionViewAtEnd() }
+                function onScrollRequestChanged() {
+                    list.followEnd = true
+                    list.placeAtEnd()
+                }
             }
         }
 

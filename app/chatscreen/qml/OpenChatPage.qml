@@ -18,15 +18,19 @@ ChatPage {
     // agent's work log above the answer and a proposed plan's card below it.
     Component {
         id: messageView
-        Column {
+        // Placed by bindings rather than a Column, so the list measures
+        // an exchange as soon as it is made (see ChatPage).
+        Item {
             id: exchange
             property var message
             readonly property string messageId: message !== undefined ? message.id : ""
             readonly property var views: root.chat.views
             readonly property var log: views.exchanges >= 0 ? views.workLog(messageId) : null
             readonly property var plan: views.exchanges >= 0 ? views.planCard(messageId) : null
-            spacing: Theme.spacing
+            readonly property real gap: Theme.spacing
+            implicitHeight: planLoader.y + planLoader.height
             Loader {
+                id: logLoader
                 objectName: "workLogLoader"
                 width: parent.width
                 active: exchange.log !== null
@@ -38,6 +42,7 @@ ChatPage {
             }
             Loader {
                 id: body
+                y: logLoader.height > 0 ? logLoader.height + exchange.gap : 0
                 width: parent.width
                 active: exchange.message !== undefined && exchange.message.view !== null
                 sourceComponent: MessageView {
@@ -48,7 +53,9 @@ ChatPage {
                 }
             }
             Loader {
+                id: planLoader
                 objectName: "planCardLoader"
+                y: body.y + body.height + (planLoader.height > 0 ? exchange.gap : 0)
                 active: exchange.plan !== null
                 sourceComponent: PlanCard {
                     objectName: "planCard"

@@ -138,6 +138,70 @@ TEST(ChatPageModelTest, InspectorWidthIsThePreferenceClampedToThePage) {
   EXPECT_EQ(stored, 520);
 }
 
+QVariantList pageEntries(std::initializer_list<std::pair<const char*, const char*>> messages) {
+  QVariantList list;
+  for (const auto& [id, status] : messages) list.push_back(QVariantMap{{"id", id}, {"status", status}});
+  return list;
+}
+
+// The message list changes row by row: older exchanges join at the top, a
+// new one at the end, a changed status updates its row in place.
+TEST(ChatPageModelTest, MessageListInsertsUpdatesAndRemovesOnlyWhatChanged) {
+  ChatPageModel page("chat-1", english(), nullptr, nullptr, {});
+  QAbstractListModel& list = *page.messageList();
+  QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
+  QSignalSpy removed(&list, &QAbstractItemModel::rowsRemoved);
+  QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
+  QSignalSpy reset(&list, &QAbstractItemModel::modelReset);
+  auto ids = [&] {
+    QStringList shown;
+    for (int row = 0; row < list.rowCount(); ++row)
+      shown << list.data(list.index(row), Qt::UserRole).toMap()["id"].toString();
+    return shown.join(",");
+  };
+
+  page.setMessages(pageEntries({{"m3", "afgerond"}, {"m4", "bezig"}}));
+  ASSERT_EQ(inserted.size(), 1);
+  EXPECT_EQ(ids(), "m3,m4");
+
+  page.setMessages(pageEntries({{"m1", "afgerond"}, {"m2", "afgerond"}, {"m3", "afgerond"}, {"m4", "bezig"}}));
+  ASSERT_EQ(inserted.size(), 2);
+  EXPECT_EQ(inserted.last().at(1).toInt(), 0);  // at the top
+  EXPECT_EQ(inserted.last().at(2).toInt(), 1);
+  EXPECT_TRUE(changed.isEmpty());
+  EXPECT_EQ(ids(), "m1,m2,m3,m4");
+
+  page.setMessages(pageEntries({{"m1", "afgerond"}, {"m2", "afgerond"}, {"m3", "afgerond"}, {"m4", "afgerond"},
+                                {"m5", "bezig"}}));
+  ASSERT_EQ(inserted.size(), 3);
+  EXPECT_EQ(inserted.last().at(1).toInt(), 4);  // at the end
+  ASSERT_EQ(changed.size(), 1);
+  EXPECT_EQ(changed.last().at(0).toModelIndex().row(), 3);  // m4 finished in place
+  EXPECT_EQ(list.data(list.index(3), Qt::UserRole).toMap()["status"].toString(), "afgerond");
+
+  // A restore takes the latest ones away.
+  page.setMessages(pageEntries({{"m1", "afgerond"}, {"m2", "afgerond"}}));
+  ASSERT_EQ(removed.size(), 1);
+  EXPECT_EQ(removed.last().at(1).toInt(), 2);
+  EXPECT_EQ(removed.last().at(2).toInt(), 4);
+  EXPECT_EQ(ids(), "m1,m2");
+  EXPECT_TRUE(reset.isEmpty());
+  EXPECT_EQ(page.messages(), pageEntries({{"m1", "afgerond"}, {"m2", "afgerond"}}));
+}
+
+TEST(ChatPageModelTest, OlderExchangesAreAskedForOnlyWhileThereAreSome) {
+  ChatPageModel page("chat-1", english(), nullptr, nullptr, {});
+  QSignalSpy asked(&page, &ChatPageModel::olderRequested);
+  QSignalSpy notified(&page, &ChatPageModel::hasOlderChanged);
+  page.showOlder();
+  EXPECT_TRUE(asked.isEmpty());
+  page.setHasOlder(true);
+  page.setHasOlder(true);
+  EXPECT_EQ(notified.size(), 1);
+  page.showOlder();
+  EXPECT_EQ(asked.size(), 1);
+}
+
 TEST(ChatPageModelTest, TitleAndOfflineBadge) {
   ChatPageModel page("offline-1", english(), nullptr, nullptr, {});
   EXPECT_EQ(page.title(), "New chat");

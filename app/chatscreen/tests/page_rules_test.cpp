@@ -57,6 +57,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, InspectorWidthTest,
                                            InspectorCase{1200, 700, 819, 700, 520},
                                            InspectorCase{781, 700, 400, 400, 400}));
 
+struct FirstShownCase {
+  const char* name;
+  std::optional<std::size_t> shownFrom;
+  std::size_t count;
+  std::size_t expected;
+};
+
+class FirstShownExchangeTest : public ::testing::TestWithParam<FirstShownCase> {};
+
+TEST_P(FirstShownExchangeTest, NewestPageFirstThenWhatIsShownStays) {
+  EXPECT_EQ(firstShownExchange(GetParam().shownFrom, GetParam().count), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FirstShownExchangeTest,
+    ::testing::Values(FirstShownCase{"ShortChatAllAtOnce", std::nullopt, 12, 0},
+                      FirstShownCase{"ExactlyOnePage", std::nullopt, kFirstPageExchanges, 0},
+                      FirstShownCase{"LongChatItsNewestPage", std::nullopt, 1000, 1000 - kFirstPageExchanges},
+                      FirstShownCase{"NewMessagesKeepTheOlderOnesHidden", 970, 1002, 970},
+                      FirstShownCase{"FewerMessagesThanTheShownStart", 970, 900, 900},
+                      FirstShownCase{"AllShown", 0, 1000, 0}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(FirstShownExchangeTest, OlderStepsReachTheFirstExchange) {
+  EXPECT_EQ(olderStepFrom(970), 970 - kOlderStepExchanges);
+  EXPECT_EQ(olderStepFrom(kOlderStepExchanges), 0u);
+  EXPECT_EQ(olderStepFrom(5), 0u);
+  EXPECT_EQ(olderStepFrom(0), 0u);
+}
+
 TEST(InspectorWidthTest, DragStaysBetweenMinimumAndMaximum) {
   EXPECT_EQ(inspectorDragWidth(520, 100, 819), 420);   // right narrows
   EXPECT_EQ(inspectorDragWidth(520, -100, 819), 620);  // left widens

@@ -17,23 +17,28 @@ Item {
     FormulaImages {}
 
     implicitWidth: text.implicitWidth
-    implicitHeight: hasDisplayMath ? scroller.height : text.implicitHeight
+    implicitHeight: text.implicitHeight
 
-    Flickable {
-        id: scroller
-        visible: root.hasDisplayMath
+    // Only a text with a display formula scrolls sideways; the others (most
+    // of an answer) make no scroller.
+    Loader {
+        id: scrollerLoader
+        active: root.hasDisplayMath
         width: root.width
         height: text.implicitHeight
-        contentWidth: text.implicitWidth
-        contentHeight: text.implicitHeight
-        flickableDirection: Flickable.HorizontalFlick
-        clip: true
-        interactive: contentWidth > width
+        sourceComponent: Flickable {
+            objectName: "formulaScroller"
+            contentWidth: text.implicitWidth
+            contentHeight: text.implicitHeight
+            flickableDirection: Flickable.HorizontalFlick
+            clip: true
+            interactive: contentWidth > width
+        }
     }
 
     TextEdit {
         id: text
-        parent: root.hasDisplayMath ? scroller.contentItem : root
+        parent: root.hasDisplayMath && scrollerLoader.item ? scrollerLoader.item.contentItem : root
         width: root.hasDisplayMath || !root.wraps ? implicitWidth : root.width
         textFormat: TextEdit.RichText
         wrapMode: root.hasDisplayMath || !root.wraps ? TextEdit.NoWrap : TextEdit.Wrap

@@ -9,6 +9,9 @@ import Corvane.Rendering
 Item {
     id: root
     property string source
+    // A MessageViewModel whose answer is shown instead of `source` (read in
+    // C++; see MarkdownModel.answerOf).
+    property var answerOf: null
     property bool canOpenFiles: false
     property var approvedFolders: []
     readonly property alias model: markdown
@@ -19,6 +22,7 @@ Item {
     MarkdownModel {
         id: markdown
         source: root.source
+        answerOf: root.answerOf
         dark: Theme.dark
         canOpenFiles: root.canOpenFiles
         approvedFolders: root.approvedFolders
@@ -40,122 +44,131 @@ Item {
                 implicitHeight: loader.item ? loader.item.implicitHeight : 0
                 height: implicitHeight
 
-                // The views are declared here so that they see this block's
-                // modelData.
-                readonly property var views: ({
-                    paragraph: paragraphView,
-                    heading: headingView,
-                    code: codeView,
-                    quote: quoteView,
-                    listItem: listItemView,
-                    table: tableView,
-                    divider: dividerView
-                })
-
-
+                // The block's view is one of the components below (made
+                // once for the whole answer, not per block); it reads the
+                // block through its Loader.
                 Loader {
                     id: loader
+                    readonly property var block: modelData
                     width: parent.width
-                    sourceComponent: blockItem.views[modelData.kind]
+                    sourceComponent: root.views[modelData.kind]
                 }
-
-                Component {
-                    id: paragraphView
-                    InlineText {
-                        html: modelData.html
-                        hasDisplayMath: modelData.hasDisplayMath
-                        onLinkActivated: (link) => markdown.activateLink(link)
-                    }
-                }
-
-                Component {
-                    id: headingView
-                    Item {
-                        implicitHeight: heading.implicitHeight + modelData.topPadding
-                        Accessible.role: Accessible.Heading
-                        InlineText {
-                            id: heading
-                            y: modelData.topPadding
-                            width: parent.width
-                            html: modelData.html
-                            hasDisplayMath: modelData.hasDisplayMath
-                            pixelSize: modelData.fontSize
-                            weight: Font.DemiBold
-                            onLinkActivated: (link) => markdown.activateLink(link)
-                        }
-                    }
-                }
-
-                Component {
-                    id: codeView
-                    CodeBlockView {
-                        language: modelData.language
-                        code: modelData.code
-                    }
-                }
-
-                Component {
-                    id: quoteView
-                    Item {
-                        implicitHeight: quoteText.implicitHeight
-                        Rectangle {
-                            width: 3
-                            height: quoteText.implicitHeight
-                            radius: 1.5
-                            color: Theme.separator
-                        }
-                        InlineText {
-                            id: quoteText
-                            x: 13
-                            width: parent.width - 13
-                            html: modelData.html
-                            hasDisplayMath: modelData.hasDisplayMath
-                            color: Theme.secondaryText
-                            onLinkActivated: (link) => markdown.activateLink(link)
-                        }
-                    }
-                }
-
-                Component {
-                    id: listItemView
-                    Item {
-                        implicitHeight: Math.max(marker.implicitHeight, itemText.implicitHeight)
-                        Text {
-                            id: marker
-                            x: modelData.indent
-                            text: modelData.marker
-                            textFormat: Text.PlainText
-                            color: Theme.secondaryText
-                            font.pixelSize: Theme.bodySize
-                        }
-                        InlineText {
-                            id: itemText
-                            x: marker.x + marker.implicitWidth + 6
-                            width: parent.width - x
-                            html: modelData.html
-                            hasDisplayMath: modelData.hasDisplayMath
-                            onLinkActivated: (link) => markdown.activateLink(link)
-                        }
-                    }
-                }
-
-                Component {
-                    id: tableView
-                    MarkdownTable {
-                        block: modelData
-                        onLinkActivated: (link) => markdown.activateLink(link)
-                    }
-                }
-
-                Component {
-                    id: dividerView
-                    Item {
-                        implicitHeight: 9
-                        Rectangle { y: 4; width: parent.width; height: 1; color: Theme.separator }
-                    }
-                }
-
             }
+        }
+    }
+
+    readonly property var views: ({
+        paragraph: paragraphView,
+        heading: headingView,
+        code: codeView,
+        quote: quoteView,
+        listItem: listItemView,
+        table: tableView,
+        divider: dividerView
+    })
+
+    // Each view's `block` is its Loader's (the item's parent while shown).
+    Component {
+        id: paragraphView
+        InlineText {
+            readonly property var block: parent ? parent.block : ({})
+            html: block.html || ""
+            hasDisplayMath: block.hasDisplayMath || false
+            onLinkActivated: (link) => markdown.activateLink(link)
+        }
+    }
+
+    Component {
+        id: headingView
+        Item {
+            id: headingBlock
+            readonly property var block: parent ? parent.block : ({})
+            implicitHeight: heading.implicitHeight + (block.topPadding || 0)
+            Accessible.role: Accessible.Heading
+            InlineText {
+                id: heading
+                y: headingBlock.block.topPadding || 0
+                width: parent.width
+                html: headingBlock.block.html || ""
+                hasDisplayMath: headingBlock.block.hasDisplayMath || false
+                pixelSize: headingBlock.block.fontSize || Theme.bodySize
+                weight: Font.DemiBold
+                onLinkActivated: (link) => markdown.activateLink(link)
+            }
+        }
+    }
+
+    Component {
+        id: codeView
+        CodeBlockView {
+            readonly property var block: parent ? parent.block : ({})
+            language: block.language || ""
+            code: block.code || ""
+        }
+    }
+
+    Component {
+        id: quoteView
+        Item {
+            id: quoteBlock
+            readonly property var block: parent ? parent.block : ({})
+            implicitHeight: quoteText.implicitHeight
+            Rectangle {
+                width: 3
+                height: quoteText.implicitHeight
+                radius: 1.5
+                color: Theme.separator
+            }
+            InlineText {
+                id: quoteText
+                x: 13
+                width: parent.width - 13
+                html: quoteBlock.block.html || ""
+                hasDisplayMath: quoteBlock.block.hasDisplayMath || false
+                color: Theme.secondaryText
+                onLinkActivated: (link) => markdown.activateLink(link)
+            }
+        }
+    }
+
+    Component {
+        id: listItemView
+        Item {
+            id: listBlock
+            readonly property var block: parent ? parent.block : ({})
+            implicitHeight: Math.max(marker.implicitHeight, itemText.implicitHeight)
+            Text {
+                id: marker
+                x: listBlock.block.indent || 0
+                text: listBlock.block.marker || ""
+                textFormat: Text.PlainText
+                color: Theme.secondaryText
+                font.pixelSize: Theme.bodySize
+            }
+            InlineText {
+                id: itemText
+                x: marker.x + marker.implicitWidth + 6
+                width: parent.width - x
+                html: listBlock.block.html || ""
+                hasDisplayMath: listBlock.block.hasDisplayMath || false
+                onLinkActivated: (link) => markdown.activateLink(link)
+            }
+        }
+    }
+
+    Component {
+        id: tableView
+        MarkdownTable {
+            block: parent ? parent.block : ({})
+            onLinkActivated: (link) => markdown.activateLink(link)
+        }
+    }
+
+    Component {
+        id: dividerView
+        Item {
+            implicitHeight: 9
+            Rectangle { y: 4; width: parent.width; height: 1; color: Theme.separator }
         }
     }
 

@@ -18,6 +18,27 @@ Item {
 
     implicitHeight: column.implicitHeight
 
+    // The export formats' menu, made the first time it opens (one per
+    // message, not one per button).
+    function openExportMenu(button) {
+        exportMenuLoader.active = true
+        exportMenuLoader.item.popup(button, 0, button.height)
+    }
+    Loader {
+        id: exportMenuLoader
+        active: false
+        sourceComponent: Menu {
+            objectName: "exportMenu"
+            Repeater {
+                model: root.model.exportFormats
+                delegate: MenuItem {
+                    text: modelData.text
+                    onTriggered: root.model.exportAs(modelData.id)
+                }
+            }
+        }
+    }
+
     Column {
         id: column
         width: root.width
@@ -96,14 +117,19 @@ Item {
                     }
                 }
 
-                PromptAttachmentsView {
-                    objectName: "promptAttachments"
-                    visible: root.model.promptAttachments.length > 0
+                // Made only for a prompt with files: most exchanges have none,
+                // and a long chat makes many exchanges.
+                Loader {
+                    objectName: "promptAttachmentsLoader"
+                    active: root.model.promptAttachments.length > 0
                     anchors.right: parent.right
-                    attachments: PromptAttachmentsModel {
-                        files: root.storedFiles
-                        attachments: root.model.promptAttachments
-                        onNoticeRequested: (text) => root.model.showNotice(text)
+                    sourceComponent: PromptAttachmentsView {
+                        objectName: "promptAttachments"
+                        attachments: PromptAttachmentsModel {
+                            files: root.storedFiles
+                            attachments: root.model.promptAttachments
+                            onNoticeRequested: (text) => root.model.showNotice(text)
+                        }
                     }
                 }
             }
@@ -134,7 +160,7 @@ Item {
                 objectName: "answer"
                 visible: root.model.mainKind === "markdown"
                 width: parent.width
-                source: root.model.answerMarkdown
+                answerOf: root.model
                 canOpenFiles: root.canOpenFiles
                 approvedFolders: root.approvedFolders
                 onOpenWorkspaceFile: (path) => root.openWorkspaceFile(path)
@@ -169,12 +195,16 @@ Item {
                 Label { text: root.model.generatingText; color: Theme.secondaryText }
             }
 
-            GeneratedImagesView {
-                objectName: "generatedImages"
-                visible: root.model.generatedImages.length > 0
+            Loader {
+                objectName: "generatedImagesLoader"
+                active: root.model.generatedImages.length > 0
                 width: parent.width
-                files: root.storedFiles
-                images: root.model.generatedImages
+                sourceComponent: GeneratedImagesView {
+                    objectName: "generatedImages"
+                    width: parent ? parent.width : 0
+                    files: root.storedFiles
+                    images: root.model.generatedImages
+                }
             }
 
             Label {
@@ -184,11 +214,15 @@ Item {
                 color: Theme.secondaryText
             }
 
-            SourceUsageView {
-                objectName: "sourceUsage"
-                visible: root.model.showsSourceUsage
+            Loader {
+                objectName: "sourceUsageLoader"
+                active: root.model.showsSourceUsage
                 width: parent.width
-                sources: root.model.sources
+                sourceComponent: SourceUsageView {
+                    objectName: "sourceUsage"
+                    width: parent ? parent.width : 0
+                    sources: root.model.sources
+                }
             }
 
             Row {
@@ -212,18 +246,7 @@ Item {
                         enabled: modelData.enabled
                         text: modelData.text
                         font.pixelSize: 12
-                        onClicked: modelData.id === "export" ? exportMenu.open() : root.model.trigger(modelData.id)
-
-                        Menu {
-                            id: exportMenu
-                            Repeater {
-                                model: root.model.exportFormats
-                                delegate: MenuItem {
-                                    text: modelData.text
-                                    onTriggered: root.model.exportAs(modelData.id)
-                                }
-                            }
-                        }
+                        onClicked: modelData.id === "export" ? root.openExportMenu(this) : root.model.trigger(modelData.id)
                     }
                 }
             }

@@ -7,6 +7,7 @@
 
 #include "rendering/code_block_model.h"
 #include "rendering/markdown_model.h"
+#include "rendering/message_view_model.h"
 
 namespace corvane::rendering {
 namespace {
@@ -76,6 +77,34 @@ TEST(MarkdownModel, BlockListChangesOnlyTheRowsThatChanged) {
   EXPECT_EQ(model.blocks(), MarkdownModel::blocksOf(model.source(), true));
   model.setSource("");
   EXPECT_EQ(list.rowCount(), 0);
+}
+
+// A message's Markdown view follows the message view's answer in C++; a
+// source set from the view is ignored while it does.
+TEST(MarkdownModel, FollowsTheAnswerOfAMessageView) {
+  MessageViewModel view;
+  chatmodel::ChatMessage message;
+  message.id = "m1";
+  message.status = "afgerond";
+  message.response = "# Kop\n\nEerste alinea.";
+  view.setMessage(message);
+  view.setContext({"chat1", true}, {true, false, false, true, false});
+  MarkdownModel model;
+  model.setAnswerOf(&view);
+  EXPECT_EQ(model.source(), view.answerMarkdown());
+  ASSERT_EQ(model.blocks().size(), 2);
+  model.setSource("ignored");
+  EXPECT_EQ(model.source(), view.answerMarkdown());
+
+  QSignalSpy blocks(&model, &MarkdownModel::blocksChanged);
+  message.response += "\n\nTweede alinea.";
+  view.setMessage(message);
+  EXPECT_EQ(blocks.size(), 1);
+  EXPECT_EQ(model.blocks().size(), 3);
+
+  model.setAnswerOf(nullptr);
+  model.setSource("Los");
+  EXPECT_EQ(model.source(), "Los");
 }
 
 TEST(MarkdownModel, TableRowsAreStripedAndPadded) {

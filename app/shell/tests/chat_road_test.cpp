@@ -870,5 +870,62 @@ TEST_F(ChatRoadTest, ARemoteServersToolsAreOfferedToAnOnlineRun) {
   expectNoViewWarnings(warnings);
 }
 
+// A long chat opens on its newest exchanges, shown at the end of the list;
+// the older ones then join the top of the list in the background, in the
+// chat's order, and the list stays at its end.
+TEST_F(ChatRoadTest, ALongChatOpensOnItsNewestExchangesAndTheOlderOnesFollow) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  constexpr int kExchanges = 75;
+  const std::string chatId = "long-chat";
+  foundation::FlamelinkStore records(app->backend()->backend(), context().uid, context().tenant.tenant);
+  using backend::DocumentValue;
+  records.create("chats", chatId,
+                 {{"id", DocumentValue(chatId)}, {"titel", DocumentValue(std::string("Lang gesprek"))}});
+  const backend::DocumentReference reference{records.database("chats").name(),
+                                             backend::DocumentPath::fromSegments({"chats", chatId}).string()};
+  for (int i = 0; i < kExchanges; ++i) {
+    const std::string id = "long-m" + std::to_string(100 + i);
+    records.create("chatberichten", id,
+                   {{"id", DocumentValue(id)},
+                    {"chat", DocumentValue(reference)},
+                    {"prompt", DocumentValue("Vraag " + std::to_string(i))},
+                    {"response", DocumentValue("Antwoord " + std::to_string(i) + "\n\nMet een tweede alinea.")},
+                    {"status", DocumentValue(std::string("afgerond"))}});
+  }
+
+  workspace->openChat(QString::fromStdString(chatId));
+  chatscreen::OpenChat* chat = openChat();
+  ASSERT_NE(chat, nullptr);
+  // What the list shows each time its exchanges change.
+  struct Shown {
+    int exchanges;
+  };
+  std::vector<Shown> shown;
+  QObject::connect(chat, &chatscreen::OpenChat::messagesChanged, chat,
+                   [&] { shown.push_back({chat->messageCount()}); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chat->messageCount() == kExchanges; }, 20000)) << chat->messageCount();
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown.front().exchanges, static_cast<int>(chatscreen::kFirstPageExchanges));
+  harness->settle(100);
+
+  auto* list = qobject_cast<QQuickItem*>(harness->find("messageList"));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->property("count").toInt(), kExchanges);
+  EXPECT_TRUE(list->property("atYEnd").toBool())
+      << list->property("contentY").toDouble() << " " << list->property("contentHeight").toDouble() << " "
+      << list->property("originY").toDouble() << " " << list->height();
+  const QVariantList page = chat->page().messages();
+  const auto& messages = chat->messages().messages();
+  ASSERT_EQ(page.size(), kExchanges);
+  for (int i = 0; i < kExchanges; ++i) {
+    EXPECT_EQ(page[i].toMap()["id"].toString().toStdString(), messages[static_cast<std::size_t>(i)].id) << i;
+    EXPECT_NE(chat->messageView(messages[static_cast<std::size_t>(i)].id), nullptr) << i;
+  }
+  EXPECT_FALSE(chat->page().property("hasOlder").toBool());
+  for (const QString& warning : warnings.warnings())
+    EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+}
+
 }  // namespace
 }  // namespace corvane::app
