@@ -43,6 +43,9 @@ constexpr int kLongChatExchanges = 1000;  // a prompt and an answer each: 2,000 
 constexpr int kExchangesPerChat = 4;
 constexpr int kSwitchChats = 50;
 constexpr const char* kStreamPrompt = "STREAM-BENCH: show everything";
+// How long after the answer's end its frames still count (the app keeps
+// drawing that long before it reports the stream scenario done).
+constexpr std::int64_t kAfterAnswer = 2'000'000'000;
 
 std::int64_t monotonicNow() {
   timespec ts{};
@@ -683,7 +686,15 @@ void streamFigure(benchmark::State& state, Platform platform) {
       state.SkipWithError("the model server streamed nothing");
       return;
     }
-    const auto frames = frameIntervals(lines, tokens.front().written, tokens.back().written);
+    // The frames while it streams and for 2 s after the run ended (the app
+    // marks the end and keeps drawing): finishing the answer, where its final
+    // record replaces the streamed text, is part of the figure.
+    // "done" comes at least 2 s after the end by the app's clock, so a
+    // frame held up past that is still in.
+    const std::int64_t ended = std::max(tokens.back().written, eventTime(lines, "answerEnded"));
+    const std::int64_t until = std::max(ended + kAfterAnswer, eventTime(lines, "done"));
+    const auto frames = frameIntervals(lines, tokens.front().written, until);
+    const auto framesAfter = frameIntervals(lines, ended, until);
     // Shown lengths by frame time, for the latency of every token.
     std::vector<std::pair<std::int64_t, std::int64_t>> shown;
     for (const auto& line : lines)
@@ -711,6 +722,7 @@ void streamFigure(benchmark::State& state, Platform platform) {
     state.counters["frames"] = static_cast<double>(frames.size());
     state.counters["max_frame_ms"] = maxFrame;
     state.counters["median_frame_ms"] = medianFrame;
+    state.counters["max_frame_after_end_ms"] = maxOf(framesAfter);
     state.counters["max_latency_ms"] = maxOf(latencies);
     state.counters["median_latency_ms"] = median(latencies);
     state.counters["tokens_never_shown"] = static_cast<double>(missing);

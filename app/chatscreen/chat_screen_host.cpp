@@ -70,6 +70,16 @@ bool hasSomethingToSend(const ComposerContent& content) {
   return !blank || !content.attachments.empty() || !content.images.empty();
 }
 
+// What the exchange of a live run shows while it streams.
+rendering::LiveAnswer liveAnswerOf(const chatrun::LiveRun& live) {
+  rendering::LiveAnswer answer;
+  answer.text = live.text();
+  answer.reasoning = live.reasoning();
+  answer.steps = live.steps();
+  answer.hasPlan = live.plan().has_value();
+  return answer;
+}
+
 }  // namespace
 
 // ---- OpenChat ------------------------------------------------------------------------
@@ -242,12 +252,7 @@ void OpenChat::showLive() {
     view->setLive(std::nullopt);
     return;
   }
-  rendering::LiveAnswer answer;
-  answer.text = live->text();
-  answer.reasoning = live->reasoning();
-  answer.steps = live->steps();
-  answer.hasPlan = live->plan().has_value();
-  view->setLive(std::move(answer));
+  view->setLive(liveAnswerOf(*live));
   if (progress_) progress_->setLastChunkAt(core::Clock::system().now());
   page_->requestScrollToEnd();
 }
@@ -283,6 +288,9 @@ void OpenChat::refresh() {
   // steps (showOlder), so only what the first frame shows is made now.
   if (!messages.empty() || shownFrom_) shownFrom_ = firstShownExchange(shownFrom_, messages.size());
   const std::size_t first = shownFrom_.value_or(0);
+  followLiveRun();
+  const chatrun::LiveRun* live = live_.data();
+  const std::string streaming = live != nullptr && !live->finished() ? live->chatberichtId() : std::string();
   std::vector<std::string> ids;
   ids.reserve(messages.size() - first);
   for (std::size_t i = first; i < messages.size(); ++i) {
@@ -294,7 +302,15 @@ void OpenChat::refresh() {
     const bool last = i + 1 == messages.size();
     view->setContext(rendering::ResponseContext{chatId_, last, offline, running},
                      rendering::ActionContext{last, false, false, modelResolves, running});
-    view->setLive(std::nullopt);
+    // The exchange of a run still streaming keeps its live answer. Cleared
+    // here even for a moment, it would show the record's text (empty, or
+    // what was stored last) and its Markdown view would drop every block
+    // and make them all again: seconds for a long answer.
+    if (!streaming.empty() && message.id == streaming) {
+      view->setLive(liveAnswerOf(*live));
+    } else {
+      view->setLive(std::nullopt);
+    }
   }
   for (auto it = views_.begin(); it != views_.end();) {
     if (std::find(ids.begin(), ids.end(), it->first) == ids.end()) {
@@ -305,7 +321,6 @@ void OpenChat::refresh() {
     }
   }
   app::speedMark("messageViewModels", static_cast<std::int64_t>(views_.size()));
-  followLiveRun();
   showLive();
   refreshRecovery(running);
 

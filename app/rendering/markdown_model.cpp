@@ -133,6 +133,7 @@ QString MarkdownModel::confirmCancel() const {
 }
 
 void MarkdownModel::rebuild() {
+  app::speedMark("markdownRebuild", source_.size());
   std::vector<MarkdownBlock> parsed = MarkdownBlock::parse(source_.toStdString());
   QVariantList blocks;
   blocks.reserve(static_cast<qsizetype>(parsed.size()));

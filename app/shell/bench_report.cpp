@@ -10,11 +10,13 @@
 
 #include <time.h>
 
+#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QTimer>
 
@@ -110,7 +112,15 @@ class StreamScenario final : public Scenario {
     const qsizetype shown = view->property("answerMarkdown").toString().size();
     report_.setShownLength(shown);
     if (chat->running()) running_ = true;
-    if (running_ && !chat->running()) {
+    if (running_ && !chat->running() && !ended_) {
+      // The run is over, but what finishing it costs (the final record
+      // shown in place of the streamed text) comes after: the window keeps
+      // drawing for kAfterEnd so those frames are measured too.
+      ended_ = true;
+      report_.write("answerEnded", JSONValue::object({{"length", static_cast<std::int64_t>(shown)}}));
+      endedAt_.start();
+    }
+    if (ended_ && endedAt_.elapsed() >= kAfterEnd.count()) {
       finished_ = true;
       finish(JSONValue::object({{"length", static_cast<std::int64_t>(shown)}}));
     }
@@ -128,10 +138,14 @@ class StreamScenario final : public Scenario {
     screens()->startChat();
   }
 
+  static constexpr std::chrono::milliseconds kAfterEnd{2000};
+
   QString prompt_;
   bool sent_ = false;
   bool running_ = false;
+  bool ended_ = false;
   bool finished_ = false;
+  QElapsedTimer endedAt_;
 };
 
 // Opens one chat, then scrolls its message list from the top to the end,

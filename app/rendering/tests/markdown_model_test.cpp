@@ -107,6 +107,41 @@ TEST(MarkdownModel, FollowsTheAnswerOfAMessageView) {
   EXPECT_EQ(model.source(), "Los");
 }
 
+// When a streamed answer ends, the final record (the same text) takes the
+// live answer's place: the blocks the stream made stay, no row is touched.
+TEST(MarkdownModel, TheFinalRecordWithTheStreamedTextKeepsEveryBlock) {
+  const std::string text = "# Kop\n\nEerste alinea.\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n```cpp\nint x;\n```\n";
+  MessageViewModel view;
+  chatmodel::ChatMessage message;
+  message.id = "m1";
+  message.status = "bezig";
+  view.setMessage(message);
+  view.setContext({"chat1", true, false, true}, {true, false, false, true, true});
+  LiveAnswer live;
+  live.text = text;
+  view.setLive(live);
+  MarkdownModel model;
+  model.setAnswerOf(&view);
+  QAbstractListModel* blocks = model.blockList();
+  ASSERT_EQ(blocks->rowCount(), 4);
+
+  QSignalSpy changed(blocks, &QAbstractItemModel::dataChanged);
+  QSignalSpy removed(blocks, &QAbstractItemModel::rowsRemoved);
+  QSignalSpy inserted(blocks, &QAbstractItemModel::rowsInserted);
+  QSignalSpy reset(blocks, &QAbstractItemModel::modelReset);
+  QSignalSpy rebuilt(&model, &MarkdownModel::blocksChanged);
+  message.status = "afgerond";
+  message.response = text;
+  view.setMessage(message);
+  view.setContext({"chat1", true, false, false}, {true, false, false, true, false});
+  view.setLive(std::nullopt);
+  EXPECT_EQ(view.mainKind(), "markdown");
+  EXPECT_EQ(model.source(), QString::fromStdString(text));
+  EXPECT_EQ(rebuilt.size(), 0);
+  EXPECT_EQ(changed.size() + removed.size() + inserted.size() + reset.size(), 0);
+  EXPECT_EQ(blocks->rowCount(), 4);
+}
+
 TEST(MarkdownModel, TableRowsAreStripedAndPadded) {
   const QVariantMap table =
       MarkdownModel::blocksOf("| a | **b** |\n|---|---|\n| 1 | 2 |\n| 3 |\n| 5 | 6 |\n", false)[0].toMap();

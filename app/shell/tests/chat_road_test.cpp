@@ -345,6 +345,62 @@ TEST_F(ChatRoadTest, APromptFromTheStartViewStreamsItsAnswerAndEndsFinished) {
   expectNoViewWarnings(warnings);
 }
 
+// The records written while the answer is still live (and the final one)
+// must not take the exchange back to the stored text for a moment: the
+// Markdown view would drop all its blocks and make them again (a long
+// answer froze the window for seconds when it finished).
+TEST_F(ChatRoadTest, RecordUpdatesDuringAndAfterTheStreamKeepTheShownBlocks) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Welke steden liggen in Nederland?"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto* exchange = onlyExchange();
+    return model.streaming() && exchange != nullptr && exchange->answerMarkdown().contains("overzicht");
+  }, 20000));
+  rendering::MessageViewModel* exchange = onlyExchange();
+  ASSERT_NE(exchange, nullptr);
+  harness->settle(100);
+  QObject* answer = harness->find("answer");
+  ASSERT_NE(answer, nullptr);
+  ASSERT_EQ(answer->property("answerOf").value<QObject*>(), exchange);
+  auto* markdown = answer->property("model").value<QObject*>();
+  ASSERT_NE(markdown, nullptr);
+  auto* blocks = markdown->property("blockList").value<QAbstractListModel*>();
+  ASSERT_NE(blocks, nullptr);
+  ASSERT_GE(blocks->rowCount(), 1);
+
+  // Every text the exchange shows from here on, and every block row touched.
+  std::vector<QString> shown;
+  QObject::connect(exchange, &rendering::MessageViewModel::changed, exchange,
+                   [&] { shown.push_back(exchange->answerMarkdown()); });
+  QSignalSpy removed(blocks, &QAbstractItemModel::rowsRemoved);
+  QSignalSpy reset(blocks, &QAbstractItemModel::modelReset);
+  QSignalSpy changedRows(blocks, &QAbstractItemModel::dataChanged);
+
+  model.release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return exchange->answerMarkdown().contains("print(\"hallo\")"); }, 10000));
+  harness->settle(300);
+  ASSERT_EQ(onlyExchange(), exchange);
+
+  // The text only ever grew: no moment without the streamed answer.
+  ASSERT_FALSE(shown.empty());
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_TRUE(shown[i].startsWith(QString::fromUtf8(kFirstPiece).trimmed())) << i << ": " << shown[i].toStdString();
+    if (i > 0) {
+      EXPECT_GE(shown[i].size(), shown[i - 1].size()) << i;
+    }
+  }
+  // The first paragraph's block stayed as it was made; none went.
+  EXPECT_EQ(removed.count(), 0);
+  EXPECT_EQ(reset.count(), 0);
+  for (const auto& change : changedRows) {
+    EXPECT_GT(change.at(0).value<QModelIndex>().row(), 0);
+  }
+  EXPECT_EQ(blocks->index(0).data(Qt::UserRole).toMap().value("kind").toString(), QStringLiteral("paragraph"));
+  expectNoViewWarnings(warnings);
+}
+
 TEST_F(ChatRoadTest, StopMidStreamKeepsThePartialAnswerAndTheRecoveryCardResumesIt) {
   testing::WarningCollector warnings;
   ASSERT_NO_FATAL_FAILURE(signIn());
