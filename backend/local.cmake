@@ -20,7 +20,7 @@ list(APPEND BACKEND_TEST_SOURCES
 # ThreadSanitizer in CI).
 corvane_test(NAME backend_listener_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_listener_fanout_test.cpp
-  DEPS corvane::backend
+  DEPS corvane::backend corvane::testing
   LABELS concurrency)
 
 # The second process of the multi-process tests.

@@ -5,6 +5,7 @@
 #include <QJSValue>
 #include <QThread>
 
+#include "ui/gui_tasks.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::chatmodel {
@@ -12,16 +13,6 @@ namespace corvane::chatmodel {
 using core::JSONValue;
 
 namespace {
-
-// Runs `work` on `thread`, waiting for it; directly when already there.
-template <class Work>
-void runOn(QThread* thread, QObject* context, Work&& work) {
-  if (QThread::currentThread() == thread) {
-    work();
-    return;
-  }
-  QMetaObject::invokeMethod(context, std::forward<Work>(work), Qt::BlockingQueuedConnection);
-}
 
 // Only JSON-shaped values reach the script.
 QJSValue scriptValue(QJSEngine& engine, const std::optional<JSONValue>& value) {
@@ -33,25 +24,26 @@ QJSValue scriptValue(QJSEngine& engine, const std::optional<JSONValue>& value) {
 
 ModelCatalog::ModelCatalog(std::optional<QString> script) : thread_(std::make_unique<QThread>()) {
   thread_->setObjectName(QStringLiteral("model-catalog"));
-  context_ = new QObject();
+  context_ = new app::ThreadTasks();
   context_->moveToThread(thread_.get());
-  QObject::connect(thread_.get(), &QThread::finished, context_, &QObject::deleteLater);
   thread_->start();
   // The engine is made on its thread so it belongs to it; only the bare
   // language is there (no console, no imports, no network or file objects).
-  runOn(thread_.get(), context_, [this, &script] {
+  context_->call([this, &script] {
     engine_ = new QJSEngine();
     if (script) engine_->evaluate(*script, QStringLiteral("ModelCatalog.js"));
   });
 }
 
 ModelCatalog::~ModelCatalog() {
-  runOn(thread_.get(), context_, [this] {
+  context_->call([this] {
     delete engine_;
     engine_ = nullptr;
   });
   thread_->quit();
   thread_->wait();
+  // Its thread has ended, so nothing else can touch it.
+  delete context_;
 }
 
 ModelCatalog& ModelCatalog::shared() {
@@ -69,7 +61,7 @@ ModelCatalog& ModelCatalog::shared() {
 
 std::optional<JSONValue> ModelCatalog::invoke(const char* method, const std::vector<std::optional<JSONValue>>& args) {
   std::optional<JSONValue> out;
-  runOn(thread_.get(), context_, [&] {
+  context_->call([&] {
     if (!engine_) return;
     QJSValue models = engine_->globalObject().property(QStringLiteral("AIModels"));
     if (!models.isObject()) return;

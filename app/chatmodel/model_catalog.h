@@ -13,7 +13,9 @@
 
 class QJSEngine;
 class QThread;
-class QObject;
+namespace corvane::app {
+class ThreadTasks;
+}
 
 namespace corvane::chatmodel {
 
@@ -57,9 +59,9 @@ class ModelCatalog {
   std::optional<core::JSONValue> invoke(const char* method, const std::vector<std::optional<core::JSONValue>>& args);
 
   std::unique_ptr<QThread> thread_;
-  // Lives on thread_: the receiver of the calls handed to it. Deleted when
-  // the thread finishes.
-  QObject* context_ = nullptr;
+  // Lives on thread_: the receiver of the calls handed to it. Deleted once
+  // the thread has ended.
+  app::ThreadTasks* context_ = nullptr;
   // Created, used and destroyed on thread_.
   QJSEngine* engine_ = nullptr;
 };

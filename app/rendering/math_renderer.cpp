@@ -17,8 +17,9 @@
 #include <QThread>
 
 #include "rendering/mathjax_process.h"
-#include "workspace/background_work.h"
+#include "ui/gui_tasks.h"
 #include "ui/speed_marks.h"
+#include "workspace/background_work.h"
 
 namespace corvane::rendering {
 
@@ -128,12 +129,12 @@ std::optional<MathImage> MathRenderer::request(const std::string& latex, bool di
       pending_.erase(key);
       if (!typeset) failed_.insert(key);
     }
-    // The events object lives on the GUI thread and goes after this worker.
-    QMetaObject::invokeMethod(
-        events.data(), [events, key = QString::fromStdString(key), typeset] {
-          if (events) emit events->finished(key, typeset);
-        },
-        Qt::QueuedConnection);
+    // The events object lives on the GUI thread; the relay carries the
+    // report there under a lock the thread checker sees, and the guard is
+    // only read on that thread.
+    app::postToGuiThread([events, key = QString::fromStdString(key), typeset] {
+      if (events) emit events->finished(key, typeset);
+    });
   });
   return std::nullopt;
 }

@@ -80,6 +80,32 @@ Q_COREAPP_STARTUP_FUNCTION(createRelay)
 
 void GuiTasks::post(std::function<void()> task) { postQueued(this, std::move(task)); }
 
+void ThreadTasks::call(std::function<void()> task) {
+  if (QThread::currentThread() == thread()) {
+    task();
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  // Every task queued before this wake-up has run when it returns: a drain
+  // runs all that are queued, and this call's own drain comes after its push.
+  QMetaObject::invokeMethod(this, "drain", Qt::BlockingQueuedConnection);
+  // Orders the task's writes before what the caller reads next.
+  std::lock_guard lock(mutex_);
+}
+
+void ThreadTasks::drain() {
+  std::deque<std::function<void()>> batch;
+  {
+    std::lock_guard lock(mutex_);
+    batch.swap(tasks_);
+  }
+  for (auto& task : batch) task();
+  std::lock_guard lock(mutex_);
+}
+
 void postToGuiThread(std::function<void()> task) {
   if (GuiRelay* target = relay()) target->post({false, {}, std::move(task)});
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <deque>
 #include <functional>
+#include <mutex>
 
 #include <QObject>
 
@@ -16,6 +18,28 @@ class GuiTasks final : public QObject {
 
   // Thread-safe.
   void post(std::function<void()> task);
+};
+
+// Runs tasks on the thread this object lives on (move it to a thread that
+// runs an event loop) for callers on other threads, and waits for them. As
+// with the GUI relay, the tasks travel under our own mutex and Qt's queued
+// call, made by name inside Qt, only wakes the thread, so the thread checker
+// sees the order both ways.
+class ThreadTasks final : public QObject {
+  Q_OBJECT
+
+ public:
+  ThreadTasks() = default;
+
+  // Runs `task` on this object's thread and returns once it has run;
+  // directly when called there. Thread-safe. `task` must not throw.
+  void call(std::function<void()> task);
+
+  Q_INVOKABLE void drain();
+
+ private:
+  std::mutex mutex_;
+  std::deque<std::function<void()>> tasks_;
 };
 
 // Queues `task` on the GUI thread from any thread. The application object is

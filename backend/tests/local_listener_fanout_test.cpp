@@ -5,11 +5,9 @@
 // the database's notifier thread, so the tests wait on conditions.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -17,31 +15,12 @@
 #include <vector>
 
 #include "corvane/backend/local_backend.h"
+#include "corvane/testing/temp_dir.h"
 
 namespace corvane::backend {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "corvane-fanout-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const fs::path& path() const noexcept { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // What each listener has seen: the value of "n" in "feed/a" per delivery
 // (-1 while the document is missing).
@@ -90,7 +69,7 @@ class LocalListenerFanoutTest : public ::testing::Test {
   DocumentDatabase& db() { return backend_->database(); }
   void setA(std::int64_t n) { db().commit(WriteBatch().set(DocumentPath("feed/a"), {{"n", DocumentValue(n)}})); }
 
-  ScratchFolder folder_;
+  corvane::testing::TempDir folder_;
   std::unique_ptr<LocalBackend> backend_;
 };
 
