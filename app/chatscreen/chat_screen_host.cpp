@@ -239,6 +239,23 @@ void OpenChat::followLiveRun() {
   }
 }
 
+void OpenChat::rememberEnded(const chatrun::LiveRun& live) {
+  if (live.text().empty()) return;
+  endedLive_.insert_or_assign(live.chatberichtId(), liveAnswerOf(live));
+}
+
+std::optional<rendering::LiveAnswer> OpenChat::endedAnswer(const std::string& messageId) {
+  const auto found = endedLive_.find(messageId);
+  if (found == endedLive_.end()) return std::nullopt;
+  const auto& messages = store_->messages();
+  const auto stored = std::find_if(messages.begin(), messages.end(),
+                                   [&](const chatmodel::ChatMessage& m) { return m.id == messageId; });
+  if (stored != messages.end() && stored->response.empty()) return found->second;
+  // The record has its answer (or is gone): from now on it is what shows.
+  endedLive_.erase(found);
+  return std::nullopt;
+}
+
 void OpenChat::showLive() {
   const chatrun::LiveRun* live = live_.data();
   if (live == nullptr) return;
@@ -249,7 +266,8 @@ void OpenChat::showLive() {
   rendering::MessageViewModel* view = messageView(live->chatberichtId());
   if (view == nullptr) return;
   if (live->finished()) {
-    view->setLive(std::nullopt);
+    rememberEnded(*live);
+    view->setLive(endedAnswer(live->chatberichtId()));
     return;
   }
   view->setLive(liveAnswerOf(*live));
@@ -290,6 +308,7 @@ void OpenChat::refresh() {
   const std::size_t first = shownFrom_.value_or(0);
   followLiveRun();
   const chatrun::LiveRun* live = live_.data();
+  if (live != nullptr && live->finished()) rememberEnded(*live);
   const std::string streaming = live != nullptr && !live->finished() ? live->chatberichtId() : std::string();
   std::vector<std::string> ids;
   ids.reserve(messages.size() - first);
@@ -309,7 +328,7 @@ void OpenChat::refresh() {
     if (!streaming.empty() && message.id == streaming) {
       view->setLive(liveAnswerOf(*live));
     } else {
-      view->setLive(std::nullopt);
+      view->setLive(endedAnswer(message.id));
     }
   }
   for (auto it = views_.begin(); it != views_.end();) {

@@ -19,6 +19,7 @@
 #include "chatscreen/texts.h"
 #include "corvane/agent/runtime/account_scope.h"
 #include "corvane/foundation/signed_in_context.h"
+#include "rendering/response_rules.h"
 #include "workspace/background_work.h"
 
 namespace corvane::agent {
@@ -118,6 +119,10 @@ class OpenChat final : public QObject {
   void showOlder();
   void followLiveRun();
   void showLive();
+  // A finished run's last live answer, kept for its message until the
+  // record has an answer; endedAnswer gives it while the record has none.
+  void rememberEnded(const chatrun::LiveRun& live);
+  std::optional<rendering::LiveAnswer> endedAnswer(const std::string& messageId);
   void refreshRecovery(bool running);
   // The goal row from the workspace's goal of the chat.
   void refreshGoal();
@@ -146,6 +151,12 @@ class OpenChat final : public QObject {
   static constexpr std::chrono::milliseconds kOlderStepPause{15};
   QTimer olderTimer_;
   QPointer<chatrun::LiveRun> live_;
+  // The last live answer of runs that have ended, by message id, kept until
+  // the message's record carries an answer: the record's last write can
+  // reach the store after the run reports its end (or is gone), and showing
+  // the record before that would empty the answer for a moment and make its
+  // Markdown blocks again.
+  std::map<std::string, rendering::LiveAnswer> endedLive_;
   bool running_ = false;
   OpenChatViews* screenViews_ = nullptr;
 };
