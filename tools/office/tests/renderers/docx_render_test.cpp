@@ -315,6 +315,7 @@ TEST(DocxRenderer, RendersTheDocumentsOurWriterMakes) {
   for (const char* expected : {"Kwartaalrapport", "Regio", "Noord", "1200", "Zuid"})
     EXPECT_NE(all.find(expected), std::string::npos) << expected << " in " << all;
   EXPECT_TRUE(rendered.warnings.empty()) << ::testing::PrintToString(rendered.warnings);
+  std::filesystem::create_directories(RENDERERS_SCREENSHOTS);
   for (std::size_t i = 0; i < pages.images.size() && i < 2; ++i)
     std::filesystem::copy_file(pages.images[i],
                                std::filesystem::path(RENDERERS_SCREENSHOTS) /
