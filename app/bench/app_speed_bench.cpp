@@ -30,6 +30,7 @@
 
 #include "corvane/core/json_value.h"
 #include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
 
 extern char** environ;
 
@@ -70,26 +71,6 @@ double median(std::vector<double> values) {
 double maxOf(const std::vector<double>& values) {
   return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
-
-// A temporary folder, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "corvane-appbench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // The 50 KB answer: headings, paragraphs, tables, code and formulas, ASCII
 // only so its length in bytes is its length in the app's UTF-16 text.
@@ -293,7 +274,7 @@ class SeededTemplate {
 
   std::mutex mutex_;
   bool seeded_ = false;
-  TempFolder folder_;
+  corvane::testing::TempDir folder_;
   ModelServer model_;
 };
 
@@ -492,7 +473,7 @@ std::int64_t timeOf(const JSONValue& line) {
 // One started process in its own fresh folder. With
 // CORVANE_BENCH_KEEP_REPORTS naming a folder, its report is copied there.
 struct Run {
-  std::unique_ptr<TempFolder> home;
+  std::unique_ptr<corvane::testing::TempDir> home;
   std::unique_ptr<ReportReader> report;
   std::unique_ptr<Child> child;
   std::string name;
@@ -514,7 +495,7 @@ Run startProcess(bool app, Platform platform, const std::string& scenario) {
   Run run;
   run.name = (app ? "app-" : "bare-") + std::string(platform == Platform::xvfb ? "xvfb-" : "offscreen-") +
              scenario.substr(0, scenario.find(':'));
-  run.home = std::make_unique<TempFolder>();
+  run.home = std::make_unique<corvane::testing::TempDir>();
   const fs::path home = run.home->path();
   if (app) {
     fs::copy(SeededTemplate::shared().path(), home, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
