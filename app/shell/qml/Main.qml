@@ -37,35 +37,18 @@ ApplicationWindow {
         sourceComponent: window.app.gate.required ? updateRequired : rootView
     }
 
-    // The alert is made the first time one is asked for.
+    // The alert (its file too) is made the first time one is asked for.
     Loader {
         id: alert
         objectName: "alertLoader"
         anchors.fill: parent
-        active: false
-        sourceComponent: Item {
-            property alias dialog: dialog
-            Dialog {
-                id: dialog
-                objectName: "alert"
-                anchors.centerIn: parent
-                modal: true
-                title: window.app.alertTitle
-                standardButtons: Dialog.Ok
-                Label {
-                    text: window.app.alertText
-                    visible: text.length > 0
-                    wrapMode: Text.WordWrap
-                    width: 360
-                }
-            }
-        }
     }
 
     Connections {
         target: window.app
         function onAlertRequested() {
-            alert.active = true
+            if (alert.status !== Loader.Ready)
+                alert.setSource("qrc:/Corvane/Shell/AlertDialog.qml", { app: window.app })
             alert.item.dialog.open()
         }
     }
@@ -85,8 +68,13 @@ ApplicationWindow {
         RootView { app: window.app }
     }
 
+    // Only a backend that requires a newer version shows it: its file is
+    // read then.
     Component {
         id: updateRequired
-        UpdateRequiredView { gate: window.app.gate; updater: window.app.updater; app: window.app }
+        Loader {
+            Component.onCompleted: setSource("qrc:/Corvane/Shell/UpdateRequiredView.qml",
+                                             { gate: window.app.gate, updater: window.app.updater, app: window.app })
+        }
     }
 }

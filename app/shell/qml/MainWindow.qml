@@ -16,9 +16,20 @@ Rectangle {
         anchors.fill: parent
         spacing: 0
 
-        UpdateCard {
+        // Made (with its file) when there is first an update to offer;
+        // kept after it (hidden while there is none).
+        Loader {
+            id: updateCard
+            objectName: "updateCardLoader"
             Layout.fillWidth: true
-            updater: mainWindow.app ? mainWindow.app.updater : null
+            readonly property QtObject updater: mainWindow.app ? mainWindow.app.updater : null
+            readonly property bool wanted: updater !== null && updater.shouldShowCard
+            onWantedChanged: load()
+            Component.onCompleted: load()
+            function load() {
+                if (wanted && status === Loader.Null)
+                    setSource("qrc:/Corvane/Shell/UpdateCard.qml", { updater: updater })
+            }
         }
 
         // The workspace of the signed-in user: sidebar with the chat list,
@@ -50,22 +61,37 @@ Rectangle {
         DetailView {}
     }
 
-    NoticeBanner {
+    // Made (with its file) when the first notice shows; kept after it.
+    Loader {
+        id: noticeBanner
+        objectName: "noticeBannerLoader"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        notice: mainWindow.app ? mainWindow.app.notice : null
+        readonly property QtObject notice: mainWindow.app ? mainWindow.app.notice : null
+        readonly property bool wanted: notice !== null && notice.shown
+        onWantedChanged: load()
+        Component.onCompleted: load()
+        function load() {
+            if (wanted && status === Loader.Null)
+                setSource("qrc:/Corvane/Shell/NoticeBanner.qml", { notice: notice })
+        }
     }
 
-    // Made only while it shows (the first run), with its folder dialog.
+    // Made (with its file and its folder dialog) only while it shows: the
+    // first run.
     Loader {
+        id: onboarding
         objectName: "onboardingLoader"
         anchors.fill: parent
-        active: mainWindow.app !== null && mainWindow.app.onboarding !== null && mainWindow.app.onboarding.visible
-        sourceComponent: Item {
-            OnboardingSheet {
-                objectName: "onboardingSheet"
-                model: mainWindow.app.onboarding
-            }
+        readonly property QtObject model: mainWindow.app ? mainWindow.app.onboarding : null
+        readonly property bool wanted: model !== null && model.visible
+        onWantedChanged: load()
+        Component.onCompleted: load()
+        function load() {
+            if (wanted)
+                setSource("qrc:/Corvane/Shell/OnboardingLayer.qml", { model: model })
+            else
+                source = ""
         }
     }
 }

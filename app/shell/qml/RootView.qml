@@ -60,10 +60,15 @@ Item {
         }
     }
 
+    // The session stored at the last run is usually restored within the
+    // window's first frames: the indicator (and its file) is made off the
+    // GUI thread's way, and never when the restore ends first.
     Component {
         id: launching
-        Item {
-            BusyIndicator { objectName: "launchingIndicator"; anchors.centerIn: parent; running: true; width: 64; height: 64 }
+        Loader {
+            objectName: "launchingContent"
+            asynchronous: true
+            source: "qrc:/Corvane/Shell/LaunchingView.qml"
         }
     }
 

@@ -167,6 +167,76 @@ TEST_F(ScreensTest, FirstSignInShowsTheOnboardingSheet) {
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
 }
 
+// What the window shows only now and then is made (with its file) when it
+// first shows, not with the window, and works from then on.
+TEST_F(ScreensTest, TheAlertTheUpdateCardAndTheNoticeAreMadeWhenTheyFirstShow) {
+  app->settings().set(std::string(onboarding::kCompletedKey), core::JSONValue(true));
+  ASSERT_NE(loadMain(), nullptr);
+  app->root().setPhase(RootModel::Phase::signedIn);
+  harness.settle(300);
+  ASSERT_TRUE(visible("signedInMainWindow"));
+  for (const char* name : {"alert", "updateCard", "noticeBanner", "onboardingSheet", "updateRequired"}) {
+    EXPECT_EQ(harness.find(name), nullptr) << name;
+  }
+
+  // The alert opens the first time it is asked for, and again after it closed.
+  for (int round = 0; round < 2; ++round) {
+    Q_EMIT app->alertRequested();
+    harness.settle(200);
+    QObject* alert = harness.find("alert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->property("opened").toBool()) << round;
+    QMetaObject::invokeMethod(alert, "close");
+    harness.settle(200);
+    EXPECT_FALSE(alert->property("visible").toBool()) << round;
+  }
+
+  app->updater().setFixture(AppUpdater::State::available, "1.4.0");
+  harness.settle(300);
+  EXPECT_TRUE(visible("updateCard"));
+  EXPECT_TRUE(visible("updateInstall"));
+  EXPECT_TRUE(textOf("updateVersion").contains("1.4.0"));
+  app->updater().setFixture(AppUpdater::State::idle, std::nullopt);
+  harness.settle(200);
+  EXPECT_FALSE(visible("updateCard"));
+  app->updater().setFixture(AppUpdater::State::downloading, "1.4.0", std::nullopt, 0.4);
+  harness.settle(200);
+  EXPECT_TRUE(visible("updateCancel"));
+
+  for (const QString& text : {QStringLiteral("Werkmap ingesteld op Documenten."), QStringLiteral("Opnieuw.")}) {
+    app->notice().show(text);
+    harness.settle(200);
+    EXPECT_TRUE(visible("noticeBanner"));
+    EXPECT_EQ(textOf("noticeText"), text);
+    app->notice().close();
+    harness.settle(200);
+    EXPECT_FALSE(visible("noticeBanner"));
+  }
+  EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
+
+// The launching indicator is made off the window's first frames (by an
+// asynchronous loader); it still shows while the launch lasts, and goes
+// with it.
+TEST_F(ScreensTest, TheLaunchingIndicatorShowsWhileTheLaunchLasts) {
+  ASSERT_NE(loadMain(), nullptr);
+  // As the application's engine does: asynchronous loads go on between frames.
+  harness.engine().setIncubationController(harness.window()->incubationController());
+  const auto settled = [this] {
+    harness.settle(200);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // views a phase left
+  };
+  settled();
+  app->root().setPhase(RootModel::Phase::launching);
+  for (int i = 0; i < 100 && !visible("launchingIndicator"); ++i) harness.settle(20);
+  EXPECT_TRUE(visible("launchingIndicator"));
+  app->root().setPhase(RootModel::Phase::signedOut);
+  settled();
+  EXPECT_EQ(harness.find("launchingIndicator"), nullptr);
+  EXPECT_TRUE(visible("signedOutPlaceholder"));
+  EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
+
 TEST_F(ScreensTest, UpdateRequiredScreen) {
   MinimumVersionGate gate("linux", "1.2.0", [](std::stop_token) -> MinimumVersionGate::DocumentRead {
     return std::optional<core::JSONValue>(core::JSONValue::object({{"linux", core::JSONValue("2.0.0")}}));

@@ -1,0 +1,7 @@
+import QtQuick
+import QtQuick.Controls
+
+// While the stored session is being restored at launch.
+Item {
+    BusyIndicator { objectName: "launchingIndicator"; anchors.centerIn: parent; running: true; width: 64; height: 64 }
+}
