@@ -13,8 +13,17 @@ MenuBar {
     required property QtObject menuModel
     property bool itemsMade: false
 
+    // The items' types come with them: the window's first frame needs
+    // neither their files nor the controls they use.
+    property Component menuComponent: null
+    property Component separatorComponent: null
+    property Component itemComponent: null
+
     function makeItems() {
         if (itemsMade) return
+        menuComponent = Qt.createComponent("qrc:/Corvane/Shell/AppSubmenu.qml")
+        separatorComponent = Qt.createComponent("qrc:/Corvane/Shell/AppMenuSeparator.qml")
+        itemComponent = Qt.createComponent("qrc:/Corvane/Shell/AppMenuItem.qml")
         itemsMade = true
         for (let i = 0; i < menus.count; ++i) {
             const menu = menus.objectAt(i)
@@ -30,19 +39,6 @@ MenuBar {
         function onAfterAnimating() { Qt.callLater(bar.makeItems) }
     }
 
-    Component { id: menuComponent; Menu {} }
-    Component { id: separatorComponent; MenuSeparator {} }
-    Component {
-        id: itemComponent
-        MenuItem {
-            property string command
-            property string keys
-            action: Action {
-                shortcut: keys
-                onTriggered: bar.menuModel.trigger(command)
-            }
-        }
-    }
 
     function fill(menu, items) {
         for (let i = 0; i < items.length; ++i) {
@@ -54,7 +50,8 @@ MenuBar {
                 fill(sub, entry.children)
                 menu.addMenu(sub)
             } else {
-                const item = itemComponent.createObject(bar, { command: entry.command, keys: entry.shortcut })
+                const item = itemComponent.createObject(bar, { menuModel: bar.menuModel, command: entry.command,
+                                                               keys: entry.shortcut })
                 item.text = entry.label
                 item.enabled = entry.enabled
                 menu.addItem(item)

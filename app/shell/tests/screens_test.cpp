@@ -215,6 +215,39 @@ TEST_F(ScreensTest, TheAlertTheUpdateCardAndTheNoticeAreMadeWhenTheyFirstShow) {
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
 }
 
+// The menus' titles come with the window; their items (and the files of
+// their types) right after its first frame, and they trigger their commands.
+TEST_F(ScreensTest, TheMenusGetTheirItemsAfterTheFirstFrameAndTheyWork) {
+  auto* menus = static_cast<MenuModel*>(app->menusObject());
+  std::vector<std::string> triggered;
+  menus->setHandler("settings", [&triggered](const std::string&) { triggered.emplace_back("settings"); });
+  ASSERT_NE(loadMain(), nullptr);
+  QObject* appMenu = harness.find("menu-app");
+  ASSERT_NE(appMenu, nullptr);
+  for (int i = 0; i < 100 && appMenu->property("count").toInt() == 0; ++i) harness.settle(20);
+  ASSERT_EQ(appMenu->property("count").toInt(), 4);  // updates, a divider, settings, quit
+  QObject* settingsItem = nullptr;
+  for (int i = 0; i < 4; ++i) {
+    QQuickItem* item = nullptr;
+    QMetaObject::invokeMethod(appMenu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
+    if (item != nullptr && item->property("command").toString() == QLatin1String("settings")) settingsItem = item;
+  }
+  ASSERT_NE(settingsItem, nullptr);
+  EXPECT_TRUE(settingsItem->property("text").toString().startsWith("Instellingen"));
+  auto* action = settingsItem->property("action").value<QObject*>();
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(action->property("shortcut").toString(), "Ctrl+,");
+  QMetaObject::invokeMethod(action, "trigger");
+  EXPECT_EQ(triggered, std::vector<std::string>{"settings"});
+  // Menus made anew (a new interface language) get their items at once.
+  app->l10n().setLanguage("en");
+  harness.settle(300);
+  appMenu = harness.find("menu-app");
+  ASSERT_NE(appMenu, nullptr);
+  EXPECT_EQ(appMenu->property("count").toInt(), 4);
+  EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
+
 // The launching indicator is made off the window's first frames (by an
 // asynchronous loader); it still shows while the launch lasts, and goes
 // with it.

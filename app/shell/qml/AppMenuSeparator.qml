@@ -1,0 +1,4 @@
+import QtQuick.Controls
+
+// A divider between groups of a menu bar menu's items.
+MenuSeparator {}

@@ -1,0 +1,4 @@
+import QtQuick.Controls
+
+// A menu inside a menu bar menu (its items are added by the bar).
+Menu {}
