@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QLibraryInfo>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QQmlApplicationEngine>
@@ -15,6 +16,7 @@
 #include "corvane/foundation/desktop_brand.h"
 #include "shell/bench_report.h"
 #include "shell/corvane_application.h"
+#include "shell/qml_plugin_preload.h"
 #include "shell/single_instance.h"
 #include "ui/ui_thread_poster.h"
 
@@ -32,6 +34,10 @@ int main(int argc, char** argv) {
   // the first frame: the driver's set-up, and under X11 tens of megabytes.
   QApplication app(argc, argv);
   BenchReport::step("application");
+  // The plugins of the Qt Quick modules the window imports load beside the
+  // set-up below; the engine then finds them loaded.
+  const std::jthread qmlPlugins = corvane::app::preloadQmlPlugins(
+      QLibraryInfo::path(QLibraryInfo::QmlImportsPath).toStdString(), corvane::app::firstFrameQmlModules());
   // The font list (fontconfig's configuration and caches) is read on its
   // first use, by the first text of the window on the GUI thread; read it
   // here, beside the application's own set-up. The font database locks
