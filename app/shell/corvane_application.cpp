@@ -238,7 +238,7 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
       // built once, with it; signing out, the window goes first.
       const bool signedIn = model->phase() == QLatin1String("signedIn");
       if (signedIn) followWorkspace(true);
-      root_->setPhaseName(model->phase());
+      root_->followSessionPhase(model->phase());
       if (!signedIn) followWorkspace(false);
       if (signedIn) BenchReport::step("signedInViews");
     };

@@ -38,6 +38,11 @@ void RootModel::setPhaseName(const QString& name) {
   }
 }
 
+void RootModel::followSessionPhase(const QString& name) {
+  if (phase_ == Phase::launching && name == QLatin1String("signingIn")) return;
+  setPhaseName(name);
+}
+
 QString RootModel::identityOf(const QString& uid, const QString& tenant, const QString& viewAs,
                               const QString& schoolID) {
   return uid + tenant + viewAs + schoolID;

@@ -35,6 +35,12 @@ class RootModel final : public QObject {
   QString phaseName() const;
   void setPhase(Phase phase);
   Q_INVOKABLE void setPhaseName(const QString& name);
+  // Follows the session's phase, except that while the window shows the
+  // launch, the launch's restore of a stored session signing in keeps it:
+  // the window goes from the launch straight to the signed-in window (or
+  // to the sign-in screen when the restore fails), not through the sign-in
+  // form for a moment.
+  void followSessionPhase(const QString& name);
 
   QString identity() const { return identity_; }
   // uid + tenant key + role view name + school id, no separator.

@@ -37,6 +37,38 @@ TEST(RootModelTest, TheViewShownDuringTheLaunchRestoreAddsNone) {
   EXPECT_EQ(restores, 2);
 }
 
+struct SessionPhaseCase {
+  const char* name;
+  RootModel::Phase before;
+  const char* session;
+  RootModel::Phase after;
+};
+
+class RootModelSessionPhase : public ::testing::TestWithParam<SessionPhaseCase> {};
+
+// The launch's restore passes through signing in without the sign-in
+// form showing; every other phase (and signing in from the sign-in screen)
+// is followed as it comes.
+TEST_P(RootModelSessionPhase, FollowsTheSession) {
+  RootModel root("Velmora Desktop");
+  root.setPhase(GetParam().before);
+  root.followSessionPhase(QString::fromLatin1(GetParam().session));
+  EXPECT_EQ(root.phase(), GetParam().after);
+}
+
+using P = RootModel::Phase;
+INSTANTIATE_TEST_SUITE_P(
+    Table, RootModelSessionPhase,
+    ::testing::Values(SessionPhaseCase{"launch_restore_signing_in", P::launching, "signingIn", P::launching},
+                      SessionPhaseCase{"launch_restore_signed_in", P::launching, "signedIn", P::signedIn},
+                      SessionPhaseCase{"launch_restore_failed", P::launching, "signedOut", P::signedOut},
+                      SessionPhaseCase{"launch_account_check", P::launching, "accountCheck", P::accountCheck},
+                      SessionPhaseCase{"sign_in_form_signing_in", P::signedOut, "signingIn", P::signingIn},
+                      SessionPhaseCase{"browser_signing_in", P::waitingForBrowser, "signingIn", P::signingIn},
+                      SessionPhaseCase{"signed_out", P::signedIn, "signedOut", P::signedOut},
+                      SessionPhaseCase{"unknown_name", P::signedIn, "nonsense", P::signedIn}),
+    [](const auto& c) { return std::string(c.param.name); });
+
 TEST(RootModelTest, IdentityAndPhaseNotifyOnlyOnChange) {
   RootModel root("Velmora Desktop");
   QSignalSpy phase(&root, &RootModel::phaseChanged);
