@@ -106,6 +106,19 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
       settings_->string("policy.path").value_or(agent::managedPolicyPath(policyFolderName(brand)).string()));
 
   l10n_ = std::make_unique<foundation::L10n>(*settings_, foundation::TranslationCatalogs::shared());
+  // The catalogues of the interface language and its fallbacks are read on
+  // a thread of their own while the rest is set up; the first text (the
+  // menus' titles) waits for them at most.
+  catalogReader_ = std::jthread([language = l10n_->language()] {
+    foundation::TranslationCatalogs& catalogs = foundation::TranslationCatalogs::shared();
+    for (const std::string_view code : {std::string_view(language), std::string_view("nl"), std::string_view("en")}) {
+      try {
+        (void)catalogs.catalog(code);
+      } catch (const std::exception&) {
+        // The first text meets the same fault and answers as it always does.
+      }
+    }
+  });
   foundation::L10n::setShared(l10n_.get());
   l10nBridge_ = std::make_unique<L10nBridge>(*l10n_);
   L10nBridge::setInstance(l10nBridge_.get());

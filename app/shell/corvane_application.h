@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QObject>
@@ -219,6 +220,7 @@ class CorvaneApplication final : public QObject {
   std::shared_ptr<TurnSetting<core::JSONValue>> remoteMCPServers_ = std::make_shared<TurnSetting<core::JSONValue>>();
   std::unique_ptr<foundation::SettingsStore> settings_;
   std::unique_ptr<foundation::L10n> l10n_;
+  std::jthread catalogReader_;  // reads the catalogues ahead of the first text
   std::unique_ptr<L10nBridge> l10nBridge_;
   std::unique_ptr<core::HttpClient> http_;
   std::unique_ptr<foundation::AppBackend> backend_;
