@@ -2,7 +2,6 @@
 
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-page.h>
-#include <vips/vips.h>
 
 #include <cmath>
 
@@ -13,6 +12,7 @@
 #include "corvane/office/writers/office_image.h"
 #include "corvane/office/writers/table_widths.h"
 #include "markdown_text.h"
+#include "writers/office_vips.h"
 
 namespace corvane::office {
 
@@ -28,12 +28,13 @@ void AttributedDocument::appendPageBreak() {
 
 bool AttributedDocument::appendImage(const std::string& bytes, double width, double height,
                                      const ParagraphStyle& paragraph) {
-  VipsImage* image = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr);
+  const vips::VipsLibrary& v = officeVips();
+  VipsImage* image = v.imageNewFromBuffer(bytes.data(), bytes.size(), "", nullptr);
   if (!image) {
-    vips_error_clear();
+    v.errorClear();
     return false;
   }
-  g_object_unref(image);
+  v.objectUnref(image);
   Run run;
   run.paragraph = paragraph;
   run.image = bytes;
