@@ -10,6 +10,7 @@ namespace corvane::core {
 namespace {
 
 struct BadLibrary {
+  const char* label;
   const char* name;
   const char* says;  // part of the error's message
 };
@@ -30,12 +31,13 @@ TEST_P(CurlLibraryRefuses, WithAMessageThatNamesTheLibraryAndTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, CurlLibraryRefuses,
-    ::testing::Values(BadLibrary{"libcorvane-no-such-library.so.4", "could not be loaded"},
+    ::testing::Values(BadLibrary{"Missing", "libcorvane-no-such-library.so.4", "could not be loaded"},
                       // A library that exists but is not libcurl.
-                      BadLibrary{"libz.so.1", "has no function curl_global_init"},
+                      BadLibrary{"AnotherLibrary", "libz.so.1", "has no function curl_global_init"},
                       // Only names, looked up where the dynamic linker looks.
-                      BadLibrary{"/usr/lib/x86_64-linux-gnu/libcurl.so.4", "is not a library name"},
-                      BadLibrary{"", "is not a library name"}));
+                      BadLibrary{"APath", "/usr/lib/x86_64-linux-gnu/libcurl.so.4", "is not a library name"},
+                      BadLibrary{"NoName", "", "is not a library name"}),
+    [](const ::testing::TestParamInfo<BadLibrary>& named) { return std::string(named.param.label); });
 
 TEST(CurlLibrary, TheProcessLibraryIsAtLeastTheVersionBuiltAgainstAndParsesURLs) {
   const CurlLibrary& curl = curlLibrary();

@@ -10,6 +10,7 @@ namespace corvane::vips {
 namespace {
 
 struct BadLibrary {
+  const char* label;
   const char* name;
   const char* says;  // part of the error's message
 };
@@ -30,12 +31,13 @@ TEST_P(VipsLibraryRefuses, WithAMessageThatNamesTheLibraryAndTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, VipsLibraryRefuses,
-    ::testing::Values(BadLibrary{"libcorvane-no-such-library.so.1", "could not be loaded"},
+    ::testing::Values(BadLibrary{"Missing", "libcorvane-no-such-library.so.1", "could not be loaded"},
                       // A library that exists but is not libvips.
-                      BadLibrary{"libz.so.1", "has no function vips_version"},
+                      BadLibrary{"AnotherLibrary", "libz.so.1", "has no function vips_version"},
                       // Only names, looked up where the dynamic linker looks.
-                      BadLibrary{"./libvips.so.42", "is not a library name"},
-                      BadLibrary{"", "is not a library name"}));
+                      BadLibrary{"APath", "./libvips.so.42", "is not a library name"},
+                      BadLibrary{"NoName", "", "is not a library name"}),
+    [](const ::testing::TestParamInfo<BadLibrary>& named) { return std::string(named.param.label); });
 
 TEST(VipsLibrary, LoadsTheVersionBuiltAgainstAndReadsAnImage) {
   const VipsLibrary& v = vipsLibrary();
