@@ -11,7 +11,7 @@ list(APPEND OFFICE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/png_surface.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/docx_renderer.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/chart_drawing.cpp)
-list(APPEND OFFICE_PRIVATE_DEPS PkgConfig::OFFICE_PANGOCAIRO corvane::documents)
+list(APPEND OFFICE_PRIVATE_DEPS PkgConfig::OFFICE_PANGOCAIRO corvane::documents_pdf_loader)
 
 list(APPEND OFFICE_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/pdf_composer_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/chart_drawing_test.cpp)

@@ -16,7 +16,7 @@ list(APPEND OFFICE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/office_preview.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/scripts/office_python.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/scripts/velmora_layouts.cpp)
-list(APPEND OFFICE_PRIVATE_DEPS PkgConfig::OFFICE_CAIRO corvane::commands corvane::agent corvane::documents)
+list(APPEND OFFICE_PRIVATE_DEPS PkgConfig::OFFICE_CAIRO corvane::commands corvane::agent corvane::documents_pdf_loader)
 
 list(APPEND OFFICE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/page_images_test.cpp

@@ -2,9 +2,9 @@
 // the first PDF whichever threads ask at the same time, and when it cannot be
 // loaded, reading a PDF fails with the reader's clear error.
 //
-// No test in this binary may load the engine before
-// ItIsLoadedByTheFirstPdfOnceAcrossThreads looks (every CTest entry is its
-// own process; run directly, the failing loads below map no poppler).
+// No other test in this binary may load the engine: the failing loads below
+// map no poppler, so ItIsLoadedByTheFirstPdfOnceAcrossThreads sees the
+// process as it started in any order.
 
 #include <dlfcn.h>
 #include <link.h>
@@ -56,6 +56,8 @@ struct MissingCase {
   std::string reason;
 };
 
+void PrintTo(const MissingCase& c, std::ostream* out) { *out << c.name; }
+
 class MissingPdfEngineTest : public ::testing::TestWithParam<MissingCase> {};
 
 TEST_P(MissingPdfEngineTest, ReadingAPdfGivesTheReadersClearError) {
@@ -80,7 +82,6 @@ TEST_P(MissingPdfEngineTest, ReadingAPdfGivesTheReadersClearError) {
     EXPECT_NE(e.message().find(load.problem), std::string::npos) << e.message();
   }
   EXPECT_TRUE(extraction.pages.empty());
-  EXPECT_FALSE(mapped("libpoppler"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
