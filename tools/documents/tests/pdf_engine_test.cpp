@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <latch>
 #include <string>
 #include <thread>
@@ -23,13 +22,12 @@
 #include "corvane/documents/pdf_pages.h"
 #include "corvane/testing/file_text.h"
 #include "corvane/testing/temp_dir.h"
+#include "test_data.h"
 
 namespace corvane::documents {
 namespace {
 
-std::string readData(const std::string& name) {
-  return corvane::testing::readFile(std::filesystem::path(CORVANE_DOCUMENTS_TEST_DATA) / name);
-}
+using testing::readData;
 
 // Whether a library whose file name contains `part` is mapped in this process.
 bool mapped(const std::string& part) {
