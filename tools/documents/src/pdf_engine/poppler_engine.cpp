@@ -200,7 +200,8 @@ int pagePng(CorvanePdfDocument* document, int index, int width, int height, doub
     double uprightWidth = 0, uprightHeight = 0;
     poppler_page_get_size(page.get(), &uprightWidth, &uprightHeight);
 
-    std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+    std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return 0;
     std::unique_ptr<cairo_t, ContextDestroy> cr(cairo_create(surface.get()));
     cairo_set_source_rgb(cr.get(), 1, 1, 1);
