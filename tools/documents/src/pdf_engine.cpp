@@ -61,7 +61,7 @@ const PdfEngineLoad& processPdfEngine() {
 
 const CorvanePdfEngineTable& pdfEngine() {
   const PdfEngineLoad& loaded = processPdfEngine();
-  if (loaded.table == nullptr) throw PdfEngineUnavailable("the PDF reader could not be loaded: " + loaded.problem);
+  if (loaded.table == nullptr) throw PdfEngineUnavailable(loaded.problem);
   return *loaded.table;
 }
 
