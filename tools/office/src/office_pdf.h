@@ -15,8 +15,8 @@ inline const CorvanePdfEngineTable& pdfDocumentEngine() {
   try {
     return documents::pdfEngine();
   } catch (const documents::PdfEngineUnavailable& e) {
-    throw ToolsOfficeError(std::string("De PDF kon niet worden gelezen: de PDF-lezer van dit programma ontbreekt of kon "
-                                       "niet worden geladen (") +
+    throw ToolsOfficeError(std::string("De PDF kon niet worden gelezen: de PDF-lezer van dit programma ontbreekt of "
+                                       "kon niet worden geladen (") +
                            e.what() + ").");
   }
 }
