@@ -80,7 +80,7 @@ const std::string& slideFile() {
 }
 
 int pageCount(const std::string& pdf) {
-  const documents::PdfDocument doc(core::byteView(pdf));
+  const corvane::documents::PdfDocument doc(corvane::core::byteView(pdf));
   return doc.pageCount();
 }
 
