@@ -302,6 +302,7 @@ TEST_F(ScreensTest, UpdateRequiredScreen) {
 #include "corvane/backend/local_backend.h"
 #include "corvane/foundation/app_backend.h"
 #include "corvane/foundation/local_sign_in.h"
+#include "shell/minimum_version_policy.h"
 #define emit  // the session headers use Qt's keyword; this target switches it off
 #include "session/session_host.h"
 #include "session/session_model.h"
@@ -309,6 +310,27 @@ TEST_F(ScreensTest, UpdateRequiredScreen) {
 
 namespace corvane::app {
 namespace {
+
+// A backend that requires a newer version puts the update-required screen
+// (read when first needed) in place of the window's content.
+TEST_F(ScreensTest, ARequiredUpdateShowsTheUpdateRequiredScreenInTheWindow) {
+  ASSERT_NE(app->backend(), nullptr);
+  app->backend()->firestoreDatabase().commit(backend::WriteBatch().set(
+      backend::DocumentPath(std::string(minimum_version::kCollection) + "/" + std::string(minimum_version::kDocument)),
+      {{std::string(minimum_version::kPlatform), "999.0.0"}}));
+  ASSERT_NE(loadMain(), nullptr);
+  EXPECT_EQ(harness.find("updateRequired"), nullptr);
+  auto* gate = static_cast<MinimumVersionGate*>(app->gateObject());
+  QSignalSpy finished(gate, &MinimumVersionGate::checkFinished);
+  gate->check(true);
+  ASSERT_TRUE(finished.wait(5000));
+  ASSERT_TRUE(gate->required());
+  harness.settle(300);
+  EXPECT_TRUE(visible("updateRequired"));
+  EXPECT_EQ(textOf("requiredTitle"), "Update vereist");
+  EXPECT_TRUE(textOf("requiredVersions").contains("999.0.0"));
+  EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
 
 TEST_F(ScreensTest, TheWindowFrameIsSavedAndRestored) {
   const std::string key = "native.windowFrame.CorvaneMainWindow";
