@@ -1,17 +1,22 @@
 import QtQuick
 import QtQuick.Controls
 
-// The menu bar from the menu model: rebuilt whenever the model's menus
-// change (labels, enabled states, the voice item's label).
+// The menu bar from the menu model.
 //
 // The menus' titles are there from the start; their items (hundreds of
 // objects, none on screen until a menu opens) are made right after the
-// window's first frame, so the window does not wait for them.
+// window's first frame, so the window does not wait for them. The menus
+// themselves follow the model's menu ids and titles (the interface
+// language): a change of what the items say or enable (the focused
+// window's state, the voice item's label) fills the same menus anew
+// instead of making the bar again.
 MenuBar {
     id: bar
     objectName: "menuBar"
     required property QtObject menuModel
     property bool itemsMade: false
+    // [{ id, title }] of the menus shown.
+    property var heads: []
 
     // The items' types come with them: the window's first frame needs
     // neither their files nor the controls they use.
@@ -19,15 +24,42 @@ MenuBar {
     property Component separatorComponent: null
     property Component itemComponent: null
 
+    Component.onCompleted: sync()
+
+    Connections {
+        target: bar.menuModel
+        function onMenusChanged() { bar.sync() }
+    }
+
+    function sync() {
+        const list = menuModel.menus
+        const next = list.map(menu => ({ id: menu.id, title: menu.title }))
+        let same = next.length === heads.length
+        for (let i = 0; same && i < next.length; ++i)
+            same = next[i].id === heads[i].id && next[i].title === heads[i].title
+        if (!same) {
+            heads = next  // new menus, which fill themselves once items are made
+            return
+        }
+        if (!itemsMade) return
+        for (let i = 0; i < menus.count; ++i) {
+            const menu = menus.objectAt(i)
+            if (!menu) continue
+            clear(menu)
+            fill(menu, list[i].items)
+        }
+    }
+
     function makeItems() {
         if (itemsMade) return
         menuComponent = Qt.createComponent("qrc:/Corvane/Shell/AppSubmenu.qml")
         separatorComponent = Qt.createComponent("qrc:/Corvane/Shell/AppMenuSeparator.qml")
         itemComponent = Qt.createComponent("qrc:/Corvane/Shell/AppMenuItem.qml")
         itemsMade = true
-        for (let i = 0; i < menus.count; ++i) {
+        const list = menuModel.menus
+        for (let i = 0; i < menus.count && i < list.length; ++i) {
             const menu = menus.objectAt(i)
-            if (menu) fill(menu, menu.modelData.items)
+            if (menu) fill(menu, list[i].items)
         }
     }
 
@@ -39,6 +71,21 @@ MenuBar {
         function onAfterAnimating() { Qt.callLater(bar.makeItems) }
     }
 
+    // A submenu's own item belongs to its menu, which lets it go; the
+    // submenus, items and dividers made here go with them.
+    function clear(menu) {
+        while (menu.count > 0) {
+            const first = menu.itemAt(0)
+            if (first && first.subMenu) {
+                const sub = menu.takeMenu(0)
+                clear(sub)
+                sub.destroy()
+            } else {
+                const item = menu.takeItem(0)
+                if (item) item.destroy()
+            }
+        }
+    }
 
     function fill(menu, items) {
         for (let i = 0; i < items.length; ++i) {
@@ -61,12 +108,16 @@ MenuBar {
 
     Instantiator {
         id: menus
-        model: bar.menuModel.menus
+        model: bar.heads
         delegate: Menu {
             required property var modelData
+            required property int index
             objectName: "menu-" + modelData.id
             title: modelData.title
-            Component.onCompleted: if (bar.itemsMade) bar.fill(this, modelData.items)
+            Component.onCompleted: {
+                const list = bar.menuModel.menus
+                if (bar.itemsMade && index < list.length) bar.fill(this, list[index].items)
+            }
         }
         onObjectAdded: (index, object) => bar.insertMenu(index, object)
         onObjectRemoved: (index, object) => bar.removeMenu(object)

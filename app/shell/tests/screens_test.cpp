@@ -239,6 +239,27 @@ TEST_F(ScreensTest, TheMenusGetTheirItemsAfterTheFirstFrameAndTheyWork) {
   EXPECT_EQ(action->property("shortcut").toString(), "Ctrl+,");
   QMetaObject::invokeMethod(action, "trigger");
   EXPECT_EQ(triggered, std::vector<std::string>{"settings"});
+  // A new state of the focused window fills the same menus anew.
+  QObject* fileMenu = harness.find("menu-file");
+  ASSERT_NE(fileMenu, nullptr);
+  const auto firstEnabled = [fileMenu] {
+    QQuickItem* item = nullptr;
+    QMetaObject::invokeMethod(fileMenu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, 0));
+    return item != nullptr && item->property("enabled").toBool();
+  };
+  EXPECT_FALSE(firstEnabled());  // a new chat needs a workspace
+  const int fileCount = fileMenu->property("count").toInt();
+  MenuFocus focus;
+  focus.hasWorkspace = true;
+  menus->setFocus(focus);
+  harness.settle(100);
+  EXPECT_EQ(harness.find("menu-file"), fileMenu);
+  EXPECT_EQ(fileMenu->property("count").toInt(), fileCount);
+  EXPECT_TRUE(firstEnabled());
+  menus->setFocus(MenuFocus{});
+  harness.settle(100);
+  EXPECT_EQ(harness.find("menu-file"), fileMenu);
+  EXPECT_FALSE(firstEnabled());
   // Menus made anew (a new interface language) get their items at once.
   app->l10n().setLanguage("en");
   harness.settle(300);
