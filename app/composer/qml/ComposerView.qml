@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtQuick.Dialogs
 import Corvane.Ui
 
 // The message input of the chat and start screens: attachment chips,
@@ -19,6 +18,22 @@ Rectangle {
     property var voice: null
     // The cloud library sheet of "select existing files" and "process per file".
     property var filePicker: null
+    // The file chooser of "upload files", made on its first use.
+    property QtObject fileDialog: null
+
+    function openFileDialog() {
+        if (fileDialog === null) {
+            const component = Qt.createComponent("ComposerFileDialog.qml")
+            const dialog = component.createObject(composer)
+            if (dialog === null) {
+                console.warn("ComposerView: the file chooser could not be made: " + component.errorString())
+                return
+            }
+            dialog.accepted.connect(() => composer.model.dropUrls(dialog.selectedFiles))
+            fileDialog = dialog
+        }
+        fileDialog.open()
+    }
 
     implicitHeight: column.implicitHeight + 24
     radius: 14
@@ -49,12 +64,19 @@ Rectangle {
             color: Theme.text
         }
     }
+    // The cloud library sheet, made the first time it is shown (and again
+    // for another library picker); it stays made after that.
     Loader {
+        id: filePickerSlot
         objectName: "filePickerSlot"
-        active: composer.filePicker !== null
-        sourceComponent: CloudFilePickerSheet {
-            picker: composer.filePicker
-            texts: composer.texts
+        readonly property var picker: composer.filePicker
+        readonly property bool wanted: picker !== null && picker.shown
+        onPickerChanged: { source = ""; follow() }
+        onWantedChanged: follow()
+        Component.onCompleted: follow()
+        function follow() {
+            if (wanted && status === Loader.Null)
+                setSource("CloudFilePickerSheet.qml", { "picker": picker, "texts": composer.texts })
         }
     }
     AttachmentPreview {
@@ -189,6 +211,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 6
             ToolButton {
+                id: attachButton
                 objectName: "attachButton"
                 visible: composer.model.fileUploadAllowed
                 text: "+"
@@ -198,44 +221,47 @@ Rectangle {
                 Accessible.name: ToolTip.text
                 onClicked: attachMenu.open()
 
-                Menu {
+                MenuOnDemand {
                     id: attachMenu
                     objectName: "attachmentMenu"
-                    Instantiator {
-                        model: composer.model.attachmentMenu
-                        delegate: MenuItem {
-                            required property var modelData
-                            objectName: "menu_" + modelData.action
-                            text: composer.texts.text(modelData.titleKey)
-                            onTriggered: {
-                                if (modelData.action === "uploadFiles") fileDialog.open()
-                                else if (modelData.action === "selectExisting") composer.model.showsFilePicker = true
-                                else if (modelData.action === "processPerFile") composer.model.showsRepeatPicker = true
-                                else manageMenu.open()
+                    anchor: attachButton
+                    menu: Menu {
+                        id: attachPopup
+                        Instantiator {
+                            model: composer.model.attachmentMenu
+                            delegate: MenuItem {
+                                required property var modelData
+                                objectName: "menu_" + modelData.action
+                                text: composer.texts.text(modelData.titleKey)
+                                onTriggered: {
+                                    if (modelData.action === "uploadFiles") composer.openFileDialog()
+                                    else if (modelData.action === "selectExisting") composer.model.showsFilePicker = true
+                                    else if (modelData.action === "processPerFile") composer.model.showsRepeatPicker = true
+                                    else manageMenu.open()
+                                }
                             }
+                            onObjectAdded: (index, object) => attachPopup.insertItem(index, object)
+                            onObjectRemoved: (index, object) => attachPopup.removeItem(object)
                         }
-                        onObjectAdded: (index, object) => attachMenu.insertItem(index, object)
-                        onObjectRemoved: (index, object) => attachMenu.removeItem(object)
                     }
                 }
-                Menu {
+                MenuOnDemand {
                     id: manageMenu
                     objectName: "manageFilesMenu"
-                    Instantiator {
-                        model: composer.model.attachments
-                        delegate: MenuItem {
-                            required property var modelData
-                            text: "✓ " + modelData.name
-                            onTriggered: composer.model.removeAttachment(modelData.attachmentId)
+                    anchor: attachButton
+                    menu: Menu {
+                        id: managePopup
+                        Instantiator {
+                            model: composer.model.attachments
+                            delegate: MenuItem {
+                                required property var modelData
+                                text: "✓ " + modelData.name
+                                onTriggered: composer.model.removeAttachment(modelData.attachmentId)
+                            }
+                            onObjectAdded: (index, object) => managePopup.insertItem(index, object)
+                            onObjectRemoved: (index, object) => managePopup.removeItem(object)
                         }
-                        onObjectAdded: (index, object) => manageMenu.insertItem(index, object)
-                        onObjectRemoved: (index, object) => manageMenu.removeItem(object)
                     }
-                }
-                FileDialog {
-                    id: fileDialog
-                    fileMode: FileDialog.OpenFiles
-                    onAccepted: composer.model.dropUrls(selectedFiles)
                 }
             }
             ToolButton {
