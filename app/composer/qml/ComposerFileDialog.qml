@@ -6,4 +6,7 @@ import QtQuick.Dialogs
 FileDialog {
     objectName: "composerFileDialog"
     fileMode: FileDialog.OpenFiles
+    // The files the user chose, once the dialog is accepted.
+    signal chosen(var files)
+    onAccepted: chosen(selectedFiles)
 }

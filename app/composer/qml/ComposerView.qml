@@ -29,7 +29,7 @@ Rectangle {
                 console.warn("ComposerView: the file chooser could not be made: " + component.errorString())
                 return
             }
-            dialog.accepted.connect(() => composer.model.dropUrls(dialog.selectedFiles))
+            dialog.chosen.connect((files) => composer.model.dropUrls(files))
             fileDialog = dialog
         }
         fileDialog.open()

@@ -115,12 +115,16 @@ Item {
         }
     }
 
+    // The sheets are made when they open, from their own files: the window
+    // does not load them (nor the controls only they use) before then.
     Loader {
         objectName: "paletteLoader"
         anchors.centerIn: parent
         active: root.workspace.showsCommandPalette
-        sourceComponent: CommandPalette {
-            workspace: root.workspace
+        Component.onCompleted: follow()
+        onActiveChanged: follow()
+        function follow() {
+            if (active) setSource("CommandPalette.qml", { "workspace": root.workspace })
         }
     }
 
@@ -128,8 +132,10 @@ Item {
         objectName: "shortcutsLoader"
         anchors.centerIn: parent
         active: root.workspace.showsShortcuts && !root.workspace.showsCommandPalette
-        sourceComponent: ShortcutsOverview {
-            workspace: root.workspace
+        Component.onCompleted: follow()
+        onActiveChanged: follow()
+        function follow() {
+            if (active) setSource("ShortcutsOverview.qml", { "workspace": root.workspace })
         }
     }
 }
