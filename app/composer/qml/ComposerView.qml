@@ -20,6 +20,8 @@ Rectangle {
     property var filePicker: null
     // The file chooser of "upload files", made on its first use.
     property QtObject fileDialog: null
+    // The passage comments are listed (their toggle unfolds them).
+    property bool annotationsExpanded: false
 
     function openFileDialog() {
         if (fileDialog === null) {
@@ -47,21 +49,24 @@ Rectangle {
         keys: ["text/uri-list"]
         onDropped: (drop) => { composer.model.dropUrls(drop.urls); drop.accept() }
     }
-    Rectangle {
-        objectName: "dropOverlay"
-        visible: dropArea.containsDrag
+    // Made while files are dragged over the composer.
+    Loader {
+        active: dropArea.containsDrag
         z: 2
         anchors.centerIn: parent
-        width: dropLabel.implicitWidth + 16
-        height: dropLabel.implicitHeight + 16
-        radius: height / 2
-        color: Theme.surface
-        border.color: Theme.accent
-        Label {
-            id: dropLabel
-            anchors.centerIn: parent
-            text: "⬇ " + composer.texts.text("CHAT.INPUT.DROP_FILES_HERE")
-            color: Theme.text
+        sourceComponent: Rectangle {
+            objectName: "dropOverlay"
+            width: dropLabel.implicitWidth + 16
+            height: dropLabel.implicitHeight + 16
+            radius: height / 2
+            color: Theme.surface
+            border.color: Theme.accent
+            Label {
+                id: dropLabel
+                anchors.centerIn: parent
+                text: "⬇ " + composer.texts.text("CHAT.INPUT.DROP_FILES_HERE")
+                color: Theme.text
+            }
         }
     }
     // The cloud library sheet, made the first time it is shown (and again
@@ -90,82 +95,89 @@ Rectangle {
         anchors.margins: 12
         spacing: 8
 
-        Flow {
-            objectName: "attachmentStrip"
+        // The strips and the comments' toggle are made while they have
+        // something to show.
+        Loader {
             Layout.fillWidth: true
-            visible: composer.model.attachments.length > 0
-            spacing: 6
-            Repeater {
-                model: composer.model.visibleAttachments
-                delegate: AttachmentChip {
-                    required property var modelData
-                    attachment: modelData
-                    model: composer.model
-                    texts: composer.texts
+            active: composer.model.attachments.length > 0
+            visible: active
+            sourceComponent: Flow {
+                objectName: "attachmentStrip"
+                spacing: 6
+                Repeater {
+                    model: composer.model.visibleAttachments
+                    delegate: AttachmentChip {
+                        required property var modelData
+                        attachment: modelData
+                        model: composer.model
+                        texts: composer.texts
+                    }
+                }
+                Button {
+                    objectName: "overflowChip"
+                    visible: composer.model.overflowCount > 0
+                    text: composer.texts.overflowLabel(composer.model.overflowCount)
+                    flat: true
+                    height: 36
+                    ToolTip.text: composer.texts.text("CHAT.INPUT.MORE_FILES")
+                    ToolTip.visible: hovered
+                    onClicked: composer.model.stripExpanded = true
                 }
             }
-            Button {
-                objectName: "overflowChip"
-                visible: composer.model.overflowCount > 0
-                text: composer.texts.overflowLabel(composer.model.overflowCount)
-                flat: true
-                height: 36
-                ToolTip.text: composer.texts.text("CHAT.INPUT.MORE_FILES")
-                ToolTip.visible: hovered
-                onClicked: composer.model.stripExpanded = true
-            }
         }
-
-        Flow {
-            objectName: "repeatDocumentStrip"
+        Loader {
             Layout.fillWidth: true
-            visible: composer.model.repeatDocuments.length > 0
-            spacing: 6
-            Repeater {
-                model: composer.model.repeatDocuments
-                delegate: Rectangle {
-                    required property var modelData
-                    implicitWidth: repeatRow.implicitWidth + 16
-                    implicitHeight: 30
-                    radius: height / 2
-                    color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.12)
-                    ToolTip.text: composer.texts.text("CHAT.PROCESS_PER_FILE_TOOLTIP")
-                    RowLayout {
-                        id: repeatRow
-                        anchors.centerIn: parent
-                        spacing: 6
-                        Label { text: "⟳"; color: Theme.text }
-                        Label {
-                            text: modelData.name
-                            elide: Text.ElideMiddle
-                            Layout.maximumWidth: 180
-                            color: Theme.text
-                        }
-                        ToolButton {
-                            objectName: "removeRepeatDocument"
-                            text: "✕"
-                            ToolTip.text: composer.texts.text("COMMON.DELETE")
-                            ToolTip.visible: hovered
-                            Accessible.name: composer.texts.text("COMMON.DELETE") + " " + modelData.name
-                            onClicked: composer.model.removeRepeatDocument(modelData.id)
+            active: composer.model.repeatDocuments.length > 0
+            visible: active
+            sourceComponent: Flow {
+                objectName: "repeatDocumentStrip"
+                spacing: 6
+                Repeater {
+                    model: composer.model.repeatDocuments
+                    delegate: Rectangle {
+                        required property var modelData
+                        implicitWidth: repeatRow.implicitWidth + 16
+                        implicitHeight: 30
+                        radius: height / 2
+                        color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.12)
+                        ToolTip.text: composer.texts.text("CHAT.PROCESS_PER_FILE_TOOLTIP")
+                        RowLayout {
+                            id: repeatRow
+                            anchors.centerIn: parent
+                            spacing: 6
+                            Label { text: "⟳"; color: Theme.text }
+                            Label {
+                                text: modelData.name
+                                elide: Text.ElideMiddle
+                                Layout.maximumWidth: 180
+                                color: Theme.text
+                            }
+                            ToolButton {
+                                objectName: "removeRepeatDocument"
+                                text: "✕"
+                                ToolTip.text: composer.texts.text("COMMON.DELETE")
+                                ToolTip.visible: hovered
+                                Accessible.name: composer.texts.text("COMMON.DELETE") + " " + modelData.name
+                                onClicked: composer.model.removeRepeatDocument(modelData.id)
+                            }
                         }
                     }
                 }
             }
         }
-
-        Button {
-            id: annotationToggle
-            objectName: "annotationToggle"
-            visible: composer.model.annotations.length > 0
-            property bool expanded: false
-            flat: true
-            text: "✎ " + composer.texts.annotationCountText(composer.model.annotations.length)
-            onClicked: expanded = !expanded
+        Loader {
+            active: composer.model.annotations.length > 0
+            visible: active
+            sourceComponent: Button {
+                objectName: "annotationToggle"
+                flat: true
+                text: "✎ " + composer.texts.annotationCountText(composer.model.annotations.length)
+                onClicked: composer.annotationsExpanded = !composer.annotationsExpanded
+            }
         }
         Repeater {
             objectName: "annotationRows"
-            model: annotationToggle.expanded ? composer.model.annotations : []
+            model: composer.annotationsExpanded ? composer.model.annotations : []
             delegate: AnnotationRow {
                 required property var modelData
                 required property int index
@@ -264,15 +276,18 @@ Rectangle {
                     }
                 }
             }
-            ToolButton {
-                objectName: "dictateButton"
-                visible: composer.model.canDictate || composer.model.dictating
-                text: composer.model.dictating ? "■" : "●"
-                font.pixelSize: 16
-                ToolTip.text: composer.texts.text(composer.model.dictating ? "CHAT.STOP_RECORDING" : "CHAT.START_VOICE_RECORDING")
-                ToolTip.visible: hovered
-                Accessible.name: ToolTip.text
-                onClicked: composer.model.dictating ? composer.model.stopDictation(false) : composer.model.startDictation()
+            Loader {
+                active: composer.model.canDictate || composer.model.dictating
+                visible: active
+                sourceComponent: ToolButton {
+                    objectName: "dictateButton"
+                    text: composer.model.dictating ? "■" : "●"
+                    font.pixelSize: 16
+                    ToolTip.text: composer.texts.text(composer.model.dictating ? "CHAT.STOP_RECORDING" : "CHAT.START_VOICE_RECORDING")
+                    ToolTip.visible: hovered
+                    Accessible.name: ToolTip.text
+                    onClicked: composer.model.dictating ? composer.model.stopDictation(false) : composer.model.startDictation()
+                }
             }
             Loader {
                 objectName: "contextControlsSlot"
@@ -292,11 +307,14 @@ Rectangle {
                 Layout.rightMargin: visible && composer.voice.menuForm ? 24 : 0
                 sourceComponent: LiveVoiceButton { voice: composer.voice }
             }
-            Button {
-                objectName: "stopButton"
-                visible: composer.model.running
-                text: composer.texts.text("PENDING_MESSAGE.STOP_GENERATION")
-                onClicked: composer.model.stopRun()
+            Loader {
+                active: composer.model.running
+                visible: active
+                sourceComponent: Button {
+                    objectName: "stopButton"
+                    text: composer.texts.text("PENDING_MESSAGE.STOP_GENERATION")
+                    onClicked: composer.model.stopRun()
+                }
             }
             Button {
                 objectName: "sendButton"
