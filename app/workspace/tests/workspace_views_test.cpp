@@ -167,6 +167,40 @@ TEST_F(WorkspaceViewsTest, CommandPaletteForAnEmptyQueryAndForNe) {
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
 }
 
+TEST_F(WorkspaceViewsTest, ThePaletteAndTheShortcutsAreMadeWhenTheyOpen) {
+  app::testing::WarningCollector warnings;
+  auto model = readyModel();
+  app::testing::ViewHarness harness;
+  ASSERT_NE(load(harness, *model), nullptr);
+  const auto made = [&](const char* loader) {
+    QObject* slot = harness.find(loader);
+    return slot == nullptr ? nullptr : slot->property("item").value<QObject*>();
+  };
+  EXPECT_EQ(made("paletteLoader"), nullptr);
+  EXPECT_EQ(made("shortcutsLoader"), nullptr);
+
+  model->setShowsCommandPalette(true);
+  harness.settle();
+  ASSERT_NE(made("paletteLoader"), nullptr);
+  ASSERT_NE(harness.find("paletteModel"), nullptr);
+  model->setShowsCommandPalette(false);
+  harness.settle();
+  EXPECT_EQ(made("paletteLoader"), nullptr);
+
+  model->setShowsShortcuts(true);
+  harness.settle();
+  ASSERT_NE(made("shortcutsLoader"), nullptr);
+  EXPECT_NE(harness.find("shortcutsModel"), nullptr);
+  // Opened again, the palette is made again and works.
+  model->setShowsShortcuts(false);
+  model->setShowsCommandPalette(true);
+  harness.settle();
+  auto* palette = qobject_cast<CommandPaletteModel*>(harness.find("paletteModel"));
+  ASSERT_NE(palette, nullptr);
+  EXPECT_EQ(palette->selection(), "chat:free-3");
+  EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
+
 TEST_F(WorkspaceViewsTest, ShortcutsOverviewFilteredByAWordOfTheScope) {
   app::testing::WarningCollector warnings;
   auto model = readyModel();
