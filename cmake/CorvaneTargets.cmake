@@ -63,10 +63,11 @@ function(corvane_concurrency_test target labels)
   endif()
 endfunction()
 
-# corvane_test(NAME <test binary> SOURCES ... DEPS ...)
-# One GoogleTest binary; each TEST becomes its own CTest entry.
+# corvane_test(NAME <test binary> SOURCES ... DEPS ... [ENVIRONMENT VAR=value ...])
+# One GoogleTest binary; each TEST becomes its own CTest entry, run with
+# the given environment added.
 function(corvane_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;DEPS;LABELS;ENVIRONMENT" ${ARGN})
   if(NOT CORVANE_BUILD_TESTS)
     return()
   endif()
@@ -81,7 +82,11 @@ function(corvane_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   corvane_warnings(${T_NAME})
   corvane_concurrency_test(${T_NAME} "${T_LABELS}")
+  set(environment)
+  if(T_ENVIRONMENT)
+    set(environment ENVIRONMENT "${T_ENVIRONMENT}")
+  endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+    PROPERTIES TIMEOUT ${T_TIMEOUT} ${environment} LABELS "${T_LABELS}")
 endfunction()

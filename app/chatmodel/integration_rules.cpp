@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <memory>
 
-#include <curl/curl.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+
+#include "corvane/core/curl_library.h"
 
 namespace corvane::chatmodel {
 
@@ -33,11 +34,11 @@ std::string trimWhitespace(std::string_view text) {
 }
 
 struct UrlDeleter {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+  void operator()(CURLU* u) const { core::curlLibrary().urlCleanup(u); }
 };
 struct CurlText {
   char* text = nullptr;
-  ~CurlText() { curl_free(text); }
+  ~CurlText() { core::curlLibrary().free(text); }
 };
 
 }  // namespace
@@ -96,14 +97,14 @@ bool permissionFlag(const JSONValue* value, bool fallback) {
 std::optional<RemoteURL> secureRemoteURL(std::string_view text) {
   const std::string candidate = trimWhitespace(text);
   if (candidate.empty()) return std::nullopt;
-  std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+  std::unique_ptr<CURLU, UrlDeleter> url(core::curlLibrary().url());
   if (!url) return std::nullopt;
   // No scheme guessing: an address without one is refused.
-  if (curl_url_set(url.get(), CURLUPART_URL, candidate.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+  if (core::curlLibrary().urlSet(url.get(), CURLUPART_URL, candidate.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
     return std::nullopt;
   }
   CurlText scheme;
-  if (curl_url_get(url.get(), CURLUPART_SCHEME, &scheme.text, 0) != CURLUE_OK || !scheme.text) return std::nullopt;
+  if (core::curlLibrary().urlGet(url.get(), CURLUPART_SCHEME, &scheme.text, 0) != CURLUE_OK || !scheme.text) return std::nullopt;
   std::string lower(scheme.text);
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (lower != "https") return std::nullopt;
@@ -114,17 +115,17 @@ std::optional<RemoteURL> secureRemoteURL(std::string_view text) {
     return std::nullopt;
   }
   CurlText host;
-  if (curl_url_get(url.get(), CURLUPART_HOST, &host.text, 0) != CURLUE_OK || !host.text || !*host.text) return std::nullopt;
+  if (core::curlLibrary().urlGet(url.get(), CURLUPART_HOST, &host.text, 0) != CURLUE_OK || !host.text || !*host.text) return std::nullopt;
   CurlText part;
-  if (curl_url_get(url.get(), CURLUPART_USER, &part.text, 0) != CURLUE_NO_USER) return std::nullopt;
+  if (core::curlLibrary().urlGet(url.get(), CURLUPART_USER, &part.text, 0) != CURLUE_NO_USER) return std::nullopt;
   CurlText password;
-  if (curl_url_get(url.get(), CURLUPART_PASSWORD, &password.text, 0) != CURLUE_NO_PASSWORD) return std::nullopt;
+  if (core::curlLibrary().urlGet(url.get(), CURLUPART_PASSWORD, &password.text, 0) != CURLUE_NO_PASSWORD) return std::nullopt;
   // libcurl drops an empty fragment ("https://a/#"), which still counts as one.
   if (candidate.find('#') != std::string::npos) return std::nullopt;
   CurlText fragment;
-  if (curl_url_get(url.get(), CURLUPART_FRAGMENT, &fragment.text, 0) != CURLUE_NO_FRAGMENT) return std::nullopt;
+  if (core::curlLibrary().urlGet(url.get(), CURLUPART_FRAGMENT, &fragment.text, 0) != CURLUE_NO_FRAGMENT) return std::nullopt;
   CurlText whole;
-  if (curl_url_get(url.get(), CURLUPART_URL, &whole.text, 0) != CURLUE_OK || !whole.text) return std::nullopt;
+  if (core::curlLibrary().urlGet(url.get(), CURLUPART_URL, &whole.text, 0) != CURLUE_OK || !whole.text) return std::nullopt;
   return RemoteURL{whole.text, host.text};
 }
 

@@ -23,21 +23,6 @@ namespace corvane::composer {
 
 class ComposerTexts;
 
-// The microphone: 16 kHz 16-bit mono samples, delivered on any thread.
-class AudioInput {
- public:
-  using Sink = std::function<void(std::span<const std::int16_t>)>;
-  virtual ~AudioInput() = default;
-  // False when there is no usable input device.
-  virtual bool start(Sink sink) = 0;
-  // Also forgets the device-change callback.
-  virtual void stop() = 0;
-  // Called on the GUI thread when the input device in use went away or
-  // another became the default while recording. An input that cannot tell
-  // never calls it.
-  virtual void onDeviceChange(std::function<void()> changed) { (void)changed; }
-};
-
 // Turns speech into text for the composer. Runs under a token: each
 // accepted start makes a new one, every deferred result carries it and is
 // dropped once it is no longer current; stop() clears it.

@@ -1,31 +1,23 @@
 #pragma once
 
-#include <filesystem>
 #include <memory>
-#include <optional>
+#include <string_view>
 
+#include "composer/dictation_module.h"
 #include "composer/speech_engine.h"
 
 namespace corvane::composer {
 
-// The offline US English recogniser from the distribution's PocketSphinx
-// model files.
-struct PocketSphinxModel {
-  std::filesystem::path acousticModel;  // "-hmm" folder
-  std::filesystem::path languageModel;  // "-lm"
-  std::filesystem::path dictionary;     // "-dict"
-
-  // /usr/share/pocketsphinx/model/en-us, when its files are there.
-  static std::optional<PocketSphinxModel> installed();
-};
-
-std::unique_ptr<SpeechRecognizer> makePocketSphinxRecognizer(const PocketSphinxModel& model);
-
-// The engines on this machine: PocketSphinx for English. A Vosk model is
-// not bundled, so other languages have no recogniser.
+// The engines on this machine: PocketSphinx for English (through the
+// dictation library, loaded when English is first asked for). A Vosk model
+// is not bundled, so other languages have no recogniser.
 class InstalledSpeechEngines : public SpeechEngines {
  public:
+  explicit InstalledSpeechEngines(DictationModuleSource source = dictationModule);
   std::unique_ptr<SpeechRecognizer> recognizerFor(std::string_view language) override;
+
+ private:
+  DictationModuleSource source_;
 };
 
 }  // namespace corvane::composer

@@ -7,7 +7,7 @@
 #include <QObject>
 #include <functional>
 
-#include "composer/dictation_controller.h"
+#include "composer/speech_engine.h"
 
 class QAudioSource;
 class QMediaDevices;
@@ -17,7 +17,8 @@ namespace corvane::composer {
 
 // The default input device through QtMultimedia at 16 kHz, 16-bit mono.
 // No input device, or one that cannot record that format, is "unavailable".
-// Lives on the GUI thread.
+// Lives on the GUI thread. Part of libcorvane_app_dictation.so
+// (dictation_module.h).
 class QtMicrophone : public QObject, public AudioInput {
   Q_OBJECT
  public:

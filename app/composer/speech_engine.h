@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -36,6 +37,21 @@ class SpeechRecognizer {
   virtual ~SpeechRecognizer() = default;
   virtual bool onDevice() const = 0;
   virtual std::unique_ptr<RecognitionRequest> beginRequest() = 0;
+};
+
+// The microphone: 16 kHz 16-bit mono samples, delivered on any thread.
+class AudioInput {
+ public:
+  using Sink = std::function<void(std::span<const std::int16_t>)>;
+  virtual ~AudioInput() = default;
+  // False when there is no usable input device.
+  virtual bool start(Sink sink) = 0;
+  // Also forgets the device-change callback.
+  virtual void stop() = 0;
+  // Called on the GUI thread when the input device in use went away or
+  // another became the default while recording. An input that cannot tell
+  // never calls it.
+  virtual void onDeviceChange(std::function<void()> changed) { (void)changed; }
 };
 
 // Chooses the recogniser for a language; none when no engine serves it.

@@ -3,11 +3,12 @@
 #include <mutex>
 
 #include <QCoreApplication>
-#include <QLibrary>
 #include <QOpenGLContext>
 #include <QStringList>
 #include <QSurfaceFormat>
 #include <QThread>
+
+#include "ui/module_library.h"
 
 // Qt's GUI library sets the context other OpenGL users share with (the web
 // engine reads it as it starts); exported for them, not in a public header.
@@ -17,33 +18,20 @@ namespace corvane::app {
 
 namespace {
 
-constexpr const char* kLibraryName = "libcorvane_app_pdf.so";
-
 struct LoadedEntry {
   RenderHtmlPdfEntry entry = nullptr;
   QString problem;
 };
 
 LoadedEntry loadEntry() {
-  // Beside the executable (the installed layout and the build's app/), then
-  // where the build put it (tests run from their own folders).
-  QStringList places{QCoreApplication::applicationDirPath()};
 #ifdef CORVANE_PDF_MODULE_DIR
-  places << QStringLiteral(CORVANE_PDF_MODULE_DIR);
+  const QStringList folders = moduleFolders(QStringLiteral(CORVANE_PDF_MODULE_DIR));
+#else
+  const QStringList folders = moduleFolders({});
 #endif
-  LoadedEntry loaded;
-  for (const QString& place : places) {
-    QLibrary library(place + QLatin1Char('/') + QLatin1String(kLibraryName));
-    // Loaded for the rest of the run: the web engine cannot be unloaded.
-    if (!library.load()) {
-      loaded.problem = library.errorString();
-      continue;
-    }
-    loaded.entry = reinterpret_cast<RenderHtmlPdfEntry>(library.resolve("corvane_render_html_pdf"));
-    if (loaded.entry != nullptr) return loaded;
-    loaded.problem = library.errorString();
-  }
-  return loaded;
+  // Loaded for the rest of the run: the web engine cannot be unloaded.
+  const ModuleEntry module = loadModuleEntry(QStringLiteral("libcorvane_app_pdf.so"), "corvane_render_html_pdf", folders);
+  return {reinterpret_cast<RenderHtmlPdfEntry>(module.entry), module.problem};
 }
 
 // On the GUI thread. The web engine starts only with a shared context there
@@ -73,7 +61,7 @@ QByteArray renderHtmlToPdf(const std::string& html, std::chrono::milliseconds ti
     QMetaObject::invokeMethod(app, [] { loaded = loadOnGuiThread(); }, Qt::BlockingQueuedConnection);
   });
   if (loaded.entry == nullptr) {
-    throw PdfRenderError("the HTML to PDF renderer could not be loaded: " + loaded.problem.toStdString());
+    throw PdfRenderError("the HTML to PDF renderer is unavailable: " + loaded.problem.toStdString());
   }
   QByteArray pdf;
   QString error;

@@ -1,8 +1,6 @@
 #include "rendering/read_aloud_player.h"
 
-#include <QLocale>
-#include <QTextToSpeech>
-#include <QVoice>
+#include <QtGlobal>
 
 #include "rendering/inline_markdown.h"
 #include "rendering/math_text.h"
@@ -17,55 +15,6 @@ std::string lower(std::string_view text) {
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }
-
-// QtTextToSpeech (speech-dispatcher). Qt 6.4 reports no word ranges, so the
-// sheet shows the text without marking; the end of speech is the change
-// from speaking back to ready.
-class QtSpeechEngine final : public SpeechEngine {
- public:
-  QtSpeechEngine() {
-    QObject::connect(&speech_, &QTextToSpeech::stateChanged, &speech_, [this](QTextToSpeech::State state) {
-      if (state == QTextToSpeech::Ready && saying_) {
-        saying_ = false;
-        if (onFinished) onFinished();
-      }
-    });
-  }
-
-  std::vector<SpeechVoice> voices() override {
-    std::vector<SpeechVoice> out;
-    for (const QLocale& locale : speech_.availableLocales()) {
-      speech_.setLocale(locale);
-      for (const QVoice& voice : speech_.availableVoices()) {
-        out.push_back({voice.name().toStdString(), locale.name().replace('_', '-').toStdString(), 0});
-      }
-    }
-    return out;
-  }
-
-  void say(const QString& text, const std::optional<SpeechVoice>& voice) override {
-    if (voice) {
-      const QLocale locale(QString::fromStdString(voice->language));
-      speech_.setLocale(locale);
-      for (const QVoice& candidate : speech_.availableVoices()) {
-        if (candidate.name().toStdString() == voice->name) speech_.setVoice(candidate);
-      }
-    }
-    saying_ = true;
-    speech_.say(text);
-  }
-  void pause() override { speech_.pause(); }
-  void resume() override { speech_.resume(); }
-  void stop() override {
-    saying_ = false;
-    speech_.stop();
-  }
-  bool isSpeaking() const override { return speech_.state() == QTextToSpeech::Speaking; }
-
- private:
-  QTextToSpeech speech_;
-  bool saying_ = false;
-};
 
 }  // namespace
 
@@ -114,18 +63,35 @@ QString spokenTextHtml(const QString& text, int start, int length, const QString
          "</span></b>" + escape(text.mid(start + length));
 }
 
-ReadAloudPlayer::ReadAloudPlayer(QObject* parent)
-    : QObject(parent), ownedEngine_(std::make_unique<QtSpeechEngine>()), engine_(ownedEngine_.get()) {
-  attach();
-}
+ReadAloudPlayer::ReadAloudPlayer(QObject* parent) : ReadAloudPlayer(speechModule, parent) {}
+
+ReadAloudPlayer::ReadAloudPlayer(SpeechModuleSource source, QObject* parent)
+    : QObject(parent), source_(std::move(source)) {}
 
 ReadAloudPlayer::ReadAloudPlayer(SpeechEngine& engine, QObject* parent) : QObject(parent), engine_(&engine) { attach(); }
 
 ReadAloudPlayer::~ReadAloudPlayer() {
+  if (engine_ == nullptr) return;
   // No speech outlives the player.
   stop();
   engine_->onRange = nullptr;
   engine_->onFinished = nullptr;
+}
+
+SpeechEngine* ReadAloudPlayer::engine() {
+  if (engine_ != nullptr || unavailable_ || !source_) return engine_;
+  const SpeechModuleLoad& load = source_();
+  if (load.module != nullptr) ownedEngine_ = load.module->makeEngine();
+  if (!ownedEngine_) {
+    unavailable_ = true;
+    problem_ = load.module != nullptr ? "the speech library made no synthesizer" : load.problem;
+    qWarning("Reading aloud is unavailable: %s", problem_.c_str());
+    emit stateChanged();
+    return nullptr;
+  }
+  engine_ = ownedEngine_.get();
+  attach();
+  return engine_;
 }
 
 void ReadAloudPlayer::attach() {
@@ -152,12 +118,14 @@ void ReadAloudPlayer::setRange(std::optional<std::pair<int, int>> range) {
 
 void ReadAloudPlayer::speak(const QString& text, const QString& languageCode) {
   stop();
-  engine_->say(text, chooseVoice(engine_->voices(), speechLocaleIdentifier(languageCode.toStdString())));
+  SpeechEngine* speech = engine();
+  if (speech == nullptr) return;
+  speech->say(text, chooseVoice(speech->voices(), speechLocaleIdentifier(languageCode.toStdString())));
   setState(true, false);
 }
 
 void ReadAloudPlayer::stop() {
-  if (engine_->isSpeaking() || speaking_) engine_->stop();
+  if (engine_ != nullptr && (engine_->isSpeaking() || speaking_)) engine_->stop();
   setState(false, false);
   setRange(std::nullopt);
 }
@@ -171,6 +139,7 @@ QString ReadAloudPlayer::markedText(const QString& text, const QString& accent) 
 }
 
 void ReadAloudPlayer::togglePause() {
+  if (engine_ == nullptr) return;
   if (paused_) {
     engine_->resume();
     setState(speaking_, false);

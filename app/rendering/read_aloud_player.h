@@ -11,33 +11,9 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include "rendering/speech_module.h"
+
 namespace corvane::rendering {
-
-// An installed voice as the player chooses among them.
-struct SpeechVoice {
-  std::string name;
-  std::string language;  // "nl-NL"
-  int quality = 0;       // higher is better; equal keeps the platform's order
-  friend bool operator==(const SpeechVoice&, const SpeechVoice&) = default;
-};
-
-// The speech synthesizer behind the player (QtTextToSpeech in the app, a
-// fake in tests). It reports on the GUI thread.
-class SpeechEngine {
- public:
-  virtual ~SpeechEngine() = default;
-  virtual std::vector<SpeechVoice> voices() = 0;
-  // An absent voice speaks with the system's default.
-  virtual void say(const QString& text, const std::optional<SpeechVoice>& voice) = 0;
-  virtual void pause() = 0;
-  virtual void resume() = 0;
-  virtual void stop() = 0;
-  virtual bool isSpeaking() const = 0;
-
-  // Set by the player.
-  std::function<void(int start, int length)> onRange;  // UTF-16 units of the text
-  std::function<void()> onFinished;
-};
 
 // The speech locale of a language code ("nl" → "nl-NL", "no" → "nb-NO");
 // a language outside the table stays as its lower-cased code.
@@ -61,17 +37,26 @@ class ReadAloudPlayer : public QObject {
   QML_ELEMENT
   Q_PROPERTY(bool speaking READ speaking NOTIFY stateChanged)
   Q_PROPERTY(bool paused READ paused NOTIFY stateChanged)
+  // The system's synthesizer could not be had (its library is missing):
+  // nothing is spoken; set by the first speak().
+  Q_PROPERTY(bool unavailable READ unavailable NOTIFY stateChanged)
   Q_PROPERTY(int spokenStart READ spokenStart NOTIFY rangeChanged)
   Q_PROPERTY(int spokenLength READ spokenLength NOTIFY rangeChanged)
 
  public:
+  // The system's synthesizer, from the speech library loaded by the first
+  // speak() (speech_module.h).
   explicit ReadAloudPlayer(QObject* parent = nullptr);
+  explicit ReadAloudPlayer(SpeechModuleSource source, QObject* parent = nullptr);
   // The player does not own a given engine.
   ReadAloudPlayer(SpeechEngine& engine, QObject* parent = nullptr);
   ~ReadAloudPlayer() override;
 
   bool speaking() const { return speaking_; }
   bool paused() const { return paused_; }
+  bool unavailable() const { return unavailable_; }
+  // Why, for the log (names the library); empty while available.
+  const std::string& problem() const { return problem_; }
   int spokenStart() const { return range_ ? range_->first : -1; }
   int spokenLength() const { return range_ ? range_->second : 0; }
 
@@ -91,13 +76,18 @@ class ReadAloudPlayer : public QObject {
 
  private:
   void attach();
+  // The engine, made from the library on first use; null when it cannot be.
+  SpeechEngine* engine();
   void setState(bool speaking, bool paused);
   void setRange(std::optional<std::pair<int, int>> range);
 
+  SpeechModuleSource source_;
   std::unique_ptr<SpeechEngine> ownedEngine_;
   SpeechEngine* engine_ = nullptr;
   bool speaking_ = false;
   bool paused_ = false;
+  bool unavailable_ = false;
+  std::string problem_;
   std::optional<std::pair<int, int>> range_;
 };
 

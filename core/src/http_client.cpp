@@ -15,6 +15,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "corvane/core/curl_library.h"
+
 namespace corvane::core {
 namespace {
 
@@ -26,21 +28,9 @@ constexpr std::chrono::milliseconds kMaxPollWait{1000};
 // A server that sends endless headers must not grow memory without bound.
 constexpr std::size_t kMaxHeaderBytes = 1u << 20;
 
-void initialiseCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-#ifdef NDEBUG
-    // With SSLKEYLOGFILE set, the TLS layer appends every session's secrets
-    // to that file (created with the umask's loose mode) from the moment it
-    // is initialised: anyone who can read it can read all traffic. That is a
-    // debugging aid only; released builds drop it before libcurl reads it.
-    ::unsetenv("SSLKEYLOGFILE");
-#endif
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-      throw HttpError(HttpErrorCode::transport, "libcurl could not be initialised");
-    }
-  });
-}
+// libcurl, loaded with the first request or URL (HttpError when it cannot
+// be: the request fails with that reason).
+const CurlLibrary& curl() { return curlLibrary(); }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -121,20 +111,20 @@ std::string describeInvalidUrl(std::string_view url) {
 }
 
 struct UrlDeleter {
-  void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
+  void operator()(CURLU* url) const noexcept { curl().urlCleanup(url); }
 };
 
 // Only http and https are reachable; anything else (file, ftp, a typo) is the
 // caller's mistake and is refused before a connection is made.
 void checkUrl(const std::string& url) {
-  const std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+  const std::unique_ptr<CURLU, UrlDeleter> parsed(curl().url());
   if (!parsed) throw std::bad_alloc();
   char* scheme = nullptr;
   const bool valid = !url.empty() && url.find_first_of(" \r\n\t", 0) == std::string::npos &&
-                     curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-                     curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK;
+                     curl().urlSet(parsed.get(), CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+                     curl().urlGet(parsed.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK;
   const std::string schemeText = scheme != nullptr ? scheme : "";
-  curl_free(scheme);
+  curl().free(scheme);
   if (!valid)
     throw HttpError(HttpErrorCode::invalidRequest,
                     "invalid URL \"" + describeInvalidUrl(url) + "\"");
@@ -144,11 +134,14 @@ void checkUrl(const std::string& url) {
   }
 }
 
+struct SlistDeleter {
+  void operator()(curl_slist* list) const noexcept { curl().slistFreeAll(list); }
+};
 struct EasyDeleter {
-  void operator()(CURL* easy) const noexcept { curl_easy_cleanup(easy); }
+  void operator()(CURL* easy) const noexcept { curl().easyCleanup(easy); }
 };
 struct MultiDeleter {
-  void operator()(CURLM* multi) const noexcept { curl_multi_cleanup(multi); }
+  void operator()(CURLM* multi) const noexcept { curl().multiCleanup(multi); }
 };
 struct FileCloser {
   void operator()(std::FILE* file) const noexcept { std::fclose(file); }
@@ -265,8 +258,7 @@ class Transfer {
   SteadyClock::time_point lastActivity_ = SteadyClock::now();
   char errorBuffer_[CURL_ERROR_SIZE] = {};
   // The pinned addresses; libcurl reads the list when the transfer starts.
-  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> pinned_{nullptr,
-                                                                      &curl_slist_free_all};
+  std::unique_ptr<curl_slist, SlistDeleter> pinned_;
 };
 
 void Transfer::configure(CURL* easy, curl_slist*& headerList) {
@@ -281,57 +273,57 @@ void Transfer::configure(CURL* easy, curl_slist*& headerList) {
     }
   }
 
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_);
-  curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, r.allowedSchemes.c_str());
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, r.allowedSchemes.c_str());
+  curl().easySetopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_);
+  curl().easySetopt(easy, CURLOPT_URL, r.url.c_str());
+  curl().easySetopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl().easySetopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  curl().easySetopt(easy, CURLOPT_PROTOCOLS_STR, r.allowedSchemes.c_str());
+  curl().easySetopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, r.allowedSchemes.c_str());
   if (r.useProxy) {
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy_.c_str());
+    curl().easySetopt(easy, CURLOPT_NOPROXY, noProxy_.c_str());
   } else {
-    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl().easySetopt(easy, CURLOPT_PROXY, "");
   }
   for (const std::string& entry : r.pinnedAddresses) {
     if (entry.empty() || entry.front() == '-' || entry.find_first_of("\r\n") != std::string::npos) {
       throw HttpError(HttpErrorCode::invalidRequest, "invalid pinned address \"" + entry + "\"");
     }
-    curl_slist* next = curl_slist_append(pinned_.get(), entry.c_str());
+    curl_slist* next = curl().slistAppend(pinned_.get(), entry.c_str());
     if (next == nullptr) throw std::bad_alloc();
     pinned_.release();
     pinned_.reset(next);
   }
-  if (pinned_) curl_easy_setopt(easy, CURLOPT_RESOLVE, pinned_.get());
+  if (pinned_) curl().easySetopt(easy, CURLOPT_RESOLVE, pinned_.get());
   if (mode_ == BodyMode::file) {
     // A download is stored as it comes; a compressed body would be unpacked
     // to any size on disk, so only the plain form is asked for (and anything
     // else is stored undecoded, its size bounded by the bytes on the wire).
     if (!hasHeader(r.headers, "Accept-Encoding")) {
-      curl_slist* next = curl_slist_append(headerList, "Accept-Encoding: identity");
+      curl_slist* next = curl().slistAppend(headerList, "Accept-Encoding: identity");
       if (next == nullptr) throw std::bad_alloc();
       headerList = next;
     }
   } else {
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl().easySetopt(easy, CURLOPT_ACCEPT_ENCODING, "");
   }
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+  curl().easySetopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl().easySetopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl().easySetopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
   // A proxy's "200 Connection established" must not pass for the answer.
-  curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl().easySetopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   if (r.connectTimeout.count() > 0) {
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.connectTimeout.count()));
+    curl().easySetopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.connectTimeout.count()));
   }
   // The whole-request and idle limits are enforced by run() so that they can
   // be told apart from a connect time-out.
 
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::headerCallback);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::writeCallback);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::progressCallback);
-  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+  curl().easySetopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::headerCallback);
+  curl().easySetopt(easy, CURLOPT_HEADERDATA, this);
+  curl().easySetopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::writeCallback);
+  curl().easySetopt(easy, CURLOPT_WRITEDATA, this);
+  curl().easySetopt(easy, CURLOPT_NOPROGRESS, 0L);
+  curl().easySetopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::progressCallback);
+  curl().easySetopt(easy, CURLOPT_XFERINFODATA, this);
 
   const bool hasBody = r.bodyFile.has_value() || !r.body.empty();
   if (r.bodyFile) {
@@ -341,38 +333,38 @@ void Transfer::configure(CURL* easy, curl_slist*& headerList) {
       throw HttpError(HttpErrorCode::invalidRequest, "cannot read body file " + r.bodyFile->string());
     }
     uploadSize_ = static_cast<std::uint64_t>(info.st_size);
-    curl_easy_setopt(easy, CURLOPT_POST, 1L);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(uploadSize_));
-    curl_easy_setopt(easy, CURLOPT_READFUNCTION, &Transfer::readCallback);
-    curl_easy_setopt(easy, CURLOPT_READDATA, this);
+    curl().easySetopt(easy, CURLOPT_POST, 1L);
+    curl().easySetopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(uploadSize_));
+    curl().easySetopt(easy, CURLOPT_READFUNCTION, &Transfer::readCallback);
+    curl().easySetopt(easy, CURLOPT_READDATA, this);
   } else if (hasBody || r.method == "POST" || r.method == "PUT" || r.method == "PATCH") {
     uploadSize_ = r.body.size();
-    curl_easy_setopt(easy, CURLOPT_POST, 1L);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r.body.data());
+    curl().easySetopt(easy, CURLOPT_POST, 1L);
+    curl().easySetopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+    curl().easySetopt(easy, CURLOPT_POSTFIELDS, r.body.data());
   }
   if (r.method == "HEAD") {
-    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    curl().easySetopt(easy, CURLOPT_NOBODY, 1L);
   } else if (r.method == "GET" && !hasBody) {
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl().easySetopt(easy, CURLOPT_HTTPGET, 1L);
   } else if (r.method != "POST") {
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+    curl().easySetopt(easy, CURLOPT_CUSTOMREQUEST, r.method.c_str());
   }
 
   for (const auto& [name, value] : r.headers) {
     // "Name;" is curl's way to send a header with an empty value.
     std::string line = value.empty() ? name + ";" : name + ": " + value;
-    curl_slist* next = curl_slist_append(headerList, line.c_str());
+    curl_slist* next = curl().slistAppend(headerList, line.c_str());
     if (next == nullptr) throw std::bad_alloc();
     headerList = next;
   }
   // Servers that do not answer "100 Continue" would cost a second per upload.
   if (!hasHeader(r.headers, "Expect")) {
-    curl_slist* next = curl_slist_append(headerList, "Expect:");
+    curl_slist* next = curl().slistAppend(headerList, "Expect:");
     if (next == nullptr) throw std::bad_alloc();
     headerList = next;
   }
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
+  curl().easySetopt(easy, CURLOPT_HTTPHEADER, headerList);
 }
 
 std::size_t Transfer::headerCallback(char* data, std::size_t size, std::size_t count, void* self) {
@@ -544,7 +536,7 @@ void Transfer::reportProgress(std::uint64_t dlTotal, std::uint64_t dlNow, std::u
 }
 
 void Transfer::throwForCurlCode(CURLcode code, const char* detail) const {
-  std::string message = curl_easy_strerror(code);
+  std::string message = curl().easyStrerror(code);
   if (detail != nullptr && *detail != '\0') message = detail;
   message = subject() + " failed: " + message;
   switch (code) {
@@ -567,34 +559,33 @@ void Transfer::throwForCurlCode(CURLcode code, const char* detail) const {
 }
 
 HttpResponse Transfer::run(std::stop_token stop) {
-  initialiseCurlOnce();
   stop_ = stop;
   if (stop.stop_requested()) {
     throw HttpError(HttpErrorCode::cancelled, subject() + " cancelled");
   }
-  EasyHandle easy(curl_easy_init());
-  MultiHandle multi(curl_multi_init());
+  EasyHandle easy(curl().easyInit());
+  MultiHandle multi(curl().multiInit());
   if (!easy || !multi)
     throw HttpError(HttpErrorCode::transport, "libcurl handle allocation failed");
   curl_slist* rawHeaders = nullptr;
   struct HeaderGuard {
     curl_slist*& list;
-    ~HeaderGuard() { curl_slist_free_all(list); }
+    ~HeaderGuard() { curl().slistFreeAll(list); }
   } headerGuard{rawHeaders};
   configure(easy.get(), rawHeaders);
 
-  if (curl_multi_add_handle(multi.get(), easy.get()) != CURLM_OK) {
+  if (curl().multiAddHandle(multi.get(), easy.get()) != CURLM_OK) {
     throw HttpError(HttpErrorCode::transport, "libcurl could not start the transfer");
   }
   struct Attached {
     CURLM* multi;
     CURL* easy;
-    ~Attached() { curl_multi_remove_handle(multi, easy); }
+    ~Attached() { curl().multiRemoveHandle(multi, easy); }
   } attached{multi.get(), easy.get()};
 
   // Declared after the handles so it is gone before they are freed.
   CURLM* multiPtr = multi.get();
-  std::stop_callback wake(stop, [multiPtr] { curl_multi_wakeup(multiPtr); });
+  std::stop_callback wake(stop, [multiPtr] { curl().multiWakeup(multiPtr); });
 
   const auto start = SteadyClock::now();
   lastActivity_ = start;
@@ -604,7 +595,7 @@ HttpResponse Transfer::run(std::stop_token stop) {
 
   int running = 1;
   while (true) {
-    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+    if (curl().multiPerform(multi.get(), &running) != CURLM_OK) {
       throw HttpError(HttpErrorCode::transport, "libcurl transfer loop failed");
     }
     if (running == 0) break;
@@ -627,7 +618,7 @@ HttpResponse Transfer::run(std::stop_token stop) {
     };
     if (hasDeadline) until(deadline);
     if (hasIdle) until(lastActivity_ + request_.idleTimeout);
-    if (curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(wait.count()), nullptr) !=
+    if (curl().multiPoll(multi.get(), nullptr, 0, static_cast<int>(wait.count()), nullptr) !=
         CURLM_OK) {
       throw HttpError(HttpErrorCode::transport, "libcurl wait failed");
     }
@@ -635,7 +626,7 @@ HttpResponse Transfer::run(std::stop_token stop) {
 
   CURLcode result = CURLE_OK;
   int queued = 0;
-  while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+  while (CURLMsg* message = curl().multiInfoRead(multi.get(), &queued)) {
     if (message->msg == CURLMSG_DONE && message->easy_handle == easy.get()) {
       result = message->data.result;
     }
@@ -649,7 +640,7 @@ HttpResponse Transfer::run(std::stop_token stop) {
   }
 
   long status = 0;
-  if (curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status != 0) {
+  if (curl().easyGetinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status != 0) {
     response_.status = status;
   }
   if (!stoppedByReceiver_) {
@@ -657,9 +648,9 @@ HttpResponse Transfer::run(std::stop_token stop) {
     curl_off_t uploaded = 0;
     curl_off_t downloaded = 0;
     curl_off_t downloadTotal = 0;
-    curl_easy_getinfo(easy.get(), CURLINFO_SIZE_UPLOAD_T, &uploaded);
-    curl_easy_getinfo(easy.get(), CURLINFO_SIZE_DOWNLOAD_T, &downloaded);
-    curl_easy_getinfo(easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &downloadTotal);
+    curl().easyGetinfo(easy.get(), CURLINFO_SIZE_UPLOAD_T, &uploaded);
+    curl().easyGetinfo(easy.get(), CURLINFO_SIZE_DOWNLOAD_T, &downloaded);
+    curl().easyGetinfo(easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &downloadTotal);
     auto u = [](curl_off_t v) { return v > 0 ? static_cast<std::uint64_t>(v) : std::uint64_t{0}; };
     reportProgress(u(downloadTotal), u(downloaded), uploadSize_, u(uploaded));
   }
@@ -729,7 +720,9 @@ std::optional<std::string> HttpResponse::header(std::string_view name) const {
   return std::nullopt;
 }
 
-HttpClient::HttpClient() { initialiseCurlOnce(); }
+// libcurl itself is loaded with the first request; only the environment is
+// settled here, where a client is made, before other threads may read it.
+HttpClient::HttpClient() { dropTlsKeyLogVariable(); }
 
 HttpClient::~HttpClient() = default;
 

@@ -1,6 +1,5 @@
 #include "corvane/core/update_manifest.h"
 
-#include <curl/curl.h>
 #include <openssl/evp.h>
 
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "corvane/core/curl_library.h"
 #include "corvane/core/json_value.h"
 #include "corvane/core/unicode.h"
 
@@ -60,7 +60,7 @@ bool isChecksum(std::string_view text) {
 // ---- addresses -------------------------------------------------------------
 
 struct UrlHandleDeleter {
-  void operator()(CURLU* handle) const noexcept { curl_url_cleanup(handle); }
+  void operator()(CURLU* handle) const noexcept { curlLibrary().urlCleanup(handle); }
 };
 
 struct ParsedUrl {
@@ -71,9 +71,9 @@ struct ParsedUrl {
 
 std::optional<std::string> urlPart(CURLU* handle, CURLUPart part) {
   char* value = nullptr;
-  if (curl_url_get(handle, part, &value, 0) != CURLUE_OK) return std::nullopt;
+  if (curlLibrary().urlGet(handle, part, &value, 0) != CURLUE_OK) return std::nullopt;
   std::string out(value);
-  curl_free(value);
+  curlLibrary().free(value);
   return out;
 }
 
@@ -82,10 +82,10 @@ std::optional<std::string> urlPart(CURLU* handle, CURLUPart part) {
 // here so that a non-https address is reported as untrusted, not as missing.
 std::optional<ParsedUrl> parseUrl(std::string_view text) {
   if (text.empty() || text.find('\0') != std::string_view::npos) return std::nullopt;
-  std::unique_ptr<CURLU, UrlHandleDeleter> handle(curl_url());
+  std::unique_ptr<CURLU, UrlHandleDeleter> handle(curlLibrary().url());
   if (!handle) return std::nullopt;
   const std::string owned(text);
-  if (curl_url_set(handle.get(), CURLUPART_URL, owned.c_str(),
+  if (curlLibrary().urlSet(handle.get(), CURLUPART_URL, owned.c_str(),
                    CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS) != CURLUE_OK) {
     return std::nullopt;
   }

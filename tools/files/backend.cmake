@@ -2,6 +2,7 @@
 # writing and editing, listing and searching, and the virtual file store.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(CORVANE_RE2 REQUIRED IMPORTED_TARGET re2)
+# Linked by the image tests only (see below).
 pkg_check_modules(CORVANE_VIPS REQUIRED IMPORTED_TARGET vips)
 
 list(APPEND FILES_SOURCES
@@ -22,14 +23,8 @@ foreach(test IN ITEMS backend_test_support root_policy_test file_paths_test file
   endif()
 endforeach()
 
-# libvips is loaded when the first image is read (see image_reading.cpp):
-# only its headers at build time, and the loader.
-if(NOT TARGET corvane_vips_headers)
-  add_library(corvane_vips_headers INTERFACE)
-  target_include_directories(corvane_vips_headers SYSTEM INTERFACE ${CORVANE_VIPS_INCLUDE_DIRS})
-  target_compile_options(corvane_vips_headers INTERFACE ${CORVANE_VIPS_CFLAGS_OTHER})
-endif()
-list(APPEND FILES_PRIVATE_DEPS PkgConfig::CORVANE_RE2 corvane_vips_headers ${CMAKE_DL_LIBS})
+# libvips is loaded when the first image is read, through tools/vips.
+list(APPEND FILES_PRIVATE_DEPS PkgConfig::CORVANE_RE2 corvane::vips)
 # The image tests draw their pictures with libvips.
 list(APPEND FILES_TEST_DEPS PkgConfig::CORVANE_VIPS)
 

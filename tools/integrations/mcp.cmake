@@ -19,8 +19,6 @@ list(APPEND INTEGRATIONS_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/mcp/remote_mcp_tools.cpp)
 # Character boundaries for cutting tool output.
 list(APPEND INTEGRATIONS_PRIVATE_DEPS ICU::uc)
-# Resolving the legacy transport's announced message address.
-list(APPEND INTEGRATIONS_PRIVATE_DEPS CURL::libcurl)
 
 list(APPEND INTEGRATIONS_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/mcp/ordered_json_test.cpp

@@ -1,10 +1,9 @@
 # The PDF route of the office writers: the attributed document and the
 # composer that lays it out with pango and writes it with cairo's PDF
 # surface (fonts through fontconfig), the page text lines read through
-# poppler.
+# the documents module's PDF engine (poppler, loaded on first use).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(OFFICE_PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo cairo-pdf)
-pkg_check_modules(OFFICE_POPPLER REQUIRED IMPORTED_TARGET poppler-cpp)
 
 list(APPEND OFFICE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/attributed_document.cpp
@@ -12,7 +11,7 @@ list(APPEND OFFICE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/png_surface.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/docx_renderer.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/chart_drawing.cpp)
-list(APPEND OFFICE_PRIVATE_DEPS PkgConfig::OFFICE_PANGOCAIRO PkgConfig::OFFICE_POPPLER)
+list(APPEND OFFICE_PRIVATE_DEPS PkgConfig::OFFICE_PANGOCAIRO corvane::documents_pdf_loader)
 
 list(APPEND OFFICE_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/pdf_composer_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/chart_drawing_test.cpp)

@@ -1,7 +1,8 @@
 # The office renderers: page images of a PDF drawn by poppler onto cairo
-# image surfaces, and the render tool's answer built from them.
+# image surfaces (through the documents module's PDF engine library), and
+# the render tool's answer built from them.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(OFFICE_POPPLER_GLIB REQUIRED IMPORTED_TARGET poppler-glib cairo cairo-pdf pangocairo)
+pkg_check_modules(OFFICE_CAIRO REQUIRED IMPORTED_TARGET cairo cairo-pdf pangocairo)
 
 list(APPEND OFFICE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/page_images.cpp
@@ -15,7 +16,7 @@ list(APPEND OFFICE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/office_preview.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/scripts/office_python.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/scripts/velmora_layouts.cpp)
-list(APPEND OFFICE_PRIVATE_DEPS PkgConfig::OFFICE_POPPLER_GLIB corvane::commands corvane::agent)
+list(APPEND OFFICE_PRIVATE_DEPS PkgConfig::OFFICE_CAIRO corvane::commands corvane::agent corvane::documents_pdf_loader)
 
 list(APPEND OFFICE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/page_images_test.cpp
@@ -36,7 +37,7 @@ set_source_files_properties(
   PROPERTIES COMPILE_DEFINITIONS "RENDERERS_SCREENSHOTS=\"${CMAKE_BINARY_DIR}/screenshots\";WRITERS_TEST_DATA=\"${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/data\";WRITERS_SCREENSHOTS=\"${CMAKE_BINARY_DIR}/screenshots\"")
 # The slide tests read pixels of page images with cairo.
 set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/slide_renderer_test.cpp
-  APPEND PROPERTY INCLUDE_DIRECTORIES ${OFFICE_POPPLER_GLIB_INCLUDE_DIRS})
+  APPEND PROPERTY INCLUDE_DIRECTORIES ${OFFICE_CAIRO_INCLUDE_DIRS})
 
 # Threaded: joined to the module's concurrency tests after every area.
 set(OFFICE_RENDERERS_CONCURRENCY_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/office_stop_test.cpp

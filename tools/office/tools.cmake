@@ -17,7 +17,7 @@ list(APPEND OFFICE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/spreadsheet_argument_repair.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/tools/work_folder_changes.cpp)
 # The workspace reuses the file tools' trash (by folder handle).
-list(APPEND OFFICE_PRIVATE_DEPS CURL::libcurl corvane::files)
+list(APPEND OFFICE_PRIVATE_DEPS corvane::files)
 
 list(APPEND OFFICE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/image_download_test.cpp

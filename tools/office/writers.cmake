@@ -1,7 +1,5 @@
 # The office writers: the Markdown document model and parsers, document
 # style and colours, table widths, formulas, images, and the DOCX writer.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(OFFICE_VIPS REQUIRED IMPORTED_TARGET vips)
 
 list(APPEND OFFICE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/markdown_text.cpp
@@ -21,7 +19,8 @@ list(APPEND OFFICE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/pptx_content.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/pptx_deck.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/chart_data.cpp)
-list(APPEND OFFICE_PRIVATE_DEPS PkgConfig::OFFICE_VIPS)
+# libvips is loaded with the first picture, through tools/vips.
+list(APPEND OFFICE_PRIVATE_DEPS corvane::vips)
 
 list(APPEND OFFICE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/markdown_test.cpp

@@ -14,6 +14,8 @@ Rectangle {
     property string pauseText
     property string resumeText
     property string cancelText
+    // Shown when the system's speech could not be had.
+    property string unavailableText
     signal closed()
 
     readonly property string spokenText: player.preparedText(markdown)
@@ -36,6 +38,15 @@ Rectangle {
         spacing: 12
 
         Label { text: root.title; font.pixelSize: 16; font.weight: Font.DemiBold; color: Theme.text }
+
+        Label {
+            objectName: "unavailableMessage"
+            visible: root.player.unavailable
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            text: root.unavailableText
+            color: Theme.danger
+        }
 
         ScrollView {
             Layout.fillWidth: true

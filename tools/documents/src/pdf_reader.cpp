@@ -1,21 +1,15 @@
-// PDF pages: the text layer of every page (poppler), the kind of each page,
-// text recognition of scanned and mixed pages within the page limit and the
-// deadline, and the local image model for thin pages.
-
-#include <glib.h>
-#include <poppler.h>
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-global.h>
-#include <poppler/cpp/poppler-image.h>
-#include <poppler/cpp/poppler-page-renderer.h>
-#include <poppler/cpp/poppler-page.h>
+// PDF pages: the text layer of every page (poppler, through the PDF engine
+// library), the kind of each page, text recognition of scanned and mixed
+// pages within the page limit and the deadline, and the local image model
+// for thin pages.
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
+#include <cstring>
 #include <set>
 
 #include "corvane/documents/document_extractor.h"
+#include "corvane/documents/pdf_engine.h"
 #include "corvane/documents/pdf_pages.h"
 #include "corvane/documents/text_recognition.h"
 #include "corvane/documents/vision.h"
@@ -47,140 +41,85 @@ namespace readers {
 
 namespace {
 
-void silence(const std::string&, void*) {}
-
-struct GlibDocument {
-  PopplerDocument* doc = nullptr;
-  ~GlibDocument() {
-    if (doc != nullptr) g_object_unref(doc);
-  }
-};
-
-// Images drawn on a page, through poppler's image mapping (image XObjects,
-// also inside forms, and inline images).
-std::int64_t imageCount(PopplerDocument* doc, int index) {
-  if (doc == nullptr) return 0;
-  PopplerPage* page = poppler_document_get_page(doc, index);
-  if (page == nullptr) return 0;
-  GList* list = poppler_page_get_image_mapping(page);
-  const auto n = static_cast<std::int64_t>(g_list_length(list));
-  poppler_page_free_image_mapping(list);
-  g_object_unref(page);
-  return n;
-}
-
 // poppler offers no access to a page's painting operators; drawn content is
 // measured instead on a small rendering (18 dpi): a page whose ink covers
 // more than 1% of its area counts as much drawing (the 150 paths of the
 // classification), a blank page as none.
-std::int64_t drawnContent(const poppler::page& page) {
-  poppler::page_renderer renderer;
-  renderer.set_image_format(poppler::image::format_gray8);
-  const poppler::image img = renderer.render_page(&page, 18, 18);
-  if (!img.is_valid() || img.width() < 1 || img.height() < 1) return 0;
+std::int64_t drawnContent(const PdfDocument& doc, int index) {
+  const auto img = doc.render(index, 18, CORVANE_PDF_RENDER_GRAY);
+  if (!img) return 0;
   std::int64_t ink = 0;
-  for (int y = 0; y < img.height(); ++y) {
-    const auto* row = reinterpret_cast<const unsigned char*>(img.const_data()) + static_cast<std::ptrdiff_t>(y) * img.bytes_per_row();
-    for (int x = 0; x < img.width(); ++x) ink += row[x] < 200 ? 1 : 0;
+  for (int y = 0; y < img->height; ++y) {
+    const unsigned char* row = img->data.data() + static_cast<std::ptrdiff_t>(y) * img->bytesPerRow;
+    for (int x = 0; x < img->width; ++x) ink += row[x] < 200 ? 1 : 0;
   }
-  return ink * 100 > static_cast<std::int64_t>(img.width()) * img.height() ? 150 : 0;
+  return ink * 100 > static_cast<std::int64_t>(img->width) * img->height ? 150 : 0;
 }
 
-std::optional<Bitmap> renderForOCR(const poppler::page& page, double scale) {
-  poppler::page_renderer renderer;
-  renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
-  renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
-  renderer.set_paper_color(0xffffffff);
-  renderer.set_image_format(poppler::image::format_argb32);
-  const double dpi = 72.0 * scale;
-  const poppler::image img = renderer.render_page(&page, dpi, dpi);
-  if (!img.is_valid() || img.width() < 1 || img.height() < 1) return std::nullopt;
+std::optional<Bitmap> renderForOCR(const PdfDocument& doc, int index, double scale) {
+  const auto img = doc.render(index, 72.0 * scale, CORVANE_PDF_RENDER_ARGB);
+  if (!img) return std::nullopt;
   Bitmap b;
-  b.width = img.width();
-  b.height = img.height();
+  b.width = img->width;
+  b.height = img->height;
   b.rgb.resize(static_cast<std::size_t>(b.width) * static_cast<std::size_t>(b.height) * 3);
   for (int y = 0; y < b.height; ++y) {
     // argb32 rows hold 0xAARRGGBB words in native order.
-    const auto* row = reinterpret_cast<const std::uint32_t*>(img.const_data() + static_cast<std::ptrdiff_t>(y) * img.bytes_per_row());
+    const unsigned char* bytes = img->data.data() + static_cast<std::ptrdiff_t>(y) * img->bytesPerRow;
     std::uint8_t* dst = b.rgb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(b.width) * 3;
     for (int x = 0; x < b.width; ++x) {
-      dst[3 * x] = static_cast<std::uint8_t>(row[x] >> 16);
-      dst[3 * x + 1] = static_cast<std::uint8_t>(row[x] >> 8);
-      dst[3 * x + 2] = static_cast<std::uint8_t>(row[x]);
+      std::uint32_t word = 0;
+      std::memcpy(&word, bytes + static_cast<std::ptrdiff_t>(x) * 4, sizeof word);
+      dst[3 * x] = static_cast<std::uint8_t>(word >> 16);
+      dst[3 * x + 1] = static_cast<std::uint8_t>(word >> 8);
+      dst[3 * x + 2] = static_cast<std::uint8_t>(word);
     }
   }
   return b;
 }
 
-std::string pageText(const poppler::page& page) {
-  const poppler::byte_array utf8 = page.text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8();
-  std::string t(utf8.begin(), utf8.end());
+std::optional<std::string> pageText(const PdfDocument& doc, int index) {
+  auto t = doc.pageText(index, CORVANE_PDF_TEXT_READING);
   // poppler separates pages with form feeds.
-  t.erase(std::remove(t.begin(), t.end(), '\f'), t.end());
+  if (t) t->erase(std::remove(t->begin(), t->end(), '\f'), t->end());
   return t;
 }
 
 }  // namespace
 
 void extractPDF(core::ByteView bytes, Extraction& extraction) {
-  static const bool quiet = [] {
-    poppler::set_debug_error_function(silence, nullptr);
-    return true;
-  }();
-  (void)quiet;
-  std::vector<char> data(bytes.begin(), bytes.end());
-  std::unique_ptr<poppler::document> doc(poppler::document::load_from_raw_data(data.data(), static_cast<int>(data.size())));
-  if (!doc) {
-    // Distinguish a password from damage: poppler refuses both at load.
-    GError* error = nullptr;
-    GBytes* gbytes = g_bytes_new_static(bytes.data(), bytes.size());
-    PopplerDocument* probe = poppler_document_new_from_bytes(gbytes, nullptr, &error);
-    const bool encrypted = probe == nullptr && error != nullptr && error->domain == POPPLER_ERROR &&
-                           error->code == POPPLER_ERROR_ENCRYPTED;
-    if (probe != nullptr) g_object_unref(probe);
-    if (error != nullptr) g_error_free(error);
-    g_bytes_unref(gbytes);
-    if (encrypted) {
-      throw LocalDocumentError("Deze PDF is met een wachtwoord beveiligd en kan niet worden gelezen.",
-                               LocalDocumentErrorCode::unreadable);
-    }
-    throw LocalDocumentError("Deze PDF kan niet worden geopend: het bestand is geen geldige PDF of is beschadigd.",
+  documents::extractPDF(processPdfEngine(), bytes, extraction);
+}
+
+}  // namespace readers
+
+void extractPDF(const PdfEngineLoad& engine, core::ByteView bytes, Extraction& extraction) {
+  using namespace readers;
+  if (engine.table == nullptr) {
+    throw LocalDocumentError("Deze PDF kan niet worden gelezen: de PDF-lezer van dit programma ontbreekt of kon niet "
+                             "worden geladen (" +
+                                 engine.problem + ").",
                              LocalDocumentErrorCode::unreadable);
   }
-  if (doc->is_locked() && doc->unlock("", "")) {
+  const PdfDocument doc(*engine.table, bytes);
+  if (doc.status() == PdfDocument::Status::encrypted) {
     throw LocalDocumentError("Deze PDF is met een wachtwoord beveiligd en kan niet worden gelezen.",
                              LocalDocumentErrorCode::unreadable);
   }
+  if (!doc.opened()) {
+    throw LocalDocumentError("Deze PDF kan niet worden geopend: het bestand is geen geldige PDF of is beschadigd.",
+                             LocalDocumentErrorCode::unreadable);
+  }
   const auto& options = extraction.options;
-  const int count = std::max(0, doc->pages());
-
-  // The image counts come from the glib binding, loaded only when a page is
-  // thin enough for them to matter.
-  GlibDocument glib;
-  bool glibTried = false;
-  GBytes* glibBytes = nullptr;
-  const auto glibDoc = [&]() -> PopplerDocument* {
-    if (!glibTried) {
-      glibTried = true;
-      glibBytes = g_bytes_new_static(data.data(), data.size());
-      glib.doc = poppler_document_new_from_bytes(glibBytes, nullptr, nullptr);
-    }
-    return glib.doc;
-  };
-  struct Unref {
-    GBytes*& b;
-    ~Unref() {
-      if (b != nullptr) g_bytes_unref(b);
-    }
-  } unref{glibBytes};
+  const int count = std::max(0, doc.pageCount());
 
   std::vector<std::string> texts(static_cast<std::size_t>(count));
   std::vector<PDFPageKind> kinds(static_cast<std::size_t>(count), PDFPageKind::empty);
   for (int i = 0; i < count; ++i) {
     extraction.throwIfCancelled();
-    std::unique_ptr<poppler::page> page(doc->create_page(i));
-    if (!page) continue;
-    texts[static_cast<std::size_t>(i)] = pageText(*page);
+    auto text = pageText(doc, i);
+    if (!text) continue;
+    texts[static_cast<std::size_t>(i)] = std::move(*text);
     const auto c = static_cast<std::int64_t>(nonWhitespaceCount(texts[static_cast<std::size_t>(i)]));
     std::int64_t images = 0;
     std::int64_t paths = 0;
@@ -189,8 +128,10 @@ void extractPDF(core::ByteView bytes, Extraction& extraction) {
     const bool inTime = !extraction.pastDeadline();
     if (!inTime) extraction.incomplete = true;
     if (c < 200 && inTime) {
-      images = imageCount(glibDoc(), i);
-      if (c < 25 && images == 0) paths = drawnContent(*page);
+      // The image counts come from the GLib binding, opened only when a
+      // page is thin enough for them to matter.
+      images = doc.pageImageCount(i).value_or(0);
+      if (c < 25 && images == 0) paths = drawnContent(doc, i);
     }
     kinds[static_cast<std::size_t>(i)] = classifyPage(c, images, paths);
   }
@@ -235,21 +176,16 @@ void extractPDF(core::ByteView bytes, Extraction& extraction) {
       extraction.incomplete = true;
       continue;
     }
-    std::unique_ptr<poppler::page> page(doc->create_page(i));
-    if (!page) continue;
+    const auto size = doc.pageSize(i);
+    if (!size) continue;
     extraction.report({ProgressStage::ocr, n, count, handled / setSize});
-    const poppler::rectf box = page->page_rect(poppler::crop_box);
-    const auto orientation = page->orientation();
-    const bool swapped = orientation == poppler::page::landscape || orientation == poppler::page::seascape;
-    const double width = swapped ? box.height() : box.width();
-    const double height = swapped ? box.width() : box.height();
-    const auto scale = pdfRenderScale(width, height);
+    const auto scale = pdfRenderScale(size->width, size->height);
     if (!scale) {
       tooLarge.push_back(n);
       ++handled;
       continue;
     }
-    const auto image = renderForOCR(*page, *scale);
+    const auto image = renderForOCR(doc, i, *scale);
     if (!image) {
       ++handled;
       continue;
@@ -308,5 +244,4 @@ void extractPDF(core::ByteView bytes, Extraction& extraction) {
   }
 }
 
-}  // namespace readers
 }  // namespace corvane::documents

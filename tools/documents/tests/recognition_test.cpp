@@ -137,6 +137,18 @@ TEST(RecognitionTest, BrokenPdfIsUnreadable) {
   }
 }
 
+TEST(RecognitionTest, PasswordProtectedPdfIsUnreadable) {
+  LocalDocumentExtractionOptions o;
+  o.fileName = "beveiligd.pdf";
+  try {
+    LocalDocumentExtractor::extractData(view(readData("beveiligd.pdf")), o);
+    FAIL();
+  } catch (const LocalDocumentError& e) {
+    EXPECT_EQ(e.code(), LocalDocumentErrorCode::unreadable);
+    EXPECT_EQ(e.message(), "Deze PDF is met een wachtwoord beveiligd en kan niet worden gelezen.");
+  }
+}
+
 TEST(RecognitionTest, PastTheDeadlinePagesKeepTheirTextLayer) {
   LocalDocumentExtractionOptions o;
   o.ocr = LocalOCRMode::force;

@@ -24,7 +24,7 @@
 #include <random>
 #include <string>
 
-#include <poppler/cpp/poppler-document.h>
+#include "corvane/documents/pdf_engine.h"
 
 #include "corvane/office/renderers/office_process.h"
 #include "corvane/office/renderers/sheet_renderer.h"
@@ -80,8 +80,8 @@ const std::string& slideFile() {
 }
 
 int pageCount(const std::string& pdf) {
-  std::unique_ptr<poppler::document> doc(poppler::document::load_from_raw_data(pdf.data(), static_cast<int>(pdf.size())));
-  return doc ? doc->pages() : 0;
+  const corvane::documents::PdfDocument doc(corvane::core::byteView(pdf));
+  return doc.pageCount();
 }
 
 template <typename Render>

@@ -109,6 +109,12 @@ mixed.add_picture(os.path.join(work, "tekst.png"), width=Inches(5))
 mixed.save(os.path.join(work, "gemengd.docx"))
 soffice("pdf", "gemengd.docx")
 shutil.copy(os.path.join(work, "gemengd.pdf"), here)
+# A PDF that opens only with its password ("geheim").
+with open(os.path.join(work, "geheim.txt"), "w") as f:
+    f.write("Geheime offerte\n\nDeze tekst staat achter een wachtwoord.\n")
+soffice('pdf:writer_pdf_Export:{"EncryptFile":{"type":"boolean","value":"true"},'
+        '"DocumentOpenPassword":{"type":"string","value":"geheim"}}', "geheim.txt")
+shutil.copy(os.path.join(work, "geheim.pdf"), os.path.join(here, "beveiligd.pdf"))
 
 shutil.rmtree(work)
 

@@ -1,12 +1,11 @@
 #include "corvane/integrations/mcp/legacy_sse.h"
 
-#include <curl/curl.h>
-
 #include <cctype>
 #include <cmath>
 #include <limits>
 
 #include "corvane/core/cancellation.h"
+#include "corvane/core/curl_library.h"
 #include "corvane/integrations/mcp/sse_parser.h"
 #include "request_deadline.h"
 
@@ -26,11 +25,11 @@ std::string describe(std::int64_t status, const std::string& body) {
 }
 
 struct UrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+  void operator()(CURLU* url) const { core::curlLibrary().urlCleanup(url); }
 };
 struct CurlText {
   char* text = nullptr;
-  ~CurlText() { curl_free(text); }
+  ~CurlText() { core::curlLibrary().free(text); }
 };
 
 struct Origin {
@@ -47,7 +46,7 @@ std::string lowered(std::string text) {
 
 std::optional<std::string> part(CURLU* url, CURLUPart which) {
   CurlText text;
-  if (curl_url_get(url, which, &text.text, 0) != CURLUE_OK || !text.text) return std::nullopt;
+  if (core::curlLibrary().urlGet(url, which, &text.text, 0) != CURLUE_OK || !text.text) return std::nullopt;
   return std::string(text.text);
 }
 
@@ -120,16 +119,16 @@ std::optional<std::string> LegacySSE::sameOriginEndpoint(const std::string& base
   const auto first = data.find_first_not_of(" \t");
   if (first == std::string_view::npos) return std::nullopt;
   const std::string trimmed(data.substr(first, data.find_last_not_of(" \t") - first + 1));
-  std::unique_ptr<CURLU, UrlDeleter> baseUrl(curl_url());
-  std::unique_ptr<CURLU, UrlDeleter> target(curl_url());
+  std::unique_ptr<CURLU, UrlDeleter> baseUrl(core::curlLibrary().url());
+  std::unique_ptr<CURLU, UrlDeleter> target(core::curlLibrary().url());
   if (!baseUrl || !target) return std::nullopt;
-  if (curl_url_set(baseUrl.get(), CURLUPART_URL, base.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+  if (core::curlLibrary().urlSet(baseUrl.get(), CURLUPART_URL, base.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
     return std::nullopt;
   const auto whole = part(baseUrl.get(), CURLUPART_URL);
-  if (!whole || curl_url_set(target.get(), CURLUPART_URL, whole->c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+  if (!whole || core::curlLibrary().urlSet(target.get(), CURLUPART_URL, whole->c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
     return std::nullopt;
   // Setting a relative text on a handle that holds a URL resolves it.
-  if (curl_url_set(target.get(), CURLUPART_URL, trimmed.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+  if (core::curlLibrary().urlSet(target.get(), CURLUPART_URL, trimmed.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
     return std::nullopt;
   if (!(originOf(baseUrl.get()) == originOf(target.get()))) return std::nullopt;
   return part(target.get(), CURLUPART_URL);

@@ -1,13 +1,12 @@
 #include "corvane/integrations/mcp/remote_mcp_tools.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <thread>
 
 #include "corvane/agent/runner/mcp_tool_error.h"
 #include "corvane/core/cancellation.h"
+#include "corvane/core/curl_library.h"
 #include "corvane/integrations/mcp/mcp_schema.h"
 #include "corvane/integrations/mcp/mcp_tool_text.h"
 
@@ -37,19 +36,19 @@ std::string lowered(std::string value) {
 }
 
 struct UrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+  void operator()(CURLU* url) const { core::curlLibrary().urlCleanup(url); }
 };
 
 // The lower-cased host of an http(s) URL; absent for anything else.
 std::optional<std::string> webHost(const std::string& address) {
-  std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
-  if (!url || curl_url_set(url.get(), CURLUPART_URL, address.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+  std::unique_ptr<CURLU, UrlDeleter> url(core::curlLibrary().url());
+  if (!url || core::curlLibrary().urlSet(url.get(), CURLUPART_URL, address.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
     return std::nullopt;
   const auto get = [&](CURLUPart part) -> std::optional<std::string> {
     char* value = nullptr;
-    if (curl_url_get(url.get(), part, &value, 0) != CURLUE_OK || !value) return std::nullopt;
+    if (core::curlLibrary().urlGet(url.get(), part, &value, 0) != CURLUE_OK || !value) return std::nullopt;
     std::string out(value);
-    curl_free(value);
+    core::curlLibrary().free(value);
     return out;
   };
   const std::string scheme = lowered(get(CURLUPART_SCHEME).value_or(""));

@@ -6,9 +6,8 @@
 #include "corvane/office/renderers/page_images.h"
 #include "corvane/office/writers/attributed_document.h"
 #include "corvane/office/writers/office_image.h"
+#include "office_pdf.h"
 #include "renderers/renderer_files.h"
-
-#include <poppler/cpp/poppler-document.h>
 
 namespace corvane::office {
 namespace {
@@ -36,10 +35,9 @@ std::string displayPath(const RenderResultInput& input, const std::filesystem::p
 std::vector<std::string> pageTexts(const std::filesystem::path& pdf, std::int64_t firstPage, std::int64_t lastPage) {
   const auto bytes = readFileBytes(pdf);
   if (!bytes) return {};
-  std::unique_ptr<poppler::document> document(
-      poppler::document::load_from_raw_data(bytes->data(), static_cast<int>(bytes->size())));
-  if (!document || document->is_locked()) return {};
-  const std::int64_t end = std::min<std::int64_t>(document->pages(), lastPage);
+  const documents::PdfDocument document(pdfDocumentEngine(), core::byteView(*bytes));
+  if (!document.opened()) return {};
+  const std::int64_t end = std::min<std::int64_t>(document.pageCount(), lastPage);
   if (end < firstPage) return {};
   std::vector<std::string> lines;
   for (std::int64_t page = std::max<std::int64_t>(firstPage, 1); page <= end; ++page)

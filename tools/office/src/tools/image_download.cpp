@@ -1,7 +1,6 @@
 #include "corvane/office/tools/image_download.h"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
 #include <netdb.h>
 #include <sys/socket.h>
 
@@ -12,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "corvane/core/curl_library.h"
 #include "corvane/core/http_client.h"
 #include "corvane/office/tools_office_error.h"
 
@@ -28,18 +28,18 @@ constexpr const char* downloadFailedMessage = "De afbeelding kon niet worden ged
 constexpr const char* tooManyRedirectsMessage = "Te veel doorverwijzingen.";
 
 struct UrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+  void operator()(CURLU* url) const { core::curlLibrary().urlCleanup(url); }
 };
 using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
 
 struct CurlText {
   char* text = nullptr;
-  ~CurlText() { curl_free(text); }
+  ~CurlText() { core::curlLibrary().free(text); }
 };
 
 std::optional<std::string> part(CURLU* url, CURLUPart which, unsigned flags = 0) {
   CurlText value;
-  if (curl_url_get(url, which, &value.text, flags) != CURLUE_OK || value.text == nullptr) {
+  if (core::curlLibrary().urlGet(url, which, &value.text, flags) != CURLUE_OK || value.text == nullptr) {
     return std::nullopt;
   }
   return std::string(value.text);
@@ -59,8 +59,8 @@ std::string stripBrackets(std::string host) {
 
 // The host of a URL that validatedUrl accepted, without brackets.
 std::string hostOf(const std::string& url) {
-  UrlHandle handle(curl_url());
-  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+  UrlHandle handle(core::curlLibrary().url());
+  if (!handle || core::curlLibrary().urlSet(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
     throw ToolsOfficeError(invalidUrlMessage);
   }
   return stripBrackets(part(handle.get(), CURLUPART_HOST).value_or(""));
@@ -144,11 +144,11 @@ bool isRedirect(long status) { return status >= 300 && status <= 399; }
 }  // namespace
 
 std::string ImageDownload::validatedUrl(std::string_view text) {
-  UrlHandle handle(curl_url());
+  UrlHandle handle(core::curlLibrary().url());
   if (!handle) throw std::bad_alloc();
   const std::string owned(text);
   if (owned.find('\0') != std::string::npos ||
-      curl_url_set(handle.get(), CURLUPART_URL, owned.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
+      core::curlLibrary().urlSet(handle.get(), CURLUPART_URL, owned.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
           CURLUE_OK) {
     throw ToolsOfficeError(invalidUrlMessage);
   }
@@ -202,11 +202,11 @@ std::string ImageDownload::download(std::string_view source, const ImageFetch& f
     ImageFetchResponse response = fetch(current, stop);
     if (isRedirect(response.status)) {
       if (!response.location) throw ToolsOfficeError(downloadFailedMessage);
-      UrlHandle handle(curl_url());
+      UrlHandle handle(core::curlLibrary().url());
       if (!handle) throw std::bad_alloc();
-      if (curl_url_set(handle.get(), CURLUPART_URL, current.c_str(), 0) != CURLUE_OK ||
+      if (core::curlLibrary().urlSet(handle.get(), CURLUPART_URL, current.c_str(), 0) != CURLUE_OK ||
           response.location->find('\0') != std::string::npos ||
-          curl_url_set(handle.get(), CURLUPART_URL, response.location->c_str(),
+          core::curlLibrary().urlSet(handle.get(), CURLUPART_URL, response.location->c_str(),
                        CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
         throw ToolsOfficeError(downloadFailedMessage);
       }
@@ -230,9 +230,9 @@ std::string ImageDownload::download(std::string_view source, const ImageFetch& f
 ImageFetchResponse ImageDownload::fetchOnce(core::HttpClient& client, const std::string& url,
                                             std::stop_token stop,
                                             const ImageFetchSettings& settings) {
-  UrlHandle handle(curl_url());
+  UrlHandle handle(core::curlLibrary().url());
   if (!handle) throw std::bad_alloc();
-  if (curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+  if (core::curlLibrary().urlSet(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
     throw ToolsOfficeError(invalidUrlMessage);
   }
   const std::string rawHost = part(handle.get(), CURLUPART_HOST).value_or("");

@@ -1,6 +1,5 @@
 #include "corvane/office/tools/office_document_check.h"
 
-#include <poppler/cpp/poppler-document.h>
 #include <unicode/brkiter.h>
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
@@ -13,6 +12,7 @@
 #include "corvane/office/package/zip_package.h"
 #include "corvane/office/spreadsheet/workbook_editor.h"
 #include "corvane/office/tools_office_error.h"
+#include "office_pdf.h"
 
 namespace corvane::office {
 
@@ -46,10 +46,9 @@ std::string trimmedLines(std::string text) {
 }
 
 std::string verifyPDF(std::string_view bytes) {
-  std::unique_ptr<poppler::document> doc(
-      poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
-  if (!doc || doc->is_locked()) fail("PDF kan niet worden geopend.");
-  const int pages = doc->pages();
+  const documents::PdfDocument doc(pdfDocumentEngine(), core::byteView(bytes));
+  if (!doc.opened()) fail("PDF kan niet worden geopend.");
+  const int pages = doc.pageCount();
   if (pages < 1) fail("PDF bevat geen pagina\u2019s.");
   return "PDF geopend en gecontroleerd: " + std::to_string(pages) + " " + (pages == 1 ? "pagina" : "pagina\u2019s") +
          ".";

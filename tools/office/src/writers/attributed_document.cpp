@@ -1,10 +1,8 @@
 #include "corvane/office/writers/attributed_document.h"
 
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-page.h>
-#include <vips/vips.h>
-
 #include <cmath>
+#include <map>
+#include <memory>
 
 #include "corvane/office/tools_office_error.h"
 #include "corvane/office/writers/document_block.h"
@@ -13,6 +11,8 @@
 #include "corvane/office/writers/office_image.h"
 #include "corvane/office/writers/table_widths.h"
 #include "markdown_text.h"
+#include "office_pdf.h"
+#include "writers/office_vips.h"
 
 namespace corvane::office {
 
@@ -28,12 +28,13 @@ void AttributedDocument::appendPageBreak() {
 
 bool AttributedDocument::appendImage(const std::string& bytes, double width, double height,
                                      const ParagraphStyle& paragraph) {
-  VipsImage* image = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr);
+  const vips::VipsLibrary& v = officeVips();
+  VipsImage* image = v.imageNewFromBuffer(bytes.data(), bytes.size(), "", nullptr);
   if (!image) {
-    vips_error_clear();
+    v.errorClear();
     return false;
   }
-  g_object_unref(image);
+  v.objectUnref(image);
   Run run;
   run.paragraph = paragraph;
   run.image = bytes;
@@ -309,15 +310,9 @@ AttributedDocument::Run pageNumberLabel(std::int64_t page) {
 
 std::string pageTextLine(const std::string& pdfBytes, std::int64_t page) {
   std::string text;
-  std::unique_ptr<poppler::document> doc(
-      poppler::document::load_from_raw_data(pdfBytes.data(), static_cast<int>(pdfBytes.size())));
-  if (doc && !doc->is_locked() && page >= 1 && page <= doc->pages()) {
-    std::unique_ptr<poppler::page> p(doc->create_page(static_cast<int>(page - 1)));
-    if (p) {
-      const auto bytes = p->text().to_utf8();
-      text.assign(bytes.begin(), bytes.end());
-    }
-  }
+  const documents::PdfDocument doc(pdfDocumentEngine(), core::byteView(pdfBytes));
+  if (doc.opened() && page >= 1 && page <= doc.pageCount())
+    text = doc.pageText(static_cast<int>(page - 1), CORVANE_PDF_TEXT_PHYSICAL).value_or(std::string());
   // White space runs become one space; the ends are trimmed.
   std::string clean;
   const markdown::Graphemes g(text);

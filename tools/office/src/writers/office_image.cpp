@@ -1,12 +1,13 @@
 #include "corvane/office/writers/office_image.h"
 
-#include <vips/vips.h>
-
 #include <cstring>
 #include <memory>
 
 #include "corvane/core/base64.h"
+#include "corvane/core/shared_library.h"
 #include "corvane/office/tools_office_error.h"
+#include "corvane/vips/vips_library.h"
+#include "writers/office_vips.h"
 
 namespace corvane::office {
 namespace {
@@ -15,23 +16,10 @@ constexpr int kMaxSide = 2400;
 constexpr std::uint64_t kMaxPixels = 60'000'000;
 const char* const kRefusal = "Het bestand is geen bruikbare afbeelding.";
 
-// libvips, started once for the process: one worker per operation and no
-// operation cache, since each image is decoded once.
-bool vipsReady() {
-  static const bool ready = [] {
-    if (VIPS_INIT("corvane") != 0) {
-      vips_error_clear();
-      return false;
-    }
-    vips_concurrency_set(1);
-    vips_cache_set_max(0);
-    return true;
-  }();
-  return ready;
-}
+using vips::VipsLibrary;
 
 struct ImageUnref {
-  void operator()(VipsImage* image) const noexcept { g_object_unref(image); }
+  void operator()(VipsImage* image) const noexcept { vips::vipsLibrary().objectUnref(image); }
 };
 using Image = std::unique_ptr<VipsImage, ImageUnref>;
 
@@ -40,9 +28,10 @@ enum class Source { png, jpeg, webp, gif, tiff, avif };
 // The accepted formats by their loader; AVIF comes through the HEIF loader,
 // which also reads HEIC photos, so the file's brand decides.
 std::optional<Source> sourceType(std::string_view bytes) {
-  const char* loader = vips_foreign_find_load_buffer(bytes.data(), bytes.size());
+  const VipsLibrary& v = vips::vipsLibrary();
+  const char* loader = v.foreignFindLoadBuffer(bytes.data(), bytes.size());
   if (!loader) {
-    vips_error_clear();
+    v.errorClear();
     return std::nullopt;
   }
   const std::string name(loader);
@@ -58,42 +47,45 @@ std::optional<Source> sourceType(std::string_view bytes) {
 }
 
 std::optional<std::string> encoded(VipsImage* image, bool jpeg, int quality) {
+  const VipsLibrary& v = vips::vipsLibrary();
   Image flat;
   VipsImage* made = nullptr;
-  if (jpeg && vips_image_hasalpha(image)) {
+  if (jpeg && v.imageHasAlpha(image)) {
     double white[] = {255.0, 255.0, 255.0};
-    VipsArrayDouble* background = vips_array_double_new(white, 3);
-    const int result = vips_flatten(image, &made, "background", background, nullptr);
-    vips_area_unref(VIPS_AREA(background));
+    VipsArrayDouble* background = v.arrayDoubleNew(white, 3);
+    const int result = v.flatten(image, &made, "background", background, nullptr);
+    v.areaUnref(VIPS_AREA(background));
     if (result == 0) {
       flat.reset(made);
       image = flat.get();
     } else {
-      vips_error_clear();
+      v.errorClear();
     }
   }
   void* buffer = nullptr;
   std::size_t length = 0;
-  const int result = jpeg ? vips_jpegsave_buffer(image, &buffer, &length, "Q", quality, "strip", TRUE, nullptr)
-                          : vips_pngsave_buffer(image, &buffer, &length, "strip", TRUE, nullptr);
+  const int result = jpeg ? v.jpegsaveBuffer(image, &buffer, &length, "Q", quality, "strip", TRUE, nullptr)
+                          : v.pngsaveBuffer(image, &buffer, &length, "strip", TRUE, nullptr);
   if (result != 0) {
-    vips_error_clear();
+    v.errorClear();
     return std::nullopt;
   }
-  std::unique_ptr<void, decltype(&g_free)> owned(buffer, &g_free);
+  const auto release = [&v](void* bytes) noexcept { v.free(bytes); };
+  std::unique_ptr<void, decltype(release)> owned(buffer, release);
   return std::string(static_cast<const char*>(buffer), length);
 }
 
 Image toSRGB(Image image) {
+  const VipsLibrary& v = vips::vipsLibrary();
   VipsImage* made = nullptr;
-  if (vips_colourspace(image.get(), &made, VIPS_INTERPRETATION_sRGB, nullptr) != 0) {
-    vips_error_clear();
+  if (v.colourspace(image.get(), &made, VIPS_INTERPRETATION_sRGB, nullptr) != 0) {
+    v.errorClear();
     return nullptr;
   }
   image.reset(made);
-  if (vips_image_get_format(image.get()) != VIPS_FORMAT_UCHAR) {
-    if (vips_cast_uchar(image.get(), &made, nullptr) != 0) {
-      vips_error_clear();
+  if (v.imageGetFormat(image.get()) != VIPS_FORMAT_UCHAR) {
+    if (v.castUchar(image.get(), &made, nullptr) != 0) {
+      v.errorClear();
       return nullptr;
     }
     image.reset(made);
@@ -103,48 +95,69 @@ Image toSRGB(Image image) {
 
 }  // namespace
 
+const VipsLibrary* officeVipsOrNull() {
+  try {
+    return &vips::vipsLibrary();
+  } catch (const core::LibraryUnavailable&) {
+    return nullptr;
+  }
+}
+
+const VipsLibrary& officeVips() {
+  try {
+    return vips::vipsLibrary();
+  } catch (const core::LibraryUnavailable& e) {
+    throw ToolsOfficeError(std::string("Afbeeldingen kunnen niet worden verwerkt: de beeldbibliotheek ontbreekt (") +
+                           e.what() + ").");
+  }
+}
+
 OfficeImage OfficeImage::decode(std::string_view bytes, std::string description) {
-  if (bytes.empty() || !vipsReady()) throw ToolsOfficeError(kRefusal);
+  if (bytes.empty()) throw ToolsOfficeError(kRefusal);
+  const VipsLibrary& v = officeVips();
   const auto source = sourceType(bytes);
   if (!source) throw ToolsOfficeError(kRefusal);
   // The header first: the pixel limit holds before any pixel is decoded.
-  Image header(vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr));
+  Image header(v.imageNewFromBuffer(bytes.data(), bytes.size(), "", nullptr));
   if (!header) {
-    vips_error_clear();
+    v.errorClear();
     throw ToolsOfficeError(kRefusal);
   }
-  const std::uint64_t width = static_cast<std::uint64_t>(std::max(0, vips_image_get_width(header.get())));
-  const std::uint64_t height = static_cast<std::uint64_t>(std::max(0, vips_image_get_height(header.get())));
+  const std::uint64_t width = static_cast<std::uint64_t>(std::max(0, v.imageGetWidth(header.get())));
+  const std::uint64_t height = static_cast<std::uint64_t>(std::max(0, v.imageGetHeight(header.get())));
   header.reset();
   if (width < 1 || height < 1 || width * height > kMaxPixels) throw ToolsOfficeError(kRefusal);
   const int side = static_cast<int>(std::min<std::uint64_t>(std::max(width, height), kMaxSide));
   VipsImage* made = nullptr;
   // One pass: decode at the final size, upright by the file's orientation.
-  if (vips_thumbnail_buffer(const_cast<char*>(bytes.data()), bytes.size(), &made, side, "height", side, "size",
+  if (v.thumbnailBuffer(const_cast<char*>(bytes.data()), bytes.size(), &made, side, "height", side, "size",
                             VIPS_SIZE_DOWN, "option_string", "fail_on=error", nullptr) != 0) {
-    vips_error_clear();
+    v.errorClear();
     throw ToolsOfficeError(kRefusal);
   }
   Image image = toSRGB(Image(made));
   if (!image) throw ToolsOfficeError(kRefusal);
-  const bool alpha = vips_image_hasalpha(image.get()) != 0;
+  const bool alpha = v.imageHasAlpha(image.get()) != 0;
   const bool jpeg = *source == Source::jpeg || (!alpha && bytes.size() > 1'000'000);
   auto data = encoded(image.get(), jpeg, 88);
   if (!data) throw ToolsOfficeError(kRefusal);
   OfficeImage out;
   out.data = std::move(*data);
   out.fileExtension = jpeg ? "jpg" : "png";
-  out.width = vips_image_get_width(image.get());
-  out.height = vips_image_get_height(image.get());
+  out.width = v.imageGetWidth(image.get());
+  out.height = v.imageGetHeight(image.get());
   out.description = std::move(description);
   return out;
 }
 
 OfficeImage OfficeImage::compressedIfLarge() const {
-  if (data.size() <= 4'000'000 || !vipsReady()) return *this;
-  Image image(vips_image_new_from_buffer(data.data(), data.size(), "", nullptr));
+  if (data.size() <= 4'000'000) return *this;
+  const VipsLibrary* loaded = officeVipsOrNull();
+  if (loaded == nullptr) return *this;
+  const VipsLibrary& v = *loaded;
+  Image image(v.imageNewFromBuffer(data.data(), data.size(), "", nullptr));
   if (!image) {
-    vips_error_clear();
+    v.errorClear();
     return *this;
   }
   image = toSRGB(std::move(image));
@@ -158,10 +171,13 @@ OfficeImage OfficeImage::compressedIfLarge() const {
 }
 
 std::optional<std::string> OfficeImage::encode(std::string_view imageBytes, bool jpeg, int quality) {
-  if (imageBytes.empty() || !vipsReady()) return std::nullopt;
-  Image image(vips_image_new_from_buffer(imageBytes.data(), imageBytes.size(), "", nullptr));
+  if (imageBytes.empty()) return std::nullopt;
+  const VipsLibrary* loaded = officeVipsOrNull();
+  if (loaded == nullptr) return std::nullopt;
+  const VipsLibrary& v = *loaded;
+  Image image(v.imageNewFromBuffer(imageBytes.data(), imageBytes.size(), "", nullptr));
   if (!image) {
-    vips_error_clear();
+    v.errorClear();
     return std::nullopt;
   }
   image = toSRGB(std::move(image));

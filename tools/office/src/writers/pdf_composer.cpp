@@ -5,7 +5,6 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
-#include <vips/vips.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include "corvane/office/writers/attributed_document.h"
 #include "corvane/office/writers/document_block.h"
 #include "corvane/office/writers/document_style.h"
+#include "writers/office_vips.h"
 #include "writers/png_surface.h"
 
 namespace corvane::office {
@@ -476,21 +476,23 @@ class Flow {
 
   static Surface decode(const std::string& bytes) {
     // Through libvips to PNG, which cairo reads itself.
-    VipsImage* image = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr);
+    const vips::VipsLibrary* v = officeVipsOrNull();
+    if (v == nullptr) return nullptr;
+    VipsImage* image = v->imageNewFromBuffer(bytes.data(), bytes.size(), "", nullptr);
     if (!image) {
-      vips_error_clear();
+      v->errorClear();
       return nullptr;
     }
     void* png = nullptr;
     std::size_t length = 0;
-    const int result = vips_pngsave_buffer(image, &png, &length, "compression", 1, nullptr);
-    g_object_unref(image);
+    const int result = v->pngsaveBuffer(image, &png, &length, "compression", 1, nullptr);
+    v->objectUnref(image);
     if (result != 0) {
-      vips_error_clear();
+      v->errorClear();
       return nullptr;
     }
     cairo_surface_t* s = pngSurface(static_cast<const unsigned char*>(png), length);
-    g_free(png);
+    v->free(png);
     if (s == nullptr) return nullptr;
     return Surface(s, SurfaceFree{});
   }

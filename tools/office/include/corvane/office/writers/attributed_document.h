@@ -128,6 +128,7 @@ AttributedDocument attributedDocument(const std::string& markdown, const std::st
 AttributedDocument::Run pageNumberLabel(std::int64_t page);
 
 // "Pagina n: " and the page's text on one line (at most 400 characters).
+// Throws ToolsOfficeError when the PDF engine library cannot be loaded.
 std::string pageTextLine(const std::string& pdfBytes, std::int64_t page);
 
 }  // namespace corvane::office

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "corvane/core/error.h"
+
+namespace corvane::core {
+
+// A system library that cannot be loaded, or lacks a function we call. The
+// message names the library and the loader's reason.
+class LibraryUnavailable : public Error {
+ public:
+  using Error::Error;
+};
+
+// A system library loaded while the process runs instead of at its start:
+// large libraries (and the dozens they pull in) cost every start tens of
+// milliseconds to bind, though most runs never use them. Opened by its
+// versioned name (the soname: an ABI we were built against) from the
+// system's library path, as the dynamic linker would, and never unloaded:
+// the functions bound from it stay valid for the life of the process.
+class SharedLibrary {
+ public:
+  // Throws LibraryUnavailable when the library cannot be loaded, or when
+  // `soname` is a path rather than a name.
+  static SharedLibrary open(const std::string& soname);
+
+  const std::string& name() const noexcept { return name_; }
+
+  // Sets `into` to the library's function `symbol` (looked up in the library
+  // and the libraries it depends on); throws LibraryUnavailable when absent.
+  template <class Function>
+  void bind(const char* symbol, Function& into) const {
+    static_assert(std::is_pointer_v<Function> && std::is_function_v<std::remove_pointer_t<Function>>);
+    void* found = address(symbol);
+    static_assert(sizeof found == sizeof into);
+    std::memcpy(&into, &found, sizeof into);
+  }
+
+ private:
+  SharedLibrary(void* handle, std::string name) : handle_(handle), name_(std::move(name)) {}
+  void* address(const char* symbol) const;
+
+  void* handle_;
+  std::string name_;
+};
+
+}  // namespace corvane::core

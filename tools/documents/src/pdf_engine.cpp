@@ -1,0 +1,133 @@
+#include "corvane/documents/pdf_engine.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <system_error>
+
+namespace corvane::documents {
+
+PdfEngineLoad loadPdfEngine(const std::vector<std::filesystem::path>& folders) {
+  PdfEngineLoad loaded;
+  loaded.problem = std::string(kPdfEngineLibrary) + " not found";
+  for (const auto& folder : folders) {
+    const std::string path = (folder / kPdfEngineLibrary).string();
+    // Never unloaded: poppler and GLib's types cannot be.
+    void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (library == nullptr) {
+      const char* why = ::dlerror();
+      loaded.problem = why != nullptr ? why : path + ": cannot be loaded";
+      continue;
+    }
+    void* found = ::dlsym(library, CORVANE_PDF_ENGINE_ENTRY);
+    if (found == nullptr) {
+      loaded.problem = path + ": no entry point " + CORVANE_PDF_ENGINE_ENTRY;
+      continue;
+    }
+    CorvanePdfEngineEntry entry = nullptr;
+    static_assert(sizeof found == sizeof entry);
+    std::memcpy(&entry, &found, sizeof entry);
+    const CorvanePdfEngineTable* table = entry();
+    if (table == nullptr || table->version != CORVANE_PDF_ENGINE_VERSION) {
+      loaded.problem = path + ": another version of the engine (" +
+                       std::to_string(table != nullptr ? table->version : 0) + ", this program needs " +
+                       std::to_string(CORVANE_PDF_ENGINE_VERSION) + ")";
+      continue;
+    }
+    loaded.table = table;
+    loaded.problem.clear();
+    return loaded;
+  }
+  return loaded;
+}
+
+std::vector<std::filesystem::path> pdfEngineFolders() {
+  std::vector<std::filesystem::path> folders;
+  std::error_code error;
+  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) folders.push_back(executable.parent_path());
+#ifdef CORVANE_DOCUMENTS_PDF_DIR
+  folders.emplace_back(CORVANE_DOCUMENTS_PDF_DIR);
+#endif
+  return folders;
+}
+
+const PdfEngineLoad& processPdfEngine() {
+  // A function-local static: the first caller loads, concurrent callers
+  // wait for it.
+  static const PdfEngineLoad loaded = loadPdfEngine(pdfEngineFolders());
+  return loaded;
+}
+
+const CorvanePdfEngineTable& pdfEngine() {
+  const PdfEngineLoad& loaded = processPdfEngine();
+  if (loaded.table == nullptr) throw PdfEngineUnavailable(loaded.problem);
+  return *loaded.table;
+}
+
+namespace {
+
+void appendBytes(void* context, const char* data, std::size_t size) {
+  static_cast<std::string*>(context)->append(data, size);
+}
+
+void copyPixels(void* context, int width, int height, int bytesPerRow, const unsigned char* data) {
+  auto& pixels = *static_cast<std::optional<PdfPixels>*>(context);
+  pixels.emplace();
+  pixels->width = width;
+  pixels->height = height;
+  pixels->bytesPerRow = bytesPerRow;
+  pixels->data.assign(data, data + static_cast<std::ptrdiff_t>(bytesPerRow) * height);
+}
+
+}  // namespace
+
+PdfDocument::PdfDocument(core::ByteView bytes) : PdfDocument(pdfEngine(), bytes) {}
+
+PdfDocument::PdfDocument(const CorvanePdfEngineTable& engine, core::ByteView bytes) : engine_(engine) {
+  int status = CORVANE_PDF_DAMAGED;
+  document_ = engine_.open(bytes.data(), bytes.size(), &status);
+  status_ = document_ != nullptr             ? Status::opened
+            : status == CORVANE_PDF_ENCRYPTED ? Status::encrypted
+                                              : Status::damaged;
+}
+
+PdfDocument::~PdfDocument() {
+  if (document_ != nullptr) engine_.close(document_);
+}
+
+int PdfDocument::pageCount() const { return document_ != nullptr ? engine_.pageCount(document_) : 0; }
+
+std::optional<std::string> PdfDocument::pageText(int page, CorvanePdfTextLayout layout) const {
+  std::string text;
+  if (document_ == nullptr || engine_.pageText(document_, page, layout, appendBytes, &text) == 0) return std::nullopt;
+  return text;
+}
+
+std::optional<PdfPageSize> PdfDocument::pageSize(int page) const {
+  PdfPageSize size;
+  if (document_ == nullptr || engine_.pageSize(document_, page, &size.width, &size.height) == 0) return std::nullopt;
+  return size;
+}
+
+std::optional<std::int64_t> PdfDocument::pageImageCount(int page) const {
+  std::int64_t count = 0;
+  if (document_ == nullptr || engine_.pageImageCount(document_, page, &count) == 0) return std::nullopt;
+  return count;
+}
+
+std::optional<PdfPixels> PdfDocument::render(int page, double dpi, CorvanePdfRendering rendering) const {
+  std::optional<PdfPixels> pixels;
+  if (document_ == nullptr || engine_.renderPage(document_, page, dpi, rendering, copyPixels, &pixels) == 0)
+    return std::nullopt;
+  return pixels;
+}
+
+std::optional<std::string> PdfDocument::pagePng(int page, int width, int height, double scale) const {
+  std::string png;
+  if (document_ == nullptr || engine_.pagePng(document_, page, width, height, scale, appendBytes, &png) == 0)
+    return std::nullopt;
+  return png;
+}
+
+}  // namespace corvane::documents

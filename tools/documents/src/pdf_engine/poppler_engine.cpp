@@ -1,0 +1,240 @@
+// The PDF engine library: every use of poppler (its C++ and GLib bindings)
+// and of cairo for PDF pages, behind the plain table of pdf_engine_table.h.
+// Loaded on the first PDF (pdf_engine.cpp); nothing here may throw past the
+// table.
+
+#include <cairo.h>
+#include <glib.h>
+#include <poppler.h>
+#include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-global.h>
+#include <poppler/cpp/poppler-image.h>
+#include <poppler/cpp/poppler-page-renderer.h>
+#include <poppler/cpp/poppler-page.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "corvane/documents/pdf_engine_table.h"
+
+struct CorvanePdfDocument {
+  // poppler reads from these bytes for the document's lifetime.
+  std::vector<char> bytes;
+  std::unique_ptr<poppler::document> document;
+  // The GLib binding's view of the same bytes, made when first needed
+  // (image counts and page pictures).
+  GBytes* glibBytes = nullptr;
+  PopplerDocument* glibDocument = nullptr;
+  bool glibTried = false;
+
+  ~CorvanePdfDocument() {
+    if (glibDocument != nullptr) g_object_unref(glibDocument);
+    if (glibBytes != nullptr) g_bytes_unref(glibBytes);
+  }
+
+  PopplerDocument* glib() {
+    if (!glibTried) {
+      glibTried = true;
+      glibBytes = g_bytes_new_static(bytes.data(), bytes.size());
+      glibDocument = poppler_document_new_from_bytes(glibBytes, nullptr, nullptr);
+    }
+    return glibDocument;
+  }
+
+  std::unique_ptr<poppler::page> page(int index) const {
+    if (index < 0 || index >= document->pages()) return nullptr;
+    return std::unique_ptr<poppler::page>(document->create_page(index));
+  }
+};
+
+namespace {
+
+struct GObjectUnref {
+  void operator()(void* object) const { g_object_unref(object); }
+};
+struct SurfaceDestroy {
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+struct ContextDestroy {
+  void operator()(cairo_t* c) const { cairo_destroy(c); }
+};
+
+void silence(const std::string&, void*) {}
+
+// poppler refuses both a password and damage at load; the GLib binding
+// tells them apart.
+bool encrypted(const unsigned char* data, std::size_t size) {
+  GError* error = nullptr;
+  GBytes* bytes = g_bytes_new_static(data, size);
+  PopplerDocument* probe = poppler_document_new_from_bytes(bytes, nullptr, &error);
+  const bool result =
+      probe == nullptr && error != nullptr && error->domain == POPPLER_ERROR && error->code == POPPLER_ERROR_ENCRYPTED;
+  if (probe != nullptr) g_object_unref(probe);
+  if (error != nullptr) g_error_free(error);
+  g_bytes_unref(bytes);
+  return result;
+}
+
+CorvanePdfDocument* open(const unsigned char* data, size_t size, int* status) noexcept {
+  *status = CORVANE_PDF_DAMAGED;
+  try {
+    auto opened = std::make_unique<CorvanePdfDocument>();
+    opened->bytes.assign(data, data + size);
+    if (opened->bytes.size() > static_cast<std::size_t>(INT32_MAX)) return nullptr;
+    opened->document.reset(
+        poppler::document::load_from_raw_data(opened->bytes.data(), static_cast<int>(opened->bytes.size())));
+    if (!opened->document) {
+      if (encrypted(data, size)) *status = CORVANE_PDF_ENCRYPTED;
+      return nullptr;
+    }
+    // unlock answers whether the document is still locked.
+    if (opened->document->is_locked() && opened->document->unlock("", "")) {
+      *status = CORVANE_PDF_ENCRYPTED;
+      return nullptr;
+    }
+    *status = CORVANE_PDF_OPENED;
+    return opened.release();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void close(CorvanePdfDocument* document) noexcept { delete document; }
+
+int pageCount(CorvanePdfDocument* document) noexcept {
+  try {
+    return std::max(0, document->document->pages());
+  } catch (...) {
+    return 0;
+  }
+}
+
+int pageText(CorvanePdfDocument* document, int index, int layout, CorvanePdfByteSink sink, void* context) noexcept {
+  try {
+    const auto page = document->page(index);
+    if (!page) return 0;
+    const poppler::byte_array utf8 =
+        layout == CORVANE_PDF_TEXT_READING
+            ? page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8()
+            : page->text().to_utf8();
+    sink(context, utf8.data(), utf8.size());
+    return 1;
+  } catch (...) {
+    return 0;
+  }
+}
+
+int pageSize(CorvanePdfDocument* document, int index, double* width, double* height) noexcept {
+  try {
+    const auto page = document->page(index);
+    if (!page) return 0;
+    const poppler::rectf box = page->page_rect(poppler::crop_box);
+    const auto orientation = page->orientation();
+    const bool swapped = orientation == poppler::page::landscape || orientation == poppler::page::seascape;
+    *width = swapped ? box.height() : box.width();
+    *height = swapped ? box.width() : box.height();
+    return 1;
+  } catch (...) {
+    return 0;
+  }
+}
+
+int pageImageCount(CorvanePdfDocument* document, int index, int64_t* count) noexcept {
+  try {
+    PopplerDocument* glib = document->glib();
+    *count = 0;
+    if (glib == nullptr) return 1;
+    std::unique_ptr<PopplerPage, GObjectUnref> page(poppler_document_get_page(glib, index));
+    if (!page) return 1;
+    GList* list = poppler_page_get_image_mapping(page.get());
+    *count = static_cast<int64_t>(g_list_length(list));
+    poppler_page_free_image_mapping(list);
+    return 1;
+  } catch (...) {
+    return 0;
+  }
+}
+
+int renderPage(CorvanePdfDocument* document, int index, double dpi, int rendering, CorvanePdfPixelSink sink,
+               void* context) noexcept {
+  try {
+    const auto page = document->page(index);
+    if (!page) return 0;
+    poppler::page_renderer renderer;
+    if (rendering == CORVANE_PDF_RENDER_ARGB) {
+      renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
+      renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
+      renderer.set_paper_color(0xffffffff);
+      renderer.set_image_format(poppler::image::format_argb32);
+    } else {
+      renderer.set_image_format(poppler::image::format_gray8);
+    }
+    const poppler::image image = renderer.render_page(page.get(), dpi, dpi);
+    if (!image.is_valid() || image.width() < 1 || image.height() < 1) return 0;
+    sink(context, image.width(), image.height(), image.bytes_per_row(),
+         reinterpret_cast<const unsigned char*>(image.const_data()));
+    return 1;
+  } catch (...) {
+    return 0;
+  }
+}
+
+cairo_status_t appendPng(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// poppler gives the page's crop box already turned upright by its declared
+// rotation, and draws it that way with the box's top left at the origin.
+int pagePng(CorvanePdfDocument* document, int index, int width, int height, double scale, CorvanePdfByteSink sink,
+            void* context) noexcept {
+  try {
+    if (width <= 0 || height <= 0) return 0;
+    PopplerDocument* glib = document->glib();
+    if (glib == nullptr) return 0;
+    std::unique_ptr<PopplerPage, GObjectUnref> page(poppler_document_get_page(glib, index));
+    if (!page) return 0;
+    double uprightWidth = 0, uprightHeight = 0;
+    poppler_page_get_size(page.get(), &uprightWidth, &uprightHeight);
+
+    std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return 0;
+    std::unique_ptr<cairo_t, ContextDestroy> cr(cairo_create(surface.get()));
+    cairo_set_source_rgb(cr.get(), 1, 1, 1);
+    cairo_paint(cr.get());
+    cairo_scale(cr.get(), scale, scale);
+    cairo_rectangle(cr.get(), 0, 0, uprightWidth, uprightHeight);
+    cairo_clip(cr.get());
+    poppler_page_render(page.get(), cr.get());
+    cairo_surface_flush(surface.get());
+    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return 0;
+
+    std::string png;
+    if (cairo_surface_write_to_png_stream(surface.get(), appendPng, &png) != CAIRO_STATUS_SUCCESS) return 0;
+    sink(context, png.data(), png.size());
+    return 1;
+  } catch (...) {
+    return 0;
+  }
+}
+
+const CorvanePdfEngineTable kTable{
+    CORVANE_PDF_ENGINE_VERSION, open, close, pageCount, pageText, pageSize, pageImageCount, renderPage, pagePng,
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const CorvanePdfEngineTable* corvane_documents_pdf_engine(void) {
+  // poppler's complaints about damaged files would only clutter the
+  // host's error output: readers report what they could not read.
+  static const bool quiet = [] {
+    poppler::set_debug_error_function(silence, nullptr);
+    return true;
+  }();
+  (void)quiet;
+  return &kTable;
+}

@@ -1,0 +1,56 @@
+#include "corvane/vips/vips_library.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "corvane/core/shared_library.h"
+
+namespace corvane::vips {
+namespace {
+
+struct BadLibrary {
+  const char* label;
+  const char* name;
+  const char* says;  // part of the error's message
+};
+
+class VipsLibraryRefuses : public ::testing::TestWithParam<BadLibrary> {};
+
+TEST_P(VipsLibraryRefuses, WithAMessageThatNamesTheLibraryAndTheReason) {
+  const auto& bad = GetParam();
+  try {
+    loadVipsLibrary(bad.name);
+    FAIL() << "loaded " << bad.name;
+  } catch (const core::LibraryUnavailable& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find(bad.name), std::string::npos) << message;
+    EXPECT_NE(message.find(bad.says), std::string::npos) << message;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, VipsLibraryRefuses,
+    ::testing::Values(BadLibrary{"Missing", "libcorvane-no-such-library.so.1", "could not be loaded"},
+                      // A library that exists but is not libvips.
+                      BadLibrary{"AnotherLibrary", "libz.so.1", "has no function vips_version"},
+                      // Only names, looked up where the dynamic linker looks.
+                      BadLibrary{"APath", "./libvips.so.42", "is not a library name"},
+                      BadLibrary{"NoName", "", "is not a library name"}),
+    [](const ::testing::TestParamInfo<BadLibrary>& named) { return std::string(named.param.label); });
+
+TEST(VipsLibrary, LoadsTheVersionBuiltAgainstAndReadsAnImage) {
+  const VipsLibrary& v = vipsLibrary();
+  EXPECT_EQ(&v, &vipsLibrary());
+  EXPECT_EQ(v.version(0), VIPS_MAJOR_VERSION);
+  // A 1x1 grey PGM, decoded through the bound functions.
+  const std::string pgm = "P5\n1 1\n255\n\x80";
+  VipsImage* image = v.imageNewFromBuffer(pgm.data(), pgm.size(), "", nullptr);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(v.imageGetWidth(image), 1);
+  EXPECT_EQ(v.imageGetHeight(image), 1);
+  v.objectUnref(image);
+}
+
+}  // namespace
+}  // namespace corvane::vips
