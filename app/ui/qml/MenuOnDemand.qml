@@ -4,8 +4,8 @@ import QtQuick.Controls
 // A menu made the first time it is opened. The window's screens carry many
 // menus that show only on a click; each, made with the screen, brought its
 // popup and items along and held up the window's first frame. This object
-// stands where the menu is declared and passes open(), popup() and close()
-// on to the menu, making it first; its count, opened and visible follow the
+// stands where the menu is declared and passes open() and close() on to
+// the menu, making it first; its count, opened and visible follow the
 // menu's. Once made the menu stays, so it opens at once the next time.
 QtObject {
     id: slot
@@ -29,9 +29,6 @@ QtObject {
     }
     function open() {
         if (make() !== null) item.open()
-    }
-    function popup(...where) {
-        if (make() !== null) item.popup(...where)
     }
     function close() {
         if (item !== null) item.close()
