@@ -129,6 +129,29 @@ TEST_F(WorkspaceViewsTest, SidebarShowsTheGroupedChatListAndSwitchesDestinations
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
 }
 
+TEST_F(WorkspaceViewsTest, AChatRowMakesItsPinnedMarkOnlyWhenPinned) {
+  app::testing::WarningCollector warnings;
+  auto model = readyModel();
+  app::testing::ViewHarness harness;
+  ASSERT_NE(load(harness, *model), nullptr);
+  harness.settle();
+  const auto mark = [&](const QString& row) -> QQuickItem* {
+    auto* item = qobject_cast<QQuickItem*>(harness.find(row));
+    return item == nullptr ? nullptr : item->findChild<QQuickItem*>("pinnedMark");
+  };
+  ASSERT_NE(mark("chat-site-2"), nullptr);
+  EXPECT_TRUE(mark("chat-site-2")->property("active").toBool());
+  EXPECT_TRUE(mark("chat-site-2")->isVisible());
+  ASSERT_NE(mark("chat-site-1"), nullptr);
+  EXPECT_FALSE(mark("chat-site-1")->property("active").toBool());
+  EXPECT_FALSE(mark("chat-site-1")->isVisible());
+
+  // Unpinned through the row's store, the mark goes with the listener's news.
+  model->chats()->setChatPinned(QStringLiteral("site-2"), false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return mark("chat-site-2") != nullptr && !mark("chat-site-2")->property("active").toBool(); }, kWaitMs));
+  EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
+
 TEST_F(WorkspaceViewsTest, CommandPaletteForAnEmptyQueryAndForNe) {
   app::testing::WarningCollector warnings;
   auto model = readyModel();
