@@ -14,14 +14,9 @@ void reportMissingDictationModule(const DictationModuleLoad& load) {
 }
 
 DictationModuleLoad loadDictationModule(const QStringList& folders) {
-  const auto loaded =
-      app::loadModuleEntry(QStringLiteral("libcorvane_app_dictation.so"), "corvane_dictation_module", folders);
-  if (loaded.entry == nullptr) return {nullptr, loaded.problem.toStdString()};
-  const DictationModule* module = reinterpret_cast<DictationModuleEntry>(loaded.entry)();
-  if (module == nullptr || module->makeMicrophone == nullptr || module->makeEnglishRecognizer == nullptr) {
-    return {nullptr, "libcorvane_app_dictation.so gave an incomplete entry"};
-  }
-  return {module, {}};
+  return app::loadModuleTable<DictationModule>(
+      QStringLiteral("libcorvane_app_dictation.so"), "corvane_dictation_module", folders,
+      [](const DictationModule& m) { return m.makeMicrophone != nullptr && m.makeEnglishRecognizer != nullptr; });
 }
 
 const DictationModuleLoad& dictationModule() {

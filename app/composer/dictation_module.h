@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "composer/speech_engine.h"
+#include "ui/module_library.h"
 
 namespace corvane::composer {
 
@@ -25,10 +26,7 @@ struct DictationModule {
 };
 using DictationModuleEntry = const DictationModule* (*)();
 
-struct DictationModuleLoad {
-  const DictationModule* module = nullptr;
-  std::string problem;  // why there is no module (names the library)
-};
+using DictationModuleLoad = app::LoadedModule<DictationModule>;
 
 // Loads the library from the first of `folders` that has it; each call
 // loads again.

@@ -5,13 +5,8 @@
 namespace corvane::rendering {
 
 SpeechModuleLoad loadSpeechModule(const QStringList& folders) {
-  const auto loaded = app::loadModuleEntry(QStringLiteral("libcorvane_app_speech.so"), "corvane_speech_module", folders);
-  if (loaded.entry == nullptr) return {nullptr, loaded.problem.toStdString()};
-  const SpeechModule* module = reinterpret_cast<SpeechModuleEntry>(loaded.entry)();
-  if (module == nullptr || module->makeEngine == nullptr) {
-    return {nullptr, "libcorvane_app_speech.so gave an incomplete entry"};
-  }
-  return {module, {}};
+  return app::loadModuleTable<SpeechModule>(QStringLiteral("libcorvane_app_speech.so"), "corvane_speech_module", folders,
+                                            [](const SpeechModule& m) { return m.makeEngine != nullptr; });
 }
 
 const SpeechModuleLoad& speechModule() {

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "ui/module_library.h"
+
 namespace corvane::rendering {
 
 // An installed voice as the player chooses among them.
@@ -48,10 +50,7 @@ struct SpeechModule {
 };
 using SpeechModuleEntry = const SpeechModule* (*)();
 
-struct SpeechModuleLoad {
-  const SpeechModule* module = nullptr;
-  std::string problem;  // why there is no module (names the library)
-};
+using SpeechModuleLoad = app::LoadedModule<SpeechModule>;
 
 // Loads the library from the first of `folders` that has it; each call
 // loads again.

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <string>
+
 #include <QString>
-#include <QtGlobal>
 #include <QStringList>
+#include <QtGlobal>
 
 namespace corvane::app {
 
@@ -26,5 +28,25 @@ struct ModuleEntry {
 // the run (what it made may outlive every caller). Any thread; each call
 // loads again, so a caller keeps the result (once per run).
 ModuleEntry loadModuleEntry(const QString& libraryName, const char* entryName, const QStringList& folders);
+
+// A module whose entry takes no arguments and returns its table of
+// functions: the table, or why there is none.
+template <class Table>
+struct LoadedModule {
+  const Table* module = nullptr;
+  std::string problem;  // why there is no module (names the library)
+};
+
+// Loads `libraryName`, calls its entry and keeps the table only when
+// `complete` finds every function it needs in it.
+template <class Table>
+LoadedModule<Table> loadModuleTable(const QString& libraryName, const char* entryName, const QStringList& folders,
+                                    bool (*complete)(const Table&)) {
+  const ModuleEntry loaded = loadModuleEntry(libraryName, entryName, folders);
+  if (loaded.entry == nullptr) return {nullptr, loaded.problem.toStdString()};
+  const Table* table = reinterpret_cast<const Table* (*)()>(loaded.entry)();
+  if (table == nullptr || !complete(*table)) return {nullptr, libraryName.toStdString() + " gave an incomplete entry"};
+  return {table, {}};
+}
 
 }  // namespace corvane::app
