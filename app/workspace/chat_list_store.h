@@ -82,7 +82,7 @@ class ChatListStore final : public QObject {
   // Applies one listener event (public for the tests of event handling).
   void applySnapshot(std::vector<ChatSummary> chats, bool failed);
 
- signals:
+ Q_SIGNALS:
   void chatsChanged();
   void loadedChanged();
   void failedChanged();
