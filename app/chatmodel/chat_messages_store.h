@@ -85,7 +85,7 @@ class ChatMessagesStore : public QObject {
   std::optional<std::string> workingDirectory() const;
   std::optional<std::string> modelIdentifier() const;
 
- signals:
+ Q_SIGNALS:
   void messagesChanged();
   void chatChanged();
   void loadedChanged();

@@ -52,7 +52,7 @@ class ChatDialogsModel final : public QObject {
 
   Q_INVOKABLE QString text(const QString& key) const;
 
- signals:
+ Q_SIGNALS:
   void stepLimitChanged();
   void restoreChanged();
 

@@ -103,7 +103,7 @@ class ChatPageModel final : public QObject {
   int scrollRequest() const { return scrollRequest_; }
   Q_INVOKABLE void requestScrollToEnd();
 
- signals:
+ Q_SIGNALS:
   void titleChanged();
   void messagesChanged();
   void hasOlderChanged();

@@ -1,6 +1,3 @@
-// The coordinator's headers first: they bring the agent's headers, which
-// name a member emit(). This library builds without Qt's keyword macros;
-// the headers of the other areas use them, so they get them back here.
 #include "chatscreen/chat_run_adapters.h"
 #include "chatrun/chat_run_coordinator.h"
 
@@ -8,16 +5,10 @@
 
 #include <QString>
 
-#define signals Q_SIGNALS
-#define slots Q_SLOTS
-#define emit
 #include "chatmodel/chat_messages_store.h"
 #include "chatmodel/record_values.h"
 #include "composer/composer_model.h"
 #include "workspace/workspace_model.h"
-#undef emit
-#undef slots
-#undef signals
 
 namespace corvane::chatscreen {
 

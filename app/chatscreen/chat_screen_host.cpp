@@ -1,6 +1,3 @@
-// The coordinator's headers first: they bring the agent's headers, which
-// name a member emit(). This library builds without Qt's keyword macros;
-// the headers of the other areas use them, so they get them back here.
 #include "chatscreen/chat_screen_host.h"
 #include "chatscreen/chat_screen_views.h"
 #include "chatrun/system_prompts.h"
@@ -17,9 +14,6 @@
 
 #include <QVariantMap>
 
-#define signals Q_SIGNALS
-#define slots Q_SLOTS
-#define emit
 #include "chatmodel/chat_messages_store.h"
 #include "chatscreen/chat_page_model.h"
 #include "chatscreen/follow_up_panel_model.h"
@@ -39,9 +33,6 @@
 #include "rendering/storage_file_cache.h"
 #include "rendering/stored_files.h"
 #include "workspace/workspace_model.h"
-#undef emit
-#undef slots
-#undef signals
 
 namespace corvane::chatscreen {
 

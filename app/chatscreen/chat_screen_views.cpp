@@ -1,12 +1,6 @@
-// The coordinator's headers first: they bring the agent's headers, which
-// name a member emit(). This library builds without Qt's keyword macros;
-// the headers of the other areas use them, so they get them back here.
 #include "chatscreen/chat_screen_views.h"
 #include "chatscreen/chat_screen_host.h"
 
-#define signals Q_SIGNALS
-#define slots Q_SLOTS
-#define emit
 #include "chatmodel/chat_messages_store.h"
 #include "chatscreen/chat_dialogs_model.h"
 #include "chatscreen/chat_page_model.h"
@@ -16,9 +10,6 @@
 #include "chatscreen/work_log_model.h"
 #include "chatscreen/workspace_toolbar_model.h"
 #include "workspace/workspace_model.h"
-#undef emit
-#undef slots
-#undef signals
 
 namespace corvane::chatscreen {
 

@@ -1,16 +1,7 @@
-// The coordinator's headers first: they bring the agent's headers, which
-// name a member emit(). The headers of the other areas use Qt's keywords,
-// so they get them back after.
 #include "chatscreen/composer_controls_host.h"
 #include "chatrun/chat_run_coordinator.h"
 
-#define signals Q_SIGNALS
-#define slots Q_SLOTS
-#define emit
 #include "workspace/workspace_model.h"
-#undef emit
-#undef slots
-#undef signals
 
 namespace corvane::chatscreen {
 

@@ -39,8 +39,8 @@ class FollowUpPanelModel final : public QObject {
   QString pausedText() const;
 
   // The queue notifies the panel through these (the page wires them).
-  void queueItemsChanged() { emit itemsChanged(); }
-  void queuePausedChanged() { emit pausedChanged(); }
+  void queueItemsChanged() { Q_EMIT itemsChanged(); }
+  void queuePausedChanged() { Q_EMIT pausedChanged(); }
 
   Q_INVOKABLE void update(const QString& id, const QString& text);
   Q_INVOKABLE void moveUp(const QString& id);
@@ -48,7 +48,7 @@ class FollowUpPanelModel final : public QObject {
   Q_INVOKABLE void remove(const QString& id);
   Q_INVOKABLE void sendNow(const QString& id);
 
- signals:
+ Q_SIGNALS:
   void itemsChanged();
   void pausedChanged();
   void runningChanged();

@@ -46,9 +46,9 @@ class GoalEditorModel final : public QObject {
   Q_INVOKABLE QString label(const QString& key) const;
   // Stores the goal and closes the sheet, or keeps it open with the error.
   Q_INVOKABLE void save();
-  Q_INVOKABLE void cancel() { emit finished(); }
+  Q_INVOKABLE void cancel() { Q_EMIT finished(); }
 
- signals:
+ Q_SIGNALS:
   void changed();
   void errorChanged();
   void finished();

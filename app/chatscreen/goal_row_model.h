@@ -69,7 +69,7 @@ class GoalRowModel : public QObject {
   Q_INVOKABLE void edit();
   Q_INVOKABLE QString label(const QString& key) const;
 
- signals:
+ Q_SIGNALS:
   void changed();
   void expandedChanged();
   void editorChanged();

@@ -50,9 +50,9 @@ class PlanEditorModel final : public QObject {
   Q_INVOKABLE QString text(const QString& key) const;
   // Carries out the edited plan (when it may) and closes the sheet.
   Q_INVOKABLE void executeEdited();
-  Q_INVOKABLE void cancel() { emit finished(); }
+  Q_INVOKABLE void cancel() { Q_EMIT finished(); }
 
- signals:
+ Q_SIGNALS:
   void changed();
   void finished();
 
@@ -92,7 +92,7 @@ class PlanCardModel final : public QObject {
   Q_INVOKABLE void discuss();
   Q_INVOKABLE QString text(const QString& key) const;
 
- signals:
+ Q_SIGNALS:
   void changed();
   void editorChanged();
 

@@ -47,7 +47,7 @@ class RecoveryCardModel final : public QObject {
   Q_INVOKABLE void resumeAnyway();
   Q_INVOKABLE void resumeTask();
 
- signals:
+ Q_SIGNALS:
   void changed();
 
  private:

@@ -41,9 +41,9 @@ class RunProgressModel final : public QObject {
   // One tick (the timer calls it every second; tests call it directly).
   void refresh();
 
-  Q_INVOKABLE void stop() { emit stopRequested(); }
+  Q_INVOKABLE void stop() { Q_EMIT stopRequested(); }
 
- signals:
+ Q_SIGNALS:
   void changed();
   void stopRequested();
 

@@ -59,7 +59,7 @@ class StartViewModel final : public QObject {
   Q_INVOKABLE void chooseFolder(int index);
   Q_INVOKABLE void retry();
 
- signals:
+ Q_SIGNALS:
   void placesChanged();
   void offlineChanged();
   // The user chose a place; the workspace stores it.

@@ -31,7 +31,7 @@ class WorkLogModel final : public QObject {
   bool expanded() const { return expanded_; }
   void setExpanded(bool expanded);
 
- signals:
+ Q_SIGNALS:
   void changed();
   void expandedChanged();
 

@@ -1,6 +1,3 @@
-// The coordinator's headers first: they bring the agent's headers, which
-// name a member emit(). This library builds without Qt's keyword macros;
-// the headers of the other areas use them, so they get them back here.
 #include "chatscreen/workspace_model_port.h"
 #include "chatrun/chat_run_coordinator.h"
 #include "corvane/agent/runner/goals.h"
@@ -9,13 +6,7 @@
 
 #include <limits>
 
-#define signals Q_SIGNALS
-#define slots Q_SLOTS
-#define emit
 #include "workspace/workspace_model.h"
-#undef emit
-#undef slots
-#undef signals
 
 namespace corvane::chatscreen {
 

@@ -41,7 +41,7 @@ class RunningTasksMenuModel final : public QObject {
   // Shows the run's chat; a finished run leaves the menu.
   Q_INVOKABLE void choose(const QString& chatId);
 
- signals:
+ Q_SIGNALS:
   void changed();
 
  private:
@@ -88,7 +88,7 @@ class WorkspaceToolbarModel final : public QObject {
   Q_INVOKABLE void setTab(const QString& panel, bool on);
   Q_INVOKABLE void search() { workspace_.showCommandPalette(); }
 
- signals:
+ Q_SIGNALS:
   void placeChanged();
   void tabsChanged();
 

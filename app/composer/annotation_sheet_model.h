@@ -56,9 +56,9 @@ class AnnotationSheetModel : public QObject {
   Q_INVOKABLE void select(int selectionStart, int selectionEnd);
   // The annotate button or Return in the comment field.
   Q_INVOKABLE void add();
-  Q_INVOKABLE void cancel() { emit closeRequested(); }
+  Q_INVOKABLE void cancel() { Q_EMIT closeRequested(); }
 
- signals:
+ Q_SIGNALS:
   void changed();
   void closeRequested();
   void commentFocusRequestChanged();

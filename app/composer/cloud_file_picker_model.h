@@ -58,7 +58,7 @@ class CloudFilePickerModel : public QObject {
   Q_INVOKABLE void confirm();
   Q_INVOKABLE void cancel();
 
- signals:
+ Q_SIGNALS:
   void changed();
 
  private:

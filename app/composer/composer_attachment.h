@@ -78,7 +78,7 @@ class ComposerAttachment : public QObject {
   // For fixtures and tests of the views.
   void setState(double progress, std::optional<std::string> error);
 
- signals:
+ Q_SIGNALS:
   void changed();
 
  private:

@@ -207,7 +207,7 @@ class ComposerModel : public QObject {
   // Return (primary) or Tab: submit, or during a run steer or queue the text.
   Q_INVOKABLE void send(bool primary = true);
   // The stop button of a running answer.
-  Q_INVOKABLE void stopRun() { emit stopRequested(); }
+  Q_INVOKABLE void stopRun() { Q_EMIT stopRequested(); }
 
   // The live voice button follows this composer's run and dictation.
   // Must outlive the model, or be none.
@@ -219,7 +219,7 @@ class ComposerModel : public QObject {
   Q_INVOKABLE void stopDictation(bool andSend);
   void applyDictatedText(const std::string& dictated, std::uint64_t session);
 
- signals:
+ Q_SIGNALS:
   void textChanged();
   void attachmentsChanged();
   void annotationsChanged();

@@ -59,7 +59,7 @@ class ContextControlsModel : public QObject {
   // changed). The stored effort stays as it is when the model changes.
   Q_INVOKABLE void refresh();
 
- signals:
+ Q_SIGNALS:
   void changed();
 
  private:

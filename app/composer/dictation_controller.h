@@ -65,7 +65,7 @@ class DictationController : public QObject {
   void start(const std::string& language, Update update);
   Q_INVOKABLE void stop();
 
- signals:
+ Q_SIGNALS:
   void stateChanged();
 
  private:

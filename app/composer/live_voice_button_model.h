@@ -80,7 +80,7 @@ class LiveVoiceButtonModel : public QObject {
   Q_INVOKABLE void startWithChatbot(int index);
   Q_INVOKABLE void refresh();
 
- signals:
+ Q_SIGNALS:
   void changed();
 
  private:

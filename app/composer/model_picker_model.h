@@ -54,7 +54,7 @@ class ModelPickerModel : public QObject {
   // Reads the host again (its models, choice or offline mode changed).
   Q_INVOKABLE void refresh();
 
- signals:
+ Q_SIGNALS:
   void changed();
 
  private:

@@ -100,7 +100,7 @@ class RuntimeHost final : public QObject {
   // Approves the folder and makes it the default; throws the store's error.
   void chooseDefaultWorkFolder(const std::string& path);
 
- signals:
+ Q_SIGNALS:
   void allowedRootsChanged();
   void defaultRootChanged();
 

@@ -46,7 +46,7 @@ class CodeBlockModel : public QObject {
 
   Q_INVOKABLE void copyCode();
 
- signals:
+ Q_SIGNALS:
   void languageChanged();
   void codeChanged();
   void copiedChanged();

@@ -32,7 +32,7 @@ class ExportController : public QObject {
   // copies it and opens the copy. False when the copy failed.
   Q_INVOKABLE bool saveTo(const QString& localFile, const QUrl& destination);
 
- signals:
+ Q_SIGNALS:
   // A text to show in the workspace notice; empty hides it.
   void noticeChanged(const QString& text);
   // The document is ready: offer a save dialog proposing `suggestedName`.

@@ -36,7 +36,7 @@ class ExportSheetModel : public QObject {
   QString cancelText() const;
   QString exportText() const;
 
- signals:
+ Q_SIGNALS:
   void changed();
 
  private:

@@ -98,7 +98,7 @@ class MarkdownModel : public QObject, public QQmlParserStatus {
   // Also adds to `waiting` the keys of its formulas still being typeset.
   static QVariantMap blockMap(const chatmodel::MarkdownBlock& block, bool dark, std::vector<std::string>* waiting);
 
- signals:
+ Q_SIGNALS:
   void sourceChanged();
   void answerOfChanged();
   void darkChanged();

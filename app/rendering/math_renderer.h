@@ -33,7 +33,7 @@ class FormulaEvents final : public QObject {
   Q_OBJECT
  public:
   using QObject::QObject;
- signals:
+ Q_SIGNALS:
   void finished(const QString& key, bool typeset);
 };
 

@@ -91,9 +91,9 @@ class MessageViewModel : public QObject {
   Q_INVOKABLE void trigger(const QString& action);
   Q_INVOKABLE void exportAs(const QString& format);
   // A notice of a view inside the message (a failed attachment download).
-  Q_INVOKABLE void showNotice(const QString& text) { emit noticeRequested(text); }
+  Q_INVOKABLE void showNotice(const QString& text) { Q_EMIT noticeRequested(text); }
 
- signals:
+ Q_SIGNALS:
   void changed();
   // "annotate", "sources", "readAloud", "regenerate", "setAsGoal",
   // "scrollToStart": handled by the chat screen and the run coordinator.

@@ -45,7 +45,7 @@ class PromptAttachmentsModel : public QObject {
 
   Q_INVOKABLE void open(const QString& id);
 
- signals:
+ Q_SIGNALS:
   void changed();
   void noticeRequested(const QString& text);
 

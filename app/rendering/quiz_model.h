@@ -58,7 +58,7 @@ class QuizModel : public QObject {
   Q_INVOKABLE void setRating(const QString& name, int value);
   Q_INVOKABLE void submit();
 
- signals:
+ Q_SIGNALS:
   void quizChanged();
   void answersChanged();
   // The answers as the JSON object the quiz result stores.

@@ -68,7 +68,7 @@ class ReadAloudPlayer : public QObject {
   Q_INVOKABLE QString preparedText(const QString& markdown) const;
   Q_INVOKABLE QString markedText(const QString& text, const QString& accent) const;
 
- signals:
+ Q_SIGNALS:
   void stateChanged();
   void rangeChanged();
   // Speech ended by itself (not by stop()).

@@ -39,7 +39,7 @@ class RepeatedAnswersModel : public QObject {
   Q_INVOKABLE void copy(int index);
   Q_INVOKABLE void exportAs(int index, const QString& format);
 
- signals:
+ Q_SIGNALS:
   void changed();
   void exportRequested(const QString& response, const QString& format, const QString& suggestedName);
 

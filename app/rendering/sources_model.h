@@ -52,7 +52,7 @@ class SourcesModel : public QObject {
   // Exactly the URL text as listed.
   Q_INVOKABLE void copyUrl(const QString& text);
 
- signals:
+ Q_SIGNALS:
   void changed();
 
  private:

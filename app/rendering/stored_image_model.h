@@ -76,7 +76,7 @@ class StoredImageModel : public QObject {
   // The image alone on the clipboard, at its full size; nothing without one.
   Q_INVOKABLE void copyImage();
 
- signals:
+ Q_SIGNALS:
   void filesChanged();
   void referenceChanged();
   void stateChanged();
@@ -118,7 +118,7 @@ class ImageCanvas : public QQuickPaintedItem {
   void setRadius(qreal radius);
   void paint(QPainter* painter) override;
 
- signals:
+ Q_SIGNALS:
   void imageChanged();
 
  private:

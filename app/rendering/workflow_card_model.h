@@ -52,7 +52,7 @@ class WorkflowCardModel : public QObject {
   Q_INVOKABLE void continueRun();
   Q_INVOKABLE void stopRun();
 
- signals:
+ Q_SIGNALS:
   void changed();
   void respond(const QVariantMap& payload, const QString& text);
 

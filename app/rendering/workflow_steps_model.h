@@ -42,7 +42,7 @@ class WorkflowStepsModel : public QObject {
   Q_INVOKABLE void toggleExpanded();
   Q_INVOKABLE void toggleRow(const QString& id);
 
- signals:
+ Q_SIGNALS:
   void changed();
 
  private:

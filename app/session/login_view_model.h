@@ -103,7 +103,7 @@ class LoginViewModel final : public QObject {
   Q_INVOKABLE void setLanguage(const QString& code);
   Q_INVOKABLE void restoreLastTenant();
 
- signals:
+ Q_SIGNALS:
   void stateChanged();
   void languageChanged();
 
@@ -114,7 +114,7 @@ class LoginViewModel final : public QObject {
   void assign(T& field, const T& value) {
     if (field == value) return;
     field = value;
-    emit stateChanged();
+    Q_EMIT stateChanged();
   }
 
   QPointer<SessionModel> session_;

@@ -14,7 +14,7 @@ class SessionActivity final : public QObject {
  public:
   explicit SessionActivity(SessionService& sessions, QObject* parent = nullptr);
 
- public slots:
+ public Q_SLOTS:
   void applicationStateChanged(Qt::ApplicationState state);
   void prepareForSleep(bool sleeping);
 

@@ -63,7 +63,7 @@ class SessionModel final : public QObject {
   // Blocks until the worker has run everything queued so far (tests).
   void waitForIdle();
 
- signals:
+ Q_SIGNALS:
   void phaseChanged();
   void errorMessageChanged();
   void tenantsFailedChanged();

@@ -555,6 +555,14 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   services.openSettings = [this] { showSettings(); };
   chatScreens_ = makeChatScreens(*context);
   BenchReport::step("chatScreens");
+  // The signed-in window's views are compiled on the QML loader thread
+  // while the workspace model and the window are made here, so loading them
+  // finds them ready. The components live as long as these screens.
+  if (engine_) {
+    for (const char* view : {"qrc:/Corvane/Workspace/WorkspaceView.qml", "qrc:/Corvane/ChatScreen/ChatScreenView.qml"}) {
+      new QQmlComponent(engine_.data(), QUrl(QString::fromLatin1(view)), QQmlComponent::Asynchronous, chatScreens_.get());
+    }
+  }
   services.runner = &chatScreens_->runner();
   workspace::WorkspaceUser user =
       workspace::workspaceUserFrom(*context, foundation::currentDesktopBrand(), std::string());

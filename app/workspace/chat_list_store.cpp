@@ -1,6 +1,7 @@
 #include "workspace/chat_list_store.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QPointer>
 
@@ -19,12 +20,21 @@ ChatListStore::ChatListStore(ChatListOperations::Services services, WorkerQueue&
 
 ChatListStore::~ChatListStore() {
   ++*generation_;
-  listener_.remove();
+  dropListener();
+}
+
+void ChatListStore::dropListener() {
+  if (!listener_) return;
+  const std::shared_ptr<ListenerSlot> slot = std::exchange(listener_, nullptr);
+  // Waits for a registration the worker is making right now.
+  std::lock_guard lock(slot->mutex);
+  slot->dropped = true;
+  slot->registration.remove();
 }
 
 void ChatListStore::start(bool offline, int limit) {
   ++*generation_;
-  listener_.remove();
+  dropListener();
   if (limit_ != limit) {
     limit_ = limit;
     emit limitChanged();
@@ -35,38 +45,54 @@ void ChatListStore::start(bool offline, int limit) {
     return;
   }
   if (!services_.backend) return;
+  QPointer<ChatListStore> self(this);
+  std::weak_ptr<std::uint64_t> token = generation_;
+  const std::uint64_t generation = *generation_;
+  auto deliver = [self, token, generation](std::vector<ChatSummary> chats, bool failed) {
+    core::postToUi([self, token, generation, chats = std::move(chats), failed]() mutable {
+      const auto current = token.lock();
+      if (!self || !current || *current != generation) return;
+      self->applySnapshot(std::move(chats), failed);
+    });
+  };
+  std::optional<backend::Query> query;
+  backend::DocumentDatabase* database = nullptr;
   try {
     foundation::FlamelinkStore records(*services_.backend, services_.uid, services_.tenant);
-    const backend::Query query = records.query("chats")
-                                     .whereEqualTo("_fl_meta_.createdBy", backend::DocumentValue(services_.uid))
-                                     .orderBy("_fl_meta_.lastModifiedDate", backend::SortDirection::descending)
-                                     .limit(limit);
-    QPointer<ChatListStore> self(this);
-    std::weak_ptr<std::uint64_t> token = generation_;
-    const std::uint64_t generation = *generation_;
-    auto deliver = [self, token, generation](std::vector<ChatSummary> chats, bool failed) {
-      core::postToUi([self, token, generation, chats = std::move(chats), failed]() mutable {
-        const auto current = token.lock();
-        if (!self || !current || *current != generation) return;
-        self->applySnapshot(std::move(chats), failed);
-      });
-    };
-    listener_ = records.database("chats").listenQuery(
-        query,
-        [deliver](const backend::QuerySnapshot& snapshot) {
-          std::vector<ChatSummary> chats;
-          chats.reserve(snapshot.documents.size());
-          for (const auto& document : snapshot.documents) {
-            chats.push_back(ChatSummary::fromDocument(document.id(), document.data ? *document.data : backend::DocumentData{}, false));
-          }
-          deliver(std::move(chats), false);
-        },
-        [deliver](const backend::BackendError&) { deliver({}, true); });
+    query = records.query("chats")
+                .whereEqualTo("_fl_meta_.createdBy", backend::DocumentValue(services_.uid))
+                .orderBy("_fl_meta_.lastModifiedDate", backend::SortDirection::descending)
+                .limit(limit);
+    database = &records.database("chats");
   } catch (const std::exception&) {
     // A tenant or uid that cannot name a database: shown like a failed
     // listener.
     applySnapshot({}, true);
+    return;
   }
+  auto slot = std::make_shared<ListenerSlot>();
+  listener_ = slot;
+  // The database belongs to the backend, which outlives the worker.
+  worker_.post([slot, database, query = std::move(*query), deliver](std::stop_token) {
+    std::lock_guard lock(slot->mutex);
+    if (slot->dropped) return;
+    try {
+      slot->registration = database->listenQuery(
+          query,
+          [deliver](const backend::QuerySnapshot& snapshot) {
+            std::vector<ChatSummary> chats;
+            chats.reserve(snapshot.documents.size());
+            for (const auto& document : snapshot.documents) {
+              chats.push_back(
+                  ChatSummary::fromDocument(document.id(), document.data ? *document.data : backend::DocumentData{}, false));
+            }
+            deliver(std::move(chats), false);
+          },
+          [deliver](const backend::BackendError&) { deliver({}, true); });
+    } catch (const std::exception&) {
+      deliver({}, true);
+    }
+  });
 }
 
 void ChatListStore::applySnapshot(std::vector<ChatSummary> chats, bool failed) {

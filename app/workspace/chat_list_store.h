@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,9 +47,12 @@ class ChatListStore final : public QObject {
   ~ChatListStore() override;
 
   // Stops the listener; offline empties the cloud list at once, online
-  // starts a new listener on the first `limit` chats.
+  // starts a new listener on the first `limit` chats. The listener is
+  // registered on the worker: registering runs its first query (hundreds of
+  // chats read and decoded), which the GUI thread does not wait for.
   void start(bool offline, int limit);
-  bool listening() const noexcept { return listener_.active(); }
+  // A listener is registered or on its way (registering on the worker).
+  bool listening() const noexcept { return listener_ != nullptr; }
 
   std::vector<ChatSummary> chats() const;
   const std::vector<ChatSummary>& cloudChats() const noexcept { return cloudChats_; }
@@ -78,7 +82,7 @@ class ChatListStore final : public QObject {
   // Applies one listener event (public for the tests of event handling).
   void applySnapshot(std::vector<ChatSummary> chats, bool failed);
 
- signals:
+ Q_SIGNALS:
   void chatsChanged();
   void loadedChanged();
   void failedChanged();
@@ -100,7 +104,17 @@ class ChatListStore final : public QObject {
   bool loaded_ = false;
   bool failed_ = false;
   int limit_ = 60;
-  backend::ListenerRegistration listener_;
+  // The registration of the current listener, made on the worker. Dropping
+  // it (a restart, the store's end) removes the listener, or keeps a
+  // registration still queued from being made.
+  struct ListenerSlot {
+    std::mutex mutex;
+    bool dropped = false;
+    backend::ListenerRegistration registration;
+  };
+  void dropListener();
+
+  std::shared_ptr<ListenerSlot> listener_;
   // Bumped by every start(): an event posted for an earlier listener is
   // dropped.
   std::shared_ptr<std::uint64_t> generation_ = std::make_shared<std::uint64_t>(0);

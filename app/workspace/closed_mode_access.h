@@ -49,7 +49,7 @@ class ClosedModeAccess final : public QObject {
   void setRestrictions(ClosedModeRestrictions restrictions);
   void setChecking(bool checking);
 
- signals:
+ Q_SIGNALS:
   void restrictionsChanged();
   void checkingChanged();
 

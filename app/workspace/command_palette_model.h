@@ -61,7 +61,7 @@ class CommandPaletteModel : public QObject {
   // A double-click on a row.
   Q_INVOKABLE void runItem(const QString& id);
 
- signals:
+ Q_SIGNALS:
   void workspaceChanged();
   void queryChanged();
   void sectionsChanged();

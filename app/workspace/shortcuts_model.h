@@ -32,7 +32,7 @@ class ShortcutsModel : public QObject {
   std::vector<ShortcutRow> rows() const;
   QVariantList rowList() const;
 
- signals:
+ Q_SIGNALS:
   void workspaceChanged();
   void queryChanged();
   void rowsChanged();

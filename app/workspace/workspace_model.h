@@ -215,7 +215,7 @@ class WorkspaceModel final : public QObject {
   QString currentPlaceLabel() const { return QString::fromStdString(placeLabel(place_)); }
   int activeRuns() const { return tracker_.activeCount(); }
 
- signals:
+ Q_SIGNALS:
   void destinationChanged();
   void placeChanged();
   void offlineModeChanged();

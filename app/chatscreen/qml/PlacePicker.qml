@@ -10,40 +10,43 @@ Button {
     objectName: "placePicker"
     text: (root.start.placeSymbol === "shippingbox" ? "\u25A3  " : "\u25A1  ") + root.start.placeTitle + "  \u25BE"
     Accessible.name: root.start.text("DESKTOP_NEW_CHAT.CHOOSE_FOLDER") + ": " + root.start.placeTitle
-    onClicked: menu.open()
+    onClicked: menuSlot.open()
 
-    Menu {
-        id: menu
+    MenuOnDemand {
+        id: menuSlot
         objectName: "placeMenu"
-        y: root.height
-        Repeater {
-            model: root.start.projects
-            delegate: MenuItem {
-                required property var modelData
-                text: modelData.name
-                checkable: true
-                checked: modelData.checked
-                onTriggered: root.start.chooseProject(modelData.id)
+        anchor: root
+        menu: Menu {
+            y: root.height
+            Repeater {
+                model: root.start.projects
+                delegate: MenuItem {
+                    required property var modelData
+                    text: modelData.name
+                    checkable: true
+                    checked: modelData.checked
+                    onTriggered: root.start.chooseProject(modelData.id)
+                }
             }
-        }
-        MenuSeparator {
-            visible: root.start.projects.length > 0
-        }
-        Repeater {
-            model: root.start.folders
-            delegate: MenuItem {
-                required property var modelData
-                required property int index
-                text: modelData.label
-                checkable: true
-                checked: modelData.checked
-                onTriggered: root.start.chooseFolder(index)
+            MenuSeparator {
+                visible: root.start.projects.length > 0
             }
-        }
-        MenuSeparator {}
-        MenuItem {
-            text: root.start.text("DESKTOP_NEW_CHAT.ADD_FOLDER")
-            onTriggered: root.start.addFolderRequested()
+            Repeater {
+                model: root.start.folders
+                delegate: MenuItem {
+                    required property var modelData
+                    required property int index
+                    text: modelData.label
+                    checkable: true
+                    checked: modelData.checked
+                    onTriggered: root.start.chooseFolder(index)
+                }
+            }
+            MenuSeparator {}
+            MenuItem {
+                text: root.start.text("DESKTOP_NEW_CHAT.ADD_FOLDER")
+                onTriggered: root.start.addFolderRequested()
+            }
         }
     }
 }

@@ -35,18 +35,21 @@ ToolButton {
             }
         }
     }
-    onClicked: menu.open()
-    Menu {
-        id: menu
+    onClicked: menuSlot.open()
+    MenuOnDemand {
+        id: menuSlot
         objectName: "runningTasksMenu"
-        y: root.height
-        Repeater {
-            model: root.tasks.rows
-            delegate: MenuItem {
-                required property var modelData
-                objectName: "runningTask_" + modelData.chatId
-                text: modelData.text
-                onTriggered: root.tasks.choose(modelData.chatId)
+        anchor: root
+        menu: Menu {
+            y: root.height
+            Repeater {
+                model: root.tasks.rows
+                delegate: MenuItem {
+                    required property var modelData
+                    objectName: "runningTask_" + modelData.chatId
+                    text: modelData.text
+                    onTriggered: root.tasks.choose(modelData.chatId)
+                }
             }
         }
     }

@@ -23,11 +23,15 @@ Rectangle {
             color: Theme.text
             Layout.alignment: Qt.AlignHCenter
         }
-        OfflineStatusCard {
-            objectName: "offlineStatusCard"
-            start: root.start
-            visible: root.start.offlineMode
+        // Made while offline mode is on.
+        Loader {
+            active: root.start.offlineMode
+            visible: active
             Layout.fillWidth: true
+            sourceComponent: OfflineStatusCard {
+                objectName: "offlineStatusCard"
+                start: root.start
+            }
         }
         PlacePicker {
             start: root.start

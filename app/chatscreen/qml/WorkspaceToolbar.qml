@@ -17,19 +17,24 @@ ToolBar {
         anchors.right: parent.right
         anchors.top: parent.top
         spacing: Theme.spacing
-        RowLayout {
+        // The place and the inspector tabs are made while there is a chat
+        // (the start view's toolbar has neither).
+        Loader {
             objectName: "placeLabel"
-            visible: root.toolbar.hasPlace
-            spacing: 4
-            HoverHandler { id: placeHover }
-            ToolTip.visible: placeHover.hovered
-            ToolTip.text: root.toolbar.placeTooltip
-            SymbolGlyph { objectName: "placeSymbol"; symbol: root.toolbar.placeSymbol }
-            Label {
-                objectName: "placeTitle"
-                text: root.toolbar.placeTitle
-                color: Theme.secondaryText
-                font.pixelSize: Theme.bodySize
+            active: root.toolbar.hasPlace
+            visible: active
+            sourceComponent: RowLayout {
+                spacing: 4
+                HoverHandler { id: placeHover }
+                ToolTip.visible: placeHover.hovered
+                ToolTip.text: root.toolbar.placeTooltip
+                SymbolGlyph { objectName: "placeSymbol"; symbol: root.toolbar.placeSymbol }
+                Label {
+                    objectName: "placeTitle"
+                    text: root.toolbar.placeTitle
+                    color: Theme.secondaryText
+                    font.pixelSize: Theme.bodySize
+                }
             }
         }
         Item { Layout.fillWidth: true }
@@ -37,24 +42,27 @@ ToolBar {
             active: root.toolbar.hasChat && root.modelPicker !== null
             sourceComponent: root.modelPicker
         }
-        Row {
+        Loader {
             objectName: "inspectorTabs"
-            visible: root.toolbar.hasChat
-            Repeater {
-                model: root.toolbar.tabs
-                delegate: ToolButton {
-                    required property var modelData
-                    objectName: "inspectorTab_" + modelData.panel
-                    checkable: true
-                    checked: modelData.on
-                    ToolTip.visible: hovered
-                    ToolTip.text: modelData.title
-                    contentItem: SymbolGlyph {
-                        symbol: modelData.symbol
-                        horizontalAlignment: Text.AlignHCenter
-                        color: modelData.on ? Theme.accent : Theme.text
+            active: root.toolbar.hasChat
+            visible: active
+            sourceComponent: Row {
+                Repeater {
+                    model: root.toolbar.tabs
+                    delegate: ToolButton {
+                        required property var modelData
+                        objectName: "inspectorTab_" + modelData.panel
+                        checkable: true
+                        checked: modelData.on
+                        ToolTip.visible: hovered
+                        ToolTip.text: modelData.title
+                        contentItem: SymbolGlyph {
+                            symbol: modelData.symbol
+                            horizontalAlignment: Text.AlignHCenter
+                            color: modelData.on ? Theme.accent : Theme.text
+                        }
+                        onToggled: root.toolbar.setTab(modelData.panel, checked)
                     }
-                    onToggled: root.toolbar.setTab(modelData.panel, checked)
                 }
             }
         }

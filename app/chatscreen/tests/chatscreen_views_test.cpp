@@ -3,6 +3,7 @@
 // <build>/screenshots.
 #include <QQuickItem>
 #include <QTest>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include "chatscreen/chat_page_model.h"
@@ -199,6 +200,47 @@ TEST_F(ChatScreenViewsTest, StartViewShowsThePlacePickerAndTheOfflineCard) {
   QMetaObject::invokeMethod(picker, "clicked");
   harness->settle(300);
   harness->screenshot("chatscreen_place_picker");
+  closeView();
+}
+
+TEST_F(ChatScreenViewsTest, ThePlaceMenuIsMadeOnItsFirstOpeningAndChoosesTheFolderThen) {
+  StartViewModel start(english());
+  start.setPlaces({{"p1", "Thesis"}}, "/home/ann/work", {"/home/ann/work", "/home/ann/site"},
+                  workspace::ChatPlace::defaultFolder(), "work");
+  QObject* root = harness->load(QUrl("qrc:/Corvane/ChatScreen/StartView.qml"), {{"start", QVariant::fromValue<QObject*>(&start)}},
+                               {1000, 640});
+  expectClean(root);
+  harness->settle();
+  // Nothing of the menu exists before it is asked for (nor the offline
+  // card, which is off).
+  QObject* slot = harness->find("placeMenu");
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->property("item").value<QObject*>(), nullptr);
+  EXPECT_EQ(harness->find("offlineStatusCard"), nullptr);
+
+  QMetaObject::invokeMethod(harness->find("placePicker"), "clicked");
+  harness->settle(300);
+  auto* menu = slot->property("item").value<QObject*>();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->property("opened").toBool());
+  EXPECT_TRUE(slot->property("opened").toBool());
+  QObject* site = nullptr;
+  for (int i = 0; i < menu->property("count").toInt(); ++i) {
+    QQuickItem* item = nullptr;
+    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
+    if (item != nullptr && item->property("text").toString().startsWith("site")) site = item;
+  }
+  ASSERT_NE(site, nullptr);
+  QSignalSpy chosen(&start, &StartViewModel::placeChosen);
+  QMetaObject::invokeMethod(site, "triggered");
+  harness->settle();
+  EXPECT_EQ(chosen.count(), 1);
+
+  // Offline mode on: the card is made and shown.
+  start.setOffline(true, true, 0);
+  harness->settle();
+  ASSERT_NE(harness->find("offlineStatusCard"), nullptr);
+  EXPECT_TRUE(qobject_cast<QQuickItem*>(harness->find("offlineStatusCard"))->isVisible());
   closeView();
 }
 

@@ -1,11 +1,12 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtQuick.Pdf
 import Corvane.Ui
 
 // The quick look at an attached file: a picture, text or a PDF, shown in
-// the window while the model names a preview file.
+// the window while the model names a preview file. What it shows is made
+// while it is open; the PDF view (AttachmentPdfView) is a file of its own,
+// so the PDF module loads with the first PDF previewed.
 Popup {
     id: preview
     required property var model
@@ -19,28 +20,39 @@ Popup {
     height: Overlay.overlay ? Overlay.overlay.height * 0.8 : 400
     onClosed: preview.model.closePreview()
 
-    ColumnLayout {
+    Loader {
         anchors.fill: parent
-        RowLayout {
-            Layout.fillWidth: true
-            Label {
+        active: preview.visible
+        sourceComponent: ColumnLayout {
+            RowLayout {
                 Layout.fillWidth: true
-                text: preview.model.previewFile
-                elide: Text.ElideMiddle
-                color: Theme.secondaryText
+                Label {
+                    Layout.fillWidth: true
+                    text: preview.model.previewFile
+                    elide: Text.ElideMiddle
+                    color: Theme.secondaryText
+                }
+                Button {
+                    objectName: "closePreviewButton"
+                    text: preview.texts.text("COMMON.CLOSE")
+                    onClicked: preview.close()
+                }
             }
-            Button {
-                objectName: "closePreviewButton"
-                text: preview.texts.text("COMMON.CLOSE")
-                onClicked: preview.close()
+            Loader {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                visible: active
+                active: preview.model.previewKind === "image" || preview.model.previewKind === "text"
+                sourceComponent: preview.model.previewKind === "image" ? imageView : textView
             }
-        }
-        Loader {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            sourceComponent: preview.model.previewKind === "image" ? imageView
-                           : preview.model.previewKind === "text" ? textView
-                           : preview.model.previewKind === "pdf" ? pdfView : null
+            Loader {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                visible: active
+                active: preview.model.previewKind === "pdf"
+                source: "AttachmentPdfView.qml"
+                onLoaded: item.file = Qt.binding(() => preview.model.previewUrl)
+            }
         }
     }
 
@@ -63,13 +75,6 @@ Popup {
                 wrapMode: TextEdit.Wrap
                 font.family: "monospace"
             }
-        }
-    }
-    Component {
-        id: pdfView
-        PdfMultiPageView {
-            objectName: "previewPdf"
-            document: PdfDocument { source: preview.model.previewUrl }
         }
     }
 }

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtQuick.Dialogs
 import Corvane.Ui
 
 // The message input of the chat and start screens: attachment chips,
@@ -19,6 +18,24 @@ Rectangle {
     property var voice: null
     // The cloud library sheet of "select existing files" and "process per file".
     property var filePicker: null
+    // The file chooser of "upload files", made on its first use.
+    property QtObject fileDialog: null
+    // The passage comments are listed (their toggle unfolds them).
+    property bool annotationsExpanded: false
+
+    function openFileDialog() {
+        if (fileDialog === null) {
+            const component = Qt.createComponent("ComposerFileDialog.qml")
+            const dialog = component.createObject(composer)
+            if (dialog === null) {
+                console.warn("ComposerView: the file chooser could not be made: " + component.errorString())
+                return
+            }
+            dialog.chosen.connect((files) => composer.model.dropUrls(files))
+            fileDialog = dialog
+        }
+        fileDialog.open()
+    }
 
     implicitHeight: column.implicitHeight + 24
     radius: 14
@@ -32,29 +49,39 @@ Rectangle {
         keys: ["text/uri-list"]
         onDropped: (drop) => { composer.model.dropUrls(drop.urls); drop.accept() }
     }
-    Rectangle {
-        objectName: "dropOverlay"
-        visible: dropArea.containsDrag
+    // Made while files are dragged over the composer.
+    Loader {
+        active: dropArea.containsDrag
         z: 2
         anchors.centerIn: parent
-        width: dropLabel.implicitWidth + 16
-        height: dropLabel.implicitHeight + 16
-        radius: height / 2
-        color: Theme.surface
-        border.color: Theme.accent
-        Label {
-            id: dropLabel
-            anchors.centerIn: parent
-            text: "⬇ " + composer.texts.text("CHAT.INPUT.DROP_FILES_HERE")
-            color: Theme.text
+        sourceComponent: Rectangle {
+            objectName: "dropOverlay"
+            width: dropLabel.implicitWidth + 16
+            height: dropLabel.implicitHeight + 16
+            radius: height / 2
+            color: Theme.surface
+            border.color: Theme.accent
+            Label {
+                id: dropLabel
+                anchors.centerIn: parent
+                text: "⬇ " + composer.texts.text("CHAT.INPUT.DROP_FILES_HERE")
+                color: Theme.text
+            }
         }
     }
+    // The cloud library sheet, made the first time it is shown (and again
+    // for another library picker); it stays made after that.
     Loader {
+        id: filePickerSlot
         objectName: "filePickerSlot"
-        active: composer.filePicker !== null
-        sourceComponent: CloudFilePickerSheet {
-            picker: composer.filePicker
-            texts: composer.texts
+        readonly property var picker: composer.filePicker
+        readonly property bool wanted: picker !== null && picker.shown
+        onPickerChanged: { source = ""; follow() }
+        onWantedChanged: follow()
+        Component.onCompleted: follow()
+        function follow() {
+            if (wanted && status === Loader.Null)
+                setSource("CloudFilePickerSheet.qml", { "picker": picker, "texts": composer.texts })
         }
     }
     AttachmentPreview {
@@ -68,82 +95,89 @@ Rectangle {
         anchors.margins: 12
         spacing: 8
 
-        Flow {
-            objectName: "attachmentStrip"
+        // The strips and the comments' toggle are made while they have
+        // something to show.
+        Loader {
             Layout.fillWidth: true
-            visible: composer.model.attachments.length > 0
-            spacing: 6
-            Repeater {
-                model: composer.model.visibleAttachments
-                delegate: AttachmentChip {
-                    required property var modelData
-                    attachment: modelData
-                    model: composer.model
-                    texts: composer.texts
+            active: composer.model.attachments.length > 0
+            visible: active
+            sourceComponent: Flow {
+                objectName: "attachmentStrip"
+                spacing: 6
+                Repeater {
+                    model: composer.model.visibleAttachments
+                    delegate: AttachmentChip {
+                        required property var modelData
+                        attachment: modelData
+                        model: composer.model
+                        texts: composer.texts
+                    }
+                }
+                Button {
+                    objectName: "overflowChip"
+                    visible: composer.model.overflowCount > 0
+                    text: composer.texts.overflowLabel(composer.model.overflowCount)
+                    flat: true
+                    height: 36
+                    ToolTip.text: composer.texts.text("CHAT.INPUT.MORE_FILES")
+                    ToolTip.visible: hovered
+                    onClicked: composer.model.stripExpanded = true
                 }
             }
-            Button {
-                objectName: "overflowChip"
-                visible: composer.model.overflowCount > 0
-                text: composer.texts.overflowLabel(composer.model.overflowCount)
-                flat: true
-                height: 36
-                ToolTip.text: composer.texts.text("CHAT.INPUT.MORE_FILES")
-                ToolTip.visible: hovered
-                onClicked: composer.model.stripExpanded = true
-            }
         }
-
-        Flow {
-            objectName: "repeatDocumentStrip"
+        Loader {
             Layout.fillWidth: true
-            visible: composer.model.repeatDocuments.length > 0
-            spacing: 6
-            Repeater {
-                model: composer.model.repeatDocuments
-                delegate: Rectangle {
-                    required property var modelData
-                    implicitWidth: repeatRow.implicitWidth + 16
-                    implicitHeight: 30
-                    radius: height / 2
-                    color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.12)
-                    ToolTip.text: composer.texts.text("CHAT.PROCESS_PER_FILE_TOOLTIP")
-                    RowLayout {
-                        id: repeatRow
-                        anchors.centerIn: parent
-                        spacing: 6
-                        Label { text: "⟳"; color: Theme.text }
-                        Label {
-                            text: modelData.name
-                            elide: Text.ElideMiddle
-                            Layout.maximumWidth: 180
-                            color: Theme.text
-                        }
-                        ToolButton {
-                            objectName: "removeRepeatDocument"
-                            text: "✕"
-                            ToolTip.text: composer.texts.text("COMMON.DELETE")
-                            ToolTip.visible: hovered
-                            Accessible.name: composer.texts.text("COMMON.DELETE") + " " + modelData.name
-                            onClicked: composer.model.removeRepeatDocument(modelData.id)
+            active: composer.model.repeatDocuments.length > 0
+            visible: active
+            sourceComponent: Flow {
+                objectName: "repeatDocumentStrip"
+                spacing: 6
+                Repeater {
+                    model: composer.model.repeatDocuments
+                    delegate: Rectangle {
+                        required property var modelData
+                        implicitWidth: repeatRow.implicitWidth + 16
+                        implicitHeight: 30
+                        radius: height / 2
+                        color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.12)
+                        ToolTip.text: composer.texts.text("CHAT.PROCESS_PER_FILE_TOOLTIP")
+                        RowLayout {
+                            id: repeatRow
+                            anchors.centerIn: parent
+                            spacing: 6
+                            Label { text: "⟳"; color: Theme.text }
+                            Label {
+                                text: modelData.name
+                                elide: Text.ElideMiddle
+                                Layout.maximumWidth: 180
+                                color: Theme.text
+                            }
+                            ToolButton {
+                                objectName: "removeRepeatDocument"
+                                text: "✕"
+                                ToolTip.text: composer.texts.text("COMMON.DELETE")
+                                ToolTip.visible: hovered
+                                Accessible.name: composer.texts.text("COMMON.DELETE") + " " + modelData.name
+                                onClicked: composer.model.removeRepeatDocument(modelData.id)
+                            }
                         }
                     }
                 }
             }
         }
-
-        Button {
-            id: annotationToggle
-            objectName: "annotationToggle"
-            visible: composer.model.annotations.length > 0
-            property bool expanded: false
-            flat: true
-            text: "✎ " + composer.texts.annotationCountText(composer.model.annotations.length)
-            onClicked: expanded = !expanded
+        Loader {
+            active: composer.model.annotations.length > 0
+            visible: active
+            sourceComponent: Button {
+                objectName: "annotationToggle"
+                flat: true
+                text: "✎ " + composer.texts.annotationCountText(composer.model.annotations.length)
+                onClicked: composer.annotationsExpanded = !composer.annotationsExpanded
+            }
         }
         Repeater {
             objectName: "annotationRows"
-            model: annotationToggle.expanded ? composer.model.annotations : []
+            model: composer.annotationsExpanded ? composer.model.annotations : []
             delegate: AnnotationRow {
                 required property var modelData
                 required property int index
@@ -189,6 +223,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 6
             ToolButton {
+                id: attachButton
                 objectName: "attachButton"
                 visible: composer.model.fileUploadAllowed
                 text: "+"
@@ -198,55 +233,61 @@ Rectangle {
                 Accessible.name: ToolTip.text
                 onClicked: attachMenu.open()
 
-                Menu {
+                MenuOnDemand {
                     id: attachMenu
                     objectName: "attachmentMenu"
-                    Instantiator {
-                        model: composer.model.attachmentMenu
-                        delegate: MenuItem {
-                            required property var modelData
-                            objectName: "menu_" + modelData.action
-                            text: composer.texts.text(modelData.titleKey)
-                            onTriggered: {
-                                if (modelData.action === "uploadFiles") fileDialog.open()
-                                else if (modelData.action === "selectExisting") composer.model.showsFilePicker = true
-                                else if (modelData.action === "processPerFile") composer.model.showsRepeatPicker = true
-                                else manageMenu.open()
+                    anchor: attachButton
+                    menu: Menu {
+                        id: attachPopup
+                        Instantiator {
+                            model: composer.model.attachmentMenu
+                            delegate: MenuItem {
+                                required property var modelData
+                                objectName: "menu_" + modelData.action
+                                text: composer.texts.text(modelData.titleKey)
+                                onTriggered: {
+                                    if (modelData.action === "uploadFiles") composer.openFileDialog()
+                                    else if (modelData.action === "selectExisting") composer.model.showsFilePicker = true
+                                    else if (modelData.action === "processPerFile") composer.model.showsRepeatPicker = true
+                                    else manageMenu.open()
+                                }
                             }
+                            onObjectAdded: (index, object) => attachPopup.insertItem(index, object)
+                            onObjectRemoved: (index, object) => attachPopup.removeItem(object)
                         }
-                        onObjectAdded: (index, object) => attachMenu.insertItem(index, object)
-                        onObjectRemoved: (index, object) => attachMenu.removeItem(object)
                     }
                 }
-                Menu {
+                MenuOnDemand {
                     id: manageMenu
                     objectName: "manageFilesMenu"
-                    Instantiator {
-                        model: composer.model.attachments
-                        delegate: MenuItem {
-                            required property var modelData
-                            text: "✓ " + modelData.name
-                            onTriggered: composer.model.removeAttachment(modelData.attachmentId)
+                    anchor: attachButton
+                    menu: Menu {
+                        id: managePopup
+                        Instantiator {
+                            model: composer.model.attachments
+                            delegate: MenuItem {
+                                required property var modelData
+                                text: "✓ " + modelData.name
+                                onTriggered: composer.model.removeAttachment(modelData.attachmentId)
+                            }
+                            onObjectAdded: (index, object) => managePopup.insertItem(index, object)
+                            onObjectRemoved: (index, object) => managePopup.removeItem(object)
                         }
-                        onObjectAdded: (index, object) => manageMenu.insertItem(index, object)
-                        onObjectRemoved: (index, object) => manageMenu.removeItem(object)
                     }
                 }
-                FileDialog {
-                    id: fileDialog
-                    fileMode: FileDialog.OpenFiles
-                    onAccepted: composer.model.dropUrls(selectedFiles)
-                }
             }
-            ToolButton {
-                objectName: "dictateButton"
-                visible: composer.model.canDictate || composer.model.dictating
-                text: composer.model.dictating ? "■" : "●"
-                font.pixelSize: 16
-                ToolTip.text: composer.texts.text(composer.model.dictating ? "CHAT.STOP_RECORDING" : "CHAT.START_VOICE_RECORDING")
-                ToolTip.visible: hovered
-                Accessible.name: ToolTip.text
-                onClicked: composer.model.dictating ? composer.model.stopDictation(false) : composer.model.startDictation()
+            Loader {
+                active: composer.model.canDictate || composer.model.dictating
+                visible: active
+                sourceComponent: ToolButton {
+                    objectName: "dictateButton"
+                    text: composer.model.dictating ? "■" : "●"
+                    font.pixelSize: 16
+                    ToolTip.text: composer.texts.text(composer.model.dictating ? "CHAT.STOP_RECORDING" : "CHAT.START_VOICE_RECORDING")
+                    ToolTip.visible: hovered
+                    Accessible.name: ToolTip.text
+                    onClicked: composer.model.dictating ? composer.model.stopDictation(false) : composer.model.startDictation()
+                }
             }
             Loader {
                 objectName: "contextControlsSlot"
@@ -266,11 +307,14 @@ Rectangle {
                 Layout.rightMargin: visible && composer.voice.menuForm ? 24 : 0
                 sourceComponent: LiveVoiceButton { voice: composer.voice }
             }
-            Button {
-                objectName: "stopButton"
-                visible: composer.model.running
-                text: composer.texts.text("PENDING_MESSAGE.STOP_GENERATION")
-                onClicked: composer.model.stopRun()
+            Loader {
+                active: composer.model.running
+                visible: active
+                sourceComponent: Button {
+                    objectName: "stopButton"
+                    text: composer.texts.text("PENDING_MESSAGE.STOP_GENERATION")
+                    onClicked: composer.model.stopRun()
+                }
             }
             Button {
                 objectName: "sendButton"

@@ -26,21 +26,25 @@ RowLayout {
         Accessible.name: controls.controls.effortTitle
         onClicked: effortMenu.open()
 
-        Menu {
+        MenuOnDemand {
             id: effortMenu
             objectName: "effortMenu"
-            MenuItem { text: controls.controls.effortTitle; enabled: false; font.bold: true }
-            Instantiator {
-                model: controls.controls.effortRows
-                delegate: MenuItem {
-                    required property var modelData
-                    text: modelData.title
-                    checkable: true
-                    checked: modelData.checked
-                    onTriggered: controls.controls.chooseEffort(modelData.value)
+            anchor: effortButton
+            menu: Menu {
+                id: effortPopup
+                MenuItem { text: controls.controls.effortTitle; enabled: false; font.bold: true }
+                Instantiator {
+                    model: controls.controls.effortRows
+                    delegate: MenuItem {
+                        required property var modelData
+                        text: modelData.title
+                        checkable: true
+                        checked: modelData.checked
+                        onTriggered: controls.controls.chooseEffort(modelData.value)
+                    }
+                    onObjectAdded: (index, object) => effortPopup.insertItem(index + 1, object)
+                    onObjectRemoved: (index, object) => effortPopup.removeItem(object)
                 }
-                onObjectAdded: (index, object) => effortMenu.insertItem(index + 1, object)
-                onObjectRemoved: (index, object) => effortMenu.removeItem(object)
             }
         }
     }

@@ -29,19 +29,23 @@ ToolButton {
         Accessible.name: root.voice.text
         onClicked: chatbotMenu.open()
     }
-    Menu {
+    MenuOnDemand {
         id: chatbotMenu
         objectName: "chatbotMenu"
-        Instantiator {
-            model: root.voice.chatbots
-            delegate: MenuItem {
-                required property var modelData
-                required property int index
-                text: modelData
-                onTriggered: root.voice.startWithChatbot(index)
+        anchor: root
+        menu: Menu {
+            id: chatbotPopup
+            Instantiator {
+                model: root.voice.chatbots
+                delegate: MenuItem {
+                    required property var modelData
+                    required property int index
+                    text: modelData
+                    onTriggered: root.voice.startWithChatbot(index)
+                }
+                onObjectAdded: (index, object) => chatbotPopup.insertItem(index, object)
+                onObjectRemoved: (index, object) => chatbotPopup.removeItem(object)
             }
-            onObjectAdded: (index, object) => chatbotMenu.insertItem(index, object)
-            onObjectRemoved: (index, object) => chatbotMenu.removeItem(object)
         }
     }
 }

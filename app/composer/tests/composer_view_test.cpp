@@ -1,6 +1,7 @@
 #include <fstream>
 
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include "composer/annotation_sheet_model.h"
@@ -316,6 +317,137 @@ TEST_F(ComposerViewTest, AnnotationSheetPreviewsTheSelectionAndAddsToTheComposer
   ASSERT_EQ(model_->annotations().size(), 1u);
   EXPECT_EQ(model_->annotations()[0].comment, "Which teams does this affect?");
   EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
+}
+
+// The composer's menus, file chooser and preview parts are made when they
+// are first asked for: none exists before, each works once made.
+class ComposerOnDemandTest : public ComposerViewTest {
+ protected:
+  QObject* made(const char* slot) {
+    QObject* handle = harness_.find(slot);
+    return handle == nullptr ? nullptr : handle->property("item").value<QObject*>();
+  }
+  QObject* menuItem(QObject* menu, const QString& text) {
+    for (QObject* item : menu->findChildren<QObject*>()) {
+      if (item->inherits("QQuickMenuItem") && item->property("text").toString() == text) return item;
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(ComposerOnDemandTest, TheEffortAndModelMenusAreMadeOnTheirFirstOpeningAndWorkThen) {
+  host_.clouds = {{"o3", "Reasoner o3", "openai", false, {}}};
+  host_.options["o3"] = {"low", "medium", "high"};
+  makeControls();
+  model_ = std::make_unique<ComposerModel>(store_, drafts_, std::nullopt);
+  ASSERT_NE(load({{"controls", QVariant::fromValue(controls_.get())}, {"picker", QVariant::fromValue(picker_.get())}}),
+            nullptr);
+  EXPECT_EQ(made("effortMenu"), nullptr);
+  EXPECT_EQ(made("modelPickerMenu"), nullptr);
+
+  QMetaObject::invokeMethod(harness_.find("effortButton"), "clicked");
+  harness_.settle();
+  QObject* effort = made("effortMenu");
+  ASSERT_NE(effort, nullptr);
+  EXPECT_TRUE(effort->property("opened").toBool());
+  EXPECT_TRUE(harness_.find("effortMenu")->property("opened").toBool());
+  EXPECT_EQ(menuCount("effortMenu"), 5);
+  QObject* high = menuItem(effort, QStringLiteral("High"));
+  ASSERT_NE(high, nullptr);
+  QMetaObject::invokeMethod(high, "triggered");
+  harness_.settle();
+  EXPECT_TRUE(controls_->effortActive());
+  // Opened again, it is the same menu.
+  QMetaObject::invokeMethod(harness_.find("effortMenu"), "open");
+  harness_.settle();
+  EXPECT_EQ(made("effortMenu"), effort);
+
+  QMetaObject::invokeMethod(harness_.find("modelPicker"), "clicked");
+  harness_.settle();
+  QObject* picker = made("modelPickerMenu");
+  ASSERT_NE(picker, nullptr);
+  EXPECT_TRUE(picker->property("opened").toBool());
+  EXPECT_NE(menuItem(picker, QStringLiteral("Reasoner o3")), nullptr);
+  EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
+}
+
+TEST_F(ComposerOnDemandTest, UploadFilesMakesTheFileChooserOnFirstUseAndItsChoiceIsAttached) {
+  const auto file = dir_.path() / "notes.txt";
+  std::ofstream(file) << "Agenda\n";
+  ASSERT_NE(load({}, {760, 480}), nullptr);
+  QObject* composer = harness_.find("composerInput")->parent();
+  while (composer != nullptr && !composer->property("fileDialog").isValid()) composer = composer->parent();
+  ASSERT_NE(composer, nullptr);
+  EXPECT_EQ(composer->property("fileDialog").value<QObject*>(), nullptr);
+  EXPECT_EQ(made("attachmentMenu"), nullptr);
+
+  QMetaObject::invokeMethod(harness_.find("attachButton"), "clicked");
+  harness_.settle();
+  ASSERT_NE(made("attachmentMenu"), nullptr);
+  QObject* upload = harness_.find("menu_uploadFiles");
+  ASSERT_NE(upload, nullptr);
+  QMetaObject::invokeMethod(upload, "triggered");
+  harness_.settle();
+  auto* dialog = composer->property("fileDialog").value<QObject*>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->objectName(), QStringLiteral("composerFileDialog"));
+  EXPECT_TRUE(dialog->property("visible").toBool());
+
+  // Accepting passes the dialog's choice on; the choice becomes an
+  // attachment. (Picking inside the dialog is the dialog's own.)
+  QSignalSpy chosen(dialog, SIGNAL(chosen(QVariant)));
+  QMetaObject::invokeMethod(dialog, "accept");
+  harness_.settle();
+  EXPECT_EQ(chosen.count(), 1);
+  EXPECT_FALSE(dialog->property("visible").toBool());
+  QMetaObject::invokeMethod(dialog, "chosen", Q_ARG(QVariant, QVariant::fromValue(QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(file.string()))})));
+  harness_.settle();
+  ASSERT_EQ(model_->attachments().size(), 1u);
+  EXPECT_EQ(model_->attachments()[0]->property("name").toString(), QStringLiteral("notes.txt"));
+  // Asked again, the same dialog opens. (The menu's items were made again
+  // for the new attachment; the old ones go first.)
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QMetaObject::invokeMethod(harness_.find("attachButton"), "clicked");
+  harness_.settle();
+  QMetaObject::invokeMethod(harness_.find("menu_uploadFiles"), "triggered");
+  harness_.settle();
+  EXPECT_EQ(composer->property("fileDialog").value<QObject*>(), dialog);
+  EXPECT_TRUE(dialog->property("visible").toBool());
+  EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
+}
+
+TEST_F(ComposerOnDemandTest, APdfPreviewMakesThePdfViewAndATextPreviewDoesNot) {
+  const auto pdf = dir_.path() / "one page.pdf";
+  std::ofstream(pdf) << "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+                        "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+                        "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\n"
+                        "trailer<</Root 1 0 R>>\n%%EOF\n";
+  const auto text = dir_.path() / "notes.txt";
+  std::ofstream(text) << "Agenda\n";
+  model_->addFiles({text, pdf}, false);
+  store_.finish("notes.txt", true);
+  store_.finish("one page.pdf", true);
+  ASSERT_TRUE(fakes::waitFor([&] { return !model_->uploadPending(); }));
+  ASSERT_NE(load({}, {760, 480}), nullptr);
+  EXPECT_EQ(harness_.find("previewText"), nullptr);  // nothing of the preview is made while it is shut
+
+  model_->openAttachment(model_->attachments()[0]->attachmentId());
+  harness_.settle();
+  EXPECT_NE(harness_.find("previewText"), nullptr);
+  EXPECT_EQ(harness_.find("previewPdf"), nullptr);
+  QMetaObject::invokeMethod(harness_.find("closePreviewButton"), "clicked");
+  harness_.settle();
+  EXPECT_TRUE(model_->previewFile().isEmpty());
+
+  model_->openAttachment(model_->attachments()[1]->attachmentId());
+  harness_.settle();
+  EXPECT_TRUE(harness_.find("attachmentPreview")->property("visible").toBool());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the text view let go
+  QObject* view = harness_.find("previewPdf");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->property("file").toUrl(), QUrl::fromLocalFile(QString::fromStdString(pdf.string())));
+  EXPECT_EQ(harness_.find("previewText"), nullptr);
+  harness_.screenshot(QStringLiteral("composer_preview_pdf"));
 }
 
 }  // namespace

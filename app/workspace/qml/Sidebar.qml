@@ -114,27 +114,49 @@ Rectangle {
                         menu.popup(chatRow, eventPoint.position.x, eventPoint.position.y)
                     }
                 }
-                contentItem: RowLayout {
-                    spacing: Theme.spacing / 2
+                // The title, then a pinned chat's dot and a running chat's
+                // light; those two are made only in the rows that show them.
+                contentItem: Item {
+                    implicitHeight: title.implicitHeight
                     Label {
-                        Layout.fillWidth: true
+                        id: title
+                        anchors.left: parent.left
+                        anchors.right: marks.left
+                        anchors.rightMargin: marks.width > 0 ? Theme.spacing / 2 : 0
+                        anchors.verticalCenter: parent.verticalCenter
                         text: chatRow.heading ? chatRow.modelData.label : chatRow.modelData.title
                         color: chatRow.heading ? Theme.secondaryText : Theme.text
                         elide: Text.ElideRight
                         font.pixelSize: chatRow.heading ? Theme.bodySize - 2 : Theme.bodySize
                         font.bold: chatRow.heading
                     }
-                    Label {
-                        visible: !chatRow.heading && chatRow.modelData.pinned
-                        text: "\u2022"
-                        color: Theme.accent
-                    }
-                    Rectangle {
-                        visible: !chatRow.heading && chatRow.modelData.runState.length > 0
-                        width: 8
-                        height: 8
-                        radius: 4
-                        color: chatRow.modelData.runState === "error" ? Theme.danger : Theme.accent
+                    Row {
+                        id: marks
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: Theme.spacing / 2
+                        Loader {
+                            objectName: "pinnedMark"
+                            active: !chatRow.heading && chatRow.modelData.pinned
+                            visible: active
+                            anchors.verticalCenter: parent.verticalCenter
+                            sourceComponent: Label {
+                                text: "\u2022"
+                                color: Theme.accent
+                            }
+                        }
+                        Loader {
+                            objectName: "runMark"
+                            active: !chatRow.heading && chatRow.modelData.runState.length > 0
+                            visible: active
+                            anchors.verticalCenter: parent.verticalCenter
+                            sourceComponent: Rectangle {
+                                width: 8
+                                height: 8
+                                radius: 4
+                                color: chatRow.modelData.runState === "error" ? Theme.danger : Theme.accent
+                            }
+                        }
                     }
                 }
             }

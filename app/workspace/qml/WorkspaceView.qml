@@ -57,45 +57,49 @@ Item {
                 }
             }
 
-            Column {
-                visible: !root.showsChatScreen
+            // The heading of a destination without its own view yet; made
+            // only while it shows.
+            Loader {
+                active: !root.showsChatScreen
                 anchors.centerIn: parent
-                spacing: Theme.spacing * 2
                 width: Math.min(parent.width - 80, 520)
+                sourceComponent: Column {
+                    spacing: Theme.spacing * 2
 
-                Label {
-                    objectName: "destinationTitle"
-                    width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    text: root.workspace.destinationTitle
-                    color: Theme.text
-                    font.pixelSize: Theme.titleSize + 4
-                    font.bold: true
-                    wrapMode: Text.Wrap
-                }
-                Label {
-                    width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    text: root.workspace.text("DESKTOP_WORKSPACE.WORKS_IN", { "folder": root.workspace.placeLabel })
-                    color: Theme.secondaryText
-                    font.pixelSize: Theme.bodySize
-                }
-                Label {
-                    objectName: "localModelsNote"
-                    width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    visible: root.workspace.destination === "start" && text.length > 0
-                    text: root.workspace.localModelsNote
-                    color: Theme.secondaryText
-                    font.pixelSize: Theme.bodySize - 1
-                    wrapMode: Text.Wrap
-                }
-                Label {
-                    width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    text: root.workspace.text("DESKTOP_WORKSPACE.PALETTE_HINT")
-                    color: Theme.secondaryText
-                    font.pixelSize: Theme.bodySize - 1
+                    Label {
+                        objectName: "destinationTitle"
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: root.workspace.destinationTitle
+                        color: Theme.text
+                        font.pixelSize: Theme.titleSize + 4
+                        font.bold: true
+                        wrapMode: Text.Wrap
+                    }
+                    Label {
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: root.workspace.text("DESKTOP_WORKSPACE.WORKS_IN", { "folder": root.workspace.placeLabel })
+                        color: Theme.secondaryText
+                        font.pixelSize: Theme.bodySize
+                    }
+                    Label {
+                        objectName: "localModelsNote"
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        visible: root.workspace.destination === "start" && text.length > 0
+                        text: root.workspace.localModelsNote
+                        color: Theme.secondaryText
+                        font.pixelSize: Theme.bodySize - 1
+                        wrapMode: Text.Wrap
+                    }
+                    Label {
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: root.workspace.text("DESKTOP_WORKSPACE.PALETTE_HINT")
+                        color: Theme.secondaryText
+                        font.pixelSize: Theme.bodySize - 1
+                    }
                 }
             }
         }
@@ -115,12 +119,16 @@ Item {
         }
     }
 
+    // The sheets are made when they open, from their own files: the window
+    // does not load them (nor the controls only they use) before then.
     Loader {
         objectName: "paletteLoader"
         anchors.centerIn: parent
         active: root.workspace.showsCommandPalette
-        sourceComponent: CommandPalette {
-            workspace: root.workspace
+        Component.onCompleted: follow()
+        onActiveChanged: follow()
+        function follow() {
+            if (active) setSource("CommandPalette.qml", { "workspace": root.workspace })
         }
     }
 
@@ -128,8 +136,10 @@ Item {
         objectName: "shortcutsLoader"
         anchors.centerIn: parent
         active: root.workspace.showsShortcuts && !root.workspace.showsCommandPalette
-        sourceComponent: ShortcutsOverview {
-            workspace: root.workspace
+        Component.onCompleted: follow()
+        onActiveChanged: follow()
+        function follow() {
+            if (active) setSource("ShortcutsOverview.qml", { "workspace": root.workspace })
         }
     }
 }

@@ -129,6 +129,29 @@ TEST_F(WorkspaceViewsTest, SidebarShowsTheGroupedChatListAndSwitchesDestinations
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
 }
 
+TEST_F(WorkspaceViewsTest, AChatRowMakesItsPinnedMarkOnlyWhenPinned) {
+  app::testing::WarningCollector warnings;
+  auto model = readyModel();
+  app::testing::ViewHarness harness;
+  ASSERT_NE(load(harness, *model), nullptr);
+  harness.settle();
+  const auto mark = [&](const QString& row) -> QQuickItem* {
+    auto* item = qobject_cast<QQuickItem*>(harness.find(row));
+    return item == nullptr ? nullptr : item->findChild<QQuickItem*>("pinnedMark");
+  };
+  ASSERT_NE(mark("chat-site-2"), nullptr);
+  EXPECT_TRUE(mark("chat-site-2")->property("active").toBool());
+  EXPECT_TRUE(mark("chat-site-2")->isVisible());
+  ASSERT_NE(mark("chat-site-1"), nullptr);
+  EXPECT_FALSE(mark("chat-site-1")->property("active").toBool());
+  EXPECT_FALSE(mark("chat-site-1")->isVisible());
+
+  // Unpinned through the row's store, the mark goes with the listener's news.
+  model->chats()->setChatPinned(QStringLiteral("site-2"), false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return mark("chat-site-2") != nullptr && !mark("chat-site-2")->property("active").toBool(); }, kWaitMs));
+  EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
+
 TEST_F(WorkspaceViewsTest, CommandPaletteForAnEmptyQueryAndForNe) {
   app::testing::WarningCollector warnings;
   auto model = readyModel();
@@ -164,6 +187,40 @@ TEST_F(WorkspaceViewsTest, CommandPaletteForAnEmptyQueryAndForNe) {
   QTest::keyClick(harness.window(), Qt::Key_Return);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !model->showsCommandPalette(); }, kWaitMs));
   EXPECT_EQ(model->destination(), Destination::chat(chosen.mid(5).toStdString()));
+  EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
+
+TEST_F(WorkspaceViewsTest, ThePaletteAndTheShortcutsAreMadeWhenTheyOpen) {
+  app::testing::WarningCollector warnings;
+  auto model = readyModel();
+  app::testing::ViewHarness harness;
+  ASSERT_NE(load(harness, *model), nullptr);
+  const auto made = [&](const char* loader) {
+    QObject* slot = harness.find(loader);
+    return slot == nullptr ? nullptr : slot->property("item").value<QObject*>();
+  };
+  EXPECT_EQ(made("paletteLoader"), nullptr);
+  EXPECT_EQ(made("shortcutsLoader"), nullptr);
+
+  model->setShowsCommandPalette(true);
+  harness.settle();
+  ASSERT_NE(made("paletteLoader"), nullptr);
+  ASSERT_NE(harness.find("paletteModel"), nullptr);
+  model->setShowsCommandPalette(false);
+  harness.settle();
+  EXPECT_EQ(made("paletteLoader"), nullptr);
+
+  model->setShowsShortcuts(true);
+  harness.settle();
+  ASSERT_NE(made("shortcutsLoader"), nullptr);
+  EXPECT_NE(harness.find("shortcutsModel"), nullptr);
+  // Opened again, the palette is made again and works.
+  model->setShowsShortcuts(false);
+  model->setShowsCommandPalette(true);
+  harness.settle();
+  auto* palette = qobject_cast<CommandPaletteModel*>(harness.find("paletteModel"));
+  ASSERT_NE(palette, nullptr);
+  EXPECT_EQ(palette->selection(), "chat:free-3");
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
 }
 
