@@ -61,14 +61,22 @@ Item {
     }
 
     // The session stored at the last run is usually restored within the
-    // window's first frames: the indicator (and its file) is made off the
-    // GUI thread's way, and never when the restore ends first.
+    // window's first frames: the indicator (and its file) comes only when
+    // the launch lasts, off the GUI thread's way, and never when the
+    // restore ends first.
     Component {
         id: launching
         Loader {
+            id: launchingContent
             objectName: "launchingContent"
             asynchronous: true
+            active: false
             source: "qrc:/Corvane/Shell/LaunchingView.qml"
+            Timer {
+                interval: 150
+                running: true
+                onTriggered: launchingContent.active = true
+            }
         }
     }
 

@@ -269,9 +269,9 @@ TEST_F(ScreensTest, TheMenusGetTheirItemsAfterTheFirstFrameAndTheyWork) {
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
 }
 
-// The launching indicator is made off the window's first frames (by an
-// asynchronous loader); it still shows while the launch lasts, and goes
-// with it.
+// The launching indicator is made off the window's first frames (after a
+// moment, by an asynchronous loader); it shows while the launch lasts, and
+// goes with it.
 TEST_F(ScreensTest, TheLaunchingIndicatorShowsWhileTheLaunchLasts) {
   ASSERT_NE(loadMain(), nullptr);
   // As the application's engine does: asynchronous loads go on between frames.
@@ -281,6 +281,12 @@ TEST_F(ScreensTest, TheLaunchingIndicatorShowsWhileTheLaunchLasts) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // views a phase left
   };
   settled();
+  // A launch that ends before the event loop runs again makes none.
+  app->root().setPhase(RootModel::Phase::launching);
+  app->root().setPhase(RootModel::Phase::signedOut);
+  settled();
+  EXPECT_EQ(harness.find("launchingIndicator"), nullptr);
+  EXPECT_TRUE(visible("signedOutPlaceholder"));
   app->root().setPhase(RootModel::Phase::launching);
   for (int i = 0; i < 100 && !visible("launchingIndicator"); ++i) harness.settle(20);
   EXPECT_TRUE(visible("launchingIndicator"));
