@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Corvane.Ui
 
@@ -18,12 +17,21 @@ Popup {
     padding: 24
     background: Rectangle { color: Theme.surface; radius: 12; border.color: Theme.separator }
 
-    FolderDialog {
-        id: folderDialog
-        onAccepted: {
-            const path = decodeURIComponent(selectedFolder.toString().replace(/^file:\/\//, ""))
-            sheet.model.pickWorkFolder(path)
+    // The folder chooser, made on its first use.
+    property QtObject folderDialog: null
+
+    function openFolderDialog() {
+        if (folderDialog === null) {
+            const component = Qt.createComponent("OnboardingFolderDialog.qml")
+            const dialog = component.createObject(sheet)
+            if (dialog === null) {
+                console.warn("OnboardingSheet: the folder chooser could not be made: " + component.errorString())
+                return
+            }
+            dialog.chosen.connect((path) => sheet.model.pickWorkFolder(path))
+            folderDialog = dialog
         }
+        folderDialog.open()
     }
 
     contentItem: ColumnLayout {
@@ -59,7 +67,7 @@ Popup {
             Button {
                 objectName: "addFolder"
                 text: L10n.t("LOCAL.FILE_TOOLS.ADD_DIRECTORY")
-                onClicked: folderDialog.open()
+                onClicked: sheet.openFolderDialog()
             }
             TextEdit {
                 visible: sheet.model !== null && sheet.model.defaultFolder.length > 0

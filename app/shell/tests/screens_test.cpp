@@ -2,6 +2,8 @@
 // to <build>/screenshots, and checked for what they must show.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QQuickItem>
 #include <QSignalSpy>
 
@@ -161,6 +163,25 @@ TEST_F(ScreensTest, FirstSignInShowsTheOnboardingSheet) {
   EXPECT_TRUE(app->onboarding().visible());
   EXPECT_EQ(textOf("onboardingTitle"), "Welkom bij Velmora Desktop");
   harness.screenshot("onboarding-sheet");
+
+  // The folder chooser is made the first time the user asks for it, and
+  // the folder chosen in it becomes the work folder.
+  EXPECT_EQ(harness.find("onboardingFolderDialog"), nullptr);
+  QMetaObject::invokeMethod(harness.find("folderDisclosure"), "clicked");
+  harness.settle(100);
+  QMetaObject::invokeMethod(harness.find("addFolder"), "clicked");
+  harness.settle(200);
+  QObject* dialog = harness.find("onboardingFolderDialog");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->property("visible").toBool());
+  const auto folder = temp.path() / "Werk";
+  std::filesystem::create_directories(folder);
+  QMetaObject::invokeMethod(dialog, "close");
+  QMetaObject::invokeMethod(dialog, "chosen", Q_ARG(QString, QString::fromStdString(folder.string())));
+  harness.settle(200);
+  EXPECT_EQ(app->onboarding().error(), QString());
+  EXPECT_EQ(app->onboarding().defaultFolder(), QString::fromStdString(folder.string()));
+
   app->onboarding().finish();
   harness.settle(200);
   EXPECT_FALSE(app->onboarding().visible());
