@@ -42,48 +42,37 @@ void ChatPageModel::showOlder() {
   if (hasOlder_) emit olderRequested();
 }
 
-int PageMessageList::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(messages_.size());
-}
-
-QVariant PageMessageList::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= messages_.size() || role != Qt::UserRole) return {};
-  return messages_[index.row()];
-}
-
-QHash<int, QByteArray> PageMessageList::roleNames() const { return {{Qt::UserRole, "modelData"}}; }
-
 namespace {
 QVariant messageId(const QVariant& message) { return message.toMap().value(QStringLiteral("id")); }
 }  // namespace
 
 void PageMessageList::assign(const QVariantList& messages) {
-  const qsizetype before = messages_.size();
+  const qsizetype before = rows_.size();
   const qsizetype after = messages.size();
   // The rows that stay at the start and at the end (the same message ids).
   qsizetype head = 0;
-  while (head < before && head < after && messageId(messages_[head]) == messageId(messages[head])) ++head;
+  while (head < before && head < after && messageId(rows_[head]) == messageId(messages[head])) ++head;
   qsizetype tail = 0;
   while (tail < before - head && tail < after - head &&
-         messageId(messages_[before - 1 - tail]) == messageId(messages[after - 1 - tail]))
+         messageId(rows_[before - 1 - tail]) == messageId(messages[after - 1 - tail]))
     ++tail;
   const qsizetype removed = before - head - tail;
   const qsizetype added = after - head - tail;
   if (removed > 0) {
     beginRemoveRows({}, static_cast<int>(head), static_cast<int>(head + removed - 1));
-    messages_.remove(head, removed);
+    rows_.remove(head, removed);
     endRemoveRows();
   }
   if (added > 0) {
     beginInsertRows({}, static_cast<int>(head), static_cast<int>(head + added - 1));
-    for (qsizetype i = 0; i < added; ++i) messages_.insert(head + i, messages[head + i]);
+    for (qsizetype i = 0; i < added; ++i) rows_.insert(head + i, messages[head + i]);
     endInsertRows();
   }
   // The rows that stayed may show a new status or view.
   for (qsizetype i = 0; i < after; ++i) {
     if (i >= head && i < head + added) continue;
-    if (messages_[i] == messages[i]) continue;
-    messages_[i] = messages[i];
+    if (rows_[i] == messages[i]) continue;
+    rows_[i] = messages[i];
     const QModelIndex at = index(static_cast<int>(i));
     emit dataChanged(at, at, {Qt::UserRole});
   }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QAbstractListModel>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -9,6 +8,7 @@
 
 #include "chatscreen/page_rules.h"
 #include "chatscreen/texts.h"
+#include "ui/map_list_model.h"
 
 namespace corvane::chatscreen {
 
@@ -18,18 +18,12 @@ namespace corvane::chatscreen {
 // the top of a long chat, a new exchange at the end) are inserted, a row
 // whose map changed in place is updated; the view keeps the delegates and
 // the scroll position of everything else.
-class PageMessageList final : public QAbstractListModel {
+class PageMessageList final : public app::MapListModel {
   Q_OBJECT
 
  public:
-  using QAbstractListModel::QAbstractListModel;
-  int rowCount(const QModelIndex& parent = {}) const override;
-  QVariant data(const QModelIndex& index, int role) const override;
-  QHash<int, QByteArray> roleNames() const override;
+  using MapListModel::MapListModel;
   void assign(const QVariantList& messages);
-
- private:
-  QVariantList messages_;
 };
 
 // The page of one open chat: its title, the messages in view, and the

@@ -222,35 +222,24 @@ QVariantMap MarkdownModel::blockMap(const MarkdownBlock& block, bool dark, std::
   return map;
 }
 
-int MarkdownBlockList::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(blocks_.size());
-}
-
-QVariant MarkdownBlockList::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= blocks_.size() || role != Qt::UserRole) return {};
-  return blocks_[index.row()];
-}
-
-QHash<int, QByteArray> MarkdownBlockList::roleNames() const { return {{Qt::UserRole, "modelData"}}; }
-
 void MarkdownBlockList::assign(const QVariantList& blocks, const std::vector<bool>& changed) {
-  const qsizetype before = blocks_.size();
+  const qsizetype before = rows_.size();
   const qsizetype after = blocks.size();
   const qsizetype common = std::min(before, after);
   if (after < before) {
     beginRemoveRows({}, static_cast<int>(after), static_cast<int>(before - 1));
-    blocks_.resize(after);
+    rows_.resize(after);
     endRemoveRows();
   }
   for (qsizetype i = 0; i < common; ++i) {
     if (!changed[static_cast<std::size_t>(i)]) continue;
-    blocks_[i] = blocks[i];
+    rows_[i] = blocks[i];
     const QModelIndex at = index(static_cast<int>(i));
     emit dataChanged(at, at, {Qt::UserRole});
   }
   if (after > before) {
     beginInsertRows({}, static_cast<int>(before), static_cast<int>(after - 1));
-    for (qsizetype i = before; i < after; ++i) blocks_.push_back(blocks[i]);
+    for (qsizetype i = before; i < after; ++i) rows_.push_back(blocks[i]);
     endInsertRows();
   }
 }

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include <QAbstractListModel>
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
@@ -13,6 +12,7 @@
 
 #include "chatmodel/markdown_block.h"
 #include "rendering/url_opener.h"
+#include "ui/map_list_model.h"
 
 namespace corvane::rendering {
 
@@ -21,19 +21,13 @@ namespace corvane::rendering {
 // block changed and adds or drops rows at the end, so the view keeps the
 // items of every block before the change: a streamed answer grows at its end
 // without its earlier blocks being made again.
-class MarkdownBlockList final : public QAbstractListModel {
+class MarkdownBlockList final : public app::MapListModel {
   Q_OBJECT
 
  public:
-  using QAbstractListModel::QAbstractListModel;
-  int rowCount(const QModelIndex& parent = {}) const override;
-  QVariant data(const QModelIndex& index, int role) const override;
-  QHash<int, QByteArray> roleNames() const override;
+  using MapListModel::MapListModel;
   // `changed[i]`: whether row i differs from what it showed.
   void assign(const QVariantList& blocks, const std::vector<bool>& changed);
-
- private:
-  QVariantList blocks_;
 };
 
 // What MarkdownView draws: the blocks of `source` from the chat model's

@@ -2,8 +2,6 @@
 
 #include <stdlib.h>
 
-#include <optional>
-
 #include "corvane/core/http_client.h"
 #include "corvane/core/shared_library.h"
 
@@ -57,24 +55,10 @@ CurlLibrary loadCurlLibrary(const std::string& soname) {
 }
 
 const CurlLibrary& curlLibrary() {
-  // Loaded once; a failure is kept and reported to every caller (a library
-  // that is missing now stays missing for this process).
-  struct Loaded {
-    std::optional<CurlLibrary> library;
-    std::string failure;
-  };
-  static const Loaded loaded = [] {
-    Loaded out;
-    try {
-      out.library = loadCurlLibrary(kCurlSoname);
-    } catch (const LibraryUnavailable& e) {
-      out.failure = e.what();
-    }
-    return out;
-  }();
-  if (!loaded.library)
-    throw HttpError(HttpErrorCode::transport, "HTTP is unavailable: " + loaded.failure);
-  return *loaded.library;
+  static const LoadedOnce<CurlLibrary> loaded([] { return loadCurlLibrary(kCurlSoname); });
+  if (loaded.table() == nullptr)
+    throw HttpError(HttpErrorCode::transport, "HTTP is unavailable: " + loaded.failure());
+  return *loaded.table();
 }
 
 }  // namespace corvane::core

@@ -1,7 +1,5 @@
 #include "corvane/vips/vips_library.h"
 
-#include <optional>
-
 #include "corvane/core/shared_library.h"
 
 namespace corvane::vips {
@@ -52,23 +50,9 @@ VipsLibrary loadVipsLibrary(const std::string& soname) {
 }
 
 const VipsLibrary& vipsLibrary() {
-  // Loaded once; a failure is kept and reported to every caller (a library
-  // that is missing now stays missing for this process).
-  struct Loaded {
-    std::optional<VipsLibrary> library;
-    std::string failure;
-  };
-  static const Loaded loaded = [] {
-    Loaded out;
-    try {
-      out.library = loadVipsLibrary(vipsSoname());
-    } catch (const LibraryUnavailable& e) {
-      out.failure = e.what();
-    }
-    return out;
-  }();
-  if (!loaded.library) throw LibraryUnavailable(loaded.failure);
-  return *loaded.library;
+  static const core::LoadedOnce<VipsLibrary> loaded([] { return loadVipsLibrary(vipsSoname()); });
+  if (loaded.table() == nullptr) throw LibraryUnavailable(loaded.failure());
+  return *loaded.table();
 }
 
 }  // namespace corvane::vips

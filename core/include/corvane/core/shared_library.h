@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -46,6 +47,30 @@ class SharedLibrary {
 
   void* handle_;
   std::string name_;
+};
+
+// What a library's loader made the first time it was asked, kept for the
+// process: its table of functions, or why there is none (a library missing
+// now stays missing). Held in a function-local static, so the first caller
+// loads and any other waits for it.
+template <class Table>
+class LoadedOnce {
+ public:
+  template <class Load>
+  explicit LoadedOnce(Load load) {
+    try {
+      table_.emplace(load());
+    } catch (const LibraryUnavailable& e) {
+      failure_ = e.what();
+    }
+  }
+
+  const Table* table() const noexcept { return table_ ? &*table_ : nullptr; }
+  const std::string& failure() const noexcept { return failure_; }
+
+ private:
+  std::optional<Table> table_;
+  std::string failure_;
 };
 
 }  // namespace corvane::core
