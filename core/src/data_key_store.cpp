@@ -98,8 +98,8 @@ std::unique_ptr<SecretStore> defaultSecretStore(const SecretStoreOptions& option
   const std::string variable(kAllowFileKeystoreVariable);
   if (std::optional<std::string> unusable = LibsecretSecretStore::unusableBecause()) {
     throw DataProtectionError::keychain(
-        kNotAvailable, "no keyring can be used: the Secret Service needs libsecret (" + *unusable +
-                           "). Install libsecret-1-0, or allow the private key file with " +
+        kNotAvailable, "no keyring can be used: the Secret Service is used through libsecret and GIO, and " +
+                           *unusable + ". Install libsecret-1-0, or allow the private key file with " +
                            variable + "=1");
   }
   throw DataProtectionError::keychain(
