@@ -139,10 +139,11 @@ TEST(OfficeDrawingTest, ItIsLoadedByTheFirstDrawingOnceAcrossThreads) {
   ASSERT_FALSE(mapped("libcairo"));
   ASSERT_FALSE(mapped("libpango"));
 
-  const AttributedDocument text = document();
+  // Eight first drawings at once: one load, one table for all. (The
+  // drawing itself then runs on one thread: pango and fontconfig from
+  // Debian are not instrumented for the thread checker.)
   constexpr int kThreads = 8;
   std::vector<const OfficeDrawingTable*> tables(kThreads, nullptr);
-  std::vector<std::string> pdfs(kThreads);
   std::latch start(kThreads);
   {
     std::vector<std::jthread> threads;
@@ -150,17 +151,15 @@ TEST(OfficeDrawingTest, ItIsLoadedByTheFirstDrawingOnceAcrossThreads) {
       threads.emplace_back([&, i] {
         start.arrive_and_wait();
         tables[static_cast<std::size_t>(i)] = processOfficeDrawing().table;
-        pdfs[static_cast<std::size_t>(i)] =
-            composePdf(text, pageNumberLabel, PDFComposer::Page{}).value_or(std::string());
       });
     }
   }
   ASSERT_NE(tables[0], nullptr) << processOfficeDrawing().problem;
-  for (int i = 0; i < kThreads; ++i) {
-    EXPECT_EQ(tables[static_cast<std::size_t>(i)], tables[0]);
-    EXPECT_TRUE(pdfs[static_cast<std::size_t>(i)].starts_with("%PDF-")) << i;
-  }
+  for (int i = 0; i < kThreads; ++i) EXPECT_EQ(tables[static_cast<std::size_t>(i)], tables[0]);
   EXPECT_EQ(tables[0]->version, kOfficeDrawingVersion);
+  const auto pdf = composePdf(document(), pageNumberLabel, PDFComposer::Page{});
+  ASSERT_TRUE(pdf);
+  EXPECT_NE(pageTextLine(*pdf, 1).find("Voegwerk aan de achterzijde"), std::string::npos) << pageTextLine(*pdf, 1);
   EXPECT_TRUE(mapped(kOfficeDrawingLibrary));
   EXPECT_TRUE(mapped("libcairo"));
   EXPECT_TRUE(mapped("libpango"));
@@ -172,7 +171,9 @@ TEST(OfficeDrawingTest, SlidesAndSheetsAreTheRenderersOwn) {
   EXPECT_TRUE(slides.warnings.empty());
 
   const auto sheets = drawSheets(workbook());
-  EXPECT_TRUE(sheets.pdf.starts_with("%PDF-"));
+  const std::string page = pageTextLine(sheets.pdf, 1);
+  for (const char* expected : {"Omzet", "Product", "Aantal", "Appels", "12"})
+    EXPECT_NE(page.find(expected), std::string::npos) << expected << " in " << page;
   EXPECT_TRUE(sheets.charts.empty());
 }
 
