@@ -6,9 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <openssl/crypto.h>
-#include <openssl/rand.h>
-
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -23,6 +20,7 @@
 #include <libsecret/secret.h>
 #pragma GCC diagnostic pop
 
+#include "corvane/core/secure_bytes.h"
 #include "corvane/core/sha.h"
 
 namespace corvane::core {
@@ -293,7 +291,7 @@ SecretLookup readItemFile(const fs::path& path, Bytes& raw) {
 
 std::string randomSuffix() {
   std::array<std::uint8_t, 8> bytes{};
-  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) return {};
+  if (!fillSecureRandom(bytes)) return {};
   return hexString(bytes);
 }
 
@@ -333,7 +331,7 @@ std::optional<SecretAccessibility> secretAccessibilityFromName(std::string_view 
 }
 
 void wipeBytes(Bytes& bytes) noexcept {
-  if (!bytes.empty()) OPENSSL_cleanse(bytes.data(), bytes.size());
+  wipeSecret(bytes.data(), bytes.size());
   bytes.clear();
 }
 
