@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -272,16 +271,6 @@ LocalCompanionServer::LocalCompanionServer(LocalSignIn& signIn, int port, std::f
 }
 
 void LocalCompanionServer::run(const std::function<CompanionServerModule()>& load) {
-  // The library is loaded with the first request (it waits in the socket's
-  // backlog meanwhile), not while the rest of the app starts: loading it
-  // then would compete with the window's own libraries for the loader.
-  pollfd listening{socket_, POLLIN, 0};
-  while (::poll(&listening, 1, -1) < 0 && errno == EINTR) {
-  }
-  {
-    std::lock_guard lock(mutex_);
-    if (stopping_) return;
-  }
   const CompanionServerModule module = load();
   if (module.table == nullptr) {
     refuseAll(module.problem);

@@ -13,8 +13,7 @@ using Sha256Digest = std::array<std::uint8_t, 32>;
 using Sha512Digest = std::array<std::uint8_t, 64>;
 
 // SHA-256 and SHA-512 (FIPS 180-4) of raw bytes or of a text's UTF-8 bytes.
-// They throw corvane::Error only when the crypto library itself fails, and
-// LibraryUnavailable (a corvane::Error) when it cannot be loaded.
+// They throw corvane::Error only when the crypto library itself fails.
 Sha256Digest sha256(ByteView data);
 Sha256Digest sha256(std::string_view text);
 Sha512Digest sha512(ByteView data);

@@ -43,9 +43,9 @@ const CompanionServerModule& companionServerModule();
 //    http://127.0.0.1:<port>/callback?state=<state>&code=<code>;
 //  - GET /desktop-koppelen?status=done|cancelled: the closing page.
 // The port is bound when the object is made; the server's library is
-// loaded with the first request, on the server's own thread, which belongs
-// to this object and ends in its destructor (requests wait for it). Without
-// the library every request is answered 503 with the reason.
+// loaded on its own thread, which belongs to this object and ends in its
+// destructor (requests made before then wait for it). Without the library
+// every request is answered 503 with the reason.
 class LocalCompanionServer {
  public:
   // Listens on a free port of 127.0.0.1 (or `port`). Throws
