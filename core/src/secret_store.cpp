@@ -6,9 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <openssl/crypto.h>
-#include <openssl/rand.h>
-
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +15,7 @@
 
 #include "corvane/core/gio_library.h"
 #include "corvane/core/secret_library.h"
+#include "corvane/core/secure_bytes.h"
 #include "corvane/core/sha.h"
 #include "corvane/core/shared_library.h"
 
@@ -301,7 +299,7 @@ SecretLookup readItemFile(const fs::path& path, Bytes& raw) {
 
 std::string randomSuffix() {
   std::array<std::uint8_t, 8> bytes{};
-  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) return {};
+  if (!fillSecureRandom(bytes)) return {};
   return hexString(bytes);
 }
 
@@ -341,7 +339,7 @@ std::optional<SecretAccessibility> secretAccessibilityFromName(std::string_view 
 }
 
 void wipeBytes(Bytes& bytes) noexcept {
-  if (!bytes.empty()) OPENSSL_cleanse(bytes.data(), bytes.size());
+  wipeSecret(bytes.data(), bytes.size());
   bytes.clear();
 }
 
