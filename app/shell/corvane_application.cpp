@@ -8,12 +8,10 @@
 #include "shell/corvane_application.h"
 #include "chatscreen/chat_screen_host.h"
 
-#include <QApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
 
@@ -47,6 +45,7 @@
 #include "shell/onboarding.h"
 #include "shell/qml_registration.h"
 #include "shell/root_model.h"
+#include "shell/status_notifier_item.h"
 #include "ui/l10n_bridge.h"
 #include "ui/qt_conversions.h"
 #include "workspace/basic_runtime_access.h"
@@ -391,6 +390,17 @@ void CorvaneApplication::attachSystemServices() {
   keepAwake_ = std::make_unique<LogindKeepAwake>(QString::fromStdString(productName_));
   connect(keepAwake_.get(), &LogindKeepAwake::woke, this, [this] { gate_->check(false); });
   activity_->attachSystemServices(notifier_.get(), keepAwake_.get());
+  // The tray icon: its click brings the window. It shows whenever a panel
+  // with a tray host runs, also one started after the app.
+  const QString product = QString::fromStdString(productName_);
+  tray_ = std::make_unique<StatusNotifierItem>(StatusNotifierItem::Appearance{
+      .id = product.toLower(),
+      .title = product,
+      .iconName = product.toLower(),  // the icon of the desktop entry
+      .icon = QGuiApplication::windowIcon(),
+      .toolTip = product + QStringLiteral(" Desktop"),
+  });
+  connect(tray_.get(), &StatusNotifierItem::activated, this, &CorvaneApplication::raiseWindow);
   BenchReport::step("systemServices");
 }
 
@@ -416,14 +426,8 @@ void CorvaneApplication::startServices() {
   });
 
   // Closing the window keeps the app running only with a way back: the
-  // second launch raises the window, and a tray icon where there is a tray.
-  if (options_.useSystemServices && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
-      QSystemTrayIcon::isSystemTrayAvailable()) {
-    tray_ = std::make_unique<QSystemTrayIcon>(QGuiApplication::windowIcon());
-    connect(tray_.get(), &QSystemTrayIcon::activated, this, [this] { raiseWindow(); });
-    tray_->setToolTip(QString::fromStdString(productName_ + " Desktop"));
-    tray_->show();
-  }
+  // second launch raises the window, and the tray icon where a panel shows
+  // one (attachSystemServices).
   QGuiApplication::setQuitOnLastWindowClosed(false);
   // Half a second after launch there must be a window to work in.
   QTimer::singleShot(500, this, [this] {

@@ -20,7 +20,6 @@
 #include "shell/menu_commands.h"
 
 class QQmlApplicationEngine;
-class QSystemTrayIcon;
 
 namespace corvane::foundation {
 class AppBackend;
@@ -43,6 +42,7 @@ class NoticeModel;
 class OnboardingModel;
 class RootModel;
 class RuntimeHost;
+class StatusNotifierItem;
 namespace session {
 class SessionHost;
 struct SignedInContext;
@@ -241,7 +241,7 @@ class CorvaneApplication final : public QObject {
   std::unique_ptr<chatscreen::ChatScreenHost> chatScreens_;
   std::unique_ptr<workspace::WorkspaceModel> workspace_;
   QString workspaceIdentity_;
-  std::unique_ptr<QSystemTrayIcon> tray_;
+  std::unique_ptr<StatusNotifierItem> tray_;
   QPointer<QQuickWindow> window_;
   QPointer<QQuickWindow> settingsWindow_;
   QPointer<QQmlEngine> engine_;
