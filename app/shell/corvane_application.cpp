@@ -91,6 +91,15 @@ std::unique_ptr<foundation::SettingsStore> openSettings(const std::filesystem::p
   }
 }
 
+session::SessionHost::Options sessionOptions(foundation::AppBackend* backend, foundation::SettingsStore* settings,
+                                             foundation::L10n* l10n) {
+  session::SessionHost::Options options;
+  options.backend = backend;
+  options.settings = settings;
+  options.l10n = l10n;
+  return options;
+}
+
 }  // namespace
 
 CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
@@ -129,11 +138,17 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   const auto text = [this](std::string_view key) { return l10n_->text(key); };
   BenchReport::step("settings");
 
+  // The embedded backend's databases, and with them the sign-in's local
+  // seed and companion server, are opened on a thread of their own while
+  // this thread goes on with the rest and the window's engine. The GUI
+  // thread takes them over before the launch's restore (takePrepared).
+  const auto dataFolder = RuntimeHost::appDataDirectory(dataFolderName(brand));
+  startPreparing(brand, dataFolder / "backend");
+
   appearance_ = std::make_unique<AppearanceModel>(settings_.get(), options_.useSystemServices);
   BenchReport::step("appearance");
   root_ = std::make_unique<RootModel>(QString::fromStdString(productName_ + " Desktop"));
 
-  const auto dataFolder = RuntimeHost::appDataDirectory(dataFolderName(brand));
   RuntimeHost::Options runtimeOptions;
   runtimeOptions.dataFolder = dataFolder;
   runtimeOptions.secrets = options_.secrets;
@@ -158,27 +173,11 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   appModel_ = std::make_unique<AppModel>();
   http_ = std::make_unique<core::HttpClient>();
 
-  foundation::AppBackendOptions backendOptions;
-  backendOptions.brand = brand;
-  backendOptions.settings = settings_.get();
-  backendOptions.dataFolder = dataFolder / "backend";
-  try {
-    backend_ = foundation::AppBackend::configure(backendOptions);
-  } catch (const std::exception&) {
-    backend_.reset();  // the gate then fails open; sign-in reports the problem
-  }
-  BenchReport::step("backend");
-  foundation::AppBackend* backend = backend_.get();
-  // The embedded backend answers the model and policy functions of the chat
-  // road itself, over the local model server.
-  if (auto* local = backend != nullptr ? dynamic_cast<backend::LocalBackend*>(&backend->backend()) : nullptr) {
-    foundation::registerLocalHandlers(local->localFunctions(), {.ollama = &runtime_->ollama(),
-                                                                .database = &local->database(),
-                                                                .backend = local});
-  }
   gate_ = std::make_unique<MinimumVersionGate>(
       std::string(minimum_version::kPlatform), foundation::AppInfo::main().version(),
-      [backend](std::stop_token stop) -> MinimumVersionGate::DocumentRead {
+      // On the gate's worker, which waits for the backend if need be.
+      [this](std::stop_token stop) -> MinimumVersionGate::DocumentRead {
+        foundation::AppBackend* backend = preparedBackend();
         if (backend == nullptr) return std::nullopt;
         const auto snapshot = backend->firestoreDatabase().get(
             backend::DocumentPath(std::string(minimum_version::kCollection) + "/" +
@@ -235,37 +234,18 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   connect(l10nBridge_.get(), &L10nBridge::languageChanged, menus_.get(), &MenuModel::rebuild);
   installMenuHandlers();
 
-  if (options_.enableSession && backend_) {
-    session::SessionHost::Options sessionOptions;
-    sessionOptions.backend = backend_.get();
-    sessionOptions.settings = settings_.get();
-    sessionOptions.l10n = l10n_.get();
-    session_ = std::make_unique<session::SessionHost>(sessionOptions);
-    BenchReport::step("sessionHost");
-    session::SessionModel* model = session_->sessionModel();
-    root_->setSignInSource(QUrl(QStringLiteral("qrc:/Corvane/Session/SignInScreen.qml")));
-    const auto follow = [this, model] {
-      root_->setIdentity(model->contextIdentity());
-      // Signing in, the workspace comes first, so the signed-in window is
-      // built once, with it; signing out, the window goes first.
-      const bool signedIn = model->phase() == QLatin1String("signedIn");
-      if (signedIn) followWorkspace(true);
-      root_->followSessionPhase(model->phase());
-      if (!signedIn) followWorkspace(false);
-      if (signedIn) BenchReport::step("signedInViews");
-    };
-    connect(model, &session::SessionModel::phaseChanged, this, follow);
-    connect(model, &session::SessionModel::contextChanged, this, follow);
-    follow();
-  }
-  // Without the session, leaving launching means nobody is signed in.
-  root_->setRestore(session_ ? std::function<void()>([model = session_->sessionModel()] {
-    BenchReport::step("restoreRequested");
-    model->restore();
-  })
-                             : std::function<void()>([this] {
-    if (root_->phase() == RootModel::Phase::launching) root_->setPhase(RootModel::Phase::signedOut);
-  }));
+  // The launch's restore (and any later one) goes through the session put
+  // together ahead; without one, leaving launching means nobody is signed
+  // in.
+  root_->setRestore([this] {
+    takePrepared();
+    if (session_) {
+      BenchReport::step("restoreRequested");
+      session_->sessionModel()->restore();
+    } else if (root_->phase() == RootModel::Phase::launching) {
+      root_->setPhase(RootModel::Phase::signedOut);
+    }
+  });
   connect(root_.get(), &RootModel::phaseChanged, this, [this, brand] {
     if (root_->phase() == RootModel::Phase::signedIn) {
       onboarding_->setVisible(onboarding::shouldShow(*settings_, runtime_->defaultRoot().has_value(), [brand] {
@@ -278,12 +258,80 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
 }
 
 CorvaneApplication::~CorvaneApplication() {
+  if (preparing_.joinable()) preparing_.join();
   chatScreens_.reset();  // its runs report to the workspace
   runtime_->stopLocalMCPServers();
   workspace_.reset();  // its checks use the session's backend and the runtime
   session_.reset();    // its workers post to models that go with it
   L10nBridge::setInstance(nullptr);
   foundation::L10n::setShared(nullptr);
+}
+
+void CorvaneApplication::startPreparing(foundation::DesktopBrand brand, std::filesystem::path backendFolder) {
+  std::promise<void> done;
+  prepared_ = done.get_future().share();
+  const bool withSession = options_.enableSession;
+  preparing_ = std::jthread([this, brand, backendFolder = std::move(backendFolder), withSession,
+                             done = std::move(done)]() mutable {
+    foundation::AppBackendOptions backendOptions;
+    backendOptions.brand = brand;
+    backendOptions.settings = settings_.get();
+    backendOptions.dataFolder = std::move(backendFolder);
+    try {
+      backend_ = foundation::AppBackend::configure(backendOptions);
+    } catch (const std::exception&) {
+      backend_.reset();  // the gate then fails open; sign-in reports the problem
+    }
+    BenchReport::step("backend");
+    if (withSession && backend_) {
+      try {
+        preparedSession_ = session::SessionHost::prepare(sessionOptions(backend_.get(), settings_.get(), l10n_.get()));
+      } catch (...) {
+        preparationError_ = std::current_exception();  // thrown where the GUI thread takes it over
+      }
+      BenchReport::step("sessionPrepared");
+    }
+    done.set_value();
+  });
+}
+
+foundation::AppBackend* CorvaneApplication::preparedBackend() const {
+  prepared_.wait();
+  return backend_.get();
+}
+
+void CorvaneApplication::takePrepared() {
+  if (preparedTaken_) return;
+  preparedTaken_ = true;
+  preparing_.join();
+  foundation::AppBackend* backend = backend_.get();
+  // The embedded backend answers the model and policy functions of the chat
+  // road itself, over the local model server.
+  if (auto* local = backend != nullptr ? dynamic_cast<backend::LocalBackend*>(&backend->backend()) : nullptr) {
+    foundation::registerLocalHandlers(local->localFunctions(), {.ollama = &runtime_->ollama(),
+                                                                .database = &local->database(),
+                                                                .backend = local});
+  }
+  if (preparationError_) std::rethrow_exception(std::exchange(preparationError_, nullptr));
+  if (!preparedSession_) return;
+  session_ = std::make_unique<session::SessionHost>(
+      std::move(preparedSession_), sessionOptions(backend_.get(), settings_.get(), l10n_.get()));
+  BenchReport::step("sessionHost");
+  session::SessionModel* model = session_->sessionModel();
+  root_->setSignInSource(QUrl(QStringLiteral("qrc:/Corvane/Session/SignInScreen.qml")));
+  const auto follow = [this, model] {
+    root_->setIdentity(model->contextIdentity());
+    // Signing in, the workspace comes first, so the signed-in window is
+    // built once, with it; signing out, the window goes first.
+    const bool signedIn = model->phase() == QLatin1String("signedIn");
+    if (signedIn) followWorkspace(true);
+    root_->followSessionPhase(model->phase());
+    if (!signedIn) followWorkspace(false);
+    if (signedIn) BenchReport::step("signedInViews");
+  };
+  connect(model, &session::SessionModel::phaseChanged, this, follow);
+  connect(model, &session::SessionModel::contextChanged, this, follow);
+  follow();
 }
 
 void CorvaneApplication::installMenuHandlers() {
@@ -340,6 +388,7 @@ MenuFocus CorvaneApplication::menuFocusOf(const QObject* workspace) {
 
 bool CorvaneApplication::start(QQmlApplicationEngine& engine) {
   // The session is read on its worker while the window is built.
+  takePrepared();
   root_->restoreAtLaunch();
   registerQmlModules(engine);
   BenchReport::step("qmlRegistered");
@@ -517,7 +566,20 @@ QObject* CorvaneApplication::onboardingObject() const { return onboarding_.get()
 QObject* CorvaneApplication::menusObject() const { return menus_.get(); }
 QObject* CorvaneApplication::runtimeObject() const { return runtime_.get(); }
 QObject* CorvaneApplication::appModelObject() const { return appModel_.get(); }
-QObject* CorvaneApplication::loginObject() const { return session_ ? session_->loginModel() : nullptr; }
+QObject* CorvaneApplication::loginObject() {
+  takePrepared();
+  return session_ ? session_->loginModel() : nullptr;
+}
+
+foundation::AppBackend* CorvaneApplication::backend() {
+  takePrepared();
+  return backend_.get();
+}
+
+session::SessionHost* CorvaneApplication::sessionHost() {
+  takePrepared();
+  return session_.get();
+}
 
 QObject* CorvaneApplication::workspaceObject() const { return workspace_.get(); }
 QObject* CorvaneApplication::chatScreensObject() const { return chatScreens_.get(); }

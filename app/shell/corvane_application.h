@@ -1,6 +1,8 @@
 #pragma once
 
+#include <exception>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,6 +19,7 @@
 #include "corvane/core/http_client.h"
 #include "corvane/core/json_value.h"
 #include "corvane/core/secret_store.h"
+#include "corvane/foundation/desktop_brand.h"
 #include "shell/menu_commands.h"
 
 class QQmlApplicationEngine;
@@ -45,6 +48,7 @@ class RuntimeHost;
 class StatusNotifierItem;
 namespace session {
 class SessionHost;
+struct PreparedSession;
 struct SignedInContext;
 }
 }  // namespace corvane::app
@@ -118,7 +122,7 @@ class CorvaneApplication final : public QObject {
   QObject* runtimeObject() const;
   QObject* appModelObject() const;
   // The sign-in screen's model; null without a session.
-  QObject* loginObject() const;
+  QObject* loginObject();
   // The signed-in window's workspace (navigation, chat list, palette); null
   // while nobody is signed in. Made anew for each signed-in identity.
   QObject* workspaceObject() const;
@@ -146,7 +150,9 @@ class CorvaneApplication final : public QObject {
   // (setRestore) and drives the phase and identity; it reaches the backend,
   // the settings and the localisation through the accessors below.
   RootModel& root() { return *root_; }
-  foundation::AppBackend* backend() { return backend_.get(); }
+  // Null when the backend could not be opened. Waits for the preparing
+  // thread, like sessionHost().
+  foundation::AppBackend* backend();
   foundation::L10n& l10n() { return *l10n_; }
   DesktopActivity& activity() { return *activity_; }
   AppModel& appModel() { return *appModel_; }
@@ -157,7 +163,7 @@ class CorvaneApplication final : public QObject {
   RuntimeHost& runtime() { return *runtime_; }
   foundation::SettingsStore& settings() { return *settings_; }
   // The sign-in session; null when the session is switched off.
-  session::SessionHost* sessionHost() { return session_.get(); }
+  session::SessionHost* sessionHost();
   QQuickWindow* window() const { return window_; }
   // The connectors the signed-in user has connected, as the settings read
   // them; every chat turn's connector tools follow the latest list.
@@ -188,6 +194,13 @@ class CorvaneApplication final : public QObject {
   void autosaveFrame(QQuickWindow& window);
   static void bringForward(QQuickWindow& window);
   void startServices();
+  // The backend and the session's assembly, made on the preparing thread;
+  // takePrepared() waits for them on the GUI thread (once) and makes the
+  // session host with them. It rethrows what preparing the session threw.
+  void startPreparing(foundation::DesktopBrand brand, std::filesystem::path backendFolder);
+  void takePrepared();
+  // From any thread.
+  foundation::AppBackend* preparedBackend() const;
   void attachSystemServices();
   void installMenuHandlers();
   // Makes the workspace of the signed-in identity, or drops it when nobody
@@ -223,7 +236,13 @@ class CorvaneApplication final : public QObject {
   std::jthread catalogReader_;  // reads the catalogues ahead of the first text
   std::unique_ptr<L10nBridge> l10nBridge_;
   std::unique_ptr<core::HttpClient> http_;
+  // Written by the preparing thread until prepared_ is ready.
   std::unique_ptr<foundation::AppBackend> backend_;
+  std::unique_ptr<session::PreparedSession> preparedSession_;
+  std::exception_ptr preparationError_;
+  std::shared_future<void> prepared_;
+  std::jthread preparing_;
+  bool preparedTaken_ = false;
   std::unique_ptr<AppearanceModel> appearance_;
   std::unique_ptr<RootModel> root_;
   std::unique_ptr<RuntimeHost> runtime_;
