@@ -140,8 +140,9 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
 
   // The embedded backend's databases, and with them the sign-in's local
   // seed and companion server, are opened on a thread of their own while
-  // this thread goes on with the rest and the window's engine. The GUI
-  // thread takes them over before the launch's restore (takePrepared).
+  // this thread goes on with the rest and the window. That thread also runs
+  // the launch's restore; the GUI thread takes it all over once it is done
+  // (takePrepared), or earlier where something asks for the backend.
   const auto dataFolder = RuntimeHost::appDataDirectory(dataFolderName(brand));
   startPreparing(brand, dataFolder / "backend");
 
@@ -238,6 +239,7 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   // together ahead; without one, leaving launching means nobody is signed
   // in.
   root_->setRestore([this] {
+    if (askPreparation(PreparationAsk::restore)) return;  // the preparing thread restores, then hands over
     takePrepared();
     if (session_) {
       BenchReport::step("restoreRequested");
@@ -258,6 +260,7 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
 }
 
 CorvaneApplication::~CorvaneApplication() {
+  askPreparation(PreparationAsk::take);
   if (preparing_.joinable()) preparing_.join();
   chatScreens_.reset();  // its runs report to the workspace
   runtime_->stopLocalMCPServers();
@@ -268,11 +271,11 @@ CorvaneApplication::~CorvaneApplication() {
 }
 
 void CorvaneApplication::startPreparing(foundation::DesktopBrand brand, std::filesystem::path backendFolder) {
-  std::promise<void> done;
-  prepared_ = done.get_future().share();
+  std::promise<void> opened;
+  backendOpened_ = opened.get_future().share();
   const bool withSession = options_.enableSession;
   preparing_ = std::jthread([this, brand, backendFolder = std::move(backendFolder), withSession,
-                             done = std::move(done)]() mutable {
+                             opened = std::move(opened)]() mutable {
     foundation::AppBackendOptions backendOptions;
     backendOptions.brand = brand;
     backendOptions.settings = settings_.get();
@@ -283,6 +286,7 @@ void CorvaneApplication::startPreparing(foundation::DesktopBrand brand, std::fil
       backend_.reset();  // the gate then fails open; sign-in reports the problem
     }
     BenchReport::step("backend");
+    opened.set_value();
     if (withSession && backend_) {
       try {
         preparedSession_ = session::SessionHost::prepare(sessionOptions(backend_.get(), settings_.get(), l10n_.get()));
@@ -291,19 +295,51 @@ void CorvaneApplication::startPreparing(foundation::DesktopBrand brand, std::fil
       }
       BenchReport::step("sessionPrepared");
     }
-    done.set_value();
+    // The launch's restore runs here when it is asked for before anything
+    // took the preparation over; the GUI thread takes it over after it. A
+    // take asked first (the backend wanted before the restore) ends the
+    // thread as it is, and the restore runs the usual way.
+    PreparationAsk ask = PreparationAsk::none;
+    {
+      std::unique_lock lock(preparationMutex_);
+      preparationAsked_.wait(lock, [this] { return preparationAsk_ != PreparationAsk::none; });
+      ask = preparationAsk_;
+    }
+    if (ask != PreparationAsk::restore) return;
+    if (preparedSession_) {
+      BenchReport::step("restoreRequested");
+      try {
+        preparedSession_->assembly->session().restore();
+      } catch (...) {
+        preparationError_ = std::current_exception();
+      }
+    }
+    preparedTasks_.post([this] { takePrepared(); });
   });
 }
 
+bool CorvaneApplication::askPreparation(PreparationAsk ask) {
+  {
+    std::lock_guard lock(preparationMutex_);
+    if (preparationAsk_ != PreparationAsk::none) return false;
+    preparationAsk_ = ask;
+  }
+  preparationAsked_.notify_all();
+  if (ask == PreparationAsk::restore) restoreAhead_ = true;
+  return true;
+}
+
 foundation::AppBackend* CorvaneApplication::preparedBackend() const {
-  prepared_.wait();
+  backendOpened_.wait();
   return backend_.get();
 }
 
 void CorvaneApplication::takePrepared() {
   if (preparedTaken_) return;
   preparedTaken_ = true;
+  askPreparation(PreparationAsk::take);
   preparing_.join();
+  BenchReport::step("prepared");
   foundation::AppBackend* backend = backend_.get();
   // The embedded backend answers the model and policy functions of the chat
   // road itself, over the local model server.
@@ -313,25 +349,29 @@ void CorvaneApplication::takePrepared() {
                                                                 .backend = local});
   }
   if (preparationError_) std::rethrow_exception(std::exchange(preparationError_, nullptr));
-  if (!preparedSession_) return;
-  session_ = std::make_unique<session::SessionHost>(
-      std::move(preparedSession_), sessionOptions(backend_.get(), settings_.get(), l10n_.get()));
-  BenchReport::step("sessionHost");
-  session::SessionModel* model = session_->sessionModel();
-  root_->setSignInSource(QUrl(QStringLiteral("qrc:/Corvane/Session/SignInScreen.qml")));
-  const auto follow = [this, model] {
-    root_->setIdentity(model->contextIdentity());
-    // Signing in, the workspace comes first, so the signed-in window is
-    // built once, with it; signing out, the window goes first.
-    const bool signedIn = model->phase() == QLatin1String("signedIn");
-    if (signedIn) followWorkspace(true);
-    root_->followSessionPhase(model->phase());
-    if (!signedIn) followWorkspace(false);
-    if (signedIn) BenchReport::step("signedInViews");
-  };
-  connect(model, &session::SessionModel::phaseChanged, this, follow);
-  connect(model, &session::SessionModel::contextChanged, this, follow);
-  follow();
+  if (preparedSession_) {
+    // The session model reads the session as the restore left it.
+    session_ = std::make_unique<session::SessionHost>(
+        std::move(preparedSession_), sessionOptions(backend_.get(), settings_.get(), l10n_.get()));
+    BenchReport::step("sessionHost");
+    session::SessionModel* model = session_->sessionModel();
+    root_->setSignInSource(QUrl(QStringLiteral("qrc:/Corvane/Session/SignInScreen.qml")));
+    const auto follow = [this, model] {
+      root_->setIdentity(model->contextIdentity());
+      // Signing in, the workspace comes first, so the signed-in window is
+      // built once, with it; signing out, the window goes first.
+      const bool signedIn = model->phase() == QLatin1String("signedIn");
+      if (signedIn) followWorkspace(true);
+      root_->followSessionPhase(model->phase());
+      if (!signedIn) followWorkspace(false);
+      if (signedIn) BenchReport::step("signedInViews");
+    };
+    connect(model, &session::SessionModel::phaseChanged, this, follow);
+    connect(model, &session::SessionModel::contextChanged, this, follow);
+    follow();
+  } else if (restoreAhead_ && root_->phase() == RootModel::Phase::launching) {
+    root_->setPhase(RootModel::Phase::signedOut);  // without a session nobody is signed in
+  }
 }
 
 void CorvaneApplication::installMenuHandlers() {
@@ -387,8 +427,7 @@ MenuFocus CorvaneApplication::menuFocusOf(const QObject* workspace) {
 }
 
 bool CorvaneApplication::start(QQmlApplicationEngine& engine) {
-  // The session is read on its worker while the window is built.
-  takePrepared();
+  // The session is read on the preparing thread while the window is built.
   root_->restoreAtLaunch();
   registerQmlModules(engine);
   BenchReport::step("qmlRegistered");

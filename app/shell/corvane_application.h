@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <exception>
 #include <filesystem>
 #include <future>
@@ -21,6 +22,7 @@
 #include "corvane/core/secret_store.h"
 #include "corvane/foundation/desktop_brand.h"
 #include "shell/menu_commands.h"
+#include "ui/gui_tasks.h"
 
 class QQmlApplicationEngine;
 
@@ -194,10 +196,15 @@ class CorvaneApplication final : public QObject {
   void autosaveFrame(QQuickWindow& window);
   static void bringForward(QQuickWindow& window);
   void startServices();
-  // The backend and the session's assembly, made on the preparing thread;
-  // takePrepared() waits for them on the GUI thread (once) and makes the
-  // session host with them. It rethrows what preparing the session threw.
+  // The backend and the session's assembly, made on the preparing thread,
+  // which then waits to be asked: to run the launch's restore (and hand
+  // over after it) or to end. takePrepared() waits for the thread on the
+  // GUI thread (once) and makes the session host with what it made; it
+  // rethrows what preparing or restoring threw.
+  enum class PreparationAsk { none, restore, take };
   void startPreparing(foundation::DesktopBrand brand, std::filesystem::path backendFolder);
+  // False when the thread was asked already.
+  bool askPreparation(PreparationAsk ask);
   void takePrepared();
   // From any thread.
   foundation::AppBackend* preparedBackend() const;
@@ -236,13 +243,19 @@ class CorvaneApplication final : public QObject {
   std::jthread catalogReader_;  // reads the catalogues ahead of the first text
   std::unique_ptr<L10nBridge> l10nBridge_;
   std::unique_ptr<core::HttpClient> http_;
-  // Written by the preparing thread until prepared_ is ready.
+  // Written by the preparing thread: the backend until backendOpened_ is
+  // ready, the others until it ends.
   std::unique_ptr<foundation::AppBackend> backend_;
   std::unique_ptr<session::PreparedSession> preparedSession_;
   std::exception_ptr preparationError_;
-  std::shared_future<void> prepared_;
+  std::shared_future<void> backendOpened_;
+  std::mutex preparationMutex_;
+  std::condition_variable preparationAsked_;
+  PreparationAsk preparationAsk_ = PreparationAsk::none;  // guarded by preparationMutex_
+  GuiTasks preparedTasks_;  // the hand-over after the restore; dropped with the application
   std::jthread preparing_;
   bool preparedTaken_ = false;
+  bool restoreAhead_ = false;  // the launch's restore was given to the preparing thread
   std::unique_ptr<AppearanceModel> appearance_;
   std::unique_ptr<RootModel> root_;
   std::unique_ptr<RuntimeHost> runtime_;

@@ -21,6 +21,8 @@
 #include "corvane/backend/local_backend.h"
 #include "corvane/core/secret_store.h"
 #include "corvane/foundation/app_backend.h"
+#include "corvane/foundation/local_sign_in.h"
+#include "session/auth_client.h"
 #include "corvane/testing/temp_dir.h"
 #include "shell/corvane_application.h"
 #include "shell/minimum_version_gate.h"
@@ -86,6 +88,45 @@ TEST_P(ApplicationOpening, TheRestoreTakesOverWhatWasPrepared) {
 INSTANTIATE_TEST_SUITE_P(Cases, ApplicationOpening,
                          ::testing::Values(Opening{"healthy", false}, Opening{"brokenBackend", true}),
                          [](const auto& opening) { return std::string(opening.param.name); });
+
+struct Restoring {
+  const char* name;
+  bool backendFirst;  // the backend is asked for before the launch's restore
+};
+
+class SignedInRestore : public ApplicationPreparationTest, public ::testing::WithParamInterface<Restoring> {};
+
+// Someone signed in on an earlier run: the launch's restore signs them in
+// again, whether it ran on the preparing thread (nothing asked before it)
+// or, the backend taken over first, on the session's worker.
+TEST_P(SignedInRestore, SignsInWhoWasSignedIn) {
+  {
+    CorvaneApplication first(options());
+    auto* local = dynamic_cast<backend::LocalBackend*>(&first.backend()->backend());
+    ASSERT_NE(local, nullptr);
+    foundation::LocalSignIn signIn(*local);
+    signIn.seed();
+    signIn.createAccount("Anna de Vries", "anna@example.org", "geheim123");
+    local->auth().signOut();
+    session::BackendAuthClient auth(local->auth(), first.settings());
+    auth.setTenantId(std::string(foundation::LocalSignIn::kTenantKey));
+    auth.signInWithEmail("anna@example.org", "geheim123");
+  }
+  CorvaneApplication app(options());
+  if (GetParam().backendFirst) {
+    ASSERT_NE(app.backend(), nullptr);
+  }
+  app.root().restoreAtLaunch();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.root().phase() != RootModel::Phase::launching; }, 20000));
+  EXPECT_EQ(app.root().phaseName(), "signedIn");
+  EXPECT_EQ(app.root().restoreCount(), 1);
+  EXPECT_NE(app.workspaceObject(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SignedInRestore,
+                         ::testing::Values(Restoring{"onThePreparingThread", false},
+                                           Restoring{"backendTakenFirst", true}),
+                         [](const auto& restoring) { return std::string(restoring.param.name); });
 
 // The gate reads the backend on its own worker; asked before the GUI
 // thread took the preparation over, it waits for the backend there.
