@@ -275,7 +275,7 @@ void CorvaneApplication::startPreparing(foundation::DesktopBrand brand, std::fil
   backendOpened_ = opened.get_future().share();
   const bool withSession = options_.enableSession;
   preparing_ = std::jthread([this, brand, backendFolder = std::move(backendFolder), withSession,
-                             opened = std::move(opened)]() mutable {
+                             opened = std::move(opened)](std::stop_token stop) mutable {
     foundation::AppBackendOptions backendOptions;
     backendOptions.brand = brand;
     backendOptions.settings = settings_.get();
@@ -302,7 +302,7 @@ void CorvaneApplication::startPreparing(foundation::DesktopBrand brand, std::fil
     PreparationAsk ask = PreparationAsk::none;
     {
       std::unique_lock lock(preparationMutex_);
-      preparationAsked_.wait(lock, [this] { return preparationAsk_ != PreparationAsk::none; });
+      if (!preparationAsked_.wait(lock, stop, [this] { return preparationAsk_ != PreparationAsk::none; })) return;
       ask = preparationAsk_;
     }
     if (ask != PreparationAsk::restore) return;

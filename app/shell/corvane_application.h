@@ -250,7 +250,8 @@ class CorvaneApplication final : public QObject {
   std::exception_ptr preparationError_;
   std::shared_future<void> backendOpened_;
   std::mutex preparationMutex_;
-  std::condition_variable preparationAsked_;
+  // Also woken by the thread's stop (an application whose constructor threw).
+  std::condition_variable_any preparationAsked_;
   PreparationAsk preparationAsk_ = PreparationAsk::none;  // guarded by preparationMutex_
   GuiTasks preparedTasks_;  // the hand-over after the restore; dropped with the application
   std::jthread preparing_;
