@@ -57,7 +57,19 @@ MathRenderer::~MathRenderer() {
 MathRenderer& MathRenderer::shared() {
   static MathRenderer renderer(
       std::make_unique<MathJaxProcess>(MathJaxProcess::defaultProgram(), MathJaxProcess::defaultBundle()));
+  static const bool closesWithTheApplication = [] {
+    qAddPostRoutine([] { renderer.close(); });
+    return true;
+  }();
+  (void)closesWithTheApplication;
   return renderer;
+}
+
+void MathRenderer::close() {
+  closed_ = true;
+  std::promise<void> drained;
+  worker_->post([&drained](std::stop_token) { drained.set_value(); });
+  drained.get_future().wait();
 }
 
 void MathRenderer::setTypesetter(std::unique_ptr<MathTypesetter> typesetter) {
@@ -91,7 +103,7 @@ void MathRenderer::prepare() {
 
 std::optional<MathImage> MathRenderer::produce(const std::string& key, const std::string& latex, bool display,
                                                bool dark, double size) {
-  if (!typesetter_) return std::nullopt;
+  if (!typesetter_ || closed_) return std::nullopt;
   const auto began = std::chrono::steady_clock::now();
   const std::optional<std::string> svg = typesetter_->typeset(latex, display);
   app::speedMark("formulaTypeset", std::chrono::duration_cast<std::chrono::microseconds>(

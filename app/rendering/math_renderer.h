@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -57,8 +58,15 @@ class MathRenderer {
   MathRenderer(const MathRenderer&) = delete;
   MathRenderer& operator=(const MathRenderer&) = delete;
 
-  // MathJax through nodejs when both are found.
+  // MathJax through nodejs when both are found. It outlives the
+  // application object (a function-local static), so it closes from the
+  // application's clean-up: drawing needs Qt Gui, which is gone by the time
+  // static objects end.
   static MathRenderer& shared();
+  // Waits for the formula being typeset; the formulas still queued and any
+  // asked for afterwards are neither typeset nor drawn (they stay LaTeX).
+  void close();
+  bool closed() const { return closed_; }
   void setTypesetter(std::unique_ptr<MathTypesetter> typesetter);
 
   static std::string cacheKey(bool display, double size, bool dark, const std::string& latex);
@@ -93,6 +101,7 @@ class MathRenderer {
   std::map<std::string, MathImage> cache_;
   std::set<std::string> pending_;
   std::set<std::string> failed_;
+  std::atomic<bool> closed_ = false;
   std::unique_ptr<workspace::WorkerQueue> worker_;  // last: ends first
 };
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <thread>
 
 #include <QSignalSpy>
 
@@ -56,6 +58,51 @@ TEST(FormulaWorker, RequestTypesetsInTheBackgroundAndReportsOnce) {
   // The waiting render() still tries it, as before.
   EXPECT_FALSE(renderer.render("bad", false, false, 14));
   EXPECT_EQ(calls.load(), 3);
+}
+
+// Typesets only once let through; says when a formula has reached it.
+class GatedTypesetter : public MathTypesetter {
+ public:
+  GatedTypesetter(std::atomic<int>& calls, std::promise<void>& reached, std::shared_future<void> open)
+      : calls_(calls), reached_(reached), open_(std::move(open)) {}
+  std::optional<std::string> typeset(const std::string&, bool) override {
+    if (++calls_ == 1) reached_.set_value();
+    open_.wait();
+    return std::string(kSvg);
+  }
+
+ private:
+  std::atomic<int>& calls_;
+  std::promise<void>& reached_;
+  std::shared_future<void> open_;
+};
+
+// The shared renderer closes while the application goes: the formula being
+// typeset ends, the queued ones are not drawn (drawing needs Qt Gui, which
+// ends before the static renderer does).
+TEST(FormulaWorker, ClosingWaitsForTheFormulaBeingTypesetAndDrawsNoneOfTheQueuedOnes) {
+  std::atomic<int> calls = 0;
+  std::promise<void> reached;
+  std::promise<void> open;
+  MathRenderer renderer(std::make_unique<GatedTypesetter>(calls, reached, open.get_future().share()));
+  EXPECT_FALSE(renderer.request("a", false, false, 14));
+  reached.get_future().wait();  // "a" is being typeset
+  EXPECT_FALSE(renderer.request("b", false, false, 14));
+  EXPECT_FALSE(renderer.request("c", false, false, 14));
+
+  std::atomic<bool> closed = false;
+  std::thread closer([&] {
+    renderer.close();
+    closed = true;
+  });
+  while (!renderer.closed()) std::this_thread::yield();
+  open.set_value();
+  closer.join();
+  EXPECT_TRUE(closed.load());
+  EXPECT_EQ(calls.load(), 1);
+  EXPECT_FALSE(renderer.render("d", false, false, 14));
+  EXPECT_EQ(calls.load(), 1);
+  EXPECT_FALSE(renderer.cachedImage(MathRenderer::cacheKey(false, 14, false, "b")));
 }
 
 TEST(FormulaWorker, MarkdownBlocksShowLatexThenThePictureOfTheirOwnFormula) {
