@@ -98,9 +98,19 @@ Item {
         id: signedIn
         Loader {
             objectName: "signedInContent"
-            source: rootView.root.mainSource.toString().length > 0 ? rootView.root.mainSource
-                                                                   : "qrc:/Corvane/Shell/MainWindow.qml"
-            onLoaded: if (item && item.hasOwnProperty("app")) item.app = rootView.app
+            readonly property url custom: rootView.root.mainSource
+            onCustomChanged: load()
+            Component.onCompleted: load()
+            // The window gets the app model as it is made, so its parts
+            // see the workspace when they complete; set after the making,
+            // they first made the start screen and then replaced it.
+            function load() {
+                if (custom.toString().length > 0)
+                    source = custom
+                else if (status === Loader.Null)
+                    setSource("qrc:/Corvane/Shell/MainWindow.qml", { app: rootView.app })
+            }
+            onLoaded: if (item && item.hasOwnProperty("app") && item.app !== rootView.app) item.app = rootView.app
         }
     }
 }
