@@ -1,6 +1,7 @@
-# The office renderers: page images of a PDF drawn by poppler onto cairo
-# image surfaces (through the documents module's PDF engine library), and
-# the render tool's answer built from them.
+# The office renderers: page images of a PDF (through the documents
+# module's PDF engine library), slides and worksheets drawn as PDF pages
+# (through the office drawing library), and the render tool's answer built
+# from them.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(OFFICE_CAIRO REQUIRED IMPORTED_TARGET cairo cairo-pdf pangocairo)
 
@@ -8,15 +9,20 @@ list(APPEND OFFICE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/page_images.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/render_result.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/docx_render.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/sheet_renderer.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/office_process.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/chart_drawing.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/slide_renderer.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/slide_layouts.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/drawing/office_drawing.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/render_tool.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/office_preview.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/scripts/office_python.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/scripts/velmora_layouts.cpp)
-list(APPEND OFFICE_PRIVATE_DEPS PkgConfig::OFFICE_CAIRO corvane::commands corvane::agent corvane::documents_pdf_loader)
+# What draws with cairo and pango: in the drawing library (CMakeLists.txt).
+list(APPEND OFFICE_DRAWING_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/sheet_renderer.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/chart_drawing.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/slide_renderer.cpp)
+list(APPEND OFFICE_DRAWING_DEPS PkgConfig::OFFICE_CAIRO)
+list(APPEND OFFICE_PRIVATE_DEPS ${CMAKE_DL_LIBS} corvane::commands corvane::agent corvane::documents_pdf_loader)
 
 list(APPEND OFFICE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/page_images_test.cpp

@@ -7,6 +7,7 @@
 #include <regex>
 #include <set>
 
+#include "corvane/office/drawing/office_drawing.h"
 #include "corvane/office/package/xml.h"
 #include "corvane/office/tools_office_error.h"
 #include "corvane/office/writers/docx_renderer.h"
@@ -575,7 +576,7 @@ DocxRenderer::Rendered DocxRenderer::render() {
     run.style.color = "6B7280";
     return run;
   };
-  auto pdf = PDFComposer::render(document, footer, page);
+  auto pdf = composePdf(document, footer, page);
   if (!pdf) throw ToolsOfficeError("Het document kon niet als PDF worden opgemaakt.");
 
   Rendered out;

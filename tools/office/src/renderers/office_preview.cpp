@@ -9,8 +9,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "corvane/office/renderers/sheet_renderer.h"
-#include "corvane/office/renderers/slide_renderer.h"
+#include "corvane/office/drawing/office_drawing.h"
 #include "corvane/office/spreadsheet/sheet_reading.h"
 #include "corvane/office/writers/docx_renderer.h"
 #include "renderers/renderer_files.h"
@@ -135,8 +134,8 @@ std::optional<std::string> pdf(const std::filesystem::path& file) {
   if (!renderedExtensions.count(extension)) return std::nullopt;
   const std::string bytes = readWhole(file);
   if (extension == "docx") return DocxRenderer::open(bytes).render().pdf;
-  if (extension == "pptx") return SlideRenderer::open(bytes).render().pdf;
-  return SheetRenderer::render(bytes).pdf;
+  if (extension == "pptx") return drawSlides(bytes).pdf;
+  return drawSheets(bytes).pdf;
 }
 
 std::optional<PreviewWorkbook> workbook(const std::filesystem::path& file) {

@@ -14,6 +14,7 @@
 #include "corvane/agent/environment/tool_context.h"
 #include "corvane/agent/model/function_tool.h"
 #include "corvane/core/sha.h"
+#include "corvane/office/drawing/office_drawing.h"
 #include "corvane/office/renderers/office_process.h"
 #include "corvane/office/renderers/render_result.h"
 #include "corvane/office/renderers/sheet_renderer.h"
@@ -115,10 +116,10 @@ OwnRendering renderOwn(const std::string& extension, const std::string& bytes) {
     return {std::move(rendered.pdf), std::move(rendered.warnings), {}};
   }
   if (extension == ".pptx") {
-    auto rendered = SlideRenderer::open(bytes).render();
+    auto rendered = drawSlides(bytes);
     return {std::move(rendered.pdf), std::move(rendered.warnings), {}};
   }
-  auto rendered = SheetRenderer::render(bytes);
+  auto rendered = drawSheets(bytes);
   return {std::move(rendered.pdf), std::move(rendered.warnings), std::move(rendered.charts)};
 }
 

@@ -218,43 +218,6 @@ SlideRenderer::Rect SlideRenderer::Transform::apply(const Rect& r) const {
   return {std::min(x1, x2), std::min(y1, y2), std::fabs(x2 - x1), std::fabs(y2 - y1)};
 }
 
-bool partNumberPrecedes(const std::string& a, const std::string& b) {
-  auto number = [](const std::string& name) -> std::uint64_t {
-    std::string digits;
-    for (const char c : name)
-      if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
-    std::uint64_t value = 0;
-    const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size()) return 0;
-    return value;
-  };
-  return number(a) < number(b);
-}
-
-std::string slideSnippet(const std::string& text) {
-  // Line and paragraph separators (U+2028, U+2029) are white space too.
-  std::string spaced = text;
-  for (const char* separator : {"\u2028", "\u2029"})
-    for (std::size_t at; (at = spaced.find(separator)) != std::string::npos;) spaced.replace(at, 3, " ");
-  std::string collapsed;
-  bool space = false;
-  for (const char c : spaced) {
-    if (std::isspace(static_cast<unsigned char>(c))) {
-      space = true;
-      continue;
-    }
-    if (space && !collapsed.empty()) collapsed += ' ';
-    space = false;
-    collapsed += c;
-  }
-  std::size_t end = 0;
-  for (int count = 0; end < collapsed.size() && count < 60; ++count) {
-    ++end;
-    while (end < collapsed.size() && (static_cast<unsigned char>(collapsed[end]) & 0xC0) == 0x80) ++end;
-  }
-  return collapsed.substr(0, end);
-}
-
 SlideRenderer SlideRenderer::open(std::string_view data) {
   auto package = ZipPackage::read(data, ZipPackage::kMaxEntries, ZipPackage::kMaxTotalUncompressed);
   if (!package.contains("ppt/presentation.xml")) throw ToolsOfficeError("Ongeldige Office-documentstructuur.");
@@ -887,54 +850,6 @@ void SlideRenderer::drawTextBody(const Rect& frame, bool inherited, cairo_t* cr,
     warnings.push_back("Dia " + number + ": de tekst past niet in het vak (\"" + slideSnippet(plain) + "\").");
   else if (outside)
     warnings.push_back("Dia " + number + ": een vak valt (deels) buiten de dia (\"" + slideSnippet(plain) + "\").");
-}
-
-std::optional<std::string> layoutCatalogue(std::string_view pptxBytes) {
-  try {
-    const auto package = ZipPackage::read(pptxBytes, ZipPackage::kMaxEntries, ZipPackage::kMaxTotalUncompressed);
-    static const std::regex layoutName(R"(^ppt/slideLayouts/slideLayout\d+\.xml$)");
-    std::vector<std::string> layouts;
-    for (const auto& name : package.names())
-      if (std::regex_match(name, layoutName)) layouts.push_back(name);
-    if (layouts.empty()) return std::nullopt;
-    std::stable_sort(layouts.begin(), layouts.end(), partNumberPrecedes);
-    static const std::map<std::string, std::string> kinds = {
-        {"title", "titel"}, {"ctrTitle", "titel"}, {"subTitle", "ondertitel"}, {"body", "tekst"},
-        {"pic", "afbeelding"}, {"chart", "grafiek"}, {"tbl", "tabel"},        {"obj", "inhoud"}};
-    static const std::regex namePattern(R"re(<p:cSld[^>]*\sname="([^"]*)")re");
-    static const std::regex placeholderPattern(R"re(<p:ph\b([^>]*)/?>)re");
-    static const std::regex typePattern(R"re(\stype="([^"]+)")re");
-    std::vector<std::string> entries;
-    for (std::size_t index = 0; index < layouts.size(); ++index) {
-      const std::string text = package.text(layouts[index]).value_or("");
-      std::smatch match;
-      std::string name;
-      if (std::regex_search(text, match, namePattern)) name = match[1].str();
-      if (name.empty()) name = "Lay-out " + std::to_string(index + 1);
-      std::vector<std::string> found;
-      for (auto it = std::sregex_iterator(text.begin(), text.end(), placeholderPattern); it != std::sregex_iterator();
-           ++it) {
-        const std::string attributes = (*it)[1].str();
-        std::smatch typeMatch;
-        std::string type = std::regex_search(attributes, typeMatch, typePattern) ? typeMatch[1].str() : "body";
-        if (type == "dt" || type == "ftr" || type == "sldNum" || type == "hdr") continue;
-        if (auto kind = kinds.find(type); kind != kinds.end()) type = kind->second;
-        found.push_back(type);
-      }
-      std::string entry = std::to_string(index) + ": " + name;
-      if (!found.empty()) {
-        entry += " (";
-        for (std::size_t i = 0; i < found.size(); ++i) entry += (i ? ", " : "") + found[i];
-        entry += ")";
-      }
-      entries.push_back(std::move(entry));
-    }
-    std::string out = "Lay-outs (python-pptx prs.slide_layouts[index]): ";
-    for (std::size_t i = 0; i < entries.size(); ++i) out += (i ? "; " : "") + entries[i];
-    return out;
-  } catch (...) {
-    return std::nullopt;
-  }
 }
 
 }  // namespace corvane::office

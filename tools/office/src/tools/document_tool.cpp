@@ -7,6 +7,7 @@
 
 #include "corvane/agent/environment/agent_host.h"
 #include "corvane/agent/environment/tool_context.h"
+#include "corvane/office/drawing/office_drawing.h"
 #include "corvane/office/spreadsheet/workbook_writer.h"
 #include "corvane/office/tools/office_document_check.h"
 #include "corvane/office/tools/office_tool_arguments.h"
@@ -84,7 +85,7 @@ std::string pdfBytes(const std::string& markdown, agent::ToolContext& context, c
     }
   }
   const AttributedDocument document = attributedDocument(markdown, "Helvetica", 451.28);
-  const auto pdf = PDFComposer::render(document, pageNumberLabel, PDFComposer::Page{595.28, 841.89, 72});
+  const auto pdf = composePdf(document, pageNumberLabel, PDFComposer::Page{595.28, 841.89, 72});
   if (!pdf) throw ToolsOfficeError("PDF kan niet worden gemaakt.");
   return *pdf;
 }
