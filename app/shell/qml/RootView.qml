@@ -12,7 +12,19 @@ Item {
     required property QtObject app
     readonly property QtObject root: app.root
 
-    Component.onCompleted: root.viewShown()
+    // A restore at launch mostly ends signed in: the signed-in window's
+    // files are compiled on the QML loader thread while the rest of the
+    // window is made here, so making the signed-in window after the restore
+    // finds them ready instead of waiting for them. The components stay
+    // with the view (the compiled files with them).
+    property var signedInFiles: []
+    Component.onCompleted: {
+        if (root.phase === "launching")
+            signedInFiles = ["qrc:/Corvane/Shell/MainWindow.qml", "qrc:/Corvane/Workspace/WorkspaceView.qml",
+                             "qrc:/Corvane/ChatScreen/ChatScreenView.qml"]
+                            .map(file => Qt.createComponent(file, Component.Asynchronous, rootView))
+        root.viewShown()
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -72,16 +84,6 @@ Item {
             asynchronous: true
             active: false
             source: "qrc:/Corvane/Shell/LaunchingView.qml"
-            // A restore at launch mostly ends signed in: the signed-in
-            // window's files are compiled on the QML loader thread while
-            // the rest of the window is made here, so making the signed-in
-            // window finds them ready instead of waiting for them. The
-            // components stay with the view (the compiled files with them).
-            readonly property var signedInFiles: [
-                "qrc:/Corvane/Shell/MainWindow.qml",
-                "qrc:/Corvane/Workspace/WorkspaceView.qml",
-                "qrc:/Corvane/ChatScreen/ChatScreenView.qml"
-            ].map(file => Qt.createComponent(file, Component.Asynchronous, rootView))
             Timer {
                 interval: 150
                 running: true
