@@ -90,9 +90,9 @@ MenuBar {
     function fill(menu, items) {
         // The menu's background holds the list, so it goes with the menu
         // (a list without a parent would be the script engine's to
-        // collect, with the items in it).
+        // collect, with the items in it); without one, the bar does.
         if (menu.listWanted === true) {
-            menu.contentItem = menuList.createObject(menu.background, { menu: menu })
+            menu.contentItem = menuList.createObject(menu.background !== null ? menu.background : bar, { menu: menu })
             menu.listWanted = false
         }
         for (let i = 0; i < items.length; ++i) {
