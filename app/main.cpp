@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <thread>
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QQuickWindow>
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   // content, so it needs no OpenGL context shared with the windows. Asking
   // for one (QtWebEngineQuick::initialize) made every start create it before
   // the first frame: the driver's set-up, and under X11 tens of megabytes.
-  QApplication app(argc, argv);
+  QGuiApplication app(argc, argv);
   BenchReport::step("application");
   // The plugins of the Qt Quick modules the window imports load beside the
   // set-up below; the engine then finds them loaded.
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   // here, beside the application's own set-up. The font database locks
   // itself, so the GUI thread waits at most for the rest of it.
   std::jthread fonts([] { (void)QFontDatabase::families(); });
-  QApplication::setApplicationName(QStringLiteral("Corvane"));
+  QGuiApplication::setApplicationName(QStringLiteral("Corvane"));
   QQuickStyle::setStyle(QStringLiteral("Basic"));
 
   const auto brand = corvane::foundation::currentDesktopBrand();
@@ -75,5 +75,5 @@ int main(int argc, char** argv) {
       QCoreApplication::exit(shown ? 0 : 3);
     });
   }
-  return QApplication::exec();
+  return QGuiApplication::exec();
 }

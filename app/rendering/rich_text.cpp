@@ -9,9 +9,10 @@
 #include <QMimeData>
 #include <QString>
 
-#include <cmark-gfm-core-extensions.h>
-#include <cmark-gfm.h>
+#include <cstdio>
 
+#include "corvane/core/shared_library.h"
+#include "rendering/cmark_library.h"
 #include "rendering/inline_markdown.h"
 #include "rendering/rtf_writer.h"
 
@@ -19,19 +20,20 @@ namespace corvane::rendering {
 
 namespace {
 
+// A parser or node exists only once cmark-gfm is loaded.
 struct ParserDeleter {
-  void operator()(cmark_parser* parser) const { cmark_parser_free(parser); }
+  void operator()(cmark_parser* parser) const { cmarkLibrary().parserFree(parser); }
 };
 struct NodeDeleter {
-  void operator()(cmark_node* node) const { cmark_node_free(node); }
+  void operator()(cmark_node* node) const { cmarkLibrary().nodeFree(node); }
 };
 
-bool isBlock(cmark_node* node) {
-  const cmark_node_type type = cmark_node_get_type(node);
+bool isBlock(const CmarkLibrary& c, cmark_node* node) {
+  const cmark_node_type type = c.nodeGetType(node);
   if (type == CMARK_NODE_PARAGRAPH || type == CMARK_NODE_HEADING || type == CMARK_NODE_CODE_BLOCK ||
       type == CMARK_NODE_HTML_BLOCK)
     return true;
-  const char* name = cmark_node_get_type_string(node);
+  const char* name = c.nodeGetTypeString(node);
   return name && std::strcmp(name, "table_cell") == 0;
 }
 
@@ -47,6 +49,8 @@ double headingSize(int level) {
 
 class Converter {
  public:
+  explicit Converter(const CmarkLibrary& c) : c_(c) {}
+
   std::vector<RichRun> runs;
 
   void text(cmark_node* node, std::string content) {
@@ -54,16 +58,16 @@ class Converter {
     // The innermost block is the run's identity; its ancestors give the font
     // and the list marker.
     cmark_node* block = node;
-    while (block && !isBlock(block)) block = cmark_node_parent(block);
+    while (block && !isBlock(c_, block)) block = c_.nodeParent(block);
     RichRun run;
     run.text = std::move(content);
     std::string prefix;
     const bool newBlock = block != nullptr && (suppress_ || block != previous_);
     bool headingOrCodeSeen = false;
-    for (cmark_node* part = block; part; part = cmark_node_parent(part)) {
-      const cmark_node_type type = cmark_node_get_type(part);
+    for (cmark_node* part = block; part; part = c_.nodeParent(part)) {
+      const cmark_node_type type = c_.nodeGetType(part);
       if (!headingOrCodeSeen && type == CMARK_NODE_HEADING) {
-        run.pointSize = headingSize(cmark_node_get_heading_level(part));
+        run.pointSize = headingSize(c_.nodeGetHeadingLevel(part));
         run.bold = true;
         headingOrCodeSeen = true;
       } else if (!headingOrCodeSeen && type == CMARK_NODE_CODE_BLOCK) {
@@ -71,26 +75,26 @@ class Converter {
         run.monospace = true;
         headingOrCodeSeen = true;
       } else if (type == CMARK_NODE_ITEM && newBlock && prefix.empty()) {
-        cmark_node* list = cmark_node_parent(part);
-        if (list && cmark_node_get_list_type(list) == CMARK_ORDERED_LIST) {
-          int ordinal = cmark_node_get_list_start(list);
-          for (cmark_node* sibling = cmark_node_previous(part); sibling; sibling = cmark_node_previous(sibling)) ++ordinal;
+        cmark_node* list = c_.nodeParent(part);
+        if (list && c_.nodeGetListType(list) == CMARK_ORDERED_LIST) {
+          int ordinal = c_.nodeGetListStart(list);
+          for (cmark_node* sibling = c_.nodePrevious(part); sibling; sibling = c_.nodePrevious(sibling)) ++ordinal;
           prefix = std::to_string(ordinal) + ". ";
         } else {
           prefix = "\u2022 ";
         }
       }
     }
-    for (cmark_node* inl = cmark_node_parent(node); inl && inl != block; inl = cmark_node_parent(inl)) {
-      const cmark_node_type type = cmark_node_get_type(inl);
+    for (cmark_node* inl = c_.nodeParent(node); inl && inl != block; inl = c_.nodeParent(inl)) {
+      const cmark_node_type type = c_.nodeGetType(inl);
       if (type == CMARK_NODE_STRONG) run.bold = true;
       if (type == CMARK_NODE_EMPH) run.italic = true;
       if (type == CMARK_NODE_LINK && run.link.empty()) {
-        const char* url = cmark_node_get_url(inl);
+        const char* url = c_.nodeGetUrl(inl);
         run.link = url ? url : "";
       }
     }
-    if (cmark_node_get_type(node) == CMARK_NODE_CODE) {
+    if (c_.nodeGetType(node) == CMARK_NODE_CODE) {
       run.monospace = true;
       run.bold = false;
       run.italic = false;
@@ -108,6 +112,7 @@ class Converter {
   }
 
  private:
+  const CmarkLibrary& c_;
   cmark_node* previous_ = nullptr;
   bool suppress_ = true;
 };
@@ -116,23 +121,38 @@ class Converter {
 
 std::vector<RichRun> markdownRichText(std::string_view markdown) {
   if (markdown.empty()) return {};
-  cmark_gfm_core_extensions_ensure_registered();
-  std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(CMARK_OPT_DEFAULT));
-  for (const char* name : {"table", "strikethrough", "autolink"}) {
-    if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name))
-      cmark_parser_attach_syntax_extension(parser.get(), extension);
+  // Without cmark-gfm the answer is its text as written, as when it cannot
+  // be parsed: copying still gives the whole answer, read aloud reads it.
+  const CmarkLibrary* loaded = nullptr;
+  try {
+    loaded = &cmarkLibrary();
+  } catch (const core::LibraryUnavailable& e) {
+    static const bool said = [&e] {
+      std::fprintf(stderr, "corvane: Markdown is kept as plain text: %s\n", e.what());
+      return true;
+    }();
+    (void)said;
+    RichRun asWritten;
+    asWritten.text = std::string(markdown);
+    return {asWritten};
   }
-  cmark_parser_feed(parser.get(), markdown.data(), markdown.size());
-  std::unique_ptr<cmark_node, NodeDeleter> document(cmark_parser_finish(parser.get()));
+  const CmarkLibrary& c = *loaded;
+  std::unique_ptr<cmark_parser, ParserDeleter> parser(c.parserNew(CMARK_OPT_DEFAULT));
+  for (const char* name : {"table", "strikethrough", "autolink"}) {
+    if (cmark_syntax_extension* extension = c.findSyntaxExtension(name))
+      c.parserAttachSyntaxExtension(parser.get(), extension);
+  }
+  c.parserFeed(parser.get(), markdown.data(), markdown.size());
+  std::unique_ptr<cmark_node, NodeDeleter> document(c.parserFinish(parser.get()));
   if (!document) return {RichRun{std::string(markdown), RichRun::kStandardSize, false, false, false, "", false}};
 
-  Converter converter;
-  cmark_iter* iterator = cmark_iter_new(document.get());
-  for (cmark_event_type event; (event = cmark_iter_next(iterator)) != CMARK_EVENT_DONE;) {
+  Converter converter(c);
+  cmark_iter* iterator = c.iterNew(document.get());
+  for (cmark_event_type event; (event = c.iterNext(iterator)) != CMARK_EVENT_DONE;) {
     if (event != CMARK_EVENT_ENTER) continue;
-    cmark_node* node = cmark_iter_get_node(iterator);
-    const cmark_node_type type = cmark_node_get_type(node);
-    const char* literal = cmark_node_get_literal(node);
+    cmark_node* node = c.iterGetNode(iterator);
+    const cmark_node_type type = c.nodeGetType(node);
+    const char* literal = c.nodeGetLiteral(node);
     if (type == CMARK_NODE_TEXT || type == CMARK_NODE_CODE || type == CMARK_NODE_HTML_INLINE) {
       converter.text(node, literal ? literal : "");
     } else if (type == CMARK_NODE_CODE_BLOCK || type == CMARK_NODE_HTML_BLOCK) {
@@ -145,7 +165,7 @@ std::vector<RichRun> markdownRichText(std::string_view markdown) {
       converter.text(node, "\n");
     }
   }
-  cmark_iter_free(iterator);
+  c.iterFree(iterator);
   return std::move(converter.runs);
 }
 

@@ -5,10 +5,9 @@
 #include <regex>
 #include <vector>
 
-#include <openssl/rand.h>
-
 #include "corvane/core/base64.h"
 #include "corvane/core/error.h"
+#include "corvane/core/secure_bytes.h"
 #include "corvane/core/sha.h"
 #include "session/text_rules.h"
 
@@ -41,8 +40,8 @@ int hexValue(char c) {
 }  // namespace
 
 std::string randomToken() {
-  unsigned char bytes[32];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) throw Error("no secure random bytes available");
+  std::uint8_t bytes[32];
+  if (!core::fillSecureRandom(bytes)) throw Error("no secure random bytes available");
   return urlSafe(core::base64Encode(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes)));
 }
 

@@ -13,8 +13,12 @@
 
 namespace corvane::app::session {
 
-SessionHost::SessionHost(Options options, QObject* parent) : QObject(parent) {
-  auto server = server_;
+PreparedSession::PreparedSession() = default;
+PreparedSession::~PreparedSession() = default;
+
+std::unique_ptr<PreparedSession> SessionHost::prepare(const Options& options) {
+  auto prepared = std::make_unique<PreparedSession>();
+  auto server = prepared->server = std::make_shared<BrowserLoginServer*>(nullptr);
   SessionAssembly::Options assembly;
   assembly.backend = options.backend;
   assembly.settings = options.settings;
@@ -48,8 +52,15 @@ SessionHost::SessionHost(Options options, QObject* parent) : QObject(parent) {
       }
     });
   };
-  assembly_ = std::make_unique<SessionAssembly>(std::move(assembly));
-  *server = &assembly_->session().browser();
+  prepared->assembly = std::make_unique<SessionAssembly>(std::move(assembly));
+  return prepared;
+}
+
+SessionHost::SessionHost(Options options, QObject* parent) : SessionHost(prepare(options), options, parent) {}
+
+SessionHost::SessionHost(std::unique_ptr<PreparedSession> prepared, Options options, QObject* parent)
+    : QObject(parent), server_(std::move(prepared->server)), assembly_(std::move(prepared->assembly)) {
+  *server_ = &assembly_->session().browser();
   model_ = std::make_unique<SessionModel>(assembly_->session());
   login_ = std::make_unique<LoginViewModel>(*model_, *options.l10n, *options.settings, options.brand);
   activity_ = std::make_unique<SessionActivity>(assembly_->sessions());

@@ -16,7 +16,23 @@ class AppBackend;
 
 namespace corvane::app::session {
 
+class BrowserLoginServer;
 class SessionAssembly;
+
+// The part of the sign-in that needs no GUI thread: the session put
+// together for its backend (on the embedded backend with the local seed and
+// the companion server). SessionHost::prepare() makes it on any thread,
+// ahead of the host that takes it.
+struct PreparedSession {
+  PreparedSession();
+  ~PreparedSession();
+  PreparedSession(const PreparedSession&) = delete;
+  PreparedSession& operator=(const PreparedSession&) = delete;
+
+  // The listener, for openers that report a refusal later.
+  std::shared_ptr<BrowserLoginServer*> server;
+  std::unique_ptr<SessionAssembly> assembly;
+};
 
 // Everything the application needs for sign-in, made once at start: the
 // session with its services, its models for the views and the watcher of
@@ -36,7 +52,12 @@ class SessionHost final : public QObject {
   };
 
   explicit SessionHost(Options options, QObject* parent = nullptr);
+  // With the session made ahead by prepare() with the same options.
+  SessionHost(std::unique_ptr<PreparedSession> prepared, Options options, QObject* parent = nullptr);
   ~SessionHost() override;
+
+  // Puts the session together on the calling thread, any thread.
+  static std::unique_ptr<PreparedSession> prepare(const Options& options);
 
   SessionAssembly& assembly() { return *assembly_; }
   SessionModel* sessionModel() { return model_.get(); }
@@ -44,7 +65,7 @@ class SessionHost final : public QObject {
 
  private:
   // The listener, for openers that report a refusal later; cleared first.
-  std::shared_ptr<BrowserLoginServer*> server_ = std::make_shared<BrowserLoginServer*>(nullptr);
+  std::shared_ptr<BrowserLoginServer*> server_;
   std::unique_ptr<SessionAssembly> assembly_;
   std::unique_ptr<SessionModel> model_;
   std::unique_ptr<LoginViewModel> login_;

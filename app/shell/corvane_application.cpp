@@ -8,12 +8,10 @@
 #include "shell/corvane_application.h"
 #include "chatscreen/chat_screen_host.h"
 
-#include <QApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
 
@@ -47,6 +45,7 @@
 #include "shell/onboarding.h"
 #include "shell/qml_registration.h"
 #include "shell/root_model.h"
+#include "shell/status_notifier_item.h"
 #include "ui/l10n_bridge.h"
 #include "ui/qt_conversions.h"
 #include "workspace/basic_runtime_access.h"
@@ -92,6 +91,15 @@ std::unique_ptr<foundation::SettingsStore> openSettings(const std::filesystem::p
   }
 }
 
+session::SessionHost::Options sessionOptions(foundation::AppBackend* backend, foundation::SettingsStore* settings,
+                                             foundation::L10n* l10n) {
+  session::SessionHost::Options options;
+  options.backend = backend;
+  options.settings = settings;
+  options.l10n = l10n;
+  return options;
+}
+
 }  // namespace
 
 CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
@@ -130,11 +138,18 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   const auto text = [this](std::string_view key) { return l10n_->text(key); };
   BenchReport::step("settings");
 
+  // The embedded backend's databases, and with them the sign-in's local
+  // seed and companion server, are opened on a thread of their own while
+  // this thread goes on with the rest and the window. That thread also runs
+  // the launch's restore; the GUI thread takes it all over once it is done
+  // (takePrepared), or earlier where something asks for the backend.
+  const auto dataFolder = RuntimeHost::appDataDirectory(dataFolderName(brand));
+  startPreparing(brand, dataFolder / "backend");
+
   appearance_ = std::make_unique<AppearanceModel>(settings_.get(), options_.useSystemServices);
   BenchReport::step("appearance");
   root_ = std::make_unique<RootModel>(QString::fromStdString(productName_ + " Desktop"));
 
-  const auto dataFolder = RuntimeHost::appDataDirectory(dataFolderName(brand));
   RuntimeHost::Options runtimeOptions;
   runtimeOptions.dataFolder = dataFolder;
   runtimeOptions.secrets = options_.secrets;
@@ -159,27 +174,11 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   appModel_ = std::make_unique<AppModel>();
   http_ = std::make_unique<core::HttpClient>();
 
-  foundation::AppBackendOptions backendOptions;
-  backendOptions.brand = brand;
-  backendOptions.settings = settings_.get();
-  backendOptions.dataFolder = dataFolder / "backend";
-  try {
-    backend_ = foundation::AppBackend::configure(backendOptions);
-  } catch (const std::exception&) {
-    backend_.reset();  // the gate then fails open; sign-in reports the problem
-  }
-  BenchReport::step("backend");
-  foundation::AppBackend* backend = backend_.get();
-  // The embedded backend answers the model and policy functions of the chat
-  // road itself, over the local model server.
-  if (auto* local = backend != nullptr ? dynamic_cast<backend::LocalBackend*>(&backend->backend()) : nullptr) {
-    foundation::registerLocalHandlers(local->localFunctions(), {.ollama = &runtime_->ollama(),
-                                                                .database = &local->database(),
-                                                                .backend = local});
-  }
   gate_ = std::make_unique<MinimumVersionGate>(
       std::string(minimum_version::kPlatform), foundation::AppInfo::main().version(),
-      [backend](std::stop_token stop) -> MinimumVersionGate::DocumentRead {
+      // On the gate's worker, which waits for the backend if need be.
+      [this](std::stop_token stop) -> MinimumVersionGate::DocumentRead {
+        foundation::AppBackend* backend = preparedBackend();
         if (backend == nullptr) return std::nullopt;
         const auto snapshot = backend->firestoreDatabase().get(
             backend::DocumentPath(std::string(minimum_version::kCollection) + "/" +
@@ -236,12 +235,124 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   connect(l10nBridge_.get(), &L10nBridge::languageChanged, menus_.get(), &MenuModel::rebuild);
   installMenuHandlers();
 
-  if (options_.enableSession && backend_) {
-    session::SessionHost::Options sessionOptions;
-    sessionOptions.backend = backend_.get();
-    sessionOptions.settings = settings_.get();
-    sessionOptions.l10n = l10n_.get();
-    session_ = std::make_unique<session::SessionHost>(sessionOptions);
+  // The launch's restore (and any later one) goes through the session put
+  // together ahead; without one, leaving launching means nobody is signed
+  // in.
+  root_->setRestore([this] {
+    if (askPreparation(PreparationAsk::restore)) return;  // the preparing thread restores, then hands over
+    takePrepared();
+    if (session_) {
+      BenchReport::step("restoreRequested");
+      session_->sessionModel()->restore();
+    } else if (root_->phase() == RootModel::Phase::launching) {
+      root_->setPhase(RootModel::Phase::signedOut);
+    }
+  });
+  connect(root_.get(), &RootModel::phaseChanged, this, [this, brand] {
+    if (root_->phase() == RootModel::Phase::signedIn) {
+      onboarding_->setVisible(onboarding::shouldShow(*settings_, runtime_->defaultRoot().has_value(), [brand] {
+        return onboarding::legacyCompleted(dataHome(), policyFolderName(brand));
+      }));
+    } else {
+      onboarding_->setVisible(false);
+    }
+  });
+}
+
+CorvaneApplication::~CorvaneApplication() {
+  askPreparation(PreparationAsk::take);
+  if (preparing_.joinable()) preparing_.join();
+  chatScreens_.reset();  // its runs report to the workspace
+  runtime_->stopLocalMCPServers();
+  workspace_.reset();  // its checks use the session's backend and the runtime
+  session_.reset();    // its workers post to models that go with it
+  L10nBridge::setInstance(nullptr);
+  foundation::L10n::setShared(nullptr);
+}
+
+void CorvaneApplication::startPreparing(foundation::DesktopBrand brand, std::filesystem::path backendFolder) {
+  std::promise<void> opened;
+  backendOpened_ = opened.get_future().share();
+  const bool withSession = options_.enableSession;
+  preparing_ = std::jthread([this, brand, backendFolder = std::move(backendFolder), withSession,
+                             opened = std::move(opened)](std::stop_token stop) mutable {
+    foundation::AppBackendOptions backendOptions;
+    backendOptions.brand = brand;
+    backendOptions.settings = settings_.get();
+    backendOptions.dataFolder = std::move(backendFolder);
+    try {
+      backend_ = foundation::AppBackend::configure(backendOptions);
+    } catch (const std::exception&) {
+      backend_.reset();  // the gate then fails open; sign-in reports the problem
+    }
+    BenchReport::step("backend");
+    opened.set_value();
+    if (withSession && backend_) {
+      try {
+        preparedSession_ = session::SessionHost::prepare(sessionOptions(backend_.get(), settings_.get(), l10n_.get()));
+      } catch (...) {
+        preparationError_ = std::current_exception();  // thrown where the GUI thread takes it over
+      }
+      BenchReport::step("sessionPrepared");
+    }
+    // The launch's restore runs here when it is asked for before anything
+    // took the preparation over; the GUI thread takes it over after it. A
+    // take asked first (the backend wanted before the restore) ends the
+    // thread as it is, and the restore runs the usual way.
+    PreparationAsk ask = PreparationAsk::none;
+    {
+      std::unique_lock lock(preparationMutex_);
+      if (!preparationAsked_.wait(lock, stop, [this] { return preparationAsk_ != PreparationAsk::none; })) return;
+      ask = preparationAsk_;
+    }
+    if (ask != PreparationAsk::restore) return;
+    if (preparedSession_) {
+      BenchReport::step("restoreRequested");
+      try {
+        preparedSession_->assembly->session().restore();
+      } catch (...) {
+        preparationError_ = std::current_exception();
+      }
+    }
+    preparedTasks_.post([this] { takePrepared(); });
+  });
+}
+
+bool CorvaneApplication::askPreparation(PreparationAsk ask) {
+  {
+    std::lock_guard lock(preparationMutex_);
+    if (preparationAsk_ != PreparationAsk::none) return false;
+    preparationAsk_ = ask;
+  }
+  preparationAsked_.notify_all();
+  if (ask == PreparationAsk::restore) restoreAhead_ = true;
+  return true;
+}
+
+foundation::AppBackend* CorvaneApplication::preparedBackend() const {
+  backendOpened_.wait();
+  return backend_.get();
+}
+
+void CorvaneApplication::takePrepared() {
+  if (preparedTaken_) return;
+  preparedTaken_ = true;
+  askPreparation(PreparationAsk::take);
+  preparing_.join();
+  BenchReport::step("prepared");
+  foundation::AppBackend* backend = backend_.get();
+  // The embedded backend answers the model and policy functions of the chat
+  // road itself, over the local model server.
+  if (auto* local = backend != nullptr ? dynamic_cast<backend::LocalBackend*>(&backend->backend()) : nullptr) {
+    foundation::registerLocalHandlers(local->localFunctions(), {.ollama = &runtime_->ollama(),
+                                                                .database = &local->database(),
+                                                                .backend = local});
+  }
+  if (preparationError_) std::rethrow_exception(std::exchange(preparationError_, nullptr));
+  if (preparedSession_) {
+    // The session model reads the session as the restore left it.
+    session_ = std::make_unique<session::SessionHost>(
+        std::move(preparedSession_), sessionOptions(backend_.get(), settings_.get(), l10n_.get()));
     BenchReport::step("sessionHost");
     session::SessionModel* model = session_->sessionModel();
     root_->setSignInSource(QUrl(QStringLiteral("qrc:/Corvane/Session/SignInScreen.qml")));
@@ -258,33 +369,9 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
     connect(model, &session::SessionModel::phaseChanged, this, follow);
     connect(model, &session::SessionModel::contextChanged, this, follow);
     follow();
+  } else if (restoreAhead_ && root_->phase() == RootModel::Phase::launching) {
+    root_->setPhase(RootModel::Phase::signedOut);  // without a session nobody is signed in
   }
-  // Without the session, leaving launching means nobody is signed in.
-  root_->setRestore(session_ ? std::function<void()>([model = session_->sessionModel()] {
-    BenchReport::step("restoreRequested");
-    model->restore();
-  })
-                             : std::function<void()>([this] {
-    if (root_->phase() == RootModel::Phase::launching) root_->setPhase(RootModel::Phase::signedOut);
-  }));
-  connect(root_.get(), &RootModel::phaseChanged, this, [this, brand] {
-    if (root_->phase() == RootModel::Phase::signedIn) {
-      onboarding_->setVisible(onboarding::shouldShow(*settings_, runtime_->defaultRoot().has_value(), [brand] {
-        return onboarding::legacyCompleted(dataHome(), policyFolderName(brand));
-      }));
-    } else {
-      onboarding_->setVisible(false);
-    }
-  });
-}
-
-CorvaneApplication::~CorvaneApplication() {
-  chatScreens_.reset();  // its runs report to the workspace
-  runtime_->stopLocalMCPServers();
-  workspace_.reset();  // its checks use the session's backend and the runtime
-  session_.reset();    // its workers post to models that go with it
-  L10nBridge::setInstance(nullptr);
-  foundation::L10n::setShared(nullptr);
 }
 
 void CorvaneApplication::installMenuHandlers() {
@@ -340,7 +427,7 @@ MenuFocus CorvaneApplication::menuFocusOf(const QObject* workspace) {
 }
 
 bool CorvaneApplication::start(QQmlApplicationEngine& engine) {
-  // The session is read on its worker while the window is built.
+  // The session is read on the preparing thread while the window is built.
   root_->restoreAtLaunch();
   registerQmlModules(engine);
   BenchReport::step("qmlRegistered");
@@ -391,6 +478,17 @@ void CorvaneApplication::attachSystemServices() {
   keepAwake_ = std::make_unique<LogindKeepAwake>(QString::fromStdString(productName_));
   connect(keepAwake_.get(), &LogindKeepAwake::woke, this, [this] { gate_->check(false); });
   activity_->attachSystemServices(notifier_.get(), keepAwake_.get());
+  // The tray icon: its click brings the window. It shows whenever a panel
+  // with a tray host runs, also one started after the app.
+  const QString product = QString::fromStdString(productName_);
+  tray_ = std::make_unique<StatusNotifierItem>(StatusNotifierItem::Appearance{
+      .id = product.toLower(),
+      .title = product,
+      .iconName = product.toLower(),  // the icon of the desktop entry
+      .icon = QGuiApplication::windowIcon(),
+      .toolTip = product + QStringLiteral(" Desktop"),
+  });
+  connect(tray_.get(), &StatusNotifierItem::activated, this, &CorvaneApplication::raiseWindow);
   BenchReport::step("systemServices");
 }
 
@@ -416,14 +514,8 @@ void CorvaneApplication::startServices() {
   });
 
   // Closing the window keeps the app running only with a way back: the
-  // second launch raises the window, and a tray icon where there is a tray.
-  if (options_.useSystemServices && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
-      QSystemTrayIcon::isSystemTrayAvailable()) {
-    tray_ = std::make_unique<QSystemTrayIcon>(QGuiApplication::windowIcon());
-    connect(tray_.get(), &QSystemTrayIcon::activated, this, [this] { raiseWindow(); });
-    tray_->setToolTip(QString::fromStdString(productName_ + " Desktop"));
-    tray_->show();
-  }
+  // second launch raises the window, and the tray icon where a panel shows
+  // one (attachSystemServices).
   QGuiApplication::setQuitOnLastWindowClosed(false);
   // Half a second after launch there must be a window to work in.
   QTimer::singleShot(500, this, [this] {
@@ -513,7 +605,20 @@ QObject* CorvaneApplication::onboardingObject() const { return onboarding_.get()
 QObject* CorvaneApplication::menusObject() const { return menus_.get(); }
 QObject* CorvaneApplication::runtimeObject() const { return runtime_.get(); }
 QObject* CorvaneApplication::appModelObject() const { return appModel_.get(); }
-QObject* CorvaneApplication::loginObject() const { return session_ ? session_->loginModel() : nullptr; }
+QObject* CorvaneApplication::loginObject() {
+  takePrepared();
+  return session_ ? session_->loginModel() : nullptr;
+}
+
+foundation::AppBackend* CorvaneApplication::backend() {
+  takePrepared();
+  return backend_.get();
+}
+
+session::SessionHost* CorvaneApplication::sessionHost() {
+  takePrepared();
+  return session_.get();
+}
 
 QObject* CorvaneApplication::workspaceObject() const { return workspace_.get(); }
 QObject* CorvaneApplication::chatScreensObject() const { return chatScreens_.get(); }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <condition_variable>
+#include <exception>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,10 +20,11 @@
 #include "corvane/core/http_client.h"
 #include "corvane/core/json_value.h"
 #include "corvane/core/secret_store.h"
+#include "corvane/foundation/desktop_brand.h"
 #include "shell/menu_commands.h"
+#include "ui/gui_tasks.h"
 
 class QQmlApplicationEngine;
-class QSystemTrayIcon;
 
 namespace corvane::foundation {
 class AppBackend;
@@ -43,8 +47,10 @@ class NoticeModel;
 class OnboardingModel;
 class RootModel;
 class RuntimeHost;
+class StatusNotifierItem;
 namespace session {
 class SessionHost;
+struct PreparedSession;
 struct SignedInContext;
 }
 }  // namespace corvane::app
@@ -118,7 +124,7 @@ class CorvaneApplication final : public QObject {
   QObject* runtimeObject() const;
   QObject* appModelObject() const;
   // The sign-in screen's model; null without a session.
-  QObject* loginObject() const;
+  QObject* loginObject();
   // The signed-in window's workspace (navigation, chat list, palette); null
   // while nobody is signed in. Made anew for each signed-in identity.
   QObject* workspaceObject() const;
@@ -146,7 +152,9 @@ class CorvaneApplication final : public QObject {
   // (setRestore) and drives the phase and identity; it reaches the backend,
   // the settings and the localisation through the accessors below.
   RootModel& root() { return *root_; }
-  foundation::AppBackend* backend() { return backend_.get(); }
+  // Null when the backend could not be opened. Waits for the preparing
+  // thread, like sessionHost().
+  foundation::AppBackend* backend();
   foundation::L10n& l10n() { return *l10n_; }
   DesktopActivity& activity() { return *activity_; }
   AppModel& appModel() { return *appModel_; }
@@ -157,7 +165,7 @@ class CorvaneApplication final : public QObject {
   RuntimeHost& runtime() { return *runtime_; }
   foundation::SettingsStore& settings() { return *settings_; }
   // The sign-in session; null when the session is switched off.
-  session::SessionHost* sessionHost() { return session_.get(); }
+  session::SessionHost* sessionHost();
   QQuickWindow* window() const { return window_; }
   // The connectors the signed-in user has connected, as the settings read
   // them; every chat turn's connector tools follow the latest list.
@@ -188,6 +196,18 @@ class CorvaneApplication final : public QObject {
   void autosaveFrame(QQuickWindow& window);
   static void bringForward(QQuickWindow& window);
   void startServices();
+  // The backend and the session's assembly, made on the preparing thread,
+  // which then waits to be asked: to run the launch's restore (and hand
+  // over after it) or to end. takePrepared() waits for the thread on the
+  // GUI thread (once) and makes the session host with what it made; it
+  // rethrows what preparing or restoring threw.
+  enum class PreparationAsk { none, restore, take };
+  void startPreparing(foundation::DesktopBrand brand, std::filesystem::path backendFolder);
+  // False when the thread was asked already.
+  bool askPreparation(PreparationAsk ask);
+  void takePrepared();
+  // From any thread.
+  foundation::AppBackend* preparedBackend() const;
   void attachSystemServices();
   void installMenuHandlers();
   // Makes the workspace of the signed-in identity, or drops it when nobody
@@ -223,7 +243,20 @@ class CorvaneApplication final : public QObject {
   std::jthread catalogReader_;  // reads the catalogues ahead of the first text
   std::unique_ptr<L10nBridge> l10nBridge_;
   std::unique_ptr<core::HttpClient> http_;
+  // Written by the preparing thread: the backend until backendOpened_ is
+  // ready, the others until it ends.
   std::unique_ptr<foundation::AppBackend> backend_;
+  std::unique_ptr<session::PreparedSession> preparedSession_;
+  std::exception_ptr preparationError_;
+  std::shared_future<void> backendOpened_;
+  std::mutex preparationMutex_;
+  // Also woken by the thread's stop (an application whose constructor threw).
+  std::condition_variable_any preparationAsked_;
+  PreparationAsk preparationAsk_ = PreparationAsk::none;  // guarded by preparationMutex_
+  GuiTasks preparedTasks_;  // the hand-over after the restore; dropped with the application
+  std::jthread preparing_;
+  bool preparedTaken_ = false;
+  bool restoreAhead_ = false;  // the launch's restore was given to the preparing thread
   std::unique_ptr<AppearanceModel> appearance_;
   std::unique_ptr<RootModel> root_;
   std::unique_ptr<RuntimeHost> runtime_;
@@ -241,7 +274,7 @@ class CorvaneApplication final : public QObject {
   std::unique_ptr<chatscreen::ChatScreenHost> chatScreens_;
   std::unique_ptr<workspace::WorkspaceModel> workspace_;
   QString workspaceIdentity_;
-  std::unique_ptr<QSystemTrayIcon> tray_;
+  std::unique_ptr<StatusNotifierItem> tray_;
   QPointer<QQuickWindow> window_;
   QPointer<QQuickWindow> settingsWindow_;
   QPointer<QQmlEngine> engine_;

@@ -1,12 +1,11 @@
 #include "corvane/backend/document_value.h"
 
-#include <openssl/evp.h>
-
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 
 #include "corvane/backend/backend_error.h"
+#include "corvane/core/base64.h"
 
 namespace corvane::backend {
 
@@ -178,14 +177,6 @@ namespace {
 
 constexpr double kTwoTo53 = 9007199254740992.0;
 
-std::string base64(const core::Bytes& bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-  const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(),
-                                      static_cast<int>(bytes.size()));
-  out.resize(static_cast<std::size_t>(written));
-  return out;
-}
-
 }  // namespace
 
 DocumentValue DocumentValue::fromJSON(const core::JSONValue& json) {
@@ -223,7 +214,7 @@ core::JSONValue DocumentValue::toJSON() const {
     case Kind::doubleValue: return core::JSONValue(*numberValue());
     case Kind::timestamp: return core::JSONValue(timestampValue()->rfc3339());
     case Kind::string: return core::JSONValue(*stringValue());
-    case Kind::bytes: return core::JSONValue(base64(*bytesValue()));
+    case Kind::bytes: return core::JSONValue(core::base64Encode(*bytesValue()));
     case Kind::reference: return core::JSONValue(referenceValue()->path);
     case Kind::geoPoint: {
       const GeoPoint p = *geoPointValue();

@@ -96,6 +96,12 @@ std::unique_ptr<SecretStore> defaultSecretStore(const SecretStoreOptions& option
     return std::make_unique<FileSecretStore>(keyFolder);
   }
   const std::string variable(kAllowFileKeystoreVariable);
+  if (std::optional<std::string> unusable = LibsecretSecretStore::unusableBecause()) {
+    throw DataProtectionError::keychain(
+        kNotAvailable, "no keyring can be used: the Secret Service is used through libsecret and GIO, and " +
+                           *unusable + ". Install libsecret-1-0, or allow the private key file with " +
+                           variable + "=1");
+  }
   throw DataProtectionError::keychain(
       kNotAvailable,
       "no keyring is reachable: no Secret Service (org.freedesktop.secrets) answers on the "

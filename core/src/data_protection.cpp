@@ -1,13 +1,12 @@
 #include "corvane/core/data_protection.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
 
+#include "corvane/core/crypto_library.h"
+#include "corvane/core/secure_bytes.h"
+#include "corvane/core/shared_library.h"
 #include "corvane/core/unicode.h"
 
 namespace corvane::core {
@@ -29,23 +28,34 @@ const char* defaultMessage(DataProtectionErrorCode code) {
   return "data protection failed";
 }
 
+// The crypto library, or the error sealing and opening give without it:
+// the data stays as it is, unreadable until the library is there.
+const CryptoLibrary& crypto() {
+  try {
+    return cryptoLibrary();
+  } catch (const LibraryUnavailable& e) {
+    throw DataProtectionError(DataProtectionErrorCode::unavailable, 0, e.what());
+  }
+}
+
 struct CipherContextDeleter {
-  void operator()(EVP_CIPHER_CTX* ctx) const noexcept { EVP_CIPHER_CTX_free(ctx); }
+  decltype(CryptoLibrary::cipherContextFree) free;
+  void operator()(EVP_CIPHER_CTX* ctx) const noexcept { free(ctx); }
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
 
 // Fetched once: the implicit fetch behind EVP_aes_256_gcm() costs a provider
 // lookup on every init, which shows on small blobs.
-const EVP_CIPHER* aes256Gcm() {
-  static const EVP_CIPHER* const cipher = [] {
-    const EVP_CIPHER* fetched = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
-    return fetched != nullptr ? fetched : EVP_aes_256_gcm();
+const EVP_CIPHER* aes256Gcm(const CryptoLibrary& c) {
+  static const EVP_CIPHER* const cipher = [&c] {
+    const EVP_CIPHER* fetched = c.cipherFetch(nullptr, "AES-256-GCM", nullptr);
+    return fetched != nullptr ? fetched : c.aes256Gcm();
   }();
   return cipher;
 }
 
-CipherContext newContext() {
-  CipherContext ctx(EVP_CIPHER_CTX_new());
+CipherContext newContext(const CryptoLibrary& c) {
+  CipherContext ctx(c.cipherContextNew(), CipherContextDeleter{c.cipherContextFree});
   if (!ctx) {
     throw DataProtectionError(DataProtectionErrorCode::corrupt, 0,
                               "the sealed box could not be formed: no cipher context");
@@ -56,14 +66,14 @@ CipherContext newContext() {
 // EVP takes int lengths; larger buffers go through in slices.
 constexpr std::size_t kSliceSize = std::size_t{1} << 30;
 
-bool cipherUpdate(bool encrypt, EVP_CIPHER_CTX* ctx, std::uint8_t* out, const std::uint8_t* in,
-                  std::size_t size) {
+bool cipherUpdate(const CryptoLibrary& c, bool encrypt, EVP_CIPHER_CTX* ctx, std::uint8_t* out,
+                  const std::uint8_t* in, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
     const int slice = static_cast<int>(std::min(size - done, kSliceSize));
     int written = 0;
-    const int ok = encrypt ? EVP_EncryptUpdate(ctx, out + done, &written, in + done, slice)
-                           : EVP_DecryptUpdate(ctx, out + done, &written, in + done, slice);
+    const int ok = encrypt ? c.encryptUpdate(ctx, out + done, &written, in + done, slice)
+                           : c.decryptUpdate(ctx, out + done, &written, in + done, slice);
     // GCM is a stream mode: every input byte comes out at once.
     if (ok != 1 || written != slice) return false;
     done += static_cast<std::size_t>(slice);
@@ -89,7 +99,7 @@ DataProtectionError DataProtectionError::keychain(std::int32_t status, const std
 
 SymmetricKey SymmetricKey::random() {
   SymmetricKey key;
-  if (RAND_bytes(key.bytes_.data(), static_cast<int>(key.bytes_.size())) != 1) {
+  if (!fillSecureRandom(key.bytes_)) {
     throw DataProtectionError(DataProtectionErrorCode::unavailable, 0,
                               "the secure random source failed; no key was made");
   }
@@ -110,10 +120,10 @@ SymmetricKey& SymmetricKey::operator=(const SymmetricKey& other) noexcept {
   return *this;
 }
 
-SymmetricKey::~SymmetricKey() { OPENSSL_cleanse(bytes_.data(), bytes_.size()); }
+SymmetricKey::~SymmetricKey() { wipeSecret(bytes_.data(), bytes_.size()); }
 
 bool operator==(const SymmetricKey& a, const SymmetricKey& b) noexcept {
-  return CRYPTO_memcmp(a.bytes_.data(), b.bytes_.data(), SymmetricKey::kSize) == 0;
+  return equalInConstantTime(a.bytes_, b.bytes_);
 }
 
 DataProtection::DataProtection(SymmetricKey key)
@@ -137,17 +147,18 @@ Bytes DataProtection::seal(ByteView plaintext) const {
   std::uint8_t* ciphertext = nonce + kNonceSize;
   std::uint8_t* tag = ciphertext + plaintext.size();
 
-  if (RAND_bytes(nonce, static_cast<int>(kNonceSize)) != 1) {
+  const CryptoLibrary& c = crypto();
+  if (!fillSecureRandom({nonce, kNonceSize})) {
     throw DataProtectionError(DataProtectionErrorCode::corrupt, 0,
                               "the sealed box could not be formed: no random nonce");
   }
-  CipherContext ctx = newContext();
+  CipherContext ctx = newContext(c);
   int finalLength = 0;
-  if (EVP_EncryptInit_ex2(ctx.get(), aes256Gcm(), key_->bytes().data(), nonce, nullptr) != 1 ||
-      !cipherUpdate(true, ctx.get(), ciphertext, plaintext.data(), plaintext.size()) ||
-      EVP_EncryptFinal_ex(ctx.get(), tag, &finalLength) != 1 || finalLength != 0 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), tag) != 1) {
-    OPENSSL_cleanse(blob.data(), blob.size());
+  if (c.encryptInit(ctx.get(), aes256Gcm(c), key_->bytes().data(), nonce, nullptr) != 1 ||
+      !cipherUpdate(c, true, ctx.get(), ciphertext, plaintext.data(), plaintext.size()) ||
+      c.encryptFinal(ctx.get(), tag, &finalLength) != 1 || finalLength != 0 ||
+      c.cipherContextControl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), tag) != 1) {
+    wipeSecret(blob.data(), blob.size());
     throw DataProtectionError(DataProtectionErrorCode::corrupt, 0,
                               "the sealed box could not be formed: the cipher failed");
   }
@@ -170,20 +181,21 @@ Bytes DataProtection::open(ByteView blob) const {
   std::array<std::uint8_t, kTagSize> tag{};
   std::memcpy(tag.data(), ciphertext + size, kTagSize);
 
+  const CryptoLibrary& c = crypto();
   Bytes plaintext(size);
-  CipherContext ctx = newContext();
-  if (EVP_DecryptInit_ex2(ctx.get(), aes256Gcm(), key_->bytes().data(), nonce, nullptr) != 1 ||
-      !cipherUpdate(false, ctx.get(), plaintext.data(), ciphertext, size) ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize),
+  CipherContext ctx = newContext(c);
+  if (c.decryptInit(ctx.get(), aes256Gcm(c), key_->bytes().data(), nonce, nullptr) != 1 ||
+      !cipherUpdate(c, false, ctx.get(), plaintext.data(), ciphertext, size) ||
+      c.cipherContextControl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize),
                           tag.data()) != 1) {
-    OPENSSL_cleanse(plaintext.data(), plaintext.size());
+    wipeSecret(plaintext.data(), plaintext.size());
     throw DataProtectionError(DataProtectionErrorCode::corrupt, 0,
                               "the sealed box could not be opened: the cipher failed");
   }
   int finalLength = 0;
-  if (EVP_DecryptFinal_ex(ctx.get(), plaintext.data() + size, &finalLength) != 1) {
+  if (c.decryptFinal(ctx.get(), plaintext.data() + size, &finalLength) != 1) {
     // Unauthenticated plaintext must not linger in memory.
-    OPENSSL_cleanse(plaintext.data(), plaintext.size());
+    wipeSecret(plaintext.data(), plaintext.size());
     throw DataProtectionError(DataProtectionErrorCode::authenticationFailure);
   }
   return plaintext;

@@ -6,9 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <openssl/crypto.h>
-#include <openssl/rand.h>
-
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -16,14 +13,11 @@
 #include <cstring>
 #include <vector>
 
-// libsecret's headers are C and use old-style casts in their macros.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wold-style-cast"
-#include <gio/gio.h>
-#include <libsecret/secret.h>
-#pragma GCC diagnostic pop
-
+#include "corvane/core/gio_library.h"
+#include "corvane/core/secret_library.h"
+#include "corvane/core/secure_bytes.h"
 #include "corvane/core/sha.h"
+#include "corvane/core/shared_library.h"
 
 namespace corvane::core {
 namespace {
@@ -37,6 +31,11 @@ std::string errnoText(const char* what, const fs::path& path, int error) {
 
 // ---------------------------------------------------------------------------
 // GLib helpers
+//
+// GIO and libsecret are loaded the first time the Secret Service is used
+// (gioLibrary(), secretLibrary()); GLib itself is linked. An object of
+// theirs exists only once its library is loaded, so the deleters below
+// never load one.
 
 struct GErrorDeleter {
   void operator()(GError* e) const noexcept { g_error_free(e); }
@@ -44,13 +43,19 @@ struct GErrorDeleter {
 using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
 
 struct GObjectDeleter {
-  void operator()(gpointer object) const noexcept { g_object_unref(object); }
+  void operator()(gpointer object) const noexcept { gioLibrary().objectUnref(object); }
 };
 
 struct SecretValueDeleter {
-  void operator()(SecretValue* value) const noexcept { secret_value_unref(value); }
+  void operator()(SecretValue* value) const noexcept { secretLibrary().valueUnref(value); }
 };
 using SecretValuePtr = std::unique_ptr<SecretValue, SecretValueDeleter>;
+
+// What every Secret Service operation answers when GIO or libsecret cannot
+// be loaded: the keystore is not available, and the detail says why.
+SecretResult libraryMissing(const LibraryUnavailable& e) {
+  return {kNotAvailable, std::string("the Secret Service cannot be used: ") + e.what()};
+}
 
 struct GVariantDeleter {
   void operator()(GVariant* v) const noexcept { g_variant_unref(v); }
@@ -58,7 +63,7 @@ struct GVariantDeleter {
 using GVariantPtr = std::unique_ptr<GVariant, GVariantDeleter>;
 
 std::int32_t statusOf(const GError* error) {
-  if (error->domain == SECRET_ERROR) {
+  if (error->domain == secretLibrary().errorGetQuark()) {
     switch (error->code) {
       case SECRET_ERROR_IS_LOCKED:
         return kInteractionNotAllowed;
@@ -70,7 +75,8 @@ std::int32_t statusOf(const GError* error) {
         return kInternal;
     }
   }
-  if (error->domain == G_DBUS_ERROR || error->domain == G_IO_ERROR) return kNotAvailable;
+  const GioLibrary& gio = gioLibrary();
+  if (error->domain == gio.dbusErrorQuark() || error->domain == gio.ioErrorQuark()) return kNotAvailable;
   return kInternal;
 }
 
@@ -97,7 +103,7 @@ const SecretSchema* secretSchema() {
 
 // The session bus address as the environment gives it, without starting a
 // bus (GLib would spawn dbus-launch when nothing is set).
-std::optional<std::string> sessionBusAddress() {
+std::optional<std::string> sessionBusAddress(const GioLibrary& gio) {
   if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) {
     return std::string(address);
   }
@@ -105,7 +111,7 @@ std::optional<std::string> sessionBusAddress() {
     const fs::path socket = fs::path(runtime) / "bus";
     struct stat st {};
     if (::stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
-      char* escaped = g_dbus_address_escape_value(socket.c_str());
+      char* escaped = gio.dbusAddressEscapeValue(socket.c_str());
       std::string address = std::string("unix:path=") + escaped;
       g_free(escaped);
       return address;
@@ -116,25 +122,25 @@ std::optional<std::string> sessionBusAddress() {
 
 // A connection of our own (not GLib's shared one), so a probe never keeps a
 // bus alive or sees a stale connection.
-std::unique_ptr<GDBusConnection, GObjectDeleter> privateSessionConnection() {
-  const auto address = sessionBusAddress();
+std::unique_ptr<GDBusConnection, GObjectDeleter> privateSessionConnection(const GioLibrary& gio) {
+  const auto address = sessionBusAddress(gio);
   if (!address) return nullptr;
   GError* raw = nullptr;
-  GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
+  GDBusConnection* connection = gio.dbusConnectionNewForAddressSync(
       address->c_str(),
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
       nullptr, nullptr, &raw);
   GErrorPtr error(raw);
   if (connection == nullptr) return nullptr;
-  g_dbus_connection_set_exit_on_close(connection, FALSE);
+  gio.dbusConnectionSetExitOnClose(connection, FALSE);
   return std::unique_ptr<GDBusConnection, GObjectDeleter>(connection);
 }
 
-GVariantPtr callBus(GDBusConnection* connection, const char* method, GVariant* parameters,
-                    const char* replyType, std::chrono::milliseconds timeout) {
+GVariantPtr callBus(const GioLibrary& gio, GDBusConnection* connection, const char* method,
+                    GVariant* parameters, const char* replyType, std::chrono::milliseconds timeout) {
   GError* raw = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(
+  GVariant* reply = gio.dbusConnectionCallSync(
       connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
       parameters, G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE,
       static_cast<gint>(timeout.count()), nullptr, &raw);
@@ -293,7 +299,7 @@ SecretLookup readItemFile(const fs::path& path, Bytes& raw) {
 
 std::string randomSuffix() {
   std::array<std::uint8_t, 8> bytes{};
-  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) return {};
+  if (!fillSecureRandom(bytes)) return {};
   return hexString(bytes);
 }
 
@@ -333,7 +339,7 @@ std::optional<SecretAccessibility> secretAccessibilityFromName(std::string_view 
 }
 
 void wipeBytes(Bytes& bytes) noexcept {
-  if (!bytes.empty()) OPENSSL_cleanse(bytes.data(), bytes.size());
+  wipeSecret(bytes.data(), bytes.size());
   bytes.clear();
 }
 
@@ -381,17 +387,24 @@ namespace {
 
 using SecretServicePtr = std::unique_ptr<SecretService, GObjectDeleter>;
 
+// Both libraries, loaded on first use; throws LibraryUnavailable.
+struct SecretServiceLibraries {
+  const GioLibrary& gio;
+  const SecretLibrary& secret;
+};
+SecretServiceLibraries secretServiceLibraries() { return {gioLibrary(), secretLibrary()}; }
+
 struct GHashTableDeleter {
   void operator()(GHashTable* table) const noexcept { g_hash_table_unref(table); }
 };
 
 struct GListOfObjectsDeleter {
-  void operator()(GList* list) const noexcept { g_list_free_full(list, g_object_unref); }
+  void operator()(GList* list) const noexcept { g_list_free_full(list, gioLibrary().objectUnref); }
 };
 
-SecretServicePtr connectService(SecretResult& failure) {
+SecretServicePtr connectService(const SecretLibrary& secret, SecretResult& failure) {
   GError* raw = nullptr;
-  SecretServicePtr service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &raw));
+  SecretServicePtr service(secret.serviceGetSync(SECRET_SERVICE_OPEN_SESSION, nullptr, &raw));
   GErrorPtr error(raw);
   if (!service) failure = failureOf(std::move(error));
   return service;
@@ -400,15 +413,23 @@ SecretServicePtr connectService(SecretResult& failure) {
 }  // namespace
 
 SecretLookup LibsecretSecretStore::copyData(const SecretItemId& id) {
+  const SecretLibrary* loaded = nullptr;
+  try {
+    loaded = &secretServiceLibraries().secret;
+  } catch (const LibraryUnavailable& e) {
+    SecretResult missing = libraryMissing(e);
+    return {missing.status, std::move(missing.detail)};
+  }
+  const SecretLibrary& secret = *loaded;
   SecretResult failure;
-  SecretServicePtr service = connectService(failure);
+  SecretServicePtr service = connectService(secret, failure);
   if (!service) return {failure.status, std::move(failure.detail)};
-  std::unique_ptr<GHashTable, GHashTableDeleter> query(secret_attributes_build(
+  std::unique_ptr<GHashTable, GHashTableDeleter> query(secret.attributesBuild(
       secretSchema(), "service", id.service.c_str(), "account", id.account.c_str(), nullptr));
   // No SECRET_SEARCH_UNLOCK: a locked keyring is reported, never prompted
   // for, so a headless process cannot hang on an unlock dialog.
   GError* raw = nullptr;
-  std::unique_ptr<GList, GListOfObjectsDeleter> items(secret_service_search_sync(
+  std::unique_ptr<GList, GListOfObjectsDeleter> items(secret.serviceSearchSync(
       service.get(), secretSchema(), query.get(),
       static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS), nullptr,
       &raw));
@@ -420,14 +441,14 @@ SecretLookup LibsecretSecretStore::copyData(const SecretItemId& id) {
   bool sawLocked = false;
   for (GList* each = items.get(); each != nullptr; each = each->next) {
     auto* item = static_cast<SecretItem*>(each->data);
-    if (secret_item_get_locked(item)) {
+    if (secret.itemGetLocked(item)) {
       sawLocked = true;
       continue;
     }
-    SecretValuePtr value(secret_item_get_secret(item));
+    SecretValuePtr value(secret.itemGetSecret(item));
     if (!value) continue;
     gsize length = 0;
-    const gchar* bytes = secret_value_get(value.get(), &length);
+    const gchar* bytes = secret.valueGet(value.get(), &length);
     Bytes data(reinterpret_cast<const std::uint8_t*>(bytes),
                reinterpret_cast<const std::uint8_t*>(bytes) + length);
     return {kSuccess, {}, std::move(data)};
@@ -446,6 +467,8 @@ SecretResult LibsecretSecretStore::add(const SecretItemId& id,
                          : SecretResult{existing.status, std::move(existing.detail)};
   }
   if (existing.status != kItemNotFound) return {existing.status, std::move(existing.detail)};
+  // The read above loaded both libraries.
+  const auto [gio, secret] = secretServiceLibraries();
 
   // Resolve the alias first: libsecret given an alias that names no
   // collection neither fails nor returns, and a locked collection would
@@ -453,10 +476,10 @@ SecretResult LibsecretSecretStore::add(const SecretItemId& id,
   std::string collectionPath = options_.collection;
   if (collectionPath.empty() || collectionPath.front() != '/') {
     SecretResult failure;
-    SecretServicePtr service = connectService(failure);
+    SecretServicePtr service = connectService(secret, failure);
     if (!service) return failure;
     GError* raw = nullptr;
-    std::unique_ptr<SecretCollection, GObjectDeleter> collection(secret_collection_for_alias_sync(
+    std::unique_ptr<SecretCollection, GObjectDeleter> collection(secret.collectionForAliasSync(
         service.get(), options_.collection.c_str(), SECRET_COLLECTION_NONE, nullptr, &raw));
     GErrorPtr error(raw);
     if (error) return failureOf(std::move(error));
@@ -464,19 +487,18 @@ SecretResult LibsecretSecretStore::add(const SecretItemId& id,
       return {kNoSuchKeychain, "the keyring has no \"" + options_.collection +
                                    "\" collection; create a login keyring"};
     }
-    if (secret_collection_get_locked(collection.get())) {
+    if (secret.collectionGetLocked(collection.get())) {
       return {kInteractionNotAllowed, "the \"" + options_.collection + "\" keyring is locked"};
     }
-    collectionPath = g_dbus_proxy_get_object_path(reinterpret_cast<GDBusProxy*>(collection.get()));
+    collectionPath = gio.dbusProxyGetObjectPath(reinterpret_cast<GDBusProxy*>(collection.get()));
   }
 
   const std::string label = attributes.label.empty() ? id.service : attributes.label;
-  SecretValuePtr value(secret_value_new(reinterpret_cast<const gchar*>(data.data()),
-                                        static_cast<gssize>(data.size()),
-                                        "application/octet-stream"));
+  SecretValuePtr value(secret.valueNew(reinterpret_cast<const gchar*>(data.data()),
+                                       static_cast<gssize>(data.size()), "application/octet-stream"));
   const std::string accessibility(secretAccessibilityName(attributes.accessibility));
   GError* raw = nullptr;
-  const gboolean stored = secret_password_store_binary_sync(
+  const gboolean stored = secret.passwordStoreBinarySync(
       secretSchema(), collectionPath.c_str(), label.c_str(), value.get(), nullptr, &raw,
       "service", id.service.c_str(), "account", id.account.c_str(), "accessibility",
       accessibility.c_str(), nullptr);
@@ -486,10 +508,16 @@ SecretResult LibsecretSecretStore::add(const SecretItemId& id,
 }
 
 SecretResult LibsecretSecretStore::remove(const SecretItemId& id) {
+  const SecretLibrary* secret = nullptr;
+  try {
+    secret = &secretServiceLibraries().secret;
+  } catch (const LibraryUnavailable& e) {
+    return libraryMissing(e);
+  }
   GError* raw = nullptr;
   const gboolean removed =
-      secret_password_clear_sync(secretSchema(), nullptr, &raw, "service", id.service.c_str(),
-                                 "account", id.account.c_str(), nullptr);
+      secret->passwordClearSync(secretSchema(), nullptr, &raw, "service", id.service.c_str(),
+                                "account", id.account.c_str(), nullptr);
   GErrorPtr error(raw);
   if (error) return failureOf(std::move(error));
   if (!removed) return {kItemNotFound, {}};
@@ -529,18 +557,30 @@ std::string LibsecretSecretStore::description() const {
   return "the Secret Service (collection \"" + options_.collection + "\")";
 }
 
+std::optional<std::string> LibsecretSecretStore::unusableBecause() {
+  try {
+    secretServiceLibraries();
+    return std::nullopt;
+  } catch (const LibraryUnavailable& e) {
+    return std::string(e.what());
+  }
+}
+
 bool LibsecretSecretStore::serviceReachable(std::chrono::milliseconds timeout) {
-  auto connection = privateSessionConnection();
+  // A service this process cannot talk to is no keyring for it.
+  if (unusableBecause()) return false;
+  const GioLibrary& gio = gioLibrary();
+  auto connection = privateSessionConnection(gio);
   if (!connection) return false;
   const std::string name(kServiceBusName);
-  if (GVariantPtr reply = callBus(connection.get(), "NameHasOwner",
+  if (GVariantPtr reply = callBus(gio, connection.get(), "NameHasOwner",
                                   g_variant_new("(s)", name.c_str()), "(b)", timeout)) {
     gboolean owned = FALSE;
     g_variant_get(reply.get(), "(b)", &owned);
     if (owned) return true;
   }
   GVariantPtr reply =
-      callBus(connection.get(), "ListActivatableNames", nullptr, "(as)", timeout);
+      callBus(gio, connection.get(), "ListActivatableNames", nullptr, "(as)", timeout);
   if (!reply) return false;
   GVariantIter* names = nullptr;
   g_variant_get(reply.get(), "(as)", &names);
@@ -554,23 +594,25 @@ bool LibsecretSecretStore::serviceReachable(std::chrono::milliseconds timeout) {
 }
 
 bool LibsecretSecretStore::waitForService(std::chrono::milliseconds timeout) {
-  auto connection = privateSessionConnection();
+  if (unusableBecause()) return false;
+  const GioLibrary& gio = gioLibrary();
+  auto connection = privateSessionConnection(gio);
   if (!connection) return false;
   GMainContext* context = g_main_context_new();
   g_main_context_push_thread_default(context);
   WatchState state;
   state.loop = g_main_loop_new(context, FALSE);
   const std::string name(kServiceBusName);
-  const guint watch = g_bus_watch_name_on_connection(connection.get(), name.c_str(),
-                                                     G_BUS_NAME_WATCHER_FLAGS_NONE, onNameAppeared,
-                                                     onNameVanished, &state, nullptr);
+  const guint watch = gio.busWatchNameOnConnection(connection.get(), name.c_str(),
+                                                   G_BUS_NAME_WATCHER_FLAGS_NONE, onNameAppeared,
+                                                   onNameVanished, &state, nullptr);
   GSource* timer = g_timeout_source_new(static_cast<guint>(timeout.count()));
   g_source_set_callback(timer, onWatchTimeout, &state, nullptr);
   g_source_attach(timer, context);
   g_main_loop_run(state.loop);
   g_source_destroy(timer);
   g_source_unref(timer);
-  g_bus_unwatch_name(watch);
+  gio.busUnwatchName(watch);
   // Let the unwatch finish before the context goes.
   while (g_main_context_iteration(context, FALSE)) {
   }
@@ -580,7 +622,10 @@ bool LibsecretSecretStore::waitForService(std::chrono::milliseconds timeout) {
   return state.appeared;
 }
 
-void LibsecretSecretStore::disconnectService() { secret_service_disconnect(); }
+void LibsecretSecretStore::disconnectService() {
+  // Without libsecret there is no connection to drop.
+  if (!unusableBecause()) secretLibrary().serviceDisconnect();
+}
 
 // ---------------------------------------------------------------------------
 // FileSecretStore

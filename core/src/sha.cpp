@@ -1,19 +1,18 @@
 #include "corvane/core/sha.h"
 
-#include <openssl/evp.h>
-
+#include "corvane/core/crypto_library.h"
 #include "corvane/core/error.h"
 
 namespace corvane::core {
 namespace {
 
 template <std::size_t N>
-std::array<std::uint8_t, N> digest(const EVP_MD* md, ByteView data) {
+std::array<std::uint8_t, N> digest(const CryptoLibrary& crypto, const EVP_MD* md, ByteView data) {
   std::array<std::uint8_t, N> out{};
   unsigned int length = 0;
   // EVP_Digest only fails on allocation failure or a broken provider; a wrong
   // digest must never be returned in its place.
-  if (EVP_Digest(data.data(), data.size(), out.data(), &length, md, nullptr) != 1 ||
+  if (md == nullptr || crypto.digest(data.data(), data.size(), out.data(), &length, md, nullptr) != 1 ||
       length != N) {
     throw Error("the SHA digest could not be computed");
   }
@@ -22,9 +21,15 @@ std::array<std::uint8_t, N> digest(const EVP_MD* md, ByteView data) {
 
 }  // namespace
 
-Sha256Digest sha256(ByteView data) { return digest<32>(EVP_sha256(), data); }
+Sha256Digest sha256(ByteView data) {
+  const CryptoLibrary& crypto = cryptoLibrary();
+  return digest<32>(crypto, crypto.sha256(), data);
+}
 Sha256Digest sha256(std::string_view text) { return sha256(byteView(text)); }
-Sha512Digest sha512(ByteView data) { return digest<64>(EVP_sha512(), data); }
+Sha512Digest sha512(ByteView data) {
+  const CryptoLibrary& crypto = cryptoLibrary();
+  return digest<64>(crypto, crypto.sha512(), data);
+}
 Sha512Digest sha512(std::string_view text) { return sha512(byteView(text)); }
 
 std::string hexString(ByteView data) {

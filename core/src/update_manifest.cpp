@@ -1,7 +1,5 @@
 #include "corvane/core/update_manifest.h"
 
-#include <openssl/evp.h>
-
 #include <cstdio>
 
 #include <algorithm>
@@ -10,8 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include "corvane/core/crypto_library.h"
 #include "corvane/core/curl_library.h"
 #include "corvane/core/json_value.h"
+#include "corvane/core/shared_library.h"
 #include "corvane/core/unicode.h"
 
 namespace corvane::core {
@@ -319,8 +319,15 @@ void UpdateManifest::verifyPackage(const std::filesystem::path& file) const {
   // The digest is taken of the bytes on disk, the ones that will be
   // installed, never of what was received on the way.
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(file.c_str(), "rb"), &std::fclose);
-  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  if (!in || !context || EVP_DigestInit_ex(context.get(), EVP_sha512(), nullptr) != 1) {
+  const CryptoLibrary* crypto = nullptr;
+  try {
+    crypto = &cryptoLibrary();
+  } catch (const LibraryUnavailable& e) {
+    // Not a mismatch: the package may be sound, it just cannot be checked.
+    fail(e.what());
+  }
+  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(crypto->digestContextNew(), crypto->digestContextFree);
+  if (!in || !context || crypto->digestInit(context.get(), crypto->sha512(), nullptr) != 1) {
     fail(kPackageChecksumMismatchMessage);
   }
   std::vector<unsigned char> buffer(1 << 16);
@@ -330,13 +337,13 @@ void UpdateManifest::verifyPackage(const std::filesystem::path& file) const {
     if (got == 0) break;
     total += static_cast<std::int64_t>(got);
     if (total > kMaximumSize) fail(kTooLargeMessage);
-    if (EVP_DigestUpdate(context.get(), buffer.data(), got) != 1) {
+    if (crypto->digestUpdate(context.get(), buffer.data(), got) != 1) {
       fail(kPackageChecksumMismatchMessage);
     }
   }
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  if (std::ferror(in.get()) != 0 || EVP_DigestFinal_ex(context.get(), digest, &length) != 1) {
+  if (std::ferror(in.get()) != 0 || crypto->digestFinal(context.get(), digest, &length) != 1) {
     fail(kPackageChecksumMismatchMessage);
   }
   static constexpr char kHex[] = "0123456789abcdef";

@@ -1,11 +1,10 @@
 #include "corvane/core/uuid.h"
 
-#include <openssl/rand.h>
-
 #include <array>
 #include <cstdio>
 
 #include "corvane/core/error.h"
+#include "corvane/core/secure_bytes.h"
 
 namespace corvane::core {
 namespace {
@@ -36,7 +35,7 @@ class RandomUuidSource final : public UuidSource {
 
 std::string randomUuid() {
   std::array<unsigned char, 16> bytes{};
-  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+  if (!fillSecureRandom(bytes)) {
     throw Error("the system's random source failed");
   }
   bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);  // version 4

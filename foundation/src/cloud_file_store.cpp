@@ -1,6 +1,5 @@
 #include "corvane/foundation/cloud_file_store.h"
 
-#include <gio/gio.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,6 +10,8 @@
 #include <utility>
 
 #include "corvane/backend/write_batch.h"
+#include "corvane/core/gio_library.h"
+#include "corvane/core/shared_library.h"
 #include "corvane/foundation/backend_callable.h"
 #include "corvane/foundation/file_names.h"
 #include "corvane/foundation/flamelink_store.h"
@@ -62,12 +63,20 @@ std::string mimeTypeForExtension(std::string_view extension) {
   }
   // The platform's shared MIME database knows every type the desktop knows
   // (.py, .epub, .ogg, ...); only the name is looked at, never the content.
+  // GIO is loaded on the first upload; without it the type is unknown, as
+  // for a name the database does not know, and the upload goes on.
+  const core::GioLibrary* gio = nullptr;
+  try {
+    gio = &core::gioLibrary();
+  } catch (const core::LibraryUnavailable&) {
+    return std::string(kUnknown);
+  }
   const std::string name = "file." + std::string(extension);
   gboolean uncertain = FALSE;
   std::unique_ptr<gchar, decltype(&g_free)> contentType(
-      g_content_type_guess(name.c_str(), nullptr, 0, &uncertain), &g_free);
+      gio->contentTypeGuess(name.c_str(), nullptr, 0, &uncertain), &g_free);
   if (!contentType) return std::string(kUnknown);
-  std::unique_ptr<gchar, decltype(&g_free)> mime(g_content_type_get_mime_type(contentType.get()), &g_free);
+  std::unique_ptr<gchar, decltype(&g_free)> mime(gio->contentTypeGetMimeType(contentType.get()), &g_free);
   if (!mime || *mime == '\0') return std::string(kUnknown);
   return std::string(mime.get());
 }

@@ -1,14 +1,19 @@
 #include "corvane/foundation/local_companion_server.h"
 
-#include <optional>
-#include <regex>
-#include <stdexcept>
-
-#include <httplib.h>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <regex>
+#include <stdexcept>
+#include <string_view>
+
+#include "companion/companion_server_table.h"
 #include "corvane/backend/backend_error.h"
 #include "corvane/foundation/local_sign_in.h"
 
@@ -78,9 +83,33 @@ std::string form(const Wait& wait, bool create, const std::string& error) {
   return body;
 }
 
-std::string formValue(const httplib::Request& request, const char* name) {
-  return request.has_param(name) ? request.get_param_value(name) : std::string();
-}
+// One request and its answer, through the library's table.
+class Exchange {
+ public:
+  Exchange(const CorvaneCompanionServerTable& table, const CorvaneCompanionRequest& request,
+           CorvaneCompanionAnswer* answer)
+      : table_(table), request_(request), answer_(answer) {}
+
+  std::string_view method() const { return request_.method; }
+  std::string_view path() const { return request_.path; }
+  // The first value of that name; empty when there is none.
+  std::string param(std::string_view name) const {
+    for (std::size_t i = 0; i < request_.paramCount; ++i) {
+      const CorvaneCompanionParam& p = request_.params[i];
+      if (std::string_view(p.name, p.nameSize) == name) return std::string(p.value, p.valueSize);
+    }
+    return {};
+  }
+  void status(int status) { table_.setStatus(answer_, status); }
+  void header(const char* name, const std::string& value) { table_.setHeader(answer_, name, value.c_str()); }
+  void html(const std::string& body) { content(body, "text/html; charset=utf-8"); }
+  void content(const std::string& body, const char* type) { table_.setContent(answer_, body.data(), body.size(), type); }
+
+ private:
+  const CorvaneCompanionServerTable& table_;
+  const CorvaneCompanionRequest& request_;
+  CorvaneCompanionAnswer* answer_;
+};
 
 std::string messageFor(const backend::BackendError& error) {
   switch (error.code()) {
@@ -93,102 +122,248 @@ std::string messageFor(const backend::BackendError& error) {
 
 // The app's wait from the request; nothing, with a 400 answer, when the
 // request did not come from the app.
-std::optional<Wait> waitOf(const httplib::Request& request, httplib::Response& response) {
-  Wait wait{formValue(request, "port"), formValue(request, "state"), formValue(request, "challenge"),
-            formValue(request, "tenant")};
+std::optional<Wait> waitOf(Exchange& exchange) {
+  Wait wait{exchange.param("port"), exchange.param("state"), exchange.param("challenge"), exchange.param("tenant")};
   if (!isPort(wait.port) || !isToken(wait.state) || !isToken(wait.challenge)) {
-    response.status = 400;
-    response.set_content(page("Ongeldige aanvraag", "<p>Open deze pagina vanuit de app.</p>"), "text/html; charset=utf-8");
+    exchange.status(400);
+    exchange.html(page("Ongeldige aanvraag", "<p>Open deze pagina vanuit de app.</p>"));
     return std::nullopt;
   }
   return wait;
 }
 
-}  // namespace
-
-LocalCompanionServer::LocalCompanionServer(LocalSignIn& signIn, int port)
-    : signIn_(signIn), server_(std::make_unique<httplib::Server>()) {
-  auto& server = *server_;
-  server.Get("/listPublicLoginTenants", [this](const httplib::Request&, httplib::Response& response) {
-    response.set_header("Cache-Control", "no-store");
-    response.set_content(signIn_.publicTenants().jsonString(), "application/json");
-  });
-  server.Get("/desktop-koppelen", [this](const httplib::Request& request, httplib::Response& response) {
-    response.set_header("Cache-Control", "no-store");
-    const std::string status = formValue(request, "status");
-    if (status == "done") {
-      response.set_content(page("Ingelogd", "<p id=\"status\">Je bent ingelogd. Je kunt dit venster sluiten en teruggaan naar de app.</p>"),
-                           "text/html; charset=utf-8");
-      return;
-    }
-    if (status == "cancelled") {
-      response.set_content(page("Geannuleerd", "<p id=\"status\">Het inloggen is geannuleerd. Je kunt dit venster sluiten.</p>"),
-                           "text/html; charset=utf-8");
-      return;
-    }
-    const auto checked = waitOf(request, response);
-    if (!checked) return;
-    const Wait& wait = *checked;
-    const bool create = !signIn_.hasUsers();
-    response.set_content(page(create ? "Lokaal account aanmaken" : "Inloggen", form(wait, create, {})),
-                         "text/html; charset=utf-8");
-  });
-  server.Post("/desktop-koppelen", [this](const httplib::Request& request, httplib::Response& response) {
-    response.set_header("Cache-Control", "no-store");
-    const auto checked = waitOf(request, response);
-    if (!checked) return;
-    const Wait& wait = *checked;
-    const bool create = !signIn_.hasUsers();
-    std::string uid;
-    try {
-      const std::string email = formValue(request, "email");
-      const std::string password = formValue(request, "password");
-      if (create) {
-        const std::string name = formValue(request, "name");
-        uid = signIn_.createAccount(name.empty() ? email : name, email, password);
-      } else {
-        uid = signIn_.verifyPassword(email, password);
-      }
-    } catch (const backend::BackendError& error) {
-      response.set_content(page(create ? "Lokaal account aanmaken" : "Inloggen", form(wait, create, messageFor(error))),
-                           "text/html; charset=utf-8");
-      return;
-    }
-    const std::string code = signIn_.issueCode(uid, wait.challenge);
-    response.status = 302;
-    response.set_header("Location", "http://127.0.0.1:" + wait.port + "/callback?state=" + wait.state + "&code=" + code);
-  });
-
-  port_ = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
-  if (port_ <= 0) throw std::runtime_error("the local sign-in page cannot listen on 127.0.0.1");
-  thread_ = std::jthread([&server] { server.listen_after_bind(); });
-  waitUntilServing();
+void showSignInPage(LocalSignIn& signIn, Exchange& exchange) {
+  exchange.header("Cache-Control", "no-store");
+  const std::string status = exchange.param("status");
+  if (status == "done") {
+    exchange.html(page("Ingelogd", "<p id=\"status\">Je bent ingelogd. Je kunt dit venster sluiten en teruggaan naar de app.</p>"));
+    return;
+  }
+  if (status == "cancelled") {
+    exchange.html(page("Geannuleerd", "<p id=\"status\">Het inloggen is geannuleerd. Je kunt dit venster sluiten.</p>"));
+    return;
+  }
+  const auto checked = waitOf(exchange);
+  if (!checked) return;
+  const Wait& wait = *checked;
+  const bool create = !signIn.hasUsers();
+  exchange.html(page(create ? "Lokaal account aanmaken" : "Inloggen", form(wait, create, {})));
 }
 
-// The server's stop() does nothing before its loop has started, so a
-// destructor that came too early would wait for ever. One request answered
-// proves the loop runs (it waits in the socket's backlog until then).
-void LocalCompanionServer::waitUntilServing() const {
+void signInFromPage(LocalSignIn& signIn, Exchange& exchange) {
+  exchange.header("Cache-Control", "no-store");
+  const auto checked = waitOf(exchange);
+  if (!checked) return;
+  const Wait& wait = *checked;
+  const bool create = !signIn.hasUsers();
+  std::string uid;
+  try {
+    const std::string email = exchange.param("email");
+    const std::string password = exchange.param("password");
+    if (create) {
+      const std::string name = exchange.param("name");
+      uid = signIn.createAccount(name.empty() ? email : name, email, password);
+    } else {
+      uid = signIn.verifyPassword(email, password);
+    }
+  } catch (const backend::BackendError& error) {
+    exchange.html(page(create ? "Lokaal account aanmaken" : "Inloggen", form(wait, create, messageFor(error))));
+    return;
+  }
+  const std::string code = signIn.issueCode(uid, wait.challenge);
+  exchange.status(302);
+  exchange.header("Location", "http://127.0.0.1:" + wait.port + "/callback?state=" + wait.state + "&code=" + code);
+}
+
+// A listening socket on 127.0.0.1 and its port; nothing when it cannot be
+// bound. Only the address is reused (a port of a server that just ended),
+// never shared with another live socket.
+std::optional<std::pair<int, int>> listenOnLoopback(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return;
+  if (fd < 0) return std::nullopt;
+  const int yes = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port_));
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    static constexpr std::string_view kProbe = "HEAD /ready HTTP/1.0\r\nConnection: close\r\n\r\n";
-    if (::send(fd, kProbe.data(), kProbe.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(kProbe.size())) {
-      char buffer[512];
-      while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
-      }
-    }
+  socklen_t length = sizeof address;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, SOMAXCONN) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ::close(fd);
+    return std::nullopt;
   }
-  ::close(fd);
+  return std::pair{fd, static_cast<int>(ntohs(address.sin_port))};
+}
+
+}  // namespace
+
+CompanionServerModule loadCompanionServerModule(const std::vector<std::filesystem::path>& folders) {
+  CompanionServerModule loaded;
+  loaded.problem = std::string(kCompanionServerLibrary) + " not found";
+  for (const auto& folder : folders) {
+    const std::string path = (folder / kCompanionServerLibrary).string();
+    // Never unloaded: OpenSSL's global state cannot be.
+    void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (library == nullptr) {
+      const char* why = ::dlerror();
+      loaded.problem = why != nullptr ? why : path + ": cannot be loaded";
+      continue;
+    }
+    void* found = ::dlsym(library, CORVANE_COMPANION_SERVER_ENTRY);
+    if (found == nullptr) {
+      loaded.problem = path + ": no entry point " + CORVANE_COMPANION_SERVER_ENTRY;
+      continue;
+    }
+    CorvaneCompanionServerEntry entry = nullptr;
+    static_assert(sizeof found == sizeof entry);
+    std::memcpy(&entry, &found, sizeof entry);
+    const CorvaneCompanionServerTable* table = entry();
+    if (table == nullptr || table->version != CORVANE_COMPANION_SERVER_VERSION) {
+      loaded.problem = path + ": another version of the server (" +
+                       std::to_string(table != nullptr ? table->version : 0) + ", this program needs " +
+                       std::to_string(CORVANE_COMPANION_SERVER_VERSION) + ")";
+      continue;
+    }
+    loaded.table = table;
+    loaded.problem.clear();
+    return loaded;
+  }
+  return loaded;
+}
+
+std::vector<std::filesystem::path> companionServerFolders() {
+  std::vector<std::filesystem::path> folders;
+  std::error_code error;
+  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) folders.push_back(executable.parent_path());
+#ifdef CORVANE_FOUNDATION_COMPANION_DIR
+  folders.emplace_back(CORVANE_FOUNDATION_COMPANION_DIR);
+#endif
+  return folders;
+}
+
+const CompanionServerModule& companionServerModule() {
+  // A function-local static: the first caller loads, concurrent callers
+  // wait for it.
+  static const CompanionServerModule loaded = loadCompanionServerModule(companionServerFolders());
+  return loaded;
+}
+
+LocalCompanionServer::LocalCompanionServer(LocalSignIn& signIn, int port)
+    : LocalCompanionServer(signIn, port, std::function<CompanionServerModule()>([] { return companionServerModule(); })) {}
+
+LocalCompanionServer::LocalCompanionServer(LocalSignIn& signIn, int port,
+                                           std::vector<std::filesystem::path> moduleFolders)
+    : LocalCompanionServer(signIn, port, std::function<CompanionServerModule()>([folders = std::move(moduleFolders)] {
+                             return loadCompanionServerModule(folders);
+                           })) {}
+
+LocalCompanionServer::LocalCompanionServer(LocalSignIn& signIn, int port, std::function<CompanionServerModule()> load)
+    : signIn_(signIn) {
+  // The port is known at once (the sign-in's addresses are made from it);
+  // loading the HTTP library and serving happen on the server's thread.
+  const auto listening = listenOnLoopback(port);
+  if (!listening) throw std::runtime_error("the local sign-in page cannot listen on 127.0.0.1");
+  socket_ = listening->first;
+  port_ = listening->second;
+  thread_ = std::jthread([this, load = std::move(load)] { run(load); });
+}
+
+void LocalCompanionServer::run(const std::function<CompanionServerModule()>& load) {
+  const CompanionServerModule module = load();
+  if (module.table == nullptr) {
+    refuseAll(module.problem);
+    return;
+  }
+  CorvaneCompanionServer* server = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    table_ = module.table;
+    const int copy = ::fcntl(socket_, F_DUPFD_CLOEXEC, 0);
+    server = copy >= 0 ? table_->create(copy, &LocalCompanionServer::answer, this) : nullptr;
+    if (server == nullptr) {
+      if (copy >= 0) ::close(copy);
+    }
+    server_ = server;
+  }
+  if (server == nullptr) {
+    refuseAll("the local sign-in page's server could not be made");
+    return;
+  }
+  table_->serve(server);
+  std::lock_guard lock(mutex_);
+  table_->destroy(server);
+  server_ = nullptr;
+}
+
+// Without the library: every request is answered 503 with the reason, one
+// at a time, until the destructor shuts the socket.
+void LocalCompanionServer::refuseAll(const std::string& problem) {
+  const std::string body = "the local sign-in page is unavailable: " + problem + "\n";
+  const std::string refusal = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                             "Cache-Control: no-store\r\nConnection: close\r\nContent-Length: " +
+                             std::to_string(body.size()) + "\r\n\r\n" + body;
+  while (true) {
+    const int client = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return;  // shut down by the destructor
+    }
+    // The request is read (up to its blank line, briefly) so that closing
+    // with it unread does not reset the connection before the answer.
+    const timeval wait{1, 0};
+    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    std::string head;
+    char buffer[1024];
+    while (head.find("\r\n\r\n") == std::string::npos && head.size() < 16 * 1024) {
+      const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+      if (got <= 0) break;
+      head.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::send(client, refusal.data(), refusal.size(), MSG_NOSIGNAL);
+    ::shutdown(client, SHUT_WR);
+    while (::recv(client, buffer, sizeof buffer, 0) > 0) {
+    }
+    ::close(client);
+  }
+}
+
+int LocalCompanionServer::answer(void* self, const CorvaneCompanionRequest* request, CorvaneCompanionAnswer* reply) {
+  auto& server = *static_cast<LocalCompanionServer*>(self);
+  Exchange exchange(*server.table_, *request, reply);
+  // Nothing may leave through the library's C frames.
+  try {
+    const bool get = exchange.method() == "GET" || exchange.method() == "HEAD";
+    if (get && exchange.path() == "/listPublicLoginTenants") {
+      exchange.header("Cache-Control", "no-store");
+      exchange.content(server.signIn_.publicTenants().jsonString(), "application/json");
+      return 1;
+    }
+    if (exchange.path() != "/desktop-koppelen") return 0;
+    if (get) {
+      showSignInPage(server.signIn_, exchange);
+    } else {
+      signInFromPage(server.signIn_, exchange);
+    }
+  } catch (...) {
+    exchange.status(500);
+  }
+  return 1;
 }
 
 LocalCompanionServer::~LocalCompanionServer() {
-  server_->stop();
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    if (server_ != nullptr) table_->stop(server_);
+  }
+  // Ends the 503 answers, or a loop that has not begun.
+  ::shutdown(socket_, SHUT_RDWR);
   thread_ = {};
+  ::close(socket_);
 }
 
 std::string LocalCompanionServer::origin() const { return "http://127.0.0.1:" + std::to_string(port_); }

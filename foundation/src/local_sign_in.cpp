@@ -1,10 +1,9 @@
 #include "corvane/foundation/local_sign_in.h"
 
-#include <openssl/rand.h>
-
 #include "corvane/backend/functions.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/core/base64.h"
+#include "corvane/core/secure_bytes.h"
 #include "corvane/core/sha.h"
 
 namespace corvane::foundation {
@@ -25,19 +24,15 @@ DocumentValue meta(std::string_view schema) {
 }
 
 std::string randomCode() {
-  unsigned char bytes[32];
-  if (RAND_bytes(bytes, sizeof bytes) != 1)
+  std::uint8_t bytes[32];
+  if (!core::fillSecureRandom(bytes))
     throw backend::FunctionsError(backend::FunctionsErrorCode::internal, "no random bytes");
   return core::base64Encode(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes),
                             core::Base64Alphabet::urlSafe, core::Base64Padding::unpadded);
 }
 
 bool sameBytes(std::string_view a, std::string_view b) {
-  if (a.size() != b.size() || a.empty()) return false;
-  unsigned char difference = 0;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    difference |= static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(b[i]);
-  return difference == 0;
+  return !a.empty() && core::equalInConstantTime(core::byteView(a), core::byteView(b));
 }
 
 }  // namespace

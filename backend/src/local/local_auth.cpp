@@ -1,12 +1,9 @@
 #include "local_auth.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/rand.h>
-
 #include <algorithm>
 
+#include "corvane/core/secure_bytes.h"
+#include "local_crypto.h"
 #include "private_files.h"
 #include "sqlite_errors.h"
 
@@ -35,7 +32,7 @@ void checkStop(const std::stop_token& stop) {
 
 core::Bytes randomBytes(std::size_t count) {
   core::Bytes out(count);
-  if (RAND_bytes(out.data(), static_cast<int>(out.size())) != 1)
+  if (!core::fillSecureRandom(out))
     throw BackendError(BackendErrorCode::internal, "no random bytes available");
   return out;
 }
@@ -89,8 +86,9 @@ std::optional<core::Bytes> base64UrlDecode(std::string_view text) {
 core::Bytes hmacSha256(const core::Bytes& key, std::string_view message) {
   core::Bytes out(EVP_MAX_MD_SIZE);
   unsigned int length = 0;
-  if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-            reinterpret_cast<const unsigned char*>(message.data()), message.size(), out.data(), &length))
+  const core::CryptoLibrary& crypto = localCrypto();
+  if (!crypto.hmac(crypto.sha256(), key.data(), static_cast<int>(key.size()),
+                   reinterpret_cast<const unsigned char*>(message.data()), message.size(), out.data(), &length))
     throw BackendError(BackendErrorCode::internal, "HMAC failed");
   out.resize(length);
   return out;
@@ -134,8 +132,9 @@ PasswordHash PasswordHash::make(const std::string& password, int iterations) {
   out.salt = randomBytes(kSaltBytes);
   out.iterations = iterations;
   out.hash.resize(32);
-  if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), out.salt.data(),
-                        static_cast<int>(out.salt.size()), iterations, EVP_sha256(),
+  const core::CryptoLibrary& crypto = localCrypto();
+  if (crypto.pbkdf2Hmac(password.data(), static_cast<int>(password.size()), out.salt.data(),
+                        static_cast<int>(out.salt.size()), iterations, crypto.sha256(),
                         static_cast<int>(out.hash.size()), out.hash.data()) != 1)
     throw BackendError(BackendErrorCode::internal, "password hashing failed");
   return out;
@@ -144,11 +143,14 @@ PasswordHash PasswordHash::make(const std::string& password, int iterations) {
 bool PasswordHash::matches(const std::string& password) const {
   if (hash.size() != 32 || iterations < 1) return false;
   core::Bytes candidate(32);
-  if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
-                        static_cast<int>(salt.size()), iterations, EVP_sha256(),
+  // Without the library this throws: not being able to check a password is
+  // not the same as its being wrong.
+  const core::CryptoLibrary& crypto = localCrypto();
+  if (crypto.pbkdf2Hmac(password.data(), static_cast<int>(password.size()), salt.data(),
+                        static_cast<int>(salt.size()), iterations, crypto.sha256(),
                         static_cast<int>(candidate.size()), candidate.data()) != 1)
     return false;
-  return CRYPTO_memcmp(candidate.data(), hash.data(), hash.size()) == 0;
+  return core::equalInConstantTime(candidate, hash);
 }
 
 // ---- TokenSigner --------------------------------------------------------------
@@ -168,9 +170,7 @@ std::optional<JSONValue> TokenSigner::verify(const std::string& token) const {
   const auto signature = base64UrlDecode(view.substr(second + 1));
   if (!signature) return std::nullopt;
   const core::Bytes expected = hmacSha256(secret_, view.substr(0, second));
-  if (signature->size() != expected.size() ||
-      CRYPTO_memcmp(signature->data(), expected.data(), expected.size()) != 0)
-    return std::nullopt;
+  if (!core::equalInConstantTime(*signature, expected)) return std::nullopt;
   const auto header = base64UrlDecode(view.substr(0, first));
   const auto body = base64UrlDecode(view.substr(first + 1, second - first - 1));
   if (!header || !body) return std::nullopt;

@@ -1,7 +1,6 @@
 #include "local_object_storage.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include "corvane/core/json_value.h"
 #include "corvane/core/sha.h"
 #include "corvane/core/uuid.h"
+#include "local_crypto.h"
 #include "private_files.h"
 #include "sqlite_errors.h"
 
@@ -42,22 +42,25 @@ void writeAll(int fd, const std::uint8_t* data, std::size_t size, const std::str
 
 class Sha256Stream {
  public:
-  Sha256Stream() : context_(EVP_MD_CTX_new()) {
-    if (!context_ || EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) != 1)
+  Sha256Stream() : crypto_(localCrypto()), context_(crypto_.digestContextNew()) {
+    if (!context_ || crypto_.digestInit(context_, crypto_.sha256(), nullptr) != 1) {
+      crypto_.digestContextFree(context_);
       throw BackendError(BackendErrorCode::unavailable, "cannot start a digest");
+    }
   }
-  ~Sha256Stream() { EVP_MD_CTX_free(context_); }
+  ~Sha256Stream() { crypto_.digestContextFree(context_); }
   Sha256Stream(const Sha256Stream&) = delete;
   Sha256Stream& operator=(const Sha256Stream&) = delete;
-  void update(const std::uint8_t* data, std::size_t size) { EVP_DigestUpdate(context_, data, size); }
+  void update(const std::uint8_t* data, std::size_t size) { crypto_.digestUpdate(context_, data, size); }
   std::string hex() {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    EVP_DigestFinal_ex(context_, digest, &length);
+    crypto_.digestFinal(context_, digest, &length);
     return core::hexString(core::ByteView(digest, length));
   }
 
  private:
+  const core::CryptoLibrary& crypto_;
   EVP_MD_CTX* context_;
 };
 

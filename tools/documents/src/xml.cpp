@@ -1,8 +1,7 @@
 #include "corvane/documents/xml.h"
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-
+#include "corvane/core/shared_library.h"
+#include "corvane/core/xml_library.h"
 
 namespace corvane::documents {
 
@@ -17,7 +16,8 @@ struct ParseState {
 void refuseInternalSubset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
   auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
   static_cast<ParseState*>(ctxt->_private)->sawDoctype = true;
-  xmlStopParser(ctxt);
+  // Called by a parse, so libxml2 is loaded.
+  core::xmlLibrary().stopParser(ctxt);
 }
 
 void silence(void*, const char*, ...) {}
@@ -92,16 +92,18 @@ std::string localNameOf(std::string_view q) {
 }
 
 XmlDocument xmlDocumentFromData(core::ByteView bytes) {
-  // libxml2 sets up its globals once before any thread parses.
-  static const bool initialised = [] {
-    xmlInitParser();
-    return true;
-  }();
-  (void)initialised;
+  // libxml2 is loaded (and its globals set up) with the first part read.
+  const core::XmlLibrary* loaded = nullptr;
+  try {
+    loaded = &core::xmlLibrary();
+  } catch (const core::LibraryUnavailable& e) {
+    throw XmlError(std::string("XML-lezer is niet beschikbaar: ") + e.what());
+  }
+  const core::XmlLibrary& xml = *loaded;
   // A parsed tree takes several times the part's size; parts beyond this
   // would exhaust memory long before they produced readable text.
   if (bytes.size() > kMaxXmlPartBytes) throw XmlError("een XML-onderdeel is te groot om te lezen");
-  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  xmlParserCtxtPtr ctxt = xml.newParserCtxt();
   if (ctxt == nullptr) throw XmlError("XML-lezer kon niet starten");
   ParseState state;
   ctxt->_private = &state;
@@ -114,13 +116,13 @@ XmlDocument xmlDocumentFromData(core::ByteView bytes) {
   // No entity substitution, no DTD loading, no network, no huge-document mode
   // (so libxml2 keeps its own depth and size limits too).
   const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
-  xmlDocPtr doc = xmlCtxtReadMemory(ctxt, reinterpret_cast<const char*>(bytes.data()),
+  xmlDocPtr doc = xml.ctxtReadMemory(ctxt, reinterpret_cast<const char*>(bytes.data()),
                                     static_cast<int>(bytes.size()), nullptr, nullptr, options);
   std::string message;
   if (state.sawDoctype) {
     message = "XML met documenttypedefinitie wordt niet gelezen";
   } else if (doc == nullptr || !ctxt->wellFormed) {
-    const xmlError* err = xmlCtxtGetLastError(ctxt);
+    const xmlError* err = xml.ctxtGetLastError(ctxt);
     message = "XML is niet goed gevormd";
     if (err != nullptr && err->message != nullptr) {
       std::string detail = err->message;
@@ -129,21 +131,21 @@ XmlDocument xmlDocumentFromData(core::ByteView bytes) {
     }
   }
   if (!message.empty()) {
-    if (doc != nullptr) xmlFreeDoc(doc);
-    xmlFreeParserCtxt(ctxt);
+    if (doc != nullptr) xml.freeDoc(doc);
+    xml.freeParserCtxt(ctxt);
     throw XmlError(message);
   }
   XmlDocument out;
   try {
-    const xmlNode* root = xmlDocGetRootElement(doc);
+    const xmlNode* root = xml.docGetRootElement(doc);
     if (root != nullptr) out.root_ = convert(root, 1);
   } catch (...) {
-    xmlFreeDoc(doc);
-    xmlFreeParserCtxt(ctxt);
+    xml.freeDoc(doc);
+    xml.freeParserCtxt(ctxt);
     throw;
   }
-  xmlFreeDoc(doc);
-  xmlFreeParserCtxt(ctxt);
+  xml.freeDoc(doc);
+  xml.freeParserCtxt(ctxt);
   return out;
 }
 

@@ -19,7 +19,7 @@ namespace corvane::core {
 // callers can tell a truncated blob from one that does not authenticate.
 enum class DataProtectionErrorCode {
   keychain,                // a secret-store call failed, or the key item is unusable
-  unavailable,             // seal or open without a key
+  unavailable,             // seal or open without a key, or without the crypto library
   corrupt,                 // no "ZVK1" prefix, or text that is not UTF-8
   incorrectParameterSize,  // prefix present but too short for nonce and tag
   authenticationFailure,   // the tag does not verify (wrong key, altered byte)

@@ -160,6 +160,10 @@ class LibsecretSecretStore final : public SecretStore {
   FileLock lockForCreate() override;
   std::string description() const override;
 
+  // Why this process cannot use a Secret Service at all (GIO or libsecret,
+  // loaded on first use, cannot be loaded), or nothing when it can. Every
+  // operation of a store then fails with kNotAvailable and that reason.
+  static std::optional<std::string> unusableBecause();
   // True when a Secret Service owns its name on the session bus, or can be
   // started by the bus, answering within `timeout`. Never starts a bus.
   static bool serviceReachable(std::chrono::milliseconds timeout);

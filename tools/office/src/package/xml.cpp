@@ -1,10 +1,9 @@
 #include "corvane/office/package/xml.h"
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-
 #include <cstring>
 
+#include "corvane/core/shared_library.h"
+#include "corvane/core/xml_library.h"
 #include "corvane/office/tools_office_error.h"
 
 namespace corvane::office {
@@ -12,6 +11,11 @@ namespace {
 
 const xmlChar* x(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
 std::string str(const xmlChar* s) { return s == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(s)); }
+// libxml2, loaded with the first parse (which reports a missing library):
+// every node or document here comes from a parse, so the other functions
+// find it loaded.
+const core::XmlLibrary& xml() { return core::xmlLibrary(); }
+
 bool equals(const xmlChar* s, std::string_view text) {
   if (s == nullptr) return false;
   const auto* c = reinterpret_cast<const char*>(s);
@@ -22,21 +26,23 @@ bool equals(const xmlChar* s, std::string_view text) {
 // Any entity declaration ends the parse: office parts never declare
 // entities, and declared entities are what expansion bombs are made of.
 void refuseEntity(void* context, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
-  xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
+  xml().stopParser(static_cast<xmlParserCtxtPtr>(context));
 }
 
 void ignoreMessage(void*, const char*, ...) {}
 
 xmlDocPtr parseDocument(std::string_view bytes) {
-  // libxml2 sets up its globals (mutexes, dictionaries) lazily and without a
-  // lock the first time it parses; done once here, before any second thread
-  // can parse, and every later parse is ordered after it.
-  static const bool initialised = [] {
-    xmlInitParser();
-    return true;
-  }();
-  (void)initialised;
-  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  // Loading libxml2 also sets up its globals (mutexes, dictionaries), once,
+  // before any thread parses. Without it no part can be read: that is an
+  // error of its own, not a part that is not XML.
+  const core::XmlLibrary* loaded = nullptr;
+  try {
+    loaded = &core::xmlLibrary();
+  } catch (const core::LibraryUnavailable& e) {
+    throw ToolsOfficeError(std::string("XML kan niet worden gelezen: ") + e.what());
+  }
+  const core::XmlLibrary& lib = *loaded;
+  xmlParserCtxtPtr ctxt = lib.newParserCtxt();
   if (ctxt == nullptr) return nullptr;
   ctxt->sax->entityDecl = refuseEntity;
   ctxt->sax->error = ignoreMessage;
@@ -46,11 +52,11 @@ xmlDocPtr parseDocument(std::string_view bytes) {
   // No XML_PARSE_NOENT (entities stay references), no DTD loading, no
   // network; blanks are kept.
   const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-  xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, options);
+  xmlDocPtr doc = lib.ctxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, options);
   const bool ok = ctxt->wellFormed != 0 && !ctxt->disableSAX;
-  xmlFreeParserCtxt(ctxt);
+  lib.freeParserCtxt(ctxt);
   if (doc != nullptr && !ok) {
-    xmlFreeDoc(doc);
+    lib.freeDoc(doc);
     return nullptr;
   }
   return doc;
@@ -100,7 +106,7 @@ std::string_view folderOf(std::string_view part) {
 
 }  // namespace
 
-void XmlDocument::Free::operator()(_xmlDoc* doc) const { xmlFreeDoc(doc); }
+void XmlDocument::Free::operator()(_xmlDoc* doc) const { xml().freeDoc(doc); }
 
 XmlDocument XmlDocument::parse(std::string_view bytes) {
   auto doc = tryParse(bytes);
@@ -116,19 +122,19 @@ std::optional<XmlDocument> XmlDocument::tryParse(std::string_view bytes) {
   return result;
 }
 
-XmlNode* XmlDocument::root() const { return doc_ ? xmlDocGetRootElement(doc_.get()) : nullptr; }
+XmlNode* XmlDocument::root() const { return doc_ ? xml().docGetRootElement(doc_.get()) : nullptr; }
 
 std::string XmlDocument::serialized() const {
   if (!doc_) return {};
   xmlDocPtr doc = doc_.get();
   doc->standalone = 1;
-  if (doc->version != nullptr) xmlFree(const_cast<xmlChar*>(doc->version));
-  doc->version = xmlStrdup(x("1.0"));
+  if (doc->version != nullptr) xml().free(const_cast<xmlChar*>(doc->version));
+  doc->version = xml().strdup(x("1.0"));
   xmlChar* buffer = nullptr;
   int size = 0;
-  xmlDocDumpMemoryEnc(doc, &buffer, &size, "UTF-8");
+  xml().docDumpMemoryEnc(doc, &buffer, &size, "UTF-8");
   std::string out(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(size));
-  xmlFree(buffer);
+  xml().free(buffer);
   return out;
 }
 
@@ -199,9 +205,9 @@ std::vector<XmlNode*> xmlAllDescendants(const XmlNode* element) {
 
 std::string xmlStringValue(const XmlNode* node) {
   if (node == nullptr) return {};
-  xmlChar* content = xmlNodeGetContent(node);
+  xmlChar* content = xml().nodeGetContent(node);
   std::string out = str(content);
-  xmlFree(content);
+  xml().free(content);
   return out;
 }
 
@@ -217,19 +223,19 @@ void xmlSetText(XmlNode* element, std::string_view text) {
   // keeps it literal.
   while (element->children != nullptr) {
     xmlNodePtr c = element->children;
-    xmlUnlinkNode(c);
-    xmlFreeNode(c);
+    xml().unlinkNode(c);
+    xml().freeNode(c);
   }
-  xmlAddChild(element, xmlNewDocTextLen(element->doc, x(copy.c_str()), static_cast<int>(copy.size())));
+  xml().addChild(element, xml().newDocTextLen(element->doc, x(copy.c_str()), static_cast<int>(copy.size())));
 }
 
 std::optional<std::string> xmlAttribute(const XmlNode* element, std::string_view qualifiedName) {
   if (!xmlIsElement(element)) return std::nullopt;
   for (const xmlAttr* a = element->properties; a != nullptr; a = a->next) {
     if (qualifiedName == attributeName(a)) {
-      xmlChar* v = xmlNodeListGetString(element->doc, a->children, 1);
+      xmlChar* v = xml().nodeListGetString(element->doc, a->children, 1);
       std::string out = str(v);
-      xmlFree(v);
+      xml().free(v);
       return out;
     }
   }
@@ -241,9 +247,9 @@ std::optional<std::string> xmlAttributeNS(const XmlNode* element, std::string_vi
   if (!xmlIsElement(element)) return std::nullopt;
   for (const xmlAttr* a = element->properties; a != nullptr; a = a->next) {
     if (a->ns != nullptr && equals(a->name, localName) && equals(a->ns->href, ns)) {
-      xmlChar* v = xmlNodeListGetString(element->doc, a->children, 1);
+      xmlChar* v = xml().nodeListGetString(element->doc, a->children, 1);
       std::string out = str(v);
-      xmlFree(v);
+      xml().free(v);
       return out;
     }
   }
@@ -255,17 +261,17 @@ void xmlSetAttribute(XmlNode* element, std::string_view qualifiedName, std::stri
   const std::string text(value);
   for (xmlAttr* a = element->properties; a != nullptr; a = a->next) {
     if (qualifiedName == attributeName(a)) {
-      xmlSetNsProp(element, a->ns, a->name, x(text.c_str()));
+      xml().setNsProp(element, a->ns, a->name, x(text.c_str()));
       return;
     }
   }
-  xmlSetProp(element, x(name.c_str()), x(text.c_str()));
+  xml().setProp(element, x(name.c_str()), x(text.c_str()));
 }
 
 void xmlRemoveAttribute(XmlNode* element, std::string_view qualifiedName) {
   for (xmlAttr* a = element->properties; a != nullptr; a = a->next) {
     if (qualifiedName == attributeName(a)) {
-      xmlRemoveProp(a);
+      xml().removeProp(a);
       return;
     }
   }
@@ -273,7 +279,7 @@ void xmlRemoveAttribute(XmlNode* element, std::string_view qualifiedName) {
 
 XmlNode* xmlElementLike(std::string_view localName, const XmlNode* reference) {
   const std::string name(localName);
-  return xmlNewDocNode(reference->doc, reference->ns, x(name.c_str()), nullptr);
+  return xml().newDocNode(reference->doc, reference->ns, x(name.c_str()), nullptr);
 }
 
 std::optional<std::string> xmlNamePrefix(std::string_view qualifiedName) {
@@ -283,8 +289,8 @@ std::optional<std::string> xmlNamePrefix(std::string_view qualifiedName) {
 }
 
 void xmlInsertChild(XmlNode* element, XmlNode* node, XmlNode* reference) {
-  if (reference != nullptr && reference->parent == element) xmlAddPrevSibling(reference, node);
-  else xmlAddChild(element, node);
+  if (reference != nullptr && reference->parent == element) xml().addPrevSibling(reference, node);
+  else xml().addChild(element, node);
 }
 
 XmlNode* xmlNextSibling(const XmlNode* node) { return node == nullptr ? nullptr : node->next; }
@@ -293,15 +299,15 @@ XmlNode* xmlParent(const XmlNode* node) {
   return node != nullptr && node->parent != nullptr && node->parent->type == XML_ELEMENT_NODE ? node->parent : nullptr;
 }
 
-void xmlDetach(XmlNode* node) { xmlUnlinkNode(node); }
+void xmlDetach(XmlNode* node) { xml().unlinkNode(node); }
 
 void xmlRemoveNode(XmlNode* node) {
-  xmlUnlinkNode(node);
-  xmlFreeNode(node);
+  xml().unlinkNode(node);
+  xml().freeNode(node);
 }
 
 XmlNode* xmlCopyInto(const XmlNode* node, const XmlNode* into) {
-  return xmlDocCopyNode(const_cast<XmlNode*>(node), into->doc, 1);
+  return xml().docCopyNode(const_cast<XmlNode*>(node), into->doc, 1);
 }
 
 void xmlDropRedundantNamespaces(XmlNode* node) {
@@ -309,8 +315,8 @@ void xmlDropRedundantNamespaces(XmlNode* node) {
   xmlNsPtr* link = &node->nsDef;
   while (*link != nullptr) {
     xmlNsPtr own = *link;
-    xmlNsPtr outer = xmlSearchNs(node->doc, node->parent, own->prefix);
-    if (outer == nullptr || !xmlStrEqual(outer->href, own->href)) {
+    xmlNsPtr outer = xml().searchNs(node->doc, node->parent, own->prefix);
+    if (outer == nullptr || !xml().strEqual(outer->href, own->href)) {
       link = &own->next;
       continue;
     }
@@ -324,7 +330,7 @@ void xmlDropRedundantNamespaces(XmlNode* node) {
     }
     *link = own->next;
     own->next = nullptr;
-    xmlFreeNs(own);
+    xml().freeNs(own);
   }
 }
 

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+#include <cmark-gfm_version.h>
+
+#include <string>
+
+namespace corvane::rendering {
+
+// The cmark-gfm functions the Markdown conversion calls (rich_text.cpp),
+// bound from the library loaded the first time an answer is copied or read
+// aloud, never at start. Each pointer is cmark-gfm's own function, called as
+// it would be.
+struct CmarkLibrary {
+  decltype(&::cmark_parser_new) parserNew = nullptr;
+  decltype(&::cmark_parser_free) parserFree = nullptr;
+  decltype(&::cmark_parser_feed) parserFeed = nullptr;
+  decltype(&::cmark_parser_finish) parserFinish = nullptr;
+  decltype(&::cmark_parser_attach_syntax_extension) parserAttachSyntaxExtension = nullptr;
+  decltype(&::cmark_find_syntax_extension) findSyntaxExtension = nullptr;
+  decltype(&::cmark_node_free) nodeFree = nullptr;
+  decltype(&::cmark_node_get_type) nodeGetType = nullptr;
+  decltype(&::cmark_node_get_type_string) nodeGetTypeString = nullptr;
+  decltype(&::cmark_node_parent) nodeParent = nullptr;
+  decltype(&::cmark_node_previous) nodePrevious = nullptr;
+  decltype(&::cmark_node_get_heading_level) nodeGetHeadingLevel = nullptr;
+  decltype(&::cmark_node_get_list_type) nodeGetListType = nullptr;
+  decltype(&::cmark_node_get_list_start) nodeGetListStart = nullptr;
+  decltype(&::cmark_node_get_url) nodeGetUrl = nullptr;
+  decltype(&::cmark_node_get_literal) nodeGetLiteral = nullptr;
+  decltype(&::cmark_iter_new) iterNew = nullptr;
+  decltype(&::cmark_iter_next) iterNext = nullptr;
+  decltype(&::cmark_iter_get_node) iterGetNode = nullptr;
+  decltype(&::cmark_iter_free) iterFree = nullptr;
+};
+
+// cmark-gfm's sonames carry its whole version: the library our headers
+// describe. The extensions library brings the core one with it.
+inline constexpr const char* kCmarkExtensionsSoname = "libcmark-gfm-extensions.so." CMARK_GFM_VERSION_STRING;
+
+// The process's cmark-gfm with its extensions (tables, strikethrough,
+// autolinks) registered, loaded on the first call from any thread, once.
+// Throws core::LibraryUnavailable (naming the library and why) on this and
+// every later call when it cannot be loaded.
+const CmarkLibrary& cmarkLibrary();
+
+// Loads the extensions library of that name (and the core library it
+// needs) and registers the extensions, what cmarkLibrary() does with
+// kCmarkExtensionsSoname; throws core::LibraryUnavailable naming it and why.
+CmarkLibrary loadCmarkLibrary(const std::string& extensionsSoname);
+
+}  // namespace corvane::rendering
