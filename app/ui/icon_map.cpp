@@ -77,6 +77,7 @@ const std::vector<IconEntry>& IconMap::entries() {
       {"sparkles", "status/starred-symbolic.svg", "\u2728"},
       {"point.3.connected.trianglepath.dotted", "actions/view-list-symbolic.svg", "\u2237"},
       {"memorychip", "devices/computer-symbolic.svg", "\u25A3"},
+      {"magnifyingglass", "actions/edit-find-symbolic.svg", "\u2315"},
   };
   return kEntries;
 }

@@ -12,26 +12,35 @@ ToolButton {
     objectName: "runningTasksButton"
     ToolTip.visible: hovered
     ToolTip.text: root.tasks.label
-    contentItem: RowLayout {
-        spacing: 4
-        SymbolGlyph {
-            objectName: "runningTasksSymbol"
-            symbol: root.tasks.symbol
-            color: Theme.text
-        }
-        Rectangle {
-            objectName: "runningTasksBadge"
-            visible: root.tasks.badge > 0
-            implicitWidth: Math.max(18, badgeText.implicitWidth + 8)
-            implicitHeight: 18
-            radius: 9
-            color: Theme.accent
-            Label {
-                id: badgeText
-                anchors.centerIn: parent
-                text: root.tasks.badge
-                color: "white"
-                font.pixelSize: Theme.bodySize - 3
+    // The symbol and the badge are made while there are runs to show:
+    // the window's first frame has none.
+    contentItem: Loader {
+        active: root.tasks.shown
+        sourceComponent: runsContent
+    }
+    Component {
+        id: runsContent
+        RowLayout {
+            spacing: 4
+            SymbolGlyph {
+                objectName: "runningTasksSymbol"
+                symbol: root.tasks.symbol
+                color: Theme.text
+            }
+            Rectangle {
+                objectName: "runningTasksBadge"
+                visible: root.tasks.badge > 0
+                implicitWidth: Math.max(18, badgeText.implicitWidth + 8)
+                implicitHeight: 18
+                radius: 9
+                color: Theme.accent
+                Label {
+                    id: badgeText
+                    anchors.centerIn: parent
+                    text: root.tasks.badge
+                    color: "white"
+                    font.pixelSize: Theme.bodySize - 3
+                }
             }
         }
     }

@@ -70,12 +70,33 @@ ToolBar {
             objectName: "runningTasks"
             tasks: root.toolbar.runningTasks
         }
+        // The magnifier is the icon map's picture: as a text glyph it is
+        // missing from the usual interface fonts, and looking through the
+        // fallback fonts for it held up the window's first frame.
         ToolButton {
+            id: searchButton
             objectName: "searchButton"
-            text: "\u2315 " + root.toolbar.searchText
+            text: root.toolbar.searchText
             ToolTip.visible: hovered
             ToolTip.text: root.toolbar.searchTooltip
             onClicked: root.toolbar.search()
+            contentItem: Row {
+                spacing: 4
+                Icon {
+                    objectName: "searchIcon"
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "magnifyingglass"
+                    size: Math.round(searchLabel.implicitHeight * 0.85)
+                    color: searchLabel.color
+                }
+                Label {
+                    id: searchLabel
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: searchButton.text
+                    font: searchButton.font
+                    color: searchButton.visualFocus ? searchButton.palette.highlight : searchButton.palette.buttonText
+                }
+            }
         }
     }
 }

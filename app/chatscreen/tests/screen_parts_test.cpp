@@ -378,6 +378,16 @@ TEST_F(ScreenPartsTest, ToolbarWithoutAChatShowsOnlyRunsAndSearch) {
   EXPECT_FALSE(find("runningTasks")->property("visible").toBool());
   EXPECT_TRUE(find("searchButton")->property("visible").toBool());
   EXPECT_TRUE(toolbar.tabs().isEmpty());
+  // The runs' symbol and badge are made when there is first a run to show.
+  EXPECT_EQ(harness->find("runningTasksSymbol"), nullptr);
+  tracker.start("chat-9", "m9", std::nullopt);
+  tasks.refresh();
+  harness->settle();
+  EXPECT_TRUE(find("runningTasks")->property("visible").toBool());
+  ASSERT_NE(find("runningTasksSymbol"), nullptr);
+  EXPECT_TRUE(find("runningTasksSymbol")->property("visible").toBool());
+  EXPECT_EQ(find("runningTasksSymbol")->property("symbol").toString(), "list.bullet.clipboard");
+  EXPECT_TRUE(find("runningTasksBadge")->property("visible").toBool());
   closeView();
 }
 

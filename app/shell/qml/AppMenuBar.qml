@@ -88,6 +88,13 @@ MenuBar {
     }
 
     function fill(menu, items) {
+        // The menu's background holds the list, so it goes with the menu
+        // (a list without a parent would be the script engine's to
+        // collect, with the items in it); without one, the bar does.
+        if (menu.listWanted === true) {
+            menu.contentItem = menuList.createObject(menu.background !== null ? menu.background : bar, { menu: menu })
+            menu.listWanted = false
+        }
         for (let i = 0; i < items.length; ++i) {
             const entry = items[i]
             if (entry.separator) {
@@ -106,6 +113,22 @@ MenuBar {
         }
     }
 
+    // The list of a menu's items, as the style makes it.
+    Component {
+        id: menuList
+        ListView {
+            required property Menu menu
+            objectName: "menuList"
+            implicitHeight: contentHeight
+            model: menu.contentModel
+            interactive: Window.window ? contentHeight + menu.topPadding + menu.bottomPadding > Window.window.height
+                                       : false
+            clip: true
+            currentIndex: menu.currentIndex
+            ScrollIndicator.vertical: ScrollIndicator {}
+        }
+    }
+
     Instantiator {
         id: menus
         model: bar.heads
@@ -114,6 +137,11 @@ MenuBar {
             required property int index
             objectName: "menu-" + modelData.id
             title: modelData.title
+            // The style's list of the items (a list view with its scroll
+            // indicator) is made with the items (fill): the title in the
+            // bar needs neither.
+            contentItem: null
+            property bool listWanted: true
             Component.onCompleted: {
                 const list = bar.menuModel.menus
                 if (bar.itemsMade && index < list.length) bar.fill(this, list[index].items)

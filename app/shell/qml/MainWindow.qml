@@ -44,6 +44,10 @@ Rectangle {
             onWorkspaceChanged: reload()
             Component.onCompleted: reload()
             function reload() {
+                // Made once per workspace: the first value of the binding
+                // and the completion both ask.
+                if (workspace && item && item.workspace === workspace)
+                    return
                 if (workspace)
                     setSource("qrc:/Corvane/Workspace/WorkspaceView.qml", {
                         "workspace": workspace,
@@ -88,9 +92,10 @@ Rectangle {
         onWantedChanged: load()
         Component.onCompleted: load()
         function load() {
-            if (wanted)
-                setSource("qrc:/Corvane/Shell/OnboardingLayer.qml", { model: model })
-            else
+            if (wanted) {
+                if (status === Loader.Null)
+                    setSource("qrc:/Corvane/Shell/OnboardingLayer.qml", { model: model })
+            } else
                 source = ""
         }
     }

@@ -12,7 +12,19 @@ Item {
     required property QtObject app
     readonly property QtObject root: app.root
 
-    Component.onCompleted: root.viewShown()
+    // A restore at launch mostly ends signed in: the signed-in window's
+    // files are compiled on the QML loader thread while the rest of the
+    // window is made here, so making the signed-in window after the restore
+    // finds them ready instead of waiting for them. The components stay
+    // with the view (the compiled files with them).
+    property var signedInFiles: []
+    Component.onCompleted: {
+        if (root.phase === "launching")
+            signedInFiles = ["qrc:/Corvane/Shell/MainWindow.qml", "qrc:/Corvane/Workspace/WorkspaceView.qml",
+                             "qrc:/Corvane/ChatScreen/ChatScreenView.qml"]
+                            .map(file => Qt.createComponent(file, Component.Asynchronous, rootView))
+        root.viewShown()
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -98,9 +110,19 @@ Item {
         id: signedIn
         Loader {
             objectName: "signedInContent"
-            source: rootView.root.mainSource.toString().length > 0 ? rootView.root.mainSource
-                                                                   : "qrc:/Corvane/Shell/MainWindow.qml"
-            onLoaded: if (item && item.hasOwnProperty("app")) item.app = rootView.app
+            readonly property url custom: rootView.root.mainSource
+            onCustomChanged: load()
+            Component.onCompleted: load()
+            // The window gets the app model as it is made, so its parts
+            // see the workspace when they complete; set after the making,
+            // they first made the start screen and then replaced it.
+            function load() {
+                if (custom.toString().length > 0)
+                    source = custom
+                else if (status === Loader.Null)
+                    setSource("qrc:/Corvane/Shell/MainWindow.qml", { app: rootView.app })
+            }
+            onLoaded: if (item && item.hasOwnProperty("app") && item.app !== rootView.app) item.app = rootView.app
         }
     }
 }

@@ -290,6 +290,37 @@ TEST_F(ScreensTest, TheMenusGetTheirItemsAfterTheFirstFrameAndTheyWork) {
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
 }
 
+// A bar menu's list (the style's list view) is made with its items, after
+// the window's first frame; the menu then opens with its items listed, and
+// again after it closed, also once made anew for another language.
+TEST_F(ScreensTest, ABarMenuMakesItsListWithItsItemsAndOpensWithThem) {
+  ASSERT_NE(loadMain(), nullptr);
+  for (const char* language : {"nl", "en"}) {
+    app->l10n().setLanguage(language);
+    harness.settle(300);
+    QObject* appMenu = harness.find("menu-app");
+    ASSERT_NE(appMenu, nullptr) << language;
+    for (int i = 0; i < 100 && appMenu->property("count").toInt() == 0; ++i) harness.settle(20);
+    ASSERT_EQ(appMenu->property("count").toInt(), 4) << language;
+    auto* list = appMenu->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(list, nullptr) << language;
+    EXPECT_EQ(list->objectName(), "menuList");
+    for (int round = 0; round < 2; ++round) {
+      QMetaObject::invokeMethod(appMenu, "open");
+      harness.settle(300);
+      EXPECT_TRUE(appMenu->property("opened").toBool()) << language << round;
+      EXPECT_TRUE(list->isVisible()) << language << round;
+      EXPECT_EQ(list->property("count").toInt(), 4) << language << round;
+      EXPECT_GT(list->height(), 40) << language << round;
+      if (round == 0) harness.screenshot(QStringLiteral("app-menu-open-") + QLatin1String(language));
+      QMetaObject::invokeMethod(appMenu, "close");
+      harness.settle(300);
+      EXPECT_FALSE(appMenu->property("visible").toBool()) << language << round;
+    }
+  }
+  EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
+
 // The launching indicator is made off the window's first frames (after a
 // moment, by an asynchronous loader); it shows while the launch lasts, and
 // goes with it.

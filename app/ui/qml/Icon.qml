@@ -28,7 +28,9 @@ Item {
         objectName: "iconGlyph"
         anchors.centerIn: parent
         visible: !root.themed
-        text: Icons.glyph(root.name)
+        // Laid out only when shown: a hidden glyph the interface font
+        // lacks still sent the text layout through the fallback fonts.
+        text: root.themed ? "" : Icons.glyph(root.name)
         color: root.color
         font.pixelSize: Math.round(root.size * 0.9)
     }

@@ -112,6 +112,9 @@ TEST_P(IconView, ShowsImageOrGlyph) {
     ASSERT_TRUE(image && glyph);
     EXPECT_EQ(image->isVisible(), themed);
     EXPECT_EQ(glyph->isVisible(), !themed);
+    // A drawn icon lays out no hidden glyph (a glyph the font lacks sent
+    // the layout through the fallback fonts).
+    EXPECT_EQ(glyph->property("text").toString(), themed ? QString() : QString::fromUtf8("\u29C9"));
     const QImage shot = harness.screenshot(themed ? "icon-themed" : "icon-fallback");
     EXPECT_FALSE(shot.isNull());
     EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
