@@ -5,39 +5,30 @@
 #include <string>
 
 #include "corvane/core/shared_library.h"
+#include "corvane/testing/library_refusal.h"
 
 namespace corvane::core {
 namespace {
 
-struct BadLibrary {
-  const char* label;
-  const char* name;
-  const char* says;  // part of the error's message
-};
+using testing::BadLibrary;
+
+void load(const std::string& name) { (void)loadCurlLibrary(name); }
 
 class CurlLibraryRefuses : public ::testing::TestWithParam<BadLibrary> {};
 
 TEST_P(CurlLibraryRefuses, WithAMessageThatNamesTheLibraryAndTheReason) {
-  const auto& bad = GetParam();
-  try {
-    loadCurlLibrary(bad.name);
-    FAIL() << "loaded " << bad.name;
-  } catch (const LibraryUnavailable& e) {
-    const std::string message = e.what();
-    EXPECT_NE(message.find(bad.name), std::string::npos) << message;
-    EXPECT_NE(message.find(bad.says), std::string::npos) << message;
-  }
+  testing::expectRefused(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, CurlLibraryRefuses,
-    ::testing::Values(BadLibrary{"Missing", "libcorvane-no-such-library.so.4", "could not be loaded"},
+    ::testing::Values(BadLibrary{"Missing", load, "libcorvane-no-such-library.so.4", "could not be loaded"},
                       // A library that exists but is not libcurl.
-                      BadLibrary{"AnotherLibrary", "libz.so.1", "has no function curl_global_init"},
+                      BadLibrary{"AnotherLibrary", load, "libz.so.1", "has no function curl_global_init"},
                       // Only names, looked up where the dynamic linker looks.
-                      BadLibrary{"APath", "/usr/lib/x86_64-linux-gnu/libcurl.so.4", "is not a library name"},
-                      BadLibrary{"NoName", "", "is not a library name"}),
-    [](const ::testing::TestParamInfo<BadLibrary>& named) { return std::string(named.param.label); });
+                      BadLibrary{"APath", load, "/usr/lib/x86_64-linux-gnu/libcurl.so.4", "is not a library name"},
+                      BadLibrary{"NoName", load, "", "is not a library name"}),
+    testing::badLibraryLabel);
 
 TEST(CurlLibrary, TheProcessLibraryIsAtLeastTheVersionBuiltAgainstAndParsesURLs) {
   const CurlLibrary& curl = curlLibrary();

@@ -10,16 +10,12 @@
 #include "corvane/core/gio_library.h"
 #include "corvane/core/secret_library.h"
 #include "corvane/core/shared_library.h"
+#include "corvane/testing/library_refusal.h"
 
 namespace corvane::core {
 namespace {
 
-struct BadLibrary {
-  const char* label;
-  std::function<void(const std::string&)> load;
-  const char* name;
-  const char* says;  // part of the error's message
-};
+using testing::BadLibrary;
 
 void loadGio(const std::string& name) { loadGioLibrary(name); }
 void loadSecret(const std::string& name) { loadSecretLibrary(name); }
@@ -27,15 +23,7 @@ void loadSecret(const std::string& name) { loadSecretLibrary(name); }
 class GlibLibraryRefuses : public ::testing::TestWithParam<BadLibrary> {};
 
 TEST_P(GlibLibraryRefuses, WithAMessageThatNamesTheLibraryAndTheReason) {
-  const auto& bad = GetParam();
-  try {
-    bad.load(bad.name);
-    FAIL() << "loaded " << bad.name;
-  } catch (const LibraryUnavailable& e) {
-    const std::string message = e.what();
-    EXPECT_NE(message.find(bad.name), std::string::npos) << message;
-    EXPECT_NE(message.find(bad.says), std::string::npos) << message;
-  }
+  testing::expectRefused(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -49,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
         // GIO is what libsecret is built on, not libsecret.
         BadLibrary{"SecretIsGio", loadSecret, "libgio-2.0.so.0", "has no function secret_service_get_sync"},
         BadLibrary{"SecretNoName", loadSecret, "", "is not a library name"}),
-    [](const ::testing::TestParamInfo<BadLibrary>& named) { return std::string(named.param.label); });
+    testing::badLibraryLabel);
 
 TEST(GioLibrary, GuessesMimeTypesFromTheSharedDatabase) {
   const GioLibrary& gio = gioLibrary();

@@ -6,38 +6,29 @@
 #include <string>
 
 #include "corvane/core/shared_library.h"
+#include "corvane/testing/library_refusal.h"
 #include "corvane/core/xml_library.h"
 
 namespace corvane::core {
 namespace {
 
-struct BadLibrary {
-  const char* label;
-  const char* name;
-  const char* says;  // part of the error's message
-};
+using testing::BadLibrary;
+
+void load(const std::string& name) { (void)loadXmlLibrary(name); }
 
 class XmlLibraryRefuses : public ::testing::TestWithParam<BadLibrary> {};
 
 TEST_P(XmlLibraryRefuses, WithAMessageThatNamesTheLibraryAndTheReason) {
-  const auto& bad = GetParam();
-  try {
-    loadXmlLibrary(bad.name);
-    FAIL() << "loaded " << bad.name;
-  } catch (const LibraryUnavailable& e) {
-    const std::string message = e.what();
-    EXPECT_NE(message.find(bad.name), std::string::npos) << message;
-    EXPECT_NE(message.find(bad.says), std::string::npos) << message;
-  }
+  testing::expectRefused(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, XmlLibraryRefuses,
-    ::testing::Values(BadLibrary{"Missing", "libcorvane-no-such-xml.so.2", "could not be loaded"},
-                      BadLibrary{"AnotherLibrary", "libz.so.1", "has no function xmlInitParser"},
-                      BadLibrary{"APath", "/usr/lib/x86_64-linux-gnu/libxml2.so.2", "is not a library name"},
-                      BadLibrary{"NoName", "", "is not a library name"}),
-    [](const ::testing::TestParamInfo<BadLibrary>& named) { return std::string(named.param.label); });
+    ::testing::Values(BadLibrary{"Missing", load, "libcorvane-no-such-xml.so.2", "could not be loaded"},
+                      BadLibrary{"AnotherLibrary", load, "libz.so.1", "has no function xmlInitParser"},
+                      BadLibrary{"APath", load, "/usr/lib/x86_64-linux-gnu/libxml2.so.2", "is not a library name"},
+                      BadLibrary{"NoName", load, "", "is not a library name"}),
+    testing::badLibraryLabel);
 
 TEST(XmlLibrary, ParsesReadsAndFreesThroughTheTable) {
   const XmlLibrary& xml = xmlLibrary();

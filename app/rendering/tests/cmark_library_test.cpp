@@ -10,40 +10,31 @@
 #include <vector>
 
 #include "corvane/core/shared_library.h"
+#include "corvane/testing/library_refusal.h"
 #include "rendering/cmark_library.h"
 
 namespace corvane::rendering {
 namespace {
 
-struct BadLibrary {
-  const char* label;
-  const char* name;
-  const char* says;  // part of the error's message
-};
+using testing::BadLibrary;
+
+void load(const std::string& name) { (void)loadCmarkLibrary(name); }
 
 class CmarkLibraryRefuses : public ::testing::TestWithParam<BadLibrary> {};
 
 TEST_P(CmarkLibraryRefuses, WithAMessageThatNamesTheLibraryAndTheReason) {
-  const auto& bad = GetParam();
-  try {
-    loadCmarkLibrary(bad.name);
-    FAIL() << "loaded " << bad.name;
-  } catch (const core::LibraryUnavailable& e) {
-    const std::string message = e.what();
-    EXPECT_NE(message.find(bad.name), std::string::npos) << message;
-    EXPECT_NE(message.find(bad.says), std::string::npos) << message;
-  }
+  testing::expectRefused(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, CmarkLibraryRefuses,
-    ::testing::Values(BadLibrary{"Missing", "libcorvane-no-such-cmark.so.0", "could not be loaded"},
-                      BadLibrary{"AnotherLibrary", "libz.so.1",
+    ::testing::Values(BadLibrary{"Missing", load, "libcorvane-no-such-cmark.so.0", "could not be loaded"},
+                      BadLibrary{"AnotherLibrary", load, "libz.so.1",
                                  "has no function cmark_gfm_core_extensions_ensure_registered"},
-                      BadLibrary{"APath", "/usr/lib/x86_64-linux-gnu/libcmark-gfm-extensions.so",
+                      BadLibrary{"APath", load, "/usr/lib/x86_64-linux-gnu/libcmark-gfm-extensions.so",
                                  "is not a library name"},
-                      BadLibrary{"NoName", "", "is not a library name"}),
-    [](const ::testing::TestParamInfo<BadLibrary>& named) { return std::string(named.param.label); });
+                      BadLibrary{"NoName", load, "", "is not a library name"}),
+    testing::badLibraryLabel);
 
 // The type of the first block of `markdown`'s document ("table" needs the
 // extension registered by the load).
