@@ -1,6 +1,5 @@
 #include "corvane/foundation/local_companion_server.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -14,6 +13,7 @@
 #include <string_view>
 
 #include "companion/companion_server_table.h"
+#include "corvane/core/own_module.h"
 #include "corvane/backend/backend_error.h"
 #include "corvane/foundation/local_sign_in.h"
 
@@ -196,51 +196,28 @@ std::optional<std::pair<int, int>> listenOnLoopback(int port) {
   return std::pair{fd, static_cast<int>(ntohs(address.sin_port))};
 }
 
+// Why a module's table is not the one this program was built with.
+std::optional<std::string> otherServer(const CorvaneCompanionServerTable* table) {
+  if (table != nullptr && table->version == CORVANE_COMPANION_SERVER_VERSION) return std::nullopt;
+  const int version = table != nullptr ? table->version : 0;
+  return "another version of the server (" + std::to_string(version) + ", this program needs " +
+         std::to_string(CORVANE_COMPANION_SERVER_VERSION) + ")";
+}
+
 }  // namespace
 
 CompanionServerModule loadCompanionServerModule(const std::vector<std::filesystem::path>& folders) {
-  CompanionServerModule loaded;
-  loaded.problem = std::string(kCompanionServerLibrary) + " not found";
-  for (const auto& folder : folders) {
-    const std::string path = (folder / kCompanionServerLibrary).string();
-    // Never unloaded: OpenSSL's global state cannot be.
-    void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (library == nullptr) {
-      const char* why = ::dlerror();
-      loaded.problem = why != nullptr ? why : path + ": cannot be loaded";
-      continue;
-    }
-    void* found = ::dlsym(library, CORVANE_COMPANION_SERVER_ENTRY);
-    if (found == nullptr) {
-      loaded.problem = path + ": no entry point " + CORVANE_COMPANION_SERVER_ENTRY;
-      continue;
-    }
-    CorvaneCompanionServerEntry entry = nullptr;
-    static_assert(sizeof found == sizeof entry);
-    std::memcpy(&entry, &found, sizeof entry);
-    const CorvaneCompanionServerTable* table = entry();
-    if (table == nullptr || table->version != CORVANE_COMPANION_SERVER_VERSION) {
-      loaded.problem = path + ": another version of the server (" +
-                       std::to_string(table != nullptr ? table->version : 0) + ", this program needs " +
-                       std::to_string(CORVANE_COMPANION_SERVER_VERSION) + ")";
-      continue;
-    }
-    loaded.table = table;
-    loaded.problem.clear();
-    return loaded;
-  }
-  return loaded;
+  const auto found = core::loadOwnModule<CorvaneCompanionServerTable>(
+      folders, kCompanionServerLibrary, CORVANE_COMPANION_SERVER_ENTRY, otherServer);
+  return CompanionServerModule{found.table, found.problem};
 }
 
 std::vector<std::filesystem::path> companionServerFolders() {
-  std::vector<std::filesystem::path> folders;
-  std::error_code error;
-  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) folders.push_back(executable.parent_path());
 #ifdef CORVANE_FOUNDATION_COMPANION_DIR
-  folders.emplace_back(CORVANE_FOUNDATION_COMPANION_DIR);
+  return core::ownModuleFolders(CORVANE_FOUNDATION_COMPANION_DIR);
+#else
+  return core::ownModuleFolders(nullptr);
 #endif
-  return folders;
 }
 
 const CompanionServerModule& companionServerModule() {

@@ -1,55 +1,37 @@
 #include "corvane/documents/pdf_engine.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
-#include <system_error>
+#include <optional>
+#include <string>
+
+#include "corvane/core/own_module.h"
 
 namespace corvane::documents {
 
+namespace {
+
+// Why a module's table is not the one this program was built with.
+std::optional<std::string> otherEngine(const CorvanePdfEngineTable* table) {
+  if (table != nullptr && table->version == CORVANE_PDF_ENGINE_VERSION) return std::nullopt;
+  const int version = table != nullptr ? table->version : 0;
+  return "another version of the engine (" + std::to_string(version) + ", this program needs " +
+         std::to_string(CORVANE_PDF_ENGINE_VERSION) + ")";
+}
+
+}  // namespace
+
 PdfEngineLoad loadPdfEngine(const std::vector<std::filesystem::path>& folders) {
-  PdfEngineLoad loaded;
-  loaded.problem = std::string(kPdfEngineLibrary) + " not found";
-  for (const auto& folder : folders) {
-    const std::string path = (folder / kPdfEngineLibrary).string();
-    // Never unloaded: poppler and GLib's types cannot be.
-    void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (library == nullptr) {
-      const char* why = ::dlerror();
-      loaded.problem = why != nullptr ? why : path + ": cannot be loaded";
-      continue;
-    }
-    void* found = ::dlsym(library, CORVANE_PDF_ENGINE_ENTRY);
-    if (found == nullptr) {
-      loaded.problem = path + ": no entry point " + CORVANE_PDF_ENGINE_ENTRY;
-      continue;
-    }
-    CorvanePdfEngineEntry entry = nullptr;
-    static_assert(sizeof found == sizeof entry);
-    std::memcpy(&entry, &found, sizeof entry);
-    const CorvanePdfEngineTable* table = entry();
-    if (table == nullptr || table->version != CORVANE_PDF_ENGINE_VERSION) {
-      loaded.problem = path + ": another version of the engine (" +
-                       std::to_string(table != nullptr ? table->version : 0) + ", this program needs " +
-                       std::to_string(CORVANE_PDF_ENGINE_VERSION) + ")";
-      continue;
-    }
-    loaded.table = table;
-    loaded.problem.clear();
-    return loaded;
-  }
-  return loaded;
+  const auto found = core::loadOwnModule<CorvanePdfEngineTable>(
+      folders, kPdfEngineLibrary, CORVANE_PDF_ENGINE_ENTRY, otherEngine);
+  return PdfEngineLoad{found.table, found.problem};
 }
 
 std::vector<std::filesystem::path> pdfEngineFolders() {
-  std::vector<std::filesystem::path> folders;
-  std::error_code error;
-  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) folders.push_back(executable.parent_path());
 #ifdef CORVANE_DOCUMENTS_PDF_DIR
-  folders.emplace_back(CORVANE_DOCUMENTS_PDF_DIR);
+  return core::ownModuleFolders(CORVANE_DOCUMENTS_PDF_DIR);
+#else
+  return core::ownModuleFolders(nullptr);
 #endif
-  return folders;
 }
 
 const PdfEngineLoad& processPdfEngine() {

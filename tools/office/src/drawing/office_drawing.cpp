@@ -1,57 +1,39 @@
 #include "corvane/office/drawing/office_drawing.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
-#include <system_error>
+#include <optional>
+#include <string>
 
+#include "corvane/core/own_module.h"
 #include "corvane/office/tools_office_error.h"
 
 namespace corvane::office {
 
+namespace {
+
+// Why a module's table is not the one this program was built with.
+std::optional<std::string> otherBuild(const OfficeDrawingTable* table) {
+  if (table != nullptr && table->version == kOfficeDrawingVersion && table->abi == kOfficeDrawingAbi)
+    return std::nullopt;
+  const int version = table != nullptr ? table->version : 0;
+  return "another build of the drawing library (version " + std::to_string(version) + ", this program needs " +
+         std::to_string(kOfficeDrawingVersion) + ")";
+}
+
+}  // namespace
+
 OfficeDrawingLoad loadOfficeDrawing(const std::vector<std::filesystem::path>& folders) {
-  OfficeDrawingLoad loaded;
-  loaded.problem = std::string(kOfficeDrawingLibrary) + " not found";
-  for (const auto& folder : folders) {
-    const std::string path = (folder / kOfficeDrawingLibrary).string();
-    // Never unloaded: GLib's types and pango's font maps cannot be.
-    void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (library == nullptr) {
-      const char* why = ::dlerror();
-      loaded.problem = why != nullptr ? why : path + ": cannot be loaded";
-      continue;
-    }
-    void* found = ::dlsym(library, kOfficeDrawingEntry);
-    if (found == nullptr) {
-      loaded.problem = path + ": no entry point " + kOfficeDrawingEntry;
-      continue;
-    }
-    OfficeDrawingEntry entry = nullptr;
-    static_assert(sizeof found == sizeof entry);
-    std::memcpy(&entry, &found, sizeof entry);
-    const OfficeDrawingTable* table = entry();
-    if (table == nullptr || table->version != kOfficeDrawingVersion || table->abi != kOfficeDrawingAbi) {
-      loaded.problem = path + ": another build of the drawing library (version " +
-                       std::to_string(table != nullptr ? table->version : 0) + ", this program needs " +
-                       std::to_string(kOfficeDrawingVersion) + ")";
-      continue;
-    }
-    loaded.table = table;
-    loaded.problem.clear();
-    return loaded;
-  }
-  return loaded;
+  const auto found = core::loadOwnModule<OfficeDrawingTable>(
+      folders, kOfficeDrawingLibrary, kOfficeDrawingEntry, otherBuild);
+  return OfficeDrawingLoad{found.table, found.problem};
 }
 
 std::vector<std::filesystem::path> officeDrawingFolders() {
-  std::vector<std::filesystem::path> folders;
-  std::error_code error;
-  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) folders.push_back(executable.parent_path());
 #ifdef CORVANE_OFFICE_DRAWING_DIR
-  folders.emplace_back(CORVANE_OFFICE_DRAWING_DIR);
+  return core::ownModuleFolders(CORVANE_OFFICE_DRAWING_DIR);
+#else
+  return core::ownModuleFolders(nullptr);
 #endif
-  return folders;
 }
 
 const OfficeDrawingLoad& processOfficeDrawing() {
