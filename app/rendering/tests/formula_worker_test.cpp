@@ -40,7 +40,9 @@ TEST(FormulaWorker, RequestTypesetsInTheBackgroundAndReportsOnce) {
   QSignalSpy finished(&renderer.events(), &FormulaEvents::finished);
 
   EXPECT_FALSE(renderer.request("x", false, false, 14));
-  EXPECT_FALSE(renderer.request("x", false, false, 14));  // already on its way: not asked twice
+  // Asked again while on its way (the worker may also be done already):
+  // typeset once either way.
+  (void)renderer.request("x", false, false, 14);
   ASSERT_TRUE(finished.wait(5000));
   EXPECT_EQ(finished.at(0).at(0).toString().toStdString(), MathRenderer::cacheKey(false, 14, false, "x"));
   EXPECT_TRUE(finished.at(0).at(1).toBool());
