@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Corvane.Ui
 
@@ -12,7 +13,7 @@ Item {
     required property var dialogs
 
     component Alert: Dialog {
-        parent: Overlay.overlay
+        parent: T.Overlay.overlay
         x: parent ? (parent.width - width) / 2 : 0
         y: parent ? (parent.height - height) / 3 : 0
         width: 420

@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Corvane.Ui
 
@@ -99,7 +100,7 @@ Rectangle {
     Popup {
         id: sheet
         objectName: "goalEditorSheet"
-        parent: Overlay.overlay
+        parent: T.Overlay.overlay
         x: parent ? (parent.width - width) / 2 : 0
         y: parent ? (parent.height - height) / 2 : 0
         modal: true

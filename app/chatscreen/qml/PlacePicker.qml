@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Corvane.Ui
 
 // Where a new chat works: a project, an approved folder or the default

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Corvane.Ui
 
 // A symbol name of the chat screen's models drawn as a glyph, until the

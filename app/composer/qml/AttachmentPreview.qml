@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Corvane.Ui
 
@@ -15,9 +16,9 @@ Popup {
     objectName: "attachmentPreview"
     modal: true
     visible: preview.model.previewFile.length > 0
-    anchors.centerIn: Overlay.overlay
-    width: Overlay.overlay ? Overlay.overlay.width * 0.8 : 600
-    height: Overlay.overlay ? Overlay.overlay.height * 0.8 : 400
+    anchors.centerIn: T.Overlay.overlay
+    width: T.Overlay.overlay ? T.Overlay.overlay.width * 0.8 : 600
+    height: T.Overlay.overlay ? T.Overlay.overlay.height * 0.8 : 400
     onClosed: preview.model.closePreview()
 
     Loader {

@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Corvane.Ui
 
@@ -13,7 +14,7 @@ Popup {
     objectName: "cloudFilePicker"
     modal: true
     visible: sheet.picker.shown
-    anchors.centerIn: Overlay.overlay
+    anchors.centerIn: T.Overlay.overlay
     width: 420
     height: 360
     closePolicy: Popup.CloseOnEscape

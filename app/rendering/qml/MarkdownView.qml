@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Corvane.Ui
 import Corvane.Rendering
 
@@ -177,7 +178,7 @@ Item {
         objectName: "confirmLinkDialog"
         visible: markdown.pendingLink.length > 0
         modal: true
-        anchors.centerIn: Overlay.overlay
+        anchors.centerIn: T.Overlay.overlay
         title: markdown.confirmTitle
         Label { text: markdown.pendingLink }
         footer: DialogButtonBox {

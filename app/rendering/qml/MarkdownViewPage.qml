@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Corvane.Ui
 
 // A Markdown text on its own page, scrolling: for previews and tests.

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 
 // The application's alert (an update check's outcome): a title, a text
 // where there is one, and OK.

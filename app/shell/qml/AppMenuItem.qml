@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 
 // An item of the menu bar's menus: its command goes to the menu model.
 MenuItem {

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Corvane.Ui
 
 // The main window: the menus, the palette, and the content behind the

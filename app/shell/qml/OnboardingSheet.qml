@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Corvane.Ui
 
@@ -12,7 +13,7 @@ Popup {
     visible: model !== null && model.visible
     modal: true
     closePolicy: Popup.NoAutoClose
-    anchors.centerIn: Overlay.overlay
+    anchors.centerIn: T.Overlay.overlay
     width: 520
     padding: 24
     background: Rectangle { color: Theme.surface; radius: 12; border.color: Theme.separator }

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Corvane.Ui
 
 // The settings window: gated by the minimum-version gate like the main
