@@ -11,7 +11,6 @@
 #include <QQuickWindow>
 #include <QTimer>
 #include <QQmlApplicationEngine>
-#include <QQuickStyle>
 
 #include "corvane/foundation/desktop_brand.h"
 #include "shell/bench_report.h"
@@ -44,7 +43,11 @@ int main(int argc, char** argv) {
   // itself, so the GUI thread waits at most for the rest of it.
   std::jthread fonts([] { (void)QFontDatabase::families(); });
   QGuiApplication::setApplicationName(QStringLiteral("Corvane"));
-  QQuickStyle::setStyle(QStringLiteral("Basic"));
+  // Our views import the Basic style themselves; Qt's own dialogs (the file
+  // and folder choosers) choose theirs from this. Set here rather than with
+  // QQuickStyle, whose library would then be bound before main: the Basic
+  // style's plugin brings it with the other plugins above, on their thread.
+  qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
 
   const auto brand = corvane::foundation::currentDesktopBrand();
   corvane::app::SingleInstance instance(corvane::app::SingleInstance::defaultFolder(),
