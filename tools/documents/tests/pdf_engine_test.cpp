@@ -6,9 +6,6 @@
 // map no poppler, so ItIsLoadedByTheFirstPdfOnceAcrossThreads sees the
 // process as it started in any order.
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,6 +18,7 @@
 #include "corvane/documents/pdf_engine.h"
 #include "corvane/documents/pdf_pages.h"
 #include "corvane/testing/file_text.h"
+#include "corvane/testing/own_module_cases.h"
 #include "corvane/testing/temp_dir.h"
 #include "test_data.h"
 
@@ -29,34 +27,10 @@ namespace {
 
 using testing::readData;
 
-// Whether a library whose file name contains `part` is mapped in this process.
-bool mapped(const std::string& part) {
-  struct Search {
-    const std::string* part;
-    bool found = false;
-  } search{&part};
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, std::size_t, void* data) {
-        auto* s = static_cast<Search*>(data);
-        if (info->dlpi_name != nullptr && std::string(info->dlpi_name).find(*s->part) != std::string::npos)
-          s->found = true;
-        return 0;
-      },
-      &search);
-  return search.found;
-}
+using corvane::testing::libraryMapped;
+using corvane::testing::MissingModule;
 
-struct MissingCase {
-  std::string name;
-  // Puts what the folder holds under the engine's file name.
-  void (*prepare)(const std::filesystem::path& library);
-  // Part of the reason given.
-  std::string reason;
-};
-
-void PrintTo(const MissingCase& c, std::ostream* out) { *out << c.name; }
-
-class MissingPdfEngineTest : public ::testing::TestWithParam<MissingCase> {};
+class MissingPdfEngineTest : public ::testing::TestWithParam<MissingModule> {};
 
 TEST_P(MissingPdfEngineTest, ReadingAPdfGivesTheReadersClearError) {
   const auto& c = GetParam();
@@ -82,21 +56,10 @@ TEST_P(MissingPdfEngineTest, ReadingAPdfGivesTheReadersClearError) {
   EXPECT_TRUE(extraction.pages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MissingPdfEngineTest,
-    ::testing::Values(MissingCase{"absent", [](const std::filesystem::path&) {}, "No such file"},
-                      MissingCase{"notALibrary",
-                                  [](const std::filesystem::path& library) {
-                                    corvane::testing::writeFile(library, std::string(200, 'x'));
-                                  },
-                                  "invalid ELF header"},
-                      MissingCase{"noEntryPoint",
-                                  [](const std::filesystem::path& library) {
-                                    // A real library, but another one: no entry point.
-                                    std::filesystem::create_symlink(CORVANE_TEST_OTHER_LIBRARY, library);
-                                  },
-                                  "no entry point corvane_documents_pdf_engine"}),
-    [](const auto& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, MissingPdfEngineTest,
+                         ::testing::ValuesIn(corvane::testing::missingModuleCases("corvane_documents_pdf_engine",
+                                                                                  CORVANE_TEST_OTHER_LIBRARY)),
+                         corvane::testing::missingModuleLabel);
 
 TEST(MissingPdfEngineTest, NoFolderAtAllNamesTheLibrary) {
   const PdfEngineLoad load = loadPdfEngine({});
@@ -106,9 +69,9 @@ TEST(MissingPdfEngineTest, NoFolderAtAllNamesTheLibrary) {
 
 TEST(PdfEngineTest, ItIsLoadedByTheFirstPdfOnceAcrossThreads) {
   // Nothing of poppler is bound at start.
-  ASSERT_FALSE(mapped(kPdfEngineLibrary));
-  ASSERT_FALSE(mapped("libpoppler"));
-  ASSERT_FALSE(mapped("libnss3"));
+  ASSERT_FALSE(libraryMapped(kPdfEngineLibrary));
+  ASSERT_FALSE(libraryMapped("libpoppler"));
+  ASSERT_FALSE(libraryMapped("libnss3"));
 
   const std::string pdf = readData("offerte.pdf");
   constexpr int kThreads = 8;
@@ -135,8 +98,8 @@ TEST(PdfEngineTest, ItIsLoadedByTheFirstPdfOnceAcrossThreads) {
   }
   EXPECT_EQ(tables[0], processPdfEngine().table);
   EXPECT_EQ(tables[0]->version, CORVANE_PDF_ENGINE_VERSION);
-  EXPECT_TRUE(mapped(kPdfEngineLibrary));
-  EXPECT_TRUE(mapped("libpoppler"));
+  EXPECT_TRUE(libraryMapped(kPdfEngineLibrary));
+  EXPECT_TRUE(libraryMapped("libpoppler"));
 }
 
 }  // namespace

@@ -7,9 +7,6 @@
 // failing loads map nothing, and the tests that draw through the process's
 // library come after the one that sees it load.
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,27 +21,14 @@
 #include "corvane/office/spreadsheet/workbook_writer.h"
 #include "corvane/office/tools_office_error.h"
 #include "corvane/testing/file_text.h"
+#include "corvane/testing/own_module_cases.h"
 #include "corvane/testing/temp_dir.h"
 
 namespace corvane::office {
 namespace {
 
-// Whether a library whose file name contains `part` is mapped in this process.
-bool mapped(const std::string& part) {
-  struct Search {
-    const std::string* part;
-    bool found = false;
-  } search{&part};
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, std::size_t, void* data) {
-        auto* s = static_cast<Search*>(data);
-        if (info->dlpi_name != nullptr && std::string(info->dlpi_name).find(*s->part) != std::string::npos)
-          s->found = true;
-        return 0;
-      },
-      &search);
-  return search.found;
-}
+using corvane::testing::libraryMapped;
+using corvane::testing::MissingModule;
 
 // A presentation without slides: one blank page.
 std::string emptyPresentation() {
@@ -69,17 +53,7 @@ std::string workbook() {
 
 AttributedDocument document() { return attributedDocument("# Offerte\n\nVoegwerk aan de achterzijde.", "Helvetica", 451.28); }
 
-struct MissingCase {
-  std::string name;
-  // Puts what the folder holds under the library's file name.
-  void (*prepare)(const std::filesystem::path& library);
-  // Part of the reason given.
-  std::string reason;
-};
-
-void PrintTo(const MissingCase& c, std::ostream* out) { *out << c.name; }
-
-class MissingOfficeDrawingTest : public ::testing::TestWithParam<MissingCase> {};
+class MissingOfficeDrawingTest : public ::testing::TestWithParam<MissingModule> {};
 
 void expectClearError(const std::function<void()>& draw, const std::string& start, const OfficeDrawingLoad& load) {
   try {
@@ -97,7 +71,7 @@ TEST_P(MissingOfficeDrawingTest, EachDrawingGivesItsClearError) {
   const auto& c = GetParam();
   corvane::testing::TempDir folder;
   c.prepare(folder.path() / kOfficeDrawingLibrary);
-  const bool cairoBefore = mapped("libcairo");
+  const bool cairoBefore = libraryMapped("libcairo");
 
   const OfficeDrawingLoad load = loadOfficeDrawing({folder.path()});
   EXPECT_EQ(load.table, nullptr);
@@ -108,24 +82,13 @@ TEST_P(MissingOfficeDrawingTest, EachDrawingGivesItsClearError) {
   expectClearError([&] { composePdf(load, document(), pageNumberLabel, PDFComposer::Page{}); },
                    "De PDF kon niet worden opgemaakt", load);
   // A failed load brings nothing of cairo in.
-  EXPECT_EQ(mapped("libcairo"), cairoBefore);
+  EXPECT_EQ(libraryMapped("libcairo"), cairoBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MissingOfficeDrawingTest,
-    ::testing::Values(MissingCase{"absent", [](const std::filesystem::path&) {}, "No such file"},
-                      MissingCase{"notALibrary",
-                                  [](const std::filesystem::path& library) {
-                                    corvane::testing::writeFile(library, std::string(200, 'x'));
-                                  },
-                                  "invalid ELF header"},
-                      MissingCase{"noEntryPoint",
-                                  [](const std::filesystem::path& library) {
-                                    // A real library, but another one: no entry point.
-                                    std::filesystem::create_symlink(CORVANE_TEST_OTHER_LIBRARY, library);
-                                  },
-                                  "no entry point corvane_office_drawing"}),
-    [](const auto& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, MissingOfficeDrawingTest,
+                         ::testing::ValuesIn(corvane::testing::missingModuleCases("corvane_office_drawing",
+                                                                                  CORVANE_TEST_OTHER_LIBRARY)),
+                         corvane::testing::missingModuleLabel);
 
 TEST(MissingOfficeDrawingTest, NoFolderAtAllNamesTheLibrary) {
   const OfficeDrawingLoad load = loadOfficeDrawing({});
@@ -135,9 +98,9 @@ TEST(MissingOfficeDrawingTest, NoFolderAtAllNamesTheLibrary) {
 
 TEST(OfficeDrawingTest, ItIsLoadedByTheFirstDrawingOnceAcrossThreads) {
   // Nothing of cairo or pango is bound at start.
-  ASSERT_FALSE(mapped(kOfficeDrawingLibrary));
-  ASSERT_FALSE(mapped("libcairo"));
-  ASSERT_FALSE(mapped("libpango"));
+  ASSERT_FALSE(libraryMapped(kOfficeDrawingLibrary));
+  ASSERT_FALSE(libraryMapped("libcairo"));
+  ASSERT_FALSE(libraryMapped("libpango"));
 
   // Eight first drawings at once: one load, one table for all. (The
   // drawing itself then runs on one thread: pango and fontconfig from
@@ -160,9 +123,9 @@ TEST(OfficeDrawingTest, ItIsLoadedByTheFirstDrawingOnceAcrossThreads) {
   const auto pdf = composePdf(document(), pageNumberLabel, PDFComposer::Page{});
   ASSERT_TRUE(pdf);
   EXPECT_NE(pageTextLine(*pdf, 1).find("Voegwerk aan de achterzijde"), std::string::npos) << pageTextLine(*pdf, 1);
-  EXPECT_TRUE(mapped(kOfficeDrawingLibrary));
-  EXPECT_TRUE(mapped("libcairo"));
-  EXPECT_TRUE(mapped("libpango"));
+  EXPECT_TRUE(libraryMapped(kOfficeDrawingLibrary));
+  EXPECT_TRUE(libraryMapped("libcairo"));
+  EXPECT_TRUE(libraryMapped("libpango"));
 }
 
 TEST(OfficeDrawingTest, SlidesAndSheetsAreTheRenderersOwn) {
