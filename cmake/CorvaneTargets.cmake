@@ -90,3 +90,18 @@ function(corvane_test)
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${T_TIMEOUT} ${environment} LABELS "${T_LABELS}")
 endfunction()
+
+# corvane_test_without_library(NAME <test binary> LIBRARY <soname> SOURCES ... DEPS ...)
+# A test of a feature whose system library cannot be used: the test runs with
+# a folder first on the library path whose <soname> is another library
+# (zlib), so the loader finds that one before the real one.
+function(corvane_test_without_library)
+  cmake_parse_arguments(W "" "NAME;LIBRARY" "SOURCES;DEPS" ${ARGN})
+  if(NOT CORVANE_BUILD_TESTS)
+    return()
+  endif()
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/${W_NAME}-stand-in)
+  file(MAKE_DIRECTORY ${folder})
+  file(CREATE_LINK ${ZLIB_LIBRARIES} ${folder}/${W_LIBRARY} SYMBOLIC)
+  corvane_test(NAME ${W_NAME} SOURCES ${W_SOURCES} DEPS ${W_DEPS} ENVIRONMENT LD_LIBRARY_PATH=${folder})
+endfunction()
