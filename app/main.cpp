@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include <QGuiApplication>
@@ -49,6 +50,14 @@ int main(int argc, char** argv) {
   // style's plugin brings it with the other plugins above, on their thread.
   qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
 
+  // The engine and the window's files first: the Qt Quick modules they
+  // import are read on the engine's loader thread while the application
+  // object is made below.
+  std::optional<corvane::app::CorvaneApplication> corvane;  // outlives the engine and its window
+  QQmlApplicationEngine engine;
+  BenchReport::step("qmlEngine");
+  corvane::app::CorvaneApplication::beginLoadingWindow(engine);
+
   const auto brand = corvane::foundation::currentDesktopBrand();
   corvane::app::SingleInstance instance(corvane::app::SingleInstance::defaultFolder(),
                                         QString::fromUtf8(corvane::foundation::rawValue(brand)));
@@ -56,21 +65,19 @@ int main(int argc, char** argv) {
   BenchReport::step("singleInstance");
 
   corvane::app::UiThreadPoster poster;
-  corvane::app::CorvaneApplication corvane({});
-  QObject::connect(&instance, &corvane::app::SingleInstance::activationRequested, &corvane,
+  corvane.emplace(corvane::app::CorvaneApplication::Options{});
+  QObject::connect(&instance, &corvane::app::SingleInstance::activationRequested, &*corvane,
                    &corvane::app::CorvaneApplication::raiseWindow);
   BenchReport::step("appObject");
-  QQmlApplicationEngine engine;
-  BenchReport::step("qmlEngine");
-  if (!corvane.start(engine)) return 1;
+  if (!corvane->start(engine)) return 1;
   BenchReport::step("rootLoaded");
   // The app benchmark's frame and timing report (app/bench/README.md); off
   // unless CORVANE_BENCH_REPORT names a file.
-  const auto benchReport = corvane::app::BenchReport::fromEnvironment(corvane);
+  const auto benchReport = corvane::app::BenchReport::fromEnvironment(*corvane);
   // For the launch test: report the shown window and end after a while.
   if (const int ms = qEnvironmentVariableIntValue("CORVANE_SMOKE_EXIT_MS"); ms > 0) {
     QTimer::singleShot(ms, &app, [&corvane] {
-      QQuickWindow* window = corvane.window();
+      QQuickWindow* window = corvane->window();
       const bool shown = window != nullptr && window->isVisible();
       std::printf("corvane: main window %s: %s\n", shown ? "shown" : "missing",
                   window != nullptr ? window->title().toUtf8().constData() : "");

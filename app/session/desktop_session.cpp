@@ -149,7 +149,11 @@ void DesktopSession::loadTenants() {
   setTenantsFailed(false);
   std::optional<std::vector<LoginTenant>> loaded;
   try {
-    if (services_.http != nullptr && !services_.tenantListURL.empty()) {
+    if (services_.localTenantList) {
+      int skipped = 0;
+      loaded = decodeTenantList(core::JSONValue::parse(services_.localTenantList()), &skipped);
+      if (skipped > 0) services_.log("Skipped " + std::to_string(skipped) + " malformed environment record(s)");
+    } else if (services_.http != nullptr && !services_.tenantListURL.empty()) {
       core::HttpRequest request;
       request.url = services_.tenantListURL;
       request.timeout = std::chrono::seconds(15);

@@ -44,6 +44,10 @@ class DesktopSession {
     foundation::SettingsStore* settings = nullptr;
     core::HttpClient* http = nullptr;
     std::string tenantListURL;  // the public environment list
+    // The embedded backend's environment list, read in this process: the
+    // body its companion serves at `tenantListURL`, without a request to
+    // ourselves over loopback. Unset: the list is fetched.
+    std::function<std::string()> localTenantList;
     std::string webOrigin;      // the web companion
     // A callable function of the backend by name (group routing included).
     std::function<core::JSONValue(const std::string& name, const core::JSONValue& payload)> call;

@@ -51,6 +51,9 @@ SessionAssembly::SessionAssembly(Options options) : options_(std::move(options))
   services.settings = options_.settings;
   services.http = http_.get();
   services.tenantListURL = tenantListURL;
+  if (localSignIn_ && !options_.tenantListURL) {
+    services.localTenantList = [signIn = localSignIn_.get()] { return signIn->publicTenants().jsonString(); };
+  }
   services.webOrigin = webOrigin;
   services.call = call;
   services.openDatabase = [database](const std::string& key) {

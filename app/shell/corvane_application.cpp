@@ -426,13 +426,24 @@ MenuFocus CorvaneApplication::menuFocusOf(const QObject* workspace) {
   return focus;
 }
 
+namespace {
+constexpr auto kMainWindowFile = "qrc:/Corvane/Shell/Main.qml";
+}  // namespace
+
+void CorvaneApplication::beginLoadingWindow(QQmlApplicationEngine& engine) {
+  registerQmlModules(engine);
+  BenchReport::step("qmlRegistered");
+  // The component keeps the compiled files with the engine; the window is
+  // made from the same files by `start`, whose load waits for this one.
+  new QQmlComponent(&engine, QUrl(QString::fromLatin1(kMainWindowFile)), QQmlComponent::Asynchronous, &engine);
+}
+
 bool CorvaneApplication::start(QQmlApplicationEngine& engine) {
   // The session is read on the preparing thread while the window is built.
   root_->restoreAtLaunch();
   registerQmlModules(engine);
-  BenchReport::step("qmlRegistered");
   engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(this))}});
-  engine.load(QUrl(QStringLiteral("qrc:/Corvane/Shell/Main.qml")));
+  engine.load(QUrl(QString::fromLatin1(kMainWindowFile)));
   if (engine.rootObjects().isEmpty()) return false;
   window_ = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
   engine_ = &engine;

@@ -106,6 +106,11 @@ class CorvaneApplication final : public QObject {
   explicit CorvaneApplication(Options options, QObject* parent = nullptr);
   ~CorvaneApplication() override;
 
+  // Registers the views' modules with `engine` and starts compiling the main
+  // window's files on its QML loader thread, so the Qt Quick modules they
+  // import are read while the application object is made. `start` then
+  // finds them in progress or done. Optional; needs no application object.
+  static void beginLoadingWindow(QQmlApplicationEngine& engine);
   // Loads the main window into `engine` and starts the services.
   bool start(QQmlApplicationEngine& engine);
   // Shows and raises the main window (second launch, tray, notification).

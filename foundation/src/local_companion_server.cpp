@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -248,6 +249,11 @@ LocalCompanionServer::LocalCompanionServer(LocalSignIn& signIn, int port, std::f
 }
 
 void LocalCompanionServer::run(const std::function<CompanionServerModule()>& load) {
+  // The HTTP library (and OpenSSL, Brotli) is loaded when the first
+  // browser connects: most runs never show the sign-in page, and loading
+  // it at once competed with the window's start. Until then connections
+  // wait in the socket's queue.
+  if (!awaitFirstConnection()) return;
   const CompanionServerModule module = load();
   if (module.table == nullptr) {
     refuseAll(module.problem);
@@ -273,6 +279,21 @@ void LocalCompanionServer::run(const std::function<CompanionServerModule()>& loa
   std::lock_guard lock(mutex_);
   table_->destroy(server);
   server_ = nullptr;
+}
+
+bool LocalCompanionServer::awaitFirstConnection() {
+  while (true) {
+    pollfd waiting{.fd = socket_, .events = POLLIN, .revents = 0};
+    const int ready = ::poll(&waiting, 1, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return false;
+    // The destructor's shutdown ends the wait with a hang-up.
+    if ((waiting.revents & POLLIN) != 0) {
+      std::lock_guard lock(mutex_);
+      return !stopping_;
+    }
+    return false;
+  }
 }
 
 // Without the library: every request is answered 503 with the reason, one

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
 #include <latch>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -67,6 +70,35 @@ TEST_F(CompanionServerTest, EndsAtOnceAtAnyPointOfItsStart) {
     LocalCompanionServer again(*signIn_, port);
     EXPECT_EQ(again.port(), port);
   }
+}
+
+bool mapped(const std::filesystem::path& file) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    if (line.find(file.string()) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The HTTP library is loaded by the first connection, not by making the
+// server: a start that never shows the sign-in page never loads it.
+TEST_F(CompanionServerTest, LoadsItsLibraryWithTheFirstConnection) {
+  std::optional<std::filesystem::path> library;
+  for (const auto& folder : companionServerFolders()) {
+    if (std::filesystem::exists(folder / kCompanionServerLibrary)) library = folder / kCompanionServerLibrary;
+    if (library) break;
+  }
+  ASSERT_TRUE(library) << "the library is built beside the tests";
+  // A copy of its own, so that another test's load does not count.
+  const auto folder = dir_.path() / "modules";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(*library, folder / kCompanionServerLibrary);
+  LocalCompanionServer server(*signIn_, 0, {folder});
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(mapped(folder / kCompanionServerLibrary)) << "loaded before anyone connected";
+  const auto response = get(server.tenantListURL());
+  EXPECT_EQ(response.status, 200) << response.body;
+  EXPECT_TRUE(mapped(folder / kCompanionServerLibrary));
 }
 
 TEST_F(CompanionServerTest, AnswersOnlyItsOwnPages) {

@@ -7,6 +7,7 @@
 #include "corvane/backend/write_batch.h"
 #include "corvane/core/http_client.h"
 #include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
 #include "raw_http.h"
 #include "session/browser_login_protocol.h"
 #include "session_fixture.h"
@@ -273,6 +274,41 @@ TEST(DesktopSessionListTest, FailedListFallsBackToTheCacheOrReportsFailure) {
   session.loadTenants();
   EXPECT_FALSE(session.tenantsFailed()) << "the previous list stays";
   EXPECT_EQ(session.tenants().size(), 2u);
+}
+
+// The embedded backend's list is read in process, with the same rules as a
+// fetched one: damaged entries are skipped, an unreadable list falls back to
+// the cached one.
+TEST(DesktopSessionListTest, TheEmbeddedBackendsListIsReadInProcess) {
+  corvane::testing::TempDir dir;
+  foundation::SettingsStore settings(dir.path() / "settings.json");
+  std::string body;
+  std::vector<std::string> log;
+  DesktopSession::Services services;
+  services.settings = &settings;
+  services.tenantListURL = "http://127.0.0.1:9/unreachable";  // never asked
+  services.localTenantList = [&body] { return body; };
+  services.log = [&log](const std::string& line) { log.push_back(line); };
+  DesktopSession session(std::move(services));
+
+  body = R"({"tenants":[{"tenant":"lokaal","tenantId":"lokaal","titel":"Lokaal"},{"titel":"broken"}]})";
+  session.loadTenants();
+  EXPECT_FALSE(session.tenantsFailed());
+  ASSERT_EQ(session.tenants().size(), 1u);
+  EXPECT_EQ(session.tenants()[0].tenant, "lokaal");
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], "Skipped 1 malformed environment record(s)");
+  EXPECT_TRUE(settings.get(std::string(DesktopSession::kTenantsCacheKey))) << "the list is cached as a fetched one";
+
+  for (const char* unreadable : {"", "{", R"({"tenants":7})"}) {
+    body = unreadable;
+    session.loadTenants();
+    EXPECT_FALSE(session.tenantsFailed()) << unreadable;
+    ASSERT_EQ(session.tenants().size(), 1u) << "the cached list: " << unreadable;
+  }
+  settings.remove(DesktopSession::kTenantsCacheKey);
+  session.loadTenants();
+  EXPECT_FALSE(session.tenantsFailed()) << "the previous list stays";
 }
 
 TEST_F(DesktopSessionTest, AdministrationEnvironmentIsNeverRemembered) {

@@ -43,8 +43,9 @@ const CompanionServerModule& companionServerModule();
 //    http://127.0.0.1:<port>/callback?state=<state>&code=<code>;
 //  - GET /desktop-koppelen?status=done|cancelled: the closing page.
 // The port is bound when the object is made; the server's library is
-// loaded on its own thread, which belongs to this object and ends in its
-// destructor (requests made before then wait for it). Without the library
+// loaded on its own thread when the first connection arrives (until then
+// connections wait in the socket's queue). The thread belongs to this object
+// and ends in its destructor. Without the library
 // every request is answered 503 with the reason.
 class LocalCompanionServer {
  public:
@@ -65,6 +66,8 @@ class LocalCompanionServer {
  private:
   LocalCompanionServer(LocalSignIn& signIn, int port, std::function<CompanionServerModule()> load);
   void run(const std::function<CompanionServerModule()>& load);
+  // Waits for a connection; false when the server is ending first.
+  bool awaitFirstConnection();
   void refuseAll(const std::string& problem);
   static int answer(void* self, const ::CorvaneCompanionRequest* request, ::CorvaneCompanionAnswer* reply);
 
