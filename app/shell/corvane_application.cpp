@@ -443,6 +443,18 @@ bool CorvaneApplication::start(QQmlApplicationEngine& engine) {
   root_->restoreAtLaunch();
   registerQmlModules(engine);
   engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(this))}});
+  // The window's files are compiled first (waiting here for the loader
+  // thread). A launch mostly ends signed in: the signed-in window's files
+  // are then compiled on the loader thread while the window is made here,
+  // so making the signed-in window finds them ready. Their components stay
+  // with the engine, the compiled files with them.
+  const bool compiled = QQmlComponent(&engine, QUrl(QString::fromLatin1(kMainWindowFile))).isReady();
+  if (compiled && root_->phase() == RootModel::Phase::launching) {
+    for (const char* view : {"qrc:/Corvane/Shell/MainWindow.qml", "qrc:/Corvane/Workspace/WorkspaceView.qml",
+                             "qrc:/Corvane/ChatScreen/ChatScreenView.qml"}) {
+      new QQmlComponent(&engine, QUrl(QString::fromLatin1(view)), QQmlComponent::Asynchronous, &engine);
+    }
+  }
   engine.load(QUrl(QString::fromLatin1(kMainWindowFile)));
   if (engine.rootObjects().isEmpty()) return false;
   window_ = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());

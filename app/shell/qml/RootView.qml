@@ -12,17 +12,7 @@ Item {
     required property QtObject app
     readonly property QtObject root: app.root
 
-    // A restore at launch mostly ends signed in: the signed-in window's
-    // files are compiled on the QML loader thread while the rest of the
-    // window is made here, so making the signed-in window after the restore
-    // finds them ready instead of waiting for them. The components stay
-    // with the view (the compiled files with them).
-    property var signedInFiles: []
     Component.onCompleted: {
-        if (root.phase === "launching")
-            signedInFiles = ["qrc:/Corvane/Shell/MainWindow.qml", "qrc:/Corvane/Workspace/WorkspaceView.qml",
-                             "qrc:/Corvane/ChatScreen/ChatScreenView.qml"]
-                            .map(file => Qt.createComponent(file, Component.Asynchronous, rootView))
         root.viewShown()
     }
 
