@@ -449,6 +449,7 @@ bool CorvaneApplication::start(QQmlApplicationEngine& engine) {
   // so making the signed-in window finds them ready. Their components stay
   // with the engine, the compiled files with them.
   const bool compiled = QQmlComponent(&engine, QUrl(QString::fromLatin1(kMainWindowFile))).isReady();
+  BenchReport::step("windowCompiled");
   if (compiled && root_->phase() == RootModel::Phase::launching) {
     for (const char* view : {"qrc:/Corvane/Shell/MainWindow.qml", "qrc:/Corvane/Workspace/WorkspaceView.qml",
                              "qrc:/Corvane/ChatScreen/ChatScreenView.qml"}) {
