@@ -282,18 +282,13 @@ void LocalCompanionServer::run(const std::function<CompanionServerModule()>& loa
 }
 
 bool LocalCompanionServer::awaitFirstConnection() {
-  while (true) {
-    pollfd waiting{.fd = socket_, .events = POLLIN, .revents = 0};
-    const int ready = ::poll(&waiting, 1, -1);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return false;
-    // The destructor's shutdown ends the wait with a hang-up.
-    if ((waiting.revents & POLLIN) != 0) {
-      std::lock_guard lock(mutex_);
-      return !stopping_;
-    }
-    return false;
+  pollfd waiting{.fd = socket_, .events = POLLIN, .revents = 0};
+  while (::poll(&waiting, 1, -1) < 0 && errno == EINTR) {
   }
+  // A connection, the destructor's shutdown (a hang-up) or a fault of the
+  // socket: serving goes on (and meets the fault) unless the server ends.
+  std::lock_guard lock(mutex_);
+  return !stopping_;
 }
 
 // Without the library: every request is answered 503 with the reason, one
