@@ -54,7 +54,20 @@ RuntimeHost::RuntimeHost(Options options, QObject* parent)
       ollama_(options.ollamaURL),
       managedCommands_(agent::ManagedPolicy::shared().commands),
       dataFolder_(options.dataFolder) {
-  opening_ = std::async(std::launch::async, [options = std::move(options)] { return open(options); });
+  opening_ = std::async(std::launch::async, [this, options = std::move(options), begin = begin_.get_future()]() mutable {
+    if (!begin.get()) return Opened{};
+    Opened opened = open(options);
+    // Told on the host's thread; dropped with the host if it is gone first.
+    QMetaObject::invokeMethod(const_cast<RuntimeHost*>(this), [this] {
+      ensureOpen();
+      Q_EMIT this->opened();
+    }, Qt::QueuedConnection);
+    return opened;
+  });
+}
+
+void RuntimeHost::beginOpening() const {
+  std::call_once(begun_, [this] { begin_.set_value(true); });
 }
 
 RuntimeHost::Opened RuntimeHost::open(const Options& options) {
@@ -84,6 +97,7 @@ RuntimeHost::Opened RuntimeHost::open(const Options& options) {
 
 void RuntimeHost::ensureOpen() const {
   std::call_once(opened_, [this] {
+    beginOpening();
     Opened opened = opening_.get();
     store_ = std::move(opened.store);
     notice_ = std::move(opened.notice);
@@ -100,11 +114,14 @@ void RuntimeHost::ensureOpen() const {
       defaultRoot_ = store_->defaultRoot();
     } catch (const std::exception&) {
     }
+    open_ = true;
   });
 }
 
 RuntimeHost::~RuntimeHost() {
   stopLocalMCPServers();
+  // An opening that never began ends without opening anything.
+  std::call_once(begun_, [this] { begin_.set_value(false); });
 }
 
 void RuntimeHost::startLocalMCPServers() {

@@ -36,8 +36,12 @@ namespace corvane::app {
 // holds the text the window shows.
 //
 // The data key (the keyring, over D-Bus) and the database are opened on a
-// thread of the host, begun by the constructor, so the window is built
-// meanwhile; the first call that needs the store waits for them.
+// thread of the host, so the window is built meanwhile; the first call that
+// needs the store waits for them. The opening begins with `beginOpening()`
+// or that first call, whichever comes first: at start the window's imports
+// load their plugins first, which wait for the dynamic loader's lock the
+// keyring's and OpenSSL's libraries would hold meanwhile. `opened` follows
+// on the host's thread once the store is there.
 class RuntimeHost final : public QObject {
   Q_OBJECT
   Q_PROPERTY(QStringList allowedRoots READ allowedRootsList NOTIFY allowedRootsChanged)
@@ -59,6 +63,11 @@ class RuntimeHost final : public QObject {
 
   explicit RuntimeHost(Options options, QObject* parent = nullptr);
   ~RuntimeHost() override;
+
+  // Lets the opening begin; only the first call counts.
+  void beginOpening() const;
+  // Whether the store is there, without waiting for it.
+  bool isOpen() const noexcept { return open_.load(); }
 
   // "velmora-linux", "brixhold-linux", "tarnwick-linux" under $XDG_DATA_HOME
   // (or ~/.local/share), created 0700.
@@ -103,6 +112,8 @@ class RuntimeHost final : public QObject {
  Q_SIGNALS:
   void allowedRootsChanged();
   void defaultRootChanged();
+  // The store is there: isVolatile and volatileNotice answer without waiting.
+  void opened();
 
  private:
   struct Opened {
@@ -121,7 +132,10 @@ class RuntimeHost final : public QObject {
   std::filesystem::path dataFolder_;
   // Made by ensureOpen(), once (hence mutable: the const readers wait too).
   mutable std::once_flag opened_;
+  mutable std::once_flag begun_;
+  mutable std::promise<bool> begin_;  // false: the host ends before the opening began
   mutable std::future<Opened> opening_;
+  mutable std::atomic<bool> open_ = false;
   mutable std::unique_ptr<agent::RuntimeStore> store_;
   mutable std::optional<std::string> notice_;
   mutable std::unique_ptr<agent::AgentRunner> runner_;

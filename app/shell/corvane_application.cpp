@@ -165,11 +165,13 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   if (const auto ollamaURL = settings_->string("ollama.url"); ollamaURL && !ollamaURL->empty()) {
     runtimeOptions.ollamaURL = *ollamaURL;
   }
-  // Opens the key and the runtime database on its own thread; the notice
-  // of a volatile runtime is read when the window first shows it.
+  // Opens the key and the runtime database on its own thread, begun once
+  // the window's files are compiled (start) or by the first reader; the
+  // notice of a volatile runtime shows once it is open.
   runtime_ = std::make_unique<RuntimeHost>(runtimeOptions);
   BenchReport::step("runtimeHost");
-  root_->setVolatileNoticeSource([runtime = runtime_.get()] { return runtime->volatileNoticeText(); });
+  connect(runtime_.get(), &RuntimeHost::opened, root_.get(),
+          [this] { root_->setVolatileNotice(runtime_->volatileNoticeText()); });
 
   appModel_ = std::make_unique<AppModel>();
   http_ = std::make_unique<core::HttpClient>();
@@ -450,6 +452,7 @@ bool CorvaneApplication::start(QQmlApplicationEngine& engine) {
   // with the engine, the compiled files with them.
   const bool compiled = QQmlComponent(&engine, QUrl(QString::fromLatin1(kMainWindowFile))).isReady();
   BenchReport::step("windowCompiled");
+  runtime_->beginOpening();
   if (compiled && root_->phase() == RootModel::Phase::launching) {
     for (const char* view : {"qrc:/Corvane/Shell/MainWindow.qml", "qrc:/Corvane/Workspace/WorkspaceView.qml",
                              "qrc:/Corvane/ChatScreen/ChatScreenView.qml"}) {

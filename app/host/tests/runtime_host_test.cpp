@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
+#include <thread>
 
 #include <QSignalSpy>
 
@@ -53,6 +56,58 @@ TEST(RuntimeHostTest, TheKeyringIsAskedOffTheCallersThreadAndTheStoreWaitsForIt)
   EXPECT_FALSE(host.volatileNotice());
   EXPECT_TRUE(std::filesystem::exists(temp.path() / "runtime" / "desktop-runtime.sqlite"));
   EXPECT_EQ(secrets.inner.size(), 1u);  // the data key was made
+}
+
+// A working keyring that counts how often it was asked.
+struct CountingSecretStore final : core::SecretStore {
+  std::atomic<int> asked = 0;
+  core::MemorySecretStore inner;
+  core::SecretLookup copyData(const core::SecretItemId& id) override {
+    ++asked;
+    return inner.copyData(id);
+  }
+  core::SecretResult add(const core::SecretItemId& id, const core::SecretItemAttributes& attributes,
+                         core::ByteView data) override {
+    ++asked;
+    return inner.add(id, attributes, data);
+  }
+  core::SecretResult remove(const core::SecretItemId& id) override { return inner.remove(id); }
+  core::FileLock lockForCreate() override { return inner.lockForCreate(); }
+  std::string description() const override { return "counting"; }
+};
+
+// Making the host opens nothing: the opening begins when the app lets it
+// (after the window's files are in) or with the first reader.
+TEST(RuntimeHostTest, TheOpeningBeginsWhenLetOrWithTheFirstReader) {
+  corvane::testing::TempDir temp;
+  CountingSecretStore secrets;
+  {
+    RuntimeHost host({temp.path() / "let", "org.corvane.test", &secrets});
+    QSignalSpy opened(&host, &RuntimeHost::opened);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(secrets.asked, 0) << "the keyring was asked before the opening was let begin";
+    EXPECT_FALSE(host.isOpen());
+    host.beginOpening();
+    host.beginOpening();  // once
+    ASSERT_TRUE(opened.wait(10000));
+    EXPECT_TRUE(host.isOpen());
+    EXPECT_FALSE(host.isVolatile());
+    EXPECT_TRUE(std::filesystem::exists(temp.path() / "let" / "runtime" / "desktop-runtime.sqlite"));
+  }
+  {
+    RuntimeHost host({temp.path() / "read", "org.corvane.test", &secrets});
+    EXPECT_FALSE(host.isVolatile());  // begins the opening and waits for it
+    EXPECT_TRUE(host.isOpen());
+  }
+}
+
+// A host ended before its opening began ends at once and leaves nothing.
+TEST(RuntimeHostTest, AHostEndedBeforeItsOpeningBeganOpensNothing) {
+  corvane::testing::TempDir temp;
+  CountingSecretStore secrets;
+  { RuntimeHost host({temp.path(), "org.corvane.test", &secrets}); }
+  EXPECT_EQ(secrets.asked, 0);
+  EXPECT_FALSE(std::filesystem::exists(temp.path() / "runtime" / "desktop-runtime.sqlite"));
 }
 
 TEST(RuntimeHostTest, PersistentWithAKeyAndAPrivateFolder) {

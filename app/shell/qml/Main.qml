@@ -1,5 +1,11 @@
 import QtQuick
 import QtQuick.Controls.Basic
+// Nothing here uses the style's implementation types: importing them here
+// registers their plugin with the window's own imports, so the signed-in
+// window's files, compiled while this window is made, load no plugin then
+// (their loads waited for the dynamic loader, busy with the runtime's
+// keyring and OpenSSL libraries at that moment).
+import QtQuick.Controls.Basic.impl
 import Corvane.Ui
 
 // The main window: the menus, the palette, and the content behind the

@@ -6,6 +6,7 @@
 
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "corvane/testing/temp_dir.h"
 #include "host/runtime_host.h"
@@ -87,7 +88,8 @@ RefusingSecretStore VolatileScreensTest::refusing;
 TEST_F(VolatileScreensTest, WithoutAKeyringTheWindowSaysNothingIsKept) {
   ASSERT_NE(loadMain(), nullptr);
   EXPECT_TRUE(app->runtime().isVolatile());
-  EXPECT_TRUE(visible("volatileNotice"));
+  // The notice shows once the runtime is open, which the window does not wait for.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return visible("volatileNotice"); }, 5000));
   harness.screenshot("volatile-notice");
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
 }
@@ -376,7 +378,6 @@ TEST_F(ScreensTest, UpdateRequiredScreen) {
 }  // namespace corvane::app
 
 #include <QQmlApplicationEngine>
-#include <QTest>
 
 #include "corvane/backend/local_backend.h"
 #include "corvane/foundation/app_backend.h"
