@@ -3,13 +3,13 @@ import QtQuick.Controls.Basic
 
 // The menu bar from the menu model.
 //
-// The menus' titles are there from the start; their items (hundreds of
-// objects, none on screen until a menu opens) are made right after the
-// window's first frame, so the window does not wait for them. The menus
-// themselves follow the model's menu ids and titles (the interface
-// language): a change of what the items say or enable (the focused
-// window's state, the voice item's label) fills the same menus anew
-// instead of making the bar again.
+// The menus' titles are there from the start, as the bar's items; the
+// menus behind them and their items (hundreds of objects, none on screen
+// until a menu opens) are made right after the window's first frame, so
+// the window does not wait for them. The titles follow the model's menu
+// ids and titles (the interface language): a change of what the items say
+// or enable (the focused window's state, the voice item's label) fills the
+// same menus anew instead of making the bar again.
 MenuBar {
     id: bar
     objectName: "menuBar"
@@ -38,15 +38,15 @@ MenuBar {
         for (let i = 0; same && i < next.length; ++i)
             same = next[i].id === heads[i].id && next[i].title === heads[i].title
         if (!same) {
-            heads = next  // new menus, which fill themselves once items are made
+            heads = next  // new titles, whose menus are made once items are
             return
         }
         if (!itemsMade) return
-        for (let i = 0; i < menus.count; ++i) {
-            const menu = menus.objectAt(i)
-            if (!menu) continue
-            clear(menu)
-            fill(menu, list[i].items)
+        for (let i = 0; i < titles.count; ++i) {
+            const title = titles.objectAt(i)
+            if (!title || !title.menu) continue
+            clear(title.menu)
+            fill(title.menu, list[i].items)
         }
     }
 
@@ -56,11 +56,19 @@ MenuBar {
         separatorComponent = Qt.createComponent("qrc:/Corvane/Shell/AppMenuSeparator.qml")
         itemComponent = Qt.createComponent("qrc:/Corvane/Shell/AppMenuItem.qml")
         itemsMade = true
-        const list = menuModel.menus
-        for (let i = 0; i < menus.count && i < list.length; ++i) {
-            const menu = menus.objectAt(i)
-            if (menu) fill(menu, list[i].items)
+        for (let i = 0; i < titles.count; ++i) {
+            const title = titles.objectAt(i)
+            if (title) makeMenu(title, i)
         }
+    }
+
+    // The menu behind a title in the bar, with its items.
+    function makeMenu(title, index) {
+        const list = menuModel.menus
+        if (title.menu || index >= list.length) return
+        const menu = barMenu.createObject(bar, { objectName: "menu-" + title.menuId, title: title.text })
+        fill(menu, list[index].items)
+        title.menu = menu
     }
 
     // afterAnimating comes on the GUI thread just before a frame is drawn;
@@ -129,25 +137,32 @@ MenuBar {
         }
     }
 
-    Instantiator {
-        id: menus
-        model: bar.heads
-        delegate: Menu {
-            required property var modelData
-            required property int index
-            objectName: "menu-" + modelData.id
-            title: modelData.title
-            // The style's list of the items (a list view with its scroll
-            // indicator) is made with the items (fill): the title in the
-            // bar needs neither.
+    // A menu of the bar. The style's list of its items (a list view with
+    // its scroll indicator) is made with the items (fill).
+    Component {
+        id: barMenu
+        Menu {
             contentItem: null
             property bool listWanted: true
-            Component.onCompleted: {
-                const list = bar.menuModel.menus
-                if (bar.itemsMade && index < list.length) bar.fill(this, list[index].items)
-            }
         }
-        onObjectAdded: (index, object) => bar.insertMenu(index, object)
-        onObjectRemoved: (index, object) => bar.removeMenu(object)
+    }
+
+    // The titles; their menus come with the items (makeMenu).
+    Instantiator {
+        id: titles
+        model: bar.heads
+        delegate: MenuBarItem {
+            required property var modelData
+            required property int index
+            readonly property string menuId: modelData.id
+            objectName: "menuTitle-" + modelData.id
+            text: modelData.title
+            Component.onCompleted: if (bar.itemsMade) bar.makeMenu(this, index)
+        }
+        onObjectAdded: (index, object) => bar.insertItem(index, object)
+        onObjectRemoved: (index, object) => {
+            if (object.menu) object.menu.destroy()
+            bar.removeItem(object)
+        }
     }
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -238,15 +239,22 @@ TEST_F(ScreensTest, TheAlertTheUpdateCardAndTheNoticeAreMadeWhenTheyFirstShow) {
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
 }
 
-// The menus' titles come with the window; their items (and the files of
-// their types) right after its first frame, and they trigger their commands.
+// The menus' titles come with the window; the menus behind them and their
+// items (and the files of their types) right after its first frame, and
+// they trigger their commands.
 TEST_F(ScreensTest, TheMenusGetTheirItemsAfterTheFirstFrameAndTheyWork) {
   auto* menus = static_cast<MenuModel*>(app->menusObject());
   std::vector<std::string> triggered;
   menus->setHandler("settings", [&triggered](const std::string&) { triggered.emplace_back("settings"); });
-  ASSERT_NE(loadMain(), nullptr);
-  QObject* appMenu = harness.find("menu-app");
+  QObject* root = loadMain();
+  ASSERT_NE(root, nullptr);
+  QObject* appTitle = harness.find("menuTitle-app");
+  ASSERT_NE(appTitle, nullptr) << "the titles come with the window";
+  EXPECT_FALSE(appTitle->property("text").toString().isEmpty());
+  QObject* appMenu = nullptr;
+  for (int i = 0; i < 100 && (appMenu = harness.find("menu-app")) == nullptr; ++i) harness.settle(20);
   ASSERT_NE(appMenu, nullptr);
+  EXPECT_EQ(appTitle->property("menu").value<QObject*>(), appMenu);
   for (int i = 0; i < 100 && appMenu->property("count").toInt() == 0; ++i) harness.settle(20);
   ASSERT_EQ(appMenu->property("count").toInt(), 4);  // updates, a divider, settings, quit
   QObject* settingsItem = nullptr;
@@ -271,6 +279,16 @@ TEST_F(ScreensTest, TheMenusGetTheirItemsAfterTheFirstFrameAndTheyWork) {
     return item != nullptr && item->property("enabled").toBool();
   };
   EXPECT_FALSE(firstEnabled());  // a new chat needs a workspace
+  // A click on its title opens the menu made behind it.
+  auto* window = qobject_cast<QQuickWindow*>(root);
+  auto* fileTitle = qobject_cast<QQuickItem*>(harness.find("menuTitle-file"));
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(fileTitle, nullptr);
+  QTest::mouseClick(window, Qt::LeftButton, {},
+                    fileTitle->mapToScene(QPointF(fileTitle->width() / 2, fileTitle->height() / 2)).toPoint());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return fileMenu->property("opened").toBool(); }, 2000));
+  QMetaObject::invokeMethod(fileMenu, "close");
+  harness.settle(300);
   const int fileCount = fileMenu->property("count").toInt();
   MenuFocus focus;
   focus.hasWorkspace = true;
