@@ -25,28 +25,35 @@ struct RefusingSecretStore final : core::SecretStore {
   std::string description() const override { return "refusing"; }
 };
 
-// A keyring that answers only once the test lets it, over a working
-// in-memory store (a keyring reached over D-Bus may take long).
-struct GatedSecretStore final : core::SecretStore {
+// A working in-memory keyring that counts its reads and writes and, when
+// the test gives it a gate, answers only once the gate opens (a keyring
+// reached over D-Bus may take long).
+struct ObservedSecretStore final : core::SecretStore {
+  std::atomic<int> asked = 0;
   std::shared_future<void> gate;
   core::MemorySecretStore inner;
+  void access() {
+    ++asked;
+    if (gate.valid()) gate.wait();
+  }
   core::SecretLookup copyData(const core::SecretItemId& id) override {
-    gate.wait();
+    access();
     return inner.copyData(id);
   }
   core::SecretResult add(const core::SecretItemId& id, const core::SecretItemAttributes& attributes,
                          core::ByteView data) override {
+    access();
     return inner.add(id, attributes, data);
   }
   core::SecretResult remove(const core::SecretItemId& id) override { return inner.remove(id); }
   core::FileLock lockForCreate() override { return inner.lockForCreate(); }
-  std::string description() const override { return "gated"; }
+  std::string description() const override { return "observed"; }
 };
 
 TEST(RuntimeHostTest, TheKeyringIsAskedOffTheCallersThreadAndTheStoreWaitsForIt) {
   corvane::testing::TempDir temp;
   std::promise<void> open;
-  GatedSecretStore secrets;
+  ObservedSecretStore secrets;
   secrets.gate = open.get_future().share();
   // Returns while the keyring has not answered: the window is built meanwhile.
   RuntimeHost host({temp.path(), "org.corvane.test", &secrets});
@@ -58,29 +65,11 @@ TEST(RuntimeHostTest, TheKeyringIsAskedOffTheCallersThreadAndTheStoreWaitsForIt)
   EXPECT_EQ(secrets.inner.size(), 1u);  // the data key was made
 }
 
-// A working keyring that counts how often it was asked.
-struct CountingSecretStore final : core::SecretStore {
-  std::atomic<int> asked = 0;
-  core::MemorySecretStore inner;
-  core::SecretLookup copyData(const core::SecretItemId& id) override {
-    ++asked;
-    return inner.copyData(id);
-  }
-  core::SecretResult add(const core::SecretItemId& id, const core::SecretItemAttributes& attributes,
-                         core::ByteView data) override {
-    ++asked;
-    return inner.add(id, attributes, data);
-  }
-  core::SecretResult remove(const core::SecretItemId& id) override { return inner.remove(id); }
-  core::FileLock lockForCreate() override { return inner.lockForCreate(); }
-  std::string description() const override { return "counting"; }
-};
-
 // Making the host opens nothing: the opening begins when the app lets it
 // (after the window's files are in) or with the first reader.
 TEST(RuntimeHostTest, TheOpeningBeginsWhenLetOrWithTheFirstReader) {
   corvane::testing::TempDir temp;
-  CountingSecretStore secrets;
+  ObservedSecretStore secrets;
   {
     RuntimeHost host({temp.path() / "let", "org.corvane.test", &secrets});
     QSignalSpy opened(&host, &RuntimeHost::opened);
@@ -104,7 +93,7 @@ TEST(RuntimeHostTest, TheOpeningBeginsWhenLetOrWithTheFirstReader) {
 // A host ended before its opening began ends at once and leaves nothing.
 TEST(RuntimeHostTest, AHostEndedBeforeItsOpeningBeganOpensNothing) {
   corvane::testing::TempDir temp;
-  CountingSecretStore secrets;
+  ObservedSecretStore secrets;
   { RuntimeHost host({temp.path(), "org.corvane.test", &secrets}); }
   EXPECT_EQ(secrets.asked, 0);
   EXPECT_FALSE(std::filesystem::exists(temp.path() / "runtime" / "desktop-runtime.sqlite"));
