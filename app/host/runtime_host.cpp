@@ -6,9 +6,12 @@
 
 #include <unistd.h>
 
+#include <QPointer>
+
 #include "corvane/core/data_key_store.h"
 #include "corvane/core/data_protection.h"
 #include "corvane/integrations/mcp/local_mcp_manager.h"
+#include "ui/gui_tasks.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::app {
@@ -54,14 +57,16 @@ RuntimeHost::RuntimeHost(Options options, QObject* parent)
       ollama_(options.ollamaURL),
       managedCommands_(agent::ManagedPolicy::shared().commands),
       dataFolder_(options.dataFolder) {
-  opening_ = std::async(std::launch::async, [this, options = std::move(options), begin = begin_.get_future()]() mutable {
+  // The guard is made here, on the host's thread; the task it guards runs there.
+  const QPointer<RuntimeHost> self(this);
+  opening_ = std::async(std::launch::async, [self, options = std::move(options), begin = begin_.get_future()]() mutable {
     if (!begin.get()) return Opened{};
     Opened opened = open(options);
-    // Told on the host's thread; dropped with the host if it is gone first.
-    QMetaObject::invokeMethod(const_cast<RuntimeHost*>(this), [this] {
-      ensureOpen();
-      Q_EMIT this->opened();
-    }, Qt::QueuedConnection);
+    postToGuiThread([self] {
+      if (!self) return;  // the host went first
+      self->ensureOpen();
+      Q_EMIT self->opened();
+    });
     return opened;
   });
 }
