@@ -149,20 +149,20 @@ void DesktopSession::loadTenants() {
   setTenantsFailed(false);
   std::optional<std::vector<LoginTenant>> loaded;
   try {
+    std::optional<std::string> body;
     if (services_.localTenantList) {
-      int skipped = 0;
-      loaded = decodeTenantList(core::JSONValue::parse(services_.localTenantList()), &skipped);
-      if (skipped > 0) services_.log("Skipped " + std::to_string(skipped) + " malformed environment record(s)");
+      body = services_.localTenantList();
     } else if (services_.http != nullptr && !services_.tenantListURL.empty()) {
       core::HttpRequest request;
       request.url = services_.tenantListURL;
       request.timeout = std::chrono::seconds(15);
-      const auto response = services_.http->send(request);
-      if (response.status == 200) {
-        int skipped = 0;
-        loaded = decodeTenantList(core::JSONValue::parse(response.body), &skipped);
-        if (skipped > 0) services_.log("Skipped " + std::to_string(skipped) + " malformed environment record(s)");
-      }
+      auto response = services_.http->send(request);
+      if (response.status == 200) body = std::move(response.body);
+    }
+    if (body) {
+      int skipped = 0;
+      loaded = decodeTenantList(core::JSONValue::parse(*body), &skipped);
+      if (skipped > 0) services_.log("Skipped " + std::to_string(skipped) + " malformed environment record(s)");
     }
   } catch (const std::exception&) {
     loaded.reset();

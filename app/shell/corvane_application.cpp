@@ -8,6 +8,9 @@
 #include "shell/corvane_application.h"
 #include "chatscreen/chat_screen_host.h"
 
+#include <array>
+#include <span>
+
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -430,6 +433,18 @@ MenuFocus CorvaneApplication::menuFocusOf(const QObject* workspace) {
 
 namespace {
 constexpr auto kMainWindowFile = "qrc:/Corvane/Shell/Main.qml";
+// The signed-in window's files; the last two are the workspace's own.
+constexpr std::array<const char*, 3> kSignedInFiles = {"qrc:/Corvane/Shell/MainWindow.qml",
+                                                       "qrc:/Corvane/Workspace/WorkspaceView.qml",
+                                                       "qrc:/Corvane/ChatScreen/ChatScreenView.qml"};
+
+// Compiles `files` on the engine's loader thread; the components (and the
+// compiled files with them) live as long as `owner`.
+void compileAhead(QQmlEngine& engine, std::span<const char* const> files, QObject* owner) {
+  for (const char* file : files) {
+    new QQmlComponent(&engine, QUrl(QString::fromLatin1(file)), QQmlComponent::Asynchronous, owner);
+  }
+}
 }  // namespace
 
 void CorvaneApplication::beginLoadingWindow(QQmlApplicationEngine& engine) {
@@ -453,12 +468,7 @@ bool CorvaneApplication::start(QQmlApplicationEngine& engine) {
   const bool compiled = QQmlComponent(&engine, QUrl(QString::fromLatin1(kMainWindowFile))).isReady();
   BenchReport::step("windowCompiled");
   runtime_->beginOpening();
-  if (compiled && root_->phase() == RootModel::Phase::launching) {
-    for (const char* view : {"qrc:/Corvane/Shell/MainWindow.qml", "qrc:/Corvane/Workspace/WorkspaceView.qml",
-                             "qrc:/Corvane/ChatScreen/ChatScreenView.qml"}) {
-      new QQmlComponent(&engine, QUrl(QString::fromLatin1(view)), QQmlComponent::Asynchronous, &engine);
-    }
-  }
+  if (compiled && root_->phase() == RootModel::Phase::launching) compileAhead(engine, kSignedInFiles, &engine);
   engine.load(QUrl(QString::fromLatin1(kMainWindowFile)));
   if (engine.rootObjects().isEmpty()) return false;
   window_ = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
@@ -690,11 +700,7 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   // The signed-in window's views are compiled on the QML loader thread
   // while the workspace model and the window are made here, so loading them
   // finds them ready. The components live as long as these screens.
-  if (engine_) {
-    for (const char* view : {"qrc:/Corvane/Workspace/WorkspaceView.qml", "qrc:/Corvane/ChatScreen/ChatScreenView.qml"}) {
-      new QQmlComponent(engine_.data(), QUrl(QString::fromLatin1(view)), QQmlComponent::Asynchronous, chatScreens_.get());
-    }
-  }
+  if (engine_) compileAhead(*engine_, std::span(kSignedInFiles).subspan(1), chatScreens_.get());
   services.runner = &chatScreens_->runner();
   workspace::WorkspaceUser user =
       workspace::workspaceUserFrom(*context, foundation::currentDesktopBrand(), std::string());

@@ -66,13 +66,7 @@ void RootModel::setMainSource(const QUrl& source) {
   Q_EMIT mainSourceChanged();
 }
 
-QString RootModel::volatileNotice() const {
-  if (noticeSource_) volatileNotice_ = std::exchange(noticeSource_, nullptr)();
-  return volatileNotice_;
-}
-
 void RootModel::setVolatileNotice(const QString& notice) {
-  noticeSource_ = nullptr;
   if (notice == volatileNotice_) return;
   volatileNotice_ = notice;
   Q_EMIT volatileNoticeChanged();

@@ -53,11 +53,8 @@ class RootModel final : public QObject {
   QUrl mainSource() const { return mainSource_; }
   void setMainSource(const QUrl& source);
 
-  QString volatileNotice() const;
+  QString volatileNotice() const { return volatileNotice_; }
   void setVolatileNotice(const QString& notice);
-  // Where the notice comes from when it takes time to know (the runtime
-  // opens on its own thread): asked once, by the first reader.
-  void setVolatileNoticeSource(std::function<QString()> source) { noticeSource_ = std::move(source); }
   QString windowTitle() const { return windowTitle_; }
 
   void setRestore(std::function<void()> restore) { restore_ = std::move(restore); }
@@ -84,8 +81,7 @@ class RootModel final : public QObject {
   QString identity_;
   QUrl signInSource_;
   QUrl mainSource_;
-  mutable QString volatileNotice_;
-  mutable std::function<QString()> noticeSource_;
+  QString volatileNotice_;
   std::function<void()> restore_;
   int restoreCount_ = 0;
 };
