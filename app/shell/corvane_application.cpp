@@ -41,6 +41,7 @@
 #include "shell/bench_report.h"
 #include "shell/dbus_notifier.h"
 #include "shell/desktop_activity.h"
+#include "shell/font_warmup.h"
 #include "shell/logind_keep_awake.h"
 #include "shell/menu_model.h"
 #include "shell/minimum_version_gate.h"
@@ -465,6 +466,14 @@ bool CorvaneApplication::start(QQmlApplicationEngine& engine) {
   // are then compiled on the loader thread while the window is made here,
   // so making the signed-in window finds them ready. Their components stay
   // with the engine, the compiled files with them.
+  {
+    // This thread has nothing else to do until then: the fonts of the
+    // first frame load meanwhile, which the window would otherwise load as
+    // it makes its texts.
+    const QQmlComponent window(&engine, QUrl(QString::fromLatin1(kMainWindowFile)), QQmlComponent::Asynchronous);
+    warmFonts(firstFrameFonts(), [&window] { return window.isLoading(); });
+    BenchReport::step("fontsLoaded");
+  }
   const bool compiled = QQmlComponent(&engine, QUrl(QString::fromLatin1(kMainWindowFile))).isReady();
   BenchReport::step("windowCompiled");
   runtime_->beginOpening();

@@ -4,7 +4,11 @@
 
 #include <filesystem>
 
+#include <gmock/gmock.h>
+
+#include <QGuiApplication>
 #include <QQuickItem>
+#include <QSet>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -14,6 +18,7 @@
 #include "shell/app_updater.h"
 #include "shell/appearance_model.h"
 #include "shell/corvane_application.h"
+#include "shell/font_warmup.h"
 #include "corvane/foundation/l10n.h"
 #include "corvane/foundation/settings_store.h"
 #include "shell/menu_model.h"
@@ -478,6 +483,38 @@ TEST_F(ScreensTest, TheSettingsWindowOpensFromTheApplicationMenu) {
 namespace corvane::app {
 namespace {
 
+QString fontKey(const QFont& font) {
+  const QString size = font.pixelSize() > 0 ? QString::number(font.pixelSize()) + QStringLiteral("px")
+                                            : QString::number(font.pointSizeF()) + QStringLiteral("pt");
+  return QStringLiteral("%1 %2 weight %3%4")
+      .arg(font.family(), size, QString::number(font.weight()), font.italic() ? QStringLiteral(" italic") : QString());
+}
+
+// The fonts of the visible texts under `item` that the start does not load
+// ahead of the window, each with a text that shows it.
+std::vector<std::string> fontsNotLoadedAhead(const QQuickItem& item) {
+  QSet<QString> known;
+  for (const WarmFont& font : firstFrameFonts()) known.insert(fontKey(applicationFont(font)));
+  std::vector<std::string> missing;
+  const std::function<void(const QQuickItem&)> visit = [&](const QQuickItem& under) {
+    for (const QQuickItem* child : under.childItems()) {
+      if (!child->isVisible()) continue;
+      const bool text = child->inherits("QQuickText") || child->inherits("QQuickTextEdit") || child->inherits("QQuickTextInput");
+      const QString shown = child->property("text").toString();
+      if (text && !shown.isEmpty()) {
+        const QString key = fontKey(child->property("font").value<QFont>());
+        if (!known.contains(key)) {
+          known.insert(key);
+          missing.push_back((key + QStringLiteral(" (\"") + shown.left(30) + QStringLiteral("\")")).toStdString());
+        }
+      }
+      visit(*child);
+    }
+  };
+  visit(item);
+  return missing;
+}
+
 class SessionScreensTest : public ::testing::Test {
  protected:
   corvane::testing::TempDir temp;
@@ -543,6 +580,9 @@ TEST_F(SessionScreensTest, SigningInShowsTheWorkspace) {
   EXPECT_NE(harness.find("workspaceView"), nullptr);
   EXPECT_NE(harness.find("sidebar"), nullptr);
   harness.screenshot("main-window-signed-in");
+  // Every font its texts show was loaded while the window's files compiled;
+  // one missing from the start's list is loaded as the window is made.
+  EXPECT_THAT(fontsNotLoadedAhead(*harness.window()->contentItem()), ::testing::IsEmpty());
   for (const QString& warning : warnings.warnings())
     EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }

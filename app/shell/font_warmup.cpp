@@ -1,0 +1,57 @@
+#include "shell/font_warmup.h"
+
+#include <array>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+namespace corvane::app {
+
+namespace {
+
+// The window's controls take the Basic style's 14 px; plain texts the
+// application font. The rest are the sizes its views set.
+constexpr std::array kFirstFrameFonts = {
+    WarmFont{14, QFont::Normal}, WarmFont{0, QFont::Normal},  WarmFont{12, QFont::Normal},
+    WarmFont{11, QFont::Normal}, WarmFont{13, QFont::Normal}, WarmFont{15, QFont::Normal},
+    WarmFont{20, QFont::Normal}, WarmFont{26, QFont::Bold},   WarmFont{22, QFont::Bold},
+};
+
+// The glyphs most texts are made of; the rest rasterise as they first show.
+const QString& sampleText() {
+  static const QString text = QStringLiteral(
+      "abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789 .,:;!?'\"()[]-+/&%@… éèëêïöüàäçñ");
+  return text;
+}
+
+}  // namespace
+
+std::span<const WarmFont> firstFrameFonts() { return kFirstFrameFonts; }
+
+QFont applicationFont(const WarmFont& font) {
+  QFont result = QGuiApplication::font();
+  if (font.pixelSize > 0) result.setPixelSize(font.pixelSize);
+  result.setWeight(font.weight);
+  return result;
+}
+
+int warmFonts(std::span<const WarmFont> fonts, const std::function<bool()>& pending) {
+  // The software scene graph draws text with QPainter into a 32-bit image,
+  // as here: the glyphs land in the same glyph caches.
+  QImage canvas(32, 32, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&canvas);
+  int loaded = 0;
+  for (const WarmFont& font : fonts) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::User);
+    if (!pending()) break;
+    painter.setFont(applicationFont(font));
+    painter.drawText(QPointF(0, 24), sampleText());
+    ++loaded;
+  }
+  return loaded;
+}
+
+}  // namespace corvane::app

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <span>
+
+#include <QFont>
+
+namespace corvane::app {
+
+// A font the window shows: the application font at a pixel size (0 keeps
+// the application font's own size) and a weight.
+struct WarmFont {
+  int pixelSize = 0;
+  QFont::Weight weight = QFont::Normal;
+  friend bool operator==(const WarmFont&, const WarmFont&) = default;
+};
+
+// The fonts of the signed-in window's first frame (its views' sizes and
+// weights), in the order the window first needs them.
+std::span<const WarmFont> firstFrameFonts();
+
+// The application font as `font` asks for it.
+QFont applicationFont(const WarmFont& font);
+
+// Loads `fonts` on this thread while `pending()` holds, one at a time: each
+// font's engine (fontconfig's match, the FreeType face, the shaping tables)
+// and the rasterised glyphs of common text. Qt keeps these per thread, so
+// a window made on this thread then finds them ready.
+//
+// Meant for the GUI thread while it waits for the QML loader thread: between
+// fonts it delivers the calls the loader thread makes to this thread (Qt's
+// type loader posts them as QEvent::User events to its object here), so the
+// loader never waits longer than one font. Returns how many fonts it loaded.
+int warmFonts(std::span<const WarmFont> fonts, const std::function<bool()>& pending);
+
+}  // namespace corvane::app
