@@ -474,9 +474,14 @@ bool CorvaneApplication::start(QQmlApplicationEngine& engine) {
     warmFonts(firstFrameFonts(), [&window] { return window.isLoading(); });
     BenchReport::step("fontsLoaded");
   }
+  // The runtime's key and database open on its own thread from here on; a
+  // first start creates both, which takes longer than making the window
+  // does. Its keyring and OpenSSL libraries hold the dynamic loader's lock
+  // while they load, so it begins only now: by the end of the fonts the
+  // loader thread has (mostly) imported the window's plugins.
+  runtime_->beginOpening();
   const bool compiled = QQmlComponent(&engine, QUrl(QString::fromLatin1(kMainWindowFile))).isReady();
   BenchReport::step("windowCompiled");
-  runtime_->beginOpening();
   if (compiled && root_->phase() == RootModel::Phase::launching) compileAhead(engine, kSignedInFiles, &engine);
   engine.load(QUrl(QString::fromLatin1(kMainWindowFile)));
   if (engine.rootObjects().isEmpty()) return false;
