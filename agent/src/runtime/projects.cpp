@@ -99,6 +99,10 @@ std::vector<std::string> folderList(const std::optional<std::string>& text) {
 
 }  // namespace
 
+namespace detail {
+void prepareNameOrder() { (void)nameOrder(); }
+}  // namespace detail
+
 std::optional<std::string> canonicalDirectoryPath(const std::string& path) {
   std::string expanded = path;
   if (path == "~" || path.rfind("~/", 0) == 0) {

@@ -14,4 +14,8 @@ const std::string& runtimeQueryIndexes();
 // way on every open.
 const std::string& runtimeCheckpointItems();
 
+// Makes the process's order of project names (its ICU collator loads the
+// collation data, a millisecond or more) ahead of the first listing.
+void prepareNameOrder();
+
 }  // namespace corvane::agent::detail

@@ -89,6 +89,9 @@ RuntimeStore::RuntimeStore(std::optional<std::filesystem::path> directory,
   db_->exec(detail::runtimeQueryIndexes());
   db_->exec(detail::runtimeCheckpointItems());
   writeKeyCheck();
+  // A store mostly opens on a thread of its own, ahead of the first list of
+  // projects (made on the GUI thread, sorted by name).
+  detail::prepareNameOrder();
 }
 
 RuntimeStore::~RuntimeStore() = default;
