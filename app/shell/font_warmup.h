@@ -12,7 +12,6 @@ namespace corvane::app {
 struct WarmFont {
   int pixelSize = 0;
   QFont::Weight weight = QFont::Normal;
-  friend bool operator==(const WarmFont&, const WarmFont&) = default;
 };
 
 // The fonts of the signed-in window's first frame (its views' sizes and
