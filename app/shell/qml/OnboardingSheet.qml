@@ -60,32 +60,36 @@ Popup {
             text: (sheet.showsFolder ? "\u25BE " : "\u25B8 ") + L10n.t("LOCAL.FILE_TOOLS.TITLE")
             onClicked: sheet.showsFolder = !sheet.showsFolder
         }
-        ColumnLayout {
-            visible: sheet.showsFolder
+        // The folded section is made while it is unfolded.
+        Loader {
+            active: sheet.showsFolder
+            visible: active
             Layout.fillWidth: true
             Layout.topMargin: 6
-            spacing: 8
-            Button {
-                objectName: "addFolder"
-                text: L10n.t("LOCAL.FILE_TOOLS.ADD_DIRECTORY")
-                onClicked: sheet.openFolderDialog()
-            }
-            TextEdit {
-                visible: sheet.model !== null && sheet.model.defaultFolder.length > 0
-                Layout.fillWidth: true
-                readOnly: true
-                selectByMouse: true
-                text: sheet.model ? sheet.model.defaultFolder : ""
-                color: Theme.secondaryText
-                font.pixelSize: Theme.bodySize - 1
-            }
-            Label {
-                visible: text.length > 0
-                Layout.fillWidth: true
-                wrapMode: Text.WordWrap
-                text: sheet.model ? sheet.model.error : ""
-                color: Theme.danger
-                font.pixelSize: Theme.bodySize - 1
+            sourceComponent: ColumnLayout {
+                spacing: 8
+                Button {
+                    objectName: "addFolder"
+                    text: L10n.t("LOCAL.FILE_TOOLS.ADD_DIRECTORY")
+                    onClicked: sheet.openFolderDialog()
+                }
+                TextEdit {
+                    visible: sheet.model !== null && sheet.model.defaultFolder.length > 0
+                    Layout.fillWidth: true
+                    readOnly: true
+                    selectByMouse: true
+                    text: sheet.model ? sheet.model.defaultFolder : ""
+                    color: Theme.secondaryText
+                    font.pixelSize: Theme.bodySize - 1
+                }
+                Label {
+                    visible: text.length > 0
+                    Layout.fillWidth: true
+                    wrapMode: Text.WordWrap
+                    text: sheet.model ? sheet.model.error : ""
+                    color: Theme.danger
+                    font.pixelSize: Theme.bodySize - 1
+                }
             }
         }
         RowLayout {

@@ -175,8 +175,10 @@ TEST_F(ScreensTest, FirstSignInShowsTheOnboardingSheet) {
   // The folder chooser is made the first time the user asks for it, and
   // the folder chosen in it becomes the work folder.
   EXPECT_EQ(harness.find("onboardingFolderDialog"), nullptr);
+  EXPECT_EQ(harness.find("addFolder"), nullptr);  // the folded section is made as it unfolds
   QMetaObject::invokeMethod(harness.find("folderDisclosure"), "clicked");
   harness.settle(100);
+  harness.screenshot("onboarding-sheet-folder");
   QMetaObject::invokeMethod(harness.find("addFolder"), "clicked");
   harness.settle(200);
   QObject* dialog = harness.find("onboardingFolderDialog");
