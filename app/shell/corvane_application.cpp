@@ -169,9 +169,9 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   if (const auto ollamaURL = settings_->string("ollama.url"); ollamaURL && !ollamaURL->empty()) {
     runtimeOptions.ollamaURL = *ollamaURL;
   }
-  // Opens the key and the runtime database on its own thread, begun once
-  // the window's files are compiled (start) or by the first reader; the
-  // notice of a volatile runtime shows once it is open.
+  // Opens the key and the runtime database on its own thread, begun while
+  // the window's files compile (start) or by the first reader; the notice
+  // of a volatile runtime shows once it is open.
   runtime_ = std::make_unique<RuntimeHost>(runtimeOptions);
   BenchReport::step("runtimeHost");
   connect(runtime_.get(), &RuntimeHost::opened, root_.get(),
