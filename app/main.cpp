@@ -16,12 +16,14 @@
 #include "corvane/foundation/desktop_brand.h"
 #include "shell/bench_report.h"
 #include "shell/corvane_application.h"
+#include "shell/heap_growth.h"
 #include "shell/qml_plugin_preload.h"
 #include "shell/single_instance.h"
 #include "ui/ui_thread_poster.h"
 
 int main(int argc, char** argv) {
   using corvane::app::BenchReport;
+  corvane::app::setHeapGrowthStep(corvane::app::kHeapGrowthStep);
   BenchReport::step("main");
   // The web engine's sandbox cannot run as root; without this it loads
   // nothing (HTML to PDF).
