@@ -48,8 +48,10 @@ WorkspaceModel::WorkspaceModel(WorkspaceUser user, Services services, QObject* p
       services_(std::move(services)),
       tracker_(clockOf(services_.clock), services_.applicationActive),
       closedMode_(new ClosedModeAccess(services_.call, this)),
-      chats_(new ChatListStore(listServices(user_, services_), worker_, this)) {
+      chats_(new ChatListStore(listServices(user_, services_), worker_, this)),
+      chatRows_(new ChatRowList(this)) {
   guard_ = this;
+  connect(this, &WorkspaceModel::chatGroupsChanged, this, [this] { chatRows_->assign(chatRowList()); });
   Scheduler* scheduler = services_.scheduler;
   if (scheduler == nullptr) {
     ownScheduler_ = std::make_unique<QtScheduler>();
@@ -82,6 +84,7 @@ WorkspaceModel::WorkspaceModel(WorkspaceUser user, Services services, QObject* p
     }
   }
   reloadOfflineChats();
+  chatRows_->assign(chatRowList());
   if (services_.startBackgroundChecks) startBackgroundChecks();
 }
 

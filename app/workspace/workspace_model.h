@@ -22,6 +22,7 @@
 #include "corvane/agent/model/desktop_goal.h"
 #include "corvane/agent/runtime/desktop_project.h"
 #include "workspace/background_work.h"
+#include "workspace/chat_row_list.h"
 #include "workspace/chat_group.h"
 #include "workspace/chat_list_store.h"
 #include "workspace/chat_runner.h"
@@ -65,8 +66,9 @@ class WorkspaceModel final : public QObject {
   Q_PROPERTY(QVariantList navigation READ navigationList NOTIFY navigationChanged)
   Q_PROPERTY(QVariantList chatGroups READ chatGroupList NOTIFY chatGroupsChanged)
   // The same groups as one list for the sidebar: each group's heading row
-  // ("heading": true, "id", "label", "first"), then its chats' rows.
-  Q_PROPERTY(QVariantList chatRows READ chatRowList NOTIFY chatGroupsChanged)
+  // ("heading": true, "id", "label", "first"), then its chats' rows; a list
+  // model that follows chatRowList() row by row.
+  Q_PROPERTY(QAbstractListModel* chatRows READ chatRows CONSTANT)
   Q_PROPERTY(QString placeLabel READ currentPlaceLabel NOTIFY placeChanged)
   Q_PROPERTY(int activeRuns READ activeRuns NOTIFY runsChanged)
   Q_PROPERTY(corvane::workspace::ChatListStore* chats READ chats CONSTANT)
@@ -109,6 +111,7 @@ class WorkspaceModel final : public QObject {
   const WorkspaceUser& user() const noexcept { return user_; }
   ChatListStore* chats() noexcept { return chats_; }
   ClosedModeAccess* closedMode() noexcept { return closedMode_; }
+  ChatRowList* chatRows() noexcept { return chatRows_; }
   RunTracker& tracker() noexcept { return tracker_; }
   // The window's follow-up prompts per chat: made with the workspace, empty
   // and without `send`; the open chat's page installs that.
@@ -255,6 +258,7 @@ class WorkspaceModel final : public QObject {
   RunTracker tracker_;
   ClosedModeAccess* closedMode_;
   ChatListStore* chats_;
+  ChatRowList* chatRows_;
   Destination destination_;
   ChatPlace place_;
   std::vector<agent::DesktopProject> projects_;

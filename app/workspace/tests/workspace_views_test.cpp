@@ -1,6 +1,7 @@
 // The workspace's views with fixture models on the local backend: they load
 // without a QML warning, show what they must, and are grabbed to PNG under
 // <build>/screenshots.
+#include <QPointer>
 #include <QQuickItem>
 #include <QTest>
 
@@ -149,6 +150,42 @@ TEST_F(WorkspaceViewsTest, AChatRowMakesItsPinnedMarkOnlyWhenPinned) {
   // Unpinned through the row's store, the mark goes with the listener's news.
   model->chats()->setChatPinned(QStringLiteral("site-2"), false);
   ASSERT_TRUE(QTest::qWaitFor([&] { return mark("chat-site-2") != nullptr && !mark("chat-site-2")->property("active").toBool(); }, kWaitMs));
+  EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
+
+TEST_F(WorkspaceViewsTest, TheChatListKeepsItsRowsAndItsPlaceWhenAChatChanges) {
+  // A run starting or ending, a rename, a pin: each changes one chat's row.
+  // The list shows the change without making its rows again or jumping
+  // back to the top.
+  for (int i = 0; i < 40; ++i) {
+    clock.advance(std::chrono::minutes(1));
+    cloudChat("more-" + std::to_string(i), {{"titel", "Extra chat " + std::to_string(i)}});
+  }
+  app::testing::WarningCollector warnings;
+  auto s = services(true);
+  auto model = std::make_unique<WorkspaceModel>(user(), s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->chats()->cloudChats().size() == 47; }, kWaitMs));
+  app::testing::ViewHarness harness;
+  ASSERT_NE(load(harness, *model), nullptr);
+  harness.settle();
+  auto* list = qobject_cast<QQuickItem*>(harness.find("chatGroups"));
+  ASSERT_NE(list, nullptr);
+  ASSERT_GT(list->property("contentHeight").toReal(), list->height() + 400);
+  list->setProperty("contentY", 500);
+  harness.settle();
+  const QPointer<QQuickItem> row = qobject_cast<QQuickItem*>(harness.find("chat-more-20"));
+  ASSERT_FALSE(row.isNull());
+
+  // The oldest of the extra chats, far below, renamed: it moves to the top
+  // of its group, above the rows in sight.
+  const auto oldest = model->chats()->chat("more-0");
+  ASSERT_TRUE(oldest);
+  model->chats()->rename(*oldest, "Hernoemd");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->chats()->cloudChats()[0].id == "more-0"; }, kWaitMs));
+  harness.settle();
+  EXPECT_EQ(list->property("contentY").toReal(), 500);
+  EXPECT_FALSE(row.isNull()) << "the row was made again";
+  EXPECT_EQ(harness.find("chat-more-20"), row.data());
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
 }
 
