@@ -1,8 +1,9 @@
 #pragma once
 
+#include <vector>
+
 #include <QString>
 #include <QVariantList>
-#include <vector>
 
 #include "ui/map_list_model.h"
 
