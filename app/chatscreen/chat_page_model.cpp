@@ -73,8 +73,7 @@ void PageMessageList::assign(const QVariantList& messages) {
     if (i >= head && i < head + added) continue;
     if (rows_[i] == messages[i]) continue;
     rows_[i] = messages[i];
-    const QModelIndex at = index(static_cast<int>(i));
-    emit dataChanged(at, at, {Qt::UserRole});
+    rowChanged(i);
   }
 }
 

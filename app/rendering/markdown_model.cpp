@@ -223,25 +223,13 @@ QVariantMap MarkdownModel::blockMap(const MarkdownBlock& block, bool dark, std::
 }
 
 void MarkdownBlockList::assign(const QVariantList& blocks, const std::vector<bool>& changed) {
-  const qsizetype before = rows_.size();
-  const qsizetype after = blocks.size();
-  const qsizetype common = std::min(before, after);
-  if (after < before) {
-    beginRemoveRows({}, static_cast<int>(after), static_cast<int>(before - 1));
-    rows_.resize(after);
-    endRemoveRows();
-  }
-  for (qsizetype i = 0; i < common; ++i) {
-    if (!changed[static_cast<std::size_t>(i)]) continue;
-    rows_[i] = blocks[i];
-    const QModelIndex at = index(static_cast<int>(i));
-    emit dataChanged(at, at, {Qt::UserRole});
-  }
-  if (after > before) {
-    beginInsertRows({}, static_cast<int>(before), static_cast<int>(after - 1));
-    for (qsizetype i = before; i < after; ++i) rows_.push_back(blocks[i]);
-    endInsertRows();
-  }
+  assignByPosition(blocks, changed);
+}
+
+void MarkdownCellList::setCells(const QVariantList& cells) {
+  std::vector<bool> changed(static_cast<std::size_t>(cells.size()));
+  for (qsizetype i = 0; i < cells.size() && i < rows_.size(); ++i) changed[static_cast<std::size_t>(i)] = rows_[i] != cells[i];
+  assignByPosition(cells, changed);
 }
 
 void MarkdownModel::setPendingLink(const QString& link) {

@@ -30,6 +30,21 @@ class MarkdownBlockList final : public app::MapListModel {
   void assign(const QVariantList& blocks, const std::vector<bool>& changed);
 };
 
+// The cells of a table block (its "cells", in reading order) for the
+// table's grid. A new list updates the cells that changed and adds or drops
+// cells at the end: a table streaming in keeps the cells it shows and makes
+// only the new ones, instead of every cell for every token.
+class MarkdownCellList : public app::MapListModel {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(QVariantList cells READ cells WRITE setCells)
+
+ public:
+  using MapListModel::MapListModel;
+  const QVariantList& cells() const { return rows_; }
+  void setCells(const QVariantList& cells);
+};
+
 // What MarkdownView draws: the blocks of `source` from the chat model's
 // block splitter, each with its inline text as rich text, and the handling
 // of the links in it (see link_policy.h). Recomputed whenever the source or

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <QAbstractListModel>
 #include <QVariantList>
 
@@ -19,6 +21,16 @@ class MapListModel : public QAbstractListModel {
   QHash<int, QByteArray> roleNames() const override;
 
  protected:
+  // Row i of `rows` replaces row i: updated where `changed[i]` holds, with
+  // the rows past the end of the shorter list removed or inserted. For
+  // lists whose rows keep their positions, such as a text growing at its end.
+  void assignByPosition(const QVariantList& rows, const std::vector<bool>& changed);
+  // Tells the views that row `row` of rows_ changed, without a list of
+  // roles: a delegate that reads "modelData" from its context (rather than
+  // as a required property) is refreshed only for a change of every role.
+  // Told that just "modelData" changed, it went on showing the old row.
+  void rowChanged(qsizetype row);
+
   QVariantList rows_;
 };
 

@@ -71,8 +71,7 @@ void ChatRowList::assign(const QVariantList& rows) {
     }
     if (rows_[i] != rows[i]) {
       rows_[i] = rows[i];
-      const QModelIndex changed = index(static_cast<int>(i));
-      emit dataChanged(changed, changed, {Qt::UserRole});
+      rowChanged(i);
     }
   }
 

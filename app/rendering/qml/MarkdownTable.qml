@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Corvane.Ui
+import Corvane.Rendering
 
 // A table: header row tinted, striped rows, a line between rows, each column
 // as wide as its widest cell; wider than the view it scrolls sideways.
@@ -29,8 +30,9 @@ Item {
             rowSpacing: 0
 
             Repeater {
-                model: root.block.cells
+                model: MarkdownCellList { cells: root.block.cells || [] }
                 delegate: Rectangle {
+                    objectName: "tableCell"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     implicitWidth: Math.max(60, cellText.implicitWidth + 20)
