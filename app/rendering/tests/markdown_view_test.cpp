@@ -16,11 +16,17 @@ QString fixture(const char* name) {
   return QString::fromUtf8(file.readAll());
 }
 
-int countNamed(QQuickItem* item, const QString& name) {
-  int count = item->objectName() == name ? 1 : 0;
-  for (QQuickItem* child : item->childItems()) count += countNamed(child, name);
-  return count;
+std::vector<QQuickItem*> itemsNamed(QQuickItem* item, const QString& name) {
+  std::vector<QQuickItem*> found;
+  if (item->objectName() == name) found.push_back(item);
+  for (QQuickItem* child : item->childItems()) {
+    const auto more = itemsNamed(child, name);
+    found.insert(found.end(), more.begin(), more.end());
+  }
+  return found;
 }
+
+int countNamed(QQuickItem* item, const QString& name) { return static_cast<int>(itemsNamed(item, name).size()); }
 
 TEST(MarkdownView, RendersTheFixtureAnswerWithoutWarnings) {
   testing::WarningCollector warnings;
@@ -44,16 +50,6 @@ TEST(MarkdownView, RendersTheFixtureAnswerWithoutWarnings) {
   const QImage shot = harness.screenshot("markdown-view");
   EXPECT_EQ(shot.width(), 900);
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
-}
-
-std::vector<QQuickItem*> itemsNamed(QQuickItem* item, const QString& name) {
-  std::vector<QQuickItem*> found;
-  if (item->objectName() == name) found.push_back(item);
-  for (QQuickItem* child : item->childItems()) {
-    const auto more = itemsNamed(child, name);
-    found.insert(found.end(), more.begin(), more.end());
-  }
-  return found;
 }
 
 // The rich texts the items under `item` show.
