@@ -12,6 +12,9 @@ Rectangle {
     // default shows the text alone.
     property Component messageDelegate: defaultMessage
     property Component composer: null
+    // The message list, for views that take what is far out of its sight
+    // out of the scene.
+    readonly property alias messageViewport: list
     color: Theme.window
     onWidthChanged: if (root.page) root.page.availableWidth = width
 

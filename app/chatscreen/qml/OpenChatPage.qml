@@ -49,6 +49,7 @@ ChatPage {
                     objectName: "messageView"
                     width: body.width
                     model: exchange.message.view
+                    viewport: root.messageViewport
                     storedFiles: root.screens.storedFiles
                 }
             }

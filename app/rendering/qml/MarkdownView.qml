@@ -16,9 +16,113 @@ Item {
     property bool canOpenFiles: false
     property var approvedFolders: []
     readonly property alias model: markdown
+    // The view this one scrolls in, if any. Once the answer is several
+    // viewports tall, blocks far outside what the viewport shows are taken
+    // out of the scene, keeping the height they were laid out at: a long
+    // answer then costs each frame only the part near sight. A short answer,
+    // or one without a viewport, keeps every block made.
+    property Flickable viewport: null
     signal openWorkspaceFile(string path)
 
     implicitHeight: column.implicitHeight
+
+    property bool thinning: false
+    function followHeight() {
+        const tall = viewport !== null && column.implicitHeight > 3 * bandMargin
+        const low = viewport === null || column.implicitHeight < 2 * bandMargin
+        if (!thinning && tall) {
+            thinning = true
+            updateBand()
+            // Every block made so far is measured before it may go.
+            for (let i = 0; i < blocks.count; ++i) {
+                const block = blocks.itemAt(i)
+                if (block && block.shown) remeasure(block)
+            }
+        } else if (thinning && low) {
+            thinning = false
+        }
+    }
+    onImplicitHeightChanged: followHeight()
+
+    // The band of this view's own y that keeps its blocks made: what the
+    // viewport shows and a margin on each side, moved only once sight comes
+    // within half a margin of its edge.
+    property real bandTop: -Infinity
+    property real bandBottom: Infinity
+    readonly property real bandMargin: viewport ? Math.max(viewport.height, 300) : 0
+    function updateBand() {
+        if (!thinning) {
+            bandTop = -Infinity
+            bandBottom = Infinity
+            return
+        }
+        // A view set aside (a list's delegate kept for reuse) keeps its band.
+        if (!root.visible || !root.parent || !viewport.contentItem) return
+        const top = viewport.contentY - root.mapToItem(viewport.contentItem, 0, 0).y
+        const bottom = top + viewport.height
+        const m = bandMargin
+        if (top - m / 2 >= bandTop && bottom + m / 2 <= bandBottom && bandBottom - bandTop <= bottom - top + 3 * m)
+            return
+        bandTop = top - m
+        bandBottom = bottom + m
+    }
+    Connections {
+        target: root.thinning ? root.viewport : null
+        function onContentYChanged() { root.updateBand() }
+        function onHeightChanged() { root.updateBand() }
+        // Heights above this view settle after a layout pass.
+        function onContentHeightChanged() { Qt.callLater(root.updateBand) }
+    }
+    onViewportChanged: followHeight()
+    onVisibleChanged: updateBand()
+
+    // The width blocks are measured at: it follows the view's width once a
+    // resize has rested, so dragging a window's edge does not make every
+    // block of a long answer again at each step.
+    property real layoutWidth: width
+    onWidthChanged: {
+        if (!thinning || layoutWidth <= 0) layoutWidth = width
+        else resizeRest.restart()
+    }
+    Timer {
+        id: resizeRest
+        interval: 200
+        onTriggered: root.layoutWidth = root.width
+    }
+
+    // A block's height is known once its view has been through a frame's
+    // layout (tables lay out their cells at polish): blocks made or changed
+    // wait here, counted in frames, before they may be taken out.
+    property int frame: 0
+    property var unsettled: []
+    property bool settling: false
+    function remeasure(block) {
+        block.changedAt = frame
+        if (block.queued) return
+        block.queued = true
+        unsettled.push(block)
+        settling = true
+    }
+    function settle() {
+        frame += 1
+        const waiting = unsettled
+        unsettled = []
+        for (let i = 0; i < waiting.length; ++i) {
+            const block = waiting[i]
+            if (!block || block.queued === undefined) continue  // gone with its row
+            if (frame - block.changedAt < 2 || !block.shown) {
+                unsettled.push(block)
+                continue
+            }
+            block.queued = false
+            block.measuredWidth = layoutWidth
+        }
+        settling = unsettled.length > 0
+    }
+    Connections {
+        target: root.settling ? root.Window.window : null
+        function onFrameSwapped() { root.settle() }
+    }
 
     MarkdownModel {
         id: markdown
@@ -36,14 +140,28 @@ Item {
         spacing: 10
 
         Repeater {
+            id: blocks
             // Row by row: a block's item stays while later blocks change.
             model: markdown.blockList
             delegate: Item {
                 id: blockItem
                 objectName: "block_" + modelData.kind
                 width: column.width
-                implicitHeight: loader.item ? loader.item.implicitHeight : 0
+                // The height the block's view had when last laid out, kept
+                // while the view is taken out.
+                property real keptHeight: 0
+                // The layout width keptHeight is right for; -1 until the
+                // view has been measured with the block as it is now.
+                property real measuredWidth: -1
+                property int changedAt: 0
+                property bool queued: false
+                readonly property bool shown: loader.item !== null
+                readonly property bool stale: measuredWidth !== root.layoutWidth
+                readonly property bool near: y + height >= root.bandTop && y <= root.bandBottom
+                implicitHeight: loader.item ? loader.item.implicitHeight : keptHeight
                 height: implicitHeight
+                onImplicitHeightChanged: if (loader.item) keptHeight = implicitHeight
+                onStaleChanged: if (stale && shown && root.thinning) root.remeasure(blockItem)
 
                 // The block's view is one of the components below (made
                 // once for the whole answer, not per block); it reads the
@@ -51,6 +169,12 @@ Item {
                 Loader {
                     id: loader
                     readonly property var block: modelData
+                    onBlockChanged: {
+                        blockItem.measuredWidth = -1
+                        if (blockItem.shown && root.thinning) root.remeasure(blockItem)
+                    }
+                    active: !root.thinning || blockItem.near || blockItem.stale
+                    onLoaded: if (root.thinning) root.remeasure(blockItem)
                     width: parent.width
                     sourceComponent: root.views[modelData.kind]
                 }

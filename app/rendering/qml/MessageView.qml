@@ -14,6 +14,8 @@ Item {
     // The window's stored files (attachments and generated images); without
     // it the chips cannot open and images do not load.
     property StoredFiles storedFiles: null
+    // The list this exchange scrolls in (see MarkdownView.viewport).
+    property Flickable viewport: null
     signal openWorkspaceFile(string path)
 
     implicitHeight: column.implicitHeight
@@ -161,6 +163,7 @@ Item {
                 visible: root.model.mainKind === "markdown"
                 width: parent.width
                 answerOf: root.model
+                viewport: root.viewport
                 canOpenFiles: root.canOpenFiles
                 approvedFolders: root.approvedFolders
                 onOpenWorkspaceFile: (path) => root.openWorkspaceFile(path)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <QFile>
 #include <QPointer>
 #include <QQuickItem>
@@ -102,6 +105,157 @@ TEST(MarkdownView, ATableStreamingInKeepsTheCellsItShows) {
   for (QQuickItem* cell : after) texts << htmlTexts(cell);
   EXPECT_EQ(texts.filter("8,2").size(), 1) << texts.join(" | ").toStdString();
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
+
+// A long answer of every kind of block, paragraphs of different lengths.
+QString longAnswer(int sections, const QString& word = QStringLiteral("woord")) {
+  QString text;
+  for (int i = 0; i < sections; ++i) {
+    text += QStringLiteral("## Deel %1\n\n").arg(i);
+    text += QStringLiteral("Alinea %1: %2\n\n").arg(i).arg(QString(word + ' ').repeated(8 + (i * 37) % 90));
+    if (i % 5 == 0) text += QStringLiteral("| Vak | Cijfer |\n|---|---|\n| Wiskunde | %1 |\n| Engels | 8 |\n\n").arg(i);
+    if (i % 7 == 0) text += QStringLiteral("```python\nprint(%1)\nx = %1 * 2\n```\n\n").arg(i);
+    if (i % 3 == 0) text += QStringLiteral("- punt een\n- punt twee %1\n\n").arg(i);
+  }
+  return text;
+}
+
+struct BlockPlace {
+  QQuickItem* item;
+  double y;
+  double height;
+  bool shown;
+};
+
+// The answer's blocks in order, where each is and whether its view is made.
+std::vector<BlockPlace> blockPlaces(QQuickItem* content) {
+  std::vector<BlockPlace> places;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+    if (item->objectName().startsWith(QLatin1String("block_"))) {
+      places.push_back({item, item->y(), item->height(), item->property("shown").toBool()});
+      return;
+    }
+    for (QQuickItem* child : item->childItems()) walk(child);
+  };
+  walk(content);
+  std::sort(places.begin(), places.end(), [](const BlockPlace& a, const BlockPlace& b) { return a.y < b.y; });
+  return places;
+}
+
+// Loads a long answer on a page that follows sight, 600 x 500.
+class ThinnedMarkdownView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registerQmlModules(harness_.engine());
+    root_ = harness_.load(QUrl("qrc:/Corvane/Rendering/MarkdownViewPage.qml"),
+                          {{"source", longAnswer(60)}, {"followsSight", true}}, {600, 500});
+    ASSERT_NE(root_, nullptr) << harness_.errors().join("\n").toStdString();
+    flickable_ = root_->property("flickable").value<QQuickItem*>();
+    ASSERT_NE(flickable_, nullptr);
+    harness_.settle(600);
+  }
+
+  std::vector<BlockPlace> places() const { return blockPlaces(harness_.window()->contentItem()); }
+
+  // The places every block has with every view made, for the same text and
+  // width: what the thinned view must keep.
+  std::vector<BlockPlace> fullPlaces() {
+    root_->setProperty("followsSight", false);
+    harness_.settle(300);
+    auto full = places();
+    root_->setProperty("followsSight", true);
+    harness_.settle(600);
+    return full;
+  }
+
+  void expectSamePlaces(const std::vector<BlockPlace>& thinned, const std::vector<BlockPlace>& full) {
+    ASSERT_EQ(thinned.size(), full.size());
+    for (std::size_t i = 0; i < full.size(); ++i) {
+      EXPECT_NEAR(thinned[i].y, full[i].y, 0.5) << "block " << i << " " << full[i].item->objectName().toStdString();
+      EXPECT_NEAR(thinned[i].height, full[i].height, 0.5) << "block " << i;
+    }
+  }
+
+  // Every block that meets the viewport's sight has its view made.
+  void expectSightFilled() {
+    const double top = flickable_->property("contentY").toDouble();
+    const double bottom = top + flickable_->height();
+    int inSight = 0;
+    for (const BlockPlace& place : places()) {
+      if (place.y + place.height < top || place.y > bottom) continue;
+      ++inSight;
+      EXPECT_TRUE(place.shown) << "a block in sight at y " << place.y << " is blank";
+    }
+    EXPECT_GT(inSight, 0);
+  }
+
+  static int shownCount(const std::vector<BlockPlace>& places) {
+    return static_cast<int>(std::count_if(places.begin(), places.end(), [](const BlockPlace& p) { return p.shown; }));
+  }
+
+  testing::WarningCollector warnings_;
+  testing::ViewHarness harness_;
+  QObject* root_ = nullptr;
+  QQuickItem* flickable_ = nullptr;
+};
+
+TEST_F(ThinnedMarkdownView, KeepsOnlyTheBlocksNearSightMadeAndEveryBlockInItsPlace) {
+  const auto thinned = places();
+  ASSERT_GT(thinned.size(), 150u);
+  EXPECT_LT(shownCount(thinned), static_cast<int>(thinned.size()) / 3) << "blocks far out of sight are still made";
+  expectSightFilled();
+  expectSamePlaces(thinned, fullPlaces());
+  EXPECT_TRUE(warnings_.warnings().isEmpty()) << warnings_.warnings().join("\n").toStdString();
+}
+
+TEST_F(ThinnedMarkdownView, ScrollingMakesTheBlocksComingIntoSight) {
+  const double end = flickable_->property("contentHeight").toDouble() - flickable_->height();
+  for (const double y : {end / 2, end, end / 4, 0.0}) {
+    flickable_->setProperty("contentY", y);
+    harness_.settle(100);
+    expectSightFilled();
+  }
+  EXPECT_LT(shownCount(places()), static_cast<int>(places().size()) / 3);
+  expectSamePlaces(places(), fullPlaces());
+}
+
+TEST_F(ThinnedMarkdownView, AResizeMeasuresTheBlocksOutOfSightAgain) {
+  // Narrower, every paragraph takes more lines: the blocks out of sight must
+  // take their new heights too, or the answer's end moves away from them.
+  const double before = flickable_->property("contentHeight").toDouble();
+  harness_.window()->resize(420, 500);
+  qobject_cast<QQuickItem*>(root_)->setSize(QSizeF(420, 500));
+  harness_.settle(800);
+  EXPECT_GT(flickable_->property("contentHeight").toDouble(), before + 100);
+  const auto thinned = places();
+  EXPECT_LT(shownCount(thinned), static_cast<int>(thinned.size()) / 3);
+  expectSamePlaces(thinned, fullPlaces());
+}
+
+TEST_F(ThinnedMarkdownView, ABlockChangedOutOfSightTakesItsNewHeight) {
+  // The final text replaces the streamed one, and a block far below sight
+  // now says much more.
+  root_->setProperty("source", longAnswer(60, QStringLiteral("langerwoord")));
+  harness_.settle(600);
+  const auto thinned = places();
+  EXPECT_LT(shownCount(thinned), static_cast<int>(thinned.size()) / 3);
+  expectSightFilled();
+  expectSamePlaces(thinned, fullPlaces());
+}
+
+TEST_F(ThinnedMarkdownView, AnAnswerCutShortLeavesNoBlockWaiting) {
+  // Blocks that go while they wait to be measured must not keep the view
+  // counting frames.
+  root_->setProperty("source", longAnswer(61));
+  root_->setProperty("source", longAnswer(30));
+  harness_.settle(600);
+  QObject* view = harness_.find("pageMarkdown");
+  ASSERT_NE(view, nullptr);
+  EXPECT_FALSE(view->property("settling").toBool());
+  EXPECT_TRUE(view->property("thinning").toBool());
+  expectSightFilled();
+  expectSamePlaces(places(), fullPlaces());
+  EXPECT_TRUE(warnings_.warnings().isEmpty()) << warnings_.warnings().join("\n").toStdString();
 }
 
 }  // namespace

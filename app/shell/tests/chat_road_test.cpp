@@ -363,6 +363,8 @@ TEST_F(ChatRoadTest, RecordUpdatesDuringAndAfterTheStreamKeepTheShownBlocks) {
   QObject* answer = harness->find("answer");
   ASSERT_NE(answer, nullptr);
   ASSERT_EQ(answer->property("answerOf").value<QObject*>(), exchange);
+  // A long answer takes what is far out of the chat list's sight out of the scene.
+  EXPECT_EQ(answer->property("viewport").value<QObject*>(), harness->find("messageList"));
   auto* markdown = answer->property("model").value<QObject*>();
   ASSERT_NE(markdown, nullptr);
   auto* blocks = markdown->property("blockList").value<QAbstractListModel*>();
