@@ -26,6 +26,9 @@ Item {
 
     implicitHeight: column.implicitHeight
 
+    // Whether blocks far out of sight are taken out: from three margins
+    // tall, until the answer is under two again (a reused view given a
+    // short answer).
     property bool thinning: false
     function followHeight() {
         const tall = viewport !== null && column.implicitHeight > 3 * bandMargin
@@ -118,6 +121,9 @@ Item {
             block.measuredWidth = layoutWidth
         }
         settling = unsettled.length > 0
+        // The frames counted may not come by themselves once the scene is
+        // still.
+        if (settling && root.Window.window) root.Window.window.update()
     }
     Connections {
         target: root.settling ? root.Window.window : null
