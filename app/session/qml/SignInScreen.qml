@@ -35,19 +35,29 @@ Item {
                 text: screen.login.text("COMMON.SWITCH_LANGUAGE", screen.login.language) + " (" + screen.login.language.toUpperCase() + ")"
                 ToolTip.text: screen.login.text("COMMON.SWITCH_LANGUAGE", screen.login.language)
                 ToolTip.visible: hovered
-                onClicked: languageMenu.open()
-                Menu {
-                    id: languageMenu
-                    objectName: "languageMenu"
-                    y: languageButton.height
-                    Repeater {
-                        model: screen.login.languages
-                        MenuItem {
-                            required property var modelData
-                            text: modelData.name
-                            checkable: true
-                            checked: modelData.code === screen.login.language
-                            onTriggered: screen.login.setLanguage(modelData.code)
+                // The menu of twenty languages, each named in its own
+                // script, is made the first time it opens: a start that is
+                // not choosing a language neither makes its items nor looks
+                // up the fonts of their scripts.
+                onClicked: {
+                    languageMenuLoader.active = true
+                    languageMenuLoader.item.popup(languageButton, 0, languageButton.height)
+                }
+                Loader {
+                    id: languageMenuLoader
+                    active: false
+                    sourceComponent: Menu {
+                        objectName: "languageMenu"
+                        Repeater {
+                            model: screen.login.languages
+                            MenuItem {
+                                required property var modelData
+                                objectName: "language-" + modelData.code
+                                text: modelData.name
+                                checkable: true
+                                checked: modelData.code === screen.login.language
+                                onTriggered: screen.login.setLanguage(modelData.code)
+                            }
                         }
                     }
                 }

@@ -196,6 +196,33 @@ TEST_F(SignInScreenTest, AdminEnvironmentOpensTheFormAndLanguageSwitches) {
   EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
 }
 
+TEST_F(SignInScreenTest, TheLanguageMenuIsMadeWhenItOpensAndSwitchesTheLanguage) {
+  model_->restore();
+  drain();
+  ASSERT_NE(load(), nullptr);
+  EXPECT_EQ(harness_.find("languageMenu"), nullptr) << "the menu was made before it was asked for";
+  auto* button = qobject_cast<QQuickItem*>(harness_.find("languageMenuButton"));
+  ASSERT_NE(button, nullptr);
+  QTest::mouseClick(harness_.window(), Qt::LeftButton, {}, button->mapToScene(button->boundingRect().center()).toPoint());
+  harness_.settle();
+  QObject* menu = harness_.find("languageMenu");
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->property("opened").toBool() || menu->property("visible").toBool());
+  EXPECT_EQ(menu->property("count").toInt(), static_cast<int>(login_->languages().size()));
+  QObject* dutch = harness_.find("language-nl");
+  QObject* english = harness_.find("language-en");
+  ASSERT_NE(dutch, nullptr);
+  ASSERT_NE(english, nullptr);
+  EXPECT_TRUE(dutch->property("checked").toBool());
+  EXPECT_FALSE(english->property("checked").toBool());
+  harness_.screenshot("sign-in-language-menu");
+  QMetaObject::invokeMethod(english, "triggered");
+  harness_.settle();
+  EXPECT_EQ(login_->language(), "en");
+  EXPECT_EQ(textOf("languageMenuButton"), "Change language (EN)");
+  EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
+}
+
 TEST_F(SignInScreenTest, ModelsNotifyOnlyRealChanges) {
   QSignalSpy phase(model_.get(), &SessionModel::phaseChanged);
   QSignalSpy tenants(model_.get(), &SessionModel::tenantsChanged);
