@@ -211,9 +211,13 @@ TEST_F(ThinnedMarkdownView, KeepsOnlyTheBlocksNearSightMadeAndEveryBlockInItsPla
 TEST_F(ThinnedMarkdownView, ScrollingMakesTheBlocksComingIntoSight) {
   const double end = flickable_->property("contentHeight").toDouble() - flickable_->height();
   for (const double y : {end / 2, end, end / 4, 0.0}) {
+    // A jump (the scroll bar dragged) makes what comes into sight before
+    // the next frame, not a frame later.
     flickable_->setProperty("contentY", y);
+    expectSightFilled();
     harness_.settle(100);
     expectSightFilled();
+    if (y == end / 2) harness_.screenshot("markdown-view-long-answer-middle");
   }
   EXPECT_LT(shownCount(places()), static_cast<int>(places().size()) / 3);
   expectSamePlaces(places(), fullPlaces());
