@@ -51,9 +51,18 @@ class LocalQueryIndexTest : public ::testing::Test {
 };
 
 // Values chosen so that query-equal but differently typed values (1, 1.0),
-// look-alikes ("1") and containers all meet in one index.
+// look-alikes ("1", a path as a string, a map shaped like a reference's
+// stored form) and containers all meet in one index. References to one
+// document from two databases, and to two documents, drive the index
+// themselves.
 std::vector<DocumentValue> valuePool() {
-  return {DocumentValue(std::int64_t{1}),
+  return {DocumentValue(DocumentReference{"(default)", "chats/c1"}),
+          DocumentValue(DocumentReference{"lokaal", "chats/c1"}),
+          DocumentValue(DocumentReference{"(default)", "chats/c2"}),
+          DocumentValue("chats/c1"),
+          DocumentValue(DocumentData{{"r", DocumentValue(DocumentValue::Array{DocumentValue("(default)"),
+                                                                              DocumentValue("chats/c1")})}}),
+          DocumentValue(std::int64_t{1}),
           DocumentValue(1.0),
           DocumentValue("1"),
           DocumentValue(std::int64_t{2}),
@@ -76,6 +85,16 @@ TEST_F(LocalQueryIndexTest, EqualityAnswersMatchAScanThroughEveryKindOfWrite) {
   }
   queries.push_back(Query(items).whereEqualTo(FieldPath("f"), DocumentValue(std::int64_t{1}))
                         .whereEqualTo(FieldPath("g"), DocumentValue("x")));
+  // A reference after other filters: it drives the index, and the filters
+  // before it are checked on the index's rows.
+  for (const auto& value : {pool[0], pool[1]}) {
+    queries.push_back(Query(items).whereEqualTo(FieldPath("g"), DocumentValue("x")).whereEqualTo(FieldPath("f"), value));
+    queries.push_back(Query(items)
+                          .whereEqualTo(FieldPath("g"), DocumentValue("y"))
+                          .whereEqualTo(FieldPath("m.k"), DocumentValue(std::int64_t{1}))
+                          .whereEqualTo(FieldPath("f"), value)
+                          .orderBy(FieldPath("g")));
+  }
   queries.push_back(Query(items).whereEqualTo(FieldPath("f"), DocumentValue(1.0)).orderBy(FieldPath("g")));
   queries.push_back(Query(items).whereEqualTo(FieldPath("f"), DocumentValue(std::int64_t{1})).limit(2));
 

@@ -246,6 +246,15 @@ std::optional<std::vector<std::string>> equalStoredTexts(const DocumentValue& va
     case K::boolean:
     case K::timestamp:
     case K::bytes: equal.push_back(value); break;
+    case K::reference: {
+      // Stored references hold a checked document path, so two are equal
+      // exactly when their texts are; a query naming something else finds
+      // nothing either way.
+      const auto& ref = *value.referenceValue();
+      if (!core::isValidUTF8(ref.database) || !core::isValidUTF8(ref.path)) return std::nullopt;
+      equal.push_back(value);
+      break;
+    }
     case K::integer: {
       equal.push_back(value);
       const double d = static_cast<double>(*value.integerValue());
@@ -453,26 +462,35 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
   std::string index = "backend_documents_by_collection";
   std::string where = "WHERE database = ? AND collection = ?";
   std::vector<core::SQLValue> params{name_, query.collection().string()};
-  for (const auto& filter : query.filters()) {
-    if (filter.op != FilterOperator::equal) continue;
-    const auto texts = equalStoredTexts(filter.value);
+  // One equality filter is answered through its field's index; the rest
+  // are checked on its rows here. A filter on a reference (the chat a
+  // message belongs to) is tried first: the first filters are often ones
+  // every document shares, such as its environment, and a query answered
+  // through those would decode the whole collection to keep a few documents.
+  std::vector<const QueryFilter*> candidates;
+  for (const auto& filter : query.filters())
+    if (filter.op == FilterOperator::equal) candidates.push_back(&filter);
+  std::stable_partition(candidates.begin(), candidates.end(), [](const QueryFilter* filter) {
+    return filter->value.kind() == DocumentValue::Kind::reference;
+  });
+  for (const QueryFilter* filter : candidates) {
+    const auto texts = equalStoredTexts(filter->value);
     if (!texts) continue;
-    const auto expression = fieldIndexLocked(filter.field);
+    const auto expression = fieldIndexLocked(filter->field);
     if (!expression) continue;
     index = indexName(*expression);
-    std::string& sql = where;
     // json() renders the value as SQLite renders the stored field. One
     // value keeps the index's path order; IN would need a sort.
     if (texts->size() == 1) {
-      sql += " AND " + *expression + " = json(?)";
+      where += " AND " + *expression + " = json(?)";
       params.emplace_back(texts->front());
     } else {
-      sql += " AND " + *expression + " IN (";
+      where += " AND " + *expression + " IN (";
       for (std::size_t i = 0; i < texts->size(); ++i) {
-        sql += i ? ", json(?)" : "json(?)";
+        where += i ? ", json(?)" : "json(?)";
         params.emplace_back((*texts)[i]);
       }
-      sql += ")";
+      where += ")";
     }
     break;
   }
