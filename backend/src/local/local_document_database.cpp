@@ -23,6 +23,9 @@ constexpr std::size_t kMaxFieldPathBytes = 1'500;
 constexpr std::size_t kMaxTransactionWrites = WriteBatch::kMaxWrites;
 // Past this many field indexes in one file further fields are scanned.
 constexpr std::size_t kMaxFieldIndexes = 32;
+// From this many documents a collection's queries on a reference make that
+// field's index (see matchesLocked).
+constexpr std::int64_t kReferenceIndexFrom = 256;
 constexpr std::size_t kMaxCachedDocuments = 20'000;
 constexpr std::size_t kMaxCachedQueries = 64;
 constexpr const char* kFieldIndexPrefix = "backend_field_";
@@ -456,6 +459,30 @@ std::optional<std::string> LocalDocumentDatabase::fieldIndexLocked(const FieldPa
   return result;
 }
 
+bool LocalDocumentDatabase::hasFieldIndexLocked(const FieldPath& field) {
+  if (auto it = fieldIndexes_.find(field.string()); it != fieldIndexes_.end()) return it->second.has_value();
+  const auto expression = fieldExpression(field);
+  if (!expression) return false;
+  try {
+    return sqlite_->queryOne("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?", {indexName(*expression)})
+        .has_value();
+  } catch (const core::SQLiteError&) {
+    return false;
+  }
+}
+
+std::int64_t LocalDocumentDatabase::collectionSizeLocked(const CollectionPath& collection) {
+  try {
+    const auto row = sqlite_->queryOne(
+        "SELECT count(*) AS n FROM backend_documents INDEXED BY backend_documents_by_collection "
+        "WHERE database = ? AND collection = ?",
+        {name_, collection.string()});
+    return row ? row->integer("n").value_or(0) : 0;
+  } catch (const core::SQLiteError&) {
+    return 0;
+  }
+}
+
 std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& query) {
   // Without statistics SQLite would rather walk the primary key in path
   // order than use an index and sort; the index is named instead.
@@ -466,12 +493,18 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
   // are checked on its rows here. A filter on a reference (the chat a
   // message belongs to) is tried first: the first filters are often ones
   // every document shares, such as its environment, and a query answered
-  // through those would decode the whole collection to keep a few documents.
+  // through those would decode the whole collection to keep a few
+  // documents. Making an index reads every stored document, so a reference
+  // without one goes first only in a collection large enough to need it.
   std::vector<const QueryFilter*> candidates;
   for (const auto& filter : query.filters())
     if (filter.op == FilterOperator::equal) candidates.push_back(&filter);
-  std::stable_partition(candidates.begin(), candidates.end(), [](const QueryFilter* filter) {
-    return filter->value.kind() == DocumentValue::Kind::reference;
+  std::optional<bool> large;
+  std::stable_partition(candidates.begin(), candidates.end(), [&](const QueryFilter* filter) {
+    if (filter->value.kind() != DocumentValue::Kind::reference) return false;
+    if (hasFieldIndexLocked(filter->field)) return true;
+    if (!large) large = collectionSizeLocked(query.collection()) >= kReferenceIndexFrom;
+    return *large;
   });
   for (const QueryFilter* filter : candidates) {
     const auto texts = equalStoredTexts(filter->value);

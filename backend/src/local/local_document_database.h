@@ -121,6 +121,9 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   // The index name for equality queries on `field`, made when missing;
   // nothing when the field cannot be indexed (or too many indexes exist).
   std::optional<std::string> fieldIndexLocked(const FieldPath& field);
+  // Whether the file holds `field`'s index already; makes none.
+  bool hasFieldIndexLocked(const FieldPath& field);
+  std::int64_t collectionSizeLocked(const CollectionPath& collection);
   // Applies the writes atomically; with `reads`, only when every version
   // read is still the stored one (nothing otherwise).
   std::optional<CommitResult> commitLocked(const std::vector<Write>& writes, const ReadVersions* reads);
