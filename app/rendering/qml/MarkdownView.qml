@@ -113,7 +113,13 @@ Item {
         for (let i = 0; i < waiting.length; ++i) {
             const block = waiting[i]
             if (!block || block.queued === undefined) continue  // gone with its row
-            if (frame - block.changedAt < 2 || !block.shown) {
+            // A view taken out again before it settled was measured before
+            // (a block still to be measured stays made).
+            if (!block.shown) {
+                block.queued = false
+                continue
+            }
+            if (frame - block.changedAt < 2) {
                 unsettled.push(block)
                 continue
             }

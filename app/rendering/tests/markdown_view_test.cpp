@@ -223,6 +223,22 @@ TEST_F(ThinnedMarkdownView, ScrollingMakesTheBlocksComingIntoSight) {
   expectSamePlaces(places(), fullPlaces());
 }
 
+TEST_F(ThinnedMarkdownView, BlocksPassedOverBeforeTheyFinishedAFrameLetTheViewRest) {
+  // A jump to the middle and straight back: the middle's blocks are made
+  // and taken out again before a frame has laid them out. The view must not
+  // go on asking for frames to measure blocks it no longer shows.
+  QObject* view = harness_.find("pageMarkdown");
+  ASSERT_NE(view, nullptr);
+  ASSERT_FALSE(view->property("settling").toBool());
+  const double end = flickable_->property("contentHeight").toDouble() - flickable_->height();
+  flickable_->setProperty("contentY", end / 2);
+  flickable_->setProperty("contentY", 0.0);
+  harness_.settle(400);
+  EXPECT_FALSE(view->property("settling").toBool());
+  expectSightFilled();
+  expectSamePlaces(places(), fullPlaces());
+}
+
 TEST_F(ThinnedMarkdownView, AResizeMeasuresTheBlocksOutOfSightAgain) {
   // Narrower, every paragraph takes more lines: the blocks out of sight must
   // take their new heights too, or the answer's end moves away from them.
