@@ -90,6 +90,23 @@ TEST(ExtractionCache, ConcurrentReadersShareOneExtraction) {
   EXPECT_FALSE(called);
 }
 
+TEST(ExtractionCache, TheCallerHearsAReportMadeAtOnce) {
+  // A quick extraction reports before the call that started it has come
+  // to wait; the report must still reach that call.
+  DocumentExtractionCache cache;
+  for (int i = 0; i < 3000; ++i) {
+    std::atomic<int> heard{0};
+    const auto reportAtOnce = [](const DocumentExtractionCache::ProgressCallback& report, std::stop_token) {
+      report(LocalDocumentProgress{});
+      return resultNamed("a.rtf");
+    };
+    const auto result = cache.value("key" + std::to_string(i), [&](const LocalDocumentProgress&) { ++heard; },
+                                    reportAtOnce, {});
+    EXPECT_EQ(result.fileName, "a.rtf");
+    ASSERT_EQ(heard.load(), 1) << "extraction " << i;
+  }
+}
+
 TEST(ExtractionCache, ResultsExpireAfterThirtyMinutes) {
   core::ManualClock clock;
   DocumentExtractionCache cache(&clock);

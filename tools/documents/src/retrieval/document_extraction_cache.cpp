@@ -1,6 +1,7 @@
 #include "corvane/documents/document_extraction_cache.h"
 
 #include <algorithm>
+#include <optional>
 #include <variant>
 
 #include "corvane/core/cancellation.h"
@@ -83,6 +84,8 @@ LocalDocumentResult DocumentExtractionCache::value(const std::string& key, Progr
   if (stop.stop_requested()) throw core::CancelledError();
   std::shared_ptr<Entry> entry;
   std::vector<std::thread> joinable;
+  // The id this call waits under, when it made the entry itself.
+  std::optional<std::uint64_t> listenerId;
   {
     std::lock_guard guard(mutex_);
     reapLocked(joinable);
@@ -100,6 +103,14 @@ LocalDocumentResult DocumentExtractionCache::value(const std::string& key, Progr
     } else {
       entry = std::make_shared<Entry>();
       entry->createdAt = now;
+      {
+        // The caller that starts the extraction hears it from its first
+        // report: its listener is in place before the thread runs.
+        std::lock_guard entryGuard(entry->lock);
+        listenerId = entry->nextWaiter++;
+        ++entry->waiters;
+        if (onProgress) entry->listeners[*listenerId] = std::move(onProgress);
+      }
       entries_[key] = entry;
       order_.push_back(key);
       // The extraction thread: runs the read, then answers the waiters and
@@ -135,10 +146,17 @@ LocalDocumentResult DocumentExtractionCache::value(const std::string& key, Progr
   for (auto& t : joinable) t.join();
 
   std::unique_lock guard(entry->lock);
-  if (!entry->result) {
-    const std::uint64_t id = entry->nextWaiter++;
-    ++entry->waiters;
-    if (onProgress) entry->listeners[id] = std::move(onProgress);
+  if (entry->result) {
+    if (listenerId) --entry->waiters;  // done before this call came to wait
+  } else {
+    std::uint64_t id;
+    if (listenerId) {
+      id = *listenerId;
+    } else {
+      id = entry->nextWaiter++;
+      ++entry->waiters;
+      if (onProgress) entry->listeners[id] = std::move(onProgress);
+    }
     entry->changed.wait(guard, stop, [&] { return entry->result.has_value(); });
     --entry->waiters;
     entry->listeners.erase(id);
