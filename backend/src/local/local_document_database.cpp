@@ -434,10 +434,7 @@ std::optional<std::string> LocalDocumentDatabase::fieldIndexLocked(const FieldPa
   if (const auto expression = fieldExpression(field)) {
     const std::string name = indexName(*expression);
     try {
-      const bool exists = sqlite_->queryOne("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?",
-                                            {name})
-                              .has_value();
-      if (exists) {
+      if (indexExistsLocked(name)) {
         result = *expression;
       } else {
         const auto count = sqlite_->queryOne(
@@ -464,11 +461,14 @@ bool LocalDocumentDatabase::hasFieldIndexLocked(const FieldPath& field) {
   const auto expression = fieldExpression(field);
   if (!expression) return false;
   try {
-    return sqlite_->queryOne("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?", {indexName(*expression)})
-        .has_value();
+    return indexExistsLocked(indexName(*expression));
   } catch (const core::SQLiteError&) {
     return false;
   }
+}
+
+bool LocalDocumentDatabase::indexExistsLocked(const std::string& name) {
+  return sqlite_->queryOne("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?", {name}).has_value();
 }
 
 std::int64_t LocalDocumentDatabase::collectionSizeLocked(const CollectionPath& collection) {

@@ -123,6 +123,7 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   std::optional<std::string> fieldIndexLocked(const FieldPath& field);
   // Whether the file holds `field`'s index already; makes none.
   bool hasFieldIndexLocked(const FieldPath& field);
+  bool indexExistsLocked(const std::string& name);
   std::int64_t collectionSizeLocked(const CollectionPath& collection);
   // Applies the writes atomically; with `reads`, only when every version
   // read is still the stored one (nothing otherwise).
