@@ -78,8 +78,11 @@ bool CommandPlanning::needsNetwork(std::string_view command) {
 
 CommandRunPlan CommandPlanning::plan(std::string_view command, const CommandWorkspaceSettings& settings,
                                      const CommandAdminPolicy& policy, const SandboxInfo& sandbox) {
+  // A command text that names the app's Python helper is planned like any
+  // other: the name says nothing about the program the search path finds
+  // for it, and the text comes from the model. The app's own script runs
+  // (the office script tool) do not come through here.
   if (policy.enabled && sandbox.available) {
-    if (isAppPythonScript(command)) return sandboxedAuto(settings.mode, DesktopCommand::Approval::sandboxAuto);
     if (isWorkspaceSafe(command, settings.workspace)) {
       return sandboxedAuto(settings.mode, DesktopCommand::Approval::workspaceSafe);
     }
@@ -274,8 +277,9 @@ bool CommandPlanning::isWorkspaceSafe(std::string_view command, const std::optio
   if (!tokens) tokens = expandBraces(command);
   if (!tokens) return false;
   const std::string& name = tokens->front();
-  static const std::set<std::string> versionQuery{"node", "npm", "npx", "python", "python3", "pip", "pip3",
-                                                  "velmora-python"};
+  // Not the app's helper name: whatever answers to it on the search path
+  // is no known program (see plan()).
+  static const std::set<std::string> versionQuery{"node", "npm", "npx", "python", "python3", "pip", "pip3"};
   if (versionQuery.count(name)) {
     return tokens->size() == 2 && ((*tokens)[1] == "--version" || (*tokens)[1] == "-v" || (*tokens)[1] == "-V");
   }

@@ -400,8 +400,7 @@ CommandTools::ToolList CommandTools::commandTools(CommandManager& manager) {
       manager, "run_local_command",
       "Run a shell command or test in the approved local workspace. Depending on the user's folder settings it needs "
       "approval of the exact command, matches a rule the user saved, or runs automatically inside an OS sandbox "
-      "(writes only inside the workspace, network usually off). `velmora-python <script>.py` always runs in the "
-      "sandbox without asking. Harmless commands (mkdir, ls, cat, grep, node --version) run in the sandbox without "
+      "(writes only inside the workspace, network usually off). Harmless commands (mkdir, ls, cat, grep, node --version) run in the sandbox without "
       "asking; prefer the file tools for reading and writing files. Package installs and downloads (npm install, pip "
       "install, curl) ask the user to allow network for that one command unless the folder allows package installs; "
       "run them as their own command so the rest stays offline. For git use the git_* tools, never git here. Live "

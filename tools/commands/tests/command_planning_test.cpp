@@ -52,16 +52,22 @@ TEST(CommandPlanningTest, TrustedFolderMatchesRulesOrOffersThem) {
   EXPECT_TRUE(plan.ruleOptions->empty());
 }
 
-TEST(CommandPlanningTest, AppPythonScriptRunsSandboxedEvenWithoutAutoRuns) {
+// The helper's name in the command text grants nothing: the model wrote it,
+// and the search path decides which program answers to it.
+TEST(CommandPlanningTest, HelperNamedCommandIsPlannedLikeAnyOther) {
   const CommandAdminPolicy noAuto(true, false, std::nullopt, false);
-  auto plan = CommandPlanning::plan("velmora-python make_report.PY", settings(CommandApprovalMode::ask, false, true),
-                                    noAuto, kSandbox);
-  EXPECT_EQ(plan.autoApproval, DesktopCommand::Approval::sandboxAuto);
-  EXPECT_TRUE(plan.sandboxed);
-  EXPECT_FALSE(plan.network);
-  plan = CommandPlanning::plan("velmora-python -c x", settings(CommandApprovalMode::ask, false, true), noAuto,
-                               kSandbox);
-  EXPECT_FALSE(plan.autoApproval);
+  for (const char* command : {"velmora-python make_report.PY", "velmora-python --version"}) {
+    auto plan = CommandPlanning::plan(command, settings(CommandApprovalMode::ask, false, true), noAuto, kSandbox);
+    EXPECT_FALSE(plan.autoApproval) << command;
+    EXPECT_EQ(plan, CommandPlanning::plan("other-tool make_report.PY", settings(CommandApprovalMode::ask, false, true),
+                                          noAuto, kSandbox))
+        << command;
+    plan = CommandPlanning::plan(command, settings(CommandApprovalMode::trusted, true, false), CommandAdminPolicy{},
+                                 kSandbox);
+    EXPECT_FALSE(plan.autoApproval) << command;
+  }
+  EXPECT_TRUE(CommandPlanning::isAppPythonScript("velmora-python make_report.PY"));
+  EXPECT_FALSE(CommandPlanning::isAppPythonScript("velmora-python -c x"));
 }
 
 TEST(CommandPlanningTest, SandboxAutoWithoutSandboxAsks) {

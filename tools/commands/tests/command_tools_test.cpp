@@ -162,6 +162,45 @@ TEST_F(CommandToolsTest, DeniedCommandHasNoExitCodeNorSandbox) {
             "{\"instruction\":\"Do not retry this command unless the user asks.\",\"output\":\"\",\"status\":\"denied\"}");
 }
 
+// A program on the search path named like the app's Python helper is an
+// ordinary program: with every approval denied it never runs, whatever its
+// arguments, also where automatic runs are off.
+TEST_F(CommandToolsTest, HelperNamedCommandNeedsApprovalLikeAnyOther) {
+  fs::create_directories(work / "bin");
+  const fs::path helper = work / "bin" / "velmora-python";
+  std::ofstream(helper) << "#!/bin/sh\necho ran > \"$PWD/ran-$$\"\necho ran\n";
+  fs::permissions(helper, fs::perms::owner_all);
+  std::ofstream(work / "make_report.py") << "print('x')\n";
+  CommandManagerConfiguration c;
+  c.environment = {{"PATH", (work / "bin").string() + ":/usr/bin:/bin"}};
+  c.readLoginShellPath = false;
+  c.sandboxOverride = SandboxDetector::probe({});
+  manager = std::make_unique<CommandManager>(c);
+  const auto ranAtAll = [&] {
+    for (const auto& entry : fs::directory_iterator(work)) {
+      if (entry.path().filename().string().rfind("ran-", 0) == 0) return true;
+    }
+    return false;
+  };
+  const agent::CommandAdminPolicy noAutoRuns(true, false, std::nullopt, false);
+  for (const auto& policy : {agent::CommandAdminPolicy{}, noAutoRuns}) {
+    for (const char* command : {"velmora-python make_report.py", "velmora-python make_report.PY",
+                                "velmora-python --version"}) {
+      auto ctx = context(policy, true, false);
+      const auto r = call("run_local_command", JSONValue::object({{"command", command}, {"purpose", "p"}}), *ctx);
+      EXPECT_EQ(r.string("status"), "denied") << command << " " << r.jsonString(false);
+      EXPECT_FALSE(ranAtAll()) << command;
+    }
+  }
+  // The same program runs once the user approves it.
+  auto approving = context();
+  const auto r =
+      call("run_local_command", JSONValue::object({{"command", "velmora-python make_report.py"}, {"purpose", "p"}}),
+           *approving);
+  EXPECT_EQ(r.string("status"), "completed") << r.jsonString(false);
+  EXPECT_TRUE(ranAtAll());
+}
+
 TEST_F(CommandToolsTest, SandboxedFailureGetsTheSandboxInstruction) {
   if (!manager->sandboxInfo().available) GTEST_SKIP() << "bubblewrap does not work here";
   auto ctx = context();

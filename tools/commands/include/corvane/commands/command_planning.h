@@ -49,6 +49,9 @@ struct CommandPlanning {
                                         const agent::SandboxInfo& sandbox, std::string_view deviceMode);
 
   static bool needsNetwork(std::string_view command);
+  // Whether the text reads as a run of the app's Python helper on a script
+  // ("velmora-python <name>.py"). Only a description of the text: planning
+  // never approves a command for it.
   static bool isAppPythonScript(std::string_view command);
 
   // Harmless listing/reading commands whose operands stay inside the folder.
