@@ -373,6 +373,31 @@ FileBackend::EditOutcome FileBackend::applyEdit(std::string_view content, std::s
 
 // ---- Walks
 
+bool detail::changedUnderWalk(int error) noexcept { return error == ELOOP || error == EXDEV || error == ENOTDIR; }
+
+std::string detail::changedWhileReadingText(const std::string& displayPath) {
+  return "'" + displayPath +
+         "' changed while it was being read: a folder on its way was replaced by a symbolic link or a file. "
+         "Try again.";
+}
+
+FileDescriptor detail::openWalkStart(const std::string& realPath, int flags, const std::string& displayPath) {
+  const int raw = openRealPath(realPath, flags);
+  if (raw >= 0) return FileDescriptor(raw);
+  const int error = errno;
+  if (error == ENOTDIR) {
+    // A start that is a file has nothing to walk; a folder on its way that
+    // became something else has changed.
+    FileDescriptor probe(openRealPath(realPath, O_PATH));
+    struct ::stat status {};
+    if (probe.valid() && ::fstat(probe.get(), &status) == 0 && !S_ISLNK(status.st_mode) && !S_ISDIR(status.st_mode))
+      return FileDescriptor();
+  }
+  if (changedUnderWalk(error)) throw ToolFailure(changedWhileReadingText(displayPath));
+  if (error == ENOENT) throw PathNotFound(displayPath);
+  return FileDescriptor();
+}
+
 bool detail::readFolderBeneath(int startFd, const std::string& relative, FolderEntries& into) {
   into.folder.reset();
   into.names.clear();
@@ -566,7 +591,13 @@ class ParallelGlob {
 
   void list(Folder& folder) {
     detail::FolderEntries listing;
-    if (!detail::readFolderBeneath(startFd_, folder.relative, listing)) return;
+    if (!detail::readFolderBeneath(startFd_, folder.relative, listing)) {
+      // Seen as a folder, now a link or a file: its files are not known.
+      if (detail::changedUnderWalk(errno))
+        throw ToolFailure(detail::changedWhileReadingText(
+            projectDisplayPath(virtualPath(settings_.baseComponents, folder.relative), settings_.mount)));
+      return;
+    }
     const int dirFd = listing.fd();
     std::vector<std::string> folders;
     for (const auto& [name, reported] : listing.names) {
@@ -634,10 +665,11 @@ void FileBackend::globOnDisk(const std::string& start, int maxDepth, bool unlimi
   // folder listing reports spare a stat for every folder and every other
   // name. Where the file system reports no type the entry is stat'ed as
   // before. The start is a real path: opened with no link on the way, so a
-  // folder on it swapped for a link since it was resolved is not walked.
-  int startRaw = detail::openRealPath(start, O_RDONLY | O_DIRECTORY);
-  if (startRaw < 0) return;
-  FileDescriptor startFd(startRaw);
+  // folder on it swapped for a link since it was resolved is refused, not
+  // walked (nor answered as empty).
+  FileDescriptor startFd = detail::openWalkStart(start, O_RDONLY | O_DIRECTORY,
+                                                 projectDisplayPath(virtualPath(baseComponents, ""), mount));
+  if (!startFd.valid()) return;
   const ParallelGlob::Settings settings{maxDepth, unlimited, skipIgnored, withSizes, matcher, baseComponents, mount};
   ParallelGlob walk(startFd.get(), settings, std::move(stop));
   walk.run(into);

@@ -35,6 +35,24 @@ struct FolderEntries {
 // False, leaving `into` closed, when the folder cannot be opened.
 bool readFolderBeneath(int startFd, const std::string& relative, FolderEntries& into);
 
+// Whether a failed open beneath a walk's start (errno `error`) means the
+// entry changed since it was seen: a folder swapped for a symbolic link (or
+// a file), or a link where a folder was. Such an entry is not skipped, as
+// leaving it out would pass its contents off as absent.
+bool changedUnderWalk(int error) noexcept;
+
+// The refusal of a listing or search that met `displayPath` changed while
+// it was being read.
+std::string changedWhileReadingText(const std::string& displayPath);
+
+// Opens the start of a walk, a real path, with no link on the way (`flags`
+// as for openRealPath; O_DIRECTORY for a folder). An invalid descriptor
+// means there is nothing to walk (the start is a file or cannot be read).
+// Throws ToolFailure (changedWhileReadingText of `displayPath`) when a
+// folder on the way has been swapped for a link or a file since the path
+// was resolved, and PathNotFound when it is gone.
+FileDescriptor openWalkStart(const std::string& realPath, int flags, const std::string& displayPath);
+
 // The depth-first walk shared by the glob walk and the line search: names
 // in name order, links neither visited nor entered, unreadable folders
 // skipped, cancellation checked once per folder (core::CancelledError).

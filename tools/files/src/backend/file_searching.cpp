@@ -521,9 +521,8 @@ class ParallelSearch {
   // failure, or the cancellation.
   template <class Display>
   std::vector<GrepMatch> run(const std::string& start, const Display& display) {
-    const int raw = detail::openRealPath(start, O_RDONLY | O_DIRECTORY);
-    if (raw < 0) return {};
-    startFd_ = FileDescriptor(raw);
+    startFd_ = detail::openWalkStart(start, O_RDONLY | O_DIRECTORY, display(""));
+    if (!startFd_.valid()) return {};
     display_ = display;
     root_ = std::make_unique<Folder>();
     {
@@ -660,7 +659,12 @@ class ParallelSearch {
   void list(Folder& folder, std::vector<Task>& more) {
     if (stop_.stop_requested()) throw core::CancelledError();
     detail::FolderEntries listing;
-    if (!detail::readFolderBeneath(startFd_.get(), folder.relative, listing)) return;
+    if (!detail::readFolderBeneath(startFd_.get(), folder.relative, listing)) {
+      // Seen as a folder, now a link or a file: its matches are not known.
+      if (detail::changedUnderWalk(errno))
+        throw agent::ToolFailure(detail::changedWhileReadingText(display_(folder.relative)));
+      return;
+    }
     const int dirFd = listing.fd();
     std::vector<std::string> folders;
     for (const auto& [name, reported] : listing.names) {
@@ -715,7 +719,13 @@ class ParallelSearch {
     // Opened beneath the start without following any link: a file swapped
     // for a link after the walk saw it is not read.
     const int raw = detail::openRelativeBeneath(startFd_.get(), relative, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
-    if (raw < 0) return;
+    if (raw < 0) {
+      // Listed as a file, now a link (or a folder on its way is): its
+      // matches are not known. A file removed since is simply gone.
+      if (detail::changedUnderWalk(errno))
+        throw agent::ToolFailure(detail::changedWhileReadingText(display_(relative)));
+      return;
+    }
     FileDescriptor fd(raw);
     search_.searchFile(fd.get(), display_(relative), buffers, file.found, budget);
   }
@@ -827,11 +837,13 @@ std::vector<FileInfo> FileBackend::list(const std::string& path, const agent::To
   const RootPolicy& policy = *where.policy;
   std::string real = policy.check(where.hostPath());
   std::vector<FileInfo> entries;
-  struct ::stat status {};
-  bool isFolder = ::stat(real.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-  if (isFolder) {
-    FileDescriptor fd = policy.tryOpenBeneath(real, O_RDONLY | O_DIRECTORY);
-    DIR* dir = fd.valid() ? ::fdopendir(fd.get()) : nullptr;
+  // Opened with no link on the way: a folder swapped for a link since the
+  // check is refused (listing it empty would hide its files); a file lists
+  // nothing.
+  FileDescriptor fd = detail::openWalkStart(real, O_RDONLY | O_DIRECTORY,
+                                            projectDisplayPath(virtualPath(where.components, ""), where.mount));
+  if (fd.valid()) {
+    DIR* dir = ::fdopendir(fd.get());
     if (dir != nullptr) {
       fd.release();  // the directory stream owns it now
       std::vector<std::string> names;
@@ -899,13 +911,12 @@ std::vector<FileInfo> FileBackend::glob(const std::string& pattern, const std::o
   const RootPolicy& policy = *where.policy;
   std::string real = policy.check(where.hostPath());
   std::vector<FileInfo> results;
-  struct ::stat status {};
-  if (::stat(real.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-    // Sorted once at the end: a stable sort of the whole list gives the
-    // same order as sorting each part first, at half the collation work.
-    globOnDisk(real, depth, unlimited, false, matcher, results, where.components, where.mount, context.stopToken(),
-               withSizes);
-  }
+  // Sorted once at the end: a stable sort of the whole list gives the same
+  // order as sorting each part first, at half the collation work. A base
+  // that is not a folder gives nothing; one swapped for a link since the
+  // check is refused by the walk.
+  globOnDisk(real, depth, unlimited, false, matcher, results, where.components, where.mount, context.stopToken(),
+             withSizes);
   if (isWorkFolderRoot(where, context)) {
     auto extra = globVirtual(context.virtualFiles(), matcher, "/large_tool_results");
     results.insert(results.end(), extra.begin(), extra.end());
@@ -932,15 +943,20 @@ std::vector<GrepMatch> FileBackend::grepOnDisk(const std::string& pattern, const
                                                std::size_t collectLimit) {
   std::vector<GrepMatch> matches;
   const LineSearch search(pattern, nameMatcher);
+  const std::string shown = projectDisplayPath(virtualPath(components, ""), mount);
+  // What the start is, taken with no link on the way: a folder on it
+  // swapped for a link since it was resolved is refused rather than
+  // searched, or answered as holding nothing.
+  FileDescriptor probe = detail::openWalkStart(start, O_PATH, shown);
   struct ::stat status {};
-  if (::stat(start.c_str(), &status) != 0) return matches;
+  if (!probe.valid() || ::fstat(probe.get(), &status) != 0) return matches;
+  if (S_ISLNK(status.st_mode)) throw agent::ToolFailure(detail::changedWhileReadingText(shown));
+  probe.reset();
   if (S_ISREG(status.st_mode)) {
     std::string name = detail::lastComponent(start);
     if (!search.wanted(name, status)) return matches;
-    int raw = detail::openRealPath(start, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
-    if (raw < 0) return matches;
-    FileDescriptor fd(raw);
-    const std::string shown = projectDisplayPath(virtualPath(components, ""), mount);
+    FileDescriptor fd = detail::openWalkStart(start, O_RDONLY | O_NONBLOCK | O_NOFOLLOW, shown);
+    if (!fd.valid()) return matches;
     struct ::stat opened {};
     if (::fstat(fd.get(), &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_nlink > 1)
       throw agent::ToolFailure("Error reading file '" + shown + "': " + std::string(kOtherHardLinks));

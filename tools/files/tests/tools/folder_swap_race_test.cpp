@@ -197,6 +197,46 @@ TEST_F(FolderSwapRaceTest, ListingsAndSearchesNeverShowOutside) {
   expectOutsideUntouched(before);
 }
 
+// A listing or search that meets the folder while it is the link (or a
+// link while it is the folder) must say so: an empty answer would tell the
+// model that a folder holding files holds none.
+TEST_F(FolderSwapRaceTest, ListingsAndSearchesOfTheSwappedFolderNeverAnswerEmpty) {
+  struct Call {
+    const char* tool;
+    JSONValue arguments;
+    std::string expected;  // in every answer that is not an error
+  };
+  const Call calls[] = {
+      {"ls", JSONValue::object({{"path", "/sub"}}), "/sub/inside.txt"},
+      {"glob", JSONValue::object({{"pattern", "*.txt"}, {"path", "/sub"}}), "/sub/inside.txt"},
+      {"glob", JSONValue::object({{"pattern", "**/inside.txt"}}), "/inside.txt"},
+      {"grep", JSONValue::object({{"pattern", "inside text"}, {"path", "/sub"}}), "inside text"},
+      {"grep", JSONValue::object({{"pattern", "inside text"}}), "inside text"},
+      {"grep", JSONValue::object({{"pattern", "inside text"}, {"path", "/sub/inside.txt"}}), "inside text"},
+  };
+  // While the name is the link to the outside folder, the path rules
+  // refuse it with their fixed text.
+  const std::string outsideRefusal(refusal::kOutsideAllowedFolders);
+  underSwaps([&](int) {
+    for (const auto& call : calls) {
+      const std::string tool = call.tool;
+      const auto answer = tool == "ls"     ? FileTools::runLs(call.arguments, *context)
+                          : tool == "glob" ? FileTools::runGlob(call.arguments, *context)
+                                           : FileTools::runGrep(call.arguments, *context);
+      const std::string text = textOf(answer);
+      const std::string what = tool + " " + call.arguments.jsonString() + ": " + text;
+      if (answer.isError) {
+        const bool namesPath = text.find("'/sub") != std::string::npos || text.find("'/lnk") != std::string::npos;
+        EXPECT_TRUE(namesPath || text.find(outsideRefusal) != std::string::npos) << what;
+        continue;
+      }
+      EXPECT_NE(text.find(call.expected), std::string::npos) << what;
+      EXPECT_EQ(text.find("No files found"), std::string::npos) << what;
+      EXPECT_EQ(text.find("No matches found"), std::string::npos) << what;
+    }
+  });
+}
+
 TEST_F(FolderSwapRaceTest, WritesAndEditsNeverChangeOutside) {
   const auto before = treeImage(outside());
   underSwaps([&](int call) {
