@@ -89,6 +89,11 @@ MCPStdioConnection::MCPStdioConnection(Launch launch) : launch_(std::move(launch
 MCPStdioConnection::~MCPStdioConnection() {
   if (child_) child_->signal(SIGKILL);
   if (exitWatcher_.joinable()) exitWatcher_.join();
+  // With the process gone a write under way fails, so the writer is free.
+  if (writer_.joinable()) {
+    writer_.request_stop();
+    writer_.join();
+  }
   child_.reset();
 }
 
@@ -129,6 +134,7 @@ void MCPStdioConnection::launchProcess() {
     child_ = std::move(child);
   }
   exitWatcher_ = std::jthread([this] { watchExit(); });
+  writer_ = std::jthread([this](std::stop_token stop) { writeLoop(stop); });
 }
 
 OrderedJSON MCPStdioConnection::start(Seconds timeout, std::stop_token stop) {
@@ -138,29 +144,95 @@ OrderedJSON MCPStdioConnection::start(Seconds timeout, std::stop_token stop) {
        {"capabilities", OrderedJSON::object({{"tools", OrderedJSON(OrderedJSON::Object{})}})},
        {"clientInfo", OrderedJSON::object({{"name", OrderedJSON("velmora-desktop")}, {"version", OrderedJSON("1.0.0")}})}});
   OrderedJSON result = request("initialize", params, timeout, stop);
-  notify("notifications/initialized");
+  notifyWithin("notifications/initialized", std::nullopt, timeout);
   return result;
 }
 
-void MCPStdioConnection::send(const OrderedJSON& value) {
-  std::string text = value.compactText();
-  text += '\n';
+// One message for the server's input and how its write went.
+struct MCPStdioConnection::Outgoing {
+  std::string bytes;
+  std::optional<std::int64_t> requestID;  // a request of ours fails with its write
+  bool done = false;
+  std::optional<std::string> error;
+};
+
+std::shared_ptr<MCPStdioConnection::Outgoing> MCPStdioConnection::queue(const OrderedJSON& value,
+                                                                        std::optional<std::int64_t> requestID) {
+  auto item = std::make_shared<Outgoing>();
+  item->bytes = value.compactText();
+  item->bytes += '\n';
+  item->requestID = requestID;
+  std::lock_guard lock(mutex_);
+  if (!child_ || inputClosing_) throw MCPClientError("Server not running");
+  if (outbox_.size() >= kMaxQueuedMessages || outboxBytes_ + item->bytes.size() > kMaxQueuedInputBytes)
+    throw MCPClientError("Could not write to the MCP server: it does not read its input");
+  outboxBytes_ += item->bytes.size();
+  outbox_.push_back(item);
+  writable_.notify_all();
+  return item;
+}
+
+void MCPStdioConnection::awaitWritten(const std::shared_ptr<Outgoing>& item, Seconds timeout) {
+  std::unique_lock lock(mutex_);
+  if (!changed_.wait_for(lock, std::chrono::duration_cast<std::chrono::steady_clock::duration>(timeout),
+                         [&] { return item->done; }))
+    throw MCPClientError("Could not write to the MCP server: it does not read its input");
+  if (item->error) throw MCPClientError(*item->error);
+}
+
+void MCPStdioConnection::writeLoop(std::stop_token stop) {
   commands::ChildProcess* child = nullptr;
   {
     std::lock_guard lock(mutex_);
     child = child_.get();
   }
-  if (!child) throw MCPClientError("Server not running");
-  std::lock_guard write(writeMutex_);
-  errno = 0;
-  if (!child->writeInput(text)) {
-    const int error = errno != 0 ? errno : EPIPE;
-    throw MCPClientError(std::string("Could not write to the MCP server: ") + std::strerror(error));
+  for (;;) {
+    std::shared_ptr<Outgoing> item;
+    {
+      std::unique_lock lock(mutex_);
+      writable_.wait(lock, stop, [&] { return !outbox_.empty() || inputClosing_; });
+      if (stop.stop_requested()) {
+        for (const auto& left : outbox_) {
+          left->done = true;
+          left->error = "Server not running";
+        }
+        outbox_.clear();
+        outboxBytes_ = 0;
+        changed_.notify_all();
+        return;
+      }
+      if (outbox_.empty()) {
+        // Whatever was queued before the stop has been written first.
+        lock.unlock();
+        child->closeInput();
+        lock.lock();
+        inputClosed_ = true;
+        changed_.notify_all();
+        return;
+      }
+      item = outbox_.front();
+      outbox_.pop_front();
+      outboxBytes_ -= item->bytes.size();
+    }
+    errno = 0;
+    std::optional<std::string> error;
+    if (!child->writeInput(item->bytes)) {
+      const int code = errno != 0 ? errno : EPIPE;
+      error = std::string("Could not write to the MCP server: ") + std::strerror(code);
+    }
+    {
+      std::lock_guard lock(mutex_);
+      item->done = true;
+      item->error = error;
+      changed_.notify_all();
+    }
+    if (error && item->requestID) failOne(*item->requestID, clientFailure(*error));
   }
 }
 
-void MCPStdioConnection::notify(const std::string& method, const std::optional<OrderedJSON>& params) {
-  send(message(std::nullopt, method, params));
+void MCPStdioConnection::notifyWithin(const std::string& method, const std::optional<OrderedJSON>& params,
+                                      Seconds timeout) {
+  awaitWritten(queue(message(std::nullopt, method, params)), timeout);
 }
 
 bool MCPStdioConnection::failOne(std::int64_t id, Failure failure) {
@@ -216,7 +288,7 @@ OrderedJSON MCPStdioConnection::request(const std::string& method, const std::op
     pending_[id] = waiting;
   }
   try {
-    send(outgoing);
+    queue(outgoing, id);
   } catch (const MCPClientError& e) {
     failOne(id, clientFailure(e.message()));
   }
@@ -232,8 +304,9 @@ OrderedJSON MCPStdioConnection::request(const std::string& method, const std::op
     if (stop.stop_requested()) {
       if (failOne(id, Failure{true, "cancelled", std::nullopt})) {
         try {
-          notify("notifications/cancelled",
-                 OrderedJSON::object({{"requestId", OrderedJSON(static_cast<double>(id))}, {"reason", OrderedJSON("Task stopped")}}));
+          queue(message(std::nullopt, "notifications/cancelled",
+                        OrderedJSON::object({{"requestId", OrderedJSON(static_cast<double>(id))},
+                                             {"reason", OrderedJSON("Task stopped")}})));
         } catch (const std::exception&) {
           // The server may be gone; the request fails either way.
         }
@@ -313,8 +386,9 @@ void MCPStdioConnection::dispatch(const OrderedJSON& incoming) {
       answer.emplace_back("error", OrderedJSON::object({{"code", OrderedJSON(-32601)}, {"message", OrderedJSON("Method not found")}}));
     }
     try {
-      send(OrderedJSON(std::move(answer)));
+      queue(OrderedJSON(std::move(answer)));
     } catch (const std::exception&) {
+      // Not written when the server does not read what it asked for.
     }
     return;
   }
@@ -423,22 +497,24 @@ void MCPStdioConnection::watchExit() {
 }
 
 void MCPStdioConnection::stop(Seconds grace) {
+  const auto now = std::chrono::steady_clock::now();
+  const auto graceTime = std::chrono::duration_cast<std::chrono::steady_clock::duration>(grace);
+  const auto deadline = now + graceTime;
   commands::ChildProcess* child = nullptr;
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (!runningLocked()) return;
     child = child_.get();
-  }
-  {
-    // A server that reads to the end of its input can finish by itself.
-    std::unique_lock write(writeMutex_, std::try_to_lock);
-    child->closeInput();
+    // A server that reads to the end of its input can finish by itself. One
+    // that stopped reading holds the writer, so its close is waited for
+    // only half the grace: the signals come in time either way.
+    inputClosing_ = true;
+    writable_.notify_all();
+    changed_.wait_until(lock, now + graceTime / 2, [&] { return inputClosed_ || exitCode_.has_value(); });
   }
   child->signal(SIGTERM);
   {
     std::unique_lock lock(mutex_);
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(grace);
     changed_.wait_until(lock, deadline, [&] { return exitCode_.has_value(); });
   }
   child->signal(SIGKILL);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -50,6 +52,32 @@ std::string readAll(const std::filesystem::path& path) {
 void waitForLogged(const std::filesystem::path& log, std::string_view text) {
   for (int i = 0; i < 1000 && readAll(log).find(text) == std::string::npos; ++i)
     std::this_thread::sleep_for(10ms);
+}
+
+// A server written inline for the case at hand.
+MCPStdioConnection::Launch script(const std::string& source) {
+  MCPStdioConnection::Launch launch;
+  launch.executable = "/usr/bin/python3";
+  launch.arguments = {"-c", source};
+  launch.environment = {{"PATH", "/usr/bin:/bin"}};
+  return launch;
+}
+
+// Runs `body` on a thread of its own and fails the whole test binary when it
+// has not returned after a generous minute: a hang must not pass for slow.
+void returnsWithoutHanging(const std::function<void()>& body) {
+  auto finished = std::make_shared<std::promise<void>>();
+  auto future = finished->get_future();
+  std::thread([body, finished] {
+    body();
+    finished->set_value();
+  }).detach();
+  if (future.wait_for(60s) != std::future_status::ready) {
+    ADD_FAILURE() << "the call did not return";
+    std::fprintf(stderr, "the call did not return: giving up on the test binary\n");
+    std::_Exit(1);
+  }
+  future.get();
 }
 
 std::string textOf(const OrderedJSON& result) {
@@ -220,6 +248,36 @@ TEST(MCPStdioConnection, StoppingAServerThatIgnoresTermKillsItAfterTheGrace) {
   ASSERT_EQ(future.wait_for(10s), std::future_status::ready);
   EXPECT_EQ(future.get(), 137);
   connection.stop(Seconds(2));  // a second stop returns at once
+}
+
+// It asks thousands of questions and never reads an answer: the pipe to it
+// fills, and it takes no notice of SIGTERM.
+constexpr const char* kDeafFloodingServer = R"(
+import signal, sys, time
+signal.signal(signal.SIGTERM, signal.SIG_IGN)
+for i in range(1, 50001):
+    sys.stdout.write('{"jsonrpc":"2.0","id":%d,"method":"roots/list"}\n' % i)
+    if i % 500 == 0:
+        sys.stdout.flush()
+sys.stdout.flush()
+while True:
+    time.sleep(1)
+)";
+
+TEST(MCPStdioConnection, AServerThatFloodsRequestsWithoutReadingIsStillStopped) {
+  MCPStdioConnection connection(script(kDeafFloodingServer));
+  std::promise<int> exited;
+  connection.setExitHandler([&](int code) { exited.set_value(code); });
+  returnsWithoutHanging([&] {
+    // Its handshake never comes; the start fails after its time-out.
+    EXPECT_THROW(connection.start(Seconds(1)), MCPClientError);
+    connection.stop(Seconds(0.5));
+  });
+  EXPECT_FALSE(connection.isRunning());
+  auto future = exited.get_future();
+  ASSERT_EQ(future.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(future.get(), 137);
+  EXPECT_EQ(errorOf([&] { connection.request("tools/list", std::nullopt, Seconds(1)); }), "Server not running");
 }
 
 TEST(MCPStdioConnection, KeepsTheLastBytesOfStandardError) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -65,6 +66,13 @@ class MCPClientError : public Error {
 // notifications on the output reader's thread in line order, the exit
 // handler once on the exit watcher's thread after every request has failed.
 // The destructor kills a running server and joins every thread.
+//
+// Messages to the server go through a bounded queue to a writer thread of
+// their own: a server that stops reading its input fills the pipe and holds
+// only that thread, never the output reader (which answers the server's own
+// requests) nor a stop, which ends the process after its grace whatever the
+// writer is doing. Answers to the server's requests are dropped while the
+// queue is full; a request of ours then fails at once.
 class MCPStdioConnection {
  public:
   struct Launch {
@@ -83,6 +91,9 @@ class MCPStdioConnection {
   static constexpr std::size_t kMaxResultBytes = 5'242'880;
   static constexpr std::size_t kKeptStderrBytes = 8'192;
   static constexpr int kMaxToolPages = 50;
+  // What may wait for a server that does not read its input.
+  static constexpr std::size_t kMaxQueuedMessages = 1024;
+  static constexpr std::size_t kMaxQueuedInputBytes = 8 * 1'048'576;
 
   // A request's failure kept as a value (not a shared exception object),
   // thrown afresh on the caller's thread.
@@ -108,6 +119,7 @@ class MCPStdioConnection {
   // One request; its result (null when the answer has none).
   OrderedJSON request(const std::string& method, const std::optional<OrderedJSON>& params, Seconds timeout,
                       std::stop_token stop = {});
+  // Waits until the notification is written, at most 30 s.
   void notify(const std::string& method, const std::optional<OrderedJSON>& params = std::nullopt);
   // Every tool, page by page (at most 50 pages), in the server's order.
   std::vector<MCPToolInfo> listTools(Seconds timeout, std::stop_token stop = {});
@@ -126,11 +138,18 @@ class MCPStdioConnection {
 
  private:
   struct Waiting;
+  struct Outgoing;
 
   void launchProcess();
   void onOutput(int stream, std::string_view chunk);
   void dispatch(const OrderedJSON& message);
-  void send(const OrderedJSON& message);
+  // Queues one message for the writer; throws when the server no longer
+  // takes input or the queue is full. Never waits for the pipe.
+  std::shared_ptr<Outgoing> queue(const OrderedJSON& message, std::optional<std::int64_t> requestID = std::nullopt);
+  // Waits up to `timeout` for a queued message to be written.
+  void awaitWritten(const std::shared_ptr<Outgoing>& item, Seconds timeout);
+  void notifyWithin(const std::string& method, const std::optional<OrderedJSON>& params, Seconds timeout);
+  void writeLoop(std::stop_token stop);
   bool failOne(std::int64_t id, Failure failure);
   void failAll(const Failure& failure);
   void watchExit();
@@ -139,7 +158,11 @@ class MCPStdioConnection {
   const Launch launch_;
   mutable std::mutex mutex_;
   std::condition_variable_any changed_;
-  std::mutex writeMutex_;  // one message written at a time
+  std::condition_variable_any writable_;  // the writer's wake-up, under mutex_
+  std::deque<std::shared_ptr<Outgoing>> outbox_;
+  std::size_t outboxBytes_ = 0;
+  bool inputClosing_ = false;  // a stop asked for the end of the server's input
+  bool inputClosed_ = false;
   int pid_ = 0;
   std::string buffer_;
   std::string stderrData_;
@@ -154,6 +177,7 @@ class MCPStdioConnection {
 
   std::unique_ptr<commands::ChildProcess> child_;
   std::jthread exitWatcher_;
+  std::jthread writer_;
 };
 
 }  // namespace corvane::integrations
