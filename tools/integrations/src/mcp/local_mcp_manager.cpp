@@ -9,6 +9,38 @@
 
 namespace corvane::integrations {
 
+namespace {
+
+// Keeps of a server's listing what the agent may be offered; what was left
+// out, said for the server's record (absent when nothing was).
+std::optional<std::string> keepOfferable(std::vector<MCPToolInfo>& tools) {
+  std::vector<std::string> notes;
+  // A call would refuse these names, so they are no tools to offer.
+  const std::size_t longNames = std::erase_if(
+      tools, [](const MCPToolInfo& tool) { return utf16Length(tool.name) > LocalMCPManager::kMaxToolNameUnits; });
+  if (longNames > 0)
+    notes.push_back(std::to_string(longNames) + " of the server's tools were left out: their names are longer than " +
+                    std::to_string(LocalMCPManager::kMaxToolNameUnits) + " characters.");
+  if (tools.size() > kMaxOfferedToolsPerServer) {
+    notes.push_back("The server lists " + std::to_string(tools.size()) + " tools; only the first " +
+                    std::to_string(kMaxOfferedToolsPerServer) + " are offered, the other " +
+                    std::to_string(tools.size() - kMaxOfferedToolsPerServer) + " were left out.");
+    tools.resize(kMaxOfferedToolsPerServer);
+  }
+  if (notes.empty()) return std::nullopt;
+  std::string text;
+  for (const auto& note : notes) text += (text.empty() ? "" : "\n") + note;
+  return text;
+}
+
+std::optional<std::string> joinedNotes(const std::optional<std::string>& first, const std::optional<std::string>& second) {
+  if (!first) return second;
+  if (!second) return first;
+  return *first + "\n" + *second;
+}
+
+}  // namespace
+
 std::string_view rawText(MCPServerInfo::Status status) noexcept {
   switch (status) {
     case MCPServerInfo::Status::starting: return "starting";
@@ -295,11 +327,13 @@ MCPServerInfo LocalMCPManager::launch(const Entry& entry, MCPStdioConnection::La
   } catch (const std::exception&) {
     // A server that cannot list its tools still runs; it offers none.
   }
+  std::optional<std::string> note = keepOfferable(tools);
   std::lock_guard lock(mutex_);
   runningEntry->tools = tools;
+  runningEntry->note = note;
   const std::optional<int> pid = connection->runningPID();
   record.status = MCPServerInfo::Status::running;
-  record.error.reset();
+  record.error = note;
   record.pid = (pid && *pid > 0) ? std::optional<std::int32_t>(*pid) : std::nullopt;
   record.startedAt = nowMillis();
   record.toolCount = static_cast<int>(tools.size());
@@ -375,9 +409,14 @@ void LocalMCPManager::refreshTools(const std::string& id) {
   } catch (const std::exception&) {
     return;
   }
+  std::optional<std::string> note = keepOfferable(tools);
   std::lock_guard lock(mutex_);
   entry->tools = std::move(tools);
-  if (auto it = infos_.find(id); it != infos_.end()) it->second.toolCount = static_cast<int>(entry->tools.size());
+  entry->note = note;
+  if (auto it = infos_.find(id); it != infos_.end()) {
+    it->second.toolCount = static_cast<int>(entry->tools.size());
+    if (it->second.status == MCPServerInfo::Status::running) it->second.error = note;
+  }
 }
 
 std::optional<MCPServerInfo> LocalMCPManager::info(const std::string& id) const {
@@ -414,7 +453,28 @@ std::vector<std::shared_ptr<agent::AgentTool>> LocalMCPManager::tools(const std:
     }
   }
   std::vector<std::shared_ptr<agent::AgentTool>> out;
-  for (auto& [id, tool] : listed) out.push_back(std::make_shared<ManagedMCPTool>(id, std::move(tool), shared_from_this()));
+  std::set<std::string> taken;
+  std::map<std::string, std::size_t> leftOut;
+  for (auto& [id, tool] : listed) {
+    if (out.size() >= kMaxOfferedTools) {
+      ++leftOut[id];
+      continue;
+    }
+    std::string name = uniqueToolName(agentToolName(id, tool.name), id + "\n" + tool.name, taken);
+    out.push_back(std::make_shared<ManagedMCPTool>(id, std::move(tool), shared_from_this(), std::move(name)));
+  }
+  std::lock_guard lock(mutex_);
+  for (const auto& id : serverIDs) {
+    auto info = infos_.find(id);
+    auto running = running_.find(id);
+    if (info == infos_.end() || running == running_.end() || info->second.status != MCPServerInfo::Status::running)
+      continue;
+    std::optional<std::string> crowded;
+    if (const auto it = leftOut.find(id); it != leftOut.end())
+      crowded = std::to_string(it->second) + " of the server's tools were not offered: the agent takes at most " +
+                std::to_string(kMaxOfferedTools) + " MCP tools at once.";
+    info->second.error = joinedNotes(running->second->note, crowded);
+  }
   return out;
 }
 

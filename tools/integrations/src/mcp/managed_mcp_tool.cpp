@@ -19,9 +19,10 @@ const core::JSONValue& ManagedMCPTool::parametersSchema() {
   return schema;
 }
 
-ManagedMCPTool::ManagedMCPTool(std::string serverID, MCPToolInfo tool, std::shared_ptr<LocalMCPManager> manager)
+ManagedMCPTool::ManagedMCPTool(std::string serverID, MCPToolInfo tool, std::shared_ptr<LocalMCPManager> manager,
+                               std::optional<std::string> offeredName)
     : serverID_(std::move(serverID)), tool_(std::move(tool)), manager_(std::move(manager)) {
-  definition_.name = agentToolName(serverID_, tool_.name);
+  definition_.name = offeredName ? std::move(*offeredName) : agentToolName(serverID_, tool_.name);
   definition_.description =
       (tool_.description && !tool_.description->empty()) ? *tool_.description : "Local MCP tool: " + tool_.name;
   if (tool_.inputSchema) definition_.description += "\n\nInput schema: " + tool_.inputSchema->compactText();

@@ -3,6 +3,7 @@
 #include <unicode/ubrk.h>
 #include <unicode/ustring.h>
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 
@@ -106,6 +107,39 @@ std::string sanitizedToolNamePart(std::string_view text) {
 
 std::string agentToolName(std::string_view serverID, std::string_view toolName) {
   return sanitizedToolNamePart(serverID) + "__" + sanitizedToolNamePart(toolName);
+}
+
+namespace {
+
+// The beginning of `text` of at most `bytes`, ending on a character boundary.
+std::string_view utf8Prefix(std::string_view text, std::size_t bytes) {
+  if (text.size() <= bytes) return text;
+  while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
+  return text.substr(0, bytes);
+}
+
+}  // namespace
+
+std::string uniqueToolName(std::string_view name, std::string_view identity, std::set<std::string>& taken) {
+  if (name.size() <= kMaxOfferedToolNameLength && !taken.count(std::string(name))) {
+    taken.emplace(name);
+    return std::string(name);
+  }
+  std::uint32_t hash = 2166136261u;  // FNV-1a: stable across runs and builds
+  for (const char c : identity) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string tag = "_";
+  for (int shift = 28; shift >= 0; shift -= 4) tag.push_back(kDigits[(hash >> shift) & 0xF]);
+  std::string candidate = std::string(utf8Prefix(name, kMaxOfferedToolNameLength - tag.size())) + tag;
+  for (int n = 2; taken.count(candidate); ++n) {
+    const std::string more = tag + "_" + std::to_string(n);
+    candidate = std::string(utf8Prefix(name, kMaxOfferedToolNameLength - more.size())) + more;
+  }
+  taken.insert(candidate);
+  return candidate;
 }
 
 }  // namespace corvane::integrations

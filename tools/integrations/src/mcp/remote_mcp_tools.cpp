@@ -210,7 +210,7 @@ RemoteMCPTools::Connected RemoteMCPTools::connect(const RemoteMCPServer& server,
   const std::optional<std::string> host = webHost(server.url);
   if (!host) throw MCPClientError("MCP server " + server.name + " has no web address");
   if (options.learningMaterialHosts.count(*host))
-    return {std::make_shared<RemoteMCPConnection>(server.url, std::map<std::string, std::string>{}, options.client), {}};
+    return {std::make_shared<RemoteMCPConnection>(server.url, std::map<std::string, std::string>{}, options.client), {}, {}};
   auto connection = std::make_shared<RemoteMCPConnection>(server.url, authHeaders(server, token), options.client);
   std::vector<MCPToolInfo> listed;
   try {
@@ -222,7 +222,9 @@ RemoteMCPTools::Connected RemoteMCPTools::connect(const RemoteMCPServer& server,
   }
   const std::string base = serverPrefix(server.name);
   const std::string offered = prefix.value_or(base);
-  Connected out{connection, {}};
+  Connected out{connection, {}, {}};
+  std::set<std::string> taken;
+  std::size_t kept = 0;
   for (auto& tool : listed) {
     agent::ToolDefinition definition;
     definition.name = offered + "__" + tool.name;
@@ -233,12 +235,20 @@ RemoteMCPTools::Connected RemoteMCPTools::connect(const RemoteMCPServer& server,
       };
       if (!has("*") && !has(definition.name) && !has(tool.name) && !has(base + "__" + tool.name)) continue;
     }
+    if (++kept > kMaxOfferedToolsPerServer) continue;
+    // Two tools of one name, or names cut to the models' limit, would
+    // otherwise be offered as one.
+    definition.name = uniqueToolName(definition.name, offered + "\n" + tool.name, taken);
     definition.description = tool.description.value_or("");
     definition.parameters = normalizedToolSchema(tool.inputSchema);
     const agent::ToolKind kind = tool.readOnly() ? agent::ToolKind::readOnly : agent::ToolKind::unknown;
     out.tools.push_back(
         std::make_shared<RemoteMCPTool>(server.name, std::move(tool), connection, std::move(definition), kind));
   }
+  if (kept > kMaxOfferedToolsPerServer)
+    out.notes.push_back("MCP server " + server.name + " offers " + std::to_string(kept) + " tools; only the first " +
+                        std::to_string(kMaxOfferedToolsPerServer) + " are offered, the other " +
+                        std::to_string(kept - kMaxOfferedToolsPerServer) + " were left out.");
   return out;
 }
 
@@ -274,11 +284,34 @@ RemoteMCPTools::Setup RemoteMCPTools::setup(const std::vector<RemoteMCPServer>& 
     }
   }
   Setup setup;
+  std::set<std::string> offeredNames;
   for (std::size_t i = 0; i < servers.size(); ++i) {
     if (outcomes[i] == Outcome::failed) setup.unavailable.push_back(servers[i].name);
     if (outcomes[i] != Outcome::connected) continue;
     setup.connections.push_back(results[i].connection);
-    for (auto& tool : results[i].tools) setup.tools.push_back(std::move(tool));
+    for (auto& note : results[i].notes) setup.notes.push_back(std::move(note));
+    std::size_t leftOut = 0;
+    for (auto& tool : results[i].tools) {
+      if (setup.tools.size() >= kMaxOfferedTools) {
+        ++leftOut;
+        continue;
+      }
+      // Prefixes differ between servers, but names cut to the limit may not.
+      if (offeredNames.count(tool->name())) {
+        const auto& remote = static_cast<const RemoteMCPTool&>(*tool);
+        agent::ToolDefinition definition = remote.definition();
+        definition.name = uniqueToolName(definition.name, prefixes[i] + "\n" + remote.tool().name, offeredNames);
+        tool = std::make_shared<RemoteMCPTool>(remote.serverName(), remote.tool(), remote.connection(),
+                                               std::move(definition), remote.kind());
+      } else {
+        offeredNames.insert(tool->name());
+      }
+      setup.tools.push_back(std::move(tool));
+    }
+    if (leftOut > 0)
+      setup.notes.push_back("MCP server " + servers[i].name + ": " + std::to_string(leftOut) +
+                            " tools were not offered, the run takes at most " + std::to_string(kMaxOfferedTools) +
+                            " MCP tools.");
   }
   return setup;
 }

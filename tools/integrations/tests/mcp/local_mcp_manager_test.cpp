@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 
 #include "corvane/agent/environment/tool_context.h"
@@ -8,6 +9,7 @@
 #include "corvane/core/cancellation.h"
 #include "corvane/integrations/mcp/local_mcp_manager.h"
 #include "corvane/integrations/mcp/managed_mcp_tool.h"
+#include "corvane/integrations/mcp/mcp_tool_text.h"
 #include "corvane/testing/temp_dir.h"
 
 #include <fstream>
@@ -152,6 +154,45 @@ Input schema: {"type":"object","properties":{"z":{},"a":{}}})");
   const agent::ToolOutput output = echo->run(core::JSONValue::parse(R"({"b":1,"a":"x"})"), context);
   EXPECT_FALSE(output.isError);
   EXPECT_EQ(*output.content.stringValue(), R"({"content":[{"type":"text","text":"{\"a\":\"x\",\"b\":1}"}]})");
+}
+
+TEST_F(LocalMCPManagerTest, ToolsWhoseNamesSanitiseAlikeAreOfferedApartAndCallTheirOwnTool) {
+  manager->launch(entry("one"), fake("colliding"));
+  const auto tools = manager->tools({"one"});
+  ASSERT_EQ(tools.size(), 6u);
+  std::set<std::string> names;
+  for (const auto& tool : tools) {
+    const std::string& name = tool->name();
+    names.insert(name);
+    EXPECT_LE(name.size(), kMaxOfferedToolNameLength) << name;
+    EXPECT_EQ(name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-"),
+              std::string::npos)
+        << name;
+    const std::string server = static_cast<const ManagedMCPTool&>(*tool).tool().name;
+    EXPECT_EQ(*tool->run(core::JSONValue::object({}), context).content.stringValue(), "called " + server);
+  }
+  EXPECT_EQ(names.size(), 6u);
+  // The first keeps the plain name; the names are the same on the next listing.
+  EXPECT_EQ(tools[0]->name(), "one__a_b");
+  const auto again = manager->tools({"one"});
+  for (std::size_t i = 0; i < tools.size(); ++i) EXPECT_EQ(again[i]->name(), tools[i]->name());
+}
+
+TEST_F(LocalMCPManagerTest, AServerWithThousandsOfToolsOffersABoundedNumberAndSaysSo) {
+  const MCPServerInfo started = manager->launch(entry("one"), fake("crowded"));
+  EXPECT_EQ(started.status, Status::running);
+  EXPECT_EQ(started.toolCount, static_cast<int>(kMaxOfferedToolsPerServer));
+  const auto tools = manager->tools({"one"});
+  ASSERT_EQ(tools.size(), kMaxOfferedToolsPerServer);
+  EXPECT_EQ(static_cast<const ManagedMCPTool&>(*tools.front()).tool().name, "tool_00000");
+  ASSERT_TRUE(started.error);
+  EXPECT_NE(started.error->find("1 of the server's tools were left out: their names are longer than 256 characters."),
+            std::string::npos)
+      << *started.error;
+  EXPECT_NE(started.error->find("The server lists 20000 tools; only the first 128 are offered, the other 19872 were "
+                                "left out."),
+            std::string::npos)
+      << *started.error;
 }
 
 TEST_F(LocalMCPManagerTest, ManagedToolMapsErrorsAndCancellation) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <set>
 
 #include "corvane/agent/runner/mcp_tool_error.h"
 #include "corvane/core/cancellation.h"
+#include "corvane/integrations/mcp/mcp_tool_text.h"
 #include "corvane/testing/loopback_http_server.h"
 
 namespace corvane::integrations {
@@ -277,6 +279,68 @@ TEST(RemoteMCPToolsTest, EnabledToolsFilter) {
     EXPECT_EQ(names, expected) << extra;
     setup.close();
   }
+}
+
+// A streamable HTTP server that lists the given tools and answers a call
+// with the name of the tool it reached.
+struct ListingServer {
+  LoopbackServer server;
+  explicit ListingServer(std::string tools) {
+    server.setFallback([tools](const LoopbackRequest& request, LoopbackResponseWriter& writer) {
+      const OrderedJSON message = OrderedJSON::parse(request.body);
+      if (!message.member("id")) return writer.sendResponse(202), void();
+      const std::string method = message.member("method")->asString();
+      std::string result = "{}";
+      if (method == "tools/list") result = R"({"tools":)" + tools + "}";
+      if (method == "tools/call")
+        result = R"({"content":[{"type":"text","text":)" +
+                 OrderedJSON("called " + message.member("params")->member("name")->asString()).compactText() + "}]}";
+      writer.sendResponse(200, {{"Content-Type", "application/json"}},
+                          R"({"jsonrpc":"2.0","id":)" + message.member("id")->compactText() + R"(,"result":)" + result +
+                              "}");
+    });
+  }
+  std::string entry(const std::string& name) const {
+    return R"({"id":")" + name + R"(","name":")" + name + R"(","url":")" + server.url("/mcp") + "\"}";
+  }
+};
+
+TEST(RemoteMCPToolsTest, ToolsOfOneNameOrCutAlikeAreOfferedApart) {
+  const std::string longName(70, 'x');
+  ListingServer fake(R"([{"name":"search"},{"name":"search"},{"name":")" + longName + R"(a"},{"name":")" + longName +
+                     R"(b"}])");
+  RemoteMCPTools::Setup setup = RemoteMCPTools::setup({serverFrom(fake.entry("S")), serverFrom(fake.entry("S"))}, {});
+  ASSERT_EQ(setup.tools.size(), 8u);
+  std::set<std::string> names;
+  agent::ToolContext context{nullptr};
+  for (const auto& tool : setup.tools) {
+    names.insert(tool->name());
+    EXPECT_LE(tool->name().size(), kMaxOfferedToolNameLength) << tool->name();
+    const std::string own = static_cast<const RemoteMCPTool&>(*tool).tool().name;
+    EXPECT_EQ(tool->run(JSONValue(), context).content, JSONValue("called " + own));
+  }
+  EXPECT_EQ(names.size(), 8u);
+  EXPECT_EQ(setup.tools[0]->name(), "S__search");
+  EXPECT_EQ(setup.tools[4]->name(), "S_2__search");
+  EXPECT_TRUE(setup.notes.empty());
+  setup.close();
+}
+
+TEST(RemoteMCPToolsTest, AServerWithThousandsOfToolsOffersABoundedNumberAndSaysSo) {
+  std::string tools = "[";
+  for (int i = 0; i < 20000; ++i) tools += (i ? "," : "") + std::string(R"({"name":"t)") + std::to_string(i) + "\"}";
+  tools += "]";
+  ListingServer fake(tools);
+  std::vector<RemoteMCPServer> servers;
+  for (int i = 0; i < 5; ++i) servers.push_back(serverFrom(fake.entry("Big")));
+  RemoteMCPTools::Setup setup = RemoteMCPTools::setup(servers, {});
+  ASSERT_EQ(setup.tools.size(), kMaxOfferedTools);
+  EXPECT_EQ(setup.tools[0]->name(), "Big__t0");
+  EXPECT_EQ(setup.tools[kMaxOfferedToolsPerServer]->name(), "Big_2__t0");
+  ASSERT_EQ(setup.notes.size(), 6u);
+  EXPECT_EQ(setup.notes[0], "MCP server Big offers 20000 tools; only the first 128 are offered, the other 19872 were left out.");
+  EXPECT_EQ(setup.notes[5], "MCP server Big: 128 tools were not offered, the run takes at most 512 MCP tools.");
+  setup.close();
 }
 
 // A streamable HTTP server with one tool, "answer", whose result is the

@@ -37,6 +37,11 @@ if mode == "many":
     many = [{"name": "note_%02d" % i, "description": "Keeps note number %d" % i} for i in range(24)]
     many.append({"name": "weather_lookup", "description": "Looks up the weather forecast for a town"})
     pages = {None: ("", many)}
+if mode == "colliding":
+    # Names that sanitise alike, and one too long for a model.
+    pages = {None: ("", [{"name": n} for n in ["a b", "a_b", "a.b", "a/b", "x" * 80, "x" * 80 + "y"]])}
+if mode == "crowded":
+    pages = {None: ("", [{"name": "tool_%05d" % i} for i in range(20000)] + [{"name": "n" * 257}])}
 if mode == "large":
     pages = {None: ("", [{"name": "long", "description": "Answers at length"}, {"name": "echo"}])}
 
@@ -110,6 +115,8 @@ for raw in sys.stdin:
             # The result exactly as the test wrote it (member order and all).
             sys.stdout.write('{"jsonrpc":"2.0","id":%s,"result":%s}\n' % (json.dumps(mid), msg["params"]["arguments"]["raw"]))
             sys.stdout.flush()
+        elif mode == "colliding":
+            send({"jsonrpc": "2.0", "id": mid, "result": "called " + name})
         elif name == "big":
             send({"jsonrpc": "2.0", "id": mid, "result": {"content": [{"type": "text", "text": "y" * 5300000}]}})
         else:

@@ -89,9 +89,12 @@ class LocalMCPManager : public std::enable_shared_from_this<LocalMCPManager> {
   static constexpr std::string_view kDesktopCommanderPreset = "desktop-commander";
 
   // A server with a live connection; `tools` is replaced on each listing.
+  // `note` says what of the listing is not offered (too many tools, names
+  // too long); a running server's record carries it as its error text.
   struct Running {
     std::shared_ptr<MCPStdioConnection> connection;
     std::vector<MCPToolInfo> tools;
+    std::optional<std::string> note;
   };
   // What a start needs of the approved configuration.
   struct Entry {
@@ -178,7 +181,11 @@ class LocalMCPManager : public std::enable_shared_from_this<LocalMCPManager> {
   std::shared_ptr<const Running> running(const std::string& id) const;
   // One agent tool per tool of each listed server that runs, in the servers'
   // given order and each server's tool order; a server listed twice counts
-  // once and servers of the "desktop-commander" preset are left out.
+  // once and servers of the "desktop-commander" preset are left out. Every
+  // name is unique among them (uniqueToolName) and each tool calls its own
+  // server tool. A server offers at most kMaxOfferedToolsPerServer tools and
+  // all together at most kMaxOfferedTools; what is left out is said in the
+  // server's record.
   std::vector<std::shared_ptr<agent::AgentTool>> tools(const std::vector<std::string>& serverIDs);
 
   // The connection a call of the server's tool `name` goes to; the managed

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "corvane/agent/model/agent_tool.h"
@@ -18,7 +19,11 @@ class LocalMCPManager;
 // model), cancellation as core::CancelledError.
 class ManagedMCPTool final : public agent::AgentTool {
  public:
-  ManagedMCPTool(std::string serverID, MCPToolInfo tool, std::shared_ptr<LocalMCPManager> manager);
+  // `offeredName` is the name the manager made unique among the run's tools;
+  // without it the tool is named agentToolName(serverID, tool.name). A call
+  // always goes to the server's tool of exactly `tool.name`.
+  ManagedMCPTool(std::string serverID, MCPToolInfo tool, std::shared_ptr<LocalMCPManager> manager,
+                 std::optional<std::string> offeredName = std::nullopt);
 
   const agent::ToolDefinition& definition() const override { return definition_; }
   agent::ToolKind kind() const override { return kind_; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,20 @@ std::string limitToolText(std::string_view text);
 std::string sanitizedToolNamePart(std::string_view text);
 // The agent's name of a server's tool: both parts sanitised, joined by "__".
 std::string agentToolName(std::string_view serverID, std::string_view toolName);
+
+// The longest tool name the models take (their function names' limit).
+inline constexpr std::size_t kMaxOfferedToolNameLength = 64;
+// How many tools one MCP server may offer the agent, and all of them together.
+inline constexpr std::size_t kMaxOfferedToolsPerServer = 128;
+inline constexpr std::size_t kMaxOfferedTools = 512;
+
+// `name` as offered beside the names already in `taken` (which gains it).
+// Sanitising and cutting make different server tools look alike, and the
+// run keeps one tool per name, so a name that is taken or too long is cut
+// and gets "_" and eight hex digits of a hash of `identity` (the server's
+// own names, so the same tool gets the same name every run), then "_2",
+// "_3"... should that be taken too. The suffix uses only letters, digits and
+// "_"; a cut never splits a UTF-8 character.
+std::string uniqueToolName(std::string_view name, std::string_view identity, std::set<std::string>& taken);
 
 }  // namespace corvane::integrations

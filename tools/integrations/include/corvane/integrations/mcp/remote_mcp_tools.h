@@ -89,10 +89,15 @@ class RemoteMCPTools {
 
   using Options = RemoteMCPOptions;
 
+  // Every offered name is unique in the run and at most
+  // kMaxOfferedToolNameLength long (uniqueToolName); a server offers at most
+  // kMaxOfferedToolsPerServer tools and the run at most kMaxOfferedTools.
+  // `notes` says, per server in server order, what was left out.
   struct Setup {
     std::vector<std::shared_ptr<agent::AgentTool>> tools;
     std::vector<std::string> unavailable;
     std::vector<std::shared_ptr<RemoteMCPConnection>> connections;
+    std::vector<std::string> notes;
     // Closes every connection in turn. Never throws.
     void close();
   };
@@ -100,6 +105,7 @@ class RemoteMCPTools {
   struct Connected {
     std::shared_ptr<RemoteMCPConnection> connection;
     std::vector<std::shared_ptr<agent::AgentTool>> tools;
+    std::vector<std::string> notes;  // what of the server's listing is not offered
   };
 
   // Never throws: every failure ends in `unavailable`. The stop token ends
