@@ -28,6 +28,7 @@ list(APPEND OFFICE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/math_node_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/docx_writer_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/html_writer_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/link_targets_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/pptx_writer_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/slide_layout_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/chart_data_test.cpp)

@@ -117,7 +117,13 @@ void appendInlineRuns(const InlineTokens& tokens, const RunStyle& base, Attribut
         break;
       }
       case TK::linkOpen:
-        current.link = t.text;
+        // Only web and mail addresses become links; any other target is
+        // drawn as the text around it.
+        if (isLinkURL(t.text)) {
+          current.link = t.text;
+        } else {
+          current.link.reset();
+        }
         break;
       case TK::linkClose:
         current.link.reset();
@@ -160,7 +166,7 @@ void appendInlineRuns(const InlineTokens& tokens, const RunStyle& base, Attribut
           }
         }
         RunStyle s = current;
-        if (t.text.rfind("http", 0) == 0) {
+        if (t.text.rfind("http", 0) == 0 && isLinkURL(t.text)) {
           s.link = t.text;
         } else {
           s.link.reset();

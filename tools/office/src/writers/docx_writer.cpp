@@ -151,7 +151,7 @@ std::string DocxWriter::runs(const InlineTokens& tokens, int size, const std::st
         const std::string destination = trimSpacesTabs(t.text);
         const std::string linkColor = "1565C0";
         const std::string inner = runs(content, size, destination.empty() ? color : &linkColor, bold || strong);
-        if (destination.empty() || !parsesAsURL(destination)) {
+        if (!parsesAsURL(destination) || !isLinkURL(destination)) {
           out += inner;
         } else {
           out += hyperlink(destination, inner);
@@ -207,7 +207,7 @@ std::string DocxWriter::imageToken(const InlineToken& token, int size, const std
       // Not a usable picture: shown as its label below.
     }
   }
-  if (parsesAsURL(destination) && destination.rfind("http", 0) == 0)
+  if (parsesAsURL(destination) && destination.rfind("http", 0) == 0 && isLinkURL(destination))
     return hyperlink(destination, fontRun(label, "<w:color w:val=\"1565C0\"/>" + sz));
   std::string props = "<w:i/><w:iCs/>";
   if (color) props += "<w:color w:val=\"" + *color + "\"/>";

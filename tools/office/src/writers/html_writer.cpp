@@ -32,6 +32,9 @@ struct OpenList {
 
 std::string inlineHTML(const InlineTokens& tokens) {
   std::string out;
+  // Per open link, whether it was written as an anchor: a target that is no
+  // web or mail address stays text, its closing token writes nothing.
+  std::vector<bool> anchors;
   for (const auto& t : tokens) {
     switch (t.kind) {
       case TK::text:
@@ -44,16 +47,20 @@ std::string inlineHTML(const InlineTokens& tokens) {
         out += "<i>" + xmlEscaped(markdown::trimBlanks(mathPlainText(t.text))) + "</i>";
         break;
       case TK::linkOpen:
-        out += "<a href=\"" + xmlEscaped(t.text) + "\">";
+        anchors.push_back(isLinkURL(t.text));
+        if (anchors.back()) out += "<a href=\"" + xmlEscaped(t.text) + "\">";
         break;
       case TK::linkClose:
-        out += "</a>";
+        if (anchors.empty() || anchors.back()) out += "</a>";
+        if (!anchors.empty()) anchors.pop_back();
         break;
       case TK::image:
         if (t.text.rfind("data:image/", 0) == 0) {
           out += "<img src=\"" + xmlEscaped(t.text) + "\" alt=\"" + xmlEscaped(t.alt) + "\">";
-        } else {
+        } else if (isLinkURL(t.text)) {
           out += "<a href=\"" + xmlEscaped(t.text) + "\">" + xmlEscaped(t.alt.empty() ? t.text : t.alt) + "</a>";
+        } else {
+          out += xmlEscaped(t.alt.empty() ? t.text : t.alt);
         }
         break;
       case TK::strongOpen:

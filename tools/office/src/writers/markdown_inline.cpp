@@ -1,8 +1,8 @@
 #include <algorithm>
-#include <cctype>
 #include <set>
 #include <variant>
 
+#include "corvane/core/web_link.h"
 #include "corvane/office/writers/document_block.h"
 #include "markdown_text.h"
 
@@ -264,18 +264,8 @@ InlineTokens parseLabel(const std::string& label, int depth) {
 InlineTokens parseInline(std::string_view text) { return parseInlineAt(text, 0); }
 
 bool isLinkURL(std::string_view text) {
-  // A scheme ("https", "mailto", ...), a colon and something after it, with
-  // no blanks or control characters anywhere.
-  const auto colon = text.find(':');
-  if (colon == std::string_view::npos || colon == 0 || colon + 1 >= text.size()) return false;
-  if (!std::isalpha(static_cast<unsigned char>(text[0]))) return false;
-  for (std::size_t i = 0; i < colon; ++i) {
-    const char c = text[i];
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
-  }
-  for (const char c : text)
-    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F || c == '"' || c == '<' || c == '>') return false;
-  return true;
+  // Quotes and angle brackets are no part of an address a document links to.
+  return core::isWebLink(text) && text.find_first_of("\"<>") == std::string_view::npos;
 }
 
 

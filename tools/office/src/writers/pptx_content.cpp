@@ -66,7 +66,12 @@ std::vector<SlideRun> slideRuns(const InlineTokens& tokens) {
         runs.push_back(styled(markdown::trimBlanks(mathPlainText(tok.text)), false));
         break;
       case TK::linkOpen:
-        link = tok.text;
+        // A target that is no web or mail address stays plain text.
+        if (isLinkURL(tok.text)) {
+          link = tok.text;
+        } else {
+          link.reset();
+        }
         break;
       case TK::linkClose:
         link.reset();

@@ -19,7 +19,7 @@ TEST(HtmlWriter, Page) {
   EXPECT_EQ(body("- a\n\n  vervolg\n\nna"), "<ul><li>a</li><p>vervolg</p></ul><p>na</p>");
   EXPECT_EQ(body("| a |\n|-|\n| b |"), "<table><tr><th>a</th></tr><tr><td>b</td></tr></table>");
   EXPECT_EQ(body("![x](p.png) ![](data:image/png;base64,AA)"),
-            "<p><a href=\"p.png\">x</a> <img src=\"data:image/png;base64,AA\" alt=\"\"></p>");
+            "<p>x <img src=\"data:image/png;base64,AA\" alt=\"\"></p>");
   EXPECT_EQ(body("$x^2$"), "<p><i>x\u00B2</i></p>");
   EXPECT_EQ(body("a < b & \"c\"\x01"), "<p>a &lt; b &amp; &quot;c&quot;</p>");
   EXPECT_EQ(body("> q\n\n```\n<b>\n```\n\n---\n\n<!-- DOCUMENT_BREAK -->"),

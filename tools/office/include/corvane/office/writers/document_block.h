@@ -87,9 +87,11 @@ std::string documentTitle(std::string_view markdown);
 // The inline grammar of one heading, paragraph or cell.
 InlineTokens parseInline(std::string_view text);
 
-// Whether a link target is made a clickable link in written documents: a
-// scheme ("https", "mailto", ...), a colon, more text, and no blanks,
-// control characters, quotes or angle brackets.
+// Whether a link target is made a clickable link in written documents:
+// only web and mail addresses (core::isWebLink) without quotes or angle
+// brackets. A document written from a model's answer must not carry a link
+// that runs something when clicked ("javascript:", "file:", ...); such a
+// target stays text.
 bool isLinkURL(std::string_view text);
 
 // Whether the first letter or mark of the text is in U+0590..U+08FF.
