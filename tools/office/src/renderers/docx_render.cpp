@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <regex>
 #include <set>
 
 #include "corvane/office/drawing/office_drawing.h"
@@ -64,8 +63,9 @@ double headingSize(std::int64_t level) {
 }
 
 std::optional<std::string> hexColor(const std::optional<std::string>& value) {
-  static const std::regex hex("^[0-9A-Fa-f]{6}$");
-  if (!value || !std::regex_match(*value, hex)) return std::nullopt;
+  if (!value || value->size() != 6 ||
+      !std::all_of(value->begin(), value->end(), [](unsigned char c) { return std::isxdigit(c) != 0; }))
+    return std::nullopt;
   return value;
 }
 
@@ -484,11 +484,16 @@ void DocxRenderer::loadStylesAndNumbering() {
 }
 
 std::optional<std::int64_t> DocxRenderer::headingLevel(const std::optional<std::string>& styleId) const {
-  static const std::regex heading("^(Heading|Kop|heading)(\\d)$");
+  // Heading1, Kop2, heading3: a built-in heading style by its id.
+  const auto builtInLevel = [](const std::string& id) -> std::optional<std::int64_t> {
+    if (id.empty() || !std::isdigit(static_cast<unsigned char>(id.back()))) return std::nullopt;
+    const std::string name = id.substr(0, id.size() - 1);
+    if (name != "Heading" && name != "Kop" && name != "heading") return std::nullopt;
+    return id.back() - '0';
+  };
   std::optional<std::string> id = styleId;
   for (int examined = 0; id && examined < 8; ++examined) {
-    std::smatch match;
-    if (std::regex_match(*id, match, heading)) return std::stoll(match[2].str());
+    if (const auto level = builtInLevel(*id)) return *level;
     const auto found = styleTable.find(*id);
     if (found == styleTable.end()) return std::nullopt;
     const Style& style = found->second;

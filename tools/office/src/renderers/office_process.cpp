@@ -2,11 +2,15 @@
 
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
-#include <regex>
+#include <optional>
 #include <sstream>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
+
+#include <re2/re2.h>
 
 #include "corvane/commands/child_process.h"
 #include "corvane/commands/command_sandbox.h"
@@ -116,49 +120,66 @@ std::string prepareWorkbookForPDF(std::string_view workbook) {
   } catch (...) {
     return std::string(workbook);
   }
-  static const std::regex sheetName(R"(^xl/worksheets/sheet\d+\.xml$)");
-  static const std::regex existing(R"(<pageSetup\b)");
+  // RE2, not std::regex: the parts are outside input, and std::regex
+  // recurses once per character it repeats over, so one long attribute
+  // overflows the stack. RE2 runs in linear time without recursion. Latin-1
+  // makes it read bytes, as the patterns were written for.
+  static const RE2::Options options = [] {
+    RE2::Options bytes;
+    bytes.set_encoding(RE2::Options::EncodingLatin1);
+    bytes.set_log_errors(false);
+    return bytes;
+  }();
+  static const RE2 sheetName(R"(xl/worksheets/sheet\d+\.xml)", options);
+  static const RE2 existing(R"(<pageSetup\b)", options);
   static const char* const following[] = {
       "headerFooter", "rowBreaks",      "colBreaks", "customProperties", "cellWatches", "ignoredErrors",
       "smartTags",    "drawing",        "legacyDrawing", "legacyDrawingHF", "drawingHF", "picture",
       "oleObjects",   "controls",       "webPublishItems", "tableParts", "extLst"};
-  static const std::vector<std::regex> followingPatterns = [] {
-    std::vector<std::regex> patterns;
-    for (const char* name : following) patterns.emplace_back(std::string(R"(<(\w+:)?)") + name + R"([\s>/])");
+  static const std::vector<std::unique_ptr<RE2>> followingPatterns = [] {
+    std::vector<std::unique_ptr<RE2>> patterns;
+    for (const char* name : following)
+      patterns.push_back(std::make_unique<RE2>(std::string(R"(<(\w+:)?)") + name + R"([\s>/])", options));
     return patterns;
   }();
-  static const std::regex closedProperties(R"(<sheetPr\b([^>]*)/>)");
-  static const std::regex openProperties(R"(<sheetPr\b)");
-  static const std::regex fitProperties(R"(<pageSetUpPr\b)");
-  static const std::regex rootStart(R"(<worksheet\b[^>]*>)");
+  static const RE2 closedProperties(R"(<sheetPr\b[^>]*/>)", options);
+  static const RE2 openProperties(R"(<sheetPr\b)", options);
+  static const RE2 fitProperties(R"(<pageSetUpPr\b)", options);
+  static const RE2 rootStart(R"(<worksheet\b[^>]*>)", options);
+  // The first match of a pattern in the text: where it begins and its text.
+  const auto firstMatch = [](const std::string& text, const RE2& pattern) -> std::optional<std::string_view> {
+    re2::StringPiece match;
+    if (!pattern.Match(text, 0, text.size(), RE2::UNANCHORED, &match, 1)) return std::nullopt;
+    return std::string_view(match.data(), match.size());
+  };
   const std::vector<std::string> names = package.names();
   for (const auto& name : names) {
-    if (!std::regex_match(name, sheetName) || !package.contains(name)) continue;
+    if (!RE2::FullMatch(name, sheetName) || !package.contains(name)) continue;
     std::string text = package.text(name).value_or("");
-    if (std::regex_search(text, existing)) continue;
+    if (RE2::PartialMatch(text, existing)) continue;
     std::size_t insertAt = std::string::npos;
     for (const auto& pattern : followingPatterns) {
-      std::smatch match;
-      if (std::regex_search(text, match, pattern))
-        insertAt = std::min(insertAt, static_cast<std::size_t>(match.position(0)));
+      if (const auto match = firstMatch(text, *pattern))
+        insertAt = std::min(insertAt, static_cast<std::size_t>(match->data() - text.data()));
     }
     if (insertAt == std::string::npos) insertAt = text.rfind("</");
     if (insertAt == std::string::npos) continue;
     text.insert(insertAt, R"(<pageSetup orientation="landscape" fitToWidth="1" fitToHeight="0"/>)");
-    std::smatch match;
-    if (std::regex_search(text, match, closedProperties)) {
-      const std::string whole = match.str(0);
-      text.replace(static_cast<std::size_t>(match.position(0)), whole.size(),
+    if (const auto closed = firstMatch(text, closedProperties)) {
+      const std::size_t at = static_cast<std::size_t>(closed->data() - text.data());
+      const std::string whole(*closed);
+      text.replace(at, whole.size(),
                    "<sheetPr" + whole.substr(8, whole.size() - 10) + R"(><pageSetUpPr fitToPage="1"/></sheetPr>)");
-    } else if (std::regex_search(text, openProperties)) {
-      if (!std::regex_search(text, fitProperties)) {
+    } else if (RE2::PartialMatch(text, openProperties)) {
+      if (!RE2::PartialMatch(text, fitProperties)) {
         const std::string closing = "</sheetPr>";
         const std::string replacement = R"(<pageSetUpPr fitToPage="1"/></sheetPr>)";
         for (std::size_t at = text.find(closing); at != std::string::npos; at = text.find(closing, at + replacement.size()))
           text.replace(at, closing.size(), replacement);
       }
-    } else if (std::regex_search(text, match, rootStart)) {
-      text.insert(static_cast<std::size_t>(match.position(0) + match.length(0)), R"(<sheetPr><pageSetUpPr fitToPage="1"/></sheetPr>)");
+    } else if (const auto root = firstMatch(text, rootStart)) {
+      text.insert(static_cast<std::size_t>(root->data() - text.data()) + root->size(),
+                  R"(<sheetPr><pageSetUpPr fitToPage="1"/></sheetPr>)");
     }
     package.setEntry(name, std::move(text));
   }

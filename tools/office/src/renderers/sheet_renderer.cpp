@@ -7,7 +7,6 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -35,6 +34,56 @@ constexpr std::int64_t kMaxColumns = 40;
 const char* const kDrawFailure = "Het werkblad kon niet worden getekend.";
 
 std::optional<double> decimal(const std::optional<std::string>& text) { return renderers::attributeNumber(text); }
+
+// A number format comes from the workbook, so it is read by plain scans in
+// one pass (std::regex recurses per character and a long quoted text in a
+// format would overflow the stack).
+
+// The format without what a format shows as written: quoted texts,
+// bracketed codes ([Red], [$-413]) and characters escaped by a backslash.
+// A quote or bracket that is never closed stays, as does a backslash at the
+// end or before a line break.
+std::string withoutLiterals(const std::string& format) {
+  std::string out;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    const char c = format[i];
+    if (c == '"' || c == '[') {
+      const auto close = format.find(c == '"' ? '"' : ']', i + 1);
+      if (close != std::string::npos) {
+        i = close;
+        continue;
+      }
+    } else if (c == '\\' && i + 1 < format.size() && format[i + 1] != '\n' && format[i + 1] != '\r') {
+      ++i;
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+// The quoted texts of a format, in order, joined.
+std::string quotedTexts(const std::string& format) {
+  std::string out;
+  for (std::size_t open = format.find('"'); open != std::string::npos; open = format.find('"', open + 1)) {
+    const auto close = format.find('"', open + 1);
+    if (close == std::string::npos) break;
+    out += format.substr(open + 1, close - open - 1);
+    open = close;
+  }
+  return out;
+}
+
+// The length of the first run of "0" and "#" right after a ".", 0 when no
+// "." has one.
+std::size_t fractionDigits(const std::string& format) {
+  for (std::size_t dot = format.find('.'); dot != std::string::npos; dot = format.find('.', dot + 1)) {
+    const auto end = format.find_first_not_of("0#", dot + 1);
+    const std::size_t run = (end == std::string::npos ? format.size() : end) - dot - 1;
+    if (run > 0) return run;
+  }
+  return 0;
+}
 
 struct GridCell {
   std::string text;
@@ -439,8 +488,7 @@ std::string SheetRenderer::formatValue(const CellValue& value, const std::string
   }
   const double number = value.numberPayload();
   const std::string section = format.substr(0, format.find(';'));
-  static const std::regex hidden(R"re("[^"]*"|\[[^\]]*\]|\\.)re");
-  const std::string stripped = std::regex_replace(section, hidden, "");
+  const std::string stripped = withoutLiterals(section);
   std::string lowered = stripped;
   for (auto& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   const bool digits = stripped.find_first_of("#0") != std::string::npos;
@@ -455,19 +503,12 @@ std::string SheetRenderer::formatValue(const CellValue& value, const std::string
   }
   if (format != "General" && format != "@" && digits) {
     const bool percent = stripped.find('%') != std::string::npos;
-    static const std::regex fractionPattern(R"(\.([0#]+))");
-    static const std::regex optionalPattern(R"(\.(#+))");
-    std::smatch match;
-    int maximum = 0;
-    if (std::regex_search(stripped, match, fractionPattern)) maximum = static_cast<int>(match[0].length()) - 1;
-    const int minimum = std::regex_search(stripped, optionalPattern) ? 0 : maximum;
+    const int maximum = static_cast<int>(std::min<std::size_t>(fractionDigits(stripped), 30));
+    const int minimum = stripped.find(".#") != std::string::npos ? 0 : maximum;
     const bool grouping = stripped.find(',') != std::string::npos;
     std::string out = dutchNumber(percent ? number * 100 : number, minimum, maximum, grouping);
     if (percent) out += "%";
-    static const std::regex literalPattern(R"re("([^"]*)")re");
-    std::string literal;
-    for (auto it = std::sregex_iterator(section.begin(), section.end(), literalPattern); it != std::sregex_iterator(); ++it)
-      literal += (*it)[1].str();
+    const std::string literal = quotedTexts(section);
     if (!literal.empty()) {
       const auto first = section.find_first_not_of(" \t\r\n");
       out = first != std::string::npos && section[first] == '"' ? literal + out : out + literal;

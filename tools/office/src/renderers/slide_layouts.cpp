@@ -8,7 +8,8 @@
 #include <charconv>
 #include <cstdint>
 #include <map>
-#include <regex>
+
+#include <re2/re2.h>
 
 #include "corvane/office/package/zip_package.h"
 #include "corvane/office/renderers/slide_renderer.h"
@@ -55,31 +56,39 @@ std::string slideSnippet(const std::string& text) {
 std::optional<std::string> layoutCatalogue(std::string_view pptxBytes) {
   try {
     const auto package = ZipPackage::read(pptxBytes, ZipPackage::kMaxEntries, ZipPackage::kMaxTotalUncompressed);
-    static const std::regex layoutName(R"(^ppt/slideLayouts/slideLayout\d+\.xml$)");
+    // RE2, not std::regex: a layout is outside input, and std::regex
+    // recurses once per character it repeats over, so one long attribute
+    // overflows the stack. RE2 runs in linear time without recursion;
+    // Latin-1 makes it read the part's bytes, as the patterns were written
+    // for.
+    static const RE2::Options options = [] {
+      RE2::Options bytes;
+      bytes.set_encoding(RE2::Options::EncodingLatin1);
+      bytes.set_log_errors(false);
+      return bytes;
+    }();
+    static const RE2 layoutName(R"(ppt/slideLayouts/slideLayout\d+\.xml)", options);
     std::vector<std::string> layouts;
     for (const auto& name : package.names())
-      if (std::regex_match(name, layoutName)) layouts.push_back(name);
+      if (RE2::FullMatch(name, layoutName)) layouts.push_back(name);
     if (layouts.empty()) return std::nullopt;
     std::stable_sort(layouts.begin(), layouts.end(), partNumberPrecedes);
     static const std::map<std::string, std::string> kinds = {
         {"title", "titel"}, {"ctrTitle", "titel"}, {"subTitle", "ondertitel"}, {"body", "tekst"},
         {"pic", "afbeelding"}, {"chart", "grafiek"}, {"tbl", "tabel"},        {"obj", "inhoud"}};
-    static const std::regex namePattern(R"re(<p:cSld[^>]*\sname="([^"]*)")re");
-    static const std::regex placeholderPattern(R"re(<p:ph\b([^>]*)/?>)re");
-    static const std::regex typePattern(R"re(\stype="([^"]+)")re");
+    static const RE2 namePattern(R"re(<p:cSld[^>]*\sname="([^"]*)")re", options);
+    static const RE2 placeholderPattern(R"re(<p:ph\b([^>]*)/?>)re", options);
+    static const RE2 typePattern(R"re(\stype="([^"]+)")re", options);
     std::vector<std::string> entries;
     for (std::size_t index = 0; index < layouts.size(); ++index) {
       const std::string text = package.text(layouts[index]).value_or("");
-      std::smatch match;
       std::string name;
-      if (std::regex_search(text, match, namePattern)) name = match[1].str();
-      if (name.empty()) name = "Lay-out " + std::to_string(index + 1);
+      if (!RE2::PartialMatch(text, namePattern, &name) || name.empty()) name = "Lay-out " + std::to_string(index + 1);
       std::vector<std::string> found;
-      for (auto it = std::sregex_iterator(text.begin(), text.end(), placeholderPattern); it != std::sregex_iterator();
-           ++it) {
-        const std::string attributes = (*it)[1].str();
-        std::smatch typeMatch;
-        std::string type = std::regex_search(attributes, typeMatch, typePattern) ? typeMatch[1].str() : "body";
+      re2::StringPiece rest(text);
+      for (std::string attributes; RE2::FindAndConsume(&rest, placeholderPattern, &attributes);) {
+        std::string type;
+        if (!RE2::PartialMatch(attributes, typePattern, &type)) type = "body";
         if (type == "dt" || type == "ftr" || type == "sldNum" || type == "hdr") continue;
         if (auto kind = kinds.find(type); kind != kinds.end()) type = kind->second;
         found.push_back(type);

@@ -11,7 +11,6 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
-#include <regex>
 
 #include "corvane/office/tools_office_error.h"
 #include "corvane/office/writers/chart_data.h"

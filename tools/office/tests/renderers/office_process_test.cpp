@@ -225,6 +225,9 @@ namespace {
 
 const std::string kSetup = R"(<pageSetup orientation="landscape" fitToWidth="1" fitToHeight="0"/>)";
 const std::string kFit = R"(<pageSetUpPr fitToPage="1"/>)";
+// Long enough that a pattern matcher recursing per character overflows the
+// stack; a few kilobytes once packed.
+const std::string kLong(1u << 20, 'x');
 
 struct SetupCase {
   const char* name;
@@ -267,7 +270,16 @@ INSTANTIATE_TEST_SUITE_P(
                       "</worksheet>"},
         SetupCase{"OpenPropertiesWithoutFit", R"(<worksheet><sheetPr><tabColor rgb="FF0000FF"/></sheetPr></worksheet>)",
                   R"(<worksheet><sheetPr><tabColor rgb="FF0000FF"/>)" + kFit + "</sheetPr>" + kSetup + "</worksheet>"},
-        SetupCase{"NoClosingTag", "<worksheet/>", "<worksheet/>"}),
+        SetupCase{"NoClosingTag", "<worksheet/>", "<worksheet/>"},
+        SetupCase{"LongRootAttribute", "<worksheet a=\"" + kLong + "\"><sheetData/></worksheet>",
+                  "<worksheet a=\"" + kLong + "\"><sheetPr>" + kFit + "</sheetPr><sheetData/>" + kSetup +
+                      "</worksheet>"},
+        SetupCase{"LongPropertiesAttribute", "<worksheet><sheetPr codeName=\"" + kLong + "\"/><sheetData/></worksheet>",
+                  "<worksheet><sheetPr codeName=\"" + kLong + "\">" + kFit + "</sheetPr><sheetData/>" + kSetup +
+                      "</worksheet>"},
+        SetupCase{"LongElementName", "<worksheet><sheetData/><" + kLong + "/><extLst/></worksheet>",
+                  "<worksheet><sheetPr>" + kFit + "</sheetPr><sheetData/><" + kLong + "/>" + kSetup +
+                      "<extLst/></worksheet>"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(WorkbookPageSetup, LeavesWhatIsNoPackageAlone) {

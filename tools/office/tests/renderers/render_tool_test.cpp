@@ -310,6 +310,33 @@ TEST(RenderDocumentTool, HasItsDefinition) {
   EXPECT_NE(tool->definition().description.find("Never run soffice or libreoffice with a command"), std::string::npos);
 }
 
+// The package with an attribute of a megabyte (a few kilobytes once packed)
+// added to the first element named `element` of `part`.
+std::string withLongAttribute(const std::string& bytes, const std::string& part, const std::string& element) {
+  auto package = ZipPackage::read(bytes);
+  std::string text = package.text(part).value_or("");
+  const auto at = text.find("<" + element);
+  if (at == std::string::npos) return bytes;
+  text.insert(at + element.size() + 1, " lang=\"" + std::string(1u << 20, 'x') + "\"");
+  package.setEntry(part, text);
+  return package.write();
+}
+
+// Files from outside with attributes far longer than any real one render
+// in this process like any other (the workbook is prepared for the suite
+// first, which fails here, and is then drawn by our renderer).
+TEST_F(RenderTool, RendersPackagesWithVeryLongAttributes) {
+  write(work / "lang.pptx", withLongAttribute(slideFile(), "ppt/slideLayouts/slideLayout1.xml", "p:cSld"));
+  write(work / "lang.xlsx", withLongAttribute(sheetFile(), "xl/worksheets/sheet1.xml", "worksheet"));
+  RenderToolOptions broken = own;
+  broken.soffice = [] { return std::optional<std::string>("/nonexistent/soffice"); };
+  const std::string slides = text(render(JSONValue::object({{"path", "/lang.pptx"}}), own));
+  EXPECT_NE(slides.find("Lay-outs (python-pptx prs.slide_layouts[index]): 0: "), std::string::npos) << slides;
+  const std::string sheet = text(render(JSONValue::object({{"path", "/lang.xlsx"}}), broken));
+  EXPECT_TRUE(sheet.starts_with("Gerenderd: /lang.xlsx \u2192 1 pagina" + kOwnNote + ".")) << sheet;
+  EXPECT_NE(sheet.find("LibreOffice gaf een fout ("), std::string::npos) << sheet;
+}
+
 // Through the suite when it is installed and its sandbox works.
 TEST_F(RenderTool, UsesTheOfficeSuiteInItsSandbox) {
   const char* path = std::getenv("PATH");

@@ -168,7 +168,15 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"True", CellValue::boolean(true), "0.00", "WAAR"},
         FormatCase{"False", CellValue::boolean(false), "General", "ONWAAR"},
         FormatCase{"Text", CellValue::string("tekst"), "0.00", "tekst"},
-        FormatCase{"Empty", CellValue::null(), "0.00", ""}),
+        FormatCase{"Empty", CellValue::null(), "0.00", ""},
+        FormatCase{"EscapedAndBracketed", CellValue::number(3), "[$-413]\\x0.0", "3,0"},
+        FormatCase{"UnclosedQuote", CellValue::number(3), "0.0\"kg", "3,0"},
+        // Far longer than any real format: read without exhausting the stack.
+        FormatCase{"LongLiteral", CellValue::number(12.5), "0.00\"" + std::string(1u << 20, 'x') + "\"",
+                   "12,50" + std::string(1u << 20, 'x')},
+        FormatCase{"LongBracket", CellValue::number(12.5), "[" + std::string(1u << 20, 'x') + "]0.00", "12,50"},
+        FormatCase{"LongEscapes", CellValue::number(12.5), std::string(1u << 20, '\\') + "0.00", "12,50"},
+        FormatCase{"LongFraction", CellValue::number(0.5), "0." + std::string(1u << 20, '#'), "0,5"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 std::string withStyles(const std::string& workbook, const std::string& styles) {

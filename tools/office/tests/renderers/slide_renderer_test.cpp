@@ -370,6 +370,20 @@ TEST(LayoutCatalogue, NamesLayoutsAndTheirPlaceholders) {
   EXPECT_EQ(layoutCatalogue(none.write()), std::nullopt);
 }
 
+// A layout is outside input: attributes far longer than any real one (a few
+// kilobytes once packed) are read like short ones, in this process.
+TEST(LayoutCatalogue, ReadsVeryLongAttributes) {
+  const std::string longText(1u << 20, 'x');
+  ZipPackage package;
+  package.setEntry("ppt/slideLayouts/slideLayout1.xml", R"(<p:sldLayout><p:cSld a=")" + longText +
+                                                            R"(" name="Titeldia"><p:ph type="title" b=")" + longText +
+                                                            R"("/><p:ph idx="1"/></p:cSld></p:sldLayout>)");
+  package.setEntry("ppt/slideLayouts/slideLayout2.xml", R"(<p:sldLayout><p:cSld name=")" + longText + R"("><p:ph type=")" +
+                                                            longText + R"("/></p:cSld></p:sldLayout>)");
+  EXPECT_EQ(layoutCatalogue(package.write()), "Lay-outs (python-pptx prs.slide_layouts[index]): 0: Titeldia (titel, "
+                                              "tekst); 1: " + longText + " (" + longText + ")");
+}
+
 TEST(LayoutCatalogue, ListsTheLayoutsOfOurWriter) {
   PptxWriter writer({}, std::nullopt, "Corvane");
   writer.build("# Plan\n\n- Punt\n");
