@@ -53,6 +53,7 @@ constexpr std::string_view kAbsolutePath = "Use an absolute workspace path witho
 constexpr std::string_view kNoMounts = "Moves are limited to the active workspace, not additional project mounts.";
 constexpr std::string_view kStayInside = "The path must stay inside the active workspace.";
 constexpr std::string_view kFoldersMustExist = "Destination folders must exist; symbolic links are not supported.";
+constexpr std::string_view kSourceFoldersMustExist = "Source folders must exist; symbolic links are not supported: ";
 constexpr std::string_view kDuplicate = "Duplicate source, target or unchanged path in move proposal.";
 constexpr std::string_view kSourceMissing = "The source does not exist: ";
 constexpr std::string_view kRegularFilesOnly =
@@ -75,6 +76,14 @@ constexpr std::string_view kInstruction =
 }  // namespace text
 
 [[noreturn]] void fail(std::string_view message) { throw ToolFailure(std::string(message)); }
+
+// A folder on the way to `path` is missing or is a link: the refusal says
+// whether it was the source's way or the target's, and for the source
+// which file.
+[[noreturn]] void failFolders(PathRole role, std::string_view path) {
+  if (role == PathRole::source) fail(std::string(text::kSourceFoldersMustExist) + std::string(path));
+  fail(text::kFoldersMustExist);
+}
 
 core::Clock& clockOf(const Environment& environment) {
   return environment.clock != nullptr ? *environment.clock : core::Clock::system();
@@ -137,14 +146,18 @@ struct OpenParent {
   std::string name;
 };
 
-OpenParent openParent(int rootFd, const std::string& root, const std::string& resolved) {
+OpenParent openParent(int rootFd, const std::string& root, const std::string& resolved, PathRole role,
+                      std::string_view requested) {
   std::string relative = resolved.substr(root == "/" ? 1 : root.size() + 1);
   OpenParent parent;
   auto slash = relative.rfind('/');
   parent.name = slash == std::string::npos ? relative : relative.substr(slash + 1);
   std::string folder = slash == std::string::npos ? std::string() : relative.substr(0, slash);
   parent.folder = FileDescriptor(detail::openRelativeBeneath(rootFd, folder, O_PATH | O_DIRECTORY));
-  if (!parent.folder.valid()) fail(errno == ELOOP || errno == EXDEV ? text::kChangedSinceProposal : text::kFoldersMustExist);
+  if (!parent.folder.valid()) {
+    if (errno == ELOOP || errno == EXDEV) fail(text::kChangedSinceProposal);
+    failFolders(role, requested);
+  }
   return parent;
 }
 
@@ -175,8 +188,12 @@ Result moveOne(const Plan& plan, const Snapshot& snapshot, agent::ToolContext& c
     rootFd = FileDescriptor(detail::openRealPath(plan.root, O_PATH | O_DIRECTORY));
     auto root = rootFd.valid() ? statOfFd(rootFd.get()) : std::nullopt;
     if (!root || !sameNode(*root, plan.rootInfo)) fail(text::kWorkspaceChanged);
-    source = openParent(rootFd.get(), plan.root, resolvePath(snapshot.move.source, plan.root));
-    target = openParent(rootFd.get(), plan.root, resolvePath(snapshot.move.target, plan.root));
+    const std::string& sourcePath = snapshot.move.source;
+    const std::string& targetPath = snapshot.move.target;
+    source = openParent(rootFd.get(), plan.root, resolvePath(sourcePath, plan.root, PathRole::source),
+                        PathRole::source, sourcePath);
+    target = openParent(rootFd.get(), plan.root, resolvePath(targetPath, plan.root, PathRole::target),
+                        PathRole::target, targetPath);
     auto sourceParent = statOfFd(source.folder.get());
     auto sourceNow = statAt(source.folder.get(), source.name);
     auto targetParent = statOfFd(target.folder.get());
@@ -203,8 +220,12 @@ Result moveOne(const Plan& plan, const Snapshot& snapshot, agent::ToolContext& c
   // same folders the paths still lead to.
   try {
     core::throwIfCancelled(stop);
-    OpenParent sourceAgain = openParent(rootFd.get(), plan.root, resolvePath(snapshot.move.source, plan.root));
-    OpenParent targetAgain = openParent(rootFd.get(), plan.root, resolvePath(snapshot.move.target, plan.root));
+    const std::string& sourcePath = snapshot.move.source;
+    const std::string& targetPath = snapshot.move.target;
+    OpenParent sourceAgain = openParent(rootFd.get(), plan.root, resolvePath(sourcePath, plan.root, PathRole::source),
+                                        PathRole::source, sourcePath);
+    OpenParent targetAgain = openParent(rootFd.get(), plan.root, resolvePath(targetPath, plan.root, PathRole::target),
+                                        PathRole::target, targetPath);
     auto root = statOf(plan.root, true);
     auto sourceParent = statOfFd(sourceAgain.folder.get());
     auto targetParent = statOfFd(targetAgain.folder.get());
@@ -314,7 +335,7 @@ void ensureStillApproved(const agent::Workspace& workspace, const agent::ToolCon
   fail(refusal::kFolderNoLongerApproved);
 }
 
-std::string resolvePath(std::string_view path, const std::string& root) {
+std::string resolvePath(std::string_view path, const std::string& root, PathRole role) {
   if (path.empty() || path.front() != '/' || path.find('\\') != std::string_view::npos || hasControlCharacter(path))
     fail(text::kAbsolutePath);
   if (path == kMountPrefix || path.substr(0, kMountPrefix.size() + 1) == std::string(kMountPrefix) + "/")
@@ -336,7 +357,7 @@ std::string resolvePath(std::string_view path, const std::string& root) {
     resolved += '/';
     resolved += pieces[i];
     auto status = statOf(resolved, false);
-    if (!status || !S_ISDIR(status->st_mode)) fail(text::kFoldersMustExist);
+    if (!status || !S_ISDIR(status->st_mode)) failFolders(role, path);
   }
   resolved += '/';
   resolved += pieces.back();
@@ -366,8 +387,8 @@ Plan makePlan(const std::filesystem::path& root, const std::vector<Move>& moves)
   for (const Move& move : moves) {
     Snapshot snapshot;
     snapshot.move = move;
-    snapshot.sourcePath = resolvePath(move.source, plan.root);
-    snapshot.targetPath = resolvePath(move.target, plan.root);
+    snapshot.sourcePath = resolvePath(move.source, plan.root, PathRole::source);
+    snapshot.targetPath = resolvePath(move.target, plan.root, PathRole::target);
     if (snapshot.sourcePath == snapshot.targetPath) fail(text::kDuplicate);
     if (!sources.insert(snapshot.sourcePath).second || !targets.insert(snapshot.targetPath).second)
       fail(text::kDuplicate);
@@ -377,7 +398,8 @@ Plan makePlan(const std::filesystem::path& root, const std::vector<Move>& moves)
     ensureTargetAbsent(snapshot.targetPath);
     auto sourceParent = statOf(parentOf(snapshot.sourcePath), true);
     auto targetParent = statOf(parentOf(snapshot.targetPath), true);
-    if (!sourceParent || !targetParent) fail(text::kFoldersMustExist);
+    if (!sourceParent) failFolders(PathRole::source, move.source);
+    if (!targetParent) failFolders(PathRole::target, move.target);
     snapshot.source = *source;
     snapshot.sourceParent = *sourceParent;
     snapshot.targetParent = *targetParent;

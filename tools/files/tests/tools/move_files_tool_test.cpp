@@ -72,6 +72,10 @@ TEST_F(MoveFilesToolTest, RejectsBadProposalsBeforeAnyCard) {
        "Destination folders must exist; symbolic links are not supported."},
       {R"({"moves": [{"source": "/a.txt", "target": "/nofolder/a.txt"}]})",
        "Destination folders must exist; symbolic links are not supported."},
+      {R"({"moves": [{"source": "/linkdir/a.txt", "target": "/a2.txt"}]})",
+       "Source folders must exist; symbolic links are not supported: /linkdir/a.txt"},
+      {R"({"moves": [{"source": "/nofolder/a.txt", "target": "/a2.txt"}]})",
+       "Source folders must exist; symbolic links are not supported: /nofolder/a.txt"},
       {R"({"moves": [{"source": "/a.txt", "target": "/a.txt"}]})",
        "Duplicate source, target or unchanged path in move proposal."},
       {R"({"moves": [{"source": "/a.txt", "target": "/x.txt"}, {"source": "/b.txt", "target": "/x.txt"}]})",
@@ -202,6 +206,40 @@ TEST_F(MoveFilesToolTest, FileChangedAfterTheProposalFailsWhileTheOthersMove) {
   EXPECT_TRUE(std::filesystem::exists(fixture.work() / "b2.txt"));
   EXPECT_EQ(output.substr(0, output.find('\n')),
             R"({"source":"/a.txt","target":"/a2.txt","status":"failed","error":"The source or destination changed since the proposal. Request a new proposal."})");
+}
+
+// A folder swapped for a link between the proposal and the move: the
+// failure names the side whose folder it was, and for the source the file.
+TEST_F(MoveFilesToolTest, FolderSwappedForALinkAfterTheProposalIsNamedAsSourceOrDestination) {
+  struct Case {
+    std::string swapped;  // the folder replaced by a link to a copy of it
+    std::string error;
+  };
+  const Case cases[] = {
+      {"from", "Source folders must exist; symbolic links are not supported: /from/f.txt"},
+      {"dest", "Destination folders must exist; symbolic links are not supported."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.swapped);
+    const auto work = fixture.work();
+    std::filesystem::remove_all(work / "from");
+    std::filesystem::remove_all(work / "from-real");
+    std::filesystem::remove_all(work / "dest-real");
+    std::filesystem::create_directories(work / "dest");
+    ToolFixture::write(work / "from" / "f.txt", "F");
+    const std::vector<MoveFilesTool::Move> moves{{"/from/f.txt", "/dest/f.txt"}};
+    auto plan = MoveFilesTool::makePlan(work, moves);
+    std::filesystem::rename(work / c.swapped, work / (c.swapped + "-real"));
+    std::filesystem::create_directory_symlink(work / (c.swapped + "-real"), work / c.swapped);
+    auto card = MoveFilesTool::approvalCommand(moves, std::nullopt, *context->workspace(), *context);
+    auto [results, output] = MoveFilesTool::performMoves(plan, *context, card);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].status, MoveFilesTool::Result::Status::failed);
+    EXPECT_EQ(results[0].error, c.error);
+    EXPECT_EQ(ToolFixture::read(work / (c.swapped == "from" ? "from-real" : "from") / "f.txt"), "F");
+    std::filesystem::remove(work / c.swapped);
+    std::filesystem::rename(work / (c.swapped + "-real"), work / c.swapped);
+  }
 }
 
 }  // namespace

@@ -96,9 +96,11 @@ agent::ToolOutput run(const core::JSONValue& arguments, agent::ToolContext& cont
 std::vector<Move> parseMoves(const core::JSONValue& arguments);
 // The work folder's root must still be one of the approved folders.
 void ensureStillApproved(const agent::Workspace& workspace, const agent::ToolContext& context);
+// Which side of a move a path is, so a refusal names the side at fault.
+enum class PathRole { source, target };
 // The disk path of a workspace path on the canonical root; every folder on
 // the way must be a real folder.
-std::string resolvePath(std::string_view path, const std::string& root);
+std::string resolvePath(std::string_view path, const std::string& root, PathRole role = PathRole::target);
 void ensureTargetAbsent(const std::string& path);
 Plan makePlan(const std::filesystem::path& root, const std::vector<Move>& moves);
 agent::DesktopCommand approvalCommand(const std::vector<Move>& moves, const std::optional<std::string>& purpose,
