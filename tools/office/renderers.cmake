@@ -14,6 +14,7 @@ list(APPEND OFFICE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/office_process.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/slide_layouts.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/drawing/office_drawing.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/render_folder.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/render_tool.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/office_preview.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/scripts/office_python.cpp

@@ -35,7 +35,22 @@ PageImages renderPageImages(const std::filesystem::path& pdf, const std::filesys
                             std::int64_t firstPage, std::int64_t lastPage) {
   const auto bytes = renderers::readFileBytes(pdf);
   if (!bytes) throw ToolsOfficeError("De PDF kon niet worden geopend.");
-  const documents::PdfDocument document(pdfDocumentEngine(), core::byteView(*bytes));
+  const auto save = [&](const std::string& name, const std::string& png) {
+    const auto target = outputFolder / name;
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    if (out) out.write(png.data(), static_cast<std::streamsize>(png.size()));
+    if (!out) {
+      throw std::filesystem::filesystem_error("De paginabeelden konden niet worden geschreven.", target,
+                                              std::make_error_code(std::errc::io_error));
+    }
+  };
+  return renderPageImages(*bytes, outputFolder, firstPage, lastPage, save);
+}
+
+PageImages renderPageImages(std::string_view pdf, const std::filesystem::path& outputFolder, std::int64_t firstPage,
+                            std::int64_t lastPage,
+                            const std::function<void(const std::string& name, const std::string& png)>& save) {
+  const documents::PdfDocument document(pdfDocumentEngine(), core::byteView(pdf));
   if (!document.opened()) throw ToolsOfficeError("De PDF kon niet worden geopend.");
 
   PageImages result;
@@ -45,14 +60,9 @@ PageImages renderPageImages(const std::filesystem::path& pdf, const std::filesys
   for (std::int64_t number = std::max<std::int64_t>(firstPage, 1); number <= end; ++number) {
     const auto png = drawPage(document, static_cast<int>(number - 1));
     if (!png) continue;
-    const auto target = outputFolder / ("page-" + std::to_string(number) + ".png");
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    if (out) out.write(png->data(), static_cast<std::streamsize>(png->size()));
-    if (!out) {
-      throw std::filesystem::filesystem_error("De paginabeelden konden niet worden geschreven.", target,
-                                              std::make_error_code(std::errc::io_error));
-    }
-    result.images.push_back(target);
+    const std::string name = "page-" + std::to_string(number) + ".png";
+    save(name, *png);
+    result.images.push_back(outputFolder / name);
   }
   return result;
 }

@@ -1,12 +1,16 @@
 #include "corvane/office/renderers/render_result.h"
 
+#include <unistd.h>
+
 #include <memory>
 
 #include "corvane/core/base64.h"
 #include "corvane/office/renderers/page_images.h"
 #include "corvane/office/writers/attributed_document.h"
 #include "corvane/office/writers/office_image.h"
+#include "corvane/office/tools_office_error.h"
 #include "office_pdf.h"
+#include "renderers/render_folder.h"
 #include "renderers/renderer_files.h"
 
 namespace corvane::office {
@@ -30,27 +34,50 @@ std::string displayPath(const RenderResultInput& input, const std::filesystem::p
   return "/" + url.filename().string();
 }
 
-}  // namespace
-
-std::vector<std::string> pageTexts(const std::filesystem::path& pdf, std::int64_t firstPage, std::int64_t lastPage) {
-  const auto bytes = readFileBytes(pdf);
-  if (!bytes) return {};
-  const documents::PdfDocument document(pdfDocumentEngine(), core::byteView(*bytes));
+std::vector<std::string> pageTextsOf(const std::string& bytes, std::int64_t firstPage, std::int64_t lastPage) {
+  const documents::PdfDocument document(pdfDocumentEngine(), core::byteView(bytes));
   if (!document.opened()) return {};
   const std::int64_t end = std::min<std::int64_t>(document.pageCount(), lastPage);
   if (end < firstPage) return {};
   std::vector<std::string> lines;
   for (std::int64_t page = std::max<std::int64_t>(firstPage, 1); page <= end; ++page)
-    lines.push_back(pageTextLine(*bytes, page));
+    lines.push_back(pageTextLine(bytes, page));
   return lines;
 }
 
+}  // namespace
+
+std::vector<std::string> pageTexts(const std::filesystem::path& pdf, std::int64_t firstPage, std::int64_t lastPage) {
+  const auto bytes = readFileBytes(pdf);
+  if (!bytes) return {};
+  return pageTextsOf(*bytes, firstPage, lastPage);
+}
+
 core::JSONValue renderResult(const RenderResultInput& input) {
-  const auto pages = OfficeProcess::renderPageImages(input.pdf, input.outputFolder, input.firstPage, input.lastPage);
+  const int held = input.outputFolderDescriptor;
+  const auto readOutput = [held](const std::filesystem::path& file) {
+    return held >= 0 ? renderers::readFileAt(held, file.filename().string()) : readFileBytes(file);
+  };
+  const auto pdf = readOutput(input.pdf);
+  if (!pdf) throw ToolsOfficeError("De PDF kon niet worden geopend.");
+  const auto pages =
+      held < 0 ? OfficeProcess::renderPageImages(input.pdf, input.outputFolder, input.firstPage, input.lastPage)
+               : OfficeProcess::renderPageImages(
+                     *pdf, input.outputFolder, input.firstPage, input.lastPage,
+                     [&](const std::string& name, const std::string& png) {
+                       if (!renderers::writeFileAt(held, name, png))
+                         throw std::filesystem::filesystem_error("De paginabeelden konden niet worden geschreven.",
+                                                                 input.outputFolder / name,
+                                                                 std::make_error_code(std::errc::io_error));
+                     });
 
   if (input.extension != ".pdf" && !input.sourceCopy.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove(input.sourceCopy, ignored);
+    if (held >= 0) {
+      ::unlinkat(held, input.sourceCopy.filename().c_str(), 0);
+    } else {
+      std::error_code ignored;
+      std::filesystem::remove(input.sourceCopy, ignored);
+    }
   }
 
   std::optional<std::string> catalogue;
@@ -58,7 +85,7 @@ core::JSONValue renderResult(const RenderResultInput& input) {
     catalogue = input.layoutCatalogue(readFileBytes(input.source).value_or(std::string()));
 
   std::vector<std::string> texts;
-  if (input.describePages && !pages.images.empty()) texts = pageTexts(input.pdf, input.firstPage, input.lastPage);
+  if (input.describePages && !pages.images.empty()) texts = pageTextsOf(*pdf, input.firstPage, input.lastPage);
 
   const std::int64_t count = pages.pageCount;
   std::vector<std::string> lines;
@@ -100,7 +127,7 @@ core::JSONValue renderResult(const RenderResultInput& input) {
   JSONValue::Array blocks;
   blocks.push_back(JSONValue::object({{"type", "text"}, {"text", text}}));
   for (const auto& image : pages.images) {
-    const auto png = readFileBytes(image);
+    const auto png = readOutput(image);
     if (!png) continue;
     const auto jpeg = OfficeImage::encode(*png, true, 80);
     if (!jpeg) continue;

@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <stop_token>
 
 #include "corvane/agent/environment/tool_context.h"
 #include "corvane/agent/model/function_tool.h"
@@ -21,6 +23,7 @@
 #include "corvane/office/renderers/slide_renderer.h"
 #include "corvane/office/tools_office_error.h"
 #include "corvane/office/writers/docx_renderer.h"
+#include "renderers/render_folder.h"
 #include "renderers/renderer_files.h"
 
 namespace corvane::office {
@@ -102,6 +105,33 @@ void writeFile(const fs::path& path, const std::string& bytes, const char* failu
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) throw ToolsOfficeError(failure);
+}
+
+// The office suite's folder for one conversion, removed when it ends.
+struct SuiteFolder {
+  fs::path path;
+  ~SuiteFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+// Converts the copy `name` of the held output folder with the office suite
+// and writes the PDF into that folder. The suite writes by path, so it works
+// on a copy in a new folder of its own outside the work folder (a path into
+// the work folder could be swapped for a link while it runs); only our own
+// write, by descriptor, puts the PDF in place. Returns the PDF's name.
+std::string convertBeside(const std::string& soffice, const renderers::RenderFolder& folder, const std::string& name,
+                          std::stop_token stop, std::chrono::milliseconds timeout) {
+  const auto bytes = renderers::readFileAt(folder.outputDescriptor(), name);
+  if (!bytes) throw ToolsOfficeError("Het bestand kon niet worden gelezen.");
+  const SuiteFolder suite{OfficeProcess::makeWorkFolder()};
+  writeFile(suite.path / name, *bytes, "Het bestand kon niet worden voorbereid.");
+  const fs::path made = OfficeProcess::convertToPDF(soffice, suite.path / name, suite.path, stop, timeout);
+  const auto pdf = renderers::readFileBytes(made);
+  if (!pdf) throw ToolsOfficeError(kDamaged);
+  folder.write(made.filename().string(), *pdf, "De PDF kon niet worden opgeslagen.");
+  return made.filename().string();
 }
 
 struct OwnRendering {
@@ -236,7 +266,8 @@ JSONValue renderLocalDocument(const JSONValue& given, agent::ToolContext& contex
   const std::int64_t firstPage = std::clamp<std::int64_t>(pageArgument(arguments, "firstPage").value_or(1), 1, kLargest);
   const std::int64_t lastPage = std::min(pageArgument(arguments, "lastPage").value_or(firstPage + 9), firstPage + 9);
 
-  // 8. The render folder must not be a link.
+  // 8. The render folder must not be a link (opening it in step 10 checks
+  // again, without a gap).
   const fs::path renderFolder = root / ".render";
   if (::lstat(renderFolder.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) throw ToolsOfficeError(kRenderFolderLink);
 
@@ -244,19 +275,22 @@ JSONValue renderLocalDocument(const JSONValue& given, agent::ToolContext& contex
   std::vector<std::string> named;
   for (const auto& piece : pieces) named.push_back(piece);
   const std::string outputName = sanitizedRenderName(join(named, "_"));
-  const fs::path outputFolder = renderFolder / outputName;
 
-  // 10. The first change to the work folder.
+  // 10. The first change to the work folder. From here on the render folder
+  // and the output folder are held open, and every file in them is made,
+  // written and removed by name beneath them: a process in the work folder
+  // that swaps either for a link cannot turn a removal or a write to a
+  // folder outside.
   context.prepareSideEffect();
-  std::error_code ignored;
-  fs::remove_all(outputFolder, ignored);
-  fs::create_directories(outputFolder);
+  auto folder = renderers::RenderFolder::open(root);
+  folder.replaceOutput(outputName);
 
-  // 11. The folder must still lie inside; the source is copied into it.
-  const fs::path realOutput = OfficeProcess::canonicalPath(outputFolder.string());
+  // 11. The folder must lie inside, as the system knows the folder held; the
+  // source is copied into it.
+  const fs::path realOutput = folder.outputPath();
   if (!workspace.virtualPath(realOutput)) throw ToolsOfficeError(kRenderFolderOutside);
   const fs::path copy = realOutput / outputName;
-  fs::copy_file(resolvedFile, copy, fs::copy_options::overwrite_existing);
+  folder.copyFrom(resolvedFile, outputName);
   const std::string stem = fs::path(outputName).stem().string();
   fs::path pdf = realOutput / (stem + ".pdf");
 
@@ -274,12 +308,13 @@ JSONValue renderLocalDocument(const JSONValue& given, agent::ToolContext& contex
       try {
         if (extension == ".xlsx") {
           // Whole rows per page; the source file itself is never changed.
-          const auto bytes = renderers::readFileBytes(copy);
+          const auto bytes = renderers::readFileAt(folder.outputDescriptor(), outputName);
           if (!bytes) throw ToolsOfficeError("Het bestand kon niet worden gelezen.");
-          writeFile(copy, OfficeProcess::prepareWorkbookForPDF(*bytes), "Het bestand kon niet worden voorbereid.");
+          folder.write(outputName, OfficeProcess::prepareWorkbookForPDF(*bytes),
+                       "Het bestand kon niet worden voorbereid.");
         }
-        pdf = OfficeProcess::convertToPDF(OfficeProcess::canonicalPath(*soffice), copy, realOutput,
-                                          context.stopToken(), options.conversionTimeout);
+        pdf = realOutput / convertBeside(OfficeProcess::canonicalPath(*soffice), folder, outputName,
+                                         context.stopToken(), options.conversionTimeout);
         havePDF = true;
       } catch (const ToolsOfficeError& error) {
         if (!ownRenderer(extension) || error.message() == kDamaged || context.stopToken().stop_requested()) throw;
@@ -289,10 +324,10 @@ JSONValue renderLocalDocument(const JSONValue& given, agent::ToolContext& contex
       }
     }
     if (own) {
-      const auto bytes = renderers::readFileBytes(copy);
+      const auto bytes = renderers::readFileAt(folder.outputDescriptor(), outputName);
       if (!bytes) throw ToolsOfficeError("Het bestand kon niet worden gelezen.");
       auto rendered = renderOwn(extension, *bytes);
-      writeFile(pdf, rendered.pdf, "De PDF kon niet worden opgeslagen.");
+      folder.write(pdf.filename().string(), rendered.pdf, "De PDF kon niet worden opgeslagen.");
       havePDF = true;
       for (auto& warning : rendered.warnings) warnings.push_back(std::move(warning));
       chartLines = std::move(rendered.chartLines);
@@ -311,6 +346,7 @@ JSONValue renderLocalDocument(const JSONValue& given, agent::ToolContext& contex
   input.extension = extension;
   input.source = resolvedFile;
   input.sourceCopy = copy;
+  input.outputFolderDescriptor = folder.outputDescriptor();
   input.engineNote = engineNote;
   input.warnings = std::move(warnings);
   input.chartLines = std::move(chartLines);

@@ -47,7 +47,10 @@ TEST(RenderToolStop, StoppingMidConversionEndsTheSuite) {
 
   corvane::testing::TempDir dir;
   const fs::path work = fs::canonical(dir.path());
-  std::ofstream(work / "verslag.docx", std::ios::binary) << DocxWriter({}, "Corvane").document("# Verslag\n\nTekst.\n");
+  // A name no other render shares: the suite's command line names the
+  // document's copy, which it converts in a folder of its own.
+  const std::string document = "verslag-" + work.filename().string() + ".docx";
+  std::ofstream(work / document, std::ios::binary) << DocxWriter({}, "Corvane").document("# Verslag\n\nTekst.\n");
   agent::RuntimeStore store{std::nullopt, core::DataProtection()};
   agent::ApprovalCenter approvals;
   agent::ToolContext context(agent::ChatScope{{"u", "nl", ""}, "chat"}, "m1", "nl", false, agent::Workspace(work),
@@ -61,7 +64,7 @@ TEST(RenderToolStop, StoppingMidConversionEndsTheSuite) {
   std::string outcome;
   std::thread render([&] {
     try {
-      renderLocalDocument(core::JSONValue::object({{"path", "/verslag.docx"}}), context, options);
+      renderLocalDocument(core::JSONValue::object({{"path", "/" + document}}), context, options);
       outcome = "finished";
     } catch (const ToolsOfficeError& e) {
       outcome = e.message();
@@ -72,7 +75,7 @@ TEST(RenderToolStop, StoppingMidConversionEndsTheSuite) {
 
   // Wait for the suite to be running (bounded, so a machine where it never
   // starts fails instead of hanging), then stop the call.
-  const std::string marker = (work / ".render" / "verslag.docx").string();
+  const std::string marker = sanitizedRenderName(document);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   bool seen = false;
   while (!seen && std::chrono::steady_clock::now() < deadline) {

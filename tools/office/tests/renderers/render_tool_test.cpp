@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "../writers/writers_test_support.h"
 #include "corvane/agent/environment/approval_center.h"
@@ -220,6 +226,79 @@ TEST_F(RenderTool, RefusesLinksAndWhatLiesOutside) {
   EXPECT_EQ(refusal(JSONValue::object({{"path", "/verslag.docx"}}), own),
             ".render is een symbolische koppeling; die wordt niet gebruikt.");
   EXPECT_TRUE(fs::is_empty(outside.path()) || !fs::exists(outside / "verslag.docx"));
+}
+
+// Every name below a folder, relative to it.
+std::set<std::string> namesBelow(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    names.insert(fs::relative(entry.path(), folder).string());
+  return names;
+}
+
+// A process in the work folder swaps ".render" for a link to a folder
+// outside, back and forth, while documents are rendered: whatever each
+// render ends in, the outside folder keeps what it held and gains nothing.
+TEST_F(RenderTool, ARenderFolderSwappedForALinkTouchesNothingOutside) {
+  corvane::testing::TempDir outside;
+  // What the output folders of these renders would be, were ".render" the
+  // outside folder.
+  for (const char* name : {"kopie.pdf", "verslag.docx"}) write(outside / name / "bewaren.txt", "van de gebruiker");
+  write(outside / "kopie.pdf" / "kopie.pdf", "van de gebruiker");
+  const auto before = namesBelow(outside.path());
+  render(JSONValue::object({{"path", "/verslag.docx"}}), own);
+  fs::copy_file(work / ".render" / "verslag.docx" / "verslag.pdf", work / "kopie.pdf");
+  fs::create_symlink(outside.path(), work / "wissel");
+
+  std::atomic<bool> done = false;
+  std::thread swapper([&] {
+    // Each exchange turns ".render" into the link or back into the folder.
+    for (int i = 0; i < 2'000'000 && !done; ++i)
+      ::renameat2(AT_FDCWD, (work / ".render").c_str(), AT_FDCWD, (work / "wissel").c_str(), RENAME_EXCHANGE);
+  });
+  int rendered = 0;
+  for (int i = 0; i < 40; ++i) {
+    try {
+      render(JSONValue::object({{"path", i % 4 ? "/kopie.pdf" : "/verslag.docx"}}), own);
+      ++rendered;
+    } catch (const std::exception&) {
+      // Refused because of the link, or lost a race: either is fine here.
+    }
+  }
+  done = true;
+  swapper.join();
+
+  EXPECT_EQ(namesBelow(outside.path()), before);
+  EXPECT_EQ(testing::readFile(outside / "verslag.docx" / "bewaren.txt"), "van de gebruiker");
+  EXPECT_EQ(testing::readFile(outside / "kopie.pdf" / "kopie.pdf"), "van de gebruiker");
+  RecordProperty("rendered", rendered);
+}
+
+// A ".render" that is a link, or an output folder in it that is one or
+// holds one, is never followed.
+TEST_F(RenderTool, NeverFollowsALinkedOutputFolder) {
+  corvane::testing::TempDir outside;
+  write(outside / "bewaren.txt", "van de gebruiker");
+  fs::create_directories(work / ".render");
+  fs::create_symlink(outside.path(), work / ".render" / "verslag.docx");
+  render(JSONValue::object({{"path", "/verslag.docx"}}), own);
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(work / ".render" / "verslag.docx")));
+  EXPECT_TRUE(fs::exists(work / ".render" / "verslag.docx" / "verslag.pdf"));
+  EXPECT_EQ(namesBelow(outside.path()), std::set<std::string>{"bewaren.txt"});
+
+  fs::create_directories(work / ".render" / "verslag.docx" / "diep" / "dieper");
+  fs::create_symlink(outside.path(), work / ".render" / "verslag.docx" / "diep" / "dieper" / "buiten");
+  fs::create_symlink(outside / "bewaren.txt", work / ".render" / "verslag.docx" / "bestand");
+  render(JSONValue::object({{"path", "/verslag.docx"}}), own);
+  EXPECT_FALSE(fs::exists(work / ".render" / "verslag.docx" / "diep"));
+  EXPECT_EQ(namesBelow(outside.path()), std::set<std::string>{"bewaren.txt"});
+  EXPECT_EQ(testing::readFile(outside / "bewaren.txt"), "van de gebruiker");
+
+  fs::remove_all(work / ".render");
+  fs::create_symlink(outside.path(), work / ".render");
+  EXPECT_EQ(refusal(JSONValue::object({{"path", "/verslag.docx"}}), own),
+            ".render is een symbolische koppeling; die wordt niet gebruikt.");
+  EXPECT_EQ(namesBelow(outside.path()), std::set<std::string>{"bewaren.txt"});
 }
 
 TEST_F(RenderTool, RefusesAZipBombWithoutFillingTheDisk) {

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane::office::OfficeProcess {
@@ -21,6 +24,14 @@ struct PageImages {
 // out.
 PageImages renderPageImages(const std::filesystem::path& pdf, const std::filesystem::path& outputFolder,
                             std::int64_t firstPage, std::int64_t lastPage);
+
+// The same from the PDF's bytes, each image handed to `save` with its file
+// name ("page-N.png") and PNG bytes instead of being written by path (for a
+// folder held by descriptor); `save` throws when it cannot keep one.
+// `images` lists outputFolder / name for each one saved.
+PageImages renderPageImages(std::string_view pdf, const std::filesystem::path& outputFolder, std::int64_t firstPage,
+                            std::int64_t lastPage,
+                            const std::function<void(const std::string& name, const std::string& png)>& save);
 
 // The pixel size of a page image for an upright page of width x height
 // points: the scale is min(1000 / width, 2), and 2 below one point.

@@ -21,6 +21,11 @@ struct RenderResultInput {
   std::string extension;  // ".docx", ".pdf", ...
   std::filesystem::path source;
   std::filesystem::path sourceCopy;  // in the output folder
+  // The output folder held open, when it is: the PDF, the copy and the page
+  // images are then read, written and removed by their names beneath it,
+  // never by path (a link swapped in for a folder on the way is not
+  // followed). -1: by the paths above.
+  int outputFolderDescriptor = -1;
   std::string engineNote;            // appended to the count, empty for a PDF source
   std::vector<std::string> warnings;
   std::vector<std::string> chartLines;
