@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "rendering/link_policy.h"
+
 namespace corvane::rendering {
 
 namespace {
@@ -260,7 +262,9 @@ std::string inlineRunsToHtml(const std::vector<InlineRun>& runs, const InlineHtm
   std::string html = "<span style=\"white-space: pre-wrap;\">";
   for (const InlineRun& run : runs) {
     std::string open, close;
-    if (!run.link.empty()) {
+    // A target the view would not open is no link: shown as its text, so
+    // it is neither clicked nor copied from the view as a link.
+    if (!run.link.empty() && isShownAsLink(run.link)) {
       open += "<a href=\"" + escapeHtml(run.link) + "\" style=\"color:" + style.linkColor + ";\">";
       close = "</a>" + close;
     }

@@ -26,7 +26,8 @@ struct InlineRun {
 std::vector<InlineRun> parseInlineMarkdown(std::string_view text);
 
 // The runs as Qt rich text (HTML a QML Text shows with RichText). Text is
-// escaped, line feeds become <br>, white space is kept by pre-wrap.
+// escaped, line feeds become <br>, white space is kept by pre-wrap. Only a
+// link the view may open (isShownAsLink) becomes an anchor.
 // `placeholders[n]` is the HTML that stands for the character U+E000 + n of
 // the text (a formula placeholder).
 struct InlineHtmlStyle {

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include "corvane/core/web_link.h"
+
 namespace corvane::rendering {
 
 namespace {
@@ -49,21 +51,17 @@ LinkDecision decideLink(std::string_view url, bool canOpenFiles,
   using Kind = LinkDecision::Kind;
   const QString text = QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size()));
   const QUrl parsed(text, QUrl::TolerantMode);
+  if (core::isWebLink(url)) return {Kind::OpenDirectly, std::string(url)};
   // QUrl lower-cases the scheme; "Workspace:" is not the workspace scheme.
-  QString scheme;
-  static const QRegularExpression schemePattern(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
-  if (const auto match = schemePattern.match(text); match.hasMatch()) scheme = match.captured(1);
-  if (!scheme.isEmpty() && scheme != QLatin1String("workspace")) {
-    const QString lower = scheme.toLower();
-    if (lower == "http" || lower == "https" || lower == "mailto") return {Kind::OpenDirectly, std::string(url)};
-    return {Kind::AskFirst, std::string(url)};
-  }
+  // Any other scheme (and a scheme behind a blank, which QUrl would trim)
+  // may run something on the desktop: it opens nothing.
+  static const QRegularExpression schemePattern(QStringLiteral("^\\s*([A-Za-z][A-Za-z0-9+.-]*):"));
+  if (const auto match = schemePattern.match(text); match.hasMatch() && match.captured(0) != QLatin1String("workspace:"))
+    return {Kind::Refuse, {}};
   std::string path = parsed.path(QUrl::FullyDecoded).toStdString();
-  // A relative link has no base to resolve against in an answer.
-  if (path.empty() || path.front() != '/') return {Kind::Refuse, {}};
-  // A screen without a work folder has no files to open; the link is a
-  // local file then, which the user confirms first.
-  if (!canOpenFiles) return {Kind::AskFirst, QUrl::fromLocalFile(QString::fromStdString(path)).toString().toStdString()};
+  // A relative link has no base to resolve against in an answer; a screen
+  // without a work folder has no files to open.
+  if (path.empty() || path.front() != '/' || !canOpenFiles) return {Kind::Refuse, {}};
   if (auto again = strictPercentDecode(path)) path = *again;
 
   std::error_code error;
@@ -81,6 +79,10 @@ LinkDecision decideLink(std::string_view url, bool canOpenFiles,
     }
   }
   return {Kind::Refuse, {}};
+}
+
+bool isShownAsLink(std::string_view url) {
+  return core::isWebLink(url) || url.starts_with("workspace:") || url.starts_with('/');
 }
 
 }  // namespace corvane::rendering

@@ -8,13 +8,13 @@
 namespace corvane::rendering {
 
 // What activating a link in an answer does. Answers are written by a model,
-// so a link is outside input: only web and mail links open at once, other
-// schemes ask the user first, and a link to a file of the work folder opens
-// only a file that really lies inside one of the chat's approved folders.
+// so a link is outside input: only web and mail links open (handed to the
+// system), and a link to a file of the work folder opens only a file that
+// really lies inside one of the chat's approved folders. Every other target
+// ("javascript:", "file:", "data:", a relative path, ...) opens nothing.
 struct LinkDecision {
   enum class Kind {
     OpenDirectly,       // http, https, mailto: hand to the system
-    AskFirst,           // another scheme: confirm, then hand to the system
     OpenWorkspaceFile,  // `target` is the canonical path of the file
     Refuse,             // nothing to open, or a path outside the folders
   };
@@ -30,5 +30,11 @@ struct LinkDecision {
 // inside an approved folder.
 LinkDecision decideLink(std::string_view url, bool canOpenFiles,
                         const std::vector<std::filesystem::path>& approvedFolders);
+
+// Whether an answer shows the target as a link at all: a web or mail
+// address (core::isWebLink), or a file link ("workspace:" or an absolute
+// path) that decideLink may open. Any other target is shown as its text, so
+// it can be neither clicked nor copied as a link.
+bool isShownAsLink(std::string_view url);
 
 }  // namespace corvane::rendering

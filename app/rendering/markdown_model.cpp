@@ -7,7 +7,6 @@
 
 #include "chatmodel/markdown_block.h"
 #include "chatmodel/notifying_property.h"
-#include "chatmodel/text_source.h"
 #include "rendering/inline_text.h"
 #include "rendering/link_policy.h"
 #include "rendering/math_renderer.h"
@@ -122,16 +121,6 @@ void MarkdownModel::setApprovedFolders(const QStringList& folders) {
   if (assignIfChanged(approvedFolders_, folders)) emit approvedFoldersChanged();
 }
 
-QString MarkdownModel::confirmTitle() const {
-  return QString::fromStdString(chatmodel::TextSource::shared().text("MESSAGE.OPEN_LINK_QUESTION"));
-}
-QString MarkdownModel::confirmOpen() const {
-  return QString::fromStdString(chatmodel::TextSource::shared().text("MESSAGE.OPEN_LINK"));
-}
-QString MarkdownModel::confirmCancel() const {
-  return QString::fromStdString(chatmodel::TextSource::shared().text("COMMON.CANCEL"));
-}
-
 void MarkdownModel::rebuild() {
   app::speedMark("markdownRebuild", source_.size());
   std::vector<MarkdownBlock> parsed = MarkdownBlock::parse(source_.toStdString());
@@ -232,10 +221,6 @@ void MarkdownCellList::setCells(const QVariantList& cells) {
   assignByPosition(cells, changed);
 }
 
-void MarkdownModel::setPendingLink(const QString& link) {
-  if (assignIfChanged(pendingLink_, link)) emit pendingLinkChanged();
-}
-
 void MarkdownModel::activateLink(const QString& url) {
   std::vector<std::filesystem::path> folders;
   for (const QString& folder : approvedFolders_) folders.emplace_back(folder.toStdString());
@@ -244,9 +229,6 @@ void MarkdownModel::activateLink(const QString& url) {
     case LinkDecision::Kind::OpenDirectly:
       opener_->open(QUrl(QString::fromStdString(decision.target)));
       break;
-    case LinkDecision::Kind::AskFirst:
-      setPendingLink(QString::fromStdString(decision.target));
-      break;
     case LinkDecision::Kind::OpenWorkspaceFile:
       emit workspaceFileRequested(QString::fromStdString(decision.target));
       break;
@@ -254,14 +236,5 @@ void MarkdownModel::activateLink(const QString& url) {
       break;
   }
 }
-
-void MarkdownModel::confirmPendingLink() {
-  if (pendingLink_.isEmpty()) return;
-  const QUrl url(pendingLink_);
-  setPendingLink({});
-  opener_->open(url);
-}
-
-void MarkdownModel::cancelPendingLink() { setPendingLink({}); }
 
 }  // namespace corvane::rendering

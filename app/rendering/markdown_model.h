@@ -64,10 +64,6 @@ class MarkdownModel : public QObject, public QQmlParserStatus {
   Q_PROPERTY(QVariantList blocks READ blocks NOTIFY blocksChanged)
   // The same blocks as the view's list model (updated row by row).
   Q_PROPERTY(QAbstractListModel* blockList READ blockList CONSTANT)
-  Q_PROPERTY(QString pendingLink READ pendingLink NOTIFY pendingLinkChanged)
-  Q_PROPERTY(QString confirmTitle READ confirmTitle CONSTANT)
-  Q_PROPERTY(QString confirmOpen READ confirmOpen CONSTANT)
-  Q_PROPERTY(QString confirmCancel READ confirmCancel CONSTANT)
 
  public:
   explicit MarkdownModel(QObject* parent = nullptr);
@@ -85,10 +81,6 @@ class MarkdownModel : public QObject, public QQmlParserStatus {
   void setApprovedFolders(const QStringList& folders);
   QVariantList blocks() const { return blocks_; }
   QAbstractListModel* blockList() { return &blockList_; }
-  QString pendingLink() const { return pendingLink_; }
-  QString confirmTitle() const;
-  QString confirmOpen() const;
-  QString confirmCancel() const;
 
   void classBegin() override {}
   // Installs the formula image provider in the view's engine.
@@ -98,8 +90,6 @@ class MarkdownModel : public QObject, public QQmlParserStatus {
 
   // A link the user activated in one of the inline texts.
   Q_INVOKABLE void activateLink(const QString& url);
-  Q_INVOKABLE void confirmPendingLink();
-  Q_INVOKABLE void cancelPendingLink();
 
   // The blocks of a text as the view reads them (also for tests).
   static QVariantList blocksOf(const QString& source, bool dark);
@@ -114,7 +104,6 @@ class MarkdownModel : public QObject, public QQmlParserStatus {
   void canOpenFilesChanged();
   void approvedFoldersChanged();
   void blocksChanged();
-  void pendingLinkChanged();
   // A file of an approved folder; `path` is its canonical path.
   void workspaceFileRequested(const QString& path);
 
@@ -123,7 +112,6 @@ class MarkdownModel : public QObject, public QQmlParserStatus {
   void assignSource(const QString& source);
   void followAnswer();
   void formulaFinished(const QString& key);
-  void setPendingLink(const QString& link);
 
   QString source_;
   QPointer<QObject> answerOf_;
@@ -140,7 +128,6 @@ class MarkdownModel : public QObject, public QQmlParserStatus {
   std::vector<std::vector<std::string>> waiting_;
   std::vector<bool> stale_;
   bool rebuildQueued_ = false;
-  QString pendingLink_;
   UrlOpener* opener_ = &UrlOpener::system();
 };
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "corvane/core/shared_library.h"
+#include "corvane/core/web_link.h"
 #include "rendering/cmark_library.h"
 #include "rendering/inline_markdown.h"
 #include "rendering/rtf_writer.h"
@@ -187,7 +188,8 @@ std::string richHtml(const std::vector<RichRun>& runs) {
     if (run.italic) style += "font-style:italic;";
     if (run.monospace) style += "font-family:monospace;";
     std::string piece = "<span style=\"" + style + "\">" + escapeHtml(run.text) + "</span>";
-    if (!run.link.empty()) piece = "<a href=\"" + escapeHtml(run.link) + "\">" + piece + "</a>";
+    // Pasted elsewhere, only a web or mail link may stay a link.
+    if (core::isWebLink(run.link)) piece = "<a href=\"" + escapeHtml(run.link) + "\">" + piece + "</a>";
     html += piece;
   }
   html += "</div></body></html>";

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "corvane/core/web_link.h"
+
 namespace corvane::rendering {
 
 namespace {
@@ -94,7 +96,8 @@ std::string richRtf(const std::vector<RichRun>& runs) {
     if (run.bold) group += "\\b";
     if (run.italic) group += "\\i";
     group += " " + escapeRtf(run.text) + "}";
-    if (!run.link.empty()) {
+    // Pasted into a word processor, only a web or mail link may stay a link.
+    if (core::isWebLink(run.link)) {
       group = "{\\field{\\*\\fldinst{HYPERLINK \"" + quoteField(run.link) + "\"}}{\\fldrslt{\\ul\\cf1" + group + "}}}";
     }
     rtf += group;

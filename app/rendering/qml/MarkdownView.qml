@@ -1,12 +1,11 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Templates as T
 import Corvane.Ui
 import Corvane.Rendering
 
 // The one Markdown renderer: blocks stacked 10 px apart, each drawn by its
-// kind. Links go through the model (web links open, others ask first,
-// work-folder files open only inside the approved folders).
+// kind. Links go through the model (web and mail links open, work-folder
+// files open only inside the approved folders, any other target is text).
 Item {
     id: root
     property string source
@@ -307,21 +306,5 @@ Item {
             implicitHeight: 9
             Rectangle { y: 4; width: parent.width; height: 1; color: Theme.separator }
         }
-    }
-
-    Dialog {
-        id: confirmLink
-        objectName: "confirmLinkDialog"
-        visible: markdown.pendingLink.length > 0
-        modal: true
-        anchors.centerIn: T.Overlay.overlay
-        title: markdown.confirmTitle
-        Label { text: markdown.pendingLink }
-        footer: DialogButtonBox {
-            Button { text: markdown.confirmOpen; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
-            Button { text: markdown.confirmCancel; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-        }
-        onAccepted: markdown.confirmPendingLink()
-        onRejected: markdown.cancelPendingLink()
     }
 }

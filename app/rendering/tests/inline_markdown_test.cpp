@@ -64,6 +64,40 @@ TEST(InlineHtml, StylesRuns) {
   EXPECT_NE(html.find("href=\"https://x.org/?a=1&amp;b=2\""), std::string::npos);
 }
 
+TEST(InlineHtml, OnlyLinksTheViewOpensAreAnchors) {
+  struct Case {
+    const char* markdown;
+    const char* anchor;  // the href written, or nullptr for plain text
+  };
+  const Case cases[] = {
+      {"[klik](https://x.org/a)", "href=\"https://x.org/a\""},
+      {"[klik](mailto:a@b.nl)", "href=\"mailto:a@b.nl\""},
+      {"[klik](workspace:/docs/a.md)", "href=\"workspace:/docs/a.md\""},
+      {"[klik](/docs/a.md)", "href=\"/docs/a.md\""},
+      {"[klik](javascript:alert(1))", nullptr},
+      {"[klik](JaVaScRiPt:alert(1))", nullptr},
+      {"[klik](< javascript:alert(1)>)", nullptr},
+      {"[klik](java\tscript:alert(1))", nullptr},
+      {"[klik](&#106;avascript:alert(1))", nullptr},
+      {"[klik](%6Aavascript:alert(1))", nullptr},
+      {"[klik](vbscript:msgbox(1))", nullptr},
+      {"[klik](data:text/html;base64,PHNjcmlwdD4=)", nullptr},
+      {"[klik](file:///etc/passwd)", nullptr},
+      {"[klik](Workspace:/docs/a.md)", nullptr},
+      {"[klik](docs/a.md)", nullptr},
+      {"[klik](#anchor)", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string html = inlineRunsToHtml(parseInlineMarkdown(c.markdown), InlineHtmlStyle{});
+    if (c.anchor) {
+      EXPECT_NE(html.find(c.anchor), std::string::npos) << c.markdown << " " << html;
+    } else {
+      EXPECT_EQ(html.find("<a "), std::string::npos) << c.markdown << " " << html;
+    }
+    EXPECT_NE(html.find("klik"), std::string::npos) << c.markdown << " " << html;
+  }
+}
+
 TEST(InlineHtml, FormulasArePicturesOrTheirSource) {
   int asked = 0;
   const FormulaSource source = [&](const chatmodel::MathSegment& segment) -> std::optional<FormulaPicture> {

@@ -39,12 +39,45 @@ TEST_F(LinkPolicy, WebAndMailOpenDirectlyEvenWithFiles) {
   EXPECT_EQ(decide("mailto:a@b.org").kind, Kind::OpenDirectly);
 }
 
-TEST_F(LinkPolicy, OtherSchemesAskFirst) {
-  for (const char* url : {"file:///etc/passwd", "ssh://host", "vscode://open?x", "Workspace:/docs/a.md"}) {
-    const LinkDecision decision = decide(url);
-    EXPECT_EQ(decision.kind, Kind::AskFirst) << url;
-    EXPECT_EQ(decision.target, url);
+// Targets that could run something once handed to the desktop, also when
+// dressed up to look like something else: none opens, with files or without.
+const char* const kTargetsThatOpenNothing[] = {
+    "javascript:alert(1)",
+    "JaVaScRiPt:alert(1)",
+    " javascript:alert(1)",
+    "java\tscript:alert(1)",
+    "java\nscript:alert(1)",
+    "&#106;avascript:alert(1)",
+    "%6Aavascript:alert(1)",
+    "javascript%3Aalert(1)",
+    "vbscript:msgbox(1)",
+    "data:text/html;base64,PHNjcmlwdD4=",
+    "file:///etc/passwd",
+    "FILE:///etc/passwd",
+    " https://example.org",
+    "ftp://example.org/x",
+    "ssh://host",
+    "vscode://open?x",
+    "Workspace:/docs/a.md",
+    " workspace:/docs/my%20notes.md",
+};
+
+TEST_F(LinkPolicy, OtherSchemesOpenNothing) {
+  for (const char* url : kTargetsThatOpenNothing) {
+    for (const bool canOpen : {true, false}) {
+      const LinkDecision decision = decide(url, canOpen);
+      EXPECT_EQ(decision.kind, Kind::Refuse) << url << " " << canOpen;
+      EXPECT_EQ(decision.target, "") << url;
+    }
   }
+}
+
+TEST_F(LinkPolicy, OnlyWebMailAndFileLinksAreShownAsLinks) {
+  for (const char* url : kTargetsThatOpenNothing) EXPECT_FALSE(isShownAsLink(url)) << url;
+  for (const char* url : {"docs/my notes.md", "#anchor", ""}) EXPECT_FALSE(isShownAsLink(url)) << url;
+  for (const char* url : {"https://example.org/a", "HTTP://example.org", "mailto:a@b.org", "workspace:/docs/a.md",
+                          "/docs/a.md"})
+    EXPECT_TRUE(isShownAsLink(url)) << url;
 }
 
 TEST_F(LinkPolicy, WorkspaceLinksOpenFilesInsideTheFolder) {
@@ -70,10 +103,11 @@ TEST_F(LinkPolicy, RelativeLinksOpenNothing) {
   EXPECT_EQ(decide("#anchor").kind, Kind::Refuse);
 }
 
-TEST_F(LinkPolicy, WithoutFilesAPathAsksFirst) {
-  const LinkDecision decision = decide("/docs/a.md", false);
-  EXPECT_EQ(decision.kind, Kind::AskFirst);
-  EXPECT_EQ(decision.target, "file:///docs/a.md");
+TEST_F(LinkPolicy, WithoutFilesAPathOpensNothing) {
+  // Not handed to the desktop as a file: URL either.
+  EXPECT_EQ(decide("/docs/a.md", false), (LinkDecision{Kind::Refuse, {}}));
+  EXPECT_EQ(decide(inWork("/docs/my%20notes.md"), false), (LinkDecision{Kind::Refuse, {}}));
+  EXPECT_EQ(decide("workspace:/docs/my%20notes.md", false), (LinkDecision{Kind::Refuse, {}}));
 }
 
 }  // namespace

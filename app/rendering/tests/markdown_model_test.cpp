@@ -178,14 +178,10 @@ TEST(MarkdownModel, RoutesLinks) {
   QSignalSpy files(&model, &MarkdownModel::workspaceFileRequested);
   model.activateLink("https://example.org");
   EXPECT_EQ(opener.opened, QStringList{"https://example.org"});
-  model.activateLink("ftp://example.org/x");
-  EXPECT_EQ(model.pendingLink(), "ftp://example.org/x");
-  EXPECT_EQ(opener.opened.size(), 1);
-  model.cancelPendingLink();
-  EXPECT_TRUE(model.pendingLink().isEmpty());
-  model.activateLink("ftp://example.org/x");
-  model.confirmPendingLink();
-  EXPECT_EQ(opener.opened.last(), "ftp://example.org/x");
+  // Nothing but web and mail links reaches the desktop.
+  for (const char* url : {"ftp://example.org/x", "javascript:alert(1)", "file:///etc/passwd", "/etc/passwd"})
+    model.activateLink(url);
+  EXPECT_EQ(opener.opened, QStringList{"https://example.org"});
   model.activateLink("workspace:/etc/passwd");  // no folder approved
   EXPECT_EQ(files.count(), 0);
 }

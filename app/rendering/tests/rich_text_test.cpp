@@ -66,6 +66,49 @@ TEST(RichText, CodeBlockFontAndLinks) {
   EXPECT_EQ(link[0].link, "https://x.org");
 }
 
+// Links as cmark-gfm reads them (entities decoded, autolinks found), and
+// whether the copied answer may carry them as links.
+struct CopiedLinkCase {
+  const char* name;
+  const char* markdown;
+  bool link;
+};
+
+class CopiedLinks : public testing::TestWithParam<CopiedLinkCase> {};
+
+TEST_P(CopiedLinks, OnlyWebAndMailStayLinksInTheCopiedHtmlAndRtf) {
+  copyMarkdownToClipboard(QString::fromUtf8(GetParam().markdown));
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(data, nullptr);
+  const QString html = data->html();
+  EXPECT_EQ(html.contains("href="), GetParam().link) << html.toStdString();
+  EXPECT_TRUE(html.contains("klik")) << html.toStdString();
+  const QByteArray rtf = data->data("text/rtf");
+  EXPECT_EQ(rtf.contains("HYPERLINK"), GetParam().link) << rtf.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CopiedLinks,
+    testing::Values(CopiedLinkCase{"Https", "[klik](https://x.org/a)", true},
+                    CopiedLinkCase{"Mail", "[klik](mailto:a@b.nl)", true},
+                    CopiedLinkCase{"WebAutolink", "klik www.x.org", true},
+                    CopiedLinkCase{"JavaScript", "[klik](javascript:alert(1))", false},
+                    CopiedLinkCase{"JavaScriptMixedCase", "[klik](JaVaScRiPt:alert(1))", false},
+                    CopiedLinkCase{"JavaScriptBehindABlank", "[klik](< javascript:alert(1)>)", false},
+                    CopiedLinkCase{"JavaScriptAsEntity", "[klik](&#106;avascript:alert(1))", false},
+                    CopiedLinkCase{"JavaScriptAsHexEntity", "[klik](&#x6A;avascript:alert(1))", false},
+                    CopiedLinkCase{"JavaScriptTabEntity", "[klik](java&#9;script:alert(1))", false},
+                    CopiedLinkCase{"JavaScriptPercentEncoded", "[klik](%6Aavascript:alert(1))", false},
+                    CopiedLinkCase{"JavaScriptAutolink", "<javascript:alert(1)> klik", false},
+                    CopiedLinkCase{"VBScript", "[klik](vbscript:msgbox(1))", false},
+                    CopiedLinkCase{"Data", "[klik](data:text/html;base64,PHNjcmlwdD4=)", false},
+                    CopiedLinkCase{"File", "[klik](file:///etc/passwd)", false},
+                    CopiedLinkCase{"WorkFolderFile", "[klik](workspace:/docs/a.md)", false},
+                    CopiedLinkCase{"AbsolutePath", "[klik](/etc/passwd)", false},
+                    CopiedLinkCase{"RelativePath", "[klik](docs/a.md)", false},
+                    CopiedLinkCase{"Anchor", "[klik](#anchor)", false}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 TEST(RichText, CopyPutsMarkdownAndHtml) {
   copyMarkdownToClipboard("Hello **world**");
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
