@@ -50,10 +50,15 @@ core::Bytes CompoundFile::readChain(core::ByteView source, const std::vector<std
   core::Bytes out;
   if (!readAll) out.reserve(static_cast<std::size_t>(std::min<std::int64_t>(std::max<std::int64_t>(wanted, 0),
                                                                             static_cast<std::int64_t>(source.size()))));
+  // A chain visits each sector at most once: the table may be far longer
+  // than the file has sectors (every FAT sector listed may be the same one),
+  // so a loop is caught where it closes, and a chain never holds more
+  // sectors than the source.
+  std::vector<bool> visited(table.size());
   std::uint32_t sector = start;
-  std::size_t steps = 0;
   while (sector < kEndOfChain) {
-    if (++steps > table.size() + 1 || sector >= table.size()) broken();
+    if (sector >= table.size() || visited[sector]) broken();
+    visited[sector] = true;
     const std::size_t from = (static_cast<std::size_t>(sector) + slotOffset) * sectorSize;
     std::size_t to = from + sectorSize;
     if (to > source.size()) {

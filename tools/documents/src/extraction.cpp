@@ -1,5 +1,6 @@
 #include "corvane/documents/extraction.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -222,6 +223,28 @@ bool ExtractionBudget::takeCharacters(std::int64_t count) noexcept {
   return true;
 }
 
+bool ExtractionBudget::takeTextPrefix(std::string& text) {
+  if (exhausted_) return false;
+  const auto count = static_cast<std::int64_t>(text::scalarCount(text));
+  if (count <= charactersLeft_) {
+    charactersLeft_ -= count;
+    return true;
+  }
+  text = text::prefixScalars(text, static_cast<std::size_t>(std::max<std::int64_t>(charactersLeft_, 0)));
+  charactersLeft_ = 0;
+  exhausted_ = true;
+  return !text.empty();
+}
+
+bool ExtractionBudget::takeElements(std::int64_t count) noexcept {
+  if (elementsExhausted_ || count > elementsLeft_) {
+    elementsExhausted_ = true;
+    return false;
+  }
+  elementsLeft_ -= count;
+  return true;
+}
+
 bool ExtractionBudget::takeCells(std::int64_t count) noexcept {
   if (exhausted_ || count > cellsLeft_) {
     exhausted_ = true;
@@ -235,7 +258,7 @@ Extraction::Extraction(LocalDocumentExtractionOptions opts)
     : options(std::move(opts)),
       languages(options.languages.empty() ? std::vector<OCRLanguage>{OCRLanguage::nld, OCRLanguage::eng}
                                           : options.languages),
-      budget(options.maxCharacters, options.maxCells) {
+      budget(options.maxCharacters, options.maxCells, options.maxElements) {
   const double seconds = options.timeout > 0 ? options.timeout : 900.0;
   deadline = std::chrono::steady_clock::now() +
              std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));

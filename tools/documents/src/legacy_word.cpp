@@ -1,6 +1,7 @@
 // Legacy Word documents (Word 97-2003): the main document text through the
 // piece table of the WordDocument stream.
 
+#include <algorithm>
 #include <array>
 
 #include "corvane/documents/compound_file.h"
@@ -37,30 +38,43 @@ constexpr std::array<char16_t, 32> kCp1252High{
 // anchors of pictures and notes leave nothing.
 class TextBuilder {
  public:
+  // Pieces may all point at the same text, so what they add up to is bounded
+  // by the characters wanted, not by the file.
+  explicit TextBuilder(std::uint64_t limit) : limit_(limit) {}
+  bool full() const noexcept { return written_ >= limit_; }
+
   void put(char32_t c) {
     switch (c) {
       case 0x13:
         ++fieldDepth_;
         inCode_.push_back(true);
+        ++openCodes_;
         return;
       case 0x14:
-        if (!inCode_.empty()) inCode_.back() = false;
+        if (!inCode_.empty() && inCode_.back()) {
+          inCode_.back() = false;
+          --openCodes_;
+        }
         return;
       case 0x15:
-        if (!inCode_.empty()) inCode_.pop_back();
+        if (!inCode_.empty()) {
+          if (inCode_.back()) --openCodes_;
+          inCode_.pop_back();
+        }
         if (fieldDepth_ > 0) --fieldDepth_;
         return;
       default:
         break;
     }
-    for (bool code : inCode_)
-      if (code) return;
+    // Inside the code of any open field (counted, not searched for: fields
+    // can nest as deep as the text is long).
+    if (openCodes_ > 0) return;
     if (c != 0x07) lastWasCellMark_ = false;
     switch (c) {
       case 0x0D:
       case 0x0B:
       case 0x0C:
-        out_.push_back('\n');
+        emit('\n');
         return;
       case 0x07:
         // A cell mark ends a cell; a second one in a row ends the row.
@@ -69,35 +83,44 @@ class TextBuilder {
           lastWasCellMark_ = false;
           return;
         }
-        out_.push_back('\t');
+        emit('\t');
         lastWasCellMark_ = true;
         return;
       case 0x09:
-        out_.push_back('\t');
+        emit('\t');
         return;
       case 0x1E:
-        text::appendUTF8(out_, 0x2011);
+        emit(0x2011);
         return;
       case 0x1F:
         return;
       case 0xA0:
-        out_.push_back(' ');
+        emit(' ');
         return;
       default:
         if (c < 0x20) return;  // picture, footnote and object anchors
-        text::appendUTF8(out_, c);
+        emit(c);
     }
   }
   std::string take() { return std::move(out_); }
 
  private:
+  void emit(char32_t c) {
+    text::appendUTF8(out_, c);
+    ++written_;
+  }
+
   std::string out_;
+  std::uint64_t limit_;
+  std::uint64_t written_ = 0;
   int fieldDepth_ = 0;
   bool lastWasCellMark_ = false;
   std::vector<bool> inCode_;
+  std::size_t openCodes_ = 0;
 };
 
-std::string documentText(core::ByteView bytes) {
+// At most `limit` characters of the document.
+std::string documentText(core::ByteView bytes, std::uint64_t limit) {
   const CompoundFile file(bytes);
   const auto word = file.stream("WordDocument");
   if (!word) throw WordBinaryError("het bestand bevat geen Word-document");
@@ -122,9 +145,9 @@ std::string documentText(core::ByteView bytes) {
   at += 5;
   if (lcb < 4 || at + lcb > end) throw WordBinaryError("de tekstindeling is beschadigd");
   const std::size_t pieces = (lcb - 4) / 12;
-  TextBuilder builder;
+  TextBuilder builder(limit);
   std::uint64_t produced = 0;
-  for (std::size_t i = 0; i < pieces && produced < ccpText; ++i) {
+  for (std::size_t i = 0; i < pieces && produced < ccpText && !builder.full(); ++i) {
     const std::uint32_t cpStart = u32(t, at + i * 4);
     const std::uint32_t cpEnd = u32(t, at + (i + 1) * 4);
     if (cpEnd <= cpStart) continue;
@@ -135,13 +158,13 @@ std::string documentText(core::ByteView bytes) {
     if (compressed) {
       fc = (fc & ~0x40000000U) / 2;
       if (fc + count > w.size()) throw WordBinaryError("een tekststuk ligt buiten het document");
-      for (std::uint64_t k = 0; k < count; ++k) {
+      for (std::uint64_t k = 0; k < count && !builder.full(); ++k) {
         const std::uint8_t b = w[fc + k];
         builder.put(b >= 0x80 && b <= 0x9F ? kCp1252High[b - 0x80] : b);
       }
     } else {
       if (fc + count * 2 > w.size()) throw WordBinaryError("een tekststuk ligt buiten het document");
-      for (std::uint64_t k = 0; k < count; ++k) {
+      for (std::uint64_t k = 0; k < count && !builder.full(); ++k) {
         char32_t c = u16(w, fc + k * 2);
         if (c >= 0xD800 && c <= 0xDBFF && k + 1 < count) {
           const char32_t low = u16(w, fc + (k + 1) * 2);
@@ -164,15 +187,19 @@ std::string documentText(core::ByteView bytes) {
 
 void readLegacyWord(core::ByteView bytes, Extraction& extraction) {
   std::string plain;
+  const std::int64_t left = std::max<std::int64_t>(extraction.budget.charactersLeft(), 0);
   try {
-    plain = documentText(bytes);
+    // One character past what the budget allows tells that there was more.
+    plain = documentText(bytes, static_cast<std::uint64_t>(left) + 1);
   } catch (const LocalDocumentError& e) {
     throw unreadable(kOpenPrefix, e.message());
   } catch (const WordBinaryError& e) {
     throw unreadable(kOpenPrefix, e.what());
   }
-  std::string t = text::replaceAll(plain, "\r\n", "\n");
-  extraction.pages.push_back({1, LocalPageSource::office, normalizedDocumentText(t), std::nullopt, std::nullopt});
+  if (static_cast<std::int64_t>(text::scalarCount(plain)) > left) extraction.budget.noteDropped();
+  std::string t = normalizedDocumentText(text::replaceAll(plain, "\r\n", "\n"));
+  extraction.budget.takeTextPrefix(t);
+  extraction.pages.push_back({1, LocalPageSource::office, std::move(t), std::nullopt, std::nullopt});
   extraction.warnings.emplace_back(kVisualNotReviewed);
 }
 

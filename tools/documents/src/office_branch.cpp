@@ -61,7 +61,11 @@ void readWorkbook(core::ByteView bytes, Extraction& extraction) {
   std::string text;
   try {
     const auto sheets = SpreadsheetReader::readWorkbook(bytes, &extraction.budget, extraction.options.maxInflatedBytes);
-    text = SpreadsheetReader::jsonChunks(sheets, &extraction.budget);
+    // The rows written are counted apart from the cells read, so a reading
+    // that the budget stopped still gives the rows of what it read.
+    ExtractionBudget rows(INT64_MAX, extraction.options.maxCells);
+    text = SpreadsheetReader::jsonChunks(sheets, &rows);
+    if (rows.limitReached()) extraction.incomplete = true;
   } catch (const LocalDocumentError&) {
     throw;
   } catch (const std::exception& e) {

@@ -42,14 +42,16 @@ struct Walker {
   ExtractionBudget* budget = nullptr;
   bool stopped = false;
 
-  bool admit(std::string_view t) {
+  // Both cut the text in which the budget runs out, so what was read before
+  // that point stays; false once nothing more fits.
+  bool admit(std::string& t) {
     if (budget == nullptr) return true;
-    if (stopped || !budget->takeText(t)) stopped = true;
+    if (stopped || !budget->takeTextPrefix(t)) stopped = true;
     return !stopped;
   }
-  bool admitCell(std::string_view t) {
+  bool admitCell(std::string& t) {
     if (budget == nullptr) return true;
-    if (stopped || !budget->takeCells() || !budget->takeText(t)) stopped = true;
+    if (stopped || !budget->takeCells() || !budget->takeTextPrefix(t)) stopped = true;
     return !stopped;
   }
 };
@@ -135,11 +137,18 @@ void collectRows(const XmlElement& element, std::vector<std::vector<std::string>
         continue;
       }
       for (long i = 0; i < rowRepeat && rows.size() < kMaxRows; ++i) {
+        std::vector<std::string> kept;
+        kept.reserve(row.size());
         for (const auto& c : row) {
-          if (!w.admitCell(c)) break;
+          std::string t = c;
+          if (!w.admitCell(t)) break;
+          kept.push_back(std::move(t));
         }
-        if (w.stopped) return;
-        rows.push_back(row);
+        if (w.stopped) {
+          if (!kept.empty()) rows.push_back(std::move(kept));
+          return;
+        }
+        rows.push_back(std::move(kept));
       }
     }
   }
@@ -245,7 +254,7 @@ void collectNoteParagraphs(const XmlElement& e, std::vector<const XmlElement*>& 
 OfficeMarkdownResult convert(const ZipArchive& archive, ExtractionBudget* budget) {
   const auto* entry = archive.entry("content.xml");
   if (entry == nullptr) throw ZipFailure(ZipFailureKind::corrupt, "content.xml ontbreekt");
-  const auto doc = xmlDocumentFromData(archive.data(*entry));
+  const auto doc = xmlDocumentFromData(archive.data(*entry), budget);
   if (doc.root() == nullptr) throw ZipFailure(ZipFailureKind::corrupt, "XML zonder hoofdelement");
   const auto* body = doc.root()->firstChild("body");
   if (body == nullptr) throw ZipFailure(ZipFailureKind::corrupt, "geen documentinhoud");
@@ -295,7 +304,7 @@ OfficeMarkdownResult convert(const ZipArchive& archive, ExtractionBudget* budget
       ++result.imageCount;
   }
   result.markdown = OfficeMarkdown::render(w.blocks);
-  result.truncated = w.stopped;
+  result.truncated = w.stopped || doc.truncated();
   return result;
 }
 

@@ -18,9 +18,10 @@ struct Walk {
   ExtractionBudget* budget;
   bool stopped = false;
 
-  bool admit(std::string_view t) {
+  // Cuts the text in which the budget runs out; false once nothing fits.
+  bool admit(std::string& t) {
     if (budget == nullptr) return true;
-    if (stopped || !budget->takeText(t)) stopped = true;
+    if (stopped || !budget->takeTextPrefix(t)) stopped = true;
     return !stopped;
   }
 };
@@ -171,9 +172,9 @@ std::int64_t slideOrderKey(std::string_view path) {
   return std::stoll(digits);
 }
 
-std::optional<XmlDocument> tryParse(const core::Bytes& bytes) {
+std::optional<XmlDocument> tryParse(const core::Bytes& bytes, ExtractionBudget* budget = nullptr) {
   try {
-    auto doc = xmlDocumentFromData(bytes);
+    auto doc = xmlDocumentFromData(bytes, budget);
     if (doc.root() == nullptr) return std::nullopt;
     return doc;
   } catch (const XmlError&) {
@@ -209,11 +210,14 @@ OfficeMarkdownResult convert(const ZipArchive& archive, ExtractionBudget* budget
   Walk walk{blocks, budget};
   std::vector<ImageDescription> descriptions;
   std::int64_t visuals = 0;
+  bool cut = false;
   for (const auto& path : slides) {
-    if (walk.stopped) break;
+    if (walk.stopped || cut) break;
     const auto* slideEntry = archive.entry(path);
     if (slideEntry == nullptr) continue;
-    const auto slide = tryParse(archive.data(*slideEntry));
+    const auto slide = tryParse(archive.data(*slideEntry), budget);
+    // A slide cut short by the element budget is the last one read.
+    cut = budget != nullptr && budget->elementsExhausted();
     if (!slide) continue;
     const auto slideRels = OfficePackage::relationships(archive, path);
     blocks.push_back(MarkdownBlock::rule());
@@ -267,7 +271,7 @@ OfficeMarkdownResult convert(const ZipArchive& archive, ExtractionBudget* budget
   result.markdown = OfficeMarkdown::normalize(joined);
   result.imageCount = static_cast<int>(std::max<std::int64_t>(visuals, static_cast<std::int64_t>(media.size() + charts.size())));
   OfficeMarkdown::addPictures(result, archive, media);
-  result.truncated = walk.stopped;
+  result.truncated = walk.stopped || cut;
   return result;
 }
 

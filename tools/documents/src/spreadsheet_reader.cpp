@@ -27,8 +27,9 @@ bool Sheet::setCell(std::int64_t row, std::int64_t column, Cell value, Extractio
     return true;
   }
   if (budget != nullptr) {
-    const auto* s = std::get_if<std::string>(&value);
-    if (!budget->takeCells() || (s != nullptr && !budget->takeText(*s))) {
+    // A text longer than what is left keeps its beginning.
+    auto* s = std::get_if<std::string>(&value);
+    if (!budget->takeCells() || (s != nullptr && !budget->takeTextPrefix(*s))) {
       if (columns.empty()) cells.erase(row);
       return false;
     }
@@ -220,7 +221,10 @@ void readWorksheet(const XmlElement& root, const std::vector<std::string>& share
   std::size_t processed = 0;
   if (const auto* data = root.firstChild("sheetData")) {
     for (const auto* row : data->childElements("row")) {
-      if (++processed > 200'000) break;
+      if (++processed > 200'000) {
+        if (budget != nullptr) budget->noteDropped();
+        break;
+      }
       const auto r = parseInteger(row->attribute("r").value_or(""));
       rowIndex = r ? *r - 1 : rowIndex + 1;
       std::int64_t column = 0;
@@ -296,14 +300,14 @@ std::vector<Sheet> readPackage(core::ByteView bytes, ExtractionBudget* budget, s
       if (const auto rid = element->attribute("id", "r")) {
         if (auto it = rels.find(*rid); it != rels.end()) {
           if (const auto* part = archive.entry(it->second)) {
-            const auto doc = OfficePackage::parsePart(archive, *part);
-            readWorksheet(*doc.root(), shared, styles, sheet, budget);
+            const auto doc = OfficePackage::parsePart(archive, *part, budget);
+            if (doc.root() != nullptr) readWorksheet(*doc.root(), shared, styles, sheet, budget);
           }
         }
       }
       settleRange(sheet);
       sheets.push_back(std::move(sheet));
-      if (budget != nullptr && budget->exhausted()) break;
+      if (budget != nullptr && (budget->exhausted() || budget->elementsExhausted())) break;
     }
   }
   return sheets;

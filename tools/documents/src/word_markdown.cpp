@@ -170,10 +170,11 @@ struct Context {
   ExtractionBudget* budget = nullptr;
   bool stopped = false;
 
-  // Counts the block's text against the budget; false once it ran out.
-  bool admit(std::string_view text) {
+  // Counts the block's text against the budget, cutting the block in which
+  // it runs out; false once nothing more fits.
+  bool admit(std::string& text) {
     if (budget == nullptr) return true;
-    if (stopped || !budget->takeText(text)) stopped = true;
+    if (stopped || !budget->takeTextPrefix(text)) stopped = true;
     return !stopped;
   }
 };
@@ -340,7 +341,7 @@ void collectOutsideFallback(const XmlElement& e, std::string_view named, bool in
 OfficeMarkdownResult convert(const ZipArchive& archive, ExtractionBudget* budget) {
   const auto* entry = archive.entry("word/document.xml");
   if (entry == nullptr) throw ZipFailure(ZipFailureKind::corrupt, "word/document.xml ontbreekt");
-  const auto doc = xmlDocumentFromData(archive.data(*entry));
+  const auto doc = xmlDocumentFromData(archive.data(*entry), budget);
   if (doc.root() == nullptr) throw ZipFailure(ZipFailureKind::corrupt, "XML zonder hoofdelement");
   const XmlElement* body = doc.root()->firstChild("body");
   if (body == nullptr) throw ZipFailure(ZipFailureKind::corrupt, "geen documentinhoud");
@@ -417,7 +418,7 @@ OfficeMarkdownResult convert(const ZipArchive& archive, ExtractionBudget* budget
   result.markdown = OfficeMarkdown::normalize(joined);
   result.imageCount = std::max(drawingCount, static_cast<int>(media.size() + charts.size()));
   OfficeMarkdown::addPictures(result, archive, media);
-  result.truncated = context.stopped;
+  result.truncated = context.stopped || doc.truncated();
   return result;
 }
 

@@ -1,7 +1,10 @@
 #include "corvane/documents/xml.h"
 
+#include <new>
+
 #include "corvane/core/shared_library.h"
 #include "corvane/core/xml_library.h"
+#include "corvane/documents/extraction.h"
 
 namespace corvane::documents {
 
@@ -9,71 +12,131 @@ namespace {
 
 const char* chars(const xmlChar* s) { return reinterpret_cast<const char*>(s); }
 
-struct ParseState {
-  bool sawDoctype = false;
+// Builds the element tree straight from the parser's events, so libxml2
+// never holds a tree of its own beside ours, and every element is counted
+// before it takes memory.
+struct TreeBuilder {
+  const core::XmlLibrary* xml = nullptr;
+  xmlParserCtxtPtr ctxt = nullptr;
+  ExtractionBudget* budget = nullptr;
+  std::int64_t elementsLeft = kMaxXmlElements;
+  std::unique_ptr<XmlElement> root;
+  std::vector<XmlElement*> open;
+  bool truncated = false;
+  std::string failure;  // set when the part is refused
+
+  void stop() { xml->stopParser(ctxt); }
+  void fail(std::string message) {
+    if (failure.empty()) failure = std::move(message);
+    stop();
+  }
 };
 
+TreeBuilder& builderOf(void* ctx) {
+  return *static_cast<TreeBuilder*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+}
+
 void refuseInternalSubset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
-  auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-  static_cast<ParseState*>(ctxt->_private)->sawDoctype = true;
-  // Called by a parse, so libxml2 is loaded.
-  core::xmlLibrary().stopParser(ctxt);
+  builderOf(ctx).fail("XML met documenttypedefinitie wordt niet gelezen");
 }
 
 void silence(void*, const char*, ...) {}
 
-std::string qualified(const xmlNode* node) {
+std::string qualifiedName(const xmlChar* prefix, const xmlChar* localName) {
   std::string out;
-  if (node->ns != nullptr && node->ns->prefix != nullptr) {
-    out = chars(node->ns->prefix);
+  if (prefix != nullptr) {
+    out = chars(prefix);
     out.push_back(':');
   }
-  out += chars(node->name);
+  out += chars(localName);
   return out;
 }
 
-std::string qualifiedAttr(const xmlAttr* attr) {
+// Without entity substitution the parser hands an ampersand in an attribute
+// value on as "&#38;" (its other references it decodes itself, and a part
+// without a document type can declare no entities).
+std::string attributeValue(const xmlChar* begin, const xmlChar* end) {
+  const std::string_view raw(chars(begin), static_cast<std::size_t>(end - begin));
+  if (raw.find('&') == std::string_view::npos) return std::string(raw);
   std::string out;
-  if (attr->ns != nullptr && attr->ns->prefix != nullptr) {
-    out = chars(attr->ns->prefix);
-    out.push_back(':');
-  }
-  out += chars(attr->name);
-  return out;
-}
-
-std::unique_ptr<XmlElement> convert(const xmlNode* node, int depth) {
-  if (depth > kMaxXmlDepth) throw XmlError("XML is te diep genest");
-  auto element = std::make_unique<XmlElement>();
-  element->name = qualified(node);
-  element->localName = node->name != nullptr ? chars(node->name) : "";
-  if (element->localName.empty()) element->localName = localNameOf(element->name);
-  for (const xmlAttr* a = node->properties; a != nullptr; a = a->next) {
-    XmlAttribute attr;
-    attr.name = qualifiedAttr(a);
-    attr.localName = a->name != nullptr ? chars(a->name) : "";
-    if (attr.localName.empty()) attr.localName = localNameOf(attr.name);
-    for (const xmlNode* t = a->children; t != nullptr; t = t->next)
-      if (t->content != nullptr) attr.value += chars(t->content);
-    element->attributes.push_back(std::move(attr));
-  }
-  std::size_t childCount = 0;
-  for (const xmlNode* c = node->children; c != nullptr; c = c->next) ++childCount;
-  element->children.reserve(childCount);
-  for (const xmlNode* c = node->children; c != nullptr; c = c->next) {
-    if (c->type == XML_ELEMENT_NODE) {
-      element->children.push_back({convert(c, depth + 1), {}});
-    } else if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) {
-      if (c->content == nullptr) continue;
-      // Adjacent text pieces merge, as in one string value.
-      if (!element->children.empty() && !element->children.back().element) {
-        element->children.back().text += chars(c->content);
-      } else {
-        element->children.push_back({nullptr, chars(c->content)});
-      }
+  out.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw.compare(i, 5, "&#38;") == 0) {
+      out.push_back('&');
+      i += 4;
+    } else {
+      out.push_back(raw[i]);
     }
   }
-  return element;
+  return out;
+}
+
+void startElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, const xmlChar*, int, const xmlChar**,
+                  int attributeCount, int, const xmlChar** attributes) {
+  TreeBuilder& b = builderOf(ctx);
+  if (!b.failure.empty() || b.truncated) return;
+  try {
+    if (b.open.size() >= static_cast<std::size_t>(kMaxXmlDepth)) {
+      b.fail("XML is te diep genest");
+      return;
+    }
+    const std::int64_t nodes = 1 + attributeCount;
+    if (b.budget != nullptr) {
+      if (!b.budget->takeElements(nodes)) {
+        b.truncated = true;
+        b.stop();
+        return;
+      }
+    } else if ((b.elementsLeft -= nodes) < 0) {
+      b.fail("een XML-onderdeel heeft te veel elementen om te lezen");
+      return;
+    }
+    auto element = std::make_unique<XmlElement>();
+    element->name = qualifiedName(prefix, localName);
+    element->localName = chars(localName);
+    if (element->localName.empty()) element->localName = localNameOf(element->name);
+    element->attributes.reserve(static_cast<std::size_t>(attributeCount));
+    for (int i = 0; i < attributeCount; ++i) {
+      const xmlChar* const* a = attributes + static_cast<std::ptrdiff_t>(i) * 5;
+      XmlAttribute attr;
+      attr.name = qualifiedName(a[1], a[0]);
+      attr.localName = chars(a[0]);
+      if (attr.localName.empty()) attr.localName = localNameOf(attr.name);
+      attr.value = attributeValue(a[3], a[4]);
+      element->attributes.push_back(std::move(attr));
+    }
+    XmlElement* raw = element.get();
+    if (b.open.empty()) {
+      if (b.root) return;  // the parser reports a second root itself
+      b.root = std::move(element);
+    } else {
+      b.open.back()->children.push_back({std::move(element), {}});
+    }
+    b.open.push_back(raw);
+  } catch (const std::bad_alloc&) {
+    b.fail("een XML-onderdeel past niet in het geheugen");
+  }
+}
+
+void endElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+  TreeBuilder& b = builderOf(ctx);
+  if (!b.open.empty()) b.open.pop_back();
+}
+
+void characters(void* ctx, const xmlChar* text, int length) {
+  TreeBuilder& b = builderOf(ctx);
+  if (!b.failure.empty() || b.truncated || b.open.empty() || length <= 0) return;
+  try {
+    auto& children = b.open.back()->children;
+    // Adjacent text pieces merge, as in one string value.
+    if (!children.empty() && !children.back().element) {
+      children.back().text.append(chars(text), static_cast<std::size_t>(length));
+    } else {
+      children.push_back({nullptr, std::string(chars(text), static_cast<std::size_t>(length))});
+    }
+  } catch (const std::bad_alloc&) {
+    b.fail("een XML-onderdeel past niet in het geheugen");
+  }
 }
 
 }  // namespace
@@ -91,7 +154,7 @@ std::string localNameOf(std::string_view q) {
   return last.empty() ? std::string(q) : std::string(last);
 }
 
-XmlDocument xmlDocumentFromData(core::ByteView bytes) {
+XmlDocument xmlDocumentFromData(core::ByteView bytes, ExtractionBudget* budget) {
   // libxml2 is loaded (and its globals set up) with the first part read.
   const core::XmlLibrary* loaded = nullptr;
   try {
@@ -100,28 +163,51 @@ XmlDocument xmlDocumentFromData(core::ByteView bytes) {
     throw XmlError(std::string("XML-lezer is niet beschikbaar: ") + e.what());
   }
   const core::XmlLibrary& xml = *loaded;
-  // A parsed tree takes several times the part's size; parts beyond this
+  // The parsed tree takes several times the part's size; parts beyond this
   // would exhaust memory long before they produced readable text.
   if (bytes.size() > kMaxXmlPartBytes) throw XmlError("een XML-onderdeel is te groot om te lezen");
+  XmlDocument out;
+  // A budget already used up by earlier parts reads nothing more.
+  if (budget != nullptr && budget->elementsExhausted()) {
+    out.truncated_ = true;
+    return out;
+  }
   xmlParserCtxtPtr ctxt = xml.newParserCtxt();
   if (ctxt == nullptr) throw XmlError("XML-lezer kon niet starten");
-  ParseState state;
-  ctxt->_private = &state;
-  ctxt->sax->internalSubset = refuseInternalSubset;
-  ctxt->sax->externalSubset = nullptr;
-  ctxt->sax->error = silence;
-  ctxt->sax->warning = silence;
+  TreeBuilder builder;
+  builder.xml = &xml;
+  builder.ctxt = ctxt;
+  builder.budget = budget;
+  ctxt->_private = &builder;
+  // Only the events that build our tree: no document, comments, processing
+  // instructions or entity references of libxml2's own.
+  xmlSAXHandler* sax = ctxt->sax;
+  sax->internalSubset = refuseInternalSubset;
+  sax->externalSubset = nullptr;
+  sax->startDocument = nullptr;
+  sax->endDocument = nullptr;
+  sax->startElement = nullptr;
+  sax->endElement = nullptr;
+  sax->startElementNs = startElement;
+  sax->endElementNs = endElement;
+  sax->characters = characters;
+  sax->ignorableWhitespace = characters;
+  sax->cdataBlock = characters;
+  sax->comment = nullptr;
+  sax->processingInstruction = nullptr;
+  sax->reference = nullptr;
+  sax->error = silence;
+  sax->warning = silence;
   ctxt->vctxt.error = silence;
   ctxt->vctxt.warning = silence;
   // No entity substitution, no DTD loading, no network, no huge-document mode
   // (so libxml2 keeps its own depth and size limits too).
-  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
+  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
   xmlDocPtr doc = xml.ctxtReadMemory(ctxt, reinterpret_cast<const char*>(bytes.data()),
-                                    static_cast<int>(bytes.size()), nullptr, nullptr, options);
-  std::string message;
-  if (state.sawDoctype) {
-    message = "XML met documenttypedefinitie wordt niet gelezen";
-  } else if (doc == nullptr || !ctxt->wellFormed) {
+                                     static_cast<int>(bytes.size()), nullptr, nullptr, options);
+  if (doc != nullptr) xml.freeDoc(doc);
+  std::string message = builder.failure;
+  if (message.empty() && !builder.truncated && !ctxt->wellFormed) {
     const xmlError* err = xml.ctxtGetLastError(ctxt);
     message = "XML is niet goed gevormd";
     if (err != nullptr && err->message != nullptr) {
@@ -130,22 +216,10 @@ XmlDocument xmlDocumentFromData(core::ByteView bytes) {
       message += " (regel " + std::to_string(err->line) + ": " + detail + ")";
     }
   }
-  if (!message.empty()) {
-    if (doc != nullptr) xml.freeDoc(doc);
-    xml.freeParserCtxt(ctxt);
-    throw XmlError(message);
-  }
-  XmlDocument out;
-  try {
-    const xmlNode* root = xml.docGetRootElement(doc);
-    if (root != nullptr) out.root_ = convert(root, 1);
-  } catch (...) {
-    xml.freeDoc(doc);
-    xml.freeParserCtxt(ctxt);
-    throw;
-  }
-  xml.freeDoc(doc);
   xml.freeParserCtxt(ctxt);
+  if (!message.empty()) throw XmlError(message);
+  out.root_ = std::move(builder.root);
+  out.truncated_ = builder.truncated;
   return out;
 }
 

@@ -1,6 +1,15 @@
 // Hostile packages are refused or cut short within memory bounds.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <new>
 
 #include "corvane/documents/document_extractor.h"
 #include "corvane/documents/office_readers.h"
@@ -120,6 +129,266 @@ TEST(BombsTest, OpenDocumentRepeatsAreBoundedByTheBudget) {
   EXPECT_TRUE(r.incomplete);
   EXPECT_LT(r.text.size(), 100'000U * 8);
   EXPECT_EQ(r.warnings.back().rfind("Niet alle pagina's zijn gelezen", 0), 0U);
+}
+
+// A part made of `head`, `unit` repeated `count` times and `tail`, deflated
+// while it is generated, so the test never holds the inflated part.
+ZipEntrySpec repeatedPart(const std::string& name, const std::string& head, const std::string& unit, std::size_t count,
+                          const std::string& tail) {
+  z_stream z{};
+  deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string compressed;
+  uLong crc = crc32(0, nullptr, 0);
+  std::uint64_t size = 0;
+  const auto feed = [&](const std::string& piece, int flush) {
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size()));
+    size += piece.size();
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+    z.avail_in = static_cast<uInt>(piece.size());
+    do {
+      const std::size_t at = compressed.size();
+      compressed.resize(at + 65536);
+      z.next_out = reinterpret_cast<Bytef*>(compressed.data() + at);
+      z.avail_out = 65536;
+      deflate(&z, flush);
+      compressed.resize(at + 65536 - z.avail_out);
+    } while (z.avail_out == 0);
+  };
+  std::string block;
+  const std::size_t perBlock = std::max<std::size_t>(1, 65536 / unit.size());
+  for (std::size_t i = 0; i < perBlock; ++i) block += unit;
+  feed(head, Z_NO_FLUSH);
+  for (std::size_t done = 0; done + perBlock <= count; done += perBlock) feed(block, Z_NO_FLUSH);
+  std::string rest;
+  for (std::size_t i = 0; i < count % perBlock; ++i) rest += unit;
+  feed(rest + tail, Z_FINISH);
+  deflateEnd(&z);
+  return ZipEntrySpec(name, compressed, false, static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(crc), 0, 8);
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// What an extraction may take beyond what the process already holds. With
+// the default budget the bombs below peak near 800 MB; held by nothing but
+// their size they need several gigabytes.
+constexpr std::uint64_t kMemoryBound = 1ULL << 30;
+
+// In a child process whose address space may grow by kMemoryBound only:
+// exits 0 when `check` accepts what the extraction gave, 1 when it refuses
+// it, 2 when the extraction ran out of memory, 3 on any other failure.
+[[noreturn]] void extractWithinMemory(const core::Bytes& bytes, const std::string& name,
+                                      const std::function<bool(const LocalDocumentResult*, const LocalDocumentError*)>& check) {
+  std::size_t pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  const auto limit = static_cast<rlim_t>(pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + kMemoryBound);
+  const rlimit cap{limit, limit};
+  setrlimit(RLIMIT_AS, &cap);
+  try {
+    const auto r = LocalDocumentExtractor::extractData(bytes, named(name));
+    std::fprintf(stderr, "incomplete=%d text=%.80s\n", r.incomplete ? 1 : 0, r.text.c_str());
+    std::exit(check(&r, nullptr) ? 0 : 1);
+  } catch (const LocalDocumentError& e) {
+    std::fprintf(stderr, "error: %s\n", e.message().c_str());
+    std::exit(check(nullptr, &e) ? 0 : 1);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "out of memory\n");
+    std::exit(2);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "failure: %s\n", e.what());
+    std::exit(3);
+  }
+}
+
+struct PackageBombCase {
+  const char* label;
+  const char* name;
+  std::vector<ZipEntrySpec> entries;
+  const char* textStart;
+};
+
+const std::string kWorkbook = R"(<workbook xmlns:r="urn:r"><sheets><sheet name="S" r:id="rId1"/></sheets></workbook>)";
+const std::string kWorkbookRels =
+    R"(<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>)";
+const std::string kHeaderRow = R"(<row r="1"><c t="inlineStr"><is><t>Naam</t></is></c></row>)";
+
+// Ten million empty elements: about 60 MB once inflated, a few hundred
+// kilobytes in the package.
+constexpr std::size_t kEmptyElements = 10'000'000;
+
+std::vector<PackageBombCase> packageBombs() {
+  return {
+      {"empty runs", "leeg.docx",
+       {repeatedPart("word/document.xml", "<document><body><p><r><t>Begin</t></r>", "<r/>", kEmptyElements,
+                     "</p></body></document>")},
+       "Begin"},
+      {"empty rows", "rijen.xlsx",
+       {{"xl/workbook.xml", kWorkbook},
+        {"xl/_rels/workbook.xml.rels", kWorkbookRels},
+        repeatedPart("xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + kHeaderRow + "<row><c><v>1</v></c></row>",
+                     "<row/>", kEmptyElements, "</sheetData></worksheet>")},
+       R"({"sheet":"S","headers":["Naam"],"rows":[{"Naam":1}]})"},
+      {"empty cells", "cellen.xlsx",
+       {{"xl/workbook.xml", kWorkbook},
+        {"xl/_rels/workbook.xml.rels", kWorkbookRels},
+        repeatedPart("xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + kHeaderRow + "<row><c><v>1</v></c>",
+                     "<c/>", kEmptyElements, "</row></sheetData></worksheet>")},
+       R"({"sheet":"S","headers":["Naam"],"rows":[{"Naam":1}]})"},
+  };
+}
+
+TEST(BombsTest, PackagesOfEmptyElementsGiveTheTextSoFarWithinMemory) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address-space cap";
+  for (const auto& c : packageBombs()) {
+    SCOPED_TRACE(c.label);
+    const auto bytes = makeZip(c.entries);
+    ASSERT_LT(bytes.size(), 1U << 20);
+    const std::string start = c.textStart;
+    EXPECT_EXIT(extractWithinMemory(bytes, c.name,
+                                    [&](const LocalDocumentResult* r, const LocalDocumentError*) {
+                                      return r != nullptr && r->incomplete && r->text.rfind(start, 0) == 0;
+                                    }),
+                ::testing::ExitedWithCode(0), "");
+  }
+}
+
+void putU16(core::Bytes& b, std::size_t at, std::uint16_t v) {
+  b[at] = static_cast<std::uint8_t>(v & 0xFF);
+  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+void putU32(core::Bytes& b, std::size_t at, std::uint32_t v) {
+  putU16(b, at, static_cast<std::uint16_t>(v & 0xFFFF));
+  putU16(b, at + 2, static_cast<std::uint16_t>(v >> 16));
+}
+
+constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
+
+// A compound file of 512-byte sectors whose one FAT sector (sector 0) is
+// listed 32768 times, by the header and by DIFAT sectors, so its table is far
+// longer than the file has sectors. Sector 1 holds the directory; when
+// `stream` is given, a stream of that name starts at sector 2. Either chain
+// (the directory's, or the stream's) points back at itself.
+core::Bytes loopingCompoundFile(const std::string& stream) {
+  constexpr std::uint32_t kFATCopies = 32768;
+  constexpr std::uint32_t kFirstDIFAT = 3;
+  constexpr std::uint32_t kDIFATSectors = (kFATCopies - 109 + 126) / 127;
+  constexpr std::uint32_t kSectors = kFATCopies;  // the file must hold as many as the FAT sectors claimed
+  core::Bytes b((kSectors + 1) * 512, 0);
+  const std::uint8_t signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  std::copy(std::begin(signature), std::end(signature), b.begin());
+  putU16(b, 0x18, 0x3E);
+  putU16(b, 0x1A, 3);
+  putU16(b, 0x1C, 0xFFFE);
+  putU16(b, 0x1E, 9);
+  putU16(b, 0x20, 6);
+  putU32(b, 0x2C, kFATCopies);
+  putU32(b, 0x30, 1);
+  putU32(b, 0x38, 4096);
+  putU32(b, 0x3C, kEndOfChain);
+  putU32(b, 0x44, kFirstDIFAT);
+  putU32(b, 0x48, kDIFATSectors);
+  for (std::size_t i = 0; i < 109; ++i) putU32(b, 0x4C + i * 4, 0);
+  const auto sector = [](std::uint32_t n) { return (static_cast<std::size_t>(n) + 1) * 512; };
+  for (std::uint32_t k = 0; k < kDIFATSectors; ++k) {
+    const std::size_t at = sector(kFirstDIFAT + k);
+    for (std::size_t i = 0; i < 127; ++i) putU32(b, at + i * 4, 0);
+    putU32(b, at + 508, k + 1 < kDIFATSectors ? kFirstDIFAT + k + 1 : kEndOfChain);
+  }
+  // The FAT: itself, the directory, the stream.
+  for (std::size_t i = 0; i < 128; ++i) putU32(b, sector(0) + i * 4, 0xFFFFFFFF);
+  putU32(b, sector(0), 0xFFFFFFFD);
+  putU32(b, sector(0) + 4, stream.empty() ? 1 : kEndOfChain);
+  putU32(b, sector(0) + 8, 2);
+  const auto entry = [&](std::size_t at, const std::string& name, std::uint8_t type, std::uint32_t start,
+                         std::uint32_t size) {
+    for (std::size_t i = 0; i < name.size(); ++i) putU16(b, at + i * 2, static_cast<std::uint8_t>(name[i]));
+    putU16(b, at + 0x40, static_cast<std::uint16_t>((name.size() + 1) * 2));
+    b[at + 0x42] = type;
+    putU32(b, at + 0x74, start);
+    putU32(b, at + 0x78, size);
+  };
+  entry(sector(1), "Root Entry", 5, kEndOfChain, 0);
+  if (!stream.empty()) entry(sector(1) + 128, stream, 2, 2, 0x7FFFFFFF);
+  return b;
+}
+
+TEST(BombsTest, LoopingChainsOfLegacyFilesEndInAnErrorWithinMemory) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address-space cap";
+  struct Case {
+    const char* label;
+    const char* name;
+    std::string stream;
+    std::string message;
+  };
+  const std::string damaged = "Dit oude Office-bestand is beschadigd of geen geldig Excel-bestand.";
+  const Case cases[] = {
+      {"directory of a Word file", "lus.doc", "", "Dit document kan niet worden geopend: " + damaged},
+      {"stream of a Word file", "lus.doc", "WordDocument", "Dit document kan niet worden geopend: " + damaged},
+      {"stream of a workbook", "lus.xls", "Workbook", damaged},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto bytes = loopingCompoundFile(c.stream);
+    EXPECT_EXIT(extractWithinMemory(bytes, c.name,
+                                    [&](const LocalDocumentResult*, const LocalDocumentError* e) {
+                                      return e != nullptr && e->code() == LocalDocumentErrorCode::unreadable &&
+                                             e->message() == c.message;
+                                    }),
+                ::testing::ExitedWithCode(0), "");
+  }
+}
+
+TEST(BombsTest, TextBeyondTheBudgetIsCutNotLost) {
+  std::string words;
+  for (int i = 0; i < 500; ++i) words += "woord ";
+  std::string cells;
+  for (int i = 0; i < 20; ++i) cells += "<row><c><v>" + std::to_string(i) + "</v></c></row>";
+  struct Case {
+    const char* label;
+    const char* name;
+    std::vector<ZipEntrySpec> entries;
+    const char* textStart;
+    std::int64_t maxCells = 2'000'000;
+  };
+  const std::vector<Case> cases = {
+      {"word", "lang.docx", {{"word/document.xml", "<document><body><p><r><t>" + words + "</t></r></p></body></document>"}},
+       "woord woord"},
+      {"presentation", "lang.pptx",
+       {{"ppt/presentation.xml", "<presentation/>"},
+        {"ppt/slides/slide1.xml",
+         "<sld><cSld><spTree><sp><txBody><p><r><t>" + words + "</t></r></p></txBody></sp></spTree></cSld></sld>"}},
+       "woord woord"},
+      {"opendocument", "lang.odt",
+       {{"content.xml", "<document-content><body><text><p>" + words + "</p></text></body></document-content>"}},
+       "woord woord"},
+      {"workbook", "lang.xlsx",
+       {{"xl/workbook.xml", kWorkbook},
+        {"xl/_rels/workbook.xml.rels", kWorkbookRels},
+        {"xl/worksheets/sheet1.xml",
+         "<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>" + words + "</t></is></c></row></sheetData></worksheet>"}},
+       R"({"sheet":"S","headers":["col_1"],"rows":[{"col_1":"woord woord)"},
+      {"workbook beyond the cells", "cellen.xlsx",
+       {{"xl/workbook.xml", kWorkbook},
+        {"xl/_rels/workbook.xml.rels", kWorkbookRels},
+        {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + cells + "</sheetData></worksheet>"}},
+       R"({"sheet":"S","headers":["0"],"rows":[{"0":1},{"0":2},{"0":3},{"0":4},{"0":5},{"0":6},{"0":7},{"0":8},{"0":9}]})",
+       10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto o = named(c.name);
+    o.maxCharacters = 1000;
+    o.maxCells = c.maxCells;
+    const auto r = LocalDocumentExtractor::extractData(makeZip(c.entries), o);
+    EXPECT_TRUE(r.incomplete);
+    EXPECT_NE(r.text.find(c.textStart), std::string::npos) << r.text;
+    EXPECT_LE(r.text.size(), 1100U);
+    ASSERT_FALSE(r.warnings.empty());
+    EXPECT_EQ(r.warnings.back().rfind("Niet alle pagina's zijn gelezen", 0), 0U);
+  }
 }
 
 }  // namespace

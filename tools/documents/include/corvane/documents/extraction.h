@@ -157,6 +157,10 @@ struct LocalDocumentExtractionOptions {
   // result incomplete.
   std::int64_t maxCharacters = 20'000'000;
   std::int64_t maxCells = 2'000'000;
+  // Elements and attributes of the XML parts read. Each takes up to about
+  // 200 bytes once parsed, so a part of millions of empty elements, a few
+  // hundred kilobytes compressed, cannot take gigabytes.
+  std::int64_t maxElements = 4'000'000;
   // Bytes that all ZIP entries of one document may inflate to together.
   std::int64_t maxInflatedBytes = 512LL * 1024 * 1024;
   // Cancellation of the extraction.
@@ -164,25 +168,42 @@ struct LocalDocumentExtractionOptions {
 };
 
 // The output bounds of one extraction: characters (Unicode scalars) of text
-// produced and cells of tables and sheets. Readers ask before they add; once a
-// request is refused the budget stays exhausted. One reader at a time.
+// produced, cells of tables and sheets, and elements of the XML parts parsed.
+// Readers ask before they add; once a request for text or cells is refused
+// the budget stays exhausted. One reader at a time.
 class ExtractionBudget {
  public:
-  ExtractionBudget(std::int64_t maxCharacters, std::int64_t maxCells)
-      : charactersLeft_(maxCharacters), cellsLeft_(maxCells) {}
-  static ExtractionBudget unlimited() { return {INT64_MAX, INT64_MAX}; }
+  ExtractionBudget(std::int64_t maxCharacters, std::int64_t maxCells, std::int64_t maxElements = INT64_MAX)
+      : charactersLeft_(maxCharacters), cellsLeft_(maxCells), elementsLeft_(maxElements) {}
+  static ExtractionBudget unlimited() { return {INT64_MAX, INT64_MAX, INT64_MAX}; }
 
   // True when `text` still fits; the characters are then counted.
   bool takeText(std::string_view text) noexcept;
+  // Counts what still fits of `text` and cuts it to that (at a character
+  // boundary), so the text read so far is kept when the budget runs out
+  // inside one block. False when nothing of it could be taken.
+  bool takeTextPrefix(std::string& text);
   bool takeCharacters(std::int64_t count) noexcept;
   bool takeCells(std::int64_t count = 1) noexcept;
+  // Parsed XML elements and attributes; false once they are used up. Running
+  // out ends the parsing of parts, not the reading of what was parsed, so it
+  // leaves the text and cells alone.
+  bool takeElements(std::int64_t count) noexcept;
+  // A reader's own limit (not this budget's) left part of the document out.
+  void noteDropped() noexcept { dropped_ = true; }
   bool exhausted() const noexcept { return exhausted_; }
+  bool elementsExhausted() const noexcept { return elementsExhausted_; }
+  // Any limit stopped part of the work: the result is incomplete.
+  bool limitReached() const noexcept { return exhausted_ || elementsExhausted_ || dropped_; }
   std::int64_t charactersLeft() const noexcept { return charactersLeft_; }
 
  private:
   std::int64_t charactersLeft_;
   std::int64_t cellsLeft_;
+  std::int64_t elementsLeft_;
   bool exhausted_ = false;
+  bool elementsExhausted_ = false;
+  bool dropped_ = false;
 };
 
 // The working state of one extraction, filled by the format readers one step
@@ -210,7 +231,7 @@ class Extraction {
   void throwIfCancelled() const;
   // Marks the result incomplete when the budget ran out while reading.
   void settleBudget() noexcept {
-    if (budget.exhausted()) incomplete = true;
+    if (budget.limitReached()) incomplete = true;
   }
 };
 

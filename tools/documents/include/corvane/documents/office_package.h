@@ -26,7 +26,8 @@ std::string resolveTarget(std::string_view target, std::string_view sourceFolder
 std::vector<MediaEntry> mediaEntries(const ZipArchive& archive, std::string_view prefix);
 const std::set<std::string, std::less<>>& imageFileExtensions();
 
-// Reads and parses a part; a part without root element fails as damage.
-XmlDocument parsePart(const ZipArchive& archive, const ZipArchive::Entry& entry);
+// Reads and parses a part; a part without root element fails as damage,
+// unless the element budget ran out before it began (then it is truncated).
+XmlDocument parsePart(const ZipArchive& archive, const ZipArchive::Entry& entry, ExtractionBudget* budget = nullptr);
 
 }  // namespace corvane::documents::OfficePackage

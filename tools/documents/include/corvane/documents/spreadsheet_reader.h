@@ -40,7 +40,8 @@ struct Sheet {
   std::map<std::int64_t, std::map<std::int64_t, Cell>> cells;
 
   // Ignored outside the sheet size. With a budget, a new cell that does not
-  // fit is dropped and false returned.
+  // fit is dropped and false returned; a text of which only the beginning
+  // fits is cut to it.
   bool setCell(std::int64_t row, std::int64_t column, Cell cell, ExtractionBudget* budget = nullptr);
   const Cell* cell(std::int64_t row, std::int64_t column) const;
   std::optional<CellRange> boundingRange() const;

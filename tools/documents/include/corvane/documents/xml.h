@@ -3,6 +3,7 @@
 // Parsed XML parts of Office and OpenDocument packages, navigated by local
 // name so readers do not depend on the prefixes a writer chose.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,10 @@ class XmlError : public Error {
 
 inline constexpr int kMaxXmlDepth = 256;
 inline constexpr std::size_t kMaxXmlPartBytes = 128u << 20;
+// Elements and attributes of one part parsed without an extraction budget.
+inline constexpr std::int64_t kMaxXmlElements = 4'000'000;
+
+class ExtractionBudget;
 
 struct XmlAttribute {
   std::string name;       // qualified, "r:id"
@@ -60,11 +65,18 @@ class XmlElement {
 class XmlDocument {
  public:
   const XmlElement* root() const noexcept { return root_.get(); }
+  // The element budget ran out inside the part: the tree holds what came
+  // before that point (no root when it ran out before the part began).
+  bool truncated() const noexcept { return truncated_; }
   std::unique_ptr<XmlElement> root_;
+  bool truncated_ = false;
 };
 
-// Parses with white space kept and no access to files or the network.
-XmlDocument xmlDocumentFromData(core::ByteView bytes);
+// Parses with white space kept and no access to files or the network. Every
+// element and attribute takes one from `budget`; when it runs out the parse
+// stops there and the document is truncated. Without a budget, a part of more
+// than kMaxXmlElements of them fails.
+XmlDocument xmlDocumentFromData(core::ByteView bytes, ExtractionBudget* budget = nullptr);
 
 // The local name rule on a qualified name.
 std::string localNameOf(std::string_view qualifiedName);
