@@ -171,9 +171,17 @@ std::string headerText(const Cell* cell) {
   }
 }
 
+// Rows of one sheet. The limit counts the rows that hold values, not row
+// numbers, so a value far down an otherwise empty sheet (Excel's last row is
+// 1,048,576) is kept; rows the limit leaves out make the result incomplete.
+constexpr std::size_t kMaxDataRows = 200'000;
+
 struct RowSource {
   ExtractionBudget* budget;
   bool take(std::int64_t cells) { return budget == nullptr || budget->takeCells(cells); }
+  void dropped() {
+    if (budget != nullptr) budget->noteDropped();
+  }
 };
 
 struct RowTexts {
@@ -240,11 +248,10 @@ RowTexts headerRows(const Sheet& sheet, RowSource& source) {
   }
   std::vector<std::string> quotedKeys;
   for (const auto& k : keys) quotedKeys.push_back(jsonQuote(k) + ":");
-  const std::int64_t last = std::min(r.startRow + 200'000, r.endRow);
   const std::int64_t width = r.endColumn - r.startColumn + 1;
   std::vector<const Cell*> cells(static_cast<std::size_t>(width));
   // Rows without any cell would be dropped by the filter; skip them unbuilt.
-  for (auto it = sheet.cells.upper_bound(r.startRow); it != sheet.cells.end() && it->first <= last; ++it) {
+  for (auto it = sheet.cells.upper_bound(r.startRow); it != sheet.cells.end() && it->first <= r.endRow; ++it) {
     std::fill(cells.begin(), cells.end(), nullptr);
     bool any = false;
     for (auto c = it->second.lower_bound(r.startColumn); c != it->second.end() && c->first <= r.endColumn; ++c) {
@@ -252,6 +259,10 @@ RowTexts headerRows(const Sheet& sheet, RowSource& source) {
       any = any || cellHasValue(&c->second);
     }
     if (!any) continue;
+    if (out.rows.size() == kMaxDataRows) {
+      source.dropped();
+      break;
+    }
     if (!source.take(width)) break;
     std::string text = "{";
     for (std::size_t i = 0; i < order.size(); ++i) {
@@ -269,8 +280,7 @@ std::vector<Pairs> fallbackRows(const Sheet& sheet, RowSource& source) {
   std::vector<Pairs> rows;
   if (!sheet.range) return rows;
   const CellRange& r = *sheet.range;
-  const std::int64_t last = std::min(r.startRow + 200'000, r.endRow);
-  for (auto it = sheet.cells.lower_bound(r.startRow); it != sheet.cells.end() && it->first <= last; ++it) {
+  for (auto it = sheet.cells.lower_bound(r.startRow); it != sheet.cells.end() && it->first <= r.endRow; ++it) {
     Pairs row;
     for (const auto& [c, cell] : it->second) {
       if (c < r.startColumn || c > r.endColumn) continue;
@@ -284,6 +294,11 @@ std::vector<Pairs> fallbackRows(const Sheet& sheet, RowSource& source) {
       }
     }
     if (row.empty()) continue;
+    // The header row as well.
+    if (rows.size() == kMaxDataRows + 1) {
+      source.dropped();
+      break;
+    }
     if (!source.take(static_cast<std::int64_t>(row.size()))) break;
     rows.push_back(orderedObject(std::move(row)));
   }

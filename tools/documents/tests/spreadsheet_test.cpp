@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "corvane/documents/document_extractor.h"
 #include "zip_writer.h"
 
 namespace corvane::documents {
@@ -143,6 +144,58 @@ TEST(SpreadsheetTest, DeclaredA1WithoutCellThereGivesTheCellsRange) {
   EXPECT_EQ(sheets[0].cell(1, 4), nullptr);  // decimal comma
   EXPECT_EQ(*sheets[0].cell(8, 3), S::Cell{S::ErrorCode{23}});
   EXPECT_TRUE(sheets[1].cells.empty());
+}
+
+LocalDocumentResult extractWorksheet(const std::string& sheetData) {
+  const std::string workbook = R"(<workbook xmlns:r="urn:r"><sheets><sheet name="S" r:id="rId1"/></sheets></workbook>)";
+  const std::string rels = R"(<Relationships><Relationship Id="rId1" Target="worksheets/s.xml"/></Relationships>)";
+  const auto bytes = testing::makeZip({{"xl/workbook.xml", workbook},
+                                       {"xl/_rels/workbook.xml.rels", rels},
+                                       {"xl/worksheets/s.xml", "<worksheet><sheetData>" + sheetData + "</sheetData></worksheet>"}});
+  LocalDocumentExtractionOptions o;
+  o.fileName = "rijen.xlsx";
+  o.ocr = LocalOCRMode::off;
+  return LocalDocumentExtractor::extractData(bytes, o);
+}
+
+const std::string kHeader = R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Naam</t></is></c></row>)";
+
+TEST(SpreadsheetTest, AValueInTheLastRowOfASheetIsKept) {
+  const auto r = extractWorksheet(kHeader + R"(<row r="1048576"><c r="A1048576"><v>7</v></c></row>)");
+  EXPECT_EQ(r.text, R"({"sheet":"S","headers":["Naam"],"rows":[{"Naam":7}]})");
+  EXPECT_FALSE(r.incomplete);
+}
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+TEST(SpreadsheetTest, RowsLeftOutByTheRowLimitMakeTheResultIncomplete) {
+  struct Case {
+    const char* label;
+    std::string sheetData;
+    std::size_t rowsRead;
+  };
+  // One row element per row; and one row element whose cells each name a
+  // row of their own.
+  std::string elements = kHeader;
+  std::string cells = kHeader + "<row r=\"2\">";
+  for (int row = 2; row <= 200'002; ++row) {
+    elements += "<row><c><v>1</v></c></row>";
+    cells += "<c r=\"A" + std::to_string(row) + "\"><v>1</v></c>";
+  }
+  cells += "</row>";
+  const Case cases[] = {{"row elements", elements, 199'999}, {"rows of cells", cells, 200'000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto r = extractWorksheet(c.sheetData);
+    EXPECT_TRUE(r.incomplete);
+    EXPECT_EQ(occurrences(r.text, R"({"Naam":1})"), c.rowsRead);
+    ASSERT_FALSE(r.warnings.empty());
+    EXPECT_EQ(r.warnings.back().rfind("Niet alle pagina's zijn gelezen", 0), 0U);
+  }
 }
 
 }  // namespace
