@@ -217,33 +217,10 @@ class LiteralFinder {
   std::size_t rare_ = 0;
 };
 
-// A file's bytes read whole into a buffer kept from file to file: the
-// status the search already took gives the size, and no byte is zeroed
-// before it is read over.
+// A buffer kept from file to file that grows only when a file needs more
+// (no byte is zeroed before it is read over).
 class ReadBuffer {
  public:
-  // Up to kMaxGrepFileBytes + 1 bytes (so a file grown past the cap is
-  // seen), or nothing when the read fails or the file is past the cap.
-  std::optional<std::string_view> readAll(int fd, std::int64_t size) {
-    constexpr auto kLimit = static_cast<std::size_t>(FileBackend::kMaxGrepFileBytes) + 1;
-    constexpr std::size_t kFirstChunk = 64 * 1024;
-    std::size_t want = size >= 0 ? std::min(kLimit, static_cast<std::size_t>(size) + 1) : kFirstChunk;
-    reserve(want, 0);
-    std::size_t offset = 0;
-    while (offset < kLimit) {
-      if (offset == capacity_) reserve(std::min(kLimit, std::max(kFirstChunk, capacity_ * 2)), offset);
-      ssize_t got = ::pread(fd, data_.get() + offset, capacity_ - offset, static_cast<off_t>(offset));
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        return std::nullopt;
-      }
-      if (got == 0) break;
-      offset += static_cast<std::size_t>(got);
-    }
-    if (offset > static_cast<std::size_t>(FileBackend::kMaxGrepFileBytes)) return std::nullopt;
-    return std::string_view(data_.get(), offset);
-  }
-
   // Room for at least `bytes`, keeping the first `keep`; the start of it.
   char* reserve(std::size_t bytes, std::size_t keep) {
     if (bytes > capacity_) {
@@ -265,18 +242,17 @@ class ReadBuffer {
 };
 
 // What one searching thread keeps from file to file: the window a file is
-// streamed through, a second one for re-reading a file's start, and the
-// buffer a file is read into whole where the search needs all of it.
+// streamed through and a second one for re-reading a file's start.
 struct SearchBuffers {
   ReadBuffer window;
   ReadBuffer rereading;
-  ReadBuffer whole;
 };
 
-// Files are streamed through a window of this size: most files fit in one
-// read, and a large file never needs more memory than this (a line longer
-// than the window grows it, up to the file cap).
+// Files of any size are streamed through a window of this size: most files
+// fit in one read, and a large file never needs more memory than this (a
+// line longer than the window grows it, up to the longest line searched).
 constexpr std::size_t kWindowBytes = 64 * 1024;
+constexpr auto kLineCap = static_cast<std::size_t>(FileBackend::kMaxGrepLineBytes);
 
 // The line search of one file; a file that fails a test is skipped. Holds
 // what the pattern and the name filter decide once, for every file of a
@@ -290,29 +266,30 @@ class LineSearch {
         patternHasNewline_(pattern.find('\n') != std::string_view::npos),
         nameMatcher_(nameMatcher) {}
 
+  // How the search of one file ended: searched (or skipped as binary, as
+  // another name for a file, as unreadable), or not searched as it holds
+  // a line longer than kMaxGrepLineBytes, which the answer names.
+  enum class Outcome { searched, lineTooLong };
+
   // Searches the open file, appending its matching lines to `matches` until
   // `budget` (UTF-16 code units of line and path) is spent.
-  void searchFile(int fd, const std::string& displayPath, SearchBuffers& buffers, std::vector<GrepMatch>& matches,
-                  std::size_t& budget) const {
+  Outcome searchFile(int fd, const std::string& displayPath, SearchBuffers& buffers, std::vector<GrepMatch>& matches,
+                     std::size_t& budget) const {
     struct ::stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return Outcome::searched;
     // A file with other hard links may be a name for one outside the
     // folder: not read (a search of one such file is refused before).
-    if (status.st_nlink > 1) return;
-    if (status.st_size > FileBackend::kMaxGrepFileBytes) return;
+    if (status.st_nlink > 1) return Outcome::searched;
     // A line holds no line feed, so a pattern with one matches no line.
-    if (patternHasNewline_) return;
-    if (pattern_.empty() || patternHasReplacement_) {
-      searchWhole(fd, status.st_size, displayPath, buffers.whole, matches, budget);
-      return;
-    }
-    searchStreamed(fd, displayPath, buffers, matches, budget);
+    if (patternHasNewline_) return Outcome::searched;
+    if (pattern_.empty() || patternHasReplacement_)
+      return searchDecoded(fd, displayPath, buffers.window, matches, budget);
+    return searchStreamed(fd, displayPath, buffers, matches, budget);
   }
 
   // The name tests of the file step, before anything is opened.
   bool wanted(const std::string& name, const struct ::stat& status) const {
     if (!S_ISREG(status.st_mode)) return false;
-    if (status.st_size > FileBackend::kMaxGrepFileBytes) return false;
     return wantedName(name);
   }
 
@@ -333,9 +310,8 @@ class LineSearch {
   // is skipped when it holds a NUL byte anywhere (binary), so from its
   // first hit on each piece is tested for NUL and its lines counted, and
   // the part before that piece is read again for the same.
-  void searchStreamed(int fd, const std::string& displayPath, SearchBuffers& buffers,
-                      std::vector<GrepMatch>& matches, std::size_t& budget) const {
-    constexpr auto kCap = static_cast<std::size_t>(FileBackend::kMaxGrepFileBytes);
+  Outcome searchStreamed(int fd, const std::string& displayPath, SearchBuffers& buffers,
+                         std::vector<GrepMatch>& matches, std::size_t& budget) const {
     ReadBuffer& window = buffers.window;
     window.reserve(kWindowBytes, 0);
     std::vector<GrepMatch> found;
@@ -346,16 +322,15 @@ class LineSearch {
     std::size_t carried = 0;    // bytes of an unfinished line at the window's start
     std::size_t offset = 0;     // file bytes read so far
     for (;;) {
-      if (carried == window.capacity()) window.reserve(std::min(kCap + 1, window.capacity() * 2), carried);
-      const ssize_t got = ::pread(fd, window.data() + carried, window.capacity() - carried, static_cast<off_t>(offset));
+      if (!makeRoom(window, carried)) return Outcome::lineTooLong;
+      const std::size_t room = std::min(window.capacity(), kLineCap + 1) - carried;
+      const ssize_t got = ::pread(fd, window.data() + carried, room, static_cast<off_t>(offset));
       if (got < 0) {
         if (errno == EINTR) continue;
-        return;
+        return Outcome::searched;
       }
       const bool end = got == 0;
       offset += static_cast<std::size_t>(got);
-      // A file grown past the cap since its status was read is skipped.
-      if (offset > kCap) return;
       const std::size_t filled = carried + static_cast<std::size_t>(got);
       std::size_t piece = filled;
       if (!end) {
@@ -373,10 +348,10 @@ class LineSearch {
       if (!hit && at != std::string_view::npos) {
         hit = true;
         // The part before this piece: any NUL in it, and its lines.
-        if (!countBefore(fd, pieceStart, buffers.rereading, line)) return;
+        if (!countBefore(fd, pieceStart, buffers.rereading, line)) return Outcome::searched;
       }
       if (hit) {
-        if (std::memchr(text.data(), 0, text.size()) != nullptr) return;
+        if (std::memchr(text.data(), 0, text.size()) != nullptr) return Outcome::searched;
         std::size_t counted = 0;
         while (collecting && at != std::string_view::npos) {
           const std::size_t lineStart = lineStartBefore(text, at);
@@ -396,6 +371,19 @@ class LineSearch {
     }
     for (auto& match : found) matches.push_back(std::move(match));
     budget = left;
+    return Outcome::searched;
+  }
+
+  // Room in the window after the `carried` bytes of an unfinished line:
+  // the window grows for a long line, but never holds more than
+  // kMaxGrepLineBytes + 1 bytes at once, so a line that fills that much is
+  // too long (false).
+  static bool makeRoom(ReadBuffer& window, std::size_t carried) {
+    const std::size_t usable = std::min(window.capacity(), kLineCap + 1);
+    if (carried < usable) return true;
+    if (usable > kLineCap) return false;
+    window.reserve(std::min(kLineCap + 1, window.capacity() * 2), carried);
+    return true;
   }
 
   // Reads the first `bytes` of the file again: false when it holds a NUL
@@ -416,41 +404,96 @@ class LineSearch {
     return true;
   }
 
-  // The whole file at once, for the empty pattern (every line) and one
-  // holding U+FFFD (which must be found in the lossy decoding).
-  void searchWhole(int fd, std::int64_t size, const std::string& displayPath, ReadBuffer& buffer,
-                   std::vector<GrepMatch>& matches, std::size_t& budget) const {
-    std::optional<std::string_view> read = buffer.readAll(fd, size);
-    if (!read) return;
-    std::string_view raw = *read;
-    const Content content = classify(raw);
-    if (content == Content::binary) return;
-    // Most files are valid UTF-8, for which the lossy decoding is the bytes
-    // themselves: search them in place rather than copy them.
+  // The empty pattern (every line) and one holding U+FFFD (which must be
+  // found in the lossy decoding). The file streams through the window in
+  // whole lines, each piece decoded on its own: a piece ends after a line
+  // feed, where no UTF-8 sequence can be cut, so its decoding is that part
+  // of the whole file's. The matches are kept back until the end, as a NUL
+  // byte anywhere makes the file binary.
+  Outcome searchDecoded(int fd, const std::string& displayPath, ReadBuffer& window, std::vector<GrepMatch>& matches,
+                        std::size_t& budget) const {
+    window.reserve(kWindowBytes, 0);
+    std::vector<GrepMatch> found;
+    std::size_t left = budget;
+    bool collecting = true;
+    int line = 1;             // the number of the line the next piece starts
+    std::size_t carried = 0;  // bytes of an unfinished line at the window's start
+    std::size_t offset = 0;   // file bytes read so far
     std::string decoded;
-    std::string_view text = raw;
-    if (content == Content::otherText) {
-      decoded = decodeUTF8Lossy(raw);
-      text = decoded;
+    for (;;) {
+      if (!makeRoom(window, carried)) return Outcome::lineTooLong;
+      const std::size_t room = std::min(window.capacity(), kLineCap + 1) - carried;
+      const ssize_t got = ::pread(fd, window.data() + carried, room, static_cast<off_t>(offset));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return Outcome::searched;
+      }
+      const bool end = got == 0;
+      offset += static_cast<std::size_t>(got);
+      const std::size_t filled = carried + static_cast<std::size_t>(got);
+      std::size_t piece = filled;
+      if (!end) {
+        // The carried part holds no line feed: only the new bytes are looked at.
+        const void* newline = ::memrchr(window.data() + carried, '\n', static_cast<std::size_t>(got));
+        if (newline == nullptr) {
+          carried = filled;
+          continue;
+        }
+        piece = static_cast<std::size_t>(static_cast<const char*>(newline) - window.data()) + 1;
+      }
+      const std::string_view raw(window.data(), piece);
+      if (std::memchr(raw.data(), 0, raw.size()) != nullptr) return Outcome::searched;
+      if (collecting) {
+        std::string_view text = raw;
+        if (classify(raw) == Content::otherText) {
+          decoded = decodeUTF8Lossy(raw);
+          text = decoded;
+        }
+        collecting = searchLines(text, line, end, displayPath, found, left);
+        line += newlinesIn(raw, 0, raw.size());
+      }
+      if (end) break;
+      carried = filled - piece;
+      if (carried != 0) std::memmove(window.data(), window.data() + piece, carried);
     }
+    for (auto& match : found) matches.push_back(std::move(match));
+    budget = left;
+    return Outcome::searched;
+  }
+
+  // Searches the lines of `text`, numbered from `first`. Unless `last`, the
+  // text ends with a line feed and what follows it belongs to the next
+  // piece. False once the budget is spent.
+  bool searchLines(std::string_view text, int first, bool last, const std::string& displayPath,
+                   std::vector<GrepMatch>& matches, std::size_t& budget) const {
     if (pattern_.empty()) {
-      searchEveryLine(text, displayPath, matches, budget);
-      return;
+      // The empty pattern is in every line, the empty one after a final
+      // line feed included.
+      int number = first;
+      for (;;) {
+        const auto newline = text.find('\n');
+        if (newline == std::string_view::npos) return !last || record(text, number, displayPath, matches, budget);
+        if (!record(text.substr(0, newline), number, displayPath, matches, budget)) return false;
+        text.remove_prefix(newline + 1);
+        ++number;
+        if (text.empty() && !last) return true;
+      }
     }
-    int number = 1;
+    int number = first;
     std::size_t counted = 0;  // line numbers are known up to here
     std::size_t from = 0;
     while (from < text.size()) {
       const std::size_t at = finder_.find(text, from);
-      if (at == std::string_view::npos) return;
+      if (at == std::string_view::npos) return true;
       const std::size_t lineStart = lineStartBefore(text, at);
       number += newlinesIn(text, counted, lineStart);
       counted = lineStart;
       std::size_t lineEnd = text.find('\n', at + pattern_.size());
       if (lineEnd == std::string_view::npos) lineEnd = text.size();
-      if (!record(text.substr(lineStart, lineEnd - lineStart), number, displayPath, matches, budget)) return;
+      if (!record(text.substr(lineStart, lineEnd - lineStart), number, displayPath, matches, budget)) return false;
       from = lineEnd + 1;
     }
+    return true;
   }
 
   // Adds one match, the line as its lossy decoding; false once the budget
@@ -462,20 +505,6 @@ class LineSearch {
     matches.push_back({displayPath, number, std::move(text)});
     budget = cost >= budget ? 0 : budget - cost;
     return budget != 0;
-  }
-
-  // The empty pattern is in every line, the empty one after a final line
-  // feed included.
-  static void searchEveryLine(std::string_view rest, const std::string& displayPath, std::vector<GrepMatch>& matches,
-                              std::size_t& budget) {
-    int number = 0;
-    for (;;) {
-      ++number;
-      auto newline = rest.find('\n');
-      if (!record(rest.substr(0, newline), number, displayPath, matches, budget)) return;
-      if (newline == std::string_view::npos) break;
-      rest.remove_prefix(newline + 1);
-    }
   }
 
   static std::size_t lineStartBefore(std::string_view text, std::size_t at) {
@@ -517,10 +546,11 @@ class ParallelSearch {
   ParallelSearch& operator=(const ParallelSearch&) = delete;
 
   // Searches the folder at the real path `start` (opened with no link on
-  // the way); `display` words a path relative to it. Passes on a worker's
-  // failure, or the cancellation.
+  // the way); `display` words a path relative to it. The files not searched
+  // are added to `notSearched`. Passes on a worker's failure, or the
+  // cancellation.
   template <class Display>
-  std::vector<GrepMatch> run(const std::string& start, const Display& display) {
+  std::vector<GrepMatch> run(const std::string& start, const Display& display, std::vector<std::string>& notSearched) {
     startFd_ = detail::openWalkStart(start, O_RDONLY | O_DIRECTORY, display(""));
     if (!startFd_.valid()) return {};
     display_ = display;
@@ -532,6 +562,7 @@ class ParallelSearch {
     }
     merge();
     stopWorkers();
+    notSearched.insert(notSearched.end(), notSearched_.begin(), notSearched_.end());
     return std::move(matches_);
   }
 
@@ -543,9 +574,10 @@ class ParallelSearch {
     std::string name;  // in its folder
     // Set by the worker that searched it, before `done`.
     std::vector<GrepMatch> found;
-    std::size_t given = 0;  // the budget it was searched with
-    bool exhausted = false;  // it spent all of that
-    bool done = false;       // guarded by mutex_
+    std::size_t given = 0;     // the budget it was searched with
+    bool exhausted = false;    // it spent all of that
+    bool notSearched = false;  // it holds a line too long to search
+    bool done = false;         // guarded by mutex_
   };
 
   struct Folder {
@@ -676,7 +708,7 @@ class ParallelSearch {
       }
       if (type == DT_REG) {
         if (!search_.wantedName(name)) continue;
-        folder.files.push_back(File{name, {}, 0, false, false});
+        folder.files.push_back(File{name, {}, 0, false, false, false});
       } else if (type == DT_DIR && !isIgnoredFolder(name)) {
         folders.push_back(folder.relative.empty() ? name : folder.relative + "/" + name);
       }
@@ -727,7 +759,8 @@ class ParallelSearch {
       return;
     }
     FileDescriptor fd(raw);
-    search_.searchFile(fd.get(), display_(relative), buffers, file.found, budget);
+    file.notSearched = search_.searchFile(fd.get(), display_(relative), buffers, file.found, budget) ==
+                       LineSearch::Outcome::lineTooLong;
   }
 
   // The caller's side: takes each file's result in walk order until the
@@ -767,6 +800,10 @@ class ParallelSearch {
           file.found.clear();
           std::size_t budget = remaining;
           searchOne(folder, file, buffers, budget);
+        }
+        if (file.notSearched) {
+          const std::string& relative = folder.relative;
+          notSearched_.push_back(display_(relative.empty() ? file.name : relative + "/" + file.name));
         }
         for (auto& match : file.found) {
           const std::size_t matchCost = utf16Length(match.text) + utf16Length(match.path);
@@ -817,6 +854,7 @@ class ParallelSearch {
   bool stopped_ = false;
   std::exception_ptr failure_;
   std::vector<GrepMatch> matches_;  // the merge's own
+  std::vector<std::string> notSearched_;  // the merge's own
 
   // Last, so the workers are joined before anything they use goes.
   std::vector<std::thread> workers_;
@@ -940,7 +978,9 @@ std::vector<GrepMatch> FileBackend::grepOnDisk(const std::string& pattern, const
                                                const std::vector<std::string>& components,
                                                const std::optional<PathMatcher>& nameMatcher,
                                                const std::optional<std::string>& mount, std::stop_token stop,
-                                               std::size_t collectLimit) {
+                                               std::size_t collectLimit, std::vector<std::string>* notSearched) {
+  std::vector<std::string> unsearched;
+  std::vector<std::string>& skipped = notSearched != nullptr ? *notSearched : unsearched;
   std::vector<GrepMatch> matches;
   const LineSearch search(pattern, nameMatcher);
   const std::string shown = projectDisplayPath(virtualPath(components, ""), mount);
@@ -962,19 +1002,23 @@ std::vector<GrepMatch> FileBackend::grepOnDisk(const std::string& pattern, const
       throw agent::ToolFailure("Error reading file '" + shown + "': " + std::string(kOtherHardLinks));
     SearchBuffers buffers;
     std::size_t budget = collectLimit;
-    search.searchFile(fd.get(), shown, buffers, matches, budget);
+    if (search.searchFile(fd.get(), shown, buffers, matches, budget) == LineSearch::Outcome::lineTooLong)
+      skipped.push_back(shown);
     return matches;
   }
   if (!S_ISDIR(status.st_mode)) return matches;
   ParallelSearch parallel(search, collectLimit, std::move(stop));
-  return parallel.run(start, [&components, &mount](const std::string& relative) {
-    return projectDisplayPath(virtualPath(components, relative), mount);
-  });
+  return parallel.run(
+      start,
+      [&components, &mount](const std::string& relative) {
+        return projectDisplayPath(virtualPath(components, relative), mount);
+      },
+      skipped);
 }
 
 std::vector<GrepMatch> FileBackend::grep(const std::string& pattern, const std::string& path,
                                          const std::optional<std::string>& glob, const agent::ToolContext& context,
-                                         std::size_t collectLimit) {
+                                         std::size_t collectLimit, std::vector<std::string>* notSearched) {
   validateSearchPattern(glob.value_or(""));
   auto parts = components(path, context);
   std::optional<PathMatcher> nameMatcher;
@@ -985,7 +1029,8 @@ std::vector<GrepMatch> FileBackend::grep(const std::string& pattern, const std::
   const RootPolicy& policy = *where.policy;
   std::string real = policy.check(where.hostPath());
   std::vector<GrepMatch> matches =
-      grepOnDisk(pattern, real, where.components, nameMatcher, where.mount, context.stopToken(), collectLimit);
+      grepOnDisk(pattern, real, where.components, nameMatcher, where.mount, context.stopToken(), collectLimit,
+                 notSearched);
   if (isWorkFolderRoot(where, context)) {
     auto spent = [&] {
       std::size_t used = 0;
@@ -1005,8 +1050,11 @@ std::vector<GrepMatch> FileBackend::grep(const std::string& pattern, const std::
       auto folder = projectFolderPath(url);
       if (!folder) continue;
       try {
-        auto found = grepOnDisk(pattern, *folder, {}, nameMatcher, name, context.stopToken(), left);
+        std::vector<std::string> folderNotSearched;
+        auto found = grepOnDisk(pattern, *folder, {}, nameMatcher, name, context.stopToken(), left, &folderNotSearched);
         matches.insert(matches.end(), found.begin(), found.end());
+        if (notSearched != nullptr)
+          notSearched->insert(notSearched->end(), folderNotSearched.begin(), folderNotSearched.end());
       } catch (const std::exception&) {
         // One project folder's failure (a cancellation included) only
         // loses its own matches.

@@ -97,6 +97,19 @@ constexpr std::string_view kGrepDescription =
 // only be cut away by the answer cap.
 constexpr std::size_t kGrepCollectLimit = 2 * kAnswerCap;
 
+// Files grep could not search are named after the answer (never left out
+// silently), the first few of them by path.
+constexpr std::size_t kNotSearchedNamed = 20;
+
+std::string notSearchedNote(const std::vector<std::string>& paths) {
+  if (paths.empty()) return {};
+  std::string note = "\n\nNot searched, as a line in it is longer than " +
+                     std::to_string(FileBackend::kMaxGrepLineBytes) + " bytes: ";
+  for (std::size_t i = 0; i < paths.size() && i < kNotSearchedNamed; ++i) note += (i == 0 ? "" : ", ") + paths[i];
+  if (paths.size() > kNotSearchedNamed) note += " and " + std::to_string(paths.size() - kNotSearchedNamed) + " more";
+  return note;
+}
+
 std::string trimSpacesAndTabs(std::string_view text) {
   auto first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
@@ -448,8 +461,10 @@ ToolOutput runGrep(const JSONValue& arguments, agent::ToolContext& context) {
   std::string path = pathArgument.value_or("");
   if (path.empty()) path = "/";
   return guarded(context, "", pathArgument.value_or("/"), [&] {
-    auto matches = FileBackend::grep(pattern, path, filter, context, kGrepCollectLimit);
-    if (matches.empty()) return ToolOutput::text("No matches found for pattern '" + pattern + "'");
+    std::vector<std::string> notSearched;
+    auto matches = FileBackend::grep(pattern, path, filter, context, kGrepCollectLimit, &notSearched);
+    const std::string note = notSearchedNote(notSearched);
+    if (matches.empty()) return ToolOutput::text("No matches found for pattern '" + pattern + "'" + note);
     std::vector<std::string> lines;
     lines.reserve(matches.size() + 1);
     const std::string* previous = nullptr;
@@ -458,7 +473,7 @@ ToolOutput runGrep(const JSONValue& arguments, agent::ToolContext& context) {
       previous = &match.path;
       lines.push_back("  " + std::to_string(match.line) + ": " + match.text);
     }
-    return ToolOutput::text(joinOutputLines(lines));
+    return ToolOutput::text(joinOutputLines(lines) + note);
   });
 }
 

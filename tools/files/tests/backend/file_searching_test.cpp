@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -97,6 +98,66 @@ TEST_F(FileSearchingTest, GrepIsLiteralAndSkipsWhatItMust) {
   auto everything = FileBackend::grep("", "/a.txt", std::nullopt, *context);
   EXPECT_EQ(linesOf(everything), (std::vector<std::string>{"/a.txt:1:x a(b.c y", "/a.txt:2:none", "/a.txt:3:"}));
   EXPECT_TRUE(FileBackend::grep("A(B.C", "/", std::nullopt, *context).empty());
+}
+
+// Files far past the size that used to be read whole are streamed: every
+// kind of search finds its lines in them, numbered as in a small file.
+TEST_F(FileSearchingTest, GrepSearchesFilesOfAnySize) {
+  const std::string filler = "filler text of a large file\n";
+  std::string block;
+  while (block.size() + filler.size() <= 1024 * 1024) block += filler;
+  const int linesPerBlock = static_cast<int>(block.size() / filler.size());
+  constexpr int kBlocks = 45;  // about 45 MB
+  {
+    std::ofstream out(work() / "big.txt", std::ios::binary);
+    out << "first needle\n";
+    for (int i = 0; i < kBlocks; ++i) out << block;
+    out << "last needle \xFF end\n";
+  }
+  ASSERT_GT(fs::file_size(work() / "big.txt"), 45'000'000u);
+  const int lastLine = 2 + kBlocks * linesPerBlock;
+  struct Case {
+    std::string pattern;
+    std::size_t limit;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"needle", FileBackend::kUnlimited,
+       {"/big.txt:1:first needle", "/big.txt:" + std::to_string(lastLine) + ":last needle \xEF\xBF\xBD end"}},
+      {"\xEF\xBF\xBD end", FileBackend::kUnlimited,
+       {"/big.txt:" + std::to_string(lastLine) + ":last needle \xEF\xBF\xBD end"}},
+      {"", 40, {"/big.txt:1:first needle", "/big.txt:2:filler text of a large file"}},
+  };
+  auto context = this->context();
+  for (const auto& c : cases) {
+    std::vector<std::string> notSearched;
+    EXPECT_EQ(linesOf(FileBackend::grep(c.pattern, "/", std::nullopt, *context, c.limit, &notSearched)), c.expected)
+        << c.pattern;
+    EXPECT_TRUE(notSearched.empty());
+  }
+}
+
+// A line too long to hold is not searched, and the search says which file
+// it left out, beside the matches of the others.
+TEST_F(FileSearchingTest, GrepNamesTheFilesItCouldNotSearch) {
+  writeText(work() / "a.txt", "needle\n");
+  fs::create_directories(work() / "sub");
+  {
+    std::ofstream out(work() / "sub" / "long.txt", std::ios::binary);
+    out << std::string(static_cast<std::size_t>(FileBackend::kMaxGrepLineBytes) + 1, 'x') << " needle\n";
+  }
+  auto context = this->context();
+  for (const std::string pattern : {"needle", ""}) {
+    std::vector<std::string> notSearched;
+    const auto found = FileBackend::grep(pattern, "/", std::nullopt, *context, FileBackend::kUnlimited, &notSearched);
+    EXPECT_EQ(linesOf(found).front(), "/a.txt:1:needle") << pattern;
+    EXPECT_EQ(notSearched, std::vector<std::string>{"/sub/long.txt"}) << pattern;
+    notSearched.clear();
+    EXPECT_TRUE(FileBackend::grep(pattern, "/sub/long.txt", std::nullopt, *context, FileBackend::kUnlimited,
+                                  &notSearched)
+                    .empty());
+    EXPECT_EQ(notSearched, std::vector<std::string>{"/sub/long.txt"}) << pattern;
+  }
 }
 
 TEST_F(FileSearchingTest, GrepAtRootOrdersFolderThenResultsThenProjects) {

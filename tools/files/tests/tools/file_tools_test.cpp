@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 
 #include "corvane/agent/model/tool_failure.h"
 #include "corvane/core/cancellation.h"
+#include "corvane/files/file_backend.h"
 #include "corvane/files/file_change_review.h"
 #include "corvane/files/root_policy.h"
 #include "tool_test_support.h"
@@ -244,6 +246,21 @@ TEST_F(FileToolBodies, GlobAndGrepWordTheirAnswers) {
   EXPECT_EQ(textOf(call("grep", R"({"pattern": "needle", "glob": "*.txt"})")),
             "\n/a.txt:\n  3: needle 3\n  9: needle 9\n\n/b.txt:\n  1: needle 1");
   EXPECT_EQ(textOf(call("grep", R"({"pattern": "n.edle"})")), "No matches found for pattern 'n.edle'");
+}
+
+// A file grep cannot search is named in the answer, with matches or
+// without: never a silent "No matches found".
+TEST_F(FileToolBodies, GrepNamesTheFilesItCouldNotSearch) {
+  {
+    std::filesystem::create_directories(fixture.work() / "logs");
+    std::ofstream out(fixture.work() / "logs" / "one-line.log", std::ios::binary);
+    out << std::string(static_cast<std::size_t>(FileBackend::kMaxGrepLineBytes) + 1, 'x') << " needle";
+  }
+  const std::string note =
+      "\n\nNot searched, as a line in it is longer than 10485760 bytes: /logs/one-line.log";
+  EXPECT_EQ(textOf(call("grep", R"({"pattern": "needle"})")), "No matches found for pattern 'needle'" + note);
+  ToolFixture::write(fixture.work() / "a.txt", "needle 1\n");
+  EXPECT_EQ(textOf(call("grep", R"({"pattern": "needle"})")), "\n/a.txt:\n  1: needle 1" + note);
 }
 
 // Every argument of every file tool given a value of the wrong JSON type is

@@ -43,7 +43,9 @@ class FileBackend {
 
   static constexpr std::int64_t kMaxTextFileBytes = 52'428'800;
   static constexpr std::int64_t kMaxImageFileBytes = 52'428'800;
-  static constexpr std::int64_t kMaxGrepFileBytes = 10'485'760;
+  // grep searches files of any size, streaming them; a file with a line
+  // longer than this is not searched, and named as such.
+  static constexpr std::int64_t kMaxGrepLineBytes = 10'485'760;
   static constexpr int kMaxImageSide = 1568;
   static constexpr int kJPEGQuality = 80;
   static constexpr std::size_t kUnlimited = std::numeric_limits<std::size_t>::max();
@@ -159,16 +161,20 @@ class FileBackend {
                                     const agent::ToolContext& context, bool withSizes = true);
   // `collectLimit` bounds memory over huge trees: once the collected
   // matches hold more than that many UTF-16 code units (paths and lines),
-  // the search stops. Unlimited by default.
+  // the search stops. Unlimited by default. The paths of files that were
+  // not searched (a line longer than kMaxGrepLineBytes) go to `notSearched`
+  // when given, in the order of the search.
   static std::vector<GrepMatch> grep(const std::string& pattern, const std::string& path,
                                      const std::optional<std::string>& glob,
                                      const agent::ToolContext& context,
-                                     std::size_t collectLimit = kUnlimited);
+                                     std::size_t collectLimit = kUnlimited,
+                                     std::vector<std::string>* notSearched = nullptr);
   static std::vector<GrepMatch> grepOnDisk(const std::string& pattern, const std::string& start,
                                            const std::vector<std::string>& components,
                                            const std::optional<PathMatcher>& nameMatcher,
                                            const std::optional<std::string>& mount,
-                                           std::stop_token stop, std::size_t collectLimit = kUnlimited);
+                                           std::stop_token stop, std::size_t collectLimit = kUnlimited,
+                                           std::vector<std::string>* notSearched = nullptr);
   static void globOnDisk(const std::string& start, int maxDepth, bool unlimited, bool skipIgnored,
                          const PathMatcher& matcher, std::vector<FileInfo>& into,
                          const std::vector<std::string>& baseComponents,
