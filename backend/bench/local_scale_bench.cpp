@@ -2,7 +2,11 @@
 // documents (about 170 bytes of fields each) in one collection. Measures
 // opening, memory, the first (cold) equality query after opening, and the
 // same query repeated (warm). The peer is sqlite3 with an expression index
-// on the queried JSON field, as a hand-written store would do it.
+// on each queried JSON field, as a hand-written store would do it.
+//
+// Two cold queries: one chat's 1,000 messages, where reading and decoding
+// the rows dominates, and one message by its number, where only what a
+// first query costs beyond its row (preparing, checking indexes) shows.
 //
 // After the benchmarks a summary prints each figure with its ratio to the
 // peer and the goals: open under 50 ms whatever the count, memory in
@@ -141,8 +145,29 @@ struct Data {
     sqlite3_close(db);
   }
 
+  // Kept folders filled before the single-message query existed lack the
+  // index on "n"; both sides make it once, outside every figure (and not
+  // in the memory-measuring child, which must start from nothing).
+  void makeNumberIndexes() {
+    {
+      BackendConfig config;
+      config.dataFolder = ours;
+      LocalBackend::open(config)->database().query(numberQuery());
+    }
+    sqlite3* db = nullptr;
+    check(sqlite3_open(peer.c_str(), &db), db);
+    check(sqlite3_exec(db, "CREATE INDEX IF NOT EXISTS docs_by_n ON docs(collection, json_extract(data, '$.n'))",
+                       nullptr, nullptr, nullptr),
+          db);
+    sqlite3_close(db);
+  }
+
   static Query chatQuery() {
     return Query(CollectionPath("messages")).whereEqualTo(FieldPath("chat"), DocumentValue("c42"));
+  }
+  static constexpr std::int64_t kNumber = 4242;
+  static Query numberQuery() {
+    return Query(CollectionPath("messages")).whereEqualTo(FieldPath("n"), DocumentValue(kNumber));
   }
 
   double firstQueryMs = 0;
@@ -164,12 +189,14 @@ std::unique_ptr<LocalBackend> openOurs() {
 struct PeerConnection {
   sqlite3* db = nullptr;
   sqlite3_stmt* select = nullptr;
+  sqlite3_stmt* selectNumber = nullptr;
   PeerConnection() {
     check(sqlite3_open(data().peer.c_str(), &db), db);
     check(sqlite3_exec(db, "SELECT 1 FROM docs LIMIT 0", nullptr, nullptr, nullptr), db);
   }
   ~PeerConnection() {
     sqlite3_finalize(select);
+    sqlite3_finalize(selectNumber);
     sqlite3_close(db);
   }
   std::size_t run() {
@@ -179,13 +206,27 @@ struct PeerConnection {
                                "ORDER BY path",
                                -1, &select, nullptr),
             db);
-    std::vector<std::pair<std::string, std::string>> rows;
     sqlite3_bind_text(select, 1, "messages", -1, SQLITE_STATIC);
     sqlite3_bind_text(select, 2, "c42", -1, SQLITE_STATIC);
-    while (sqlite3_step(select) == SQLITE_ROW)
-      rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)),
-                        reinterpret_cast<const char*>(sqlite3_column_text(select, 1)));
-    sqlite3_reset(select);
+    return readRows(select);
+  }
+  std::size_t runNumber() {
+    if (!selectNumber)
+      check(sqlite3_prepare_v2(db,
+                               "SELECT path, data FROM docs WHERE collection = ?1 AND json_extract(data, '$.n') = ?2 "
+                               "ORDER BY path",
+                               -1, &selectNumber, nullptr),
+            db);
+    sqlite3_bind_text(selectNumber, 1, "messages", -1, SQLITE_STATIC);
+    sqlite3_bind_int64(selectNumber, 2, Data::kNumber);
+    return readRows(selectNumber);
+  }
+  static std::size_t readRows(sqlite3_stmt* statement) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    while (sqlite3_step(statement) == SQLITE_ROW)
+      rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
+                        reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
+    sqlite3_reset(statement);
     benchmark::DoNotOptimize(rows.data());
     return rows.size();
   }
@@ -241,6 +282,39 @@ void BM_ColdQueryPeer(benchmark::State& state) {
   if (found != kDocuments / kChats) state.SkipWithError("wrong number of matches");
 }
 BENCHMARK(BM_ColdQueryPeer)->Name("Scale/coldQuery/peer")->Unit(benchmark::kMillisecond);
+
+void BM_ColdQueryOneOurs(benchmark::State& state) {
+  data();
+  std::size_t found = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto backend = openOurs();
+    auto& db = backend->database();
+    state.ResumeTiming();
+    found = db.query(Data::numberQuery()).size();
+    state.PauseTiming();
+    backend.reset();
+    state.ResumeTiming();
+  }
+  if (found != 1) state.SkipWithError("wrong number of matches");
+}
+BENCHMARK(BM_ColdQueryOneOurs)->Name("Scale/coldQueryOne/ours")->Unit(benchmark::kMillisecond);
+
+void BM_ColdQueryOnePeer(benchmark::State& state) {
+  data();
+  std::size_t found = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto peer = std::make_unique<PeerConnection>();
+    state.ResumeTiming();
+    found = peer->runNumber();
+    state.PauseTiming();
+    peer.reset();
+    state.ResumeTiming();
+  }
+  if (found != 1) state.SkipWithError("wrong number of matches");
+}
+BENCHMARK(BM_ColdQueryOnePeer)->Name("Scale/coldQueryOne/peer")->Unit(benchmark::kMillisecond);
 
 void BM_WarmQueryOurs(benchmark::State& state) {
   auto backend = openOurs();
@@ -386,7 +460,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   if (const char* which = std::getenv("CORVANE_SCALE_MEMORY")) return measureMemory(which);
   benchmark::Initialize(&argc, argv);
-  data();
+  data().makeNumberIndexes();
   const double ourMemory = measuredInChild("ours");
   const double peerMemory = measuredInChild("peer");
 
@@ -410,9 +484,12 @@ int main(int argc, char** argv) {
               ms("Scale/open/peer"));
   std::printf("memory:      ours %8.1f MB  peer %8.1f MB  after opening and one query\n", ourMemory / 1e6,
               peerMemory / 1e6);
-  std::printf("cold query:  ours %8.3f ms  peer %8.3f ms  ratio %.2fx (goal: at most 2x)\n",
+  std::printf("cold query, 1,000 matches:  ours %8.3f ms  peer %8.3f ms  ratio %.2fx (goal: at most 2x)\n",
               ms("Scale/coldQuery/ours"), ms("Scale/coldQuery/peer"),
               ratio("Scale/coldQuery/ours", "Scale/coldQuery/peer"));
+  std::printf("cold query, one match:  ours %8.3f ms  peer %8.3f ms  ratio %.2fx (goal: at most 2x)\n",
+              ms("Scale/coldQueryOne/ours"), ms("Scale/coldQueryOne/peer"),
+              ratio("Scale/coldQueryOne/ours", "Scale/coldQueryOne/peer"));
   std::printf("warm query:  ours %8.3f ms  peer %8.3f ms  ratio %.2fx\n", ms("Scale/warmQuery/ours"),
               ms("Scale/warmQuery/peer"), ratio("Scale/warmQuery/ours", "Scale/warmQuery/peer"));
   std::printf("query after a write: ours %8.3f ms\n", ms("Scale/queryAfterWrite/ours"));

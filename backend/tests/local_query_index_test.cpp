@@ -165,6 +165,51 @@ TEST_F(LocalQueryIndexTest, IndexedAnswersSurviveRestart) {
   EXPECT_EQ(pathsOf(db().query(query)), (std::vector<std::string>{"items/b"}));
 }
 
+// Each open learns which field indexes the file holds; one made by another
+// connection after that must be found, not made again or missed.
+TEST_F(LocalQueryIndexTest, IndexMadeByAnotherConnectionAfterOpenAnswersBoth) {
+  const CollectionPath items("items");
+  const Query byColour = Query(items).whereEqualTo(FieldPath("colour"), DocumentValue("red"));
+  const Query byName = Query(items).whereEqualTo(FieldPath("name"), DocumentValue("b"));
+  auto item = [](const char* colour, const char* name) {
+    return DocumentData{{"colour", DocumentValue(colour)}, {"name", DocumentValue(name)}};
+  };
+  db().commit(WriteBatch().set(items.document("a"), item("red", "a")).set(items.document("b"), item("blue", "b")));
+  // "name" is indexed before the other connection opens, "colour" after.
+  ASSERT_EQ(pathsOf(db().query(byName)), (std::vector<std::string>{"items/b"}));
+
+  BackendConfig config;
+  config.dataFolder = folder_.path();
+  auto other = LocalBackend::open(config);
+  ASSERT_EQ(pathsOf(db().query(byColour)), (std::vector<std::string>{"items/a"}));
+
+  EXPECT_EQ(pathsOf(other->database().query(byColour)), (std::vector<std::string>{"items/a"}));
+  EXPECT_EQ(pathsOf(other->database().query(byName)), (std::vector<std::string>{"items/b"}));
+  other->database().commit(WriteBatch().set(items.document("c"), item("red", "b")));
+  EXPECT_EQ(pathsOf(db().query(byColour)), (std::vector<std::string>{"items/a", "items/c"}));
+  EXPECT_EQ(pathsOf(other->database().query(byColour)), (std::vector<std::string>{"items/a", "items/c"}));
+  EXPECT_EQ(pathsOf(other->database().query(byName)), (std::vector<std::string>{"items/b", "items/c"}));
+}
+
+// A query's documents share their fields with the store's cache; a caller
+// editing one must change neither the cache nor the next answer.
+TEST_F(LocalQueryIndexTest, EditingAQueriedDocumentLeavesTheNextQueryAlone) {
+  const CollectionPath items("items");
+  const DocumentData stored{{"f", DocumentValue("x")}, {"n", DocumentValue(std::int64_t{1})}};
+  db().commit(WriteBatch().set(items.document("a"), stored).set(items.document("b"), stored));
+  const Query query = Query(items).whereEqualTo(FieldPath("f"), DocumentValue("x"));
+  QuerySnapshot first = db().query(query);
+  ASSERT_EQ(first.size(), 2u);
+  (*first.documents[0].data)["f"] = DocumentValue("edited");
+
+  // A commit elsewhere drops the cached answer; the documents are reused.
+  db().commit(WriteBatch().set(DocumentPath("other/z"), stored));
+  const QuerySnapshot second = db().query(query);
+  ASSERT_EQ(pathsOf(second), (std::vector<std::string>{"items/a", "items/b"}));
+  EXPECT_EQ(*second.documents[0].data, stored);
+  EXPECT_EQ(*db().get(items.document("a")).data, stored);
+}
+
 TEST_F(LocalQueryIndexTest, EditingOneSnapshotLeavesOthersAndTheStoreAlone) {
   const DocumentPath path("items/a");
   const DocumentData stored{{"f", DocumentValue("stored")}};

@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "corvane/core/sha.h"
 #include "corvane/core/unicode.h"
@@ -292,6 +293,12 @@ std::string indexName(const std::string& expression) {
   return kFieldIndexPrefix + core::sha256Hex(expression).substr(0, 24);
 }
 
+// The statement a field index is made with; SQLite keeps its text (without
+// IF NOT EXISTS) in sqlite_master, where open reads the expression back.
+std::string indexStatementHead(std::string_view name) {
+  return "CREATE INDEX " + std::string(name) + " ON backend_documents(database, collection, ";
+}
+
 constexpr const char* kDocumentColumns =
     "SELECT path, version, create_seconds, create_nanos, update_seconds, update_nanos, data "
     "FROM backend_documents ";
@@ -347,12 +354,14 @@ LocalDocumentDatabase::LocalDocumentDatabase(std::string name, std::shared_ptr<c
     : name_(std::move(name)), sqlite_(std::move(sqlite)), commitClock_(commitClock),
       anchor_(std::make_shared<Anchor>()) {
   anchor_->database = this;
-  // The connection reads the schema now rather than in the first query.
+  // The connection reads the schema, the field indexes and the file's
+  // data_version now rather than in the first query.
   try {
-    sqlite_->queryOne("SELECT 1 FROM backend_documents LIMIT 0");
+    readStoredIndexes();
   } catch (const core::SQLiteError& error) {
     throwBackendError(error);
   }
+  refreshLocked();
   notifier_.setPeriodic(kExternalCheckInterval, [this] { checkExternalChanges(); });
 }
 
@@ -427,15 +436,34 @@ DocumentSnapshot LocalDocumentDatabase::snapshotLocked(const DocumentPath& path)
   return DocumentSnapshot{path, doc.data, doc.createTime, doc.updateTime};
 }
 
-std::optional<std::string> LocalDocumentDatabase::fieldIndexLocked(const FieldPath& field) {
+void LocalDocumentDatabase::readStoredIndexes() {
+  const auto rows = sqlite_->query(
+      "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND name LIKE 'backend\\_field\\_%' ESCAPE '\\'");
+  for (const auto& row : rows) {
+    const auto name = row.string("name");
+    const auto sql = row.string("sql");
+    if (!name || !sql) continue;
+    // An index made some other way is left to the lookup by name.
+    const std::string head = indexStatementHead(*name);
+    if (sql->size() <= head.size() || !sql->starts_with(head) || !sql->ends_with(')')) continue;
+    storedIndexes_.emplace(sql->substr(head.size(), sql->size() - head.size() - 1), *name);
+  }
+}
+
+std::optional<LocalDocumentDatabase::FieldIndex> LocalDocumentDatabase::fieldIndexLocked(const FieldPath& field) {
   const std::string key = field.string();
   if (auto it = fieldIndexes_.find(key); it != fieldIndexes_.end()) return it->second;
-  std::optional<std::string> result;
-  if (const auto expression = fieldExpression(field)) {
+  std::optional<FieldIndex> result;
+  if (auto expression = fieldExpression(field)) {
+    if (const auto stored = storedIndexes_.find(*expression); stored != storedIndexes_.end()) {
+      result = FieldIndex{std::move(*expression), stored->second};
+      fieldIndexes_.emplace(key, result);
+      return result;
+    }
     const std::string name = indexName(*expression);
     try {
       if (indexExistsLocked(name)) {
-        result = *expression;
+        result = FieldIndex{*expression, name};
       } else {
         const auto count = sqlite_->queryOne(
             "SELECT count(*) AS n FROM sqlite_master WHERE type = 'index' AND name LIKE 'backend\\_field\\_%' "
@@ -443,7 +471,7 @@ std::optional<std::string> LocalDocumentDatabase::fieldIndexLocked(const FieldPa
         if (count && count->integer("n").value_or(0) < static_cast<std::int64_t>(kMaxFieldIndexes)) {
           sqlite_->exec("CREATE INDEX IF NOT EXISTS " + name + " ON backend_documents(database, collection, " +
                         *expression + ")");
-          result = *expression;
+          result = FieldIndex{*expression, name};
         }
       }
     } catch (const core::SQLiteError&) {
@@ -460,6 +488,7 @@ bool LocalDocumentDatabase::hasFieldIndexLocked(const FieldPath& field) {
   if (auto it = fieldIndexes_.find(field.string()); it != fieldIndexes_.end()) return it->second.has_value();
   const auto expression = fieldExpression(field);
   if (!expression) return false;
+  if (storedIndexes_.contains(*expression)) return true;
   try {
     return indexExistsLocked(indexName(*expression));
   } catch (const core::SQLiteError&) {
@@ -509,16 +538,17 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
   for (const QueryFilter* filter : candidates) {
     const auto texts = equalStoredTexts(filter->value);
     if (!texts) continue;
-    const auto expression = fieldIndexLocked(filter->field);
-    if (!expression) continue;
-    index = indexName(*expression);
+    const auto fieldIndex = fieldIndexLocked(filter->field);
+    if (!fieldIndex) continue;
+    index = fieldIndex->name;
+    const std::string& expression = fieldIndex->expression;
     // json() renders the value as SQLite renders the stored field. One
     // value keeps the index's path order; IN would need a sort.
     if (texts->size() == 1) {
-      where += " AND " + *expression + " = json(?)";
+      where += " AND " + expression + " = json(?)";
       params.emplace_back(texts->front());
     } else {
-      where += " AND " + *expression + " IN (";
+      where += " AND " + expression + " IN (";
       for (std::size_t i = 0; i < texts->size(); ++i) {
         where += i ? ", json(?)" : "json(?)";
         params.emplace_back((*texts)[i]);
@@ -561,7 +591,9 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
       }
     }
     cached->second = CachedDocument{version, data, created, updated, generation_};
-    if (query.matchesFields(*path, *data))
+    // Read through const: the cache shares this map, and a writable view
+    // would copy it.
+    if (query.matchesFields(*path, *std::as_const(data)))
       out.push_back(DocumentSnapshot{std::move(*path), std::move(data), created, updated});
   };
   try {

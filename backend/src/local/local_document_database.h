@@ -118,12 +118,20 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   const CachedDocument& readRefreshedLocked(const DocumentPath& path);
   std::shared_ptr<const QuerySnapshot> queryRefreshedLocked(const Query& query);
   std::vector<DocumentSnapshot> matchesLocked(const Query& query);
-  // The index name for equality queries on `field`, made when missing;
-  // nothing when the field cannot be indexed (or too many indexes exist).
-  std::optional<std::string> fieldIndexLocked(const FieldPath& field);
+  // An index for equality queries on one field: the indexed expression and
+  // the index's name.
+  struct FieldIndex {
+    std::string expression;
+    std::string name;
+  };
+  // `field`'s index, made when missing; nothing when the field cannot be
+  // indexed (or too many indexes exist).
+  std::optional<FieldIndex> fieldIndexLocked(const FieldPath& field);
   // Whether the file holds `field`'s index already; makes none.
   bool hasFieldIndexLocked(const FieldPath& field);
   bool indexExistsLocked(const std::string& name);
+  // The field indexes the file holds, read once at open.
+  void readStoredIndexes();
   std::int64_t collectionSizeLocked(const CollectionPath& collection);
   // Applies the writes atomically; with `reads`, only when every version
   // read is still the stored one (nothing otherwise).
@@ -155,8 +163,13 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   std::uint64_t externalChangesNotified_ = 0;
   std::unordered_map<std::string, CachedDocument> documentCache_;
   std::deque<CachedQuery> queryCache_;
-  // Field path text -> index name (or nothing: not indexable).
-  std::map<std::string, std::optional<std::string>> fieldIndexes_;
+  // Field path text -> its index (or nothing: not indexable).
+  std::map<std::string, std::optional<FieldIndex>> fieldIndexes_;
+  // Indexed expression -> index name, for the field indexes the file held
+  // at open: a first query on such a field asks the file nothing more.
+  // Indexes are only ever added, so an expression missing here is looked
+  // up in the file before one is made.
+  std::map<std::string, std::string, std::less<>> storedIndexes_;
 
   std::uint64_t nextWatchId_ = 1;
   std::map<std::uint64_t, DocumentWatch> documentWatches_;
