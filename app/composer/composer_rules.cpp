@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <regex>
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -40,6 +39,7 @@ std::string encode(std::u32string_view text) {
 
 bool isSpace(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; }
 bool isPunct(char32_t c) { return u_ispunct(static_cast<UChar32>(c)) != 0; }
+bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 template <class Predicate>
 std::u32string_view trimWhere(std::u32string_view text, Predicate drop) {
@@ -98,6 +98,22 @@ constexpr std::array<RegionRow, 21> kRegionTable{{
     {"nb", "nb", {"NO"}},
 }};
 
+// The send word and its trailing marks, with the one space before it, as a
+// suffix of the (lower-cased) text. A scan from the end: dictated text has no
+// length limit, and a pattern engine that recurses per character would
+// overflow the stack on a long run of marks.
+std::optional<std::string_view> sendWordSuffix(std::string_view lower) {
+  std::string_view rest = lower;
+  while (!rest.empty() && std::string_view(".!?,").find(rest.back()) != std::string_view::npos) rest.remove_suffix(1);
+  for (const std::string_view word : {std::string_view("verzend"), std::string_view("zend"), std::string_view("send")}) {
+    if (!rest.ends_with(word)) continue;
+    const std::size_t start = rest.size() - word.size();
+    if (start == 0) return lower;
+    if (isAsciiSpace(rest[start - 1])) return lower.substr(start - 1);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string trimmed(std::string_view text) {
@@ -142,11 +158,10 @@ SendAction sendAction(const SendState& state, FollowUpBehavior behavior, bool pr
 }
 
 std::optional<std::size_t> sendWordLength(std::string_view text) {
-  static const std::regex kSendWord(R"((?:^|\s)(verzend|zend|send)[.!?,]*$)");
   const auto lower = lowered(text);
-  std::smatch match;
-  if (!std::regex_search(lower, match, kSendWord)) return std::nullopt;
-  auto part = decode(match.str(0));
+  const auto suffix = sendWordSuffix(lower);
+  if (!suffix) return std::nullopt;
+  auto part = decode(*suffix);
   auto view = trimWhere(std::u32string_view(part), [](char32_t c) { return isSpace(c) && c != U'\n' && c != U'\r'; });
   return view.size();
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace corvane::composer {
 namespace {
 
@@ -40,6 +43,26 @@ TEST(SendWordLengthTest, CountsTheWordWithItsPunctuation) {
   EXPECT_EQ(sendWordLength("verzend!?"), 9u);
   EXPECT_EQ(sendWordLength("resend"), std::nullopt);
   EXPECT_EQ(sendWordLength("send it"), std::nullopt);
+}
+
+TEST(SendWordLengthTest, ReadsLongDictationWithoutOverflowingTheStack) {
+  constexpr std::size_t kLong = 1 << 20;
+  struct Case {
+    std::string text;
+    std::optional<std::size_t> length;
+  };
+  const Case cases[] = {
+      {"zend" + std::string(kLong, '!'), 4 + kLong},
+      {"ok send" + std::string(kLong, '.'), 4 + kLong},
+      {std::string(kLong, 'a') + " send,", 5u},
+      {std::string(kLong, 'a') + "\nsend", 5u},
+      {std::string(kLong, ' ') + "verzend", 7u},
+      {"send" + std::string(kLong, '.') + "x", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sendWordLength(c.text), c.length) << c.text.substr(0, 12);
+  const auto dictated = applyDictatedText("", "klaar " + std::string(kLong, '!') + " zend" + std::string(kLong, '?'));
+  EXPECT_EQ(dictated.text, "klaar");
+  EXPECT_TRUE(dictated.send);
 }
 
 struct JoinCase {
