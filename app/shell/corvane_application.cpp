@@ -28,6 +28,7 @@
 #include "corvane/backend/document_value.h"
 #include "corvane/core/data_key_store.h"
 #include "corvane/foundation/app_backend.h"
+#include "corvane/foundation/app_folders.h"
 #include "corvane/foundation/app_info.h"
 #include "corvane/foundation/desktop_brand.h"
 #include "corvane/foundation/l10n.h"
@@ -60,16 +61,6 @@
 namespace corvane::app {
 
 namespace {
-
-// Per edition: the data folder of this application and the folder of the
-// earlier desktop application (whose onboarding marker counts too).
-std::string dataFolderName(foundation::DesktopBrand brand) {
-  switch (brand) {
-    case foundation::DesktopBrand::corporate: return "brixhold-linux";
-    case foundation::DesktopBrand::public_: return "tarnwick-linux";
-    default: return "velmora-linux";
-  }
-}
 
 std::string_view policyFolderName(foundation::DesktopBrand brand) {
   switch (brand) {
@@ -147,7 +138,7 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   // this thread goes on with the rest and the window. That thread also runs
   // the launch's restore; the GUI thread takes it all over once it is done
   // (takePrepared), or earlier where something asks for the backend.
-  const auto dataFolder = RuntimeHost::appDataDirectory(dataFolderName(brand));
+  const auto dataFolder = RuntimeHost::appDataDirectory(foundation::dataFolderName(brand));
   startPreparing(brand, dataFolder / "backend");
 
   appearance_ = std::make_unique<AppearanceModel>(settings_.get(), options_.useSystemServices);

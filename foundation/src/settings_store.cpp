@@ -11,6 +11,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "corvane/foundation/app_folders.h"
 #include "corvane/foundation/foundation_error.h"
 
 namespace corvane::foundation {
@@ -73,14 +74,9 @@ class TempFile {
 
 std::filesystem::path SettingsStore::defaultPath() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::filesystem::path base;
-  if (xdg != nullptr && *xdg == '/') {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::filesystem::path(home != nullptr ? home : ".") / ".config";
-  }
-  return base / "corvane" / "settings.json";
+  const char* home = std::getenv("HOME");
+  const auto base = configHome(xdg != nullptr ? xdg : "", home != nullptr && *home != '\0' ? home : ".");
+  return base / settingsFolderName() / "settings.json";
 }
 
 SettingsStore::SettingsStore(std::filesystem::path file) : file_(std::move(file)) {

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "corvane/foundation/desktop_brand.h"
+
+namespace corvane::foundation {
+
+// Where the application keeps what is its own on this computer: each
+// edition's data folder (the runtime database, the embedded backend, the
+// data key in file-keystore mode) under the data home, and the settings
+// folder under the configuration home. Everything that must find or guard
+// these folders asks here, so a new place is named once.
+
+// The folder of one edition's data under the data home: "velmora-linux",
+// "brixhold-linux", "tarnwick-linux".
+std::string_view dataFolderName(DesktopBrand brand) noexcept;
+// The folder of the settings under the configuration home: "corvane".
+std::string_view settingsFolderName() noexcept;
+
+// $XDG_DATA_HOME when it is an absolute path, otherwise <home>/.local/share;
+// empty when neither gives one. Pass the variables' values ("" = unset).
+std::filesystem::path dataHome(std::string_view xdgDataHome, std::string_view home);
+// $XDG_CONFIG_HOME when it is an absolute path, otherwise <home>/.config;
+// empty when neither gives one.
+std::filesystem::path configHome(std::string_view xdgConfigHome, std::string_view home);
+
+// Every edition's data folder and the settings folder for these homes, not
+// only the running edition's: another edition's data is as private.
+std::vector<std::filesystem::path> privateFolders(std::string_view xdgDataHome, std::string_view xdgConfigHome,
+                                                  std::string_view home);
+
+}  // namespace corvane::foundation

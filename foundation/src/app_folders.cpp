@@ -1,0 +1,46 @@
+#include "corvane/foundation/app_folders.h"
+
+namespace corvane::foundation {
+
+std::string_view dataFolderName(DesktopBrand brand) noexcept {
+  switch (brand) {
+    case DesktopBrand::corporate: return "brixhold-linux";
+    case DesktopBrand::public_: return "tarnwick-linux";
+    case DesktopBrand::school: break;
+  }
+  return "velmora-linux";
+}
+
+std::string_view settingsFolderName() noexcept { return "corvane"; }
+
+namespace {
+
+std::filesystem::path homeFolder(std::string_view xdg, std::string_view home, std::string_view under) {
+  if (!xdg.empty() && xdg.front() == '/') return std::filesystem::path(xdg);
+  if (home.empty()) return {};
+  return std::filesystem::path(home) / under;
+}
+
+}  // namespace
+
+std::filesystem::path dataHome(std::string_view xdgDataHome, std::string_view home) {
+  return homeFolder(xdgDataHome, home, ".local/share");
+}
+
+std::filesystem::path configHome(std::string_view xdgConfigHome, std::string_view home) {
+  return homeFolder(xdgConfigHome, home, ".config");
+}
+
+std::vector<std::filesystem::path> privateFolders(std::string_view xdgDataHome, std::string_view xdgConfigHome,
+                                                  std::string_view home) {
+  std::vector<std::filesystem::path> folders;
+  if (const auto data = dataHome(xdgDataHome, home); !data.empty()) {
+    for (const auto brand : kAllDesktopBrands) folders.push_back(data / dataFolderName(brand));
+  }
+  if (const auto config = configHome(xdgConfigHome, home); !config.empty()) {
+    folders.push_back(config / settingsFolderName());
+  }
+  return folders;
+}
+
+}  // namespace corvane::foundation
