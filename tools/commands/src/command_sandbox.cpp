@@ -2,6 +2,7 @@
 // detection.
 #include "corvane/commands/command_sandbox.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <linux/sched.h>
@@ -105,6 +106,79 @@ std::vector<std::string> CommandSandbox::hiddenPaths(const std::string& workspac
   return hidden;
 }
 
+namespace {
+
+// The first line of a small file, trimmed; empty when it cannot be read.
+std::string firstLine(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  struct stat st {};
+  std::string text(4096, '\0');
+  ssize_t n = -1;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) n = ::read(fd, text.data(), text.size());
+  ::close(fd);
+  text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  text = text.substr(0, text.find('\n'));
+  while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) text.pop_back();
+  return text;
+}
+
+// `target` taken relative to the folder `base` when it is not absolute,
+// resolved; none unless it is a folder strictly inside `workspace`.
+std::optional<std::string> folderInside(const std::string& base, const std::string& target, const std::string& workspace) {
+  if (target.empty()) return std::nullopt;
+  const auto real = realPath(target.front() == '/' ? target : base + "/" + target);
+  struct stat st {};
+  if (!real || !startsWith(*real, workspace + "/") || ::stat(real->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    return std::nullopt;
+  }
+  return real;
+}
+
+}  // namespace
+
+std::vector<std::string> CommandSandbox::gitDirectories(const std::string& workspace) {
+  std::set<std::string> found;
+  std::vector<std::string> queue{workspace};
+  for (std::size_t next = 0; next < queue.size() && next < kGitSearchFolders; ++next) {
+    const std::string folder = queue[next];
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) continue;
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      const std::string path = folder + "/" + name;
+      bool isDirectory = entry->d_type == DT_DIR;
+      bool isFile = entry->d_type == DT_REG;
+      if (entry->d_type == DT_UNKNOWN) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) continue;
+        isDirectory = S_ISDIR(st.st_mode);
+        isFile = S_ISREG(st.st_mode);
+      }
+      if (name == ".git" && isDirectory) {
+        found.insert(path);
+      } else if (name == ".git" && isFile) {
+        // "gitdir: <folder>" of a linked work tree or a separate git folder,
+        // and that folder's "commondir" (the main repository's git folder).
+        found.insert(path);
+        std::string target = firstLine(path);
+        if (target.rfind("gitdir:", 0) != 0) continue;
+        target.erase(0, 7);
+        target.erase(0, target.find_first_not_of(" \t"));
+        const auto gitdir = folderInside(folder, target, workspace);
+        if (!gitdir) continue;
+        found.insert(*gitdir);
+        if (const auto common = folderInside(*gitdir, firstLine(*gitdir + "/commondir"), workspace)) found.insert(*common);
+      } else if (isDirectory) {
+        queue.push_back(path);
+      }
+    }
+    ::closedir(dir);
+  }
+  return {found.begin(), found.end()};
+}
+
 int CommandSandbox::seccompFilter() {
   scmp_filter_ctx ctx = seccomp_init(SCMP_ACT_ALLOW);
   if (ctx == nullptr) return -1;
@@ -144,9 +218,8 @@ CommandSandbox::Launch CommandSandbox::launch(const Options& o, const std::vecto
   a.insert(a.end(), {"--bind", o.tempDir, o.tempDir});
   if (o.cacheDir) a.insert(a.end(), {"--bind", *o.cacheDir, *o.cacheDir});
   a.insert(a.end(), {"--bind", o.workspace, o.workspace});
+  for (const auto& git : gitDirectories(o.workspace)) a.insert(a.end(), {"--ro-bind", git, git});
   struct stat st {};
-  const std::string git = o.workspace + "/.git";
-  if (::lstat(git.c_str(), &st) == 0) a.insert(a.end(), {"--ro-bind", git, git});
   for (const auto& path : hidden) {
     // /tmp is already a fresh, empty tmpfs.
     if (startsWith(path, "/tmp/") && !startsWith(path, o.workspace + "/")) continue;

@@ -123,6 +123,44 @@ TEST_F(CommandSandboxTest, WritesOnlyInsideTheWorkFolderAndNeverToGit) {
   EXPECT_TRUE(fs::exists(work / "made.txt"));
 }
 
+// A nested repository, a work tree whose ".git" file names its git folder
+// elsewhere in the work folder, and a linked work tree whose git folder
+// names the main one as its common folder: none of them can be changed.
+TEST_F(CommandSandboxTest, NestedAndLinkedGitFoldersAreReadOnly) {
+  fs::create_directories(work / "sub/.git");
+  std::ofstream(work / "sub/.git/config") << "[core]";
+  fs::create_directories(work / "store/linked.git");
+  fs::create_directories(work / "linked");
+  std::ofstream(work / "linked/.git") << "gitdir: ../store/linked.git\n";
+  std::ofstream(work / "store/linked.git/config") << "[core]";
+  fs::create_directories(work / "main/.git/worktrees/wt");
+  fs::create_directories(work / "deep/wt");
+  std::ofstream(work / "deep/wt/.git") << "gitdir: " << (work / "main/.git/worktrees/wt").string() << "\n";
+  std::ofstream(work / "main/.git/worktrees/wt/commondir") << "../..\n";
+  // One pointing outside the work folder is not the sandbox's to protect
+  // (everything outside is read-only anyway).
+  fs::create_directories(work / "away");
+  std::ofstream(work / "away/.git") << "gitdir: " << home.string() << "\n";
+
+  EXPECT_EQ(CommandSandbox::gitDirectories(work.string()),
+            (std::vector<std::string>{(work / ".git").string(), (work / "away/.git").string(),
+                                      (work / "deep/wt/.git").string(), (work / "linked/.git").string(),
+                                      (work / "main/.git").string(), (work / "main/.git/worktrees/wt").string(),
+                                      (work / "store/linked.git").string(), (work / "sub/.git").string()}));
+  const auto r = run("echo x > sub/.git/config || echo nested-refused; echo x > store/linked.git/config || echo "
+                     "gitdir-refused; echo x > linked/.git || echo file-refused; mkdir sub/.git/hooks || echo "
+                     "hooks-refused; echo x > main/.git/config || echo common-refused; echo x > store/other && echo "
+                     "work-ok");
+  for (const char* word : {"nested-refused", "gitdir-refused", "file-refused", "hooks-refused", "common-refused",
+                           "work-ok"}) {
+    EXPECT_NE(r.stdoutText.find(word), std::string::npos) << word << ": " << r.stdoutText << r.stderrText;
+  }
+  EXPECT_EQ(readFile(work / "sub/.git/config"), "[core]");
+  EXPECT_EQ(readFile(work / "store/linked.git/config"), "[core]");
+  EXPECT_EQ(readFile(work / "linked/.git"), "gitdir: ../store/linked.git\n");
+  EXPECT_FALSE(fs::exists(work / "sub/.git/hooks"));
+}
+
 TEST_F(CommandSandboxTest, NoNetworkWithNetworkOff) {
   const auto off = run("cat /proc/net/dev");
   EXPECT_NE(off.stdoutText.find("lo:"), std::string::npos);

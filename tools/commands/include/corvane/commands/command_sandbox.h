@@ -12,7 +12,8 @@
 namespace corvane::commands {
 
 // A sandboxed command under bubblewrap: the whole file system read-only,
-// the work folder writable except its .git, its own temporary and cache
+// the work folder writable except its repositories' git folders, its own
+// temporary and cache
 // folders, secrets hidden, its own PID, IPC and UTS namespaces (so the
 // whole tree ends with it), no capabilities, no terminal, a seccomp filter
 // against terminal injection, tracing, keyrings, BPF, perf, userfaultfd,
@@ -59,6 +60,15 @@ struct CommandSandbox {
   // the work folder. `environment` supplies XDG_RUNTIME_DIR.
   static std::vector<std::string> hiddenPaths(const std::string& workspace, const std::vector<std::string>& extra,
                                               const std::string& home, const Environment& environment);
+  // The git folders of the repositories in the work folder, which a
+  // command may read but never change (a changed configuration or hook
+  // would be the project's git settings next time): every ".git" at any
+  // depth, and for a ".git" file the folder its "gitdir:" line names and
+  // that folder's "commondir", when they lie inside the work folder. Real
+  // paths, nested ones included. The search follows no link, does not enter
+  // a git folder and looks at no more than kGitSearchFolders folders.
+  static std::vector<std::string> gitDirectories(const std::string& workspace);
+  static constexpr std::size_t kGitSearchFolders = 20'000;
   // The seccomp program as a sealed memfd; -1 when it cannot be made.
   static int seccompFilter();
   // ToolFailure "The command sandbox is not available on this computer."
