@@ -232,12 +232,16 @@ void LegacySSE::handleEvent(const std::string& name, const std::string& data) {
     return;
   }
   try {
-    handleMessage(OrderedJSON::parse(data));
+    // Read leniently: an answer that cannot be used still names its request,
+    // which then fails at once instead of waiting out its time-out.
+    OrderedJSON::Damage damage;
+    OrderedJSON message = OrderedJSON::parse(data, damage);
+    handleMessage(message, damage);
   } catch (const OrderedJSON::ParseError&) {
   }
 }
 
-void LegacySSE::handleMessage(const OrderedJSON& message) {
+void LegacySSE::handleMessage(const OrderedJSON& message, const OrderedJSON::Damage& damage) {
   if (!message.objectValue() || message.member("method")) return;
   const auto id = messageID(message);
   if (!id) return;
@@ -245,7 +249,12 @@ void LegacySSE::handleMessage(const OrderedJSON& message) {
     std::lock_guard lock(mutex_);
     const auto it = pending_.find(*id);
     if (it == pending_.end()) return;
-    it->second->answer = message;
+    if (damage.empty()) {
+      it->second->answer = message;
+    } else {
+      it->second->failure =
+          clientFailure("The MCP server's answer cannot be used: it " + OrderedJSON::describe(damage.faults.front()));
+    }
     pending_.erase(it);
   }
   changed_.notify_all();

@@ -12,9 +12,9 @@ namespace corvane::integrations {
 namespace {
 
 // Keeps of a server's listing what the agent may be offered; what was left
-// out, said for the server's record (absent when nothing was).
-std::optional<std::string> keepOfferable(std::vector<MCPToolInfo>& tools) {
-  std::vector<std::string> notes;
+// out, said for the server's record (absent when nothing was). `notes`
+// holds the listing's own refusals.
+std::optional<std::string> keepOfferable(std::vector<MCPToolInfo>& tools, std::vector<std::string> notes) {
   // A call would refuse these names, so they are no tools to offer.
   const std::size_t longNames = std::erase_if(
       tools, [](const MCPToolInfo& tool) { return utf16Length(tool.name) > LocalMCPManager::kMaxToolNameUnits; });
@@ -322,12 +322,15 @@ MCPServerInfo LocalMCPManager::launch(const Entry& entry, MCPStdioConnection::La
   }
 
   std::vector<MCPToolInfo> tools;
+  std::vector<std::string> refused;
   try {
-    tools = connection->listTools(Seconds(kToolListTimeout), stop);
-  } catch (const std::exception&) {
-    // A server that cannot list its tools still runs; it offers none.
+    tools = connection->listTools(Seconds(kToolListTimeout), stop, &refused);
+  } catch (const std::exception& failure) {
+    // A server that cannot list its tools still runs; it offers none, and
+    // its record says why.
+    refused = {std::string("Its tools could not be listed: ") + failure.what()};
   }
-  std::optional<std::string> note = keepOfferable(tools);
+  std::optional<std::string> note = keepOfferable(tools, std::move(refused));
   std::lock_guard lock(mutex_);
   runningEntry->tools = tools;
   runningEntry->note = note;
@@ -404,12 +407,13 @@ void LocalMCPManager::refreshTools(const std::string& id) {
   }
   if (!entry) return;
   std::vector<MCPToolInfo> tools;
+  std::vector<std::string> refused;
   try {
-    tools = entry->connection->listTools(Seconds(kToolListTimeout));
+    tools = entry->connection->listTools(Seconds(kToolListTimeout), {}, &refused);
   } catch (const std::exception&) {
     return;
   }
-  std::optional<std::string> note = keepOfferable(tools);
+  std::optional<std::string> note = keepOfferable(tools, std::move(refused));
   std::lock_guard lock(mutex_);
   entry->tools = std::move(tools);
   entry->note = note;

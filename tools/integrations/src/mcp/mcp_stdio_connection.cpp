@@ -56,6 +56,11 @@ bool blankLine(std::string_view line) {
 
 std::string secondsText(double seconds) { return std::to_string(static_cast<long long>(std::round(seconds))); }
 
+std::string unusableAnswer(const std::string& method, const OrderedJSON::Damage& damage) {
+  return "The MCP server's answer to \"" + method + "\" cannot be used: it " +
+         OrderedJSON::describe(damage.faults.front());
+}
+
 }  // namespace
 
 bool MCPToolInfo::readOnly() const {
@@ -68,6 +73,7 @@ bool MCPToolInfo::readOnly() const {
 struct MCPStdioConnection::Waiting {
   bool done = false;
   OrderedJSON result;
+  OrderedJSON::Damage damage;
   std::optional<Failure> failure;
 };
 
@@ -266,6 +272,14 @@ void MCPStdioConnection::failAll(const Failure& failure) {
 
 OrderedJSON MCPStdioConnection::request(const std::string& method, const std::optional<OrderedJSON>& params,
                                         Seconds timeout, std::stop_token stop) {
+  Answer answer = exchange(method, params, timeout, stop);
+  if (!answer.damage.empty()) throw MCPClientError(unusableAnswer(method, answer.damage));
+  return std::move(answer.result);
+}
+
+MCPStdioConnection::Answer MCPStdioConnection::exchange(const std::string& method,
+                                                        const std::optional<OrderedJSON>& params, Seconds timeout,
+                                                        std::stop_token stop) {
   if (stop.stop_requested()) throw core::CancelledError();
   std::int64_t id = 0;
   {
@@ -319,7 +333,7 @@ OrderedJSON MCPStdioConnection::request(const std::string& method, const std::op
   // A failure may have come between the wait and here; take whichever ended it.
   changed_.wait(lock, [&] { return waiting->done; });
   if (waiting->failure) waiting->failure->raise();
-  return waiting->result;
+  return Answer{std::move(waiting->result), std::move(waiting->damage)};
 }
 
 void MCPStdioConnection::onOutput(int stream, std::string_view chunk) {
@@ -363,16 +377,23 @@ void MCPStdioConnection::onOutput(int stream, std::string_view chunk) {
     return;
   }
   for (const std::string& line : lines) {
-    if (!core::isValidUTF8(line) || blankLine(line)) continue;
+    if (blankLine(line)) continue;
+    // Read leniently: an answer with bad UTF-8 or too deep nesting must
+    // still reach its request, which fails at once instead of waiting out
+    // its time-out.
+    OrderedJSON::Damage damage;
+    OrderedJSON value;
     try {
-      dispatch(OrderedJSON::parse(line));
+      value = OrderedJSON::parse(line, damage);
     } catch (const OrderedJSON::ParseError&) {
       // A line that is not JSON is not ours to answer.
+      continue;
     }
+    dispatch(value, std::move(damage));
   }
 }
 
-void MCPStdioConnection::dispatch(const OrderedJSON& incoming) {
+void MCPStdioConnection::dispatch(const OrderedJSON& incoming, OrderedJSON::Damage damage) {
   if (!incoming.objectValue()) return;
   const OrderedJSON* methodValue = incoming.member("method");
   const std::string* method = methodValue && methodValue->kind() == OrderedJSON::Kind::string ? &methodValue->asString() : nullptr;
@@ -393,6 +414,8 @@ void MCPStdioConnection::dispatch(const OrderedJSON& incoming) {
     return;
   }
   if (method) {
+    // Parameters that could not be read are not passed on as if they could.
+    if (!damage.empty()) return;
     NotificationHandler handler;
     {
       std::lock_guard lock(mutex_);
@@ -434,19 +457,48 @@ void MCPStdioConnection::dispatch(const OrderedJSON& incoming) {
   waiting->done = true;
   waiting->failure = std::move(error);
   waiting->result = std::move(result);
+  if (!waiting->failure) waiting->damage = std::move(damage);
   changed_.notify_all();
 }
 
-std::vector<MCPToolInfo> MCPStdioConnection::listTools(Seconds timeout, std::stop_token stop) {
+std::vector<MCPToolInfo> MCPStdioConnection::listTools(Seconds timeout, std::stop_token stop,
+                                                       std::vector<std::string>* refused) {
   std::vector<MCPToolInfo> tools;
   OrderedJSON params = OrderedJSON(OrderedJSON::Object{});
   for (int page = 1;; ++page) {
-    const OrderedJSON result = request("tools/list", params, timeout, stop);
+    Answer answer = exchange("tools/list", params, timeout, stop);
+    const OrderedJSON& result = answer.result;
+    // A fault inside one tool's entry costs that tool; one anywhere else
+    // (or more faults than were kept) costs the page.
+    std::map<std::size_t, const OrderedJSON::Fault*> faulty;
+    bool usable = answer.damage.count == answer.damage.faults.size();
+    for (const auto& fault : answer.damage.faults) {
+      const auto* index = fault.path.size() >= 3 ? std::get_if<std::size_t>(&fault.path[2]) : nullptr;
+      const auto* first = fault.path.size() >= 3 ? std::get_if<std::string>(&fault.path[0]) : nullptr;
+      const auto* second = fault.path.size() >= 3 ? std::get_if<std::string>(&fault.path[1]) : nullptr;
+      if (!index || !first || *first != "result" || !second || *second != "tools") {
+        usable = false;
+        break;
+      }
+      faulty.emplace(*index, &fault);
+    }
+    if (!usable) throw MCPClientError(unusableAnswer("tools/list", answer.damage));
     if (const OrderedJSON* list = result.member("tools"); list && list->kind() == OrderedJSON::Kind::array) {
-      for (const OrderedJSON& entry : list->asArray()) {
+      const OrderedJSON::Array& entries = list->asArray();
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        const OrderedJSON& entry = entries[i];
         if (!entry.objectValue()) continue;
         const OrderedJSON* name = entry.member("name");
         if (!name || name->kind() != OrderedJSON::Kind::string) continue;
+        if (const auto bad = faulty.find(i); bad != faulty.end()) {
+          if (refused) {
+            const auto& path = bad->second->path;
+            const auto* field = path.size() > 3 ? std::get_if<std::string>(&path[3]) : nullptr;
+            refused->push_back("Tool '" + name->asString() + "' was left out: its " + (field ? *field : "entry") + " " +
+                               OrderedJSON::describe(*bad->second, false) + ".");
+          }
+          continue;
+        }
         MCPToolInfo tool;
         tool.name = name->asString();
         if (const OrderedJSON* d = entry.member("description"); d && d->kind() == OrderedJSON::Kind::string)

@@ -18,13 +18,29 @@ OrderedJSON::ParseError::ParseError(std::int64_t offset)
 
 namespace {
 
-constexpr int kMaxDepth = 511;
+constexpr int kMaxDepth = OrderedJSON::kMaxNesting - 1;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// `run` with every invalid sequence replaced by U+FFFD.
+void appendRepaired(std::string& out, std::string_view run) {
+  std::size_t i = 0;
+  while (i < run.size()) {
+    const auto lead = static_cast<unsigned char>(run[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length != 0 && i + length <= run.size() && core::isValidUTF8(run.substr(i, length))) {
+      out.append(run.substr(i, length));
+      i += length;
+    } else {
+      core::appendUTF8(out, 0xFFFD);
+      ++i;
+    }
+  }
+}
+
 class Parser {
  public:
-  explicit Parser(std::string_view text) : s_(text) {}
+  explicit Parser(std::string_view text, OrderedJSON::Damage* damage = nullptr) : s_(text), damage_(damage) {}
 
   OrderedJSON document() {
     skipSpace();
@@ -41,8 +57,65 @@ class Parser {
     while (i_ < s_.size() && isSpace(s_[i_])) ++i_;
   }
 
+  void record(OrderedJSON::Fault::Kind kind) {
+    if (damage_->count++ < OrderedJSON::kMaxFaults) damage_->faults.push_back({kind, path_});
+  }
+
+  // The path is followed only as far as it is kept.
+  bool tracking() const { return damage_ && path_.size() < OrderedJSON::kMaxFaultPath; }
+
+  // Steps over a string without reading it.
+  void skipString() {
+    ++i_;
+    for (;;) {
+      if (i_ >= s_.size()) fail(s_.size());
+      const char c = s_[i_];
+      if (c == '\\') {
+        i_ += 2;
+        continue;
+      }
+      ++i_;
+      if (c == '"') return;
+    }
+  }
+
+  // Steps over a value nested too deep, counting brackets instead of
+  // descending, so that its depth costs no stack.
+  void skipDeep() {
+    if (i_ >= s_.size()) fail(i_);
+    const char first = s_[i_];
+    if (first == '"') return skipString();
+    if (first != '{' && first != '[') {
+      if (first == 't') return literal("true");
+      if (first == 'f') return literal("false");
+      if (first == 'n') return literal("null");
+      parseNumber();
+      return;
+    }
+    std::size_t level = 0;
+    for (;;) {
+      if (i_ >= s_.size()) fail(s_.size());
+      const char c = s_[i_];
+      if (c == '"') {
+        skipString();
+        continue;
+      }
+      ++i_;
+      if (c == '{' || c == '[') {
+        ++level;
+      } else if ((c == '}' || c == ']') && --level == 0) {
+        return;
+      }
+    }
+  }
+
   OrderedJSON parseValue(int depth) {
-    if (depth > kMaxDepth) fail(i_);
+    if (depth > kMaxDepth) {
+      if (!damage_) fail(i_);
+      skipDeep();
+      record(OrderedJSON::Fault::Kind::tooDeep);
+      return OrderedJSON(nullptr);
+    }
     if (i_ >= s_.size()) fail(i_);
     switch (s_[i_]) {
       case '{': return parseObject(depth);
@@ -99,20 +172,27 @@ class Parser {
 
   void appendRun(std::string& out, std::size_t runStart) {
     const std::string_view run = s_.substr(runStart, i_ - runStart);
-    if (!core::isValidUTF8(run)) fail(runStart);
-    out += run;
+    if (core::isValidUTF8(run)) {
+      out += run;
+      return;
+    }
+    if (!damage_) fail(runStart);
+    appendRepaired(out, run);
+    repaired_ = true;
   }
 
   std::string parseString() {
     ++i_;  // the opening quote
     std::string out;
     std::size_t runStart = i_;
+    repaired_ = false;
     for (;;) {
       if (i_ >= s_.size()) fail(s_.size());
       const auto b = static_cast<unsigned char>(s_[i_]);
       if (b == '"') {
         appendRun(out, runStart);
         ++i_;
+        if (repaired_) record(OrderedJSON::Fault::Kind::invalidUTF8);
         return out;
       }
       if (b < 0x20) fail(i_);
@@ -159,6 +239,22 @@ class Parser {
     }
   }
 
+  OrderedJSON element(std::size_t index, int depth) {
+    if (!tracking()) return parseValue(depth + 1);
+    path_.emplace_back(index);
+    OrderedJSON value = parseValue(depth + 1);
+    path_.pop_back();
+    return value;
+  }
+
+  OrderedJSON memberValue(const std::string& key, int depth) {
+    if (!tracking()) return parseValue(depth + 1);
+    path_.emplace_back(key);
+    OrderedJSON value = parseValue(depth + 1);
+    path_.pop_back();
+    return value;
+  }
+
   OrderedJSON parseArray(int depth) {
     ++i_;
     skipSpace();
@@ -168,14 +264,14 @@ class Parser {
       return OrderedJSON(std::move(elements));
     }
     skipSpace();
-    elements.push_back(parseValue(depth + 1));
+    elements.push_back(element(0, depth));
     for (;;) {
       skipSpace();
       if (i_ >= s_.size()) fail(s_.size());
       if (s_[i_] == ',') {
         ++i_;
         skipSpace();
-        elements.push_back(parseValue(depth + 1));
+        elements.push_back(element(elements.size(), depth));
       } else if (s_[i_] == ']') {
         ++i_;
         return OrderedJSON(std::move(elements));
@@ -203,7 +299,7 @@ class Parser {
       if (s_[i_] != ':') fail(i_);
       ++i_;
       skipSpace();
-      OrderedJSON value = parseValue(depth + 1);
+      OrderedJSON value = memberValue(key, depth);
       bool replaced = false;
       for (auto& member : members) {
         if (member.first == key) {
@@ -230,6 +326,9 @@ class Parser {
 
   std::string_view s_;
   std::size_t i_ = 0;
+  OrderedJSON::Damage* damage_ = nullptr;  // only for a lenient parse
+  std::vector<std::variant<std::string, std::size_t>> path_;
+  bool repaired_ = false;  // the string being read had bad UTF-8
 };
 
 void writeQuoted(std::string& out, std::string_view text) {
@@ -262,6 +361,29 @@ void writeQuoted(std::string& out, std::string_view text) {
 }  // namespace
 
 OrderedJSON OrderedJSON::parse(std::string_view text) { return Parser(text).document(); }
+
+std::string OrderedJSON::describe(const Fault& fault, bool withPlace) {
+  std::string text = fault.kind == Fault::Kind::invalidUTF8
+                         ? "holds text that is not valid UTF-8"
+                         : "nests deeper than " + std::to_string(kMaxNesting) + " levels";
+  if (!withPlace || fault.path.empty()) return text;
+  std::string place;
+  for (const auto& step : fault.path) {
+    if (const auto* index = std::get_if<std::size_t>(&step)) {
+      place += "[" + std::to_string(*index) + "]";
+    } else {
+      if (!place.empty()) place += '.';
+      place += std::get<std::string>(step);
+    }
+  }
+  if (fault.path.size() >= kMaxFaultPath) place += "...";
+  return text + " (at " + place + ")";
+}
+
+OrderedJSON OrderedJSON::parse(std::string_view text, Damage& damage) {
+  damage = Damage{};
+  return Parser(text, &damage).document();
+}
 
 OrderedJSON::OrderedJSON(const core::JSONValue& value) : value_(nullptr) {
   using K = core::JSONValue::Kind;

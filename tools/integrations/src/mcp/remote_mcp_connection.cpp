@@ -182,13 +182,25 @@ OrderedJSON RemoteMCPConnection::post(const OrderedJSON& message, std::int64_t i
   SSEParser parser(kMaxAnswerBytes);
   std::string body;
   std::optional<OrderedJSON> answer;
+  // An answer that cannot be used fails the request as it comes (read
+  // leniently, so its id is still known) instead of the stream running on
+  // to the time-out.
+  const auto unusable = [&](const OrderedJSON::Damage& damage) {
+    const OrderedJSON* method = message.member("method");
+    return MCPClientError("The MCP server's answer to \"" +
+                          (method && method->stringValue() ? *method->stringValue() : std::string()) +
+                          "\" cannot be used: it " + OrderedJSON::describe(damage.faults.front()));
+  };
+  std::optional<OrderedJSON::Damage> answerDamage;
   const auto take = [&](const std::vector<SSEParser::Event>& events) {
     for (const auto& event : events) {
       try {
-        OrderedJSON parsed = OrderedJSON::parse(event.data);
+        OrderedJSON::Damage damage;
+        OrderedJSON parsed = OrderedJSON::parse(event.data, damage);
         // Server notifications and requests, and answers to other ids, are
         // dropped without a reply.
         if (isAnswerTo(parsed, id)) {
+          if (!damage.empty()) answerDamage = std::move(damage);
           answer = std::move(parsed);
           return true;
         }
@@ -226,21 +238,28 @@ OrderedJSON RemoteMCPConnection::post(const OrderedJSON& message, std::int64_t i
     throw HTTPStatusError(response.status, utf8WithReplacement(std::string_view(response.body).substr(
                                                0, std::min(response.body.size(), kMaxErrorBodyBytes))));
   if (notification) return OrderedJSON();
-  if (answer) return std::move(*answer);
-  const std::string contentType = lowered(response.header("Content-Type").value_or(""));
-  if (contentType.find("text/event-stream") != std::string::npos) {
-    if (take(parser.finish())) return std::move(*answer);
-    throw MCPClientError("The MCP server closed the stream without an answer");
+  if (answer || take(parser.finish())) {
+    if (answerDamage) throw unusable(*answerDamage);
+    return std::move(*answer);
   }
-  if (!core::isValidUTF8(body)) throw OrderedJSON::ParseError(0);
-  const OrderedJSON value = OrderedJSON::parse(body);
+  const std::string contentType = lowered(response.header("Content-Type").value_or(""));
+  if (contentType.find("text/event-stream") != std::string::npos)
+    throw MCPClientError("The MCP server closed the stream without an answer");
+  OrderedJSON::Damage damage;
+  const OrderedJSON value = OrderedJSON::parse(body, damage);
+  const OrderedJSON* found = nullptr;
   if (const auto* batch = value.arrayValue()) {
     for (const auto& element : *batch)
-      if (isAnswerTo(element, id)) return element;
+      if (isAnswerTo(element, id)) {
+        found = &element;
+        break;
+      }
   } else if (isAnswerTo(value, id)) {
-    return value;
+    found = &value;
   }
-  throw MCPClientError("Unexpected answer from the MCP server");
+  if (!found) throw MCPClientError("Unexpected answer from the MCP server");
+  if (!damage.empty()) throw unusable(damage);
+  return *found;
 }
 
 std::vector<MCPToolInfo> RemoteMCPConnection::listTools(Seconds timeout, std::stop_token stop) {

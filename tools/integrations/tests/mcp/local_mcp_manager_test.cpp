@@ -195,6 +195,17 @@ TEST_F(LocalMCPManagerTest, AServerWithThousandsOfToolsOffersABoundedNumberAndSa
       << *started.error;
 }
 
+TEST_F(LocalMCPManagerTest, AToolThatCannotBeReadIsLeftOutAndSaidWhileTheOthersAreOffered) {
+  const MCPServerInfo started = manager->launch(entry("one"), fake("unreadable"));
+  EXPECT_EQ(started.status, Status::running);
+  EXPECT_EQ(started.toolCount, 2);
+  EXPECT_EQ(started.error, "Tool 'deep' was left out: its inputSchema nests deeper than 512 levels.\n"
+                           "Tool 'garbled' was left out: its description holds text that is not valid UTF-8.");
+  std::vector<std::string> names;
+  for (const auto& tool : manager->tools({"one"})) names.push_back(tool->name());
+  EXPECT_EQ(names, (std::vector<std::string>{"one__fine", "one__other"}));
+}
+
 TEST_F(LocalMCPManagerTest, ManagedToolMapsErrorsAndCancellation) {
   manager->launch(entry("one"), fake("normal"));
   ManagedMCPTool failing("one", MCPToolInfo{"fail", {}, {}, {}}, manager);

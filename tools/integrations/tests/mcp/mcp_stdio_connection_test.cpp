@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -11,6 +9,7 @@
 #include "corvane/core/cancellation.h"
 #include "corvane/integrations/mcp/mcp_stdio_connection.h"
 #include "corvane/testing/temp_dir.h"
+#include "returns_without_hanging.h"
 
 namespace corvane::integrations {
 namespace {
@@ -63,22 +62,7 @@ MCPStdioConnection::Launch script(const std::string& source) {
   return launch;
 }
 
-// Runs `body` on a thread of its own and fails the whole test binary when it
-// has not returned after a generous minute: a hang must not pass for slow.
-void returnsWithoutHanging(const std::function<void()>& body) {
-  auto finished = std::make_shared<std::promise<void>>();
-  auto future = finished->get_future();
-  std::thread([body, finished] {
-    body();
-    finished->set_value();
-  }).detach();
-  if (future.wait_for(60s) != std::future_status::ready) {
-    ADD_FAILURE() << "the call did not return";
-    std::fprintf(stderr, "the call did not return: giving up on the test binary\n");
-    std::_Exit(1);
-  }
-  future.get();
-}
+using mcp_tests::returnsWithoutHanging;
 
 std::string textOf(const OrderedJSON& result) {
   return result.member("content")->asArray().at(0).member("text")->asString();
@@ -278,6 +262,52 @@ TEST(MCPStdioConnection, AServerThatFloodsRequestsWithoutReadingIsStillStopped) 
   ASSERT_EQ(future.wait_for(10s), std::future_status::ready);
   EXPECT_EQ(future.get(), 137);
   EXPECT_EQ(errorOf([&] { connection.request("tools/list", std::nullopt, Seconds(1)); }), "Server not running");
+}
+
+// The calls wait an hour for their answer; the watchdog gives up after a
+// minute, so only an answer that fails at once passes.
+TEST(MCPStdioConnection, AnAnswerThatCannotBeReadFailsItsCallAtOnce) {
+  struct Case {
+    const char* tool;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"bad-utf8",
+       "The MCP server's answer to \"tools/call\" cannot be used: it holds text that is not valid UTF-8 "
+       "(at result.content[0].text)"},
+      {"too-deep",
+       "The MCP server's answer to \"tools/call\" cannot be used: it nests deeper than 512 levels "
+       "(at result.a.a.a.a.a.a.a...)"},
+  };
+  MCPStdioConnection connection(fake("normal"));
+  connection.start(Seconds(10));
+  for (const auto& c : cases) {
+    returnsWithoutHanging([&] {
+      EXPECT_EQ(errorOf([&] { connection.callTool(c.tool, core::JSONValue(), Seconds(3600)); }), c.message) << c.tool;
+    });
+  }
+  // A notification nobody can read is dropped; the connection goes on.
+  returnsWithoutHanging([&] {
+    EXPECT_EQ(connection.callTool("deep-notice", core::JSONValue(), Seconds(3600)).asString(), "after");
+  });
+  connection.stop(Seconds(2));
+}
+
+TEST(MCPStdioConnection, AListingLeavesOutOnlyTheToolsThatCannotBeRead) {
+  MCPStdioConnection connection(fake("unreadable"));
+  connection.start(Seconds(10));
+  returnsWithoutHanging([&] {
+    std::vector<std::string> refused;
+    const auto tools = connection.listTools(Seconds(3600), {}, &refused);
+    std::vector<std::string> names;
+    for (const auto& tool : tools) names.push_back(tool.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"fine", "other"}));
+    EXPECT_EQ(refused, (std::vector<std::string>{
+                           "Tool 'deep' was left out: its inputSchema nests deeper than 512 levels.",
+                           "Tool 'garbled' was left out: its description holds text that is not valid UTF-8.",
+                       }));
+  });
+  connection.stop(Seconds(2));
 }
 
 TEST(MCPStdioConnection, KeepsTheLastBytesOfStandardError) {

@@ -68,6 +68,39 @@ TEST(OrderedJSON, WritesNumbersAndStringsInItsOneForm) {
   EXPECT_EQ(OrderedJSON(std::string("\x1f")).compactText(), "\"\\u001f\"");
 }
 
+TEST(OrderedJSON, ALenientParsePassesOverBadTextAndDeepNestingAndSaysWhere) {
+  using Kind = OrderedJSON::Fault::Kind;
+  using Step = std::variant<std::string, std::size_t>;
+  const std::string deep = std::string(600, '[') + "1" + std::string(600, ']');
+  const std::string text = R"({"id":7,"a":[0,"x)" "\xFF" R"(y"],"b":{"c":)" + deep + R"(},"d":"ok"})";
+  // The strict parse refuses the text.
+  EXPECT_THROW(OrderedJSON::parse(text), OrderedJSON::ParseError);
+  OrderedJSON::Damage damage;
+  const OrderedJSON value = OrderedJSON::parse(text, damage);
+  EXPECT_EQ(value.member("id")->integerValue(), 7);
+  EXPECT_EQ(value.member("a")->asArray().at(1).asString(), "x\xEF\xBF\xBDy");
+  EXPECT_EQ(value.member("d")->asString(), "ok");
+  ASSERT_EQ(damage.count, 2u);
+  ASSERT_EQ(damage.faults.size(), 2u);
+  EXPECT_EQ(damage.faults[0].kind, Kind::invalidUTF8);
+  EXPECT_EQ(damage.faults[0].path, (std::vector<Step>{std::string("a"), std::size_t{1}}));
+  EXPECT_EQ(damage.faults[1].kind, Kind::tooDeep);
+  EXPECT_EQ(damage.faults[1].path.size(), OrderedJSON::kMaxFaultPath);
+  EXPECT_EQ(damage.faults[1].path[0], Step(std::string("b")));
+  // Faults past the kept number are still counted; other faults still throw.
+  std::string many = "[";
+  for (std::size_t i = 0; i < OrderedJSON::kMaxFaults + 5; ++i) many += std::string(i ? "," : "") + "\"\xFF\"";
+  many += "]";
+  EXPECT_EQ(OrderedJSON::parse(many, damage).asArray().size(), OrderedJSON::kMaxFaults + 5);
+  EXPECT_EQ(damage.count, OrderedJSON::kMaxFaults + 5);
+  EXPECT_EQ(damage.faults.size(), OrderedJSON::kMaxFaults);
+  EXPECT_THROW(OrderedJSON::parse(R"({"a":)" + deep, damage), OrderedJSON::ParseError);
+  EXPECT_THROW(OrderedJSON::parse("[1,]", damage), OrderedJSON::ParseError);
+  // A clean text has no damage.
+  EXPECT_EQ(OrderedJSON::parse(R"({"a":[1,{"b":"c"}]})", damage).compactText(), R"({"a":[1,{"b":"c"}]})");
+  EXPECT_TRUE(damage.empty());
+}
+
 TEST(OrderedJSON, EqualityIsThatOfTheCompactText) {
   EXPECT_EQ(OrderedJSON::parse("[1]"), OrderedJSON::parse("[1.0]"));
   EXPECT_FALSE(OrderedJSON::parse(R"({"a":1,"b":2})") == OrderedJSON::parse(R"({"b":2,"a":1})"));

@@ -10,6 +10,7 @@
 
 #include "corvane/core/cancellation.h"
 #include "corvane/testing/loopback_http_server.h"
+#include "returns_without_hanging.h"
 
 namespace corvane::integrations {
 namespace {
@@ -273,7 +274,46 @@ INSTANTIATE_TEST_SUITE_P(
                    "data: {\"id\":$ID,\"result\":3}", "", "3", std::nullopt},
         AnswerCase{"server error keeps 2001 bytes", 500, "text/plain", kLongBody,
                    "The MCP server answered HTTP 500: " + std::string(500, 'x'), "", std::nullopt},
-        AnswerCase{"unauthorised", 401, "", "", "The MCP server answered HTTP 401", "", std::nullopt}));
+        AnswerCase{"unauthorised", 401, "", "", "The MCP server answered HTTP 401", "", std::nullopt},
+        AnswerCase{"answer not UTF-8", 200, "application/json",
+                   "{\"id\":$ID,\"result\":{\"t\":\"caf\xe9\"}}",
+                   "The MCP server's answer to \"tools/call\" cannot be used: it holds text that is not valid UTF-8 "
+                   "(at result.t)",
+                   "", std::nullopt},
+        AnswerCase{"answer nested too deep", 200, "application/json",
+                   R"({"id":$ID,"result":)" + std::string(600, '[') + std::string(600, ']') + "}",
+                   "The MCP server's answer to \"tools/call\" cannot be used: it nests deeper than 512 levels "
+                   "(at result[0][0][0][0][0][0][0]...)",
+                   "", std::nullopt},
+        // An event stream is read as UTF-8 with replacement characters.
+        AnswerCase{"streamed answer not UTF-8", 200, "text/event-stream",
+                   "data: {\"id\":$ID,\"result\":\"caf\xe9\"}\n\n", "", "\"caf\xEF\xBF\xBD\"", std::nullopt}));
+
+using mcp_tests::returnsWithoutHanging;
+
+TEST(RemoteMCPConnectionTest, AnUnusableAnswerOnAnOpenStreamFailsTheCallAtOnce) {
+  StreamableServer fake;
+  RemoteMCPConnection connection(fake.url(), {});
+  connection.initialize(Seconds(10));
+  fake.server.route("POST", "/mcp", [](const LoopbackRequest& request, LoopbackResponseWriter& writer) {
+    if (method(request) != "tools/call") return writer.sendResponse(202), void();
+    writer.startChunked(200, {{"Content-Type", "text/event-stream"}});
+    writer.writeChunk("data: {\"id\":" + std::to_string(idOf(request)) + ",\"result\":" + std::string(600, '[') +
+                      std::string(600, ']') + "}\n\n");
+    // The stream stays open far longer than the test waits.
+    writer.waitForStop(std::chrono::seconds(300));
+  });
+  returnsWithoutHanging([&] {
+    try {
+      connection.callTool("t", core::JSONValue(), Seconds(3600));
+      ADD_FAILURE() << "no error";
+    } catch (const MCPClientError& error) {
+      EXPECT_EQ(error.message(),
+                "The MCP server's answer to \"tools/call\" cannot be used: it nests deeper than 512 levels "
+                "(at result[0][0][0][0][0][0][0]...)");
+    }
+  });
+}
 
 TEST(RemoteMCPConnectionTest, StatusErrorKeepsAtMost2001BytesOfBody) {
   LoopbackServer server;
@@ -560,6 +600,31 @@ TEST(RemoteMCPConnectionTest, LegacyAnswerThatNeverComesTimesOutAndCancels) {
   EXPECT_THROW(call.get(), core::CancelledError);
   fake.answer = true;
   EXPECT_TRUE(connection.callTool("echo", core::JSONValue(), Seconds(10)).member("content"));
+}
+
+TEST(RemoteMCPConnectionTest, LegacyAnswerThatCannotBeReadFailsTheCallAtOnce) {
+  LegacyServer fake;
+  RemoteMCPConnection connection(fake.server.url("/sse"), {});
+  connection.initialize(Seconds(10));
+  fake.answer = false;
+  returnsWithoutHanging([&] {
+    auto call = std::async(std::launch::async, [&] { connection.callTool("echo", core::JSONValue(), Seconds(3600)); });
+    EXPECT_TRUE(fake.server.waitForRequests(5));  // the call's POST arrived
+    const std::int64_t id = idOf(fake.server.requests().back());
+    {
+      std::lock_guard lock(fake.mutex);
+      fake.events.push_back("data: {\"id\":" + std::to_string(id) + ",\"result\":" + std::string(600, '[') +
+                            std::string(600, ']') + "}\n\n");
+    }
+    try {
+      call.get();
+      ADD_FAILURE() << "no error";
+    } catch (const MCPClientError& error) {
+      EXPECT_EQ(error.message(),
+                "The MCP server's answer cannot be used: it nests deeper than 512 levels "
+                "(at result[0][0][0][0][0][0][0]...)");
+    }
+  });
 }
 
 TEST(RemoteMCPConnectionTest, LegacyStreamWithoutEndpointFailsTheHandshake) {

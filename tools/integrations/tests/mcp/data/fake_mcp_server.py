@@ -15,6 +15,16 @@ def send(obj):
     sys.stdout.flush()
 
 
+def send_raw(data):
+    sys.stdout.flush()
+    sys.stdout.buffer.write(data + b"\n")
+    sys.stdout.buffer.flush()
+
+
+def nested(levels):
+    return '{"a":' * levels + "1" + "}" * levels
+
+
 def note(line):
     if log:
         log.write(line + "\n")
@@ -68,6 +78,11 @@ for raw in sys.stdin:
             send({"jsonrpc": "2.0", "method": "notifications/message", "params": {"level": "info"}})
             sys.stdout.write("   \n[]\nnot json\n")
             sys.stdout.flush()
+    elif method == "tools/list" and mode == "unreadable":
+        # One tool's schema nested past the client's limit, one description
+        # that is not UTF-8, between two tools that are fine.
+        send_raw(('{"jsonrpc":"2.0","id":%d,"result":{"tools":[{"name":"fine"},{"name":"deep","inputSchema":%s},'
+                  % (mid, nested(600))).encode() + b'{"name":"garbled","description":"bad \xff byte"},{"name":"other"}]}}')
     elif method == "tools/list":
         cursor = (msg.get("params") or {}).get("cursor")
         if mode == "endless-pages":
@@ -115,6 +130,14 @@ for raw in sys.stdin:
             # The result exactly as the test wrote it (member order and all).
             sys.stdout.write('{"jsonrpc":"2.0","id":%s,"result":%s}\n' % (json.dumps(mid), msg["params"]["arguments"]["raw"]))
             sys.stdout.flush()
+        elif name == "bad-utf8":
+            send_raw(b'{"jsonrpc":"2.0","id":%d,"result":{"content":[{"type":"text","text":"caf\xe9"}]}}' % mid)
+        elif name == "too-deep":
+            send_raw(('{"jsonrpc":"2.0","id":%d,"result":%s}' % (mid, nested(600))).encode())
+        elif name == "deep-notice":
+            # A notification nobody can read, then the answer: only the answer counts.
+            send_raw(('{"jsonrpc":"2.0","method":"notifications/message","params":%s}' % nested(600)).encode())
+            send({"jsonrpc": "2.0", "id": mid, "result": "after"})
         elif mode == "colliding":
             send({"jsonrpc": "2.0", "id": mid, "result": "called " + name})
         elif name == "big":

@@ -82,7 +82,7 @@ class LegacySSE {
   struct Waiting;
   void read(std::stop_token stop);
   void handleEvent(const std::string& name, const std::string& data);
-  void handleMessage(const OrderedJSON& message);
+  void handleMessage(const OrderedJSON& message, const OrderedJSON::Damage& damage);
   void failWith(MCPStdioConnection::Failure failure);
 
   const std::string url_;

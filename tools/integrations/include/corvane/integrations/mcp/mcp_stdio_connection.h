@@ -116,13 +116,18 @@ class MCPStdioConnection {
   // initialize result. A failed handshake leaves the process running: the
   // caller stops it.
   OrderedJSON start(Seconds timeout, std::stop_token stop = {});
-  // One request; its result (null when the answer has none).
+  // One request; its result (null when the answer has none). An answer that
+  // cannot be used (text that is not UTF-8, nesting deeper than the parser
+  // takes) fails the request as soon as it comes, naming where it is.
   OrderedJSON request(const std::string& method, const std::optional<OrderedJSON>& params, Seconds timeout,
                       std::stop_token stop = {});
   // Waits until the notification is written, at most 30 s.
   void notify(const std::string& method, const std::optional<OrderedJSON>& params = std::nullopt);
-  // Every tool, page by page (at most 50 pages), in the server's order.
-  std::vector<MCPToolInfo> listTools(Seconds timeout, std::stop_token stop = {});
+  // Every tool, page by page (at most 50 pages), in the server's order. A
+  // tool whose entry cannot be used (text that is not UTF-8, a schema nested
+  // too deep) is left out and said in `refused`, one sentence per tool.
+  std::vector<MCPToolInfo> listTools(Seconds timeout, std::stop_token stop = {},
+                                     std::vector<std::string>* refused = nullptr);
   // Arguments null become {}; object keys go in ascending order.
   OrderedJSON callTool(const std::string& name, const core::JSONValue& arguments, Seconds timeout,
                        std::stop_token stop = {});
@@ -139,10 +144,17 @@ class MCPStdioConnection {
  private:
   struct Waiting;
   struct Outgoing;
+  // An answer's result and what of it could not be read.
+  struct Answer {
+    OrderedJSON result;
+    OrderedJSON::Damage damage;
+  };
+  Answer exchange(const std::string& method, const std::optional<OrderedJSON>& params, Seconds timeout,
+                  std::stop_token stop);
 
   void launchProcess();
   void onOutput(int stream, std::string_view chunk);
-  void dispatch(const OrderedJSON& message);
+  void dispatch(const OrderedJSON& message, OrderedJSON::Damage damage);
   // Queues one message for the writer; throws when the server no longer
   // takes input or the queue is full. Never waits for the pipe.
   std::shared_ptr<Outgoing> queue(const OrderedJSON& message, std::optional<std::int64_t> requestID = std::nullopt);

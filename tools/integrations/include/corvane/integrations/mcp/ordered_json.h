@@ -56,6 +56,34 @@ class OrderedJSON {
   // the first position and the last value. Throws ParseError.
   static OrderedJSON parse(std::string_view text);
 
+  static constexpr int kMaxNesting = 512;
+  // One thing a lenient parse passed over: a text that is not valid UTF-8
+  // (kept with U+FFFD in place of the bad bytes) or a value nested deeper
+  // than kMaxNesting (kept as null). `path` leads from the top to it by
+  // member names and array positions; only its first kMaxFaultPath steps
+  // are kept.
+  struct Fault {
+    enum class Kind : std::uint8_t { invalidUTF8, tooDeep };
+    Kind kind = Kind::invalidUTF8;
+    std::vector<std::variant<std::string, std::size_t>> path;
+  };
+  struct Damage {
+    std::vector<Fault> faults;  // the first kMaxFaults
+    std::size_t count = 0;      // all of them
+    bool empty() const noexcept { return count == 0; }
+  };
+  // "holds text that is not valid UTF-8" or "nests deeper than 512 levels",
+  // with " (at result.content[0].text)" after it when `withPlace` and the
+  // path is known ("..." ends a path that went on beyond what was kept).
+  static std::string describe(const Fault& fault, bool withPlace = true);
+  static constexpr std::size_t kMaxFaults = 256;
+  static constexpr std::size_t kMaxFaultPath = 8;
+  // Parses as above, but passes over bad UTF-8 and too deep nesting and
+  // tells them in `damage`, so that a peer's message that cannot be used
+  // can still be told apart (its id read, the faulty part named). Every
+  // other fault still throws ParseError.
+  static OrderedJSON parse(std::string_view text, Damage& damage);
+
   Kind kind() const noexcept { return static_cast<Kind>(value_.index()); }
   bool isNull() const noexcept { return kind() == Kind::null; }
   const bool* boolValue() const noexcept { return std::get_if<bool>(&value_); }
