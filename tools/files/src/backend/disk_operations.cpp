@@ -1,9 +1,11 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
@@ -14,6 +16,7 @@
 #include <thread>
 #include <cstddef>
 #include <cstring>
+#include <ctime>
 
 #include "backend/disk_walk.h"
 #include "backend/open_beneath.h"
@@ -74,12 +77,90 @@ bool isInside(const std::string& canonical, const std::string& real) {
 
 namespace {
 
+constexpr std::string_view kTemporaryPrefix = ".corvane-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::size_t kTemporaryIdLength = 16;
+
 // A name for the temporary file in the target's folder: short (the
 // target's own name may already be at the length limit) and hidden.
 std::string temporaryName() {
   std::string id = core::randomUuid();
   id.erase(std::remove(id.begin(), id.end(), '-'), id.end());
-  return ".corvane-" + id.substr(0, 16) + ".tmp";
+  id.resize(kTemporaryIdLength);
+  for (char& c : id) c = (c >= 'A' && c <= 'F') ? static_cast<char>(c - 'A' + 'a') : c;
+  return std::string(kTemporaryPrefix) + id + std::string(kTemporarySuffix);
+}
+
+// Whether a name is exactly one temporaryName() gives, so that no name a
+// user chose (".corvane-abc.tmp", other case, other length) is taken for one.
+bool isTemporaryName(std::string_view name) noexcept {
+  if (name.size() != kTemporaryPrefix.size() + kTemporaryIdLength + kTemporarySuffix.size()) return false;
+  if (name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix) return false;
+  if (name.substr(name.size() - kTemporarySuffix.size()) != kTemporarySuffix) return false;
+  for (char c : name.substr(kTemporaryPrefix.size(), kTemporaryIdLength))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+// A temporary file is locked (flock, exclusive) by the replacement that
+// writes it for as long as it is in use, from before it has a name (or,
+// where it is created named, from just after). The lock goes with the
+// process, so one that nobody holds belongs to a write that died before
+// its rename.
+enum class Lock { held, taken, unsupported };
+
+Lock lockTemporary(int fd) noexcept {
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Lock::taken;
+  return errno == EWOULDBLOCK ? Lock::held : Lock::unsupported;
+}
+
+// Without a lock to take yet, a named temporary file exists empty for a
+// moment: an empty one younger than this is left alone.
+constexpr std::time_t kUnlockedGraceSeconds = 60;
+
+std::atomic<void (*)()> gAfterTemporaryNamed{nullptr};
+
+// Removes what writes killed between naming their temporary file and the
+// rename left in the folder: files of the exact name pattern, regular,
+// with one name, owned by this user, whose lock nobody holds. Never
+// throws: what cannot be examined is left alone.
+void sweepAbandonedTemporaries(int folder) noexcept {
+  FileDescriptor listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listing.valid()) return;
+  std::vector<std::string> names;
+  alignas(8) char buffer[16 * 1024];
+  for (;;) {
+    const ssize_t got = ::getdents64(listing.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got;) {
+      dirent64 entry;
+      std::memcpy(&entry, buffer + at, offsetof(dirent64, d_name));
+      const std::string_view name(buffer + at + offsetof(dirent64, d_name));
+      at += entry.d_reclen;
+      if (isTemporaryName(name)) names.emplace_back(name);
+    }
+  }
+  for (const auto& name : names) {
+    struct ::stat named {};
+    // The type from the name first, so nothing but a regular file is opened.
+    if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) continue;
+    FileDescriptor fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid())  // a file of the mode write-only
+      fd = FileDescriptor(::openat(folder, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct ::stat opened {};
+    if (!fd.valid() || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_nlink != 1 ||
+        opened.st_uid != ::geteuid() || opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)
+      continue;
+    if (lockTemporary(fd.get()) != Lock::taken) continue;
+    if (opened.st_size == 0 && ::time(nullptr) - opened.st_ctime < kUnlockedGraceSeconds) continue;
+    // Still the file that was locked, under that name.
+    struct ::stat now {};
+    if (::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != opened.st_dev ||
+        now.st_ino != opened.st_ino)
+      continue;
+    ::unlinkat(folder, name.c_str(), 0);
+  }
 }
 
 // The temporary file of a replacement: anonymous (O_TMPFILE) where the file
@@ -91,13 +172,26 @@ class TemporaryFile {
   TemporaryFile(int folder, bool anonymous) : folder_(folder) {
     if (anonymous) {
       fd_ = FileDescriptor(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
-      if (fd_.valid()) return;
+      if (fd_.valid()) {
+        // Locked before it has a name, so no sweep ever finds it unlocked.
+        lockTemporary(fd_.get());
+        return;
+      }
     }
     for (int attempt = 0; attempt < 16 && !fd_.valid(); ++attempt) {
       std::string name = temporaryName();
       fd_ = FileDescriptor(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-      if (fd_.valid()) name_ = std::move(name);
-      else if (errno != EEXIST) break;
+      if (!fd_.valid()) {
+        if (errno != EEXIST) break;
+        continue;
+      }
+      if (lockTemporary(fd_.get()) == Lock::held) {
+        // A sweep took it in the moment before the lock: another name.
+        ::unlinkat(folder, name.c_str(), 0);
+        fd_.reset();
+        continue;
+      }
+      name_ = std::move(name);
     }
   }
   ~TemporaryFile() {
@@ -128,6 +222,8 @@ class TemporaryFile {
   bool renameOver(const std::string& target) {
     if (::renameat(folder_, name_.c_str(), folder_, target.c_str()) != 0) return false;
     name_.clear();
+    // The lock guarded the temporary name only; the file is the target now.
+    ::flock(fd_.get(), LOCK_UN);
     return true;
   }
 
@@ -140,6 +236,8 @@ class TemporaryFile {
 bool sameFile(const struct ::stat& a, const struct ::stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 }  // namespace
+
+void detail::setAfterTemporaryNamedForTesting(void (*hook)()) noexcept { gAfterTemporaryNamed = hook; }
 
 detail::FolderWalk detail::walkFolders(int root, const std::vector<std::string>& pieces) {
   FolderWalk walk;
@@ -183,6 +281,8 @@ void detail::replaceFileContents(int folder, const std::string& name, core::Byte
   // would let a new file take its name.
   if (existing != nullptr && ::faccessat(folder, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
     throw ToolFailure(prefix + systemErrorText(errno));
+  // What writes killed before their rename left here goes first.
+  sweepAbandonedTemporaries(folder);
   for (bool anonymous : {true, false}) {
     TemporaryFile temporary(folder, anonymous);
     if (!temporary.valid()) throw ToolFailure(prefix + systemErrorText(errno));
@@ -205,6 +305,7 @@ void detail::replaceFileContents(int folder, const std::string& name, core::Byte
       if (anonymous) continue;
       throw ToolFailure(prefix + systemErrorText(errno));
     }
+    if (auto hook = gAfterTemporaryNamed.load()) hook();
     if (existing != nullptr) {
       struct ::stat now {};
       if (::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(now, *existing))

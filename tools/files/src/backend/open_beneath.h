@@ -16,6 +16,10 @@ namespace corvane::files::detail {
 // the kernel has no openat2, so tests cover both paths.
 void setOpenat2DisabledForTesting(bool disabled) noexcept;
 
+// Called by every replacement right after its temporary file has its name
+// (before the rename), so tests can end the process there.
+void setAfterTemporaryNamedForTesting(void (*hook)()) noexcept;
+
 // Opens `relative` (pieces separated by "/", no "." or "..") beneath the
 // folder handle `dirfd`: no component may be a symbolic link and none may
 // leave the folder. An empty relative path reopens the folder itself.
@@ -54,9 +58,11 @@ void createFolders(FolderWalk& walk, const std::vector<std::string>& pieces, con
 // it when `existing` is null) with `bytes`: written to a temporary file in
 // the same folder, synced, given the old file's mode and owner, renamed over
 // the target and the folder synced, so a crash at any point leaves either
-// the old or the new file. Refuses a file the caller may not write and one
-// replaced since `existing` was taken. Throws ToolFailure worded with
-// `prefix`.
+// the old or the new file. A temporary file that a crash left behind (one
+// named ".corvane-<16 hex digits>.tmp" whose writer is gone) is removed by
+// the next replacement in its folder. Refuses a file the caller may not
+// write and one replaced since `existing` was taken. Throws ToolFailure
+// worded with `prefix`.
 void replaceFileContents(int folder, const std::string& name, core::ByteView bytes, const struct ::stat* existing,
                          const std::string& prefix);
 

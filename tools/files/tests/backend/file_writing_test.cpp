@@ -1,18 +1,25 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <regex>
 #include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../../src/backend/open_beneath.h"
 #include "backend_test_support.h"
 #include "corvane/agent/model/tool_failure.h"
 #include "corvane/core/cancellation.h"
 #include "corvane/files/file_backend.h"
 #include "corvane/files/file_change_journal.h"
+#include "corvane/files/root_policy.h"
 
 namespace corvane::files {
 namespace {
@@ -240,6 +247,58 @@ TEST_F(FileWritingTest, ReadOnlyFileIsRefusedUnchanged) {
   auto context = this->context();
   EXPECT_EQ(FileBackend::write("/ro.txt", "x", *context), "Error writing file '/ro.txt': Permission denied");
   EXPECT_EQ(readText(work() / "ro.txt"), "keep");
+}
+
+// A write killed after its temporary file got its name, before the rename
+// over the target, leaves that file behind; the next write into the folder
+// removes it, and nothing a user made or a write still holds.
+TEST_F(FileWritingTest, TemporaryFileOfAKilledWriteIsRemovedByTheNextWrite) {
+  writeText(work() / "f.txt", "old");
+  const std::vector<std::string> usersOwn = {".corvane-abc.tmp", ".corvane-0123456789ABCDEF.tmp",
+                                             ".corvane-0123456789abcdef0.tmp", "corvane-0123456789abcdef.tmp",
+                                             ".corvane-0123456789abcdef.tmp.bak"};
+  for (const auto& name : usersOwn) writeText(work() / name, "mine");
+  // One of ours that a write still holds (its lock taken here).
+  const std::string inUse = ".corvane-00000000000000ff.tmp";
+  writeText(work() / inUse, "in use");
+  FileDescriptor holder(::open((work() / inUse).c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(holder.valid());
+  ASSERT_EQ(::flock(holder.get(), LOCK_EX | LOCK_NB), 0);
+  const auto abandoned = [&] {
+    static const std::regex pattern(R"(\.corvane-[0-9a-f]{16}\.tmp)");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(work())) {
+      const std::string name = entry.path().filename().string();
+      if (name != inUse && std::regex_match(name, pattern)) names.push_back(name);
+    }
+    return names;
+  };
+
+  const RootPolicy policy(work());
+  const std::string host = policy.canonical() + "/f.txt";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    detail::setAfterTemporaryNamedForTesting([] { ::raise(SIGKILL); });
+    try {
+      FileBackend::writeFile(host, "/f.txt", "new", policy);
+    } catch (...) {
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  ASSERT_EQ(abandoned().size(), 1u) << "the kill came after the temporary file was named";
+  EXPECT_EQ(readText(work() / "f.txt"), "old");
+
+  auto context = this->context();
+  EXPECT_FALSE(FileBackend::write("/g.txt", "next", *context));
+  EXPECT_TRUE(abandoned().empty());
+  for (const auto& name : usersOwn) EXPECT_EQ(readText(work() / name), "mine") << name;
+  EXPECT_EQ(readText(work() / inUse), "in use");
+  EXPECT_EQ(readText(work() / "f.txt"), "old");
+  EXPECT_EQ(readText(work() / "g.txt"), "next");
 }
 
 TEST(ApplyEditTest, ReplacesByCodeUnitsWithoutOverlap) {
