@@ -391,5 +391,85 @@ TEST(BombsTest, TextBeyondTheBudgetIsCutNotLost) {
   }
 }
 
+// A compound file of 512-byte sectors holding the streams one after another
+// (each of at least 4096 bytes, so all of them live in the FAT's sectors).
+core::Bytes compoundFileOf(const std::vector<std::pair<std::string, core::Bytes>>& streams) {
+  std::uint32_t dataSectors = 1;  // the directory
+  for (const auto& [name, bytes] : streams) dataSectors += static_cast<std::uint32_t>((bytes.size() + 511) / 512);
+  std::uint32_t fatSectors = 1;
+  while (fatSectors * 128 < fatSectors + dataSectors) ++fatSectors;
+  const std::uint32_t total = fatSectors + dataSectors;
+  core::Bytes b((static_cast<std::size_t>(total) + 1) * 512, 0);
+  const std::uint8_t signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  std::copy(std::begin(signature), std::end(signature), b.begin());
+  putU16(b, 0x1A, 3);
+  putU16(b, 0x1C, 0xFFFE);
+  putU16(b, 0x1E, 9);
+  putU16(b, 0x20, 6);
+  putU32(b, 0x2C, fatSectors);
+  putU32(b, 0x30, fatSectors);
+  putU32(b, 0x38, 4096);
+  putU32(b, 0x3C, kEndOfChain);
+  putU32(b, 0x44, kEndOfChain);
+  for (std::size_t i = 0; i < 109; ++i) putU32(b, 0x4C + i * 4, i < fatSectors ? static_cast<std::uint32_t>(i) : 0xFFFFFFFF);
+  const auto sector = [](std::uint32_t n) { return (static_cast<std::size_t>(n) + 1) * 512; };
+  const auto fat = [&](std::uint32_t n, std::uint32_t next) { putU32(b, sector(n / 128) + (n % 128) * 4, next); };
+  for (std::uint32_t n = 0; n < fatSectors * 128; ++n) fat(n, 0xFFFFFFFF);
+  for (std::uint32_t n = 0; n < fatSectors; ++n) fat(n, 0xFFFFFFFD);
+  const std::uint32_t directory = fatSectors;
+  fat(directory, kEndOfChain);
+  const auto entry = [&](std::size_t index, const std::string& name, std::uint8_t type, std::uint32_t start,
+                         std::uint32_t size) {
+    const std::size_t at = sector(directory) + index * 128;
+    for (std::size_t i = 0; i < name.size(); ++i) putU16(b, at + i * 2, static_cast<std::uint8_t>(name[i]));
+    putU16(b, at + 0x40, static_cast<std::uint16_t>((name.size() + 1) * 2));
+    b[at + 0x42] = type;
+    putU32(b, at + 0x74, start);
+    putU32(b, at + 0x78, size);
+  };
+  entry(0, "Root Entry", 5, kEndOfChain, 0);
+  std::uint32_t next = directory + 1;
+  for (std::size_t k = 0; k < streams.size(); ++k) {
+    const auto& bytes = streams[k].second;
+    const auto count = static_cast<std::uint32_t>((bytes.size() + 511) / 512);
+    entry(k + 1, streams[k].first, 2, next, static_cast<std::uint32_t>(bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(sector(next)));
+    for (std::uint32_t i = 0; i < count; ++i) fat(next + i, i + 1 < count ? next + i + 1 : kEndOfChain);
+    next += count;
+  }
+  return b;
+}
+
+TEST(BombsTest, WordPiecesRepeatingOneTextStopAtTheCharacterBudget) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address-space cap";
+  // One megabyte of text, and 4000 pieces that each show all of it: four
+  // billion characters from a file of about a megabyte.
+  constexpr std::uint32_t kTextAt = 1024;
+  constexpr std::uint32_t kTextLength = 1 << 20;
+  constexpr std::uint32_t kPieces = 4000;
+  core::Bytes word(kTextAt + kTextLength, 0);
+  putU16(word, 0, 0xA5EC);
+  putU32(word, 0x4C, 0xFFFFFFFF);
+  const std::uint32_t lcb = kPieces * 12 + 4;
+  putU32(word, 0x1A2, 0);
+  putU32(word, 0x1A6, lcb + 5);
+  const std::string unit = "woord ";
+  for (std::uint32_t i = 0; i < kTextLength; ++i) word[kTextAt + i] = static_cast<std::uint8_t>(unit[i % unit.size()]);
+  core::Bytes table(lcb + 5 + 4096, 0);
+  table[0] = 0x02;
+  putU32(table, 1, lcb);
+  for (std::uint32_t i = 0; i <= kPieces; ++i) putU32(table, 5 + i * 4, i * kTextLength);
+  for (std::uint32_t i = 0; i < kPieces; ++i)
+    putU32(table, 5 + (kPieces + 1) * 4 + i * 8 + 2, (kTextAt * 2) | 0x40000000U);
+  const auto bytes = compoundFileOf({{"WordDocument", word}, {"0Table", table}});
+  ASSERT_LT(bytes.size(), 2U << 20);
+  EXPECT_EXIT(extractWithinMemory(bytes, "herhaal.doc",
+                                  [](const LocalDocumentResult* r, const LocalDocumentError*) {
+                                    return r != nullptr && r->incomplete && r->text.rfind("woord woord", 0) == 0 &&
+                                           r->text.size() <= 20'000'000;
+                                  }),
+              ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace corvane::documents

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "corvane/documents/extraction.h"
 #include "zip_writer.h"
 
 namespace corvane::documents {
@@ -80,6 +81,41 @@ TEST(XmlTest, DeepNestingIsRefused) {
 
 TEST(XmlTest, PredefinedAndCharacterReferencesAreDecoded) {
   EXPECT_EQ(parse("<a>&lt;&amp;&#233;<![CDATA[<b>]]></a>").root()->text(), "<&\xC3\xA9<b>");
+}
+
+TEST(XmlTest, ReferencesInAttributeValuesAreDecoded) {
+  const auto doc = parse(R"(<a v="x&amp;y&#38;z&lt;&#x41;&quot;"/>)");
+  EXPECT_EQ(doc.root()->attribute("v"), "x&y&z<A\"");
+}
+
+TEST(XmlTest, AnUndeclaredPrefixStillGivesTheLocalName) {
+  const auto doc = parse(R"(<w:document><w:body r:id="7"/></w:document>)");
+  ASSERT_NE(doc.root()->firstChild("body"), nullptr);
+  EXPECT_EQ(doc.root()->firstChild("body")->name, "w:body");
+  EXPECT_EQ(doc.root()->firstChild("body")->attribute("id", "r"), "7");
+}
+
+TEST(XmlTest, TheElementBudgetCutsThePartWhereItRunsOut) {
+  // Elements and attributes count alike: root, first, its attribute, second.
+  ExtractionBudget budget(100, 100, 4);
+  const auto doc = xmlDocumentFromData(testing::view(R"(<r><a k="1">een</a><b>twee</b><c>drie</c></r>)"), &budget);
+  EXPECT_TRUE(doc.truncated());
+  ASSERT_NE(doc.root(), nullptr);
+  EXPECT_EQ(doc.root()->text(), "eentwee");
+  EXPECT_EQ(doc.root()->firstChild("c"), nullptr);
+  EXPECT_TRUE(budget.elementsExhausted());
+  EXPECT_TRUE(budget.limitReached());
+  // Text and cells are still there for what was parsed; a later part gets
+  // nothing.
+  EXPECT_TRUE(budget.takeText("een"));
+  const auto later = xmlDocumentFromData(testing::view("<r/>"), &budget);
+  EXPECT_TRUE(later.truncated());
+  EXPECT_EQ(later.root(), nullptr);
+
+  ExtractionBudget enough(100, 100, 7);
+  const auto whole = xmlDocumentFromData(testing::view(R"(<r><a k="1">een</a><b>twee</b><c>drie</c></r>)"), &enough);
+  EXPECT_FALSE(whole.truncated());
+  EXPECT_FALSE(enough.limitReached());
 }
 
 }  // namespace
