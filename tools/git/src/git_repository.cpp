@@ -12,14 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
+#include "corvane/agent/environment/workspace.h"
 #include "corvane/agent/model/tool_failure.h"
 #include "corvane/commands/child_process.h"
 #include "corvane/core/cancellation.h"
+#include "secret_patterns.h"
 
 namespace corvane::git {
 
@@ -66,13 +66,52 @@ bool existsNoFollow(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-std::optional<std::string> readWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return s.str();
+// A file of the work tree as the diff and the secret check see it. It is
+// opened beneath the top level one name at a time with no link followed
+// (so neither a link nor a folder swapped for one leads elsewhere), without
+// waiting (a pipe opens at once), and read only when it is a regular file,
+// at most `cap` bytes.
+struct WorkFile {
+  enum class Kind { regular, missing, link, special } kind = Kind::missing;
+  std::optional<std::string> bytes;  // a regular file of at most `cap` bytes
+};
+
+WorkFile readWorkFile(const std::string& root, const std::string& path, std::size_t cap) {
+  const std::string full = root + "/" + path;
+  const auto classify = [&]() -> WorkFile {
+    struct stat st {};
+    if (::lstat(full.c_str(), &st) != 0) return {WorkFile::Kind::missing, std::nullopt};
+    if (S_ISLNK(st.st_mode)) return {WorkFile::Kind::link, std::nullopt};
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return {WorkFile::Kind::special, std::nullopt};
+    // A folder on the way is a link when the real parent differs.
+    const auto parent = fs::path(full).parent_path().string();
+    if (realPath(parent) != parent) return {WorkFile::Kind::link, std::nullopt};
+    return {WorkFile::Kind::missing, std::nullopt};  // not readable: no contents
+  };
+  std::optional<agent::Workspace::OpenFile> file;
+  try {
+    file.emplace(agent::Workspace::openBeneath(root, path, O_RDONLY | O_NONBLOCK | O_NOCTTY));
+  } catch (const agent::ToolFailure&) {
+    return classify();
+  }
+  struct stat st {};
+  if (::fstat(file->fd(), &st) != 0) return {WorkFile::Kind::missing, std::nullopt};
+  // A folder (a repository of its own inside this one) has no contents.
+  if (S_ISDIR(st.st_mode)) return {WorkFile::Kind::missing, std::nullopt};
+  if (!S_ISREG(st.st_mode)) return {WorkFile::Kind::special, std::nullopt};
+  if (static_cast<std::uintmax_t>(st.st_size) > cap) return {WorkFile::Kind::regular, std::nullopt};
+  std::string bytes;
+  char buffer[65'536];
+  for (;;) {
+    const ssize_t n = ::read(file->fd(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return {WorkFile::Kind::missing, std::nullopt};
+    if (n == 0) break;
+    // A file that grew past the limit while it was read is too large too.
+    if (bytes.size() + static_cast<std::size_t>(n) > cap) return {WorkFile::Kind::regular, std::nullopt};
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return {WorkFile::Kind::regular, std::move(bytes)};
 }
 
 std::string joinNul(const std::vector<std::string>& paths) {
@@ -109,7 +148,7 @@ Environment commitIdentityEnvironment(const std::string& name, const std::string
 // ---- calls
 
 GitResult GitRepository::call(std::vector<std::string> arguments, std::stop_token stop,
-                              std::vector<std::string> extraOptions, Environment extraEnvironment,
+                              std::vector<ConfigOption> extraOptions, Environment extraEnvironment,
                               std::optional<std::string> input, std::optional<fs::path> tokenFile,
                               ProcessRunner::StderrHandler onStderr) const {
   GitRunner::Call c;
@@ -126,7 +165,7 @@ GitResult GitRepository::call(std::vector<std::string> arguments, std::stop_toke
 }
 
 GitResult GitRepository::checked(std::vector<std::string> arguments, std::stop_token stop,
-                                 std::vector<std::string> extraOptions, Environment extraEnvironment,
+                                 std::vector<ConfigOption> extraOptions, Environment extraEnvironment,
                                  std::optional<std::string> input, std::optional<fs::path> tokenFile,
                                  ProcessRunner::StderrHandler onStderr) const {
   auto result = call(arguments, stop, std::move(extraOptions), std::move(extraEnvironment), std::move(input),
@@ -205,16 +244,37 @@ std::vector<GitRemote> GitRepository::remotes(std::stop_token stop) const {
 
 // ---- the project's own settings
 
-std::vector<std::string> GitRepository::checkProjectConfig(bool forMerge, std::stop_token stop) const {
-  const auto r = call({"config", "--list", "--null", "--includes"}, stop);
+std::vector<ConfigOption> GitRepository::checkProjectConfig(bool forMerge, std::stop_token stop) const {
+  const auto r = call({"config", "--list", "--null", "--includes", "--show-origin"}, stop);
   if (r.status != 0) return {};
   static const std::set<std::string> remoteRefused{"pushurl", "uploadpack", "receivepack", "proxy", "vcs"};
   static const std::set<std::string> httpRefused{"sslcainfo", "sslcapath", "sslcert", "sslkey", "proxy",
                                                  "curloptresolve"};
+  // Where a setting comes from: the runner's own options, or a file, which
+  // must lie inside the approved folder. An include of a file elsewhere
+  // (the user's own ~/.gitconfig, say) would apply the user's settings to
+  // the project's git and could show them.
+  const auto fromInside = [&](const std::string& origin) {
+    if (origin == "command line:") return true;
+    if (origin.rfind("file:", 0) != 0) return false;
+    const std::string path = origin.substr(5);
+    return isInsideWorkspace(realPath(!path.empty() && path.front() == '/' ? path : root_ + "/" + path), runner_);
+  };
+  // The names are kept as bytes, exactly as git lists them, so that the
+  // settings below name the same drivers whatever their names hold.
   std::set<std::string> filters;
   std::set<std::string> diffDrivers;
   std::set<std::string> mergeDrivers;
-  for (const auto& piece : split(r.stdoutText(), '\0', false)) {
+  // With --show-origin every entry is its origin, then the key, a line
+  // feed and the value.
+  const auto pieces = split(r.stdoutBytes, '\0', false);
+  for (std::size_t i = 0; i + 1 < pieces.size(); i += 2) {
+    if (!fromInside(pieces[i])) {
+      throw agent::ToolFailure("This project's git settings take values from a file outside the approved folder, "
+                               "which the app's built-in git does not use for safety. "
+                               "Remove that include from .git/config and try again.");
+    }
+    const std::string& piece = pieces[i + 1];
     const std::string key = piece.substr(0, piece.find('\n'));
     const auto parts = split(lower(key), '.', true);
     const std::size_t n = parts.size();
@@ -245,25 +305,27 @@ std::vector<std::string> GitRepository::checkProjectConfig(bool forMerge, std::s
       }
     }
     if (refuse) {
-      throw agent::ToolFailure("This project's git settings contain " + key +
+      // The key as listed, but never an address's user name or password
+      // or a token (an insteadOf address may carry one).
+      throw agent::ToolFailure("This project's git settings contain " + withoutSecrets(commands::validUTF8(key)) +
                                ", which the app's built-in git does not use for safety. "
                                "Remove that setting from .git/config and try again.");
     }
   }
-  std::vector<std::string> options;
+  std::vector<ConfigOption> options;
   for (const auto& name : filters) {
-    options.push_back("filter." + name + ".clean=");
-    options.push_back("filter." + name + ".smudge=");
-    options.push_back("filter." + name + ".process=");
-    options.push_back("filter." + name + ".required=false");
+    options.push_back({"filter." + name + ".clean", ""});
+    options.push_back({"filter." + name + ".smudge", ""});
+    options.push_back({"filter." + name + ".process", ""});
+    options.push_back({"filter." + name + ".required", "false"});
   }
   // A converter that only copies its input, and a driver that always
   // reports a conflict: git keeps working, but nothing of the project runs.
   for (const auto& name : diffDrivers) {
-    options.push_back("diff." + name + ".textconv=cat");
-    options.push_back("diff." + name + ".command=false");
+    options.push_back({"diff." + name + ".textconv", "cat"});
+    options.push_back({"diff." + name + ".command", "false"});
   }
-  for (const auto& name : mergeDrivers) options.push_back("merge." + name + ".driver=false");
+  for (const auto& name : mergeDrivers) options.push_back({"merge." + name + ".driver", "false"});
   return options;
 }
 
@@ -378,11 +440,23 @@ std::vector<FileDiff> GitRepository::diff(const std::optional<std::string>& path
     std::string oldSide;
     if (change.state != FileState::added) oldSide = committedData(change.path, stop).value_or("");
     std::string newSide;
-    if (change.state != FileState::deleted) newSide = readWhole(root_ + "/" + change.path).value_or("");
+    bool tooLarge = false;
+    if (change.state != FileState::deleted) {
+      const auto file = readWorkFile(root_, change.path, kDiffBytes);
+      if (file.kind == WorkFile::Kind::link) {
+        throw agent::ToolFailure("The changes of " + commands::validUTF8(change.path) +
+                                 " cannot be shown: it is a link, and the app's git does not follow links.");
+      }
+      if (file.kind == WorkFile::Kind::special) {
+        throw agent::ToolFailure("The changes of " + commands::validUTF8(change.path) +
+                                 " cannot be shown: it is not a regular file.");
+      }
+      tooLarge = file.kind == WorkFile::Kind::regular && !file.bytes;
+      newSide = file.bytes.value_or("");
+    }
     FileDiff d{change.path, change.state, 0, 0, std::nullopt, std::nullopt};
-    constexpr std::size_t kLimit = 1'048'576;
-    if (oldSide.find('\0') != std::string::npos || newSide.find('\0') != std::string::npos ||
-        oldSide.size() > kLimit || newSide.size() > kLimit) {
+    if (tooLarge || oldSide.find('\0') != std::string::npos || newSide.find('\0') != std::string::npos ||
+        oldSide.size() > kDiffBytes || newSide.size() > kDiffBytes) {
       d.binary = true;
     } else {
       const auto ld = lineDifference(commands::validUTF8(oldSide), commands::validUTF8(newSide));
@@ -424,7 +498,10 @@ CommitOutcome GitRepository::commit(const std::string& message, const std::optio
       outcome.files.push_back(change);
       continue;
     }
-    const auto reason = secretReason(change.path, readWhole(root_ + "/" + change.path));
+    const auto file = readWorkFile(root_, change.path, kSecretScanBytes);
+    const auto reason = file.kind == WorkFile::Kind::link      ? std::optional<std::string>(kLinkReason)
+                        : file.kind == WorkFile::Kind::special ? std::optional<std::string>(kSpecialFileReason)
+                                                               : secretReason(change.path, file.bytes);
     if (!reason) {
       additions.push_back(change.path);
       outcome.files.push_back(change);
@@ -473,7 +550,7 @@ GitBranchList GitRepository::branches(std::stop_token stop) const {
 void GitRepository::createBranch(const std::string& name, std::stop_token stop) const {
   checkBranchName(name);
   auto options = checkProjectConfig(false, stop);
-  options.push_back("core.symlinks=false");
+  options.push_back({"core.symlinks", "false"});
   checked({"checkout", "-q", "-b", name}, stop, options);
 }
 
@@ -484,7 +561,7 @@ void GitRepository::switchBranch(const std::string& name, std::stop_token stop) 
     throw agent::ToolFailure("There are changes that are not saved in a version yet. Commit them first, then switch.");
   }
   auto options = checkProjectConfig(false, stop);
-  options.push_back("core.symlinks=false");
+  options.push_back({"core.symlinks", "false"});
   checked({"switch", "-q", name}, stop, options);
 }
 
@@ -554,7 +631,7 @@ PullOutcome GitRepository::pull(const std::string& name, const std::string& emai
   const auto branch = currentBranch(stop);
   if (!branch) throw agent::ToolFailure("There is no current branch.");
   auto options = checkProjectConfig(true, stop);
-  options.push_back("core.symlinks=false");
+  options.push_back({"core.symlinks", "false"});
   const auto before = resolveCommit("HEAD", stop);
   // --no-stat: the summary after a merge would run the project's diff
   // converters.
@@ -637,7 +714,7 @@ void GitRepository::clone(const std::string& url, const std::string& target, con
     fs::create_directories(parent);
     GitRepository at(runner, parent);
     at.checked({"clone", "--single-branch", "--no-recurse-submodules", "--template=", "--", url, target}, stop,
-               {"core.symlinks=false"}, {}, std::nullopt, tokenFile, onStderr);
+               {{"core.symlinks", "false"}}, {}, std::nullopt, tokenFile, onStderr);
     GitRepository cloned(runner, target);
     cloned.call({"config", "core.symlinks", "false"}, stop);
   } catch (...) {
@@ -652,7 +729,6 @@ std::optional<std::string> secretReason(const std::string& path, const std::opti
   struct Patterns {
     RE2::Options insensitive;
     std::unique_ptr<RE2> env, ext, ssh, tools, json;
-    std::vector<std::unique_ptr<RE2>> content;
     Patterns() {
       insensitive.set_case_sensitive(false);
       insensitive.set_log_errors(false);
@@ -663,20 +739,6 @@ std::optional<std::string> secretReason(const std::string& path, const std::opti
       ssh = std::make_unique<RE2>("(?:^|/)id_(rsa|dsa|ecdsa|ed25519)$");
       tools = std::make_unique<RE2>("(?:^|/)\\.(netrc|pypirc|npmrc|git-credentials)$");
       json = std::make_unique<RE2>("(?:^|/)[^/]*(service[-_]?account|credentials)[^/]*\\.json$", insensitive);
-      for (const char* p : {
-               "-----BEGIN [A-Z ]*PRIVATE KEY-----",
-               "\\bgh[pousr]_[A-Za-z0-9]{36,}\\b",
-               "\\bgithub_pat_[A-Za-z0-9_]{50,}",
-               "\\bglpat-[A-Za-z0-9_\\-]{20,}",
-               "\\bnpm_[A-Za-z0-9]{36}\\b",
-               "\\bsk-(?:proj-|ant-)?[A-Za-z0-9_\\-]{32,}",
-               "\\b(?:sk|rk)_live_[A-Za-z0-9]{20,}",
-               "\\bAKIA[0-9A-Z]{16}\\b",
-               "\\bAIza[0-9A-Za-z_\\-]{35}\\b",
-               "\\bxox[baprs]-[A-Za-z0-9\\-]{10,}",
-           }) {
-        content.push_back(std::make_unique<RE2>(p));
-      }
     }
   };
   static const Patterns patterns;
@@ -690,7 +752,7 @@ std::optional<std::string> secretReason(const std::string& path, const std::opti
   }
   if (!content) return std::nullopt;
   const std::string& bytes = *content;
-  if (bytes.size() > 52'428'800) return std::nullopt;
+  if (bytes.size() > GitRepository::kSecretScanBytes) return std::nullopt;
   if (bytes.substr(0, 8000).find('\0') != std::string::npos) return std::nullopt;
   constexpr std::size_t kWindow = 524'288;
   constexpr std::size_t kOverlap = 4'096;
@@ -698,7 +760,7 @@ std::optional<std::string> secretReason(const std::string& path, const std::opti
     const std::size_t begin = k == 0 ? 0 : k * kWindow - kOverlap;
     const std::size_t end = std::min(bytes.size(), (k + 1) * kWindow);
     const std::string text = commands::validUTF8(std::string_view(bytes).substr(begin, end - begin));
-    for (const auto& re : patterns.content) {
+    for (const auto& re : secretContentPatterns()) {
       if (RE2::PartialMatch(text, *re)) return "contains a password, key or token";
     }
     if (end >= bytes.size()) break;

@@ -17,6 +17,7 @@
 #include "corvane/commands/child_process.h"
 #include "corvane/core/cancellation.h"
 #include "corvane/core/uuid.h"
+#include "corvane/git/remote_target.h"
 
 extern char** environ;
 
@@ -209,7 +210,7 @@ std::string GitCommandError::describe(const std::vector<std::string>& arguments,
     if (!joined.empty()) joined += "\n";
     joined += t;
   }
-  if (!joined.empty()) return joined;
+  if (!joined.empty()) return withoutSecrets(joined);
   return "git " + (arguments.empty() ? std::string() : arguments.front()) + " failed (exit code " +
          std::to_string(status) + ").";
 }
@@ -355,14 +356,31 @@ Environment GitRunner::environment(const std::optional<fs::path>& tokenFile) con
   return env;
 }
 
+const std::vector<ConfigOption>& GitRunner::environmentSafetyOptions() {
+  static const std::vector<ConfigOption> options{
+      {"merge.verifySignatures", "false"},
+      {"log.showSignature", "false"},
+      {"http.saveCookies", "false"},
+  };
+  return options;
+}
+
+Environment GitRunner::configEnvironment(const std::vector<ConfigOption>& options) {
+  Environment env;
+  if (options.empty()) return env;
+  env["GIT_CONFIG_COUNT"] = std::to_string(options.size());
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    env["GIT_CONFIG_KEY_" + std::to_string(i)] = options[i].key;
+    env["GIT_CONFIG_VALUE_" + std::to_string(i)] = options[i].value;
+  }
+  return env;
+}
+
 std::vector<std::string> GitRunner::fullArguments(const Call& call) const {
   std::vector<std::string> args{"--no-pager"};
-  const auto fixed = safetyOptions();
-  for (const auto* list : {&fixed, &call.extraOptions}) {
-    for (const auto& option : *list) {
-      args.push_back("-c");
-      args.push_back(option);
-    }
+  for (const auto& option : safetyOptions()) {
+    args.push_back("-c");
+    args.push_back(option);
   }
   args.insert(args.end(), call.arguments.begin(), call.arguments.end());
   return args;
@@ -370,6 +388,9 @@ std::vector<std::string> GitRunner::fullArguments(const Call& call) const {
 
 GitResult GitRunner::run(const Call& call, std::stop_token stop) const {
   Environment env = environment(call.tokenFile);
+  auto settings = environmentSafetyOptions();
+  settings.insert(settings.end(), call.extraOptions.begin(), call.extraOptions.end());
+  for (auto& [name, value] : configEnvironment(settings)) env[name] = std::move(value);
   for (const auto& [name, value] : call.extraEnvironment) env[name] = value;
   return ProcessRunner::run(installation.executable, fullArguments(call), call.directory, env, call.input,
                             call.onStderr, std::move(stop));

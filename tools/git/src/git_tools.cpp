@@ -3,6 +3,7 @@
 #include <re2/re2.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <chrono>
@@ -247,7 +248,9 @@ std::string GitCommandCard::cleanOutput(const std::string& chunk) {
 }
 
 void GitCommandCard::appendOutput(const std::string& chunk, State& state, const ToolContext& context) {
-  const auto cleaned = cleanOutput(chunk);
+  // The card's output reaches the model too: no address's user
+  // information, configuration value or token in it.
+  const auto cleaned = withoutSecrets(cleanOutput(chunk));
   if (cleaned.empty()) return;
   std::string id;
   {
@@ -670,7 +673,7 @@ std::string statusTool(Session& s, const JSONValue& a) {
   return JS::object({{"folder", JS::string(s.displayPath(repo->root()))},
                      {"branch", JS::maybe(info.branch)},
                      {"unsavedChanges", changeLines(info.changes)},
-                     {"remote", info.remote ? JS::string(info.remote->address) : JS::absent()},
+                     {"remote", info.remote ? JS::string(withoutUserInfo(info.remote->address)) : JS::absent()},
                      {"notYetPushed", JS::maybe(info.unpushed)},
                      {"recentVersions", JS::array(std::move(recent))},
                      {"github", Session::githubValue(account)}})
@@ -767,8 +770,16 @@ std::string commitTool(Session& s, const JSONValue& a) {
       leftOut.push_back(JS::object({{"path", JS::string(k.path)}, {"reason", JS::string(k.reason)}}));
     }
     m.emplace_back("leftOut", JS::array(std::move(leftOut)));
-    m.emplace_back("instruction", JS::string("Tell the user these files were left out because they look like "
-                                             "passwords or keys; they stay on this computer only."));
+    const bool onlySecrets = std::all_of(outcome.skipped.begin(), outcome.skipped.end(), [](const SkippedFile& k) {
+      return k.reason != GitRepository::kLinkReason && k.reason != GitRepository::kSpecialFileReason;
+    });
+    m.emplace_back("instruction",
+                   JS::string(onlySecrets ? "Tell the user these files were left out because they look like "
+                                            "passwords or keys; they stay on this computer only."
+                                          : "Tell the user these files were left out because they look like "
+                                            "passwords or keys, or are links or other files that are not regular "
+                                            "files, which the app's git does not save; they stay on this computer "
+                                            "only."));
   } else if (!outcome.committed) {
     m.emplace_back("instruction", JS::string("Nothing changed since the last version."));
   }
@@ -1015,7 +1026,7 @@ std::string createRepositoryTool(Session& s, const JSONValue& a) {
       });
   std::vector<std::pair<std::string, JS>> extra;
   if (const auto created = box.take()) {
-    extra = {{"repository", JS::string(created->htmlUrl)},
+    extra = {{"repository", JS::string(withoutUserInfo(created->htmlUrl))},
              {"private", JS::boolean(created->isPrivate)},
              {"remote", JS::string(created->cloneUrl)}};
   }

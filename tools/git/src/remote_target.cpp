@@ -1,10 +1,13 @@
 #include "corvane/git/remote_target.h"
 
+#include <re2/re2.h>
+
 #include <algorithm>
 #include <cctype>
 #include <vector>
 
 #include "corvane/agent/model/tool_failure.h"
+#include "secret_patterns.h"
 
 namespace corvane::git {
 
@@ -89,6 +92,43 @@ RemoteTarget RemoteTarget::parse(const std::string& address, bool allowFileRemot
   const std::string portText = port.empty() || std::stoi(port) == 443 ? std::string() : ":" + std::to_string(std::stoi(port));
   if (path.empty()) path = "/";
   return {"https://" + host + portText + path, host, host + portText == lower(sourceHost)};
+}
+
+std::string withoutUserInfo(std::string_view address) {
+  std::string text(address);
+  if (const auto scheme = text.find("://"); scheme != std::string::npos) {
+    const auto start = scheme + 3;
+    const auto end = text.find_first_of("/?#", start);
+    const auto at = text.rfind('@', end == std::string::npos ? std::string::npos : end);
+    if (at != std::string::npos && at >= start) text.erase(start, at + 1 - start);
+    return text;
+  }
+  // The short form "[user@]host:path": a user before the host, which a ":"
+  // follows; a local path (a "/" first) has none.
+  const auto at = text.rfind('@', text.find('/'));
+  if (at != std::string::npos && text.find(':', at) < text.find('/', at)) text.erase(0, at + 1);
+  return text;
+}
+
+std::string withoutSecrets(std::string_view text) {
+  // The user information of an address: everything between "://" and the
+  // last "@" before the host's end.
+  static const RE2 userInfo("([A-Za-z][A-Za-z0-9+.\\-]*://)[^/?#\\s'\"]*@");
+  // git's complaints about a configuration value quote it after the word
+  // "value" (or "variable"), now and then after the key it belongs to:
+  // "bad boolean config value 'X' for 'k'", "invalid value for 'k': 'X'",
+  // "Unknown value for 'k' config variable: 'X'", or unquoted after a
+  // colon: "malformed value for k: X".
+  static const std::string lead =
+      "(?i)(\\b(?:value|variable)(?: for (?:config )?(?:'[^'\\n]*'|[^\\s':]*\\.[^\\s':]+)(?: config variable)?)?";
+  static const RE2 quotedValue(lead + "(?:: ?| ))'[^'\\n]*'");
+  static const RE2 unquotedValue(lead + ": )[^'\\n][^\\n]*");
+  std::string out(text);
+  RE2::GlobalReplace(&out, userInfo, "\\1");
+  RE2::GlobalReplace(&out, quotedValue, "\\1'…'");
+  RE2::GlobalReplace(&out, unquotedValue, "\\1…");
+  for (const auto& pattern : secretContentPatterns()) RE2::GlobalReplace(&out, *pattern, "[hidden]");
+  return out;
 }
 
 std::string gitFailureMessage(const std::exception& error, const std::optional<RemoteTarget>& target,

@@ -118,9 +118,9 @@ TEST(GitRepositoryTest, FilterOptionsForEachNamedFilter) {
   f.plainGit(f.work / "p", {"config", "filter.b.clean", "x"});
   f.plainGit(f.work / "p", {"config", "filter.a.smudge", "x"});
   EXPECT_EQ(repo.checkProjectConfig(false),
-            (std::vector<std::string>{"filter.a.clean=", "filter.a.smudge=", "filter.a.process=",
-                                      "filter.a.required=false", "filter.b.clean=", "filter.b.smudge=",
-                                      "filter.b.process=", "filter.b.required=false"}));
+            (std::vector<ConfigOption>{{"filter.a.clean", ""}, {"filter.a.smudge", ""}, {"filter.a.process", ""},
+                                       {"filter.a.required", "false"}, {"filter.b.clean", ""}, {"filter.b.smudge", ""},
+                                       {"filter.b.process", ""}, {"filter.b.required", "false"}}));
 }
 
 // A project whose own configuration names a program for every hook point

@@ -71,6 +71,26 @@ TEST(GitRunnerTest, ArgumentAndEnvironmentTable) {
   EXPECT_EQ(f.runner.environment(std::nullopt)["GIT_CEILING_DIRECTORIES"], "/");
 }
 
+// A call's own settings travel in git's environment, key and value apart:
+// a key with "=" in its subsection is set exactly, which "-c" cannot do.
+TEST(GitRunnerTest, ExtraSettingsGoThroughTheEnvironment) {
+  GitFixture f;
+  EXPECT_EQ(GitRunner::configEnvironment({}), Environment{});
+  EXPECT_EQ(GitRunner::configEnvironment({{"filter.a=b.clean", ""}, {"core.symlinks", "false"}}),
+            (Environment{{"GIT_CONFIG_COUNT", "2"},
+                         {"GIT_CONFIG_KEY_0", "filter.a=b.clean"},
+                         {"GIT_CONFIG_VALUE_0", ""},
+                         {"GIT_CONFIG_KEY_1", "core.symlinks"},
+                         {"GIT_CONFIG_VALUE_1", "false"}}));
+  GitRunner::Call call;
+  call.arguments = {"config", "--get-regexp", "^(filter|merge|log)\\.|savecookies"};
+  call.directory = f.work.string();
+  call.extraOptions = {{"filter.a=b.clean", "x=y"}};
+  EXPECT_EQ(f.runner.fullArguments(call).size(), 58u);  // no "-c" for the extra setting
+  EXPECT_EQ(f.runner.run(call).stdoutText(),
+            "merge.verifysignatures false\nlog.showsignature false\nhttp.savecookies false\nfilter.a=b.clean x=y\n");
+}
+
 TEST(GitRunnerTest, TheChildSeesExactlyTheGivenEnvironment) {
   GitFixture f;
   ::setenv("CORVANE_GIT_TEST_LEAK", "leak", 1);

@@ -93,5 +93,43 @@ TEST(FailureMessageTest, ToolFailureIsKept) {
             "There is no current branch.");
 }
 
+TEST(AddressDisplayTest, UserInformationIsTakenOut) {
+  EXPECT_EQ(withoutUserInfo("https://user:tok@example.org/a.git"), "https://example.org/a.git");
+  EXPECT_EQ(withoutUserInfo("https://tok@example.org:8443/a.git"), "https://example.org:8443/a.git");
+  EXPECT_EQ(withoutUserInfo("https://u:p@ss@example.org/a@b.git"), "https://example.org/a@b.git");
+  EXPECT_EQ(withoutUserInfo("https://example.org/a.git"), "https://example.org/a.git");
+  EXPECT_EQ(withoutUserInfo("git@github.com:team/quiz.git"), "github.com:team/quiz.git");
+  EXPECT_EQ(withoutUserInfo("deploy:secret@host:path"), "host:path");
+  EXPECT_EQ(withoutUserInfo("/srv/git/a@b.git"), "/srv/git/a@b.git");
+  EXPECT_EQ(withoutUserInfo("file:///srv/a.git"), "file:///srv/a.git");
+}
+
+TEST(AddressDisplayTest, GitsWordsLoseAddressesUsersValuesAndTokens) {
+  const std::string token = "ghp_" + std::string(36, 'Z');
+  EXPECT_EQ(withoutSecrets("fatal: unable to access 'https://me:pw@example.org/x.git/': 403"),
+            "fatal: unable to access 'https://example.org/x.git/': 403");
+  EXPECT_EQ(withoutSecrets("remote: see https://" + token + "@github.com and " + token),
+            "remote: see https://github.com and [hidden]");
+  EXPECT_EQ(withoutSecrets("fatal: bad boolean config value 'pw' for 'status.relativepaths'"),
+            "fatal: bad boolean config value '…' for 'status.relativepaths'");
+  EXPECT_EQ(withoutSecrets("fatal: bad numeric config value 'pw' for 'core.abbrev' in file .git/config: invalid unit"),
+            "fatal: bad numeric config value '…' for 'core.abbrev' in file .git/config: invalid unit");
+  EXPECT_EQ(withoutSecrets("error: invalid value for 'gc.x': 'pw', the only allowed format is 'y'"),
+            "error: invalid value for 'gc.x': '…', the only allowed format is 'y'");
+  EXPECT_EQ(withoutSecrets("error: malformed value for push.default: pw"), "error: malformed value for push.default: …");
+  EXPECT_EQ(withoutSecrets("fatal: unknown value for config 'protocol.version': pw"),
+            "fatal: unknown value for config 'protocol.version': …");
+  EXPECT_EQ(withoutSecrets("Unknown value for 'diff.submodule' config variable: 'pw'"),
+            "Unknown value for 'diff.submodule' config variable: '…'");
+  EXPECT_EQ(withoutSecrets("Bad notes.rewriteMode value: 'pw'"), "Bad notes.rewriteMode value: '…'");
+  // Ordinary words stay as they are.
+  EXPECT_EQ(withoutSecrets("error: pathspec 'x.txt' did not match any file(s) known to git"),
+            "error: pathspec 'x.txt' did not match any file(s) known to git");
+  EXPECT_EQ(withoutSecrets("Author: Ann <ann@example.com>"), "Author: Ann <ann@example.com>");
+  // A failure's description is hidden the same way.
+  EXPECT_EQ(GitCommandError({"push"}, 128, "fatal: 'https://u:" + token + "@h/x' failed", "").what(),
+            std::string("fatal: 'https://h/x' failed"));
+}
+
 }  // namespace
 }  // namespace corvane::git

@@ -107,17 +107,34 @@ class GitRepository {
 
   // Looks at the project's own settings before an operation: refuses keys
   // that would send git elsewhere or run a program of the project's
-  // choosing (ToolFailure naming the key), and answers the "-c" options
-  // that switch the project's content filters off for the coming calls.
-  std::vector<std::string> checkProjectConfig(bool forMerge, std::stop_token stop = {}) const;
+  // choosing (ToolFailure naming the key, addresses and tokens in it
+  // hidden), refuses settings taken from a file outside the approved folder
+  // (an include of the user's own configuration), and answers the settings
+  // that switch off every content filter, diff converter and merge driver
+  // the project names, whatever characters their names hold, for the
+  // coming calls.
+  std::vector<ConfigOption> checkProjectConfig(bool forMerge, std::stop_token stop = {}) const;
 
   std::vector<GitVersion> history(int limit, std::stop_token stop = {}) const;
   GitStatusInfo statusInfo(int recent, std::stop_token stop = {}) const;
   std::optional<std::string> committedData(const std::string& path, std::stop_token stop = {}) const;
+  // The work tree side of each change is read beneath `root` without
+  // following any link, and only from a regular file: a link or a pipe,
+  // socket or device among the changes is refused (ToolFailure naming the
+  // file). At most kDiffBytes of a file are read; a larger one counts as
+  // binary.
   std::vector<FileDiff> diff(const std::optional<std::string>& path, std::stop_token stop = {}) const;
+  static constexpr std::size_t kDiffBytes = 1'048'576;
 
+  // Files are read for the secret check as the diff reads them, at most
+  // kSecretScanBytes (a larger file is judged by its name only); a link or
+  // a file that is not a regular file is left out of the version with the
+  // reasons kLinkReason and kSpecialFileReason.
   CommitOutcome commit(const std::string& message, const std::optional<std::vector<std::string>>& paths,
                        const std::string& name, const std::string& email, std::stop_token stop = {}) const;
+  static constexpr std::size_t kSecretScanBytes = 52'428'800;
+  static constexpr const char* kLinkReason = "a link (the app's git does not follow or save links)";
+  static constexpr const char* kSpecialFileReason = "not a regular file";
 
   // The branch-name rule of create and switch: 1 to 100 characters from
   // letters, digits, ".", "_", "/" and "-", a letter or digit first, no
@@ -160,13 +177,13 @@ class GitRepository {
 
  private:
   GitResult call(std::vector<std::string> arguments, std::stop_token stop,
-                 std::vector<std::string> extraOptions = {}, Environment extraEnvironment = {},
+                 std::vector<ConfigOption> extraOptions = {}, Environment extraEnvironment = {},
                  std::optional<std::string> input = std::nullopt,
                  std::optional<std::filesystem::path> tokenFile = std::nullopt,
                  ProcessRunner::StderrHandler onStderr = {}) const;
   // As call(), throwing GitCommandError for a failure status.
   GitResult checked(std::vector<std::string> arguments, std::stop_token stop,
-                    std::vector<std::string> extraOptions = {}, Environment extraEnvironment = {},
+                    std::vector<ConfigOption> extraOptions = {}, Environment extraEnvironment = {},
                     std::optional<std::string> input = std::nullopt,
                     std::optional<std::filesystem::path> tokenFile = std::nullopt,
                     ProcessRunner::StderrHandler onStderr = {}) const;

@@ -112,8 +112,10 @@ class GitCommandError : public Error {
   GitCommandError(std::vector<std::string> arguments, std::int32_t status, std::string stderrText,
                   std::string stdoutText);
 
-  // Trimmed stderr and stdout, the non-empty ones joined by a line feed;
-  // "git <first argument> failed (exit code N)." when both are blank.
+  // Trimmed stderr and stdout, the non-empty ones joined by a line feed,
+  // with addresses, configuration values and tokens hidden as
+  // withoutSecrets() does; "git <first argument> failed (exit code N)."
+  // when both are blank.
   static std::string describe(const std::vector<std::string>& arguments, std::int32_t status,
                               const std::string& stderrText, const std::string& stdoutText);
 
@@ -149,6 +151,18 @@ class ProcessRunner {
                        std::stop_token stop);
 };
 
+// One configuration setting for a single git call. It reaches git through
+// git's GIT_CONFIG_COUNT, GIT_CONFIG_KEY_<n> and GIT_CONFIG_VALUE_<n>
+// environment, which keeps key and value apart: "-c" splits its text at the
+// first "=", so a key whose subsection holds one (a filter named "a=b")
+// would be cut short there and the project's setting would stay in force.
+struct ConfigOption {
+  std::string key;
+  std::string value;
+
+  friend bool operator==(const ConfigOption&, const ConfigOption&) = default;
+};
+
 // How every git call of the application is made: the fixed safe options,
 // the clean environment and the private home. A value; safe to share.
 struct GitRunner {
@@ -168,14 +182,24 @@ struct GitRunner {
     std::optional<std::string> input;
     std::optional<std::filesystem::path> tokenFile;
     Environment extraEnvironment;
-    std::vector<std::string> extraOptions;  // more "-c" values after the fixed ones
+    std::vector<ConfigOption> extraOptions;  // settings for this call, after the fixed ones
     ProcessRunner::StderrHandler onStderr;
   };
 
+  // The fixed settings passed with "-c" before every call's own arguments.
   std::vector<std::string> safetyOptions() const;
+  // Fixed settings besides those, passed through the environment with the
+  // call's extra options: they switch off what would run a program the
+  // project's configuration names (signature checks of a merge) or write a
+  // file it names (the cookie jar).
+  static const std::vector<ConfigOption>& environmentSafetyOptions();
+  // The environment of a call without its settings.
   Environment environment(const std::optional<std::filesystem::path>& tokenFile) const;
-  // "--no-pager", the "-c" pairs of the fixed and extra options, the call's
-  // own arguments.
+  // GIT_CONFIG_COUNT and the key and value variables for `options`, in
+  // order (empty for no options).
+  static Environment configEnvironment(const std::vector<ConfigOption>& options);
+  // "--no-pager", the "-c" pairs of the fixed options, the call's own
+  // arguments.
   std::vector<std::string> fullArguments(const Call& call) const;
   GitResult run(const Call& call, std::stop_token stop = {}) const;
 

@@ -3,6 +3,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace corvane::git {
 
@@ -22,6 +23,18 @@ struct RemoteTarget {
 
 // The example address shown in messages and tool descriptions.
 std::string exampleAddress(const std::string& sourceHost);
+
+// An address as the git tools show it: without the user name and
+// password a configured address may carry ("https://user:token@host/x"
+// becomes "https://host/x", "user@host:path" becomes "host:path").
+std::string withoutUserInfo(std::string_view address);
+
+// Text from git (its error output and progress, a configuration key) as the
+// git tools pass it on: the user information of every address in it taken
+// out, a configuration value that git quotes when it complains about it
+// replaced by "…", and whatever has the shape of an access token or a
+// private key replaced by "[hidden]".
+std::string withoutSecrets(std::string_view text);
 
 // The words for a failed online git action: known git failures become a
 // sentence that says what to do; anything else is git's own text, trimmed
