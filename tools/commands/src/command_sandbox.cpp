@@ -22,6 +22,8 @@
 #include "corvane/agent/model/tool_failure.h"
 #include "corvane/commands/child_process.h"
 #include "corvane/commands/command_rules.h"
+#include "corvane/core/data_key_store.h"
+#include "corvane/foundation/app_folders.h"
 
 namespace corvane::commands {
 
@@ -73,8 +75,41 @@ const std::vector<std::string>& CommandSandbox::hiddenHomePaths() {
       // and other browser profiles, the X authority cookie.
       ".local/share/keyrings", ".pki", ".thunderbird", ".config/microsoft-edge", ".config/vivaldi",
       ".config/opera", ".var/app", ".Xauthority", ".config/Code/User/globalStorage", ".local/share/velmora",
-      ".config/velmora", ".local/share/corvane", ".config/corvane"};
+      ".config/velmora", ".local/share/corvane", ".config/corvane",
+      // Tokens and passwords of version control, package registries, clouds
+      // and databases. A hidden file reads as empty, which each of these
+      // tools takes as "nothing configured".
+      ".config/git/credentials", ".config/git/config", ".gitconfig", ".cargo/credentials.toml",
+      ".cargo/credentials", ".gem/credentials", ".yarnrc.yml", ".config/hub", ".config/glab-cli",
+      ".config/containers/auth.json", ".terraform.d/credentials.tfrc.json", ".config/rclone", ".s3cfg", ".boto",
+      ".vault-token", ".config/op", ".config/composer/auth.json", ".composer/auth.json",
+      ".m2/settings-security.xml", ".pgpass", ".my.cnf", ".local/share/kwalletd"};
   return paths;
+}
+
+std::vector<std::string> CommandSandbox::appFolders(const std::string& home, const Environment& environment) {
+  const auto variable = [&](const char* name) -> std::string {
+    const auto it = environment.find(name);
+    return it != environment.end() ? it->second : std::string();
+  };
+  const auto own = [](const char* name) -> std::string {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+  };
+  // The command's environment, the application's own (which chose the
+  // folders) and the defaults: a folder is hidden wherever one of them puts
+  // it.
+  std::vector<std::string> folders;
+  for (const auto& [data, config] : {std::pair{variable("XDG_DATA_HOME"), variable("XDG_CONFIG_HOME")},
+                                     std::pair{own("XDG_DATA_HOME"), own("XDG_CONFIG_HOME")},
+                                     std::pair{std::string(), std::string()}}) {
+    for (const auto& folder : foundation::privateFolders(data, config, home)) folders.push_back(folder.string());
+    // The key store's own default folder, where no edition names one.
+    if (const auto base = foundation::dataHome(data, home); !base.empty()) {
+      folders.push_back((base / core::SecretStoreOptions{}.dataFolderName).string());
+    }
+  }
+  return folders;
 }
 
 std::string CommandSandbox::makeTemporaryFolder() {
@@ -87,6 +122,7 @@ std::vector<std::string> CommandSandbox::hiddenPaths(const std::string& workspac
                                                      const std::string& home, const Environment& environment) {
   std::vector<std::string> candidates;
   for (const auto& p : hiddenHomePaths()) candidates.push_back(home + "/" + p);
+  for (const auto& p : appFolders(home, environment)) candidates.push_back(p);
   for (const auto& p : extra) candidates.push_back(p);
   candidates.push_back(home + "/.velmora");
   if (const auto it = environment.find("XDG_RUNTIME_DIR"); it != environment.end() && !it->second.empty()) {

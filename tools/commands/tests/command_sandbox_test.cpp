@@ -1,6 +1,7 @@
 // The sandbox run for real under bubblewrap: hidden paths (a session-bus
-// socket included), writes outside the work folder and to .git refused, no
-// network, a setsid escape ended, and the seccomp denials.
+// socket, the application's folders and credential files included), writes
+// outside the work folder and to .git refused, no network, a setsid escape
+// ended, and the seccomp denials.
 #include "corvane/commands/command_sandbox.h"
 
 #include <dirent.h>
@@ -15,6 +16,7 @@
 #include <sstream>
 
 #include "corvane/commands/child_process.h"
+#include "corvane/foundation/app_folders.h"
 #include "corvane/testing/temp_dir.h"
 
 namespace corvane::commands {
@@ -216,6 +218,79 @@ TEST_F(CommandSandboxTest, SeccompDeniesTheListedCalls) {
   for (const char* call : {"tiocsti", "ptrace", "keyctl", "bpf", "perf_event_open", "userfaultfd", "mount",
                            "unshare_user"}) {
     EXPECT_NE(r.stdoutText.find(std::string(call) + " denied"), std::string::npos) << call << "\n" << r.stdoutText;
+  }
+}
+
+// A folder outside /tmp: inside the sandbox /tmp is a fresh, empty tmpfs,
+// so a file planted under it would be out of sight whether hidden or not.
+class VisibleTempDir {
+ public:
+  VisibleTempDir() {
+    std::string tmpl = "/var/tmp/corvane-sandbox-test-XXXXXX";
+    if (::mkdtemp(tmpl.data()) != nullptr) path_ = fs::canonical(tmpl);
+  }
+  ~VisibleTempDir() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Every place the application or a common tool keeps a secret, planted under
+// a home of its own (and XDG folders elsewhere): a sandboxed command reads
+// none of them, while a plain file beside them stays readable.
+TEST(SandboxSecretsTest, AppFoldersAndCredentialFilesCannotBeRead) {
+  if (!SandboxDetector::probe({}).available) GTEST_SKIP() << "bubblewrap does not work here";
+  VisibleTempDir dir;
+  ASSERT_FALSE(dir.path().empty()) << "no folder under /var/tmp";
+  const fs::path home = dir.path() / "home";
+  const fs::path dataHome = dir.path() / "xdg-data";
+  const fs::path configHome = dir.path() / "xdg-config";
+  const fs::path work = home / "project";
+  fs::create_directories(work);
+  std::vector<fs::path> secrets;
+  for (const auto brand : foundation::kAllDesktopBrands) {
+    const std::string folder(foundation::dataFolderName(brand));
+    for (const auto& base : {home / ".local/share", dataHome}) {
+      secrets.push_back(base / folder / "runtime.sqlite");
+      secrets.push_back(base / folder / "keys" / "data.key");
+    }
+  }
+  secrets.push_back(configHome / foundation::settingsFolderName() / "settings.json");
+  secrets.push_back(home / ".config" / foundation::settingsFolderName() / "settings.json");
+  for (const char* file : {".config/git/credentials", ".gitconfig", ".git-credentials", ".cargo/credentials.toml",
+                           ".cargo/credentials", ".netrc", ".npmrc", ".pypirc", ".docker/config.json",
+                           ".kube/config", ".config/gh/hosts.yml", ".aws/credentials", ".azure/accessTokens.json",
+                           ".config/gcloud/credentials.db", ".gnupg/private-keys-v1.d/key.key", ".ssh/id_ed25519",
+                           ".password-store/mail.gpg", ".local/share/keyrings/login.keyring", ".config/git/config",
+                           ".gem/credentials", ".pgpass", ".my.cnf", ".config/hub", ".vault-token"}) {
+    secrets.push_back(home / file);
+  }
+  std::string command;
+  for (std::size_t i = 0; i < secrets.size(); ++i) {
+    fs::create_directories(secrets[i].parent_path());
+    std::ofstream(secrets[i]) << "SECRET-" << i << "\n";
+    command += "cat '" + secrets[i].string() + "' 2>/dev/null; ";
+  }
+  std::ofstream(home / "visible.txt") << "VISIBLE\n";
+  command += "cat '" + (home / "visible.txt").string() + "'";
+
+  const std::string temp = CommandSandbox::makeTemporaryFolder();
+  CommandSandbox::Options o;
+  o.workspace = work.string();
+  o.tempDir = temp;
+  o.command = command;
+  const Environment environment{{"XDG_DATA_HOME", dataHome.string()}, {"XDG_CONFIG_HOME", configHome.string()}};
+  const auto l = CommandSandbox::launch(o, CommandSandbox::hiddenPaths(work.string(), {}, home.string(), environment));
+  const auto r = ChildProcess::run(l.executable, l.arguments, {{"PATH", "/usr/bin:/bin"}, {"HOME", home.string()}},
+                                   std::nullopt, 30s, {}, l.descriptors);
+  fs::remove_all(temp);
+  EXPECT_NE(r.stdoutText.find("VISIBLE"), std::string::npos) << r.stderrText;
+  for (std::size_t i = 0; i < secrets.size(); ++i) {
+    EXPECT_EQ(r.stdoutText.find("SECRET-" + std::to_string(i) + "\n"), std::string::npos) << secrets[i];
   }
 }
 

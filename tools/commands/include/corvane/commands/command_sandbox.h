@@ -52,12 +52,18 @@ struct CommandSandbox {
 
   // Home-relative paths that hold secrets, shell histories or profiles.
   static const std::vector<std::string>& hiddenHomePaths();
+  // The application's own folders, of every edition: where `environment`'s
+  // XDG_DATA_HOME and XDG_CONFIG_HOME, the application's own and the
+  // defaults under `home` put them.
+  static std::vector<std::string> appFolders(const std::string& home, const Environment& environment);
 
   // A fresh 0700 folder "velmora-command-XXXXXX" in the temporary folder;
   // ToolFailure "Could not create a temporary folder for the command.".
   static std::string makeTemporaryFolder();
-  // The existing hidden paths (resolved), without any that is or contains
-  // the work folder. `environment` supplies XDG_RUNTIME_DIR.
+  // The existing hidden paths (resolved): the home paths above, the
+  // application's folders and `extra`, without any that is or contains the
+  // work folder. `environment` supplies XDG_RUNTIME_DIR, XDG_DATA_HOME and
+  // XDG_CONFIG_HOME.
   static std::vector<std::string> hiddenPaths(const std::string& workspace, const std::vector<std::string>& extra,
                                               const std::string& home, const Environment& environment);
   // The git folders of the repositories in the work folder, which a
