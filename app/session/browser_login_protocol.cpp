@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <regex>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "corvane/core/base64.h"
@@ -37,6 +38,60 @@ int hexValue(char c) {
   return -1;
 }
 
+bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool isSchemeChar(char c) { return isAsciiLetter(c) || isAsciiDigit(c) || c == '+' || c == '.' || c == '-'; }
+
+struct OriginParts {
+  std::string_view scheme;
+  std::string_view host;
+  std::optional<std::string_view> port;
+};
+
+struct AfterHost {
+  std::optional<std::string_view> port;
+};
+
+// What may follow the host: an optional ":digits" port, then nothing or a
+// path, query or fragment without a line break.
+std::optional<AfterHost> readAfterHost(std::string_view rest) {
+  AfterHost after;
+  if (!rest.empty() && rest.front() == ':') {
+    std::size_t end = 1;
+    while (end < rest.size() && isAsciiDigit(rest[end])) ++end;
+    if (end > 1) {
+      after.port = rest.substr(1, end - 1);
+      rest.remove_prefix(end);
+    }
+  }
+  if (rest.empty()) return after;
+  if (rest.front() != '/' && rest.front() != '?' && rest.front() != '#') return std::nullopt;
+  if (rest.find_first_of("\r\n") != std::string_view::npos) return std::nullopt;
+  return after;
+}
+
+// Splits "scheme://host[:port][/...]" in one pass; the address comes from
+// outside and may be of any length. A bracketed host is tried first, then a
+// host that runs to the first '/', '?', '#' or ':'.
+std::optional<OriginParts> splitOrigin(std::string_view origin) {
+  if (origin.empty() || !isAsciiLetter(origin.front())) return std::nullopt;
+  std::size_t schemeEnd = 1;
+  while (schemeEnd < origin.size() && isSchemeChar(origin[schemeEnd])) ++schemeEnd;
+  if (origin.substr(schemeEnd, 3) != "://") return std::nullopt;
+  const std::string_view rest = origin.substr(schemeEnd + 3);
+  const std::string_view scheme = origin.substr(0, schemeEnd);
+  if (!rest.empty() && rest.front() == '[') {
+    const std::size_t close = rest.find(']');
+    if (close != std::string_view::npos) {
+      if (const auto after = readAfterHost(rest.substr(close + 1)))
+        return OriginParts{scheme, rest.substr(0, close + 1), after->port};
+    }
+  }
+  const std::string_view host = rest.substr(0, std::min(rest.find_first_of("/?#:"), rest.size()));
+  if (const auto after = readAfterHost(rest.substr(host.size()))) return OriginParts{scheme, host, after->port};
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string randomToken() {
@@ -51,11 +106,10 @@ std::string codeChallenge(std::string_view verifier) {
 }
 
 std::optional<std::string> normalizedOrigin(std::string_view origin) {
-  static const std::regex pattern(R"(^([A-Za-z][A-Za-z0-9+.-]*)://(\[[^\]]*\]|[^/?#:]*)(?::([0-9]+))?([/?#].*)?$)");
-  std::cmatch match;
-  if (!std::regex_match(origin.begin(), origin.end(), match, pattern)) return std::nullopt;
-  const std::string scheme = lower(match[1].str());
-  std::string host = match[2].str();
+  const auto parts = splitOrigin(origin);
+  if (!parts) return std::nullopt;
+  const std::string scheme = lower(parts->scheme);
+  const std::string host(parts->host);
   if (host.empty()) return std::nullopt;
   std::string bareHost = host;
   if (bareHost.size() >= 2 && bareHost.front() == '[' && bareHost.back() == ']')
@@ -67,7 +121,7 @@ std::optional<std::string> normalizedOrigin(std::string_view origin) {
     return std::nullopt;
   }
   std::string out = scheme + "://" + host;
-  if (match[3].matched) out += ":" + std::to_string(std::stoul(match[3].str()));
+  if (parts->port) out += ":" + std::to_string(std::stoul(std::string(*parts->port)));
   return out;
 }
 

@@ -1,7 +1,7 @@
 #include "session/login_tenant.h"
 
 #include <algorithm>
-#include <regex>
+#include <string>
 
 #include "session/text_rules.h"
 
@@ -36,9 +36,13 @@ std::optional<std::string> optionalText(const JSONValue& value, std::string_view
   return *member->stringValue();
 }
 
+bool isSeparator(char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == '_' || c == '-'; }
+
+// Names and titles come from the server, so the separators go one character
+// at a time: a long run of them costs no stack.
 bool readsAsAdmin(const std::string& text) {
-  static const std::regex separators("[\\s_-]+");
-  const std::string folded = std::regex_replace(lowerCased(text), separators, "");
+  std::string folded = lowerCased(text);
+  std::erase_if(folded, isSeparator);
   return folded == "admin" || folded == "adminomgeving";
 }
 

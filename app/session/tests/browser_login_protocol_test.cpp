@@ -1,6 +1,8 @@
 #include "session/browser_login_protocol.h"
 
+#include <optional>
 #include <regex>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,24 @@ TEST(BrowserLoginProtocolTest, Origins) {
     if (c.out == nullptr) EXPECT_FALSE(normalized) << c.in;
     else EXPECT_EQ(normalized.value_or("<none>"), c.out) << c.in;
   }
+}
+
+TEST(BrowserLoginProtocolTest, LongOriginsAreReadWithoutOverflowingTheStack) {
+  constexpr std::size_t kLong = 1 << 20;
+  const std::string longName(kLong, 'a');
+  const struct {
+    std::string in;
+    std::optional<std::string> out;
+  } cases[] = {
+      {"https://" + longName, "https://" + longName},
+      {"https://web.example/" + longName, "https://web.example"},
+      {"https://web.example:0443?" + longName, "https://web.example:443"},
+      {"http://[::1]#" + longName, "http://[::1]"},
+      {"https://web.example/" + longName + "\n", std::nullopt},
+      {"https://web.example:" + longName, std::nullopt},
+      {longName + "://web.example", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(normalizedOrigin(c.in), c.out) << c.in.substr(0, 24);
 }
 
 TEST(BrowserLoginProtocolTest, ConstantTimeEquals) {

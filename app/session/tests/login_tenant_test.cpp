@@ -69,6 +69,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, AdminEnvironmentTest,
                                            AdminCase{"x", "ad min", true}, AdminCase{"x", "admins", false},
                                            AdminCase{"x", "admin omgeving2", false}, AdminCase{"ADMIN", "School", true}));
 
+TEST(LoginTenantTest, LongRunsOfSeparatorsFoldWithoutOverflowingTheStack) {
+  constexpr std::size_t kLong = 1 << 20;
+  const struct {
+    std::string title;
+    bool admin;
+  } cases[] = {
+      {"admin" + std::string(kLong, ' '), true},
+      {"Admin" + std::string(kLong, '_') + "\t-Omgeving", true},
+      {std::string(kLong, '-') + "admins", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tenant("x", "id-x", c.title).isAdminEnvironment(), c.admin) << c.title.substr(0, 8);
+}
+
 TEST(LoginTenantTest, EqualityComparesEveryFieldButIdentityIsTheTenantId) {
   auto a = tenant("k", "id", "T");
   auto b = a;
