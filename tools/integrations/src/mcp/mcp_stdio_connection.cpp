@@ -9,6 +9,7 @@
 #include "corvane/commands/child_process.h"
 #include "corvane/core/cancellation.h"
 #include "corvane/core/unicode.h"
+#include "tool_listing.h"
 
 namespace corvane::integrations {
 
@@ -468,46 +469,9 @@ std::vector<MCPToolInfo> MCPStdioConnection::listTools(Seconds timeout, std::sto
   for (int page = 1;; ++page) {
     Answer answer = exchange("tools/list", params, timeout, stop);
     const OrderedJSON& result = answer.result;
-    // A fault inside one tool's entry costs that tool; one anywhere else
-    // (or more faults than were kept) costs the page.
-    std::map<std::size_t, const OrderedJSON::Fault*> faulty;
-    bool usable = answer.damage.count == answer.damage.faults.size();
-    for (const auto& fault : answer.damage.faults) {
-      const auto* index = fault.path.size() >= 3 ? std::get_if<std::size_t>(&fault.path[2]) : nullptr;
-      const auto* first = fault.path.size() >= 3 ? std::get_if<std::string>(&fault.path[0]) : nullptr;
-      const auto* second = fault.path.size() >= 3 ? std::get_if<std::string>(&fault.path[1]) : nullptr;
-      if (!index || !first || *first != "result" || !second || *second != "tools") {
-        usable = false;
-        break;
-      }
-      faulty.emplace(*index, &fault);
-    }
-    if (!usable) throw MCPClientError(unusableAnswer("tools/list", answer.damage));
-    if (const OrderedJSON* list = result.member("tools"); list && list->kind() == OrderedJSON::Kind::array) {
-      const OrderedJSON::Array& entries = list->asArray();
-      for (std::size_t i = 0; i < entries.size(); ++i) {
-        const OrderedJSON& entry = entries[i];
-        if (!entry.objectValue()) continue;
-        const OrderedJSON* name = entry.member("name");
-        if (!name || name->kind() != OrderedJSON::Kind::string) continue;
-        if (const auto bad = faulty.find(i); bad != faulty.end()) {
-          if (refused) {
-            const auto& path = bad->second->path;
-            const auto* field = path.size() > 3 ? std::get_if<std::string>(&path[3]) : nullptr;
-            refused->push_back("Tool '" + name->asString() + "' was left out: its " + (field ? *field : "entry") + " " +
-                               OrderedJSON::describe(*bad->second, false) + ".");
-          }
-          continue;
-        }
-        MCPToolInfo tool;
-        tool.name = name->asString();
-        if (const OrderedJSON* d = entry.member("description"); d && d->kind() == OrderedJSON::Kind::string)
-          tool.description = d->asString();
-        if (const OrderedJSON* schema = entry.member("inputSchema"); schema && !schema->isNull()) tool.inputSchema = *schema;
-        if (const OrderedJSON* a = entry.member("annotations"); a && a->objectValue()) tool.annotations = *a;
-        tools.push_back(std::move(tool));
-      }
-    }
+    detail::appendListedTools(result, answer.damage,
+                              answer.damage.empty() ? std::string() : unusableAnswer("tools/list", answer.damage), tools,
+                              refused);
     const OrderedJSON* cursor = result.member("nextCursor");
     if (!cursor || cursor->kind() != OrderedJSON::Kind::string || cursor->asString().empty() || page >= kMaxToolPages)
       break;

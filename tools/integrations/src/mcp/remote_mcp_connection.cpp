@@ -8,11 +8,26 @@
 #include "corvane/core/unicode.h"
 #include "corvane/integrations/mcp/sse_parser.h"
 #include "request_deadline.h"
+#include "tool_listing.h"
 
 namespace corvane::integrations {
 namespace {
 
 using detail::RequestDeadline;
+
+// An answer that names its request but cannot be used; it keeps what was
+// read, so that a listing can still offer the tools that could be.
+class UnusableAnswer : public MCPClientError {
+ public:
+  UnusableAnswer(const std::string& text, OrderedJSON answer, OrderedJSON::Damage damage)
+      : MCPClientError(text), answer_(std::move(answer)), damage_(std::move(damage)) {}
+  const OrderedJSON& answer() const noexcept { return answer_; }
+  const OrderedJSON::Damage& damage() const noexcept { return damage_; }
+
+ private:
+  OrderedJSON answer_;
+  OrderedJSON::Damage damage_;
+};
 
 std::string lowered(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -185,11 +200,12 @@ OrderedJSON RemoteMCPConnection::post(const OrderedJSON& message, std::int64_t i
   // An answer that cannot be used fails the request as it comes (read
   // leniently, so its id is still known) instead of the stream running on
   // to the time-out.
-  const auto unusable = [&](const OrderedJSON::Damage& damage) {
+  const auto unusable = [&](const OrderedJSON& answered, const OrderedJSON::Damage& damage) {
     const OrderedJSON* method = message.member("method");
-    return MCPClientError("The MCP server's answer to \"" +
-                          (method && method->stringValue() ? *method->stringValue() : std::string()) +
-                          "\" cannot be used: it " + OrderedJSON::describe(damage.faults.front()));
+    return UnusableAnswer("The MCP server's answer to \"" +
+                              (method && method->stringValue() ? *method->stringValue() : std::string()) +
+                              "\" cannot be used: it " + OrderedJSON::describe(damage.faults.front()),
+                          answered, damage);
   };
   std::optional<OrderedJSON::Damage> answerDamage;
   const auto take = [&](const std::vector<SSEParser::Event>& events) {
@@ -239,7 +255,7 @@ OrderedJSON RemoteMCPConnection::post(const OrderedJSON& message, std::int64_t i
                                                0, std::min(response.body.size(), kMaxErrorBodyBytes))));
   if (notification) return OrderedJSON();
   if (answer || take(parser.finish())) {
-    if (answerDamage) throw unusable(*answerDamage);
+    if (answerDamage) throw unusable(*answer, *answerDamage);
     return std::move(*answer);
   }
   const std::string contentType = lowered(response.header("Content-Type").value_or(""));
@@ -258,33 +274,32 @@ OrderedJSON RemoteMCPConnection::post(const OrderedJSON& message, std::int64_t i
     found = &value;
   }
   if (!found) throw MCPClientError("Unexpected answer from the MCP server");
-  if (!damage.empty()) throw unusable(damage);
+  if (!damage.empty()) throw unusable(*found, damage);
   return *found;
 }
 
-std::vector<MCPToolInfo> RemoteMCPConnection::listTools(Seconds timeout, std::stop_token stop) {
+std::vector<MCPToolInfo> RemoteMCPConnection::listTools(Seconds timeout, std::stop_token stop,
+                                                        std::vector<std::string>* refused) {
   std::vector<MCPToolInfo> tools;
   int pages = 0;
   OrderedJSON params(OrderedJSON::Object{});
   for (;;) {
-    const OrderedJSON result = request("tools/list", params, timeout, false, stop);
-    if (!result.objectValue()) return tools;
-    if (const OrderedJSON* list = result.member("tools"); list && list->arrayValue()) {
-      for (const auto& element : *list->arrayValue()) {
-        const OrderedJSON* name = element.member("name");
-        const std::string* nameText = name != nullptr ? name->stringValue() : nullptr;
-        if (!element.objectValue() || nameText == nullptr) continue;
-        MCPToolInfo tool;
-        tool.name = *nameText;
-        if (const OrderedJSON* description = element.member("description"))
-          if (const std::string* text = description->stringValue()) tool.description = *text;
-        if (const OrderedJSON* schema = element.member("inputSchema"); schema && !schema->isNull())
-          tool.inputSchema = *schema;
-        if (const OrderedJSON* annotations = element.member("annotations"); annotations && annotations->objectValue())
-          tool.annotations = *annotations;
-        tools.push_back(std::move(tool));
-      }
+    OrderedJSON result;
+    OrderedJSON::Damage damage;
+    std::string unusable;
+    try {
+      result = request("tools/list", params, timeout, false, stop);
+    } catch (const UnusableAnswer& failure) {
+      // Only a result can be partly used; a failure stays one.
+      const OrderedJSON* error = failure.answer().member("error");
+      const OrderedJSON* value = failure.answer().member("result");
+      if ((error && error->objectValue()) || !value) throw;
+      result = *value;
+      damage = failure.damage();
+      unusable = failure.what();
     }
+    if (!result.objectValue()) return tools;
+    detail::appendListedTools(result, damage, unusable, tools, refused);
     const OrderedJSON* cursor = result.member("nextCursor");
     if (!cursor || !cursor->stringValue() || cursor->stringValue()->empty()) return tools;
     if (++pages == kMaxToolPages) return tools;

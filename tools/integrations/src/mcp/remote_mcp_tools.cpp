@@ -213,9 +213,10 @@ RemoteMCPTools::Connected RemoteMCPTools::connect(const RemoteMCPServer& server,
     return {std::make_shared<RemoteMCPConnection>(server.url, std::map<std::string, std::string>{}, options.client), {}, {}};
   auto connection = std::make_shared<RemoteMCPConnection>(server.url, authHeaders(server, token), options.client);
   std::vector<MCPToolInfo> listed;
+  std::vector<std::string> refused;
   try {
     connection->initialize(RemoteMCPConnection::Seconds(kInitializeTimeout), stop);
-    listed = connection->listTools(RemoteMCPConnection::Seconds(kListTimeout), stop);
+    listed = connection->listTools(RemoteMCPConnection::Seconds(kListTimeout), stop, &refused);
   } catch (...) {
     connection->close();
     throw;
@@ -223,6 +224,7 @@ RemoteMCPTools::Connected RemoteMCPTools::connect(const RemoteMCPServer& server,
   const std::string base = serverPrefix(server.name);
   const std::string offered = prefix.value_or(base);
   Connected out{connection, {}, {}};
+  for (const auto& note : refused) out.notes.push_back("MCP server " + server.name + ": " + note);
   std::set<std::string> taken;
   std::size_t kept = 0;
   for (auto& tool : listed) {

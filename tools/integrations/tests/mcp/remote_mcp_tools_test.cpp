@@ -326,6 +326,22 @@ TEST(RemoteMCPToolsTest, ToolsOfOneNameOrCutAlikeAreOfferedApart) {
   setup.close();
 }
 
+TEST(RemoteMCPToolsTest, AToolThatCannotBeReadIsLeftOutAndSaidWhileTheOthersAreOffered) {
+  ListingServer fake(R"([{"name":"fine"},{"name":"deep","inputSchema":)" + std::string(600, '[') + std::string(600, ']') +
+                     R"(},{"name":"garbled","description":"bad )" "\xff" R"( byte"},{"name":"other"}])");
+  RemoteMCPTools::Setup setup = RemoteMCPTools::setup({serverFrom(fake.entry("S"))}, {});
+  EXPECT_TRUE(setup.unavailable.empty());
+  std::vector<std::string> names;
+  for (const auto& tool : setup.tools) names.push_back(tool->name());
+  EXPECT_EQ(names, (std::vector<std::string>{"S__fine", "S__other"}));
+  EXPECT_EQ(setup.notes, (std::vector<std::string>{
+                             "MCP server S: Tool 'deep' was left out: its inputSchema nests deeper than 512 levels.",
+                             "MCP server S: Tool 'garbled' was left out: its description holds text that is not "
+                             "valid UTF-8.",
+                         }));
+  setup.close();
+}
+
 TEST(RemoteMCPToolsTest, AServerWithThousandsOfToolsOffersABoundedNumberAndSaysSo) {
   std::string tools = "[";
   for (int i = 0; i < 20000; ++i) tools += (i ? "," : "") + std::string(R"({"name":"t)") + std::to_string(i) + "\"}";

@@ -56,7 +56,10 @@ class RemoteMCPConnection {
   // fallback to the legacy transport; the server's initialize result.
   OrderedJSON initialize(Seconds timeout, std::stop_token stop = {});
   // Every tool, page by page (at most 50 pages), in the server's order.
-  std::vector<MCPToolInfo> listTools(Seconds timeout, std::stop_token stop = {});
+  // A tool whose entry cannot be used (a schema nested too deep, text that is
+  // not UTF-8) is left out and said in `refused`, one sentence per tool.
+  std::vector<MCPToolInfo> listTools(Seconds timeout, std::stop_token stop = {},
+                                     std::vector<std::string>* refused = nullptr);
   // The JSON-RPC result of "tools/call"; arguments null become {}.
   OrderedJSON callTool(const std::string& name, const core::JSONValue& arguments, Seconds timeout,
                        std::stop_token stop = {});
