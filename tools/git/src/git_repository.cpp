@@ -571,17 +571,33 @@ RemoteTarget GitRepository::setRemote(const std::string& name, const std::string
   static const RE2 namePattern("^[A-Za-z0-9._-]{1,50}$");
   if (!RE2::PartialMatch(name, namePattern)) throw agent::ToolFailure("Invalid remote name.");
   const auto list = remotes(stop);
-  const bool known = std::any_of(list.begin(), list.end(), [&](const GitRemote& r) { return r.name == name; });
-  checked({"remote", known ? "set-url" : "add", name, target.url}, stop);
+  const auto count = std::count_if(list.begin(), list.end(), [&](const GitRemote& r) { return r.name == name; });
+  if (count > 1) {
+    // set-url refuses a remote with several addresses; they all give way
+    // to the one address.
+    checked({"config", "--replace-all", "remote." + name + ".url", target.url}, stop);
+  } else {
+    checked({"remote", count == 1 ? "set-url" : "add", name, target.url}, stop);
+  }
   return target;
 }
 
 RemoteTarget GitRepository::remoteTarget(const std::string& name, bool allowFileRemotes, const std::string& sourceHost,
                                          std::stop_token stop) const {
+  std::vector<std::string> addresses;
   for (const auto& r : remotes(stop)) {
-    if (r.name == name) return RemoteTarget::parse(r.address, allowFileRemotes, sourceHost);
+    if (r.name == name) addresses.push_back(r.address);
   }
-  throw agent::ToolFailure("This project is not connected to an online repository yet (no remote \"" + name + "\").");
+  if (addresses.empty()) {
+    throw agent::ToolFailure("This project is not connected to an online repository yet (no remote \"" + name + "\").");
+  }
+  // A push goes to every address of the remote, while the user approves
+  // the one shown: a second address would receive the project unseen.
+  if (addresses.size() > 1) {
+    throw agent::ToolFailure("The remote \"" + name + "\" of this project has more than one address. Connect it to one "
+                             "online repository with git_set_remote, then try again.");
+  }
+  return RemoteTarget::parse(addresses.front(), allowFileRemotes, sourceHost);
 }
 
 std::vector<std::string> GitRepository::outgoingFiles(const std::string& remote, std::stop_token stop) const {

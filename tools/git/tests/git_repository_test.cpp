@@ -291,6 +291,25 @@ TEST(GitRepositoryTest, RemotesAreCheckedNormalisedAndReplaced) {
   EXPECT_EQ(repo.remotes().size(), 1u);
 }
 
+// A push goes to every address of a remote, while the approval card shows
+// one: a remote with a second address is refused until it is set again.
+TEST(GitRepositoryTest, ARemoteWithASecondAddressIsRefusedUntilSetAgain) {
+  GitFixture f;
+  auto repo = initialized(f, f.work / "p");
+  repo.setRemote("origin", "https://github.com/team/quiz.git", false, "github.com");
+  f.plainGit(f.work / "p", {"config", "--add", "remote.origin.url", "https://elsewhere.example/copy.git"});
+  try {
+    repo.remoteTarget("origin", false, "github.com");
+    FAIL();
+  } catch (const agent::ToolFailure& e) {
+    EXPECT_EQ(e.message(), "The remote \"origin\" of this project has more than one address. Connect it to one online "
+                           "repository with git_set_remote, then try again.");
+  }
+  repo.setRemote("origin", "https://github.com/team/quiz.git", false, "github.com");
+  EXPECT_EQ(repo.remotes(), (std::vector<GitRemote>{{"origin", "https://github.com/team/quiz.git"}}));
+  EXPECT_TRUE(repo.remoteTarget("origin", false, "github.com").github);
+}
+
 TEST(GitRepositoryTest, CommitIdentityReadsTheHomeGitconfigWithoutRunningIt) {
   GitFixture f;
   auto repo = initialized(f, f.work / "p");

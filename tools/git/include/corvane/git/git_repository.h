@@ -149,7 +149,8 @@ class GitRepository {
   // (set-url for a known remote, add otherwise).
   RemoteTarget setRemote(const std::string& name, const std::string& url, bool allowFileRemotes,
                          const std::string& sourceHost, std::stop_token stop = {}) const;
-  // The checked address of a configured remote; ToolFailure when missing.
+  // The checked address of a configured remote; ToolFailure when missing
+  // or when the remote has more than one address (a push would reach all).
   RemoteTarget remoteTarget(const std::string& name, bool allowFileRemotes, const std::string& sourceHost,
                             std::stop_token stop = {}) const;
   // The files a push of the current branch would upload, judged against
