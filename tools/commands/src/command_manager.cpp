@@ -70,6 +70,9 @@ struct CommandManager::Active {
   bool server = false;
   std::function<void(CommandStatus)> stopHandler;
   std::optional<std::string> tempDir;
+  // Held until the command has ended: its release removes the command's
+  // control group. Before `child`, so it goes after the tree.
+  std::optional<CommandSandbox::Launch> sandbox;
   std::size_t outputBytes = 0;
   UTF8StreamDecoder decoders[2];
 
@@ -165,10 +168,13 @@ void appendMessage(Active& a, const std::string& raw) {
 
 void removeTemp(Active& a) {
   std::optional<std::string> dir;
+  std::optional<CommandSandbox::Launch> sandbox;
   {
     std::lock_guard lock(a.lock);
     dir.swap(a.tempDir);
+    sandbox.swap(a.sandbox);
   }
+  sandbox.reset();
   if (dir) {
     std::error_code ignored;
     std::filesystem::remove_all(*dir, ignored);
@@ -609,6 +615,7 @@ void CommandManager::launch(Active& a, const CommandRequest& request, const Comm
   bool cancelled = false;
   {
     std::lock_guard lock(a.lock);
+    if (plan.sandboxed) a.sandbox = std::move(sandboxed);
     a.stopHandler = [ap](CommandStatus) { ap->child->terminate(1s); };
     cancelled = a.cancelled;
   }

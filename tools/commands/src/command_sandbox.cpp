@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,7 +47,7 @@ std::string temporaryRoot() {
 
 CommandSandbox::Launch::Launch(Launch&& other) noexcept
     : executable(std::move(other.executable)), arguments(std::move(other.arguments)),
-      descriptors(std::move(other.descriptors)) {
+      descriptors(std::move(other.descriptors)), group(std::move(other.group)) {
   other.descriptors.clear();
 }
 
@@ -57,6 +58,7 @@ CommandSandbox::Launch& CommandSandbox::Launch::operator=(Launch&& other) noexce
     arguments = std::move(other.arguments);
     descriptors = std::move(other.descriptors);
     other.descriptors.clear();
+    group = std::move(other.group);
   }
   return *this;
 }
@@ -246,11 +248,44 @@ int CommandSandbox::seccompFilter() {
   return fd;
 }
 
+std::vector<std::string> CommandSandbox::limitArguments() {
+  const auto bounded = [](int resource, std::uint64_t wanted) {
+    struct rlimit current {};
+    if (::getrlimit(resource, &current) == 0 && current.rlim_max != RLIM_INFINITY && current.rlim_max < wanted) {
+      return std::to_string(current.rlim_max);
+    }
+    return std::to_string(wanted);
+  };
+  std::vector<std::string> a{kLimitsPath,
+                             "--data=" + bounded(RLIMIT_DATA, kMemoryBytes),
+                             "--as=" + bounded(RLIMIT_AS, kAddressSpaceBytes),
+                             "--nofile=" + bounded(RLIMIT_NOFILE, kOpenFiles),
+                             "--fsize=" + bounded(RLIMIT_FSIZE, kFileBytes),
+                             "--core=0"};
+  // Root's processes are never held to the per-user limit, and without a
+  // user namespace of its own (a set-user-ID bubblewrap) the limit would
+  // count every process of the user, not the sandbox's.
+  struct stat st {};
+  if (::geteuid() != 0 && ::stat(kExecutablePath, &st) == 0 && (st.st_mode & S_ISUID) == 0) {
+    a.push_back("--nproc=" + bounded(RLIMIT_NPROC, kTasks));
+  }
+  a.push_back("--");
+  return a;
+}
+
 CommandSandbox::Launch CommandSandbox::launch(const Options& o, const std::vector<std::string>& hidden) {
   Launch l;
+  if (::access(kLimitsPath, X_OK) != 0) throw agent::ToolFailure("The command sandbox is not available on this computer.");
+  l.group = ControlGroup::create(kTasks);
   l.executable = kExecutablePath;
   auto& a = l.arguments;
-  a = {"--ro-bind", "/", "/", "--dev", "/dev", "--proc", "/proc", "--tmpfs", "/tmp"};
+  if (l.group) {
+    // The shell joins the group and becomes bubblewrap: everything the
+    // command starts is in the group from its first instruction on.
+    l.executable = "/bin/sh";
+    a = {"-c", "echo 0 > \"$0\" && exec \"$@\"", l.group->procsPath(), kExecutablePath};
+  }
+  a.insert(a.end(), {"--ro-bind", "/", "/", "--dev", "/dev", "--proc", "/proc", "--tmpfs", "/tmp"});
   a.insert(a.end(), {"--bind", o.tempDir, o.tempDir});
   if (o.cacheDir) a.insert(a.end(), {"--bind", *o.cacheDir, *o.cacheDir});
   a.insert(a.end(), {"--bind", o.workspace, o.workspace});
@@ -276,6 +311,8 @@ CommandSandbox::Launch CommandSandbox::launch(const Options& o, const std::vecto
   // Passed descriptors arrive as 3, 4, ... in order.
   a.insert(a.end(), {"--seccomp", "3"});
   a.push_back("--");
+  const auto limits = limitArguments();
+  a.insert(a.end(), limits.begin(), limits.end());
   if (o.argv) {
     if (o.argv->empty()) {
       a.push_back("/bin/sh");

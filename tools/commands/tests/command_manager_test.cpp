@@ -291,6 +291,20 @@ TEST_F(CommandManagerTest, SandboxedRunGetsItsOwnTemporaryFolder) {
   EXPECT_FALSE(std::filesystem::exists(temp));
 }
 
+// The command's control group goes when the command ends, and not before:
+// its removal ends whatever is still in it.
+TEST_F(CommandManagerTest, SandboxedRunKeepsItsLimitsUntilItEnds) {
+  if (!SandboxDetector::probe({}).available) GTEST_SKIP() << "bubblewrap does not work here";
+  CommandManager m(config(true));
+  CommandRunPlan p = autoPlan();
+  p.sandboxed = true;
+  p.network = false;
+  const auto r = runPlain(m, request("sleep 0.5; ulimit -d; echo still-here"), p);
+  EXPECT_EQ(r.status, CommandStatus::completed) << r.output;
+  EXPECT_NE(r.output.find(std::to_string(CommandSandbox::kMemoryBytes / 1024)), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("still-here"), std::string::npos) << r.output;
+}
+
 TEST_F(CommandManagerTest, SandboxRequiredButMissingFails) {
   CommandManager m(config(false));
   CommandRunPlan p = autoPlan();

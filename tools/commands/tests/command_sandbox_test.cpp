@@ -5,6 +5,7 @@
 #include "corvane/commands/command_sandbox.h"
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -219,6 +220,85 @@ TEST_F(CommandSandboxTest, SeccompDeniesTheListedCalls) {
                            "unshare_user"}) {
     EXPECT_NE(r.stdoutText.find(std::string(call) + " denied"), std::string::npos) << call << "\n" << r.stdoutText;
   }
+}
+
+std::string copyProbe(const fs::path& work) {
+  // Inside the sandbox /tmp is empty, and a build tree may live there: the
+  // probe runs from the work folder, which the sandbox shows.
+  const auto probe = work / "sandbox_probe";
+  fs::copy_file(CORVANE_SANDBOX_PROBE, probe, fs::copy_options::overwrite_existing);
+  fs::permissions(probe, fs::perms::owner_all);
+  return probe.string();
+}
+
+bool anyProcessRuns(const std::string& program) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    if (readFile(entry.path() / "cmdline").rfind(program, 0) == 0) return true;
+  }
+  return false;
+}
+
+// A fork bomb meets the cap on processes: refused well before 3,000, the
+// command ends by itself, and nothing of it outlives the command.
+TEST_F(CommandSandboxTest, ForkBombIsCappedAndLeavesNothingBehind) {
+  const std::string probe = copyProbe(work);
+  CommandSandbox::Options o;
+  o.workspace = work.string();
+  o.tempDir = temp;
+  o.argv = std::vector<std::string>{probe, "fork", "3000"};
+  if (::geteuid() == 0 && !ControlGroup::create(CommandSandbox::kTasks)) {
+    GTEST_SKIP() << "no pids control group can be made here, and the per-user process limit never holds root";
+  }
+  auto l = CommandSandbox::launch(o, {});
+  const auto r = ChildProcess::run(l.executable, l.arguments, {{"PATH", "/usr/bin:/bin"}}, std::nullopt, 120s, {},
+                                   l.descriptors);
+  ASSERT_FALSE(r.timedOut);
+  std::istringstream said(r.stdoutText);
+  std::string word;
+  long forked = -1;
+  said >> word >> forked;
+  ASSERT_EQ(word, "forked") << r.stdoutText << r.stderrText;
+  EXPECT_LT(forked, static_cast<long>(CommandSandbox::kTasks));
+  EXPECT_NE(r.stdoutText.find("refused"), std::string::npos) << r.stdoutText;
+  EXPECT_FALSE(anyProcessRuns(probe));
+  const std::string group = l.group ? l.group->path() : std::string();
+  l = CommandSandbox::Launch{};
+  if (!group.empty()) {
+    EXPECT_FALSE(fs::exists(group)) << group;
+  }
+}
+
+// 3 GiB is more than one process may take; a compiler's or an office
+// suite's gigabyte, many short processes and ordinary commands still run,
+// and the command cannot lift a limit again.
+TEST_F(CommandSandboxTest, LargeAllocationIsRefusedWhileOrdinaryWorkRuns) {
+  const std::string probe = copyProbe(work);
+  const std::pair<std::string, std::string> cases[] = {
+      {probe + " allocate " + std::to_string(std::uint64_t{3} << 30), "allocation refused"},
+      {probe + " allocate " + std::to_string(std::uint64_t{1} << 30), "allocated 1"},
+      {"for i in $(seq 200); do sleep 0.1 & done; wait; echo many-done", "many-done"},
+      {"ulimit -d unlimited || echo kept", "kept"},
+      {"echo ok > made.txt && cat made.txt", "ok"},
+  };
+  for (const auto& [command, expected] : cases) {
+    const auto r = run(command);
+    EXPECT_NE(r.stdoutText.find(expected), std::string::npos) << command << "\n" << r.stdoutText << r.stderrText;
+    EXPECT_FALSE(r.signaled) << command;
+  }
+}
+
+TEST(SandboxLimitsTest, LimitsStayWithinTheApplicationsOwn) {
+  const auto a = CommandSandbox::limitArguments();
+  ASSERT_GE(a.size(), 7u);
+  EXPECT_EQ(a.front(), CommandSandbox::kLimitsPath);
+  EXPECT_EQ(a.back(), "--");
+  EXPECT_EQ(a[1], "--data=" + std::to_string(CommandSandbox::kMemoryBytes));
+  EXPECT_NE(std::find(a.begin(), a.end(), "--core=0"), a.end());
+  struct rlimit files {};
+  ::getrlimit(RLIMIT_NOFILE, &files);
+  const auto nofile = std::find_if(a.begin(), a.end(), [](const std::string& x) { return x.rfind("--nofile=", 0) == 0; });
+  ASSERT_NE(nofile, a.end());
+  EXPECT_LE(std::stoull(nofile->substr(9)), std::min<std::uint64_t>(CommandSandbox::kOpenFiles, files.rlim_max));
 }
 
 // A folder outside /tmp: inside the sandbox /tmp is a fresh, empty tmpfs,

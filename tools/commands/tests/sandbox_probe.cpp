@@ -1,5 +1,7 @@
 // Tries each system call the sandbox's filter refuses and prints one line
-// per call: its name and "denied" or "allowed".
+// per call: its name and "denied" or "allowed". With "fork N" it starts up
+// to N processes that wait to be killed and says how many it got; with
+// "allocate BYTES" it takes and touches that much memory.
 #include <linux/perf_event.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -11,6 +13,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -20,7 +24,38 @@ void report(const char* name, long rc) {
 
 }  // namespace
 
-int main() {
+int forkUpTo(long count) {
+  long started = 0;
+  int error = 0;
+  for (; started < count; ++started) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      for (;;) ::pause();
+    }
+    if (pid < 0) {
+      error = errno;
+      break;
+    }
+  }
+  std::printf("forked %ld%s%s\n", started, error != 0 ? " refused: " : "", error != 0 ? std::strerror(error) : "");
+  return 0;
+}
+
+int allocate(unsigned long long bytes) {
+  auto* block = static_cast<char*>(std::malloc(bytes));
+  if (block == nullptr) {
+    std::printf("allocation refused\n");
+    return 0;
+  }
+  std::memset(block, 1, bytes);
+  std::printf("allocated %d\n", block[bytes - 1]);
+  std::free(block);
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "fork") == 0) return forkUpTo(std::atol(argv[2]));
+  if (argc == 3 && std::strcmp(argv[1], "allocate") == 0) return allocate(std::strtoull(argv[2], nullptr, 10));
   char c = 'x';
   report("tiocsti", ::ioctl(0, TIOCSTI, &c));
   report("ptrace", ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr));

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -8,6 +10,7 @@
 
 #include "corvane/agent/environment/sandbox_info.h"
 #include "corvane/commands/command_environment.h"
+#include "corvane/commands/control_group.h"
 
 namespace corvane::commands {
 
@@ -17,12 +20,31 @@ namespace corvane::commands {
 // folders, secrets hidden, its own PID, IPC and UTS namespaces (so the
 // whole tree ends with it), no capabilities, no terminal, a seccomp filter
 // against terminal injection, tracing, keyrings, BPF, perf, userfaultfd,
-// mounts and nested user namespaces, and without network unless allowed.
+// mounts and nested user namespaces, without network unless allowed, and
+// within the limits below.
 struct CommandSandbox {
   CommandSandbox() = delete;
 
   static constexpr const char* kExecutablePath = "/usr/bin/bwrap";
   static constexpr const char* kKind = "linux-bwrap";
+
+  // What one command may use. Each process of the tree: its private
+  // writable memory (heap, anonymous maps, a runtime's committed heap) and
+  // its address space, its open files, the size of a file it writes, no
+  // core files. The address space bound is far above the memory bound on
+  // purpose: the JVM and WebAssembly in Node.js reserve many gigabytes they
+  // never use and do not start under a tight one. The whole tree: its
+  // processes and threads at once, through a control group of its own
+  // where one can be made (ControlGroup), and for a user other than root
+  // also through the per-user process limit set inside the sandbox's user
+  // namespace, where it counts only the sandbox's own.
+  static constexpr std::uint64_t kMemoryBytes = std::uint64_t{2560} << 20;
+  static constexpr std::uint64_t kAddressSpaceBytes = std::uint64_t{64} << 30;
+  static constexpr std::uint64_t kOpenFiles = 8192;
+  static constexpr std::uint64_t kFileBytes = std::uint64_t{4} << 30;
+  static constexpr std::uint64_t kTasks = 1024;
+  // Sets the limits inside the sandbox, then runs the command.
+  static constexpr const char* kLimitsPath = "/usr/bin/prlimit";
 
   struct Options {
     std::string workspace;  // canonical; writable
@@ -42,6 +64,10 @@ struct CommandSandbox {
     // Descriptors to pass to the program (the seccomp filter); owned by the
     // launch and closed with it.
     std::vector<int> descriptors;
+    // The command's control group, when there is one: keep the launch until
+    // the command's tree has ended, since releasing it removes the group
+    // with whatever is still in it.
+    std::shared_ptr<ControlGroup> group;
     Launch() = default;
     Launch(Launch&&) noexcept;
     Launch& operator=(Launch&&) noexcept;
@@ -77,8 +103,12 @@ struct CommandSandbox {
   static constexpr std::size_t kGitSearchFolders = 20'000;
   // The seccomp program as a sealed memfd; -1 when it cannot be made.
   static int seccompFilter();
+  // The limits step run inside the sandbox before the command: each limit
+  // of kMemoryBytes ... kTasks, never above this process's own hard limit.
+  static std::vector<std::string> limitArguments();
   // ToolFailure "The command sandbox is not available on this computer."
-  // when the filter cannot be made: the command never runs with less.
+  // when the filter cannot be made or the limits cannot be set: the command
+  // never runs with less.
   static Launch launch(const Options& options, const std::vector<std::string>& hidden);
 };
 
