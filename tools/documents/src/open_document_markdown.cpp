@@ -188,7 +188,8 @@ void walkText(const XmlElement& container, int depth, Walker& w) {
     } else if (n == "p") {
       std::string t = inlineText(*child);
       if (!w.admit(t)) return;
-      w.blocks.push_back(MarkdownBlock::paragraph(std::move(t)));
+      // An empty paragraph shows nothing and costs no block.
+      if (!text::trimWhite(t).empty()) w.blocks.push_back(MarkdownBlock::paragraph(std::move(t)));
     } else if (n == "list") {
       walkList(*child, depth, w);
     } else if (n == "table") {

@@ -93,7 +93,8 @@ void walkShapes(const XmlElement& container, Walk& walk) {
           walk.blocks.push_back(MarkdownBlock::listItem(static_cast<int>(depth), true, index, std::move(t)));
         } else {
           counters.clear();
-          walk.blocks.push_back(MarkdownBlock::paragraph(std::move(t)));
+          // An empty paragraph shows nothing and costs no block.
+          if (!text::trimWhite(t).empty()) walk.blocks.push_back(MarkdownBlock::paragraph(std::move(t)));
         }
       }
     } else if (n == "grpSp") {

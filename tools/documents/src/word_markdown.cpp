@@ -293,7 +293,9 @@ void convertParagraph(const XmlElement& p, Context& context) {
       numPr = it->second;
   }
   if (!numPr || !numPr->numId || *numPr->numId == "0") {
-    context.blocks.push_back(MarkdownBlock::paragraph(std::move(t)));
+    // An empty paragraph shows nothing; left out, a part of millions of them
+    // costs no block each.
+    if (!text::trimWhite(t).empty()) context.blocks.push_back(MarkdownBlock::paragraph(std::move(t)));
     return;
   }
   const long ilvl = decimal(numPr->ilvl.value_or("0")).value_or(0);

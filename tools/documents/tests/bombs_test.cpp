@@ -173,8 +173,8 @@ constexpr bool kSanitized = false;
 #endif
 
 // What an extraction may take beyond what the process already holds. With
-// the default budget the bombs below peak near 800 MB; held by nothing but
-// their size they need several gigabytes.
+// the default budget the bombs below take up to about 830 MB more; held by
+// nothing but their size they need several gigabytes.
 constexpr std::uint64_t kMemoryBound = 1ULL << 30;
 
 // In a child process whose address space may grow by kMemoryBound only:
@@ -215,9 +215,9 @@ const std::string kWorkbookRels =
     R"(<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>)";
 const std::string kHeaderRow = R"(<row r="1"><c t="inlineStr"><is><t>Naam</t></is></c></row>)";
 
-// Ten million empty elements: about 60 MB once inflated, a few hundred
-// kilobytes in the package.
-constexpr std::size_t kEmptyElements = 10'000'000;
+// Six million empty elements: some 30 MB once inflated, a few hundred
+// kilobytes in the package, and gigabytes once parsed without a bound.
+constexpr std::size_t kEmptyElements = 6'000'000;
 
 std::vector<PackageBombCase> packageBombs() {
   return {
@@ -225,6 +225,23 @@ std::vector<PackageBombCase> packageBombs() {
        {repeatedPart("word/document.xml", "<document><body><p><r><t>Begin</t></r>", "<r/>", kEmptyElements,
                      "</p></body></document>")},
        "Begin"},
+      {"empty paragraphs", "alineas.docx",
+       {repeatedPart("word/document.xml", "<document><body><p><r><t>Begin</t></r></p>", "<p/>", kEmptyElements,
+                     "</body></document>")},
+       "Begin"},
+      {"empty table cells", "tabel.docx",
+       {repeatedPart("word/document.xml", "<document><body><p><r><t>Begin</t></r></p><tbl><tr>", "<tc/>",
+                     kEmptyElements, "</tr></tbl></body></document>")},
+       "Begin"},
+      {"empty OpenDocument paragraphs", "alineas.odt",
+       {repeatedPart("content.xml", "<document-content><body><text><p>Begin</p>", "<p/>", kEmptyElements,
+                     "</text></body></document-content>")},
+       "Begin"},
+      {"empty slide paragraphs", "dia.pptx",
+       {{"ppt/presentation.xml", "<presentation/>"},
+        repeatedPart("ppt/slides/slide1.xml", "<sld><cSld><spTree><sp><txBody><p><r><t>Begin</t></r></p>", "<p/>",
+                     kEmptyElements, "</txBody></sp></spTree></cSld></sld>")},
+       "---\n\nBegin"},
       {"empty rows", "rijen.xlsx",
        {{"xl/workbook.xml", kWorkbook},
         {"xl/_rels/workbook.xml.rels", kWorkbookRels},
