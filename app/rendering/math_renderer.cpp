@@ -1,11 +1,13 @@
 #include "rendering/math_renderer.h"
 
 
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <future>
-#include <regex>
+#include <optional>
+#include <string_view>
 
 #include <QByteArray>
 #include <QPainter>
@@ -34,6 +36,43 @@ std::string decimal(double value) {
   std::string text(buffer, error == std::errc{} ? end : buffer);
   if (text.find_first_of(".e") == std::string::npos) text += ".0";
   return text;
+}
+
+bool isSvgSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isNumberChar(char c) { return (c >= '0' && c <= '9') || c == '.'; }
+
+// The four numbers of a viewBox value that starts `text`, up to its closing
+// quote: x and y may be negative, width and height may not.
+std::optional<std::array<std::string_view, 4>> viewBoxValue(std::string_view text) {
+  std::size_t at = 0;
+  const auto skip = [&](auto belongs) {
+    const std::size_t from = at;
+    while (at < text.size() && belongs(text[at])) ++at;
+    return at > from;
+  };
+  std::array<std::string_view, 4> numbers;
+  skip(isSvgSpace);
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (i > 0 && !skip([](char c) { return isSvgSpace(c) || c == ','; })) return std::nullopt;
+    const std::size_t start = at;
+    if (i < 2 && at < text.size() && text[at] == '-') ++at;
+    if (!skip(isNumberChar)) return std::nullopt;
+    numbers[i] = text.substr(start, at - start);
+  }
+  skip(isSvgSpace);
+  if (at >= text.size() || text[at] != '"') return std::nullopt;
+  return numbers;
+}
+
+// The first well-formed viewBox in the SVG. The SVG grows with the formula,
+// which comes from a model answer, so it is read by a scan rather than a
+// pattern that recurses per character.
+std::optional<std::array<std::string_view, 4>> viewBoxNumbers(std::string_view svg) {
+  constexpr std::string_view kAttribute = "viewBox=\"";
+  for (std::size_t at = svg.find(kAttribute); at != std::string_view::npos; at = svg.find(kAttribute, at + 1)) {
+    if (const auto numbers = viewBoxValue(svg.substr(at + kAttribute.size()))) return numbers;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -154,12 +193,11 @@ std::optional<MathImage> MathRenderer::request(const std::string& latex, bool di
 std::optional<MathImage> MathRenderer::draw(const std::string& svg, double size, const QColor& colour) {
   // MathJax states width and height in ex, which the SVG renderer ignores;
   // its viewBox is in thousandths of an em, which gives the size exactly.
-  static const std::regex viewBox(R"re(viewBox="\s*(-?[0-9.]+)[\s,]+(-?[0-9.]+)[\s,]+([0-9.]+)[\s,]+([0-9.]+)\s*")re");
-  std::smatch match;
-  if (!std::regex_search(svg, match, viewBox)) return std::nullopt;
+  const auto box = viewBoxNumbers(svg);
+  if (!box) return std::nullopt;
   const double em = size;
-  const double width = std::stod(match[3].str()) / 1000.0 * em + 2 * kInset;
-  const double height = std::stod(match[4].str()) / 1000.0 * em;
+  const double width = std::stod(std::string((*box)[2])) / 1000.0 * em + 2 * kInset;
+  const double height = std::stod(std::string((*box)[3])) / 1000.0 * em;
   if (!(width > 2 * kInset) || !(height > 0) || width >= 10000 || height >= 5000) return std::nullopt;
 
   std::string coloured = svg;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "rendering/math_renderer.h"
 #include "rendering/mathjax_process.h"
 
@@ -40,6 +42,21 @@ TEST(MathRenderer, SizesFromTheViewBoxAndColours) {
   EXPECT_EQ(white->image.pixelColor(pixels.width() / 2, pixels.height() / 2), QColor(Qt::white));
   EXPECT_FALSE(MathRenderer::draw("<svg></svg>", 14, Qt::black));
   EXPECT_FALSE(MathRenderer::draw(R"(<svg viewBox="0 0 0 100"></svg>)", 14, Qt::black));
+}
+
+TEST(MathRenderer, ReadsTheViewBoxOfALongSvgWithoutOverflowingTheStack) {
+  constexpr std::size_t kLong = 1 << 20;
+  const std::string svg(kSvg);
+  const std::size_t value = svg.find("viewBox=\"") + 9;
+  const std::string spaced = svg.substr(0, value) + std::string(kLong, ' ') + svg.substr(value);
+  const std::string longX = svg.substr(0, value) + "0." + std::string(kLong, '0') + svg.substr(value + 1);
+  const std::string broken = R"(<!-- viewBox=")" + std::string(kLong, '1') + R"(" -->)" + svg;
+  for (const std::string& text : {spaced, longX, broken}) {
+    const auto image = MathRenderer::draw(text, 14, Qt::black);
+    ASSERT_TRUE(image);
+    EXPECT_NEAR(image->width, 2.731 * 14 + 4, 0.01);
+    EXPECT_NEAR(image->height, 0.9159 * 14, 0.01);
+  }
 }
 
 TEST(MathRenderer, CachesSuccessesOnlyAndEmptiesAtTheLimit) {

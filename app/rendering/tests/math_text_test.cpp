@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "rendering/math_text.h"
 
 namespace corvane::rendering {
@@ -30,6 +32,33 @@ INSTANTIATE_TEST_SUITE_P(WorkedResults, ReadableFormula,
                                          ReadableCase{"\\text{km} \\cdot 3", "km \u00B7 3"},
                                          ReadableCase{"a \\to b \\Rightarrow c", "a \u2192 b \u21D2 c"},
                                          ReadableCase{"x\\,y", "x y"}));
+
+TEST(ReadableText, LongFormulasReadWithoutOverflowingTheStack) {
+  constexpr std::size_t kLong = 1 << 20;
+  const std::string letters(kLong, 'x');
+  std::string manyFractions;
+  std::string manyHalves;
+  for (std::size_t i = 0; i < kLong / 16; ++i) {
+    manyFractions += "\\frac{1}{2}\\pi ";
+    manyHalves += "1/2\u03C0 ";
+  }
+  const struct {
+    std::string value;
+    std::string readable;
+  } cases[] = {
+      {"\\frac{" + letters + "}{b}", letters + "/b"},
+      {"\\dfrac{a}{" + letters + "}", "a/" + letters},
+      {"\\sqrt{" + letters + "}", "\u221A(" + letters + ")"},
+      {"\\text{" + letters + "} \\cdot 3", letters + " \u00B7 3"},
+      {"\\" + letters, letters},
+      {"\\pi" + letters, "pi" + letters},
+      {manyFractions, manyHalves},
+  };
+  for (const auto& c : cases) {
+    chatmodel::MathSegment segment{c.value, true, false, std::nullopt};
+    EXPECT_TRUE(readableText(segment) == c.readable) << c.value.substr(0, 16);
+  }
+}
 
 TEST(ReadableText, PlainSegmentUnchanged) {
   EXPECT_EQ(readableText(chatmodel::MathSegment{"\\frac{a}{b} **x**", false, false, std::nullopt}),
