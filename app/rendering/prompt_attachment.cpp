@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <regex>
+#include <string_view>
 
 namespace corvane::rendering {
 
@@ -28,13 +28,27 @@ const std::string* stringMember(const core::JSONValue& entry, std::string_view k
   return value && value->isString() ? value->stringValue() : nullptr;
 }
 
+// An uploaded file is stored as "<lower-case uuid>_<name>" (or with '-');
+// the name is what people recognise. Checked by hand: file names come from
+// stored messages and are not ours to bound.
+constexpr std::string_view kUploadPrefixShape = "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx";
+
+bool hasUploadPrefix(std::string_view name) {
+  if (name.size() <= kUploadPrefixShape.size()) return false;
+  for (std::size_t i = 0; i < kUploadPrefixShape.size(); ++i) {
+    const char c = name[i];
+    const bool fits = kUploadPrefixShape[i] == '-' ? c == '-' : (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    if (!fits) return false;
+  }
+  const char separator = name[kUploadPrefixShape.size()];
+  return separator == '_' || separator == '-';
+}
+
 }  // namespace
 
 std::string displayFileName(std::string_view path) {
-  static const std::regex uuid("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}[_-]");
   const std::string component = lastComponent(path);
-  std::smatch match;
-  if (std::regex_search(component, match, uuid)) return match.suffix().str();
+  if (hasUploadPrefix(component)) return component.substr(kUploadPrefixShape.size() + 1);
   return component;
 }
 

@@ -48,6 +48,23 @@ TEST(PromptAttachments, NamesAndSymbols) {
   EXPECT_EQ(fileSymbolName("talk.m4a"), "waveform");
 }
 
+TEST(PromptAttachments, DisplayNamesDropOnlyTheUploadPrefix) {
+  const std::string uuid = "0a1b2c3d-0000-4000-8000-123456789abc";
+  const std::string longName(1 << 20, 'n');
+  const struct {
+    std::string path;
+    std::string shown;
+  } cases[] = {
+      {uuid + "-x.txt", "x.txt"},
+      {uuid + "_", ""},
+      {uuid, uuid},
+      {"0a1b2c3d-0000-4000-8000-123456789abg_x", "0a1b2c3d-0000-4000-8000-123456789abg_x"},
+      {"dir/" + uuid + "_" + longName, longName},
+      {longName + "/" + longName, longName},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(displayFileName(c.path) == c.shown) << c.path.substr(0, 48);
+}
+
 TEST(SourcesModel, RowsCopyAndOpen) {
   SourcesModel model;
   RecordingOpener opener;
