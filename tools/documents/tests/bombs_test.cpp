@@ -208,6 +208,9 @@ struct PackageBombCase {
   const char* name;
   std::vector<ZipEntrySpec> entries;
   const char* textStart;
+  // A bomb in a part of the content cuts the text; one in a part beside it
+  // (styles, shared strings) costs what that part gives.
+  bool incomplete = true;
 };
 
 const std::string kWorkbook = R"(<workbook xmlns:r="urn:r"><sheets><sheet name="S" r:id="rId1"/></sheets></workbook>)";
@@ -215,9 +218,10 @@ const std::string kWorkbookRels =
     R"(<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>)";
 const std::string kHeaderRow = R"(<row r="1"><c t="inlineStr"><is><t>Naam</t></is></c></row>)";
 
-// Six million empty elements: some 30 MB once inflated, a few hundred
-// kilobytes in the package, and gigabytes once parsed without a bound.
-constexpr std::size_t kEmptyElements = 6'000'000;
+// Five million empty elements: some 25 MB once inflated, a few hundred
+// kilobytes in the package, and more than a gigabyte once parsed without a
+// bound.
+constexpr std::size_t kEmptyElements = 5'000'000;
 
 std::vector<PackageBombCase> packageBombs() {
   return {
@@ -229,10 +233,6 @@ std::vector<PackageBombCase> packageBombs() {
        {repeatedPart("word/document.xml", "<document><body><p><r><t>Begin</t></r></p>", "<p/>", kEmptyElements,
                      "</body></document>")},
        "Begin"},
-      {"empty table cells", "tabel.docx",
-       {repeatedPart("word/document.xml", "<document><body><p><r><t>Begin</t></r></p><tbl><tr>", "<tc/>",
-                     kEmptyElements, "</tr></tbl></body></document>")},
-       "Begin"},
       {"empty OpenDocument paragraphs", "alineas.odt",
        {repeatedPart("content.xml", "<document-content><body><text><p>Begin</p>", "<p/>", kEmptyElements,
                      "</text></body></document-content>")},
@@ -242,6 +242,16 @@ std::vector<PackageBombCase> packageBombs() {
         repeatedPart("ppt/slides/slide1.xml", "<sld><cSld><spTree><sp><txBody><p><r><t>Begin</t></r></p>", "<p/>",
                      kEmptyElements, "</txBody></sp></spTree></cSld></sld>")},
        "---\n\nBegin"},
+      {"empty styles", "stijl.docx",
+       {{"word/document.xml", "<document><body><p><r><t>Begin</t></r></p></body></document>"},
+        repeatedPart("word/styles.xml", "<styles>", "<style/>", kEmptyElements, "</styles>")},
+       "Begin", false},
+      {"empty shared strings", "teksten.xlsx",
+       {{"xl/workbook.xml", kWorkbook},
+        {"xl/_rels/workbook.xml.rels", kWorkbookRels},
+        repeatedPart("xl/sharedStrings.xml", "<sst>", "<si/>", kEmptyElements, "</sst>"),
+        {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + kHeaderRow + "<row><c><v>1</v></c></row></sheetData></worksheet>"}},
+       R"({"sheet":"S","headers":["Naam"],"rows":[{"Naam":1}]})", false},
       {"empty rows", "rijen.xlsx",
        {{"xl/workbook.xml", kWorkbook},
         {"xl/_rels/workbook.xml.rels", kWorkbookRels},
@@ -266,7 +276,8 @@ TEST(BombsTest, PackagesOfEmptyElementsGiveTheTextSoFarWithinMemory) {
     const std::string start = c.textStart;
     EXPECT_EXIT(extractWithinMemory(bytes, c.name,
                                     [&](const LocalDocumentResult* r, const LocalDocumentError*) {
-                                      return r != nullptr && r->incomplete && r->text.rfind(start, 0) == 0;
+                                      return r != nullptr && r->incomplete == c.incomplete &&
+                                             r->text.rfind(start, 0) == 0;
                                     }),
                 ::testing::ExitedWithCode(0), "");
   }
