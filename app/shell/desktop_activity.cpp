@@ -1,6 +1,6 @@
 #include "shell/desktop_activity.h"
 
-#include <regex>
+#include <algorithm>
 
 #include <QString>
 #include <QTextBoundaryFinder>
@@ -24,6 +24,14 @@ std::string prefixGraphemes(const std::string& text, int count) {
     ++seen;
   }
   return value.left(end).toStdString();
+}
+
+// A notification's chat id comes back from the notification service; only
+// a plain id of ours is opened, checked without a pattern engine.
+bool isChatId(std::string_view id) {
+  return !id.empty() && id.size() <= 128 && std::all_of(id.begin(), id.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '-';
+  });
 }
 
 }  // namespace
@@ -110,8 +118,7 @@ void DesktopActivity::notify(Event event, const std::string& title, const std::s
 
 void DesktopActivity::open(const std::optional<std::string>& chatId) {
   if (services_.raiseWindow) services_.raiseWindow();
-  static const std::regex pattern("^[A-Za-z0-9_-]{1,128}$");
-  if (chatId && std::regex_match(*chatId, pattern) && openChat_) openChat_(*chatId);
+  if (chatId && isChatId(*chatId) && openChat_) openChat_(*chatId);
 }
 
 }  // namespace corvane::app

@@ -6,10 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
-#include <regex>
 #include <stdexcept>
 #include <string_view>
 
@@ -36,14 +36,20 @@ std::string escaped(std::string_view text) {
   return out;
 }
 
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isTokenChar(char c) {
+  return isAsciiDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '-';
+}
+
+// The values come from a request anyone on this computer can send; plain
+// checks, no pattern engine on them.
 bool isToken(const std::string& value) {
-  static const std::regex pattern("^[A-Za-z0-9_-]{43}$");
-  return std::regex_match(value, pattern);
+  return value.size() == 43 && std::all_of(value.begin(), value.end(), isTokenChar);
 }
 
 bool isPort(const std::string& value) {
-  static const std::regex pattern("^[0-9]{1,5}$");
-  if (!std::regex_match(value, pattern)) return false;
+  if (value.empty() || value.size() > 5 || !std::all_of(value.begin(), value.end(), isAsciiDigit)) return false;
   const int port = std::stoi(value);
   return port > 0 && port < 65536;
 }

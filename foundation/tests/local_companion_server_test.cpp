@@ -6,6 +6,7 @@
 #include <fstream>
 #include <latch>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -122,6 +123,31 @@ TEST_F(CompanionServerTest, AnswersOnlyItsOwnPages) {
       EXPECT_EQ(response.header("Cache-Control").value_or(""), "no-store") << c.path;
     }
   }
+}
+
+TEST_F(CompanionServerTest, SignInPageOpensOnlyForTheAppsOwnRequest) {
+  LocalCompanionServer server(*signIn_);
+  const std::string token(43, 'a');
+  const std::string longValue(4000, '7');  // the server answers 414 past 8 KiB of address
+  const auto ask = [&](const std::string& port, const std::string& state) {
+    return "/desktop-koppelen?port=" + port + "&state=" + state + "&challenge=" + token;
+  };
+  struct Case {
+    std::string path;
+    int status;
+  };
+  const Case cases[] = {
+      {ask("5000", token), 200},
+      {ask("65535", "A-z_0" + std::string(38, 'b')), 200},
+      {ask("0", token), 400},
+      {ask("65536", token), 400},
+      {ask("050000", token), 400},
+      {ask(longValue, token), 400},
+      {ask("5000", token + "a"), 400},
+      {ask("5000", std::string(42, 'a') + "."), 400},
+      {ask("5000", longValue), 400},
+  };
+  for (const Case& c : cases) EXPECT_EQ(get(server.origin() + c.path).status, c.status) << c.path.substr(0, 60);
 }
 
 struct MissingLibrary {

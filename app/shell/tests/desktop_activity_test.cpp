@@ -126,6 +126,14 @@ TEST_F(DesktopActivityTest, CutsTitlesAndOpensOnlyValidChatIds) {
   EXPECT_EQ(opened, std::vector<std::string>{"c1"});
 }
 
+TEST_F(DesktopActivityTest, OpensChatIdsUpToTheirLengthOnly) {
+  ASSERT_TRUE(notifier.handler);
+  const std::string longest(128, 'Z');
+  for (const std::string& id : {std::string("A-z_09"), longest, std::string(1 << 20, 'x'), std::string(), std::string("\xC3\xA9")})
+    notifier.handler(id);
+  EXPECT_EQ(opened, (std::vector<std::string>{"A-z_09", longest}));
+}
+
 TEST_F(DesktopActivityTest, HoldsTheCappedTime) {
   activity->hold(std::chrono::seconds(600));
   EXPECT_TRUE(keepAwake.held());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "corvane/agent/model/ollama_client.h"
 #include "corvane/agent/model/tool_failure.h"
 #include "corvane/core/clock.h"
@@ -140,6 +142,17 @@ TEST(Embedder, AutomaticChoiceIsRememberedFiveMinutes) {
   clock.advance(std::chrono::seconds(291));
   EXPECT_EQ(embedder.resolveModel({}), "nomic-embed-text:latest");
   EXPECT_EQ(listings(), 2u);
+}
+
+TEST(Embedder, AutomaticChoiceReadsModelNamesOfAnyLengthAndCase) {
+  LoopbackServer server;
+  const std::string longName = std::string(1 << 20, 'x') + "-BGE-m3";
+  const std::string models = R"({"models":[{"name":")" + std::string(1 << 20, 'e') + R"("},{"name":")" + longName + R"("}]})";
+  server.route("GET", "/api/tags", LoopbackServer::respond(200, models));
+  server.route("POST", "/api/show", LoopbackServer::respond(200, R"({"capabilities":["embedding"]})"));
+  OllamaEmbedder embedder(std::make_shared<agent::OllamaClient>(server.baseUrl()));
+  // Every model says it embeds, so the first name is passed over by its name alone.
+  EXPECT_EQ(embedder.resolveModel({}), longName);
 }
 
 TEST_F(EmbedderServer, CancelledBeforeABatch) {

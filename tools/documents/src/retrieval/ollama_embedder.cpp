@@ -1,6 +1,9 @@
 #include "corvane/documents/ollama_embedder.h"
 
-#include <regex>
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
 
 #include "corvane/agent/model/ollama_client.h"
 #include "corvane/agent/model/tool_failure.h"
@@ -12,10 +15,16 @@ namespace {
 
 constexpr const char* kNotLocal = "Embedding model is not local";
 
-bool looksLikeEmbeddingModel(const std::string& name) {
-  static const std::regex pattern("embed|bge|minilm|e5-|gte|nomic|arctic|mxbai|granite-embedding",
-                                  std::regex::ECMAScript | std::regex::icase);
-  return std::regex_search(name, pattern);
+// Model names come from the model server's listing: a plain search for the
+// usual words of embedding models, ignoring ASCII case.
+bool looksLikeEmbeddingModel(std::string_view name) {
+  static constexpr std::array<std::string_view, 9> kWords{"embed", "bge",   "minilm", "e5-",              "gte",
+                                                          "nomic", "arctic", "mxbai", "granite-embedding"};
+  std::string lower(name);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  return std::any_of(kWords.begin(), kWords.end(),
+                     [&](std::string_view word) { return lower.find(word) != std::string::npos; });
 }
 
 std::string joinPath(std::string base, const std::string& path) {
