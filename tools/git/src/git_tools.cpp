@@ -221,7 +221,11 @@ DesktopCommand GitCommandCard::makeCommand(const ToolContext& context, const std
   });
   if (!notices.empty()) record["notices"] = JSONValue(notices);
   if (!details.empty()) {
-    record["details"] = JSONValue(details);
+    // A push of thousands of files would otherwise put every name on the
+    // card; the first ones say enough.
+    constexpr std::size_t kShownDetails = 50;
+    record["details"] = JSONValue(std::vector<std::string>(
+        details.begin(), details.begin() + static_cast<std::ptrdiff_t>(std::min(details.size(), kShownDetails))));
   }
   return DesktopCommand::fromJSON(record);
 }

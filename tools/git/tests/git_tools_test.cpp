@@ -602,6 +602,18 @@ TEST_F(GitToolsTest, CreateRepositorySendsTheDocumentedRequest) {
             (std::vector<GitRemote>{{"origin", "https://127.0.0.1:1/ann/quiz.git"}}));
 }
 
+TEST_F(GitToolsTest, CardKeepsTheFirstFiftyDetailsAndTwoHundredCharactersOfPurpose) {
+  const auto ctx = context();
+  std::vector<std::string> details;
+  for (int i = 0; i < 60; ++i) details.push_back("file" + std::to_string(i) + ".txt");
+  const auto card =
+      GitCommandCard::makeCommand(*ctx, f.work.string(), "git push", std::string(201, 'p'), {}, details);
+  ASSERT_TRUE(card.details.has_value());
+  EXPECT_EQ(*card.details, std::vector<std::string>(details.begin(), details.begin() + 50));
+  EXPECT_EQ(card.purpose, std::optional(std::string(200, 'p')));
+  EXPECT_FALSE(card.notices.has_value());
+}
+
 TEST(GitCommandCardTest, OutputCleaningAndResult) {
   EXPECT_EQ(GitCommandCard::cleanOutput("\x1B[32m\x1B[0m"), "");
   EXPECT_EQ(GitCommandCard::cleanOutput("10%\r20%\r\ndone"), "10%\n20%\ndone");
