@@ -35,6 +35,16 @@ std::string trimBreaks(const std::string& text, bool spacesToo) {
   return text.substr(first, last - first + 1);
 }
 
+// The first `count` characters of valid UTF-8 text: a cut by bytes could
+// end inside a character and leave an invalid sequence in the answer.
+std::string firstCharacters(const std::string& text, std::size_t count) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == count) return text.substr(0, i);
+  }
+  return text;
+}
+
 std::vector<std::string> split(const std::string& text, char separator, bool keepEmpty) {
   std::vector<std::string> out;
   std::size_t start = 0;
@@ -384,7 +394,7 @@ std::vector<GitVersion> GitRepository::history(int limit, std::stop_token stop) 
     v.id = fields[0].substr(0, 7);
     v.author = fields[1];
     std::string message = fields[3].substr(0, fields[3].find('\n'));
-    v.message = message.substr(0, 200);
+    v.message = firstCharacters(message, 200);
     std::int64_t seconds = 0;
     try {
       if (!fields[2].empty()) seconds = std::stoll(fields[2]);

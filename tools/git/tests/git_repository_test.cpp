@@ -62,6 +62,32 @@ TEST(GitRepositoryTest, InitCommitStatusAndDiff) {
   EXPECT_FALSE(info.unpushed);
 }
 
+TEST(GitRepositoryTest, HistoryKeepsTheFirstTwoHundredCharactersOfTheFirstLine) {
+  struct Case {
+    std::string firstLine;
+    std::string kept;
+  };
+  const std::string euro = "\xE2\x82\xAC";
+  std::string euros;
+  for (int i = 0; i < 201; ++i) euros += euro;
+  const std::vector<Case> cases{
+      {std::string(300, 'a'), std::string(200, 'a')},
+      // 199 ASCII characters and then three-byte characters: byte 200 falls
+      // inside the first of them.
+      {std::string(199, 'b') + euros, std::string(199, 'b') + euro},
+      {euros, euros.substr(0, 200 * euro.size())},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    GitFixture f;
+    auto repo = initialized(f, f.work / "p");
+    ASSERT_TRUE(repo.commit(c.firstLine + "\n\nbody", std::nullopt, "Ann", "ann@example.com").committed);
+    const auto versions = repo.history(1);
+    ASSERT_EQ(versions.size(), 1u);
+    EXPECT_EQ(versions[0].message, c.kept) << c.firstLine.size();
+  }
+}
+
 TEST(GitRepositoryTest, OpenRefusesWhatLiesOutsideTheWorkspace) {
   GitFixture f;
   f.plainGit(f.temp.path(), {"init", "-q", "outer"});
