@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "../src/local/local_auth.h"
 #include "../src/local/local_object_storage.h"
@@ -260,6 +261,52 @@ TEST_F(LocalBackendTest, DamagedStoredDocumentIsSkippedAndReportedByPath) {
   EXPECT_EQ(*db.get(DocumentPath("chats/c2")).get("kind"), DocumentValue("b"));
   EXPECT_THROW(db.commit(WriteBatch().update(DocumentPath("chats/c3"), {{FieldPath("x"), DocumentValue(1)}})),
                BackendError);
+}
+
+// Stored texts written some other way than this store writes them: the
+// value tags are read whatever their spelling, and a tag that is not one
+// letter leaves the document unreadable.
+TEST_F(LocalBackendTest, StoredValueTagsReadInEverySpelling) {
+  struct Case {
+    const char* stored;
+    std::optional<DocumentValue> read;  // nothing: unreadable
+  };
+  const std::vector<Case> cases = {
+      {R"({"f":{"s":"x"}})", DocumentValue("x")},
+      {R"({ "f" : { "s" : "x" } })", DocumentValue("x")},
+      {R"({"f":{"\u0073":"x"}})", DocumentValue("x")},
+      {R"({"f":{"i":"7"}})", DocumentValue(std::int64_t{7})},
+      {R"({"f":{"ss":"x"}})", std::nullopt},
+      {R"({"f":{"":"x"}})", std::nullopt},
+      {R"({"f":{"\"":"x"}})", std::nullopt},
+      {R"({"f":{"s)", std::nullopt},
+  };
+  {
+    auto backend = open();
+    WriteBatch batch;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+      batch.set(CollectionPath("odd").document("d" + std::to_string(i)), {{"f", DocumentValue("placeholder")}});
+    backend->database().commit(batch);
+  }
+  {
+    core::SQLiteDatabase sqlite(backendFolder() / "backend.sqlite");
+    for (std::size_t i = 0; i < cases.size(); ++i)
+      sqlite.execute("UPDATE backend_documents SET data = ? WHERE path = ?",
+                     {std::string(cases[i].stored), "odd/d" + std::to_string(i)});
+  }
+  auto backend = open();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const DocumentPath path("odd/d" + std::to_string(i));
+    try {
+      const auto snapshot = backend->database().get(path);
+      ASSERT_TRUE(cases[i].read.has_value()) << cases[i].stored << " was read";
+      ASSERT_TRUE(snapshot.exists()) << cases[i].stored;
+      EXPECT_EQ(*snapshot.get("f"), *cases[i].read) << cases[i].stored;
+    } catch (const BackendError& error) {
+      EXPECT_FALSE(cases[i].read.has_value()) << cases[i].stored << ": " << error.what();
+      EXPECT_EQ(error.code(), BackendErrorCode::corrupt) << cases[i].stored;
+    }
+  }
 }
 
 TEST_F(LocalBackendTest, WrongSizedSecretIsCorruptAndKept) {

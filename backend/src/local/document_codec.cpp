@@ -222,6 +222,21 @@ class Reader {
     return {a, b};
   }
 
+  // A value's one-letter tag. Every stored value has one, so the common
+  // form is read in place rather than as a string.
+  char tag() {
+    if (peek() == '"' && pos_ + 2 < text_.size() && text_[pos_ + 2] == '"') {
+      const auto c = static_cast<unsigned char>(text_[pos_ + 1]);
+      if (c >= 0x20 && c < 0x80 && c != '\\' && c != '"') {
+        pos_ += 3;
+        return static_cast<char>(c);
+      }
+    }
+    const std::string text = string();
+    if (text.size() != 1) corrupt("unknown tag");
+    return text[0];
+  }
+
   DocumentData map(int depth) {
     if (depth > JSONValue::kMaxDepth) corrupt("nested too deeply");
     expect('{');
@@ -239,11 +254,10 @@ class Reader {
   DocumentValue value(int depth) {
     if (depth > JSONValue::kMaxDepth) corrupt("nested too deeply");
     expect('{');
-    const std::string tag = string();
-    if (tag.size() != 1) corrupt("unknown tag");
+    const char tag = this->tag();
     expect(':');
     DocumentValue out;
-    switch (tag[0]) {
+    switch (tag) {
       case 'n':
         if (!literal("null")) corrupt("bad null");
         break;

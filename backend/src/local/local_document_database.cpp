@@ -526,6 +526,7 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
   // documents. Making an index reads every stored document, so a reference
   // without one goes first only in a collection large enough to need it.
   std::vector<const QueryFilter*> candidates;
+  std::vector<std::string> storedTexts;
   for (const auto& filter : query.filters())
     if (filter.op == FilterOperator::equal) candidates.push_back(&filter);
   std::optional<bool> large;
@@ -536,25 +537,17 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
     return *large;
   });
   for (const QueryFilter* filter : candidates) {
-    const auto texts = equalStoredTexts(filter->value);
+    auto texts = equalStoredTexts(filter->value);
     if (!texts) continue;
     const auto fieldIndex = fieldIndexLocked(filter->field);
     if (!fieldIndex) continue;
     index = fieldIndex->name;
-    const std::string& expression = fieldIndex->expression;
-    // json() renders the value as SQLite renders the stored field. One
-    // value keeps the index's path order; IN would need a sort.
-    if (texts->size() == 1) {
-      where += " AND " + expression + " = json(?)";
-      params.emplace_back(texts->front());
-    } else {
-      where += " AND " + expression + " IN (";
-      for (std::size_t i = 0; i < texts->size(); ++i) {
-        where += i ? ", json(?)" : "json(?)";
-        params.emplace_back((*texts)[i]);
-      }
-      where += ")";
-    }
+    // json() renders the value as SQLite renders the stored field. Each
+    // stored text is looked up on its own, in the index's path order, and
+    // the runs are merged here: IN would build a temporary table and sort.
+    where += " AND " + fieldIndex->expression + " = json(?)";
+    params.emplace_back(texts->front());
+    storedTexts = std::move(*texts);
     break;
   }
   const std::string sql = "SELECT path, version, create_seconds, create_nanos, update_seconds, update_nanos, data "
@@ -598,6 +591,14 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
   };
   try {
     sqlite_->forEachRow(sql, params, onRow);
+    for (std::size_t i = 1; i < storedTexts.size(); ++i) {
+      const auto middle = static_cast<std::ptrdiff_t>(out.size());
+      params.back() = core::SQLValue(storedTexts[i]);
+      sqlite_->forEachRow(sql, params, onRow);
+      // One collection: path order is the order of the ids, bytewise.
+      std::inplace_merge(out.begin(), out.begin() + middle, out.end(),
+                         [](const DocumentSnapshot& a, const DocumentSnapshot& b) { return a.path.id() < b.path.id(); });
+    }
   } catch (const core::SQLiteError& error) {
     throwBackendError(error);
   }
