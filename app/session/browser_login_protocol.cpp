@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -121,7 +122,14 @@ std::optional<std::string> normalizedOrigin(std::string_view origin) {
     return std::nullopt;
   }
   std::string out = scheme + "://" + host;
-  if (parts->port) out += ":" + std::to_string(std::stoul(std::string(*parts->port)));
+  if (parts->port) {
+    // The digits come from outside: a port past the 16-bit range is no
+    // address, however many digits it has.
+    unsigned long port = 0;
+    const auto [end, error] = std::from_chars(parts->port->data(), parts->port->data() + parts->port->size(), port);
+    if (error != std::errc() || end != parts->port->data() + parts->port->size() || port > 65535) return std::nullopt;
+    out += ":" + std::to_string(port);
+  }
   return out;
 }
 

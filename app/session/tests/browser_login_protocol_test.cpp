@@ -54,6 +54,9 @@ TEST(BrowserLoginProtocolTest, LongOriginsAreReadWithoutOverflowingTheStack) {
       {"http://[::1]#" + longName, "http://[::1]"},
       {"https://web.example/" + longName + "\n", std::nullopt},
       {"https://web.example:" + longName, std::nullopt},
+      {"https://web.example:" + std::string(kLong, '9'), std::nullopt},
+      {"https://web.example:65536", std::nullopt},
+      {"http://localhost:65535/" + longName, "http://localhost:65535"},
       {longName + "://web.example", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(normalizedOrigin(c.in), c.out) << c.in.substr(0, 24);
