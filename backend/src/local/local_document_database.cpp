@@ -373,7 +373,10 @@ LocalDocumentDatabase::~LocalDocumentDatabase() {
 bool LocalDocumentDatabase::refreshLocked() {
   std::optional<std::int64_t> version;
   try {
-    if (auto row = sqlite_->queryOne("PRAGMA data_version")) version = row->integer("data_version");
+    // Asked before every read: read in place, without building a row.
+    sqlite_->forEachRow("PRAGMA data_version", {}, [&](const core::SQLRowReader& row) {
+      if (!version && !row.isNull(0)) version = row.integer(0);
+    });
   } catch (const core::SQLiteError& error) {
     throwBackendError(error);
   }
