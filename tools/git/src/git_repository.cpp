@@ -770,7 +770,9 @@ std::optional<std::string> secretReason(const std::string& path, const std::opti
   static const Patterns patterns;
   std::string suffix;
   if (RE2::PartialMatch(path, *patterns.env, static_cast<void*>(nullptr), &suffix)) {
-    const auto s = suffix;
+    // The whole name ignores case, so the exceptions do too: .env.EXAMPLE
+    // is a template like .env.example.
+    const auto s = lower(suffix);
     if (s != "example" && s != "sample" && s != "template") return "secret file name";
   }
   for (const RE2* re : {patterns.ext.get(), patterns.ssh.get(), patterns.tools.get(), patterns.json.get()}) {
