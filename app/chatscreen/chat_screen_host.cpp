@@ -307,7 +307,10 @@ void OpenChat::refresh() {
     const auto& message = messages[i];
     ids.push_back(message.id);
     rendering::MessageViewModel*& view = views_[message.id];
-    if (view == nullptr) view = new rendering::MessageViewModel(this);
+    if (view == nullptr) {
+      view = new rendering::MessageViewModel(this);
+      connectView(*view, message.id);
+    }
     view->setMessage(message);
     const bool last = i + 1 == messages.size();
     view->setContext(rendering::ResponseContext{chatId_, last, offline, running},
@@ -360,6 +363,33 @@ void OpenChat::refresh() {
   page_->setHasOlder(first > 0);
   // The rest joins in the background, a step at a time between frames.
   if (first > 0 && !olderTimer_.isActive()) olderTimer_.start();
+}
+
+void OpenChat::connectView(rendering::MessageViewModel& view, const std::string& messageId) {
+  connect(&view, &rendering::MessageViewModel::actionRequested, this, [this, messageId](const QString& action) {
+    const rendering::MessageViewModel* shown = messageView(messageId);
+    if (shown == nullptr) return;
+    if (action == QLatin1String("regenerate")) {
+      controller_->regenerate(messageId);
+    } else if (action == QLatin1String("setAsGoal")) {
+      controller_->setAsGoal(shown->message().prompt);
+      refreshGoal();
+    }
+  });
+  connect(&view, &rendering::MessageViewModel::versionRequested, this,
+          [this, messageId](const chatmodel::MessageVersion& version) {
+            const rendering::MessageViewModel* shown = messageView(messageId);
+            if (shown == nullptr) return;
+            // A chat kept on this device has no listener: its rows are read
+            // again once the switch is written.
+            host_.coordinator().useVersion(version, shown->message(), chatId_,
+                                           [store = QPointer<chatmodel::ChatMessagesStore>(store_)] {
+                                             if (store && store->isOffline()) store->reloadLocal();
+                                           });
+          });
+  connect(&view, &rendering::MessageViewModel::noticeRequested, this, [this](const QString& text) {
+    if (workspace::WorkspaceModel* workspace = host_.workspace()) workspace->setNotice(text.toStdString());
+  });
 }
 
 void OpenChat::showOlder() {

@@ -124,6 +124,9 @@ class OpenChat final : public QObject {
   void rememberEnded(const chatrun::LiveRun& live);
   std::optional<rendering::LiveAnswer> endedAnswer(const std::string& messageId);
   void refreshRecovery(bool running);
+  // Takes a message view's actions, version choices and notices to the
+  // controller, the coordinator and the window's notice.
+  void connectView(rendering::MessageViewModel& view, const std::string& messageId);
   // The goal row from the workspace's goal of the chat.
   void refreshGoal();
 

@@ -128,6 +128,11 @@ void SubmissionController::regenerate(const std::string& messageId) {
   run_.regenerate(chatId_, messageId, *model, folder());
 }
 
+void SubmissionController::setAsGoal(const std::string& prompt) {
+  const bool stored = context_.setGoal(chatId_, prompt);
+  run_.setNotice(context_.text(stored ? "DESKTOP_PLAN_GOAL.GOAL_SET" : "DESKTOP_PLAN_GOAL.ACTION_FAILED"));
+}
+
 void SubmissionController::resume(const std::string& messageId, std::vector<std::string> acceptedCallIds) {
   if (run_.isRunning(chatId_)) return;
   const auto model = context_.model(chatId_);

@@ -102,6 +102,8 @@ class SubmissionController {
   void stop();
   void respondToWorkflow(const core::JSONValue& values, const std::string& text);
   void regenerate(const std::string& messageId);
+  // Makes a message's prompt the chat's goal; the notice says whether it held.
+  void setAsGoal(const std::string& prompt);
   // The recovery card's actions: resume (with the uncertain calls accepted,
   // or none) and drop the uncertain calls.
   void resume(const std::string& messageId, std::vector<std::string> acceptedCallIds = {});

@@ -1,7 +1,9 @@
 #include "rendering/message_view_model.h"
 
 #include <QClipboard>
+#include <QDateTime>
 #include <QGuiApplication>
+#include <QLocale>
 
 #include "chatmodel/text_source.h"
 #include "rendering/prompt_attachments_model.h"
@@ -139,6 +141,29 @@ QVariantList MessageViewModel::exportFormats() const {
     formats.push_back(QVariantMap{{"id", QString::fromStdString(std::string(rawValue(format)))}, {"text", text(key)}});
   }
   return formats;
+}
+
+QVariantList MessageViewModel::versionItems() const {
+  QVariantList items;
+  const auto timeOfDay = [](chatmodel::ChatMessage::Time time) {
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+    return QLocale().toString(QDateTime::fromMSecsSinceEpoch(millis).time(), QLocale::ShortFormat).toStdString();
+  };
+  for (const chatmodel::MessageVersion& version : earlierVersions(message_)) {
+    items.push_back(QVariantMap{{"id", QString::fromStdString(version.id)},
+                                {"text", QString::fromStdString(versionLabel(version, timeOfDay))}});
+  }
+  return items;
+}
+
+void MessageViewModel::chooseVersion(const QString& versionId) {
+  if (!actions_.versionsMenuEnabled) return;
+  for (const chatmodel::MessageVersion& version : earlierVersions(message_)) {
+    if (version.id == versionId.toStdString()) {
+      emit versionRequested(version);
+      return;
+    }
+  }
 }
 
 void MessageViewModel::togglePromptExpanded() {

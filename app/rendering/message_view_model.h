@@ -43,6 +43,8 @@ class MessageViewModel : public QObject {
   Q_PROPERTY(QString modelLabel READ modelLabel NOTIFY changed)
   Q_PROPERTY(QVariantList actionItems READ actionItems NOTIFY changed)
   Q_PROPERTY(QVariantList exportFormats READ exportFormats CONSTANT)
+  // The earlier answers the versions menu offers: {id, text} each.
+  Q_PROPERTY(QVariantList versionItems READ versionItems NOTIFY changed)
   // The files sent with the prompt (see PromptAttachmentsModel).
   Q_PROPERTY(QVariantList promptAttachments READ promptAttachmentItems NOTIFY changed)
   // The file references of the answer's generated images, from the record.
@@ -79,6 +81,8 @@ class MessageViewModel : public QObject {
   QVariantList actionItems() const;
   QVariantList exportFormats() const;
   const ResponseActions& actions() const { return actions_; }
+  const chatmodel::ChatMessage& message() const { return message_; }
+  QVariantList versionItems() const;
   QVariantList promptAttachmentItems() const;
   QStringList generatedImages() const;
   // A finished answer with source usage, no live run.
@@ -90,6 +94,8 @@ class MessageViewModel : public QObject {
   // An item of the action bar by its id (see actionBarItems).
   Q_INVOKABLE void trigger(const QString& action);
   Q_INVOKABLE void exportAs(const QString& format);
+  // One of versionItems by its id; refused while the chat runs.
+  Q_INVOKABLE void chooseVersion(const QString& versionId);
   // A notice of a view inside the message (a failed attachment download).
   Q_INVOKABLE void showNotice(const QString& text) { Q_EMIT noticeRequested(text); }
 
@@ -99,6 +105,8 @@ class MessageViewModel : public QObject {
   // "scrollToStart": handled by the chat screen and the run coordinator.
   void actionRequested(const QString& action);
   void exportRequested(const QString& format, const QString& suggestedName);
+  // An earlier answer chosen to be the message's answer again.
+  void versionRequested(const chatmodel::MessageVersion& version);
   // Export refused: a chat kept only on this device, or offline mode; or
   // the text of showNotice.
   void noticeRequested(const QString& text);

@@ -41,6 +41,33 @@ Item {
         }
     }
 
+    // The earlier answers' menu, made the first time it opens.
+    function openVersionsMenu(button, title) {
+        versionsMenuLoader.active = true
+        versionsMenuLoader.item.title = title
+        versionsMenuLoader.item.popup(button, 0, button.height)
+    }
+    Loader {
+        id: versionsMenuLoader
+        active: false
+        sourceComponent: Menu {
+            id: versionsMenu
+            objectName: "versionsMenu"
+            MenuItem {
+                text: versionsMenu.title
+                enabled: false
+            }
+            Repeater {
+                model: root.model.versionItems
+                delegate: MenuItem {
+                    objectName: "version_" + index
+                    text: modelData.text
+                    onTriggered: root.model.chooseVersion(modelData.id)
+                }
+            }
+        }
+    }
+
     Column {
         id: column
         width: root.width
@@ -249,7 +276,14 @@ Item {
                         enabled: modelData.enabled
                         text: modelData.text
                         font.pixelSize: 12
-                        onClicked: modelData.id === "export" ? root.openExportMenu(this) : root.model.trigger(modelData.id)
+                        onClicked: {
+                            if (modelData.id === "export")
+                                root.openExportMenu(this)
+                            else if (modelData.id === "versions")
+                                root.openVersionsMenu(this, modelData.text)
+                            else
+                                root.model.trigger(modelData.id)
+                        }
                     }
                 }
             }

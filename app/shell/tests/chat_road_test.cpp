@@ -235,6 +235,29 @@ class ChatRoadTest : public ::testing::Test {
     return record && text(*record, "status") == "afgerond" && !openChat()->running();
   }
 
+  // Whether the only exchange's action bar offers `action` (enabled).
+  bool offers(const QString& action) const {
+    rendering::MessageViewModel* exchange = onlyExchange();
+    if (exchange == nullptr) return false;
+    for (const QVariant& item : exchange->actionItems()) {
+      const QVariantMap entry = item.toMap();
+      if (entry["id"].toString() == action) return entry["enabled"].toBool();
+    }
+    return false;
+  }
+
+  // Opens the only exchange's versions menu and chooses its first entry.
+  void chooseFirstEarlierVersion() {
+    harness->settle(100);
+    click("action_versions");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      auto* item = qobject_cast<QQuickItem*>(harness->find("version_0"));
+      return item != nullptr && item->isVisible();
+    }, 5000));
+    harness->settle(100);
+    click("version_0");
+  }
+
   // No warning came from our own views.
   static void expectNoViewWarnings(const testing::WarningCollector& warnings) {
     for (const QString& warning : warnings.warnings())
@@ -983,6 +1006,73 @@ TEST_F(ChatRoadTest, ALongChatOpensOnItsNewestExchangesAndTheOlderOnesFollow) {
   EXPECT_FALSE(chat->page().property("hasOlder").toBool());
   for (const QString& warning : warnings.warnings())
     EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+}
+
+// Regenerate on the answer makes a second version through the model; the
+// versions menu then switches the message between the two answers.
+TEST_F(ChatRoadTest, RegenerateMakesASecondVersionAndTheVersionsMenuSwitchesBetweenThem) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  model.release();
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Welke steden liggen in Nederland?"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return offers("regenerate"); }, 10000));
+  EXPECT_FALSE(offers("versions"));
+  const auto first = storedMessage();
+  ASSERT_TRUE(first.has_value());
+  const std::string firstAnswer = text(*first, "response");
+  ASSERT_NE(firstAnswer.find("| Utrecht | 361.000 |"), std::string::npos);
+  const auto chatRequests = [&] {
+    const auto requests = model.server.requests();
+    return std::count_if(requests.begin(), requests.end(),
+                         [](const auto& request) { return request.path == "/api/chat"; });
+  };
+  const auto before = chatRequests();
+
+  harness->settle(200);
+  click("action_regenerate");
+  // The same record gets the model's new answer; the first one is kept as
+  // an earlier version.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto record = storedMessage();
+    return record && text(*record, "response") == "Overzicht van steden" && text(*record, "status") == "afgerond" &&
+           !openChat()->running();
+  }, 30000));
+  EXPECT_EQ(openChat()->messageCount(), 1);
+  EXPECT_GT(chatRequests(), before);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto* exchange = onlyExchange();
+    return exchange != nullptr && exchange->answerMarkdown() == QStringLiteral("Overzicht van steden") &&
+           exchange->versionItems().size() == 1 && offers("versions");
+  }, 10000));
+  EXPECT_TRUE(onlyExchange()->versionItems().front().toMap()["text"].toString().contains("Hier is het overzicht."));
+  harness->settle(200);
+  harness->screenshot("chat-road-regenerated-answer");
+
+  // Version 1 again: the window shows the first answer, and the second one
+  // is now the earlier version.
+  ASSERT_NO_FATAL_FAILURE(chooseFirstEarlierVersion());
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto record = storedMessage();
+    auto* exchange = onlyExchange();
+    return record && text(*record, "response") == firstAnswer && exchange != nullptr &&
+           exchange->answerMarkdown().contains("| Utrecht | 361.000 |") && exchange->versionItems().size() == 1 &&
+           exchange->versionItems().front().toMap()["text"].toString().contains("Overzicht van steden");
+  }, 20000));
+  harness->settle(200);
+  auto* answer = harness->find("answer");
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(answer->property("answerOf").value<QObject*>(), onlyExchange());
+
+  // And version 2 once more.
+  ASSERT_NO_FATAL_FAILURE(chooseFirstEarlierVersion());
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto record = storedMessage();
+    auto* exchange = onlyExchange();
+    return record && text(*record, "response") == "Overzicht van steden" && exchange != nullptr &&
+           exchange->answerMarkdown() == QStringLiteral("Overzicht van steden");
+  }, 20000));
+  expectNoViewWarnings(warnings);
 }
 
 }  // namespace
