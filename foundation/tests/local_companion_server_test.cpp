@@ -128,7 +128,7 @@ TEST_F(CompanionServerTest, AnswersOnlyItsOwnPages) {
 TEST_F(CompanionServerTest, SignInPageOpensOnlyForTheAppsOwnRequest) {
   LocalCompanionServer server(*signIn_);
   const std::string token(43, 'a');
-  const std::string longValue(4000, '7');  // the server answers 414 past 8 KiB of address
+  const std::string longValue(1000, '7');  // well past any real value, well within the server's address limit
   const auto ask = [&](const std::string& port, const std::string& state) {
     return "/desktop-koppelen?port=" + port + "&state=" + state + "&challenge=" + token;
   };
