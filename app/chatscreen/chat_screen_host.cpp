@@ -170,6 +170,8 @@ OpenChat::OpenChat(ChatScreenHost& host, std::string chatId, std::optional<std::
   connect(composer_, &composer::ComposerModel::stopRequested, this, [this] { controller_->stop(); });
 
   connect(store_, &chatmodel::ChatMessagesStore::messagesChanged, this, &OpenChat::refresh);
+  // Offline mode changes what an answer's actions may do (export refuses).
+  connect(workspace, &workspace::WorkspaceModel::offlineModeChanged, this, &OpenChat::refresh);
   connect(store_, &chatmodel::ChatMessagesStore::chatChanged, this, &OpenChat::refresh);
   connect(&coordinator, &chatrun::ChatRunCoordinator::liveRunsChanged, this, &OpenChat::refresh);
   connect(&coordinator, &chatrun::ChatRunCoordinator::preparingChanged, this, &OpenChat::refresh);

@@ -34,6 +34,7 @@ Item {
             Repeater {
                 model: root.model.exportFormats
                 delegate: MenuItem {
+                    objectName: "exportFormat_" + modelData.id
                     text: modelData.text
                     onTriggered: root.model.exportAs(modelData.id)
                 }

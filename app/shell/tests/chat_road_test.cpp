@@ -38,6 +38,7 @@
 // These use Qt's emit, which this target switches off for the agent's headers.
 #define emit
 #include "chatmodel/chat_messages_store.h"
+#include "chatmodel/text_source.h"
 #include "chatscreen/chat_page_model.h"
 #include "composer/composer_model.h"
 #include "composer/context_controls_model.h"
@@ -1072,6 +1073,44 @@ TEST_F(ChatRoadTest, RegenerateMakesASecondVersionAndTheVersionsMenuSwitchesBetw
     return record && text(*record, "response") == "Overzicht van steden" && exchange != nullptr &&
            exchange->answerMarkdown() == QStringLiteral("Overzicht van steden");
   }, 20000));
+  expectNoViewWarnings(warnings);
+}
+
+// An action the answer refuses says why in the window's notice banner: an
+// export needs the cloud, so offline mode refuses it.
+TEST_F(ChatRoadTest, AnExportRefusedInOfflineModeShowsItsNoticeInTheWindow) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  model.release();
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Welke steden liggen in Nederland?"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return offers("export"); }, 10000));
+  workspace->setOfflineMode(true);
+  ASSERT_TRUE(workspace->offlineMode());
+  EXPECT_FALSE(app->notice().shown());
+  QSignalSpy exports(onlyExchange(), &rendering::MessageViewModel::exportRequested);
+
+  harness->settle(200);
+  click("action_export");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto* item = qobject_cast<QQuickItem*>(harness->find("exportFormat_word"));
+    return item != nullptr && item->isVisible();
+  }, 5000));
+  harness->settle(100);
+  click("exportFormat_word");
+  const QString refusal =
+      QString::fromStdString(chatmodel::TextSource::shared().text("OFFLINE_MODE.CLOUD_FEATURE_UNAVAILABLE"));
+  ASSERT_FALSE(refusal.isEmpty());
+  EXPECT_NE(refusal, QStringLiteral("OFFLINE_MODE.CLOUD_FEATURE_UNAVAILABLE"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->notice().shown(); }, 5000));
+  EXPECT_EQ(app->notice().text(), refusal);
+  EXPECT_EQ(exports.count(), 0);
+  harness->settle(100);
+  auto* banner = qobject_cast<QQuickItem*>(harness->find("noticeBanner"));
+  ASSERT_NE(banner, nullptr);
+  EXPECT_TRUE(banner->isVisible());
+  EXPECT_EQ(harness->find("noticeText")->property("text").toString(), refusal);
+  harness->screenshot("chat-road-export-refused-offline");
   expectNoViewWarnings(warnings);
 }
 
