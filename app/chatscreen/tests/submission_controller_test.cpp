@@ -225,6 +225,20 @@ TEST_P(GoalCommandTest, StoresTheGoalAndSendsItAsThePrompt) {
 INSTANTIATE_TEST_SUITE_P(Cases, GoalCommandTest,
                          ::testing::Values(GoalCase{true, "[DESKTOP_PLAN_GOAL.GOAL_SET]"}, GoalCase{false, ""}));
 
+class SetAsGoalTest : public SubmissionControllerTest, public ::testing::WithParamInterface<GoalCase> {};
+
+TEST_P(SetAsGoalTest, StoresThePromptAsTheGoalAndSaysWhetherItHeld) {
+  context.goalStores = GetParam().stores;
+  controller().setAsGoal("Ship version two");
+  EXPECT_EQ(context.goals, (std::vector<std::string>{"Ship version two"}));
+  EXPECT_EQ(run.notice, GetParam().notice);
+  EXPECT_TRUE(run.submitted.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SetAsGoalTest,
+                         ::testing::Values(GoalCase{true, "[DESKTOP_PLAN_GOAL.GOAL_SET]"},
+                                           GoalCase{false, "[DESKTOP_PLAN_GOAL.ACTION_FAILED]"}));
+
 struct PlainCase {
   std::string text;
 };

@@ -1114,5 +1114,36 @@ TEST_F(ChatRoadTest, AnExportRefusedInOfflineModeShowsItsNoticeInTheWindow) {
   expectNoViewWarnings(warnings);
 }
 
+// "Set as goal" on an agent's answer makes its prompt the chat's goal: the
+// goal row shows it and the notice says it is set.
+TEST_F(ChatRoadTest, SetAsGoalOnAnAnswerMakesItsPromptTheChatsGoal) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  model.release();
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Schrijf een essay over Delft"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return offers("setAsGoal"); }, 10000));
+  QObject* goal = openChat()->page().goal();
+  ASSERT_NE(goal, nullptr);
+  EXPECT_FALSE(goal->property("hasGoal").toBool());
+
+  harness->settle(200);
+  click("action_setAsGoal");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return goal->property("hasGoal").toBool(); }, 5000));
+  EXPECT_EQ(goal->property("text").toString(), QStringLiteral("Schrijf een essay over Delft"));
+  const auto stored = workspace->goal(openChat()->chatId());
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->text, "Schrijf een essay over Delft");
+  EXPECT_EQ(stored->status, agent::DesktopGoal::Status::active);
+  const QString goalSet = QString::fromStdString(chatmodel::TextSource::shared().text("DESKTOP_PLAN_GOAL.GOAL_SET"));
+  EXPECT_EQ(app->notice().text(), goalSet);
+  harness->settle(100);
+  auto* row = qobject_cast<QQuickItem*>(harness->find("goalRow"));
+  ASSERT_NE(row, nullptr);
+  EXPECT_TRUE(row->isVisible());
+  EXPECT_EQ(harness->find("noticeText")->property("text").toString(), goalSet);
+  expectNoViewWarnings(warnings);
+}
+
 }  // namespace
 }  // namespace corvane::app
