@@ -17,6 +17,7 @@
 #include "corvane/core/uuid.h"
 #include "corvane/office/package/zip_package.h"
 #include "corvane/office/tools_office_error.h"
+#include "renderers/package_patterns.h"
 
 namespace corvane::office::OfficeProcess {
 namespace {
@@ -120,16 +121,7 @@ std::string prepareWorkbookForPDF(std::string_view workbook) {
   } catch (...) {
     return std::string(workbook);
   }
-  // RE2, not std::regex: the parts are outside input, and std::regex
-  // recurses once per character it repeats over, so one long attribute
-  // overflows the stack. RE2 runs in linear time without recursion. Latin-1
-  // makes it read bytes, as the patterns were written for.
-  static const RE2::Options options = [] {
-    RE2::Options bytes;
-    bytes.set_encoding(RE2::Options::EncodingLatin1);
-    bytes.set_log_errors(false);
-    return bytes;
-  }();
+  static const RE2::Options& options = renderers::packagePatternOptions();
   static const RE2 sheetName(R"(xl/worksheets/sheet\d+\.xml)", options);
   static const RE2 existing(R"(<pageSetup\b)", options);
   static const char* const following[] = {

@@ -13,6 +13,7 @@
 
 #include "corvane/office/package/zip_package.h"
 #include "corvane/office/renderers/slide_renderer.h"
+#include "renderers/package_patterns.h"
 
 namespace corvane::office {
 
@@ -56,17 +57,7 @@ std::string slideSnippet(const std::string& text) {
 std::optional<std::string> layoutCatalogue(std::string_view pptxBytes) {
   try {
     const auto package = ZipPackage::read(pptxBytes, ZipPackage::kMaxEntries, ZipPackage::kMaxTotalUncompressed);
-    // RE2, not std::regex: a layout is outside input, and std::regex
-    // recurses once per character it repeats over, so one long attribute
-    // overflows the stack. RE2 runs in linear time without recursion;
-    // Latin-1 makes it read the part's bytes, as the patterns were written
-    // for.
-    static const RE2::Options options = [] {
-      RE2::Options bytes;
-      bytes.set_encoding(RE2::Options::EncodingLatin1);
-      bytes.set_log_errors(false);
-      return bytes;
-    }();
+    static const RE2::Options& options = renderers::packagePatternOptions();
     static const RE2 layoutName(R"(ppt/slideLayouts/slideLayout\d+\.xml)", options);
     std::vector<std::string> layouts;
     for (const auto& name : package.names())
