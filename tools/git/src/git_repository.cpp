@@ -168,6 +168,9 @@ GitResult GitRepository::call(std::vector<std::string> arguments, std::stop_toke
   c.tokenFile = std::move(tokenFile);
   c.extraEnvironment = std::move(extraEnvironment);
   c.extraOptions = std::move(extraOptions);
+  // Only clone, pull and push report progress: they are the calls that
+  // reach the network, on a command card.
+  c.network = static_cast<bool>(onStderr);
   c.onStderr = std::move(onStderr);
   auto result = runner_.run(c, stop);
   checkStop(stop);

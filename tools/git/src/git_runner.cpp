@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -34,6 +35,19 @@ std::string trimmed(const std::string& text) {
   if (first == std::string::npos) return {};
   const auto last = text.find_last_not_of(" \t\r\n");
   return text.substr(first, last - first + 1);
+}
+
+// "5 minutes", "90 seconds", "0.25 seconds".
+std::string durationText(std::chrono::milliseconds duration) {
+  const auto ms = duration.count();
+  if (ms > 0 && ms % 60'000 == 0) {
+    const auto minutes = ms / 60'000;
+    return std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes");
+  }
+  if (ms % 1000 == 0) return std::to_string(ms / 1000) + (ms == 1000 ? " second" : " seconds");
+  std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
+  while (fraction.back() == '0') fraction.pop_back();
+  return std::to_string(ms / 1000) + "." + fraction + " seconds";
 }
 
 bool isExecutableFile(const fs::path& path) {
@@ -225,7 +239,7 @@ GitCommandError::GitCommandError(std::vector<std::string> arguments, std::int32_
 GitResult ProcessRunner::run(const fs::path& executable, const std::vector<std::string>& arguments,
                              const std::string& directory, const Environment& environment,
                              const std::optional<std::string>& input, const StderrHandler& onStderr,
-                             std::stop_token stop) {
+                             std::stop_token stop, std::optional<std::chrono::milliseconds> timeLimit) {
   if (stop.stop_requested()) throw core::CancelledError();
   std::mutex mutex;
   std::string out;
@@ -262,7 +276,25 @@ GitResult ProcessRunner::run(const fs::path& executable, const std::vector<std::
   {
     // A stop ends the whole tree: SIGTERM now, SIGKILL a second later.
     std::stop_callback onStop(stop, [&child] { child->terminate(std::chrono::seconds(1)); });
+    // The limit ends the tree the same way; the flag is read only after
+    // the watchdog has been joined.
+    bool timedOut = false;
+    std::jthread watchdog;
+    if (timeLimit) {
+      watchdog = std::jthread([&child, &timedOut, limit = *timeLimit](std::stop_token watch) {
+        std::mutex m;
+        std::condition_variable_any never;
+        std::unique_lock lock(m);
+        if (never.wait_for(lock, watch, limit, [] { return false; }) || watch.stop_requested()) return;
+        timedOut = true;
+        child->terminate(std::chrono::seconds(1));
+      });
+    }
     const auto exit = child->waitForExit(std::chrono::seconds(10));
+    if (watchdog.joinable()) {
+      watchdog.request_stop();
+      watchdog.join();
+    }
     if (writer.joinable()) {
       child->closeInput();
       writer.join();
@@ -270,6 +302,7 @@ GitResult ProcessRunner::run(const fs::path& executable, const std::vector<std::
     if (stop.stop_requested()) throw core::CancelledError();
     GitResult result;
     result.status = exit.signaled ? 128 + exit.signal : exit.code;
+    result.timedOut = timedOut;
     std::lock_guard lock(mutex);
     result.stdoutBytes = std::move(out);
     result.stderrText = commands::validUTF8(err);
@@ -392,8 +425,17 @@ GitResult GitRunner::run(const Call& call, std::stop_token stop) const {
   settings.insert(settings.end(), call.extraOptions.begin(), call.extraOptions.end());
   for (auto& [name, value] : configEnvironment(settings)) env[name] = std::move(value);
   for (const auto& [name, value] : call.extraEnvironment) env[name] = value;
-  return ProcessRunner::run(installation.executable, fullArguments(call), call.directory, env, call.input,
-                            call.onStderr, std::move(stop));
+  auto result = ProcessRunner::run(installation.executable, fullArguments(call), call.directory, env, call.input,
+                                   call.onStderr, std::move(stop),
+                                   call.network ? std::nullopt : std::optional(localTimeLimit));
+  if (result.timedOut) {
+    throw agent::ToolFailure("git " + (call.arguments.empty() ? std::string() : call.arguments.front()) +
+                             " did not finish within " + durationText(localTimeLimit) +
+                             " and was stopped. A file git reads in this project (such as .gitattributes, "
+                             ".gitignore or an included configuration file) may be a pipe or device that never "
+                             "ends.");
+  }
+  return result;
 }
 
 Environment GitRunner::currentProcessEnvironment() {

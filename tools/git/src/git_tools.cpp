@@ -622,6 +622,7 @@ Session makeSession(ToolContext& context, const GitToolOptions& options) {
   if (!root) throw ToolFailure("Workspace permission is no longer available.");
   GitRunner runner{*installation, support, *root, options.allowFileProtocol, GitRunner::currentProcessEnvironment(),
                    options.trustedCertificates};
+  runner.localTimeLimit = options.localTimeLimit;
   return Session{context, options, std::move(runner), *root, agent::WorkspaceLocks::keyFor(*root)};
 }
 

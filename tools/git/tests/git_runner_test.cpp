@@ -219,5 +219,22 @@ TEST(ProcessRunnerTest, CancellationEndsTheWholeTree) {
   EXPECT_NE(::kill(grandchild, 0), 0);
 }
 
+TEST(ProcessRunnerTest, TheTimeLimitEndsTheWholeTree) {
+  testing::TempDir dir;
+  const auto pidFile = dir.path() / "grandchild.pid";
+  const std::string script = "trap '' TERM; (trap '' TERM; sleep 300) & echo $! > " + pidFile.string() + "; wait";
+  const auto r = ProcessRunner::run("/bin/sh", {"-c", script}, dir.path().string(), {{"PATH", "/usr/bin:/bin"}},
+                                    std::nullopt, {}, {}, std::chrono::seconds(1));
+  EXPECT_TRUE(r.timedOut);
+  EXPECT_NE(r.status, 0);
+  const pid_t grandchild = static_cast<pid_t>(std::stol(readFile(pidFile)));
+  EXPECT_NE(::kill(grandchild, 0), 0);
+
+  const auto quick = ProcessRunner::run("/usr/bin/true", {}, dir.path().string(), {}, std::nullopt, {}, {},
+                                        std::chrono::minutes(5));
+  EXPECT_FALSE(quick.timedOut);
+  EXPECT_EQ(quick.status, 0);
+}
+
 }  // namespace
 }  // namespace corvane::git

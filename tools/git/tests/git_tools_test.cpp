@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <mutex>
@@ -600,6 +601,31 @@ TEST_F(GitToolsTest, CreateRepositorySendsTheDocumentedRequest) {
   EXPECT_EQ(made.string("remote"), "https://127.0.0.1:1/ann/quiz.git");
   EXPECT_EQ(GitRepository::open((f.work / "p").string(), f.runner)->remotes(),
             (std::vector<GitRemote>{{"origin", "https://127.0.0.1:1/ann/quiz.git"}}));
+}
+
+// A named pipe that git opens blocks it until a writer comes, which none
+// does: the call must end by its time limit with a clear answer.
+TEST_F(GitToolsTest, StatusOfAProjectWithAPipeGitReadsEndsAtTheTimeLimit) {
+  struct Case {
+    const char* pipe;       // inside the project
+    const char* included;   // named as a configuration include, or null
+  };
+  const std::vector<Case> cases{{".gitattributes", nullptr}, {"sub/.gitignore", nullptr}, {"settings.conf", "../settings.conf"}};
+  options.localTimeLimit = std::chrono::milliseconds(300);
+  auto ctx = context();
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string folder = "p" + std::to_string(n++);
+    savedRepository(folder);
+    // Changed since the commit, so status reads the file and its attributes.
+    fs::last_write_time(f.work / folder / "a.txt", fs::file_time_type::clock::now() - std::chrono::hours(24));
+    fs::create_directories((f.work / folder / c.pipe).parent_path());
+    ASSERT_EQ(::mkfifo((f.work / folder / c.pipe).c_str(), 0600), 0);
+    if (c.included != nullptr) f.plainGit(f.work / folder, {"config", "include.path", c.included});
+    const auto text = answer("git_status", JSONValue::object({{"folder", "/" + folder}}), *ctx);
+    EXPECT_EQ(text.rfind("failure: git ", 0), 0u) << c.pipe << ": " << text;
+    EXPECT_NE(text.find(" did not finish within 0.3 seconds and was stopped."), std::string::npos) << c.pipe << ": " << text;
+  }
 }
 
 TEST_F(GitToolsTest, CardKeepsTheFirstFiftyDetailsAndTwoHundredCharactersOfPurpose) {

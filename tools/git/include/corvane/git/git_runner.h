@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -102,6 +103,7 @@ struct GitResult {
   std::int32_t status = 0;  // the exit code; 128 + signal when killed
   std::string stdoutBytes;  // raw
   std::string stderrText;   // UTF-8, invalid sequences replaced
+  bool timedOut = false;    // ended by the run's time limit
 
   std::string stdoutText() const;  // stdout as UTF-8 with replacement
 };
@@ -144,11 +146,13 @@ class ProcessRunner {
   // (nothing starts) or while the program ran; ToolFailure "Could not
   // start git: <reason>" when it cannot be started. Standard input is the
   // given bytes, written by a thread through a socket (so a program that
-  // exits without reading never raises SIGPIPE), or /dev/null.
+  // exits without reading never raises SIGPIPE), or /dev/null. With a
+  // `timeLimit`, a program still running when it is reached has its whole
+  // tree ended as a stop would, and the result says timedOut.
   static GitResult run(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
                        const std::string& directory, const Environment& environment,
                        const std::optional<std::string>& input, const StderrHandler& onStderr,
-                       std::stop_token stop);
+                       std::stop_token stop, std::optional<std::chrono::milliseconds> timeLimit = std::nullopt);
 };
 
 // One configuration setting for a single git call. It reaches git through
@@ -175,6 +179,12 @@ struct GitRunner {
   // A certificate bundle git trusts besides the system's (an organisation's
   // own authority); the project's configuration may never name one.
   std::optional<std::filesystem::path> trustedCertificates;
+  // How long a local call may run. Nothing local takes minutes, even in a
+  // large repository, but git blocks for good on a file it reads that never
+  // ends (a named pipe as .gitattributes, .gitignore or an included
+  // configuration file), and the user would have to stop the whole run.
+  std::chrono::milliseconds localTimeLimit = kLocalTimeLimit;
+  static constexpr std::chrono::milliseconds kLocalTimeLimit = std::chrono::minutes(5);
 
   struct Call {
     std::vector<std::string> arguments;  // the subcommand and its arguments
@@ -184,6 +194,9 @@ struct GitRunner {
     Environment extraEnvironment;
     std::vector<ConfigOption> extraOptions;  // settings for this call, after the fixed ones
     ProcessRunner::StderrHandler onStderr;
+    // Clone, pull and push: they run on a command card, whose own time
+    // limit ends them, so localTimeLimit does not apply.
+    bool network = false;
   };
 
   // The fixed settings passed with "-c" before every call's own arguments.
@@ -201,6 +214,8 @@ struct GitRunner {
   // "--no-pager", the "-c" pairs of the fixed options, the call's own
   // arguments.
   std::vector<std::string> fullArguments(const Call& call) const;
+  // A local call that reaches localTimeLimit throws ToolFailure naming the
+  // subcommand and the limit.
   GitResult run(const Call& call, std::stop_token stop = {}) const;
 
   // The application's environment as a map (for processEnvironment).

@@ -105,6 +105,8 @@ struct GitToolOptions {
   // How long the card waits for approval and how long the git work may run.
   std::chrono::seconds approvalTimeout{600};
   std::chrono::seconds runTimeout{300};
+  // How long each local git call may run (GitRunner::localTimeLimit).
+  std::chrono::milliseconds localTimeLimit = GitRunner::kLocalTimeLimit;
 };
 
 // The argument and path rules every git tool shares.
