@@ -312,46 +312,21 @@ class LineSearch {
   // the part before that piece is read again for the same.
   Outcome searchStreamed(int fd, const std::string& displayPath, SearchBuffers& buffers,
                          std::vector<GrepMatch>& matches, std::size_t& budget) const {
-    ReadBuffer& window = buffers.window;
-    window.reserve(kWindowBytes, 0);
     std::vector<GrepMatch> found;
     std::size_t left = budget;
     bool hit = false;
     bool collecting = true;
-    int line = 1;               // the number of the line the next piece starts
-    std::size_t carried = 0;    // bytes of an unfinished line at the window's start
-    std::size_t offset = 0;     // file bytes read so far
-    for (;;) {
-      if (!makeRoom(window, carried)) return Outcome::lineTooLong;
-      const std::size_t room = std::min(window.capacity(), kLineCap + 1) - carried;
-      const ssize_t got = ::pread(fd, window.data() + carried, room, static_cast<off_t>(offset));
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        return Outcome::searched;
-      }
-      const bool end = got == 0;
-      offset += static_cast<std::size_t>(got);
-      const std::size_t filled = carried + static_cast<std::size_t>(got);
-      std::size_t piece = filled;
-      if (!end) {
-        const void* newline = ::memrchr(window.data(), '\n', filled);
-        if (newline == nullptr) {
-          carried = filled;  // a line longer than the window: read on
-          continue;
-        }
-        piece = static_cast<std::size_t>(static_cast<const char*>(newline) - window.data()) + 1;
-      }
-      const std::string_view text(window.data(), piece);
-      const std::size_t pieceStart = offset - filled;
+    int line = 1;  // the number of the line the next piece starts
+    const Read read = readLines(fd, buffers.window, [&](std::string_view text, std::size_t pieceStart, bool) {
       std::size_t at = std::string_view::npos;
       if (collecting) at = finder_.find(text, 0);
       if (!hit && at != std::string_view::npos) {
         hit = true;
         // The part before this piece: any NUL in it, and its lines.
-        if (!countBefore(fd, pieceStart, buffers.rereading, line)) return Outcome::searched;
+        if (!countBefore(fd, pieceStart, buffers.rereading, line)) return false;
       }
       if (hit) {
-        if (std::memchr(text.data(), 0, text.size()) != nullptr) return Outcome::searched;
+        if (std::memchr(text.data(), 0, text.size()) != nullptr) return false;
         std::size_t counted = 0;
         while (collecting && at != std::string_view::npos) {
           const std::size_t lineStart = lineStartBefore(text, at);
@@ -365,12 +340,59 @@ class LineSearch {
         if (collecting)
           line += newlinesIn(text, counted, text.size());
       }
-      if (end) break;
+      return true;
+    });
+    return finish(read, found, matches, left, budget);
+  }
+
+  enum class Read { whole, abandoned, lineTooLong };
+
+  // Streams the file through the window in whole lines: each piece handed
+  // to `take` (with the file offset it starts at, and whether it is the
+  // last) ends after a line feed, but the last, so no line is cut. `take`
+  // answers false to leave the file, as does a failed read.
+  template <typename Take>
+  static Read readLines(int fd, ReadBuffer& window, Take&& take) {
+    window.reserve(kWindowBytes, 0);
+    std::size_t carried = 0;  // bytes of an unfinished line at the window's start
+    std::size_t offset = 0;   // file bytes read so far
+    for (;;) {
+      if (!makeRoom(window, carried)) return Read::lineTooLong;
+      const std::size_t room = std::min(window.capacity(), kLineCap + 1) - carried;
+      const ssize_t got = ::pread(fd, window.data() + carried, room, static_cast<off_t>(offset));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return Read::abandoned;
+      }
+      const bool end = got == 0;
+      offset += static_cast<std::size_t>(got);
+      const std::size_t filled = carried + static_cast<std::size_t>(got);
+      std::size_t piece = filled;
+      if (!end) {
+        // The carried part holds no line feed: only the new bytes are looked at.
+        const void* newline = ::memrchr(window.data() + carried, '\n', static_cast<std::size_t>(got));
+        if (newline == nullptr) {
+          carried = filled;  // a line longer than the window: read on
+          continue;
+        }
+        piece = static_cast<std::size_t>(static_cast<const char*>(newline) - window.data()) + 1;
+      }
+      if (!take(std::string_view(window.data(), piece), offset - filled, end)) return Read::abandoned;
+      if (end) return Read::whole;
       carried = filled - piece;
       if (carried != 0) std::memmove(window.data(), window.data() + piece, carried);
     }
-    for (auto& match : found) matches.push_back(std::move(match));
-    budget = left;
+  }
+
+  // A file's matches count only once it was read whole: one left (binary,
+  // unreadable) adds none and spends nothing of the budget.
+  static Outcome finish(Read read, std::vector<GrepMatch>& found, std::vector<GrepMatch>& matches,
+                        std::size_t left, std::size_t& budget) {
+    if (read == Read::lineTooLong) return Outcome::lineTooLong;
+    if (read == Read::whole) {
+      for (auto& match : found) matches.push_back(std::move(match));
+      budget = left;
+    }
     return Outcome::searched;
   }
 
@@ -412,53 +434,25 @@ class LineSearch {
   // byte anywhere makes the file binary.
   Outcome searchDecoded(int fd, const std::string& displayPath, ReadBuffer& window, std::vector<GrepMatch>& matches,
                         std::size_t& budget) const {
-    window.reserve(kWindowBytes, 0);
     std::vector<GrepMatch> found;
     std::size_t left = budget;
     bool collecting = true;
-    int line = 1;             // the number of the line the next piece starts
-    std::size_t carried = 0;  // bytes of an unfinished line at the window's start
-    std::size_t offset = 0;   // file bytes read so far
+    int line = 1;  // the number of the line the next piece starts
     std::string decoded;
-    for (;;) {
-      if (!makeRoom(window, carried)) return Outcome::lineTooLong;
-      const std::size_t room = std::min(window.capacity(), kLineCap + 1) - carried;
-      const ssize_t got = ::pread(fd, window.data() + carried, room, static_cast<off_t>(offset));
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        return Outcome::searched;
-      }
-      const bool end = got == 0;
-      offset += static_cast<std::size_t>(got);
-      const std::size_t filled = carried + static_cast<std::size_t>(got);
-      std::size_t piece = filled;
-      if (!end) {
-        // The carried part holds no line feed: only the new bytes are looked at.
-        const void* newline = ::memrchr(window.data() + carried, '\n', static_cast<std::size_t>(got));
-        if (newline == nullptr) {
-          carried = filled;
-          continue;
-        }
-        piece = static_cast<std::size_t>(static_cast<const char*>(newline) - window.data()) + 1;
-      }
-      const std::string_view raw(window.data(), piece);
-      if (std::memchr(raw.data(), 0, raw.size()) != nullptr) return Outcome::searched;
+    const Read read = readLines(fd, window, [&](std::string_view raw, std::size_t, bool last) {
+      if (std::memchr(raw.data(), 0, raw.size()) != nullptr) return false;
       if (collecting) {
         std::string_view text = raw;
         if (classify(raw) == Content::otherText) {
           decoded = decodeUTF8Lossy(raw);
           text = decoded;
         }
-        collecting = searchLines(text, line, end, displayPath, found, left);
+        collecting = searchLines(text, line, last, displayPath, found, left);
         line += newlinesIn(raw, 0, raw.size());
       }
-      if (end) break;
-      carried = filled - piece;
-      if (carried != 0) std::memmove(window.data(), window.data() + piece, carried);
-    }
-    for (auto& match : found) matches.push_back(std::move(match));
-    budget = left;
-    return Outcome::searched;
+      return true;
+    });
+    return finish(read, found, matches, left, budget);
   }
 
   // Searches the lines of `text`, numbered from `first`. Unless `last`, the
