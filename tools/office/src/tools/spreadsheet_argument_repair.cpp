@@ -57,14 +57,9 @@ std::string replacedAll(std::string_view pattern, std::string_view text, std::st
   return U_SUCCESS(status) ? core::utf8String(out) : std::string(text);
 }
 
-// Trims white space and line ends (Unicode white space) at both ends.
-std::string trimmed(std::string_view text) {
-  icu::UnicodeString u = core::icuString(text);
-  int32_t start = 0, end = u.length();
-  while (start < end && u_isUWhiteSpace(u.char32At(start))) start = u.moveIndex32(start, 1);
-  while (end > start && u_isUWhiteSpace(u.char32At(u.moveIndex32(end, -1)))) end = u.moveIndex32(end, -1);
-  return core::utf8String(u.tempSubString(start, end - start));
-}
+// The repairs trim as the path repair does: spaces and tabs, never a line
+// break, which stays part of the text for the tool's reader to judge.
+std::string trimmed(std::string_view text) { return OfficeToolArguments::trimmed(text); }
 
 std::string lowered(std::string_view text) {
   return core::utf8String(core::icuString(text).toLower(icu::Locale::getRoot()));

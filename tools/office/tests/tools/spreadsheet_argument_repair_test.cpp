@@ -89,6 +89,21 @@ INSTANTIATE_TEST_SUITE_P(
                    R"j({"source":"/a.xlsx","changes":[{"cell":"B2","formula":"=B1+1"}]})j"},
         RepairCase{kEdit, R"j({"source":"/a.xlsx","cells":null})j", R"j({"source":"/a.xlsx","changes":[]})j"}));
 
+// Spaces and tabs are trimmed; a line break is part of the text.
+INSTANTIATE_TEST_SUITE_P(
+    LineBreaksStay, SpreadsheetRepair,
+    ::testing::Values(
+        RepairCase{kCreate, R"j({"path":"/a.xlsx","sheets":[{"name":" \tCijfers\n","rows":[]}]})j",
+                   R"j({"path":"/a.xlsx","sheets":[{"name":"Cijfers\n","rows":[]}]})j"},
+        RepairCase{kCreate, R"j({"path":"/a.xlsx","sheets":[{"name":"\n","rows":[]}]})j",
+                   R"j({"path":"/a.xlsx","sheets":[{"name":"\n","rows":[]}]})j"},
+        RepairCase{kCreate, R"j({"path":"/a.xlsx","rows":[{"cell":" B3\t","value":5}]})j",
+                   R"j({"path":"/a.xlsx","sheets":[{"name":"Blad1","rows":[[null,null],[null,null],[null,5]]}]})j"},
+        RepairCase{kCreate, R"j({"path":"/a.xlsx","rows":[{"cell":"B3\n","value":5}]})j",
+                   R"j({"path":"/a.xlsx","sheets":[{"name":"Blad1","rows":[["cell","value"],["B3\n",5]]}]})j"},
+        RepairCase{kEdit, R"j({"source":"/a.xlsx","changes":{"b3\n":7}})j",
+                   R"j({"source":"/a.xlsx","changes":[{"b3\n":7}]})j"}));
+
 INSTANTIATE_TEST_SUITE_P(
     Charts, SpreadsheetRepair,
     ::testing::Values(
