@@ -15,6 +15,7 @@
 #include <QVariantMap>
 
 #include "chatmodel/chat_messages_store.h"
+#include "chatscreen/chat_dialogs_model.h"
 #include "chatscreen/chat_page_model.h"
 #include "chatscreen/follow_up_panel_model.h"
 #include "chatscreen/goal_row_model.h"
@@ -317,6 +318,7 @@ void OpenChat::refresh() {
     const bool last = i + 1 == messages.size();
     view->setContext(rendering::ResponseContext{chatId_, last, offline, running},
                      rendering::ActionContext{last, false, false, modelResolves, running});
+    view->setRestoreAllowed(host_.services().canDeleteOwnMessages || store_->isOffline());
     // The exchange of a run still streaming keeps its live answer. Cleared
     // here even for a moment, it would show the record's text (empty, or
     // what was stored last) and its Markdown view would drop every block
@@ -329,7 +331,12 @@ void OpenChat::refresh() {
   }
   for (auto it = views_.begin(); it != views_.end();) {
     if (std::find(ids.begin(), ids.end(), it->first) == ids.end()) {
-      it->second->deleteLater();
+      // The list lets go of a delegate later than any deleteLater would
+      // run, and a view still drawn without its model fails every binding:
+      // a message gone from the chat (a restore) keeps its view until the
+      // chat goes.
+      disconnect(it->second, nullptr, this, nullptr);
+      it->second->setParent(&retiredViews_);
       it = views_.erase(it);
     } else {
       ++it;
@@ -389,6 +396,13 @@ void OpenChat::connectView(rendering::MessageViewModel& view, const std::string&
                                              if (store && store->isOffline()) store->reloadLocal();
                                            });
           });
+  connect(&view, &rendering::MessageViewModel::restoreRequested, this, [this, messageId] {
+    const auto& messages = store_->messages();
+    const auto found = std::find_if(messages.begin(), messages.end(),
+                                    [&](const chatmodel::ChatMessage& m) { return m.id == messageId; });
+    if (found == messages.end() || screenViews_ == nullptr || screenViews_->dialogs() == nullptr) return;
+    screenViews_->dialogs()->requestRestore(static_cast<int>(found - messages.begin()));
+  });
   connect(&view, &rendering::MessageViewModel::noticeRequested, this, [this](const QString& text) {
     if (workspace::WorkspaceModel* workspace = host_.workspace()) workspace->setNotice(text.toStdString());
   });

@@ -146,6 +146,8 @@ class OpenChat final : public QObject {
   RecoveryCardModel* recovery_ = nullptr;
   std::string recoveryFor_;
   std::map<std::string, rendering::MessageViewModel*> views_;
+  // The views of messages no longer in the chat (see refresh).
+  QObject retiredViews_;
   std::vector<std::string> shownIds_;
   // The index of the oldest exchange in the list; none before the first
   // messages arrive.
@@ -198,6 +200,9 @@ class ChatScreenHost final : public QObject {
     // The user preferences the composer keeps (reasoning effort per chat);
     // null: no effort and plan-mode controls. Must outlive the host.
     foundation::SettingsStore* preferences = nullptr;
+    // The signed-in user may delete their own chat messages, so may rewind
+    // a cloud chat to before one of them.
+    bool canDeleteOwnMessages = false;
     // The catalogue's effort levels of a cloud model.
     WorkspaceComposerControls::ReasoningOptions reasoningOptions;
   };

@@ -56,6 +56,18 @@ void MessageViewModel::setContext(ResponseContext response, ActionContext action
   recompute();
 }
 
+void MessageViewModel::setRestoreAllowed(bool allowed) {
+  if (allowed == restoreAllowed_) return;
+  restoreAllowed_ = allowed;
+  emit changed();
+}
+
+QString MessageViewModel::restoreText() const { return text("MESSAGE.RESTORE_TOOLTIP"); }
+
+void MessageViewModel::restore() {
+  if (restoreEnabled()) emit restoreRequested();
+}
+
 void MessageViewModel::recompute() {
   layout_ = responseLayout(message_, live_ ? &*live_ : nullptr, responseContext_);
   actions_ = responseActions(message_, actionContext_);

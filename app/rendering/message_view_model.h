@@ -29,6 +29,10 @@ class MessageViewModel : public QObject {
   Q_PROPERTY(bool promptExpanded READ promptExpanded NOTIFY changed)
   Q_PROPERTY(int promptLineLimit READ promptLineLimit NOTIFY changed)
   Q_PROPERTY(QString expandTooltip READ expandTooltip NOTIFY changed)
+  // The prompt's restore action: rewinds the chat to before this message.
+  Q_PROPERTY(bool restoreShown READ restoreShown NOTIFY changed)
+  Q_PROPERTY(bool restoreEnabled READ restoreEnabled NOTIFY changed)
+  Q_PROPERTY(QString restoreText READ restoreText CONSTANT)
   Q_PROPERTY(bool hasVersionHeader READ hasVersionHeader NOTIFY changed)
   Q_PROPERTY(QString versionHeaderText READ versionHeaderText NOTIFY changed)
   Q_PROPERTY(QString mainKind READ mainKind NOTIFY changed)
@@ -59,6 +63,9 @@ class MessageViewModel : public QObject {
   void setMessage(chatmodel::ChatMessage message);
   void setLive(std::optional<LiveAnswer> live);
   void setContext(ResponseContext response, ActionContext actions);
+  // Whether the user may rewind the chat to before this message: their own
+  // messages may be deleted, or the chat lives on this device only.
+  void setRestoreAllowed(bool allowed);
 
   bool hasPromptSection() const;
   QString promptText() const { return QString::fromStdString(message_.prompt); }
@@ -66,6 +73,10 @@ class MessageViewModel : public QObject {
   bool promptExpanded() const { return promptExpanded_; }
   int promptLineLimit() const { return promptLong() && !promptExpanded_ ? 6 : 0; }
   QString expandTooltip() const;
+  bool restoreShown() const { return restoreAllowed_ && hasPromptSection(); }
+  // Not while the chat runs.
+  bool restoreEnabled() const { return restoreShown() && !responseContext_.chatRunning; }
+  QString restoreText() const;
   bool hasVersionHeader() const { return message_.regeneratedFromChatberichtId.has_value(); }
   QString versionHeaderText() const;
   QString mainKind() const;
@@ -96,6 +107,7 @@ class MessageViewModel : public QObject {
   Q_INVOKABLE void exportAs(const QString& format);
   // One of versionItems by its id; refused while the chat runs.
   Q_INVOKABLE void chooseVersion(const QString& versionId);
+  Q_INVOKABLE void restore();
   // A notice of a view inside the message (a failed attachment download).
   Q_INVOKABLE void showNotice(const QString& text) { Q_EMIT noticeRequested(text); }
 
@@ -107,6 +119,8 @@ class MessageViewModel : public QObject {
   void exportRequested(const QString& format, const QString& suggestedName);
   // An earlier answer chosen to be the message's answer again.
   void versionRequested(const chatmodel::MessageVersion& version);
+  // The chat screen asks to confirm, then removes this message and the later ones.
+  void restoreRequested();
   // Export refused: a chat kept only on this device, or offline mode; or
   // the text of showNotice.
   void noticeRequested(const QString& text);
@@ -123,6 +137,7 @@ class MessageViewModel : public QObject {
   ResponseLayout layout_;
   ResponseActions actions_;
   bool promptExpanded_ = false;
+  bool restoreAllowed_ = false;
 };
 
 }  // namespace corvane::rendering

@@ -26,6 +26,7 @@
 #include "host/agent_toolbox.h"
 #include "host/desktop_agent_host.h"
 #include "corvane/backend/document_value.h"
+#include "rendering/response_rules.h"
 #include "corvane/core/data_key_store.h"
 #include "corvane/foundation/app_backend.h"
 #include "corvane/foundation/app_folders.h"
@@ -797,6 +798,10 @@ std::unique_ptr<chatscreen::ChatScreenHost> CorvaneApplication::makeChatScreens(
   run.prompts.brand = foundation::currentDesktopBrand();
   services.l10n = l10n;
   services.texts = [l10n](std::string_view key) { return l10n->text(key); };
+  if (context.session.permissions) {
+    const core::JSONValue permissions = backend::documentDataToJSON(*context.session.permissions);
+    services.canDeleteOwnMessages = rendering::canDeleteOwnChatMessages(&permissions);
+  }
   foundation::SettingsStore* settings = settings_.get();
   services.preferences = settings;
   services.reasoningOptions = [](const chatmodel::DesktopModel& model) {

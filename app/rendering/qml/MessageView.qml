@@ -147,6 +147,23 @@ Item {
                     }
                 }
 
+                ToolButton {
+                    objectName: "restorePrompt"
+                    visible: root.model.restoreShown
+                    enabled: root.model.restoreEnabled
+                    anchors.right: parent.right
+                    flat: true
+                    contentItem: Icon {
+                        name: "clock.arrow.circlepath"
+                        size: 14
+                        color: Theme.secondaryText
+                    }
+                    ToolTip.visible: hovered
+                    ToolTip.text: root.model.restoreText
+                    Accessible.name: root.model.restoreText
+                    onClicked: root.model.restore()
+                }
+
                 // Made only for a prompt with files: most exchanges have none,
                 // and a long chat makes many exchanges.
                 Loader {

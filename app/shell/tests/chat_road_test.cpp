@@ -21,6 +21,7 @@
 #include "corvane/agent/runner/goals.h"
 #include "corvane/backend/document_value.h"
 #include "corvane/backend/local_backend.h"
+#include "corvane/backend/write_batch.h"
 #include "corvane/foundation/app_backend.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/local_sign_in.h"
@@ -157,11 +158,23 @@ class ChatRoadTest : public ::testing::Test {
 
   // Signs in the local account and shows the start view with a local model
   // chosen for the new chat.
-  void signIn() {
+  // `mayDeleteOwnMessages`: the account's permissions let it delete its
+  // own chat messages.
+  void signIn(bool mayDeleteOwnMessages = false) {
     auto* local = dynamic_cast<backend::LocalBackend*>(&app->backend()->backend());
     ASSERT_NE(local, nullptr);
     foundation::LocalSignIn signIn(*local);
     signIn.seed();
+    if (mayDeleteOwnMessages) {
+      using backend::DocumentValue;
+      const DocumentValue own(DocumentValue::Map{{"eigenRecords", DocumentValue(true)}});
+      const DocumentValue tenant(DocumentValue::Map{
+          {"chatberichten", DocumentValue(DocumentValue::Map{{"delete", own}})}});
+      backend::WriteBatch batch;
+      batch.setMerge(backend::DocumentPath("permissies/" + std::string(foundation::LocalSignIn::kPermissionsID)),
+                     {{"tenant", tenant}});
+      local->database(std::string(foundation::LocalSignIn::kTenantKey)).commit(batch);
+    }
     signIn.createAccount("Anna de Vries", "anna@example.org", "geheim123");
     local->auth().signOut();
 
@@ -257,6 +270,36 @@ class ChatRoadTest : public ::testing::Test {
     }, 5000));
     harness->settle(100);
     click("version_0");
+  }
+
+  // The named item inside the message view of `view`, on the visual tree.
+  QQuickItem* inMessageView(rendering::MessageViewModel* view, const QString& name) const {
+    std::vector<QQuickItem*> stack{harness->window()->contentItem()};
+    QQuickItem* message = nullptr;
+    while (!stack.empty() && message == nullptr) {
+      QQuickItem* current = stack.back();
+      stack.pop_back();
+      if (current->objectName() == "messageView" && current->property("model").value<QObject*>() == view)
+        message = current;
+      for (QQuickItem* child : current->childItems()) stack.push_back(child);
+    }
+    if (message == nullptr) return nullptr;
+    stack = {message};
+    while (!stack.empty()) {
+      QQuickItem* current = stack.back();
+      stack.pop_back();
+      if (current->objectName() == name) return current;
+      for (QQuickItem* child : current->childItems()) stack.push_back(child);
+    }
+    return nullptr;
+  }
+
+  // Clicks an item where it is shown.
+  void clickItem(QQuickItem* item) {
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isVisible());
+    const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
   }
 
   // No warning came from our own views.
@@ -1143,6 +1186,72 @@ TEST_F(ChatRoadTest, SetAsGoalOnAnAnswerMakesItsPromptTheChatsGoal) {
   EXPECT_TRUE(row->isVisible());
   EXPECT_EQ(harness->find("noticeText")->property("text").toString(), goalSet);
   expectNoViewWarnings(warnings);
+}
+
+// The restore action on a prompt asks first, then rewinds the chat to before
+// that message: it and the later ones go, and its prompt returns to the
+// empty composer.
+TEST_F(ChatRoadTest, RestoreOnAPromptAsksThenRewindsTheChatToBeforeIt) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn(true));
+  model.release();
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Welke steden liggen in Nederland?"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
+  openChat()->composer().setText(QStringLiteral("En in België?"));
+  openChat()->controller().submit();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    chatscreen::OpenChat* chat = openChat();
+    return chat->messageCount() == 2 && !chat->running() && chat->messages().messages().back().status == "afgerond";
+  }, 30000));
+  const std::string firstId = openChat()->messages().messages().front().id;
+  const std::string secondId = openChat()->messages().messages().back().id;
+  rendering::MessageViewModel* second = openChat()->messageView(secondId);
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(second->restoreShown());
+  ASSERT_TRUE(second->restoreEnabled());
+  EXPECT_TRUE(openChat()->composer().text().isEmpty());
+
+  harness->settle(300);
+  QQuickItem* restore = inMessageView(second, "restorePrompt");
+  ASSERT_NO_FATAL_FAILURE(clickItem(restore));
+  auto* alert = harness->find("restoreAlert");
+  ASSERT_NE(alert, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return alert->property("visible").toBool(); }, 5000));
+  // Nothing is removed before the user confirms.
+  EXPECT_EQ(openChat()->messageCount(), 2);
+  harness->settle(300);
+  click("restoreConfirm");
+
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    chatscreen::OpenChat* chat = openChat();
+    return chat->messageCount() == 1 && chat->messages().messages().front().id == firstId;
+  }, 20000));
+  foundation::FlamelinkStore records(app->backend()->backend(), context().uid, context().tenant.tenant);
+  EXPECT_FALSE(
+      records.database("chatberichten").get(backend::DocumentPath::fromSegments({"chatberichten", secondId})).exists());
+  EXPECT_TRUE(
+      records.database("chatberichten").get(backend::DocumentPath::fromSegments({"chatberichten", firstId})).exists());
+  EXPECT_EQ(openChat()->composer().text(), QStringLiteral("En in België?"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->notice().shown(); }, 5000));
+  EXPECT_FALSE(app->notice().text().isEmpty());
+  harness->settle(200);
+  EXPECT_FALSE(alert->property("visible").toBool());
+  expectNoViewWarnings(warnings);
+}
+
+// Without the permission to delete its own messages a cloud chat offers no
+// restore.
+TEST_F(ChatRoadTest, ACloudChatOffersNoRestoreWithoutThePermissionToDelete) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  model.release();
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Welke steden liggen in Nederland?"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
+  ASSERT_NE(onlyExchange(), nullptr);
+  EXPECT_FALSE(onlyExchange()->restoreShown());
+  harness->settle(200);
+  auto* restore = qobject_cast<QQuickItem*>(harness->find("restorePrompt"));
+  ASSERT_NE(restore, nullptr);
+  EXPECT_FALSE(restore->isVisible());
 }
 
 }  // namespace
