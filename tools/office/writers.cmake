@@ -21,6 +21,8 @@ list(APPEND OFFICE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/writers/chart_data.cpp)
 # libvips is loaded with the first picture, through tools/vips.
 list(APPEND OFFICE_PRIVATE_DEPS corvane::vips)
+# The running edition's product name, for the documents' properties.
+list(APPEND OFFICE_PRIVATE_DEPS corvane::foundation)
 
 list(APPEND OFFICE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/writers/markdown_test.cpp

@@ -233,10 +233,7 @@ WorkbookResult createWorkbook(const std::vector<InputSheet>& sheets, std::string
   package.setEntry("[Content_Types].xml", types);
   package.setEntry("_rels/.rels", packageRelationshipsXML("xl/workbook.xml"));
   package.setEntry("docProps/core.xml", corePropertiesXML(sheets.front().name));
-  package.setEntry("docProps/app.xml",
-                   std::string(kDeclaration) +
-                       "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\">"
-                       "<Application>Velmora</Application></Properties>");
+  package.setEntry("docProps/app.xml", appPropertiesXML(applicationName()));
 
   std::string workbook(kDeclaration);
   workbook += "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "

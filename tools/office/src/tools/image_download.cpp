@@ -14,6 +14,7 @@
 #include "corvane/core/curl_library.h"
 #include "corvane/core/http_client.h"
 #include "corvane/office/tools_office_error.h"
+#include "corvane/office/writers/package_parts.h"
 
 namespace corvane::office {
 namespace {
@@ -245,7 +246,7 @@ ImageFetchResponse ImageDownload::fetchOnce(core::HttpClient& client, const std:
   core::HttpRequest request;
   request.method = "GET";
   request.url = url;
-  request.headers = {{"Accept", "image/*"}, {"User-Agent", "Corvane-Desktop"}};
+  request.headers = {{"Accept", "image/*"}, {"User-Agent", std::string(applicationName()) + "-Desktop"}};
   request.timeout = std::chrono::seconds(20);
   request.connectTimeout = std::chrono::seconds(20);
   request.maxStreamBytes = maxImageBytes + 1;

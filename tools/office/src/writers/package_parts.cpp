@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "corvane/foundation/desktop_brand.h"
 #include "corvane/office/package/xml.h"
 
 namespace corvane::office {
@@ -55,6 +56,10 @@ std::string corePropertiesXML(std::string_view title) {
        "</dcterms:created><dcterms:modified xsi:type=\"dcterms:W3CDTF\">" + now +
        "</dcterms:modified></cp:coreProperties>";
   return s;
+}
+
+std::string_view applicationName() noexcept {
+  return foundation::appTitle(foundation::currentDesktopBrand());
 }
 
 std::string appPropertiesXML(std::string_view application) {

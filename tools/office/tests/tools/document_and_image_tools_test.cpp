@@ -3,11 +3,13 @@
 
 #include "corvane/agent/model/generated_image.h"
 #include "corvane/core/base64.h"
+#include "corvane/foundation/desktop_brand.h"
 #include "corvane/office/package/zip_package.h"
 #include "corvane/office/tools/office_document_check.h"
 #include "corvane/office/tools/office_tool_arguments.h"
 #include "corvane/office/tools/office_workspace.h"
 #include "corvane/office/tools_office_error.h"
+#include "corvane/office/writers/package_parts.h"
 #include "office_tool_fixture.h"
 
 namespace corvane::office {
@@ -54,6 +56,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FormatCase{"/verslag", "/verslag.docx", "Word-structuur en XML gecontroleerd."},
                       FormatCase{"/deck.pptx", "/deck.pptx", "Office-structuur gecontroleerd: "},
                       FormatCase{"/Verslag.PDF", "/Verslag.PDF", "PDF geopend en gecontroleerd: 1 pagina."}));
+
+// New files name the edition the app runs as, whichever tool made them.
+TEST_F(DocumentTool, NewFilesNameTheRunningEditionAsTheirApplication) {
+  const std::string edition(foundation::appTitle(foundation::currentDesktopBrand()));
+  EXPECT_EQ(applicationName(), edition);
+  struct Case {
+    const char* tool;
+    const char* arguments;
+    const char* file;
+  };
+  for (const Case& c : {Case{"create_local_document", R"j({"path":"/a.docx","content":"# A\n\nTekst."})j", "a.docx"},
+                        Case{"create_local_document", R"j({"path":"/b.pptx","content":"# B\n\n- punt"})j", "b.pptx"},
+                        Case{"create_local_spreadsheet", R"j({"path":"/c.xlsx","rows":[["x"],[1]]})j", "c.xlsx"}}) {
+    auto context = this->context();
+    call(c.tool, JSONValue::parse(c.arguments), *context);
+    const ZipPackage package = ZipPackage::read(read(work() / c.file));
+    EXPECT_EQ(package.text("docProps/app.xml"), std::optional(appPropertiesXML(edition))) << c.file;
+  }
+}
 
 TEST_F(DocumentTool, Refusals) {
   auto context = this->context();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "corvane/core/http_client.h"
+#include "corvane/foundation/desktop_brand.h"
 #include "corvane/office/tools_office_error.h"
 #include "corvane/testing/loopback_http_server.h"
 
@@ -261,6 +262,8 @@ TEST(ImageFetchOnce, ConnectsOnlyToTheCheckedAddress) {
   EXPECT_EQ(server.requests()[0].header("Host").value_or(""),
             "rebind.test:" + std::to_string(server.port()));
   EXPECT_EQ(server.requests()[0].header("Accept").value_or(""), "image/*");
+  EXPECT_EQ(server.requests()[0].header("User-Agent").value_or(""),
+            std::string(foundation::appTitle(foundation::currentDesktopBrand())) + "-Desktop");
 }
 
 class LoopbackFetch : public ::testing::Test {

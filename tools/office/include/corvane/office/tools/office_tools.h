@@ -19,6 +19,7 @@
 #include "corvane/office/tools/image_download.h"
 #include "corvane/office/tools/office_document_editor.h"
 #include "corvane/office/tools/office_result_text.h"
+#include "corvane/office/writers/package_parts.h"
 
 namespace corvane::agent {
 class ToolContext;
@@ -53,7 +54,7 @@ struct OfficeToolOptions {
   std::function<void(const std::filesystem::path&)> trash;
   // The product name written into a document's properties: the edition the
   // host runs.
-  std::string application = "Corvane";
+  std::string application{applicationName()};
 };
 
 // The service of an agent host that renders an HTML page as PDF bytes

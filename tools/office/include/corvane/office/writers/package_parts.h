@@ -18,6 +18,10 @@ std::string packageRelationshipsXML(std::string_view mainPart);
 std::string corePropertiesXML(std::string_view title);
 // "docProps/app.xml" naming the application that wrote the file.
 std::string appPropertiesXML(std::string_view application);
+// The product name of the edition this process runs as ("Velmora",
+// "Brixhold", "Tarnwick"): the application new documents name, and the
+// first word of the image download's user agent.
+std::string_view applicationName() noexcept;
 
 // The first `count` code points of UTF-8 text.
 std::string firstCharacters(std::string_view text, std::size_t count);
