@@ -135,6 +135,57 @@ class ScriptedModelServer {
   bool released_ = false;
 };
 
+// Every test of the suite fails on a fault of our own views: a binding or
+// handler of the app's QML that reads a property or calls a method the real
+// object lacks, or assigns a value of the wrong type. Installed around the
+// whole test, below any WarningCollector a test makes itself.
+class ViewFaultWatch {
+ public:
+  ViewFaultWatch() {
+    std::lock_guard lock(mutex());
+    faults().clear();
+    previous() = qInstallMessageHandler(&ViewFaultWatch::handle);
+  }
+  ~ViewFaultWatch() { qInstallMessageHandler(previous()); }
+  ViewFaultWatch(const ViewFaultWatch&) = delete;
+  ViewFaultWatch& operator=(const ViewFaultWatch&) = delete;
+
+  static QStringList seen() {
+    std::lock_guard lock(mutex());
+    return faults();
+  }
+
+ private:
+  static bool isFault(const QString& message) {
+    if (!message.contains(QLatin1String("qrc:/Corvane/"))) return false;
+    for (const char* kind : {"TypeError", "ReferenceError", "is not a function", "Unable to assign"}) {
+      if (message.contains(QLatin1String(kind))) return true;
+    }
+    return false;
+  }
+  static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg || type == QtCriticalMsg) {
+      if (isFault(message)) {
+        std::lock_guard lock(mutex());
+        faults().push_back(message);
+      }
+    }
+    if (QtMessageHandler next = previous()) next(type, context, message);
+  }
+  static std::mutex& mutex() {
+    static std::mutex shared;
+    return shared;
+  }
+  static QStringList& faults() {
+    static QStringList shared;
+    return shared;
+  }
+  static QtMessageHandler& previous() {
+    static QtMessageHandler shared = nullptr;
+    return shared;
+  }
+};
+
 class ChatRoadTest : public ::testing::Test {
  protected:
   ChatRoadTest() {
@@ -154,6 +205,7 @@ class ChatRoadTest : public ::testing::Test {
     model.release();
     harness.reset();  // the views let go of the models first
     app.reset();
+    for (const QString& fault : ViewFaultWatch::seen()) ADD_FAILURE() << "view fault: " << fault.toStdString();
   }
 
   // Signs in the local account and shows the start view with a local model
@@ -319,6 +371,7 @@ class ChatRoadTest : public ::testing::Test {
     return app->chatScreens()->services().run.context;
   }
 
+  ViewFaultWatch faultWatch;
   // Worker results reach the GUI thread as in the application.
   UiThreadPoster poster;
   corvane::testing::TempDir temp;
