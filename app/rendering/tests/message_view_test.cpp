@@ -41,6 +41,50 @@ TEST(MessageViewModel, ExportNeedsAnOnlineChatAndSuggestsAName) {
   EXPECT_EQ(notices.count(), 1);
 }
 
+TEST(MessageViewModel, OffersOnlyEarlierVersionsAndRefusesAChoiceWhileTheChatRuns) {
+  MessageViewModel model;
+  chatmodel::ChatMessage message = fixtureMessage();
+  chatmodel::MessageVersion same{"v1", message.modelIdentifier, "Model A", message.response, std::nullopt, "afgerond", {}, std::nullopt};
+  chatmodel::MessageVersion earlier{"v2", "model-b", "Model B", "An older\nanswer", std::nullopt, "afgerond", {}, std::nullopt};
+  chatmodel::MessageVersion failed{"v3", "model-b", "Model B", "Broken", std::nullopt, "error", {}, std::nullopt};
+  message.versions = {same, earlier, failed};
+  model.setMessage(message);
+  model.setContext({"chat1", true}, {true, false, false, true, false});
+  std::vector<std::string> chosen;
+  QObject::connect(&model, &MessageViewModel::versionRequested,
+                   [&](const chatmodel::MessageVersion& version) { chosen.push_back(version.id); });
+  const QVariantList items = model.versionItems();
+  ASSERT_EQ(items.size(), 1);
+  EXPECT_EQ(items[0].toMap()["id"].toString(), QStringLiteral("v2"));
+  EXPECT_EQ(items[0].toMap()["text"].toString(), QStringLiteral("Model B \u2014 An older answer\u2026"));
+  model.chooseVersion("v1");  // the current answer is not offered
+  model.chooseVersion("v2");
+  EXPECT_EQ(chosen, (std::vector<std::string>{"v2"}));
+  model.setContext({"chat1", true, false, true}, {true, false, false, true, true});
+  model.chooseVersion("v2");
+  EXPECT_EQ(chosen.size(), 1u);
+}
+
+TEST(MessageViewModel, RestoreIsAskedOnlyWhenAllowedAndTheChatIsIdle) {
+  MessageViewModel model;
+  model.setMessage(fixtureMessage());
+  model.setContext({"chat1", true}, {true, false, false, true, false});
+  QSignalSpy restores(&model, &MessageViewModel::restoreRequested);
+  EXPECT_FALSE(model.restoreShown());
+  model.restore();
+  EXPECT_EQ(restores.count(), 0);
+  model.setRestoreAllowed(true);
+  EXPECT_TRUE(model.restoreShown());
+  EXPECT_TRUE(model.restoreEnabled());
+  model.restore();
+  EXPECT_EQ(restores.count(), 1);
+  model.setContext({"chat1", true, false, true}, {true, false, false, true, true});
+  EXPECT_TRUE(model.restoreShown());
+  EXPECT_FALSE(model.restoreEnabled());
+  model.restore();
+  EXPECT_EQ(restores.count(), 1);
+}
+
 TEST(MessageViewModel, CopiesThePromptOrItsPlaceholder) {
   MessageViewModel model;
   auto message = fixtureMessage();
