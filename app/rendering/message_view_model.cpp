@@ -195,7 +195,20 @@ void MessageViewModel::trigger(const QString& action) {
     if (actions_.copy) copyMarkdownToClipboard(QString::fromStdString(message_.response));
     return;
   }
+  if (action == "sources") {
+    if (actions_.sources && !showsSources_) {
+      showsSources_ = true;
+      emit changed();
+    }
+    return;
+  }
   emit actionRequested(action);
+}
+
+void MessageViewModel::closeSources() {
+  if (!showsSources_) return;
+  showsSources_ = false;
+  emit changed();
 }
 
 void MessageViewModel::exportAs(const QString& format) {

@@ -56,6 +56,8 @@ class MessageViewModel : public QObject {
   Q_PROPERTY(bool showsSourceUsage READ showsSourceUsage NOTIFY changed)
   // The source usage chips and the sources sheet of this message.
   Q_PROPERTY(corvane::rendering::SourcesModel* sources READ sources CONSTANT)
+  // The sources sheet is open (the "sources" action) until it is closed.
+  Q_PROPERTY(bool showsSources READ showsSources NOTIFY changed)
 
  public:
   explicit MessageViewModel(QObject* parent = nullptr);
@@ -99,6 +101,8 @@ class MessageViewModel : public QObject {
   // A finished answer with source usage, no live run.
   bool showsSourceUsage() const;
   SourcesModel* sources() { return &sources_; }
+  bool showsSources() const { return showsSources_; }
+  Q_INVOKABLE void closeSources();
 
   Q_INVOKABLE void togglePromptExpanded();
   Q_INVOKABLE void copyPrompt();
@@ -113,7 +117,7 @@ class MessageViewModel : public QObject {
 
  Q_SIGNALS:
   void changed();
-  // "annotate", "sources", "readAloud", "regenerate", "setAsGoal",
+  // "annotate", "readAloud", "regenerate", "setAsGoal",
   // "scrollToStart": handled by the chat screen and the run coordinator.
   void actionRequested(const QString& action);
   void exportRequested(const QString& format, const QString& suggestedName);
@@ -138,6 +142,7 @@ class MessageViewModel : public QObject {
   ResponseActions actions_;
   bool promptExpanded_ = false;
   bool restoreAllowed_ = false;
+  bool showsSources_ = false;
 };
 
 }  // namespace corvane::rendering

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Corvane.Ui
 import Corvane.Rendering
@@ -65,6 +66,28 @@ Item {
                     text: modelData.text
                     onTriggered: root.model.chooseVersion(modelData.id)
                 }
+            }
+        }
+    }
+
+    // The answer's sources, open while the model says so; made the first
+    // time they are shown.
+    Loader {
+        active: root.model.showsSources
+        sourceComponent: Popup {
+            objectName: "sourcesPopup"
+            parent: T.Overlay.overlay
+            x: parent ? (parent.width - width) / 2 : 0
+            y: parent ? (parent.height - height) / 3 : 0
+            modal: true
+            padding: 0
+            visible: true
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+            onClosed: root.model.closeSources()
+            SourcesSheet {
+                objectName: "sourcesSheet"
+                sources: root.model.sources
+                onClosed: root.model.closeSources()
             }
         }
     }

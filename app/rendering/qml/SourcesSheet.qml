@@ -106,6 +106,7 @@ Rectangle {
             Layout.fillWidth: true
             Item { Layout.fillWidth: true }
             Button {
+                objectName: "sourcesClose"
                 text: root.sources.closeText
                 highlighted: true
                 onClicked: root.closed()

@@ -1307,5 +1307,40 @@ TEST_F(ChatRoadTest, ACloudChatOffersNoRestoreWithoutThePermissionToDelete) {
   EXPECT_FALSE(restore->isVisible());
 }
 
+// The sources action on an answer with web sources opens the sources sheet
+// with them; its close button closes it.
+TEST_F(ChatRoadTest, TheSourcesActionOpensTheAnswersSourcesSheet) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  model.release();
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Welke steden liggen in Nederland?"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
+  const std::string messageId = openChat()->messages().messages().front().id;
+  foundation::FlamelinkStore records(app->backend()->backend(), context().uid, context().tenant.tenant);
+  using backend::DocumentValue;
+  records.update("chatberichten", messageId,
+                 {{"internetUrls", DocumentValue(DocumentValue::Array{DocumentValue(std::string("https://example.org/steden"))})}},
+                 foundation::FlamelinkStore::kStatusPublished);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return offers("sources"); }, 10000));
+  rendering::MessageViewModel* exchange = onlyExchange();
+  EXPECT_FALSE(exchange->showsSources());
+
+  harness->settle(200);
+  click("action_sources");
+  ASSERT_TRUE(exchange->showsSources());
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto* sheet = qobject_cast<QQuickItem*>(harness->find("sourcesSheet"));
+    return sheet != nullptr && sheet->isVisible();
+  }, 5000));
+  EXPECT_EQ(exchange->sources()->webRows().size(), 1);
+  harness->settle(200);
+  harness->screenshot("chat-road-sources-sheet");
+  click("sourcesClose");
+  EXPECT_FALSE(exchange->showsSources());
+  harness->settle(100);
+  EXPECT_EQ(harness->find("sourcesSheet"), nullptr);
+  expectNoViewWarnings(warnings);
+}
+
 }  // namespace
 }  // namespace corvane::app
