@@ -125,6 +125,13 @@ void ChatPageModel::resetInspectorWidth() {
 }
 
 void ChatPageModel::requestScrollToEnd() {
+  scrollTarget_ = -1;
+  ++scrollRequest_;
+  emit scrollRequestChanged();
+}
+
+void ChatPageModel::requestScrollTo(int row) {
+  scrollTarget_ = row;
   ++scrollRequest_;
   emit scrollRequestChanged();
 }

@@ -51,6 +51,8 @@ class ChatPageModel final : public QObject {
   Q_PROPERTY(double inspectorWidth READ inspectorWidth NOTIFY widthChanged)
   Q_PROPERTY(double inspectorMaximum READ inspectorMaximumWidth NOTIFY widthChanged)
   Q_PROPERTY(int scrollRequest READ scrollRequest NOTIFY scrollRequestChanged)
+  // The row of the list whose top the last request scrolls to; -1: the end.
+  Q_PROPERTY(int scrollTarget READ scrollTarget NOTIFY scrollRequestChanged)
 
  public:
   struct WidthStore {
@@ -96,6 +98,9 @@ class ChatPageModel final : public QObject {
 
   int scrollRequest() const { return scrollRequest_; }
   Q_INVOKABLE void requestScrollToEnd();
+  int scrollTarget() const { return scrollTarget_; }
+  // Every request scrolls, also to the same row again.
+  void requestScrollTo(int row);
 
  Q_SIGNALS:
   void titleChanged();
@@ -126,6 +131,7 @@ class ChatPageModel final : public QObject {
   double availableWidth_ = 1200;
   std::optional<double> dragStart_;
   int scrollRequest_ = 0;
+  int scrollTarget_ = -1;
 };
 
 }  // namespace corvane::chatscreen

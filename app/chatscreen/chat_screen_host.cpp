@@ -380,6 +380,9 @@ void OpenChat::connectView(rendering::MessageViewModel& view, const std::string&
     if (shown == nullptr) return;
     if (action == QLatin1String("regenerate")) {
       controller_->regenerate(messageId);
+    } else if (action == QLatin1String("scrollToStart")) {
+      const auto found = std::find(shownIds_.begin(), shownIds_.end(), messageId);
+      if (found != shownIds_.end()) page_->requestScrollTo(static_cast<int>(found - shownIds_.begin()));
     } else if (action == QLatin1String("setAsGoal")) {
       controller_->setAsGoal(shown->message().prompt);
       refreshGoal();

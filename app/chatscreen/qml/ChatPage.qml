@@ -103,6 +103,11 @@ Rectangle {
             Connections {
                 target: root.page
                 function onScrollRequestChanged() {
+                    if (root.page.scrollTarget >= 0) {
+                        list.followEnd = false
+                        list.positionViewAtIndex(root.page.scrollTarget, ListView.Beginning)
+                        return
+                    }
                     list.followEnd = true
                     list.placeAtEnd()
                 }

@@ -1342,5 +1342,38 @@ TEST_F(ChatRoadTest, TheSourcesActionOpensTheAnswersSourcesSheet) {
   expectNoViewWarnings(warnings);
 }
 
+// A long answer's "scroll to start" brings the top of its exchange back into
+// view after the list has followed the answer to its end.
+TEST_F(ChatRoadTest, ScrollToStartBringsALongAnswersTopIntoView) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  model.release();
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Welke steden liggen in Nederland?"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
+  std::string longAnswer = openChat()->messages().messages().front().response + "\n\n";
+  for (int i = 0; i < 60; ++i) longAnswer += "Regel " + std::to_string(i) + " van het lange antwoord.\n\n";
+  foundation::FlamelinkStore records(app->backend()->backend(), context().uid, context().tenant.tenant);
+  records.update("chatberichten", openChat()->messages().messages().front().id,
+                 {{"response", backend::DocumentValue(longAnswer)}}, foundation::FlamelinkStore::kStatusPublished);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return offers("scrollToStart"); }, 10000));
+  auto* list = qobject_cast<QQuickItem*>(harness->find("messageList"));
+  ASSERT_NE(list, nullptr);
+  openChat()->page().requestScrollToEnd();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    harness->settle(50);
+    return list->property("atYEnd").toBool() && !list->property("atYBeginning").toBool();
+  }, 10000));
+
+  harness->settle(200);
+  click("action_scrollToStart");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->property("atYBeginning").toBool(); }, 5000))
+      << list->property("contentY").toDouble() << " " << list->property("originY").toDouble();
+  harness->settle(300);
+  // It stays there: the list no longer follows the end.
+  EXPECT_TRUE(list->property("atYBeginning").toBool());
+  EXPECT_FALSE(list->property("atYEnd").toBool());
+  expectNoViewWarnings(warnings);
+}
+
 }  // namespace
 }  // namespace corvane::app
