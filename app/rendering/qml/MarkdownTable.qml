@@ -25,7 +25,7 @@ Item {
 
         GridLayout {
             id: grid
-            columns: root.block.columns
+            columns: root.block.columns || 1
             columnSpacing: 0
             rowSpacing: 0
 

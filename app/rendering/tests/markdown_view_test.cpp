@@ -80,6 +80,25 @@ TEST(MarkdownView, ABlockGrowingInPlaceShowsItsNewText) {
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
 }
 
+TEST(MarkdownView, ATableTurningIntoAnotherBlockInPlaceLeavesNoWarning) {
+  // The block in one place can change kind while an answer streams (a
+  // line that looked like a table row becomes a paragraph); the table's
+  // view may still see the new block for a moment before it is replaced.
+  testing::WarningCollector warnings;
+  testing::ViewHarness harness;
+  registerQmlModules(harness.engine());
+  const QString table = QStringLiteral("| Vak | Cijfer |\n|---|---|\n| Wiskunde | 7,5 |\n");
+  QObject* root = harness.load(QUrl("qrc:/Corvane/Rendering/MarkdownViewPage.qml"), {{"source", table}}, {600, 400});
+  ASSERT_NE(root, nullptr) << harness.errors().join("\n").toStdString();
+  harness.settle();
+  ASSERT_EQ(itemsNamed(harness.window()->contentItem(), "tableCell").size(), 4u);
+  root->setProperty("source", QStringLiteral("Vak en cijfer"));
+  harness.settle();
+  EXPECT_TRUE(itemsNamed(harness.window()->contentItem(), "tableCell").empty());
+  EXPECT_EQ(htmlTexts(harness.window()->contentItem()).filter("Vak en cijfer").size(), 1);
+  EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
+
 TEST(MarkdownView, ATableStreamingInKeepsTheCellsItShows) {
   testing::WarningCollector warnings;
   testing::ViewHarness harness;
