@@ -21,7 +21,7 @@ struct Record {
 constexpr std::uint16_t kBOF = 0x0809, kEOF = 0x000A, kFILEPASS = 0x002F, kBOUNDSHEET = 0x0085, kSST = 0x00FC,
                         kCONTINUE = 0x003C, kDIMENSIONS = 0x0200, kNUMBER = 0x0203, kRK = 0x027E, kMULRK = 0x00BD,
                         kLABELSST = 0x00FD, kLABEL = 0x0204, kRSTRING = 0x00D6, kBOOLERR = 0x0205, kFORMULA = 0x0006,
-                        kSTRING = 0x0207, kFORMAT = 0x041E, kXF = 0x00E0, kDATEMODE = 0x0022;
+                        kSTRING = 0x0207;
 
 std::uint16_t u16(core::ByteView d, std::size_t at) {
   return at + 2 <= d.size() ? static_cast<std::uint16_t>(d[at] | (d[at + 1] << 8)) : 0;
@@ -174,30 +174,10 @@ std::vector<std::string> parseSST(std::vector<core::ByteView> pieces) {
   return out;
 }
 
-struct Formats {
-  bool date1904 = false;
-  std::map<std::uint16_t, std::pair<bool, bool>> custom;  // format index -> date, time
-  std::vector<std::uint16_t> xfFormats;                    // XF index -> format index
-
-  std::optional<std::pair<bool, bool>> dateOf(std::uint16_t xf) const {
-    if (xf >= xfFormats.size()) return std::nullopt;
-    const std::uint16_t id = xfFormats[xf];
-    if (auto it = custom.find(id); it != custom.end()) return it->second;
-    bool d = false;
-    bool t = false;
-    if (isBuiltInDateFormat(id, d, t)) return std::make_pair(d, t);
-    return std::nullopt;
-  }
-};
-
-Cell numberCell(double v, std::uint16_t xf, const Formats& formats) {
-  if (const auto date = formats.dateOf(xf); date && std::isfinite(v))
-    return serialDateText(v, formats.date1904, date->first, date->second);
-  return v;
-}
-
-void parseSheet(core::ByteView stream, std::uint32_t position, const std::vector<std::string>& shared,
-                const Formats& formats, Sheet& sheet, ExtractionBudget* budget) {
+// Numbers are kept as stored, dates too: no number formats or date system
+// are read, so a date cell reads as its serial day number.
+void parseSheet(core::ByteView stream, std::uint32_t position, const std::vector<std::string>& shared, Sheet& sheet,
+                ExtractionBudget* budget) {
   if (position >= stream.size()) return;
   const auto list = records(stream, position, true);
   std::optional<std::pair<std::int64_t, std::int64_t>> pendingFormula;
@@ -220,10 +200,10 @@ void parseSheet(core::ByteView stream, std::uint32_t position, const std::vector
         }
         break;
       case kNUMBER:
-        if (d.size() >= 14) ok = put(d, numberCell(f64(d, 6), u16(d, 4), formats));
+        if (d.size() >= 14) ok = put(d, f64(d, 6));
         break;
       case kRK:
-        if (d.size() >= 10) ok = put(d, numberCell(rkValue(u32(d, 6)), u16(d, 4), formats));
+        if (d.size() >= 10) ok = put(d, rkValue(u32(d, 6)));
         break;
       case kMULRK:
         if (d.size() >= 6) {
@@ -232,7 +212,7 @@ void parseSheet(core::ByteView stream, std::uint32_t position, const std::vector
           for (std::size_t at = 4, k = 0; at + 6 <= d.size() - 2 && ok; at += 6, ++k) {
             const std::int64_t column = first + static_cast<std::int64_t>(k);
             if (column >= kMaxColumns) continue;
-            ok = sheet.setCell(row, column, numberCell(rkValue(u32(d, at + 2)), u16(d, at), formats), budget);
+            ok = sheet.setCell(row, column, rkValue(u32(d, at + 2)), budget);
           }
         }
         break;
@@ -275,7 +255,7 @@ void parseSheet(core::ByteView stream, std::uint32_t position, const std::vector
                 ok = put(d, std::string());
             }
           } else {
-            ok = put(d, numberCell(f64(d, 6), u16(d, 4), formats));
+            ok = put(d, f64(d, 6));
           }
         }
         break;
@@ -320,7 +300,6 @@ std::vector<Sheet> readLegacyWorkbook(core::ByteView bytes, ExtractionBudget* bu
   }
   std::vector<std::string> shared;
   std::vector<std::pair<std::uint32_t, std::string>> sheets;
-  Formats formats;
   for (std::size_t i = 0; i < globals.size(); ++i) {
     const auto& r = globals[i];
     if (r.type == kFILEPASS) {
@@ -340,16 +319,6 @@ std::vector<Sheet> readLegacyWorkbook(core::ByteView bytes, ExtractionBudget* bu
       if (8 + count * (wide ? 2 : 1) > r.data.size()) continue;
       Cursor c({r.data.subspan(8)});
       if (auto name = c.characters(count, wide, false)) sheets.emplace_back(position, std::move(*name));
-    } else if (r.type == kFORMAT) {
-      Cursor c({r.data.subspan(std::min<std::size_t>(2, r.data.size()))});
-      if (auto code = c.string(false, false)) {
-        const auto [d, t] = formatShowsDateTime(*code);
-        if (d || t) formats.custom[u16(r.data, 0)] = {d, t};
-      }
-    } else if (r.type == kXF) {
-      formats.xfFormats.push_back(u16(r.data, 2));
-    } else if (r.type == kDATEMODE) {
-      formats.date1904 = u16(r.data, 0) == 1;
     } else if (r.type == kEOF) {
       break;
     }
@@ -358,7 +327,7 @@ std::vector<Sheet> readLegacyWorkbook(core::ByteView bytes, ExtractionBudget* bu
   for (auto& [position, name] : sheets) {
     Sheet sheet;
     sheet.name = std::move(name);
-    parseSheet(s, position, shared, formats, sheet, budget);
+    parseSheet(s, position, shared, sheet, budget);
     out.push_back(std::move(sheet));
     if (budget != nullptr && budget->exhausted()) break;
   }

@@ -13,10 +13,6 @@ namespace corvane::documents::SpreadsheetReader {
 
 bool isLegacyWorkbook(core::ByteView bytes) noexcept;
 std::vector<Sheet> readLegacyWorkbook(core::ByteView bytes, ExtractionBudget* budget);
-// Whether a number format code shows a date and whether it shows a time.
-std::pair<bool, bool> formatShowsDateTime(std::string_view code);
-// The built-in number formats that show dates or times.
-bool isBuiltInDateFormat(std::int64_t id, bool& date, bool& time);
 // Narrows a sheet's declared range to its stored cells.
 void settleSheetRange(Sheet& sheet);
 

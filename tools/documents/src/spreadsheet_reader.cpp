@@ -145,55 +145,6 @@ std::string stringItemText(const XmlElement& item) {
   return out;
 }
 
-struct DateStyles {
-  bool date1904 = false;
-  // Cell style index to (shows date, shows time) for date formats only.
-  std::map<std::int64_t, std::pair<bool, bool>> dateStyles;
-};
-
-DateStyles readDateStyles(const ZipArchive& archive, const XmlElement& workbook) {
-  DateStyles out;
-  if (const auto* pr = workbook.firstChild("workbookPr")) {
-    const auto v = pr->attribute("date1904");
-    out.date1904 = v == "1" || v == "true";
-  }
-  const auto* entry = archive.entry("xl/styles.xml");
-  if (entry == nullptr) return out;
-  try {
-    const auto doc = xmlDocumentFromData(archive.data(*entry));
-    if (doc.root() == nullptr) return out;
-    std::map<std::int64_t, std::pair<bool, bool>> formats;
-    for (std::int64_t id = 0; id < 50; ++id) {
-      bool d = false;
-      bool t = false;
-      if (isBuiltInDateFormat(id, d, t)) formats[id] = {d, t};
-    }
-    if (const auto* numFmts = doc.root()->firstChild("numFmts")) {
-      for (const auto* f : numFmts->childElements("numFmt")) {
-        const auto id = parseInteger(f->attribute("numFmtId").value_or(""));
-        if (!id) continue;
-        const auto [d, t] = formatShowsDateTime(f->attribute("formatCode").value_or(""));
-        if (d || t) {
-          formats[*id] = {d, t};
-        } else {
-          formats.erase(*id);
-        }
-      }
-    }
-    if (const auto* xfs = doc.root()->firstChild("cellXfs")) {
-      std::int64_t index = 0;
-      for (const auto* xf : xfs->childElements("xf")) {
-        const auto id = parseInteger(xf->attribute("numFmtId").value_or("0")).value_or(0);
-        if (auto it = formats.find(id); it != formats.end()) out.dateStyles[index] = it->second;
-        ++index;
-      }
-    }
-  } catch (const Error&) {
-    // Without styles, dates stay serial numbers.
-  }
-  return out;
-}
-
 // A declared area is a claim; the stored cells are the truth. The range is
 // the declared one narrowed to the cells, so a sheet declaring A1:XFD1048576
 // around three cells yields three cells' worth of rows.
@@ -214,8 +165,8 @@ void settleRange(Sheet& sheet) {
   sheet.range = r;
 }
 
-void readWorksheet(const XmlElement& root, const std::vector<std::string>& shared, const DateStyles& styles,
-                   Sheet& sheet, ExtractionBudget* budget) {
+void readWorksheet(const XmlElement& root, const std::vector<std::string>& shared, Sheet& sheet,
+                   ExtractionBudget* budget) {
   if (const auto* dim = root.firstChild("dimension")) sheet.range = parseRange(dim->attribute("ref").value_or(""));
   std::int64_t rowIndex = -1;
   std::size_t processed = 0;
@@ -256,14 +207,9 @@ void readWorksheet(const XmlElement& root, const std::vector<std::string>& share
         } else if (type == "e") {
           if (value) cell = ErrorCode{errorCodeOf(*value)};
         } else if (value) {
-          if (const auto n = parseNumber(*value)) {
-            const auto style = parseInteger(c->attribute("s").value_or("0")).value_or(0);
-            if (auto it = styles.dateStyles.find(style); it != styles.dateStyles.end() && std::isfinite(*n)) {
-              cell = serialDateText(*n, styles.date1904, it->second.first, it->second.second);
-            } else {
-              cell = *n;
-            }
-          }
+          // A date stays the serial number it is stored as: its text
+          // would depend on a number format and the workbook's date system.
+          if (const auto n = parseNumber(*value)) cell = *n;
         }
         if (cell && !sheet.setCell(cellRow, cellColumn, std::move(*cell), budget)) return;
       }
@@ -291,7 +237,6 @@ std::vector<Sheet> readPackage(core::ByteView bytes, ExtractionBudget* budget, s
       shared.clear();
     }
   }
-  const auto styles = readDateStyles(archive, *workbook.root());
   std::vector<Sheet> sheets;
   if (const auto* list = workbook.root()->firstChild("sheets")) {
     for (const auto* element : list->childElements("sheet")) {
@@ -301,7 +246,7 @@ std::vector<Sheet> readPackage(core::ByteView bytes, ExtractionBudget* budget, s
         if (auto it = rels.find(*rid); it != rels.end()) {
           if (const auto* part = archive.entry(it->second)) {
             const auto doc = OfficePackage::parsePart(archive, *part, budget);
-            if (doc.root() != nullptr) readWorksheet(*doc.root(), shared, styles, sheet, budget);
+            if (doc.root() != nullptr) readWorksheet(*doc.root(), shared, sheet, budget);
           }
         }
       }
@@ -314,53 +259,6 @@ std::vector<Sheet> readPackage(core::ByteView bytes, ExtractionBudget* budget, s
 }
 
 }  // namespace
-
-// Whether a number format code shows a date and whether it shows a time.
-// Quoted text, escaped characters and bracketed parts ([Red], [$-409]) are
-// not format tokens; [h] and [mm] are elapsed-time tokens.
-std::pair<bool, bool> formatShowsDateTime(std::string_view code) {
-  bool date = false;
-  bool time = false;
-  for (std::size_t i = 0; i < code.size(); ++i) {
-    const char c = code[i];
-    if (c == '"') {
-      const auto close = code.find('"', i + 1);
-      if (close == std::string_view::npos) break;
-      i = close;
-    } else if (c == '\\' || c == '_' || c == '*') {
-      ++i;
-    } else if (c == '[') {
-      const auto close = code.find(']', i + 1);
-      if (close == std::string_view::npos) break;
-      const std::string inner = text::toLowerASCII(code.substr(i + 1, close - i - 1));
-      if (!inner.empty() && (inner[0] == 'h' || inner[0] == 'm' || inner[0] == 's')) time = true;
-      i = close;
-    } else if (c == ';') {
-      break;  // the first section decides
-    } else {
-      const char l = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      if (l == 'y' || l == 'd') date = true;
-      if (l == 'h' || l == 's') time = true;
-      if (l == 'm') date = date || !time;  // "m" after "h" is minutes
-    }
-  }
-  return {date, time};
-}
-
-bool isBuiltInDateFormat(std::int64_t id, bool& date, bool& time) {
-  if (id >= 14 && id <= 17) {
-    date = true;
-    time = false;
-  } else if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47)) {
-    date = false;
-    time = true;
-  } else if (id == 22) {
-    date = time = true;
-  } else {
-    return false;
-  }
-  return true;
-}
 
 void settleSheetRange(Sheet& sheet) { settleRange(sheet); }
 

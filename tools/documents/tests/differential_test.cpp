@@ -102,8 +102,8 @@ INSTANTIATE_TEST_SUITE_P(Peers, DifferentialTest,
                            return n;
                          });
 
-// xls2csv prints dates as serial numbers, we print them as dates: compare the
-// text and number columns.
+// Compare the text and number columns, which do not depend on how dates are
+// shown.
 TEST(DifferentialWorkbookTest, Xls2csvCellsAreRead) {
   const auto peer = run("xls2csv", "'" + testing::dataPath("uitgaven.xls").string() + "'");
   if (!peer) GTEST_SKIP() << "xls2csv is not installed";

@@ -56,9 +56,9 @@ TEST(OfficeFixturesTest, WorkbookFromOpenpyxlAsJsonLines) {
   EXPECT_EQ(r.pages.at(0).source, LocalPageSource::spreadsheet);
   EXPECT_EQ(r.text,
             R"({"sheet":"Uitgaven","headers":["Datum","Post","Bedrag","__EMPTY","Betaald"],"rows":[)"
-            R"({"Datum":"2024-03-15","Post":"Huur","Bedrag":1200,"__EMPTY":"","Betaald":true},)"
-            R"({"Datum":"2024-04-01","Post":"Energie","Bedrag":310.25,"__EMPTY":"","Betaald":false},)"
-            R"({"Datum":"2024-04-02 13:30:00","Post":"Water \"koud\"","Bedrag":42,"__EMPTY":"","Betaald":true}]})"
+            R"({"Datum":45366,"Post":"Huur","Bedrag":1200,"__EMPTY":"","Betaald":true},)"
+            R"({"Datum":45383,"Post":"Energie","Bedrag":310.25,"__EMPTY":"","Betaald":false},)"
+            R"({"Datum":45384.5625,"Post":"Water \"koud\"","Bedrag":42,"__EMPTY":"","Betaald":true}]})"
             "\n"
             R"({"sheet":"Notities","headers":["col_1"],"rows":[{"col_1":"Alleen een cel"}]})");
   EXPECT_EQ(r.warnings.at(0),

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "corvane/documents/document_extractor.h"
+#include "test_data.h"
 #include "zip_writer.h"
 
 namespace corvane::documents {
@@ -110,6 +111,68 @@ TEST(SpreadsheetTest, SerialDates) {
   EXPECT_EQ(S::serialDateText(0, true, true, false), "1904-01-01");
   EXPECT_EQ(S::serialDateText(45384.5625, false, true, true), "2024-04-02 13:30:00");
   EXPECT_EQ(S::serialDateText(0.75, false, false, true), "18:00:00");
+}
+
+// A workbook whose date cells carry a date format (built-in 14, or a format
+// of its own with a time) and, when asked, the 1904 date system.
+std::vector<std::uint8_t> datedWorkbook(bool date1904) {
+  const std::string workbook = std::string(R"(<workbook xmlns:r="urn:r">)") +
+                               (date1904 ? R"(<workbookPr date1904="1"/>)" : "") +
+                               R"(<sheets><sheet name="S" r:id="rId1"/></sheets></workbook>)";
+  const std::string rels = R"(<Relationships><Relationship Id="rId1" Target="worksheets/s.xml"/></Relationships>)";
+  const std::string styles =
+      R"(<styleSheet><numFmts><numFmt numFmtId="164" formatCode="dd/mm/yyyy hh:mm"/></numFmts>)"
+      R"(<cellXfs><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="164"/></cellXfs></styleSheet>)";
+  const std::string sheet =
+      R"(<worksheet><sheetData><row r="1"><c r="A1" s="1"><v>45366</v></c><c r="B1" s="2"><v>45384.5625</v></c>)"
+      R"(</row></sheetData></worksheet>)";
+  return testing::makeZip({{"xl/workbook.xml", workbook},
+                           {"xl/_rels/workbook.xml.rels", rels},
+                           {"xl/styles.xml", styles},
+                           {"xl/worksheets/s.xml", sheet}});
+}
+
+// The legacy fixture with its date system switched to 1904.
+std::vector<std::uint8_t> legacyFixtureIn1904() {
+  const std::string bytes = testing::readData("uitgaven.xls");
+  std::vector<std::uint8_t> out(bytes.begin(), bytes.end());
+  const std::string dateMode("\x22\x00\x02\x00\x00\x00", 6);
+  const auto at = bytes.find(dateMode);
+  EXPECT_NE(at, std::string::npos) << "no date mode record";
+  if (at != std::string::npos) out[at + 4] = 1;
+  return out;
+}
+
+TEST(SpreadsheetTest, DateFormattedCellsKeepTheirSerialNumbers) {
+  struct Case {
+    const char* label;
+    std::vector<std::uint8_t> bytes;
+    std::int64_t row;
+    std::int64_t column;
+    double serial;
+    const char* json;
+  };
+  const std::string xlsx = testing::readData("uitgaven.xlsx");
+  const std::string xls = testing::readData("uitgaven.xls");
+  const Case cases[] = {
+      {"xlsx date", {xlsx.begin(), xlsx.end()}, 1, 0, 45366, R"("Datum":45366,)"},
+      {"xlsx date and time", {xlsx.begin(), xlsx.end()}, 3, 0, 45384.5625, R"("Datum":45384.5625,)"},
+      {"xls date", {xls.begin(), xls.end()}, 1, 0, 45366, R"("Datum":45366,)"},
+      {"xls date and time", {xls.begin(), xls.end()}, 3, 0, 45384.5625, R"("Datum":45384.5625,)"},
+      {"xls in 1904", legacyFixtureIn1904(), 2, 0, 45383, R"("Datum":45383,)"},
+      {"xlsx built-in format", datedWorkbook(false), 0, 0, 45366, R"("col_1":45366,)"},
+      {"xlsx own format", datedWorkbook(false), 0, 1, 45384.5625, R"("col_2":45384.5625})"},
+      {"xlsx in 1904", datedWorkbook(true), 0, 0, 45366, R"("col_1":45366,)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto sheets = S::readWorkbook(c.bytes);
+    ASSERT_FALSE(sheets.empty());
+    const auto* cell = sheets[0].cell(c.row, c.column);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(*cell, S::Cell{c.serial});
+    EXPECT_NE(S::jsonChunks(sheets).find(c.json), std::string::npos) << S::jsonChunks(sheets);
+  }
 }
 
 TEST(SpreadsheetTest, UnknownBytesAndMissingWorkbookPart) {
