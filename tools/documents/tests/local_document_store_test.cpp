@@ -6,8 +6,10 @@
 #include <fstream>
 #include <thread>
 
+#include "corvane/core/base64.h"
 #include "corvane/core/data_protection.h"
 #include "corvane/documents/local_document_store.h"
+#include "corvane/documents/text_recognition.h"
 #include "corvane/testing/temp_dir.h"
 
 namespace corvane::documents {
@@ -143,14 +145,22 @@ TEST_F(StoreTest, PurgeByAgeOfEachFile) {
   EXPECT_TRUE(fs::exists(store.directory() / "lees-mij.txt"));
 }
 
-TEST_F(StoreTest, ExpiredDocumentsArePurgedWhenTheStoreOpens) {
+TEST_F(StoreTest, OpeningTheStoreTouchesNoFileAndTheNextSavePurges) {
   const auto old = save("te oud");
-  age(old.id + ".json", std::chrono::hours(24 * 91), core::Clock::system().now());
+  const auto now = std::chrono::time_point_cast<std::chrono::seconds>(core::Clock::system().now());
+  age(old.id + ".json", std::chrono::hours(24 * 91), now);
   std::ofstream(store.directory() / "half.json.tmp") << "x";
-  age("half.json.tmp", std::chrono::hours(24 * 91), core::Clock::system().now());
+  age("half.json.tmp", std::chrono::hours(24 * 91), now);
   LocalDocumentStore reopened(tmp.path(), protection);
+  EXPECT_TRUE(fs::exists(store.directory() / (old.id + ".json")));
+  EXPECT_TRUE(fs::exists(store.directory() / "half.json.tmp"));
+  reopened.save(kScope, core::byteView("nieuw"), "n.txt", std::nullopt, std::nullopt, {});
   EXPECT_FALSE(fs::exists(store.directory() / (old.id + ".json")));
   EXPECT_FALSE(fs::exists(store.directory() / "half.json.tmp"));
+  // A base folder without documents stays without the folder.
+  corvane::testing::TempDir fresh;
+  LocalDocumentStore opened(fresh.path(), protection);
+  EXPECT_FALSE(fs::exists(opened.directory()));
 }
 
 TEST_F(StoreTest, ConcurrentWritersNeverShareATemporaryFile) {
@@ -233,6 +243,37 @@ TEST_F(StoreTest, PicturesKeepAThumbnail) {
   const auto context = store.context(kScope, {s.id}, "q", {});
   ASSERT_EQ(context.images.size(), 1u);
   EXPECT_EQ(context.images[0].substr(0, 4), "/9j/");  // Base64 of a JPEG start
+}
+
+TEST_F(StoreTest, AThumbnailIsNeverLargerThanThePicture) {
+  struct Case {
+    const char* label;
+    const char* name;
+    std::vector<std::uint8_t> picture;
+    std::pair<int, int> thumbnail;
+  };
+  std::ifstream in(fs::path(CORVANE_DOCUMENTS_TEST_DATA) / "tekst.png", std::ios::binary);
+  const std::vector<std::uint8_t> png{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // The same text at twice the size: 1800 by 520.
+  const auto enlarged = recognitionImage(core::ByteView(png));
+  ASSERT_TRUE(enlarged);
+  const auto large = jpegData(*enlarged, 1800, 0.9);
+  ASSERT_TRUE(large);
+  ASSERT_EQ(imagePixelSize(core::ByteView(*large)), std::make_pair(1800, 520));
+  const Case cases[] = {
+      {"small picture", "tekst.png", png, {900, 260}},
+      {"large picture", "groot.jpg", *large, {1600, 462}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto s = store.save(kScope, core::ByteView(c.picture), c.name, std::nullopt, std::nullopt, {});
+    ASSERT_TRUE(s.hasImage);
+    const auto images = store.context(kScope, {s.id}, "q", {}).images;
+    ASSERT_EQ(images.size(), 1u);
+    const auto jpeg = core::base64Decode(images[0]);
+    ASSERT_TRUE(jpeg);
+    EXPECT_EQ(imagePixelSize(core::ByteView(*jpeg)), c.thumbnail);
+  }
 }
 
 TEST_F(StoreTest, SummaryAndRecordJson) {

@@ -81,6 +81,17 @@ bool endsWith(const std::string& s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+// JPEG bytes of a picture with its longer side at most `longestSide`; a
+// smaller picture keeps its own size. The recognition image is enlarged for
+// the recognizer, so it is brought back to the picture's own size here.
+std::optional<std::vector<std::uint8_t>> jpegThumbnail(core::ByteView bytes, int longestSide, double quality) {
+  const auto size = imagePixelSize(bytes);
+  if (!size) return std::nullopt;
+  const auto picture = recognitionImage(bytes);
+  if (!picture) return std::nullopt;
+  return jpegData(*picture, std::min(longestSide, std::max(size->first, size->second)), quality);
+}
+
 }  // namespace
 
 JSONValue StoredLocalDocument::toJSON() const {
@@ -157,7 +168,8 @@ LocalDocumentStore::LocalDocumentStore(const std::filesystem::path& baseFolder, 
     : directory_(baseFolder / "local-documents"),
       protection_(std::move(protection)),
       clock_(clock != nullptr ? *clock : core::Clock::system()) {
-  if (!isMemoryOnly()) purgeExpired(clock_.now(), retentionDays);
+  // Opening a store touches no file: expired documents go at the end of the
+  // next save.
 }
 
 bool LocalDocumentStore::isValidScope(const agent::AccountScope& scope) {
@@ -192,8 +204,7 @@ LocalDocumentSummary LocalDocumentStore::save(const agent::AccountScope& scope, 
   const auto now = clock_.now();
   record.createdAt = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
   if (LocalDocumentExtractor::isImage(name, options.mimeType)) {
-    if (auto picture = recognitionImage(bytes))
-      if (auto jpeg = jpegData(*picture, 1600, 0.82)) record.image = core::base64Encode(core::ByteView(*jpeg));
+    if (auto jpeg = jpegThumbnail(bytes, 1600, 0.82)) record.image = core::base64Encode(core::ByteView(*jpeg));
   }
   record.scope = scope;
   record.fileName = name;
