@@ -250,7 +250,9 @@ void BM_OpenPeer(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenPeer)->Name("Scale/open/peer")->Unit(benchmark::kMillisecond);
 
-void BM_ColdQueryOurs(benchmark::State& state) {
+// A first query after opening: ours through a freshly opened backend, the
+// peer through a fresh connection to its plain indexed table.
+void BM_ColdQueryOurs(benchmark::State& state, Query (*query)(), std::size_t expected) {
   data();
   std::size_t found = 0;
   for (auto _ : state) {
@@ -258,63 +260,36 @@ void BM_ColdQueryOurs(benchmark::State& state) {
     auto backend = openOurs();
     auto& db = backend->database();
     state.ResumeTiming();
-    found = db.query(Data::chatQuery()).size();
+    found = db.query(query()).size();
     state.PauseTiming();
     backend.reset();
     state.ResumeTiming();
   }
-  if (found != kDocuments / kChats) state.SkipWithError("wrong number of matches");
+  if (found != expected) state.SkipWithError("wrong number of matches");
 }
-BENCHMARK(BM_ColdQueryOurs)->Name("Scale/coldQuery/ours")->Unit(benchmark::kMillisecond);
 
-void BM_ColdQueryPeer(benchmark::State& state) {
+void BM_ColdQueryPeer(benchmark::State& state, std::size_t (PeerConnection::*run)(), std::size_t expected) {
   data();
   std::size_t found = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto peer = std::make_unique<PeerConnection>();
     state.ResumeTiming();
-    found = peer->run();
+    found = ((*peer).*run)();
     state.PauseTiming();
     peer.reset();
     state.ResumeTiming();
   }
-  if (found != kDocuments / kChats) state.SkipWithError("wrong number of matches");
+  if (found != expected) state.SkipWithError("wrong number of matches");
 }
-BENCHMARK(BM_ColdQueryPeer)->Name("Scale/coldQuery/peer")->Unit(benchmark::kMillisecond);
-
-void BM_ColdQueryOneOurs(benchmark::State& state) {
-  data();
-  std::size_t found = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto backend = openOurs();
-    auto& db = backend->database();
-    state.ResumeTiming();
-    found = db.query(Data::numberQuery()).size();
-    state.PauseTiming();
-    backend.reset();
-    state.ResumeTiming();
-  }
-  if (found != 1) state.SkipWithError("wrong number of matches");
-}
-BENCHMARK(BM_ColdQueryOneOurs)->Name("Scale/coldQueryOne/ours")->Unit(benchmark::kMillisecond);
-
-void BM_ColdQueryOnePeer(benchmark::State& state) {
-  data();
-  std::size_t found = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto peer = std::make_unique<PeerConnection>();
-    state.ResumeTiming();
-    found = peer->runNumber();
-    state.PauseTiming();
-    peer.reset();
-    state.ResumeTiming();
-  }
-  if (found != 1) state.SkipWithError("wrong number of matches");
-}
-BENCHMARK(BM_ColdQueryOnePeer)->Name("Scale/coldQueryOne/peer")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ColdQueryOurs, many, &Data::chatQuery, std::size_t{kDocuments / kChats})
+    ->Name("Scale/coldQuery/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ColdQueryPeer, many, &PeerConnection::run, std::size_t{kDocuments / kChats})
+    ->Name("Scale/coldQuery/peer")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ColdQueryOurs, one, &Data::numberQuery, std::size_t{1})
+    ->Name("Scale/coldQueryOne/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ColdQueryPeer, one, &PeerConnection::runNumber, std::size_t{1})
+    ->Name("Scale/coldQueryOne/peer")->Unit(benchmark::kMillisecond);
 
 void BM_WarmQueryOurs(benchmark::State& state) {
   auto backend = openOurs();
