@@ -31,6 +31,7 @@
 #include "composer/runtime_draft_store.h"
 #include "rendering/math_renderer.h"
 #include "rendering/message_view_model.h"
+#include "rendering/speech_module.h"
 #include "rendering/storage_file_cache.h"
 #include "rendering/stored_files.h"
 #include "workspace/workspace_model.h"
@@ -317,7 +318,7 @@ void OpenChat::refresh() {
     view->setMessage(message);
     const bool last = i + 1 == messages.size();
     view->setContext(rendering::ResponseContext{chatId_, last, offline, running},
-                     rendering::ActionContext{last, false, false, modelResolves, running});
+                     rendering::ActionContext{last, rendering::speechModuleInstalled(), false, modelResolves, running});
     view->setRestoreAllowed(host_.services().canDeleteOwnMessages || store_->isOffline());
     // The exchange of a run still streaming keeps its live answer. Cleared
     // here even for a moment, it would show the record's text (empty, or

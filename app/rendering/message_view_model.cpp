@@ -202,7 +202,40 @@ void MessageViewModel::trigger(const QString& action) {
     }
     return;
   }
+  if (action == "readAloud") {
+    if (actions_.readAloud && !showsReadAloud_) {
+      readAloudPlayer_ = makePlayer_ ? makePlayer_().release() : new ReadAloudPlayer();
+      readAloudPlayer_->setParent(this);
+      showsReadAloud_ = true;
+      emit changed();
+    }
+    return;
+  }
   emit actionRequested(action);
+}
+
+QString MessageViewModel::readAloudMarkdown() const {
+  // Not trimmed: an answer of spaces alone is read as it is.
+  return message_.response.empty() ? text("MESSAGE.NO_RESPONSE_AVAILABLE") : QString::fromStdString(message_.response);
+}
+
+QVariantMap MessageViewModel::readAloudTexts() const {
+  return {{QStringLiteral("title"), text("MESSAGE.READ_ALOUD")},
+          {QStringLiteral("pause"), text("DESKTOP_PLAN_GOAL.PAUSE")},
+          {QStringLiteral("resume"), text("DESKTOP_PLAN_GOAL.RESUME")},
+          {QStringLiteral("cancel"), text("COMMON.CANCEL")}};
+}
+
+void MessageViewModel::closeReadAloud() {
+  if (!showsReadAloud_) return;
+  // The sheet goes first (it stops its player as it goes), then the player.
+  showsReadAloud_ = false;
+  emit changed();
+  if (readAloudPlayer_ != nullptr) {
+    readAloudPlayer_->stop();
+    readAloudPlayer_->deleteLater();
+    readAloudPlayer_ = nullptr;
+  }
 }
 
 void MessageViewModel::closeSources() {

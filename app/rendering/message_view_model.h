@@ -1,16 +1,20 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include "chatmodel/chat_message.h"
 #include "rendering/message_exporter.h"
 #include "rendering/prompt_attachment.h"
+#include "rendering/read_aloud_player.h"
 #include "rendering/response_rules.h"
 #include "rendering/sources_model.h"
 
@@ -58,6 +62,13 @@ class MessageViewModel : public QObject {
   Q_PROPERTY(corvane::rendering::SourcesModel* sources READ sources CONSTANT)
   // The sources sheet is open (the "sources" action) until it is closed.
   Q_PROPERTY(bool showsSources READ showsSources NOTIFY changed)
+  // The read-aloud sheet is open (the "readAloud" action) until it is
+  // closed, speaking readAloudMarkdown with a player of its own.
+  Q_PROPERTY(bool showsReadAloud READ showsReadAloud NOTIFY changed)
+  Q_PROPERTY(corvane::rendering::ReadAloudPlayer* readAloudPlayer READ readAloudPlayer NOTIFY changed)
+  Q_PROPERTY(QString readAloudMarkdown READ readAloudMarkdown NOTIFY changed)
+  // The sheet's texts: title, pause, resume, cancel.
+  Q_PROPERTY(QVariantMap readAloudTexts READ readAloudTexts CONSTANT)
 
  public:
   explicit MessageViewModel(QObject* parent = nullptr);
@@ -103,6 +114,15 @@ class MessageViewModel : public QObject {
   SourcesModel* sources() { return &sources_; }
   bool showsSources() const { return showsSources_; }
   Q_INVOKABLE void closeSources();
+  bool showsReadAloud() const { return showsReadAloud_; }
+  ReadAloudPlayer* readAloudPlayer() const { return readAloudPlayer_; }
+  // The answer, or the text saying there is none.
+  QString readAloudMarkdown() const;
+  QVariantMap readAloudTexts() const;
+  Q_INVOKABLE void closeReadAloud();
+  // Makes the player of each read-aloud sheet; by default one over the
+  // system's synthesizer (tests hand in one over a silent engine).
+  void setReadAloudPlayers(std::function<std::unique_ptr<ReadAloudPlayer>()> make) { makePlayer_ = std::move(make); }
 
   Q_INVOKABLE void togglePromptExpanded();
   Q_INVOKABLE void copyPrompt();
@@ -117,7 +137,7 @@ class MessageViewModel : public QObject {
 
  Q_SIGNALS:
   void changed();
-  // "annotate", "readAloud", "regenerate", "setAsGoal",
+  // "annotate", "regenerate", "setAsGoal",
   // "scrollToStart": handled by the chat screen and the run coordinator.
   void actionRequested(const QString& action);
   void exportRequested(const QString& format, const QString& suggestedName);
@@ -143,6 +163,9 @@ class MessageViewModel : public QObject {
   bool promptExpanded_ = false;
   bool restoreAllowed_ = false;
   bool showsSources_ = false;
+  std::function<std::unique_ptr<ReadAloudPlayer>()> makePlayer_;
+  bool showsReadAloud_ = false;
+  ReadAloudPlayer* readAloudPlayer_ = nullptr;  // a child while the sheet is open
 };
 
 }  // namespace corvane::rendering

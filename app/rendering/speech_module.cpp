@@ -1,5 +1,7 @@
 #include "rendering/speech_module.h"
 
+#include <QFileInfo>
+
 #include "ui/module_library.h"
 
 namespace corvane::rendering {
@@ -13,6 +15,16 @@ const SpeechModuleLoad& speechModule() {
   // A function-local static: the first caller loads, any other waits for it.
   static const SpeechModuleLoad load = loadSpeechModule(app::moduleFolders(QStringLiteral(CORVANE_SPEECH_MODULE_DIR)));
   return load;
+}
+
+bool speechModuleInstalled() {
+  static const bool installed = [] {
+    for (const QString& folder : app::moduleFolders(QStringLiteral(CORVANE_SPEECH_MODULE_DIR))) {
+      if (QFileInfo::exists(folder + QStringLiteral("/libcorvane_app_speech.so"))) return true;
+    }
+    return false;
+  }();
+  return installed;
 }
 
 }  // namespace corvane::rendering

@@ -60,6 +60,10 @@ SpeechModuleLoad loadSpeechModule(const QStringList& folders);
 // by the first caller, once for the run. Any thread.
 const SpeechModuleLoad& speechModule();
 
+// Whether the library is where speechModule() looks, without loading it:
+// what offers read aloud. Looked for once per run.
+bool speechModuleInstalled();
+
 // Where the player finds the library (tests hand in another).
 using SpeechModuleSource = std::function<const SpeechModuleLoad&()>;
 

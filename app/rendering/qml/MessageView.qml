@@ -92,6 +92,33 @@ Item {
         }
     }
 
+    // The answer read aloud, open while the model says so; each opening has
+    // a player of its own.
+    Loader {
+        active: root.model.showsReadAloud
+        sourceComponent: Popup {
+            objectName: "readAloudPopup"
+            parent: T.Overlay.overlay
+            x: parent ? (parent.width - width) / 2 : 0
+            y: parent ? (parent.height - height) / 3 : 0
+            modal: true
+            padding: 0
+            visible: true
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+            onClosed: root.model.closeReadAloud()
+            ReadAloudSheet {
+                objectName: "readAloudSheet"
+                markdown: root.model.readAloudMarkdown
+                player: root.model.readAloudPlayer
+                title: root.model.readAloudTexts.title
+                pauseText: root.model.readAloudTexts.pause
+                resumeText: root.model.readAloudTexts.resume
+                cancelText: root.model.readAloudTexts.cancel
+                onClosed: root.model.closeReadAloud()
+            }
+        }
+    }
+
     Column {
         id: column
         width: root.width

@@ -74,6 +74,7 @@ Rectangle {
             }
             Item { Layout.fillWidth: true }
             Button {
+                objectName: "readAloudCancel"
                 text: root.cancelText
                 onClicked: { root.player.stop(); root.closed() }
             }

@@ -47,6 +47,7 @@
 #include "rendering/stored_files.h"
 #include "shell/notice_model.h"
 #include "rendering/message_view_model.h"
+#include "rendering/read_aloud_player.h"
 #include "session/session_host.h"
 #include "session/session_model.h"
 #include "workspace/workspace_model.h"
@@ -1339,6 +1340,60 @@ TEST_F(ChatRoadTest, TheSourcesActionOpensTheAnswersSourcesSheet) {
   EXPECT_FALSE(exchange->showsSources());
   harness->settle(100);
   EXPECT_EQ(harness->find("sourcesSheet"), nullptr);
+  expectNoViewWarnings(warnings);
+}
+
+// A speech engine that speaks nothing: the sheet's text is what it was given.
+class SilentSpeech : public rendering::SpeechEngine {
+ public:
+  std::vector<rendering::SpeechVoice> voices() override { return {}; }
+  void say(const QString& text, const std::optional<rendering::SpeechVoice>&) override {
+    said = text;
+    speaking = true;
+  }
+  void pause() override {}
+  void resume() override {}
+  void stop() override { speaking = false; }
+  bool isSpeaking() const override { return speaking; }
+  QString said;
+  bool speaking = false;
+};
+
+// Read aloud on a finished answer opens its sheet with the answer's text;
+// cancel closes it and stops the speech.
+TEST_F(ChatRoadTest, ReadAloudOnAnAnswerOpensItsSheetAndCancelClosesIt) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  model.release();
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Welke steden liggen in Nederland?"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return offers("readAloud"); }, 10000));
+  rendering::MessageViewModel* exchange = onlyExchange();
+  SilentSpeech speech;
+  exchange->setReadAloudPlayers([&] { return std::make_unique<rendering::ReadAloudPlayer>(speech); });
+  EXPECT_FALSE(exchange->showsReadAloud());
+
+  harness->settle(200);
+  click("action_readAloud");
+  ASSERT_TRUE(exchange->showsReadAloud());
+  QQuickItem* sheet = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    sheet = qobject_cast<QQuickItem*>(harness->find("readAloudSheet"));
+    return sheet != nullptr && sheet->isVisible();
+  }, 5000));
+  const QString answer = QString::fromStdString(exchange->message().response);
+  ASSERT_FALSE(answer.isEmpty());
+  EXPECT_EQ(sheet->property("markdown").toString(), answer);
+  EXPECT_EQ(speech.said, exchange->readAloudPlayer()->preparedText(answer));
+  EXPECT_FALSE(speech.said.isEmpty());
+  EXPECT_TRUE(exchange->readAloudPlayer()->speaking());
+  harness->settle(200);
+  harness->screenshot("chat-road-read-aloud-sheet");
+  click("readAloudCancel");
+  EXPECT_FALSE(exchange->showsReadAloud());
+  EXPECT_FALSE(speech.speaking);
+  harness->settle(100);
+  EXPECT_EQ(harness->find("readAloudSheet"), nullptr);
   expectNoViewWarnings(warnings);
 }
 
