@@ -365,8 +365,8 @@ ListenerRegistration FirebaseAuth::addUserChangedListener(UserChangedListener li
 
 void FirebaseAuth::notify(const std::optional<User>& user) {
   std::lock_guard lock(mutex_);
-  for (const auto& [owner, listener] : listeners_) {
-    callbacks_.post(owner, [listener, user] { (*listener)(user); });
+  for (const auto& entry : listeners_) {
+    callbacks_.post(entry.first, [listener = entry.second, user] { (*listener)(user); });
   }
 }
 
