@@ -107,21 +107,26 @@ QImage ViewHarness::screenshot(const QString& name) {
   return image;
 }
 
+QQuickItem* findItemBelow(QQuickItem* top, const std::function<bool(QQuickItem*)>& matches) {
+  if (top == nullptr) return nullptr;
+  std::vector<QQuickItem*> stack{top};
+  while (!stack.empty()) {
+    QQuickItem* current = stack.back();
+    stack.pop_back();
+    if (matches(current)) return current;
+    for (QQuickItem* child : current->childItems()) stack.push_back(child);
+  }
+  return nullptr;
+}
+
 QObject* ViewHarness::find(const QString& name) const {
   if (!root_) return nullptr;
   if (root_->objectName() == name) return root_;
   if (auto* found = root_->findChild<QObject*>(name)) return found;
   // Items placed by a Loader or Repeater hang off the visual tree, not the
   // object tree: walk that too.
-  const auto below = [&](QQuickItem* top) -> QQuickItem* {
-    std::vector<QQuickItem*> stack{top};
-    while (!stack.empty()) {
-      QQuickItem* current = stack.back();
-      stack.pop_back();
-      if (current->objectName() == name) return current;
-      for (QQuickItem* child : current->childItems()) stack.push_back(child);
-    }
-    return nullptr;
+  const auto below = [&](QQuickItem* top) {
+    return findItemBelow(top, [&](QQuickItem* item) { return item->objectName() == name; });
   };
   if (auto* item = qobject_cast<QQuickItem*>(root_)) {
     if (QQuickItem* found = below(item)) return found;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 
 #include <QImage>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QString>
 #include <QStringList>
@@ -63,5 +65,10 @@ class ViewHarness {
 };
 
 QString screenshotFolder();
+
+// The first item (depth first) on the visual tree at and below `top` that
+// `matches`; items placed by a Loader or Repeater hang off that tree, not
+// the object tree.
+QQuickItem* findItemBelow(QQuickItem* top, const std::function<bool(QQuickItem*)>& matches);
 
 }  // namespace corvane::app::testing

@@ -327,24 +327,11 @@ class ChatRoadTest : public ::testing::Test {
 
   // The named item inside the message view of `view`, on the visual tree.
   QQuickItem* inMessageView(rendering::MessageViewModel* view, const QString& name) const {
-    std::vector<QQuickItem*> stack{harness->window()->contentItem()};
-    QQuickItem* message = nullptr;
-    while (!stack.empty() && message == nullptr) {
-      QQuickItem* current = stack.back();
-      stack.pop_back();
-      if (current->objectName() == "messageView" && current->property("model").value<QObject*>() == view)
-        message = current;
-      for (QQuickItem* child : current->childItems()) stack.push_back(child);
-    }
+    QQuickItem* message = testing::findItemBelow(harness->window()->contentItem(), [&](QQuickItem* item) {
+      return item->objectName() == "messageView" && item->property("model").value<QObject*>() == view;
+    });
     if (message == nullptr) return nullptr;
-    stack = {message};
-    while (!stack.empty()) {
-      QQuickItem* current = stack.back();
-      stack.pop_back();
-      if (current->objectName() == name) return current;
-      for (QQuickItem* child : current->childItems()) stack.push_back(child);
-    }
-    return nullptr;
+    return testing::findItemBelow(message, [&](QQuickItem* item) { return item->objectName() == name; });
   }
 
   // Clicks an item where it is shown.
