@@ -287,7 +287,10 @@ class FormulaEvaluator::Run {
       if (!sheet.slots[slot].formula) continue;
       if (next < sheet.slots.size()) {
         const std::string_view reference = sheet.reference(sheet.slots[slot]);
-        const auto [column, row] = *canonicalPosition(reference);
+        const auto [slotColumn, slotRow] = *canonicalPosition(reference);
+        // Named copies: a lambda cannot capture a structured binding in clang 14.
+        const auto column = slotColumn;
+        const auto row = slotRow;
         const auto before = [&](const Unplaced& u) {
           if (u.row != row) return u.row < row;
           if (u.column != column) return u.column < column;
