@@ -291,6 +291,135 @@ TEST_P(BackendBehaviourTest, QueriesFollowEqualityOrderAndLimitRules) {
   }
 }
 
+std::vector<DocumentValue> values(std::initializer_list<DocumentValue> list) { return list; }
+
+TEST_P(BackendBehaviourTest, QueriesFollowInequalityListAndOrRules) {
+  seedItems(db());
+  const std::vector<QueryCase> cases = {
+      {"LessThanHoldsForNumbersOnly", [](Query q) { return q.whereLessThan("n", DocumentValue(2)); }, {"a", "b"}},
+      {"AtLeastOrdersByTheField", [](Query q) { return q.whereGreaterThanOrEqualTo("n", DocumentValue(1)); },
+       {"a", "b", "c"}},
+      {"TwoBoundsOnOneField",
+       [](Query q) { return q.whereGreaterThan("n", DocumentValue(1)).whereLessThanOrEqualTo("n", DocumentValue(2.5)); },
+       {"c"}},
+      {"StringRange", [](Query q) { return q.whereGreaterThan("n", DocumentValue("a")); }, {"d"}},
+      {"TimestampRange", [](Query q) { return q.whereGreaterThan("n", DocumentValue(Timestamp{5, 0})); }, {"f"}},
+      {"RangeDescending",
+       [](Query q) { return q.whereGreaterThan("n", DocumentValue(0)).orderBy("n", SortDirection::descending); },
+       {"c", "b", "a"}},
+      {"NotEqualSkipsNullAndMissing", [](Query q) { return q.whereNotEqualTo("n", DocumentValue(1)); },
+       {"h", "c", "f", "d"}},
+      {"In", [](Query q) { return q.whereIn("n", values({DocumentValue(1), DocumentValue("text")})); },
+       {"a", "b", "d"}},
+      {"NotIn", [](Query q) { return q.whereNotIn("n", values({DocumentValue(1), DocumentValue(false)})); },
+       {"c", "f", "d"}},
+      {"ArrayContainsAny",
+       [](Query q) { return q.whereArrayContainsAny("tags", values({DocumentValue("x"), DocumentValue("z")})); },
+       {"a"}},
+      {"DocumentIdInTakesBareIds",
+       [](Query q) { return q.whereIn(FieldPath::documentId(), values({DocumentValue("c"), DocumentValue("a")})); },
+       {"a", "c"}},
+      {"DocumentIdEqualsBareId",
+       [](Query q) { return q.whereEqualTo(FieldPath::documentId(), DocumentValue("b")); }, {"b"}},
+      {"DocumentIdEqualsReference",
+       [](Query q) { return q.whereEqualTo(FieldPath::documentId(), DocumentValue(DocumentReference{"(default)", "items/b"})); },
+       {"b"}},
+      {"InWithAnotherFilter",
+       [](Query q) {
+         return q.whereIn("env", values({DocumentValue("test"), DocumentValue("production")})).whereEqualTo("n", DocumentValue(1));
+       },
+       {"a", "b"}},
+      {"AnyOf",
+       [](Query q) {
+         return q.whereAnyOf({QueryFilter{FieldPath("env"), FilterOperator::equal, DocumentValue("test")},
+                              QueryFilter{FieldPath("n"), FilterOperator::equal, DocumentValue(false)}});
+       },
+       {"c", "h"}},
+  };
+  for (const auto& c : cases) {
+    const Query query = c.build(Query(CollectionPath("items")));
+    EXPECT_EQ(ids(db().query(query)), c.expected) << c.name;
+    EXPECT_EQ(db().count(query), static_cast<std::int64_t>(c.expected.size())) << c.name;
+  }
+}
+
+TEST_P(BackendBehaviourTest, CursorsCutTheOrderedResultBeforeTheLimit) {
+  seedItems(db());
+  // By "n": e (null), h (false), a (1), b (1.0), c (2.5), f (time), d (text).
+  const std::vector<QueryCase> cases = {
+      {"StartAfterValue", [](Query q) { return q.orderBy("n").startAfter(values({DocumentValue(1)})); },
+       {"c", "f", "d"}},
+      {"StartAtValue", [](Query q) { return q.orderBy("n").startAt(values({DocumentValue(1)})).limit(3); },
+       {"a", "b", "c"}},
+      {"StartAfterValueAndId",
+       [](Query q) { return q.orderBy("n").startAfter(values({DocumentValue(1), DocumentValue("a")})); },
+       {"b", "c", "f", "d"}},
+      {"EndBefore", [](Query q) { return q.orderBy("n").endBefore(values({DocumentValue(2.5)})); },
+       {"e", "h", "a", "b"}},
+      {"EndAtWithLimit", [](Query q) { return q.orderBy("n").endAt(values({DocumentValue(2.5)})).limit(2); },
+       {"e", "h"}},
+      {"LimitToLastWithEnd",
+       [](Query q) { return q.orderBy("n").endBefore(values({DocumentValue("text")})).limitToLast(2); },
+       {"c", "f"}},
+      {"DescendingStartAfter",
+       [](Query q) { return q.orderBy("n", SortDirection::descending).startAfter(values({DocumentValue(2.5)})); },
+       {"b", "a", "h", "e"}},
+      {"ByIdWithoutOrder", [](Query q) { return q.startAfter(values({DocumentValue("c")})).limit(3); },
+       {"d", "e", "f"}},
+      {"RangeAndCursor",
+       [](Query q) {
+         return q.whereGreaterThanOrEqualTo("n", DocumentValue(0)).orderBy("n").startAfter(values({DocumentValue(1), DocumentValue("a")})).limit(1);
+       },
+       {"b"}},
+  };
+  for (const auto& c : cases) {
+    const Query query = c.build(Query(CollectionPath("items")));
+    EXPECT_EQ(ids(db().query(query)), c.expected) << c.name;
+    EXPECT_EQ(db().count(query), static_cast<std::int64_t>(c.expected.size())) << c.name;
+  }
+  // A document of the result as the cursor.
+  const Query byN = Query(CollectionPath("items")).orderBy("n");
+  const DocumentSnapshot a = db().get(DocumentPath("items/a"));
+  EXPECT_EQ(ids(db().query(byN.startAfter(a).limit(2))), (std::vector<std::string>{"b", "c"}));
+  EXPECT_EQ(ids(db().query(byN.endBefore(a))), (std::vector<std::string>{"e", "h"}));
+}
+
+TEST_P(BackendBehaviourTest, BadListFiltersAndCursorsAreRefused) {
+  std::vector<DocumentValue> many;
+  for (int i = 0; i < 31; ++i) many.emplace_back(i);
+  const Query items{CollectionPath("items")};
+  const std::vector<std::pair<const char*, Query>> cases = {
+      {"InOver30", items.whereIn("n", many)},
+      {"EmptyIn", items.whereIn("n", {})},
+      {"NotInOver10", items.whereNotIn("n", std::vector<DocumentValue>(many.begin(), many.begin() + 11))},
+      {"TwoNegations", items.whereNotEqualTo("n", DocumentValue(1)).whereNotIn("m", values({DocumentValue(2)}))},
+      {"CursorLongerThanOrders", items.orderBy("n").startAt(values({DocumentValue(1), DocumentValue("a"), DocumentValue(2)}))},
+  };
+  for (const auto& [name, query] : cases) {
+    EXPECT_EQ(backendErrorOf([&] { db().query(query); }), BackendErrorCode::invalidArgument) << name;
+    EXPECT_EQ(backendErrorOf([&] { db().count(query); }), BackendErrorCode::invalidArgument) << name;
+  }
+  // Exactly 30 is fine.
+  EXPECT_TRUE(db().query(items.whereIn("n", std::vector<DocumentValue>(many.begin(), many.begin() + 30))).empty());
+}
+
+TEST_P(BackendBehaviourTest, AggregatesCountSumAndAverage) {
+  seedItems(db());
+  const Query items{CollectionPath("items")};
+  const auto result = db().aggregate(items, {AggregateField::count("n_docs"), AggregateField::sum("n", "total"),
+                                             AggregateField::average("n", "mean")});
+  EXPECT_EQ(result.at("n_docs"), DocumentValue(8));
+  EXPECT_EQ(result.at("total"), DocumentValue(4.5));
+  EXPECT_EQ(result.at("mean"), DocumentValue(1.5));
+  const auto integers = db().aggregate(items.whereEqualTo("n", DocumentValue(1)).whereLessThan(FieldPath::documentId(), DocumentValue("b")),
+                                       {AggregateField::sum("n", "total"), AggregateField::average("missing", "mean")});
+  EXPECT_EQ(integers.at("total"), DocumentValue(1));
+  EXPECT_EQ(integers.at("total").kind(), DocumentValue::Kind::integer);
+  EXPECT_TRUE(integers.at("mean").isNull());
+  EXPECT_EQ(backendErrorOf([&] { db().aggregate(items, {AggregateField::count("x"), AggregateField::count("x")}); }),
+            BackendErrorCode::invalidArgument);
+}
+
 TEST_P(BackendBehaviourTest, LimitToLastWithoutOrderIsRefused) {
   EXPECT_EQ(backendErrorOf([&] { db().query(Query(CollectionPath("items")).limitToLast(1)); }),
             BackendErrorCode::invalidArgument);

@@ -293,6 +293,53 @@ TEST_F(FirebaseProtocolTest, PathsAreEncodedAsTheOfficialClientsDo) {
   EXPECT_EQ(requests[1].path, "/v1/projects/demo-project/databases/tenant-a/documents:runQuery");
 }
 
+TEST_F(FirebaseProtocolTest, QueriesTravelInTheStructuredQueryForm) {
+  server_.setFallback(LoopbackServer::respond(200, "[]"));
+  const Query query = Query(CollectionPath("items"))
+                          .whereIn(FieldPath::documentId(), {DocumentValue("a"), DocumentValue("b")})
+                          .whereGreaterThanOrEqualTo("n", DocumentValue(2))
+                          .whereAnyOf({QueryFilter{FieldPath("env"), FilterOperator::notEqual, DocumentValue(nullptr)},
+                                       QueryFilter{FieldPath("tags"), FilterOperator::arrayContainsAny,
+                                                   DocumentValue(DocumentValue::Array{DocumentValue("x")})}})
+                          .startAfter(std::vector<DocumentValue>{DocumentValue(5), DocumentValue("a")})
+                          .limitToLast(3)
+                          .orderBy("n");
+  backend_->database("tenant-a").query(query);
+  const std::string a = "projects/demo-project/databases/tenant-a/documents/items/a";
+  const std::string b = "projects/demo-project/databases/tenant-a/documents/items/b";
+  const JSONValue expected = JSONValue::parse(R"({"structuredQuery":{
+    "from":[{"collectionId":"items"}],
+    "where":{"compositeFilter":{"op":"AND","filters":[
+      {"fieldFilter":{"field":{"fieldPath":"__name__"},"op":"IN",
+        "value":{"arrayValue":{"values":[{"referenceValue":")" + a + R"("},{"referenceValue":")" + b + R"("}]}}}},
+      {"fieldFilter":{"field":{"fieldPath":"n"},"op":"GREATER_THAN_OR_EQUAL","value":{"integerValue":"2"}}},
+      {"compositeFilter":{"op":"OR","filters":[
+        {"unaryFilter":{"op":"IS_NOT_NULL","field":{"fieldPath":"env"}}},
+        {"fieldFilter":{"field":{"fieldPath":"tags"},"op":"ARRAY_CONTAINS_ANY",
+          "value":{"arrayValue":{"values":[{"stringValue":"x"}]}}}}]}}]}},
+    "orderBy":[{"field":{"fieldPath":"n"},"direction":"DESCENDING"},{"field":{"fieldPath":"__name__"},"direction":"DESCENDING"}],
+    "endAt":{"values":[{"integerValue":"5"},{"referenceValue":")" + a + R"("}],"before":true},
+    "limit":3}})");
+  ASSERT_EQ(server_.requests().size(), 1u);
+  EXPECT_EQ(JSONValue::parse(server_.requests()[0].body), expected);
+}
+
+TEST_F(FirebaseProtocolTest, AggregationsTravelWithTheirAliases) {
+  server_.setFallback(LoopbackServer::respond(
+      200, R"([{"result":{"aggregateFields":{"c":{"integerValue":"4"},"s":{"doubleValue":2.5},"m":{"nullValue":null}}}}])"));
+  const auto result = backend_->database().aggregate(
+      Query(CollectionPath("items")).whereLessThan("n", DocumentValue(9)),
+      {AggregateField::count("c"), AggregateField::sum("n", "s"), AggregateField::average("x.y", "m")});
+  EXPECT_EQ(result.at("c"), DocumentValue(4));
+  EXPECT_EQ(result.at("s"), DocumentValue(2.5));
+  EXPECT_TRUE(result.at("m").isNull());
+  const JSONValue body = JSONValue::parse(server_.requests().at(0).body);
+  EXPECT_EQ(*body.member("structuredAggregationQuery")->member("aggregations"), JSONValue::parse(R"([
+    {"alias":"c","count":{}},
+    {"alias":"s","sum":{"field":{"fieldPath":"n"}}},
+    {"alias":"m","avg":{"field":{"fieldPath":"x.y"}}}])"));
+}
+
 TEST_F(FirebaseProtocolTest, NamedDatabasesCarryTheRoutingHeader) {
   server_.setFallback(LoopbackServer::respond(200, "[]"));
   backend_->database().query(Query(CollectionPath("x")));

@@ -284,48 +284,205 @@ JSONValue FakeFirebase::documentJson(const std::string& database, const Document
                             {"updateTime", doc.updateTime.rfc3339()}});
 }
 
+namespace {
+
+// The fake reads a structured query as the service does, from its wire
+// form: anything our own client would not send it, or the service would
+// refuse, is a 400 here (thrown as invalidArgument and answered by the
+// caller), so a client bug shows as a failed test rather than a quiet
+// re-reading through our own types.
+[[noreturn]] void refuse(const std::string& message) { throw BackendError(BackendErrorCode::invalidArgument, message); }
+
+void onlyKeys(const JSONValue& object, std::initializer_list<std::string_view> allowed, const char* what) {
+  const auto* members = object.objectValue();
+  if (!members) refuse(std::string(what) + " is not an object");
+  for (const auto& [key, value] : *members)
+    if (std::find(allowed.begin(), allowed.end(), key) == allowed.end())
+      refuse(std::string("unknown field \"") + key + "\" in " + what);
+}
+
+struct WireRow {
+  DocumentPath path;
+  DocumentValue name;  // the document's __name__ value
+  const DocumentData* data;
+};
+
+std::optional<DocumentValue> wireField(const WireRow& row, const FieldPath& field) {
+  if (field.isDocumentId()) return row.name;
+  const DocumentValue* value = valueAt(*row.data, field);
+  return value ? std::optional<DocumentValue>(*value) : std::nullopt;
+}
+
+bool wireNaN(const DocumentValue& v) { return v.kind() == DocumentValue::Kind::doubleValue && std::isnan(*v.numberValue()); }
+
+const DocumentValue::Array& wireList(const DocumentValue& value, std::size_t most, const std::string& op) {
+  const auto* list = value.arrayValue();
+  if (!list || list->empty()) refuse(op + " needs a non-empty array value");
+  if (list->size() > most) refuse(op + " takes at most " + std::to_string(most) + " values");
+  return *list;
+}
+
+bool wireHolds(const JSONValue& filter, const WireRow& row, const firebase::FirestoreNames& names) {
+  if (const auto* composite = filter.member("compositeFilter")) {
+    onlyKeys(*composite, {"op", "filters"}, "compositeFilter");
+    const auto op = composite->string("op");
+    const auto* list = composite->member("filters") ? composite->member("filters")->arrayValue() : nullptr;
+    if (!list || list->empty() || (op != "AND" && op != "OR")) refuse("bad compositeFilter");
+    for (const auto& f : *list) {
+      const bool h = wireHolds(f, row, names);
+      if (op == "AND" && !h) return false;
+      if (op == "OR" && h) return true;
+    }
+    return op == "AND";
+  }
+  if (const auto* unary = filter.member("unaryFilter")) {
+    onlyKeys(*unary, {"op", "field"}, "unaryFilter");
+    const auto value = wireField(row, parseFieldPath(*unary->member("field")->string("fieldPath")));
+    const auto op = unary->string("op").value_or("");
+    if (op == "IS_NULL") return value && value->isNull();
+    if (op == "IS_NAN") return value && wireNaN(*value);
+    if (op == "IS_NOT_NULL") return value && !value->isNull();
+    if (op == "IS_NOT_NAN") return value && !wireNaN(*value);
+    refuse("bad unary op " + op);
+  }
+  const auto* field = filter.member("fieldFilter");
+  if (!field) refuse("unknown filter " + filter.jsonString());
+  onlyKeys(*field, {"field", "op", "value"}, "fieldFilter");
+  const FieldPath path = parseFieldPath(*field->member("field")->string("fieldPath"));
+  const DocumentValue operand = firebase::decodeFirestoreValue(*field->member("value"), names);
+  const std::string op = field->string("op").value_or("");
+  if (path.isDocumentId()) {
+    const auto check = [&](const DocumentValue& v) {
+      if (!v.referenceValue()) refuse("__name__ filter value must be a reference");
+    };
+    if (op == "IN" || op == "NOT_IN") {
+      for (const auto& v : wireList(operand, 30, op)) check(v);
+    } else {
+      check(operand);
+    }
+  }
+  const auto value = wireField(row, path);
+  const auto equal = [](const DocumentValue& a, const DocumentValue& b) { return compareDocumentValues(a, b) == 0; };
+  const auto range = [&](auto test) {
+    if (!value) return false;
+    const bool sameClass = (value->isNumber() && operand.isNumber()) || value->kind() == operand.kind();
+    if (!sameClass || wireNaN(*value) || wireNaN(operand)) return false;
+    return test(compareDocumentValues(*value, operand));
+  };
+  if (op == "EQUAL") return value && equal(*value, operand);
+  if (op == "NOT_EQUAL") return value && !value->isNull() && !equal(*value, operand);
+  if (op == "LESS_THAN") return range([](int c) { return c < 0; });
+  if (op == "LESS_THAN_OR_EQUAL") return range([](int c) { return c <= 0; });
+  if (op == "GREATER_THAN") return range([](int c) { return c > 0; });
+  if (op == "GREATER_THAN_OR_EQUAL") return range([](int c) { return c >= 0; });
+  if (op == "IN" || op == "NOT_IN") {
+    const auto& list = wireList(operand, op == "IN" ? 30 : 10, op);
+    const bool found = value && std::any_of(list.begin(), list.end(), [&](const DocumentValue& v) { return equal(*value, v); });
+    return op == "IN" ? found : (value && !value->isNull() && !found);
+  }
+  if (op == "ARRAY_CONTAINS" || op == "ARRAY_CONTAINS_ANY") {
+    const auto* array = value ? value->arrayValue() : nullptr;
+    if (!array) {
+      if (op == "ARRAY_CONTAINS_ANY") wireList(operand, 30, op);
+      return false;
+    }
+    if (op == "ARRAY_CONTAINS")
+      return std::any_of(array->begin(), array->end(), [&](const DocumentValue& e) { return equal(e, operand); });
+    const auto& list = wireList(operand, 30, op);
+    return std::any_of(array->begin(), array->end(), [&](const DocumentValue& e) {
+      return std::any_of(list.begin(), list.end(), [&](const DocumentValue& v) { return equal(e, v); });
+    });
+  }
+  refuse("bad field filter op " + op);
+}
+
+struct WireOrder {
+  FieldPath field;
+  bool descending;
+};
+
+}  // namespace
+
 JSONValue FakeFirebase::runQuery(const std::string& database, const std::optional<DocumentPath>& parent,
                                  const JSONValue& structured, std::size_t* count) {
+  onlyKeys(structured, {"from", "where", "orderBy", "startAt", "endAt", "limit", "offset"}, "structuredQuery");
   const auto* from = structured.member("from");
   const auto collectionId = from && from->element(0) ? from->element(0)->string("collectionId") : std::nullopt;
   if (!collectionId) throw BackendError(BackendErrorCode::invalidArgument, "no from");
-  Query query(parent ? parent->collection(*collectionId) : CollectionPath(*collectionId));
-  std::function<void(const JSONValue&)> addFilter = [&](const JSONValue& filter) {
-    if (const auto* composite = filter.member("compositeFilter")) {
-      for (const auto& f : *composite->member("filters")->arrayValue()) addFilter(f);
-    } else if (const auto* field = filter.member("fieldFilter")) {
-      const FieldPath path = parseFieldPath(*field->member("field")->string("fieldPath"));
-      const DocumentValue value = firebase::decodeFirestoreValue(*field->member("value"), names_);
-      const auto op = field->string("op");
-      query = *op == "EQUAL" ? query.whereEqualTo(path, value) : query.whereArrayContains(path, value);
-    } else if (const auto* unary = filter.member("unaryFilter")) {
-      const FieldPath path = parseFieldPath(*unary->member("field")->string("fieldPath"));
-      query = unary->string("op") == "IS_NULL"
-                  ? query.whereEqualTo(path, DocumentValue(nullptr))
-                  : query.whereEqualTo(path, DocumentValue(std::numeric_limits<double>::quiet_NaN()));
-    }
-  };
-  if (const auto* where = structured.member("where")) addFilter(*where);
-  if (const auto* orders = structured.member("orderBy")) {
-    for (const auto& o : *orders->arrayValue()) {
-      query = query.orderBy(parseFieldPath(*o.member("field")->string("fieldPath")),
-                            o.string("direction") == "DESCENDING" ? SortDirection::descending
-                                                                  : SortDirection::ascending);
-    }
-  }
-  if (const auto limit = structured.integer("limit")) query = query.limit(*limit);
+  const CollectionPath collection = parent ? parent->collection(*collectionId) : CollectionPath(*collectionId);
 
-  std::vector<DocumentSnapshot> matches;
-  for (const auto& [path, doc] : databases_[database]) {
-    if (query.matches(path, doc.data)) matches.push_back(DocumentSnapshot{path, doc.data, doc.createTime, doc.updateTime});
+  std::vector<WireOrder> orders;
+  if (const auto* list = structured.member("orderBy")) {
+    for (const auto& o : *list->arrayValue()) {
+      onlyKeys(o, {"field", "direction"}, "order");
+      const auto direction = o.string("direction").value_or("ASCENDING");
+      if (direction != "ASCENDING" && direction != "DESCENDING") refuse("bad direction " + direction);
+      orders.push_back({parseFieldPath(*o.member("field")->string("fieldPath")), direction == "DESCENDING"});
+    }
   }
-  query.orderAndLimit(matches);
+  // The service orders by name last, in the direction of the last order.
+  if (orders.empty() || !orders.back().field.isDocumentId())
+    orders.push_back({FieldPath::documentId(), !orders.empty() && orders.back().descending});
+
+  std::vector<WireRow> rows;
+  for (const auto& [path, doc] : databases_[database]) {
+    if (path.parent() != collection) continue;
+    WireRow row{path, DocumentValue(DocumentReference{database, path.string()}), &doc.data};
+    if (const auto* where = structured.member("where"); where && !wireHolds(*where, row, names_)) continue;
+    if (std::all_of(orders.begin(), orders.end(), [&](const WireOrder& o) { return wireField(row, o.field).has_value(); }))
+      rows.push_back(std::move(row));
+  }
+  const auto compareRows = [&](const WireRow& a, const WireRow& b) {
+    for (const auto& o : orders) {
+      const int c = compareDocumentValues(*wireField(a, o.field), *wireField(b, o.field));
+      if (c != 0) return o.descending ? -c : c;
+    }
+    return 0;
+  };
+  std::stable_sort(rows.begin(), rows.end(), [&](const WireRow& a, const WireRow& b) { return compareRows(a, b) < 0; });
+
+  const auto cursorOrder = [&](const WireRow& row, const JSONValue& cursor) {
+    onlyKeys(cursor, {"values", "before"}, "cursor");
+    const auto* values = cursor.member("values") ? cursor.member("values")->arrayValue() : nullptr;
+    if (!values || values->empty()) refuse("a cursor needs values");
+    if (values->size() > orders.size()) refuse("too many cursor values for the orders");
+    for (std::size_t i = 0; i < values->size(); ++i) {
+      const DocumentValue v = firebase::decodeFirestoreValue((*values)[i], names_);
+      if (orders[i].field.isDocumentId()) {
+        const auto* ref = v.referenceValue();
+        if (!ref || ref->database != database || DocumentPath(ref->path).parent() != collection)
+          refuse("a cursor's __name__ value must be a reference into the queried collection");
+      }
+      const int c = compareDocumentValues(*wireField(row, orders[i].field), v);
+      if (c != 0) return orders[i].descending ? -c : c;
+    }
+    return 0;
+  };
+  std::vector<const WireRow*> matches;
+  for (const auto& row : rows) {
+    if (const auto* start = structured.member("startAt")) {
+      const int c = cursorOrder(row, *start);
+      if (start->flag("before").value_or(false) ? c < 0 : c <= 0) continue;
+    }
+    if (const auto* end = structured.member("endAt")) {
+      const int c = cursorOrder(row, *end);
+      if (end->flag("before").value_or(false) ? c >= 0 : c > 0) continue;
+    }
+    matches.push_back(&row);
+  }
+  const auto offset = static_cast<std::size_t>(std::max<std::int64_t>(0, structured.integer("offset").value_or(0)));
+  matches.erase(matches.begin(), matches.begin() + static_cast<std::ptrdiff_t>(std::min(offset, matches.size())));
+  if (const auto limit = structured.integer("limit")) {
+    if (*limit < 0) refuse("negative limit");
+    if (matches.size() > static_cast<std::size_t>(*limit)) matches.resize(static_cast<std::size_t>(*limit));
+  }
   if (count) *count = matches.size();
+  lastMatches_.clear();
   JSONValue::Array out;
-  for (const auto& m : matches) {
-    out.push_back(JSONValue::object(
-        {{"document", documentJson(database, m.path, StoredDocument{*m.data, *m.createTime, *m.updateTime})},
-         {"readTime", lastTime_.rfc3339()}}));
+  for (const WireRow* m : matches) {
+    const auto& doc = databases_[database].at(m->path);
+    lastMatches_.push_back(m->path);
+    out.push_back(JSONValue::object({{"document", documentJson(database, m->path, doc)}, {"readTime", lastTime_.rfc3339()}}));
   }
   if (out.empty()) out.push_back(JSONValue::object({{"readTime", lastTime_.rfc3339()}}));
   return JSONValue(std::move(out));
@@ -414,12 +571,43 @@ void FakeFirebase::handleFirestore(const LoopbackRequest& request, LoopbackRespo
       if (op == "runQuery") {
         out.sendResponse(200, kJson, runQuery(database, parent, *body.member("structuredQuery"), nullptr).jsonString());
       } else {
+        const JSONValue& aggregation = *body.member("structuredAggregationQuery");
+        onlyKeys(aggregation, {"structuredQuery", "aggregations"}, "structuredAggregationQuery");
         std::size_t n = 0;
-        runQuery(database, parent, *body.member("structuredAggregationQuery")->member("structuredQuery"), &n);
-        const JSONValue answer = JSONValue::array({JSONValue::object(
-            {{"result", JSONValue::object({{"aggregateFields",
-                                            JSONValue::object({{"count", JSONValue::object({{"integerValue", std::to_string(n)}})}})}})},
-             {"readTime", lastTime_.rfc3339()}})});
+        runQuery(database, parent, *aggregation.member("structuredQuery"), &n);
+        JSONValue fields = JSONValue::object();
+        for (const auto& a : *aggregation.member("aggregations")->arrayValue()) {
+          onlyKeys(a, {"alias", "count", "sum", "avg"}, "aggregation");
+          const auto alias = a.string("alias");
+          if (!alias) refuse("an aggregation needs an alias");
+          if (a.member("count")) {
+            fields[*alias] = JSONValue::object({{"integerValue", std::to_string(n)}});
+            continue;
+          }
+          const JSONValue* spec = a.member("sum") ? a.member("sum") : a.member("avg");
+          if (!spec) refuse("unknown aggregation");
+          const FieldPath field = parseFieldPath(*spec->member("field")->string("fieldPath"));
+          std::int64_t integers = 0;
+          double total = 0;
+          bool anyDouble = false;
+          std::size_t numbers = 0;
+          for (const auto& path : lastMatches_) {
+            const DocumentValue* v = valueAt(databases_[database].at(path).data, field);
+            if (!v || !v->isNumber()) continue;
+            ++numbers;
+            total += *v->numberValue();
+            if (const auto i = v->integerValue()) integers += *i;
+            else anyDouble = true;
+          }
+          if (a.member("sum"))
+            fields[*alias] = anyDouble ? JSONValue::object({{"doubleValue", total}})
+                                       : JSONValue::object({{"integerValue", std::to_string(integers)}});
+          else
+            fields[*alias] = numbers ? JSONValue::object({{"doubleValue", total / static_cast<double>(numbers)}})
+                                     : JSONValue::object({{"nullValue", nullptr}});
+        }
+        const JSONValue answer = JSONValue::array(
+            {JSONValue::object({{"result", JSONValue::object({{"aggregateFields", fields}})}, {"readTime", lastTime_.rfc3339()}})});
         out.sendResponse(200, kJson, answer.jsonString());
       }
       return;

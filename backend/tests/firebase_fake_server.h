@@ -114,6 +114,8 @@ class FakeFirebase {
   std::map<std::string, Account> refreshTokens_;
   std::map<std::string, Account> accountsByEmail_;
   std::map<std::string, TestCallable> callables_;
+  // The documents of the last query, for the aggregations.
+  std::vector<DocumentPath> lastMatches_;
   std::int64_t counter_ = 0;
   Timestamp lastTime_;
   corvane::testing::LoopbackServer server_;

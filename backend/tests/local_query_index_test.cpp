@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -144,6 +145,75 @@ TEST_F(LocalQueryIndexTest, EqualityAnswersMatchAScanThroughEveryKindOfWrite) {
       if (!query.orders().empty()) std::sort(got.begin(), got.end());  // its order has its own tests
       ASSERT_EQ(got, expected) << "step " << step;
       ASSERT_EQ(db().count(query), static_cast<std::int64_t>(answer.size())) << "step " << step;
+    }
+  }
+}
+
+// Range, in and cursor queries answer through range indexes, path lookups
+// and reads cut at the limit; each answer must be the one the query's own
+// rules give over every stored document.
+TEST_F(LocalQueryIndexTest, RangeInAndCursorAnswersMatchTheQueryRules) {
+  const CollectionPath items("items");
+  std::vector<DocumentPath> paths;
+  for (int i = 0; i < 40; ++i) paths.push_back(items.document("d" + std::to_string(i)));
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<DocumentValue> pool = {
+      DocumentValue(std::int64_t{-3}), DocumentValue(std::int64_t{0}), DocumentValue(-0.0), DocumentValue(0.5),
+      DocumentValue(std::int64_t{1}), DocumentValue(1.0), DocumentValue(std::int64_t{9'007'199'254'740'993}),
+      DocumentValue(9'007'199'254'740'992.0), DocumentValue(inf), DocumentValue(-inf),
+      DocumentValue(std::numeric_limits<double>::quiet_NaN()), DocumentValue(""), DocumentValue("a"),
+      DocumentValue("ab"), DocumentValue("b"), DocumentValue("é"), DocumentValue(Timestamp{-5, 10}),
+      DocumentValue(Timestamp{0, 0}), DocumentValue(Timestamp{0, 999'999'999}), DocumentValue(Timestamp{1'700'000'000, 5}),
+      DocumentValue(nullptr), DocumentValue(true), DocumentValue(DocumentData{{"s", DocumentValue("a")}})};
+  std::vector<Query> queries;
+  const Query base(items);
+  for (const auto& v : pool) {
+    queries.push_back(base.whereLessThan("f", v));
+    queries.push_back(base.whereGreaterThanOrEqualTo("f", v).limit(3));
+    queries.push_back(base.whereGreaterThan("f", v).orderBy("f", SortDirection::descending).limit(4));
+    queries.push_back(base.whereLessThanOrEqualTo("f", v).whereGreaterThan("f", DocumentValue(std::int64_t{-1})));
+    queries.push_back(base.orderBy("f").startAfter(std::vector<DocumentValue>{v}).limit(5));
+    queries.push_back(base.whereGreaterThanOrEqualTo("f", DocumentValue(-inf))
+                          .orderBy("f")
+                          .startAfter(std::vector<DocumentValue>{v, DocumentValue("d2")})
+                          .limit(2));
+  }
+  queries.push_back(base.whereIn("f", {pool[1], pool[5], pool[12], pool[17]}));
+  queries.push_back(base.whereIn("f", {pool[4], pool[20]}).whereEqualTo("g", DocumentValue("x")).limit(2));
+  queries.push_back(base.whereIn(FieldPath::documentId(), {DocumentValue("d3"), DocumentValue("d17"), DocumentValue("zz")}));
+  queries.push_back(base.startAfter(std::vector<DocumentValue>{DocumentValue("d15")}).limit(6));
+  queries.push_back(base.orderBy(FieldPath::documentId(), SortDirection::descending)
+                        .startAt(std::vector<DocumentValue>{DocumentValue("d30")})
+                        .limit(6));
+  queries.push_back(base.whereEqualTo("g", DocumentValue("y")).startAfter(std::vector<DocumentValue>{DocumentValue("d20")}).limit(3));
+
+  std::mt19937 random(20240502);  // fixed: the same run every time
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  for (int step = 0; step < 60; ++step) {
+    WriteBatch batch;
+    for (int i = 0; i < 8; ++i) {
+      const DocumentPath& path = paths[pick(paths.size())];
+      if (pick(6) == 0) {
+        batch.remove(path);
+        continue;
+      }
+      DocumentData data;
+      if (pick(5) != 0) data["f"] = pool[pick(pool.size())];
+      if (pick(2) == 0) data["g"] = DocumentValue(pick(2) == 0 ? "x" : "y");
+      batch.set(path, std::move(data));
+    }
+    db().commit(batch);
+    std::vector<DocumentSnapshot> all;
+    for (const auto& path : paths)
+      if (auto snapshot = db().get(path); snapshot.exists()) all.push_back(std::move(snapshot));
+    for (std::size_t q = 0; q < queries.size(); ++q) {
+      const Query& query = queries[q];
+      std::vector<DocumentSnapshot> expected;
+      for (const auto& d : all)
+        if (query.matches(d.path, *d.data)) expected.push_back(d);
+      query.orderAndLimit(expected);
+      ASSERT_EQ(pathsOf(db().query(query)), pathsOf(QuerySnapshot{expected})) << "step " << step << " query " << q;
+      ASSERT_EQ(db().count(query), static_cast<std::int64_t>(expected.size())) << "step " << step << " query " << q;
     }
   }
 }

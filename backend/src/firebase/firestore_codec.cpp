@@ -286,59 +286,119 @@ std::string encodeFieldPath(const FieldPath& field) {
   return out;
 }
 
+namespace {
+
+const char* wireOperator(FilterOperator op) {
+  switch (op) {
+    case FilterOperator::equal: return "EQUAL";
+    case FilterOperator::arrayContains: return "ARRAY_CONTAINS";
+    case FilterOperator::notEqual: return "NOT_EQUAL";
+    case FilterOperator::lessThan: return "LESS_THAN";
+    case FilterOperator::lessThanOrEqual: return "LESS_THAN_OR_EQUAL";
+    case FilterOperator::greaterThan: return "GREATER_THAN";
+    case FilterOperator::greaterThanOrEqual: return "GREATER_THAN_OR_EQUAL";
+    case FilterOperator::in: return "IN";
+    case FilterOperator::notIn: return "NOT_IN";
+    case FilterOperator::arrayContainsAny: return "ARRAY_CONTAINS_ANY";
+  }
+  return "EQUAL";
+}
+
+// A query's values name documents by path within the database the query
+// runs in (an empty database name): on the wire that database's full name.
+JSONValue encodeQueryValue(const DocumentValue& value, std::string_view databaseName, const FirestoreNames& names) {
+  if (const auto* ref = value.referenceValue(); ref && ref->database.empty())
+    return encodeFirestoreValue(DocumentValue(DocumentReference{std::string(databaseName), ref->path}), names);
+  if (const auto* list = value.arrayValue()) {
+    JSONValue::Array values;
+    for (const auto& e : *list) values.push_back(encodeQueryValue(e, databaseName, names));
+    return JSONValue::object({{"arrayValue", JSONValue::object({{"values", JSONValue(std::move(values))}})}});
+  }
+  return encodeFirestoreValue(value, names);
+}
+
+JSONValue filterJson(const QueryFilter& filter, std::string_view databaseName, const FirestoreNames& names) {
+  const JSONValue fieldRef = JSONValue::object({{"fieldPath", encodeFieldPath(filter.field)}});
+  const auto& value = filter.value;
+  const bool isNaN = value.kind() == DocumentValue::Kind::doubleValue && std::isnan(*value.numberValue());
+  const bool negated = filter.op == FilterOperator::notEqual;
+  if ((filter.op == FilterOperator::equal || negated) && (value.isNull() || isNaN)) {
+    const char* op = value.isNull() ? (negated ? "IS_NOT_NULL" : "IS_NULL") : (negated ? "IS_NOT_NAN" : "IS_NAN");
+    return JSONValue::object({{"unaryFilter", JSONValue::object({{"op", op}, {"field", fieldRef}})}});
+  }
+  return JSONValue::object(
+      {{"fieldFilter", JSONValue::object({{"field", fieldRef},
+                                          {"op", wireOperator(filter.op)},
+                                          {"value", encodeQueryValue(value, databaseName, names)}})}});
+}
+
+JSONValue compositeJson(const char* op, JSONValue::Array filters) {
+  if (filters.size() == 1) return std::move(filters.front());
+  return JSONValue::object({{"compositeFilter", JSONValue::object({{"op", op}, {"filters", JSONValue(std::move(filters))}})}});
+}
+
+JSONValue cursorJson(const QueryCursor& cursor, bool before, std::string_view databaseName,
+                     const FirestoreNames& names, const Query& query) {
+  const auto orders = query.effectiveOrders();
+  JSONValue::Array values;
+  for (std::size_t i = 0; i < cursor.values.size(); ++i) {
+    DocumentValue value = cursor.values[i];
+    const bool byPath = i >= orders.size() || orders[i].field.isDocumentId();
+    if (byPath) {
+      if (const auto* id = value.stringValue())
+        value = DocumentValue(DocumentReference{"", query.collection().document(*id).string()});
+      else if (const auto* ref = value.referenceValue())
+        value = DocumentValue(DocumentReference{"", ref->path});
+    }
+    values.push_back(encodeQueryValue(value, databaseName, names));
+  }
+  return JSONValue::object({{"values", JSONValue(std::move(values))}, {"before", before}});
+}
+
+}  // namespace
+
 JSONValue encodeStructuredQuery(const Query& query, std::string_view databaseName,
                                 const FirestoreNames& names) {
+  query.validate();
   const auto& collection = query.collection();
   JSONValue structured = JSONValue::object(
       {{"from", JSONValue::array({JSONValue::object({{"collectionId", collection.id()}})})}});
 
   JSONValue::Array filters;
-  for (const auto& filter : query.filters()) {
-    const JSONValue fieldRef = JSONValue::object({{"fieldPath", encodeFieldPath(filter.field)}});
-    const auto& value = filter.value;
-    const bool isNaN = value.kind() == DocumentValue::Kind::doubleValue && std::isnan(*value.numberValue());
-    if (filter.op == FilterOperator::equal && (value.isNull() || isNaN)) {
-      filters.push_back(JSONValue::object(
-          {{"unaryFilter", JSONValue::object({{"op", value.isNull() ? "IS_NULL" : "IS_NAN"},
-                                              {"field", fieldRef}})}}));
-      continue;
-    }
-    JSONValue encoded;
-    if (filter.field.isDocumentId() && value.stringValue()) {
-      // A bare id compares against the document's full name.
-      encoded = JSONValue::object(
-          {{"referenceValue", names.document(databaseName, collection.document(*value.stringValue()))}});
-    } else {
-      encoded = encodeFirestoreValue(value, names);
-    }
-    filters.push_back(JSONValue::object(
-        {{"fieldFilter",
-          JSONValue::object({{"field", fieldRef},
-                             {"op", filter.op == FilterOperator::equal ? "EQUAL" : "ARRAY_CONTAINS"},
-                             {"value", std::move(encoded)}})}}));
+  for (const auto& filter : query.filters()) filters.push_back(filterJson(filter, databaseName, names));
+  for (const auto& group : query.anyOf()) {
+    JSONValue::Array alternatives;
+    for (const auto& filter : group) alternatives.push_back(filterJson(filter, databaseName, names));
+    filters.push_back(compositeJson("OR", std::move(alternatives)));
   }
-  if (filters.size() == 1) {
-    structured["where"] = std::move(filters.front());
-  } else if (!filters.empty()) {
-    structured["where"] = JSONValue::object(
-        {{"compositeFilter", JSONValue::object({{"op", "AND"}, {"filters", JSONValue(std::move(filters))}})}});
-  }
+  if (!filters.empty()) structured["where"] = compositeJson("AND", std::move(filters));
 
   const bool flip = query.limitsToLast();
+  const auto effective = query.effectiveOrders();
+  const bool cursors = query.start() || query.end();
   JSONValue::Array orders;
   bool byName = false;
-  for (const auto& order : query.orders()) {
+  for (const auto& order : effective) {
     byName = byName || order.field.isDocumentId();
     orders.push_back(orderJson(order.field, flip ? reversed(order.direction) : order.direction));
   }
-  if (!byName && (flip || !orders.empty())) {
+  if (!byName && (flip || cursors || !orders.empty())) {
     // The implicit last order by name, spelled out so that flipping the query
-    // for limitToLast flips it too.
-    const SortDirection last =
-        query.orders().empty() ? SortDirection::ascending : query.orders().back().direction;
+    // for limitToLast flips it too, and a cursor's path has its order.
+    const SortDirection last = effective.empty() ? SortDirection::ascending : effective.back().direction;
     orders.push_back(orderJson(FieldPath::documentId(), flip ? reversed(last) : last));
   }
   if (!orders.empty()) structured["orderBy"] = JSONValue(std::move(orders));
+  // "before": the position is just before the values. Flipped for
+  // limitToLast, the end becomes the start and the other way round.
+  if (const auto& start = query.start()) {
+    const bool before = start->inclusive;
+    structured[flip ? "endAt" : "startAt"] = cursorJson(*start, flip ? !before : before, databaseName, names, query);
+  }
+  if (const auto& end = query.end()) {
+    const bool before = !end->inclusive;
+    structured[flip ? "startAt" : "endAt"] = cursorJson(*end, flip ? !before : before, databaseName, names, query);
+  }
   if (const auto limit = query.limitCount()) structured["limit"] = JSONValue(*limit);
   return structured;
 }

@@ -290,29 +290,51 @@ QuerySnapshot FirestoreDatabase::query(const Query& query, Source, std::stop_tok
 }
 
 std::int64_t FirestoreDatabase::count(const Query& query, std::stop_token stop) {
+  const auto result = aggregate(query, {AggregateField::count()}, stop);
+  if (const auto n = result.at("count").integerValue()) return *n;
+  throw BackendError(BackendErrorCode::internal, "Counting " + query.collection().string() + ": the answer has no count");
+}
+
+AggregateResult FirestoreDatabase::aggregate(const Query& query, const std::vector<AggregateField>& fields,
+                                             std::stop_token stop) {
+  // The checks of the interface, before anything is sent.
+  aggregateDocuments({}, fields);
+  JSONValue::Array aggregations;
+  for (const auto& f : fields) {
+    JSONValue a = JSONValue::object({{"alias", f.alias}});
+    if (f.op == AggregateField::Op::count) {
+      a["count"] = JSONValue::object();
+    } else {
+      a[f.op == AggregateField::Op::sum ? "sum" : "avg"] =
+          JSONValue::object({{"field", JSONValue::object({{"fieldPath", encodeFieldPath(*f.field)}})}});
+    }
+    aggregations.push_back(std::move(a));
+  }
   auto req = request("POST", parentUrlPath(query) + ":runAggregationQuery", stop);
   req.body = JSONValue::object(
                  {{"structuredAggregationQuery",
                    JSONValue::object({{"structuredQuery", encodeStructuredQuery(query, name_, names_)},
-                                      {"aggregations", JSONValue::array({JSONValue::object(
-                                                           {{"alias", "count"}, {"count", JSONValue::object()}})})}})}})
+                                      {"aggregations", JSONValue(std::move(aggregations))}})}})
                  .jsonString();
-  const auto what = "Counting " + query.collection().string();
+  const auto what = "Aggregating " + query.collection().string();
   const auto response = send(req, what, stop);
   if (!response.ok()) throw backendErrorFor(response, what);
   const auto answer = jsonBody(response, what);
   if (const auto* elements = answer.arrayValue()) {
     for (const auto& element : *elements) {
       const auto* result = element.member("result");
-      const auto* fields = result ? result->member("aggregateFields") : nullptr;
-      const auto* countValue = fields ? fields->member("count") : nullptr;
-      if (countValue) {
-        const auto decoded = decodeFirestoreValue(*countValue, names_);
-        if (const auto n = decoded.integerValue()) return *n;
+      const auto* values = result ? result->member("aggregateFields") : nullptr;
+      if (!values) continue;
+      AggregateResult out;
+      for (const auto& f : fields) {
+        const auto* value = values->member(f.alias);
+        if (!value) throw BackendError(BackendErrorCode::internal, what + ": the answer lacks " + f.alias);
+        out.insert_or_assign(f.alias, decodeFirestoreValue(*value, names_));
       }
+      return out;
     }
   }
-  throw BackendError(BackendErrorCode::internal, what + ": the answer has no count");
+  throw BackendError(BackendErrorCode::internal, what + ": the answer has no result");
 }
 
 CommitResult FirestoreDatabase::commitWrites(const WriteBatch& batch, const std::optional<std::string>& transaction,

@@ -41,6 +41,8 @@ class FirestoreDatabase final : public DocumentDatabase {
   QuerySnapshot query(const Query& query, Source source = Source::defaultSource,
                       std::stop_token stop = {}) override;
   std::int64_t count(const Query& query, std::stop_token stop = {}) override;
+  AggregateResult aggregate(const Query& query, const std::vector<AggregateField>& fields,
+                            std::stop_token stop = {}) override;
   CommitResult commit(const WriteBatch& batch, std::stop_token stop = {}) override;
   CommitResult runTransaction(const std::function<void(Transaction&)>& body,
                               TransactionOptions options = {}, std::stop_token stop = {}) override;

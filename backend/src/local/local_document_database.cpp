@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -220,7 +221,8 @@ bool indexableSegment(const std::string& segment) {
   return core::JSONValue(segment).jsonString() == "\"" + segment + "\"";
 }
 
-std::optional<std::string> fieldExpression(const FieldPath& field) {
+// The JSON path of a field's stored value: `$."a".m."b"`.
+std::optional<std::string> fieldJsonPath(const FieldPath& field) {
   if (field.isDocumentId()) return std::nullopt;
   std::string path = "$";
   bool first = true;
@@ -230,8 +232,79 @@ std::optional<std::string> fieldExpression(const FieldPath& field) {
     path += ".\"" + segment + "\"";
     first = false;
   }
+  return path;
+}
+
+std::optional<std::string> fieldExpression(const FieldPath& field) {
+  const auto path = fieldJsonPath(field);
+  if (!path) return std::nullopt;
   // json_valid keeps one damaged row from failing the index and every query.
-  return "(CASE WHEN json_valid(data) THEN json_extract(data, '" + path + "') END)";
+  return "(CASE WHEN json_valid(data) THEN json_extract(data, '" + *path + "') END)";
+}
+
+// ---- range indexes --------------------------------------------------------------
+//
+// A range filter holds only for values of its own type class, so a range
+// index covers one class of one field: an expression that is the value in
+// an order SQLite compares exactly as queries do, and NULL for every other
+// value. Numbers: integers and doubles as SQLite numbers (which compare
+// exactly across the two), infinities as infinite reals, NaN as NULL (no
+// range holds for it). Strings: the text (compared bytewise, as UTF-8).
+// Timestamps: fixed-width digits of the seconds from year 1 and the nanos.
+enum class RangeClass { number, string, timestamp };
+
+constexpr std::int64_t kSecondsFromYearOne = 62'135'596'800;
+
+std::optional<RangeClass> rangeClassOf(const DocumentValue& value) {
+  using K = DocumentValue::Kind;
+  switch (value.kind()) {
+    case K::integer: return RangeClass::number;
+    case K::doubleValue: return std::isnan(*value.numberValue()) ? std::nullopt : std::optional(RangeClass::number);
+    case K::string:
+      return core::isValidUTF8(*value.stringValue()) && value.stringValue()->find('\0') == std::string::npos
+                 ? std::optional(RangeClass::string)
+                 : std::nullopt;
+    case K::timestamp: return RangeClass::timestamp;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<std::string> rangeExpression(const FieldPath& field, RangeClass kind) {
+  const auto path = fieldJsonPath(field);
+  if (!path) return std::nullopt;
+  const auto at = [&](std::string_view member) { return "json_extract(data, '" + *path + "." + std::string(member) + "')"; };
+  std::string value;
+  switch (kind) {
+    case RangeClass::number:
+      value = "CASE WHEN json_type(data, '" + *path + ".i') = 'text' THEN CAST(" + at("i") +
+              " AS INTEGER) WHEN json_type(data, '" + *path + ".d') IN ('real', 'integer') THEN " + at("d") +
+              " WHEN " + at("d") + " = 'Infinity' THEN 9e999 WHEN " + at("d") + " = '-Infinity' THEN -9e999 END";
+      break;
+    case RangeClass::string:
+      value = "CASE WHEN json_type(data, '" + *path + ".s') = 'text' THEN " + at("s") + " END";
+      break;
+    case RangeClass::timestamp:
+      value = "CASE WHEN json_type(data, '" + *path + ".t') = 'array' THEN printf('%012d%09d', " + at("t[0]") + " + " +
+              std::to_string(kSecondsFromYearOne) + ", " + at("t[1]") + ") END";
+      break;
+  }
+  return "(CASE WHEN json_valid(data) THEN " + value + " END)";
+}
+
+// A bound of a range index, as the expression gives it.
+core::SQLValue rangeKey(const DocumentValue& value) {
+  switch (value.kind()) {
+    case DocumentValue::Kind::integer: return core::SQLValue(*value.integerValue());
+    case DocumentValue::Kind::doubleValue: return core::SQLValue(*value.numberValue());
+    case DocumentValue::Kind::string: return core::SQLValue(*value.stringValue());
+    case DocumentValue::Kind::timestamp: {
+      const Timestamp t = *value.timestampValue();
+      char text[32];
+      std::snprintf(text, sizeof text, "%012lld%09d", static_cast<long long>(t.seconds + kSecondsFromYearOne), t.nanos);
+      return core::SQLValue(std::string(text));
+    }
+    default: return core::SQLValue();
+  }
 }
 
 // The stored texts of every value query-equal to `value` (1 and 1.0 are one
@@ -454,10 +527,14 @@ void LocalDocumentDatabase::readStoredIndexes() {
 }
 
 std::optional<LocalDocumentDatabase::FieldIndex> LocalDocumentDatabase::fieldIndexLocked(const FieldPath& field) {
-  const std::string key = field.string();
+  return expressionIndexLocked(field.string(), fieldExpression(field));
+}
+
+std::optional<LocalDocumentDatabase::FieldIndex> LocalDocumentDatabase::expressionIndexLocked(
+    const std::string& key, std::optional<std::string> expression) {
   if (auto it = fieldIndexes_.find(key); it != fieldIndexes_.end()) return it->second;
   std::optional<FieldIndex> result;
-  if (auto expression = fieldExpression(field)) {
+  if (expression) {
     if (const auto stored = storedIndexes_.find(*expression); stored != storedIndexes_.end()) {
       result = FieldIndex{std::move(*expression), stored->second};
       fieldIndexes_.emplace(key, result);
@@ -521,40 +598,159 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
   std::string index = "backend_documents_by_collection";
   std::string where = "WHERE database = ? AND collection = ?";
   std::vector<core::SQLValue> params{name_, query.collection().string()};
-  // One equality filter is answered through its field's index; the rest
-  // are checked on its rows here. A filter on a reference (the chat a
-  // message belongs to) is tried first: the first filters are often ones
+  // Values for the last parameter: each is looked up on its own, in path
+  // order, and the runs are merged here (IN would build a temporary table
+  // and sort).
+  std::vector<core::SQLValue> alternatives;
+  std::string order = "path";
+  // Set when the rows come in result order, so that reading can stop at the
+  // limit: the query's order is the path's, or the one range field's.
+  bool resultOrder = false;
+  const std::vector<QueryOrder> orders = query.effectiveOrders();
+  const bool descending = !orders.empty() && orders.back().direction == SortDirection::descending;
+  const bool byPath = orders.empty() || (orders.size() == 1 && orders.front().field.isDocumentId());
+
+  // A document-id equality or in filter is a lookup by path.
+  for (const auto& filter : query.filters()) {
+    if (!filter.field.isDocumentId() || (filter.op != FilterOperator::equal && filter.op != FilterOperator::in))
+      continue;
+    const DocumentValue::Array single{filter.value};
+    const auto& values = filter.op == FilterOperator::in ? *filter.value.arrayValue() : single;
+    for (const auto& v : values)
+      if (const auto* ref = v.referenceValue()) alternatives.emplace_back(ref->path);
+    if (alternatives.empty()) return {};
+    where += " AND path = ?";
+    params.push_back(alternatives.front());
+    break;
+  }
+
+  // Else one equality or in filter is answered through its field's index;
+  // the rest are checked on its rows here. A filter on a reference (the chat
+  // a message belongs to) is tried first: the first filters are often ones
   // every document shares, such as its environment, and a query answered
   // through those would decode the whole collection to keep a few
   // documents. Making an index reads every stored document, so a reference
   // without one goes first only in a collection large enough to need it.
-  std::vector<const QueryFilter*> candidates;
-  std::vector<std::string> storedTexts;
-  for (const auto& filter : query.filters())
-    if (filter.op == FilterOperator::equal) candidates.push_back(&filter);
-  std::optional<bool> large;
-  std::stable_partition(candidates.begin(), candidates.end(), [&](const QueryFilter* filter) {
-    if (filter->value.kind() != DocumentValue::Kind::reference) return false;
-    if (hasFieldIndexLocked(filter->field)) return true;
-    if (!large) large = collectionSizeLocked(query.collection()) >= kReferenceIndexFrom;
-    return *large;
-  });
-  for (const QueryFilter* filter : candidates) {
-    auto texts = equalStoredTexts(filter->value);
-    if (!texts) continue;
-    const auto fieldIndex = fieldIndexLocked(filter->field);
-    if (!fieldIndex) continue;
-    index = fieldIndex->name;
-    // json() renders the value as SQLite renders the stored field. Each
-    // stored text is looked up on its own, in the index's path order, and
-    // the runs are merged here: IN would build a temporary table and sort.
-    where += " AND " + fieldIndex->expression + " = json(?)";
-    params.emplace_back(texts->front());
-    storedTexts = std::move(*texts);
-    break;
+  if (alternatives.empty()) {
+    std::vector<const QueryFilter*> candidates;
+    for (const auto& filter : query.filters())
+      if ((filter.op == FilterOperator::equal || filter.op == FilterOperator::in) && !filter.field.isDocumentId())
+        candidates.push_back(&filter);
+    std::optional<bool> large;
+    const auto isReference = [](const QueryFilter* f) {
+      if (f->op == FilterOperator::equal) return f->value.kind() == DocumentValue::Kind::reference;
+      const auto& list = *f->value.arrayValue();
+      return !list.empty() && list.front().kind() == DocumentValue::Kind::reference;
+    };
+    std::stable_partition(candidates.begin(), candidates.end(), [&](const QueryFilter* filter) {
+      if (!isReference(filter)) return false;
+      if (hasFieldIndexLocked(filter->field)) return true;
+      if (!large) large = collectionSizeLocked(query.collection()) >= kReferenceIndexFrom;
+      return *large;
+    });
+    for (const QueryFilter* filter : candidates) {
+      const DocumentValue::Array single{filter->value};
+      const auto& values = filter->op == FilterOperator::in ? *filter->value.arrayValue() : single;
+      std::vector<std::string> texts;
+      bool indexable = true;
+      for (const auto& v : values) {
+        auto equal = equalStoredTexts(v);
+        if (!equal) {
+          indexable = false;
+          break;
+        }
+        for (auto& t : *equal)
+          if (std::find(texts.begin(), texts.end(), t) == texts.end()) texts.push_back(std::move(t));
+      }
+      if (!indexable || texts.empty()) continue;
+      const auto fieldIndex = fieldIndexLocked(filter->field);
+      if (!fieldIndex) continue;
+      index = fieldIndex->name;
+      // json() renders the value as SQLite renders the stored field.
+      where += " AND " + fieldIndex->expression + " = json(?)";
+      for (auto& t : texts) alternatives.emplace_back(std::move(t));
+      params.push_back(alternatives.front());
+      break;
+    }
   }
-  const std::string sql = "SELECT path, version, create_seconds, create_nanos, update_seconds, update_nanos, data "
-                          "FROM backend_documents INDEXED BY " + index + " " + where + " ORDER BY path";
+
+  // Else the range filters on one field, with the start of a cursor on it,
+  // are answered through that field's range index: the rows come in the
+  // field's order, the query's when it is the only order.
+  if (alternatives.empty()) {
+    for (const auto& filter : query.filters()) {
+      const bool range = filter.op == FilterOperator::lessThan || filter.op == FilterOperator::lessThanOrEqual ||
+                         filter.op == FilterOperator::greaterThan ||
+                         filter.op == FilterOperator::greaterThanOrEqual;
+      if (!range || filter.field.isDocumentId()) continue;
+      const auto kind = rangeClassOf(filter.value);
+      if (!kind) continue;
+      const auto rangeIndex = expressionIndexLocked(
+          "range" + std::to_string(static_cast<int>(*kind)) + ":" + filter.field.string(),
+          rangeExpression(filter.field, *kind));
+      if (!rangeIndex) continue;
+      index = rangeIndex->name;
+      // Every range filter on this field and class narrows the rows.
+      for (const auto& other : query.filters()) {
+        if (other.field != filter.field || rangeClassOf(other.value) != kind) continue;
+        const char* op = nullptr;
+        switch (other.op) {
+          case FilterOperator::lessThan: op = " < ?"; break;
+          case FilterOperator::lessThanOrEqual: op = " <= ?"; break;
+          case FilterOperator::greaterThan: op = " > ?"; break;
+          case FilterOperator::greaterThanOrEqual: op = " >= ?"; break;
+          default: break;
+        }
+        if (!op) continue;
+        where += " AND " + rangeIndex->expression + op;
+        params.push_back(rangeKey(other.value));
+      }
+      if (!orders.empty() && orders.front().field == filter.field) {
+        // A start cursor on the field bounds it too (inclusively: the
+        // cursor itself is checked on the rows).
+        const bool down = orders.front().direction == SortDirection::descending;
+        if (const auto& start = query.start(); start && !start->values.empty() && rangeClassOf(start->values[0]) == kind) {
+          where += " AND " + rangeIndex->expression + (down ? " <= ?" : " >= ?");
+          params.push_back(rangeKey(start->values[0]));
+        }
+        if (orders.size() == 1 || (orders.size() == 2 && orders[1].field.isDocumentId() &&
+                                   orders[1].direction == orders[0].direction)) {
+          order = rangeIndex->expression + (down ? " DESC, path DESC" : ", path");
+          resultOrder = true;
+        }
+      }
+      break;
+    }
+  }
+
+  // A query in path order starts at its cursor's path, and its rows come
+  // in result order from every index (each ends in the path).
+  if (byPath && alternatives.size() <= 1) {
+    if (const auto& start = query.start(); start && !start->values.empty()) {
+      const DocumentValue& v = start->values.front();
+      std::optional<std::string> path;
+      if (const auto* ref = v.referenceValue()) path = ref->path;
+      if (const auto* id = v.stringValue()) path = query.collection().string() + "/" + *id;
+      if (path) {
+        where += descending ? " AND path <= ?" : " AND path >= ?";
+        params.emplace_back(*path);
+      }
+    }
+    order = descending ? "path DESC" : "path";
+    resultOrder = true;
+  }
+  if (alternatives.size() > 1) {
+    order = "path";
+    resultOrder = false;
+  }
+
+  // With rows in result order a limit ends the reading early; fewer kept
+  // than the limit while the rows ran out of it reads again with more.
+  std::optional<std::int64_t> sqlLimit;
+  if (resultOrder && query.limitCount() && !query.limitsToLast())
+    sqlLimit = std::max<std::int64_t>(*query.limitCount() * 2, 16);
+
+  std::int64_t rows = 0;
   std::vector<DocumentSnapshot> out;
   // Rows are read in place: a query may return many, and each is decoded
   // once (or not at all, when the cache holds its version).
@@ -589,18 +785,35 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
     cached->second = CachedDocument{version, data, created, updated, generation_};
     // Read through const: the cache shares this map, and a writable view
     // would copy it.
-    if (query.matchesFields(*path, *std::as_const(data)))
-      out.push_back(DocumentSnapshot{std::move(*path), std::move(data), created, updated});
+    ++rows;
+    if (!query.matchesFields(*path, *std::as_const(data))) return;
+    DocumentSnapshot snapshot{std::move(*path), std::move(data), created, updated};
+    // Rows in result order with a limit: the cursors are checked here, so
+    // that the first `limit` kept are the answer.
+    if (sqlLimit && !query.withinCursors(snapshot)) return;
+    out.push_back(std::move(snapshot));
   };
   try {
-    sqlite_->forEachRow(sql, params, onRow);
-    for (std::size_t i = 1; i < storedTexts.size(); ++i) {
-      const auto middle = static_cast<std::ptrdiff_t>(out.size());
-      params.back() = core::SQLValue(storedTexts[i]);
-      sqlite_->forEachRow(sql, params, onRow);
-      // One collection: path order is the order of the ids, bytewise.
-      std::inplace_merge(out.begin(), out.begin() + middle, out.end(),
-                         [](const DocumentSnapshot& a, const DocumentSnapshot& b) { return a.path.id() < b.path.id(); });
+    while (true) {
+      const std::string sql = "SELECT path, version, create_seconds, create_nanos, update_seconds, update_nanos, data "
+                              "FROM backend_documents INDEXED BY " + index + " " + where + " ORDER BY " + order +
+                              (sqlLimit ? " LIMIT " + std::to_string(*sqlLimit) : std::string());
+      rows = 0;
+      out.clear();
+      if (alternatives.size() <= 1) {
+        sqlite_->forEachRow(sql, params, onRow);
+      } else {
+        for (const auto& alternative : alternatives) {
+          const auto middle = static_cast<std::ptrdiff_t>(out.size());
+          params.back() = alternative;
+          sqlite_->forEachRow(sql, params, onRow);
+          // One collection: path order is the order of the ids, bytewise.
+          std::inplace_merge(out.begin(), out.begin() + middle, out.end(),
+                             [](const DocumentSnapshot& a, const DocumentSnapshot& b) { return a.path.id() < b.path.id(); });
+        }
+      }
+      if (!sqlLimit || rows < *sqlLimit || static_cast<std::int64_t>(out.size()) >= *query.limitCount()) break;
+      sqlLimit = *sqlLimit * 4;
     }
   } catch (const core::SQLiteError& error) {
     throwBackendError(error);
@@ -653,6 +866,7 @@ std::int64_t LocalDocumentDatabase::count(const Query& query, std::stop_token st
   std::lock_guard lock(mutex_);
   query.validate();
   refreshLocked();
+  if (query.start() || query.end()) return static_cast<std::int64_t>(queryRefreshedLocked(query)->size());
   auto n = static_cast<std::int64_t>(matchesLocked(query).size());
   if (query.limitCount()) n = std::min(n, *query.limitCount());
   return n;

@@ -127,6 +127,8 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   // `field`'s index, made when missing; nothing when the field cannot be
   // indexed (or too many indexes exist).
   std::optional<FieldIndex> fieldIndexLocked(const FieldPath& field);
+  // The index on `expression` (cached under `key`), made when missing.
+  std::optional<FieldIndex> expressionIndexLocked(const std::string& key, std::optional<std::string> expression);
   // Whether the file holds `field`'s index already; makes none.
   bool hasFieldIndexLocked(const FieldPath& field);
   bool indexExistsLocked(const std::string& name);

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <stop_token>
 #include <string>
 
@@ -42,6 +44,30 @@ struct TransactionOptions {
   int maxAttempts = 5;
 };
 
+// One aggregation of a query's documents: count, or the sum or average of
+// a numeric field (other values are skipped). A sum of integers is an
+// integer (a double once one double or an overflow joins in); an average is
+// a double, or null when no document has a number there.
+struct AggregateField {
+  enum class Op { count, sum, average };
+  Op op = Op::count;
+  std::optional<FieldPath> field;
+  std::string alias;
+
+  static AggregateField count(std::string alias = "count") { return {Op::count, std::nullopt, std::move(alias)}; }
+  static AggregateField sum(FieldPath field, std::string alias) { return {Op::sum, std::move(field), std::move(alias)}; }
+  static AggregateField average(FieldPath field, std::string alias) {
+    return {Op::average, std::move(field), std::move(alias)};
+  }
+};
+// Alias -> value.
+using AggregateResult = std::map<std::string, DocumentValue, std::less<>>;
+
+// The aggregations over documents already read (the default of
+// DocumentDatabase::aggregate, and the local backend's).
+AggregateResult aggregateDocuments(const std::vector<DocumentSnapshot>& documents,
+                                   const std::vector<AggregateField>& fields);
+
 using DocumentListener = std::function<void(const DocumentSnapshot&)>;
 using QueryListener = std::function<void(const QuerySnapshot&)>;
 // A listener that fails is told once and then receives nothing more.
@@ -71,6 +97,12 @@ class DocumentDatabase {
                               std::stop_token stop = {}) = 0;
   // Number of documents the query (its filters and limit) gives.
   virtual std::int64_t count(const Query& query, std::stop_token stop = {}) = 0;
+
+  // The aggregations over the documents the query gives (its filters,
+  // cursors and limit); BackendError(invalidArgument) for none or a
+  // duplicate alias.
+  virtual AggregateResult aggregate(const Query& query, const std::vector<AggregateField>& fields,
+                                    std::stop_token stop = {});
 
   // Atomic: all writes or none. An empty batch is a valid no-op commit.
   virtual CommitResult commit(const WriteBatch& batch, std::stop_token stop = {}) = 0;
