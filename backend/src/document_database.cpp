@@ -53,6 +53,29 @@ AggregateResult aggregateDocuments(const std::vector<DocumentSnapshot>& document
   return out;
 }
 
+void Transaction::apply(Write write) {
+  checkWrite(write);
+  std::visit(
+      [&](auto& w) {
+        using W = std::decay_t<decltype(w)>;
+        if constexpr (std::is_same_v<W, SetWrite>) {
+          if (!w.transforms.empty())
+            throw BackendError(BackendErrorCode::failedPrecondition, "this transaction takes no field transforms");
+          if (w.merge) setMerge(std::move(w.path), std::move(w.data));
+          else set(std::move(w.path), std::move(w.data));
+        } else if constexpr (std::is_same_v<W, UpdateWrite>) {
+          if (!w.transforms.empty())
+            throw BackendError(BackendErrorCode::failedPrecondition, "this transaction takes no field transforms");
+          update(std::move(w.path), std::move(w.fields));
+        } else if constexpr (std::is_same_v<W, CreateWrite>) {
+          create(std::move(w.path), std::move(w.data));
+        } else {
+          remove(std::move(w.path));
+        }
+      },
+      write);
+}
+
 AggregateResult DocumentDatabase::aggregate(const Query& query, const std::vector<AggregateField>& fields,
                                             std::stop_token stop) {
   checkFields(fields);

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -222,6 +223,117 @@ TEST_P(BackendBehaviourTest, DocumentReferenceToAnotherDatabaseIsRefused) {
             }),
             BackendErrorCode::invalidArgument);
   EXPECT_FALSE(db().get(DocumentPath("chats/c1")).exists());
+}
+
+// ---- field transforms -----------------------------------------------------
+
+TEST_P(BackendBehaviourTest, FieldTransformsApplyToTheStoredValues) {
+  const DocumentPath path("counters/c1");
+  db().commit(WriteBatch().set(path, {{"n", DocumentValue(5)},
+                                      {"d", DocumentValue(1.5)},
+                                      {"s", DocumentValue("x")},
+                                      {"tags", DocumentValue(DocumentValue::Array{DocumentValue("a"), DocumentValue("b")})},
+                                      {"gone", DocumentValue(1)},
+                                      {"big", DocumentValue(std::numeric_limits<std::int64_t>::max() - 1)},
+                                      {"m", DocumentValue(DocumentData{{"k", DocumentValue(1)}, {"j", DocumentValue(2)}})}}));
+  db().commit(WriteBatch().update(
+      path, {{FieldPath("plain"), DocumentValue(true)}},
+      {FieldTransform::increment("n", DocumentValue(2)), FieldTransform::increment("d", DocumentValue(1)),
+       FieldTransform::increment("s", DocumentValue(3)), FieldTransform::increment("fresh", DocumentValue(0.5)),
+       FieldTransform::increment("big", DocumentValue(5)),
+       FieldTransform::arrayUnion("tags", {DocumentValue("b"), DocumentValue("c"), DocumentValue(1)}),
+       FieldTransform::arrayRemove("x", {DocumentValue("a")}), FieldTransform::deleteField("gone"),
+       FieldTransform::deleteField("m.k"), FieldTransform::deleteField("never")}));
+  const DocumentSnapshot after = db().get(path);
+  EXPECT_EQ(*after.get("n"), DocumentValue(7));
+  EXPECT_EQ(after.get("n")->kind(), DocumentValue::Kind::integer);
+  EXPECT_EQ(*after.get("d"), DocumentValue(2.5));
+  EXPECT_EQ(*after.get("s"), DocumentValue(3));
+  EXPECT_EQ(*after.get("fresh"), DocumentValue(0.5));
+  EXPECT_EQ(*after.get("big"), DocumentValue(std::numeric_limits<std::int64_t>::max()));
+  EXPECT_EQ(*after.get("tags"), DocumentValue(DocumentValue::Array{DocumentValue("a"), DocumentValue("b"), DocumentValue("c"), DocumentValue(1)}));
+  EXPECT_EQ(*after.get("x"), DocumentValue(DocumentValue::Array{}));
+  EXPECT_EQ(after.get("gone"), nullptr);
+  EXPECT_EQ(*after.get("m"), DocumentValue(DocumentData{{"j", DocumentValue(2)}}));
+  EXPECT_EQ(*after.get("plain"), DocumentValue(true));
+
+  // Elements are removed as queries compare them: 1.0 removes 1.
+  db().commit(WriteBatch().update(path, {}, {FieldTransform::arrayRemove("tags", {DocumentValue("a"), DocumentValue(1.0)})}));
+  EXPECT_EQ(*db().get(path).get("tags"), DocumentValue(DocumentValue::Array{DocumentValue("b"), DocumentValue("c")}));
+
+  // A merge with transforms, on a document that does not exist yet.
+  const DocumentPath other("counters/c2");
+  db().commit(WriteBatch().setMerge(other, {{"x", DocumentValue(1)}}, {FieldTransform::increment("count", DocumentValue(1))}));
+  EXPECT_EQ(*db().get(other).data, (DocumentData{{"x", DocumentValue(1)}, {"count", DocumentValue(1)}}));
+  // An update with only transforms still needs the document.
+  EXPECT_EQ(backendErrorOf([&] {
+              db().commit(WriteBatch().update(DocumentPath("counters/none"), {}, {FieldTransform::increment("n", DocumentValue(1))}));
+            }),
+            BackendErrorCode::notFound);
+}
+
+TEST_P(BackendBehaviourTest, ConcurrentIncrementsInTransactionsLoseNone) {
+  const DocumentPath path("counters/t");
+  db().commit(WriteBatch().set(path, {{"n", DocumentValue(0)}}));
+  std::vector<std::thread> workers;
+  for (int i = 0; i < 4; ++i)
+    workers.emplace_back([&] {
+      for (int j = 0; j < 5; ++j) {
+        db().commit(WriteBatch().update(path, {}, {FieldTransform::increment("n", DocumentValue(1))}));
+        try {
+          db().runTransaction(
+              [&](Transaction& t) {
+                t.get(path);
+                t.update(path, {}, {FieldTransform::increment("n", DocumentValue(1))});
+              },
+              TransactionOptions{50});
+        } catch (const BackendError& e) {
+          ADD_FAILURE() << e.what();
+        }
+      }
+    });
+  for (auto& w : workers) w.join();
+  EXPECT_EQ(*db().get(path).get("n"), DocumentValue(40));
+}
+
+TEST_P(BackendBehaviourTest, ConflictingOrBadWritesAreRefusedWithNothingWritten) {
+  const DocumentPath path("docs/a");
+  db().commit(WriteBatch().set(path, {{"a", DocumentValue(DocumentData{{"c", DocumentValue(1)}})}}));
+  const std::vector<std::pair<const char*, std::function<WriteBatch()>>> cases = {
+      {"FieldInsideAnother",
+       [&] { return WriteBatch().update(path, {{FieldPath("a"), DocumentValue(1)}, {FieldPath("a.c"), DocumentValue(2)}}); }},
+      {"SameFieldTwice",
+       [&] { return WriteBatch().update(path, {{FieldPath("b"), DocumentValue(1)}, {FieldPath("b"), DocumentValue(2)}}); }},
+      {"TransformOnAWrittenField",
+       [&] { return WriteBatch().update(path, {{FieldPath("a.c"), DocumentValue(1)}}, {FieldTransform::deleteField("a")}); }},
+      {"DeleteFieldWithoutMerge",
+       [&] { return WriteBatch().set(path, {{"x", DocumentValue(1)}}, {FieldTransform::deleteField("a")}); }},
+      {"IncrementByText", [&] { return WriteBatch().update(path, {}, {FieldTransform::increment("n", DocumentValue("1"))}); }},
+      {"UnionOfArrays",
+       [&] { return WriteBatch().update(path, {}, {FieldTransform::arrayUnion("t", {DocumentValue(DocumentValue::Array{})})}); }},
+      {"TransformOnTheId",
+       [&] { return WriteBatch().update(path, {}, {FieldTransform::increment(FieldPath::documentId(), DocumentValue(1))}); }},
+  };
+  for (const auto& [name, build] : cases) {
+    EXPECT_EQ(backendErrorOf([&] { db().commit(build()); }), BackendErrorCode::invalidArgument) << name;
+    EXPECT_EQ(backendErrorOf([&] { db().runTransaction([&](Transaction& t) { t.apply(build().writes().front()); }); }),
+              BackendErrorCode::invalidArgument)
+        << name;
+  }
+  EXPECT_EQ(*db().get(path).data, (DocumentData{{"a", DocumentValue(DocumentData{{"c", DocumentValue(1)}})}}));
+}
+
+TEST_P(BackendBehaviourTest, MergeOfAnEmptyMapReplacesTheMap) {
+  const DocumentPath path("docs/m");
+  db().commit(WriteBatch().set(path, {{"m", DocumentValue(DocumentData{{"a", DocumentValue(1)}})}, {"k", DocumentValue(1)}}));
+  db().commit(WriteBatch().setMerge(path, {{"m", DocumentValue(DocumentData{})}}));
+  EXPECT_EQ(*db().get(path).data, (DocumentData{{"m", DocumentValue(DocumentData{})}, {"k", DocumentValue(1)}}));
+}
+
+TEST_P(BackendBehaviourTest, ReferenceWithoutDatabaseNamesTheDefaultOne) {
+  const DocumentPath path("docs/r");
+  db("tenant-a").commit(WriteBatch().set(path, {{"r", DocumentValue(DocumentReference{"", "chats/c1"})}}));
+  EXPECT_EQ(*db("tenant-a").get(path).get("r"), DocumentValue(DocumentReference{"(default)", "chats/c1"}));
 }
 
 // ---- queries --------------------------------------------------------------

@@ -73,6 +73,7 @@ class BackendBehaviourTest : public ::testing::TestWithParam<BackendFactory> {
 
   Backend& backend() { return harness_->backend(); }
   DocumentDatabase& db() { return backend().database(); }
+  DocumentDatabase& db(std::string_view name) { return backend().database(name); }
   BackendHarness& harness() { return *harness_; }
   const std::filesystem::path& folder() const { return folder_.path(); }
 

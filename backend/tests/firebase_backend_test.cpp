@@ -340,6 +340,31 @@ TEST_F(FirebaseProtocolTest, AggregationsTravelWithTheirAliases) {
     {"alias":"m","avg":{"field":{"fieldPath":"x.y"}}}])"));
 }
 
+TEST_F(FirebaseProtocolTest, FieldTransformsTravelAsUpdateTransformsAndMask) {
+  server_.setFallback(LoopbackServer::respond(200, R"({"commitTime":"2024-05-01T12:00:00Z","writeResults":[{},{}]})"));
+  backend_->database().commit(
+      WriteBatch()
+          .update(DocumentPath("c/a"), {{FieldPath("x"), DocumentValue(1)}},
+                  {FieldTransform::increment("n", DocumentValue(2)), FieldTransform::deleteField("old"),
+                   FieldTransform::arrayUnion("t", {DocumentValue("u")}), FieldTransform::arrayRemove("t2", {DocumentValue(1.5)})})
+          .setMerge(DocumentPath("c/b"), {{"y", DocumentValue::serverTimestamp()}}, {FieldTransform::deleteField("z")}));
+  const std::string a = "projects/demo-project/databases/(default)/documents/c/a";
+  const std::string b = "projects/demo-project/databases/(default)/documents/c/b";
+  const JSONValue expected = JSONValue::parse(R"({"writes":[
+    {"update":{"name":")" + a + R"(","fields":{"x":{"integerValue":"1"}}},
+     "updateMask":{"fieldPaths":["x","old"]},
+     "updateTransforms":[
+       {"fieldPath":"n","increment":{"integerValue":"2"}},
+       {"fieldPath":"t","appendMissingElements":{"values":[{"stringValue":"u"}]}},
+       {"fieldPath":"t2","removeAllFromArray":{"values":[{"doubleValue":1.5}]}}],
+     "currentDocument":{"exists":true}},
+    {"update":{"name":")" + b + R"(","fields":{}},
+     "updateMask":{"fieldPaths":["z"]},
+     "updateTransforms":[{"fieldPath":"y","setToServerValue":"REQUEST_TIME"}]}]})");
+  ASSERT_EQ(server_.requests().size(), 1u);
+  EXPECT_EQ(JSONValue::parse(server_.requests()[0].body), expected);
+}
+
 TEST_F(FirebaseProtocolTest, NamedDatabasesCarryTheRoutingHeader) {
   server_.setFallback(LoopbackServer::respond(200, "[]"));
   backend_->database().query(Query(CollectionPath("x")));

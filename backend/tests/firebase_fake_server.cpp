@@ -671,13 +671,60 @@ void FakeFirebase::handleFirestore(const LoopbackRequest& request, LoopbackRespo
       } else {
         doc.data = fields;
       }
+      std::vector<FieldPath> written;
+      if (const auto* mask = write.member("updateMask"); mask && mask->member("fieldPaths"))
+        for (const auto& p : *mask->member("fieldPaths")->arrayValue()) written.push_back(parseFieldPath(*p.stringValue()));
       if (const auto* transforms = write.member("updateTransforms")) {
         for (const auto& t : *transforms->arrayValue()) {
-          if (t.string("setToServerValue") != "REQUEST_TIME")
-            return sendError(out, 400, "INVALID_ARGUMENT", "unsupported transform");
-          setAt(doc.data, parseFieldPath(*t.string("fieldPath")), DocumentValue(commitTime));
+          onlyKeys(t, {"fieldPath", "setToServerValue", "increment", "appendMissingElements", "removeAllFromArray"},
+                   "fieldTransform");
+          if (t.objectValue()->size() != 2) refuse("a field transform names one change");
+          const FieldPath field = parseFieldPath(*t.string("fieldPath"));
+          written.push_back(field);
+          const DocumentValue* current = valueAt(doc.data, field);
+          const auto equal = [](const DocumentValue& a, const DocumentValue& b) { return compareDocumentValues(a, b) == 0; };
+          if (t.member("setToServerValue")) {
+            if (t.string("setToServerValue") != "REQUEST_TIME") refuse("unsupported server value");
+            setAt(doc.data, field, DocumentValue(commitTime));
+          } else if (const auto* by = t.member("increment")) {
+            const DocumentValue operand = firebase::decodeFirestoreValue(*by, names_);
+            if (!operand.isNumber()) refuse("increment needs a number");
+            DocumentValue result = operand;
+            if (current && current->isNumber()) {
+              std::int64_t sum = 0;
+              if (current->integerValue() && operand.integerValue())
+                result = __builtin_add_overflow(*current->integerValue(), *operand.integerValue(), &sum)
+                             ? DocumentValue(*operand.integerValue() > 0 ? std::numeric_limits<std::int64_t>::max()
+                                                                         : std::numeric_limits<std::int64_t>::min())
+                             : DocumentValue(sum);
+              else
+                result = DocumentValue(*current->numberValue() + *operand.numberValue());
+            }
+            setAt(doc.data, field, result);
+          } else {
+            const bool append = t.member("appendMissingElements") != nullptr;
+            const JSONValue& list = *(append ? t.member("appendMissingElements") : t.member("removeAllFromArray"));
+            onlyKeys(list, {"values"}, "array transform");
+            const DocumentValue elements = firebase::decodeFirestoreValue(JSONValue::object({{"arrayValue", list}}), names_);
+            DocumentValue::Array result = current && current->arrayValue() ? *current->arrayValue() : DocumentValue::Array{};
+            for (const auto& e : *elements.arrayValue()) {
+              const bool present = std::any_of(result.begin(), result.end(), [&](const DocumentValue& r) { return equal(r, e); });
+              if (append && !present) result.push_back(e);
+              if (!append) std::erase_if(result, [&](const DocumentValue& r) { return equal(r, e); });
+            }
+            setAt(doc.data, field, DocumentValue(std::move(result)));
+          }
         }
       }
+      // The service refuses one path named twice, or inside another.
+      for (std::size_t i = 0; i < written.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j) {
+          const auto& x = written[i].segments();
+          const auto& y = written[j].segments();
+          const std::size_t n = std::min(x.size(), y.size());
+          if (std::equal(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n), y.begin()))
+            refuse("Field paths " + written[j].string() + " and " + written[i].string() + " conflict.");
+        }
       doc.updateTime = commitTime;
       docs[path] = std::move(doc);
       results.push_back(JSONValue::object({{"updateTime", commitTime.rfc3339()}}));

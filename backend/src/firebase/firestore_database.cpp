@@ -1,6 +1,8 @@
 #include "firebase/firestore_database.h"
 
 #include <algorithm>
+#include <random>
+#include <thread>
 #include <utility>
 
 #include "firebase/firebase_auth.h"
@@ -73,20 +75,38 @@ JSONValue fieldPathList(const std::vector<FieldPath>& paths) {
   return JSONValue(std::move(out));
 }
 
-JSONValue transformsJson(const std::vector<FieldPath>& paths) {
+// The server-timestamp markers' transforms, then the write's own: a
+// deleteField is a masked path without a value instead.
+JSONValue::Array transformsJson(const std::vector<FieldPath>& serverTimes, const std::vector<FieldTransform>& transforms,
+                                std::vector<FieldPath>* mask, const FirestoreNames& names) {
   JSONValue::Array out;
-  for (const auto& p : paths)
+  for (const auto& p : serverTimes)
     out.push_back(JSONValue::object({{"fieldPath", encodeFieldPath(p)}, {"setToServerValue", "REQUEST_TIME"}}));
-  return JSONValue(std::move(out));
+  for (const auto& t : transforms) {
+    JSONValue entry = JSONValue::object({{"fieldPath", encodeFieldPath(t.field)}});
+    switch (t.op) {
+      case FieldTransform::Op::increment: entry["increment"] = encodeFirestoreValue(t.operand, names); break;
+      case FieldTransform::Op::arrayUnion:
+        entry["appendMissingElements"] = *encodeFirestoreValue(t.operand, names).member("arrayValue");
+        break;
+      case FieldTransform::Op::arrayRemove:
+        entry["removeAllFromArray"] = *encodeFirestoreValue(t.operand, names).member("arrayValue");
+        break;
+      case FieldTransform::Op::deleteField:
+        if (mask) mask->push_back(t.field);
+        continue;
+    }
+    out.push_back(std::move(entry));
+  }
+  return out;
 }
 
 JSONValue updateWrite(const std::string& name, DocumentData data, const std::optional<std::vector<FieldPath>>& mask,
-                      const std::vector<FieldPath>& transforms, std::optional<bool> exists,
-                      const FirestoreNames& names) {
+                      JSONValue::Array transforms, std::optional<bool> exists, const FirestoreNames& names) {
   JSONValue write = JSONValue::object(
       {{"update", JSONValue::object({{"name", name}, {"fields", encodeFirestoreFields(data, names)}})}});
   if (mask) write["updateMask"] = JSONValue::object({{"fieldPaths", fieldPathList(*mask)}});
-  if (!transforms.empty()) write["updateTransforms"] = transformsJson(transforms);
+  if (!transforms.empty()) write["updateTransforms"] = JSONValue(std::move(transforms));
   if (exists) write["currentDocument"] = JSONValue::object({{"exists", *exists}});
   return write;
 }
@@ -99,6 +119,7 @@ JSONValue encodeFirestoreWrites(const WriteBatch& batch, std::string_view databa
     throw BackendError(BackendErrorCode::invalidArgument, "A batch holds at most 500 writes.");
   JSONValue::Array writes;
   for (const auto& write : batch.writes()) {
+    checkWrite(write);
     const std::string name = names.document(databaseName, writePath(write));
     if (const auto* set = std::get_if<SetWrite>(&write)) {
       DocumentData data = set->data;
@@ -107,31 +128,34 @@ JSONValue encodeFirestoreWrites(const WriteBatch& batch, std::string_view databa
         mask.emplace();
         mergeMask(set->data, {}, *mask);
       }
-      std::vector<FieldPath> transforms;
-      extractServerTimestamps(data, {}, transforms);
-      writes.push_back(updateWrite(name, std::move(data), mask, transforms, std::nullopt, names));
+      std::vector<FieldPath> serverTimes;
+      extractServerTimestamps(data, {}, serverTimes);
+      auto transforms = transformsJson(serverTimes, set->transforms, mask ? &*mask : nullptr, names);
+      writes.push_back(updateWrite(name, std::move(data), mask, std::move(transforms), std::nullopt, names));
     } else if (const auto* create = std::get_if<CreateWrite>(&write)) {
       DocumentData data = create->data;
-      std::vector<FieldPath> transforms;
-      extractServerTimestamps(data, {}, transforms);
-      writes.push_back(updateWrite(name, std::move(data), std::nullopt, transforms, false, names));
+      std::vector<FieldPath> serverTimes;
+      extractServerTimestamps(data, {}, serverTimes);
+      writes.push_back(
+          updateWrite(name, std::move(data), std::nullopt, transformsJson(serverTimes, {}, nullptr, names), false, names));
     } else if (const auto* update = std::get_if<UpdateWrite>(&write)) {
       DocumentData data;
       std::vector<FieldPath> mask;
-      std::vector<FieldPath> transforms;
+      std::vector<FieldPath> serverTimes;
       for (const auto& [field, value] : update->fields) {
         if (field.isDocumentId())
           throw BackendError(BackendErrorCode::invalidArgument, "The document id cannot be updated.");
         if (value.kind() == DocumentValue::Kind::serverTimestamp) {
-          transforms.push_back(field);
+          serverTimes.push_back(field);
           continue;
         }
         DocumentValue stored = value;
-        if (auto* map = stored.mutableMap()) extractServerTimestamps(*map, field.segments(), transforms);
+        if (auto* map = stored.mutableMap()) extractServerTimestamps(*map, field.segments(), serverTimes);
         mask.push_back(field);
         placeAt(data, field.segments(), std::move(stored));
       }
-      writes.push_back(updateWrite(name, std::move(data), mask, transforms, true, names));
+      auto transforms = transformsJson(serverTimes, update->transforms, &mask, names);
+      writes.push_back(updateWrite(name, std::move(data), mask, std::move(transforms), true, names));
     } else {
       writes.push_back(JSONValue::object({{"delete", name}}));
     }
@@ -175,6 +199,7 @@ class FirestoreTransaction final : public Transaction {
   }
   void create(DocumentPath path, DocumentData data) override { writes_.create(std::move(path), std::move(data)); }
   void remove(DocumentPath path) override { writes_.remove(std::move(path)); }
+  void apply(Write write) override { writes_.add(std::move(write)); }
 
   const WriteBatch& writes() const noexcept { return writes_; }
 
@@ -361,7 +386,15 @@ CommitResult FirestoreDatabase::runTransaction(const std::function<void(Transact
                                                TransactionOptions options, std::stop_token stop) {
   std::optional<std::string> previous;
   const int attempts = std::max(1, options.maxAttempts);
+  std::minstd_rand jitter(std::random_device{}());
   for (int attempt = 1;; ++attempt) {
+    if (attempt > 1) {
+      // Writers that just collided would collide again at once; a random
+      // pause, growing with each attempt, lets one of them through.
+      const int ceiling = std::min(2000 << std::min(attempt, 8), 500'000);
+      std::this_thread::sleep_for(std::chrono::microseconds(jitter() % static_cast<unsigned>(ceiling)));
+      if (stop.stop_requested()) throw BackendError(BackendErrorCode::cancelled, "cancelled");
+    }
     JSONValue readWrite = JSONValue::object();
     if (previous) readWrite["retryTransaction"] = *previous;
     auto begin = request("POST", names_.documentsRootUrlPath(name_) + ":beginTransaction", stop);
@@ -384,7 +417,13 @@ CommitResult FirestoreDatabase::runTransaction(const std::function<void(Transact
         // The server drops an unfinished transaction by itself; the body's
         // error is the one the caller must see.
       }
-      throw;
+      // A read the server aborted (contention) is retried like a commit.
+      try {
+        throw;
+      } catch (const BackendError& e) {
+        if (e.code() != BackendErrorCode::aborted || attempt >= attempts) throw;
+        continue;
+      }
     }
     try {
       return commitWrites(transaction.writes(), *id, stop);

@@ -72,7 +72,8 @@ void checkValue(const DocumentValue& value, bool insideArray, int depth, std::si
     }
     case DocumentValue::Kind::reference: {
       const auto& ref = *value.referenceValue();
-      if (!isValidDatabaseName(ref.database)) invalid("reference names an invalid database");
+      // No database name is the one of the reference's own document.
+      if (!ref.database.empty() && !isValidDatabaseName(ref.database)) invalid("reference names an invalid database");
       if (!core::isValidUTF8(ref.path)) invalid("a reference is not valid UTF-8");
       try {
         DocumentPath checked(ref.path);
@@ -114,8 +115,15 @@ void checkUpdateField(const FieldPath& field, const DocumentValue& value) {
   checkValue(value, false, static_cast<int>(field.segments().size()), bytes);
 }
 
+void checkTransforms(const std::vector<FieldTransform>& transforms) {
+  for (const auto& t : transforms) checkUpdateField(t.field, t.operand);
+}
+
 void checkWrites(const std::vector<Write>& writes) {
   for (const auto& write : writes) {
+    checkWrite(write);
+    if (const auto* set = std::get_if<SetWrite>(&write)) checkTransforms(set->transforms);
+    if (const auto* update = std::get_if<UpdateWrite>(&write)) checkTransforms(update->transforms);
     if (const auto* set = std::get_if<SetWrite>(&write)) checkData(set->data);
     if (const auto* create = std::get_if<CreateWrite>(&write)) checkData(create->data);
     if (const auto* update = std::get_if<UpdateWrite>(&write))
@@ -183,10 +191,23 @@ void resolveServerTimestamps(DocumentData& data, const Timestamp& commitTime) {
   for (auto& [k, v] : data) resolveServerTimestamps(v, commitTime);
 }
 
+// A reference without a database name names the default one, as the
+// service stores it.
+void nameReferenceDatabases(DocumentValue& value) {
+  if (const auto* ref = value.referenceValue(); ref && ref->database.empty()) {
+    value = DocumentValue(DocumentReference{std::string(kDefaultDatabase), ref->path});
+  } else if (auto* map = value.mutableMap()) {
+    for (auto& [k, v] : *map) nameReferenceDatabases(v);
+  } else if (auto* array = value.mutableArray()) {
+    for (auto& e : *array) nameReferenceDatabases(e);
+  }
+}
+
 void mergeInto(DocumentData& base, const DocumentData& update) {
   for (const auto& [key, value] : update) {
     auto it = base.find(key);
-    if (it != base.end() && it->second.mapValue() && value.mapValue()) {
+    // An empty map is a value of its own: it replaces what was there.
+    if (it != base.end() && it->second.mapValue() && value.mapValue() && !value.mapValue()->empty()) {
       mergeInto(*it->second.mutableMap(), *value.mapValue());
     } else {
       base.insert_or_assign(key, value);
@@ -942,6 +963,7 @@ std::optional<CommitResult> LocalDocumentDatabase::commitLocked(const std::vecto
     };
     auto store = [&](const DocumentPath& path, DocumentData data, const Current& existing) {
       resolveServerTimestamps(data, *commitTime);
+      for (auto& [k, v] : data) nameReferenceDatabases(v);
       if (documentSize(path, data) > kMaxDocumentBytes)
         invalid("document " + path.string() + " is larger than 1 MiB");
       const bool exists = existing.data || existing.damaged;
@@ -958,9 +980,12 @@ std::optional<CommitResult> LocalDocumentDatabase::commitLocked(const std::vecto
                 needData(existing, w.path);
                 DocumentData merged = *existing.data;
                 mergeInto(merged, w.data);
+                for (const auto& t : w.transforms) applyFieldTransform(merged, t);
                 store(w.path, std::move(merged), existing);
               } else {
-                store(w.path, w.data, existing);
+                DocumentData data = w.data;
+                for (const auto& t : w.transforms) applyFieldTransform(data, t);
+                store(w.path, std::move(data), existing);
               }
             } else if constexpr (std::is_same_v<W, UpdateWrite>) {
               if (!exists)
@@ -968,6 +993,7 @@ std::optional<CommitResult> LocalDocumentDatabase::commitLocked(const std::vecto
               needData(existing, w.path);
               DocumentData updated = *existing.data;
               for (const auto& [field, value] : w.fields) setAtPath(updated, field, value);
+              for (const auto& t : w.transforms) applyFieldTransform(updated, t);
               store(w.path, std::move(updated), existing);
             } else if constexpr (std::is_same_v<W, CreateWrite>) {
               if (exists)
@@ -1171,16 +1197,21 @@ class LocalDocumentDatabase::LocalTransaction final : public Transaction {
   }
   void set(DocumentPath path, DocumentData data) override {
     checkRoom();
-    writes_.emplace_back(SetWrite{std::move(path), std::move(data), false});
+    writes_.emplace_back(SetWrite{std::move(path), std::move(data), false, {}});
   }
   void setMerge(DocumentPath path, DocumentData data) override {
     checkRoom();
-    writes_.emplace_back(SetWrite{std::move(path), std::move(data), true});
+    writes_.emplace_back(SetWrite{std::move(path), std::move(data), true, {}});
   }
   void update(DocumentPath path, std::vector<std::pair<FieldPath, DocumentValue>> fields) override {
     checkRoom();
     if (fields.empty()) invalid("an update needs at least one field");
-    writes_.emplace_back(UpdateWrite{std::move(path), std::move(fields)});
+    writes_.emplace_back(UpdateWrite{std::move(path), std::move(fields), {}});
+  }
+  void apply(Write write) override {
+    checkRoom();
+    checkWrite(write);
+    writes_.push_back(std::move(write));
   }
   void create(DocumentPath path, DocumentData data) override {
     checkRoom();

@@ -37,6 +37,13 @@ class Transaction {
                       std::vector<std::pair<FieldPath, DocumentValue>> fields) = 0;
   virtual void create(DocumentPath path, DocumentData data) = 0;
   virtual void remove(DocumentPath path) = 0;
+  // Any write, field transforms included (checked as WriteBatch::add
+  // checks it).
+  virtual void apply(Write write);
+  void update(DocumentPath path, std::vector<std::pair<FieldPath, DocumentValue>> fields,
+              std::vector<FieldTransform> transforms) {
+    apply(UpdateWrite{std::move(path), std::move(fields), std::move(transforms)});
+  }
 };
 
 struct TransactionOptions {
