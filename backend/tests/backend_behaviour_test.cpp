@@ -571,6 +571,49 @@ TEST_P(BackendBehaviourTest, QueryListenerSeesMatchingDocuments) {
   EXPECT_EQ(latest.documents[0].id(), "a");
 }
 
+struct SeenChange {
+  DocumentChangeType type;
+  std::string id;
+  std::optional<std::size_t> oldIndex;
+  std::optional<std::size_t> newIndex;
+  friend bool operator==(const SeenChange&, const SeenChange&) = default;
+};
+
+std::vector<SeenChange> changesOf(const QuerySnapshot& snapshot) {
+  std::vector<SeenChange> out;
+  for (const auto& c : snapshot.changes) out.push_back({c.type, c.document.id(), c.oldIndex, c.newIndex});
+  return out;
+}
+
+TEST_P(BackendBehaviourTest, QueryListenerSnapshotsSayWhatChangedAndWhereFrom) {
+  using T = DocumentChangeType;
+  db().commit(WriteBatch().set(DocumentPath("items/a"), {{"k", DocumentValue("yes")}, {"v", DocumentValue(1)}}));
+  const Query query = Query(CollectionPath("items")).whereEqualTo("k", DocumentValue("yes"));
+  Inbox<QuerySnapshot> inbox;
+  ListenerRegistration registration = db().listenQuery(query, [&](const QuerySnapshot& s) { inbox.put(s); });
+  const QuerySnapshot first = inbox.at(0);
+  EXPECT_FALSE(first.metadata.fromCache);
+  EXPECT_FALSE(first.metadata.hasPendingWrites);
+  EXPECT_EQ(changesOf(first), (std::vector<SeenChange>{{T::added, "a", std::nullopt, 0}}));
+
+  db().commit(WriteBatch().set(DocumentPath("items/b"), {{"k", DocumentValue("yes")}}));
+  EXPECT_EQ(changesOf(inbox.at(1)), (std::vector<SeenChange>{{T::added, "b", std::nullopt, 1}}));
+  db().commit(WriteBatch().update(DocumentPath("items/a"), {{FieldPath("v"), DocumentValue(2)}}));
+  const QuerySnapshot modified = inbox.at(2);
+  EXPECT_EQ(changesOf(modified), (std::vector<SeenChange>{{T::modified, "a", 0, 0}}));
+  EXPECT_EQ(*modified.changes[0].document.get("v"), DocumentValue(2));
+  // Leaving the result is a removal, whether by delete or by no longer matching.
+  db().commit(WriteBatch()
+                  .update(DocumentPath("items/a"), {{FieldPath("k"), DocumentValue("no")}})
+                  .set(DocumentPath("items/c"), {{"k", DocumentValue("yes")}}));
+  EXPECT_EQ(changesOf(inbox.at(3)),
+            (std::vector<SeenChange>{{T::removed, "a", 0, std::nullopt}, {T::added, "c", std::nullopt, 1}}));
+  db().commit(WriteBatch().remove(DocumentPath("items/b")));
+  const QuerySnapshot last = inbox.at(4);
+  EXPECT_EQ(changesOf(last), (std::vector<SeenChange>{{T::removed, "b", 0, std::nullopt}}));
+  EXPECT_EQ(ids(last), std::vector<std::string>{"c"});
+}
+
 TEST_P(BackendBehaviourTest, RemovedListenerIsNotCalledAgain) {
   const DocumentPath path("chats/c1");
   Inbox<DocumentSnapshot> inbox;

@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 #include "../src/local/local_auth.h"
@@ -222,6 +224,50 @@ TEST_F(LocalBackendTest, CorruptDatabaseFileIsReportedAndKept) {
     EXPECT_EQ(error.code(), BackendErrorCode::corrupt);
   }
   EXPECT_EQ(readFileText(backendFolder() / "backend.sqlite"), garbage);
+}
+
+// A listener whose document becomes unreadable is told once, through its
+// error handler, and hears nothing more.
+TEST_F(LocalBackendTest, ListenerErrorReachesItsErrorHandlerOnce) {
+  auto backend = open();
+  auto& db = backend->database();
+  const DocumentPath path("chats/c1");
+  db.commit(WriteBatch().set(path, {{"kind", DocumentValue("a")}}));
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<BackendErrorCode> errors;
+  int snapshots = 0;
+  ListenerRegistration registration = db.listenDocument(
+      path,
+      [&](const DocumentSnapshot&) {
+        std::lock_guard lock(mutex);
+        ++snapshots;
+        changed.notify_all();
+      },
+      [&](const BackendError& error) {
+        std::lock_guard lock(mutex);
+        errors.push_back(error.code());
+        changed.notify_all();
+      });
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return snapshots == 1; }));
+  }
+  {
+    // Another connection damages the stored row, as a second process could.
+    core::SQLiteDatabase sqlite(backendFolder() / "backend.sqlite");
+    sqlite.execute("UPDATE backend_documents SET data = 'not json at all', version = version + 1000 WHERE path = 'chats/c1'");
+  }
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return !errors.empty(); }));
+  }
+  // Repairing it later brings nothing to the failed listener.
+  db.commit(WriteBatch().set(path, {{"kind", DocumentValue("b")}}));
+  db.commit(WriteBatch().set(path, {{"kind", DocumentValue("c")}}));
+  registration.remove();
+  EXPECT_EQ(errors, std::vector<BackendErrorCode>{BackendErrorCode::corrupt});
+  EXPECT_EQ(snapshots, 1);
 }
 
 TEST_F(LocalBackendTest, DamagedStoredDocumentIsSkippedAndReportedByPath) {

@@ -494,6 +494,7 @@ void FirestoreDatabase::pollOne(Listener& listener, std::stop_token stop) {
     } else {
       auto snapshot = query(*listener.query, Source::server, stop);
       if (listener.lastQuery && *listener.lastQuery == snapshot) return;
+      snapshot.changes = documentChanges(listener.lastQuery ? &*listener.lastQuery : nullptr, snapshot);
       listener.lastQuery = snapshot;
       callbacks_.post(listener.owner, [self, snapshot = std::move(snapshot)] { self->onQuery(snapshot); });
     }

@@ -1048,6 +1048,17 @@ std::optional<CommitResult> LocalDocumentDatabase::commitLocked(const std::vecto
   return CommitResult{*commitTime};
 }
 
+namespace {
+
+std::function<void()> errorDelivery(std::shared_ptr<Notifier::Subscription> subscription,
+                                    std::shared_ptr<const ListenErrorHandler> onError, const BackendError& error) {
+  return [subscription = std::move(subscription), onError = std::move(onError), error] {
+    if (onError && *onError) subscription->deliver([&] { (*onError)(error); });
+  };
+}
+
+}  // namespace
+
 void LocalDocumentDatabase::notifyLocked(const std::vector<DocumentPath>* changed) {
   // Commits of other processes are not listed: every watch is looked at.
   if (refreshLocked() || externalChanges_ != externalChangesNotified_) {
@@ -1058,6 +1069,7 @@ void LocalDocumentDatabase::notifyLocked(const std::vector<DocumentPath>* change
   // Every watch is read at the state just refreshed, and the deliveries of
   // this commit reach the notifier in one post.
   std::vector<std::function<void()>> deliveries;
+  std::vector<std::uint64_t> failed;
   for (auto& [id, watch] : documentWatches_) {
     if (changed && std::find(changed->begin(), changed->end(), watch.path) == changed->end()) continue;
     std::optional<DocumentSnapshot> read;
@@ -1065,7 +1077,10 @@ void LocalDocumentDatabase::notifyLocked(const std::vector<DocumentPath>* change
       const CachedDocument& doc = readRefreshedLocked(watch.path);
       read = doc.data ? DocumentSnapshot{watch.path, doc.data, doc.createTime, doc.updateTime}
                       : DocumentSnapshot{watch.path, std::nullopt, std::nullopt, std::nullopt};
-    } catch (const BackendError&) {
+    } catch (const BackendError& error) {
+      // A listener that fails is told once and hears nothing more.
+      failed.push_back(id);
+      deliveries.emplace_back(errorDelivery(watch.subscription, watch.onError, error));
       continue;
     }
     DocumentSnapshot snapshot = std::move(*read);
@@ -1090,7 +1105,9 @@ void LocalDocumentDatabase::notifyLocked(const std::vector<DocumentPath>* change
       // Listeners often share a query (several views of one list): the
       // query cache runs each distinct query once.
       snapshot = queryRefreshedLocked(watch.query);
-    } catch (const BackendError&) {
+    } catch (const BackendError& error) {
+      failed.push_back(id);
+      deliveries.emplace_back(errorDelivery(watch.subscription, watch.onError, error));
       continue;
     }
     if (watch.lastDelivered) {
@@ -1102,10 +1119,16 @@ void LocalDocumentDatabase::notifyLocked(const std::vector<DocumentPath>* change
       }
       if (comparedEqual) continue;
     }
+    auto delivered = std::make_shared<QuerySnapshot>(*snapshot);
+    delivered->changes = documentChanges(watch.lastDelivered.get(), *snapshot);
     watch.lastDelivered = snapshot;
-    deliveries.emplace_back([subscription = watch.subscription, callback = watch.onSnapshot, snapshot] {
-      subscription->deliver([&] { (*callback)(*snapshot); });
+    deliveries.emplace_back([subscription = watch.subscription, callback = watch.onSnapshot, delivered] {
+      subscription->deliver([&] { (*callback)(*delivered); });
     });
+  }
+  for (const auto id : failed) {
+    documentWatches_.erase(id);
+    queryWatches_.erase(id);
   }
   notifier_.post(std::move(deliveries));
 }
@@ -1135,17 +1158,26 @@ ListenerRegistration LocalDocumentDatabase::makeRegistration(std::uint64_t id,
 }
 
 ListenerRegistration LocalDocumentDatabase::listenDocument(const DocumentPath& path, DocumentListener onSnapshot,
-                                                           ListenErrorHandler) {
+                                                           ListenErrorHandler onError) {
   auto subscription = std::make_shared<Notifier::Subscription>();
   std::uint64_t id;
   {
     std::lock_guard lock(mutex_);
-    DocumentSnapshot first = snapshotLocked(path);
     id = nextWatchId_++;
+    std::optional<DocumentSnapshot> read;
+    try {
+      read = snapshotLocked(path);
+    } catch (const BackendError& error) {
+      // Told to the error handler, as a later failure would be.
+      notifier_.post(errorDelivery(subscription, std::make_shared<const ListenErrorHandler>(std::move(onError)), error));
+      return makeRegistration(id, std::move(subscription));
+    }
+    DocumentSnapshot first = std::move(*read);
     auto& watch =
         documentWatches_
             .emplace(id, DocumentWatch{path, std::make_shared<const DocumentListener>(std::move(onSnapshot)),
-                                       subscription, first})
+                                       std::make_shared<const ListenErrorHandler>(std::move(onError)), subscription,
+                                       first})
             .first->second;
     notifier_.post([subscription, callback = watch.onSnapshot, snapshot = std::move(first)] {
       subscription->deliver([&] { (*callback)(snapshot); });
@@ -1155,7 +1187,7 @@ ListenerRegistration LocalDocumentDatabase::listenDocument(const DocumentPath& p
 }
 
 ListenerRegistration LocalDocumentDatabase::listenQuery(const Query& query, QueryListener onSnapshot,
-                                                        ListenErrorHandler) {
+                                                        ListenErrorHandler onError) {
   auto subscription = std::make_shared<Notifier::Subscription>();
   std::uint64_t id;
   {
@@ -1166,10 +1198,13 @@ ListenerRegistration LocalDocumentDatabase::listenQuery(const Query& query, Quer
     auto& watch =
         queryWatches_
             .emplace(id, QueryWatch{query, std::make_shared<const QueryListener>(std::move(onSnapshot)),
-                                    subscription, first})
+                                    std::make_shared<const ListenErrorHandler>(std::move(onError)), subscription,
+                                    first})
             .first->second;
-    notifier_.post([subscription, callback = watch.onSnapshot, snapshot = std::move(first)] {
-      subscription->deliver([&] { (*callback)(*snapshot); });
+    auto delivered = std::make_shared<QuerySnapshot>(*first);
+    delivered->changes = documentChanges(nullptr, *first);
+    notifier_.post([subscription, callback = watch.onSnapshot, delivered] {
+      subscription->deliver([&] { (*callback)(*delivered); });
     });
   }
   return makeRegistration(id, std::move(subscription));

@@ -93,12 +93,14 @@ class LocalDocumentDatabase final : public DocumentDatabase {
     // Shared with the deliveries in flight: each copies a pointer, not the
     // callback and what it captured.
     std::shared_ptr<const DocumentListener> onSnapshot;
+    std::shared_ptr<const ListenErrorHandler> onError;
     std::shared_ptr<Notifier::Subscription> subscription;
     std::optional<DocumentSnapshot> lastDelivered;
   };
   struct QueryWatch {
     Query query;
     std::shared_ptr<const QueryListener> onSnapshot;
+    std::shared_ptr<const ListenErrorHandler> onError;
     std::shared_ptr<Notifier::Subscription> subscription;
     // Shared with the deliveries in flight.
     std::shared_ptr<const QuerySnapshot> lastDelivered;
