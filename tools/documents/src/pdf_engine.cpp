@@ -92,10 +92,11 @@ std::optional<PdfPageSize> PdfDocument::pageSize(int page) const {
   return size;
 }
 
-std::optional<std::int64_t> PdfDocument::pageImageCount(int page) const {
-  std::int64_t count = 0;
-  if (document_ == nullptr || engine_.pageImageCount(document_, page, &count) == 0) return std::nullopt;
-  return count;
+std::optional<PdfPageContent> PdfDocument::pageContent(int page) const {
+  PdfPageContent content;
+  if (document_ == nullptr || engine_.pageContent(document_, page, &content.images, &content.paths) == 0)
+    return std::nullopt;
+  return content;
 }
 
 std::optional<PdfPixels> PdfDocument::render(int page, double dpi, CorvanePdfRendering rendering) const {

@@ -41,21 +41,6 @@ namespace readers {
 
 namespace {
 
-// poppler offers no access to a page's painting operators; drawn content is
-// measured instead on a small rendering (18 dpi): a page whose ink covers
-// more than 1% of its area counts as much drawing (the 150 paths of the
-// classification), a blank page as none.
-std::int64_t drawnContent(const PdfDocument& doc, int index) {
-  const auto img = doc.render(index, 18, CORVANE_PDF_RENDER_GRAY);
-  if (!img) return 0;
-  std::int64_t ink = 0;
-  for (int y = 0; y < img->height; ++y) {
-    const unsigned char* row = img->data.data() + static_cast<std::ptrdiff_t>(y) * img->bytesPerRow;
-    for (int x = 0; x < img->width; ++x) ink += row[x] < 200 ? 1 : 0;
-  }
-  return ink * 100 > static_cast<std::int64_t>(img->width) * img->height ? 150 : 0;
-}
-
 std::optional<Bitmap> renderForOCR(const PdfDocument& doc, int index, double scale) {
   const auto img = doc.render(index, 72.0 * scale, CORVANE_PDF_RENDER_ARGB);
   if (!img) return std::nullopt;
@@ -121,19 +106,14 @@ void extractPDF(const PdfEngineLoad& engine, core::ByteView bytes, Extraction& e
     if (!text) continue;
     texts[static_cast<std::size_t>(i)] = std::move(*text);
     const auto c = static_cast<std::int64_t>(nonWhitespaceCount(texts[static_cast<std::size_t>(i)]));
-    std::int64_t images = 0;
-    std::int64_t paths = 0;
-    // Counting what a thin page draws costs a look at its images and a small
-    // rendering; past the deadline the remaining pages go by their text.
+    // What a page draws matters only below 200 characters; counting it
+    // walks the page's content streams, so past the deadline the remaining
+    // pages go by their text.
+    PdfPageContent content;
     const bool inTime = !extraction.pastDeadline();
     if (!inTime) extraction.incomplete = true;
-    if (c < 200 && inTime) {
-      // The image counts come from the GLib binding, opened only when a
-      // page is thin enough for them to matter.
-      images = doc.pageImageCount(i).value_or(0);
-      if (c < 25 && images == 0) paths = drawnContent(doc, i);
-    }
-    kinds[static_cast<std::size_t>(i)] = classifyPage(c, images, paths);
+    if (c < 200 && inTime) content = doc.pageContent(i).value_or(PdfPageContent{});
+    kinds[static_cast<std::size_t>(i)] = classifyPage(c, content.images, content.paths);
   }
 
   std::vector<int> candidates;

@@ -1,7 +1,7 @@
-// The PDF engine library: every use of poppler (its C++ and GLib bindings)
-// and of cairo for PDF pages, behind the plain table of pdf_engine_table.h.
-// Loaded on the first PDF (pdf_engine.cpp); nothing here may throw past the
-// table.
+// The PDF engine library: every use of poppler (its C++ and GLib bindings),
+// of cairo for PDF pages and of qpdf for what a page's content streams
+// draw, behind the plain table of pdf_engine_table.h. Loaded on the first
+// PDF (pdf_engine.cpp); nothing here may throw past the table.
 
 #include <cairo.h>
 #include <glib.h>
@@ -12,8 +12,14 @@
 #include <poppler/cpp/poppler-page-renderer.h>
 #include <poppler/cpp/poppler-page.h>
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +35,11 @@ struct CorvanePdfDocument {
   GBytes* glibBytes = nullptr;
   PopplerDocument* glibDocument = nullptr;
   bool glibTried = false;
+  // qpdf's view of the same bytes and its pages, made when first needed
+  // (what a page draws); null when qpdf cannot read the file.
+  std::unique_ptr<QPDF> qpdf;
+  std::vector<QPDFPageObjectHelper> qpdfPages;
+  bool qpdfTried = false;
 
   ~CorvanePdfDocument() {
     if (glibDocument != nullptr) g_object_unref(glibDocument);
@@ -42,6 +53,22 @@ struct CorvanePdfDocument {
       glibDocument = poppler_document_new_from_bytes(glibBytes, nullptr, nullptr);
     }
     return glibDocument;
+  }
+
+  QPDF* content() {
+    if (!qpdfTried) {
+      qpdfTried = true;
+      try {
+        auto opened = std::make_unique<QPDF>();
+        opened->setSuppressWarnings(true);
+        opened->processMemoryFile("document", bytes.data(), bytes.size());
+        qpdfPages = QPDFPageDocumentHelper(*opened).getAllPages();
+        qpdf = std::move(opened);
+      } catch (...) {
+        qpdfPages.clear();
+      }
+    }
+    return qpdf.get();
   }
 
   std::unique_ptr<poppler::page> page(int index) const {
@@ -142,16 +169,113 @@ int pageSize(CorvanePdfDocument* document, int index, double* width, double* hei
   }
 }
 
-int pageImageCount(CorvanePdfDocument* document, int index, int64_t* count) noexcept {
+// A content stream with the resources its names are looked up in, and the
+// stream it was met in, whose resources it inherits.
+struct ContentStream {
+  QPDFObjectHandle stream;
+  QPDFObjectHandle resources;
+  const ContentStream* parent = nullptr;
+
+  QPDFObjectHandle xobject(const std::string& name) const {
+    for (const ContentStream* s = this; s != nullptr; s = s->parent) {
+      // Handles are shared references: a copy reads the same object.
+      QPDFObjectHandle dictionary = s->resources;
+      if (!dictionary.isDictionary()) continue;
+      QPDFObjectHandle category = dictionary.getKey("/XObject");
+      if (category.isDictionary() && category.hasKey(name)) return category.getKey(name);
+    }
+    return QPDFObjectHandle::newNull();
+  }
+};
+
+// Counts what one page draws: the page's own content at depth 0, then the
+// forms it met, breadth first, three levels deep and at most 200 forms in
+// all. A damaged stream counts what was read before the damage.
+struct ContentCounter {
+  static constexpr int kDeepestForm = 3;
+  static constexpr std::int64_t kMostForms = 200;
+
+  std::int64_t images = 0;
+  std::int64_t paths = 0;
+  std::vector<std::unique_ptr<ContentStream>> forms;
+  std::int64_t scannedForms = 0;
+
+  class Operators : public QPDFObjectHandle::ParserCallbacks {
+   public:
+    Operators(ContentCounter& counter, const ContentStream& stream) : counter_(counter), stream_(stream) {}
+
+    void handleObject(QPDFObjectHandle object) override {
+      if (!object.isOperator()) {
+        operand_ = object;
+        return;
+      }
+      const std::string op = object.getOperatorValue();
+      if (op == "Do") {
+        if (operand_.isName()) counter_.xobject(stream_, operand_.getName());
+      } else if (op == "BI" || op == "EI") {
+        ++counter_.images;
+      } else if (op == "f" || op == "F" || op == "f*" || op == "S" || op == "s" || op == "B" || op == "B*" ||
+                 op == "b" || op == "b*") {
+        ++counter_.paths;
+      }
+      operand_ = QPDFObjectHandle::newNull();
+    }
+    void handleEOF() override {}
+
+   private:
+    ContentCounter& counter_;
+    const ContentStream& stream_;
+    QPDFObjectHandle operand_ = QPDFObjectHandle::newNull();
+  };
+
+  void xobject(const ContentStream& in, const std::string& name) {
+    QPDFObjectHandle object = in.xobject(name);
+    if (!object.isStream()) return;
+    QPDFObjectHandle dict = object.getDict();
+    QPDFObjectHandle subtype = dict.getKey("/Subtype");
+    if (!subtype.isName()) return;
+    if (subtype.getName() == "/Image") {
+      ++images;
+    } else if (subtype.getName() == "/Form") {
+      QPDFObjectHandle resources = dict.getKey("/Resources");
+      forms.push_back(std::make_unique<ContentStream>(
+          ContentStream{object, resources.isDictionary() ? resources : dict, &in}));
+    }
+  }
+
+  void scan(const ContentStream& stream, int depth, const std::function<void(Operators&)>& parse) {
+    Operators operators(*this, stream);
+    try {
+      parse(operators);
+    } catch (...) {
+      // What was counted before the damage stays.
+    }
+    std::vector<std::unique_ptr<ContentStream>> met = std::move(forms);
+    forms.clear();
+    if (depth + 1 > kDeepestForm) return;
+    for (const auto& form : met) {
+      if (scannedForms >= kMostForms) continue;
+      ++scannedForms;
+      QPDFObjectHandle contents = form->stream;
+      scan(*form, depth + 1, [&contents](Operators& o) { contents.parseAsContents(&o); });
+    }
+  }
+};
+
+int pageContent(CorvanePdfDocument* document, int index, int64_t* images, int64_t* paths) noexcept {
   try {
-    PopplerDocument* glib = document->glib();
-    *count = 0;
-    if (glib == nullptr) return 1;
-    std::unique_ptr<PopplerPage, GObjectUnref> page(poppler_document_get_page(glib, index));
-    if (!page) return 1;
-    GList* list = poppler_page_get_image_mapping(page.get());
-    *count = static_cast<int64_t>(g_list_length(list));
-    poppler_page_free_image_mapping(list);
+    *images = 0;
+    *paths = 0;
+    // A page qpdf cannot reach draws nothing it can count.
+    if (document->content() == nullptr || index < 0 ||
+        static_cast<std::size_t>(index) >= document->qpdfPages.size())
+      return 1;
+    QPDFPageObjectHelper& page = document->qpdfPages[static_cast<std::size_t>(index)];
+    const ContentStream own{page.getObjectHandle(), page.getAttribute("/Resources", false), nullptr};
+    ContentCounter counter;
+    counter.scan(own, 0, [&page](ContentCounter::Operators& o) { page.parseContents(&o); });
+    *images = counter.images;
+    *paths = counter.paths;
     return 1;
   } catch (...) {
     return 0;
@@ -223,7 +347,7 @@ int pagePng(CorvanePdfDocument* document, int index, int width, int height, doub
 }
 
 const CorvanePdfEngineTable kTable{
-    CORVANE_PDF_ENGINE_VERSION, open, close, pageCount, pageText, pageSize, pageImageCount, renderPage, pagePng,
+    CORVANE_PDF_ENGINE_VERSION, open, close, pageCount, pageText, pageSize, pageContent, renderPage, pagePng,
 };
 
 }  // namespace

@@ -62,6 +62,11 @@ struct PdfPixels {
   std::vector<unsigned char> data;
 };
 
+struct PdfPageContent {
+  std::int64_t images = 0;
+  std::int64_t paths = 0;
+};
+
 // One opened document; used by one thread at a time.
 class PdfDocument {
  public:
@@ -80,7 +85,8 @@ class PdfDocument {
   // Pages count from 0; none when the page cannot be read.
   std::optional<std::string> pageText(int page, CorvanePdfTextLayout layout) const;
   std::optional<PdfPageSize> pageSize(int page) const;
-  std::optional<std::int64_t> pageImageCount(int page) const;
+  // What the page draws, as pageContent of the engine's table counts it.
+  std::optional<PdfPageContent> pageContent(int page) const;
   std::optional<PdfPixels> render(int page, double dpi, CorvanePdfRendering rendering) const;
   std::optional<std::string> pagePng(int page, int width, int height, double scale) const;
 

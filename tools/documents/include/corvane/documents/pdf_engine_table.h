@@ -13,7 +13,7 @@ extern "C" {
 
 // Bumped whenever the table's layout or a function's meaning changes; a
 // library with another version is refused.
-#define CORVANE_PDF_ENGINE_VERSION 1
+#define CORVANE_PDF_ENGINE_VERSION 2
 
 // A document opened by the engine; owned by the caller until closed.
 struct CorvanePdfDocument;
@@ -50,8 +50,11 @@ struct CorvanePdfEngineTable {
   int (*pageText)(CorvanePdfDocument* document, int page, int layout, CorvanePdfByteSink sink, void* context);
   // The crop box turned upright by the page's rotation, in points.
   int (*pageSize)(CorvanePdfDocument* document, int page, double* width, double* height);
-  // Images the page draws (image objects, also inside forms, and inline images).
-  int (*pageImageCount)(CorvanePdfDocument* document, int page, int64_t* count);
+  // What the page's content streams draw: images (an image object adds 1,
+  // an inline image 2, for its BI and EI) and painting operators (fills and
+  // strokes), following form objects three levels deep and at most 200 of
+  // them a page.
+  int (*pageContent)(CorvanePdfDocument* document, int page, int64_t* images, int64_t* paths);
   int (*renderPage)(CorvanePdfDocument* document, int page, double dpi, int rendering, CorvanePdfPixelSink sink,
                     void* context);
   // The upright page scaled by `scale` on white, on a width × height RGB
