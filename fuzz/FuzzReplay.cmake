@@ -13,21 +13,25 @@ function(corvane_fuzz_replay target)
   set_tests_properties(${replay} PROPERTIES LABELS fuzz_replay TIMEOUT 60)
 endfunction()
 
-# corvane_fuzz_targets(<target>... LIBRARIES <lib>...)
+# corvane_fuzz_targets(<target>... [FOLDER <folder>] LIBRARIES <lib>...)
 #
 # A module's fuzz targets, each fuzz/<target>.cpp with its seed corpus in
-# fuzz/<target>_corpus beside the module's CMakeLists.txt: replayed by ctest
-# when tests are built, and built for libFuzzer (clang) with CORVANE_BUILD_FUZZ.
+# fuzz/<target>_corpus beside the module's CMakeLists.txt (or in FOLDER
+# instead of fuzz/): replayed by ctest when tests are built, and built for
+# libFuzzer (clang) with CORVANE_BUILD_FUZZ.
 function(corvane_fuzz_targets)
-  cmake_parse_arguments(ARG "" "" "LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "FOLDER" "LIBRARIES" ${ARGN})
+  if(NOT ARG_FOLDER)
+    set(ARG_FOLDER fuzz)
+  endif()
   foreach(target ${ARG_UNPARSED_ARGUMENTS})
     if(CORVANE_BUILD_TESTS)
-      corvane_fuzz_replay(${target} SOURCE fuzz/${target}.cpp
-        CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${target}_corpus
+      corvane_fuzz_replay(${target} SOURCE ${ARG_FOLDER}/${target}.cpp
+        CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_FOLDER}/${target}_corpus
         LIBRARIES ${ARG_LIBRARIES})
     endif()
     if(CORVANE_BUILD_FUZZ)
-      add_executable(${target} fuzz/${target}.cpp)
+      add_executable(${target} ${ARG_FOLDER}/${target}.cpp)
       target_compile_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
       target_link_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
       target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES})
