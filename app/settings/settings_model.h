@@ -1,0 +1,199 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include "chatmodel/desktop_model.h"
+#include "chatmodel/settings_catalog.h"
+#include "corvane/backend/backend.h"
+#include "corvane/backend/listener_registration.h"
+#include "corvane/core/json_value.h"
+#include "corvane/foundation/translation_catalogs.h"
+#include "session/signed_in_context.h"
+#include "settings/settings_rules.h"
+
+namespace corvane::workspace {
+class WorkerQueue;
+}
+
+namespace corvane::settings {
+
+// The signed-in user's personal settings: the live user settings document
+// ("accounts"/<uid> in the default database), the settings catalogue, the
+// tenant's model configuration, tool policy and integration limits, and
+// the notice the settings window shows. One per user and tenant (see
+// SettingsModels); every screen that reads a personal setting reads it here.
+//
+// Every write runs on the model's worker thread and lands back on the GUI
+// thread: a success merges the written fields into `account` and shows the
+// writer's notice; a failure shows "TOOLS.SAVE_ERROR" and leaves `account`
+// (and so every screen) on the stored values.
+class SettingsModel final : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QVariantMap account READ accountMap NOTIFY accountChanged)
+  Q_PROPERTY(QString notice READ notice WRITE setNotice NOTIFY noticeChanged)
+  Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
+  Q_PROPERTY(bool hasCatalog READ hasCatalog CONSTANT)
+  Q_PROPERTY(QString interfaceMode READ interfaceModeText NOTIFY accountChanged)
+  Q_PROPERTY(bool voiceSupport READ voiceSupport NOTIFY accountChanged)
+  Q_PROPERTY(QString fileProcessingNotifications READ fileProcessingNotificationsText NOTIFY accountChanged)
+  Q_PROPERTY(QStringList disabledDefaultSpraakChatbots READ disabledVoiceChatbotList NOTIFY accountChanged)
+  Q_PROPERTY(QString additionalSystemPrompt READ additionalSystemPromptText NOTIFY accountChanged)
+  Q_PROPERTY(QString languagePreference READ languagePreferenceText NOTIFY accountChanged)
+  Q_PROPERTY(QString favoriteTextProvider READ favoriteTextProviderText NOTIFY accountChanged)
+  Q_PROPERTY(QVariantList providerCards READ providerCardList NOTIFY accountChanged)
+  Q_PROPERTY(bool integrationsLoaded READ integrationsLoaded NOTIFY integrationsChanged)
+  Q_PROPERTY(bool hasMcpAccess READ hasMcpAccess NOTIFY integrationsChanged)
+
+ public:
+  using Models = std::function<std::vector<chatmodel::DesktopModel>(
+      std::string_view kind, const std::optional<core::JSONValue>& config, const core::JSONValue& claims)>;
+
+  struct Services {
+    backend::Backend* backend = nullptr;
+    // The text of a key in the interface language.
+    std::function<std::string(std::string_view, const foundation::TextParams&)> text;
+    // The interface language, and switching it (false: not switched).
+    std::function<std::string()> language;
+    std::function<bool(std::string_view)> setLanguage;
+    // The tenant's configured models of a kind ("llm", "ttim", "ttsm").
+    Models models;
+    std::optional<chatmodel::NativeSettingsCatalog> catalog;
+  };
+
+  SettingsModel(app::session::SignedInContext context, Services services, QObject* parent = nullptr);
+  ~SettingsModel() override;
+
+  const app::session::SignedInContext& context() const { return context_; }
+  const core::JSONValue& account() const { return account_; }
+  QVariantMap accountMap() const;
+  const std::optional<chatmodel::NativeSettingsCatalog>& catalog() const { return services_.catalog; }
+  bool hasCatalog() const { return services_.catalog.has_value(); }
+
+  QString notice() const { return notice_; }
+  void setNotice(const QString& text);
+  Q_INVOKABLE void clearNotice() { setNotice(QString()); }
+  bool saving() const { return saving_; }
+
+  // The two writers. `done` (optional) hears the outcome on the GUI thread.
+  using Done = std::function<void(bool)>;
+  // Merges top-level fields (plus "id") into the record, making it when
+  // missing.
+  void save(core::JSONValue fields, std::optional<std::string> message, foundation::TextParams params = {},
+            Done done = {});
+  // Replaces the named fields (dotted paths allowed) of the existing record.
+  void update(core::JSONValue fields, std::string message, Done done = {});
+
+  // Personal preferences.
+  Q_INVOKABLE QString answerPreference(const QString& key) const;
+  std::string additionalSystemPrompt() const;
+  QString additionalSystemPromptText() const { return QString::fromStdString(additionalSystemPrompt()); }
+  // Writes the four preferences (with `key` set to `value` when both are
+  // given), the additional prompt (the stored one when none is given) and
+  // the system prompt composed of both.
+  void saveAnswerPreferences(std::optional<std::string> key, std::optional<std::string> value,
+                             std::optional<std::string> additionalPrompt, std::string notice,
+                             foundation::TextParams params = {}, Done done = {});
+  Q_INVOKABLE void choosePreference(const QString& key, const QString& value);
+  Q_INVOKABLE void saveAdditionalPrompt(const QString& prompt);
+  Q_INVOKABLE void resetAnswerPreferences();
+  Q_INVOKABLE void setLanguagePreference(const QString& code);
+  std::string interfaceMode() const;
+  QString interfaceModeText() const { return QString::fromStdString(interfaceMode()); }
+  Q_INVOKABLE void setInterfaceMode(const QString& mode);
+  bool voiceSupport() const;
+  Q_INVOKABLE void setVoiceSupport(bool on);
+  std::string fileProcessingNotifications() const;
+  QString fileProcessingNotificationsText() const { return QString::fromStdString(fileProcessingNotifications()); }
+  Q_INVOKABLE void setFileProcessingNotifications(const QString& value);
+  std::vector<std::string> disabledDefaultSpraakChatbots() const;
+  QStringList disabledVoiceChatbotList() const;
+  Q_INVOKABLE void setDefaultSpraakChatbot(const QString& code, bool enabled);
+  QString languagePreferenceText() const;
+
+  // AI providers offered by the tenant's model configuration.
+  std::vector<ProviderCard> providerCards() const;
+  QVariantList providerCardList() const;
+  QString favoriteTextProviderText() const;
+  Q_INVOKABLE void selectProvider(const QString& cardId);
+
+  // Tool modes: catalogue defaults, then the tenant's policy, then the
+  // user's exceptions; a tool hidden by an earlier layer stays hidden.
+  chatmodel::ToolModes baseToolModes(std::string_view family) const;
+  chatmodel::ToolModes providerFamilyModes(std::string_view providerOrModel) const;
+  std::map<std::string, chatmodel::ToolModes, std::less<>> storedProviderToolSettings() const;
+  void setToolMode(std::string_view tool, std::string_view mode, std::string_view family, Done done = {});
+  void saveProviderToolSettings(const std::map<std::string, chatmodel::ToolModes, std::less<>>& families,
+                                Done done = {});
+  Q_INVOKABLE QVariantMap toolModes(const QString& family) const;
+  Q_INVOKABLE void chooseToolMode(const QString& tool, const QString& mode, const QString& family);
+
+  // Integrations: whether the tenant's limits (and the person record) let
+  // this user use MCP servers and connectors. Read once on the worker.
+  bool integrationsLoaded() const { return integrationsLoaded_; }
+  bool hasMcpAccess() const { return hasMcpAccess_; }
+  Q_INVOKABLE void loadIntegrations();
+
+  // Runs `job` on the model's worker thread (backend calls of other
+  // settings operations, in the order posted).
+  void postWork(std::function<void(std::stop_token)> job);
+
+ signals:
+  void accountChanged();
+  void noticeChanged();
+  void savingChanged();
+  void integrationsChanged();
+
+ private:
+  void startListening();
+  void apply(core::JSONValue data);
+  void write(bool upsert, core::JSONValue fields, std::optional<std::string> message, foundation::TextParams params,
+             Done done);
+  void finishWrite(bool ok, const core::JSONValue& fields, const std::optional<std::string>& message,
+                   const foundation::TextParams& params, const Done& done);
+  void setSaving(bool saving);
+  std::string text(std::string_view key, const foundation::TextParams& params = {}) const;
+  std::optional<core::JSONValue> modelConfig() const;
+
+  app::session::SignedInContext context_;
+  Services services_;
+  core::JSONValue account_ = core::JSONValue::object();
+  QString notice_;
+  bool saving_ = false;
+  bool integrationsLoaded_ = false;
+  bool integrationsLoading_ = false;
+  bool hasMcpAccess_ = false;
+  std::unique_ptr<workspace::WorkerQueue> worker_;
+  backend::ListenerRegistration listener_;
+};
+
+// The process-wide table of settings models, one per uid and tenant. A
+// model, once made, lives as long as the table (the application): signing
+// out, switching tenant or the viewed role keeps it and its listener.
+class SettingsModels {
+ public:
+  using Factory = std::function<SettingsModel::Services()>;
+  explicit SettingsModels(Factory services) : services_(std::move(services)) {}
+
+  // The model of the context's uid and tenant; made on first use with the
+  // first context asked for.
+  SettingsModel& shared(const app::session::SignedInContext& context);
+  std::size_t size() const { return models_.size(); }
+
+ private:
+  Factory services_;
+  std::map<std::string, std::unique_ptr<SettingsModel>, std::less<>> models_;
+};
+
+}  // namespace corvane::settings

@@ -1,0 +1,182 @@
+#include "settings/settings_rules.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "session/answer_style.h"
+
+namespace corvane::settings {
+
+using core::JSONValue;
+
+namespace {
+
+std::string lowered(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+bool contains(const std::string& haystack, std::string_view needle) { return haystack.find(needle) != std::string::npos; }
+
+std::string_view trimmed(std::string_view text) {
+  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+const std::vector<std::string>& answerPreferenceKeys() {
+  static const std::vector<std::string> keys{"antwoordBasisstijl", "antwoordToon", "antwoordOpmaak", "antwoordEmojis"};
+  return keys;
+}
+
+std::string answerPreference(const JSONValue& account, std::string_view key) {
+  if (const auto value = account.string(key)) return *value;
+  return std::string(keys::kStandard);
+}
+
+std::string composedSystemPrompt(const std::map<std::string, std::string>& preferences,
+                                 std::string_view additionalPrompt) {
+  std::vector<std::string> parts;
+  if (std::string style = app::session::answerStyleInstructions(preferences); !style.empty())
+    parts.push_back(std::move(style));
+  if (const std::string_view extra = trimmed(additionalPrompt); !extra.empty()) parts.emplace_back(extra);
+  std::string out;
+  for (const std::string& part : parts) {
+    if (!out.empty()) out += '\n';
+    out += part;
+  }
+  return out;
+}
+
+std::string effectiveInterfaceMode(const JSONValue& account, const std::vector<std::string>& roles,
+                                   const JSONValue& tenant) {
+  if (const auto stored = account.string(keys::kInterfaceMode); stored && (*stored == "basic" || *stored == "advanced"))
+    return *stored;
+  const bool student = std::find(roles.begin(), roles.end(), "leerling") != roles.end();
+  if (student && tenant.string(keys::kStudentDefaultView) == std::optional<std::string>("basic")) return "basic";
+  return "advanced";
+}
+
+std::vector<std::string> togglingVoiceChatbot(std::vector<std::string> disabled, std::string_view code, bool enabled) {
+  std::erase(disabled, std::string(code));
+  if (!enabled) disabled.emplace_back(code);
+  return disabled;
+}
+
+std::string providerKey(std::string_view provider) {
+  const std::string p = lowered(provider);
+  if (contains(p, "openai") || contains(p, "azure")) return "openai";
+  if (contains(p, "anthropic") || contains(p, "claude")) return "anthropic";
+  if (contains(p, "google") || contains(p, "gemini") || contains(p, "vertex")) return "google";
+  return "european";
+}
+
+std::string providerFamily(std::string_view name) {
+  const std::string key = providerKey(name);
+  if (key == "openai") return "OpenAI";
+  if (key == "anthropic") return "Anthropic";
+  if (key == "google") return "Google";
+  return "Other";
+}
+
+const std::vector<std::string>& toolFamilies() {
+  static const std::vector<std::string> families{"OpenAI", "Anthropic", "Google", "Other"};
+  return families;
+}
+
+std::optional<std::string> ProviderCard::newsURL() const {
+  static const std::map<std::string, std::string, std::less<>> pages{
+      {"openai", "https://openai.com/news/"},
+      {"anthropic", "https://www.anthropic.com/news"},
+      {"google", "https://blog.google/technology/ai/"},
+      {"european", "https://mistral.ai/news"}};
+  if (const auto it = pages.find(id); it != pages.end()) return it->second;
+  return std::nullopt;
+}
+
+std::vector<ProviderCard> providerCards(const std::vector<chatmodel::DesktopModel>& text,
+                                        const std::vector<chatmodel::DesktopModel>& image,
+                                        const std::vector<chatmodel::DesktopModel>& speech) {
+  std::vector<std::string> order;
+  for (const auto& model : text) {
+    std::string key = providerKey(model.provider);
+    if (std::find(order.begin(), order.end(), key) == order.end()) order.push_back(std::move(key));
+  }
+  const auto of = [](const std::vector<chatmodel::DesktopModel>& models, const std::string& key) {
+    std::vector<chatmodel::DesktopModel> out;
+    for (const auto& model : models)
+      if (providerKey(model.provider) == key) out.push_back(model);
+    return out;
+  };
+  std::vector<ProviderCard> cards;
+  for (const std::string& key : order) {
+    const std::string media = key == "anthropic" ? "google" : key;
+    cards.push_back({key, of(text, key), of(image, media), of(speech, media)});
+  }
+  return cards;
+}
+
+JSONValue providerChoiceFields(const ProviderCard& card) {
+  JSONValue fields = JSONValue::object();
+  if (!card.text.empty()) {
+    fields[keys::kFavoriteTextProvider] = card.id;
+    fields[keys::kFavoriteTextModel] = card.text.front().identifier;
+  }
+  if (!card.image.empty()) {
+    fields[keys::kFavoriteImageProvider] = card.id == "anthropic" ? std::string("google") : card.id;
+    fields[keys::kFavoriteImageModel] = card.image.front().identifier;
+  }
+  return fields;
+}
+
+std::map<std::string, chatmodel::ToolModes, std::less<>> familyToolModes(const JSONValue* value) {
+  std::map<std::string, chatmodel::ToolModes, std::less<>> out;
+  if (value == nullptr || !value->isObject()) return out;
+  for (const auto& [family, modes] : *value->objectValue()) {
+    if (!modes.isObject()) return {};
+    chatmodel::ToolModes map;
+    for (const auto& [tool, mode] : *modes.objectValue()) {
+      if (!mode.isString()) return {};
+      map[tool] = *mode.stringValue();
+    }
+    out[family] = std::move(map);
+  }
+  return out;
+}
+
+JSONValue storedFamilyToolModes(const std::map<std::string, chatmodel::ToolModes, std::less<>>& families,
+                                const std::vector<std::string>& knownFamilies) {
+  JSONValue stored = JSONValue::object();
+  bool any = false;
+  for (const std::string& family : knownFamilies) {
+    JSONValue modes = JSONValue::object();
+    if (const auto it = families.find(family); it != families.end()) {
+      for (const auto& [tool, mode] : it->second) modes[tool] = mode;
+      any = any || !it->second.empty();
+    }
+    stored[family] = std::move(modes);
+  }
+  return any ? stored : JSONValue(nullptr);
+}
+
+bool integrationAccess(const JSONValue* limits, const JSONValue* person, bool student) {
+  bool allowed = false;
+  if (limits != nullptr)
+    allowed = limits->flag(student ? "leerlingMcpToegang" : "medewerkerMcpToegang").value_or(false);
+  if (person != nullptr) {
+    if (const JSONValue* override = person->member("mcpToegang")) {
+      if (const auto flag = override->boolValue()) return *flag;
+      if (const std::string* text = override->stringValue()) {
+        if (*text == "toegestaan") return true;
+        if (*text == "niet-toegestaan") return false;
+      }
+    }
+  }
+  return allowed;
+}
+
+}  // namespace corvane::settings

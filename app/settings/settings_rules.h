@@ -1,0 +1,94 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chatmodel/desktop_model.h"
+#include "chatmodel/settings_catalog.h"
+#include "corvane/core/json_value.h"
+
+namespace corvane::settings {
+
+// Names of the user settings document ("accounts"/<uid>) and the tenant
+// records the settings read. One place for the keys.
+namespace keys {
+inline constexpr std::string_view kAccounts = "accounts";
+inline constexpr std::string_view kLimits = "limieten";
+inline constexpr std::string_view kSystemPrompt = "systeemPrompt";
+inline constexpr std::string_view kAdditionalPrompt = "aanvullendeSysteemPrompt";
+inline constexpr std::string_view kLanguage = "languagePreference";
+inline constexpr std::string_view kInterfaceMode = "interfaceMode";
+inline constexpr std::string_view kVoiceSupport = "heeftSpraakOndersteuning";
+inline constexpr std::string_view kFileNotifications = "notificatieVerwerkingBestand";
+inline constexpr std::string_view kDisabledVoiceBots = "disabledDefaultSpraakChatbots";
+inline constexpr std::string_view kProviderTools = "providerToolSettings";
+inline constexpr std::string_view kModelConfig = "aiModelConfig";
+inline constexpr std::string_view kStudentDefaultView = "leerlingStandaardWeergave";
+inline constexpr std::string_view kFavoriteTextProvider = "favorietTaalProvider";
+inline constexpr std::string_view kFavoriteTextModel = "favorietTaalmodel";
+inline constexpr std::string_view kFavoriteImageProvider = "favorietBeeldProvider";
+inline constexpr std::string_view kFavoriteImageModel = "favorietBeeldmodel";
+inline constexpr std::string_view kStandard = "standaard";
+}  // namespace keys
+
+// The four answer preferences, in the order the system prompt lists them.
+const std::vector<std::string>& answerPreferenceKeys();
+
+// The preference's stored text, else "standaard".
+std::string answerPreference(const core::JSONValue& account, std::string_view key);
+
+// The answer-style sentences of `preferences` and then the trimmed
+// additional prompt, each only when not empty, joined by line feeds.
+std::string composedSystemPrompt(const std::map<std::string, std::string>& preferences,
+                                 std::string_view additionalPrompt);
+
+// "basic" or "advanced": the stored mode when it is one of those, else
+// "basic" for a student whose tenant shows students the basic view.
+std::string effectiveInterfaceMode(const core::JSONValue& account, const std::vector<std::string>& roles,
+                                   const core::JSONValue& tenant);
+
+// The switched-off default voice chatbots after switching `code` on or off:
+// every `code` removed, then appended once when switched off.
+std::vector<std::string> togglingVoiceChatbot(std::vector<std::string> disabled, std::string_view code, bool enabled);
+
+// "openai", "anthropic", "google" or "european" for a model's provider name.
+std::string providerKey(std::string_view provider);
+// "OpenAI", "Anthropic", "Google" or "Other" for a provider or model name.
+std::string providerFamily(std::string_view name);
+// The provider families of the tool settings.
+const std::vector<std::string>& toolFamilies();
+
+// One offered AI provider with its models, in the model catalogue's order.
+struct ProviderCard {
+  std::string id;
+  std::vector<chatmodel::DesktopModel> text, image, speech;
+  // The provider's public news page, or none.
+  std::optional<std::string> newsURL() const;
+};
+// Cards for the providers of the text models, first appearance first; the
+// Anthropic card shows Google's image and speech models.
+std::vector<ProviderCard> providerCards(const std::vector<chatmodel::DesktopModel>& text,
+                                        const std::vector<chatmodel::DesktopModel>& image,
+                                        const std::vector<chatmodel::DesktopModel>& speech);
+// The fields that make `card` the default provider; empty when the card
+// has no text and no image model.
+core::JSONValue providerChoiceFields(const ProviderCard& card);
+
+// A family map read from a document value: families to tool-mode maps of
+// strings; anything else counts as empty.
+std::map<std::string, chatmodel::ToolModes, std::less<>> familyToolModes(const core::JSONValue* value);
+// The value stored for a whole family map: one entry per known family (the
+// others dropped), or null when every family's map is empty.
+core::JSONValue storedFamilyToolModes(const std::map<std::string, chatmodel::ToolModes, std::less<>>& families,
+                                      const std::vector<std::string>& knownFamilies);
+
+// Whether staff ("medewerkerMcpToegang") or students ("leerlingMcpToegang")
+// may use integrations by the tenant's limits record, with the person
+// record's "mcpToegang" overriding it (a Boolean, "toegestaan" or
+// "niet-toegestaan").
+bool integrationAccess(const core::JSONValue* limits, const core::JSONValue* person, bool student);
+
+}  // namespace corvane::settings

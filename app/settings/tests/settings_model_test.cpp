@@ -1,0 +1,373 @@
+// The settings model against the embedded backend: each preference group
+// written to "accounts"/<uid> and read back, the notices, a refused write,
+// one model per user and tenant, and the tenant's limits that lock choices.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include "chatmodel/catalog_resources.h"
+#include "corvane/backend/local_backend.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/foundation/flamelink_store.h"
+#include "corvane/testing/temp_dir.h"
+#include "settings/settings_model.h"
+
+namespace corvane::settings {
+namespace {
+
+using backend::DocumentValue;
+using core::JSONValue;
+
+constexpr const char* kUid = "anna";
+constexpr const char* kTenant = "school1";
+
+// A database that passes everything on to the embedded one, but refuses
+// writes while `refuse` is set (a lost connection, a rule that says no).
+class RefusingDatabase final : public backend::DocumentDatabase {
+ public:
+  RefusingDatabase(backend::DocumentDatabase& inner, const std::atomic<bool>& refuse) : inner_(inner), refuse_(refuse) {}
+  const std::string& name() const noexcept override { return inner_.name(); }
+  backend::DocumentSnapshot get(const backend::DocumentPath& path, backend::Source source, std::stop_token stop) override {
+    return inner_.get(path, source, stop);
+  }
+  backend::QuerySnapshot query(const backend::Query& query, backend::Source source, std::stop_token stop) override {
+    return inner_.query(query, source, stop);
+  }
+  std::int64_t count(const backend::Query& query, std::stop_token stop) override { return inner_.count(query, stop); }
+  backend::CommitResult commit(const backend::WriteBatch& batch, std::stop_token stop) override {
+    refuseIfAsked();
+    return inner_.commit(batch, stop);
+  }
+  backend::CommitResult runTransaction(const std::function<void(backend::Transaction&)>& body,
+                                       backend::TransactionOptions options, std::stop_token stop) override {
+    refuseIfAsked();
+    return inner_.runTransaction(body, options, stop);
+  }
+  backend::ListenerRegistration listenDocument(const backend::DocumentPath& path, backend::DocumentListener listener,
+                                               backend::ListenErrorHandler onError) override {
+    return inner_.listenDocument(path, std::move(listener), std::move(onError));
+  }
+  backend::ListenerRegistration listenQuery(const backend::Query& query, backend::QueryListener listener,
+                                            backend::ListenErrorHandler onError) override {
+    return inner_.listenQuery(query, std::move(listener), std::move(onError));
+  }
+
+ private:
+  void refuseIfAsked() const {
+    if (refuse_) throw backend::BackendError(backend::BackendErrorCode::unavailable, "offline");
+  }
+  backend::DocumentDatabase& inner_;
+  const std::atomic<bool>& refuse_;
+};
+
+class RefusingBackend final : public backend::Backend {
+ public:
+  explicit RefusingBackend(backend::Backend& inner) : inner_(inner) {}
+  std::string_view kind() const noexcept override { return inner_.kind(); }
+  backend::DocumentDatabase& database(std::string_view name) override {
+    std::lock_guard lock(mutex_);
+    auto it = databases_.find(name);
+    if (it == databases_.end())
+      it = databases_.emplace(std::string(name), std::make_unique<RefusingDatabase>(inner_.database(name), refuse)).first;
+    return *it->second;
+  }
+  backend::Auth& auth() override { return inner_.auth(); }
+  backend::Functions& functions(std::string_view region) override { return inner_.functions(region); }
+  backend::ObjectStorage& storage() override { return inner_.storage(); }
+
+  std::atomic<bool> refuse{false};
+
+ private:
+  backend::Backend& inner_;
+  std::mutex mutex_;
+  std::map<std::string, std::unique_ptr<RefusingDatabase>, std::less<>> databases_;
+};
+
+chatmodel::DesktopModel model(std::string identifier, std::string provider) {
+  chatmodel::DesktopModel m;
+  m.identifier = identifier;
+  m.label = identifier;
+  m.provider = std::move(provider);
+  return m;
+}
+
+class SettingsModelTest : public ::testing::Test {
+ protected:
+  SettingsModelTest() {
+    backend::BackendConfig config;
+    config.dataFolder = dir.path() / "data";
+    local = backend::LocalBackend::open(config);
+    refusing = std::make_unique<RefusingBackend>(*local);
+  }
+
+  app::session::SignedInContext context(std::vector<std::string> roles = {"medewerker"}) const {
+    app::session::SignedInContext c;
+    c.uid = kUid;
+    c.email = "Anna@Example.org";
+    c.tenant.tenant = kTenant;
+    c.tenant.tenantId = kTenant;
+    c.realRoles = std::move(roles);
+    c.session.tenant = tenantRecord;
+    return c;
+  }
+
+  SettingsModel::Services services() {
+    SettingsModel::Services s;
+    s.backend = refusing.get();
+    s.text = [](std::string_view key, const foundation::TextParams& params) {
+      std::string out(key);
+      for (const auto& [name, value] : params) out += " " + name + "=" + value;
+      return out;
+    };
+    s.language = [this] { return language; };
+    s.setLanguage = [this](std::string_view code) {
+      language = std::string(code);
+      return true;
+    };
+    s.models = [](std::string_view kind, const std::optional<JSONValue>&, const JSONValue&) {
+      if (kind == "llm") return std::vector{model("gpt-5.1", "OpenAI"), model("claude-sonnet-4-5", "Anthropic")};
+      if (kind == "ttim") return std::vector{model("imagen-4", "Google"), model("gpt-image-1", "OpenAI")};
+      return std::vector<chatmodel::DesktopModel>{};
+    };
+    s.catalog = chatmodel::loadSettingsCatalog();
+    return s;
+  }
+
+  std::unique_ptr<SettingsModel> make(std::vector<std::string> roles = {"medewerker"}) {
+    return std::make_unique<SettingsModel>(context(std::move(roles)), services());
+  }
+
+  // The stored user settings document.
+  JSONValue stored() {
+    const auto snapshot = local->database().get(backend::DocumentPath::fromSegments({"accounts", kUid}));
+    return snapshot.exists() ? backend::documentDataToJSON(*snapshot.data) : JSONValue();
+  }
+
+  // Runs `action` and waits until its write has finished.
+  static void finish(SettingsModel& settings, const std::function<void()>& action) {
+    QSignalSpy saving(&settings, &SettingsModel::savingChanged);
+    action();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !settings.saving() && saving.count() >= 2; }, 10000));
+  }
+
+  corvane::testing::TempDir dir;
+  std::unique_ptr<backend::LocalBackend> local;
+  std::unique_ptr<RefusingBackend> refusing;
+  backend::DocumentData tenantRecord;
+  std::string language = "nl";
+};
+
+TEST_F(SettingsModelTest, EachPreferenceGroupIsWrittenToTheDocumentAndReadBack) {
+  auto settings = make();
+  struct Case {
+    const char* name;
+    std::function<void(SettingsModel&)> change;
+    const char* notice;
+    std::function<void(const JSONValue& document, const SettingsModel&)> check;
+  };
+  const std::vector<Case> cases{
+      {"interface mode", [](SettingsModel& m) { m.setInterfaceMode("basic"); },
+       "SETTINGS.SNACKBAR_MESSAGES.INTERFACE_MODE_CHANGED",
+       [](const JSONValue& d, const SettingsModel& m) {
+         EXPECT_EQ(d.string("interfaceMode"), "basic");
+         EXPECT_EQ(m.interfaceMode(), "basic");
+       }},
+      {"voice support", [](SettingsModel& m) { m.setVoiceSupport(true); },
+       "SETTINGS.SNACKBAR_MESSAGES.VOICE_SUPPORT_CHANGED",
+       [](const JSONValue& d, const SettingsModel& m) {
+         EXPECT_EQ(d.flag("heeftSpraakOndersteuning"), true);
+         EXPECT_TRUE(m.voiceSupport());
+       }},
+      {"file notifications", [](SettingsModel& m) { m.setFileProcessingNotifications("altijd"); },
+       "SETTINGS.SNACKBAR_MESSAGES.NOTIFICATION_SETTINGS_CHANGED",
+       [](const JSONValue& d, const SettingsModel& m) {
+         EXPECT_EQ(d.string("notificatieVerwerkingBestand"), "altijd");
+         EXPECT_EQ(m.fileProcessingNotifications(), "altijd");
+       }},
+      {"voice chatbots", [](SettingsModel& m) { m.setDefaultSpraakChatbot("de", false); },
+       "SETTINGS.SNACKBAR_MESSAGES.VOICE_CHATBOTS_UPDATED",
+       [](const JSONValue& d, const SettingsModel& m) {
+         EXPECT_EQ(*d.member("disabledDefaultSpraakChatbots"), JSONValue::array({"de"}));
+         EXPECT_EQ(m.disabledDefaultSpraakChatbots(), std::vector<std::string>{"de"});
+       }},
+      {"answer preference", [](SettingsModel& m) { m.choosePreference("antwoordToon", "zakelijk"); },
+       "SETTINGS.SNACKBAR_MESSAGES.PROFILE_PREFERENCE_UPDATED",
+       [](const JSONValue& d, const SettingsModel& m) {
+         EXPECT_EQ(d.string("antwoordToon"), "zakelijk");
+         EXPECT_EQ(d.string("antwoordBasisstijl"), "standaard");
+         EXPECT_EQ(d.string("systeemPrompt"), "Gebruik een formele toon.");
+         EXPECT_EQ(m.answerPreference("antwoordToon"), "zakelijk");
+       }},
+      {"additional prompt", [](SettingsModel& m) { m.saveAdditionalPrompt("  Antwoord in het Fries.\n"); },
+       "SETTINGS.SNACKBAR_MESSAGES.SYSTEM_PROMPT_UPDATED",
+       [](const JSONValue& d, const SettingsModel& m) {
+         EXPECT_EQ(d.string("aanvullendeSysteemPrompt"), "  Antwoord in het Fries.\n");
+         EXPECT_EQ(d.string("systeemPrompt"), "Gebruik een formele toon.\nAntwoord in het Fries.");
+         EXPECT_EQ(m.additionalSystemPrompt(), "  Antwoord in het Fries.\n");
+       }},
+      {"provider", [](SettingsModel& m) { m.selectProvider("anthropic"); },
+       "SETTINGS.SNACKBAR_MESSAGES.LANGUAGE_MODEL_CHANGED",
+       [](const JSONValue& d, const SettingsModel& m) {
+         EXPECT_EQ(d.string("favorietTaalProvider"), "anthropic");
+         EXPECT_EQ(d.string("favorietTaalmodel"), "claude-sonnet-4-5");
+         EXPECT_EQ(d.string("favorietBeeldProvider"), "google");
+         EXPECT_EQ(d.string("favorietBeeldmodel"), "imagen-4");
+         EXPECT_EQ(m.favoriteTextProviderText(), "anthropic");
+       }},
+      {"language", [](SettingsModel& m) { m.setLanguagePreference("en"); },
+       "SETTINGS.SNACKBAR_MESSAGES.LANGUAGE_PREFERENCE_CHANGED",
+       [this](const JSONValue& d, const SettingsModel&) {
+         EXPECT_EQ(d.string("languagePreference"), "en");
+         EXPECT_EQ(language, "en");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    finish(*settings, [&] { c.change(*settings); });
+    EXPECT_EQ(settings->notice().toStdString(), c.notice);
+    const JSONValue document = stored();
+    EXPECT_EQ(document.string("id"), kUid);
+    c.check(document, *settings);
+    // A second model over the same document reads the same back.
+    auto reader = make();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader->account() == stored(); }, 10000));
+    c.check(stored(), *reader);
+  }
+  const JSONValue meta = stored()["_fl_meta_"];
+  EXPECT_EQ(meta.string("locale"), "default");
+  EXPECT_EQ(meta.string("schema"), "accounts");
+  EXPECT_EQ(meta.string("status"), "publish");
+}
+
+TEST_F(SettingsModelTest, TheSameNoticeAgainNotifiesNoOne) {
+  auto settings = make();
+  QSignalSpy notices(settings.get(), &SettingsModel::noticeChanged);
+  settings->setNotice("Opgeslagen");
+  settings->setNotice("Opgeslagen");
+  EXPECT_EQ(notices.count(), 1);
+}
+
+TEST_F(SettingsModelTest, ARefusedWriteShowsTheSaveErrorAndKeepsTheStoredValue) {
+  auto settings = make();
+  finish(*settings, [&] { settings->setInterfaceMode("basic"); });
+  refusing->refuse = true;
+  bool outcome = true;
+  finish(*settings, [&] {
+    settings->save(JSONValue::object({{"interfaceMode", "advanced"}}), std::string("SETTINGS.X"), {},
+                   [&](bool ok) { outcome = ok; });
+  });
+  EXPECT_FALSE(outcome);
+  EXPECT_EQ(settings->notice(), "TOOLS.SAVE_ERROR");
+  EXPECT_EQ(settings->interfaceMode(), "basic");
+  EXPECT_EQ(settings->accountMap()["interfaceMode"].toString(), "basic");
+  EXPECT_EQ(stored().string("interfaceMode"), "basic");
+}
+
+TEST_F(SettingsModelTest, AnUpdateNeedsTheRecordWhileASaveMakesIt) {
+  auto settings = make();
+  bool outcome = true;
+  finish(*settings, [&] {
+    settings->update(JSONValue::object({{"providerToolSettings", nullptr}}), "SETTINGS.X", [&](bool ok) { outcome = ok; });
+  });
+  EXPECT_FALSE(outcome);
+  EXPECT_EQ(settings->notice(), "TOOLS.SAVE_ERROR");
+  EXPECT_TRUE(stored().isNull());
+  finish(*settings, [&] { settings->save(JSONValue::object({{"languagePreference", "en"}}), std::nullopt); });
+  EXPECT_EQ(settings->notice(), "TOOLS.SAVE_ERROR");  // no message: the notice stays
+  EXPECT_EQ(stored().string("languagePreference"), "en");
+  EXPECT_EQ(stored()["_fl_meta_"].string("docId"), kUid);
+}
+
+TEST_F(SettingsModelTest, AChangeMadeElsewhereArrivesThroughTheListener) {
+  auto settings = make();
+  finish(*settings, [&] { settings->setVoiceSupport(false); });
+  backend::WriteBatch batch;
+  batch.setMerge(backend::DocumentPath::fromSegments({"accounts", kUid}), {{"heeftSpraakOndersteuning", DocumentValue(true)}});
+  local->database().commit(batch);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return settings->voiceSupport(); }, 10000));
+}
+
+TEST_F(SettingsModelTest, TwoWindowsOfOneUserShareOneModelAndAnotherTenantHasItsOwn) {
+  SettingsModels models([this] { return services(); });
+  SettingsModel& first = models.shared(context());
+  // The second window: the same user, viewed as another role.
+  auto viewed = context({"admin", "medewerker"});
+  viewed.viewAs = app::session::SignedInContext::RoleView::medewerker;
+  SettingsModel& second = models.shared(viewed);
+  EXPECT_EQ(&first, &second);
+  finish(first, [&] { first.setInterfaceMode("basic"); });
+  EXPECT_EQ(second.interfaceMode(), "basic");
+  auto elsewhere = context();
+  elsewhere.tenant.tenant = "school2";
+  EXPECT_NE(&models.shared(elsewhere), &first);
+  EXPECT_EQ(models.size(), 2u);
+}
+
+TEST_F(SettingsModelTest, TheTenantsStudentViewMakesBasicTheDefaultForStudentsOnly) {
+  tenantRecord["leerlingStandaardWeergave"] = DocumentValue("basic");
+  EXPECT_EQ(make({"leerling"})->interfaceMode(), "basic");
+  EXPECT_EQ(make({"medewerker"})->interfaceMode(), "advanced");
+  auto student = make({"leerling"});
+  finish(*student, [&] { student->setInterfaceMode("ADVANCED"); });
+  EXPECT_EQ(student->interfaceMode(), "basic");  // not a mode: the derived one applies
+  finish(*student, [&] { student->setInterfaceMode("advanced"); });
+  EXPECT_EQ(student->interfaceMode(), "advanced");
+}
+
+TEST_F(SettingsModelTest, AToolTheTenantHidesStaysHiddenWhateverTheUserChooses) {
+  const JSONValue policy = JSONValue::object({{"OpenAI", JSONValue::object({{"web_search", "hidden"}})}});
+  tenantRecord["providerToolSettings"] = DocumentValue::fromJSON(policy);
+  auto settings = make();
+  finish(*settings, [&] { settings->save(JSONValue::object({{"languagePreference", "nl"}}), std::nullopt); });
+  finish(*settings, [&] { settings->setToolMode("web_search", "enabled", "OpenAI"); });
+  EXPECT_EQ(settings->providerFamilyModes("openai").at("web_search"), "hidden");
+  EXPECT_EQ(settings->notice(), "SETTINGS.SNACKBAR_MESSAGES.TOOL_SETTINGS_CHANGED");
+  EXPECT_TRUE(stored()["providerToolSettings"].isNull());
+  // A tool the tenant leaves open takes the user's exception, and removing
+  // it again stores null, not the old value kept by a merge.
+  finish(*settings, [&] { settings->setToolMode("code_interpreter", "enabled", "OpenAI"); });
+  EXPECT_EQ(stored()["providerToolSettings"]["OpenAI"].string("code_interpreter"), "enabled");
+  EXPECT_EQ(settings->providerFamilyModes("azure-gpt").at("code_interpreter"), "enabled");
+  finish(*settings, [&] { settings->setToolMode("code_interpreter", "disabled", "OpenAI"); });
+  EXPECT_TRUE(stored()["providerToolSettings"].isNull());
+}
+
+TEST_F(SettingsModelTest, TheTenantsLimitsDecideIntegrationAccessAndThePersonRecordOverridesThem) {
+  foundation::FlamelinkStore records(*local, kUid, kTenant);
+  records.create("limieten", "limits", {{"medewerkerMcpToegang", DocumentValue(false)},
+                                        {"leerlingMcpToegang", DocumentValue(true)}});
+  {
+    auto staff = make({"medewerker"});
+    staff->loadIntegrations();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return staff->integrationsLoaded(); }, 10000));
+    EXPECT_FALSE(staff->hasMcpAccess());
+    auto student = make({"leerling"});
+    student->loadIntegrations();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return student->integrationsLoaded(); }, 10000));
+    EXPECT_TRUE(student->hasMcpAccess());
+  }
+  records.create("medewerkers", "p1", {{"email", DocumentValue("anna@example.org")},
+                                       {"mcpToegang", DocumentValue("toegestaan")}});
+  auto staff = make({"medewerker"});
+  staff->loadIntegrations();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return staff->integrationsLoaded(); }, 10000));
+  EXPECT_TRUE(staff->hasMcpAccess());
+}
+
+TEST(SettingsRules, ComposedPromptAndVoiceChatbotList) {
+  EXPECT_EQ(composedSystemPrompt({{"antwoordBasisstijl", "standaard"}}, " \n "), "");
+  EXPECT_EQ(composedSystemPrompt({{"antwoordBasisstijl", "kort"}, {"antwoordEmojis", "graag"}}, "Extra"),
+            "Geef bij voorkeur korte, directe antwoorden.\n"
+            "Gebruik gerust passende emoji's om antwoorden levendiger en vriendelijker te maken.\nExtra");
+  EXPECT_EQ(togglingVoiceChatbot({"de", "fr", "de"}, "de", false), (std::vector<std::string>{"fr", "de"}));
+  EXPECT_EQ(togglingVoiceChatbot({"de", "fr", "de"}, "de", true), (std::vector<std::string>{"fr"}));
+  EXPECT_EQ(providerFamily("vertex-gemini"), "Google");
+  EXPECT_EQ(providerFamily("Azure"), "OpenAI");
+  EXPECT_EQ(providerFamily("mistral"), "Other");
+}
+
+}  // namespace
+}  // namespace corvane::settings
