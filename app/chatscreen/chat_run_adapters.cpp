@@ -233,6 +233,21 @@ void WorkspaceRunBridge::trackerRemove(const std::string& chatId) {
   if (workspace_) workspace_->tracker().remove(chatId);
 }
 
+void WorkspaceRunBridge::trackerUpdate(const std::string& chatId, bool waiting) {
+  if (workspace_) workspace_->tracker().update(chatId, waiting);
+}
+
+void WorkspaceRunBridge::notify(const std::string& kindKey, const std::string& chatId) {
+  if (workspace_) workspace_->notifyRun(kindKey, chatId);
+}
+
+void WorkspaceRunBridge::updateGoal(const std::string& chatId, const agent::DesktopGoal& goal) {
+  if (!workspace_) return;
+  agent::DesktopGoal reported = goal;
+  if (reported.chatId.empty()) reported.chatId = chatId;
+  workspace_->updateGoal(reported);
+}
+
 bool WorkspaceRunBridge::isRunning(const std::string& chatId) const {
   return coordinator_ != nullptr && coordinator_->isRunning(chatId);
 }

@@ -145,6 +145,9 @@ class WorkspaceRunBridge final : public chatrun::ChatRunWorkspace, public worksp
                     const std::optional<std::string>& folder) override;
   void trackerFinish(const std::string& chatId, const std::string& messageId, chatrun::TrackerEnd state) override;
   void trackerRemove(const std::string& chatId) override;
+  void trackerUpdate(const std::string& chatId, bool waiting) override;
+  void notify(const std::string& kindKey, const std::string& chatId) override;
+  void updateGoal(const std::string& chatId, const agent::DesktopGoal& goal) override;
 
   // workspace::ChatRunner
   bool isRunning(const std::string& chatId) const override;

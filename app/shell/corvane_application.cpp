@@ -11,6 +11,7 @@
 #include <array>
 #include <span>
 
+#include <QDBusConnection>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -52,6 +53,8 @@
 #include "shell/qml_registration.h"
 #include "shell/root_model.h"
 #include "shell/status_notifier_item.h"
+#include "shell/workspace_activity.h"
+#include "shell/workspace_menus.h"
 #include "ui/l10n_bridge.h"
 #include "ui/qt_conversions.h"
 #include "workspace/basic_runtime_access.h"
@@ -376,52 +379,11 @@ void CorvaneApplication::installMenuHandlers() {
   menus_->setHandler("checkForUpdates", [this](const std::string&) { checkForUpdatesAndAlert(); });
   menus_->setHandler("quit", [this](const std::string&) { quit(); });
   menus_->setHandler("settings", [this](const std::string&) { showSettings(); });
-  // The other commands act on the focused main window's workspace, by the
-  // invokable of the same name; without a workspace they do nothing.
-  for (const char* command : {"newChat", "newChatInFolder", "chooseWorkFolder", "toggleRightPanel",
-                              "toggleCommandPalette", "focusComposer", "stopShownChat", "toggleVoice",
-                              "showShortcuts"}) {
-    menus_->setHandler(command, [this, command](const std::string&) {
-      if (QObject* workspace = appModel_->workspace()) QMetaObject::invokeMethod(workspace, command);
-    });
-  }
-  for (const char* command : {"go", "inspector"}) {
-    menus_->setHandler(command, [this, command](const std::string& argument) {
-      if (QObject* workspace = appModel_->workspace()) {
-        QMetaObject::invokeMethod(workspace, command, Q_ARG(QString, QString::fromStdString(argument)));
-      }
-    });
-  }
-  const auto refocus = [this] { menus_->setFocus(menuFocusOf(appModel_->workspace())); };
-  connect(appModel_.get(), &AppModel::workspaceChanged, this, [this, refocus] {
-    if (QObject* workspace = appModel_->workspace()) {
-      // A workspace announces changes of what the menus read with menuStateChanged().
-      if (workspace->metaObject()->indexOfSignal("menuStateChanged()") >= 0) {
-        connect(workspace, SIGNAL(menuStateChanged()), menus_.get(), SLOT(rebuild()), Qt::UniqueConnection);
-        connect(workspace, SIGNAL(menuStateChanged()), this, SLOT(refreshMenuFocus()), Qt::UniqueConnection);
-      }
-    }
-    refocus();
-  });
-}
-
-void CorvaneApplication::refreshMenuFocus() { menus_->setFocus(menuFocusOf(appModel_->workspace())); }
-
-MenuFocus CorvaneApplication::menuFocusOf(const QObject* workspace) {
-  MenuFocus focus;
-  if (workspace == nullptr) return focus;
-  focus.hasWorkspace = true;
-  const QString chat = workspace->property("shownChatId").toString();
-  if (!chat.isEmpty()) focus.shownChat = chat.toStdString();
-  focus.shownChatRunning = workspace->property("shownChatRunning").toBool();
-  focus.voiceAvailable = workspace->property("voiceAvailable").toBool();
-  focus.voiceActive = workspace->property("voiceActive").toBool();
-  for (const QVariant& entry : workspace->property("navigationEntries").toList()) {
-    const QVariantMap map = entry.toMap();
-    focus.navigationEntries.push_back(
-        {map.value("destination").toString().toStdString(), map.value("titleKey").toString().toStdString()});
-  }
-  return focus;
+  // The other commands act on the focused main window's workspace; without
+  // one they do nothing.
+  const auto focused = [this] { return qobject_cast<workspace::WorkspaceModel*>(appModel_->workspace()); };
+  routeMenusToWorkspace(*menus_, focused);
+  connect(appModel_.get(), &AppModel::workspaceChanged, this, [this, focused] { followMenuFocus(*menus_, focused()); });
 }
 
 namespace {
@@ -518,7 +480,9 @@ void CorvaneApplication::autosaveFrame(QQuickWindow& window) {
 void CorvaneApplication::attachSystemServices() {
   if (!options_.useSystemServices || notifier_) return;
   notifier_ = std::make_unique<DBusNotifier>(QString::fromStdString(productName_));
-  keepAwake_ = std::make_unique<LogindKeepAwake>(QString::fromStdString(productName_));
+  keepAwake_ = std::make_unique<LogindKeepAwake>(
+      QString::fromStdString(productName_),
+      options_.keepAwakeOnSessionBus ? QDBusConnection::sessionBus() : QDBusConnection::systemBus());
   connect(keepAwake_.get(), &LogindKeepAwake::woke, this, [this] { gate_->check(false); });
   activity_->attachSystemServices(notifier_.get(), keepAwake_.get());
   // The tray icon: its click brings the window. It shows whenever a panel
@@ -544,12 +508,12 @@ void CorvaneApplication::startServices() {
     attachSystemServices();
   }
   updater_->setIsBusy([this] {
-    QObject* workspace = appModel_->workspace();
-    return workspace != nullptr && workspace->property("activeRunCount").toInt() > 0;
+    const auto* workspace = qobject_cast<workspace::WorkspaceModel*>(appModel_->workspace());
+    return workspace != nullptr && workspace->activeRuns() > 0;
   });
   updater_->startAutomaticChecks([this] {
-    QObject* workspace = appModel_->workspace();
-    return workspace != nullptr && workspace->property("offlineMode").toBool();
+    const auto* workspace = qobject_cast<workspace::WorkspaceModel*>(appModel_->workspace());
+    return workspace != nullptr && workspace->offlineMode();
   });
   gate_->check(false);
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -564,6 +528,16 @@ void CorvaneApplication::startServices() {
   QTimer::singleShot(500, this, [this] {
     if (window_ && !(window_->isVisible() && window_->visibility() != QWindow::Minimized)) raiseWindow();
   });
+}
+
+void CorvaneApplication::pickFolder(const std::optional<std::string>& startIn,
+                                    std::function<void(const std::optional<std::string>&)> done) {
+  if (options_.chooseFolder) {
+    done(options_.chooseFolder(startIn));
+    return;
+  }
+  if (!folderPicker_) folderPicker_ = std::make_unique<FolderPicker>();
+  folderPicker_->choose(engine_.data(), startIn, std::move(done));
 }
 
 void CorvaneApplication::checkForUpdatesAndAlert() {
@@ -677,6 +651,7 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     std::unique_ptr<workspace::WorkspaceModel> old = std::move(workspace_);
     std::unique_ptr<chatscreen::ChatScreenHost> oldScreens = std::move(chatScreens_);
     appModel_->workspaceDisappeared(old.get());
+    followWorkspaceActivity(*activity_, nullptr);
     workspaceIdentity_.clear();
     Q_EMIT workspaceChanged();
     // The chat screens go first: their runs report to the workspace.
@@ -701,6 +676,14 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   services.texts = workspace::WorkspaceTexts::over(l10n_.get());
   services.applicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
   services.openSettings = [this] { showSettings(); };
+  services.managedCommands = agent::ManagedPolicy::shared().commands;
+  services.chooseFolder = [this](const std::optional<std::string>& startIn,
+                                 workspace::WorkspaceModel::Services::FolderChosen done) {
+    pickFolder(startIn, std::move(done));
+  };
+  // A run's end can change what the menus offer (the stop item).
+  services.runEnded = [this](const std::string&, bool, bool) { menus_->setFocus(menuFocusOf(workspace_.get())); };
+  installActivityHooks(services, *activity_);
   chatScreens_ = makeChatScreens(*context);
   BenchReport::step("chatScreens");
   // The signed-in window's views are compiled on the QML loader thread
@@ -715,6 +698,9 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   routeNotices(*chatScreens_, *workspace_);
   workspaceIdentity_ = identity;
   appModel_->workspaceAppeared(workspace_.get());
+  followWorkspaceActivity(*activity_, workspace_.get());
+  // The support entry appears once the backend allows it.
+  workspace_->watchSupportAccess();
   BenchReport::step("workspace");
   Q_EMIT workspaceChanged();
 }
@@ -754,6 +740,12 @@ std::unique_ptr<chatscreen::ChatScreenHost> CorvaneApplication::makeChatScreens(
   run.store = &runtime_->store();
   run.runner = &runtime_->runner();
   run.approvals = &runtime_->approvals();
+  // The process's command manager: every window's commands and approval cards.
+  run.commands = &runtime_->commands();
+  run.commandObservers = &runtime_->commandObservers();
+  run.commandPolicy = [this, mode = runtime_->managedCommands()] {
+    return workspace_ ? workspace_->commandPolicy() : agent::CommandAdminPolicy().applyingDeviceMode(mode);
+  };
   // The runtime host owns the client and outlives every window.
   run.ollama = std::shared_ptr<agent::OllamaClient>(std::shared_ptr<void>(), &runtime_->ollama());
   run.host = std::make_shared<DesktopAgentHost>();
@@ -766,7 +758,7 @@ std::unique_ptr<chatscreen::ChatScreenHost> CorvaneApplication::makeChatScreens(
     AgentToolbox toolbox;
   };
   auto tools = std::make_shared<WindowTools>();
-  installStandardBuilders(tools->toolbox, StandardToolSources{runtime_->localMCP()});
+  installStandardBuilders(tools->toolbox, StandardToolSources{runtime_->localMCP(), &runtime_->commands()});
   // The application's client outlives every window and its runs.
   const auto http = std::shared_ptr<core::HttpClient>(std::shared_ptr<void>(), http_.get());
   RemoteToolSource remote;

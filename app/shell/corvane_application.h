@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,7 @@
 #include "corvane/core/json_value.h"
 #include "corvane/core/secret_store.h"
 #include "corvane/foundation/desktop_brand.h"
+#include "shell/folder_picker.h"
 #include "shell/menu_commands.h"
 #include "ui/gui_tasks.h"
 
@@ -101,6 +103,12 @@ class CorvaneApplication final : public QObject {
     bool enableSession = true;
     // Where the data key lives; null: the keyring (or the allowed key file).
     core::SecretStore* secrets = nullptr;
+    // Stands in for the folder dialog (tests): the start folder in, the
+    // chosen folder or none out.
+    std::function<std::optional<std::string>(const std::optional<std::string>& startIn)> chooseFolder;
+    // Keep-awake asks the login manager on the session bus (tests with a
+    // mock one) instead of the system bus.
+    bool keepAwakeOnSessionBus = false;
   };
 
   explicit CorvaneApplication(Options options, QObject* parent = nullptr);
@@ -142,6 +150,10 @@ class CorvaneApplication final : public QObject {
   // The settings area's view in the settings window.
   QUrl settingsSource() const { return settingsSource_; }
   void setSettingsSource(const QUrl& source);
+  // The desktop notifications, keep-awake and the tray icon (D-Bus). Made
+  // after the window's first frame; a test without a started window makes
+  // them with this.
+  void attachSystemServices();
   // Opens (or raises) the settings window.
   Q_INVOKABLE void showSettings();
   QQuickWindow* settingsWindow() const { return settingsWindow_; }
@@ -185,16 +197,6 @@ class CorvaneApplication final : public QObject {
   void alertChanged();
   void alertRequested();
 
- private slots:
-  void refreshMenuFocus();
-
- public:
-  // What the menus read of a workspace: the properties "shownChatId",
-  // "shownChatRunning", "voiceAvailable", "voiceActive" and
-  // "navigationEntries" (maps of "destination" and "titleKey"); the menu
-  // commands call its invokables of the same names ("newChat", "go"(QString),
-  // "inspector"(QString), ...).
-  static MenuFocus menuFocusOf(const QObject* workspace);
 
  private:
   static constexpr const char* kFrameName = "CorvaneMainWindow";
@@ -213,8 +215,9 @@ class CorvaneApplication final : public QObject {
   void takePrepared();
   // From any thread.
   foundation::AppBackend* preparedBackend() const;
-  void attachSystemServices();
   void installMenuHandlers();
+  // The signed-in window's folder commands ask here.
+  void pickFolder(const std::optional<std::string>& startIn, std::function<void(const std::optional<std::string>&)> done);
   // Makes the workspace of the signed-in identity, or drops it when nobody
   // is signed in.
   void followWorkspace(bool signedIn);
@@ -283,6 +286,7 @@ class CorvaneApplication final : public QObject {
   QPointer<QQuickWindow> window_;
   QPointer<QQuickWindow> settingsWindow_;
   QPointer<QQmlEngine> engine_;
+  std::unique_ptr<FolderPicker> folderPicker_;
   QUrl settingsSource_;
   QString alertTitle_;
   QString alertText_;

@@ -64,6 +64,14 @@ std::string_view DesktopActivity::bodyKey(Event event) {
   return {};
 }
 
+std::optional<DesktopActivity::Event> DesktopActivity::eventOfKey(std::string_view key) {
+  for (const Event event : {Event::completed, Event::failed, Event::commandApproval, Event::recursionApproval,
+                            Event::resumeUncertain, Event::goalReached}) {
+    if (bodyKey(event) == key) return event;
+  }
+  return std::nullopt;
+}
+
 std::string_view DesktopActivity::throttleCategory(Event event) {
   switch (event) {
     case Event::completed:

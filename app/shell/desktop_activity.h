@@ -50,6 +50,8 @@ class DesktopActivity final : public QObject {
   void attachSystemServices(Notifier* notifier, KeepAwake* keepAwake);
 
   static std::string_view bodyKey(Event event);
+  // The event whose body text key is `key`; none for another key.
+  static std::optional<Event> eventOfKey(std::string_view key);
   static std::string_view throttleCategory(Event event);
 
   void update(int activeCount);

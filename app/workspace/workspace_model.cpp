@@ -65,6 +65,10 @@ WorkspaceModel::WorkspaceModel(WorkspaceUser user, Services services, QObject* p
   commandPolicy_ = agent::CommandAdminPolicy().applyingDeviceMode(services_.managedCommands);
 
   connect(chats_, &ChatListStore::chatsChanged, this, &WorkspaceModel::chatGroupsChanged);
+  for (auto changed : {&WorkspaceModel::destinationChanged, &WorkspaceModel::navigationChanged,
+                       &WorkspaceModel::runsChanged}) {
+    connect(this, changed, this, &WorkspaceModel::menuStateChanged);
+  }
   connect(closedMode_, &ClosedModeAccess::restrictionsChanged, this, &WorkspaceModel::navigationChanged);
   connect(this, &WorkspaceModel::projectsChanged, this, &WorkspaceModel::chatGroupsChanged);
 
@@ -102,16 +106,18 @@ std::optional<std::string> WorkspaceModel::defaultRoot() const {
 // ---- Navigation ------------------------------------------------------------
 
 void WorkspaceModel::setDestination(Destination destination) {
-  if (destination_ == destination) return;
   const Destination previous = destination_;
-  destination_ = std::move(destination);
-  emit destinationChanged();
+  if (destination_ != destination) {
+    destination_ = std::move(destination);
+    tracker_.setVisibleChat(destination_.chatId());
+    emit destinationChanged();
+  }
+  // Every assignment asks closed mode again, also of the section shown: a
+  // section the backend closed meanwhile is left the next time it is chosen.
   destinationDidChange(previous);
 }
 
 void WorkspaceModel::destinationDidChange(const Destination&) {
-  // Only a move into a gated section asks again: assigning the section
-  // already shown must not start one check per assignment.
   const auto feature = gatingFeature(destination_);
   if (!feature) return;
   QPointer<WorkspaceModel> self(this);
@@ -624,15 +630,63 @@ const chatmodel::ChatMessage* WorkspaceModel::lastMessage(const std::string& cha
 
 std::vector<ChatGroup> WorkspaceModel::chatGroups() const { return groupChats(chats_->chats(), projects_, defaultRoot()); }
 
+// ---- Menu commands ------------------------------------------------------------------
+
+void WorkspaceModel::startNewChat() {
+  setDestination(Destination::of(Destination::Kind::start));
+  requestComposerFocus();
+}
+
+void WorkspaceModel::toggleCommandPalette() { setShowsCommandPalette(!showsCommandPalette_); }
+
+void WorkspaceModel::showShortcuts() { setShowsShortcuts(true); }
+
+void WorkspaceModel::requestComposerFocus() {
+  const WorkspaceCommand focus{WorkspaceCommand::Kind::focusComposer, InspectorPanel::changes};
+  if (pendingCommand_ == focus) return;
+  setPendingCommand(focus);
+}
+
+void WorkspaceModel::toggleRightPanel() {
+  const auto chatId = destination_.chatId();
+  if (!chatId) return;
+  const InspectorState state = inspectorState(*chatId);
+  setInspectorState(InspectorState{state.panel, !state.open}, *chatId);
+}
+
+void WorkspaceModel::showInspectorPanel(InspectorPanel panel) {
+  if (const auto chatId = destination_.chatId()) setInspectorState(InspectorState{panel, true}, *chatId);
+}
+
+void WorkspaceModel::stopShownChat() {
+  const auto chatId = destination_.chatId();
+  if (chatId && services_.runner && services_.runner->isRunning(*chatId)) services_.runner->stop(*chatId, "user");
+}
+
+bool WorkspaceModel::shownChatRunning() const {
+  const auto chatId = destination_.chatId();
+  return chatId && services_.runner && services_.runner->isRunning(*chatId);
+}
+
+QString WorkspaceModel::shownChatId() const { return toQString(destination_.chatId().value_or("")); }
+
+void WorkspaceModel::notifyRun(const std::string& kindKey, const std::string& chatId) {
+  if (services_.notify) services_.notify(kindKey, chatTitle(chatId), chatId);
+}
+
 // ---- Folder operations -------------------------------------------------------------
 
 void WorkspaceModel::chooseWorkFolder() {
   if (!services_.chooseFolder || !services_.runtime) return;
-  const auto chosen = services_.chooseFolder(defaultRoot());
-  if (!chosen) return;
+  services_.chooseFolder(defaultRoot(), [self = QPointer<WorkspaceModel>(this)](const std::optional<std::string>& chosen) {
+    if (self && chosen) self->useChosenWorkFolder(*chosen);
+  });
+}
+
+void WorkspaceModel::useChosenWorkFolder(const std::string& chosen) {
   std::string canonical;
   try {
-    canonical = approveWorkFolder(services_.runtime->store(), *chosen);
+    canonical = approveWorkFolder(services_.runtime->store(), chosen);
   } catch (const std::exception&) {
     setNotice(services_.texts.text("DESKTOP_COMMAND_PALETTE.WORKSPACE_ERROR"));
     return;
@@ -658,11 +712,15 @@ void WorkspaceModel::openSettings() {
 
 void WorkspaceModel::newChatInChosenFolder() {
   if (!services_.chooseFolder || !services_.runtime) return;
-  const auto chosen = services_.chooseFolder(std::nullopt);
-  if (!chosen) return;
+  services_.chooseFolder(std::nullopt, [self = QPointer<WorkspaceModel>(this)](const std::optional<std::string>& chosen) {
+    if (self && chosen) self->startChatInFolder(*chosen);
+  });
+}
+
+void WorkspaceModel::startChatInFolder(const std::string& chosen) {
   std::string canonical;
   try {
-    canonical = approveWorkFolder(services_.runtime->store(), *chosen);
+    canonical = approveWorkFolder(services_.runtime->store(), chosen);
   } catch (const std::exception& refusal) {
     // The refusal's own sentence says what to choose instead.
     setNotice(std::string(refusal.what()));

@@ -53,6 +53,8 @@ class WorkspaceModel final : public QObject {
   Q_PROPERTY(QString destination READ destinationName NOTIFY destinationChanged)
   Q_PROPERTY(QString destinationPayload READ destinationPayload NOTIFY destinationChanged)
   Q_PROPERTY(QString destinationTitle READ destinationTitle NOTIFY destinationChanged)
+  // The id of the chat shown; empty when the destination is not a chat.
+  Q_PROPERTY(QString shownChatId READ shownChatId NOTIFY destinationChanged)
   Q_PROPERTY(bool offlineMode READ offlineMode WRITE setOfflineMode NOTIFY offlineModeChanged)
   Q_PROPERTY(bool offlineModeAllowed READ offlineModeAllowed NOTIFY offlineModeAllowedChanged)
   Q_PROPERTY(bool showsCommandPalette READ showsCommandPalette WRITE setShowsCommandPalette NOTIFY showsCommandPaletteChanged)
@@ -86,8 +88,11 @@ class WorkspaceModel final : public QObject {
     std::string managedCommands = "tenant";
     std::function<bool()> applicationActive;
     ChatRunner* runner = nullptr;
-    // The folder picker: a start folder in, the chosen folder or none.
-    std::function<std::optional<std::string>(const std::optional<std::string>& startIn)> chooseFolder;
+    // The folder picker: opens at the start folder and hands `done` the
+    // chosen folder, or none when the user cancels (possibly later, from
+    // the event loop).
+    using FolderChosen = std::function<void(const std::optional<std::string>& folder)>;
+    std::function<void(const std::optional<std::string>& startIn, FolderChosen done)> chooseFolder;
     std::function<void()> openSettings;
     // A run ended (chat, succeeded, goal paused), after the follow-up queue
     // has heard of it.
@@ -98,6 +103,11 @@ class WorkspaceModel final : public QObject {
     std::function<void(std::chrono::seconds)> holdKeepAwake;
     // Posts the goal-reached notification (chat title when listed, chat id).
     std::function<void(const std::optional<std::string>& title, const std::string& chatId)> goalReached;
+    // Posts a desktop notification of a run's event for a chat: the event's
+    // text key ("DESKTOP_NOTIFICATIONS.COMPLETED", ...), the chat's title
+    // when listed, the chat id.
+    std::function<void(const std::string& kindKey, const std::optional<std::string>& title, const std::string& chatId)>
+        notify;
     // The start-up checks (command policy, closed mode and offline policy).
     bool startBackgroundChecks = true;
   };
@@ -194,10 +204,33 @@ class WorkspaceModel final : public QObject {
   const chatmodel::ChatMessage* lastMessage(const std::string& chatId) const;
   std::vector<ChatGroup> chatGroups() const;
 
+  // The commands of the menus and their shortcuts; each does nothing
+  // without what it acts on (a chat shown, a running chat).
+  // The start screen with the composer focused (a focus request already
+  // pending is left as it is).
+  Q_INVOKABLE void startNewChat();
+  Q_INVOKABLE void toggleCommandPalette();
+  Q_INVOKABLE void showShortcuts();
+  Q_INVOKABLE void requestComposerFocus();
+  // The shown chat's inspector opens or closes on its panel.
+  Q_INVOKABLE void toggleRightPanel();
+  // The shown chat's inspector opens on `panel`.
+  void showInspectorPanel(InspectorPanel panel);
+  // Stops the shown chat's run, for the user.
+  Q_INVOKABLE void stopShownChat();
+  std::optional<std::string> shownChat() const { return destination_.chatId(); }
+  bool shownChatRunning() const;
+  QString shownChatId() const;
+  // A run's desktop notification (the run coordinator reports it).
+  void notifyRun(const std::string& kindKey, const std::string& chatId);
+
   // The folder operations of the palette and the menus.
   Q_INVOKABLE void chooseWorkFolder();
   Q_INVOKABLE void openSettings();
   Q_INVOKABLE void newChatInChosenFolder();
+  // What the picker's answer does for each of the two.
+  void useChosenWorkFolder(const std::string& chosen);
+  void startChatInFolder(const std::string& chosen);
 
   // Texts for the views, in the current language.
   Q_INVOKABLE QString text(const QString& key, const QVariantMap& params = {}) const;
@@ -237,6 +270,9 @@ class WorkspaceModel final : public QObject {
   void commandPolicyChanged();
   void runsChanged();
   void lastMessageChanged();
+  // What the menus read changed: the destination, the navigation entries
+  // or the runs.
+  void menuStateChanged();
 
  private:
   void offlineModeDidChange();

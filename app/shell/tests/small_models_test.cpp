@@ -82,29 +82,6 @@ TEST(L10nBridgeTest, LooksTextsUpWithParameters) {
 }  // namespace
 }  // namespace corvane::app
 
-#include "shell/corvane_application.h"
-
-namespace corvane::app {
-namespace {
-
-TEST(MenuFocusTest, IsReadFromTheWorkspaceProperties) {
-  EXPECT_FALSE(CorvaneApplication::menuFocusOf(nullptr).hasWorkspace);
-  QObject workspace;
-  workspace.setProperty("shownChatId", "offline-7");
-  workspace.setProperty("voiceActive", true);
-  workspace.setProperty("navigationEntries",
-                        QVariantList{QVariantMap{{"destination", "history"}, {"titleKey", "SHARED.NAVIGATION.GESCHIEDENIS"}}});
-  const MenuFocus focus = CorvaneApplication::menuFocusOf(&workspace);
-  EXPECT_TRUE(focus.hasWorkspace);
-  EXPECT_EQ(focus.shownChat, "offline-7");
-  EXPECT_FALSE(menuRuleHolds(MenuRule::voice, focus));  // an offline chat has no voice
-  ASSERT_EQ(focus.navigationEntries.size(), 1u);
-  EXPECT_EQ(focus.navigationEntries[0].destination, "history");
-}
-
-}  // namespace
-}  // namespace corvane::app
-
 #include "shell/menu_model.h"
 
 namespace corvane::app {

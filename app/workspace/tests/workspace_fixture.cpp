@@ -66,11 +66,11 @@ WorkspaceModel::Services WorkspaceFixture::services(bool backgroundChecks) {
   s.clock = &clock;
   s.texts = WorkspaceTexts::inLanguage("en");
   s.runner = &runner;
-  s.chooseFolder = [this](const std::optional<std::string>&) -> std::optional<std::string> {
-    if (folderPicks.empty()) return std::nullopt;
+  s.chooseFolder = [this](const std::optional<std::string>&, const WorkspaceModel::Services::FolderChosen& done) {
+    if (folderPicks.empty()) return done(std::nullopt);
     auto pick = folderPicks.front();
     folderPicks.erase(folderPicks.begin());
-    return pick;
+    done(pick);
   };
   s.startBackgroundChecks = backgroundChecks;
   return s;

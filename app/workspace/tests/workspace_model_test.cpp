@@ -92,23 +92,26 @@ TEST_F(WorkspaceModelTest, InspectorStatePersistsPerUserTenantAndChat) {
   EXPECT_EQ(makeModel()->inspectorState("c2"), InspectorState{});
 }
 
-TEST_F(WorkspaceModelTest, ClosedModeIsCheckedOnlyWhenAGatedSectionIsEntered) {
+TEST_F(WorkspaceModelTest, ClosedModeIsCheckedAtEveryAssignmentOfAGatedSection) {
   answer(kClosedModeCallable, core::JSONValue::parse(R"({"fileUploadAllowed":true})"));
   auto model = makeModel();
   QSignalSpy moved(model.get(), &WorkspaceModel::destinationChanged);
   model->setDestination(Destination::of(Destination::Kind::files));
   ASSERT_TRUE(QTest::qWaitFor([&] { return calls(kClosedModeCallable) == 1 && !model->closedMode()->checking(); }, kWaitMs));
-  // Assigning the section shown again asks nothing and tells nobody.
+  // Assigning the section shown again asks again but tells nobody; an
+  // ungated section asks nothing.
   model->setDestination(Destination::of(Destination::Kind::files));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return calls(kClosedModeCallable) == 2 && !model->closedMode()->checking(); }, kWaitMs));
+  EXPECT_EQ(moved.count(), 1);
   model->setDestination(Destination::of(Destination::Kind::knowledge));
   QTest::qWait(100);
-  EXPECT_EQ(calls(kClosedModeCallable), 1);
+  EXPECT_EQ(calls(kClosedModeCallable), 2);
   EXPECT_EQ(moved.count(), 2);
 
   // A denied section sends the user back to the start screen.
   model->setDestination(Destination::of(Destination::Kind::assistants));
   ASSERT_TRUE(QTest::qWaitFor([&] { return model->destination() == Destination::of(Destination::Kind::start); }, kWaitMs));
-  EXPECT_EQ(calls(kClosedModeCallable), 2);
+  EXPECT_EQ(calls(kClosedModeCallable), 3);
   EXPECT_TRUE(model->closedMode()->fileUpload());
   EXPECT_FALSE(model->closedMode()->assistants());
 }
