@@ -11,12 +11,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include <QVariantMap>
 
 #include "chatmodel/chat_messages_store.h"
 #include "chatscreen/chat_dialogs_model.h"
 #include "chatscreen/chat_page_model.h"
+#include "chatscreen/composer_command.h"
 #include "chatscreen/follow_up_panel_model.h"
 #include "chatscreen/goal_row_model.h"
 #include "chatscreen/recovery_card_model.h"
@@ -29,11 +31,13 @@
 #include "composer/context_controls_model.h"
 #include "composer/model_picker_model.h"
 #include "composer/runtime_draft_store.h"
+#include "rendering/export_controller.h"
 #include "rendering/math_renderer.h"
 #include "rendering/message_view_model.h"
 #include "rendering/speech_module.h"
 #include "rendering/storage_file_cache.h"
 #include "rendering/stored_files.h"
+#include "ui/qt_conversions.h"
 #include "workspace/workspace_model.h"
 
 namespace corvane::chatscreen {
@@ -161,6 +165,14 @@ OpenChat::OpenChat(ChatScreenHost& host, std::string chatId, std::optional<std::
 
   goal_ = new GoalRowModel(this);
   followUps_ = new FollowUpPanelModel(followUps, chatId_, host_.texts(), this);
+  // The window's queue tells the shown chat's panel of every change (a
+  // delivery during a run, an edit, a pause); the chat shown last listens.
+  followUps.onItemsChanged = [panel = QPointer<FollowUpPanelModel>(followUps_)] {
+    if (panel) panel->queueItemsChanged();
+  };
+  followUps.onPausedChanged = [panel = QPointer<FollowUpPanelModel>(followUps_)] {
+    if (panel) panel->queuePausedChanged();
+  };
   ChatPageModel::WidthStore widths{host_.services().readInspectorWidth, host_.services().writeInspectorWidth};
   page_ = new ChatPageModel(chatId_, host_.texts(), goal_, followUps_, std::move(widths), this);
 
@@ -410,6 +422,28 @@ void OpenChat::connectView(rendering::MessageViewModel& view, const std::string&
   connect(&view, &rendering::MessageViewModel::noticeRequested, this, [this](const QString& text) {
     if (workspace::WorkspaceModel* workspace = host_.workspace()) workspace->setNotice(text.toStdString());
   });
+  connect(&view, &rendering::MessageViewModel::quizSubmitted, this, [this, messageId] {
+    rendering::MessageViewModel* shown = messageView(messageId);
+    workspace::WorkspaceModel* workspace = host_.workspace();
+    if (shown == nullptr || workspace == nullptr) return;
+    // Without a model for the chat there is nothing to answer with.
+    const auto model = workspace->model(chatId_);
+    if (!model) return;
+    host_.coordinator().submitQuiz(shown->message(), shown->quiz()->answers(), chatId_, *model);
+  });
+  connect(&view, &rendering::MessageViewModel::workflowResponded, this,
+          [this](const QVariantMap& payload, const QString& text) {
+            controller_->respondToWorkflow(app::toJSON(QVariant(payload)), text.toStdString());
+          });
+  connect(&view, &rendering::MessageViewModel::exportConfirmed, this,
+          [this](const rendering::MessageExportRequest& request, bool includeHeaders) {
+            rendering::ExportController* exporter = host_.exporter();
+            if (exporter == nullptr) return;
+            exporter->start(QString::fromStdString(request.response),
+                            QString::fromUtf8(rendering::rawValue(request.format).data(),
+                                              static_cast<qsizetype>(rendering::rawValue(request.format).size())),
+                            includeHeaders, QString::fromStdString(request.suggestedName));
+          });
 }
 
 void OpenChat::showOlder() {
@@ -504,6 +538,28 @@ ChatScreenHost::ChatScreenHost(Services services, QObject* parent)
         rendering::StorageFileCache::defaultRoot() / accountFolderName(context.uid));
     storedFiles_ = std::make_unique<rendering::StoredFiles>(*fileCache_,
                                                             rendering::backendFileRecords(*services_.run.backend));
+    // Exported documents land in folders of their own in the same cache.
+    exporter_ = std::make_unique<rendering::ExportController>(
+        rendering::backendExportServices(*services_.run.functions, *services_.run.backend,
+                                         [cache = fileCache_.get()] { return cache->newFolder(); }),
+        rendering::ExportContext{context.tenant.tenant, services_.run.schoolId});
+    connect(exporter_.get(), &rendering::ExportController::noticeChanged, this, [this](const QString& text) {
+      if (workspace_ == nullptr) return;
+      if (text.isEmpty()) {
+        workspace_->setNotice(std::nullopt);
+      } else {
+        workspace_->setNotice(text.toStdString());
+      }
+    });
+    connect(exporter_.get(), &rendering::ExportController::readyToSave, this, [this](const QString& localFile) {
+      // The dialog proposes the document's own name, as the backend made it.
+      const QString proposed = QString::fromStdString(std::filesystem::path(localFile.toStdString()).filename().string());
+      if (!saveDialog_) {
+        Q_EMIT saveRequested(localFile, proposed);
+        return;
+      }
+      if (const auto destination = saveDialog_(proposed)) saveExport(localFile, *destination);
+    });
   }
   if (services_.run.store != nullptr) {
     drafts_ = std::make_unique<composer::RuntimeDraftStore>(*services_.run.store, accountScope());
@@ -532,6 +588,7 @@ ChatScreenHost::~ChatScreenHost() {
   delete startPicker_;
   delete startControls_;
   // Its workers end before the cache they fetch through.
+  exporter_.reset();
   storedFiles_.reset();
   fileCache_.reset();
   startComposer_.reset();
@@ -605,6 +662,18 @@ void ChatScreenHost::startChat() {
   if (starting_ || workspace_ == nullptr) return;
   ComposerContent content = startPort_->content();
   if (!hasSomethingToSend(content)) return;
+  // A command alone makes no chat: the goal command asks for its goal, the
+  // plan command switches the new chat to plan mode and empties the text.
+  if (const auto command = ComposerCommand::parse(trimmedText(content.text)); command && command->text.empty()) {
+    if (command->kind == ComposerCommand::Kind::goal) {
+      coordinator_->setNotice(textFor(services_.texts, "DESKTOP_PLAN_GOAL.GOAL_COMMAND_HINT"));
+      return;
+    }
+    controls_->setPlanMode(composer::planModeKey(std::nullopt), true);
+    content.text.clear();
+    startPort_->setContent(std::move(content));
+    return;
+  }
   const auto model = workspace_->model(std::nullopt);
   if (!model) {
     coordinator_->setLastError(textFor(services_.texts, "CHAT.MODEL_MISSING"));
@@ -719,6 +788,11 @@ QObject* ChatScreenHost::viewsObject() const { return views_.get(); }
 QObject* ChatScreenHost::storedFilesObject() const { return storedFiles_.get(); }
 QObject* ChatScreenHost::startControlsObject() const { return startControls_; }
 QObject* ChatScreenHost::startPickerObject() const { return startPicker_; }
+
+void ChatScreenHost::saveExport(const QString& localFile, const QUrl& destination) {
+  if (exporter_ == nullptr || exporter_->saveTo(localFile, destination)) return;
+  if (workspace_ != nullptr) workspace_->setNotice(textFor(services_.texts, "DOCUMENT_EXPORT.ERROR"));
+}
 
 QString ChatScreenHost::lastError() const {
   const auto& error = coordinator_->lastError();

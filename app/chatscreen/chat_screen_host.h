@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 
 #include "chatrun/chat_run_coordinator.h"
 #include "chatscreen/chat_run_adapters.h"
@@ -46,6 +47,7 @@ class L10n;
 class SettingsStore;
 }  // namespace corvane::foundation
 namespace corvane::rendering {
+class ExportController;
 class MessageViewModel;
 class StorageFileCache;
 class StoredFiles;
@@ -251,7 +253,21 @@ class ChatScreenHost final : public QObject {
   QString notice() const;
   bool starting() const { return starting_; }
 
+  // Runs the answers' exports; null without a backend.
+  rendering::ExportController* exporter() const { return exporter_.get(); }
+  // Asks where an exported document goes: given the proposed name, the
+  // chosen place or none (cancelled). Unset, the window's save dialog asks
+  // (saveRequested).
+  using SaveDialog = std::function<std::optional<QUrl>(const QString& proposedName)>;
+  void setSaveDialog(SaveDialog dialog) { saveDialog_ = std::move(dialog); }
+  // The save dialog's answer for an exported document: copies it there and
+  // opens the copy; a failed copy shows the export's error notice.
+  Q_INVOKABLE void saveExport(const QString& localFile, const QUrl& destination);
+
  Q_SIGNALS:
+  // An exported document is ready: the window's save dialog proposes
+  // `proposedName` and answers with saveExport.
+  void saveRequested(const QString& localFile, const QString& proposedName);
   void chatChanged();
   void lastErrorChanged();
   void noticeChanged();
@@ -272,6 +288,8 @@ class ChatScreenHost final : public QObject {
   std::unique_ptr<composer::AttachmentStore> attachments_;
   std::unique_ptr<rendering::StorageFileCache> fileCache_;
   std::unique_ptr<rendering::StoredFiles> storedFiles_;
+  std::unique_ptr<rendering::ExportController> exporter_;
+  SaveDialog saveDialog_;
   std::unique_ptr<composer::DraftStore> drafts_;
   std::unique_ptr<composer::ComposerTexts> composerTexts_;
   std::unique_ptr<composer::ComposerModel> startComposer_;

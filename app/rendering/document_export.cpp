@@ -54,7 +54,9 @@ fs::path exportResponse(const std::string& response, HistoryExportFormat format,
       record.reset();
     }
     if (record) break;
-    if (attempt + 1 < 10) services.sleep(std::chrono::seconds(1));
+    // Every miss waits, the tenth too: the failure comes about 10 s after
+    // the first read.
+    services.sleep(std::chrono::seconds(1));
   }
   if (!record) throw ExportFailure(texts.text("DOCUMENT_EXPORT.OPEN_ERROR"));
   const std::string* file = recordString(*record, "file");

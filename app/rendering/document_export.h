@@ -47,7 +47,7 @@ struct ExportContext {
 };
 
 // Has the backend make the document of an answer, waits for its file record
-// (up to 10 reads, 1 s apart) and downloads it; returns the local copy.
+// (up to 10 reads, each miss followed by a 1 s wait) and downloads it; returns the local copy.
 // Throws ExportFailure with the localised reason, or the call's and the
 // download's own errors. Blocking: run it off the GUI thread.
 std::filesystem::path exportResponse(const std::string& response, HistoryExportFormat format, bool includeHeaders,

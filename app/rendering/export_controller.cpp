@@ -10,7 +10,7 @@ namespace corvane::rendering {
 namespace fs = std::filesystem;
 
 ExportController::ExportController(ExportServices services, ExportContext context, UrlOpener& opener, QObject* parent)
-    : QObject(parent), services_(std::move(services)), context_(std::move(context)), opener_(opener) {}
+    : QObject(parent), services_(std::move(services)), context_(std::move(context)), opener_(&opener) {}
 
 ExportController::~ExportController() {
   std::vector<std::jthread> threads;
@@ -60,7 +60,7 @@ bool ExportController::saveTo(const QString& localFile, const QUrl& destination)
   if (!fs::copy_file(localFile.toStdString(), target, fs::copy_options::overwrite_existing, error) || error) {
     return false;
   }
-  opener_.open(QUrl::fromLocalFile(QString::fromStdString(target.string())));
+  opener_->open(QUrl::fromLocalFile(QString::fromStdString(target.string())));
   return true;
 }
 

@@ -31,6 +31,8 @@ class ExportController : public QObject {
   // The user chose where to keep the document: replaces what is there,
   // copies it and opens the copy. False when the copy failed.
   Q_INVOKABLE bool saveTo(const QString& localFile, const QUrl& destination);
+  // Where saved copies open from now on (the desktop's by default).
+  void setOpener(UrlOpener& opener) { opener_ = &opener; }
 
  Q_SIGNALS:
   // A text to show in the workspace notice; empty hides it.
@@ -41,7 +43,7 @@ class ExportController : public QObject {
  private:
   ExportServices services_;
   ExportContext context_;
-  UrlOpener& opener_;
+  UrlOpener* opener_;
   std::mutex threadsMutex_;
   std::vector<std::jthread> threads_;
 };

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QString>
+#include <QTextBoundaryFinder>
 
 namespace corvane::rendering {
 
@@ -39,6 +40,23 @@ std::optional<HistoryExportFormat> exportFormat(std::string_view raw) {
   return std::nullopt;
 }
 
+namespace {
+
+// The first `count` characters as the user sees them: a letter with its
+// accents or an emoji counts once, however many UTF-16 units it takes.
+QString firstCharacters(const QString& text, int count) {
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  qsizetype end = 0;
+  for (int seen = 0; seen < count; ++seen) {
+    const qsizetype next = finder.toNextBoundary();
+    if (next < 0) return text;
+    end = next;
+  }
+  return text.left(end);
+}
+
+}  // namespace
+
 std::string suggestedFileName(std::string_view response, HistoryExportFormat format, const std::string& fallback) {
   static const QRegularExpression breaks(QStringLiteral("\r\n|[\n\v\f\r\u0085\u2028\u2029]"));
   static const QRegularExpression marks(QStringLiteral("[#*_`>\\[\\]()]"));
@@ -55,7 +73,7 @@ std::string suggestedFileName(std::string_view response, HistoryExportFormat for
   first.remove(marks);
   first.replace(unsafe, QStringLiteral("-"));
   first.remove(edges);
-  std::string name = first.isEmpty() ? fallback : first.left(60).toStdString();
+  std::string name = first.isEmpty() ? fallback : firstCharacters(first, 60).toStdString();
   return name + "." + std::string(fileExtension(format));
 }
 

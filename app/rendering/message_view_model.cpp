@@ -1,5 +1,7 @@
 #include "rendering/message_view_model.h"
 
+#include <utility>
+
 #include <QClipboard>
 #include <QDateTime>
 #include <QGuiApplication>
@@ -30,7 +32,16 @@ constexpr ActionText kActionTexts[] = {
 
 }  // namespace
 
-MessageViewModel::MessageViewModel(QObject* parent) : QObject(parent) {}
+MessageViewModel::MessageViewModel(QObject* parent) : QObject(parent) {
+  connect(&quiz_, &QuizModel::submitRequested, this, [this] {
+    if (showsQuiz() && !layout_.quizDisabled) emit quizSubmitted();
+  });
+  connect(&card_, &WorkflowCardModel::respond, this, &MessageViewModel::workflowResponded);
+  connect(&repeated_, &RepeatedAnswersModel::exportRequested, this,
+          [this](const QString& response, const QString& format) {
+            if (const auto parsed = exportFormat(format.toStdString())) requestExport(response.toStdString(), *parsed);
+          });
+}
 
 void MessageViewModel::setMessage(chatmodel::ChatMessage message) {
   if (message_ == message) return;
@@ -71,7 +82,59 @@ void MessageViewModel::restore() {
 void MessageViewModel::recompute() {
   layout_ = responseLayout(message_, live_ ? &*live_ : nullptr, responseContext_);
   actions_ = responseActions(message_, actionContext_);
+  refreshEmbedded();
   emit changed();
+}
+
+void MessageViewModel::refreshEmbedded() {
+  // Each is given its part only when that part changed: a view keeps what
+  // the user did in it (answers typed, rows opened) across other updates.
+  if (showsQuiz() && message_.quiz &&
+      (message_.quiz != shownQuiz_ || message_.quizAnswers != shownQuizAnswers_ ||
+       layout_.quizDisabled != shownQuizDisabled_)) {
+    shownQuiz_ = message_.quiz;
+    shownQuizAnswers_ = message_.quizAnswers;
+    shownQuizDisabled_ = layout_.quizDisabled;
+    quiz_.setQuiz(*message_.quiz, message_.quizAnswers, layout_.quizDisabled);
+  }
+  if (layout_.answer == ResponseLayout::Answer::RepeatedAnswers && message_.responseParts != shownParts_) {
+    shownParts_ = message_.responseParts;
+    repeated_.setAnswers(message_.responseParts, message_.repeatDocuments);
+  }
+  steps_.setSteps(message_.workflowSteps, layout_.workflowStepsRunning);
+  std::optional<chatmodel::WorkflowStepInfo> last;
+  if (!message_.workflowSteps.empty()) last = message_.workflowSteps.back();
+  switch (layout_.workflowCard) {
+    case ResponseLayout::WorkflowCard::Approval: card_.setStep(last, WorkflowCardModel::Kind::Approval); break;
+    case ResponseLayout::WorkflowCard::Continue: card_.setStep(last, WorkflowCardModel::Kind::Continue); break;
+    case ResponseLayout::WorkflowCard::None: break;
+  }
+}
+
+void MessageViewModel::toggleReasoning() {
+  reasoningExpanded_ = !reasoningExpanded_;
+  emit changed();
+}
+
+QString MessageViewModel::endCardHeading() const {
+  const chatmodel::WorkflowStepInfo* end = workflowEndStep(message_);
+  if (end == nullptr) return {};
+  return end->label.empty() ? text("SHARED.WORKFLOW.NODE_END") : QString::fromStdString(end->label);
+}
+
+QString MessageViewModel::endCardMessage() const {
+  const chatmodel::WorkflowStepInfo* end = workflowEndStep(message_);
+  return end == nullptr ? QString() : QString::fromStdString(end->message);
+}
+
+QString MessageViewModel::workflowCardKind() const {
+  if (!layout_.showsFooter) return {};
+  switch (layout_.workflowCard) {
+    case ResponseLayout::WorkflowCard::Approval: return QStringLiteral("approval");
+    case ResponseLayout::WorkflowCard::Continue: return QStringLiteral("continue");
+    case ResponseLayout::WorkflowCard::None: break;
+  }
+  return {};
 }
 
 bool MessageViewModel::hasPromptSection() const {
@@ -247,13 +310,39 @@ void MessageViewModel::closeSources() {
 void MessageViewModel::exportAs(const QString& format) {
   const auto parsed = exportFormat(format.toStdString());
   if (!parsed || !actions_.exportAnswer) return;
+  requestExport(message_.response, *parsed);
+}
+
+void MessageViewModel::requestExport(const std::string& response, HistoryExportFormat format) {
   if (isOfflineChat(responseContext_.chatId) || responseContext_.offlineMode) {
     emit noticeRequested(text("OFFLINE_MODE.CLOUD_FEATURE_UNAVAILABLE"));
     return;
   }
-  const std::string name = suggestedFileName(message_.response, *parsed,
-                                             chatmodel::TextSource::shared().text("CHAT.TRACKED_CHANGES.RESPONSE"));
-  emit exportRequested(format, QString::fromStdString(name));
+  const std::string name =
+      suggestedFileName(response, format, chatmodel::TextSource::shared().text("CHAT.TRACKED_CHANGES.RESPONSE"));
+  exportRequest_ = MessageExportRequest{response, format, name};
+  emit changed();
+  const std::string_view raw = rawValue(format);
+  emit exportRequested(QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size())), QString::fromStdString(name));
+}
+
+QString MessageViewModel::pendingExportFormat() const {
+  return exportRequest_ ? QString::fromUtf8(rawValue(exportRequest_->format).data(),
+                                            static_cast<qsizetype>(rawValue(exportRequest_->format).size()))
+                        : QString();
+}
+
+void MessageViewModel::confirmExport(bool includeHeaders) {
+  if (!exportRequest_) return;
+  const MessageExportRequest request = *std::exchange(exportRequest_, std::nullopt);
+  emit changed();
+  emit exportConfirmed(request, includeHeaders);
+}
+
+void MessageViewModel::cancelExport() {
+  if (!exportRequest_) return;
+  exportRequest_.reset();
+  emit changed();
 }
 
 }  // namespace corvane::rendering

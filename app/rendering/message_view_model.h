@@ -14,9 +14,13 @@
 #include "chatmodel/chat_message.h"
 #include "rendering/message_exporter.h"
 #include "rendering/prompt_attachment.h"
+#include "rendering/quiz_model.h"
 #include "rendering/read_aloud_player.h"
+#include "rendering/repeated_answers_model.h"
 #include "rendering/response_rules.h"
 #include "rendering/sources_model.h"
+#include "rendering/workflow_card_model.h"
+#include "rendering/workflow_steps_model.h"
 
 namespace corvane::rendering {
 
@@ -47,6 +51,22 @@ class MessageViewModel : public QObject {
   Q_PROPERTY(bool reasoningVisible READ reasoningVisible NOTIFY changed)
   Q_PROPERTY(QString reasoningLabel READ reasoningLabel NOTIFY changed)
   Q_PROPERTY(QString reasoning READ reasoning NOTIFY changed)
+  // The reasoning disclosure is open (folded at first).
+  Q_PROPERTY(bool reasoningExpanded READ reasoningExpanded NOTIFY changed)
+  // The answer kinds beside the Markdown: the quiz of a quiz message, the
+  // answers of a repeated request (mainKind "repeated"), the steps of a
+  // workflow run, its end card and the approval or continue card
+  // (workflowCardKind "approval", "continue" or empty).
+  Q_PROPERTY(bool showsQuiz READ showsQuiz NOTIFY changed)
+  Q_PROPERTY(corvane::rendering::QuizModel* quiz READ quiz CONSTANT)
+  Q_PROPERTY(corvane::rendering::RepeatedAnswersModel* repeatedAnswers READ repeatedAnswers CONSTANT)
+  Q_PROPERTY(bool showsWorkflowSteps READ showsWorkflowSteps NOTIFY changed)
+  Q_PROPERTY(corvane::rendering::WorkflowStepsModel* workflowSteps READ workflowSteps CONSTANT)
+  Q_PROPERTY(bool showsEndCard READ showsEndCard NOTIFY changed)
+  Q_PROPERTY(QString endCardHeading READ endCardHeading NOTIFY changed)
+  Q_PROPERTY(QString endCardMessage READ endCardMessage NOTIFY changed)
+  Q_PROPERTY(QString workflowCardKind READ workflowCardKind NOTIFY changed)
+  Q_PROPERTY(corvane::rendering::WorkflowCardModel* workflowCard READ workflowCard CONSTANT)
   Q_PROPERTY(bool showsActionBar READ showsActionBar NOTIFY changed)
   Q_PROPERTY(QString modelLabel READ modelLabel NOTIFY changed)
   Q_PROPERTY(QVariantList actionItems READ actionItems NOTIFY changed)
@@ -69,6 +89,10 @@ class MessageViewModel : public QObject {
   Q_PROPERTY(QString readAloudMarkdown READ readAloudMarkdown NOTIFY changed)
   // The sheet's texts: title, pause, resume, cancel.
   Q_PROPERTY(QVariantMap readAloudTexts READ readAloudTexts CONSTANT)
+  // The export sheet is open for the pending export (exportAs) until it is
+  // confirmed or cancelled; exportFormat is the raw format it asks about.
+  Q_PROPERTY(bool showsExport READ showsExport NOTIFY changed)
+  Q_PROPERTY(QString exportFormat READ pendingExportFormat NOTIFY changed)
 
  public:
   explicit MessageViewModel(QObject* parent = nullptr);
@@ -100,6 +124,18 @@ class MessageViewModel : public QObject {
   bool reasoningVisible() const { return layout_.showsReasoning; }
   QString reasoningLabel() const;
   QString reasoning() const { return QString::fromStdString(layout_.reasoning); }
+  bool reasoningExpanded() const { return reasoningExpanded_; }
+  Q_INVOKABLE void toggleReasoning();
+  bool showsQuiz() const { return layout_.showsQuiz && layout_.main == ResponseLayout::Main::Answer; }
+  QuizModel* quiz() { return &quiz_; }
+  RepeatedAnswersModel* repeatedAnswers() { return &repeated_; }
+  bool showsWorkflowSteps() const { return layout_.showsWorkflowSteps; }
+  WorkflowStepsModel* workflowSteps() { return &steps_; }
+  bool showsEndCard() const { return layout_.showsFooter && layout_.showsEndCard; }
+  QString endCardHeading() const;
+  QString endCardMessage() const;
+  QString workflowCardKind() const;
+  WorkflowCardModel* workflowCard() { return &card_; }
   bool showsActionBar() const { return layout_.showsActionBar; }
   QString modelLabel() const { return QString::fromStdString(message_.label); }
   QVariantList actionItems() const;
@@ -124,8 +160,18 @@ class MessageViewModel : public QObject {
   // system's synthesizer (tests hand in one over a silent engine).
   void setReadAloudPlayers(std::function<std::unique_ptr<ReadAloudPlayer>()> make) { makePlayer_ = std::move(make); }
 
+  bool showsExport() const { return exportRequest_.has_value(); }
+  QString pendingExportFormat() const;
+  const std::optional<MessageExportRequest>& exportRequest() const { return exportRequest_; }
+  // The export sheet's answer: export with or without headers (closes the
+  // sheet and hands the request on), or cancel (only closes it).
+  Q_INVOKABLE void confirmExport(bool includeHeaders);
+  Q_INVOKABLE void cancelExport();
+
   Q_INVOKABLE void togglePromptExpanded();
   Q_INVOKABLE void copyPrompt();
+  // An answer of the repeated answers view to export (see exportAs).
+  void requestExport(const std::string& response, HistoryExportFormat format);
   // An item of the action bar by its id (see actionBarItems).
   Q_INVOKABLE void trigger(const QString& action);
   Q_INVOKABLE void exportAs(const QString& format);
@@ -140,9 +186,16 @@ class MessageViewModel : public QObject {
   // "annotate", "regenerate", "setAsGoal",
   // "scrollToStart": handled by the chat screen and the run coordinator.
   void actionRequested(const QString& action);
+  // An export was asked for: its sheet opens (see showsExport).
   void exportRequested(const QString& format, const QString& suggestedName);
+  // The sheet confirmed the pending export: the chat screen runs it.
+  void exportConfirmed(const corvane::rendering::MessageExportRequest& request, bool includeHeaders);
   // An earlier answer chosen to be the message's answer again.
   void versionRequested(const chatmodel::MessageVersion& version);
+  // The quiz's answers are complete and sent (see quiz()->answers()).
+  void quizSubmitted();
+  // A workflow card's answer: the chat resumes the workflow with it.
+  void workflowResponded(const QVariantMap& payload, const QString& text);
   // The chat screen asks to confirm, then removes this message and the later ones.
   void restoreRequested();
   // Export refused: a chat kept only on this device, or offline mode; or
@@ -151,6 +204,8 @@ class MessageViewModel : public QObject {
 
  private:
   void recompute();
+  // The quiz, repeated answers, workflow steps and card from the record.
+  void refreshEmbedded();
 
   chatmodel::ChatMessage message_;
   std::vector<PromptAttachment> attachments_;
@@ -160,10 +215,22 @@ class MessageViewModel : public QObject {
   ActionContext actionContext_;
   ResponseLayout layout_;
   ResponseActions actions_;
+  QuizModel quiz_;
+  RepeatedAnswersModel repeated_;
+  WorkflowStepsModel steps_;
+  WorkflowCardModel card_;
+  // What the embedded views were last given, so an unchanged record keeps
+  // their own states (answers typed, rows opened).
+  std::optional<chatmodel::NativeQuiz> shownQuiz_;
+  std::optional<chatmodel::QuizAnswers> shownQuizAnswers_;
+  bool shownQuizDisabled_ = false;
+  std::vector<std::string> shownParts_;
+  bool reasoningExpanded_ = false;
   bool promptExpanded_ = false;
   bool restoreAllowed_ = false;
   bool showsSources_ = false;
   std::function<std::unique_ptr<ReadAloudPlayer>()> makePlayer_;
+  std::optional<MessageExportRequest> exportRequest_;
   bool showsReadAloud_ = false;
   ReadAloudPlayer* readAloudPlayer_ = nullptr;  // a child while the sheet is open
 };

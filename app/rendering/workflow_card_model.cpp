@@ -10,6 +10,7 @@ QString text(std::string_view key) { return QString::fromStdString(chatmodel::Te
 }  // namespace
 
 void WorkflowCardModel::setStep(std::optional<chatmodel::WorkflowStepInfo> step, Kind kind) {
+  if (step == step_ && kind == kind_) return;
   step_ = std::move(step);
   kind_ = kind;
   emit changed();

@@ -41,6 +41,7 @@ std::string humanizedMemoryKey(std::string_view key) {
 WorkflowStepsModel::WorkflowStepsModel(QObject* parent) : QObject(parent) {}
 
 void WorkflowStepsModel::setSteps(std::vector<chatmodel::WorkflowStepInfo> steps, bool running) {
+  if (steps == steps_ && running == running_) return;
   steps_ = std::move(steps);
   running_ = running;
   emit changed();

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import Corvane.Ui
 import Corvane.Composer
@@ -89,6 +90,24 @@ Item {
             texts: root.screens.composerTexts
             controls: root.screens.startControls
             picker: root.screens.startPicker
+        }
+    }
+
+    // Where an exported answer's document is kept: a save dialog proposing
+    // the document's own name.
+    FileDialog {
+        id: exportSaveDialog
+        objectName: "exportSaveDialog"
+        property string localFile: ""
+        fileMode: FileDialog.SaveFile
+        onAccepted: root.screens.saveExport(localFile, selectedFile)
+    }
+    Connections {
+        target: root.screens
+        function onSaveRequested(localFile, proposedName) {
+            exportSaveDialog.localFile = localFile
+            exportSaveDialog.currentFile = proposedName
+            exportSaveDialog.open()
         }
     }
 }

@@ -37,7 +37,7 @@ Rectangle {
 
         RowLayout {
             Item { Layout.fillWidth: true }
-            Button { text: sheet.cancelText; onClicked: root.cancelled() }
+            Button { objectName: "exportCancel"; text: sheet.cancelText; onClicked: root.cancelled() }
             Button {
                 objectName: "exportButton"
                 text: sheet.exportText

@@ -92,6 +92,28 @@ Item {
         }
     }
 
+    // The pending export's options sheet, open while the model says so.
+    Loader {
+        active: root.model.showsExport
+        sourceComponent: Popup {
+            objectName: "exportPopup"
+            parent: T.Overlay.overlay
+            x: parent ? (parent.width - width) / 2 : 0
+            y: parent ? (parent.height - height) / 3 : 0
+            modal: true
+            padding: 0
+            visible: true
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+            onClosed: root.model.cancelExport()
+            MessageExportSheet {
+                objectName: "exportSheet"
+                format: root.model.exportFormat
+                onExportChosen: (includeHeaders) => root.model.confirmExport(includeHeaders)
+                onCancelled: root.model.cancelExport()
+            }
+        }
+    }
+
     // The answer read aloud, open while the model says so; each opening has
     // a player of its own.
     Loader {
@@ -237,19 +259,60 @@ Item {
             width: parent.width
             spacing: 8
 
-            Row {
+            // The model's reasoning, folded behind its label until opened.
+            Column {
+                objectName: "reasoning"
                 visible: root.model.reasoningVisible
-                spacing: 6
-                Icon {
-                    name: "brain"
-                    color: Theme.secondaryText
-                    anchors.verticalCenter: parent.verticalCenter
+                width: parent.width
+                spacing: 4
+                ToolButton {
+                    objectName: "reasoningToggle"
+                    flat: true
+                    padding: 2
+                    contentItem: Row {
+                        spacing: 6
+                        Icon {
+                            name: root.model.reasoningExpanded ? "chevron.down" : "chevron.right"
+                            size: 11
+                            color: Theme.secondaryText
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Icon {
+                            name: "brain"
+                            color: Theme.secondaryText
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Label {
+                            text: root.model.reasoningLabel
+                            color: Theme.secondaryText
+                            font.pixelSize: 13
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                    }
+                    onClicked: root.model.toggleReasoning()
                 }
-                Label {
-                    text: root.model.reasoningLabel
+                TextEdit {
+                    objectName: "reasoningText"
+                    visible: root.model.reasoningExpanded
+                    width: parent.width
+                    text: root.model.reasoning
+                    textFormat: TextEdit.PlainText
+                    wrapMode: TextEdit.Wrap
+                    readOnly: true
+                    selectByMouse: true
                     color: Theme.secondaryText
                     font.pixelSize: 13
-                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+
+            Loader {
+                objectName: "workflowStepsLoader"
+                active: root.model.showsWorkflowSteps
+                width: parent.width
+                sourceComponent: WorkflowStepsView {
+                    objectName: "workflowSteps"
+                    width: parent ? parent.width : 0
+                    steps: root.model.workflowSteps
                 }
             }
 
@@ -262,6 +325,28 @@ Item {
                 canOpenFiles: root.canOpenFiles
                 approvedFolders: root.approvedFolders
                 onOpenWorkspaceFile: (path) => root.openWorkspaceFile(path)
+            }
+
+            Loader {
+                objectName: "repeatedAnswersLoader"
+                active: root.model.mainKind === "repeated"
+                width: parent.width
+                sourceComponent: RepeatedAnswersView {
+                    objectName: "repeatedAnswers"
+                    width: parent ? parent.width : 0
+                    answers: root.model.repeatedAnswers
+                }
+            }
+
+            Loader {
+                objectName: "quizLoader"
+                active: root.model.showsQuiz
+                width: parent.width
+                sourceComponent: QuizView {
+                    objectName: "quiz"
+                    width: parent ? parent.width : 0
+                    quiz: root.model.quiz
+                }
             }
 
             Row {
@@ -310,6 +395,60 @@ Item {
                 visible: root.model.stopText.length > 0
                 text: root.model.stopText
                 color: Theme.secondaryText
+            }
+
+            // The workflow's end, and the card of a step that waits for the user.
+            Rectangle {
+                objectName: "workflowEndCard"
+                visible: root.model.showsEndCard
+                width: parent.width
+                height: visible ? endColumn.implicitHeight + 24 : 0
+                radius: 12
+                color: Theme.window
+                border.color: Theme.separator
+                Column {
+                    id: endColumn
+                    x: 12
+                    y: 12
+                    width: parent.width - 24
+                    spacing: 6
+                    Row {
+                        spacing: 6
+                        Icon {
+                            name: "checkmark.seal"
+                            color: Theme.accent
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Label {
+                            objectName: "workflowEndHeading"
+                            text: root.model.endCardHeading
+                            font.pixelSize: 16
+                            font.weight: Font.DemiBold
+                            color: Theme.text
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                    }
+                    Loader {
+                        active: root.model.showsEndCard && root.model.endCardMessage.length > 0
+                        width: parent.width
+                        sourceComponent: MarkdownView {
+                            width: parent ? parent.width : 0
+                            source: root.model.endCardMessage
+                        }
+                    }
+                }
+            }
+
+            Loader {
+                objectName: "workflowCardLoader"
+                active: root.model.workflowCardKind.length > 0
+                width: parent.width
+                sourceComponent: WorkflowActionCard {
+                    objectName: "workflowCard"
+                    width: parent ? parent.width : 0
+                    card: root.model.workflowCard
+                    approval: root.model.workflowCardKind === "approval"
+                }
             }
 
             Loader {

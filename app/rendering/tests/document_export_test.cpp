@@ -120,7 +120,7 @@ TEST(DocumentExport, TenReadsAtMost) {
   script.recordAfter = 100;
   EXPECT_THROW(exportResponse("a", HistoryExportFormat::word, true, {"t", ""}, script.services(), kTexts), ExportFailure);
   EXPECT_EQ(script.reads, 10);
-  EXPECT_EQ(script.sleeps.size(), 9u);
+  EXPECT_EQ(script.sleeps.size(), 10u);
 }
 
 }  // namespace

@@ -12,6 +12,12 @@ struct NameCase {
   std::string expected;
 };
 
+std::string repeated(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
 class SuggestedName : public testing::TestWithParam<NameCase> {};
 
 TEST_P(SuggestedName, FromTheFirstLine) {
@@ -25,6 +31,14 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"OnlySpaces", "   \ntext", HistoryExportFormat::pdf, "Antwoord.pdf"},
                     NameCase{"SkipsEmptyLines", "\n\r\n\nTitle", HistoryExportFormat::powerpoint, "Title.pptx"},
                     NameCase{"Cut", std::string(100, 'a'), HistoryExportFormat::word, std::string(60, 'a') + ".docx"},
+                    // Characters, not UTF-16 units: an emoji or an accented
+                    // letter counts once and is never split.
+                    NameCase{"CutEmoji", repeated("\xF0\x9F\x98\x80", 70), HistoryExportFormat::pdf,
+                             repeated("\xF0\x9F\x98\x80", 60) + ".pdf"},
+                    NameCase{"CutAccents", repeated("e\xCC\x81", 70), HistoryExportFormat::word,
+                             repeated("e\xCC\x81", 60) + ".docx"},
+                    NameCase{"ShortEmoji", repeated("\xF0\x9F\x98\x80", 40), HistoryExportFormat::word,
+                             repeated("\xF0\x9F\x98\x80", 40) + ".docx"},
                     NameCase{"Empty", "", HistoryExportFormat::word, "Antwoord.docx"}),
     [](const auto& test) { return std::string(test.param.name); });
 

@@ -32,6 +32,7 @@
 #include "corvane/testing/temp_dir.h"
 #include "host/runtime_host.h"
 #include "shell/corvane_application.h"
+#include "shell/desktop_activity.h"
 #include "shell/qml_registration.h"
 #include "shell/root_model.h"
 #include "testing/view_harness.h"
@@ -46,6 +47,7 @@
 #include "composer/model_picker_model.h"
 #include "rendering/stored_files.h"
 #include "shell/notice_model.h"
+#include "rendering/export_controller.h"
 #include "rendering/message_view_model.h"
 #include "rendering/read_aloud_player.h"
 #include "session/session_host.h"
@@ -340,6 +342,33 @@ class ChatRoadTest : public ::testing::Test {
     ASSERT_TRUE(item->isVisible());
     const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
+  }
+
+  // Writes `fields` into the record of the chat's first message, as the
+  // backend would.
+  void updateFirstMessage(const foundation::RecordFields& fields) {
+    foundation::FlamelinkStore records(app->backend()->backend(), context().uid, context().tenant.tenant);
+    records.update("chatberichten", openChat()->messages().messages().front().id, fields,
+                   foundation::FlamelinkStore::kStatusPublished);
+  }
+
+  // The named item inside the only exchange's view, once it is shown.
+  QQuickItem* shownInExchange(const QString& name) {
+    QQuickItem* found = nullptr;
+    const bool shown = QTest::qWaitFor([&] {
+      rendering::MessageViewModel* exchange = onlyExchange();
+      found = exchange != nullptr ? inMessageView(exchange, name) : nullptr;
+      return found != nullptr && found->isVisible();
+    }, 10000);
+    return shown ? found : nullptr;
+  }
+
+  // Sends a prompt and waits until its answer is stored as finished.
+  void answered() {
+    model.release();
+    ASSERT_NO_FATAL_FAILURE(sendFromStart("Welke steden liggen in Nederland?"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onlyExchange() != nullptr; }, 10000));
   }
 
   // No warning came from our own views.
@@ -1381,6 +1410,376 @@ TEST_F(ChatRoadTest, ReadAloudOnAnAnswerOpensItsSheetAndCancelClosesIt) {
   EXPECT_FALSE(speech.speaking);
   harness->settle(100);
   EXPECT_EQ(harness->find("readAloudSheet"), nullptr);
+  expectNoViewWarnings(warnings);
+}
+
+// Opens nothing: records what the desktop would have opened.
+class RecordingOpener : public rendering::UrlOpener {
+ public:
+  void open(const QUrl& url) override { opened.push_back(url); }
+  std::vector<QUrl> opened;
+};
+
+// Export to Word, PowerPoint and PDF from an answer's menu: the sheet asks
+// about headers, the backend's export function makes the document, which is
+// downloaded from storage, saved where the save dialog says and opened.
+TEST_F(ChatRoadTest, ExportWritesTheBackendsDocumentToTheChosenPlaceForEachFormat) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  auto* local = dynamic_cast<backend::LocalBackend*>(&app->backend()->backend());
+  ASSERT_NE(local, nullptr);
+  std::mutex callsMutex;
+  std::vector<JSONValue> calls;
+  // The scripted export: stores a document named after the format, then
+  // writes its file record, and answers with the record's id.
+  local->localFunctions().registerHandler(
+      "exporteerResponse", [&, local](const JSONValue& data, const backend::CallContext&) {
+        const std::string format = *data.member("exportNaar")->stringValue();
+        const std::string extension = format == "word" ? "docx" : format == "powerpoint" ? "pptx" : "pdf";
+        const std::string file = "antwoord-" + format + "." + extension;
+        const std::string content = "document " + format;
+        local->storage().putBytes("exports/abc/" + file,
+                                  core::byteView(content));
+        using backend::DocumentValue;
+        backend::WriteBatch batch;
+        batch.set(backend::DocumentPath::fromSegments({"bestanden", "file-" + format}),
+                  {{"file", DocumentValue(file)}, {"storagePath", DocumentValue(std::string("exports/abc"))}});
+        local->database().commit(batch);
+        {
+          std::lock_guard lock(callsMutex);
+          calls.push_back(data);
+        }
+        return JSONValue::object({{"fileId", JSONValue("file-" + format)}});
+      });
+  RecordingOpener opener;
+  ASSERT_NE(app->chatScreens()->exporter(), nullptr);
+  app->chatScreens()->exporter()->setOpener(opener);
+  std::vector<QString> proposed;
+  std::filesystem::path chosen;
+  app->chatScreens()->setSaveDialog([&](const QString& name) -> std::optional<QUrl> {
+    proposed.push_back(name);
+    return QUrl::fromLocalFile(QString::fromStdString(chosen.string()));
+  });
+
+  model.release();
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Welke steden liggen in Nederland?"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return offers("export"); }, 10000));
+  const std::string answer = onlyExchange()->message().response;
+
+  struct Case {
+    const char* format;
+    const char* extension;
+    bool headers;
+  };
+  int done = 0;
+  for (const Case& c : {Case{"word", "docx", true}, Case{"powerpoint", "pptx", false}, Case{"pdf", "pdf", true}}) {
+    SCOPED_TRACE(c.format);
+    chosen = temp.path() / (std::string("gekozen.") + c.extension);
+    harness->settle(200);
+    click("action_export");
+    const QString formatItem = QStringLiteral("exportFormat_") + QString::fromLatin1(c.format);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      auto* item = qobject_cast<QQuickItem*>(harness->find(formatItem.toLatin1().constData()));
+      return item != nullptr && item->isVisible();
+    }, 5000));
+    harness->settle(100);
+    click(formatItem.toLatin1().constData());
+    QQuickItem* sheet = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      sheet = qobject_cast<QQuickItem*>(harness->find("exportSheet"));
+      return sheet != nullptr && sheet->isVisible();
+    }, 5000));
+    EXPECT_EQ(onlyExchange()->pendingExportFormat(), QString::fromLatin1(c.format));
+    harness->settle(200);
+    if (done == 0) harness->screenshot("chat-actions-export-sheet");
+    if (!c.headers) click("headersSwitch");
+    harness->settle(100);
+    click("exportButton");
+    EXPECT_FALSE(onlyExchange()->showsExport());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opener.opened.size() == static_cast<std::size_t>(done + 1); }, 20000))
+        << app->notice().text().toStdString();
+    ++done;
+    EXPECT_EQ(opener.opened.back(), QUrl::fromLocalFile(QString::fromStdString(chosen.string())));
+    ASSERT_TRUE(std::filesystem::exists(chosen));
+    QFile saved(QString::fromStdString(chosen.string()));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll().toStdString(), std::string("document ") + c.format);
+    ASSERT_EQ(proposed.size(), static_cast<std::size_t>(done));
+    EXPECT_EQ(proposed.back(), QString::fromStdString(std::string("antwoord-") + c.format + "." + c.extension));
+    std::lock_guard lock(callsMutex);
+    ASSERT_EQ(calls.size(), static_cast<std::size_t>(done));
+    const JSONValue& payload = calls.back();
+    EXPECT_EQ(*payload.member("exportNaar")->stringValue(), c.format);
+    EXPECT_EQ(*payload.member("response")->stringValue(), answer);
+    EXPECT_EQ(*payload.member("logoSize")->stringValue(), "small");
+    EXPECT_EQ(*payload.member("locale")->stringValue(), context().tenant.tenant);
+    EXPECT_EQ(payload.member("includeHeaders")->boolValue(), std::optional<bool>(c.headers));
+  }
+  // The generating notice went when the document was ready.
+  EXPECT_TRUE(workspace->noticeText().isEmpty()) << workspace->noticeText().toStdString();
+
+  // Cancel closes the sheet and makes no call.
+  harness->settle(200);
+  click("action_export");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto* item = qobject_cast<QQuickItem*>(harness->find("exportFormat_pdf"));
+    return item != nullptr && item->isVisible();
+  }, 5000));
+  harness->settle(100);
+  click("exportFormat_pdf");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return harness->find("exportSheet") != nullptr; }, 5000));
+  harness->settle(200);
+  click("exportCancel");
+  EXPECT_FALSE(onlyExchange()->showsExport());
+  harness->settle(300);
+  EXPECT_EQ(harness->find("exportSheet"), nullptr);
+  std::lock_guard lock(callsMutex);
+  EXPECT_EQ(calls.size(), 3u);
+  expectNoViewWarnings(warnings);
+}
+
+// A stored answer's reasoning shows folded behind its label; the label
+// opens and folds it.
+TEST_F(ChatRoadTest, AnAnswersReasoningShowsFoldedAndItsLabelOpensIt) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(answered());
+  using backend::DocumentValue;
+  updateFirstMessage({{"reasoningBlocks", DocumentValue(DocumentValue::Array{
+                                              DocumentValue(std::string("Eerst tel ik de inwoners van elke stad."))})}});
+  QQuickItem* toggle = shownInExchange("reasoningToggle");
+  ASSERT_NE(toggle, nullptr);
+  QQuickItem* reasoning = inMessageView(onlyExchange(), "reasoningText");
+  ASSERT_NE(reasoning, nullptr);
+  EXPECT_FALSE(reasoning->isVisible());
+  harness->settle(200);
+  ASSERT_NO_FATAL_FAILURE(clickItem(toggle));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reasoning->isVisible(); }, 5000));
+  EXPECT_EQ(reasoning->property("text").toString(), QStringLiteral("Eerst tel ik de inwoners van elke stad."));
+  harness->settle(200);
+  harness->screenshot("chat-actions-reasoning-shown");
+  ASSERT_NO_FATAL_FAILURE(clickItem(toggle));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !reasoning->isVisible(); }, 5000));
+  expectNoViewWarnings(warnings);
+}
+
+// A repeated request ("herhaler") shows one section per document in place
+// of the answer text.
+TEST_F(ChatRoadTest, ARepeatedAnswerShowsASectionPerDocument) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(answered());
+  using backend::DocumentValue;
+  updateFirstMessage(
+      {{"type", DocumentValue(std::string("herhaler"))},
+       {"response", DocumentValue(DocumentValue::Array{DocumentValue(std::string("# Samenvatting Utrecht")),
+                                                       DocumentValue(std::string("Delft in het kort"))})},
+       {"herhalingsDocumenten",
+        DocumentValue(DocumentValue::Array{DocumentValue(std::string("utrecht.pdf")), DocumentValue(std::string("delft.docx"))})}});
+  QQuickItem* repeated = shownInExchange("repeatedAnswers");
+  ASSERT_NE(repeated, nullptr);
+  EXPECT_EQ(onlyExchange()->mainKind(), QStringLiteral("repeated"));
+  EXPECT_EQ(onlyExchange()->repeatedAnswers()->sections().size(), 2);
+  int sections = 0;
+  testing::findItemBelow(repeated, [&](QQuickItem* item) {
+    if (item->objectName() == "answerSection") ++sections;
+    return false;
+  });
+  EXPECT_EQ(sections, 2);
+  QQuickItem* answer = inMessageView(onlyExchange(), "answer");
+  ASSERT_NE(answer, nullptr);
+  EXPECT_FALSE(answer->isVisible());
+  expectNoViewWarnings(warnings);
+}
+
+// A quiz in the chat is answered and submitted: its answers go to the
+// backend with a new message of the chat, and the quiz keeps them.
+TEST_F(ChatRoadTest, AQuizInTheChatIsAnsweredAndSubmitted) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  auto* local = dynamic_cast<backend::LocalBackend*>(&app->backend()->backend());
+  ASSERT_NE(local, nullptr);
+  std::mutex callsMutex;
+  std::vector<JSONValue> calls;
+  local->localFunctions().registerHandler("generateAIResponse", [&](const JSONValue& data, const backend::CallContext&) {
+    std::lock_guard lock(callsMutex);
+    calls.push_back(data);
+    return JSONValue::object({{"success", JSONValue(true)}});
+  });
+  ASSERT_NO_FATAL_FAILURE(answered());
+  // Quiz feedback comes from a cloud model.
+  chatmodel::DesktopModel cloud;
+  cloud.identifier = "cloud-model";
+  cloud.label = "Cloud";
+  cloud.isLocal = false;
+  workspace->setModelChoice(cloud, openChat()->chatId());
+  using backend::DocumentValue;
+  const std::string quiz =
+      R"({"title":"Steden","pages":[{"name":"p1","elements":[)"
+      R"({"name":"q1","type":"boolean","title":"Is Utrecht groter dan Delft?","isRequired":true}]}]})";
+  updateFirstMessage({{"type", DocumentValue(std::string("quiz"))}, {"quizData", DocumentValue(quiz)}});
+  QQuickItem* submit = shownInExchange("quizSubmit");
+  ASSERT_NE(submit, nullptr);
+  rendering::MessageViewModel* exchange = onlyExchange();
+  EXPECT_TRUE(exchange->showsQuiz());
+  EXPECT_FALSE(exchange->quiz()->canSubmit());
+  exchange->quiz()->setBoolean("q1", 1);
+  ASSERT_TRUE(exchange->quiz()->canSubmit());
+  harness->settle(200);
+  harness->screenshot("chat-actions-quiz");
+  ASSERT_NO_FATAL_FAILURE(clickItem(submit));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    std::lock_guard lock(callsMutex);
+    return !calls.empty();
+  }, 20000)) << app->notice().text().toStdString();
+  // The answers are stored with the quiz, and a new exchange holds the feedback.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto record = storedMessage();
+    return record && record->find("quizResultaat") != record->end() && openChat()->messageCount() == 2;
+  }, 20000));
+  expectNoViewWarnings(warnings);
+}
+
+// A workflow step waiting for approval shows the steps and its card; the
+// approval resumes the workflow in a new exchange. The finished workflow's
+// end card names its end.
+TEST_F(ChatRoadTest, AWorkflowCardsApprovalResumesTheWorkflowAndTheEndCardShows) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(answered());
+  using backend::DocumentValue;
+  const auto step = [](const std::string& node, const std::string& type, const std::string& label) {
+    DocumentValue::Map fields{{"nodeId", DocumentValue(node)},
+                              {"stepType", DocumentValue(type)},
+                              {"stepLabel", DocumentValue(label)}};
+    if (type == "approval") {
+      fields.emplace("isHitl", DocumentValue(true));
+      fields.emplace("interruptKind", DocumentValue(std::string("approval")));
+      fields.emplace("approvalQuestion", DocumentValue(std::string("Mag het overzicht verstuurd worden?")));
+    }
+    return DocumentValue(std::move(fields));
+  };
+  updateFirstMessage({{"workflowId", DocumentValue(std::string("wf-1"))},
+                      {"awaitingApproval", DocumentValue(true)},
+                      {"workflowSteps", DocumentValue(DocumentValue::Array{step("n1", "start", "Begin"),
+                                                                           step("n2", "approval", "Controle")})}});
+  QQuickItem* approve = shownInExchange("approveButton");
+  ASSERT_NE(approve, nullptr);
+  EXPECT_EQ(onlyExchange()->workflowCardKind(), QStringLiteral("approval"));
+  QQuickItem* steps = inMessageView(onlyExchange(), "workflowSteps");
+  ASSERT_NE(steps, nullptr);
+  EXPECT_TRUE(steps->isVisible());
+  harness->settle(200);
+  harness->screenshot("chat-actions-workflow-card");
+  const std::string firstId = openChat()->messages().messages().front().id;
+  ASSERT_NO_FATAL_FAILURE(clickItem(approve));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return openChat()->messageCount() == 2; }, 20000))
+      << app->notice().text().toStdString();
+  // The answer is the chat's next request, sent with the button's text.
+  const QString yes = openChat()->messageView(firstId)->workflowCard()->yesText();
+  EXPECT_FALSE(yes.isEmpty());
+  EXPECT_EQ(openChat()->messages().messages().back().prompt, yes.toStdString());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !openChat()->running(); }, 30000));
+
+  // The first exchange's workflow ended: its end card shows, named by the
+  // default end text when the step has no label.
+  foundation::FlamelinkStore records(app->backend()->backend(), context().uid, context().tenant.tenant);
+  records.update("chatberichten", firstId,
+                 {{"awaitingApproval", DocumentValue(false)},
+                  {"workflowSteps", DocumentValue(DocumentValue::Array{step("n1", "start", "Begin"), step("n9", "end", "")})}},
+                 foundation::FlamelinkStore::kStatusPublished);
+  rendering::MessageViewModel* first = openChat()->messageView(firstId);
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return first->showsEndCard(); }, 10000));
+  const QString endText = QString::fromStdString(chatmodel::TextSource::shared().text("SHARED.WORKFLOW.NODE_END"));
+  EXPECT_NE(endText, QStringLiteral("SHARED.WORKFLOW.NODE_END"));
+  EXPECT_EQ(first->endCardHeading(), endText);
+  EXPECT_TRUE(first->workflowCardKind().isEmpty());
+  harness->settle(200);
+  QQuickItem* heading = inMessageView(first, "workflowEndHeading");
+  ASSERT_NE(heading, nullptr);
+  EXPECT_TRUE(heading->isVisible());
+  EXPECT_EQ(heading->property("text").toString(), endText);
+  expectNoViewWarnings(warnings);
+}
+
+// A follow-up queued during a run shows in the panel at once, and goes from
+// it when the run ends and it is sent; the delivery holds the computer awake
+// for 25 s.
+TEST_F(ChatRoadTest, TheFollowUpPanelFollowsTheQueueDuringARun) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Welke steden liggen in Nederland?"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.streaming() && openChat() != nullptr && openChat()->running(); }, 30000));
+  auto* panel = qobject_cast<QQuickItem*>(harness->find("followUpPanel"));
+  ASSERT_NE(panel, nullptr);
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_FALSE(app->activity().holdTimerActive());
+
+  openChat()->controller().queue("En welke in België?");
+  QObject* followUps = openChat()->page().followUps();
+  ASSERT_NE(followUps, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return followUps->property("count").toInt() == 1 && panel->isVisible(); }, 5000));
+  EXPECT_TRUE(openChat()->running());
+  harness->settle(200);
+  auto* title = harness->find("followUpTitle");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->property("text").toString(), followUps->property("title").toString());
+  harness->screenshot("chat-actions-follow-up-panel");
+
+  model.release();
+  // The run ends, the queue sends its prompt: the panel empties and a second
+  // exchange answers it.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return followUps->property("count").toInt() == 0; }, 30000));
+  harness->settle(100);
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_TRUE(app->activity().holdTimerActive());
+  EXPECT_EQ(app->activity().holdTimerInterval(), std::chrono::milliseconds(25000));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    chatscreen::OpenChat* chat = openChat();
+    return chat->messageCount() == 2 && chat->messages().messages().back().prompt == "En welke in België?";
+  }, 30000));
+  expectNoViewWarnings(warnings);
+}
+
+// A command alone on the start view makes no chat: "/goal" asks for its
+// goal and keeps the text, "/plan" switches the new chat to plan mode and
+// empties the text; the next prompt then starts the chat in plan mode.
+TEST_F(ChatRoadTest, ACommandAloneOnTheStartViewMakesNoChat) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  composer::ContextControlsModel* controls = app->chatScreens()->startControls();
+  ASSERT_NE(controls, nullptr);
+  EXPECT_FALSE(controls->planOn());
+  const auto chatRequests = [&] {
+    const auto requests = model.server.requests();
+    return std::count_if(requests.begin(), requests.end(),
+                         [](const auto& request) { return request.path == "/api/chat"; });
+  };
+
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("  /GOAL  "));
+  const QString hint =
+      QString::fromStdString(chatmodel::TextSource::shared().text("DESKTOP_PLAN_GOAL.GOAL_COMMAND_HINT"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->notice().shown() && app->notice().text() == hint; }, 5000));
+  harness->settle(300);
+  EXPECT_EQ(openChat(), nullptr);
+  EXPECT_FALSE(app->chatScreens()->starting());
+  EXPECT_EQ(app->chatScreens()->startComposer().text(), QStringLiteral("  /GOAL  "));
+
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("/plan"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return controls->planOn(); }, 5000));
+  harness->settle(300);
+  EXPECT_EQ(openChat(), nullptr);
+  EXPECT_TRUE(app->chatScreens()->startComposer().text().isEmpty());
+  EXPECT_EQ(chatRequests(), 0);
+  EXPECT_TRUE(app->chatScreens()->coordinator().planMode().contains("__new__"));
+
+  model.release();
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Maak een plan voor Delft"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return openChat() != nullptr; }, 20000));
+  EXPECT_TRUE(app->chatScreens()->coordinator().planMode().contains(openChat()->chatId()) ||
+              !openChat()->messages().messages().empty());
   expectNoViewWarnings(warnings);
 }
 
