@@ -22,7 +22,6 @@ list(APPEND OFFICE_SOURCES
 # What draws with cairo and pango: in the drawing library (CMakeLists.txt).
 list(APPEND OFFICE_DRAWING_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/sheet_renderer.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/chart_drawing.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/slide_renderer.cpp)
 list(APPEND OFFICE_DRAWING_DEPS PkgConfig::OFFICE_CAIRO)
 list(APPEND OFFICE_PRIVATE_DEPS ${CMAKE_DL_LIBS} corvane::commands corvane::agent corvane::documents_pdf_loader

@@ -18,7 +18,6 @@
 #include "corvane/office/spreadsheet/workbook_package.h"
 #include "corvane/office/tools_office_error.h"
 #include "corvane/office/writers/chart_data.h"
-#include "renderers/chart_drawing.h"
 #include "renderers/renderer_files.h"
 
 namespace corvane::office {
@@ -395,12 +394,8 @@ void drawSheet(cairo_t* cr, const Sheet& sheet, std::vector<std::string>& warnin
       const double left = column(placement.fromColumn), top = row(placement.fromRow) - y[first];
       const double width = std::max(120.0, column(placement.toColumn) - left);
       const double height = std::max(90.0, row(placement.toRow) - row(placement.fromRow));
-      cairo_save(cr);
-      cairo_set_source_rgb(cr, 1, 1, 1);
-      cairo_rectangle(cr, left, top, width, height);
-      cairo_fill(cr);
-      renderers::drawChart(cr, placement.chart, left + 4, top + 4, width - 8, height - 8);
-      cairo_restore(cr);
+      // The chart draws its own white card over the cells.
+      placement.chart.draw(cr, left, top, width, height);
     }
     cairo_restore(cr);
     cairo_show_page(cr);

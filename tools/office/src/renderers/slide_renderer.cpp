@@ -15,7 +15,6 @@
 #include "corvane/office/tools_office_error.h"
 #include "corvane/office/writers/chart_data.h"
 #include "corvane/office/writers/office_image.h"
-#include "renderers/chart_drawing.h"
 #include "writers/png_surface.h"
 
 namespace corvane::office {
@@ -576,7 +575,7 @@ void SlideRenderer::drawGraphicFrame(const XmlNode* element, const Part& part,
   if (target == part.relations.end()) return;
   const std::string* bytes = package_.data(target->second);
   if (!bytes) return;
-  if (auto parsed = ChartData::parse(*bytes)) renderers::drawChart(cr, *parsed, r.x, r.y, r.width, r.height);
+  if (auto parsed = ChartData::parse(*bytes)) parsed->draw(cr, r.x, r.y, r.width, r.height);
 }
 
 void SlideRenderer::drawTable(const XmlNode* table, cairo_t* cr, const Rect& rect) {

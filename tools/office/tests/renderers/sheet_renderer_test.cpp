@@ -294,3 +294,70 @@ TEST(SheetCharts, DrawAndDescribeTheChartsOfOurEngine) {
 
 }  // namespace
 }  // namespace corvane::office
+
+namespace corvane::office {
+namespace {
+
+// A workbook of one sheet with the rows given (the first row the names) and
+// one chart over them, rendered by the sheet renderer: the text of its first
+// page, and its picture in the screenshots.
+std::string renderChartSheet(const std::vector<std::vector<CellValue>>& rows, const ChartInput& chart,
+                             const std::string& screenshot) {
+  std::vector<std::vector<InputCell>> cells;
+  for (const auto& row : rows) {
+    cells.emplace_back();
+    for (const auto& value : row) cells.back().push_back(InputCell::ofValue(value));
+  }
+  const auto made = createWorkbook({{"Blad1", cells}}, "1565C0");
+  auto workbook = WorkbookPackage::open(ZipPackage::read(made.bytes));
+  charts::addCharts(workbook, {chart});
+  const auto rendered = SheetRenderer::render(workbook.package().write());
+  EXPECT_EQ(rendered.charts.size(), 1u);
+  testing::TempFolder folder;
+  const auto pdf = folder.file("c.pdf", rendered.pdf);
+  const auto pages = OfficeProcess::renderPageImages(pdf, folder.path(), 1, 1);
+  EXPECT_EQ(pages.images.size(), 1u);
+  if (!pages.images.empty())
+    std::filesystem::copy_file(pages.images[0], testing::screenshotFolder() / (screenshot + ".png"),
+                               std::filesystem::copy_options::overwrite_existing);
+  return testing::run("pdftotext -f 1 -l 1 " + testing::quoted(pdf) + " -").output;
+}
+
+ChartInput chartOver(const std::string& type, const std::string& range, const std::string& title) {
+  ChartInput chart;
+  chart.type = type;
+  chart.title = title;
+  chart.dataRange = range;
+  chart.anchor = "E2";
+  return chart;
+}
+
+// The sheet's charts are drawn in full: a pie with its slices and a legend
+// of shares, columns hanging below the zero line with the value grid, lines
+// with a legend of the series.
+TEST(SheetCharts, ChartsAreDrawnInFull) {
+  const auto s = [](const char* t) { return CellValue::string(t); };
+  const auto n = [](double v) { return CellValue::number(v); };
+
+  const auto pie = renderChartSheet({{s("Soort"), s("Aantal")}, {s("Appels"), n(1)}, {s("Peren"), n(2)}},
+                                    chartOver("pie", "A1:B3", "Fruit"), "render-chart-pie");
+  for (const char* t : {"Fruit", "Appels (33%)", "Peren (67%)"}) EXPECT_NE(pie.find(t), std::string::npos) << t << pie;
+
+  const auto bars =
+      renderChartSheet({{s("Maand"), s("Saldo")}, {s("Jan"), n(-10)}, {s("Feb"), n(20)}, {s("Mrt"), n(5)}},
+                       chartOver("column", "A1:B4", "Saldo"), "render-chart-bars-negative");
+  // The value grid runs from -10 to 20 in quarters.
+  for (const char* t : {"-10", "-2.5", "12.5", "20", "Jan", "Mrt"})
+    EXPECT_NE(bars.find(t), std::string::npos) << t << bars;
+
+  const auto lines = renderChartSheet({{s("Week"), s("Bezoekers"), s("Aanmeldingen")},
+                                       {s("1"), n(120), n(30)},
+                                       {s("2"), n(180), n(45)},
+                                       {s("3"), n(150), n(60)}},
+                                      chartOver("line", "A1:C4", "Verloop"), "render-chart-lines-legend");
+  for (const char* t : {"Verloop", "Bezoekers", "Aanmeldingen"})
+    EXPECT_NE(lines.find(t), std::string::npos) << t << lines;
+}
+
+}  // namespace
+}  // namespace corvane::office
