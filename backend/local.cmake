@@ -49,3 +49,9 @@ if(CORVANE_BUILD_BENCH AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/bench/local_scale_
   target_link_libraries(backend_local_scale_bench PRIVATE corvane::backend SQLite::SQLite3 benchmark::benchmark)
   corvane_warnings(backend_local_scale_bench)
 endif()
+
+if(CORVANE_BUILD_BENCH AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/bench/local_query_page_bench.cpp)
+  add_executable(backend_local_query_page_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/local_query_page_bench.cpp)
+  target_link_libraries(backend_local_query_page_bench PRIVATE corvane::backend SQLite::SQLite3 benchmark::benchmark)
+  corvane_warnings(backend_local_query_page_bench)
+endif()

@@ -69,6 +69,7 @@ Query Query::where(QueryFilter filter) const {
   }
   Query out = *this;
   out.filters_.push_back(std::move(filter));
+  out.updateEffectiveOrders();
   return out;
 }
 
@@ -150,11 +151,14 @@ Query Query::startAfter(const DocumentSnapshot& document) const { return startAf
 Query Query::endAt(const DocumentSnapshot& document) const { return endAt(cursorOf(*this, document)); }
 Query Query::endBefore(const DocumentSnapshot& document) const { return endBefore(cursorOf(*this, document)); }
 
-std::vector<QueryOrder> Query::effectiveOrders() const {
-  if (!orders_.empty()) return orders_;
+void Query::updateEffectiveOrders() {
+  effectiveOrders_ = orders_;
+  if (!orders_.empty()) return;
   for (const auto& filter : filters_)
-    if (isInequality(filter.op)) return {QueryOrder{filter.field, SortDirection::ascending}};
-  return {};
+    if (isInequality(filter.op)) {
+      effectiveOrders_.push_back(QueryOrder{filter.field, SortDirection::ascending});
+      return;
+    }
 }
 
 Query Query::whereEqualTo(FieldPath field, DocumentValue value) const {
@@ -168,6 +172,7 @@ Query Query::whereArrayContains(FieldPath field, DocumentValue value) const {
 Query Query::orderBy(FieldPath field, SortDirection direction) const {
   Query out = *this;
   out.orders_.push_back({std::move(field), direction});
+  out.updateEffectiveOrders();
   return out;
 }
 
@@ -299,7 +304,7 @@ int Query::compare(const DocumentSnapshot& a, const DocumentSnapshot& b) const {
   static const DocumentData kEmpty;
   const DocumentData& da = a.data ? *a.data : kEmpty;
   const DocumentData& db = b.data ? *b.data : kEmpty;
-  const std::vector<QueryOrder> orders = effectiveOrders();
+  const std::vector<QueryOrder>& orders = effectiveOrders_;
   for (const auto& order : orders) {
     int c = 0;
     if (order.field.isDocumentId()) {
@@ -347,7 +352,7 @@ int compareToCursor(const Query& query, const std::vector<QueryOrder>& orders, c
 
 bool Query::withinCursors(const DocumentSnapshot& document) const {
   if (!start_ && !end_) return true;
-  const std::vector<QueryOrder> orders = effectiveOrders();
+  const std::vector<QueryOrder>& orders = effectiveOrders_;
   if (start_) {
     const int c = compareToCursor(*this, orders, document, *start_);
     if (start_->inclusive ? c < 0 : c <= 0) return false;

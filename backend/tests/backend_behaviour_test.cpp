@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <limits>
 #include <future>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -496,6 +498,58 @@ TEST_P(BackendBehaviourTest, CursorsCutTheOrderedResultBeforeTheLimit) {
   EXPECT_EQ(ids(db().query(byN.endBefore(a))), (std::vector<std::string>{"e", "h"}));
 }
 
+// Paging by cursor while others write: each page starts after the last
+// document of the one before, so a document added meanwhile neither shifts
+// the pages (no document seen twice) nor hides one (none missed).
+TEST_P(BackendBehaviourTest, CursorPagingSeesEveryDocumentOnceWhileOthersAreAdded) {
+  constexpr int kDocuments = 10'000;
+  constexpr int kPage = 50;
+  const CollectionPath pages("pages");
+  for (int start = 0; start < kDocuments; start += static_cast<int>(WriteBatch::kMaxWrites)) {
+    WriteBatch batch;
+    for (int i = start; i < start + static_cast<int>(WriteBatch::kMaxWrites); ++i) {
+      char id[16];
+      std::snprintf(id, sizeof id, "d%05d", i);
+      // "n" runs against the id order, so the two walks differ.
+      batch.set(pages.document(id), {{"n", DocumentValue(std::int64_t{(kDocuments - i) * 10})}});
+    }
+    db().commit(batch);
+  }
+  struct Walk {
+    const char* name;
+    Query query;
+  };
+  const Walk walks[] = {
+      {"ById", Query(pages).limit(kPage)},
+      {"ByField", Query(pages).whereGreaterThanOrEqualTo("n", DocumentValue(0)).orderBy("n").limit(kPage)},
+  };
+  int added = 0;
+  for (const auto& walk : walks) {
+    std::set<std::string> seen;
+    std::optional<DocumentSnapshot> last;
+    int originals = 0;
+    for (int page = 0;; ++page) {
+      const QuerySnapshot snapshot = db().query(last ? walk.query.startAfter(*last) : walk.query);
+      for (const auto& doc : snapshot.documents) {
+        ASSERT_TRUE(seen.insert(doc.id()).second) << walk.name << ": " << doc.id() << " seen twice";
+        if (doc.id()[0] == 'd') ++originals;
+      }
+      if (snapshot.size() < static_cast<std::size_t>(kPage)) break;
+      last = snapshot.documents.back();
+      // Others add documents before and after the cursor between pages.
+      WriteBatch batch;
+      for (int k = 0; k < 2; ++k, ++added) {
+        char id[16];
+        std::snprintf(id, sizeof id, "%c%05d", k == 0 ? 'a' : 'z', added);
+        batch.set(pages.document(id), {{"n", DocumentValue(std::int64_t{(added * 7919) % (kDocuments * 10) + 5})}});
+      }
+      db().commit(batch);
+      ASSERT_LT(page, 2 * kDocuments / kPage) << walk.name;
+    }
+    EXPECT_EQ(originals, kDocuments) << walk.name;
+  }
+}
+
 TEST_P(BackendBehaviourTest, BadListFiltersAndCursorsAreRefused) {
   std::vector<DocumentValue> many;
   for (int i = 0; i < 31; ++i) many.emplace_back(i);
@@ -864,6 +918,54 @@ TEST_P(BackendBehaviourTest, CancelledUploadLeavesNoObject) {
   EXPECT_EQ(backendErrorOf([&] { backend().storage().putFile("files/file.bin", source, {}, {}, stop.get_token()); }),
             BackendErrorCode::cancelled);
   EXPECT_EQ(backendErrorOf([&] { backend().storage().metadata("files/file.bin"); }), BackendErrorCode::notFound);
+}
+
+TEST_P(BackendBehaviourTest, ObjectsListByFolderInPages) {
+  auto& storage = backend().storage();
+  for (const char* path : {"u/1/a.txt", "u/1/b.txt", "u/1/sub/c.txt", "u/1/sub/deeper/d.txt", "u/2/e.txt", "top.txt"})
+    storage.putBytes(path, core::toBytes(path));
+  const ListResult level = storage.list("u/1");
+  EXPECT_EQ(level.items, (std::vector<std::string>{"u/1/a.txt", "u/1/b.txt"}));
+  EXPECT_EQ(level.prefixes, std::vector<std::string>{"u/1/sub/"});
+  EXPECT_FALSE(level.nextPageToken.has_value());
+  const ListResult top = storage.list("");
+  EXPECT_EQ(top.items, std::vector<std::string>{"top.txt"});
+  EXPECT_EQ(top.prefixes, std::vector<std::string>{"u/"});
+  // Pages of two walk the level once.
+  std::vector<std::string> walked;
+  ListOptions options{2, std::nullopt};
+  for (int page = 0; page < 5; ++page) {
+    const ListResult part = storage.list("u/1", options);
+    EXPECT_LE(part.items.size() + part.prefixes.size(), 2u);
+    walked.insert(walked.end(), part.items.begin(), part.items.end());
+    walked.insert(walked.end(), part.prefixes.begin(), part.prefixes.end());
+    if (!part.nextPageToken) break;
+    options.pageToken = part.nextPageToken;
+  }
+  std::sort(walked.begin(), walked.end());
+  EXPECT_EQ(walked, (std::vector<std::string>{"u/1/a.txt", "u/1/b.txt", "u/1/sub/"}));
+  EXPECT_TRUE(storage.list("nothing/here").items.empty());
+  EXPECT_EQ(backendErrorOf([&] { storage.list("u/../x"); }), BackendErrorCode::invalidPath);
+}
+
+TEST_P(BackendBehaviourTest, BytesDownloadUpToAMaximumSize) {
+  auto& storage = backend().storage();
+  const core::Bytes bytes = core::toBytes("twelve bytes");
+  std::vector<std::pair<std::int64_t, std::optional<std::int64_t>>> progress;
+  storage.putBytes("f/x.bin", bytes, UploadOptions{}, [&](std::int64_t done, std::optional<std::int64_t> total) {
+    progress.emplace_back(done, total);
+  });
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), (std::pair<std::int64_t, std::optional<std::int64_t>>{12, 12}));
+  EXPECT_EQ(storage.getBytes("f/x.bin", 12), bytes);
+  EXPECT_EQ(backendErrorOf([&] { storage.getBytes("f/x.bin", 11); }), BackendErrorCode::resourceExhausted);
+  EXPECT_EQ(backendErrorOf([&] { storage.getBytes("f/none.bin", 100); }), BackendErrorCode::notFound);
+  const std::string url = storage.downloadUrl("f/x.bin");
+  EXPECT_FALSE(url.empty());
+  EXPECT_EQ(backendErrorOf([&] { storage.downloadUrl("f/none.bin"); }), BackendErrorCode::notFound);
+  storage.remove("f/x.bin");
+  EXPECT_EQ(backendErrorOf([&] { storage.getBytes("f/x.bin", 100); }), BackendErrorCode::notFound);
+  EXPECT_EQ(backendErrorOf([&] { storage.remove("f/x.bin"); }), BackendErrorCode::notFound);
 }
 
 TEST_P(BackendBehaviourTest, MissingObjectIsNotFound) {

@@ -365,6 +365,19 @@ TEST_F(FirebaseProtocolTest, FieldTransformsTravelAsUpdateTransformsAndMask) {
   EXPECT_EQ(JSONValue::parse(server_.requests()[0].body), expected);
 }
 
+TEST_F(FirebaseProtocolTest, DownloadUrlCarriesTheFirstTokenAndListingsTheFolder) {
+  server_.route("GET", "/v0/b/bucket/o/a%2Fb%20c.txt",
+                LoopbackServer::respond(200, R"({"name":"a/b c.txt","size":"3","downloadTokens":"t1,t2"})"));
+  EXPECT_EQ(backend_->storage().downloadUrl("a/b c.txt"), server_.baseUrl() + "/v0/b/bucket/o/a%2Fb%20c.txt?alt=media&token=t1");
+  server_.route("GET", "/v0/b/bucket/o",
+                LoopbackServer::respond(200, R"({"prefixes":["a/s/"],"items":[{"name":"a/x"}],"nextPageToken":"n1"})"));
+  const ListResult level = backend_->storage().list("a", ListOptions{5, std::string("p 0")});
+  EXPECT_EQ(level.items, std::vector<std::string>{"a/x"});
+  EXPECT_EQ(level.prefixes, std::vector<std::string>{"a/s/"});
+  EXPECT_EQ(level.nextPageToken, "n1");
+  EXPECT_EQ(server_.requests().back().query, "prefix=a%2F&delimiter=%2F&maxResults=5&pageToken=p%200");
+}
+
 TEST_F(FirebaseProtocolTest, NamedDatabasesCarryTheRoutingHeader) {
   server_.setFallback(LoopbackServer::respond(200, "[]"));
   backend_->database().query(Query(CollectionPath("x")));

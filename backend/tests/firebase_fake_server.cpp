@@ -830,7 +830,8 @@ JSONValue FakeFirebase::objectJson(const std::string& name, const StoredObject& 
                                       {"bucket", kBucket},
                                       {"size", std::to_string(object.bytes.size())},
                                       {"contentType", object.contentType},
-                                      {"updated", object.updated.rfc3339()}});
+                                      {"updated", object.updated.rfc3339()},
+                                      {"downloadTokens", "tok-" + core::sha256Hex(name).substr(0, 12) + ",second"}});
   if (object.metadata.isObject()) meta["metadata"] = object.metadata;
   return meta;
 }
@@ -868,6 +869,25 @@ void FakeFirebase::handleStorage(const LoopbackRequest& request, LoopbackRespons
                         meta.member("metadata") ? *meta.member("metadata") : JSONValue(), nextTime()};
     objects_[*name] = object;
     out.sendResponse(200, kJson, objectJson(*name, object).jsonString());
+    return;
+  }
+  if (request.method == "GET" && request.path == prefix) {
+    // A listing, as the service pages it: prefixes and items by name.
+    std::vector<std::string> paths;
+    for (const auto& [path, object] : objects_) paths.push_back(path);
+    const std::string folderPrefix = queryParam(request.query, "prefix").value_or("");
+    if (queryParam(request.query, "delimiter") != "/" || (!folderPrefix.empty() && !folderPrefix.ends_with('/')))
+      return sendError(out, 400, "INVALID_ARGUMENT", "a listing needs delimiter=/ and a folder prefix");
+    ListOptions options;
+    if (const auto most = queryParam(request.query, "maxResults")) options.maxResults = std::stoi(*most);
+    if (const auto token = queryParam(request.query, "pageToken")) options.pageToken = *token;
+    const auto level = listLevel(paths, folderPrefix.empty() ? "" : folderPrefix.substr(0, folderPrefix.size() - 1), options);
+    JSONValue::Array items, prefixes;
+    for (const auto& item : level.items) items.push_back(JSONValue::object({{"name", item}, {"bucket", kBucket}}));
+    for (const auto& p : level.prefixes) prefixes.emplace_back(p);
+    JSONValue answer = JSONValue::object({{"prefixes", JSONValue(std::move(prefixes))}, {"items", JSONValue(std::move(items))}});
+    if (level.nextPageToken) answer["nextPageToken"] = *level.nextPageToken;
+    out.sendResponse(200, kJson, answer.jsonString());
     return;
   }
   const std::string name = percentDecode(std::string_view(request.path).substr(prefix.size() + 1));

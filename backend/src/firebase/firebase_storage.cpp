@@ -256,6 +256,42 @@ ObjectMetadata FirebaseStorage::downloadToFile(const std::string& objectPath, co
   return meta;
 }
 
+std::string FirebaseStorage::downloadUrl(const std::string& objectPath, std::stop_token stop) {
+  auto req = request("GET", objectUrl(objectPath), stop);
+  const std::string what = "Reading the download URL of " + objectPath;
+  const auto response = sendRequest(http_, req, what, stop);
+  if (!response.ok()) throw backendErrorFor(response, what);
+  // The object's download tokens, comma-separated; the first one is used,
+  // as the official clients do.
+  const auto tokens = jsonBody(response, what).string("downloadTokens").value_or("");
+  const std::string token = tokens.substr(0, tokens.find(','));
+  if (token.empty()) throw BackendError(BackendErrorCode::failedPrecondition, "Object " + objectPath + " has no download URL.");
+  return objectUrl(objectPath) + "?alt=media&token=" + percentEncode(token);
+}
+
+ListResult FirebaseStorage::list(const std::string& folder, const ListOptions& options, std::stop_token stop) {
+  if (!folder.empty()) validateObjectPath(folder);
+  if (options.maxResults && (*options.maxResults < 1 || *options.maxResults > 1000))
+    throw BackendError(BackendErrorCode::invalidArgument, "maxResults must be in 1..1000");
+  std::string url = bucketUrl() + "?prefix=" + percentEncode(folder.empty() ? std::string() : folder + "/") + "&delimiter=%2F";
+  if (options.maxResults) url += "&maxResults=" + std::to_string(*options.maxResults);
+  if (options.pageToken) url += "&pageToken=" + percentEncode(*options.pageToken);
+  auto req = request("GET", url, stop);
+  const std::string what = "Listing " + (folder.empty() ? std::string("the bucket") : folder);
+  const auto response = sendRequest(http_, req, what, stop);
+  if (!response.ok()) throw backendErrorFor(response, what);
+  const auto answer = jsonBody(response, what);
+  ListResult out;
+  if (const auto* prefixes = answer.member("prefixes"); prefixes && prefixes->arrayValue())
+    for (const auto& p : *prefixes->arrayValue())
+      if (const auto* text = p.stringValue()) out.prefixes.push_back(*text);
+  if (const auto* items = answer.member("items"); items && items->arrayValue())
+    for (const auto& item : *items->arrayValue())
+      if (const auto name = item.string("name")) out.items.push_back(*name);
+  if (const auto token = answer.string("nextPageToken"); token && !token->empty()) out.nextPageToken = *token;
+  return out;
+}
+
 void FirebaseStorage::remove(const std::string& objectPath, std::stop_token stop) {
   auto req = request("DELETE", objectUrl(objectPath), stop);
   const auto response = sendRequest(http_, req, "Removing " + objectPath, stop);

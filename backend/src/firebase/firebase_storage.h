@@ -26,6 +26,9 @@ class FirebaseStorage final : public ObjectStorage {
                           const UploadOptions& options = {}, std::stop_token stop = {}) override;
   ObjectMetadata downloadToFile(const std::string& objectPath, const std::filesystem::path& file,
                                 const TransferProgress& progress = {}, std::stop_token stop = {}) override;
+  using ObjectStorage::putBytes;
+  std::string downloadUrl(const std::string& objectPath, std::stop_token stop) override;
+  ListResult list(const std::string& folder, const ListOptions& options, std::stop_token stop) override;
   ObjectMetadata metadata(const std::string& objectPath, std::stop_token stop = {}) override;
   void remove(const std::string& objectPath, std::stop_token stop = {}) override;
 

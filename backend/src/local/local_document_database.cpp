@@ -613,7 +613,7 @@ std::int64_t LocalDocumentDatabase::collectionSizeLocked(const CollectionPath& c
   }
 }
 
-std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& query) {
+std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& query, bool cursorClassFirst) {
   // Without statistics SQLite would rather walk the primary key in path
   // order than use an index and sort; the index is named instead.
   std::string index = "backend_documents_by_collection";
@@ -731,7 +731,8 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
         // cursor itself is checked on the rows).
         const bool down = orders.front().direction == SortDirection::descending;
         if (const auto& start = query.start(); start && !start->values.empty() && rangeClassOf(start->values[0]) == kind) {
-          where += " AND " + rangeIndex->expression + (down ? " <= ?" : " >= ?");
+          const bool strict = !start->inclusive && start->values.size() == 1;
+          where += " AND " + rangeIndex->expression + (down ? (strict ? " < ?" : " <= ?") : (strict ? " > ?" : " >= ?"));
           params.push_back(rangeKey(start->values[0]));
         }
         if (orders.size() == 1 || (orders.size() == 2 && orders[1].field.isDocumentId() &&
@@ -741,6 +742,35 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
         }
       }
       break;
+    }
+  }
+
+  // Else a page of a query ordered by one field, from a start cursor on it:
+  // the documents whose value there is of the cursor value's type class
+  // come first in the result, in that class's range index order. When
+  // they fill the page the rest need not be read; otherwise everything is
+  // read again as usual.
+  bool classFirst = false;
+  if (cursorClassFirst && alternatives.empty() && index == "backend_documents_by_collection" && !orders.empty() &&
+      !orders.front().field.isDocumentId() && query.limitCount() && !query.limitsToLast() &&
+      (orders.size() == 1 ||
+       (orders.size() == 2 && orders[1].field.isDocumentId() && orders[1].direction == orders[0].direction))) {
+    const auto& start = query.start();
+    const auto kind = start && !start->values.empty() ? rangeClassOf(start->values[0]) : std::nullopt;
+    const auto rangeIndex =
+        kind ? expressionIndexLocked("range" + std::to_string(static_cast<int>(*kind)) + ":" + orders[0].field.string(),
+                                     rangeExpression(orders[0].field, *kind))
+             : std::nullopt;
+    if (rangeIndex) {
+      const bool down = orders.front().direction == SortDirection::descending;
+      index = rangeIndex->name;
+      // Past the cursor itself when it is only the value.
+      const bool strict = !start->inclusive && start->values.size() == 1;
+      where += " AND " + rangeIndex->expression + (down ? (strict ? " < ?" : " <= ?") : (strict ? " > ?" : " >= ?"));
+      params.push_back(rangeKey(start->values[0]));
+      order = rangeIndex->expression + (down ? " DESC, path DESC" : ", path");
+      resultOrder = true;
+      classFirst = true;
     }
   }
 
@@ -769,7 +799,8 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
   // than the limit while the rows ran out of it reads again with more.
   std::optional<std::int64_t> sqlLimit;
   if (resultOrder && query.limitCount() && !query.limitsToLast())
-    sqlLimit = std::max<std::int64_t>(*query.limitCount() * 2, 16);
+    // One more: a cursor with a path usually reads its own document first.
+    sqlLimit = *query.limitCount() + 1;
 
   std::int64_t rows = 0;
   std::vector<DocumentSnapshot> out;
@@ -839,6 +870,7 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
   } catch (const core::SQLiteError& error) {
     throwBackendError(error);
   }
+  if (classFirst && static_cast<std::int64_t>(out.size()) < *query.limitCount()) return matchesLocked(query, false);
   return out;
 }
 

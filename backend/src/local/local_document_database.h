@@ -119,7 +119,11 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   // lock (asking the file for data_version once, not once per listener).
   const CachedDocument& readRefreshedLocked(const DocumentPath& path);
   std::shared_ptr<const QuerySnapshot> queryRefreshedLocked(const Query& query);
-  std::vector<DocumentSnapshot> matchesLocked(const Query& query);
+  // The matching documents (for a query with a limit, possibly only the
+  // first `limit` of its result within its cursors). `cursorClassFirst`
+  // lets a query ordered by a field start with the documents of its start
+  // cursor's type class (see the function).
+  std::vector<DocumentSnapshot> matchesLocked(const Query& query, bool cursorClassFirst = true);
   // An index for equality queries on one field: the indexed expression and
   // the index's name.
   struct FieldIndex {

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include "local_object_storage.h"
 
 #include <fcntl.h>
@@ -380,6 +381,43 @@ ObjectMetadata LocalObjectStorage::putBytes(const std::string& objectPath, core:
         return n;
       },
       {}, stop);
+}
+
+std::string LocalObjectStorage::downloadUrl(const std::string& objectPath, std::stop_token stop) {
+  validateObjectPath(objectPath);
+  if (stop.stop_requested()) cancelled();
+  const auto stored = find(objectPath);
+  if (!stored) throw BackendError(BackendErrorCode::notFound, "no object " + objectPath);
+  // The content file itself: each upload writes a new one, so the URL of a
+  // replaced or removed object reads nothing (as a revoked token does).
+  std::string url = "file://";
+  for (const unsigned char c : std::filesystem::absolute(stored->content).string()) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+    if (plain) {
+      url += static_cast<char>(c);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      url += hex;
+    }
+  }
+  return url;
+}
+
+ListResult LocalObjectStorage::list(const std::string& folder, const ListOptions& options, std::stop_token stop) {
+  if (stop.stop_requested()) cancelled();
+  std::vector<std::string> paths;
+  try {
+    std::lock_guard lock(mutex_);
+    const std::string prefix = folder.empty() ? std::string() : folder + "/";
+    for (const auto& row : sqlite_->query("SELECT path FROM backend_objects WHERE substr(path, 1, ?) = ? ORDER BY path",
+                                          {static_cast<std::int64_t>(prefix.size()), prefix}))
+      if (auto path = row.string("path")) paths.push_back(std::move(*path));
+  } catch (const core::SQLiteError& error) {
+    throwBackendError(error);
+  }
+  return listLevel(paths, folder, options);
 }
 
 ObjectMetadata LocalObjectStorage::metadata(const std::string& objectPath, std::stop_token stop) {

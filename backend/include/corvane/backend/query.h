@@ -114,7 +114,7 @@ class Query {
   const std::optional<QueryCursor>& end() const noexcept { return end_; }
   // The orders the result follows before the path: the given ones, or
   // the first inequality filter's field when none are given.
-  std::vector<QueryOrder> effectiveOrders() const;
+  const std::vector<QueryOrder>& effectiveOrders() const noexcept { return effectiveOrders_; }
 
   // Throws BackendError(invalidArgument) for a query no backend can run
   // (limitToLast without orderBy, an empty or too long value list, more
@@ -154,6 +154,10 @@ class Query {
   std::optional<QueryCursor> start_;
   std::optional<QueryCursor> end_;
   std::optional<std::int64_t> limit_;
+  // Follows from the filters and orders (kept for the comparisons, which
+  // run once per document pair).
+  std::vector<QueryOrder> effectiveOrders_;
+  void updateEffectiveOrders();
   bool limitToLast_ = false;
 };
 
