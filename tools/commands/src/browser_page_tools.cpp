@@ -212,12 +212,12 @@ ToolOutput viewBrowserPage(CommandManager& manager, const JSONValue& args, ToolC
         {{"error", JSONValue("Offline the assistant can only look at pages on this computer (localhost).")},
          {"url", JSONValue(pageUrl)}});
   }
-  // Reading another site is approved like a command, so the administrator's
-  // switch for local commands decides it as well.
-  if (!context.commandPolicy().enabled || context.approvals() == nullptr) {
+  // Reading another site runs no program: the user approves it like a
+  // command, whatever the administrator's switch for local commands says.
+  // Without anyone to ask (a run with no approvals), it cannot be read.
+  if (context.approvals() == nullptr) {
     return CommandTools::encodeResult(
-        {{"error", JSONValue("Local commands are disabled by the administrator, so the assistant can only look at "
-                             "pages on this computer (localhost).")},
+        {{"error", JSONValue("Here the assistant can only look at pages on this computer (localhost).")},
          {"url", JSONValue(pageUrl)}});
   }
   struct PageBox {

@@ -219,9 +219,8 @@ std::optional<std::string> realPathOf(const std::string& path) {
 }
 
 ToolOutput serveFolder(CommandManager& manager, const JSONValue& args, ToolContext& context) {
-  // Serving runs no program, but it is still the administrator's "local
-  // commands" switch that decides whether the agent may expose a folder.
-  if (!context.commandPolicy().enabled) throw ToolFailure("Local commands are disabled by the administrator.");
+  // Serving runs no program: the administrator's switch for local commands
+  // does not apply to it.
   if (!context.workspace() || context.store() == nullptr || context.approvals() == nullptr) {
     throw ToolFailure("No local folder has been approved for this chat.");
   }

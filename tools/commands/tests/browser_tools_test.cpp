@@ -211,13 +211,19 @@ TEST_F(BrowserToolsTest, ViewLocalPageAttachesTheScreenshot) {
   EXPECT_EQ(host->calls.back(), "view page shot http://localhost:5173");
 }
 
-TEST_F(BrowserToolsTest, OtherSitesNeedApprovalAndAreRefusedOfflineOrWhenCommandsAreOff) {
+TEST_F(BrowserToolsTest, OtherSitesNeedApprovalAndAreRefusedOffline) {
   host->state = JSONValue::object({{"open", true}, {"url", "https://example.com/a"}, {"loading", false}});
   auto offline = context(host, true);
   EXPECT_EQ(callJSON("view_browser_page", JSONValue::object(), *offline).string("error"),
             "Offline the assistant can only look at pages on this computer (localhost).");
-  auto off = context(host, false, agent::CommandAdminPolicy(false, false, std::nullopt, false));
-  EXPECT_EQ(callJSON("view_browser_page", JSONValue::object(), *off).string("url"), "https://example.com/a");
+  // Reading a page runs no program: with local commands switched off the
+  // user is still asked, and may allow it.
+  const agent::CommandAdminPolicy commandsOff(false, false, std::nullopt, false);
+  auto offDenied = context(host, false, commandsOff);
+  EXPECT_EQ(callJSON("view_browser_page", JSONValue::object(), *offDenied).string("status"), "denied");
+  auto offApproved = context(host, false, commandsOff, true);
+  const auto read = call("view_browser_page", JSONValue::object({{"includeScreenshot", false}}), *offApproved);
+  EXPECT_EQ(JSONValue::parse(*read.content.stringValue()).string("text"), "Question 1 of 10");
   auto denied = context(host);
   EXPECT_EQ(callJSON("view_browser_page", JSONValue::object(), *denied).jsonString(false),
             "{\"instruction\":\"The user did not allow looking at this page. Do not retry unless the user asks.\","

@@ -1,6 +1,7 @@
 // The command tools: the order of checks and their messages, the whole
 // number reader, results and instructions for denied and sandboxed runs,
-// serve_folder end to end, check and stop, and the admin's switch.
+// serve_folder end to end, check and stop, and the admin's switch (which
+// stops commands, not a served folder).
 #include "corvane/commands/command_tools.h"
 
 #include <arpa/inet.h>
@@ -106,7 +107,9 @@ TEST_F(CommandToolsTest, PolicyIsCheckedBeforeTheFolder) {
   auto ctx = context(off, false);
   EXPECT_EQ(failure("run_local_command", JSONValue::object({{"command", "ls"}, {"purpose", "p"}}), *ctx),
             "Local commands are disabled by the administrator.");
-  EXPECT_EQ(failure("serve_folder", JSONValue::object(), *ctx), "Local commands are disabled by the administrator.");
+  // Serving a folder runs no program: the switch leaves it alone.
+  auto offWithFolder = context(off);
+  EXPECT_EQ(call("serve_folder", JSONValue::object({{"folder", "/site"}}), *offWithFolder).string("status"), "running");
   auto noFolder = context({}, false);
   EXPECT_EQ(failure("run_local_command", JSONValue::object({{"command", "ls"}, {"purpose", "p"}}), *noFolder),
             "No local folder has been approved for this chat.");
