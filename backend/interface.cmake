@@ -7,6 +7,7 @@ list(APPEND BACKEND_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document_snapshot.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/query.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document_database.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/auth.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/write_batch.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/functions.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/object_storage.cpp

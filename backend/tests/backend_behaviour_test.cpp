@@ -767,6 +767,37 @@ TEST_P(BackendBehaviourTest, EmailPasswordAccountSignsInAndWrongPasswordFails) {
             BackendErrorCode::alreadyExists);
 }
 
+TEST_P(BackendBehaviourTest, AccountReloadsChangesItsPasswordAndUnlinks) {
+  auto& auth = backend().auth();
+  EXPECT_EQ(backendErrorOf([&] { auth.reload(); }), BackendErrorCode::unauthenticated);
+  const User created = auth.createUser("ada@example.org", "first-secret");
+  EXPECT_FALSE(created.emailVerified);
+  const User reloaded = auth.reload();
+  EXPECT_EQ(reloaded.uid, created.uid);
+  EXPECT_EQ(reloaded.providerData,
+            (std::vector<UserInfo>{{"password", "ada@example.org", std::string("ada@example.org"), std::nullopt}}));
+  EXPECT_EQ(auth.currentUser(), reloaded);
+
+  EXPECT_EQ(backendErrorOf([&] { auth.updatePassword("short"); }), BackendErrorCode::invalidArgument);
+  auth.updatePassword("second-secret");
+  EXPECT_EQ(auth.currentUser()->uid, created.uid);  // still signed in
+  auth.signOut();
+  EXPECT_EQ(backendErrorOf([&] { auth.signInWithEmailAndPassword("ada@example.org", "first-secret"); }),
+            BackendErrorCode::unauthenticated);
+  auth.signInWithEmailAndPassword("ada@example.org", "second-secret");
+
+  EXPECT_EQ(backendErrorOf([&] { auth.unlink("google.com"); }), BackendErrorCode::failedPrecondition);
+  EXPECT_TRUE(auth.unlink("password").providerData.empty());
+  auth.signOut();
+  EXPECT_EQ(backendErrorOf([&] { auth.signInWithEmailAndPassword("ada@example.org", "second-secret"); }),
+            BackendErrorCode::unauthenticated);
+
+  // A custom-token user has no provider of its own and no password to change.
+  auth.signInWithCustomToken(harness().customToken("u-custom", JSONValue::object()));
+  EXPECT_TRUE(auth.reload().providerData.empty());
+  EXPECT_EQ(backendErrorOf([&] { auth.updatePassword("a-new-secret"); }), BackendErrorCode::failedPrecondition);
+}
+
 TEST_P(BackendBehaviourTest, SignedOutIdTokenIsUnauthenticated) {
   EXPECT_EQ(backendErrorOf([&] { backend().auth().idToken(); }), BackendErrorCode::unauthenticated);
 }

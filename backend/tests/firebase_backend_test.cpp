@@ -116,6 +116,20 @@ namespace {
 
 // ---- the wire, with a scripted server -------------------------------------
 
+TEST(FirebaseAuthTest, ReloadReadsTheVerifiedFlag) {
+  TempFolder folder;
+  FirebaseHarness harness(folder.path());
+  auto& auth = harness.backend().auth();
+  auth.createUser("ada@example.org", "first-secret");
+  EXPECT_FALSE(auth.reload().emailVerified);
+  harness.fake().verifyEmail("ada@example.org");
+  EXPECT_TRUE(auth.reload().emailVerified);
+  EXPECT_TRUE(auth.currentUser()->emailVerified);
+  // A restart keeps the user known; the flag is read again on reload.
+  harness.restart();
+  EXPECT_TRUE(harness.backend().auth().reload().emailVerified);
+}
+
 class FirebaseProtocolTest : public ::testing::Test {
  protected:
   void SetUp() override {

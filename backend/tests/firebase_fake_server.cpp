@@ -235,6 +235,11 @@ bool FakeFirebase::appCheckAccepted(const LoopbackRequest& request, LoopbackResp
   return false;
 }
 
+void FakeFirebase::verifyEmail(const std::string& email) {
+  std::lock_guard lock(mutex_);
+  accountsByEmail_.at(email).emailVerified = true;
+}
+
 std::string FakeFirebase::customToken(const std::string& uid, const JSONValue& claims) const {
   const std::string payload = base64Url(JSONValue::object({{"uid", uid}, {"claims", claims}}).jsonString());
   return payload + "." + core::sha256Hex(std::string(kTokenSecret) + payload);
@@ -751,7 +756,10 @@ JSONValue FakeFirebase::issueTokens(const Account& account) {
   claims["user_id"] = account.uid;
   claims["iat"] = now;
   claims["exp"] = now + 3600;
-  if (account.email) claims["email"] = *account.email;
+  if (account.email) {
+    claims["email"] = *account.email;
+    claims["email_verified"] = account.emailVerified;
+  }
   const std::string idToken = base64Url(R"({"alg":"none","typ":"JWT"})") + "." + base64Url(claims.jsonString()) + ".fake";
   const std::string refreshToken = "rt-" + std::to_string(++counter_);
   refreshTokens_[refreshToken] = account;
@@ -813,6 +821,44 @@ void FakeFirebase::handleAuth(const LoopbackRequest& request, LoopbackResponseWr
     } else {
       fail("INVALID_REQ_TYPE");
     }
+  } else if (endpoint == "lookup" || endpoint == "update") {
+    // The caller is the subject of its ID token.
+    const auto idToken = body->string("idToken").value_or("");
+    const auto first = idToken.find('.'), second = idToken.rfind('.');
+    const auto payload = first != second ? firebase::base64Decode(idToken.substr(first + 1, second - first - 1)) : std::nullopt;
+    const auto claims = payload ? JSONValue::tryParse(*payload) : std::nullopt;
+    const auto uid = claims ? claims->string("sub") : std::nullopt;
+    if (!uid) return fail("INVALID_ID_TOKEN");
+    Account* account = nullptr;
+    for (auto& [email, a] : accountsByEmail_)
+      if (a.uid == *uid) account = &a;
+    if (endpoint == "update") {
+      onlyKeys(*body, {"idToken", "password", "deleteProvider", "returnSecureToken"}, "accounts:update");
+      if (!account) return fail(body->member("deleteProvider") ? "NO_SUCH_PROVIDER" : "USER_NOT_FOUND");
+      if (const auto password = body->string("password")) {
+        if (password->size() < 6) return fail("WEAK_PASSWORD : Password should be at least 6 characters");
+        account->password = *password;
+      }
+      if (const auto* providers = body->member("deleteProvider")) {
+        for (const auto& p : *providers->arrayValue()) {
+          if (p.stringValue() && *p.stringValue() == "password" && account->password) account->password.reset();
+          else return fail("NO_SUCH_PROVIDER");
+        }
+      }
+      JSONValue answer = body->flag("returnSecureToken").value_or(false) ? issueTokens(*account) : JSONValue::object();
+      answer["localId"] = account->uid;
+      out.sendResponse(200, kJson, answer.jsonString());
+      return;
+    }
+    JSONValue user = JSONValue::object({{"localId", *uid}, {"providerUserInfo", JSONValue::array()}});
+    if (account) {
+      user["email"] = *account->email;
+      user["emailVerified"] = account->emailVerified;
+      if (account->password)
+        user["providerUserInfo"] = JSONValue::array(
+            {JSONValue::object({{"providerId", "password"}, {"rawId", *account->email}, {"email", *account->email}})});
+    }
+    out.sendResponse(200, kJson, JSONValue::object({{"users", JSONValue::array({user})}}).jsonString());
   } else if (endpoint == "signInWithPassword") {
     const auto it = accountsByEmail_.find(body->string("email").value_or(""));
     if (it == accountsByEmail_.end() || it->second.password != body->string("password"))

@@ -47,6 +47,8 @@ class FakeFirebase {
   // The bodies of "accounts:sendOobCode" requests, in order.
   std::vector<core::JSONValue> oobRequests() const;
   std::string customToken(const std::string& uid, const core::JSONValue& claims) const;
+  // Marks the e-mail account of `email` verified, as following the link does.
+  void verifyEmail(const std::string& email);
 
   static constexpr const char* kProject = "demo-project";
   static constexpr const char* kBucket = "demo-project.appspot.com";
@@ -76,6 +78,7 @@ class FakeFirebase {
     std::optional<std::string> email;
     std::optional<std::string> password;
     core::JSONValue claims;
+    bool emailVerified = false;
   };
 
   void handle(const corvane::testing::LoopbackRequest& request, corvane::testing::LoopbackResponseWriter& out);

@@ -32,7 +32,7 @@ struct AuthErrorCase {
 // One message for every credential failure, so it does not reveal whether
 // the account exists.
 constexpr std::string_view kBadCredentials = "The e-mail address or password is wrong.";
-constexpr std::array<AuthErrorCase, 16> kAuthErrors{{
+constexpr std::array<AuthErrorCase, 18> kAuthErrors{{
     {"EMAIL_NOT_FOUND", BackendErrorCode::unauthenticated, kBadCredentials},
     {"INVALID_PASSWORD", BackendErrorCode::unauthenticated, kBadCredentials},
     {"INVALID_LOGIN_CREDENTIALS", BackendErrorCode::unauthenticated, kBadCredentials},
@@ -49,6 +49,8 @@ constexpr std::array<AuthErrorCase, 16> kAuthErrors{{
     {"WEAK_PASSWORD", BackendErrorCode::invalidArgument, "The password must have at least 6 characters."},
     {"MISSING_PASSWORD", BackendErrorCode::invalidArgument, "The password is missing."},
     {"TOO_MANY_ATTEMPTS_TRY_LATER", BackendErrorCode::resourceExhausted, "Too many attempts; try again later."},
+    {"NO_SUCH_PROVIDER", BackendErrorCode::failedPrecondition, "The account does not sign in that way."},
+    {"CREDENTIAL_TOO_OLD_LOGIN_AGAIN", BackendErrorCode::unauthenticated, "Sign in again before changing this."},
 }};
 
 BackendError authErrorFor(const core::HttpResponse& response, std::string_view what) {
@@ -248,6 +250,7 @@ User FirebaseAuth::signIn(std::string_view endpoint, const JSONValue& body, std:
   if (session.user.email && session.user.email->empty()) session.user.email.reset();
   session.user.displayName = answer.string("displayName");
   if (session.user.displayName && session.user.displayName->empty()) session.user.displayName.reset();
+  session.user.emailVerified = claims.flag("email_verified").value_or(false);
   User user = session.user;
   adopt(std::move(session));
   return user;
@@ -283,6 +286,81 @@ User FirebaseAuth::createUser(const std::string& email, const std::string& passw
   return signIn("accounts:signUp",
                 JSONValue::object({{"email", trimmedEmail(email)}, {"password", password}, {"returnSecureToken", true}}),
                 stop);
+}
+
+JSONValue FirebaseAuth::call(std::string_view endpoint, const JSONValue& body, std::string_view what,
+                             std::stop_token stop) {
+  const auto request = identityToolkitRequest(endpoint, body);
+  const auto response = sendRequest(http_, request, what, stop);
+  if (!response.ok()) throw authErrorFor(response, what);
+  return jsonBody(response, what);
+}
+
+User FirebaseAuth::reload(std::stop_token stop) {
+  const auto token = idToken(false, stop);
+  const auto answer = call("accounts:lookup", JSONValue::object({{"idToken", token.token}}), "Reloading the user", stop);
+  const JSONValue* account = answer.member("users") ? answer.member("users")->element(0) : nullptr;
+  if (!account) throw BackendError(BackendErrorCode::unauthenticated, "The account no longer exists.");
+  const auto nonEmpty = [](std::optional<std::string> text) {
+    return text && !text->empty() ? text : std::nullopt;
+  };
+  User user;
+  user.uid = account->string("localId").value_or("");
+  user.email = nonEmpty(account->string("email"));
+  user.displayName = nonEmpty(account->string("displayName"));
+  user.emailVerified = account->flag("emailVerified").value_or(false);
+  if (const auto* providers = account->member("providerUserInfo"); providers && providers->arrayValue())
+    for (const auto& p : *providers->arrayValue())
+      user.providerData.push_back(UserInfo{p.string("providerId").value_or(""), p.string("rawId").value_or(""),
+                                           nonEmpty(p.string("email")), nonEmpty(p.string("displayName"))});
+  bool changed = false;
+  std::optional<Session> updated;
+  {
+    std::lock_guard lock(mutex_);
+    if (!session_ || session_->user.uid != user.uid)
+      throw BackendError(BackendErrorCode::unauthenticated, "The signed-in user changed meanwhile.");
+    changed = session_->user != user;
+    session_->user = user;
+    updated = *session_;
+  }
+  if (changed) {
+    persist(*updated);
+    notify(user);
+  }
+  return user;
+}
+
+void FirebaseAuth::updatePassword(const std::string& newPassword, std::stop_token stop) {
+  if (newPassword.size() < 6)
+    throw BackendError(BackendErrorCode::invalidArgument, "The password must have at least 6 characters.");
+  const auto token = idToken(false, stop);
+  if (!currentUser().value_or(User{}).email)
+    throw BackendError(BackendErrorCode::failedPrecondition, "An account without an e-mail address has no password.");
+  const auto answer = call("accounts:update",
+                           JSONValue::object({{"idToken", token.token}, {"password", newPassword}, {"returnSecureToken", true}}),
+                           "Changing the password", stop);
+  // The change ends the other sessions: the answer carries this one's new
+  // tokens.
+  const auto newIdToken = answer.string("idToken");
+  const auto refreshToken = answer.string("refreshToken");
+  if (!newIdToken || !refreshToken) return;
+  std::optional<Session> updated;
+  {
+    std::lock_guard lock(mutex_);
+    if (!session_) return;
+    session_->refreshToken = *refreshToken;
+    session_->idToken = makeIdToken(*newIdToken, answer.member("expiresIn") ? *answer.member("expiresIn") : JSONValue());
+    updated = *session_;
+  }
+  persist(*updated);
+}
+
+User FirebaseAuth::unlink(const std::string& providerId, std::stop_token stop) {
+  const auto token = idToken(false, stop);
+  call("accounts:update",
+       JSONValue::object({{"idToken", token.token}, {"deleteProvider", JSONValue::array({JSONValue(providerId)})}}),
+       "Unlinking " + providerId, stop);
+  return reload(stop);
 }
 
 void FirebaseAuth::signOut() {

@@ -37,6 +37,9 @@ class FirebaseAuth final : public Auth {
   void sendPasswordResetEmail(const std::string& email, std::stop_token stop = {}) override;
   void sendEmailVerification(std::stop_token stop = {}) override;
   ListenerRegistration addUserChangedListener(UserChangedListener listener) override;
+  User reload(std::stop_token stop = {}) override;
+  void updatePassword(const std::string& newPassword, std::stop_token stop = {}) override;
+  User unlink(const std::string& providerId, std::stop_token stop = {}) override;
 
   // The bearer token for other services, absent when signed out.
   std::optional<std::string> bearerToken(std::stop_token stop);
@@ -51,6 +54,9 @@ class FirebaseAuth final : public Auth {
   User signIn(std::string_view endpoint, const core::JSONValue& body, std::stop_token stop);
   core::HttpRequest identityToolkitRequest(std::string_view endpoint, const core::JSONValue& body) const;
   void sendOobCode(const core::JSONValue& body, std::stop_token stop);
+  // One Identity Toolkit call; its failure as BackendError.
+  core::JSONValue call(std::string_view endpoint, const core::JSONValue& body, std::string_view what,
+                       std::stop_token stop);
   void adopt(Session session);
   void notify(const std::optional<User>& user);
   void persist(const Session& session);

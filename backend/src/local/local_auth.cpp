@@ -225,9 +225,64 @@ LocalAuth::~LocalAuth() {
 }
 
 std::optional<User> LocalAuth::loadUser(const std::string& uid) const {
-  const auto row = sqlite_->queryOne("SELECT uid, email, display_name FROM backend_users WHERE uid = ?", {uid});
+  const auto row = sqlite_->queryOne(
+      "SELECT uid, email, display_name, password_hash IS NOT NULL AS has_password FROM backend_users WHERE uid = ?", {uid});
   if (!row) return std::nullopt;
-  return User{*row->string("uid"), row->string("email"), row->string("display_name")};
+  User user{*row->string("uid"), row->string("email"), row->string("display_name")};
+  // An e-mail account signs in with its password; a custom-token user has
+  // no provider of its own.
+  if (user.email && row->integer("has_password").value_or(0) != 0)
+    user.providerData.push_back(UserInfo{"password", *user.email, user.email, user.displayName});
+  return user;
+}
+
+User LocalAuth::reload(std::stop_token stop) {
+  checkStop(stop);
+  const auto current = currentUser();
+  if (!current) unauthenticated("no user is signed in");
+  std::optional<User> user;
+  try {
+    user = loadUser(current->uid);
+  } catch (const core::SQLiteError& error) {
+    throwBackendError(error);
+  }
+  if (!user) unauthenticated("the account no longer exists");
+  if (*user != *current) setCurrent(user);
+  return *user;
+}
+
+void LocalAuth::updatePassword(const std::string& newPassword, std::stop_token stop) {
+  checkStop(stop);
+  const auto current = currentUser();
+  if (!current) unauthenticated("no user is signed in");
+  if (!current->email)
+    throw BackendError(BackendErrorCode::failedPrecondition, "an account without an e-mail address has no password");
+  if (newPassword.size() < kMinPasswordLength)
+    throw BackendError(BackendErrorCode::invalidArgument, "the password must have at least 6 characters");
+  const PasswordHash hash = PasswordHash::make(newPassword);
+  try {
+    sqlite_->execute("UPDATE backend_users SET password_salt = ?, password_iterations = ?, password_hash = ? WHERE uid = ?",
+                     {hash.salt, hash.iterations, hash.hash, current->uid});
+  } catch (const core::SQLiteError& error) {
+    throwBackendError(error);
+  }
+  reload(stop);
+}
+
+User LocalAuth::unlink(const std::string& providerId, std::stop_token stop) {
+  const User user = reload(stop);
+  const bool linked = std::any_of(user.providerData.begin(), user.providerData.end(),
+                                  [&](const UserInfo& info) { return info.providerId == providerId; });
+  if (!linked) throw BackendError(BackendErrorCode::failedPrecondition, "the user has no provider " + providerId);
+  try {
+    // Only the password provider exists locally: its credentials go.
+    sqlite_->execute(
+        "UPDATE backend_users SET password_salt = NULL, password_iterations = NULL, password_hash = NULL WHERE uid = ?",
+        {user.uid});
+  } catch (const core::SQLiteError& error) {
+    throwBackendError(error);
+  }
+  return reload(stop);
 }
 
 std::string LocalAuth::createCustomToken(const std::string& uid, const JSONValue& claims,
@@ -406,6 +461,7 @@ User LocalAuth::createUser(const std::string& email, const std::string& password
     throwBackendError(error);
   }
   User user{uid, normalized, std::nullopt};
+  user.providerData.push_back(UserInfo{"password", normalized, normalized, std::nullopt});
   setCurrent(user);
   return user;
 }

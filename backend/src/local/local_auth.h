@@ -83,6 +83,9 @@ class LocalAuth final : public Auth {
   void sendPasswordResetEmail(const std::string& email, std::stop_token stop = {}) override;
   void sendEmailVerification(std::stop_token stop = {}) override;
   ListenerRegistration addUserChangedListener(UserChangedListener listener) override;
+  User reload(std::stop_token stop = {}) override;
+  void updatePassword(const std::string& newPassword, std::stop_token stop = {}) override;
+  User unlink(const std::string& providerId, std::stop_token stop = {}) override;
 
  private:
   struct Listener {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "corvane/backend/backend_error.h"
 #include "corvane/backend/listener_registration.h"
@@ -12,10 +13,25 @@
 
 namespace corvane::backend {
 
+// One way a user signs in: "password" for an e-mail account, or another
+// provider's id ("google.com") with the user's id there.
+struct UserInfo {
+  std::string providerId;
+  std::string uid;
+  std::optional<std::string> email;
+  std::optional<std::string> displayName;
+  friend bool operator==(const UserInfo&, const UserInfo&) = default;
+};
+
 struct User {
   std::string uid;
   std::optional<std::string> email;
   std::optional<std::string> displayName;
+  // Whether the e-mail address was verified (never, for local accounts,
+  // which send no e-mail).
+  bool emailVerified = false;
+  // The providers the user signs in with, as last read (sign-in, reload).
+  std::vector<UserInfo> providerData{};
   friend bool operator==(const User&, const User&) = default;
 };
 
@@ -64,6 +80,18 @@ class Auth {
   // E-mails the signed-in user a link that verifies their address;
   // BackendError(unauthenticated) when signed out.
   virtual void sendEmailVerification(std::stop_token stop = {}) = 0;
+
+  // Reads the signed-in user again from the service (verified flag,
+  // providers) and returns it; unauthenticated when signed out or when the
+  // account is gone.
+  virtual User reload(std::stop_token stop = {});
+  // Sets a new password for the signed-in user (at least 6 characters);
+  // unauthenticated when signed out, failedPrecondition for an account
+  // without an e-mail address.
+  virtual void updatePassword(const std::string& newPassword, std::stop_token stop = {});
+  // Removes one of the signed-in user's providers and returns the user;
+  // failedPrecondition when the user has no such provider.
+  virtual User unlink(const std::string& providerId, std::stop_token stop = {});
 
   // The listener is called on a worker thread after every change of the
   // current user (sign-in, sign-out), never under the auth's lock.
