@@ -84,6 +84,8 @@ class SettingsModel final : public QObject {
   QString notice() const { return notice_; }
   void setNotice(const QString& text);
   Q_INVOKABLE void clearNotice() { setNotice(QString()); }
+  // Shows the text of a message key.
+  void showNotice(std::string_view key) { setNotice(QString::fromStdString(text(key))); }
   bool saving() const { return saving_; }
 
   // The two writers. `done` (optional) hears the outcome on the GUI thread.

@@ -1,0 +1,102 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Corvane.Ui
+
+// The settings window's content: the placeholder while nobody is signed
+// in, else the tabs of the interface mode over the chosen tab, with the
+// settings model's notice on top.
+Item {
+    id: view
+    objectName: "settingsView"
+    property QtObject app: null
+    readonly property QtObject host: app ? app.settings : null
+    readonly property QtObject model: host ? host.model : null
+
+    Label {
+        objectName: "settingsSignInFirst"
+        visible: !view.model
+        anchors.centerIn: parent
+        width: 480
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+        text: L10n.t("NATIVE.SETTINGS.SIGN_IN_FIRST")
+        color: Theme.secondaryText
+        font.pixelSize: Theme.titleSize
+    }
+
+    ColumnLayout {
+        visible: !!view.model
+        anchors.fill: parent
+        spacing: 0
+
+        TabBar {
+            id: bar
+            Layout.fillWidth: true
+            Repeater {
+                model: view.host ? view.host.tabs : []
+                TabButton {
+                    required property var modelData
+                    objectName: "settingsTab_" + modelData.id
+                    text: L10n.t(modelData.labelKey)
+                    checked: view.host && view.host.tab === modelData.id
+                    onClicked: view.host.tab = modelData.id
+                }
+            }
+        }
+
+        Rectangle {
+            objectName: "settingsNotice"
+            Layout.fillWidth: true
+            visible: !!view.model && view.model.notice.length > 0
+            implicitHeight: visible ? 36 : 0
+            color: Theme.accent
+            Label {
+                objectName: "settingsNoticeText"
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.left: parent.left
+                anchors.leftMargin: 12
+                anchors.right: noticeClose.left
+                elide: Text.ElideRight
+                text: view.model ? view.model.notice : ""
+                color: "white"
+            }
+            ToolButton {
+                id: noticeClose
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                text: "\u2715"
+                onClicked: view.model.clearNotice()
+            }
+            // The banner closes five seconds after a text shows.
+            Timer {
+                running: parent.visible
+                interval: 5000
+                onTriggered: view.model.clearNotice()
+            }
+        }
+
+        Loader {
+            id: content
+            objectName: "settingsContent"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            active: !!view.model
+            source: {
+                if (!view.host) return ""
+                switch (view.host.tab) {
+                case "ai": return "AITab.qml"
+                case "voice": return "VoiceTab.qml"
+                case "github": return "SourceHostTab.qml"
+                case "account": return "AccountTab.qml"
+                case "advanced": return "AdvancedTab.qml"
+                default: return "GeneralTab.qml"
+                }
+            }
+            onLoaded: {
+                item.host = Qt.binding(function() { return view.host })
+                item.model = Qt.binding(function() { return view.model })
+            }
+        }
+    }
+}

@@ -1,0 +1,338 @@
+#include "settings/settings_host.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "corvane/foundation/l10n.h"
+#include "corvane/foundation/settings_store.h"
+#include "ui/gui_tasks.h"
+#include "ui/qt_conversions.h"
+
+namespace corvane::settings {
+
+using core::JSONValue;
+using git::GitHubAuthState;
+
+namespace {
+
+constexpr std::string_view kTabKey = "native.settingsTab";
+constexpr std::string_view kAppearanceKey = "native.appearance";
+constexpr std::string_view kNotificationsKey = "desktop.notifications";
+constexpr std::string_view kKeepAwakeKey = "desktop.keepAwake";
+
+std::string_view kindName(GitHubAuthState::Kind kind) {
+  switch (kind) {
+    case GitHubAuthState::Kind::connected: return "connected";
+    case GitHubAuthState::Kind::pending: return "pending";
+    case GitHubAuthState::Kind::disconnected: return "disconnected";
+    case GitHubAuthState::Kind::notConfigured: return "notConfigured";
+  }
+  return "disconnected";
+}
+
+// The text of a model configuration member for the UI language: the
+// language's translation, else the plain member.
+std::string localizedMember(const JSONValue& raw, std::string_view language, std::string_view translated,
+                            std::string_view plain) {
+  if (const JSONValue* translations = raw.member("translations"))
+    if (const JSONValue* entry = translations->member(language))
+      if (const auto text = entry->string(translated); text && !text->empty()) return *text;
+  return raw.string(plain).value_or("");
+}
+
+}  // namespace
+
+const std::vector<SettingsTabInfo>& settingsTabs() {
+  static const std::vector<SettingsTabInfo> tabs{
+      {"general", "SETTINGS.GENERAL", "gearshape", false},
+      {"ai", "NATIVE.SETTINGS.TAB_AI", "sparkles", true},
+      {"voice", "SETTINGS.VOICE_CHATBOTS", "waveform", false},
+      {"github", "DESKTOP_GITHUB.TITLE", "chevron.left.forwardslash.chevron.right", true},
+      {"account", "ACCOUNT.TITLE", "person.crop.circle", false},
+      {"advanced", "NATIVE.SETTINGS.TAB_ADVANCED", "stethoscope", false}};
+  return tabs;
+}
+
+std::string shownSettingsTab(const std::optional<std::string>& stored, std::string_view interfaceMode) {
+  for (const SettingsTabInfo& tab : settingsTabs()) {
+    if (stored && tab.id == *stored && !(tab.advancedOnly && interfaceMode == "basic")) return tab.id;
+  }
+  return "general";
+}
+
+std::vector<std::string> roleLabelKeys(const std::vector<std::string>& roles, bool isDocent) {
+  const auto has = [&](std::string_view role) { return std::find(roles.begin(), roles.end(), role) != roles.end(); };
+  std::vector<std::string> keys;
+  if (has("leerling")) keys.emplace_back("SHARED.ACCOUNT.ROLES.LEERLING");
+  if (has("medewerker"))
+    keys.emplace_back(isDocent ? "SHARED.ACCOUNT.ROLES.DOCENT" : "SHARED.ACCOUNT.ROLES.MEDEWERKER");
+  if (has("admin")) keys.emplace_back("SHARED.ACCOUNT.ROLES.ADMIN");
+  if (has("badmin")) keys.emplace_back("SHARED.ACCOUNT.ROLES.BESTUUR_ADMIN");
+  return keys;
+}
+
+SettingsHost::SettingsHost(Services services, QObject* parent)
+    : QObject(parent),
+      services_(std::move(services)),
+      diagnostics_(std::make_unique<DesktopDiagnostics>(services_.diagnostics)) {}
+
+SettingsHost::~SettingsHost() {
+  if (flow_) flow_->cancel();
+  if (connecting_.joinable()) connecting_.join();
+}
+
+void SettingsHost::setContext(std::optional<app::session::SignedInContext> context, std::function<int()> activeRuns) {
+  context_ = std::move(context);
+  SettingsModel* model = context_ && services_.models ? &services_.models->shared(*context_) : nullptr;
+  if (model_) disconnect(model_, nullptr, this, nullptr);
+  model_ = model;
+  if (model_) {
+    connect(model_, &SettingsModel::accountChanged, this, &SettingsHost::tabsChanged);
+    model_->loadIntegrations();
+  }
+  DesktopDiagnostics::Services diagnostics = services_.diagnostics;
+  diagnostics.activeRuns = std::move(activeRuns);
+  // The notice texts come from the model's own text lookup.
+  // The diagnostics belong to this host and go with it.
+  diagnostics.notify = [this](const std::string& key) {
+    if (model_ != nullptr) model_->showNotice(key);
+  };
+  diagnostics_ = std::make_unique<DesktopDiagnostics>(std::move(diagnostics));
+  diagnostics_->setContext(context_);
+  if (context_ && flow() != nullptr) showState(flow_->state());
+  Q_EMIT contextChanged();
+  Q_EMIT tabsChanged();
+}
+
+void SettingsHost::setDeviceFlowFactory(DeviceFlowFactory factory) {
+  if (flow_) flow_->cancel();
+  if (connecting_.joinable()) connecting_.join();
+  flow_.reset();
+  services_.deviceFlow = std::move(factory);
+  showState(flow() != nullptr ? flow_->state() : notConfiguredState());
+}
+
+QVariantList SettingsHost::tabList() const {
+  const std::string mode = model_ ? model_->interfaceMode() : std::string("advanced");
+  QVariantList out;
+  for (const SettingsTabInfo& tab : settingsTabs()) {
+    if (tab.advancedOnly && mode == "basic") continue;
+    out.push_back(QVariantMap{{"id", QString::fromStdString(tab.id)},
+                              {"labelKey", QString::fromStdString(tab.labelKey)},
+                              {"icon", QString::fromStdString(tab.icon)}});
+  }
+  return out;
+}
+
+QString SettingsHost::tab() const {
+  const std::optional<std::string> stored = services_.preferences ? services_.preferences->string(std::string(kTabKey)) : std::nullopt;
+  return QString::fromStdString(shownSettingsTab(stored, model_ ? model_->interfaceMode() : std::string("advanced")));
+}
+
+void SettingsHost::setTab(const QString& tab) {
+  if (tab == this->tab() || services_.preferences == nullptr) return;
+  try {
+    services_.preferences->set(std::string(kTabKey), JSONValue(tab.toStdString()));
+  } catch (const std::exception&) {
+    // The chosen tab is a convenience; an unwritable settings file loses it.
+  }
+  Q_EMIT tabsChanged();
+}
+
+QVariantMap SettingsHost::account() const {
+  if (!context_) return {};
+  const auto& c = *context_;
+  QStringList roles;
+  for (const std::string& key : roleLabelKeys(c.roles(), c.isDocent())) roles.push_back(QString::fromStdString(key));
+  return {{"displayName", QString::fromStdString(c.displayName)},
+          {"email", QString::fromStdString(c.email)},
+          {"initials", QString::fromStdString(c.initials())},
+          {"tenantTitle", QString::fromStdString(c.tenant.titel)},
+          {"roleKeys", roles},
+          {"canViewAsEmployee", c.canViewAsMedewerker()},
+          {"canViewAsSchoolAdmin", c.canViewAsSchoolAdmin()},
+          {"schoolAdminLabelKey", services_.diagnostics.brand == foundation::DesktopBrand::school
+                                      ? QStringLiteral("SHARED.ACCOUNT.VIEW_AS_SCHOOL_ADMIN")
+                                      : QStringLiteral("SHARED.ACCOUNT.VIEW_AS_BRANCH_ADMIN")},
+          {"viewAs", QString::fromStdString(std::string(app::session::roleViewRawValue(c.viewAs)))}};
+}
+
+QVariantList SettingsHost::languages() const {
+  QVariantList out;
+  for (const auto& language : foundation::L10n::supportedLanguages())
+    out.push_back(QVariantMap{{"code", QString::fromUtf8(language.code.data(), static_cast<int>(language.code.size()))},
+                              {"name", QString::fromUtf8(language.nativeName.data(),
+                                                         static_cast<int>(language.nativeName.size()))}});
+  return out;
+}
+
+QVariantList SettingsHost::voiceChatbots() const {
+  QVariantList out;
+  for (const auto& [code, flag, name] : std::initializer_list<std::tuple<const char*, const char*, const char*>>{
+           {"nl", "\U0001F1F3\U0001F1F1", "Nederlands"},
+           {"en", "\U0001F1EC\U0001F1E7", "English"},
+           {"de", "\U0001F1E9\U0001F1EA", "Deutsch"},
+           {"fr", "\U0001F1EB\U0001F1F7", "Fran\u00e7ais"},
+           {"es", "\U0001F1EA\U0001F1F8", "Espa\u00f1ol"}})
+    out.push_back(QVariantMap{{"code", QString::fromUtf8(code)}, {"flag", QString::fromUtf8(flag)},
+                              {"name", QString::fromUtf8(name)}});
+  return out;
+}
+
+QString SettingsHost::appearance() const {
+  const auto stored = services_.preferences ? services_.preferences->string(std::string(kAppearanceKey)) : std::nullopt;
+  return QString::fromStdString(stored.value_or("system"));
+}
+
+void SettingsHost::setAppearance(const QString& appearance) {
+  if (appearance == this->appearance() || services_.preferences == nullptr) return;
+  try {
+    services_.preferences->set(std::string(kAppearanceKey), JSONValue(appearance.toStdString()));
+  } catch (const std::exception&) {
+    return;
+  }
+  Q_EMIT preferencesChanged();
+}
+
+bool SettingsHost::flag(std::string_view key) const {
+  if (services_.preferences == nullptr) return true;
+  const auto value = services_.preferences->get(std::string(key));
+  return value && value->isBool() ? *value->boolValue() : true;
+}
+
+void SettingsHost::setFlag(std::string_view key, bool on) {
+  if (on == flag(key) || services_.preferences == nullptr) return;
+  try {
+    services_.preferences->set(std::string(key), JSONValue(on));
+  } catch (const std::exception&) {
+    return;
+  }
+  Q_EMIT preferencesChanged();
+}
+
+bool SettingsHost::notifications() const { return flag(kNotificationsKey); }
+void SettingsHost::setNotifications(bool on) { setFlag(kNotificationsKey, on); }
+bool SettingsHost::keepAwake() const { return flag(kKeepAwakeKey); }
+void SettingsHost::setKeepAwake(bool on) { setFlag(kKeepAwakeKey, on); }
+
+void SettingsHost::signOut() {
+  if (services_.signOut) services_.signOut();
+}
+
+void SettingsHost::setViewAs(const QString& role) {
+  const auto view = app::session::roleViewFromRawValue(role.toStdString());
+  if (view && services_.setViewAs) services_.setViewAs(*view);
+}
+
+void SettingsHost::openAccount() {
+  if (services_.openAccount) services_.openAccount();
+}
+
+void SettingsHost::openAddress(const QString& address) {
+  if (services_.openURL && address.startsWith(QLatin1String("https://"))) services_.openURL(address.toStdString());
+}
+
+QVariantMap SettingsHost::modelInfo(const QString& identifier) const {
+  if (!model_) return {};
+  const std::string language = QString(model_->languagePreferenceText()).toStdString();
+  const std::string edition(foundation::rawValue(services_.diagnostics.brand));
+  for (const ProviderCard& card : model_->providerCards()) {
+    for (const auto* list : {&card.text, &card.image, &card.speech}) {
+      for (const auto& m : *list) {
+        if (m.identifier != identifier.toStdString()) continue;
+        std::string title = localizedMember(m.raw, language, "titel", "titel");
+        if (title.empty()) title = m.label.empty() ? m.identifier : m.label;
+        std::string description = localizedMember(m.raw, language, "omschrijving", "");
+        if (description.empty())
+          if (const JSONValue* perEdition = m.raw.member("omschrijvingen"))
+            description = perEdition->string(edition).value_or("");
+        if (description.empty()) description = m.raw.string("omschrijving").value_or("");
+        QVariantMap scores;
+        if (const JSONValue* profile = m.raw.member("profile"))
+          if (const JSONValue* ui = profile->member("uiScores"))
+            for (const char* key : {"snelheid", "intelligentie", "kosten"})
+              if (const auto score = ui->number(key)) scores.insert(key, *score);
+        return {{"identifier", QString::fromStdString(m.identifier)},
+                {"title", QString::fromStdString(title)},
+                {"description", QString::fromStdString(description)},
+                {"provider", QString::fromStdString(m.provider)},
+                {"scores", scores},
+                {"link", QString::fromStdString(m.raw.string("externeLink").value_or(""))}};
+      }
+    }
+  }
+  return {};
+}
+
+// The source-host sign-in.
+
+git::GitHubDeviceFlow* SettingsHost::flow() {
+  if (!flow_ && services_.deviceFlow) {
+    QPointer<SettingsHost> self(this);
+    auto open = [self, openURL = services_.openURL](const std::string& url) {
+      app::postToGuiThread([self, openURL, url] {
+        if (self && openURL) openURL(url);
+      });
+    };
+    auto onState = [self](const GitHubAuthState& state) {
+      app::postToGuiThread([self, state] {
+        if (self) self->showState(state);
+      });
+    };
+    flow_ = services_.deviceFlow(std::move(open), std::move(onState));
+  }
+  return flow_.get();
+}
+
+void SettingsHost::showState(const GitHubAuthState& state) {
+  sourceState_ = state;
+  Q_EMIT sourceHostChanged();
+}
+
+QVariantMap SettingsHost::sourceHost() const {
+  QVariantMap out{{"state", QString::fromStdString(std::string(kindName(sourceState_.kind)))},
+                  {"login", QString::fromStdString(sourceState_.login)},
+                  {"userCode", QString::fromStdString(sourceState_.userCode)},
+                  {"verificationURI", QString::fromStdString(sourceState_.verificationURI)},
+                  {"error", sourceError_}};
+  if (sourceState_.error) out["error"] = QString::fromStdString(std::string(git::rawText(*sourceState_.error)));
+  return out;
+}
+
+void SettingsHost::connectSourceHost() {
+  git::GitHubDeviceFlow* deviceFlow = flow();
+  if (deviceFlow == nullptr) {
+    showState(notConfiguredState());
+    return;
+  }
+  if (connecting_.joinable()) connecting_.join();
+  sourceError_.clear();
+  // The first request blocks on the network: it runs beside the window.
+  connecting_ = std::jthread([self = QPointer<SettingsHost>(this), deviceFlow] {
+    std::optional<GitHubAuthState> state;
+    QString failure;
+    try {
+      state = deviceFlow->connect();
+    } catch (const git::GitHubAuthFailure& error) {
+      failure = QString::fromStdString(std::string(git::rawText(error.code())));
+    } catch (const std::exception&) {
+      failure = QStringLiteral("failed");
+    }
+    app::postToGuiThread([self, state, failure] {
+      if (!self) return;
+      self->sourceError_ = failure;
+      if (state) self->showState(*state);
+      else Q_EMIT self->sourceHostChanged();
+    });
+  });
+}
+
+void SettingsHost::cancelSourceHost() {
+  if (git::GitHubDeviceFlow* deviceFlow = flow()) showState(deviceFlow->cancel());
+}
+
+void SettingsHost::disconnectSourceHost() {
+  if (git::GitHubDeviceFlow* deviceFlow = flow()) showState(deviceFlow->disconnect());
+}
+
+}  // namespace corvane::settings
