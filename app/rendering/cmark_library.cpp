@@ -32,6 +32,15 @@ CmarkLibrary loadCmarkLibrary(const std::string& extensionsSoname) {
   library.bind("cmark_iter_next", c.iterNext);
   library.bind("cmark_iter_get_node", c.iterGetNode);
   library.bind("cmark_iter_free", c.iterFree);
+  library.bind("cmark_node_first_child", c.nodeFirstChild);
+  library.bind("cmark_node_next", c.nodeNext);
+  library.bind("cmark_node_get_fence_info", c.nodeGetFenceInfo);
+  library.bind("cmark_node_get_fenced", c.nodeGetFenced);
+  library.bind("cmark_node_get_list_delim", c.nodeGetListDelim);
+  library.bind("cmark_node_get_list_tight", c.nodeGetListTight);
+  library.bind("cmark_node_get_title", c.nodeGetTitle);
+  library.bind("cmark_gfm_extensions_get_table_columns", c.tableColumns);
+  library.bind("cmark_gfm_extensions_get_table_alignments", c.tableAlignments);
   // The extension registry is global and unguarded: registered once here,
   // under the one-time load, and only read afterwards.
   ensureRegistered();

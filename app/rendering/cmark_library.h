@@ -33,6 +33,17 @@ struct CmarkLibrary {
   decltype(&::cmark_iter_next) iterNext = nullptr;
   decltype(&::cmark_iter_get_node) iterGetNode = nullptr;
   decltype(&::cmark_iter_free) iterFree = nullptr;
+  // For the message view's blocks (markdown_document.cpp), which walk the
+  // tree by hand.
+  decltype(&::cmark_node_first_child) nodeFirstChild = nullptr;
+  decltype(&::cmark_node_next) nodeNext = nullptr;
+  decltype(&::cmark_node_get_fence_info) nodeGetFenceInfo = nullptr;
+  decltype(&::cmark_node_get_fenced) nodeGetFenced = nullptr;
+  decltype(&::cmark_node_get_list_delim) nodeGetListDelim = nullptr;
+  decltype(&::cmark_node_get_list_tight) nodeGetListTight = nullptr;
+  decltype(&::cmark_node_get_title) nodeGetTitle = nullptr;
+  decltype(&::cmark_gfm_extensions_get_table_columns) tableColumns = nullptr;
+  decltype(&::cmark_gfm_extensions_get_table_alignments) tableAlignments = nullptr;
 };
 
 // cmark-gfm's sonames carry its whole version: the library our headers

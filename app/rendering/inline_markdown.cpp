@@ -265,12 +265,18 @@ std::string inlineRunsToHtml(const std::vector<InlineRun>& runs, const InlineHtm
     // A target the view would not open is no link: shown as its text, so
     // it is neither clicked nor copied from the view as a link.
     if (!run.link.empty() && isShownAsLink(run.link)) {
-      open += "<a href=\"" + escapeHtml(run.link) + "\" style=\"color:" + style.linkColor + ";\">";
+      open += "<a href=\"" + escapeHtml(run.link) + "\"";
+      if (!run.linkTitle.empty()) open += " title=\"" + escapeHtml(run.linkTitle) + "\"";
+      open += " style=\"color:" + style.linkColor + ";\">";
       close = "</a>" + close;
     }
     if (run.strong) {
       open += "<b>";
       close = "</b>" + close;
+    }
+    if (run.strike) {
+      open += "<s>";
+      close = "</s>" + close;
     }
     if (run.emphasis) {
       open += "<i>";

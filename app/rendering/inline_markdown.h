@@ -3,17 +3,30 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace corvane::rendering {
 
 // One stretch of inline text with the same styling.
 struct InlineRun {
+  InlineRun() = default;
+  InlineRun(std::string text_, bool strong_ = false, bool emphasis_ = false, bool code_ = false, std::string link_ = {})
+      : text(std::move(text_)), strong(strong_), emphasis(emphasis_), code(code_), link(std::move(link_)) {}
+
   std::string text;
   bool strong = false;
   bool emphasis = false;
   bool code = false;
   std::string link;  // the target when the run is inside a link
+  // Set only by the full reader of an answer (markdown_document.h):
+  bool strike = false;     // "~~text~~"
+  std::string linkTitle;   // the title of the link the run is in
+  bool hardBreak = false;  // the run is a hard line break ("\n")
+  bool rawHtml = false;    // HTML as written: shown as its text
+  // The enclosing emphasis, strong, strikethrough, link and image spans of
+  // the run, outermost first, as indices into its text's spans.
+  std::vector<int> spans;
 
   friend bool operator==(const InlineRun&, const InlineRun&) = default;
 };

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "chatmodel/math_segment.h"
+#include "rendering/markdown_document.h"
 
 namespace corvane::rendering {
 
@@ -36,5 +37,7 @@ InlineColours inlineColours(bool dark);
 // its picture, or its LaTeX as plain text when it has none. At most 6000
 // formulas get a picture; later ones stay as their bare LaTeX.
 InlineHtml inlineHtml(std::string_view text, bool dark, const FormulaSource& formulas);
+// The same for a text the full reader has read (markdown_document.h).
+InlineHtml inlineHtml(const InlineContent& content, bool dark, const FormulaSource& formulas);
 
 }  // namespace corvane::rendering

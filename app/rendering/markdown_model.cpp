@@ -39,6 +39,21 @@ QVariantMap inlineMap(const std::string& text, bool dark, std::vector<std::strin
   return {{"html", QString::fromStdString(html.html)}, {"hasDisplayMath", html.hasDisplayMath}};
 }
 
+QVariantMap contentMap(const InlineContent& content, bool dark, std::vector<std::string>* waiting) {
+  const InlineHtml html = inlineHtml(content, dark, [dark, waiting](const chatmodel::MathSegment& segment) -> std::optional<FormulaPicture> {
+    auto image = MathRenderer::shared().request(segment.value, segment.display, dark, kFormulaSize);
+    if (!image) {
+      if (waiting) waiting->push_back(MathRenderer::cacheKey(segment.display, kFormulaSize, dark, segment.value));
+      return std::nullopt;
+    }
+    return FormulaPicture{
+        "image://" + MathImageProvider::providerName().toStdString() + "/" +
+            MathImageProvider::imageId(segment.display, kFormulaSize, dark, segment.value).toStdString(),
+        image->width, image->height};
+  });
+  return {{"html", QString::fromStdString(html.html)}, {"hasDisplayMath", html.hasDisplayMath}};
+}
+
 // Header tinted at 10 %, odd rows clear, other even rows at 4 %.
 double rowTint(std::size_t row) {
   if (row == 0) return 0.10;
@@ -123,7 +138,7 @@ void MarkdownModel::setApprovedFolders(const QStringList& folders) {
 
 void MarkdownModel::rebuild() {
   app::speedMark("markdownRebuild", source_.size());
-  std::vector<MarkdownBlock> parsed = MarkdownBlock::parse(source_.toStdString());
+  std::vector<AnswerBlock> parsed = answerBlocks(source_.toStdString());
   QVariantList blocks;
   blocks.reserve(static_cast<qsizetype>(parsed.size()));
   std::vector<bool> changed(parsed.size(), true);
@@ -147,10 +162,52 @@ void MarkdownModel::rebuild() {
   emit blocksChanged();
 }
 
+std::vector<AnswerBlock> MarkdownModel::answerBlocks(const std::string& source) {
+  if (auto read = readAnswerBlocks(source)) return std::move(*read);
+  return splitAnswerBlocks(source);
+}
+
 QVariantList MarkdownModel::blocksOf(const QString& source, bool dark) {
   QVariantList list;
-  for (const MarkdownBlock& block : MarkdownBlock::parse(source.toStdString())) list.push_back(blockMap(block, dark));
+  for (const AnswerBlock& block : answerBlocks(source.toStdString())) list.push_back(blockMap(block, dark, nullptr));
   return list;
+}
+
+QVariantMap MarkdownModel::blockMap(const AnswerBlock& block, bool dark, std::vector<std::string>* waiting) {
+  QVariantMap map = blockMap(block.block, dark, waiting);
+  const QString kind = map["kind"].toString();
+  // A block inside a list item stands under the item's text.
+  if (kind != "listItem" && block.depth > 0) map["inset"] = 18 * block.depth + 4;
+  if (block.inlines.empty()) return map;
+  if (kind == "table") {
+    QVariantList cells = map["cells"].toList();
+    QVariantList rows = map["rows"].toList();
+    const int columns = map["columns"].toInt();
+    for (qsizetype i = 0; i < cells.size() && static_cast<std::size_t>(i) < block.inlines.size(); ++i) {
+      QVariantMap cell = cells[i].toMap();
+      const QVariantMap read = contentMap(block.inlines[static_cast<std::size_t>(i)], dark, waiting);
+      cell["html"] = read["html"];
+      cell["hasDisplayMath"] = read["hasDisplayMath"];
+      const std::size_t column = columns > 0 ? static_cast<std::size_t>(i % columns) : 0;
+      const char align = column < block.alignments.size() ? block.alignments[column] : '\0';
+      cell["align"] = align == 'c' ? "center" : align == 'r' ? "right" : "left";
+      cells[i] = cell;
+    }
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+      QVariantMap row = rows[r].toMap();
+      QVariantList rowCells;
+      for (qsizetype k = 0; k < columns && r * columns + k < cells.size(); ++k) rowCells.push_back(cells[r * columns + k]);
+      row["cells"] = rowCells;
+      rows[r] = row;
+    }
+    map["cells"] = cells;
+    map["rows"] = rows;
+  } else if (kind != "code" && kind != "divider") {
+    const QVariantMap read = contentMap(block.inlines.front(), dark, waiting);
+    map["html"] = read["html"];
+    map["hasDisplayMath"] = read["hasDisplayMath"];
+  }
+  return map;
 }
 
 QVariantMap MarkdownModel::blockMap(const MarkdownBlock& block, bool dark) { return blockMap(block, dark, nullptr); }

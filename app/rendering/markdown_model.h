@@ -11,6 +11,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "chatmodel/markdown_block.h"
+#include "rendering/markdown_document.h"
 #include "rendering/url_opener.h"
 #include "ui/map_list_model.h"
 
@@ -96,6 +97,10 @@ class MarkdownModel : public QObject, public QQmlParserStatus {
   static QVariantMap blockMap(const chatmodel::MarkdownBlock& block, bool dark);
   // Also adds to `waiting` the keys of its formulas still being typeset.
   static QVariantMap blockMap(const chatmodel::MarkdownBlock& block, bool dark, std::vector<std::string>* waiting);
+  static QVariantMap blockMap(const AnswerBlock& block, bool dark, std::vector<std::string>* waiting);
+  // The blocks of an answer: read in full by cmark-gfm, or split by lines
+  // when it cannot be loaded.
+  static std::vector<AnswerBlock> answerBlocks(const std::string& source);
 
  Q_SIGNALS:
   void sourceChanged();
@@ -121,7 +126,7 @@ class MarkdownModel : public QObject, public QQmlParserStatus {
   QVariantList blocks_;
   // The parsed blocks behind blocks_, so a new source converts (inline rich
   // text, formulas) only the blocks that differ.
-  std::vector<chatmodel::MarkdownBlock> parsed_;
+  std::vector<AnswerBlock> parsed_;
   MarkdownBlockList blockList_;
   // Per block: the formulas it shows as LaTeX until they are typeset, and
   // whether one of them has been since (the block is converted again).

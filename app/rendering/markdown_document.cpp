@@ -1,0 +1,697 @@
+#include "rendering/markdown_document.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+#include <variant>
+
+#include "corvane/core/shared_library.h"
+#include "rendering/cmark_library.h"
+
+namespace corvane::rendering {
+
+namespace {
+
+using chatmodel::MarkdownBlock;
+using chatmodel::MathSegment;
+
+// --- Formulas set aside ------------------------------------------------------
+
+struct Protected {
+  std::string text;
+  std::vector<MathSegment> formulas;
+};
+
+std::string_view trimmedSpaces(std::string_view line) {
+  const std::size_t begin = line.find_first_not_of(" \t\r");
+  if (begin == std::string_view::npos) return {};
+  return line.substr(begin, line.find_last_not_of(" \t\r") - begin + 1);
+}
+
+// A formula never runs over a blank line or a fence line, so one written
+// wrongly cannot take the blocks after it.
+Protected protectFormulas(std::string_view source) {
+  Protected out;
+  out.text.reserve(source.size());
+  std::size_t chunkStart = 0;
+  auto flush = [&](std::size_t end) {
+    if (end <= chunkStart) return;
+    for (MathSegment& segment : MathSegment::parse(source.substr(chunkStart, end - chunkStart))) {
+      if (segment.isMath && out.formulas.size() < kMaxPlaceholders) {
+        out.text += placeholderCharacter(out.formulas.size());
+        out.formulas.push_back(std::move(segment));
+      } else {
+        out.text += segment.isMath ? segment.source.value_or(segment.value) : segment.value;
+      }
+    }
+  };
+  std::size_t at = 0;
+  while (at < source.size()) {
+    std::size_t end = source.find('\n', at);
+    end = end == std::string_view::npos ? source.size() : end + 1;
+    const std::string_view t = trimmedSpaces(source.substr(at, end - at));
+    if (t.empty() || t.starts_with("```") || t.starts_with("~~~")) {
+      flush(at);
+      out.text.append(source.substr(at, end - at));
+      chunkStart = end;
+    }
+    at = end;
+  }
+  flush(source.size());
+  return out;
+}
+
+// The index of the placeholder at `i` (three bytes), or -1.
+long placeholderAt(std::string_view s, std::size_t i) {
+  if (i + 2 >= s.size()) return -1;
+  if (static_cast<unsigned char>(s[i]) != 0xEE && static_cast<unsigned char>(s[i]) != 0xEF) return -1;
+  const char32_t cp = (static_cast<char32_t>(static_cast<unsigned char>(s[i]) & 0x0F) << 12) |
+                      (static_cast<char32_t>(static_cast<unsigned char>(s[i + 1]) & 0x3F) << 6) |
+                      (static_cast<char32_t>(static_cast<unsigned char>(s[i + 2]) & 0x3F));
+  if ((static_cast<unsigned char>(s[i + 1]) & 0xC0) != 0x80 || (static_cast<unsigned char>(s[i + 2]) & 0xC0) != 0x80)
+    return -1;
+  if (cp < kFirstPlaceholder || cp - kFirstPlaceholder >= kMaxPlaceholders) return -1;
+  return static_cast<long>(cp - kFirstPlaceholder);
+}
+
+bool isAsciiPunctuation(char c) { return c != '\0' && std::strchr("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~", c) != nullptr; }
+
+// Backslash escapes resolved, as the reader does in link targets and titles.
+std::string unescaped(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size() && isAsciiPunctuation(s[i + 1])) ++i;
+    out += s[i];
+  }
+  return out;
+}
+
+// The text with every placeholder its formula as written again.
+std::string restored(std::string_view s, const std::vector<MathSegment>& formulas, bool resolveEscapes) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size();) {
+    const long n = placeholderAt(s, i);
+    if (n >= 0 && static_cast<std::size_t>(n) < formulas.size()) {
+      const MathSegment& f = formulas[static_cast<std::size_t>(n)];
+      const std::string source = f.source.value_or(f.value);
+      out += resolveEscapes ? unescaped(source) : source;
+      i += 3;
+    } else {
+      out += s[i++];
+    }
+  }
+  return out;
+}
+
+// --- Reading cmark-gfm's tree ----------------------------------------------------
+
+struct ParserDeleter {
+  void operator()(cmark_parser* parser) const { cmarkLibrary().parserFree(parser); }
+};
+struct NodeDeleter {
+  void operator()(cmark_node* node) const { cmarkLibrary().nodeFree(node); }
+};
+
+bool typeIs(const CmarkLibrary& c, cmark_node* node, const char* name) {
+  const char* type = c.nodeGetTypeString(node);
+  return type && std::strcmp(type, name) == 0;
+}
+
+std::string plainOf(const InlineContent& content) {
+  std::string text;
+  for (const InlineRun& run : content.runs) text += run.text;
+  return restored(text, content.formulas, false);
+}
+
+// "- x", "* x", "+ x", "1. x", "1) x": the length of the marker, or 0.
+std::size_t itemMarker(std::string_view t) {
+  if (t.size() >= 2 && (t[0] == '-' || t[0] == '+' || t[0] == '*') && t[1] == ' ') return 1;
+  std::size_t digits = 0;
+  while (digits < t.size() && t[digits] >= '0' && t[digits] <= '9') ++digits;
+  if (digits > 0 && digits + 1 < t.size() && (t[digits] == '.' || t[digits] == ')') && t[digits + 1] == ' ')
+    return digits + 1;
+  return 0;
+}
+
+class Reader {
+ public:
+  Reader(const CmarkLibrary& c, const std::vector<MathSegment>& formulas) : c_(c), formulas_(formulas) {}
+
+  std::vector<AnswerBlock> blocks;
+
+  void children(cmark_node* parent) {
+    for (cmark_node* child = c_.nodeFirstChild(parent); child; child = c_.nodeNext(child)) block(child);
+  }
+
+ private:
+  void block(cmark_node* node) {
+    const cmark_node_type type = c_.nodeGetType(node);
+    if (type == CMARK_NODE_BLOCK_QUOTE) {
+      path_.push_back({BlockContainer::Kind::Quote, ++ids_});
+      if (!c_.nodeFirstChild(node)) addBlock(MarkdownBlock{MarkdownBlock::Quote{}}, AnswerBlock::Role::EmptyQuote, {InlineContent{}});
+      children(node);
+      path_.pop_back();
+    } else if (type == CMARK_NODE_LIST) {
+      list(node);
+    } else if (type == CMARK_NODE_PARAGRAPH) {
+      InlineContent content = inlines(node);
+      if (!path_.empty() && path_.back().kind == BlockContainer::Kind::Quote) {
+        quoteLines(std::move(content));
+      } else {
+        MarkdownBlock b{MarkdownBlock::Paragraph{plainOf(content)}};
+        addBlock(std::move(b), AnswerBlock::Role::Block, {std::move(content)});
+      }
+    } else if (type == CMARK_NODE_HEADING) {
+      InlineContent content = inlines(node);
+      MarkdownBlock b{MarkdownBlock::Heading{c_.nodeGetHeadingLevel(node), plainOf(content)}};
+      addBlock(std::move(b), AnswerBlock::Role::Block, {std::move(content)});
+    } else if (type == CMARK_NODE_CODE_BLOCK) {
+      code(node);
+    } else if (type == CMARK_NODE_HTML_BLOCK) {
+      const char* literal = c_.nodeGetLiteral(node);
+      std::string text = restored(literal ? literal : "", formulas_, false);
+      InlineContent content;
+      std::string shown = text;
+      while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+      InlineRun run;
+      run.text = shown;
+      run.rawHtml = true;
+      content.runs.push_back(std::move(run));
+      addBlock(MarkdownBlock{MarkdownBlock::Paragraph{shown}}, AnswerBlock::Role::HtmlBlock, {std::move(content)});
+      blocks.back().literal = std::move(text);
+    } else if (type == CMARK_NODE_THEMATIC_BREAK) {
+      addBlock(MarkdownBlock{MarkdownBlock::Divider{}}, AnswerBlock::Role::Block, {});
+    } else if (typeIs(c_, node, "table")) {
+      table(node);
+    }
+  }
+
+  void list(cmark_node* node) {
+    const bool ordered = c_.nodeGetListType(node) == CMARK_ORDERED_LIST;
+    const int start = c_.nodeGetListStart(node);
+    const bool paren = c_.nodeGetListDelim(node) == CMARK_PAREN_DELIM;
+    path_.push_back({BlockContainer::Kind::List, ++ids_, ordered, start, c_.nodeGetListTight(node) != 0});
+    int number = start;
+    for (cmark_node* item = c_.nodeFirstChild(node); item; item = c_.nodeNext(item), ++number) {
+      path_.push_back({BlockContainer::Kind::Item, ++ids_});
+      const std::string marker = ordered ? std::to_string(number) + (paren ? ")" : ".") : std::string("\u2022");
+      cmark_node* first = c_.nodeFirstChild(item);
+      if (first && c_.nodeGetType(first) == CMARK_NODE_PARAGRAPH) {
+        InlineContent content = inlines(first);
+        MarkdownBlock b{MarkdownBlock::ListItem{depth() - 1, marker, plainOf(content)}};
+        addBlock(std::move(b), AnswerBlock::Role::ItemText, {std::move(content)});
+        first = c_.nodeNext(first);
+      } else {
+        addBlock(MarkdownBlock{MarkdownBlock::ListItem{depth() - 1, marker, ""}}, AnswerBlock::Role::EmptyItem, {InlineContent{}});
+      }
+      for (; first; first = c_.nodeNext(first)) block(first);
+      path_.pop_back();
+    }
+    path_.pop_back();
+  }
+
+  void code(cmark_node* node) {
+    const char* literal = c_.nodeGetLiteral(node);
+    std::string text = restored(literal ? literal : "", formulas_, false);
+    int length = 0, offset = 0;
+    char character = 0;
+    const bool fenced = c_.nodeGetFenced(node, &length, &offset, &character) != 0;
+    if (!fenced && indentedItems(text)) return;
+    const char* info = c_.nodeGetFenceInfo(node);
+    std::string language(trimmedSpaces(info ? restored(info, formulas_, true) : std::string()));
+    std::string shown = text;
+    if (!shown.empty() && shown.back() == '\n') shown.pop_back();
+    addBlock(MarkdownBlock{MarkdownBlock::Code{std::move(language), std::move(shown)}}, AnswerBlock::Role::Block, {});
+    blocks.back().literal = std::move(text);
+  }
+
+  // An indented block whose every line is a list item is the nesting the
+  // answer meant: its items, each a level per two columns of indent.
+  bool indentedItems(const std::string& text) {
+    std::vector<std::pair<int, std::string_view>> items;
+    std::string_view rest = text;
+    while (!rest.empty()) {
+      const std::size_t end = rest.find('\n');
+      const std::string_view line = rest.substr(0, end);
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+      std::size_t width = 4;  // the indent the code block took
+      std::size_t i = 0;
+      for (; i < line.size() && (line[i] == ' ' || line[i] == '\t'); ++i) width += line[i] == '\t' ? 4 : 1;
+      const std::string_view t = line.substr(i);
+      if (itemMarker(t) == 0) return false;
+      items.emplace_back(static_cast<int>(width / 2), t);
+    }
+    if (items.empty()) return false;
+    const int list = ++ids_;
+    for (const auto& [level, t] : items) {
+      const std::size_t marker = itemMarker(t);
+      std::string mark(t.substr(0, marker));
+      if (mark == "-" || mark == "+" || mark == "*") mark = "\u2022";
+      InlineContent content = readLine(t.substr(marker + 1));
+      path_.push_back({BlockContainer::Kind::List, list});
+      path_.push_back({BlockContainer::Kind::Item, ++ids_});
+      MarkdownBlock b{MarkdownBlock::ListItem{level, std::move(mark), plainOf(content)}};
+      addBlock(std::move(b), AnswerBlock::Role::ItemText, {std::move(content)});
+      path_.pop_back();
+      path_.pop_back();
+    }
+    return true;
+  }
+
+  // One line's inline text, read on its own (its formulas are already
+  // placeholders and stay them).
+  InlineContent readLine(std::string_view line) {
+    std::unique_ptr<cmark_parser, ParserDeleter> parser(c_.parserNew(CMARK_OPT_DEFAULT));
+    for (const char* name : {"strikethrough", "autolink"}) {
+      if (cmark_syntax_extension* extension = c_.findSyntaxExtension(name))
+        c_.parserAttachSyntaxExtension(parser.get(), extension);
+    }
+    c_.parserFeed(parser.get(), line.data(), line.size());
+    std::unique_ptr<cmark_node, NodeDeleter> document(c_.parserFinish(parser.get()));
+    cmark_node* first = document ? c_.nodeFirstChild(document.get()) : nullptr;
+    if (first && c_.nodeGetType(first) == CMARK_NODE_PARAGRAPH) return inlines(first);
+    InlineContent plain;
+    plain.runs.push_back(InlineRun{std::string(line)});
+    localise(plain.runs.back().text, plain);
+    return plain;
+  }
+
+  void quoteLines(InlineContent content) {
+    const int paragraph = ++ids_;
+    InlineContent line;
+    line.spans = content.spans;
+    line.formulas = content.formulas;
+    auto flushLine = [&] {
+      std::string plain;
+      for (const InlineRun& run : line.runs) plain += run.text;
+      MarkdownBlock b{MarkdownBlock::Quote{restored(plain, line.formulas, false)}};
+      addBlock(std::move(b), AnswerBlock::Role::QuoteLine, {line});
+      blocks.back().paragraph = paragraph;
+      line.runs.clear();
+    };
+    for (InlineRun& run : content.runs) {
+      if (run.text == "\n" && !run.hardBreak && !run.code && !run.rawHtml) {
+        flushLine();
+        continue;
+      }
+      line.runs.push_back(std::move(run));
+    }
+    flushLine();
+  }
+
+  void table(cmark_node* node) {
+    const std::uint16_t columns = c_.tableColumns(node);
+    const std::uint8_t* alignments = c_.tableAlignments(node);
+    MarkdownBlock::Table table;
+    std::vector<InlineContent> cells;
+    for (cmark_node* row = c_.nodeFirstChild(node); row; row = c_.nodeNext(row)) {
+      std::vector<std::string> texts;
+      for (cmark_node* cell = c_.nodeFirstChild(row); cell; cell = c_.nodeNext(cell)) {
+        InlineContent content = inlines(cell);
+        texts.push_back(plainOf(content));
+        cells.push_back(std::move(content));
+      }
+      // Every row as wide as the header; the view's grid reads them in order.
+      while (texts.size() < columns) {
+        texts.emplace_back();
+        cells.emplace_back();
+      }
+      table.rows.push_back(std::move(texts));
+    }
+    addBlock(MarkdownBlock{std::move(table)}, AnswerBlock::Role::Block, std::move(cells));
+    for (std::uint16_t i = 0; i < columns; ++i)
+      blocks.back().alignments.push_back(alignments ? static_cast<char>(alignments[i]) : '\0');
+  }
+
+  // --- Inline content
+
+  InlineContent inlines(cmark_node* parent) {
+    InlineContent content;
+    std::vector<int> open;
+    inlineChildren(parent, content, open);
+    return content;
+  }
+
+  void inlineChildren(cmark_node* parent, InlineContent& content, std::vector<int>& open) {
+    for (cmark_node* node = c_.nodeFirstChild(parent); node; node = c_.nodeNext(node)) {
+      const cmark_node_type type = c_.nodeGetType(node);
+      const char* literal = c_.nodeGetLiteral(node);
+      InlineRun run;
+      if (type == CMARK_NODE_TEXT) {
+        run.text = literal ? literal : "";
+        localise(run.text, content);
+      } else if (type == CMARK_NODE_SOFTBREAK) {
+        run.text = "\n";
+      } else if (type == CMARK_NODE_LINEBREAK) {
+        run.text = "\n";
+        run.hardBreak = true;
+      } else if (type == CMARK_NODE_CODE) {
+        run.text = restored(literal ? literal : "", formulas_, false);
+        run.code = true;
+      } else if (type == CMARK_NODE_HTML_INLINE) {
+        run.text = restored(literal ? literal : "", formulas_, false);
+        run.rawHtml = true;
+      } else {
+        InlineSpan span;
+        if (type == CMARK_NODE_EMPH) {
+          span.kind = InlineSpan::Kind::Emphasis;
+        } else if (type == CMARK_NODE_STRONG) {
+          span.kind = InlineSpan::Kind::Strong;
+        } else if (type == CMARK_NODE_LINK || type == CMARK_NODE_IMAGE) {
+          span.kind = type == CMARK_NODE_LINK ? InlineSpan::Kind::Link : InlineSpan::Kind::Image;
+          const char* url = c_.nodeGetUrl(node);
+          const char* title = c_.nodeGetTitle(node);
+          span.url = restored(url ? url : "", formulas_, true);
+          span.title = restored(title ? title : "", formulas_, true);
+        } else if (typeIs(c_, node, "strikethrough")) {
+          span.kind = InlineSpan::Kind::Strikethrough;
+        } else {
+          inlineChildren(node, content, open);
+          continue;
+        }
+        open.push_back(static_cast<int>(content.spans.size()));
+        content.spans.push_back(std::move(span));
+        const std::size_t before = content.runs.size();
+        inlineChildren(node, content, open);
+        // An empty link or image still shows: its target as its text.
+        const InlineSpan::Kind kind = content.spans[static_cast<std::size_t>(open.back())].kind;
+        if (content.runs.size() == before && (kind == InlineSpan::Kind::Link || kind == InlineSpan::Kind::Image)) {
+          InlineRun empty;
+          empty.spans = open;
+          styleRun(empty, content);
+          content.runs.push_back(std::move(empty));
+        }
+        open.pop_back();
+        continue;
+      }
+      run.spans = open;
+      styleRun(run, content);
+      append(content, std::move(run));
+    }
+  }
+
+  static void styleRun(InlineRun& run, const InlineContent& content) {
+    for (int index : run.spans) {
+      const InlineSpan& span = content.spans[static_cast<std::size_t>(index)];
+      switch (span.kind) {
+        case InlineSpan::Kind::Emphasis: run.emphasis = true; break;
+        case InlineSpan::Kind::Strong: run.strong = true; break;
+        case InlineSpan::Kind::Strikethrough: run.strike = true; break;
+        case InlineSpan::Kind::Link:
+        case InlineSpan::Kind::Image:
+          run.link = span.url;
+          run.linkTitle = span.title;
+          break;
+      }
+    }
+  }
+
+  static void append(InlineContent& content, InlineRun run) {
+    if (run.text.empty()) return;
+    if (!content.runs.empty()) {
+      InlineRun& last = content.runs.back();
+      if (!last.hardBreak && !run.hardBreak && run.text != "\n" && last.text != "\n" && last.code == run.code &&
+          last.rawHtml == run.rawHtml && last.spans == run.spans) {
+        last.text += run.text;
+        return;
+      }
+    }
+    content.runs.push_back(std::move(run));
+  }
+
+  // The document's placeholders in a text become the content's own.
+  void localise(std::string& text, InlineContent& content) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+      const long n = placeholderAt(text, i);
+      if (n >= 0 && static_cast<std::size_t>(n) < formulas_.size()) {
+        out += placeholderCharacter(content.formulas.size());
+        content.formulas.push_back(formulas_[static_cast<std::size_t>(n)]);
+        i += 3;
+      } else {
+        out += text[i++];
+      }
+    }
+    text = std::move(out);
+  }
+
+  int depth() const {
+    int items = 0;
+    for (const BlockContainer& container : path_) items += container.kind == BlockContainer::Kind::Item;
+    return items;
+  }
+
+  void addBlock(MarkdownBlock block, AnswerBlock::Role role, std::vector<InlineContent> inlines) {
+    AnswerBlock b;
+    b.block = std::move(block);
+    b.role = role;
+    b.inlines = std::move(inlines);
+    b.containers = path_;
+    b.depth = depth();
+    blocks.push_back(std::move(b));
+  }
+
+  const CmarkLibrary& c_;
+  const std::vector<MathSegment>& formulas_;
+  std::vector<BlockContainer> path_;
+  int ids_ = 0;
+};
+
+// --- HTML as CommonMark writes it -----------------------------------------------
+
+std::string escaped(std::string_view text) {
+  std::string out;
+  for (char ch : text) {
+    switch (ch) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += ch;
+    }
+  }
+  return out;
+}
+
+std::string escapedHref(std::string_view url) {
+  static const char* safe = "-_.+!*(),%#@?=;:/$~";
+  std::string out;
+  for (char ch : url) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+        (byte != 0 && std::strchr(safe, ch))) {
+      out += ch;
+    } else if (ch == '&') {
+      out += "&amp;";
+    } else if (ch == '\'') {
+      out += "&#x27;";
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", byte);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+std::string openTag(const InlineSpan& span) {
+  switch (span.kind) {
+    case InlineSpan::Kind::Emphasis: return "<em>";
+    case InlineSpan::Kind::Strong: return "<strong>";
+    case InlineSpan::Kind::Strikethrough: return "<del>";
+    case InlineSpan::Kind::Link:
+      return "<a href=\"" + escapedHref(span.url) + "\"" + (span.title.empty() ? "" : " title=\"" + escaped(span.title) + "\"") + ">";
+    case InlineSpan::Kind::Image: return "";
+  }
+  return "";
+}
+
+std::string closeTag(const InlineSpan& span) {
+  switch (span.kind) {
+    case InlineSpan::Kind::Emphasis: return "</em>";
+    case InlineSpan::Kind::Strong: return "</strong>";
+    case InlineSpan::Kind::Strikethrough: return "</del>";
+    case InlineSpan::Kind::Link: return "</a>";
+    case InlineSpan::Kind::Image: return "";
+  }
+  return "";
+}
+
+bool isTight(const AnswerBlock& block) {
+  if (block.containers.empty() || block.containers.back().kind != BlockContainer::Kind::Item) return false;
+  for (auto it = block.containers.rbegin(); it != block.containers.rend(); ++it) {
+    if (it->kind == BlockContainer::Kind::List) return it->tight;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string inlineContentHtml(const InlineContent& content) {
+  std::string html;
+  std::vector<int> open;
+  auto runText = [&](const InlineRun& run) {
+    if (run.hardBreak) return std::string("<br />\n");
+    const std::string text = restored(run.text, content.formulas, false);
+    if (run.code) return "<code>" + escaped(text) + "</code>";
+    if (run.rawHtml) return text;
+    return escaped(text);
+  };
+  for (std::size_t r = 0; r < content.runs.size(); ++r) {
+    const InlineRun& run = content.runs[r];
+    std::size_t common = 0;
+    while (common < open.size() && common < run.spans.size() && open[common] == run.spans[common]) ++common;
+    while (open.size() > common) {
+      html += closeTag(content.spans[static_cast<std::size_t>(open.back())]);
+      open.pop_back();
+    }
+    bool image = false;
+    for (std::size_t s = common; s < run.spans.size(); ++s) {
+      const int index = run.spans[s];
+      const InlineSpan& span = content.spans[static_cast<std::size_t>(index)];
+      if (span.kind == InlineSpan::Kind::Image) {
+        // The description is the plain text of everything inside.
+        std::string alt;
+        std::size_t last = r;
+        for (; last < content.runs.size(); ++last) {
+          const auto& spans = content.runs[last].spans;
+          if (s >= spans.size() || spans[s] != index) break;
+          alt += content.runs[last].hardBreak ? "\n" : restored(content.runs[last].text, content.formulas, false);
+        }
+        html += "<img src=\"" + escapedHref(span.url) + "\" alt=\"" + escaped(alt) + "\"" +
+                (span.title.empty() ? "" : " title=\"" + escaped(span.title) + "\"") + " />";
+        r = last - 1;
+        image = true;
+        break;
+      }
+      html += openTag(span);
+      open.push_back(index);
+    }
+    if (!image && !run.text.empty()) html += runText(run);
+  }
+  while (!open.empty()) {
+    html += closeTag(content.spans[static_cast<std::size_t>(open.back())]);
+    open.pop_back();
+  }
+  return html;
+}
+
+std::string answerBlocksHtml(const std::vector<AnswerBlock>& blocks) {
+  std::string html;
+  std::vector<BlockContainer> open;
+  auto close = [&](std::size_t keep) {
+    while (open.size() > keep) {
+      const BlockContainer& c = open.back();
+      if (c.kind == BlockContainer::Kind::Quote) html += "</blockquote>\n";
+      if (c.kind == BlockContainer::Kind::List) html += c.ordered ? "</ol>\n" : "</ul>\n";
+      if (c.kind == BlockContainer::Kind::Item) html += "</li>\n";
+      open.pop_back();
+    }
+  };
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const AnswerBlock& b = blocks[i];
+    std::size_t common = 0;
+    while (common < open.size() && common < b.containers.size() && open[common].kind == b.containers[common].kind &&
+           open[common].id == b.containers[common].id)
+      ++common;
+    close(common);
+    for (std::size_t k = common; k < b.containers.size(); ++k) {
+      const BlockContainer& c = b.containers[k];
+      if (c.kind == BlockContainer::Kind::Quote) html += "<blockquote>\n";
+      if (c.kind == BlockContainer::Kind::List) {
+        if (!c.ordered) html += "<ul>\n";
+        else if (c.start != 1) html += "<ol start=\"" + std::to_string(c.start) + "\">\n";
+        else html += "<ol>\n";
+      }
+      if (c.kind == BlockContainer::Kind::Item) html += "<li>";
+      open.push_back(c);
+    }
+    const std::string inline0 = b.inlines.empty() ? std::string() : inlineContentHtml(b.inlines.front());
+    std::visit(
+        [&](const auto& value) {
+          using T = std::decay_t<decltype(value)>;
+          if constexpr (std::is_same_v<T, MarkdownBlock::Heading>) {
+            const std::string level = std::to_string(value.level);
+            html += "<h" + level + ">" + inline0 + "</h" + level + ">\n";
+          } else if constexpr (std::is_same_v<T, MarkdownBlock::Code>) {
+            std::string info = value.language.substr(0, value.language.find_first_of(" \t"));
+            html += info.empty() ? "<pre><code>" : "<pre><code class=\"language-" + escaped(info) + "\">";
+            html += escaped(b.literal) + "</code></pre>\n";
+          } else if constexpr (std::is_same_v<T, MarkdownBlock::Divider>) {
+            html += "<hr />\n";
+          } else if constexpr (std::is_same_v<T, MarkdownBlock::Table>) {
+            html += "<table>\n";
+            std::size_t cell = 0;
+            for (std::size_t r = 0; r < value.rows.size(); ++r) {
+              if (r == 0) html += "<thead>\n";
+              if (r == 1) html += "<tbody>\n";
+              html += "<tr>\n";
+              for (std::size_t k = 0; k < value.rows[r].size(); ++k, ++cell) {
+                const char* tag = r == 0 ? "th" : "td";
+                const char a = k < b.alignments.size() ? b.alignments[k] : '\0';
+                const char* align = a == 'l' ? " align=\"left\"" : a == 'c' ? " align=\"center\"" : a == 'r' ? " align=\"right\"" : "";
+                html += std::string("<") + tag + align + ">" +
+                        (cell < b.inlines.size() ? inlineContentHtml(b.inlines[cell]) : std::string()) + "</" + tag + ">\n";
+              }
+              html += "</tr>\n";
+              if (r == 0) html += "</thead>\n";
+            }
+            if (value.rows.size() > 1) html += "</tbody>\n";
+            html += "</table>\n";
+          } else {
+            switch (b.role) {
+              case AnswerBlock::Role::HtmlBlock: html += b.literal; break;
+              case AnswerBlock::Role::EmptyItem:
+              case AnswerBlock::Role::EmptyQuote: break;
+              case AnswerBlock::Role::QuoteLine: {
+                const bool first = i == 0 || blocks[i - 1].paragraph != b.paragraph;
+                const bool last = i + 1 == blocks.size() || blocks[i + 1].paragraph != b.paragraph;
+                html += (first ? "<p>" : "") + inline0 + (last ? "</p>\n" : "\n");
+                break;
+              }
+              default:
+                html += isTight(b) ? inline0 + "\n" : "<p>" + inline0 + "</p>\n";
+            }
+          }
+        },
+        b.block.value);
+  }
+  close(0);
+  return html;
+}
+
+std::optional<std::vector<AnswerBlock>> readAnswerBlocks(std::string_view markdown) {
+  const CmarkLibrary* loaded = nullptr;
+  try {
+    loaded = &cmarkLibrary();
+  } catch (const core::LibraryUnavailable&) {
+    return std::nullopt;
+  }
+  const CmarkLibrary& c = *loaded;
+  const Protected text = protectFormulas(markdown);
+  std::unique_ptr<cmark_parser, ParserDeleter> parser(c.parserNew(CMARK_OPT_DEFAULT));
+  for (const char* name : {"table", "strikethrough", "autolink"}) {
+    if (cmark_syntax_extension* extension = c.findSyntaxExtension(name))
+      c.parserAttachSyntaxExtension(parser.get(), extension);
+  }
+  c.parserFeed(parser.get(), text.text.data(), text.text.size());
+  std::unique_ptr<cmark_node, NodeDeleter> document(c.parserFinish(parser.get()));
+  if (!document) return std::nullopt;
+  Reader reader(c, text.formulas);
+  reader.children(document.get());
+  return std::move(reader.blocks);
+}
+
+std::vector<AnswerBlock> splitAnswerBlocks(std::string_view markdown) {
+  std::vector<AnswerBlock> out;
+  for (MarkdownBlock& block : MarkdownBlock::parse(markdown)) {
+    AnswerBlock b;
+    b.block = std::move(block);
+    out.push_back(std::move(b));
+  }
+  return out;
+}
+
+}  // namespace corvane::rendering

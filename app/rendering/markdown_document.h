@@ -1,0 +1,85 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chatmodel/markdown_block.h"
+#include "chatmodel/math_segment.h"
+#include "rendering/inline_markdown.h"
+
+namespace corvane::rendering {
+
+// A stretch of inline markup that runs lie in (InlineRun::spans).
+struct InlineSpan {
+  enum class Kind { Emphasis, Strong, Strikethrough, Link, Image };
+  Kind kind = Kind::Emphasis;
+  std::string url;    // links and images
+  std::string title;  // links and images, may be empty
+  friend bool operator==(const InlineSpan&, const InlineSpan&) = default;
+};
+
+// One text of a block as read: its runs, the spans they lie in, and the
+// formulas that the characters U+E000 + n of the runs' texts stand for.
+struct InlineContent {
+  std::vector<InlineRun> runs;
+  std::vector<InlineSpan> spans;
+  std::vector<chatmodel::MathSegment> formulas;
+  friend bool operator==(const InlineContent&, const InlineContent&) = default;
+};
+
+// A container a block lies in.
+struct BlockContainer {
+  enum class Kind { Quote, List, Item };
+  Kind kind = Kind::Quote;
+  int id = 0;  // unique within one reading
+  bool ordered = false;
+  int start = 1;
+  bool tight = true;
+  friend bool operator==(const BlockContainer&, const BlockContainer&) = default;
+};
+
+// One block of an answer as the message view draws it: the chat model's
+// block (its kind, payload and texts as plain text) with the texts read.
+struct AnswerBlock {
+  enum class Role {
+    Block,      // a block of its own
+    ItemText,   // a list item with the paragraph it starts with
+    EmptyItem,  // a list item that starts with another block, or is empty
+    QuoteLine,  // one line of a paragraph in a quote
+    EmptyQuote,
+    HtmlBlock,  // HTML as written, shown as a paragraph of its text
+  };
+  chatmodel::MarkdownBlock block;
+  Role role = Role::Block;
+  // The block's text, or a table's cells in reading order (none when the
+  // block was split without the full reader).
+  std::vector<InlineContent> inlines;
+  std::vector<BlockContainer> containers;  // outermost first
+  int depth = 0;                           // the list items it lies in
+  int paragraph = -1;                      // a quote line's paragraph
+  std::string literal;                     // code and HTML exactly as read
+  std::vector<char> alignments;            // table columns: 'l', 'c', 'r' or 0
+  friend bool operator==(const AnswerBlock&, const AnswerBlock&) = default;
+};
+
+// The blocks of an answer read as CommonMark with GitHub's tables,
+// strikethrough and autolinks (by cmark-gfm), in document order. Formulas
+// ("$…$", "$$…$$", "\(…\)", "\[…\]" as chatmodel::MathSegment finds them
+// within a run of lines without blank or fence lines) are set aside before
+// the Markdown is read, so their LaTeX is never markup; in code and link
+// targets they are their text again. A paragraph in a quote gives one
+// block per line; an indented block whose lines are all list items is read
+// as those items. Absent when cmark-gfm cannot be loaded.
+std::optional<std::vector<AnswerBlock>> readAnswerBlocks(std::string_view markdown);
+
+// The chat model's line splitter's blocks, without read texts: what the
+// view shows without cmark-gfm.
+std::vector<AnswerBlock> splitAnswerBlocks(std::string_view markdown);
+
+// The blocks as the HTML CommonMark writes for them; formulas as written.
+std::string answerBlocksHtml(const std::vector<AnswerBlock>& blocks);
+std::string inlineContentHtml(const InlineContent& content);
+
+}  // namespace corvane::rendering

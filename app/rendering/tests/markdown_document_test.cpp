@@ -1,0 +1,129 @@
+// What the message view draws of an answer read in full: the blocks and
+// their rich text for the Markdown readers most often meet.
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include "rendering/markdown_document.h"
+#include "rendering/markdown_model.h"
+
+namespace corvane::rendering {
+namespace {
+
+QStringList kinds(const QVariantList& blocks) {
+  QStringList out;
+  for (const QVariant& block : blocks) out << block.toMap()["kind"].toString();
+  return out;
+}
+
+struct ViewCase {
+  const char* name;
+  const char* markdown;
+  const char* kinds;                // the blocks' kinds in order
+  std::vector<const char*> shown;   // each is in the first block's rich text
+  std::vector<const char*> absent;  // none is
+};
+
+class AnswerView : public testing::TestWithParam<ViewCase> {};
+
+TEST_P(AnswerView, Draws) {
+  const ViewCase& c = GetParam();
+  const QVariantList blocks = MarkdownModel::blocksOf(QString::fromUtf8(c.markdown), false);
+  EXPECT_EQ(kinds(blocks).join(","), c.kinds);
+  ASSERT_FALSE(blocks.isEmpty());
+  const QString html = blocks.front().toMap()["html"].toString();
+  for (const char* text : c.shown) EXPECT_TRUE(html.contains(QString::fromUtf8(text))) << text << "\n" << html.toStdString();
+  for (const char* text : c.absent) EXPECT_FALSE(html.contains(QString::fromUtf8(text))) << text << "\n" << html.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnswerView,
+    testing::Values(
+        ViewCase{"LinkWithTitle", "[link](/uri \"title\")", "paragraph", {"<a href=\"/uri\" title=\"title\""}, {"&quot;title"}},
+        ViewCase{"ReferenceLink", "[foo][bar]\n\n[bar]: https://x.org/a \"T\"", "paragraph",
+                 {"<a href=\"https://x.org/a\" title=\"T\"", ">foo</a>"}, {"[bar]"}},
+        ViewCase{"Autolink", "<http://foo.bar.baz>", "paragraph", {"<a href=\"http://foo.bar.baz\""}, {"&lt;"}},
+        ViewCase{"BareWebAddress", "see www.commonmark.org now", "paragraph", {"<a href=\"http://www.commonmark.org\""}, {}},
+        ViewCase{"LinkInsideEmphasis", "*foo [*bar*](/url)*", "paragraph", {"<a href=\"/url\"", "<i>"}, {"[", "*"}},
+        ViewCase{"ClosingHashes", "## foo ##", "heading", {"foo"}, {"#"}},
+        ViewCase{"SetextHeading", "Foo\n===", "heading", {"Foo"}, {"==="}},
+        ViewCase{"Entities", "&amp; &copy; &#35;", "paragraph", {"&amp; \u00A9 #"}, {"copy"}},
+        ViewCase{"SpacedThematicBreak", " - - -\n\nafter", "divider,paragraph", {}, {}},
+        ViewCase{"StrikethroughDrawn", "~~gone~~ kept", "paragraph", {"<s>gone</s>"}, {"~"}},
+        ViewCase{"EscapedParenthesesInTarget", "[a](https://x.org/foo\\(bar\\))", "paragraph",
+                 {"<a href=\"https://x.org/foo(bar)\""}, {"\\("}},
+        ViewCase{"LazyQuoteContinuation", "> foo\n>\n> bar", "quote,quote", {"foo"}, {"&gt;"}},
+        ViewCase{"QuoteLinesStaySeparate", "> q1\n> q2", "quote,quote", {"q1"}, {"q2"}},
+        ViewCase{"NestedItemsFromIndent", "text\n\n    - deep item", "paragraph,listItem", {"text"}, {}},
+        ViewCase{"FormulaKeepsItsStars", "Area $a*b*c$ here", "paragraph", {"a*b*c"}, {"<i>"}},
+        ViewCase{"CodeSpanKeepsDollars", "`$x$` and `a\\(b\\)`", "paragraph", {"$x$", "a\\(b\\)"}, {}},
+        ViewCase{"HtmlShownAsText", "<b>x</b> y", "paragraph", {"&lt;b&gt;x"}, {"<b>x"}}),
+    [](const testing::TestParamInfo<ViewCase>& p) { return std::string(p.param.name); });
+
+// A fenced code block inside a numbered item stays in the item, under its
+// text, and the list goes on after it; the answer after the list is not
+// taken into the code.
+TEST(AnswerView, CodeInsideANumberedItemStaysInTheList) {
+  const QVariantList blocks =
+      MarkdownModel::blocksOf("1. Run:\n\n   ```sh\n   make\n   ```\n2. Check\n\nDone.", false);
+  ASSERT_EQ(kinds(blocks).join(","), "listItem,code,listItem,paragraph");
+  EXPECT_EQ(blocks[0].toMap()["marker"].toString(), "1.");
+  EXPECT_EQ(blocks[1].toMap()["code"].toString(), "make");
+  EXPECT_EQ(blocks[1].toMap()["language"].toString(), "sh");
+  EXPECT_GT(blocks[1].toMap()["inset"].toInt(), 0);
+  EXPECT_EQ(blocks[2].toMap()["marker"].toString(), "2.");
+  EXPECT_TRUE(blocks[3].toMap()["html"].toString().contains("Done."));
+}
+
+TEST(AnswerView, TableWithAlignmentAndEscapedBars) {
+  const QVariantList blocks = MarkdownModel::blocksOf("| a | b | c |\n|:-|:-:|-:|\n| x \\| y | 2 | ~~3~~ |", false);
+  ASSERT_EQ(kinds(blocks).join(","), "table");
+  const QVariantMap table = blocks[0].toMap();
+  ASSERT_EQ(table["columns"].toInt(), 3);
+  const QVariantList cells = table["cells"].toList();
+  ASSERT_EQ(cells.size(), 6);
+  QStringList aligns;
+  for (const QVariant& cell : cells) aligns << cell.toMap()["align"].toString();
+  EXPECT_EQ(aligns.join(","), "left,center,right,left,center,right");
+  EXPECT_TRUE(cells[3].toMap()["html"].toString().contains("x | y"));
+  EXPECT_TRUE(cells[5].toMap()["html"].toString().contains("<s>3</s>"));
+  EXPECT_TRUE(cells[0].toMap()["header"].toBool());
+}
+
+TEST(AnswerView, FormulasAreStillTypesetOutsideCode) {
+  const auto blocks = readAnswerBlocks("Inline $x^2$ and\n\n$$\\frac{a}{b}$$\n\n```\n$kept$\n```");
+  ASSERT_TRUE(blocks.has_value());
+  ASSERT_EQ(blocks->size(), 3u);
+  ASSERT_EQ((*blocks)[0].inlines.size(), 1u);
+  ASSERT_EQ((*blocks)[0].inlines[0].formulas.size(), 1u);
+  EXPECT_EQ((*blocks)[0].inlines[0].formulas[0].value, "x^2");
+  EXPECT_FALSE((*blocks)[0].inlines[0].formulas[0].display);
+  ASSERT_EQ((*blocks)[1].inlines[0].formulas.size(), 1u);
+  EXPECT_TRUE((*blocks)[1].inlines[0].formulas[0].display);
+  EXPECT_EQ(std::get<chatmodel::MarkdownBlock::Code>((*blocks)[2].block.value).code, "$kept$");
+  // A dollar sign left open does not run into the next paragraph.
+  const auto open = readAnswerBlocks("costs $5\n\nand $6 more");
+  ASSERT_TRUE(open.has_value());
+  EXPECT_EQ(open->size(), 2u);
+}
+
+// While an answer streams in, the blocks before the one that grows stay as
+// they were: the view keeps their items.
+TEST(AnswerView, StreamingKeepsTheEarlierBlocks) {
+  const std::string answer =
+      "# Plan\n\nFirst a [link](https://x.org \"t\").\n\n1. one\n2. two\n\n   ```py\n   x = 1\n   ```\n\n"
+      "| a | b |\n|:-:|--|\n| 1 | 2 |\n\n> note\n\nDone.\n";
+  const auto whole = readAnswerBlocks(answer);
+  ASSERT_TRUE(whole.has_value());
+  for (std::size_t cut = 1; cut < answer.size(); ++cut) {
+    if (answer[cut - 1] != '\n' || answer[cut] != '\n') continue;  // at each blank line
+    const auto part = readAnswerBlocks(answer.substr(0, cut));
+    ASSERT_TRUE(part.has_value());
+    ASSERT_LE(part->size(), whole->size());
+    for (std::size_t i = 0; i + 1 < part->size(); ++i)
+      EXPECT_EQ((*part)[i].block, (*whole)[i].block) << "cut at " << cut << ", block " << i;
+  }
+}
+
+}  // namespace
+}  // namespace corvane::rendering
