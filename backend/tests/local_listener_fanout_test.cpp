@@ -139,5 +139,33 @@ TEST_F(LocalListenerFanoutTest, DocumentAndQueryListenersOfOneCommitBothSeeIt) {
   EXPECT_EQ(values[1], expected);
 }
 
+// What a snapshot says happened to "feed/a" since the listener's last one:
+// 0 nothing, 1 added, 2 modified, 3 removed; -9 for a snapshot claiming to
+// come from a cache, which the local store has not got.
+std::int64_t changeOfA(const QuerySnapshot& snapshot) {
+  if (snapshot.metadata.fromCache || snapshot.metadata.hasPendingWrites) return -9;
+  for (const auto& change : snapshot.changes)
+    if (change.document.id() == "a") return 1 + static_cast<std::int64_t>(change.type);
+  return 0;
+}
+
+TEST_F(LocalListenerFanoutTest, EachListenerSeesChangesSinceItsOwnLastSnapshot) {
+  const Query query(CollectionPath("feed"));
+  Seen early(1);
+  Seen late(1);
+  ListenerRegistration first = db().listenQuery(query, [&early](const QuerySnapshot& s) { early.add(0, changeOfA(s)); });
+  early.once(1);
+  setA(1);
+  early.once(2);
+  // Registered after "a" exists: its first snapshot adds it.
+  ListenerRegistration second = db().listenQuery(query, [&late](const QuerySnapshot& s) { late.add(0, changeOfA(s)); });
+  late.once(1);
+  setA(2);
+  db().commit(WriteBatch().set(DocumentPath("feed/b"), {{"n", DocumentValue(1)}}));  // "a" untouched
+  db().commit(WriteBatch().remove(DocumentPath("feed/a")));
+  EXPECT_EQ(early.once(5)[0], (std::vector<std::int64_t>{0, 1, 2, 0, 3}));
+  EXPECT_EQ(late.once(4)[0], (std::vector<std::int64_t>{1, 2, 0, 3}));
+}
+
 }  // namespace
 }  // namespace corvane::backend
