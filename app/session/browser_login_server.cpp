@@ -1,5 +1,7 @@
 #include "session/browser_login_server.h"
 
+#include <utility>
+
 #include <cerrno>
 #include <system_error>
 
@@ -100,7 +102,12 @@ BrowserLoginServer::Outcome BrowserLoginServer::start(const std::string& webOrig
   });
 
   const std::string page = browser_login::signInPageURL(*origin, port, state, challenge, tenant);
-  if (!services_.openURL || !services_.openURL(page)) fail(FailureCase::browserFailed);
+  {
+    std::lock_guard lock(mutex_);
+    page_ = page;
+    shownAddress_.clear();
+  }
+  if (!services_.openURL || !services_.openURL(page)) reportBrowserFailure();
 
   std::optional<Outcome> outcome;
   std::optional<FailureCase> failed;
@@ -174,6 +181,7 @@ void BrowserLoginServer::handle(int connection, std::stop_token stop, int wakeFD
 }
 
 void BrowserLoginServer::finish(Outcome outcome) {
+  std::function<void()> observer;
   {
     std::lock_guard lock(mutex_);
     if (!pending_) return;
@@ -181,22 +189,54 @@ void BrowserLoginServer::finish(Outcome outcome) {
     outcome_ = std::move(outcome);
     // New connections are refused from here on.
     if (listenFD_ >= 0) ::shutdown(listenFD_, SHUT_RDWR);
+    if (!std::exchange(shownAddress_, std::string()).empty()) observer = addressObserver_;
   }
   cv_.notify_all();
+  if (observer) observer();
 }
 
 void BrowserLoginServer::fail(FailureCase failure) {
+  std::function<void()> observer;
   {
     std::lock_guard lock(mutex_);
     if (!pending_) return;
     pending_ = false;
     failure_ = failure;
     if (listenFD_ >= 0) ::shutdown(listenFD_, SHUT_RDWR);
+    if (!std::exchange(shownAddress_, std::string()).empty()) observer = addressObserver_;
   }
   cv_.notify_all();
+  if (observer) observer();
 }
 
-void BrowserLoginServer::reportBrowserFailure() { fail(FailureCase::browserFailed); }
+void BrowserLoginServer::reportBrowserFailure() {
+  std::function<void()> observer;
+  {
+    std::lock_guard lock(mutex_);
+    if (!pending_) return;
+    if (addressObserver_) {
+      // No browser on this desktop: the address is shown instead and the
+      // listener keeps waiting for it until the wait expires.
+      shownAddress_ = page_;
+      observer = addressObserver_;
+    }
+  }
+  if (observer) {
+    observer();
+  } else {
+    fail(FailureCase::browserFailed);
+  }
+}
+
+void BrowserLoginServer::setAddressObserver(std::function<void()> observer) {
+  std::lock_guard lock(mutex_);
+  addressObserver_ = std::move(observer);
+}
+
+std::string BrowserLoginServer::browserAddress() const {
+  std::lock_guard lock(mutex_);
+  return pending_ ? shownAddress_ : std::string();
+}
 
 void BrowserLoginServer::cancel() { finish(Outcome{Outcome::Kind::cancelled, {}, {}}); }
 

@@ -55,8 +55,17 @@ class BrowserLoginServer {
   // Ends a pending wait as cancelled; nothing when none is pending.
   void cancel();
   // For openers that hand the address on without waiting: the system
-  // refused to open it after all (browserFailed).
+  // refused to open it after all. With an address observer installed the
+  // wait goes on with the address shown (browserAddress); without one it
+  // ends as browserFailed.
   void reportBrowserFailure();
+  // Called (from any thread) when the sign-in page could not be opened and
+  // its address is shown instead, and when a wait ends; the user opens or
+  // copies the address, and the wait goes on until it expires.
+  void setAddressObserver(std::function<void()> observer);
+  // The sign-in page of the pending wait when no browser opened it; empty
+  // otherwise.
+  std::string browserAddress() const;
 
   bool waiting() const;
   // The values of the current (or last) wait.
@@ -82,6 +91,9 @@ class BrowserLoginServer {
   std::string state_;
   std::string verifier_;
   std::string origin_;
+  std::string page_;
+  std::string shownAddress_;
+  std::function<void()> addressObserver_;
   int port_ = 0;
   int listenFD_ = -1;
   int wakeFD_ = -1;

@@ -1,5 +1,8 @@
 #include "session/session_model.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include "corvane/core/ui_dispatcher.h"
 #include "ui/qt_conversions.h"
 
@@ -8,17 +11,20 @@ namespace corvane::app::session {
 SessionModel::SessionModel(DesktopSession& session, QObject* parent)
     : QObject(parent), session_(session), alive_(std::make_shared<std::atomic<SessionModel*>>(this)) {
   worker_ = std::jthread([this](std::stop_token stop) { work(stop); });
-  session_.setObserver([alive = alive_] {
+  const auto observe = [alive = alive_] {
     core::postToUi([alive] {
       if (SessionModel* model = alive->load()) model->refresh();
     });
-  });
+  };
+  session_.setObserver(observe);
+  session_.browser().setAddressObserver(observe);
   refresh();
 }
 
 SessionModel::~SessionModel() {
   alive_->store(nullptr);
   session_.setObserver({});
+  session_.browser().setAddressObserver({});
   session_.browser().cancel();
   worker_ = {};
 }
@@ -95,14 +101,36 @@ void SessionModel::refresh() {
                          std::string(roleViewRawValue(context->viewAs)) + "|" + context->session.schoolID.value_or(""));
     name = toQString(context->displayName);
   }
-  const bool contextDiffers = identity != contextIdentity_ || name != displayName_;
+  const QString address = toQString(session_.browser().browserAddress());
+  const bool addressDiffers = address != browserAddress_;
+  browserAddress_ = address;
+  QString view;
+  QStringList views;
+  QString school;
+  if (context) {
+    view = toQString(roleViewRawValue(context->viewAs));
+    views << toQString(roleViewRawValue(SignedInContext::RoleView::none));
+    if (context->canViewAsMedewerker()) views << toQString(roleViewRawValue(SignedInContext::RoleView::medewerker));
+    if (context->canViewAsSchoolAdmin()) views << toQString(roleViewRawValue(SignedInContext::RoleView::schoolAdmin));
+    school = toQString(context->session.schoolID.value_or(""));
+  }
+  const bool contextDiffers = identity != contextIdentity_ || name != displayName_ || view != roleView_ ||
+                              views != roleViews_ || school != schoolId_;
   contextIdentity_ = identity;
   displayName_ = name;
+  roleView_ = view;
+  roleViews_ = views;
+  schoolId_ = school;
   if (contextDiffers) emit contextChanged();
   if (phaseDiffers) emit phaseChanged();
   if (errorDiffers) emit errorMessageChanged();
   if (failedDiffers) emit tenantsFailedChanged();
   if (tenantsDiffer) emit tenantsChanged();
+  if (addressDiffers) emit browserAddressChanged();
+}
+
+void SessionModel::copyBrowserAddress() const {
+  if (!browserAddress_.isEmpty()) QGuiApplication::clipboard()->setText(browserAddress_);
 }
 
 std::optional<LoginTenant> SessionModel::tenantByKey(const QString& key) const {
@@ -147,6 +175,17 @@ void SessionModel::cancelBrowserSignIn() {
   // Straight from the GUI thread: the worker is busy waiting for the browser.
   session_.cancelBrowserSignIn();
   refresh();
+}
+
+void SessionModel::setRoleView(const QString& view) {
+  const auto chosen = roleViewFromRawValue(toStdString(view));
+  if (!chosen || !roleViews_.contains(view)) return;
+  run([this, view = *chosen] { session_.setViewAs(view); });
+}
+
+void SessionModel::selectSchool(const QString& schoolId) {
+  if (schoolId.isEmpty()) return;
+  run([this, id = toStdString(schoolId)] { session_.selectSchool(id); });
 }
 
 void SessionModel::signOut() {

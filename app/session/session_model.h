@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -33,6 +34,14 @@ class SessionModel final : public QObject {
   // user|tenant|role view|school: a change means a fresh main window.
   Q_PROPERTY(QString contextIdentity READ contextIdentity NOTIFY contextChanged)
   Q_PROPERTY(QString displayName READ displayName NOTIFY contextChanged)
+  // The role view of the signed-in user ("none", "medewerker",
+  // "schoolAdmin"), the views the user may choose, and the chosen school.
+  Q_PROPERTY(QString roleView READ roleView NOTIFY contextChanged)
+  Q_PROPERTY(QStringList roleViews READ roleViews NOTIFY contextChanged)
+  Q_PROPERTY(QString schoolId READ schoolId NOTIFY contextChanged)
+  // The browser sign-in's page while no browser could open it: the user
+  // opens or copies it; empty otherwise.
+  Q_PROPERTY(QString browserAddress READ browserAddress NOTIFY browserAddressChanged)
 
  public:
   explicit SessionModel(DesktopSession& session, QObject* parent = nullptr);
@@ -48,6 +57,14 @@ class SessionModel final : public QObject {
   int tenantCount() const { return tenantCount_; }
   QString contextIdentity() const { return contextIdentity_; }
   QString displayName() const { return displayName_; }
+  QString browserAddress() const { return browserAddress_; }
+  QString roleView() const { return roleView_; }
+  QStringList roleViews() const { return roleViews_; }
+  QString schoolId() const { return schoolId_; }
+  // A view the user may not choose, or an unknown one, changes nothing.
+  Q_INVOKABLE void setRoleView(const QString& view);
+  Q_INVOKABLE void selectSchool(const QString& schoolId);
+  Q_INVOKABLE void copyBrowserAddress() const;
 
   Q_INVOKABLE void restore();
   Q_INVOKABLE void loadTenants();
@@ -70,6 +87,7 @@ class SessionModel final : public QObject {
   void tenantsChanged();
   void contextChanged();
   void passwordResetFinished(bool sent);
+  void browserAddressChanged();
 
  private:
   void run(std::function<void()> job);
@@ -85,6 +103,10 @@ class SessionModel final : public QObject {
   int tenantCount_ = 0;
   QString contextIdentity_;
   QString displayName_;
+  QString browserAddress_;
+  QString roleView_;
+  QStringList roleViews_;
+  QString schoolId_;
   std::vector<LoginTenant> tenants_;
 
   // Checked by posted refreshes: the model may be gone by then.

@@ -24,6 +24,34 @@ ColumnLayout {
         color: Theme.text
         text: wait.login.text("LOGIN.DESKTOP.CONTINUE_IN_BROWSER", wait.login.language)
     }
+    // No browser opened the sign-in page: its address, to open elsewhere
+    // on this computer or to copy; the wait goes on until it expires.
+    ColumnLayout {
+        objectName: "browserAddressBox"
+        visible: wait.login.session.browserAddress.length > 0
+        Layout.fillWidth: true
+        spacing: 8
+        Label {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            color: Theme.secondaryText
+            text: wait.login.text("LOGIN.DESKTOP.OPEN_ADDRESS", wait.login.language)
+        }
+        TextField {
+            objectName: "browserAddress"
+            Layout.fillWidth: true
+            readOnly: true
+            selectByMouse: true
+            text: wait.login.session.browserAddress
+        }
+        Button {
+            objectName: "copyBrowserAddress"
+            Layout.alignment: Qt.AlignHCenter
+            text: wait.login.text("MESSAGE.COPY", wait.login.language)
+            onClicked: wait.login.session.copyBrowserAddress()
+        }
+    }
     Button {
         objectName: "cancelBrowser"
         Layout.alignment: Qt.AlignHCenter

@@ -1,5 +1,6 @@
 #include "session/browser_login_server.h"
 
+#include <atomic>
 #include <future>
 #include <regex>
 
@@ -126,6 +127,35 @@ TEST_F(ListenerTest, RefusedOriginsAndBrowserFailures) {
     EXPECT_EQ(failure.code(), BrowserLoginServer::FailureCase::browserFailed);
     EXPECT_STREQ(failure.what(), "expired");
   }
+}
+
+TEST_F(ListenerTest, WithoutABrowserTheAddressIsShownAndTheWaitGoesOnUntilItExpires) {
+  std::atomic<int> told{0};
+  server_->setAddressObserver([&] { ++told; });
+  openSucceeds_ = false;
+  begin();
+  ASSERT_EQ(told.load(), 1);
+  EXPECT_EQ(server_->browserAddress(), url_);
+  EXPECT_TRUE(server_->waiting());
+  // The page opened elsewhere comes back as usual.
+  EXPECT_NE(callback(queryValue(url_, "state"), kCode).find("302 Found"), std::string::npos);
+  const auto outcome = result_.get();
+  EXPECT_EQ(outcome.kind, Kind::code);
+  EXPECT_EQ(outcome.code, kCode);
+  EXPECT_EQ(told.load(), 2);  // the address goes with the wait
+  EXPECT_TRUE(server_->browserAddress().empty());
+
+  // Unused, it expires at the usual time.
+  opened_ = {};
+  begin();
+  EXPECT_FALSE(server_->browserAddress().empty());
+  clock_.waitForSleepers(1);
+  clock_.advance(std::chrono::seconds(300));
+  EXPECT_EQ(result_.get().kind, Kind::timeout);
+  EXPECT_TRUE(server_->browserAddress().empty());
+  // A later report of a refusal, after the wait, changes nothing.
+  server_->reportBrowserFailure();
+  EXPECT_TRUE(server_->browserAddress().empty());
 }
 
 }  // namespace
