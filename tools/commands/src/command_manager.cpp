@@ -566,6 +566,13 @@ void CommandManager::launch(Active& a, const CommandRequest& request, const Comm
     o.localServer = server;
     if (env.count("MPLCONFIGDIR")) o.cacheDir = env["MPLCONFIGDIR"];
     o.argv = request.argv;
+    // A program given by its argument vector may start only itself unless
+    // the request names what it may start; a shell command anything.
+    if (!request.execAllow.empty()) {
+      o.execAllow = request.execAllow;
+    } else if (request.argv && !request.argv->empty()) {
+      o.execAllow = {request.argv->front()};
+    }
     sandboxed = CommandSandbox::launch(o, hidden);
     program = sandboxed.executable;
     arguments = sandboxed.arguments;

@@ -24,6 +24,7 @@
 #include "corvane/commands/child_process.h"
 #include "corvane/commands/command_rules.h"
 #include "corvane/core/data_key_store.h"
+#include "corvane/core/own_module.h"
 #include "corvane/foundation/app_folders.h"
 
 namespace corvane::commands {
@@ -273,6 +274,32 @@ std::vector<std::string> CommandSandbox::limitArguments() {
   return a;
 }
 
+std::vector<std::string> CommandSandbox::execPaths(const std::vector<std::string>& execAllow) {
+  std::vector<std::string> out;
+  const auto add = [&out](const std::string& path) {
+    if (std::find(out.begin(), out.end(), path) == out.end()) out.push_back(path);
+  };
+  for (const auto& entry : execAllow) {
+    const std::string lexical = CommandRules::normalizedPath(entry);
+    add(lexical);
+    add(realPath(lexical).value_or(lexical));
+  }
+  return out;
+}
+
+std::optional<std::string> CommandSandbox::execGuardPath() {
+#ifdef CORVANE_COMMANDS_GUARD_DIR
+  const auto folders = core::ownModuleFolders(CORVANE_COMMANDS_GUARD_DIR);
+#else
+  const auto folders = core::ownModuleFolders(nullptr);
+#endif
+  for (const auto& folder : folders) {
+    const auto candidate = folder / kExecGuard;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+  }
+  return std::nullopt;
+}
+
 CommandSandbox::Launch CommandSandbox::launch(const Options& o, const std::vector<std::string>& hidden) {
   Launch l;
   if (::access(kLimitsPath, X_OK) != 0) throw agent::ToolFailure("The command sandbox is not available on this computer.");
@@ -313,6 +340,15 @@ CommandSandbox::Launch CommandSandbox::launch(const Options& o, const std::vecto
   a.push_back("--");
   const auto limits = limitArguments();
   a.insert(a.end(), limits.begin(), limits.end());
+  if (!o.execAllow.empty()) {
+    // Inside the sandbox the file system is the host's, read-only: the
+    // guard runs from where it is installed.
+    const auto guard = execGuardPath();
+    if (!guard) throw agent::ToolFailure("The command sandbox is not available on this computer.");
+    a.push_back(*guard);
+    for (const auto& path : execPaths(o.execAllow)) a.insert(a.end(), {"--allow", path});
+    a.push_back("--");
+  }
   if (o.argv) {
     if (o.argv->empty()) {
       a.push_back("/bin/sh");

@@ -63,12 +63,16 @@ class CommandSandboxTest : public ::testing::Test {
     if (!temp.empty()) fs::remove_all(temp);
   }
 
-  ChildProcess::Result run(const std::string& command, bool network = false) {
+  ChildProcess::Result run(const std::string& command, bool network = false,
+                           std::optional<std::vector<std::string>> argv = std::nullopt,
+                           std::vector<std::string> execAllow = {}) {
     CommandSandbox::Options o;
     o.workspace = work.string();
     o.tempDir = temp;
     o.network = network;
     o.command = command;
+    o.argv = std::move(argv);
+    o.execAllow = std::move(execAllow);
     const auto hidden = CommandSandbox::hiddenPaths(work.string(), {}, home.string(),
                                                     {{"XDG_RUNTIME_DIR", runtime.string()}});
     const auto l = CommandSandbox::launch(o, hidden);
@@ -171,6 +175,28 @@ TEST_F(CommandSandboxTest, NoNetworkWithNetworkOff) {
   int interfaces = 0;
   for (std::string line; std::getline(lines, line);) interfaces += line.find(':') != std::string::npos ? 1 : 0;
   EXPECT_EQ(interfaces, 1) << off.stdoutText;
+}
+
+TEST_F(CommandSandboxTest, OnlyTheAllowedProgramsStart) {
+  const std::vector<std::string> tryTrue{"/bin/sh", "-c", "/usr/bin/true && echo started || echo refused"};
+  // The shell may run (it is allowed by its link's name; its real path is
+  // allowed with it), but nothing it starts.
+  const auto limited = run("", false, tryTrue, {"/bin/sh"});
+  EXPECT_EQ(limited.exitCode, 0) << limited.stderrText;
+  EXPECT_EQ(limited.stdoutText, "refused\n") << limited.stderrText;
+  EXPECT_NE(limited.stderrText.find("Permission denied"), std::string::npos) << limited.stderrText;
+  EXPECT_EQ(run("", false, tryTrue, {"/bin/sh", "/usr/bin/true"}).stdoutText, "started\n");
+  EXPECT_EQ(run("", false, tryTrue).stdoutText, "started\n");
+  // A program that is not on the list does not start at all.
+  EXPECT_NE(run("", false, std::vector<std::string>{"/usr/bin/true"}, {"/bin/sh"}).exitCode, 0);
+}
+
+TEST(SandboxExecPathsTest, LexicalAndRealFormsWithoutRepeats) {
+  const std::string sh = fs::canonical("/bin/sh").string();
+  std::vector<std::string> expected{"/bin/sh"};
+  if (sh != "/bin/sh") expected.push_back(sh);
+  expected.push_back("/nowhere/program");
+  EXPECT_EQ(CommandSandbox::execPaths({"/bin/./sh", "/bin/sh", "/nowhere/x/../program"}), expected);
 }
 
 bool sleeperAlive(const std::string& marker) {

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <system_error>
 #include <thread>
@@ -415,6 +416,9 @@ OfficePythonResult run(const OfficePythonRun& request, agent::ToolContext& conte
     options.network = false;
     options.cacheDir = plots.string();
     options.argv = request.argv;
+    // The script starts no other program (a run from elsewhere that names
+    // none may still start only its interpreter).
+    options.execAllow = request.execAllow.empty() ? std::vector<std::string>{request.argv.front()} : request.execAllow;
     commands::Environment runtime;
     if (own.runtimeDir) runtime["XDG_RUNTIME_DIR"] = *own.runtimeDir;
     const auto hidden = commands::CommandSandbox::hiddenPaths(options.workspace, {}, own.home, runtime);
@@ -538,6 +542,13 @@ JSONValue runOfficePython(const JSONValue& given, agent::ToolContext& context, c
   OfficePythonRun run;
   run.command = "velmora-python " + scriptPath;
   run.argv = {*interpreter, "-s", scriptPath};
+  {
+    std::error_code ignored;
+    const fs::path real = fs::canonical(*interpreter, ignored);
+    std::set<std::string> allowed{*interpreter};
+    if (!real.empty()) allowed.insert(real.string());
+    run.execAllow.assign(allowed.begin(), allowed.end());
+  }
   run.environment = {{"PYTHONNOUSERSITE", "1"}, {"PYTHONDONTWRITEBYTECODE", "1"}, {"MPLBACKEND", "Agg"}};
   const JSONValue* purpose = arguments.member("purpose");
   run.purpose = firstCharacters(purpose && purpose->isString() ? *purpose->stringValue() : kDefaultPurpose, 200);

@@ -170,15 +170,21 @@ TEST_P(OfficeScriptTimeout, KillsTheWholeProcessTree) {
   if (inSandbox) needSandbox();
   options.sandboxAvailable = [inSandbox] { return inSandbox; };
   answer = true;  // without the sandbox the user is asked
-  const std::string marker = "3600." + std::to_string(::getpid()) + (inSandbox ? "1" : "2");
-  const std::string code =
-      "import subprocess, time\n"
-      "subprocess.Popen(['/bin/sleep', '" + marker + "'])\n"
-      "print('gestart', flush=True)\n"
-      "time.sleep(3600)\n";
+  const std::string marker = "3600_" + std::to_string(::getpid()) + (inSandbox ? "1" : "2");
+  // In the sandbox a script starts no other program, so its child is a
+  // fork of itself, found by the script's name; outside it, a sleep.
+  const std::string code = inSandbox ? "import os, time\n"
+                                       "if os.fork() == 0:\n"
+                                       "    time.sleep(3600)\n"
+                                       "print('gestart', flush=True)\n"
+                                       "time.sleep(3600)\n"
+                                     : "import subprocess, time\n"
+                                       "subprocess.Popen(['/bin/sleep', '" + marker + "'])\n"
+                                       "print('gestart', flush=True)\n"
+                                       "time.sleep(3600)\n";
   auto context = this->context();
-  const JSONValue result =
-      call(JSONValue::object({{"script", "wacht.py"}, {"code", code}, {"timeoutSeconds", 3}}), *context);
+  const JSONValue result = call(
+      JSONValue::object({{"script", "wacht" + marker + ".py"}, {"code", code}, {"timeoutSeconds", 3}}), *context);
   EXPECT_EQ(result.string("status"), "timeout");
   EXPECT_TRUE(result.member("exitCode")->isNull());
   EXPECT_NE(result.string("output").value_or("").find("gestart"), std::string::npos);
@@ -191,6 +197,21 @@ TEST_P(OfficeScriptTimeout, KillsTheWholeProcessTree) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, OfficeScriptTimeout, ::testing::Values(true, false),
                          [](const auto& p) { return p.param ? "Sandboxed" : "Unsandboxed"; });
+
+TEST_F(OfficeScriptSandbox, AScriptCannotStartOtherPrograms) {
+  answer = true;
+  auto context = this->context();
+  const std::string code =
+      "import subprocess\n"
+      "try:\n"
+      "    subprocess.run(['/usr/bin/true'], check=True)\n"
+      "    print('started')\n"
+      "except PermissionError:\n"
+      "    print('refused')\n";
+  const JSONValue result = call(JSONValue::object({{"script", "start.py"}, {"code", code}}), *context);
+  EXPECT_EQ(result.string("status"), "completed") << result.jsonString(false);
+  EXPECT_EQ(result.string("output").value_or(""), "refused\n") << result.jsonString(false);
+}
 
 TEST_F(OfficeScriptSandbox, ALongOutputKeepsItsLast65536Characters) {
   answer = true;

@@ -45,6 +45,9 @@ struct CommandSandbox {
   static constexpr std::uint64_t kTasks = 1024;
   // Sets the limits inside the sandbox, then runs the command.
   static constexpr const char* kLimitsPath = "/usr/bin/prlimit";
+  // Our own program that limits which programs a command may start, beside
+  // the executable (or in the build's folder).
+  static constexpr const char* kExecGuard = "corvane-exec-guard";
 
   struct Options {
     std::string workspace;  // canonical; writable
@@ -56,6 +59,9 @@ struct CommandSandbox {
     bool localServer = false;
     std::optional<std::string> cacheDir{};
     std::optional<std::vector<std::string>> argv{};
+    // The programs the command may start; empty: any. Enforced inside the
+    // sandbox by kExecGuard (Landlock), which the command runs under.
+    std::vector<std::string> execAllow{};
   };
 
   struct Launch {
@@ -106,9 +112,15 @@ struct CommandSandbox {
   // The limits step run inside the sandbox before the command: each limit
   // of kMemoryBytes ... kTasks, never above this process's own hard limit.
   static std::vector<std::string> limitArguments();
+  // The paths a command may start, for `execAllow`: each entry's lexical
+  // normalisation and its real path (when it resolves), without repeats,
+  // in order.
+  static std::vector<std::string> execPaths(const std::vector<std::string>& execAllow);
+  // The exec guard's path; none when it is not installed.
+  static std::optional<std::string> execGuardPath();
   // ToolFailure "The command sandbox is not available on this computer."
-  // when the filter cannot be made or the limits cannot be set: the command
-  // never runs with less.
+  // when the filter cannot be made, the limits cannot be set or the
+  // programs cannot be limited: the command never runs with less.
   static Launch launch(const Options& options, const std::vector<std::string>& hidden);
 };
 

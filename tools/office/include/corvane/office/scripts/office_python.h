@@ -23,6 +23,9 @@ namespace corvane::office {
 struct OfficePythonRun {
   std::string command;                // "velmora-python " + the script path
   std::vector<std::string> argv;      // interpreter, "-s", script path
+  // The programs the sandboxed script may start: the interpreter as given
+  // and its real path, without repeats, in ascending order.
+  std::vector<std::string> execAllow;
   std::map<std::string, std::string> environment;
   std::string purpose;
   std::int64_t timeoutSeconds = 180;  // 1 ... 300
