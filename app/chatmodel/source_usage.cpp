@@ -7,6 +7,8 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "chatmodel/display_formatters.h"
+
 namespace corvane::chatmodel {
 
 using backend::DocumentData;
@@ -82,7 +84,7 @@ std::string SourceUsage::explanation(const TextSource& texts) const {
   sentences.push_back(texts.text("MESSAGE.SOURCE_USAGE.EXPLAIN_" + upperCase(kind), {{"reden", reason}}));
   if (!blocks.empty() && totalBlocks >= 1) {
     sentences.push_back(texts.text("MESSAGE.SOURCE_USAGE.BLOCKS",
-                                   {{"blokken", formatBlockRanges(blocks)}, {"totaal", std::to_string(totalBlocks)}}));
+                                   {{"blokken", numberRangesText(blocks)}, {"totaal", std::to_string(totalBlocks)}}));
   }
   if (characters >= 1) {
     sentences.push_back(texts.text("MESSAGE.SOURCE_USAGE.CHARS", {{"tekens", texts.groupedNumber(characters)}}));
@@ -98,22 +100,6 @@ std::optional<SourceWarningFile> SourceWarningFile::fromRecord(const DocumentDat
   auto name = record::text(r, "naam");
   if (!name) return std::nullopt;
   return SourceWarningFile{std::move(*name), record::text(r, "reden").value_or("")};
-}
-
-std::string formatBlockRanges(const std::vector<std::int64_t>& blocks) {
-  std::vector<std::string> runs;
-  std::size_t i = 0;
-  while (i < blocks.size()) {
-    std::size_t j = i;
-    while (j + 1 < blocks.size() && blocks[j + 1] == blocks[j] + 1) ++j;
-    if (i == j) {
-      runs.push_back(std::to_string(blocks[i]));
-    } else {
-      runs.push_back(std::to_string(blocks[i]) + "\u2013" + std::to_string(blocks[j]));
-    }
-    i = j + 1;
-  }
-  return record::joined(runs, ", ");
 }
 
 int naturalCompare(std::string_view a, std::string_view b) {

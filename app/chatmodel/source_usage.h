@@ -55,9 +55,6 @@ struct SourceWarningFile {
   friend bool operator==(const SourceWarningFile&, const SourceWarningFile&) = default;
 };
 
-// Block numbers as ranges in their given order: 1, 2, 3, 5 -> "1–3, 5".
-std::string formatBlockRanges(const std::vector<std::int64_t>& blocks);
-
 // The entries of "bronGebruik" of a record, sorted by name (natural,
 // case-insensitive, stable).
 std::vector<SourceUsage> readSourceUsage(const backend::DocumentData& record);

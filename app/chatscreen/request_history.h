@@ -4,9 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "chatmodel/chat_message.h"
 #include "corvane/foundation/translation_catalogs.h"
 
 namespace corvane::foundation {
@@ -15,12 +13,7 @@ class L10n;
 
 namespace corvane::chatscreen {
 
-// The earlier messages that go with a request (at most the last 5, in the
-// given order). A regeneration walks back to the root of its chain first, so
-// a regenerated answer sees the history of the first prompt, never itself.
-std::vector<chatmodel::ChatMessage> requestHistory(const std::vector<chatmodel::ChatMessage>& messages,
-                                                   std::string_view messageId,
-                                                   const std::optional<std::string>& regenerateFrom);
+// The earlier messages that go with a request are chatrun::historyWindow's.
 
 struct LocalizedText {
   std::string key;

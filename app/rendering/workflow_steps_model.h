@@ -13,12 +13,6 @@
 
 namespace corvane::rendering {
 
-// The symbol of a workflow step by its type ("sparkles" when unknown).
-std::string workflowStepSymbol(std::string_view type);
-
-// "user_first-name" → "User first name", "maxTokens" → "Max Tokens".
-std::string humanizedMemoryKey(std::string_view key);
-
 // A workflow's steps in a message: open rows while it runs (the last one
 // current and always open), folded behind a count once it is over.
 class WorkflowStepsModel : public QObject {

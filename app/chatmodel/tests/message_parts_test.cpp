@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "chatmodel/chat_message.h"
+#include "chatmodel/display_formatters.h"
 #include "chatmodel/native_chat_message.h"
 #include "chatmodel/text_annotation.h"
 #include "corvane/agent/model/decode_error.h"
@@ -228,9 +229,9 @@ TEST_F(SourceUsageTexts, Explanation) {
 }
 
 TEST(BlockRanges, RunsInGivenOrder) {
-  EXPECT_EQ(formatBlockRanges({}), "");
-  EXPECT_EQ(formatBlockRanges({1, 2, 3, 5}), "1\u20133, 5");
-  EXPECT_EQ(formatBlockRanges({5, 3}), "5, 3");
+  EXPECT_EQ(numberRangesText({}), "");
+  EXPECT_EQ(numberRangesText({1, 2, 3, 5}), "1\u20133, 5");
+  EXPECT_EQ(numberRangesText({5, 3}), "5, 3");
 }
 
 // --- Workflow steps -------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "chatscreen/request_history.h"
+#include "chatrun/chat_history.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ class RequestHistoryTest : public ::testing::TestWithParam<HistoryCase> {};
 
 TEST_P(RequestHistoryTest, ChoosesTheEarlierMessages) {
   const auto& c = GetParam();
-  EXPECT_EQ(ids(requestHistory(c.messages, c.messageId, c.regenerateFrom)), c.expected) << c.name;
+  EXPECT_EQ(ids(chatrun::historyWindow(c.messages, c.messageId, c.regenerateFrom)), c.expected) << c.name;
 }
 
 std::vector<chatmodel::ChatMessage> seven() {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "chatmodel/display_formatters.h"
 #include "rendering/workflow_steps_model.h"
 
 namespace corvane::rendering {
@@ -15,17 +16,17 @@ chatmodel::WorkflowStepInfo step(std::string id, std::string type, std::string m
 }
 
 TEST(WorkflowSteps, Symbols) {
-  EXPECT_EQ(workflowStepSymbol("start"), "play.circle");
-  EXPECT_EQ(workflowStepSymbol("condition"), "arrow.triangle.branch");
-  EXPECT_EQ(workflowStepSymbol("human"), "person");
-  EXPECT_EQ(workflowStepSymbol("Tool"), "sparkles");
+  EXPECT_EQ(chatmodel::workflowStepSymbol("start"), "play.circle");
+  EXPECT_EQ(chatmodel::workflowStepSymbol("condition"), "arrow.triangle.branch");
+  EXPECT_EQ(chatmodel::workflowStepSymbol("human"), "person");
+  EXPECT_EQ(chatmodel::workflowStepSymbol("Tool"), "sparkles");
 }
 
 TEST(WorkflowSteps, HumanizedKeys) {
-  EXPECT_EQ(humanizedMemoryKey("user_first--name"), "User first name");
-  EXPECT_EQ(humanizedMemoryKey("maxTokens"), "Max Tokens");
-  EXPECT_EQ(humanizedMemoryKey("  _x_ "), "X");
-  EXPECT_EQ(humanizedMemoryKey(""), "");
+  EXPECT_EQ(chatmodel::humanizedIdentifier("user_first--name"), "User first name");
+  EXPECT_EQ(chatmodel::humanizedIdentifier("maxTokens"), "Max Tokens");
+  EXPECT_EQ(chatmodel::humanizedIdentifier("  _x_ "), "X");
+  EXPECT_EQ(chatmodel::humanizedIdentifier(""), "");
 }
 
 TEST(WorkflowSteps, RunningMarksTheLastStepCurrentAndOpen) {

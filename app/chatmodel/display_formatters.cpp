@@ -1,4 +1,4 @@
-#include "chatscreen/display_formatters.h"
+#include "chatmodel/display_formatters.h"
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -6,7 +6,7 @@
 #include <array>
 #include <utility>
 
-namespace corvane::chatscreen {
+namespace corvane::chatmodel {
 
 std::string numberRangesText(const std::vector<std::int64_t>& numbers) {
   std::string out;
@@ -96,4 +96,4 @@ std::string workflowStepSymbol(std::string_view stepType) {
   return "sparkles";
 }
 
-}  // namespace corvane::chatscreen
+}  // namespace corvane::chatmodel

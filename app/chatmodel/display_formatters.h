@@ -5,7 +5,9 @@
 #include <string_view>
 #include <vector>
 
-namespace corvane::chatscreen {
+namespace corvane::chatmodel {
+
+// The display formatters every view of a chat uses, kept once here.
 
 // Block numbers as compact ranges in the given order: 1, 2, 3, 5 gives
 // "1–3, 5" (en dash, no spaces). Not sorted: callers pass ascending numbers.
@@ -19,4 +21,4 @@ std::string humanizedIdentifier(std::string_view identifier);
 // for any other type.
 std::string workflowStepSymbol(std::string_view stepType);
 
-}  // namespace corvane::chatscreen
+}  // namespace corvane::chatmodel

@@ -1,8 +1,8 @@
-#include "chatscreen/display_formatters.h"
+#include "chatmodel/display_formatters.h"
 
 #include <gtest/gtest.h>
 
-namespace corvane::chatscreen {
+namespace corvane::chatmodel {
 namespace {
 
 struct RangesCase {
@@ -59,4 +59,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, WorkflowStepSymbolTest,
                                            SymbolCase{"", "sparkles"}));
 
 }  // namespace
-}  // namespace corvane::chatscreen
+}  // namespace corvane::chatmodel
