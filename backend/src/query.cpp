@@ -21,8 +21,9 @@ bool takesList(FilterOperator op) noexcept {
 // A value naming a document of `collection` for a document-id filter or
 // cursor: a bare id becomes its reference; references are kept by path
 // (the one database a query runs in).
-DocumentValue documentIdValue(const CollectionPath& collection, const DocumentValue& value) {
+DocumentValue documentIdValue(const CollectionPath& collection, const DocumentValue& value, bool group = false) {
   if (const auto* id = value.stringValue()) {
+    if (group) invalidQuery("a collection group query takes document references, not bare ids");
     if (id->empty() || id->find('/') != std::string::npos)
       invalidQuery("a document-id value must be a document id of " + collection.string());
     return DocumentValue(DocumentReference{"", collection.document(*id).string()});
@@ -61,10 +62,10 @@ Query Query::where(QueryFilter filter) const {
   if (filter.field.isDocumentId()) {
     if (const auto* list = filter.value.arrayValue(); list && takesList(filter.op)) {
       DocumentValue::Array ids;
-      for (const auto& v : *list) ids.push_back(documentIdValue(collection_, v));
+      for (const auto& v : *list) ids.push_back(documentIdValue(collection_, v, group_));
       filter.value = DocumentValue(std::move(ids));
     } else if (!takesList(filter.op)) {
-      filter.value = documentIdValue(collection_, filter.value);
+      filter.value = documentIdValue(collection_, filter.value, group_);
     }
   }
   Query out = *this;
@@ -101,7 +102,9 @@ Query Query::whereArrayContainsAny(FieldPath field, std::vector<DocumentValue> v
 Query Query::whereAnyOf(std::vector<QueryFilter> alternatives) const {
   if (alternatives.empty()) invalidQuery("anyOf needs at least one filter");
   std::vector<QueryFilter> normalized;
-  for (auto& filter : alternatives) normalized.push_back(Query(collection_).where(std::move(filter)).filters_.back());
+  Query plain(collection_);
+  plain.group_ = group_;
+  for (auto& filter : alternatives) normalized.push_back(plain.where(std::move(filter)).filters_.back());
   Query out = *this;
   out.anyOf_.push_back(std::move(normalized));
   return out;
@@ -225,7 +228,19 @@ std::optional<DocumentValue> Query::fieldValue(const DocumentPath& path, const D
   return *value;
 }
 
+Query Query::collectionGroup(const std::string& collectionId) {
+  if (collectionId.find('/') != std::string::npos)
+    throw BackendError(BackendErrorCode::invalidPath, "a collection group is named by one collection id");
+  Query out{CollectionPath(collectionId)};
+  out.group_ = true;
+  return out;
+}
+
 bool Query::inCollection(const DocumentPath& path) const noexcept {
+  if (group_) {
+    const auto& theirs = path.segments();
+    return theirs.size() >= 2 && theirs[theirs.size() - 2] == collection_.id();
+  }
   // In place of path.parent() == collection_, which would build a path.
   const auto& mine = collection_.segments();
   const auto& theirs = path.segments();
@@ -336,7 +351,7 @@ int compareToCursor(const Query& query, const std::vector<QueryOrder>& orders, c
       const DocumentValue* value = Query::findField(data, orders[i].field);
       c = value ? compareDocumentValues(*value, cursor.values[i]) : -1;
     } else {
-      const DocumentValue id = documentIdValue(query.collection(), cursor.values[i]);
+      const DocumentValue id = documentIdValue(query.collection(), cursor.values[i], query.isCollectionGroup());
       const auto* ref = id.referenceValue();
       if (!ref) invalidQuery("a cursor's document value must be an id or a reference");
       c = pathOrder(document.path, DocumentPath(ref->path));

@@ -550,6 +550,40 @@ TEST_P(BackendBehaviourTest, CursorPagingSeesEveryDocumentOnceWhileOthersAreAdde
   }
 }
 
+std::vector<std::string> paths(const QuerySnapshot& snapshot) {
+  std::vector<std::string> out;
+  for (const auto& d : snapshot.documents) out.push_back(d.path.string());
+  return out;
+}
+
+TEST_P(BackendBehaviourTest, CollectionGroupQueriesSpanEveryCollectionOfTheId) {
+  db().commit(WriteBatch()
+                  .set(DocumentPath("messages/m0"), {{"k", DocumentValue(1)}})
+                  .set(DocumentPath("chats/c1/messages/m1"), {{"k", DocumentValue(1)}})
+                  .set(DocumentPath("chats/c2/messages/m2"), {{"k", DocumentValue(2)}})
+                  .set(DocumentPath("chats/c1/other/x"), {{"k", DocumentValue(1)}})
+                  .set(DocumentPath("chats/c1"), {{"k", DocumentValue(1)}}));
+  const Query group = Query::collectionGroup("messages");
+  EXPECT_EQ(paths(db().query(group.whereEqualTo("k", DocumentValue(1)))),
+            (std::vector<std::string>{"chats/c1/messages/m1", "messages/m0"}));
+  EXPECT_EQ(paths(db().query(group.orderBy("k", SortDirection::descending))),
+            (std::vector<std::string>{"chats/c2/messages/m2", "messages/m0", "chats/c1/messages/m1"}));
+  EXPECT_EQ(db().count(group), 3);
+  const DocumentSnapshot first = db().get(DocumentPath("chats/c1/messages/m1"));
+  EXPECT_EQ(paths(db().query(group.startAfter(first))), (std::vector<std::string>{"chats/c2/messages/m2", "messages/m0"}));
+  EXPECT_EQ(paths(db().query(group.whereIn(FieldPath::documentId(),
+                                            {DocumentValue(DocumentReference{"", "chats/c2/messages/m2"})}))),
+            std::vector<std::string>{"chats/c2/messages/m2"});
+  EXPECT_EQ(backendErrorOf([&] { db().query(group.whereEqualTo(FieldPath::documentId(), DocumentValue("m0"))); }),
+            BackendErrorCode::invalidArgument);
+
+  Inbox<QuerySnapshot> inbox;
+  ListenerRegistration registration = db().listenQuery(group.whereEqualTo("k", DocumentValue(3)), [&](const QuerySnapshot& s) { inbox.put(s); });
+  EXPECT_TRUE(inbox.at(0).empty());
+  db().commit(WriteBatch().set(DocumentPath("chats/c3/messages/m3"), {{"k", DocumentValue(3)}}));
+  EXPECT_EQ(paths(inbox.at(1)), std::vector<std::string>{"chats/c3/messages/m3"});
+}
+
 TEST_P(BackendBehaviourTest, BadListFiltersAndCursorsAreRefused) {
   std::vector<DocumentValue> many;
   for (int i = 0; i < 31; ++i) many.emplace_back(i);

@@ -414,7 +414,19 @@ JSONValue FakeFirebase::runQuery(const std::string& database, const std::optiona
   const auto* from = structured.member("from");
   const auto collectionId = from && from->element(0) ? from->element(0)->string("collectionId") : std::nullopt;
   if (!collectionId) throw BackendError(BackendErrorCode::invalidArgument, "no from");
+  onlyKeys(*from->element(0), {"collectionId", "allDescendants"}, "collection selector");
+  const bool allDescendants = from->element(0)->flag("allDescendants").value_or(false);
   const CollectionPath collection = parent ? parent->collection(*collectionId) : CollectionPath(*collectionId);
+  // Directly in the collection, or (all descendants) in any collection of
+  // the id below the parent.
+  const auto inScope = [&](const DocumentPath& path) {
+    if (!allDescendants) return path.parent() == collection;
+    if (path.parent().id() != *collectionId) return false;
+    if (!parent) return true;
+    const auto& mine = parent->segments();
+    const auto& theirs = path.segments();
+    return theirs.size() > mine.size() && std::equal(mine.begin(), mine.end(), theirs.begin());
+  };
 
   std::vector<WireOrder> orders;
   if (const auto* list = structured.member("orderBy")) {
@@ -431,7 +443,7 @@ JSONValue FakeFirebase::runQuery(const std::string& database, const std::optiona
 
   std::vector<WireRow> rows;
   for (const auto& [path, doc] : databases_[database]) {
-    if (path.parent() != collection) continue;
+    if (!inScope(path)) continue;
     WireRow row{path, DocumentValue(DocumentReference{database, path.string()}), &doc.data};
     if (const auto* where = structured.member("where"); where && !wireHolds(*where, row, names_)) continue;
     if (std::all_of(orders.begin(), orders.end(), [&](const WireOrder& o) { return wireField(row, o.field).has_value(); }))
@@ -455,7 +467,7 @@ JSONValue FakeFirebase::runQuery(const std::string& database, const std::optiona
       const DocumentValue v = firebase::decodeFirestoreValue((*values)[i], names_);
       if (orders[i].field.isDocumentId()) {
         const auto* ref = v.referenceValue();
-        if (!ref || ref->database != database || DocumentPath(ref->path).parent() != collection)
+        if (!ref || ref->database != database || !inScope(DocumentPath(ref->path)))
           refuse("a cursor's __name__ value must be a reference into the queried collection");
       }
       const int c = compareDocumentValues(*wireField(row, orders[i].field), v);

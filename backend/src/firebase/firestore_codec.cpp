@@ -345,8 +345,12 @@ JSONValue cursorJson(const QueryCursor& cursor, bool before, std::string_view da
     DocumentValue value = cursor.values[i];
     const bool byPath = i >= orders.size() || orders[i].field.isDocumentId();
     if (byPath) {
-      if (const auto* id = value.stringValue())
+      if (const auto* id = value.stringValue()) {
+        if (query.isCollectionGroup())
+          throw BackendError(BackendErrorCode::invalidArgument,
+                             "A collection group query takes document references, not bare ids.");
         value = DocumentValue(DocumentReference{"", query.collection().document(*id).string()});
+      }
       else if (const auto* ref = value.referenceValue())
         value = DocumentValue(DocumentReference{"", ref->path});
     }
@@ -361,8 +365,9 @@ JSONValue encodeStructuredQuery(const Query& query, std::string_view databaseNam
                                 const FirestoreNames& names) {
   query.validate();
   const auto& collection = query.collection();
-  JSONValue structured = JSONValue::object(
-      {{"from", JSONValue::array({JSONValue::object({{"collectionId", collection.id()}})})}});
+  JSONValue from = JSONValue::object({{"collectionId", collection.id()}});
+  if (query.isCollectionGroup()) from["allDescendants"] = true;
+  JSONValue structured = JSONValue::object({{"from", JSONValue::array({std::move(from)})}});
 
   JSONValue::Array filters;
   for (const auto& filter : query.filters()) filters.push_back(filterJson(filter, databaseName, names));

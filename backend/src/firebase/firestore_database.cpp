@@ -253,6 +253,8 @@ core::HttpResponse FirestoreDatabase::send(const core::HttpRequest& request, std
 }
 
 std::string FirestoreDatabase::parentUrlPath(const Query& query) const {
+  // A collection group is queried from the root, over all descendants.
+  if (query.isCollectionGroup()) return names_.documentsRootUrlPath(name_);
   const auto& collection = query.collection();
   return collection.hasParent() ? names_.documentUrlPath(name_, collection.parent())
                                 : names_.documentsRootUrlPath(name_);

@@ -617,8 +617,18 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
   // Without statistics SQLite would rather walk the primary key in path
   // order than use an index and sort; the index is named instead.
   std::string index = "backend_documents_by_collection";
+  const bool group = query.isCollectionGroup();
   std::string where = "WHERE database = ? AND collection = ?";
   std::vector<core::SQLValue> params{name_, query.collection().string()};
+  // A collection group: every collection of the id, at the top or under a
+  // document. Its rows are read by scan and sorted afterwards (the path
+  // text does not sort as paths do across collections).
+  if (group) {
+    const std::string suffix = "/" + query.collection().id();
+    where = "WHERE database = ? AND (collection = ? OR substr(collection, -?) = ?)";
+    params.emplace_back(static_cast<std::int64_t>(suffix.size()));
+    params.emplace_back(suffix);
+  }
   // Values for the last parameter: each is looked up on its own, in path
   // order, and the runs are merged here (IN would build a temporary table
   // and sort).
@@ -633,6 +643,7 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
 
   // A document-id equality or in filter is a lookup by path.
   for (const auto& filter : query.filters()) {
+    if (group) break;
     if (!filter.field.isDocumentId() || (filter.op != FilterOperator::equal && filter.op != FilterOperator::in))
       continue;
     const DocumentValue::Array single{filter.value};
@@ -652,7 +663,7 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
   // through those would decode the whole collection to keep a few
   // documents. Making an index reads every stored document, so a reference
   // without one goes first only in a collection large enough to need it.
-  if (alternatives.empty()) {
+  if (alternatives.empty() && !group) {
     std::vector<const QueryFilter*> candidates;
     for (const auto& filter : query.filters())
       if ((filter.op == FilterOperator::equal || filter.op == FilterOperator::in) && !filter.field.isDocumentId())
@@ -698,7 +709,7 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
   // Else the range filters on one field, with the start of a cursor on it,
   // are answered through that field's range index: the rows come in the
   // field's order, the query's when it is the only order.
-  if (alternatives.empty()) {
+  if (alternatives.empty() && !group) {
     for (const auto& filter : query.filters()) {
       const bool range = filter.op == FilterOperator::lessThan || filter.op == FilterOperator::lessThanOrEqual ||
                          filter.op == FilterOperator::greaterThan ||
@@ -751,7 +762,7 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
   // they fill the page the rest need not be read; otherwise everything is
   // read again as usual.
   bool classFirst = false;
-  if (cursorClassFirst && alternatives.empty() && index == "backend_documents_by_collection" && !orders.empty() &&
+  if (cursorClassFirst && !group && alternatives.empty() && index == "backend_documents_by_collection" && !orders.empty() &&
       !orders.front().field.isDocumentId() && query.limitCount() && !query.limitsToLast() &&
       (orders.size() == 1 ||
        (orders.size() == 2 && orders[1].field.isDocumentId() && orders[1].direction == orders[0].direction))) {
@@ -776,7 +787,7 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
 
   // A query in path order starts at its cursor's path, and its rows come
   // in result order from every index (each ends in the path).
-  if (byPath && alternatives.size() <= 1) {
+  if (byPath && alternatives.size() <= 1 && !group) {
     if (const auto& start = query.start(); start && !start->values.empty()) {
       const DocumentValue& v = start->values.front();
       std::optional<std::string> path;
@@ -1131,7 +1142,11 @@ void LocalDocumentDatabase::notifyLocked(const std::vector<DocumentPath>* change
   std::shared_ptr<const QuerySnapshot> comparedAfter;
   bool comparedEqual = false;
   for (auto& [id, watch] : queryWatches_) {
-    if (changed && !collections.contains(watch.query.collection())) continue;
+    if (changed && !(watch.query.isCollectionGroup()
+                         ? std::any_of(changed->begin(), changed->end(),
+                                       [&](const DocumentPath& p) { return watch.query.inCollection(p); })
+                         : collections.contains(watch.query.collection())))
+      continue;
     std::shared_ptr<const QuerySnapshot> snapshot;
     try {
       // Listeners often share a query (several views of one list): the

@@ -74,6 +74,11 @@ struct QueryOrder {
 class Query {
  public:
   explicit Query(CollectionPath collection) : collection_(std::move(collection)) {}
+  // A query over every collection named `collectionId`, wherever it is
+  // (top level or under any document). Its document-id values must be
+  // references (a bare id names no collection).
+  static Query collectionGroup(const std::string& collectionId);
+  bool isCollectionGroup() const noexcept { return group_; }
 
   Query whereEqualTo(FieldPath field, DocumentValue value) const;
   Query whereArrayContains(FieldPath field, DocumentValue value) const;
@@ -130,7 +135,8 @@ class Query {
 
   // Does this document satisfy the filters (and have every ordered field)?
   bool matches(const DocumentPath& path, const DocumentData& data) const;
-  // Is `path` directly inside this query's collection?
+  // Is `path` directly inside this query's collection (for a collection
+  // group: inside any collection of its id)?
   bool inCollection(const DocumentPath& path) const noexcept;
   // matches() for a document the caller already knows is inCollection().
   bool matchesFields(const DocumentPath& path, const DocumentData& data) const;
@@ -157,6 +163,7 @@ class Query {
   // Follows from the filters and orders (kept for the comparisons, which
   // run once per document pair).
   std::vector<QueryOrder> effectiveOrders_;
+  bool group_ = false;
   void updateEffectiveOrders();
   bool limitToLast_ = false;
 };
