@@ -41,7 +41,9 @@ Item {
 
                     InlineText {
                         id: cellText
-                        x: 10
+                        // The column's alignment from the separator line.
+                        x: modelData.align === "right" ? parent.width - width - 10
+                           : modelData.align === "center" ? (parent.width - width) / 2 : 10
                         y: 6
                         html: modelData.html
                         hasDisplayMath: modelData.hasDisplayMath

@@ -186,7 +186,9 @@ Item {
                     }
                     active: !root.thinning || blockItem.near || blockItem.stale
                     onLoaded: if (root.thinning) root.remeasure(blockItem)
-                    width: parent.width
+                    // A block inside a list item stands under the item's text.
+                    x: modelData.inset || 0
+                    width: parent.width - x
                     sourceComponent: root.views[modelData.kind]
                 }
             }

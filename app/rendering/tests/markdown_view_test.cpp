@@ -40,12 +40,12 @@ TEST(MarkdownView, RendersTheFixtureAnswerWithoutWarnings) {
   ASSERT_NE(root, nullptr) << harness.errors().join("\n").toStdString();
   harness.settle(400);
   QQuickItem* content = harness.window()->contentItem();
-  EXPECT_EQ(countNamed(content, "block_heading"), 2);
-  EXPECT_EQ(countNamed(content, "block_listItem"), 4);
+  EXPECT_EQ(countNamed(content, "block_heading"), 3);
+  EXPECT_EQ(countNamed(content, "block_listItem"), 6);
   EXPECT_EQ(countNamed(content, "block_quote"), 1);
-  EXPECT_EQ(countNamed(content, "block_table"), 1);
-  EXPECT_EQ(countNamed(content, "block_code"), 1);
-  EXPECT_EQ(countNamed(content, "copyCodeButton"), 1);
+  EXPECT_EQ(countNamed(content, "block_table"), 2);
+  EXPECT_EQ(countNamed(content, "block_code"), 2);
+  EXPECT_EQ(countNamed(content, "copyCodeButton"), 2);
   EXPECT_EQ(countNamed(content, "block_divider"), 1);
   auto* language = harness.find("codeLanguage");
   ASSERT_NE(language, nullptr);
@@ -61,6 +61,38 @@ QStringList htmlTexts(QQuickItem* item) {
   if (const QVariant html = item->property("html"); html.isValid()) texts << html.toString();
   for (QQuickItem* child : item->childItems()) texts << htmlTexts(child);
   return texts;
+}
+
+// Links with titles, reference links and autolinks draw as links; a code
+// block inside a numbered item stands under the item's text; table columns
+// keep the alignment of the separator line.
+TEST(MarkdownView, TheFixtureShowsLinksCodeInItemsAndAlignedColumns) {
+  testing::ViewHarness harness;
+  registerQmlModules(harness.engine());
+  QObject* root = harness.load(QUrl("qrc:/Corvane/Rendering/MarkdownViewPage.qml"),
+                               {{"source", fixture("fixture_answer.md")}}, {900, 1250});
+  ASSERT_NE(root, nullptr) << harness.errors().join("\n").toStdString();
+  harness.settle(300);
+  const QString html = htmlTexts(harness.window()->contentItem()).join("\n");
+  for (const char* link : {"href=\"https://example.org/chlorophyll\" title=\"Chlorophyll, the green pigment\"",
+                           "href=\"https://example.org/light-reactions\" title=\"Light reactions\"",
+                           "href=\"https://example.org/data\"", "href=\"http://www.example.org/atlas\"", "<s>guess</s>"}) {
+    EXPECT_TRUE(html.contains(QString::fromUtf8(link))) << link;
+  }
+  EXPECT_FALSE(html.contains("[lr]"));
+  const auto codes = itemsNamed(harness.window()->contentItem(), "block_code");
+  ASSERT_EQ(codes.size(), 2u);
+  EXPECT_EQ(codes[0]->childItems().front()->x(), 0);
+  EXPECT_GT(codes[1]->childItems().front()->x(), 0);  // inside item 1.
+  // The second table: "Change" is right-aligned, "Rate" centred.
+  const auto cells = itemsNamed(harness.window()->contentItem(), "tableCell");
+  ASSERT_EQ(cells.size(), 4u * 3u + 3u * 3u);
+  auto textX = [](QQuickItem* cell) { return cell->childItems().front()->x(); };
+  QQuickItem* rate = cells[12 + 4];
+  QQuickItem* change = cells[12 + 5];
+  EXPECT_GT(textX(change), 10);
+  EXPECT_NEAR(textX(change) + change->childItems().front()->width() + 10, change->width(), 1);
+  EXPECT_NEAR(textX(rate) * 2 + rate->childItems().front()->width(), rate->width(), 1);
 }
 
 TEST(MarkdownView, ABlockGrowingInPlaceShowsItsNewText) {
