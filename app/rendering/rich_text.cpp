@@ -90,6 +90,7 @@ class Converter {
       const cmark_node_type type = c_.nodeGetType(inl);
       if (type == CMARK_NODE_STRONG) run.bold = true;
       if (type == CMARK_NODE_EMPH) run.italic = true;
+      if (const char* name = c_.nodeGetTypeString(inl); name && std::strcmp(name, "strikethrough") == 0) run.strike = true;
       if (type == CMARK_NODE_LINK && run.link.empty()) {
         const char* url = c_.nodeGetUrl(inl);
         run.link = url ? url : "";
@@ -145,7 +146,7 @@ std::vector<RichRun> markdownRichText(std::string_view markdown) {
   }
   c.parserFeed(parser.get(), markdown.data(), markdown.size());
   std::unique_ptr<cmark_node, NodeDeleter> document(c.parserFinish(parser.get()));
-  if (!document) return {RichRun{std::string(markdown), RichRun::kStandardSize, false, false, false, "", false}};
+  if (!document) return {RichRun{std::string(markdown), RichRun::kStandardSize, false, false, false, "", false, false}};
 
   Converter converter(c);
   cmark_iter* iterator = c.iterNew(document.get());
@@ -186,6 +187,7 @@ std::string richHtml(const std::vector<RichRun>& runs) {
     std::string style = "font-size:" + std::to_string(static_cast<int>(run.pointSize)) + "pt;";
     if (run.bold) style += "font-weight:bold;";
     if (run.italic) style += "font-style:italic;";
+    if (run.strike) style += "text-decoration:line-through;";
     if (run.monospace) style += "font-family:monospace;";
     std::string piece = "<span style=\"" + style + "\">" + escapeHtml(run.text) + "</span>";
     // Pasted elsewhere, only a web or mail link may stay a link.

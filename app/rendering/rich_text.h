@@ -20,6 +20,7 @@ struct RichRun {
   bool monospace = false;
   std::string link;
   bool styled = true;  // false for the line feeds between blocks
+  bool strike = false;  // "~~text~~"
 
   static constexpr double kStandardSize = 13.0;
   friend bool operator==(const RichRun&, const RichRun&) = default;

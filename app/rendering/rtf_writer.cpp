@@ -95,6 +95,7 @@ std::string richRtf(const std::vector<RichRun>& runs) {
     group += "\\fs" + std::to_string(static_cast<int>(std::lround(run.pointSize * 2)));
     if (run.bold) group += "\\b";
     if (run.italic) group += "\\i";
+    if (run.strike) group += "\\strike";
     group += " " + escapeRtf(run.text) + "}";
     // Pasted into a word processor, only a web or mail link may stay a link.
     if (core::isWebLink(run.link)) {

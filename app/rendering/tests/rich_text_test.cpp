@@ -5,6 +5,7 @@
 #include <QMimeData>
 
 #include "rendering/rich_text.h"
+#include "rendering/rtf_writer.h"
 
 namespace corvane::rendering {
 namespace {
@@ -54,6 +55,19 @@ TEST(RichText, FontsByElement) {
   EXPECT_TRUE(headingCode.monospace);
   EXPECT_FALSE(headingCode.bold);
   EXPECT_DOUBLE_EQ(headingCode.pointSize, 18);
+}
+
+// Struck-through text stays struck through when pasted.
+TEST(RichText, StrikethroughIsKept) {
+  const auto runs = markdownRichText("keep ~~gone~~ and ~one~");
+  ASSERT_EQ(runs.size(), 4u);
+  EXPECT_FALSE(runs[0].strike);
+  EXPECT_EQ(runs[1].text, "gone");
+  EXPECT_TRUE(runs[1].strike);
+  EXPECT_TRUE(runs[3].strike);
+  EXPECT_EQ(richPlainText(runs), "keep gone and one");
+  EXPECT_NE(richHtml(runs).find("text-decoration:line-through;\">gone"), std::string::npos) << richHtml(runs);
+  EXPECT_NE(richRtf(runs).find("\\strike gone}"), std::string::npos) << richRtf(runs);
 }
 
 TEST(RichText, CodeBlockFontAndLinks) {
