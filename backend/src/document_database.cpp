@@ -76,6 +76,10 @@ void Transaction::apply(Write write) {
       write);
 }
 
+QuerySnapshot Transaction::getQuery(const Query&) {
+  throw BackendError(BackendErrorCode::failedPrecondition, "this transaction cannot query");
+}
+
 AggregateResult DocumentDatabase::aggregate(const Query& query, const std::vector<AggregateField>& fields,
                                             std::stop_token stop) {
   checkFields(fields);

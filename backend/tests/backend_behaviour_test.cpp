@@ -298,6 +298,46 @@ TEST_P(BackendBehaviourTest, ConcurrentIncrementsInTransactionsLoseNone) {
   EXPECT_EQ(*db().get(path).get("n"), DocumentValue(40));
 }
 
+// A transaction that queries for the open tasks and closes them all: run
+// concurrently with others that change the tasks it read, no task is
+// closed twice and the count of closings is exact.
+TEST_P(BackendBehaviourTest, QueriesInsideTransactionsSeeConsistentDocuments) {
+  WriteBatch seed;
+  for (int i = 0; i < 6; ++i)
+    seed.set(DocumentPath("tasks/t" + std::to_string(i)), {{"open", DocumentValue(true)}, {"closings", DocumentValue(0)}});
+  seed.set(DocumentPath("stats/s"), {{"closed", DocumentValue(0)}});
+  db().commit(seed);
+  const Query open = Query(CollectionPath("tasks")).whereEqualTo("open", DocumentValue(true)).limit(2);
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 3; ++w)
+    workers.emplace_back([&] {
+      for (int round = 0; round < 2; ++round) {
+        try {
+          db().runTransaction(
+              [&](Transaction& t) {
+                const QuerySnapshot tasks = t.getQuery(open);
+                t.get(DocumentPath("stats/s"));
+                for (const auto& task : tasks.documents)
+                  t.update(task.path, {{FieldPath("open"), DocumentValue(false)}},
+                           {FieldTransform::increment("closings", DocumentValue(1))});
+                t.update(DocumentPath("stats/s"), {},
+                         {FieldTransform::increment("closed", DocumentValue(static_cast<std::int64_t>(tasks.size())))});
+              },
+              TransactionOptions{50});
+        } catch (const BackendError& e) {
+          ADD_FAILURE() << e.what();
+        }
+      }
+    });
+  for (auto& w : workers) w.join();
+  for (int i = 0; i < 6; ++i) {
+    const DocumentSnapshot task = db().get(DocumentPath("tasks/t" + std::to_string(i)));
+    EXPECT_EQ(*task.get("open"), DocumentValue(false)) << i;
+    EXPECT_EQ(*task.get("closings"), DocumentValue(1)) << i;
+  }
+  EXPECT_EQ(*db().get(DocumentPath("stats/s")).get("closed"), DocumentValue(6));
+}
+
 TEST_P(BackendBehaviourTest, ConflictingOrBadWritesAreRefusedWithNothingWritten) {
   const DocumentPath path("docs/a");
   db().commit(WriteBatch().set(path, {{"a", DocumentValue(DocumentData{{"c", DocumentValue(1)}})}}));

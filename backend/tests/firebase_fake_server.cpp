@@ -586,7 +586,15 @@ void FakeFirebase::handleFirestore(const LoopbackRequest& request, LoopbackRespo
       std::optional<DocumentPath> parent;
       if (!rest.empty()) parent = DocumentPath::fromSegments(rest);
       if (op == "runQuery") {
-        out.sendResponse(200, kJson, runQuery(database, parent, *body.member("structuredQuery"), nullptr).jsonString());
+        onlyKeys(body, {"structuredQuery", "transaction"}, "runQuery");
+        const auto txn = body.string("transaction");
+        if (txn && !transactions_.count(*txn)) return sendError(out, 400, "INVALID_ARGUMENT", "unknown transaction");
+        const JSONValue answer = runQuery(database, parent, *body.member("structuredQuery"), nullptr);
+        // A query in a transaction reads its documents as batchGet does.
+        if (txn)
+          for (const auto& path : lastMatches_)
+            transactions_[*txn][database + "|" + path.string()] = databases_[database].at(path).updateTime;
+        out.sendResponse(200, kJson, answer.jsonString());
       } else {
         const JSONValue& aggregation = *body.member("structuredAggregationQuery");
         onlyKeys(aggregation, {"structuredQuery", "aggregations"}, "structuredAggregationQuery");

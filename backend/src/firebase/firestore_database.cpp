@@ -200,6 +200,12 @@ class FirestoreTransaction final : public Transaction {
   void create(DocumentPath path, DocumentData data) override { writes_.create(std::move(path), std::move(data)); }
   void remove(DocumentPath path) override { writes_.remove(std::move(path)); }
   void apply(Write write) override { writes_.add(std::move(write)); }
+  QuerySnapshot getQuery(const Query& query) override {
+    if (!writes_.empty())
+      throw BackendError(BackendErrorCode::invalidArgument,
+                         "A transaction must do all its reads before its writes.");
+    return db_.runQuery(query, id_, stop_);
+  }
 
   const WriteBatch& writes() const noexcept { return writes_; }
 
@@ -296,10 +302,17 @@ DocumentSnapshot FirestoreDatabase::batchGet(const DocumentPath& path, const std
 }
 
 QuerySnapshot FirestoreDatabase::query(const Query& query, Source, std::stop_token stop) {
+  return runQuery(query, std::nullopt, stop);
+}
+
+QuerySnapshot FirestoreDatabase::runQuery(const Query& query, const std::optional<std::string>& transaction,
+                                          std::stop_token stop) {
   if (query.limitsToLast() && query.orders().empty())
     throw BackendError(BackendErrorCode::invalidArgument, "limitToLast needs an orderBy.");
   auto req = request("POST", parentUrlPath(query) + ":runQuery", stop);
-  req.body = JSONValue::object({{"structuredQuery", encodeStructuredQuery(query, name_, names_)}}).jsonString();
+  JSONValue body = JSONValue::object({{"structuredQuery", encodeStructuredQuery(query, name_, names_)}});
+  if (transaction) body["transaction"] = *transaction;
+  req.body = body.jsonString();
   const auto what = "Querying " + query.collection().string();
   const auto response = send(req, what, stop);
   if (!response.ok()) throw backendErrorFor(response, what);

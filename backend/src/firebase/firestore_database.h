@@ -54,6 +54,7 @@ class FirestoreDatabase final : public DocumentDatabase {
   // Used by the transaction.
   DocumentSnapshot getInTransaction(const DocumentPath& path, const std::string& transaction,
                                     std::stop_token stop);
+  QuerySnapshot runQuery(const Query& query, const std::optional<std::string>& transaction, std::stop_token stop);
   CommitResult commitWrites(const WriteBatch& batch, const std::optional<std::string>& transaction,
                             std::stop_token stop);
 

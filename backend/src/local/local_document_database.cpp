@@ -943,7 +943,7 @@ CommitResult LocalDocumentDatabase::commit(const WriteBatch& batch, std::stop_to
 }
 
 std::optional<CommitResult> LocalDocumentDatabase::commitLocked(const std::vector<Write>& writes,
-                                                                const ReadVersions* reads) {
+                                                                const ReadVersions* reads, const ReadQueries* queries) {
   checkWrites(writes);
   // The file may have moved on since the last read: cached query results
   // must not survive what this commit is about to see.
@@ -968,6 +968,22 @@ std::optional<CommitResult> LocalDocumentDatabase::commitLocked(const std::vecto
         const std::optional<std::int64_t> now =
             row ? std::optional(row->integer("version").value_or(0)) : std::nullopt;
         if (now != version) {
+          sqlite_->exec("ROLLBACK");
+          return std::nullopt;
+        }
+      }
+    }
+    if (queries && !queries->empty()) {
+      // Inside the write lock: what the file holds now is what the writes
+      // build on. A document that came into a query's result (or left it)
+      // since the read is a conflict, as a changed version is.
+      refreshLocked();
+      for (const auto& [query, paths] : *queries) {
+        const auto now = queryRefreshedLocked(query);
+        const bool same = now->documents.size() == paths.size() &&
+                          std::equal(paths.begin(), paths.end(), now->documents.begin(),
+                                     [](const DocumentPath& p, const DocumentSnapshot& d) { return p == d.path; });
+        if (!same) {
           sqlite_->exec("ROLLBACK");
           return std::nullopt;
         }
@@ -1295,6 +1311,22 @@ class LocalDocumentDatabase::LocalTransaction final : public Transaction {
     checkWrite(write);
     writes_.push_back(std::move(write));
   }
+  QuerySnapshot getQuery(const Query& query) override {
+    if (!writes_.empty()) invalid("a transaction must do all its reads before its writes");
+    std::lock_guard lock(database_.mutex_);
+    QuerySnapshot result = *database_.queryLocked(query);
+    std::vector<DocumentPath> paths;
+    for (const auto& doc : result.documents) {
+      // The query just read each one through the cache: its version is there.
+      const auto cached = database_.documentCache_.find(doc.path.string());
+      reads_.insert_or_assign(doc.path, cached != database_.documentCache_.end() && cached->second.data
+                                            ? std::optional(cached->second.version)
+                                            : std::nullopt);
+      paths.push_back(doc.path);
+    }
+    queries_.emplace_back(query, std::move(paths));
+    return result;
+  }
   void create(DocumentPath path, DocumentData data) override {
     checkRoom();
     writes_.emplace_back(CreateWrite{std::move(path), std::move(data)});
@@ -1307,7 +1339,7 @@ class LocalDocumentDatabase::LocalTransaction final : public Transaction {
   // Nothing when a document read has changed since; the commit otherwise.
   std::optional<CommitResult> tryCommit() {
     std::lock_guard lock(database_.mutex_);
-    return database_.commitLocked(writes_, &reads_);
+    return database_.commitLocked(writes_, &reads_, &queries_);
   }
 
  private:
@@ -1318,6 +1350,7 @@ class LocalDocumentDatabase::LocalTransaction final : public Transaction {
 
   LocalDocumentDatabase& database_;
   ReadVersions reads_;
+  ReadQueries queries_;
   std::vector<Write> writes_;
 };
 

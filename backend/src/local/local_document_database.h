@@ -143,7 +143,10 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   std::int64_t collectionSizeLocked(const CollectionPath& collection);
   // Applies the writes atomically; with `reads`, only when every version
   // read is still the stored one (nothing otherwise).
-  std::optional<CommitResult> commitLocked(const std::vector<Write>& writes, const ReadVersions* reads);
+  // The documents (paths) a transaction's query gave.
+  using ReadQueries = std::vector<std::pair<Query, std::vector<DocumentPath>>>;
+  std::optional<CommitResult> commitLocked(const std::vector<Write>& writes, const ReadVersions* reads,
+                                           const ReadQueries* queries = nullptr);
   void notifyLocked(const std::vector<DocumentPath>* changed);
   void checkExternalChanges();
   void removeWatch(std::uint64_t id);

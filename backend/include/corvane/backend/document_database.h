@@ -40,6 +40,10 @@ class Transaction {
   // Any write, field transforms included (checked as WriteBatch::add
   // checks it).
   virtual void apply(Write write);
+  // A query read in the transaction, before its writes: the attempt
+  // commits only while the query still gives the same documents in the
+  // same versions. failedPrecondition where a transaction cannot query.
+  virtual QuerySnapshot getQuery(const Query& query);
   void update(DocumentPath path, std::vector<std::pair<FieldPath, DocumentValue>> fields,
               std::vector<FieldTransform> transforms) {
     apply(UpdateWrite{std::move(path), std::move(fields), std::move(transforms)});
