@@ -73,7 +73,9 @@ struct Installation {
 std::string exchange(int port, std::string_view request) {
   const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
   if (socket < 0) std::abort();
-  timeval wait{2, 0};
+  // An incomplete request gets no answer: half a second is long enough to
+  // wait for one that does (a password check included).
+  timeval wait{0, 500 * 1000};
   ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
   sockaddr_in address{};
   address.sin_family = AF_INET;
