@@ -215,7 +215,8 @@ int usage(const std::string& problem) {
                "[--mcp ID=EXECUTABLE [--mcp-arg TEXT]...]... [--universal [--tool-settings JSON] "
                "[--wikimedia-base URL] [--edurep-base URL]] [--google CONNECTOR]... [--google-token-file FILE] "
                "[--google-base URL] [--microsoft CONNECTOR]... [--callables-url URL --callables-token-file FILE | "
-               "--backend-dir DIR] [--dynamic-tools] [--native-provider PROVIDER] [--plan-mode]\n";
+               "--backend-dir DIR] [--dynamic-tools] [--native-provider PROVIDER] [--plan-mode] "
+               "[--mcp-remote NAME=URL]...\n";
   return 64;
 }
 

@@ -118,6 +118,18 @@ TEST(AgentRunMCP, AServerThatFailsItsStartEndsTheCommandWithAMessage) {
   EXPECT_EQ(run.status, 2);
 }
 
+TEST(AgentRunMCP, AMalformedRemoteServerIsRefusedWithTheUsage) {
+  corvane::testing::TempDir temp;
+  corvane::testing::CommandOptions options;
+  options.captureStandardError = true;
+  const auto run = runCommand({CORVANE_AGENT_RUN_PATH, "--data", (temp.path() / "data").string(), "--work",
+                               temp.path().string(), "--prompt", "go", "--mcp-remote", "no-url"},
+                              options);
+  EXPECT_EQ(run.status, 64);
+  EXPECT_NE(run.errors.find("--mcp-remote takes NAME=URL"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("[--mcp-remote NAME=URL]..."), std::string::npos) << run.errors;
+}
+
 TEST(AgentRunMCP, CallsARemoteServersToolAndSkipsAnUnreachableOne) {
   corvane::testing::LoopbackServer server;
   // A streamable HTTP server with one tool that echoes its arguments.
