@@ -14,6 +14,7 @@
 
 #include "backend_test_support.h"
 #include "corvane/backend/local_backend.h"
+#include "corvane/core/sqlite_database.h"
 
 namespace corvane::backend {
 namespace {
@@ -216,6 +217,42 @@ TEST_F(LocalQueryIndexTest, RangeInAndCursorAnswersMatchTheQueryRules) {
       ASSERT_EQ(db().count(query), static_cast<std::int64_t>(expected.size())) << "step " << step << " query " << q;
     }
   }
+}
+
+// Range indexes are made once and found again after a restart: a file
+// holding them is not given more, and their answers stay right.
+TEST_F(LocalQueryIndexTest, RangeIndexesAreFoundAgainAfterRestart) {
+  const CollectionPath items("items");
+  WriteBatch batch;
+  for (int i = 0; i < 20; ++i)
+    batch.set(items.document("d" + std::to_string(i)),
+              DocumentData{{"n", DocumentValue(std::int64_t{i})},
+                           {"s", DocumentValue(std::string(1, static_cast<char>('a' + i)))},
+                           {"t", DocumentValue(Timestamp{i, 0})}});
+  db().commit(batch);
+  const std::vector<std::pair<Query, std::vector<std::string>>> cases = {
+      {Query(items).whereGreaterThan("n", DocumentValue(16)), {"items/d17", "items/d18", "items/d19"}},
+      {Query(items).whereLessThan("s", DocumentValue("c")), {"items/d0", "items/d1"}},
+      {Query(items).whereGreaterThanOrEqualTo("t", DocumentValue(Timestamp{18, 1})), {"items/d19"}},
+      {Query(items).orderBy("n").startAfter(std::vector<DocumentValue>{DocumentValue(17.5)}).limit(5),
+       {"items/d18", "items/d19"}},
+  };
+  for (const auto& [query, expected] : cases) ASSERT_EQ(pathsOf(db().query(query)), expected);
+  const auto indexCount = [&] {
+    core::SQLiteDatabase sqlite(folder_.path() / "backend" / "backend.sqlite");
+    return sqlite.queryOne("SELECT count(*) AS n FROM sqlite_master WHERE type = 'index' AND name LIKE 'backend_field_%'")
+        ->integer("n")
+        .value_or(0);
+  };
+  const auto made = indexCount();
+  EXPECT_EQ(made, 3);  // one per field and type class
+
+  backend_.reset();
+  BackendConfig config;
+  config.dataFolder = folder_.path();
+  backend_ = LocalBackend::open(config);
+  for (const auto& [query, expected] : cases) EXPECT_EQ(pathsOf(db().query(query)), expected);
+  EXPECT_EQ(indexCount(), made);
 }
 
 TEST_F(LocalQueryIndexTest, IndexedAnswersSurviveRestart) {
