@@ -853,7 +853,9 @@ void FakeFirebase::handleAuth(const LoopbackRequest& request, LoopbackResponseWr
     for (auto& [email, a] : accountsByEmail_)
       if (a.uid == *uid) account = &a;
     if (endpoint == "update") {
-      onlyKeys(*body, {"idToken", "password", "deleteProvider", "returnSecureToken"}, "accounts:update");
+      for (const auto& [key, value] : *body->objectValue())
+        if (key != "idToken" && key != "password" && key != "deleteProvider" && key != "returnSecureToken")
+          return fail("INVALID_ARGUMENT : unknown field");
       if (!account) return fail(body->member("deleteProvider") ? "NO_SUCH_PROVIDER" : "USER_NOT_FOUND");
       if (const auto password = body->string("password")) {
         if (password->size() < 6) return fail("WEAK_PASSWORD : Password should be at least 6 characters");
