@@ -37,6 +37,8 @@
 #include "corvane/core/ui_dispatcher.h"
 #include "corvane/core/uuid.h"
 #include "corvane/commands/command_manager.h"
+#include "corvane/documents/document_reader.h"
+#include "corvane/documents/workspace_documents.h"
 #include "corvane/agent/environment/approval_center.h"
 #include "corvane/files/file_tools.h"
 #include "corvane/agent/model/remote_chat_model.h"
@@ -847,6 +849,13 @@ struct JobBody {
       }
       const auto info = services.ollama->modelInfo(j.model.identifier, stop);
       plainModel = !info.supportsTools;
+      // A model without tools cannot change files: a prompt asking it to
+      // is answered at once, and no model is started.
+      if (plainModel && !j.resume && !j.recover && documents::WorkspaceDocuments::requestsFileChange(j.prompt)) {
+        shared.toGui([answer = agent::runner::RuntimeCatalog::shared().text(keys::kPlainModelReadOnly, shared.language)](
+                         ChatRunCoordinator& c, const std::shared_ptr<JobShared>& s) { c.completeRun(s, answer); });
+        return;
+      }
       model = std::make_shared<agent::OllamaChatModel>(j.model.identifier, services.ollama,
                                                        agent::OllamaChatModel::contextTokensFor(info.contextLength),
                                                        info.supportsVision, info.supportsThinking);
@@ -917,7 +926,11 @@ struct JobBody {
       tools = services.tools ? services.tools(context, selection) : files::FileTools::tools(true, false, false);
     }
     context.setTools(tools);
-    context.setServices(agent::ToolServices(nullptr, files::FileTools::journal(*services.store, threadID)));
+    // read_file reads office files and PDFs through the document reader, as
+    // this run's model takes them (pictures too for a local model).
+    context.setServices(agent::ToolServices(
+        std::make_shared<documents::DocumentReader>(documents::LocalDocumentReadOptions::forModel(model.get())),
+        files::FileTools::journal(*services.store, threadID)));
 
     agent::runner::DesktopPromptInput prompt;
     prompt.systemPrompt = runSystemPrompt(services.prompts, chat,
@@ -994,7 +1007,14 @@ struct JobBody {
 };
 
 ChatRunCoordinator::ChatRunCoordinator(Services services, QObject* parent)
-    : QObject(parent), services_(std::move(services)) {}
+    : QObject(parent), services_(std::move(services)) {
+  if (services_.commandObservers != nullptr) {
+    // Called on the GUI thread, and never after this registration ended.
+    commandEvents_ = services_.commandObservers->add([this](const agent::ChatScope& scope, const agent::CommandEvent& event) {
+      if (scope.account == accountScope(services_.context)) applyCommandEvent(event, scope.chatId);
+    });
+  }
+}
 
 ChatRunCoordinator::~ChatRunCoordinator() {
   for (auto& [id, job] : jobs_) job->thread.request_stop();
@@ -1381,6 +1401,7 @@ void ChatRunCoordinator::stop(const std::string& chatId, const std::string& reas
   job->stopRequested = true;
   job->stoppedAt = live->snapshot();
   job->thread.request_stop();
+  stopServers(chatId);
   DocumentData stopped{{"id", job->job.messageId}, {"status", "gestopt"}, {"stopReason", reason}};
   // A workflow's answer is the backend's to write; a run keeps what it showed.
   if (!job->workflow) stopped["response"] = live->text();
@@ -1550,6 +1571,32 @@ void ChatRunCoordinator::decideCommand(const agent::DesktopCommand& command, boo
   if (services_.approvals != nullptr) services_.approvals->resolve(command.id, {approved, std::move(remember)});
 }
 
+void ChatRunCoordinator::stopServers(const std::string& chatId) {
+  if (services_.commands == nullptr) return;
+  // A local server outlives the tool call that started it, not its run's stop.
+  const agent::ChatScope scope{accountScope(services_.context), chatId};
+  try {
+    for (const auto& server : services_.commands->servers(scope)) services_.commands->cancel(server.id, scope);
+  } catch (const std::exception&) {
+  }
+}
+
+bool ChatRunCoordinator::stopCommand(const agent::DesktopCommand& command) {
+  if (services_.commands == nullptr) return false;
+  try {
+    return services_.commands->cancel(command.id, agent::ChatScope{accountScope(services_.context), command.chatId});
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+agent::AccountScope ChatRunCoordinator::commandScope() const { return accountScope(services_.context); }
+
+agent::CommandAdminPolicy ChatRunCoordinator::commandPolicy() const {
+  if (services_.commandPolicy) return services_.commandPolicy();
+  return agent::CommandAdminPolicy().applyingDeviceMode(services_.managedPolicy.commands);
+}
+
 void ChatRunCoordinator::clearCommands(const std::string& chatId) {
   if (commands_.erase(chatId) > 0) Q_EMIT commandsChanged(QString::fromStdString(chatId));
 }
@@ -1700,32 +1747,30 @@ void ChatRunCoordinator::restoreCheckpoint(int index, const std::vector<chatmode
   task->thread = std::jthread([owner, records = flamelink_.get(), store = services_.store,
                                scope = accountScope(services_.context), chatId, offline, memory, ids, prompt,
                                done = std::move(done)] {
-    // The memory moves first: a restore that fails half-way must not leave
-    // it naming the checkpoint of a message that is gone.
+    // The messages go first, the cloud ones in one batch: a restore that
+    // fails leaves the agent memory as it was, still naming a checkpoint of
+    // a message that is there.
+    std::optional<std::string> error;
     try {
-      if (memory) {
+      if (offline) {
+        for (const auto& id : ids) store->deleteLocalMessage(scope, id);
+      } else {
+        backend::WriteBatch batch;
+        for (const auto& id : ids) batch.remove(backend::DocumentPath::fromSegments({std::string(kMessagesSchema), id}));
+        records->database(kMessagesSchema).commit(batch);
+      }
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    if (!error && memory) {
+      try {
         if (offline) {
           store->saveLocalChat(scope, chatId, localDocument(DocumentData{{"deepAgentMemory", *memory}}), true);
         } else {
           records->upsert(kChatsSchema, chatId, foundation::RecordFields{{"id", chatId}, {"deepAgentMemory", *memory}});
         }
-      }
-    } catch (const std::exception&) {
-      // As with every memory write, a failure does not stop the restore.
-    }
-    std::optional<std::string> error;
-    for (const auto& id : ids) {
-      try {
-        if (offline) {
-          store->deleteLocalMessage(scope, id);
-        } else {
-          backend::WriteBatch batch;
-          batch.remove(backend::DocumentPath::fromSegments({std::string(kMessagesSchema), id}));
-          records->database(kMessagesSchema).commit(batch);
-        }
-      } catch (const std::exception& e) {
-        error = e.what();
-        break;
+      } catch (const std::exception&) {
+        // As with every memory write, a failure does not undo the restore.
       }
     }
     core::postToUi([owner, error, count = ids.size(), prompt, done] {

@@ -35,6 +35,7 @@
 #include "corvane/foundation/signed_in_context.h"
 #include "corvane/foundation/translation_catalogs.h"
 #include "host/agent_toolbox.h"
+#include "host/command_observers.h"
 
 namespace corvane::agent {
 class AgentHost;
@@ -82,6 +83,13 @@ class ChatRunCoordinator final : public QObject {
     // The local commands of the window's runs; null: decisions go to the
     // approval center only.
     commands::CommandManager* commands = nullptr;
+    // The command manager's events; the coordinator keeps one registration
+    // and takes the events of its own account. Null: only what
+    // applyCommandEvent is handed.
+    app::CommandObservers* commandObservers = nullptr;
+    // The organisation's command policy with the device's mode applied, as
+    // the window knows it now (the command safety settings save with it).
+    std::function<agent::CommandAdminPolicy()> commandPolicy;
     std::shared_ptr<agent::OllamaClient> ollama;
     std::shared_ptr<agent::AgentHost> host;
     foundation::SignedInContext context;
@@ -190,6 +198,14 @@ class ChatRunCoordinator final : public QObject {
   const std::map<std::string, std::vector<agent::DesktopCommand>>& commands() const noexcept { return commands_; }
   // The screens empty a chat's list.
   void clearCommands(const std::string& chatId);
+  // Stops one queued or running command (a row's stop button); false when
+  // it is not active or not of this account.
+  bool stopCommand(const agent::DesktopCommand& command);
+  // What the command safety settings of a work folder use.
+  commands::CommandManager* commandManager() const noexcept { return services_.commands; }
+  agent::RuntimeStore* runtimeStore() const noexcept { return services_.store; }
+  agent::AccountScope commandScope() const;
+  agent::CommandAdminPolicy commandPolicy() const;
 
   // Sends the answers of a quiz message to the backend, which answers with
   // feedback in a new message of the chat (it writes that record itself).
@@ -273,6 +289,8 @@ class ChatRunCoordinator final : public QObject {
   void closeRun(const std::shared_ptr<JobShared>& job, const FinishingPlan& plan,
                 std::vector<agent::UncertainToolCall> uncertain);
   void removeLiveRun(const std::string& chatId, const std::string& messageId);
+  // Ends the local servers the chat's runs started.
+  void stopServers(const std::string& chatId);
   void reapFinishedJobs();
 
   Services services_;
@@ -297,6 +315,7 @@ class ChatRunCoordinator final : public QObject {
   std::vector<std::unique_ptr<struct RestoreTask>> restores_;
   std::set<std::string> submittingQuiz_;
   std::map<std::string, std::unique_ptr<struct QuizTask>> quizzes_;
+  app::CommandObservers::Registration commandEvents_;
   // Version archives and switches, one at a time (declared last: it is
   // drained before the stores it writes through go away).
   std::unique_ptr<JobWriteQueue> versionWrites_;

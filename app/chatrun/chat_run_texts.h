@@ -38,6 +38,8 @@ inline constexpr std::string_view kRestoreError = "MESSAGE.RESTORE_ERROR";
 inline constexpr std::string_view kRestoreSuccess = "MESSAGE.RESTORE_SUCCESS";
 inline constexpr std::string_view kLocalErrorPrefix = "LOCAL.";
 inline constexpr std::string_view kFolderNoLongerApprovedKey = "CHAT.FOLDER_NO_LONGER_APPROVED";
+// The agent catalogue's answer of a local model without tools asked to change files.
+inline constexpr std::string_view kPlainModelReadOnly = "DESKTOP_PLAIN_MODEL_READ_ONLY";
 inline constexpr std::string_view kGenerationFailedAnswerKey = "CHAT.GENERATION_FAILED_ANSWER";
 inline constexpr std::string_view kGenerationFailedErrorKey = "CHAT.GENERATION_FAILED";
 // The catalogues give "MESSAGE.GENERATION_STOPPED" the text of a stop at the

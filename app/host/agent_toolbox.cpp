@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "corvane/commands/browser_page_host.h"
+#include "corvane/commands/command_tools.h"
 #include "corvane/files/file_tools.h"
 #include "corvane/foundation/backend_callable.h"
 #include "corvane/git/git_tools.h"
@@ -118,6 +120,12 @@ void installStandardBuilders(AgentToolbox& toolbox, StandardToolSources sources)
   });
   // 2. Integrations (search, help, backend-carried and universal tools).
   toolbox.builders.push_back([](const agent::ToolContext*, const ToolSelection& s) { return integrationTools(s); });
+  // 3. Local commands: with an approved folder, commands allowed by the
+  // organisation and the device, outside plan mode.
+  toolbox.builders.push_back([commands = sources.commands](const agent::ToolContext*, const ToolSelection& s) {
+    if (commands == nullptr || selectToolFamilies(s).commands != ToolFamilies::Form::full) return AgentToolList{};
+    return commands::CommandTools::commandTools(*commands);
+  });
   // 4. Git: with an approved folder outside plan mode, the ten git tools
   // (offline the five local ones). The signed-in account comes from the
   // run's agent host when it is a git::GitHubAccountSource.
@@ -140,6 +148,13 @@ void installStandardBuilders(AgentToolbox& toolbox, StandardToolSources sources)
     // office Python allowed, and the sandbox working or local commands on.
     if (office::OfficePython::isAvailable(s.commandPolicy)) tools.push_back(office::officePythonTool());
     return tools;
+  });
+  // 6. Browser pages: only for a host with a built-in browser to show them in.
+  toolbox.builders.push_back([commands = sources.commands](const agent::ToolContext* context, const ToolSelection& s) {
+    if (commands == nullptr || selectToolFamilies(s).browserPages != ToolFamilies::Form::full) return AgentToolList{};
+    if (context == nullptr || dynamic_cast<commands::BrowserPageHost*>(context->host().get()) == nullptr)
+      return AgentToolList{};
+    return commands::CommandTools::browserPageTools(*commands);
   });
   // 7. The running local MCP servers.
   toolbox.builders.push_back([manager = std::move(sources.localMCP)](const agent::ToolContext*, const ToolSelection& s) {

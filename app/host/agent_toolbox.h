@@ -19,6 +19,9 @@
 #include "corvane/integrations/mcp/remote_mcp_tools.h"
 #include "corvane/integrations/tools/server_bridged_tools.h"
 
+namespace corvane::commands {
+class CommandManager;
+}
 namespace corvane::foundation {
 class FunctionGateway;
 }
@@ -96,16 +99,19 @@ class AgentToolbox {
 struct StandardToolSources {
   // The local MCP servers; none: no local MCP tools.
   std::shared_ptr<integrations::LocalMCPManager> localMCP;
+  // The process's command manager (must outlive the tool box); null: no
+  // command or browser-page tools.
+  commands::CommandManager* commands = nullptr;
 };
 
 // Running local servers that are never offered through the local MCP
 // builder (their tools come in as connector tools).
 inline constexpr std::string_view kConnectorMCPServerIDs[] = {"google-workspace", "microsoft-365"};
 
-// The standard builders whose tool modules this build has, in the fixed
-// order: files, integrations, local MCP servers, planning. The local
-// command, git, office and browser-page builders join between them as
-// their hosts land.
+// The standard builders, in the fixed order: files, integrations, local
+// commands, git, office, browser pages, local MCP servers, planning. The
+// browser-page tools are offered only when the run's agent host has a
+// built-in browser (a commands::BrowserPageHost).
 void installStandardBuilders(AgentToolbox& toolbox, StandardToolSources sources = {});
 
 // Where the connector tools of the signed-in user come from.

@@ -15,7 +15,7 @@ CommandObservers::Registration CommandObservers::add(Observer observer) {
   return registration;
 }
 
-void CommandObservers::dispatch(const agent::CommandEvent& event) {
+void CommandObservers::dispatch(const agent::ChatScope& scope, const agent::CommandEvent& event) {
   std::vector<std::weak_ptr<Observer>> observers;
   {
     std::lock_guard lock(mutex_);
@@ -23,8 +23,8 @@ void CommandObservers::dispatch(const agent::CommandEvent& event) {
   }
   for (auto& weak : observers) {
     // A workspace that closed before the task runs is skipped.
-    core::postToUi([weak, event] {
-      if (const auto observer = weak.lock()) (*observer)(event);
+    core::postToUi([weak, scope, event] {
+      if (const auto observer = weak.lock()) (*observer)(scope, event);
     });
   }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "corvane/agent/model/command_event.h"
+#include "corvane/agent/runtime/account_scope.h"
 
 namespace corvane::app {
 
@@ -13,10 +14,11 @@ namespace corvane::app {
 // workspace. Each workspace keeps its own registration for as long as it
 // lives, so a second window or role view appearing cannot take the events
 // (and an approval card) away from the first one. Events may come from any
-// thread; observers are called on the GUI thread, through core::postToUi.
+// thread; observers are called on the GUI thread, through core::postToUi,
+// with the chat the command belongs to.
 class CommandObservers {
  public:
-  using Observer = std::function<void(const agent::CommandEvent&)>;
+  using Observer = std::function<void(const agent::ChatScope&, const agent::CommandEvent&)>;
 
   // Ends the registration when destroyed.
   class Registration {
@@ -37,7 +39,7 @@ class CommandObservers {
 
   [[nodiscard]] Registration add(Observer observer);
   // What the command manager's observer calls.
-  void dispatch(const agent::CommandEvent& event);
+  void dispatch(const agent::ChatScope& scope, const agent::CommandEvent& event);
   std::size_t size() const;
 
  private:

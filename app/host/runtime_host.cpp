@@ -8,6 +8,7 @@
 
 #include <QPointer>
 
+#include "corvane/commands/command_manager.h"
 #include "corvane/core/data_key_store.h"
 #include "corvane/core/data_protection.h"
 #include "corvane/integrations/mcp/local_mcp_manager.h"
@@ -109,7 +110,17 @@ void RuntimeHost::ensureOpen() const {
     // The registry is the host's own; only the readers that wait are const.
     runner_ = std::make_unique<agent::AgentRunner>(*store_, const_cast<agent::ActiveRuns&>(active_));
     localMCP_ = integrations::LocalMCPManager::create(*store_, dataFolder_ / "mcp-memory", processEnvironment(),
-                                                      std::chrono::seconds(60), core::Clock::system());
+                                                      kLocalMCPStartTimeout, core::Clock::system());
+    commands::CommandManagerConfiguration commandConfiguration;
+    commandConfiguration.managedCommands = managedCommands_;
+    commandConfiguration.environment = processEnvironment();
+    // Sandboxed commands never see the app's own data (keys, runtime store).
+    commandConfiguration.appDataDirectories = {dataFolder_.string()};
+    commands_ = std::make_unique<commands::CommandManager>(std::move(commandConfiguration));
+    commands_->setObserver([observers = &const_cast<CommandObservers&>(commandObservers_)](
+                               const agent::ChatScope& scope, const agent::CommandEvent& event) {
+      observers->dispatch(scope, event);
+    });
     // The first values, before anyone follows them.
     try {
       allowedRoots_ = store_->allowedRoots();
@@ -125,6 +136,8 @@ void RuntimeHost::ensureOpen() const {
 
 RuntimeHost::~RuntimeHost() {
   stopLocalMCPServers();
+  // Every command and server ends before the observers they report to.
+  commands_.reset();
   // An opening that never began ends without opening anything.
   std::call_once(begun_, [this] { begin_.set_value(false); });
 }

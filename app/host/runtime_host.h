@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -22,6 +23,9 @@
 #include "corvane/core/secret_store.h"
 #include "host/command_observers.h"
 
+namespace corvane::commands {
+class CommandManager;
+}
 namespace corvane::integrations {
 class LocalMCPManager;
 }
@@ -61,6 +65,9 @@ class RuntimeHost final : public QObject {
     std::string ollamaURL = agent::OllamaClient::defaultBaseURL();
   };
 
+  // How long a local MCP server may take to start and answer its handshake.
+  static constexpr std::chrono::seconds kLocalMCPStartTimeout{120};
+
   explicit RuntimeHost(Options options, QObject* parent = nullptr);
   ~RuntimeHost() override;
 
@@ -80,6 +87,9 @@ class RuntimeHost final : public QObject {
   agent::OllamaClient& ollama() noexcept { return ollama_; }
   // Command events for every open workspace (one registration each).
   CommandObservers& commandObservers() noexcept { return commandObservers_; }
+  // The one command manager of the process: every local command and server
+  // of every window's runs; its events go to commandObservers().
+  commands::CommandManager& commands() noexcept { return (ensureOpen(), *commands_); }
   // The local MCP servers the user approved, kept under "mcp.servers" of
   // the store; shared with the tool boxes of the windows.
   const std::shared_ptr<integrations::LocalMCPManager>& localMCP() const noexcept {
@@ -142,6 +152,7 @@ class RuntimeHost final : public QObject {
   mutable std::vector<std::string> allowedRoots_;
   mutable std::optional<std::string> defaultRoot_;
   mutable std::shared_ptr<integrations::LocalMCPManager> localMCP_;
+  mutable std::unique_ptr<commands::CommandManager> commands_;
   std::shared_ptr<std::atomic<bool>> mcpStartDone_ = std::make_shared<std::atomic<bool>>(true);
   // Declared last: cancelled and joined before the manager goes.
   std::jthread mcpStart_;

@@ -10,6 +10,7 @@ void qml_register_types_Corvane_Workspace();
 void qml_register_types_Corvane_ChatScreen();
 void qml_register_types_Corvane_Rendering();
 void qml_register_types_Corvane_Composer();
+void qml_register_types_Corvane_Commands();
 
 namespace corvane::app {
 
@@ -22,6 +23,7 @@ void registerQmlModules(QQmlEngine& engine) {
     qml_register_types_Corvane_ChatScreen();
     qml_register_types_Corvane_Rendering();
     qml_register_types_Corvane_Composer();
+    qml_register_types_Corvane_Commands();
     return true;
   }();
   (void)registered;

@@ -423,6 +423,36 @@ TEST(ChatRunRestore, AFailedDeleteLeavesTheMemoryOnAMessageThatStays) {
   EXPECT_EQ(mapString(memory, "activeCheckpointId"), *messages[0].deepAgent->outputCheckpointId);
 }
 
+TEST(ChatRunRestore, AFailedRestoreDeletesNothingAndLeavesTheMemoryAsItWas) {
+  ChatRunHarness h;
+  h.createChat("chat-12");
+  h.script({ScriptedTurn::answer("Eerste."), ScriptedTurn::answer("Tweede.")});
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Vraag 0"), "chat-12", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Vraag 1"), "chat-12", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(2));
+  auto records = h.messagesOfChat("chat-12");
+  ASSERT_EQ(records.size(), 2u);
+  std::vector<chatmodel::ChatMessage> messages;
+  for (const auto& record : records) messages.push_back(chatmodel::ChatMessage::fromDocument(*record.at("id").stringValue(), record));
+  std::sort(messages.begin(), messages.end(), [](const auto& a, const auto& b) { return a.prompt < b.prompt; });
+  const auto before = mapAt(h.chatRecord("chat-12"), "deepAgentMemory");
+  ASSERT_EQ(mapString(before, "activeChatberichtId"), messages[1].id);
+  // The second message goes with one that cannot be deleted: nothing goes.
+  chatmodel::ChatMessage broken;
+  broken.id = "no/such/id";
+  messages.push_back(broken);
+
+  std::optional<std::optional<std::string>> returned;
+  h.coordinator().restoreCheckpoint(1, messages, "chat-12", [&](std::optional<std::string> p) { returned = p; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return returned.has_value(); }, 10000));
+  EXPECT_EQ(*returned, std::nullopt);
+  EXPECT_EQ(h.messagesOfChat("chat-12").size(), 2u);
+  const auto after = mapAt(h.chatRecord("chat-12"), "deepAgentMemory");
+  EXPECT_EQ(mapString(after, "activeChatberichtId"), messages[1].id);
+  EXPECT_EQ(mapString(after, "activeCheckpointId"), mapString(before, "activeCheckpointId"));
+}
+
 TEST(ChatRunRestore, RefusedWhileTheChatRunsOrOutOfRange) {
   ChatRunHarness h;
   std::optional<std::optional<std::string>> returned;

@@ -3,6 +3,8 @@ import QtQuick.Controls.Basic
 import Corvane.Ui
 import Corvane.Composer
 import Corvane.Rendering
+import Corvane.Commands
+import QtQuick.Layouts
 
 // The page of the open chat, made for one chat: the chat stays this page's
 // own until the page goes, so nothing here reads a chat that is changing.
@@ -69,11 +71,23 @@ ChatPage {
 
     Component {
         id: chatComposer
-        ComposerView {
-            objectName: "chatComposer"
-            model: root.chat.composer
-            texts: root.screens.composerTexts
-            controls: root.chat.controls
+        // The chat's local commands (approval cards, commands panel) sit
+        // right above its composer.
+        ColumnLayout {
+            spacing: Theme.spacing
+            ChatCommands {
+                objectName: "chatCommands"
+                coordinator: root.screens.coordinator
+                chatId: root.chat.chatId
+                Layout.fillWidth: true
+            }
+            ComposerView {
+                objectName: "chatComposer"
+                model: root.chat.composer
+                texts: root.screens.composerTexts
+                controls: root.chat.controls
+                Layout.fillWidth: true
+            }
         }
     }
 }

@@ -9,7 +9,9 @@
 #include <optional>
 
 #include "chatrun/tests/chat_run_harness.h"
+#include "corvane/agent/runner/runtime_catalog.h"
 #include "corvane/core/clock.h"
+#include "corvane/testing/loopback_http_server.h"
 #include "corvane/integrations/mcp/local_mcp_manager.h"
 #include "host/agent_toolbox.h"
 
@@ -136,6 +138,64 @@ TEST_F(ChatRunToolbox, ALessonChatsTurnIsMarkedForNoConnectorTools) {
   selection = lastSelection();
   ASSERT_TRUE(selection);
   EXPECT_FALSE(selection->libraryChat);
+}
+
+}  // namespace
+}  // namespace corvane::app
+
+namespace corvane::app {
+namespace {
+
+// read_file of an office document and a PDF of the work folder reads them
+// through the document reader: their text is what the model gets back.
+TEST_F(ChatRunToolbox, ReadFileGivesTheModelTheTextOfADocxAndAPdf) {
+  const std::filesystem::path data = CORVANE_DOCUMENTS_TEST_DATA;
+  std::filesystem::copy_file(data / "verslag.docx", std::filesystem::path(h.folder()) / "verslag.docx");
+  std::filesystem::copy_file(data / "tekst.pdf", std::filesystem::path(h.folder()) / "tekst.pdf");
+  h.createChat("chat-5");
+  h.script({call("read_file", R"({"file_path":"/verslag.docx"})"), call("read_file", R"({"file_path":"/tekst.pdf"})"),
+            ScriptedTurn::answer("Gelezen.")});
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Lees beide"), "chat-5", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+  const auto requests = h.chatRequestBodies();
+  ASSERT_EQ(requests.size(), 3u);
+  std::vector<std::string> answers;
+  for (const auto& message : *requests[2].member("messages")->arrayValue()) {
+    if (message.string("role") == "tool") answers.push_back(message.string("content").value_or(""));
+  }
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_NE(answers[0].find("Dit is de inleiding van het verslag."), std::string::npos) << answers[0];
+  EXPECT_NE(answers[0].find("| Huur | 1200 |"), std::string::npos) << answers[0];
+  EXPECT_NE(answers[1].find("inleiding van het verslag"), std::string::npos) << answers[1];
+}
+
+// A local model without tools asked to change a file is answered at once
+// with the read-only text; no model is asked.
+TEST_F(ChatRunToolbox, APlainModelAskedToChangeAFileGetsTheReadOnlyAnswer) {
+  h.server().route("POST", "/api/show",
+                   corvane::testing::LoopbackServer::respond(
+                       200, R"({"capabilities":["completion"],"model_info":{"qwen3.context_length":8192}})",
+                       {{"Content-Type", "application/json"}}));
+  h.createChat("chat-6");
+  h.script({ScriptedTurn::answer("Dat kan ik niet.")});
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Maak een nieuw Word-document met de notulen"),
+                                     "chat-6", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+  EXPECT_EQ(h.chatRequests(), 0u);
+  const auto message = h.message(h.onlyMessageId("chat-6"));
+  ASSERT_TRUE(message);
+  EXPECT_EQ(chatrun::testing::stringAt(*message, "status"), "afgerond");
+  EXPECT_EQ(chatrun::testing::stringAt(*message, "response"),
+            agent::runner::RuntimeCatalog::shared().text("DESKTOP_PLAIN_MODEL_READ_ONLY", "nl"));
+  EXPECT_NE(chatrun::testing::stringAt(*message, "response"), "DESKTOP_PLAIN_MODEL_READ_ONLY");
+
+  // Asked a plain question, the same model runs, without tools.
+  h.createChat("chat-7");
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Wat is de hoofdstad van Frankrijk?"), "chat-7",
+                                     h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(2));
+  ASSERT_EQ(h.chatRequests(), 1u);
+  EXPECT_TRUE(offeredTools(h.chatRequestBodies().at(0)).empty());
 }
 
 }  // namespace

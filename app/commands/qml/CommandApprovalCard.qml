@@ -1,0 +1,184 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Corvane.Ui
+
+// The card on which the user decides a local command that waits for
+// approval. `card` is one entry of CommandList.cards; every decision goes
+// to `list`, which hands it to the run coordinator.
+Rectangle {
+    id: root
+    required property var card
+    required property var list
+    implicitHeight: column.implicitHeight + 24
+    radius: 12
+    color: Theme.surface
+    border.width: 1
+    border.color: Qt.rgba(1, 0.55, 0, 0.6)
+
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 8
+
+        RowLayout {
+            spacing: 8
+            Icon { name: root.card.symbol; size: 22; color: Theme.accent }
+            ColumnLayout {
+                spacing: 0
+                Label { objectName: "approvalTitle"; text: root.card.title; font.bold: true; color: Theme.text }
+                Label { objectName: "approvalChips"; text: root.card.chips; font.pixelSize: 11; color: Theme.secondaryText }
+            }
+        }
+        Label {
+            visible: root.card.accessLine.length > 0
+            text: root.card.accessLine
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+            color: Theme.text
+        }
+        Label {
+            visible: root.card.offlineWarning.length > 0
+            text: root.card.offlineWarning
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+            color: Theme.danger
+        }
+        Label {
+            visible: root.card.moveHint.length > 0
+            text: root.card.moveHint
+            color: Theme.secondaryText
+        }
+        Repeater {
+            model: root.card.moves
+            TextEdit {
+                required property string modelData
+                text: modelData
+                readOnly: true
+                selectByMouse: true
+                font.family: "monospace"
+                color: Theme.text
+            }
+        }
+        Rectangle {
+            visible: root.card.commandText.length > 0
+            Layout.fillWidth: true
+            implicitHeight: commandBox.implicitHeight + 16
+            radius: 6
+            color: Qt.rgba(Theme.window.r, Theme.window.g, Theme.window.b, 0.7)
+            TextEdit {
+                id: commandBox
+                objectName: "approvalCommand"
+                anchors.fill: parent
+                anchors.margins: 8
+                text: root.card.commandText
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                font.family: "monospace"
+                color: Theme.text
+                clip: true
+                // At most eight lines.
+                height: Math.min(implicitHeight, fontMetrics.lineSpacing * 8)
+            }
+            FontMetrics { id: fontMetrics; font: commandBox.font }
+        }
+        Repeater {
+            model: root.card.notices
+            Label {
+                required property string modelData
+                text: modelData
+                wrapMode: Text.Wrap
+                color: Theme.danger
+            }
+        }
+        ColumnLayout {
+            visible: root.card.filesTitle.length > 0
+            spacing: 2
+            property bool open: false
+            id: files
+            Label {
+                text: (files.open ? "\u25BE " : "\u25B8 ") + root.card.filesTitle
+                color: Theme.text
+                MouseArea { anchors.fill: parent; onClicked: files.open = !files.open }
+            }
+            Repeater {
+                model: files.open ? root.card.files : []
+                Label {
+                    required property string modelData
+                    text: modelData
+                    font.family: "monospace"
+                    font.pixelSize: 11
+                    color: Theme.text
+                }
+            }
+        }
+        Label {
+            visible: root.card.purpose.length > 0
+            text: root.card.purpose
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+            color: Theme.secondaryText
+        }
+        Label {
+            visible: root.card.trustHint.length > 0
+            text: root.card.trustHint
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+            font.pixelSize: 11
+            color: Theme.secondaryText
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Button {
+                objectName: "approvalPanelLink"
+                text: root.card.panelLink
+                flat: true
+                onClicked: root.list.openPanel()
+            }
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: "approvalDeny"
+                text: root.card.denyLabel
+                onClicked: root.list.decide(root.card.id, false, "")
+            }
+            Button {
+                objectName: "approvalAlwaysAllow"
+                visible: root.card.ruleItems.length > 0
+                text: root.card.alwaysAllowLabel + " \u25BE"
+                onClicked: ruleMenu.open()
+                Menu {
+                    id: ruleMenu
+                    Repeater {
+                        model: root.card.ruleItems
+                        MenuItem {
+                            required property var modelData
+                            text: modelData.label
+                            onTriggered: root.list.decide(root.card.id, true, modelData.remember)
+                        }
+                    }
+                }
+            }
+            Button {
+                objectName: "approvalTrust"
+                visible: root.card.trustLabel.length > 0
+                text: root.card.trustLabel
+                onClicked: root.list.decide(root.card.id, true, "trust_project")
+            }
+            Button {
+                objectName: "approvalSandboxAuto"
+                visible: root.card.sandboxAutoLabel.length > 0
+                text: root.card.sandboxAutoLabel
+                onClicked: root.list.decide(root.card.id, true, "sandbox_auto")
+            }
+            Button {
+                objectName: "approvalRun"
+                text: root.card.primaryLabel
+                highlighted: true
+                Keys.onReturnPressed: clicked()
+                onClicked: root.list.decide(root.card.id, true, "")
+            }
+        }
+    }
+}

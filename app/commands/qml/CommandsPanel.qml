@@ -1,0 +1,49 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Corvane.Ui
+
+// Every local command of a chat, newest first, under the command safety of
+// its work folder.
+ScrollView {
+    id: root
+    required property var list
+    clip: true
+    contentWidth: availableWidth
+
+    ColumnLayout {
+        width: root.availableWidth
+        spacing: 10
+
+        CommandSettingsSection {
+            objectName: "commandSafetySection"
+            coordinator: root.list.coordinator
+            folder: root.list.folder
+            Layout.fillWidth: true
+            Layout.margins: 14
+            Layout.bottomMargin: 0
+        }
+        Label {
+            objectName: "commandsEmpty"
+            visible: root.list.count === 0
+            text: root.list.emptyText
+            horizontalAlignment: Text.AlignHCenter
+            Layout.fillWidth: true
+            Layout.topMargin: 20
+            color: Theme.secondaryText
+        }
+        Repeater {
+            model: root.list.rows
+            CommandRow {
+                required property var modelData
+                objectName: "commandRow"
+                row: modelData
+                list: root.list
+                Layout.fillWidth: true
+                Layout.leftMargin: 14
+                Layout.rightMargin: 14
+            }
+        }
+        Item { implicitHeight: 4 }
+    }
+}

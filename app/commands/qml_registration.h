@@ -1,0 +1,11 @@
+#pragma once
+
+class QQmlEngine;
+
+namespace corvane::commands_ui {
+
+// Registers the command views and models (and the shared ui module they
+// import) with an engine; they load from qrc:/Corvane/Commands/.
+void registerCommandsQml(QQmlEngine& engine);
+
+}  // namespace corvane::commands_ui

@@ -1,0 +1,309 @@
+// The window's road for local commands, offscreen on the embedded backend:
+// the scripted local model asks to run a command in the approved work
+// folder, the approval card shows in the chat, approving runs it (in the
+// sandbox where the machine has one) and its output shows in the commands
+// panel; declining answers the model with the refusal; a local server shows
+// in the panel and ends with the run's stop.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "chatrun/chat_run_coordinator.h"
+#include "chatscreen/chat_screen_host.h"
+#include "corvane/backend/local_backend.h"
+#include "corvane/commands/command_manager.h"
+#include "corvane/foundation/app_backend.h"
+#include "corvane/foundation/local_sign_in.h"
+#include "corvane/foundation/settings_store.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+#include "host/runtime_host.h"
+#include "shell/corvane_application.h"
+#include "shell/qml_registration.h"
+#include "shell/root_model.h"
+#include "testing/view_harness.h"
+#include "ui/ui_thread_poster.h"
+#define emit
+#include "composer/composer_model.h"
+#include "session/session_host.h"
+#include "session/session_model.h"
+#include "workspace/workspace_model.h"
+#undef emit
+
+namespace corvane::app {
+namespace {
+
+using core::JSONValue;
+
+// A local model server that answers the agent's turns from a script: the
+// n-th turn (n tool answers so far) gets script[n]; a request without tools
+// (the chat's title) gets a short text. Keeps every agent request.
+class ScriptedModel {
+ public:
+  ScriptedModel() {
+    using corvane::testing::LoopbackServer;
+    const core::HttpHeaders json{{"Content-Type", "application/json"}};
+    server.route("GET", "/api/version", LoopbackServer::respond(200, R"({"version":"0.9.0"})", json));
+    server.route("GET", "/api/tags",
+                 LoopbackServer::respond(200, R"({"models":[{"name":"qwen3:8b","model":"qwen3:8b","size":1}]})", json));
+    server.route("POST", "/api/show",
+                 LoopbackServer::respond(
+                     200, R"({"capabilities":["completion","tools"],"model_info":{"qwen3.context_length":8192}})", json));
+    server.route("POST", "/api/chat", [this](const corvane::testing::LoopbackRequest& request,
+                                             corvane::testing::LoopbackResponseWriter& out) {
+      const JSONValue body = JSONValue::parse(request.body);
+      JSONValue message = JSONValue::object({{"role", "assistant"}, {"content", "Opdrachten"}});
+      if (body.member("tools") != nullptr) {
+        std::size_t answers = 0;
+        if (const auto* messages = body.member("messages"); messages && messages->arrayValue()) {
+          for (const auto& m : *messages->arrayValue()) answers += m.string("role") == "tool" ? 1 : 0;
+        }
+        std::lock_guard lock(mutex_);
+        requests_.push_back(body);
+        message = answers < script_.size() ? script_[answers]
+                                           : JSONValue::object({{"role", "assistant"}, {"content", "Klaar."}});
+      }
+      out.startChunked(200, {{"Content-Type", "application/x-ndjson"}});
+      out.writeChunk(JSONValue::object({{"message", message}}).jsonString() + "\n");
+      out.writeChunk(R"({"done":true,"done_reason":"stop"})" "\n");
+      out.finishChunked();
+    });
+  }
+
+  static JSONValue toolCall(const std::string& name, JSONValue arguments) {
+    return JSONValue::object(
+        {{"role", "assistant"},
+         {"content", ""},
+         {"tool_calls", JSONValue::array({JSONValue::object(
+                            {{"function", JSONValue::object({{"name", name}, {"arguments", std::move(arguments)}})}})})}});
+  }
+
+  void setScript(std::vector<JSONValue> script) {
+    std::lock_guard lock(mutex_);
+    script_ = std::move(script);
+  }
+  std::vector<JSONValue> requests() {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
+  // The content of the tool answers of the last agent request.
+  std::vector<std::string> toolAnswers() {
+    std::vector<std::string> out;
+    const auto all = requests();
+    if (all.empty()) return out;
+    if (const auto* messages = all.back().member("messages"); messages && messages->arrayValue()) {
+      for (const auto& m : *messages->arrayValue()) {
+        if (m.string("role") == "tool") out.push_back(m.string("content").value_or(""));
+      }
+    }
+    return out;
+  }
+
+  corvane::testing::LoopbackServer server;
+
+ private:
+  std::mutex mutex_;
+  std::vector<JSONValue> script_;
+  std::vector<JSONValue> requests_;
+};
+
+class CommandsRoadTest : public ::testing::Test {
+ protected:
+  CommandsRoadTest() {
+    testing::useTestHome(temp.path());
+    std::filesystem::create_directories(work);
+    const auto settingsFile = temp.path() / "config" / "settings.json";
+    foundation::SettingsStore(settingsFile).set("ollama.url", JSONValue(model.server.baseUrl()));
+    CorvaneApplication::Options options;
+    options.settingsFile = settingsFile;
+    options.useSystemServices = false;
+    app = std::make_unique<CorvaneApplication>(options);
+    app->runtime().chooseDefaultWorkFolder(work.string());
+  }
+
+  ~CommandsRoadTest() override {
+    harness.reset();
+    app.reset();
+  }
+
+  void signIn() {
+    auto* local = dynamic_cast<backend::LocalBackend*>(&app->backend()->backend());
+    ASSERT_NE(local, nullptr);
+    foundation::LocalSignIn signIn(*local);
+    signIn.seed();
+    signIn.createAccount("Anna de Vries", "anna@example.org", "geheim123");
+    local->auth().signOut();
+    harness = std::make_unique<testing::ViewHarness>();
+    registerQmlModules(harness->engine());
+    ASSERT_NE(harness->load(QUrl("qrc:/Corvane/Shell/Main.qml"),
+                            {{"app", QVariant::fromValue(static_cast<QObject*>(app.get()))}}, {1280, 900}),
+              nullptr)
+        << harness->errors().join("\n").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->root().phase() != RootModel::Phase::launching; }, 10000));
+    app->sessionHost()->sessionModel()->signIn("anna@example.org", "geheim123", "lokaal");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->chatScreens() != nullptr; }, 20000));
+    workspace = qobject_cast<workspace::WorkspaceModel*>(app->workspaceObject());
+    ASSERT_NE(workspace, nullptr);
+    workspace->refreshLocalModels();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->localModels().empty(); }, 10000));
+    workspace->setModelChoice(workspace->localModels().front(), std::nullopt);
+    harness->settle(300);
+  }
+
+  void send(const QString& prompt) {
+    QObject* start = harness->find("startComposer");
+    ASSERT_NE(start, nullptr);
+    auto* input = start->findChild<QQuickItem*>("composerInput");
+    ASSERT_NE(input, nullptr);
+    input->setProperty("text", prompt);
+    harness->settle(50);
+    clickItem(start->findChild<QQuickItem*>("sendButton"));
+  }
+
+  QQuickItem* shown(const QString& name) const {
+    return testing::findItemBelow(harness->window()->contentItem(),
+                                  [&](QQuickItem* i) { return i->objectName() == name && i->isVisible(); });
+  }
+  QQuickItem* waitShown(const QString& name) {
+    QQuickItem* found = nullptr;
+    (void)QTest::qWaitFor([&] { return (found = shown(name)) != nullptr; }, 20000);
+    return found;
+  }
+
+  void clickItem(QQuickItem* item) {
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isVisible());
+    const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
+  }
+
+  chatrun::ChatRunCoordinator& coordinator() { return app->chatScreens()->coordinator(); }
+  std::string chatId() { return app->chatScreens()->openChat()->chatId(); }
+  // The chat's commands as the coordinator lists them.
+  std::vector<agent::DesktopCommand> commands() {
+    const auto& all = coordinator().commands();
+    const auto it = all.find(chatId());
+    return it == all.end() ? std::vector<agent::DesktopCommand>{} : it->second;
+  }
+  bool runOver() { return app->chatScreens()->openChat() != nullptr && !app->chatScreens()->openChat()->running(); }
+
+  UiThreadPoster poster;
+  corvane::testing::TempDir temp;
+  std::filesystem::path work = temp.path() / "work";
+  ScriptedModel model;
+  std::unique_ptr<CorvaneApplication> app;
+  std::unique_ptr<testing::ViewHarness> harness;
+  workspace::WorkspaceModel* workspace = nullptr;
+};
+
+JSONValue runCommand(const std::string& command) {
+  return ScriptedModel::toolCall("run_local_command",
+                                 JSONValue::object({{"command", command}, {"purpose", "Het bestand maken"}}));
+}
+
+TEST_F(CommandsRoadTest, AnApprovedCommandRunsAndItsOutputShowsInThePanel) {
+  testing::WarningCollector warnings;
+  model.setScript({runCommand("printf abc > made.txt && cat made.txt")});
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(send("Maak made.txt"));
+
+  // The model was offered the command tools, and its command waits on a card.
+  QQuickItem* card = waitShown("approvalCard");
+  ASSERT_NE(card, nullptr);
+  ASSERT_FALSE(model.requests().empty());
+  EXPECT_NE(model.requests().front().jsonString().find("run_local_command"), std::string::npos);
+  EXPECT_NE(model.requests().front().jsonString().find("start_local_server"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(work / "made.txt"));
+  clickItem(testing::findItemBelow(card, [](QQuickItem* i) { return i->objectName() == "approvalRun"; }));
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(work / "made.txt"); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runOver(); }, 20000));
+  const auto listed = commands();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed.front().status, agent::CommandStatus::completed);
+  EXPECT_EQ(listed.front().output, "abc");
+  // Inside the sandbox wherever this machine has one.
+  EXPECT_EQ(listed.front().sandboxed.value_or(false), app->runtime().commands().sandboxInfo().available);
+  const auto answers = model.toolAnswers();
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_NE(answers.front().find("\"completed\""), std::string::npos) << answers.front();
+
+  // The card has gone; the panel shows the finished command and its output.
+  harness->settle(100);
+  EXPECT_EQ(shown("approvalCard"), nullptr);
+  clickItem(waitShown("commandsPanelButton"));
+  harness->settle(200);
+  ASSERT_NE(shown("commandsPanel"), nullptr);
+  QQuickItem* row = waitShown("commandRow");
+  ASSERT_NE(row, nullptr);
+  clickItem(testing::findItemBelow(row, [](QQuickItem* i) { return i->objectName() == "commandTitle"; }));
+  harness->settle(100);
+  QQuickItem* output = waitShown("commandOutput");
+  ASSERT_NE(output, nullptr);
+  EXPECT_EQ(output->property("text").toString(), QStringLiteral("abc"));
+  for (const QString& warning : warnings.warnings()) {
+    for (const char* kind : {"TypeError", "ReferenceError", "is not a function", "Unable to assign"})
+      EXPECT_FALSE(warning.contains("qrc:/Corvane/") && warning.contains(kind)) << warning.toStdString();
+  }
+}
+
+TEST_F(CommandsRoadTest, DecliningAnswersTheModelWithTheRefusal) {
+  model.setScript({runCommand("printf abc > made.txt")});
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(send("Maak made.txt"));
+  QQuickItem* card = waitShown("approvalCard");
+  ASSERT_NE(card, nullptr);
+  clickItem(testing::findItemBelow(card, [](QQuickItem* i) { return i->objectName() == "approvalDeny"; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runOver() && model.toolAnswers().size() == 1; }, 20000));
+  const std::string answer = model.toolAnswers().front();
+  EXPECT_NE(answer.find("\"denied\""), std::string::npos) << answer;
+  EXPECT_NE(answer.find("Do not retry"), std::string::npos) << answer;
+  EXPECT_FALSE(std::filesystem::exists(work / "made.txt"));
+  ASSERT_EQ(commands().size(), 1u);
+  EXPECT_EQ(commands().front().status, agent::CommandStatus::denied);
+}
+
+TEST_F(CommandsRoadTest, ALocalServerShowsInThePanelAndEndsWithTheRunsStop) {
+  // The server prints its address and keeps running; the model then asks
+  // for a command that waits on its card, so the run is still going.
+  model.setScript({ScriptedModel::toolCall(
+                       "start_local_server",
+                       JSONValue::object({{"command", "printf 'Listening on http://127.0.0.1:45871/\\n'; exec sleep 300"},
+                                          {"purpose", "De site laten zien"}})),
+                   runCommand("printf later > later.txt")});
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(send("Start de site"));
+  QQuickItem* card = waitShown("approvalCard");
+  ASSERT_NE(card, nullptr);
+  clickItem(testing::findItemBelow(card, [](QQuickItem* i) { return i->objectName() == "approvalRun"; }));
+
+  // Running, with its address, in the panel.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto listed = commands();
+    return !listed.empty() && listed.front().status == agent::CommandStatus::running && listed.front().url;
+  }, 20000));
+  const std::string serverId = commands().front().id;
+  // The next command waits for approval: the run is still going.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return commands().size() == 2; }, 20000));
+  clickItem(waitShown("commandsPanelButton"));
+  harness->settle(200);
+  EXPECT_NE(waitShown("commandOpen"), nullptr);
+
+  coordinator().stop(QString::fromStdString(chatId()));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (const auto& c : commands()) {
+      if (c.id == serverId) return c.status != agent::CommandStatus::running && c.status != agent::CommandStatus::queued;
+    }
+    return false;
+  }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runOver(); }, 20000));
+  const agent::ChatScope scope{coordinator().commandScope(), chatId()};
+  EXPECT_TRUE(app->runtime().commands().servers(scope).empty());
+}
+
+}  // namespace
+}  // namespace corvane::app
