@@ -356,11 +356,12 @@ TEST_P(BackendBehaviourTest, ConflictingOrBadWritesAreRefusedWithNothingWritten)
       {"TransformOnTheId",
        [&] { return WriteBatch().update(path, {}, {FieldTransform::increment(FieldPath::documentId(), DocumentValue(1))}); }},
   };
-  for (const auto& [name, build] : cases) {
-    EXPECT_EQ(backendErrorOf([&] { db().commit(build()); }), BackendErrorCode::invalidArgument) << name;
+  for (const auto& c : cases) {
+    const auto& build = c.second;
+    EXPECT_EQ(backendErrorOf([&] { db().commit(build()); }), BackendErrorCode::invalidArgument) << c.first;
     EXPECT_EQ(backendErrorOf([&] { db().runTransaction([&](Transaction& t) { t.apply(build().writes().front()); }); }),
               BackendErrorCode::invalidArgument)
-        << name;
+        << c.first;
   }
   EXPECT_EQ(*db().get(path).data, (DocumentData{{"a", DocumentValue(DocumentData{{"c", DocumentValue(1)}})}}));
 }
@@ -635,9 +636,10 @@ TEST_P(BackendBehaviourTest, BadListFiltersAndCursorsAreRefused) {
       {"TwoNegations", items.whereNotEqualTo("n", DocumentValue(1)).whereNotIn("m", values({DocumentValue(2)}))},
       {"CursorLongerThanOrders", items.orderBy("n").startAt(values({DocumentValue(1), DocumentValue("a"), DocumentValue(2)}))},
   };
-  for (const auto& [name, query] : cases) {
-    EXPECT_EQ(backendErrorOf([&] { db().query(query); }), BackendErrorCode::invalidArgument) << name;
-    EXPECT_EQ(backendErrorOf([&] { db().count(query); }), BackendErrorCode::invalidArgument) << name;
+  for (const auto& c : cases) {
+    const Query& query = c.second;
+    EXPECT_EQ(backendErrorOf([&] { db().query(query); }), BackendErrorCode::invalidArgument) << c.first;
+    EXPECT_EQ(backendErrorOf([&] { db().count(query); }), BackendErrorCode::invalidArgument) << c.first;
   }
   // Exactly 30 is fine.
   EXPECT_TRUE(db().query(items.whereIn("n", std::vector<DocumentValue>(many.begin(), many.begin() + 30))).empty());

@@ -1160,7 +1160,7 @@ void LocalDocumentDatabase::notifyLocked(const std::vector<DocumentPath>* change
   for (auto& [id, watch] : queryWatches_) {
     if (changed && !(watch.query.isCollectionGroup()
                          ? std::any_of(changed->begin(), changed->end(),
-                                       [&](const DocumentPath& p) { return watch.query.inCollection(p); })
+                                       [&watched = watch.query](const DocumentPath& p) { return watched.inCollection(p); })
                          : collections.contains(watch.query.collection())))
       continue;
     std::shared_ptr<const QuerySnapshot> snapshot;
