@@ -133,10 +133,24 @@ OrderedJSON RemoteMCPConnection::request(const std::string& method, const Ordere
                                                    {"id", OrderedJSON(id)},
                                                    {"method", OrderedJSON(method)},
                                                    {"params", params}});
-  if (legacy) return extractResult(legacy->send(message, id, timeout, stop));
+  // A request the caller stops goes on at the server until it is told.
+  const auto cancelled = [&] {
+    if (method != "initialize") tellCancelled(id);
+  };
+  if (legacy) {
+    try {
+      return extractResult(legacy->send(message, id, timeout, stop));
+    } catch (const core::CancelledError&) {
+      cancelled();
+      throw;
+    }
+  }
   OrderedJSON answer;
   try {
     answer = post(message, id, false, timeout, stop);
+  } catch (const core::CancelledError&) {
+    cancelled();
+    throw;
   } catch (const HTTPStatusError& failure) {
     bool recover = false;
     if (failure.status() == 404 && method != "initialize" && !retry) {
@@ -154,15 +168,29 @@ OrderedJSON RemoteMCPConnection::request(const std::string& method, const Ordere
   return extractResult(answer);
 }
 
-void RemoteMCPConnection::notify(const std::string& method, const std::stop_token& stop) {
-  const OrderedJSON message = OrderedJSON::object({{"jsonrpc", OrderedJSON("2.0")}, {"method", OrderedJSON(method)}});
+void RemoteMCPConnection::notify(const std::string& method, const std::stop_token& stop,
+                                 std::optional<OrderedJSON> params, Seconds timeout) {
+  OrderedJSON message = OrderedJSON::object({{"jsonrpc", OrderedJSON("2.0")}, {"method", OrderedJSON(method)}});
+  if (params) message = OrderedJSON::object({{"jsonrpc", OrderedJSON("2.0")}, {"method", OrderedJSON(method)},
+                                            {"params", std::move(*params)}});
   std::shared_ptr<LegacySSE> legacy;
   {
     std::lock_guard lock(mutex_);
     legacy = legacy_;
   }
   if (legacy) return legacy->post(message, stop);
-  post(message, 0, true, Seconds(kNotificationTimeout), stop);
+  post(message, 0, true, timeout, stop);
+}
+
+void RemoteMCPConnection::tellCancelled(std::int64_t id) noexcept {
+  try {
+    // The caller's token has stopped; this notice has a short wait of its own.
+    notify("notifications/cancelled", {},
+           OrderedJSON::object({{"requestId", OrderedJSON(id)}, {"reason", OrderedJSON("Task stopped")}}),
+           Seconds(kCloseTimeout));
+  } catch (...) {
+    // The server may be gone; the request has failed either way.
+  }
 }
 
 void RemoteMCPConnection::rememberSession(const core::HttpResponse& response) {

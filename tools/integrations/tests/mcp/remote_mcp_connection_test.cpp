@@ -429,6 +429,29 @@ TEST(RemoteMCPConnectionTest, StopTokenCancelsACallMidStream) {
   stalled.get_future().wait();
   stop.request_stop();
   EXPECT_THROW(call.get(), core::CancelledError);
+  // The server is told, so it stops working on the call.
+  std::optional<std::int64_t> callId;
+  std::optional<OrderedJSON> cancel;
+  for (const auto& request : fake.server.requests()) {
+    if (method(request) == "tools/call") callId = idOf(request);
+    if (method(request) == "notifications/cancelled") cancel = parsed(request.body);
+  }
+  ASSERT_TRUE(callId && cancel);
+  EXPECT_EQ(cancel->member("id"), nullptr);
+  EXPECT_EQ(cancel->member("params")->compactText(),
+            R"({"requestId":)" + std::to_string(*callId) + R"(,"reason":"Task stopped"})");
+}
+
+TEST(RemoteMCPConnectionTest, ATimedOutCallIsNotCancelledAtTheServer) {
+  StreamableServer fake;
+  RemoteMCPConnection connection(fake.url(), {});
+  connection.initialize(Seconds(10));
+  fake.server.route("POST", "/mcp", [&](const LoopbackRequest& request, LoopbackResponseWriter& writer) {
+    if (method(request) != "tools/call") return writer.sendResponse(202), void();
+    writer.waitForStop(std::chrono::seconds(30));
+  });
+  EXPECT_THROW(connection.callTool("slow", core::JSONValue(), Seconds(0.2)), MCPClientError);
+  for (const auto& request : fake.server.requests()) EXPECT_NE(method(request), "notifications/cancelled");
 }
 
 TEST(RemoteMCPConnectionTest, ConcurrentCallsGetTheirOwnAnswersAndUniqueIds) {
@@ -598,6 +621,8 @@ TEST(RemoteMCPConnectionTest, LegacyAnswerThatNeverComesTimesOutAndCancels) {
   ASSERT_TRUE(fake.server.waitForRequests(6));
   stop.request_stop();
   EXPECT_THROW(call.get(), core::CancelledError);
+  ASSERT_TRUE(fake.server.waitForRequests(7));
+  EXPECT_EQ(method(fake.server.requests().back()), "notifications/cancelled");
   fake.answer = true;
   EXPECT_TRUE(connection.callTool("echo", core::JSONValue(), Seconds(10)).member("content"));
 }

@@ -60,7 +60,8 @@ class RemoteMCPConnection {
   // not UTF-8) is left out and said in `refused`, one sentence per tool.
   std::vector<MCPToolInfo> listTools(Seconds timeout, std::stop_token stop = {},
                                      std::vector<std::string>* refused = nullptr);
-  // The JSON-RPC result of "tools/call"; arguments null become {}.
+  // The JSON-RPC result of "tools/call"; arguments null become {}. A call
+  // the caller stops is also cancelled at the server.
   OrderedJSON callTool(const std::string& name, const core::JSONValue& arguments, Seconds timeout,
                        std::stop_token stop = {});
   // Ends the server's session (DELETE, waited for up to 5 s, outcome
@@ -76,7 +77,11 @@ class RemoteMCPConnection {
   OrderedJSON handshake(Seconds timeout, const std::stop_token& stop);
   OrderedJSON request(const std::string& method, const OrderedJSON& params, Seconds timeout, bool retry,
                       const std::stop_token& stop);
-  void notify(const std::string& method, const std::stop_token& stop);
+  void notify(const std::string& method, const std::stop_token& stop, std::optional<OrderedJSON> params = std::nullopt,
+              Seconds timeout = Seconds(kNotificationTimeout));
+  // Tells the server that the caller stopped waiting for request `id`
+  // ("notifications/cancelled"), within kCloseTimeout; never throws.
+  void tellCancelled(std::int64_t id) noexcept;
   OrderedJSON post(const OrderedJSON& message, std::int64_t id, bool notification, Seconds timeout,
                    const std::stop_token& stop);
   void rememberSession(const core::HttpResponse& response);
