@@ -174,6 +174,13 @@ TEST_F(LocalQueryIndexTest, RangeInAndCursorAnswersMatchTheQueryRules) {
     queries.push_back(base.whereGreaterThan("f", v).orderBy("f", SortDirection::descending).limit(4));
     queries.push_back(base.whereLessThanOrEqualTo("f", v).whereGreaterThan("f", DocumentValue(std::int64_t{-1})));
     queries.push_back(base.orderBy("f").startAfter(std::vector<DocumentValue>{v}).limit(5));
+    queries.push_back(base.orderBy("f", SortDirection::descending).startAfter(std::vector<DocumentValue>{v}).limit(3));
+    queries.push_back(
+        base.orderBy("f", SortDirection::descending).startAt(std::vector<DocumentValue>{v, DocumentValue("d20")}).limit(4));
+    queries.push_back(base.whereLessThan("f", DocumentValue(inf))
+                          .orderBy("f", SortDirection::descending)
+                          .startAfter(std::vector<DocumentValue>{v})
+                          .limit(2));
     queries.push_back(base.whereGreaterThanOrEqualTo("f", DocumentValue(-inf))
                           .orderBy("f")
                           .startAfter(std::vector<DocumentValue>{v, DocumentValue("d2")})
