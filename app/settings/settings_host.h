@@ -85,6 +85,8 @@ class SettingsHost final : public QObject {
 
   // Who is signed in (none: nobody), and how many agent runs the window has.
   void setContext(std::optional<app::session::SignedInContext> context, std::function<int()> activeRuns);
+  // What the diagnostics of the next signed-in window work with.
+  void setDiagnostics(DesktopDiagnostics::Services services) { services_.diagnostics = std::move(services); }
   // Replaces the source-host sign-in's maker (tests: a loopback host).
   void setDeviceFlowFactory(DeviceFlowFactory factory);
 

@@ -99,7 +99,7 @@ ScrollView {
         objectName: "signOutConfirmation"
         title: L10n.t("COMMON.LOGOUT_CONFIRM")
         modal: true
-        anchors.centerIn: Overlay.overlay
+        anchors.centerIn: parent
         footer: DialogButtonBox {
             Button { text: L10n.t("SHARED.NAVIGATION.LOGOUT"); DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole; onClicked: { confirmSignOut.close(); tab.host.signOut() } }
             Button { text: L10n.t("COMMON.CANCEL"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole; onClicked: confirmSignOut.close() }

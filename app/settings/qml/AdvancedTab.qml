@@ -20,7 +20,8 @@ ScrollView {
         return "#d97706"
     }
 
-    Component.onCompleted: if (tab.diagnostics) tab.diagnostics.run()
+    // Each time the tab is shown, the checks run again.
+    onDiagnosticsChanged: if (tab.diagnostics) tab.diagnostics.run()
 
     ColumnLayout {
         width: tab.availableWidth - 32

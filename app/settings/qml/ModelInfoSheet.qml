@@ -12,7 +12,7 @@ Popup {
     modal: true
     width: 480
     padding: 20
-    anchors.centerIn: Overlay.overlay
+    anchors.centerIn: parent
     background: Rectangle { color: Theme.surface; radius: Theme.radius; border.color: Theme.separator }
 
     ColumnLayout {

@@ -1,0 +1,340 @@
+// The settings window of the running application, offscreen, on the
+// embedded backend: it opens from the menu on each tab, a changed
+// preference lands in the user settings document, the source-host tab
+// signs in by device code against a loopback host, and the diagnostics,
+// support bundle and data export write their files without a secret.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "corvane/agent/runtime/runtime_store.h"
+#include "corvane/backend/document_database.h"
+#include "corvane/backend/local_backend.h"
+#include "corvane/foundation/app_backend.h"
+#include "corvane/foundation/l10n.h"
+#include "corvane/foundation/local_sign_in.h"
+#include "corvane/foundation/settings_store.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+#include "host/runtime_host.h"
+#include "shell/corvane_application.h"
+#include "shell/menu_model.h"
+#include "shell/root_model.h"
+#include "testing/view_harness.h"
+#include "session/session_host.h"
+#include "session/session_model.h"
+#include "settings/settings_host.h"
+
+namespace corvane::settings {
+namespace {
+
+using core::JSONValue;
+namespace fs = std::filesystem;
+
+constexpr const char* kPlantedToken = "gho_PLANTEDroadTOKEN0123456789";
+
+std::string readFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// Fails the test on a fault of our own views: a binding that reads what
+// the real object lacks, calls what it does not offer, or assigns a value
+// of the wrong type.
+class ViewFaults {
+ public:
+  ViewFaults() { previous() = qInstallMessageHandler(&ViewFaults::handle); }
+  ~ViewFaults() { qInstallMessageHandler(previous()); }
+  static QStringList seen() {
+    std::lock_guard lock(mutex());
+    return faults();
+  }
+
+ private:
+  static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if ((type == QtWarningMsg || type == QtCriticalMsg) && message.contains(QLatin1String("qrc:/Corvane/"))) {
+      for (const char* kind : {"TypeError", "ReferenceError", "is not a function", "Unable to assign"}) {
+        if (message.contains(QLatin1String(kind))) {
+          std::lock_guard lock(mutex());
+          faults().push_back(message);
+        }
+      }
+    }
+    if (QtMessageHandler next = previous()) next(type, context, message);
+  }
+  static std::mutex& mutex() {
+    static std::mutex shared;
+    return shared;
+  }
+  static QStringList& faults() {
+    static QStringList shared;
+    return shared;
+  }
+  static QtMessageHandler& previous() {
+    static QtMessageHandler shared = nullptr;
+    return shared;
+  }
+};
+
+// The memory the device flow keeps its credential in.
+class MemoryCredentials final : public git::GitHubCredentialStore {
+ public:
+  std::optional<std::string> load() override { return bytes; }
+  void save(const std::string& value) override { bytes = value; }
+  void remove() noexcept override { bytes.reset(); }
+  std::optional<std::string> bytes;
+};
+
+class SettingsRoadTest : public ::testing::Test {
+ protected:
+  SettingsRoadTest() {
+    app::testing::useTestHome(temp.path());
+    ::setenv("GITHUB_TOKEN", kPlantedToken, 1);
+    fs::create_directories(chosen);
+    const auto settingsFile = temp.path() / "config" / "settings.json";
+    foundation::SettingsStore(settingsFile).set("ollama.url", JSONValue("http://127.0.0.1:9"));
+    app::CorvaneApplication::Options options;
+    options.settingsFile = settingsFile;
+    options.useSystemServices = false;
+    options.chooseFolder = [this](const std::optional<std::string>&) -> std::optional<std::string> {
+      return chosen.string();
+    };
+    application = std::make_unique<app::CorvaneApplication>(options);
+  }
+  ~SettingsRoadTest() override {
+    engine.reset();  // the views let go of the models first
+    application.reset();
+    ::unsetenv("GITHUB_TOKEN");
+    for (const QString& fault : ViewFaults::seen()) ADD_FAILURE() << "view fault: " << fault.toStdString();
+  }
+
+  void signIn() {
+    auto* local = dynamic_cast<backend::LocalBackend*>(&application->backend()->backend());
+    ASSERT_NE(local, nullptr);
+    foundation::LocalSignIn seed(*local);
+    seed.seed();
+    seed.createAccount("Anna de Vries", "anna@example.org", "geheim123");
+    local->auth().signOut();
+    engine = std::make_unique<QQmlApplicationEngine>();
+    ASSERT_TRUE(application->start(*engine));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return application->root().phase() != app::RootModel::Phase::launching; }, 10000));
+    application->sessionHost()->sessionModel()->signIn("anna@example.org", "geheim123", "lokaal");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return application->settingsHost().model() != nullptr; }, 20000));
+    uid = application->settingsHost().model()->context().uid;
+  }
+
+  QQuickWindow* openSettings() {
+    static_cast<app::MenuModel*>(application->menusObject())->trigger("settings");
+    QQuickWindow* window = application->settingsWindow();
+    if (window != nullptr) window->resize(760, 1100);  // every row in view
+    if (window != nullptr && !QTest::qWaitFor([&] { return find("settingsView") != nullptr; }, 5000)) return nullptr;
+    return window;
+  }
+
+  QQuickItem* find(const QString& name) const {
+    QQuickWindow* window = application->settingsWindow();
+    if (window == nullptr) return nullptr;
+    return app::testing::findItemBelow(window->contentItem(), [&](QQuickItem* item) { return item->objectName() == name; });
+  }
+
+  void click(const QString& name) {
+    QQuickItem* item = find(name);
+    ASSERT_NE(item, nullptr) << name.toStdString();
+    ASSERT_TRUE(item->isVisible()) << name.toStdString();
+    const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(application->settingsWindow(), Qt::LeftButton, {}, center.toPoint());
+  }
+
+  void showTab(const QString& id) {
+    click("settingsTab_" + id);
+    const QString content = id == "github" ? QStringLiteral("sourceHostTab") : id + "Tab";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(content) != nullptr; }, 5000)) << id.toStdString();
+    QTest::qWait(100);
+  }
+
+  void screenshot(const QString& name) {
+    QTest::qWait(100);
+    application->settingsWindow()->grabWindow().save(app::testing::screenshotFolder() + "/" + name + ".png");
+  }
+
+  JSONValue storedSettings() {
+    const auto snapshot =
+        application->backend()->backend().database().get(backend::DocumentPath::fromSegments({"accounts", uid}));
+    return snapshot.exists() ? backend::documentDataToJSON(*snapshot.data) : JSONValue();
+  }
+
+  corvane::testing::TempDir temp;
+  fs::path chosen = temp.path() / "chosen";
+  std::unique_ptr<QQmlApplicationEngine> engine;
+  std::unique_ptr<app::CorvaneApplication> application;
+  std::string uid;
+  ViewFaults faults;
+};
+
+TEST_F(SettingsRoadTest, TheWindowOpensOnEachTabAndAChangedPreferenceLandsInTheDocument) {
+  signIn();
+  QQuickWindow* window = openSettings();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(window->isVisible());
+  for (const QString id : {"general", "ai", "voice", "github", "account", "advanced"}) {
+    showTab(id);
+    EXPECT_EQ(application->settingsHost().tab(), id);
+    screenshot("settings-" + (id == "github" ? QStringLiteral("source-host") : id));
+  }
+  // The chosen tab is kept for the next time.
+  EXPECT_EQ(application->settings().string("native.settingsTab"), "advanced");
+
+  showTab("general");
+  click("voiceSupportSwitch");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return storedSettings().flag("heeftSpraakOndersteuning") == true; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find("settingsNotice") && find("settingsNotice")->isVisible(); }, 5000));
+  EXPECT_FALSE(find("settingsNoticeText")->property("text").toString().isEmpty());
+  EXPECT_TRUE(find("voiceSupportSwitch")->property("checked").toBool());
+
+  showTab("voice");
+  click("voiceChatbot_de");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const JSONValue stored = storedSettings();
+    const JSONValue* list = stored.member("disabledDefaultSpraakChatbots");
+    return list != nullptr && *list == JSONValue::array({"de"});
+  }, 10000));
+
+  // The basic interface leaves out the AI and source-host tabs.
+  showTab("general");
+  click("interfaceModeBasic");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return storedSettings().string("interfaceMode") == "basic"; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find("settingsTab_ai") == nullptr; }, 5000));
+  EXPECT_NE(find("settingsTab_advanced"), nullptr);
+}
+
+TEST_F(SettingsRoadTest, TheInformationSheetsOpenFromTheAITab) {
+  signIn();
+  ASSERT_NE(openSettings(), nullptr);
+  showTab("ai");
+  click("instructionsInfo");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find("instructionsInfoClose") && find("instructionsInfoClose")->isVisible(); }, 5000));
+  screenshot("settings-instructions-info");
+  click("instructionsInfoClose");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !find("instructionsInfoClose") || !find("instructionsInfoClose")->isVisible(); }, 5000));
+  // The model sheet shows what the model configuration says of a model.
+  QObject* sheet = application->settingsWindow()->findChild<QObject*>("modelInfoSheet");
+  if (sheet == nullptr) {
+    QQuickItem* tab = find("aiTab");
+    ASSERT_NE(tab, nullptr);
+    sheet = tab->findChild<QObject*>("modelInfoSheet");
+  }
+  ASSERT_NE(sheet, nullptr);
+  sheet->setProperty("info", QVariantMap{{"identifier", "gpt-5.1"},
+                                         {"title", "GPT-5.1"},
+                                         {"description", "Een model voor lastige vragen."},
+                                         {"provider", "OpenAI"},
+                                         {"scores", QVariantMap{{"snelheid", 3}, {"intelligentie", 5}, {"kosten", 4}}}});
+  QMetaObject::invokeMethod(sheet, "open");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find("modelInfoClose") && find("modelInfoClose")->isVisible(); }, 5000));
+  EXPECT_EQ(find("modelInfoIdentifier")->property("text").toString(), "gpt-5.1");
+  screenshot("settings-model-info");
+  click("modelInfoClose");
+}
+
+TEST_F(SettingsRoadTest, DiagnosticsSupportBundleAndExportWriteTheirFilesWithoutASecret) {
+  signIn();
+  // A local chat whose record carries a token.
+  const agent::AccountScope scope{uid, "lokaal", "production"};
+  application->runtime().store().saveLocalChat(
+      scope, "offline-road",
+      {{"titel", agent::LocalValue("Reisplan")}, {"accessToken", agent::LocalValue(kPlantedToken)}}, false);
+  ASSERT_NE(openSettings(), nullptr);
+  showTab("advanced");
+  DesktopDiagnostics& diagnostics = application->settingsHost().diagnostics();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !diagnostics.running() && !diagnostics.checkedAtText().isEmpty(); }, 15000));
+  EXPECT_EQ(diagnostics.chain().at("login"), "ready");
+  EXPECT_EQ(diagnostics.chain().at("cloud"), "ready");
+  EXPECT_EQ(find("chainState_login")->property("text").toString().isEmpty(), false);
+  screenshot("settings-diagnostics");
+
+  click("exportDiagnostics");
+  click("exportSupportBundle");
+  click("exportData");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return std::distance(fs::directory_iterator(chosen), fs::directory_iterator()) == 3; }, 5000));
+  const std::string key(foundation::rawValue(foundation::currentDesktopBrand()));
+  JSONValue report = JSONValue::parse(readFile(chosen / ("desktop-diagnostics-" + key + ".json")));
+  EXPECT_EQ(report["chain"].string("login"), "ready");
+  const JSONValue support = JSONValue::parse(readFile(chosen / ("desktop-support-" + key + ".json")));
+  EXPECT_EQ(support.string("platform"), "linux");
+  std::optional<fs::path> exported;
+  for (const auto& entry : fs::directory_iterator(chosen))
+    if (entry.is_directory()) exported = entry.path() / "desktop-data.json";
+  ASSERT_TRUE(exported);
+  JSONValue data = JSONValue::parse(readFile(*exported));
+  ASSERT_EQ(data["taskData"]["localChats"].arrayValue()->size(), 1u);
+  EXPECT_EQ(data["taskData"]["localChats"].element(0)->member("chat")->string("titel"), "Reisplan");
+  for (const auto& entry : fs::recursive_directory_iterator(chosen)) {
+    if (!entry.is_regular_file()) continue;
+    EXPECT_EQ(readFile(entry.path()).find(kPlantedToken), std::string::npos) << entry.path();
+  }
+  EXPECT_EQ(application->settingsHost().model()->notice().toStdString(),
+            application->l10n().text("DESKTOP_PREMIUM.DATA_EXPORT_SAVED"));
+}
+
+TEST_F(SettingsRoadTest, TheSourceHostTabSignsInByDeviceCodeAgainstALoopbackHost) {
+  using corvane::testing::LoopbackServer;
+  LoopbackServer host;
+  std::mutex mutex;
+  int tokenAsks = 0;
+  host.route("POST", "/login/device/code",
+             LoopbackServer::respond(200, "{\"device_code\":\"dc\",\"user_code\":\"ABCD-1234\","
+                                          "\"verification_uri\":\"https://github.com/login/device\","
+                                          "\"interval\":1,\"expires_in\":900}"));
+  host.route("POST", "/login/oauth/access_token", [&](const corvane::testing::LoopbackRequest&,
+                                                      corvane::testing::LoopbackResponseWriter& out) {
+    std::lock_guard lock(mutex);
+    out.sendResponse(200, {{"Content-Type", "application/json"}},
+                     ++tokenAsks < 2 ? "{\"error\":\"authorization_pending\"}"
+                                     : "{\"access_token\":\"gho_road\",\"scope\":\"repo\"}");
+  });
+  host.route("GET", "/user", LoopbackServer::respond(200, "{\"login\":\"ann\",\"id\":42}"));
+  MemoryCredentials credentials;
+  std::vector<std::string> opened;
+  signIn();
+  application->settingsHost().setDeviceFlowFactory(
+      [&](std::function<void(const std::string&)> openURL, std::function<void(const git::GitHubAuthState&)> onState) {
+        git::GitHubDeviceFlow::Endpoints endpoints{host.url("/login/device/code"), host.url("/login/oauth/access_token"),
+                                                   host.url("/user"), "github.com", "https"};
+        return std::make_unique<git::GitHubDeviceFlow>(
+            git::GitHubDeviceFlow::kBuiltInClientID, credentials,
+            [&opened, openURL](const std::string& url) {
+              opened.push_back(url);
+              (void)openURL;  // no browser in the test
+            },
+            std::move(onState), endpoints, git::GitHubDeviceFlow::Transport{},
+            [](std::chrono::seconds, std::stop_token stop) { return !stop.stop_requested(); });
+      });
+  ASSERT_NE(openSettings(), nullptr);
+  showTab("github");
+  click("sourceHostConnect");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const QVariantMap state = application->settingsHost().sourceHost();
+    return state["state"] == "pending" || state["state"] == "connected";
+  }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return application->settingsHost().sourceHost()["state"] == "connected"; }, 10000));
+  EXPECT_EQ(application->settingsHost().sourceHost()["login"].toString(), "ann");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find("sourceHostDisconnect") && find("sourceHostDisconnect")->isVisible(); }, 5000));
+  EXPECT_TRUE(find("sourceHostState")->property("text").toString().contains("ann"));
+  EXPECT_EQ(opened, std::vector<std::string>{"https://github.com/login/device"});
+  ASSERT_TRUE(credentials.bytes);
+  EXPECT_NE(credentials.bytes->find("gho_road"), std::string::npos);
+  screenshot("settings-source-host-connected");
+}
+
+}  // namespace
+}  // namespace corvane::settings
