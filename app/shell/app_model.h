@@ -20,7 +20,7 @@ class AppModel final : public QObject {
   Q_INVOKABLE void workspaceAppeared(QObject* workspace);
   Q_INVOKABLE void workspaceDisappeared(QObject* workspace);
 
- signals:
+ Q_SIGNALS:
   void workspaceChanged();
 
  private:

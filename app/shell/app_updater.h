@@ -107,7 +107,7 @@ class AppUpdater final : public QObject {
   // "linux".
   static constexpr std::string_view kPlatform = "linux";
 
- signals:
+ Q_SIGNALS:
   void changed();
   void checkFinished();
   void downloadFinished();

@@ -40,10 +40,10 @@ class AppearanceModel final : public QObject {
   void setAppearance(const QString& value);
   void setDesktopPrefersDark(bool dark);
 
- signals:
+ Q_SIGNALS:
   void darkChanged();
 
- private slots:
+ private Q_SLOTS:
   void portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 
  private:

@@ -63,7 +63,7 @@ class BenchReport final : public QObject, public SpeedMarkSink {
   CorvaneApplication& app() { return app_; }
   QQuickWindow* window() const { return window_; }
 
- signals:
+ Q_SIGNALS:
   // After every frame line, on the GUI thread.
   void frameShown();
 

@@ -91,12 +91,14 @@ std::unique_ptr<foundation::SettingsStore> openSettings(const std::filesystem::p
 }
 
 session::SessionHost::Options sessionOptions(foundation::AppBackend* backend, foundation::SettingsStore* settings,
-                                             foundation::L10n* l10n) {
+                                             foundation::L10n* l10n,
+                                             const std::function<bool(const std::string&)>& openURL) {
   session::SessionHost::Options options;
   options.backend = backend;
   options.settings = settings;
   options.l10n = l10n;
   return options;
+  options.openURL = openURL;
 }
 
 }  // namespace
@@ -200,6 +202,7 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   updaterOptions.text = text;
   updaterOptions.reveal = [](const std::filesystem::path& file) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.parent_path().string())));
+  updaterOptions.fetchAddress = options_.updateFetchAddress;
   };
   const char* checks = std::getenv("VELMORA_UPDATE_CHECKS");
   const QString exe = QCoreApplication::applicationFilePath();
@@ -214,6 +217,11 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   // The notifier and keep-awake (D-Bus) join after the window's first frame
   // (startServices): connecting to the buses must not hold the window up.
   DesktopActivity::Services activity;
+  // No update is installed while an agent run of the window is active.
+  updater_->setIsBusy([this] {
+    const auto* workspace = qobject_cast<workspace::WorkspaceModel*>(appModel_->workspace());
+    return workspace != nullptr && workspace->activeRuns() > 0;
+  });
   activity.settings = settings_.get();
   activity.text = text;
   activity.productName = productName_;
@@ -290,7 +298,7 @@ void CorvaneApplication::startPreparing(foundation::DesktopBrand brand, std::fil
     opened.set_value();
     if (withSession && backend_) {
       try {
-        preparedSession_ = session::SessionHost::prepare(sessionOptions(backend_.get(), settings_.get(), l10n_.get()));
+        preparedSession_ = session::SessionHost::prepare(sessionOptions(backend_.get(), settings_.get(), l10n_.get(), options_.openURL));
       } catch (...) {
         preparationError_ = std::current_exception();  // thrown where the GUI thread takes it over
       }
@@ -353,7 +361,7 @@ void CorvaneApplication::takePrepared() {
   if (preparedSession_) {
     // The session model reads the session as the restore left it.
     session_ = std::make_unique<session::SessionHost>(
-        std::move(preparedSession_), sessionOptions(backend_.get(), settings_.get(), l10n_.get()));
+        std::move(preparedSession_), sessionOptions(backend_.get(), settings_.get(), l10n_.get(), options_.openURL));
     BenchReport::step("sessionHost");
     session::SessionModel* model = session_->sessionModel();
     root_->setSignInSource(QUrl(QStringLiteral("qrc:/Corvane/Session/SignInScreen.qml")));
@@ -507,10 +515,6 @@ void CorvaneApplication::startServices() {
   } else {
     attachSystemServices();
   }
-  updater_->setIsBusy([this] {
-    const auto* workspace = qobject_cast<workspace::WorkspaceModel*>(appModel_->workspace());
-    return workspace != nullptr && workspace->activeRuns() > 0;
-  });
   updater_->startAutomaticChecks([this] {
     const auto* workspace = qobject_cast<workspace::WorkspaceModel*>(appModel_->workspace());
     return workspace != nullptr && workspace->offlineMode();

@@ -30,7 +30,7 @@ class DBusNotifier final : public QObject, public Notifier {
     return found != idsByChat_.end() ? found->second : 0;
   }
 
- private slots:
+ private Q_SLOTS:
   void actionInvoked(uint id, const QString& action);
   void notificationClosed(uint id, uint reason);
 

@@ -29,7 +29,7 @@ class FolderPicker final : public QObject {
   void choose(QQmlEngine* engine, const std::optional<std::string>& startIn, Done done);
   QObject* dialog() const { return dialog_; }
 
- private slots:
+ private Q_SLOTS:
   void accepted(const QString& path);
   void rejected();
 

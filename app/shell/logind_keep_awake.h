@@ -24,11 +24,11 @@ class LogindKeepAwake final : public QObject, public KeepAwake {
   void release() override;
   bool held() const override { return lock_.has_value(); }
 
- signals:
+ Q_SIGNALS:
   void aboutToSleep();
   void woke();
 
- private slots:
+ private Q_SLOTS:
   void prepareForSleep(bool sleeping);
 
  private:

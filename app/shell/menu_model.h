@@ -33,7 +33,7 @@ class MenuModel final : public QObject {
   Q_INVOKABLE void trigger(const QString& command);
   Q_INVOKABLE void rebuild();
 
- signals:
+ Q_SIGNALS:
   void menusChanged();
 
  private:

@@ -62,7 +62,7 @@ class MinimumVersionGate final : public QObject {
   // after a successful read while nothing is required.
   Q_INVOKABLE void check(bool force = false);
 
- signals:
+ Q_SIGNALS:
   void requirementChanged();
   void isCheckingChanged();
   // After every check that ran (for tests and the screen).

@@ -25,7 +25,7 @@ class NoticeModel final : public QObject {
   Q_INVOKABLE void show(const QString& text);
   Q_INVOKABLE void close();
 
- signals:
+ Q_SIGNALS:
   void changed();
 
  private:

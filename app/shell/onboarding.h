@@ -60,7 +60,7 @@ class OnboardingModel final : public QObject {
   Q_INVOKABLE void pickWorkFolder(const QString& path);
   Q_INVOKABLE void finish();
 
- signals:
+ Q_SIGNALS:
   void changed();
 
  private:

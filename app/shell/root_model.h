@@ -68,7 +68,7 @@ class RootModel final : public QObject {
   void restoreAtLaunch();
   int restoreCount() const noexcept { return restoreCount_; }
 
- signals:
+ Q_SIGNALS:
   void phaseChanged();
   void identityChanged();
   void signInSourceChanged();

@@ -28,7 +28,7 @@ class SingleInstance final : public QObject {
   bool claim();
   QString socketPath() const;
 
- signals:
+ Q_SIGNALS:
   void activationRequested();
 
  private:

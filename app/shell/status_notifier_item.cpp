@@ -140,14 +140,14 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
   tray::ToolTip toolTip() const { return {item_.appearance().iconName, {}, item_.appearance().toolTip, QString()}; }
   bool itemIsMenu() const { return false; }
 
- public slots:
+ public Q_SLOTS:
   void Activate(int, int) { Q_EMIT item_.activated(); }
   void SecondaryActivate(int, int) { Q_EMIT item_.activated(); }
   // No menu: the context click brings the window too.
   void ContextMenu(int, int) { Q_EMIT item_.activated(); }
   void Scroll(int, const QString&) {}
 
- signals:
+ Q_SIGNALS:
   void NewTitle();
   void NewIcon();
   void NewAttentionIcon();

@@ -48,12 +48,12 @@ class StatusNotifierItem final : public QObject {
   void setIcon(const QString& iconName, const QIcon& icon);
   void setStatus(Status status);
 
- signals:
+ Q_SIGNALS:
   // The host's click, middle click or context click.
   void activated();
   void availableChanged(bool available);
 
- private slots:
+ private Q_SLOTS:
   // The watcher's host came or went.
   void hostsChanged();
 

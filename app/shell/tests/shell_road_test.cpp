@@ -1,0 +1,513 @@
+// The shell of the running application, offscreen on the embedded backend:
+// the menus and their sheets in the signed-in window, the updater during an
+// agent run, and (on a session bus with mock notification and login
+// services) the desktop notification and keep-awake of a run.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QProcess>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrlQuery>
+
+#include "chatscreen/chat_screen_host.h"
+#include "corvane/backend/local_backend.h"
+#include "corvane/core/http_client.h"
+#include "corvane/core/sha.h"
+#include "corvane/foundation/app_backend.h"
+#include "corvane/foundation/desktop_brand.h"
+#include "corvane/foundation/l10n.h"
+#include "corvane/foundation/local_sign_in.h"
+#include "corvane/foundation/settings_store.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+#include "host/runtime_host.h"
+#include "shell/app_updater.h"
+#include "shell/corvane_application.h"
+#include "shell/menu_model.h"
+#include "shell/qml_registration.h"
+#include "shell/root_model.h"
+#include "testing/view_harness.h"
+#include "ui/ui_thread_poster.h"
+#define emit
+#include "session/session_host.h"
+#include "session/session_model.h"
+#include "workspace/workspace_model.h"
+#undef emit
+
+namespace corvane::app {
+namespace {
+
+using core::JSONValue;
+using corvane::testing::LoopbackServer;
+
+// A local model server whose chat answers stream one piece and then wait
+// for the test's go (or for the client to leave).
+class HeldModelServer {
+ public:
+  HeldModelServer() {
+    const core::HttpHeaders json{{"Content-Type", "application/json"}};
+    server.route("GET", "/api/version", LoopbackServer::respond(200, R"({"version":"0.9.0"})", json));
+    server.route("GET", "/api/tags",
+                 LoopbackServer::respond(200, R"({"models":[{"name":"qwen3:8b","model":"qwen3:8b","size":1}]})", json));
+    server.route("POST", "/api/show",
+                 LoopbackServer::respond(
+                     200, R"({"capabilities":["completion","tools"],"model_info":{"qwen3.context_length":8192}})", json));
+    server.route("POST", "/api/chat", [this](const corvane::testing::LoopbackRequest&,
+                                             corvane::testing::LoopbackResponseWriter& out) {
+      out.startChunked(200, {{"Content-Type", "application/x-ndjson"}});
+      // The first request is the run's; later ones (the chat's title) are
+      // answered at once.
+      bool title = false;
+      {
+        std::lock_guard lock(mutex_);
+        title = chats_++ > 0;
+      }
+      if (!title) {
+        out.writeChunk(piece("Een eerste stuk. "));
+        {
+          std::lock_guard lock(mutex_);
+          streaming_ = true;
+        }
+        while (true) {
+          {
+            std::lock_guard lock(mutex_);
+            if (released_) break;
+          }
+          if (out.waitForStop(std::chrono::milliseconds(50))) return;
+        }
+      }
+      out.writeChunk(piece(title ? "Een titel" : "En de rest."));
+      out.writeChunk(R"({"done":true,"done_reason":"stop"})" "\n");
+      out.finishChunked();
+    });
+  }
+
+  static std::string piece(const std::string& text) {
+    return JSONValue::object({{"message", JSONValue::object({{"role", "assistant"}, {"content", text}})}}).jsonString() +
+           "\n";
+  }
+  bool streaming() {
+    std::lock_guard lock(mutex_);
+    return streaming_;
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+  }
+
+  LoopbackServer server;
+
+ private:
+  std::mutex mutex_;
+  int chats_ = 0;
+  bool streaming_ = false;
+  bool released_ = false;
+};
+
+QByteArray sessionBusAddress();
+
+// A mock D-Bus service of python3-dbusmock's templates on the session bus.
+class MockService {
+ public:
+  MockService(const QString& templateName, const QString& busName) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(sessionBusAddress()));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral("/usr/bin/python3"),
+                  {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"),
+                   QStringLiteral("--template"), templateName});
+    if (!process.waitForStarted(5000)) return;
+    for (int i = 0; i < 200; ++i) {
+      const auto owned = QDBusConnection::sessionBus().interface()->isServiceRegistered(busName);
+      if (owned.isValid() && owned.value()) {
+        ready = true;
+        return;
+      }
+      QTest::qWait(25);
+    }
+  }
+  ~MockService() {
+    if (process.state() != QProcess::NotRunning) {
+      process.terminate();
+      process.waitForFinished(3000);
+    }
+  }
+  QProcess process;
+  bool ready = false;
+};
+
+class ShellRoadTest : public ::testing::Test {
+ protected:
+  static CorvaneApplication::Options withoutSystemServices() {
+    CorvaneApplication::Options options;
+    options.useSystemServices = false;
+    return options;
+  }
+
+  void SetUpApp(CorvaneApplication::Options options = withoutSystemServices()) {
+    const auto home = temp.path();
+    testing::useTestHome(home);
+    std::filesystem::create_directories(work);
+    std::filesystem::create_directories(essay);
+    const auto settingsFile = home / "config" / "settings.json";
+    foundation::SettingsStore settings(settingsFile);
+    settings.set("ollama.url", JSONValue(model.server.baseUrl()));
+    options.settingsFile = settingsFile;
+    // The update folder's address is served here.
+    options.updateFetchAddress = [this](const std::string& url) {
+      const std::string trusted = "https://storage.googleapis.com";
+      return url.starts_with(trusted) ? updates.baseUrl() + url.substr(trusted.size()) : url;
+    };
+    options.chooseFolder = [this](const std::optional<std::string>&) -> std::optional<std::string> {
+      return essay.string();
+    };
+    app = std::make_unique<CorvaneApplication>(options);
+    app->runtime().chooseDefaultWorkFolder(work.string());
+  }
+
+  void TearDown() override {
+    model.release();
+    harness.reset();
+    app.reset();
+  }
+
+  // The local account, signed out, and the window on the sign-in screen.
+  void showSignIn() {
+    auto* local = dynamic_cast<backend::LocalBackend*>(&app->backend()->backend());
+    ASSERT_NE(local, nullptr);
+    foundation::LocalSignIn signIn(*local);
+    signIn.seed();
+    signIn.createAccount("Anna de Vries", "anna@example.org", "geheim123");
+    local->auth().signOut();
+    harness = std::make_unique<testing::ViewHarness>();
+    registerQmlModules(harness->engine());
+    ASSERT_NE(harness->load(QUrl("qrc:/Corvane/Shell/Main.qml"),
+                            {{"app", QVariant::fromValue(static_cast<QObject*>(app.get()))}}, {1280, 860}),
+              nullptr)
+        << harness->errors().join("\n").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->root().phase() != RootModel::Phase::launching; }, 10000));
+  }
+
+  void signIn() {
+    ASSERT_NO_FATAL_FAILURE(showSignIn());
+    app->sessionHost()->sessionModel()->signIn("anna@example.org", "geheim123", "lokaal");
+    ASSERT_NO_FATAL_FAILURE(waitForWorkspace());
+  }
+
+  void waitForWorkspace() {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->chatScreens() != nullptr; }, 20000));
+    workspace = qobject_cast<workspace::WorkspaceModel*>(app->workspaceObject());
+    ASSERT_NE(workspace, nullptr);
+    workspace->refreshLocalModels();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->localModels().empty(); }, 10000));
+    workspace->setModelChoice(workspace->localModels().front(), std::nullopt);
+    harness->settle(300);
+  }
+
+  MenuModel& menus() { return *qobject_cast<MenuModel*>(app->menusObject()); }
+
+  void sendFromStart(const QString& prompt) {
+    QObject* start = harness->find("startComposer");
+    ASSERT_NE(start, nullptr);
+    auto* input = start->findChild<QQuickItem*>("composerInput");
+    ASSERT_NE(input, nullptr);
+    input->setProperty("text", prompt);
+    harness->settle(50);
+    auto* send = start->findChild<QQuickItem*>("sendButton");
+    ASSERT_NE(send, nullptr);
+    const QPointF center = send->mapToScene(QPointF(send->width() / 2, send->height() / 2));
+    QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.streaming(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->activeRuns() == 1 && workspace->shownChat(); }, 20000));
+  }
+
+  QObject* loaded(const char* loader) const {
+    QObject* found = harness->find(loader);
+    return found != nullptr ? found->property("item").value<QObject*>() : nullptr;
+  }
+
+  std::string text(std::string_view key) { return app->l10n().text(key); }
+
+  UiThreadPoster poster;
+  corvane::testing::TempDir temp;
+  std::filesystem::path work = temp.path() / "work";
+  std::filesystem::path essay = temp.path() / "Essay";
+  HeldModelServer model;
+  LoopbackServer updates;
+  std::unique_ptr<CorvaneApplication> app;
+  std::unique_ptr<testing::ViewHarness> harness;
+  workspace::WorkspaceModel* workspace = nullptr;
+};
+
+TEST_F(ShellRoadTest, EveryMenuOpensAndItsCommandsChangeTheWindow) {
+  testing::WarningCollector warnings;
+  SetUpApp();
+  ASSERT_NO_FATAL_FAILURE(signIn());
+
+  // The menus of the bar open with their items.
+  for (const char* id : {"app", "file", "view", "chat", "go", "help"}) {
+    QObject* menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = harness->find(QStringLiteral("menu-") + id)) != nullptr; }, 5000))
+        << id;
+    QMetaObject::invokeMethod(menu, "open");
+    harness->settle(150);
+    EXPECT_TRUE(menu->property("visible").toBool()) << id;
+    harness->screenshot(QStringLiteral("shell-menu-") + id);
+    QMetaObject::invokeMethod(menu, "close");
+    harness->settle(100);
+  }
+
+  // The palette, with the work-folder action among its rows.
+  menus().trigger("toggleCommandPalette");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loaded("paletteLoader") != nullptr; }, 5000));
+  harness->settle(200);
+  EXPECT_NE(harness->find("action:workspaceFolder"), nullptr);
+  harness->screenshot("shell-palette-folder-action");
+  menus().trigger("toggleCommandPalette");
+  harness->settle(100);
+  EXPECT_FALSE(workspace->showsCommandPalette());
+
+  // The shortcuts overview.
+  menus().trigger("showShortcuts");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loaded("shortcutsLoader") != nullptr; }, 5000));
+  harness->settle(200);
+  harness->screenshot("shell-shortcuts");
+  workspace->setShowsShortcuts(false);
+
+  // Each place of the go menu.
+  for (const char* place : {"history", "projects", "news", "account"}) {
+    menus().trigger(QStringLiteral("go:") + place);
+    EXPECT_EQ(workspace->destinationName().toStdString(), place);
+  }
+  menus().trigger("newChat");
+  EXPECT_EQ(workspace->destinationName(), "start");
+  EXPECT_EQ(workspace->pendingCommand() ? workspace->pendingCommand()->kind : workspace::WorkspaceCommand::Kind::stopTask,
+            workspace::WorkspaceCommand::Kind::focusComposer);
+
+  // A new chat in a chosen folder: the start screen works there.
+  menus().trigger("newChatInFolder");
+  EXPECT_EQ(workspace->placeLabel(workspace->place()), "Essay");
+  for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/Corvane/")) << warning.toStdString();
+}
+
+TEST_F(ShellRoadTest, TheUpdaterWaitsForTheRunningAgentAndTheStopItemEndsIt) {
+  SetUpApp();
+  // An update is on offer.
+  const auto config = foundation::firebaseConfig(foundation::currentDesktopBrand(), &app->settings());
+  const std::string package = "package";
+  const std::string entry = R"({"url":"https://storage.googleapis.com/)" + config.storageBucket + "/desktop/corvane.tar.gz" +
+                            R"(","sha512":")" + core::sha512Hex(package) + "\"}";
+  updates.route("GET", "/" + config.storageBucket + "/desktop/version.json",
+                LoopbackServer::respond(200, R"({"version":"999.0.0","platforms":{"linux":{"architectures":{")" +
+                                                 AppUpdater::architectureKey() + "\":" + entry + "}}}}"));
+  updates.route("GET", "/" + config.storageBucket + "/desktop/corvane.tar.gz", LoopbackServer::respond(200, package));
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Schrijf een verslag."));
+
+  QSignalSpy checked(&app->updater(), &AppUpdater::checkFinished);
+  menus().trigger("checkForUpdates");
+  ASSERT_TRUE(checked.wait(10000));
+  ASSERT_EQ(app->updater().state(), AppUpdater::State::available) << app->updater().errorText().toStdString();
+  app->updater().install();
+  EXPECT_EQ(app->updater().state(), AppUpdater::State::error);
+  EXPECT_EQ(app->updater().errorText().toStdString(), text("DESKTOP_PREMIUM.UPDATE_BUSY"));
+
+  // The chat menu's stop ends the run; the update may go then.
+  const std::string chat = *workspace->shownChat();
+  EXPECT_TRUE(workspace->shownChatRunning());
+  menus().trigger("stopShownChat");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->activeRuns() == 0 && !workspace->shownChatRunning(); }, 20000));
+  QSignalSpy downloaded(&app->updater(), &AppUpdater::downloadFinished);
+  app->updater().install();
+  EXPECT_EQ(app->updater().state(), AppUpdater::State::downloading);
+  ASSERT_TRUE(downloaded.wait(20000));
+}
+
+TEST_F(ShellRoadTest, WithoutABrowserTheSignInAddressIsShownAndThePageOpenedElsewhereSignsIn) {
+  testing::WarningCollector warnings;
+  CorvaneApplication::Options options = withoutSystemServices();
+  std::vector<std::string> asked;
+  options.openURL = [&asked](const std::string& url) {
+    asked.push_back(url);
+    return false;  // no browser on this desktop
+  };
+  SetUpApp(options);
+  ASSERT_NO_FATAL_FAILURE(showSignIn());
+  session::SessionModel* session = app->sessionHost()->sessionModel();
+  auto* login = app->sessionHost()->loginModel();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return session->tenantCount() > 0; }, 10000));
+  login->selectTenant("lokaal");
+  login->startBrowserSignIn();
+
+  // The wait goes on, with the address to open or copy.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !session->browserAddress().isEmpty(); }, 10000))
+      << session->phase().toStdString() << " " << session->errorMessage().toStdString();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(session->browserAddress().toStdString(), asked.front());
+  EXPECT_EQ(session->phase(), "waitingForBrowser");
+  EXPECT_TRUE(session->errorMessage().isEmpty());
+  harness->settle(200);
+  auto* shown = qobject_cast<QQuickItem*>(harness->find("browserAddress"));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->isVisible());
+  EXPECT_EQ(shown->property("text").toString(), session->browserAddress());
+  harness->screenshot("shell-sign-in-address");
+
+  // The page is opened elsewhere: the companion's form signs the account in
+  // and sends that browser back to the app's listener.
+  const QUrl address(session->browserAddress());
+  const QUrlQuery query(address);
+  core::HttpClient http;
+  core::HttpRequest post;
+  post.method = "POST";
+  post.url = address.adjusted(QUrl::RemoveQuery).toString().toStdString();
+  post.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+  QUrlQuery form;
+  for (const char* name : {"port", "state", "challenge", "tenant"}) {
+    form.addQueryItem(QString::fromLatin1(name), query.queryItemValue(QString::fromLatin1(name)));
+  }
+  form.addQueryItem("email", "anna@example.org");
+  form.addQueryItem("password", "geheim123");
+  post.body = form.toString(QUrl::FullyEncoded).toStdString();
+  const core::HttpResponse posted = http.send(post);
+  ASSERT_EQ(posted.status, 302) << posted.body;
+  core::HttpRequest back;
+  back.url = posted.header("Location").value_or("");
+  ASSERT_EQ(back.url.find("http://127.0.0.1:"), 0u) << back.url;
+  EXPECT_EQ(http.send(back).status, 302);
+
+  ASSERT_NO_FATAL_FAILURE(waitForWorkspace());
+  EXPECT_TRUE(session->browserAddress().isEmpty());
+  for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/Corvane/")) << warning.toStdString();
+}
+
+TEST_F(ShellRoadTest, TheRoleViewIsChosenFromTheSessionAndSignOutEndsTheWindow) {
+  SetUpApp();
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  session::SessionModel* session = app->sessionHost()->sessionModel();
+  EXPECT_EQ(session->roleView(), "none");
+  EXPECT_EQ(session->roleViews(), (QStringList{"none", "medewerker"}));
+  EXPECT_EQ(session->schoolId().toStdString(), std::string(foundation::LocalSignIn::kSchoolID));
+
+  // A view the account may not take changes nothing; an allowed one makes
+  // a fresh window for it.
+  session->setRoleView("schoolAdmin");
+  session->setRoleView("nonsense");
+  session->waitForIdle();
+  QTest::qWait(50);
+  EXPECT_EQ(app->workspaceObject(), workspace);
+  session->setRoleView("medewerker");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return session->roleView() == "medewerker"; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->workspaceObject() != nullptr && app->workspaceObject() != workspace; }, 10000));
+
+  session->signOut();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return session->phase() == "signedOut"; }, 10000));
+  EXPECT_EQ(app->workspaceObject(), nullptr);
+  EXPECT_TRUE(session->roleViews().isEmpty());
+}
+
+// Method calls dbusmock recorded on `service`'s main object.
+int recordedCalls(const QString& service, const QString& path, const QString& method) {
+  QDBusMessage call = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Mock"),
+                                                     QStringLiteral("GetMethodCalls"));
+  call << method;
+  const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return -1;
+  const QDBusArgument calls = reply.arguments().constFirst().value<QDBusArgument>();
+  int count = 0;
+  calls.beginArray();
+  while (!calls.atEnd()) {
+    calls.beginStructure();
+    quint64 time = 0;
+    QVariantList arguments;
+    calls >> time;
+    QDBusVariant ignored;
+    calls.beginArray();
+    while (!calls.atEnd()) calls >> ignored;
+    calls.endArray();
+    calls.endStructure();
+    ++count;
+  }
+  calls.endArray();
+  return count;
+}
+
+// The session bus of dbus-run-session, connected before any test runs: the
+// test home leaves it out of the environment, and Qt keeps the first
+// connection it made.
+class SessionBusEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    address() = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    (void)QDBusConnection::sessionBus().isConnected();
+  }
+  static QByteArray& address() {
+    static QByteArray shared;
+    return shared;
+  }
+};
+const auto* const kSessionBus = ::testing::AddGlobalTestEnvironment(new SessionBusEnvironment);
+
+QByteArray sessionBusAddress() { return SessionBusEnvironment::address(); }
+
+// The login manager's inhibitors held now.
+int inhibitors() {
+  const QDBusMessage call =
+      QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                                     QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("ListInhibitors"));
+  const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return -1;
+  const QDBusArgument list = reply.arguments().constFirst().value<QDBusArgument>();
+  int count = 0;
+  list.beginArray();
+  while (!list.atEnd()) {
+    list.beginStructure();
+    QString what, who, why, mode;
+    uint user = 0, pid = 0;
+    list >> what >> who >> why >> mode >> user >> pid;
+    list.endStructure();
+    ++count;
+  }
+  list.endArray();
+  return count;
+}
+
+TEST_F(ShellRoadTest, AFinishedRunInAWindowNotInFrontPostsANotificationAndKeepAwakeFollowsTheRun) {
+  if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+  MockService notifications(QStringLiteral("notification_daemon"), QStringLiteral("org.freedesktop.Notifications"));
+  ASSERT_TRUE(notifications.ready) << notifications.process.readAllStandardError().toStdString();
+  MockService login(QStringLiteral("logind"), QStringLiteral("org.freedesktop.login1"));
+  ASSERT_TRUE(login.ready) << login.process.readAllStandardError().toStdString();
+
+  CorvaneApplication::Options options;
+  options.keepAwakeOnSessionBus = true;
+  SetUpApp(options);
+  app->attachSystemServices();
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  const QString notifyService = QStringLiteral("org.freedesktop.Notifications");
+  const QString notifyPath = QStringLiteral("/org/freedesktop/Notifications");
+  EXPECT_EQ(inhibitors(), 0);
+
+  // The run holds the machine awake while it goes.
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Vat de notulen samen."));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return inhibitors() == 1; }, 5000));
+  EXPECT_EQ(recordedCalls(notifyService, notifyPath, QStringLiteral("Notify")), 0);
+
+  // It ends while the window is not in front (no window is active here):
+  // one notification for the chat, and the hold is released.
+  model.release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->activeRuns() == 0; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recordedCalls(notifyService, notifyPath, QStringLiteral("Notify")) == 1; },
+                              5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return inhibitors() == 0; }, 5000));
+}
+
+}  // namespace
+}  // namespace corvane::app
