@@ -12,6 +12,8 @@
 #include <span>
 
 #include <QDBusConnection>
+#include <unistd.h>
+
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -38,6 +40,8 @@
 #include "corvane/foundation/settings_store.h"
 #include "corvane/foundation/translation_catalogs.h"
 #include "host/runtime_host.h"
+#include "chatmodel/catalog_resources.h"
+#include "settings/settings_host.h"
 #include "shell/app_model.h"
 #include "shell/app_updater.h"
 #include "shell/appearance_model.h"
@@ -243,6 +247,7 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   menus_ = std::make_unique<MenuModel>(text, productName_);
   connect(l10nBridge_.get(), &L10nBridge::languageChanged, menus_.get(), &MenuModel::rebuild);
   installMenuHandlers();
+  makeSettings();
 
   // The launch's restore (and any later one) goes through the session put
   // together ahead; without one, leaving launching means nobody is signed
@@ -626,6 +631,79 @@ QObject* CorvaneApplication::onboardingObject() const { return onboarding_.get()
 QObject* CorvaneApplication::menusObject() const { return menus_.get(); }
 QObject* CorvaneApplication::runtimeObject() const { return runtime_.get(); }
 QObject* CorvaneApplication::appModelObject() const { return appModel_.get(); }
+QObject* CorvaneApplication::settingsObject() const { return settingsHost_.get(); }
+
+void CorvaneApplication::makeSettings() {
+  foundation::L10n* l10n = l10n_.get();
+  settingsModels_ = std::make_unique<settings::SettingsModels>([this, l10n] {
+    settings::SettingsModel::Services services;
+    services.backend = backend_ ? &backend_->backend() : nullptr;
+    services.text = [l10n](std::string_view key, const foundation::TextParams& params) { return l10n->text(key, params); };
+    services.language = [l10n] { return l10n->language(); };
+    services.setLanguage = [l10n](std::string_view code) { return l10n->setLanguage(code).changed; };
+    services.models = [](std::string_view kind, const std::optional<core::JSONValue>& config, const core::JSONValue& claims) {
+      return chatmodel::ModelCatalog::shared().configuredModels(kind, config, claims);
+    };
+    services.catalog = chatmodel::loadSettingsCatalog();
+    return services;
+  });
+  settings::SettingsHost::Services host;
+  host.models = settingsModels_.get();
+  host.preferences = settings_.get();
+  host.productName = productName_;
+  host.signOut = [this] {
+    if (session_) session_->sessionModel()->signOut();
+  };
+  host.setViewAs = [this](session::SignedInContext::RoleView view) {
+    if (session_) session_->sessionModel()->session().setViewAs(view);
+  };
+  host.openAccount = [this] {
+    if (workspace_) workspace_->setDestination(workspace::Destination::of(workspace::Destination::Kind::account));
+    raiseWindow();
+  };
+  host.openURL = [this](const std::string& url) { openAddress(QString::fromStdString(url)); };
+  // The source-host sign-in keeps its credential in the keyring.
+  host.deviceFlow = [secrets = options_.secrets, owned = std::make_shared<std::unique_ptr<core::SecretStore>>(),
+                     credentials = std::make_shared<std::unique_ptr<git::GitHubCredentialStore>>()](
+                        std::function<void(const std::string&)> openURL,
+                        std::function<void(const git::GitHubAuthState&)> onState) {
+    core::SecretStore* store = secrets;
+    if (store == nullptr) {
+      if (!*owned) *owned = std::make_unique<core::LibsecretSecretStore>();
+      store = owned->get();
+    }
+    if (!*credentials)
+      *credentials = std::make_unique<git::KeychainGitHubCredentialStore>(
+          *store, foundation::AppInfo::main().bundleIdentifier() + ".github");
+    return std::make_unique<git::GitHubDeviceFlow>(
+        git::GitHubDeviceFlow::resolveClientID(std::nullopt, {}, true), **credentials, std::move(openURL),
+        std::move(onState), git::GitHubDeviceFlow::Endpoints{});
+  };
+  settingsHost_ = std::make_unique<settings::SettingsHost>(std::move(host));
+  setSettingsSource(QUrl(QStringLiteral("qrc:/Corvane/Settings/SettingsView.qml")));
+}
+
+void CorvaneApplication::followSettings(const session::SignedInContext& context) {
+  settings::DesktopDiagnostics::Services diagnostics;
+  diagnostics.backend = &backend_->backend();
+  diagnostics.store = &runtime_->store();
+  diagnostics.brand = foundation::currentDesktopBrand();
+  diagnostics.projectID = foundation::firebaseConfig(diagnostics.brand, settings_.get()).projectID;
+  diagnostics.chooseFolder = [this](std::function<void(const std::optional<std::string>&)> done) {
+    pickFolder(std::nullopt, std::move(done));
+  };
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view pair(*entry);
+    if (const auto equals = pair.find('='); equals != std::string_view::npos)
+      diagnostics.environment.emplace(std::string(pair.substr(0, equals)), std::string(pair.substr(equals + 1)));
+  }
+  if (const char* home = std::getenv("HOME")) diagnostics.home = home;
+  diagnostics.dataHome = dataHome();
+  settingsHost_->setDiagnostics(std::move(diagnostics));
+  settingsHost_->setContext(context, [workspace = QPointer<workspace::WorkspaceModel>(workspace_.get())] {
+    return workspace ? workspace->activeRuns() : 0;
+  });
+}
 QObject* CorvaneApplication::loginObject() {
   takePrepared();
   return session_ ? session_->loginModel() : nullptr;
@@ -663,6 +741,7 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     old.release()->deleteLater();
     // The servers run for the signed-in user only.
     runtime_->stopLocalMCPServers();
+    settingsHost_->setContext(std::nullopt, {});
   }
   if (!context || !backend_) return;
   BenchReport::step("signedInPhase");
@@ -705,6 +784,7 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   followWorkspaceActivity(*activity_, workspace_.get());
   // The support entry appears once the backend allows it.
   workspace_->watchSupportAccess();
+  followSettings(*context);
   BenchReport::step("workspace");
   Q_EMIT workspaceChanged();
 }

@@ -61,6 +61,10 @@ namespace corvane::workspace {
 class RuntimeAccess;
 class WorkspaceModel;
 }  // namespace corvane::workspace
+namespace corvane::settings {
+class SettingsHost;
+class SettingsModels;
+}  // namespace corvane::settings
 namespace corvane::chatscreen {
 class ChatScreenHost;
 }
@@ -83,6 +87,7 @@ class CorvaneApplication final : public QObject {
   Q_PROPERTY(QObject* menus READ menusObject CONSTANT)
   Q_PROPERTY(QObject* runtime READ runtimeObject CONSTANT)
   Q_PROPERTY(QObject* appModel READ appModelObject CONSTANT)
+  Q_PROPERTY(QObject* settings READ settingsObject CONSTANT)
   Q_PROPERTY(QString productName READ productName CONSTANT)
   Q_PROPERTY(QObject* login READ loginObject CONSTANT)
   Q_PROPERTY(QString webAppAddress READ webAppAddress CONSTANT)
@@ -142,6 +147,9 @@ class CorvaneApplication final : public QObject {
   QObject* menusObject() const;
   QObject* runtimeObject() const;
   QObject* appModelObject() const;
+  // The settings window's host: the signed-in user's settings model, tabs,
+  // diagnostics and exports.
+  QObject* settingsObject() const;
   // The sign-in screen's model; null without a session.
   QObject* loginObject();
   // The signed-in window's workspace (navigation, chat list, palette); null
@@ -186,6 +194,10 @@ class CorvaneApplication final : public QObject {
   NoticeModel& notice() { return *notice_; }
   OnboardingModel& onboarding() { return *onboarding_; }
   RuntimeHost& runtime() { return *runtime_; }
+  // The settings of every user signed in since launch, one model per user
+  // and tenant; other areas read a user's settings here.
+  settings::SettingsModels& settingsModels() { return *settingsModels_; }
+  settings::SettingsHost& settingsHost() { return *settingsHost_; }
   foundation::SettingsStore& settings() { return *settings_; }
   // The sign-in session; null when the session is switched off.
   session::SessionHost* sessionHost();
@@ -222,6 +234,9 @@ class CorvaneApplication final : public QObject {
   // From any thread.
   foundation::AppBackend* preparedBackend() const;
   void installMenuHandlers();
+  // The settings models and the settings window's host, and who they show.
+  void makeSettings();
+  void followSettings(const session::SignedInContext& context);
   // The signed-in window's folder commands ask here.
   void pickFolder(const std::optional<std::string>& startIn, std::function<void(const std::optional<std::string>&)> done);
   // Makes the workspace of the signed-in identity, or drops it when nobody
@@ -283,6 +298,8 @@ class CorvaneApplication final : public QObject {
   std::unique_ptr<NoticeModel> notice_;
   std::unique_ptr<OnboardingModel> onboarding_;
   std::unique_ptr<MenuModel> menus_;
+  std::unique_ptr<settings::SettingsModels> settingsModels_;
+  std::unique_ptr<settings::SettingsHost> settingsHost_;
   std::unique_ptr<session::SessionHost> session_;
   std::unique_ptr<workspace::RuntimeAccess> runtimeAccess_;
   std::unique_ptr<chatscreen::ChatScreenHost> chatScreens_;

@@ -37,6 +37,8 @@ ApplicationWindow {
         Loader {
             source: settingsWindow.app.settingsSource.toString().length > 0
                     ? settingsWindow.app.settingsSource : ""
+            // The settings view reaches every model through the application.
+            onLoaded: item.app = settingsWindow.app
             Label {
                 visible: parent.status !== Loader.Ready
                 anchors.centerIn: parent
