@@ -278,7 +278,17 @@ void AppUpdater::startAutomaticChecks(std::function<bool()> skip) {
 }
 
 void AppUpdater::scheduledPass() {
-  if (options_.policyAllowsAutomaticChecks && !skip_()) check(false);
+  if (options_.policyAllowsAutomaticChecks && !skip_() && state_ != State::downloading) {
+    // The next pass is timed from the end of this one's check, so a slow
+    // answer never has a second check start beside it.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(this, &AppUpdater::checkFinished, this, [this, connection] {
+      disconnect(*connection);
+      if (options_.automaticChecksAllowed) schedule_.start(options_.checkInterval);
+    });
+    check(false);
+    return;
+  }
   schedule_.start(options_.checkInterval);
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -170,6 +173,54 @@ TEST_F(AppUpdaterTest, BusyRefusesToStartAndChecksDoNotDisturbADownload) {
   updater.install();
   EXPECT_EQ(updater.state(), AppUpdater::State::error);
   EXPECT_EQ(updater.errorText(), "DESKTOP_PREMIUM.UPDATE_BUSY");
+}
+
+}  // namespace
+}  // namespace corvane::app
+
+namespace corvane::app {
+namespace {
+
+TEST_F(AppUpdaterTest, TheNextAutomaticPassIsTimedFromTheEndOfTheCheck) {
+  // A manifest that answers only when let go; with no wait between passes a
+  // schedule timed from the start of a pass would stack check on check.
+  std::mutex mutex;
+  std::condition_variable released;
+  bool go = false;
+  std::atomic<int> asked{0};
+  server.route("GET", "/bucket/desktop/version.json",
+               [&](const testing::LoopbackRequest&, testing::LoopbackResponseWriter& out) {
+                 ++asked;
+                 std::unique_lock lock(mutex);
+                 released.wait(lock, [&] { return go; });
+                 out.sendResponse(200, {}, R"({"version":"1.0.0","platforms":{}})");
+               });
+  // A failed assertion still lets the handler go.
+  const auto release = [&] {
+    {
+      std::lock_guard lock(mutex);
+      go = true;
+    }
+    released.notify_all();
+  };
+  const std::unique_ptr<void, std::function<void(void*)>> always(&go, [&](void*) { release(); });
+  AppUpdater::Options o = options();
+  o.automaticChecksAllowed = true;
+  o.firstCheckDelay = std::chrono::milliseconds(0);
+  o.checkInterval = std::chrono::milliseconds(0);
+  {
+    AppUpdater updater(http, o);
+    updater.startAutomaticChecks({});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.load() == 1; }, 5000));
+    QTest::qWait(200);  // passes would have come meanwhile
+    EXPECT_EQ(asked.load(), 1);
+    QSignalSpy finished(&updater, &AppUpdater::checkFinished);
+    release();
+    ASSERT_TRUE(finished.wait(5000));
+    // The next pass follows the finished check.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.load() >= 2; }, 5000));
+    updater.startAutomaticChecks({});  // the schedule restarts; nothing stacks
+  }
 }
 
 }  // namespace
