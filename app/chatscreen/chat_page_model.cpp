@@ -83,6 +83,28 @@ void ChatPageModel::setProgress(QObject* progress) {
   emit progressChanged();
 }
 
+void ChatPageModel::setShownFile(const QString& path) {
+  if (shownFile_ == path) return;
+  shownFile_ = path;
+  emit shownFileChanged();
+}
+
+void ChatPageModel::setLoading(bool loading) {
+  if (loading_ == loading) return;
+  loading_ = loading;
+  emit loadingChanged();
+}
+
+QString ChatPageModel::text(const QString& key) const {
+  return QString::fromStdString(textFor(texts_, key.toStdString()));
+}
+
+void ChatPageModel::setAnnotating(QObject* sheet) {
+  if (annotating_ == sheet) return;
+  annotating_ = sheet;
+  emit annotatingChanged();
+}
+
 void ChatPageModel::setDialogs(QObject* dialogs) {
   if (dialogs_ == dialogs) return;
   dialogs_ = dialogs;

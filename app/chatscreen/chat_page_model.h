@@ -43,6 +43,14 @@ class ChatPageModel final : public QObject {
   // Older exchanges of a long chat are still to join the top of the list.
   Q_PROPERTY(bool hasOlder READ hasOlder NOTIFY hasOlderChanged)
   Q_PROPERTY(QObject* progress READ progress NOTIFY progressChanged)
+  // The annotation sheet of the passage being commented on; null while none
+  // is open.
+  Q_PROPERTY(QObject* annotating READ annotating NOTIFY annotatingChanged)
+  // The chat's messages are still being read: the list shows its loading
+  // indicator.
+  Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+  // The work-folder file an answer's link opened in the inspector.
+  Q_PROPERTY(QString shownFile READ shownFile NOTIFY shownFileChanged)
   Q_PROPERTY(QObject* goal READ goal CONSTANT)
   Q_PROPERTY(QObject* followUps READ followUps CONSTANT)
   Q_PROPERTY(QObject* recovery READ recovery NOTIFY recoveryChanged)
@@ -79,6 +87,13 @@ class ChatPageModel final : public QObject {
 
   QObject* progress() const { return progress_; }
   void setProgress(QObject* progress);
+  QString shownFile() const { return shownFile_; }
+  void setShownFile(const QString& path);
+  bool loading() const { return loading_; }
+  void setLoading(bool loading);
+  Q_INVOKABLE QString text(const QString& key) const;
+  QObject* annotating() const { return annotating_; }
+  void setAnnotating(QObject* sheet);
   QObject* goal() const { return goal_; }
   QObject* followUps() const { return followUps_; }
   QObject* recovery() const { return recovery_; }
@@ -108,6 +123,9 @@ class ChatPageModel final : public QObject {
   void hasOlderChanged();
   void olderRequested();
   void progressChanged();
+  void annotatingChanged();
+  void loadingChanged();
+  void shownFileChanged();
   void recoveryChanged();
   void dialogsChanged();
   void widthChanged();
@@ -123,6 +141,9 @@ class ChatPageModel final : public QObject {
   PageMessageList messageList_;
   bool hasOlder_ = false;
   QPointer<QObject> progress_;
+  QPointer<QObject> annotating_;
+  bool loading_ = true;
+  QString shownFile_;
   QPointer<QObject> goal_;
   QPointer<QObject> followUps_;
   QPointer<QObject> recovery_;

@@ -13,6 +13,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include <QTextDocument>
 #include <QVariantMap>
 
 #include "chatmodel/chat_messages_store.h"
@@ -24,6 +25,7 @@
 #include "chatscreen/recovery_card_model.h"
 #include "chatscreen/run_progress_model.h"
 #include "chatscreen/start_view_model.h"
+#include "composer/annotation_sheet_model.h"
 #include "composer/attachment_store.h"
 #include "composer/composer_model.h"
 #include "composer/composer_preferences.h"
@@ -182,8 +184,10 @@ OpenChat::OpenChat(ChatScreenHost& host, std::string chatId, std::optional<std::
   connect(composer_, &composer::ComposerModel::queueRequested, this,
           [this](const QString& text) { controller_->queue(text.toStdString()); });
   connect(composer_, &composer::ComposerModel::stopRequested, this, [this] { controller_->stop(); });
+  host_.connectComposer(*composer_);
 
   connect(store_, &chatmodel::ChatMessagesStore::messagesChanged, this, &OpenChat::refresh);
+  connect(store_, &chatmodel::ChatMessagesStore::loadedChanged, this, &OpenChat::refresh);
   // Offline mode changes what an answer's actions may do (export refuses).
   connect(workspace, &workspace::WorkspaceModel::offlineModeChanged, this, &OpenChat::refresh);
   connect(store_, &chatmodel::ChatMessagesStore::chatChanged, this, &OpenChat::refresh);
@@ -228,6 +232,13 @@ QObject* OpenChat::controlsObject() const { return controls_; }
 rendering::MessageViewModel* OpenChat::messageView(const std::string& messageId) const {
   const auto found = views_.find(messageId);
   return found == views_.end() ? nullptr : found->second;
+}
+
+void OpenChat::openWorkspaceFile(const QString& path) {
+  page_->setShownFile(path);
+  if (workspace::WorkspaceModel* workspace = host_.workspace()) {
+    workspace->setInspectorState({workspace::InspectorPanel::files, true}, chatId_);
+  }
 }
 
 void OpenChat::followLiveRun() {
@@ -303,6 +314,8 @@ void OpenChat::refresh() {
     Q_EMIT runningChanged();
   }
   refreshGoal();
+  host_.refreshComposerGates(*composer_, chatId_);
+  page_->setLoading(!store_->loaded());
   const QString title = store_->title();
   page_->setDocumentTitle(title.isEmpty() ? std::nullopt : std::optional<std::string>(title.toStdString()));
 
@@ -396,6 +409,8 @@ void OpenChat::connectView(rendering::MessageViewModel& view, const std::string&
     } else if (action == QLatin1String("scrollToStart")) {
       const auto found = std::find(shownIds_.begin(), shownIds_.end(), messageId);
       if (found != shownIds_.end()) page_->requestScrollTo(static_cast<int>(found - shownIds_.begin()));
+    } else if (action == QLatin1String("annotate")) {
+      annotate(shown->message(), "response");
     } else if (action == QLatin1String("setAsGoal")) {
       controller_->setAsGoal(shown->message().prompt);
       refreshGoal();
@@ -444,6 +459,30 @@ void OpenChat::connectView(rendering::MessageViewModel& view, const std::string&
                                               static_cast<qsizetype>(rendering::rawValue(request.format).size())),
                             includeHeaders, QString::fromStdString(request.suggestedName));
           });
+}
+
+void OpenChat::annotate(const chatmodel::ChatMessage& message, const std::string& field) {
+  if (page_->annotating() != nullptr) return;
+  composer::AnnotationSheetModel::Source source;
+  source.messageId = message.id;
+  source.field = field;
+  source.prompt = message.prompt;
+  source.response = message.response;
+  // The answer as the view shows it: its text without the Markdown marks.
+  QTextDocument rendered;
+  rendered.setMarkdown(QString::fromStdString(message.response));
+  source.renderedText = rendered.toPlainText().toStdString();
+  auto* sheet = new composer::AnnotationSheetModel(
+      std::move(source),
+      [composer = QPointer<composer::ComposerModel>(composer_)](const chatmodel::ChatTextAnnotation& annotation) {
+        if (composer) composer->addAnnotation(annotation);
+      },
+      this);
+  connect(sheet, &composer::AnnotationSheetModel::closeRequested, this, [this, sheet] {
+    if (page_->annotating() == sheet) page_->setAnnotating(nullptr);
+    sheet->deleteLater();
+  });
+  page_->setAnnotating(sheet);
 }
 
 void OpenChat::showOlder() {
@@ -610,11 +649,30 @@ void ChatScreenHost::attach(workspace::WorkspaceModel& workspace) {
   connect(&workspace, &workspace::WorkspaceModel::offlineModeChanged, this, &ChatScreenHost::refreshStart);
   connect(&workspace, &workspace::WorkspaceModel::localModelsChanged, this, &ChatScreenHost::refreshStart);
   connect(start_.get(), &StartViewModel::refreshRequested, &workspace, &workspace::WorkspaceModel::refreshLocalModels);
+  // "Add folder": the folder dialog, then the approved folder becomes the
+  // new chat's place.
+  connect(start_.get(), &StartViewModel::addFolderRequested, &workspace,
+          &workspace::WorkspaceModel::newChatInChosenFolder);
   connect(start_.get(), &StartViewModel::placeChosen, this, [this] {
     if (workspace_) workspace_->setPlace(start_->place());
   });
+  connectComposer(*startComposer_);
   refreshStart();
   followDestination();
+}
+
+void ChatScreenHost::connectComposer(composer::ComposerModel& composer) {
+  connect(&composer, &composer::ComposerModel::noticeRequested, this, [this](const QString& key) {
+    if (workspace_ != nullptr) workspace_->setNotice(textFor(services_.texts, key.toStdString()));
+  });
+}
+
+void ChatScreenHost::refreshComposerGates(composer::ComposerModel& composer,
+                                          const std::optional<std::string>& chatId) const {
+  if (workspace_ == nullptr) return;
+  composer.setOffline(workspace_->offlineMode());
+  const auto model = workspace_->model(chatId);
+  composer.setLocalModel(model.has_value() && model->isLocal);
 }
 
 void ChatScreenHost::refreshStart() {
@@ -622,10 +680,18 @@ void ChatScreenHost::refreshStart() {
   std::vector<StartViewModel::Project> projects;
   for (const auto& project : workspace_->projects()) projects.push_back({project.id, project.name});
   const auto root = workspace_->folder(workspace::ChatPlace::defaultFolder());
+  // Every folder the user approved for the agent, in the order of approval.
   std::vector<std::string> roots;
-  if (root) roots.push_back(*root);
+  if (services_.run.store != nullptr) {
+    try {
+      roots = services_.run.store->allowedRoots();
+    } catch (const std::exception&) {
+      // An unreadable store lists the default folder alone.
+    }
+  }
   start_->setPlaces(std::move(projects), root, std::move(roots), workspace_->place(), workspace_->currentPlaceLabel());
   start_->setOffline(workspace_->offlineMode(), workspace_->ollamaConnected(), workspace_->localModels().size());
+  refreshComposerGates(*startComposer_, std::nullopt);
   start_->checkFinished();
 }
 

@@ -31,6 +31,7 @@ class Backend;
 }
 namespace corvane::chatmodel {
 class ChatMessagesStore;
+struct ChatMessage;
 }
 namespace corvane::composer {
 class AttachmentStore;
@@ -109,6 +110,9 @@ class OpenChat final : public QObject {
   int messageCount() const { return static_cast<int>(views_.size()); }
   // The view model of a message, null when the message is not shown.
   rendering::MessageViewModel* messageView(const std::string& messageId) const;
+  // A work-folder file an answer links to: the inspector opens on its files
+  // panel showing it.
+  Q_INVOKABLE void openWorkspaceFile(const QString& path);
 
  Q_SIGNALS:
   void runningChanged();
@@ -131,6 +135,9 @@ class OpenChat final : public QObject {
   void connectView(rendering::MessageViewModel& view, const std::string& messageId);
   // The goal row from the workspace's goal of the chat.
   void refreshGoal();
+  // Opens the annotation sheet on a message's prompt or answer ("prompt",
+  // "response"); what it adds goes into the composer.
+  void annotate(const chatmodel::ChatMessage& message, const std::string& field);
 
   ChatScreenHost& host_;
   const std::string chatId_;
@@ -279,6 +286,10 @@ class ChatScreenHost final : public QObject {
   void refreshStart();
   void started(const std::string& chatId, std::optional<std::string> error);
   void setStarting(bool value);
+  // A composer's refusals show in the window's notice; its offline and
+  // local-model gates follow the workspace (see refreshComposerGates).
+  void connectComposer(composer::ComposerModel& composer);
+  void refreshComposerGates(composer::ComposerModel& composer, const std::optional<std::string>& chatId) const;
 
   Services services_;
   WorkspaceRunBridge bridge_;

@@ -64,6 +64,7 @@ const std::vector<IconEntry>& IconMap::entries() {
       {"clock.arrow.circlepath", "actions/document-open-recent-symbolic.svg", "\u21BA"},
       {"square.and.arrow.up", "actions/document-send-symbolic.svg", "\u21EA"},
       {"arrow.up", "actions/go-up-symbolic.svg", "\u2191"},
+      {"arrow.down", "actions/go-down-symbolic.svg", "\u2193"},
       {"paperplane.fill", "actions/mail-send-symbolic.svg", "\u27A4"},
       {"person.fill", "status/avatar-default-symbolic.svg", "\u263A"},
       {"hourglass", "status/alarm-symbolic.svg", "\u231B"},

@@ -39,10 +39,47 @@ Rectangle {
         }
     }
 
+    // Ctrl+Up and Ctrl+Down jump to the start and the end of the list.
+    Shortcut {
+        sequence: "Ctrl+Up"
+        context: Qt.WindowShortcut
+        onActivated: list.toStart()
+    }
+    Shortcut {
+        sequence: "Ctrl+Down"
+        context: Qt.WindowShortcut
+        onActivated: root.page.requestScrollToEnd()
+    }
+
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: Theme.spacing * 2
         spacing: Theme.spacing
+
+        // The chat's title, and what it works on below it.
+        ColumnLayout {
+            objectName: "pageHeader"
+            Layout.fillWidth: true
+            spacing: 2
+            Label {
+                objectName: "pageTitle"
+                Layout.fillWidth: true
+                text: root.page.title
+                elide: Text.ElideRight
+                font.pixelSize: Theme.bodySize + 2
+                font.weight: Font.DemiBold
+                color: Theme.text
+            }
+            Label {
+                objectName: "pageSubtitle"
+                Layout.fillWidth: true
+                visible: text.length > 0
+                text: root.page.subtitle
+                elide: Text.ElideMiddle
+                font.pixelSize: Theme.bodySize - 2
+                color: Theme.secondaryText
+            }
+        }
 
         ListView {
             id: list
@@ -100,6 +137,37 @@ Rectangle {
                 else placeAtEnd()
             }
             onContentHeightChanged: if (followEnd) Qt.callLater(keepAtEnd)
+            // Over the lower right corner with two messages or more: at the
+            // end it goes to the start, anywhere else to the end.
+            RoundButton {
+                id: jump
+                objectName: "jumpButton"
+                readonly property bool atBottom: list.atYEnd
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: 16
+                z: 2
+                visible: list.count >= 2
+                contentItem: Icon {
+                    name: jump.atBottom ? "arrow.up" : "arrow.down"
+                    color: Theme.text
+                }
+                ToolTip.visible: hovered
+                ToolTip.text: root.page.text(jump.atBottom ? "NATIVE.CHAT.SCROLL_TO_START" : "NATIVE.CHAT.SCROLL_TO_END")
+                Accessible.name: ToolTip.text
+                onClicked: jump.atBottom ? list.toStart() : root.page.requestScrollToEnd()
+            }
+            function toStart() {
+                followEnd = false
+                positionViewAtBeginning()
+            }
+            // While the chat's messages are read.
+            BusyIndicator {
+                objectName: "messagesLoading"
+                anchors.centerIn: parent
+                visible: root.page.loading
+                running: visible
+            }
             Connections {
                 target: root.page
                 function onScrollRequestChanged() {

@@ -86,6 +86,8 @@ Item {
         id: startComposer
         ComposerView {
             objectName: "startComposer"
+            inputMinimumHeight: 96
+            inputMaximumHeight: 200
             model: root.screens.startComposer
             texts: root.screens.composerTexts
             controls: root.screens.startControls

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Corvane.Ui
 import Corvane.Composer
 import Corvane.Rendering
@@ -53,6 +54,9 @@ ChatPage {
                     model: exchange.message.view
                     viewport: root.messageViewport
                     storedFiles: root.screens.storedFiles
+                    // Links to files of the chat's folder open in the inspector.
+                    canOpenFiles: true
+                    onOpenWorkspaceFile: (path) => root.chat.openWorkspaceFile(path)
                 }
             }
             Loader {
@@ -65,6 +69,26 @@ ChatPage {
                     width: Math.min(exchange.width, 640)
                     card: exchange.plan
                 }
+            }
+        }
+    }
+
+    // The passage being commented on, while the page has an annotation sheet.
+    Loader {
+        active: root.page.annotating !== null
+        sourceComponent: Popup {
+            objectName: "annotationPopup"
+            parent: T.Overlay.overlay
+            x: parent ? (parent.width - width) / 2 : 0
+            y: parent ? (parent.height - height) / 4 : 0
+            modal: true
+            padding: 0
+            visible: true
+            closePolicy: Popup.CloseOnEscape
+            onClosed: if (root.page.annotating !== null) root.page.annotating.cancel()
+            AnnotationSheet {
+                sheet: root.page.annotating
+                texts: root.screens.composerTexts
             }
         }
     }

@@ -36,6 +36,7 @@ Button {
                 delegate: MenuItem {
                     required property var modelData
                     required property int index
+                    objectName: "folderItem_" + index
                     text: modelData.label
                     checkable: true
                     checked: modelData.checked
@@ -44,6 +45,7 @@ Button {
             }
             MenuSeparator {}
             MenuItem {
+                objectName: "addFolderItem"
                 text: root.start.text("DESKTOP_NEW_CHAT.ADD_FOLDER")
                 onTriggered: root.start.addFolderRequested()
             }

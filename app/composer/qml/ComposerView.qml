@@ -22,6 +22,10 @@ Rectangle {
     property QtObject fileDialog: null
     // The passage comments are listed (their toggle unfolds them).
     property bool annotationsExpanded: false
+    // The input's height range: 44 to 300 in a chat, 96 to 200 on the
+    // start screen (which sets them).
+    property real inputMinimumHeight: 44
+    property real inputMaximumHeight: 300
 
     function openFileDialog() {
         if (fileDialog === null) {
@@ -191,7 +195,8 @@ Rectangle {
 
         ScrollView {
             Layout.fillWidth: true
-            Layout.preferredHeight: Math.min(Math.max(input.implicitHeight, 44), 200)
+            Layout.preferredHeight: Math.min(Math.max(input.implicitHeight, composer.inputMinimumHeight),
+                                             composer.inputMaximumHeight)
             TextArea {
                 id: input
                 objectName: "composerInput"
@@ -210,9 +215,17 @@ Rectangle {
                 // plain text pastes as usual.
                 Keys.onPressed: (event) => {
                     if (event.matches(StandardKey.Paste) && composer.model.pasteClipboard()) event.accepted = true
+                    // The input takes Ctrl+. as text before the window's
+                    // stop shortcut sees it: it stops the run here too.
+                    else if (event.key === Qt.Key_Period && (event.modifiers & Qt.ControlModifier) && composer.model.running) {
+                        composer.model.stopRun()
+                        event.accepted = true
+                    }
                 }
+                // During a run Tab queues the text; a blank composer lets
+                // Tab move the focus on as usual.
                 Keys.onTabPressed: (event) => {
-                    if (composer.model.running) composer.model.send(false)
+                    if (composer.model.running && text.trim().length > 0) composer.model.send(false)
                     else event.accepted = false
                 }
             }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <fstream>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <tuple>
@@ -200,6 +202,8 @@ class ChatRoadTest : public ::testing::Test {
     CorvaneApplication::Options options;
     options.settingsFile = settingsFile;
     options.useSystemServices = false;
+    // The folder dialog answers what the test put in `chosenFolder`.
+    options.chooseFolder = [this](const std::optional<std::string>&) { return chosenFolder; };
     app = std::make_unique<CorvaneApplication>(options);
     app->runtime().chooseDefaultWorkFolder(work.string());
   }
@@ -397,6 +401,7 @@ class ChatRoadTest : public ::testing::Test {
   std::unique_ptr<CorvaneApplication> app;
   std::unique_ptr<testing::ViewHarness> harness;
   workspace::WorkspaceModel* workspace = nullptr;
+  std::optional<std::string> chosenFolder;
 };
 
 TEST_F(ChatRoadTest, APromptFromTheStartViewStreamsItsAnswerAndEndsFinished) {
@@ -1780,6 +1785,259 @@ TEST_F(ChatRoadTest, ACommandAloneOnTheStartViewMakesNoChat) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return openChat() != nullptr; }, 20000));
   EXPECT_TRUE(app->chatScreens()->coordinator().planMode().contains(openChat()->chatId()) ||
               !openChat()->messages().messages().empty());
+  expectNoViewWarnings(warnings);
+}
+
+// Annotate on an answer opens the page's annotation sheet on the answer as
+// shown; a selected passage with a comment goes into the composer and out
+// with the next prompt.
+TEST_F(ChatRoadTest, AnAnnotatedPassageOfAnAnswerGoesOutWithTheNextPrompt) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(answered());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return offers("annotate"); }, 10000));
+  EXPECT_EQ(openChat()->page().annotating(), nullptr);
+  harness->settle(200);
+  click("action_annotate");
+  ASSERT_NE(openChat()->page().annotating(), nullptr);
+  QQuickItem* source = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    source = qobject_cast<QQuickItem*>(harness->find("annotationSource"));
+    return source != nullptr && source->isVisible();
+  }, 5000));
+  // The answer as shown: its table's text without the Markdown marks.
+  const QString shown = source->property("text").toString();
+  EXPECT_TRUE(shown.contains("Hier is het overzicht.")) << shown.toStdString();
+  EXPECT_FALSE(shown.contains("|---|"));
+  const int start = static_cast<int>(shown.indexOf("overzicht"));
+  ASSERT_GE(start, 0);
+  ASSERT_TRUE(QMetaObject::invokeMethod(source, "select", Q_ARG(int, start), Q_ARG(int, start + 9)));
+  QObject* sheet = openChat()->page().annotating();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("hasCandidate").toBool(); }, 2000));
+  EXPECT_EQ(sheet->property("passage").toString(), QStringLiteral("overzicht"));
+  auto* comment = qobject_cast<QQuickItem*>(harness->find("annotationCommentField"));
+  ASSERT_NE(comment, nullptr);
+  comment->setProperty("text", QStringLiteral("Welk jaar?"));
+  harness->settle(200);
+  harness->screenshot("chat-actions-annotation-sheet");
+  click("annotationAdd");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return openChat()->page().annotating() == nullptr; }, 5000));
+  ASSERT_EQ(openChat()->composer().annotations().size(), 1u);
+  EXPECT_EQ(openChat()->composer().annotations().front().text, "overzicht");
+  harness->settle(200);
+  EXPECT_EQ(harness->find("annotationSheet"), nullptr);
+
+  openChat()->composer().setText(QStringLiteral("Graag meer uitleg"));
+  harness->settle(100);
+  click("sendButton", harness->find("chatComposer"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return openChat()->messageCount() == 2; }, 20000));
+  const std::string sentId = openChat()->messages().messages().back().id;
+  foundation::FlamelinkStore records(app->backend()->backend(), context().uid, context().tenant.tenant);
+  const auto sent = records.database("chatberichten").get(backend::DocumentPath::fromSegments({"chatberichten", sentId}));
+  ASSERT_TRUE(sent.exists());
+  const auto annotations = sent.data->find("textAnnotations");
+  ASSERT_NE(annotations, sent.data->end());
+  ASSERT_NE(annotations->second.arrayValue(), nullptr);
+  EXPECT_EQ(annotations->second.arrayValue()->size(), 1u);
+  EXPECT_TRUE(openChat()->composer().annotations().empty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !openChat()->running(); }, 30000));
+  expectNoViewWarnings(warnings);
+}
+
+// The start view's place picker lists the default folder and every approved
+// folder; "add folder" approves the chosen one and makes it the new chat's
+// place, and the chat is made in it.
+TEST_F(ChatRoadTest, ThePlacePickerListsTheApprovedFoldersAndAddsOne) {
+  testing::WarningCollector warnings;
+  const auto reports = temp.path() / "rapporten";
+  const auto photos = temp.path() / "fotos";
+  std::filesystem::create_directories(reports);
+  std::filesystem::create_directories(photos);
+  app->runtime().store().approveRoot(reports.string());
+  app->runtime().reloadRoots();
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  QObject* start = app->chatScreens()->startObject();
+  ASSERT_NE(start, nullptr);
+  const auto labels = [&] {
+    std::vector<std::string> out;
+    for (const QVariant& entry : start->property("folders").toList())
+      out.push_back(entry.toMap()["label"].toString().toStdString());
+    return out;
+  };
+  ASSERT_EQ(labels().size(), 2u);
+  EXPECT_EQ(labels()[0].rfind("work", 0), 0u) << labels()[0];
+  EXPECT_EQ(labels()[1], "rapporten");
+
+  chosenFolder = photos.string();
+  harness->settle(200);
+  click("placePicker");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto* item = qobject_cast<QQuickItem*>(harness->find("addFolderItem"));
+    return item != nullptr && item->isVisible();
+  }, 5000));
+  harness->settle(200);
+  EXPECT_NE(harness->find("folderItem_1"), nullptr);
+  harness->screenshot("chat-actions-start-view-folders");
+  click("addFolderItem");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return labels().size() == 3u; }, 5000));
+  EXPECT_EQ(labels()[2], "fotos");
+  const auto place = workspace->place();
+  EXPECT_EQ(place.kind, workspace::ChatPlace::Kind::folder);
+  EXPECT_EQ(std::filesystem::path(place.value), std::filesystem::canonical(photos));
+
+  model.release();
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Welke foto's zijn er?"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
+  EXPECT_EQ(openChat()->messages().workingDirectory().value_or(""), std::filesystem::canonical(photos).string());
+  expectNoViewWarnings(warnings);
+}
+
+// The message list's header shows the chat's title; with two exchanges or
+// more the jump button goes to the start from the end and back to the end
+// from anywhere else, as Ctrl+Up and Ctrl+Down do; the loading indicator
+// is gone once the messages are read.
+TEST_F(ChatRoadTest, TheMessageListsHeaderJumpButtonAndShortcuts) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(answered());
+  auto* jump = qobject_cast<QQuickItem*>(harness->find("jumpButton"));
+  ASSERT_NE(jump, nullptr);
+  EXPECT_FALSE(jump->isVisible());  // one exchange: no jump button
+  std::string longAnswer = openChat()->messages().messages().front().response + "\n\n";
+  for (int i = 0; i < 60; ++i) longAnswer += "Regel " + std::to_string(i) + " van het lange antwoord.\n\n";
+  updateFirstMessage({{"response", backend::DocumentValue(longAnswer)}});
+  openChat()->composer().setText(QStringLiteral("En in België?"));
+  openChat()->controller().submit();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    chatscreen::OpenChat* chat = openChat();
+    return chat->messageCount() == 2 && !chat->running() && chat->messages().messages().back().status == "afgerond";
+  }, 30000));
+  auto* list = qobject_cast<QQuickItem*>(harness->find("messageList"));
+  ASSERT_NE(list, nullptr);
+  openChat()->page().requestScrollToEnd();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    harness->settle(50);
+    return jump->isVisible() && list->property("atYEnd").toBool();
+  }, 10000));
+  EXPECT_FALSE(harness->find("messagesLoading")->property("visible").toBool());
+  const QString toStart = QString::fromStdString(chatmodel::TextSource::shared().text("NATIVE.CHAT.SCROLL_TO_START"));
+  EXPECT_EQ(openChat()->page().text("NATIVE.CHAT.SCROLL_TO_START"), toStart);
+  EXPECT_NE(toStart, QStringLiteral("NATIVE.CHAT.SCROLL_TO_START"));
+  // The header: the chat's title.
+  auto* title = harness->find("pageTitle");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->property("text").toString(), openChat()->page().title());
+  EXPECT_FALSE(title->property("text").toString().isEmpty());
+
+  harness->settle(200);
+  ASSERT_NO_FATAL_FAILURE(clickItem(jump));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->property("atYBeginning").toBool(); }, 5000));
+  harness->settle(200);
+  ASSERT_NO_FATAL_FAILURE(clickItem(jump));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    harness->settle(50);
+    return list->property("atYEnd").toBool();
+  }, 5000));
+  QTest::keyClick(harness->window(), Qt::Key_Up, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->property("atYBeginning").toBool(); }, 5000));
+  QTest::keyClick(harness->window(), Qt::Key_Down, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    harness->settle(50);
+    return list->property("atYEnd").toBool();
+  }, 5000));
+  expectNoViewWarnings(warnings);
+}
+
+// Each refusal of the chat's composer shows its own text in the window's
+// notice: a dropped folder, a file that is gone, and files in offline mode
+// (the composer follows the workspace's offline mode). A local model is the
+// composer's too.
+TEST_F(ChatRoadTest, EachComposerRefusalShowsItsNoticeInTheWindow) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(answered());
+  composer::ComposerModel& composer = openChat()->composer();
+  EXPECT_TRUE(composer.localModel());
+  EXPECT_FALSE(composer.offline());
+  const auto folder = temp.path() / "map";
+  std::filesystem::create_directories(folder);
+  const auto file = temp.path() / "notities.txt";
+  {
+    std::ofstream out(file);
+    out << "Utrecht en Delft\n";
+  }
+  const auto textOf = [](const char* key) { return QString::fromStdString(chatmodel::TextSource::shared().text(key)); };
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    QString expected;  // empty: any text that is not a key
+  };
+  const std::vector<Case> cases = {
+      {"folder", [&] { composer.dropUrls({QUrl::fromLocalFile(QString::fromStdString(folder.string()))}); },
+       textOf("CHAT.INPUT.DROP_FOLDER_REFUSED")},
+      {"gone", [&] { composer.dropUrls({QUrl::fromLocalFile(QString::fromStdString((temp.path() / "weg.txt").string()))}); },
+       textOf("FILE.UNAVAILABLE")},
+      {"offline",
+       [&] {
+         workspace->setOfflineMode(true);
+         ASSERT_TRUE(composer.offline());
+         composer.attachFiles({QString::fromStdString(file.string())});
+       },
+       QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app->notice().close();
+    workspace->setNotice(std::nullopt);
+    harness->settle(50);
+    c.act();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->notice().shown(); }, 5000));
+    const QString shown = app->notice().text();
+    if (!c.expected.isEmpty()) {
+      EXPECT_EQ(shown, c.expected);
+    } else {
+      EXPECT_FALSE(shown.isEmpty());
+      EXPECT_FALSE(shown.contains('.') && !shown.contains(' ')) << shown.toStdString();
+    }
+    EXPECT_TRUE(composer.attachmentList().isEmpty());
+    harness->settle(50);
+    EXPECT_EQ(harness->find("noticeText")->property("text").toString(), shown);
+  }
+  expectNoViewWarnings(warnings);
+}
+
+// Ctrl+. stops the chat's run; the start view's input grows from 96 points,
+// the chat's from 44.
+TEST_F(ChatRoadTest, CtrlPeriodStopsTheRunAndTheInputsHaveTheirHeights) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  QObject* start = harness->find("startComposer");
+  ASSERT_NE(start, nullptr);
+  EXPECT_EQ(start->property("inputMinimumHeight").toReal(), 96.0);
+  EXPECT_EQ(start->property("inputMaximumHeight").toReal(), 200.0);
+  auto* startInput = start->findChild<QQuickItem*>("composerInput");
+  ASSERT_NE(startInput, nullptr);
+  EXPECT_GE(startInput->height(), 90.0);
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Welke steden liggen in Nederland?"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.streaming() && openChat() != nullptr && openChat()->running(); }, 30000));
+  harness->settle(200);
+  QObject* chatComposer = harness->find("chatComposer");
+  ASSERT_NE(chatComposer, nullptr);
+  EXPECT_EQ(chatComposer->property("inputMinimumHeight").toReal(), 44.0);
+  EXPECT_EQ(chatComposer->property("inputMaximumHeight").toReal(), 300.0);
+  auto* chatInput = chatComposer->findChild<QQuickItem*>("composerInput");
+  ASSERT_NE(chatInput, nullptr);
+  EXPECT_LT(chatInput->height(), 90.0);
+
+  // Typing in the composer, Ctrl+. still stops.
+  chatInput->forceActiveFocus();
+  harness->settle(100);
+  ASSERT_TRUE(chatInput->hasActiveFocus());
+  QTest::keyClick(harness->window(), Qt::Key_Period, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto record = storedMessage();
+    return record && text(*record, "status") == "gestopt" && !openChat()->running();
+  }, 20000));
   expectNoViewWarnings(warnings);
 }
 
