@@ -70,6 +70,9 @@ WorkspaceModel::WorkspaceModel(WorkspaceUser user, Services services, QObject* p
     connect(this, changed, this, &WorkspaceModel::menuStateChanged);
   }
   connect(closedMode_, &ClosedModeAccess::restrictionsChanged, this, &WorkspaceModel::navigationChanged);
+  connect(closedMode_, &ClosedModeAccess::restrictionsChanged, this, &WorkspaceModel::closedModeGateChanged);
+  connect(closedMode_, &ClosedModeAccess::checkingChanged, this, &WorkspaceModel::closedModeGateChanged);
+  connect(this, &WorkspaceModel::destinationChanged, this, &WorkspaceModel::closedModeGateChanged);
   connect(this, &WorkspaceModel::projectsChanged, this, &WorkspaceModel::chatGroupsChanged);
 
   if (services_.preferences) {
@@ -666,6 +669,11 @@ void WorkspaceModel::stopShownChat() {
 bool WorkspaceModel::shownChatRunning() const {
   const auto chatId = destination_.chatId();
   return chatId && services_.runner && services_.runner->isRunning(*chatId);
+}
+
+bool WorkspaceModel::waitsForClosedMode() const {
+  const auto feature = gatingFeature(destination_);
+  return feature && (closedMode_->checking() || !closedMode_->allows(*feature));
 }
 
 QString WorkspaceModel::shownChatId() const { return toQString(destination_.chatId().value_or("")); }

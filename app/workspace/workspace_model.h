@@ -73,6 +73,9 @@ class WorkspaceModel final : public QObject {
   Q_PROPERTY(QAbstractListModel* chatRows READ chatRows CONSTANT)
   Q_PROPERTY(QString placeLabel READ currentPlaceLabel NOTIFY placeChanged)
   Q_PROPERTY(int activeRuns READ activeRuns NOTIFY runsChanged)
+  // The destination is a section closed mode gates, and closed mode is
+  // checking or has not allowed it: the detail area waits instead.
+  Q_PROPERTY(bool waitsForClosedMode READ waitsForClosedMode NOTIFY closedModeGateChanged)
   Q_PROPERTY(corvane::workspace::ChatListStore* chats READ chats CONSTANT)
   Q_PROPERTY(corvane::workspace::ClosedModeAccess* closedMode READ closedMode CONSTANT)
 
@@ -250,6 +253,7 @@ class WorkspaceModel final : public QObject {
   QVariantList chatRowList() const;
   QString currentPlaceLabel() const { return QString::fromStdString(placeLabel(place_)); }
   int activeRuns() const { return tracker_.activeCount(); }
+  bool waitsForClosedMode() const;
 
  Q_SIGNALS:
   void destinationChanged();
@@ -273,6 +277,7 @@ class WorkspaceModel final : public QObject {
   // What the menus read changed: the destination, the navigation entries
   // or the runs.
   void menuStateChanged();
+  void closedModeGateChanged();
 
  private:
   void offlineModeDidChange();

@@ -57,10 +57,19 @@ Item {
                 }
             }
 
+            // A section closed mode gates waits while it is checked or not
+            // allowed.
+            BusyIndicator {
+                objectName: "closedModeWaiting"
+                anchors.centerIn: parent
+                visible: root.workspace.waitsForClosedMode
+                running: visible
+            }
+
             // The heading of a destination without its own view yet; made
             // only while it shows.
             Loader {
-                active: !root.showsChatScreen
+                active: !root.showsChatScreen && !root.workspace.waitsForClosedMode
                 anchors.centerIn: parent
                 width: Math.min(parent.width - 80, 520)
                 sourceComponent: Column {

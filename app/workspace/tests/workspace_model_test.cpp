@@ -116,6 +116,25 @@ TEST_F(WorkspaceModelTest, ClosedModeIsCheckedAtEveryAssignmentOfAGatedSection) 
   EXPECT_FALSE(model->closedMode()->assistants());
 }
 
+TEST_F(WorkspaceModelTest, AGatedSectionWaitsWhileClosedModeChecksOrForbidsIt) {
+  answer(kClosedModeCallable, core::JSONValue::parse(R"({"fileUploadAllowed":true})"));
+  auto model = makeModel();
+  EXPECT_FALSE(model->waitsForClosedMode());  // the start screen is not gated
+  QSignalSpy gate(model.get(), &WorkspaceModel::closedModeGateChanged);
+  model->setDestination(Destination::of(Destination::Kind::files));
+  EXPECT_TRUE(model->waitsForClosedMode());  // nothing allowed before the answer
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->closedMode()->checking() && calls(kClosedModeCallable) == 1; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->waitsForClosedMode(); }, kWaitMs));
+  EXPECT_GE(gate.count(), 2);
+  // A forbidden section waits until the workspace leaves it.
+  model->setDestination(Destination::of(Destination::Kind::transcription));
+  EXPECT_TRUE(model->waitsForClosedMode());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->destination() == Destination::of(Destination::Kind::start); }, kWaitMs));
+  EXPECT_FALSE(model->waitsForClosedMode());
+  model->setDestination(Destination::of(Destination::Kind::knowledge));
+  EXPECT_FALSE(model->waitsForClosedMode());
+}
+
 TEST_F(WorkspaceModelTest, UnreachableBackendIsRetriedEveryMinuteUntilEachCheckAnsweredOnce) {
   auto model = makeModel(true);
   ASSERT_TRUE(QTest::qWaitFor([&] { return calls(kOfflinePolicyCallable) == 1 && clock.sleepers() == 1; }, kWaitMs));
