@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
+#include <mutex>
 
 #include <QPointer>
 
@@ -61,13 +63,15 @@ SettingsModel::SettingsModel(app::session::SignedInContext context, Services ser
       context_(std::move(context)),
       services_(std::move(services)),
       account_(recordJSON(context_.session.account)),
-      worker_(std::make_unique<workspace::WorkerQueue>()) {
+      worker_(std::make_unique<workspace::WorkerQueue>()),
+      signIns_(std::make_unique<workspace::WorkerQueue>()) {
   startListening();
 }
 
 SettingsModel::~SettingsModel() {
   // The listener first (its callback posts to this object), then the jobs.
   listener_.remove();
+  signIns_.reset();
   worker_.reset();
 }
 
@@ -423,6 +427,89 @@ void SettingsModel::loadIntegrations() {
       integrationsLoaded_ = true;
       hasMcpAccess_ = access;
       if (changed) Q_EMIT integrationsChanged();
+    });
+  });
+}
+
+// Connector and MCP sign-in.
+
+void SettingsModel::setPending(const std::optional<std::string>& page) {
+  const QString text = page ? QString::fromStdString(*page) : QString();
+  if (text == pendingAuthorization_) return;
+  pendingAuthorization_ = text;
+  Q_EMIT authorizationChanged();
+}
+
+void SettingsModel::authorize(bool connector, JSONValue payload, std::function<void(bool, JSONValue)> done) {
+  setSaving(true);
+  cancelledAuthorization_ = false;
+  SignInPoll poll;
+  poll.call = services_.call ? services_.call
+                             : [](const std::string&, const JSONValue&, std::stop_token) -> JSONValue {
+                                 throw SettingsError(SettingsErrorCode::authorization);
+                               };
+  poll.pause = services_.pause ? services_.pause : [](std::chrono::seconds wait, std::stop_token stop) {
+    std::mutex mutex;
+    std::condition_variable_any woken;
+    std::unique_lock lock(mutex);
+    return !woken.wait_for(lock, stop, wait, [] { return false; }) && !stop.stop_requested();
+  };
+  poll.now = services_.now ? services_.now : [] { return std::chrono::system_clock::now(); };
+  poll.pending = [this](const std::optional<std::string>& page) {
+    app::postQueued(this, [this, page] {
+      setPending(page);
+      if (page && services_.openURL) services_.openURL(*page);
+    });
+  };
+  poll.cancelled = [this] { return cancelledAuthorization_.load(); };
+  const bool access = hasMcpAccess_;
+  signIns_->post([this, poll = std::move(poll), connector, payload = std::move(payload), access,
+                 done = std::move(done)](std::stop_token stop) mutable {
+    bool ok = false;
+    JSONValue server = JSONValue::object();
+    std::optional<std::string> failure;
+    try {
+      server = poll.authorize(connector, payload, access, stop);
+      ok = true;
+    } catch (const SettingsError& error) {
+      if (error.code() != SettingsErrorCode::cancelled) failure = std::string(settingsErrorTextKey(error.code()));
+    } catch (const std::exception&) {
+      failure = std::string("SETTINGS.INTEGRATIONS.RECONNECT_REQUIRED");
+    }
+    app::postQueued(this, [this, ok, server = std::move(server), failure, done = std::move(done)] {
+      if (failure) showNotice(*failure);
+      setSaving(false);
+      if (done) done(ok, server);
+    });
+  });
+}
+
+void SettingsModel::connectProvider(const QString& provider, const QStringList& scopes) {
+  JSONValue list = JSONValue::array();
+  for (const QString& scope : scopes) list.mutableArray()->push_back(scope.toStdString());
+  JSONValue payload = JSONValue::object({{"provider", provider.toStdString()}, {"scopes", list}});
+  if (provider == QLatin1String("Microsoft") && context_.tenant.microsoftId)
+    payload["microsoftTenantId"] = *context_.tenant.microsoftId;
+  authorize(true, std::move(payload), [this, name = provider.toStdString()](bool ok, const JSONValue&) {
+    if (!ok || !services_.call) return;
+    worker_->post([this, name, call = services_.call](std::stop_token stop) {
+      std::vector<std::string> connected;
+      try {
+        const JSONValue answer =
+            call("getConnectorOAuthTokens", JSONValue::object({{"providers", JSONValue::array({name})}}), stop);
+        if (const JSONValue* providers = answer.member("connectedProviders"); providers != nullptr && providers->isArray())
+          for (const JSONValue& entry : *providers->arrayValue())
+            if (entry.isString()) connected.push_back(*entry.stringValue());
+      } catch (const std::exception&) {
+      }
+      app::postQueued(this, [this, name, connected] {
+        if (std::find(connected.begin(), connected.end(), name) == connected.end()) {
+          showNotice(settingsErrorTextKey(SettingsErrorCode::authorization));
+          return;
+        }
+        connectedProviders_.insert(name);
+        Q_EMIT integrationsChanged();
+      });
     });
   });
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <set>
+#include <stop_token>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,6 +26,7 @@
 #include "corvane/foundation/translation_catalogs.h"
 #include "session/signed_in_context.h"
 #include "settings/settings_rules.h"
+#include "settings/sign_in_poll.h"
 
 namespace corvane::workspace {
 class WorkerQueue;
@@ -55,6 +60,7 @@ class SettingsModel final : public QObject {
   Q_PROPERTY(QVariantList providerCards READ providerCardList NOTIFY accountChanged)
   Q_PROPERTY(bool integrationsLoaded READ integrationsLoaded NOTIFY integrationsChanged)
   Q_PROPERTY(bool hasMcpAccess READ hasMcpAccess NOTIFY integrationsChanged)
+  Q_PROPERTY(QString pendingAuthorization READ pendingAuthorization NOTIFY authorizationChanged)
 
  public:
   using Models = std::function<std::vector<chatmodel::DesktopModel>(
@@ -70,6 +76,13 @@ class SettingsModel final : public QObject {
     // The tenant's configured models of a kind ("llm", "ttim", "ttsm").
     Models models;
     std::optional<chatmodel::NativeSettingsCatalog> catalog;
+    // A backend function: its answer's data, or it throws (worker thread).
+    std::function<core::JSONValue(const std::string&, const core::JSONValue&, std::stop_token)> call;
+    // Opens an address in the user's browser (GUI thread).
+    std::function<void(const std::string&)> openURL;
+    // The clock of the sign-in's waits; none: the system's.
+    std::function<bool(std::chrono::seconds, std::stop_token)> pause;
+    std::function<std::chrono::system_clock::time_point()> now;
   };
 
   SettingsModel(app::session::SignedInContext context, Services services, QObject* parent = nullptr);
@@ -147,6 +160,18 @@ class SettingsModel final : public QObject {
   bool hasMcpAccess() const { return hasMcpAccess_; }
   Q_INVOKABLE void loadIntegrations();
 
+  // The browser sign-in of a connector provider (true) or an MCP server
+  // (false), run as a guarded operation: its error shows as the notice, a
+  // cancel shows nothing. `done` hears whether it completed and the start
+  // answer's "server" map.
+  void authorize(bool connector, core::JSONValue payload, std::function<void(bool, core::JSONValue)> done = {});
+  // Signs in to a connector provider, then reads which providers hold a
+  // sign-in.
+  Q_INVOKABLE void connectProvider(const QString& provider, const QStringList& scopes);
+  Q_INVOKABLE void cancelAuthorization() { cancelledAuthorization_ = true; setPending(std::nullopt); }
+  QString pendingAuthorization() const { return pendingAuthorization_; }
+  const std::set<std::string, std::less<>>& connectedProviders() const { return connectedProviders_; }
+
   // Runs `job` on the model's worker thread (backend calls of other
   // settings operations, in the order posted).
   void postWork(std::function<void(std::stop_token)> job);
@@ -156,6 +181,7 @@ class SettingsModel final : public QObject {
   void noticeChanged();
   void savingChanged();
   void integrationsChanged();
+  void authorizationChanged();
 
  private:
   void startListening();
@@ -165,6 +191,7 @@ class SettingsModel final : public QObject {
   void finishWrite(bool ok, const core::JSONValue& fields, const std::optional<std::string>& message,
                    const foundation::TextParams& params, const Done& done);
   void setSaving(bool saving);
+  void setPending(const std::optional<std::string>& page);
   std::string text(std::string_view key, const foundation::TextParams& params = {}) const;
   std::optional<core::JSONValue> modelConfig() const;
 
@@ -176,7 +203,12 @@ class SettingsModel final : public QObject {
   bool integrationsLoaded_ = false;
   bool integrationsLoading_ = false;
   bool hasMcpAccess_ = false;
+  QString pendingAuthorization_;
+  std::atomic<bool> cancelledAuthorization_{false};
+  std::set<std::string, std::less<>> connectedProviders_;
   std::unique_ptr<workspace::WorkerQueue> worker_;
+  // The browser sign-ins wait here, so the writes do not wait behind them.
+  std::unique_ptr<workspace::WorkerQueue> signIns_;
   backend::ListenerRegistration listener_;
 };
 

@@ -357,6 +357,54 @@ TEST_F(SettingsModelTest, TheTenantsLimitsDecideIntegrationAccessAndThePersonRec
   EXPECT_TRUE(staff->hasMcpAccess());
 }
 
+TEST_F(SettingsModelTest, AConnectorSignInPollsTheBackendOnTheModelsClockAndRecordsTheProvider) {
+  foundation::FlamelinkStore records(*local, kUid, kTenant);
+  records.create("limieten", "limits", {{"medewerkerMcpToegang", DocumentValue(true)}});
+  std::atomic<int> statusCalls{0};
+  auto& functions = local->localFunctions();
+  functions.registerHandler("startConnectorOAuth", [](const JSONValue& data, const backend::CallContext&) {
+    EXPECT_EQ(data.string("provider"), "google");
+    return JSONValue::object({{"authorizationUrl", "https://accounts.example.org/o?attempt=a1"}, {"attemptId", "a1"}});
+  });
+  functions.registerHandler("getConnectorOAuthStatus", [&](const JSONValue& data, const backend::CallContext&) {
+    EXPECT_EQ(data.string("attemptId"), "a1");
+    return JSONValue::object({{"completed", ++statusCalls >= 3}});
+  });
+  functions.registerHandler("getConnectorOAuthTokens", [](const JSONValue&, const backend::CallContext&) {
+    return JSONValue::object({{"connectedProviders", JSONValue::array({"google"})}});
+  });
+  std::atomic<int> pauses{0};
+  std::vector<std::string> opened;
+  auto s = services();
+  s.call = [this](const std::string& name, const JSONValue& payload, std::stop_token stop) {
+    return local->functions().call(name, payload, {}, stop);
+  };
+  s.pause = [&](std::chrono::seconds wait, std::stop_token) {
+    EXPECT_EQ(wait, std::chrono::seconds(1));
+    ++pauses;
+    return true;
+  };
+  s.openURL = [&](const std::string& url) { opened.push_back(url); };
+  SettingsModel settings(context(), s);
+  settings.loadIntegrations();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return settings.hasMcpAccess(); }, 10000));
+  settings.connectProvider("google", {"https://www.googleapis.com/auth/calendar"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return settings.connectedProviders().contains("google"); }, 10000));
+  EXPECT_EQ(statusCalls.load(), 3);
+  EXPECT_EQ(pauses.load(), 3);
+  EXPECT_EQ(opened, std::vector<std::string>{"https://accounts.example.org/o?attempt=a1"});
+  EXPECT_TRUE(settings.pendingAuthorization().isEmpty());
+  EXPECT_FALSE(settings.saving());
+}
+
+TEST_F(SettingsModelTest, ASignInWithoutIntegrationAccessShowsWhy) {
+  auto settings = make();
+  settings->connectProvider("google", {});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !settings->notice().isEmpty(); }, 10000));
+  EXPECT_EQ(settings->notice(), "SETTINGS.INTEGRATIONS.NO_ACCESS");
+  EXPECT_FALSE(settings->saving());
+}
+
 TEST(SettingsRules, ComposedPromptAndVoiceChatbotList) {
   EXPECT_EQ(composedSystemPrompt({{"antwoordBasisstijl", "standaard"}}, " \n "), "");
   EXPECT_EQ(composedSystemPrompt({{"antwoordBasisstijl", "kort"}, {"antwoordEmojis", "graag"}}, "Extra"),
