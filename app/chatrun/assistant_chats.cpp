@@ -25,6 +25,11 @@ ComposerSubmission AssistantChatContext::apply(ComposerSubmission submission) co
   return submission;
 }
 
+AssistantChats& AssistantChats::shared() {
+  static AssistantChats chats;
+  return chats;
+}
+
 std::optional<AssistantChatContext> AssistantChats::cachedContext(const std::string& chatId) const {
   std::lock_guard lock(mutex_);
   const auto it = contexts_.find(chatId);

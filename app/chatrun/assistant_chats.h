@@ -36,6 +36,9 @@ struct AssistantChatContext {
 // one. One per process, shared by the windows; safe from any thread.
 class AssistantChats {
  public:
+  // The process's one table, which every window's coordinator reads.
+  static AssistantChats& shared();
+
   std::optional<AssistantChatContext> cachedContext(const std::string& chatId) const;
   void remember(const std::string& chatId, AssistantChatContext context);
   void forget(const std::string& chatId);

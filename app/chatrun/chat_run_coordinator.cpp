@@ -1,5 +1,6 @@
 #include "chatrun/chat_run_coordinator.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <future>
@@ -38,6 +39,8 @@
 #include "corvane/core/uuid.h"
 #include "corvane/commands/command_manager.h"
 #include "corvane/documents/document_reader.h"
+#include "corvane/integrations/tools/dynamic_tool_selection.h"
+#include "corvane/integrations/tools/shared_tool_definitions.h"
 #include "corvane/documents/workspace_documents.h"
 #include "corvane/agent/environment/approval_center.h"
 #include "corvane/files/file_tools.h"
@@ -902,8 +905,16 @@ struct JobBody {
     context.setThreadID(threadID);
 
     agent::AgentRunRequest::ToolList tools;
+    // What the turn's builders opened (remote MCP sessions) ends with the run.
+    const auto resources = std::make_shared<app::TurnResources>();
+    struct EndTurn {
+      std::shared_ptr<app::TurnResources> resources;
+      ~EndTurn() { resources->end(); }
+    } endTurn{resources};
+    std::shared_ptr<const integrations::DynamicToolSelection> dynamicTools;
     if (!plainModel) {
       app::ToolSelection selection;
+      selection.resources = resources;
       selection.planMode = shared.planMode;
       selection.goalActive = goal && goal->status == agent::DesktopGoal::Status::active;
       selection.offline = j.offline;
@@ -924,6 +935,20 @@ struct JobBody {
         selection.imageSources = imageSourcesOfRun();
       }
       tools = services.tools ? services.tools(context, selection) : files::FileTools::tools(true, false, false);
+      if (const auto unavailable = resources->unavailable(); !unavailable.empty()) {
+        std::string names;
+        for (const auto& name : unavailable) names += (names.empty() ? "" : ", ") + name;
+        const std::string notice = text("LOCAL.MCP_UNAVAILABLE", {{"names", names}});
+        shared.toGui([notice](ChatRunCoordinator& c, const std::shared_ptr<JobShared>&) { c.setNotice(notice); });
+      }
+      // Many server tools: each model call sees a ranked part of them, and
+      // the search tool finds the rest.
+      dynamicTools = std::make_shared<const integrations::DynamicToolSelection>(tools);
+      if (dynamicTools->isActive()) {
+        tools = dynamicTools->tools();
+      } else {
+        dynamicTools.reset();
+      }
     }
     context.setTools(tools);
     // read_file reads office files and PDFs through the document reader, as
@@ -958,9 +983,25 @@ struct JobBody {
     prompt.goal = goal;
     prompt.now = std::chrono::system_clock::now();
 
-    agent::AgentRunRequest request = agent::AgentRunRequest::make(
-        scope, j.messageId, j.prompt, agent::runner::DesktopPrompt::system(prompt), tools, threadID);
+    std::string systemPrompt = agent::runner::DesktopPrompt::system(prompt);
+    const bool offersTodos = std::any_of(tools.begin(), tools.end(), [](const auto& tool) {
+      return tool && tool->name() == "write_todos";
+    });
+    if (offersTodos) systemPrompt += "\n\n" + integrations::SharedToolDefinitions::writeTodosGuidance();
+    if (dynamicTools) systemPrompt += "\n\n" + integrations::DynamicToolSelection::promptAddition();
+    agent::AgentRunRequest request =
+        agent::AgentRunRequest::make(scope, j.messageId, j.prompt, std::move(systemPrompt), tools, threadID);
+    if (dynamicTools) {
+      request.toolSelector = [dynamicTools](const std::vector<agent::AgentMessage>& messages) {
+        return dynamicTools->tools(messages);
+      };
+    }
     request.compactSystemPrompt = agent::runner::DesktopPrompt::compact(prompt);
+    // The small prompt of a small model keeps the tool guidance too.
+    if (offersTodos && request.compactSystemPrompt)
+      *request.compactSystemPrompt += "\n\n" + integrations::SharedToolDefinitions::writeTodosGuidance();
+    if (dynamicTools && request.compactSystemPrompt)
+      *request.compactSystemPrompt += "\n\n" + integrations::DynamicToolSelection::promptAddition();
     for (const auto& image : j.submission.images) request.images.emplace_back(image.name, image.dataURI);
     // A fresh run of a thread that cannot be read, or of a context-limited
     // policy thread, gets the chat's last exchanges as its history instead.
@@ -1244,7 +1285,20 @@ void ChatRunCoordinator::handleEvent(const std::shared_ptr<JobShared>& job, cons
   using Case = agent::AgentEvent::Case;
   LiveRun* live = liveRun(job->job.chatId);
   if (live == nullptr || live->chatberichtId() != job->job.messageId) live = nullptr;
+  if (live != nullptr) live->setLastChunkAt(core::Clock::system().now());
   switch (event.kind()) {
+    case Case::documentProgress: {
+      // Reading done clears the line; every other stage shows its text.
+      const auto& progress = *event.get<agent::AgentEvent::DocumentProgress>();
+      if (live == nullptr) return;
+      if (progress.stage == "reading" && progress.progress >= 1.0) {
+        live->setDocumentProgress(std::nullopt);
+      } else {
+        live->setDocumentProgress(documentProgressText(
+            progress, [this](std::string_view key, const foundation::TextParams& params) { return text(key, params); }));
+      }
+      return;
+    }
     case Case::checkpoint: {
       // Queued behind the job's earlier writes and ahead of its final ones.
       const auto& checkpoint = event.get<agent::AgentEvent::Checkpoint>()->checkpoint;

@@ -1,11 +1,44 @@
 #include "chatrun/live_run.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace corvane::chatrun {
 
-LiveRun::LiveRun(std::string chatId, std::string chatberichtId, QObject* parent)
-    : QObject(parent), chatId_(std::move(chatId)), chatberichtId_(std::move(chatberichtId)) {}
+std::string documentProgressText(
+    const agent::AgentEvent::DocumentProgress& progress,
+    const std::function<std::string(std::string_view key, const foundation::TextParams& params)>& text) {
+  std::string stage = progress.stage;
+  std::transform(stage.begin(), stage.end(), stage.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  std::string key = "LOCAL.DOCUMENT_PROGRESS." + stage;
+  foundation::TextParams params{{"file", progress.fileName}};
+  if (progress.page && progress.totalPages && (progress.stage == "ocr" || progress.stage == "vision")) {
+    key += "_PAGE";
+    params["page"] = std::to_string(*progress.page);
+    params["total"] = std::to_string(*progress.totalPages);
+  }
+  return text ? text(key, params) : key;
+}
+
+LiveRun::LiveRun(std::string chatId, std::string chatberichtId, QObject* parent, core::Clock& clock)
+    : QObject(parent),
+      chatId_(std::move(chatId)),
+      chatberichtId_(std::move(chatberichtId)),
+      startedAt_(clock.now()),
+      lastChunkAt_(startedAt_) {}
+
+void LiveRun::setDocumentProgress(std::optional<std::string> text) {
+  if (text == documentProgress_) return;
+  documentProgress_ = std::move(text);
+  Q_EMIT documentProgressChanged();
+}
+
+void LiveRun::setLastChunkAt(core::Clock::SystemTime at) {
+  if (at == lastChunkAt_) return;
+  lastChunkAt_ = at;
+  Q_EMIT lastChunkAtChanged();
+}
 
 void LiveRun::setText(std::string text) {
   if (text == text_) return;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QObject>
@@ -12,8 +15,17 @@
 #include "corvane/agent/model/agent_plan.h"
 #include "corvane/agent/model/agent_timeline_step.h"
 #include "corvane/agent/model/agent_todo.h"
+#include "corvane/core/clock.h"
+#include "corvane/foundation/translation_catalogs.h"
 
 namespace corvane::chatrun {
+
+// The one line that says which document is being read: the text of
+// "LOCAL.DOCUMENT_PROGRESS.<STAGE>" with the file name, or of its "_PAGE"
+// form with the page and total while pages are recognised or looked at.
+std::string documentProgressText(
+    const agent::AgentEvent::DocumentProgress& progress,
+    const std::function<std::string(std::string_view key, const foundation::TextParams& params)>& text);
 
 // The observable state of the one request that runs in a chat: the answer
 // and reasoning as they stream in, steps, todos, plan and what the run is
@@ -26,11 +38,14 @@ class LiveRun final : public QObject {
   Q_PROPERTY(QString phase READ phaseQt NOTIFY phaseChanged)
   Q_PROPERTY(bool finished READ finished NOTIFY finishedChanged)
   Q_PROPERTY(int stepCount READ stepCount NOTIFY stepsChanged)
+  Q_PROPERTY(QString documentProgress READ documentProgressQt NOTIFY documentProgressChanged)
 
  public:
   enum class Phase { preparing, generating, thinking, tools };
 
-  LiveRun(std::string chatId, std::string chatberichtId, QObject* parent = nullptr);
+  // `startedAt` and `lastChunkAt` begin at the clock's now.
+  LiveRun(std::string chatId, std::string chatberichtId, QObject* parent = nullptr,
+          core::Clock& clock = core::Clock::system());
 
   const std::string& chatId() const noexcept { return chatId_; }
   const std::string& chatberichtId() const noexcept { return chatberichtId_; }
@@ -57,6 +72,13 @@ class LiveRun final : public QObject {
   void setInteractionId(std::optional<std::string> id);
   bool finished() const noexcept { return finished_; }
   void setFinished(bool finished);
+  // The document being read now; none when no document is being read.
+  const std::optional<std::string>& documentProgress() const noexcept { return documentProgress_; }
+  void setDocumentProgress(std::optional<std::string> text);
+  core::Clock::SystemTime startedAt() const noexcept { return startedAt_; }
+  // When the last event of the run arrived (a long wait shows after it).
+  core::Clock::SystemTime lastChunkAt() const noexcept { return lastChunkAt_; }
+  void setLastChunkAt(core::Clock::SystemTime at);
 
   LiveRunSnapshot snapshot() const;
   // Applies what one run event shows: text, reasoning, steps, todos, plan,
@@ -72,11 +94,14 @@ class LiveRun final : public QObject {
   void todosChanged();
   void planChanged();
   void finishedChanged();
+  void documentProgressChanged();
+  void lastChunkAtChanged();
 
  private:
   QString reasoningQt() const { return QString::fromStdString(reasoning_); }
   QString phaseQt() const;
   int stepCount() const { return static_cast<int>(steps_.size()); }
+  QString documentProgressQt() const { return QString::fromStdString(documentProgress_.value_or("")); }
 
   const std::string chatId_;
   const std::string chatberichtId_;
@@ -90,6 +115,9 @@ class LiveRun final : public QObject {
   std::optional<std::string> quizData_;
   std::optional<std::string> interactionId_;
   bool finished_ = false;
+  std::optional<std::string> documentProgress_;
+  core::Clock::SystemTime startedAt_;
+  core::Clock::SystemTime lastChunkAt_;
 };
 
 }  // namespace corvane::chatrun

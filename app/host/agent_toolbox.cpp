@@ -16,6 +16,36 @@
 
 namespace corvane::app {
 
+void TurnResources::addUnavailable(std::vector<std::string> names) {
+  std::lock_guard lock(mutex_);
+  for (auto& name : names) unavailable_.push_back(std::move(name));
+}
+
+std::vector<std::string> TurnResources::unavailable() const {
+  std::lock_guard lock(mutex_);
+  return unavailable_;
+}
+
+void TurnResources::atEnd(std::function<void()> close) {
+  std::lock_guard lock(mutex_);
+  closers_.push_back(std::move(close));
+}
+
+void TurnResources::end() {
+  std::vector<std::function<void()>> closers;
+  {
+    std::lock_guard lock(mutex_);
+    closers.swap(closers_);
+  }
+  for (auto& close : closers) {
+    try {
+      close();
+    } catch (const std::exception&) {
+      // A session that cannot be closed ends with its server's time-out.
+    }
+  }
+}
+
 bool toolsSwitchedOff(const core::JSONValue& toolSettings) {
   const auto* members = toolSettings.objectValue();
   if (members == nullptr || members->empty()) return false;
@@ -309,12 +339,22 @@ AgentToolList remoteMCPTools(const RemoteToolSource& source, const ToolSelection
   }
   if (entries.empty()) return {};
   const RemoteCredentials credentials = mcpServerCredentials(entries, source.call);
+  if (selection.resources) selection.resources->addUnavailable(credentials.unavailable);
   if (credentials.servers.empty()) return {};
   integrations::RemoteMCPTools::Setup setup;
   try {
     setup = integrations::RemoteMCPTools::setup(credentials.servers, credentials.tokens, source.options);
   } catch (const std::exception&) {
     return {};
+  }
+  if (selection.resources) {
+    selection.resources->addUnavailable(setup.unavailable);
+    // The sessions end with the run (a DELETE to each server).
+    selection.resources->atEnd([connections = setup.connections] {
+      integrations::RemoteMCPTools::Setup opened;
+      opened.connections = connections;
+      opened.close();
+    });
   }
   AgentToolList tools;
   for (auto& tool : setup.tools) {

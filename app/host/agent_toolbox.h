@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,23 @@ class LocalMCPManager;
 
 namespace corvane::app {
 
+// What the builders of one turn leave for the run to deal with: the names
+// of servers that could not be reached (a notice) and what must be closed
+// when the run ends (remote MCP sessions). Safe from any thread.
+class TurnResources {
+ public:
+  void addUnavailable(std::vector<std::string> names);
+  std::vector<std::string> unavailable() const;
+  void atEnd(std::function<void()> close);
+  // Runs every closer once, in the order they came.
+  void end();
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> unavailable_;
+  std::vector<std::function<void()>> closers_;
+};
+
 // The description of one agent turn the chat run coordinator hands to the
 // tool builders.
 struct ToolSelection {
@@ -48,6 +66,8 @@ struct ToolSelection {
   // The chat belongs to an assistant, lesson, voice bot or workflow: such
   // chats are given no connector tools.
   bool libraryChat = false;
+  // Where the builders leave what the run must close; none: nothing is kept.
+  std::shared_ptr<TurnResources> resources;
 };
 
 // A chat record holding a non-empty text under "assistentId", "lesId",

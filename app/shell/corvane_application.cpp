@@ -830,6 +830,8 @@ std::unique_ptr<chatscreen::ChatScreenHost> CorvaneApplication::makeChatScreens(
   run.commandPolicy = [this, mode = runtime_->managedCommands()] {
     return workspace_ ? workspace_->commandPolicy() : agent::CommandAdminPolicy().applyingDeviceMode(mode);
   };
+  // The library items of chats started from an assistant, lesson or workflow.
+  run.assistantChats = &chatrun::AssistantChats::shared();
   // The runtime host owns the client and outlives every window.
   run.ollama = std::shared_ptr<agent::OllamaClient>(std::shared_ptr<void>(), &runtime_->ollama());
   run.host = std::make_shared<DesktopAgentHost>();

@@ -65,3 +65,46 @@ TEST(LiveRun, StepsMergeByIdAndNotifyOnlyOnChange) {
 
 }  // namespace
 }  // namespace corvane::chatrun
+
+namespace corvane::chatrun {
+namespace {
+
+std::string keyText(std::string_view key, const foundation::TextParams& params) {
+  std::string out(key);
+  for (const auto& [name, value] : params) out += "|" + name + "=" + value;
+  return out;
+}
+
+TEST(DocumentProgressText, NamesTheStageAndThePagesWhileRecognising) {
+  using P = agent::AgentEvent::DocumentProgress;
+  struct Case {
+    P progress;
+    std::string text;
+  } cases[] = {
+      {P{"a.pdf", "reading", std::nullopt, std::nullopt, 0.5}, "LOCAL.DOCUMENT_PROGRESS.READING|file=a.pdf"},
+      {P{"a.pdf", "ocr", 2, 5, 0.4}, "LOCAL.DOCUMENT_PROGRESS.OCR_PAGE|file=a.pdf|page=2|total=5"},
+      {P{"b.png", "vision", std::nullopt, std::nullopt, 0.1}, "LOCAL.DOCUMENT_PROGRESS.VISION|file=b.png"},
+      {P{"c.docx", "reading", 1, 3, 0.2}, "LOCAL.DOCUMENT_PROGRESS.READING|file=c.docx"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(documentProgressText(c.progress, keyText), c.text);
+}
+
+TEST(LiveRunTimes, StartAndLastChunkBeginAtTheClocksNowAndNotifyOnChange) {
+  core::ManualClock clock;
+  LiveRun live("chat", "msg", nullptr, clock);
+  EXPECT_EQ(live.startedAt(), clock.now());
+  EXPECT_EQ(live.lastChunkAt(), clock.now());
+  QSignalSpy spy(&live, &LiveRun::lastChunkAtChanged);
+  live.setLastChunkAt(clock.now());
+  EXPECT_EQ(spy.count(), 0);
+  live.setLastChunkAt(clock.now() + std::chrono::seconds(9));
+  EXPECT_EQ(spy.count(), 1);
+  QSignalSpy progress(&live, &LiveRun::documentProgressChanged);
+  live.setDocumentProgress("x");
+  live.setDocumentProgress("x");
+  live.setDocumentProgress(std::nullopt);
+  EXPECT_EQ(progress.count(), 2);
+}
+
+}  // namespace
+}  // namespace corvane::chatrun

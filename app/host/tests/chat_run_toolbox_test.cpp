@@ -11,6 +11,7 @@
 #include "chatrun/tests/chat_run_harness.h"
 #include "corvane/agent/runner/runtime_catalog.h"
 #include "corvane/core/clock.h"
+#include "corvane/integrations/tools/shared_tool_definitions.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/integrations/mcp/local_mcp_manager.h"
 #include "host/agent_toolbox.h"
@@ -196,6 +197,84 @@ TEST_F(ChatRunToolbox, APlainModelAskedToChangeAFileGetsTheReadOnlyAnswer) {
   ASSERT_TRUE(h.waitForRuns(2));
   ASSERT_EQ(h.chatRequests(), 1u);
   EXPECT_TRUE(offeredTools(h.chatRequestBodies().at(0)).empty());
+}
+
+}  // namespace
+}  // namespace corvane::app
+
+namespace corvane::app {
+namespace {
+
+// A streamable HTTP MCP server on loopback with `count` tools; it keeps its
+// requests, so a test sees the session end.
+void serveRemoteTools(corvane::testing::LoopbackServer& server, int count) {
+  server.route("POST", "/mcp", [count](const corvane::testing::LoopbackRequest& request,
+                                       corvane::testing::LoopbackResponseWriter& writer) {
+    const JSONValue message = JSONValue::parse(request.body);
+    if (!message.member("id")) return writer.sendResponse(202), void();
+    JSONValue result = JSONValue::object();
+    if (message.string("method") == "tools/list") {
+      JSONValue::Array tools;
+      for (int i = 0; i < count; ++i) {
+        tools.push_back(JSONValue::object({{"name", "tool" + std::to_string(i)},
+                                           {"description", "Werkt met onderwerp " + std::to_string(i)},
+                                           {"inputSchema", JSONValue::object({{"type", "object"}})}}));
+      }
+      result = JSONValue::object({{"tools", JSONValue(std::move(tools))}});
+    }
+    const JSONValue answer = JSONValue::object({{"jsonrpc", "2.0"}, {"id", *message.member("id")}, {"result", result}});
+    writer.sendResponse(200, {{"Content-Type", "application/json"}, {"Mcp-Session-Id", "s-1"}}, answer.jsonString());
+  });
+  server.route("DELETE", "/mcp", corvane::testing::LoopbackServer::respond(200, ""));
+}
+
+class ChatRunRemoteTools : public ::testing::Test {
+ protected:
+  ChatRunRemoteTools() {
+    serveRemoteTools(remote, 24);
+    installStandardBuilders(toolbox);
+    RemoteToolSource source;
+    source.entries = [this] {
+      return std::vector<JSONValue>{
+          JSONValue::object({{"id", "r"}, {"name", "Remote"}, {"url", remote.url("/mcp")}}),
+          JSONValue::object({{"id", "g"}, {"name", "Gone"}, {"connectorId", "gone"}})};
+    };
+    installRemoteMCPBuilder(toolbox, std::move(source));
+  }
+
+  corvane::testing::LoopbackServer remote;
+  AgentToolbox toolbox;
+  // Localised, so the notice is the catalogue's text with its names.
+  ChatRunHarness h{true, [this](agent::ToolContext& context, const ToolSelection& selection) {
+                     return toolbox.tools(&context, selection);
+                   }};
+};
+
+// The user's remote MCP server is offered in the run; with more server
+// tools than the model should see at once, each call sees a ranked part and
+// the search tool; a server that cannot be had is named in the notice; the
+// session ends with the run; the todo guidance is in the system prompt.
+TEST_F(ChatRunRemoteTools, ARemoteServersToolsAreOfferedTrimmedAndItsSessionEndsWithTheRun) {
+  h.createChat("chat-r");
+  h.script({ScriptedTurn::answer("Klaar.")});
+  ASSERT_TRUE(h.coordinator().submit(ComposerSubmission::plainText("Werk met onderwerp 3"), "chat-r", h.model(), h.folder()));
+  ASSERT_TRUE(h.waitForRuns(1));
+  const auto requests = h.chatRequestBodies();
+  ASSERT_EQ(requests.size(), 1u);
+  const auto offered = offeredTools(requests[0]);
+  EXPECT_TRUE(contains(offered, "search_installed_tools"));
+  const auto remoteCount = std::count_if(offered.begin(), offered.end(),
+                                         [](const std::string& name) { return name.rfind("Remote__", 0) == 0; });
+  EXPECT_GT(remoteCount, 0);
+  EXPECT_LE(remoteCount, 18);
+  const std::string system = requests[0].member("messages")->arrayValue()->front().string("content").value_or("");
+  EXPECT_NE(system.find(integrations::SharedToolDefinitions::writeTodosGuidance()), std::string::npos);
+  ASSERT_TRUE(h.coordinator().notice());
+  EXPECT_NE(h.coordinator().notice()->find("Gone"), std::string::npos) << *h.coordinator().notice();
+  const auto seen = remote.requests();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back().method, "DELETE");
+  EXPECT_EQ(seen.back().header("Mcp-Session-Id"), "s-1");
 }
 
 }  // namespace
