@@ -645,6 +645,18 @@ void CorvaneApplication::makeSettings() {
       return chatmodel::ModelCatalog::shared().configuredModels(kind, config, claims);
     };
     services.catalog = chatmodel::loadSettingsCatalog();
+    // The integration operations call the backend through the function
+    // groups; an answer wrapped in a further "data" map is unwrapped.
+    if (backend_) {
+      services.call = [call = callableThrough(backend_->gateway())](const std::string& name,
+                                                                      const core::JSONValue& payload,
+                                                                      std::stop_token stop) {
+        core::JSONValue answer = call(name, payload, stop);
+        if (const core::JSONValue* data = answer.member("data"); data != nullptr && data->isObject()) return *data;
+        return answer;
+      };
+    }
+    services.openURL = [this](const std::string& url) { openAddress(QString::fromStdString(url)); };
     return services;
   });
   settings::SettingsHost::Services host;
