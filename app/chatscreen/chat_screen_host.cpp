@@ -302,7 +302,11 @@ void OpenChat::refresh() {
   if (running != running_) {
     running_ = running;
     if (running) {
-      progress_ = new RunProgressModel(core::Clock::system(), host_.texts(), core::Clock::system().now(), this);
+      // The line counts from the run's own start: a chat opened again
+      // mid-run goes on from there instead of from 0.
+      const chatrun::LiveRun* live = coordinator.liveRun(chatId_);
+      const auto startedAt = live != nullptr ? live->startedAt() : core::Clock::system().now();
+      progress_ = new RunProgressModel(core::Clock::system(), host_.texts(), startedAt, this);
       connect(progress_, &RunProgressModel::stopRequested, this, [this] { controller_->stop(); });
       page_->setProgress(progress_);
       showLive();

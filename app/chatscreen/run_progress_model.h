@@ -30,6 +30,7 @@ class RunProgressModel final : public QObject {
 
   QString statusText() const { return statusText_; }
   QString elapsedText() const { return elapsedText_; }
+  core::Clock::SystemTime startedAt() const { return startedAt_; }
   bool longWait() const { return progress_.longWait; }
   QString longWaitText() const { return longWaitText_; }
   QString stopText() const { return stopText_; }

@@ -44,6 +44,7 @@
 #include "chatmodel/chat_messages_store.h"
 #include "chatmodel/text_source.h"
 #include "chatscreen/chat_page_model.h"
+#include "chatscreen/run_progress_model.h"
 #include "composer/composer_model.h"
 #include "composer/context_controls_model.h"
 #include "composer/model_picker_model.h"
@@ -2038,6 +2039,34 @@ TEST_F(ChatRoadTest, CtrlPeriodStopsTheRunAndTheInputsHaveTheirHeights) {
     const auto record = storedMessage();
     return record && text(*record, "status") == "gestopt" && !openChat()->running();
   }, 20000));
+  expectNoViewWarnings(warnings);
+}
+
+// The progress line counts from the run's own start: a chat opened again
+// while it runs goes on from there.
+TEST_F(ChatRoadTest, TheProgressLineOfAChatOpenedAgainMidRunKeepsTheRunsStart) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Welke steden liggen in Nederland?"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.streaming() && openChat() != nullptr && openChat()->running(); }, 30000));
+  const QString chatId = openChat()->chatIdText();
+  const chatrun::LiveRun* live = app->chatScreens()->coordinator().liveRun(chatId.toStdString());
+  ASSERT_NE(live, nullptr);
+  const auto startedAt = live->startedAt();
+
+  workspace->setDestination(workspace::Destination::of(workspace::Destination::Kind::start));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return openChat() == nullptr; }, 5000));
+  harness->settle(100);
+  workspace->openChat(chatId);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    chatscreen::OpenChat* chat = openChat();
+    return chat != nullptr && chat->running() && chat->page().progress() != nullptr;
+  }, 10000));
+  auto* progress = qobject_cast<chatscreen::RunProgressModel*>(openChat()->page().progress());
+  ASSERT_NE(progress, nullptr);
+  EXPECT_EQ(progress->startedAt(), startedAt);
+  model.release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
   expectNoViewWarnings(warnings);
 }
 
