@@ -1169,6 +1169,20 @@ TEST_F(ChatRoadTest, RegenerateMakesASecondVersionAndTheVersionsMenuSwitchesBetw
   harness->settle(200);
   harness->screenshot("chat-road-regenerated-answer");
 
+  // The versions control, open on the earlier answer.
+  click("action_versions");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto* item = qobject_cast<QQuickItem*>(harness->find("version_0"));
+    return item != nullptr && item->isVisible();
+  }, 5000));
+  harness->settle(200);
+  harness->screenshot("chat-actions-versions-control");
+  QTest::keyClick(harness->window(), Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto* item = qobject_cast<QQuickItem*>(harness->find("version_0"));
+    return item == nullptr || !item->isVisible();
+  }, 5000));
+
   // Version 1 again: the window shows the first answer, and the second one
   // is now the earlier version.
   ASSERT_NO_FATAL_FAILURE(chooseFirstEarlierVersion());
@@ -1358,6 +1372,7 @@ TEST_F(ChatRoadTest, TheSourcesActionOpensTheAnswersSourcesSheet) {
   EXPECT_EQ(exchange->sources()->webRows().size(), 1);
   harness->settle(200);
   harness->screenshot("chat-road-sources-sheet");
+  harness->screenshot("chat-actions-sources-sheet");
   click("sourcesClose");
   EXPECT_FALSE(exchange->showsSources());
   harness->settle(100);
@@ -1411,6 +1426,7 @@ TEST_F(ChatRoadTest, ReadAloudOnAnAnswerOpensItsSheetAndCancelClosesIt) {
   EXPECT_TRUE(exchange->readAloudPlayer()->speaking());
   harness->settle(200);
   harness->screenshot("chat-road-read-aloud-sheet");
+  harness->screenshot("chat-actions-read-aloud-sheet");
   click("readAloudCancel");
   EXPECT_FALSE(exchange->showsReadAloud());
   EXPECT_FALSE(speech.speaking);
