@@ -138,6 +138,7 @@ class SettingsRoadTest : public ::testing::Test {
     QQuickWindow* window = application->settingsWindow();
     if (window != nullptr) window->resize(760, 1100);  // every row in view
     if (window != nullptr && !QTest::qWaitFor([&] { return find("settingsView") != nullptr; }, 5000)) return nullptr;
+    QTest::qWait(300);  // the tab bar lays its buttons out
     return window;
   }
 
