@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 #include "corvane/foundation/l10n.h"
 #include "corvane/foundation/settings_store.h"
@@ -97,11 +98,14 @@ void SettingsHost::setContext(std::optional<app::session::SignedInContext> conte
   diagnostics.notify = [this](const std::string& key) {
     if (model_ != nullptr) model_->showNotice(key);
   };
-  diagnostics_ = std::make_unique<DesktopDiagnostics>(std::move(diagnostics));
+  // The views let go of the previous diagnostics before they go.
+  std::unique_ptr<DesktopDiagnostics> previous =
+      std::exchange(diagnostics_, std::make_unique<DesktopDiagnostics>(std::move(diagnostics)));
   diagnostics_->setContext(context_);
   if (context_ && flow() != nullptr) showState(flow_->state());
   Q_EMIT contextChanged();
   Q_EMIT tabsChanged();
+  if (previous) previous.release()->deleteLater();
 }
 
 void SettingsHost::setDeviceFlowFactory(DeviceFlowFactory factory) {

@@ -53,7 +53,7 @@ class SettingsHost final : public QObject {
   Q_PROPERTY(bool signedIn READ signedIn NOTIFY contextChanged)
   Q_PROPERTY(QVariantList tabs READ tabList NOTIFY tabsChanged)
   Q_PROPERTY(QString tab READ tab WRITE setTab NOTIFY tabsChanged)
-  Q_PROPERTY(QObject* diagnostics READ diagnosticsObject CONSTANT)
+  Q_PROPERTY(QObject* diagnostics READ diagnosticsObject NOTIFY contextChanged)
   Q_PROPERTY(QVariantMap account READ account NOTIFY contextChanged)
   Q_PROPERTY(QVariantList languages READ languages CONSTANT)
   Q_PROPERTY(QString appearance READ appearance WRITE setAppearance NOTIFY preferencesChanged)

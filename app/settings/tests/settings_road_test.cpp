@@ -218,6 +218,16 @@ TEST_F(SettingsRoadTest, TheWindowOpensOnEachTabAndAChangedPreferenceLandsInTheD
   EXPECT_NE(find("settingsTab_advanced"), nullptr);
 }
 
+TEST_F(SettingsRoadTest, SigningOutWithTheWindowOpenShowsThePlaceholder) {
+  signIn();
+  ASSERT_NE(openSettings(), nullptr);
+  showTab("advanced");
+  application->sessionHost()->sessionModel()->signOut();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return application->settingsHost().model() == nullptr; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find("settingsSignInFirst") && find("settingsSignInFirst")->isVisible(); }, 5000));
+  QTest::qWait(100);
+}
+
 TEST_F(SettingsRoadTest, TheInformationSheetsOpenFromTheAITab) {
   signIn();
   ASSERT_NE(openSettings(), nullptr);
