@@ -27,6 +27,8 @@
 #include "chatscreen/start_view_model.h"
 #include "composer/annotation_sheet_model.h"
 #include "composer/attachment_store.h"
+#include "composer/cloud_file_library.h"
+#include "composer/cloud_file_picker_model.h"
 #include "composer/composer_model.h"
 #include "composer/composer_preferences.h"
 #include "composer/composer_texts.h"
@@ -185,6 +187,7 @@ OpenChat::OpenChat(ChatScreenHost& host, std::string chatId, std::optional<std::
           [this](const QString& text) { controller_->queue(text.toStdString()); });
   connect(composer_, &composer::ComposerModel::stopRequested, this, [this] { controller_->stop(); });
   host_.connectComposer(*composer_);
+  if (host_.filePicker() != nullptr) composer_->setFilePicker(host_.filePicker());
 
   connect(store_, &chatmodel::ChatMessagesStore::messagesChanged, this, &OpenChat::refresh);
   connect(store_, &chatmodel::ChatMessagesStore::loadedChanged, this, &OpenChat::refresh);
@@ -609,6 +612,11 @@ ChatScreenHost::ChatScreenHost(Services services, QObject* parent)
   }
   if (services_.l10n != nullptr) composerTexts_ = std::make_unique<composer::ComposerTexts>(*services_.l10n);
   startComposer_ = std::make_unique<composer::ComposerModel>(*attachments_, *drafts_, std::nullopt);
+  if (services_.run.backend != nullptr && composerTexts_) {
+    library_ = std::make_unique<composer::BackendCloudFileLibrary>(*services_.run.backend, context.uid);
+    filePicker_ = new composer::CloudFilePickerModel(*library_, *composerTexts_, this);
+    startComposer_->setFilePicker(filePicker_);
+  }
   startPort_ = std::make_unique<ComposerModelPort>(*startComposer_);
   connect(startComposer_.get(), &composer::ComposerModel::submitRequested, this, &ChatScreenHost::startChat);
   controls_ = std::make_unique<WorkspaceComposerControls>(*coordinator_, services_.reasoningOptions);
@@ -630,6 +638,8 @@ ChatScreenHost::~ChatScreenHost() {
   for (const QPointer<OpenChat>& retired : retired_) delete retired.data();
   delete startPicker_;
   delete startControls_;
+  delete filePicker_;  // its reads end before the library goes
+  filePicker_ = nullptr;
   // Its workers end before the cache they fetch through.
   exporter_.reset();
   storedFiles_.reset();
@@ -856,6 +866,7 @@ QObject* ChatScreenHost::startComposerObject() const { return startComposer_.get
 QObject* ChatScreenHost::composerTextsObject() const { return composerTexts_.get(); }
 QObject* ChatScreenHost::viewsObject() const { return views_.get(); }
 QObject* ChatScreenHost::storedFilesObject() const { return storedFiles_.get(); }
+QObject* ChatScreenHost::filePickerObject() const { return filePicker_; }
 QObject* ChatScreenHost::startControlsObject() const { return startControls_; }
 QObject* ChatScreenHost::startPickerObject() const { return startPicker_; }
 

@@ -35,6 +35,8 @@ struct ChatMessage;
 }
 namespace corvane::composer {
 class AttachmentStore;
+class CloudFileLibrary;
+class CloudFilePickerModel;
 class ComposerModel;
 class ComposerPreferences;
 class ComposerTexts;
@@ -192,6 +194,9 @@ class ChatScreenHost final : public QObject {
   Q_PROPERTY(QObject* composerTexts READ composerTextsObject CONSTANT)
   Q_PROPERTY(QObject* coordinator READ coordinatorObject CONSTANT)
   Q_PROPERTY(QObject* storedFiles READ storedFilesObject CONSTANT)
+  // The user's cloud library for the composers ("select existing files",
+  // "process per file"); null without a backend.
+  Q_PROPERTY(QObject* filePicker READ filePickerObject CONSTANT)
   Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
   Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
   Q_PROPERTY(bool starting READ starting NOTIFY startingChanged)
@@ -256,6 +261,8 @@ class ChatScreenHost final : public QObject {
   // generated images); null without a backend.
   rendering::StoredFiles* storedFiles() const { return storedFiles_.get(); }
   QObject* storedFilesObject() const;
+  composer::CloudFilePickerModel* filePicker() const { return filePicker_; }
+  QObject* filePickerObject() const;
   QString lastError() const;
   QString notice() const;
   bool starting() const { return starting_; }
@@ -300,6 +307,8 @@ class ChatScreenHost final : public QObject {
   std::unique_ptr<rendering::StorageFileCache> fileCache_;
   std::unique_ptr<rendering::StoredFiles> storedFiles_;
   std::unique_ptr<rendering::ExportController> exporter_;
+  std::unique_ptr<composer::CloudFileLibrary> library_;
+  composer::CloudFilePickerModel* filePicker_ = nullptr;
   SaveDialog saveDialog_;
   std::unique_ptr<composer::DraftStore> drafts_;
   std::unique_ptr<composer::ComposerTexts> composerTexts_;

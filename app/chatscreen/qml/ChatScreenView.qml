@@ -90,6 +90,7 @@ Item {
             inputMaximumHeight: 200
             model: root.screens.startComposer
             texts: root.screens.composerTexts
+            filePicker: root.screens.filePicker
             controls: root.screens.startControls
             picker: root.screens.startPicker
         }

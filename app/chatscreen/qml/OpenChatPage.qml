@@ -109,6 +109,7 @@ ChatPage {
                 objectName: "chatComposer"
                 model: root.chat.composer
                 texts: root.screens.composerTexts
+                filePicker: root.screens.filePicker
                 controls: root.chat.controls
                 Layout.fillWidth: true
             }

@@ -45,6 +45,7 @@
 #include "chatmodel/text_source.h"
 #include "chatscreen/chat_page_model.h"
 #include "chatscreen/run_progress_model.h"
+#include "composer/cloud_file_picker_model.h"
 #include "composer/composer_model.h"
 #include "composer/context_controls_model.h"
 #include "composer/model_picker_model.h"
@@ -2083,6 +2084,42 @@ TEST_F(ChatRoadTest, TheProgressLineOfAChatOpenedAgainMidRunKeepsTheRunsStart) {
   EXPECT_EQ(progress->startedAt(), startedAt);
   model.release();
   ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
+  expectNoViewWarnings(warnings);
+}
+
+// "Select existing files" in the chat's composer lists the user's stored
+// files; the chosen one becomes an attachment of the next prompt.
+TEST_F(ChatRoadTest, TheCloudFilePickerAddsAStoredFileToTheComposer) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(answered());
+  auto* local = dynamic_cast<backend::LocalBackend*>(&app->backend()->backend());
+  ASSERT_NE(local, nullptr);
+  using backend::DocumentValue;
+  backend::WriteBatch batch;
+  batch.set(backend::DocumentPath::fromSegments({"bestanden", "file-1"}),
+            {{"id", DocumentValue(std::string("file-1"))},
+             {"ownerUid", DocumentValue(context().uid)},
+             {"file", DocumentValue(std::string("verslag.pdf"))},
+             {"storagePath", DocumentValue(std::string("flamelink/media/"))},
+             {"originalFileName", DocumentValue(std::string("Verslag Utrecht.pdf"))},
+             {"contentType", DocumentValue(std::string("application/pdf"))}});
+  local->database().commit(batch);
+  composer::CloudFilePickerModel* picker = app->chatScreens()->filePicker();
+  ASSERT_NE(picker, nullptr);
+  composer::ComposerModel& composer = openChat()->composer();
+  EXPECT_TRUE(composer.attachmentList().isEmpty());
+
+  composer.setShowsFilePicker(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return picker->shown() && !picker->loading() && picker->rows().size() == 1; }, 10000))
+      << picker->failed();
+  harness->settle(200);
+  const QString id = picker->rows().front().toMap()["id"].toString();
+  EXPECT_EQ(id, QStringLiteral("file-1"));
+  picker->toggle(id);
+  picker->confirm();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return composer.attachmentList().size() == 1; }, 5000));
+  EXPECT_FALSE(picker->shown());
   expectNoViewWarnings(warnings);
 }
 
