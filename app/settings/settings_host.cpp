@@ -102,7 +102,7 @@ void SettingsHost::setContext(std::optional<app::session::SignedInContext> conte
   std::unique_ptr<DesktopDiagnostics> previous =
       std::exchange(diagnostics_, std::make_unique<DesktopDiagnostics>(std::move(diagnostics)));
   diagnostics_->setContext(context_);
-  if (context_ && flow() != nullptr) showState(flow_->state());
+  if (context_) readSourceHostState();
   Q_EMIT contextChanged();
   Q_EMIT tabsChanged();
   if (previous) previous.release()->deleteLater();
@@ -113,7 +113,8 @@ void SettingsHost::setDeviceFlowFactory(DeviceFlowFactory factory) {
   if (connecting_.joinable()) connecting_.join();
   flow_.reset();
   services_.deviceFlow = std::move(factory);
-  showState(flow() != nullptr ? flow_->state() : notConfiguredState());
+  showState(notConfiguredState());
+  readSourceHostState();
 }
 
 QVariantList SettingsHost::tabList() const {
@@ -286,6 +287,19 @@ git::GitHubDeviceFlow* SettingsHost::flow() {
     flow_ = services_.deviceFlow(std::move(open), std::move(onState));
   }
   return flow_.get();
+}
+
+void SettingsHost::readSourceHostState() {
+  git::GitHubDeviceFlow* deviceFlow = flow();
+  if (deviceFlow == nullptr) return;
+  if (connecting_.joinable()) connecting_.join();
+  // The stored credential is read from the keyring, beside the window.
+  connecting_ = std::jthread([self = QPointer<SettingsHost>(this), deviceFlow] {
+    const GitHubAuthState state = deviceFlow->state();
+    app::postToGuiThread([self, state] {
+      if (self) self->showState(state);
+    });
+  });
 }
 
 void SettingsHost::showState(const GitHubAuthState& state) {

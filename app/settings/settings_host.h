@@ -130,6 +130,7 @@ class SettingsHost final : public QObject {
   bool flag(std::string_view key) const;
   void setFlag(std::string_view key, bool on);
   void showState(const git::GitHubAuthState& state);
+  void readSourceHostState();
   git::GitHubDeviceFlow* flow();
 
   Services services_;
