@@ -1,5 +1,7 @@
 #include "rendering/workflow_card_model.h"
 
+#include <algorithm>
+
 #include "chatmodel/notifying_property.h"
 #include "chatmodel/text_source.h"
 
@@ -14,6 +16,10 @@ void WorkflowCardModel::setStep(std::optional<chatmodel::WorkflowStepInfo> step,
   step_ = std::move(step);
   kind_ = kind;
   emit changed();
+}
+
+bool WorkflowCardModel::canSend() const {
+  return std::any_of(custom_.begin(), custom_.end(), [](QChar c) { return c != u' ' && c != u'\t'; });
 }
 
 QString WorkflowCardModel::heading() const {

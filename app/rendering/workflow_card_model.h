@@ -42,7 +42,9 @@ class WorkflowCardModel : public QObject {
   QString otherPlaceholder() const;
   QString custom() const { return custom_; }
   void setCustom(const QString& custom);
-  bool canSend() const { return !custom_.trimmed().isEmpty(); }
+  // The send button: spaces and tabs alone do not count, line breaks do
+  // (submitCustom trims those too, and then sends nothing).
+  bool canSend() const;
 
   // The choice's label, or the default yes/no text.
   QString label(const QString& value) const;

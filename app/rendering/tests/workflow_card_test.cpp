@@ -30,6 +30,13 @@ TEST(WorkflowCards, ApprovalAnswers) {
   EXPECT_EQ(answers[0][0].toMap()["text"], "Send it");
   EXPECT_EQ(answers[0][1], "Send it");
 
+  card.setCustom(" \t ");
+  EXPECT_FALSE(card.canSend());
+  // Line breaks are not trimmed for the button; sending trims them.
+  card.setCustom(" \n ");
+  EXPECT_TRUE(card.canSend());
+  card.submitCustom();
+  EXPECT_EQ(answers.count(), 1);
   card.setCustom("   ");
   EXPECT_FALSE(card.canSend());
   card.submitCustom();
