@@ -98,11 +98,11 @@ session::SessionHost::Options sessionOptions(foundation::AppBackend* backend, fo
                                              foundation::L10n* l10n,
                                              const std::function<bool(const std::string&)>& openURL) {
   session::SessionHost::Options options;
+  options.openURL = openURL;
   options.backend = backend;
   options.settings = settings;
   options.l10n = l10n;
   return options;
-  options.openURL = openURL;
 }
 
 }  // namespace
@@ -202,11 +202,11 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   updaterOptions.currentVersion =
       foundation::AppInfo::main().version().empty() ? "0" : foundation::AppInfo::main().version();
   updaterOptions.architecture = AppUpdater::architectureKey();
+  updaterOptions.fetchAddress = options_.updateFetchAddress;
   updaterOptions.settings = settings_.get();
   updaterOptions.text = text;
   updaterOptions.reveal = [](const std::filesystem::path& file) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.parent_path().string())));
-  updaterOptions.fetchAddress = options_.updateFetchAddress;
   };
   const char* checks = std::getenv("VELMORA_UPDATE_CHECKS");
   const QString exe = QCoreApplication::applicationFilePath();
@@ -217,15 +217,15 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   updaterOptions.policyAllowsAutomaticChecks =
       agent::ManagedPolicy::shared().updates == agent::ManagedPolicy::UpdateMode::notify;
   updater_ = std::make_unique<AppUpdater>(*http_, updaterOptions);
-
-  // The notifier and keep-awake (D-Bus) join after the window's first frame
-  // (startServices): connecting to the buses must not hold the window up.
-  DesktopActivity::Services activity;
   // No update is installed while an agent run of the window is active.
   updater_->setIsBusy([this] {
     const auto* workspace = qobject_cast<workspace::WorkspaceModel*>(appModel_->workspace());
     return workspace != nullptr && workspace->activeRuns() > 0;
   });
+
+  // The notifier and keep-awake (D-Bus) join after the window's first frame
+  // (startServices): connecting to the buses must not hold the window up.
+  DesktopActivity::Services activity;
   activity.settings = settings_.get();
   activity.text = text;
   activity.productName = productName_;
@@ -238,6 +238,8 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   onboarding.settings = settings_.get();
   onboarding.chooseWorkFolder = [this](const std::string& path) {
     runtime_->chooseDefaultWorkFolder(path);
+    // New chats of the signed-in window work in the folder just chosen.
+    if (workspace_) workspace_->defaultFolderChosen();
     return runtime_->defaultRoot();
   };
   onboarding.defaultFolder = [this] { return runtime_->defaultRoot(); };

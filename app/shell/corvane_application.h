@@ -114,17 +114,17 @@ class CorvaneApplication final : public QObject {
     // Keep-awake asks the login manager on the session bus (tests with a
     // mock one) instead of the system bus.
     bool keepAwakeOnSessionBus = false;
-  };
-
-  explicit CorvaneApplication(Options options, QObject* parent = nullptr);
-  ~CorvaneApplication() override;
-
     // Stands in for the system browser of the browser sign-in (tests):
     // false when no browser opened the address.
     std::function<bool(const std::string& url)> openURL;
     // Where the updater fetches an address of the update folder (tests
     // serve it locally); the address itself when not set.
     std::function<std::string(const std::string& url)> updateFetchAddress;
+  };
+
+  explicit CorvaneApplication(Options options, QObject* parent = nullptr);
+  ~CorvaneApplication() override;
+
   // Registers the views' modules with `engine` and starts compiling the main
   // window's files on its QML loader thread, so the Qt Quick modules they
   // import are read while the application object is made. `start` then

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <QDir>
+
 #include "corvane/core/json_value.h"
 #include "corvane/foundation/settings_store.h"
 #include "ui/qt_conversions.h"
@@ -63,6 +65,11 @@ void OnboardingModel::setVisible(bool visible) {
   visible_ = visible;
   error_.clear();
   Q_EMIT changed();
+}
+
+QUrl OnboardingModel::dialogFolder() const {
+  const QString folder = defaultFolder();
+  return QUrl::fromLocalFile(folder.isEmpty() ? QDir::homePath() : folder);
 }
 
 void OnboardingModel::pickWorkFolder(const QString& path) {

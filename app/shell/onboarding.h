@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 namespace corvane::foundation {
 class SettingsStore;
@@ -40,6 +41,9 @@ class OnboardingModel final : public QObject {
   Q_PROPERTY(bool visible READ visible NOTIFY changed)
   Q_PROPERTY(QString defaultFolder READ defaultFolder NOTIFY changed)
   Q_PROPERTY(QString error READ error NOTIFY changed)
+  // Where the folder dialog opens: the default work folder, else the home
+  // folder.
+  Q_PROPERTY(QUrl dialogFolder READ dialogFolder NOTIFY changed)
 
  public:
   struct Services {
@@ -55,6 +59,7 @@ class OnboardingModel final : public QObject {
   bool visible() const noexcept { return visible_; }
   QString defaultFolder() const;
   QString error() const { return error_; }
+  QUrl dialogFolder() const;
 
   void setVisible(bool visible);
   Q_INVOKABLE void pickWorkFolder(const QString& path);

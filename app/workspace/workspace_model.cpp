@@ -714,6 +714,13 @@ void WorkspaceModel::useChosenWorkFolder(const std::string& chosen) {
   setNotice(foundation::fillPlaceholders(text, {{"folder", folderDisplayName(canonical)}}));
 }
 
+void WorkspaceModel::defaultFolderChosen() {
+  if (services_.runtime) services_.runtime->reloadRoots();
+  setPlace(ChatPlace::defaultFolder());
+  emit placeChanged();  // the default folder's label changed with it
+  emit chatGroupsChanged();
+}
+
 void WorkspaceModel::openSettings() {
   if (services_.openSettings) services_.openSettings();
 }

@@ -231,6 +231,9 @@ class WorkspaceModel final : public QObject {
   Q_INVOKABLE void chooseWorkFolder();
   Q_INVOKABLE void openSettings();
   Q_INVOKABLE void newChatInChosenFolder();
+  // The default work folder was chosen elsewhere (the first-run sheet):
+  // new chats work there.
+  void defaultFolderChosen();
   // What the picker's answer does for each of the two.
   void useChosenWorkFolder(const std::string& chosen);
   void startChatInFolder(const std::string& chosen);

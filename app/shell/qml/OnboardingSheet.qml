@@ -32,6 +32,7 @@ Popup {
             dialog.chosen.connect((path) => sheet.model.pickWorkFolder(path))
             folderDialog = dialog
         }
+        folderDialog.currentFolder = sheet.model.dialogFolder
         folderDialog.open()
     }
 

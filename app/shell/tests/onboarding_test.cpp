@@ -4,6 +4,9 @@
 
 #include <fstream>
 
+#include <QDir>
+#include <QUrl>
+
 #include "corvane/foundation/settings_store.h"
 #include "corvane/testing/temp_dir.h"
 
@@ -69,10 +72,13 @@ TEST(Onboarding, AFolderChoiceShowsTheStoresRefusalThenTheFolder) {
   model.pickWorkFolder(QString::fromStdString((temp.path() / "missing").string()));
   EXPECT_FALSE(model.error().isEmpty());
   EXPECT_TRUE(model.defaultFolder().isEmpty());
+  EXPECT_EQ(model.dialogFolder(), QUrl::fromLocalFile(QDir::homePath()));  // no default folder yet
   std::filesystem::create_directories(temp.path() / "work");
   model.pickWorkFolder(QString::fromStdString((temp.path() / "work").string()));
   EXPECT_TRUE(model.error().isEmpty());
   EXPECT_EQ(model.defaultFolder().toStdString(), std::filesystem::canonical(temp.path() / "work").string());
+  // The dialog opens at the default folder from then on.
+  EXPECT_EQ(model.dialogFolder(), QUrl::fromLocalFile(model.defaultFolder()));
   // Choosing a folder does not complete the first run.
   EXPECT_FALSE(settings.get(onboarding::kCompletedKey));
 }

@@ -31,6 +31,7 @@
 #include "shell/app_updater.h"
 #include "shell/corvane_application.h"
 #include "shell/menu_model.h"
+#include "shell/onboarding.h"
 #include "shell/qml_registration.h"
 #include "shell/root_model.h"
 #include "testing/view_harness.h"
@@ -294,6 +295,18 @@ TEST_F(ShellRoadTest, EveryMenuOpensAndItsCommandsChangeTheWindow) {
   // A new chat in a chosen folder: the start screen works there.
   menus().trigger("newChatInFolder");
   EXPECT_EQ(workspace->placeLabel(workspace->place()), "Essay");
+
+  // A folder picked in the first-run sheet becomes the default, and new
+  // chats work there again.
+  workspace->setPlace(workspace::ChatPlace::folder(essay.string()));
+  const auto other = temp.path() / "Verslagen";
+  std::filesystem::create_directories(other);
+  app->onboarding().pickWorkFolder(QString::fromStdString(other.string()));
+  EXPECT_TRUE(app->onboarding().error().isEmpty()) << app->onboarding().error().toStdString();
+  EXPECT_EQ(app->runtime().defaultRoot(), std::filesystem::canonical(other).string());
+  EXPECT_EQ(workspace, app->workspaceObject());
+  EXPECT_EQ(workspace->place(), workspace::ChatPlace::defaultFolder());
+  EXPECT_EQ(workspace->placeLabel(workspace->place()), "Verslagen");
   for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/Corvane/")) << warning.toStdString();
 }
 
