@@ -925,6 +925,7 @@ struct JobBody {
       selection.commandPolicy = context.commandPolicy();
       selection.threadID = threadID;
       selection.libraryChat = app::isLibraryChat(chat);
+      selection.modelSeesImages = modelSeesImages(j.model.isLocal, j.model.provider, j.model.raw);
       // Earlier images are gathered only for a run that may make images.
       const auto mayGenerate = [](const JSONValue& settings) {
         return settings.isObject() && integrations::ServerBridgedTools::isEnabled(settings.member("generate_images"));

@@ -1,5 +1,7 @@
 #include "chatrun/run_request_rules.h"
 
+#include <cctype>
+
 #include <cmath>
 #include <set>
 
@@ -80,6 +82,17 @@ std::vector<std::string> uniqueStrings(const std::vector<std::string>& values) {
     if (seen.insert(value).second) out.push_back(value);
   }
   return out;
+}
+
+bool modelSeesImages(bool isLocal, const std::string& provider, const core::JSONValue& raw) {
+  if (isLocal) return false;
+  if (const core::JSONValue* profile = raw.member("profile")) {
+    if (const core::JSONValue* inputs = profile->member("imageInputs"); inputs != nullptr && inputs->boolValue() == false)
+      return false;
+  }
+  std::string lower = provider;
+  for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower != "mistral";
 }
 
 }  // namespace corvane::chatrun

@@ -64,4 +64,9 @@ bool isPathInsideRoot(const std::string& path, const std::string& root);
 // Later repetitions dropped, order kept.
 std::vector<std::string> uniqueStrings(const std::vector<std::string>& values);
 
+// Whether a cloud model takes pictures in its input (the office tools then
+// hand it page images instead of page descriptions): not a local model, not
+// one whose raw "profile" says "imageInputs" false, not a Mistral model.
+bool modelSeesImages(bool isLocal, const std::string& provider, const core::JSONValue& raw);
+
 }  // namespace corvane::chatrun

@@ -110,5 +110,25 @@ TEST(ModelPrompt, RepeatDocumentsGetTheInstructionAndDisplayNames) {
       "document name: \"Plan.docx\", \"0A1B2C3D-0000-4000-8000-00000000ABCD_X.pdf\", \"Notes.txt\"."));
 }
 
+TEST(ModelSeesImages, OnlyCloudModelsThatTakePictures) {
+  using core::JSONValue;
+  struct Case {
+    bool local;
+    const char* provider;
+    const char* raw;
+    bool sees;
+  } cases[] = {
+      {true, "", "{}", false},
+      {false, "OpenAI", "{}", true},
+      {false, "Mistral", "{}", false},
+      {false, "mistral", R"({"profile":{"imageInputs":true}})", false},
+      {false, "Anthropic", R"({"profile":{"imageInputs":false}})", false},
+      {false, "Anthropic", R"({"profile":{"imageInputs":"no"}})", true},
+      {false, "Google", "null", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(modelSeesImages(c.local, c.provider, JSONValue::parse(c.raw)), c.sees) << c.provider << " " << c.raw;
+}
+
 }  // namespace
 }  // namespace corvane::chatrun
