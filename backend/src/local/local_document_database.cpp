@@ -829,10 +829,15 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
     const std::int64_t version = row.integer(1);
     const Timestamp created{row.integer(2), static_cast<std::int32_t>(row.integer(3))};
     const Timestamp updated{row.integer(4), static_cast<std::int32_t>(row.integer(5))};
-    if (documentCache_.size() >= kMaxCachedDocuments) documentCache_.clear();
-    auto cached = documentCache_.try_emplace(std::string(pathText)).first;
+    // A full cache keeps what it holds: a query over many documents would
+    // otherwise empty it again and again, paying for every entry each time.
+    const std::string key(pathText);
+    auto cached = documentCache_.find(key);
+    if (cached == documentCache_.end() && documentCache_.size() < kMaxCachedDocuments)
+      cached = documentCache_.try_emplace(key).first;
+    const bool kept = cached != documentCache_.end();
     SharedDocumentData data;
-    if (cached->second.data && cached->second.version == version && version != 0) {
+    if (kept && cached->second.data && cached->second.version == version && version != 0) {
       data = cached->second.data;
     } else {
       try {
@@ -841,11 +846,11 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
       } catch (const BackendError&) {
         // One damaged row must not hide the rest; reading it by path
         // reports it by name.
-        documentCache_.erase(cached);
+        if (kept) documentCache_.erase(cached);
         return;
       }
     }
-    cached->second = CachedDocument{version, data, created, updated, generation_};
+    if (kept) cached->second = CachedDocument{version, data, created, updated, generation_};
     // Read through const: the cache shares this map, and a writable view
     // would copy it.
     ++rows;
