@@ -25,6 +25,7 @@
 #include "shell/corvane_application.h"
 #include "shell/qml_registration.h"
 #include "shell/root_model.h"
+#include "testing/road_support.h"
 #include "testing/view_harness.h"
 #include "ui/ui_thread_poster.h"
 #define emit
@@ -45,14 +46,7 @@ using core::JSONValue;
 class ScriptedModel {
  public:
   ScriptedModel() {
-    using corvane::testing::LoopbackServer;
-    const core::HttpHeaders json{{"Content-Type", "application/json"}};
-    server.route("GET", "/api/version", LoopbackServer::respond(200, R"({"version":"0.9.0"})", json));
-    server.route("GET", "/api/tags",
-                 LoopbackServer::respond(200, R"({"models":[{"name":"qwen3:8b","model":"qwen3:8b","size":1}]})", json));
-    server.route("POST", "/api/show",
-                 LoopbackServer::respond(
-                     200, R"({"capabilities":["completion","tools"],"model_info":{"qwen3.context_length":8192}})", json));
+    testing::addLocalModelRoutes(server);
     server.route("POST", "/api/chat", [this](const corvane::testing::LoopbackRequest& request,
                                              corvane::testing::LoopbackResponseWriter& out) {
       const JSONValue body = JSONValue::parse(request.body);
@@ -128,6 +122,8 @@ class CommandsRoadTest : public ::testing::Test {
   ~CommandsRoadTest() override {
     harness.reset();
     app.reset();
+    for (const QString& fault : testing::ViewFaultWatch::seen())
+      ADD_FAILURE() << "view fault: " << fault.toStdString();
   }
 
   void signIn() {
@@ -192,6 +188,8 @@ class CommandsRoadTest : public ::testing::Test {
   bool runOver() { return app->chatScreens()->openChat() != nullptr && !app->chatScreens()->openChat()->running(); }
 
   UiThreadPoster poster;
+  // First in, last out: it sees everything the window does.
+  testing::ViewFaultWatch faultWatch;
   corvane::testing::TempDir temp;
   std::filesystem::path work = temp.path() / "work";
   ScriptedModel model;
@@ -206,7 +204,6 @@ JSONValue runCommand(const std::string& command) {
 }
 
 TEST_F(CommandsRoadTest, AnApprovedCommandRunsAndItsOutputShowsInThePanel) {
-  testing::WarningCollector warnings;
   model.setScript({runCommand("printf abc > made.txt && cat made.txt")});
   ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_NO_FATAL_FAILURE(send("Maak made.txt"));
@@ -245,10 +242,6 @@ TEST_F(CommandsRoadTest, AnApprovedCommandRunsAndItsOutputShowsInThePanel) {
   QQuickItem* output = waitShown("commandOutput");
   ASSERT_NE(output, nullptr);
   EXPECT_EQ(output->property("text").toString(), QStringLiteral("abc"));
-  for (const QString& warning : warnings.warnings()) {
-    for (const char* kind : {"TypeError", "ReferenceError", "is not a function", "Unable to assign"})
-      EXPECT_FALSE(warning.contains("qrc:/Corvane/") && warning.contains(kind)) << warning.toStdString();
-  }
 }
 
 TEST_F(CommandsRoadTest, DecliningAnswersTheModelWithTheRefusal) {

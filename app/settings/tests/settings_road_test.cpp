@@ -28,6 +28,7 @@
 #include "shell/corvane_application.h"
 #include "shell/menu_model.h"
 #include "shell/root_model.h"
+#include "testing/road_support.h"
 #include "testing/view_harness.h"
 #include "session/session_host.h"
 #include "session/session_model.h"
@@ -47,44 +48,6 @@ std::string readFile(const fs::path& file) {
   out << in.rdbuf();
   return out.str();
 }
-
-// Fails the test on a fault of our own views: a binding that reads what
-// the real object lacks, calls what it does not offer, or assigns a value
-// of the wrong type.
-class ViewFaults {
- public:
-  ViewFaults() { previous() = qInstallMessageHandler(&ViewFaults::handle); }
-  ~ViewFaults() { qInstallMessageHandler(previous()); }
-  static QStringList seen() {
-    std::lock_guard lock(mutex());
-    return faults();
-  }
-
- private:
-  static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if ((type == QtWarningMsg || type == QtCriticalMsg) && message.contains(QLatin1String("qrc:/Corvane/"))) {
-      for (const char* kind : {"TypeError", "ReferenceError", "is not a function", "Unable to assign"}) {
-        if (message.contains(QLatin1String(kind))) {
-          std::lock_guard lock(mutex());
-          faults().push_back(message);
-        }
-      }
-    }
-    if (QtMessageHandler next = previous()) next(type, context, message);
-  }
-  static std::mutex& mutex() {
-    static std::mutex shared;
-    return shared;
-  }
-  static QStringList& faults() {
-    static QStringList shared;
-    return shared;
-  }
-  static QtMessageHandler& previous() {
-    static QtMessageHandler shared = nullptr;
-    return shared;
-  }
-};
 
 // The memory the device flow keeps its credential in.
 class MemoryCredentials final : public git::GitHubCredentialStore {
@@ -115,7 +78,8 @@ class SettingsRoadTest : public ::testing::Test {
     engine.reset();  // the views let go of the models first
     application.reset();
     ::unsetenv("GITHUB_TOKEN");
-    for (const QString& fault : ViewFaults::seen()) ADD_FAILURE() << "view fault: " << fault.toStdString();
+    for (const QString& fault : app::testing::ViewFaultWatch::seen())
+      ADD_FAILURE() << "view fault: " << fault.toStdString();
   }
 
   void signIn() {
@@ -179,7 +143,7 @@ class SettingsRoadTest : public ::testing::Test {
   std::unique_ptr<QQmlApplicationEngine> engine;
   std::unique_ptr<app::CorvaneApplication> application;
   std::string uid;
-  ViewFaults faults;
+  app::testing::ViewFaultWatch faults;
 };
 
 TEST_F(SettingsRoadTest, TheWindowOpensOnEachTabAndAChangedPreferenceLandsInTheDocument) {
