@@ -37,6 +37,7 @@
 #include "shell/desktop_activity.h"
 #include "shell/qml_registration.h"
 #include "shell/root_model.h"
+#include "testing/road_support.h"
 #include "testing/view_harness.h"
 #include "ui/ui_thread_poster.h"
 // These use Qt's emit, which this target switches off for the agent's headers.
@@ -76,14 +77,7 @@ constexpr const char* kRest =
 class ScriptedModelServer {
  public:
   ScriptedModelServer() {
-    using corvane::testing::LoopbackServer;
-    const core::HttpHeaders json{{"Content-Type", "application/json"}};
-    server.route("GET", "/api/version", LoopbackServer::respond(200, R"({"version":"0.9.0"})", json));
-    server.route("GET", "/api/tags",
-                 LoopbackServer::respond(200, R"({"models":[{"name":"qwen3:8b","model":"qwen3:8b","size":1}]})", json));
-    server.route("POST", "/api/show",
-                 LoopbackServer::respond(
-                     200, R"({"capabilities":["completion","tools"],"model_info":{"qwen3.context_length":8192}})", json));
+    testing::addLocalModelRoutes(server);
     server.route("POST", "/api/chat", [this](const corvane::testing::LoopbackRequest&,
                                              corvane::testing::LoopbackResponseWriter& out) {
       bool first = false;
@@ -142,56 +136,10 @@ class ScriptedModelServer {
   bool released_ = false;
 };
 
-// Every test of the suite fails on a fault of our own views: a binding or
-// handler of the app's QML that reads a property or calls a method the real
-// object lacks, or assigns a value of the wrong type. Installed around the
-// whole test, below any WarningCollector a test makes itself.
-class ViewFaultWatch {
- public:
-  ViewFaultWatch() {
-    std::lock_guard lock(mutex());
-    faults().clear();
-    previous() = qInstallMessageHandler(&ViewFaultWatch::handle);
-  }
-  ~ViewFaultWatch() { qInstallMessageHandler(previous()); }
-  ViewFaultWatch(const ViewFaultWatch&) = delete;
-  ViewFaultWatch& operator=(const ViewFaultWatch&) = delete;
-
-  static QStringList seen() {
-    std::lock_guard lock(mutex());
-    return faults();
-  }
-
- private:
-  static bool isFault(const QString& message) {
-    if (!message.contains(QLatin1String("qrc:/Corvane/"))) return false;
-    for (const char* kind : {"TypeError", "ReferenceError", "is not a function", "Unable to assign"}) {
-      if (message.contains(QLatin1String(kind))) return true;
-    }
-    return false;
-  }
-  static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtWarningMsg || type == QtCriticalMsg) {
-      if (isFault(message)) {
-        std::lock_guard lock(mutex());
-        faults().push_back(message);
-      }
-    }
-    if (QtMessageHandler next = previous()) next(type, context, message);
-  }
-  static std::mutex& mutex() {
-    static std::mutex shared;
-    return shared;
-  }
-  static QStringList& faults() {
-    static QStringList shared;
-    return shared;
-  }
-  static QtMessageHandler& previous() {
-    static QtMessageHandler shared = nullptr;
-    return shared;
-  }
-};
+// Every test of the suite fails on a fault of our own views (see
+// ViewFaultWatch), installed around the whole test, below any
+// WarningCollector a test makes itself.
+using testing::ViewFaultWatch;
 
 class ChatRoadTest : public ::testing::Test {
  protected:
