@@ -34,6 +34,7 @@
 #include "shell/onboarding.h"
 #include "shell/qml_registration.h"
 #include "shell/root_model.h"
+#include "testing/road_support.h"
 #include "testing/view_harness.h"
 #include "ui/ui_thread_poster.h"
 #define emit
@@ -53,13 +54,7 @@ using corvane::testing::LoopbackServer;
 class HeldModelServer {
  public:
   HeldModelServer() {
-    const core::HttpHeaders json{{"Content-Type", "application/json"}};
-    server.route("GET", "/api/version", LoopbackServer::respond(200, R"({"version":"0.9.0"})", json));
-    server.route("GET", "/api/tags",
-                 LoopbackServer::respond(200, R"({"models":[{"name":"qwen3:8b","model":"qwen3:8b","size":1}]})", json));
-    server.route("POST", "/api/show",
-                 LoopbackServer::respond(
-                     200, R"({"capabilities":["completion","tools"],"model_info":{"qwen3.context_length":8192}})", json));
+    testing::addLocalModelRoutes(server);
     server.route("POST", "/api/chat", [this](const corvane::testing::LoopbackRequest&,
                                              corvane::testing::LoopbackResponseWriter& out) {
       out.startChunked(200, {{"Content-Type", "application/x-ndjson"}});
@@ -177,6 +172,8 @@ class ShellRoadTest : public ::testing::Test {
     model.release();
     harness.reset();
     app.reset();
+    for (const QString& fault : testing::ViewFaultWatch::seen())
+      ADD_FAILURE() << "view fault: " << fault.toStdString();
   }
 
   // The local account, signed out, and the window on the sign-in screen.
@@ -237,6 +234,8 @@ class ShellRoadTest : public ::testing::Test {
   std::string text(std::string_view key) { return app->l10n().text(key); }
 
   UiThreadPoster poster;
+  // First in, last out: it sees everything the window does.
+  testing::ViewFaultWatch faultWatch;
   corvane::testing::TempDir temp;
   std::filesystem::path work = temp.path() / "work";
   std::filesystem::path essay = temp.path() / "Essay";
