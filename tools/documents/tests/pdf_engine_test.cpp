@@ -2,9 +2,9 @@
 // the first PDF whichever threads ask at the same time, and when it cannot be
 // loaded, reading a PDF fails with the reader's clear error.
 //
-// No other test in this binary may load the engine: the failing loads below
+// No other test in this binary may load the engines: the failing loads below
 // map no poppler, so ItIsLoadedByTheFirstPdfOnceAcrossThreads sees the
-// process as it started in any order.
+// process as it started in any order; the same for text recognition.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "corvane/documents/document_extractor.h"
+#include "corvane/documents/ocr_engine.h"
 #include "corvane/documents/pdf_engine.h"
 #include "corvane/documents/pdf_pages.h"
 #include "corvane/testing/file_text.h"
@@ -100,6 +101,32 @@ TEST(PdfEngineTest, ItIsLoadedByTheFirstPdfOnceAcrossThreads) {
   EXPECT_EQ(tables[0]->version, CORVANE_PDF_ENGINE_VERSION);
   EXPECT_TRUE(libraryMapped(kPdfEngineLibrary));
   EXPECT_TRUE(libraryMapped("libpoppler"));
+}
+
+TEST(OcrEngineTest, TextRecognitionIsLoadedByTheFirstPicture) {
+  // A PDF read without recognition binds nothing of Tesseract or Leptonica.
+  ASSERT_FALSE(libraryMapped(kOcrEngineLibrary));
+  ASSERT_FALSE(libraryMapped("libtesseract"));
+  ASSERT_FALSE(libraryMapped("liblept"));
+
+  const std::string png = readData("tekst.png");
+  const auto size = imagePixelSize(core::byteView(png));
+  ASSERT_TRUE(size.has_value());
+  EXPECT_GT(size->first, 0);
+  const auto image = recognitionImage(core::byteView(png));
+  ASSERT_TRUE(image.has_value());
+  const OCRResult read = TextRecognizer::perform(*image, {OCRLanguage::nld});
+  EXPECT_FALSE(read.text.empty());
+  EXPECT_TRUE(libraryMapped(kOcrEngineLibrary));
+  EXPECT_TRUE(libraryMapped("libtesseract"));
+  EXPECT_EQ(processOcrEngine().table->version, kOcrEngineVersion);
+}
+
+TEST(OcrEngineTest, AFolderWithoutTheLibraryNamesIt) {
+  corvane::testing::TempDir empty;
+  const OcrEngineLoad load = loadOcrEngine({empty.path()});
+  EXPECT_EQ(load.table, nullptr);
+  EXPECT_NE(load.problem.find("libcorvane_documents_ocr.so"), std::string::npos) << load.problem;
 }
 
 }  // namespace
