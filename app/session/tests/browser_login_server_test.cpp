@@ -1,8 +1,10 @@
 #include "session/browser_login_server.h"
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <regex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -134,7 +136,10 @@ TEST_F(ListenerTest, WithoutABrowserTheAddressIsShownAndTheWaitGoesOnUntilItExpi
   server_->setAddressObserver([&] { ++told; });
   openSucceeds_ = false;
   begin();
-  ASSERT_EQ(told.load(), 1);
+  // The address is told once the browser's refusal is in, just after the
+  // page was asked for.
+  for (int i = 0; i < 500 && told.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(told.load(), 1);
   EXPECT_EQ(server_->browserAddress(), url_);
   EXPECT_TRUE(server_->waiting());
   // The page opened elsewhere comes back as usual.
@@ -148,6 +153,7 @@ TEST_F(ListenerTest, WithoutABrowserTheAddressIsShownAndTheWaitGoesOnUntilItExpi
   // Unused, it expires at the usual time.
   opened_ = {};
   begin();
+  for (int i = 0; i < 500 && told.load() == 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_FALSE(server_->browserAddress().empty());
   clock_.waitForSleepers(1);
   clock_.advance(std::chrono::seconds(300));
