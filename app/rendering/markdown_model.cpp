@@ -22,10 +22,11 @@ using chatmodel::assignIfChanged;
 
 constexpr double kFormulaSize = 14.0;
 
-// `waiting` collects the keys of the formulas still being typeset: they
-// show as their LaTeX until MathRenderer says they are ready.
-QVariantMap inlineMap(const std::string& text, bool dark, std::vector<std::string>* waiting) {
-  const InlineHtml html = inlineHtml(text, dark, [dark, waiting](const chatmodel::MathSegment& segment) -> std::optional<FormulaPicture> {
+// A formula's picture from MathRenderer; none while it is still being
+// typeset, its key then added to `waiting`: it shows as its LaTeX until
+// MathRenderer says it is ready.
+auto formulaPictures(bool dark, std::vector<std::string>* waiting) {
+  return [dark, waiting](const chatmodel::MathSegment& segment) -> std::optional<FormulaPicture> {
     auto image = MathRenderer::shared().request(segment.value, segment.display, dark, kFormulaSize);
     if (!image) {
       if (waiting) waiting->push_back(MathRenderer::cacheKey(segment.display, kFormulaSize, dark, segment.value));
@@ -35,22 +36,17 @@ QVariantMap inlineMap(const std::string& text, bool dark, std::vector<std::strin
         "image://" + MathImageProvider::providerName().toStdString() + "/" +
             MathImageProvider::imageId(segment.display, kFormulaSize, dark, segment.value).toStdString(),
         image->width, image->height};
-  });
+  };
+}
+
+// `waiting` collects the keys of the formulas still being typeset.
+QVariantMap inlineMap(const std::string& text, bool dark, std::vector<std::string>* waiting) {
+  const InlineHtml html = inlineHtml(text, dark, formulaPictures(dark, waiting));
   return {{"html", QString::fromStdString(html.html)}, {"hasDisplayMath", html.hasDisplayMath}};
 }
 
 QVariantMap contentMap(const InlineContent& content, bool dark, std::vector<std::string>* waiting) {
-  const InlineHtml html = inlineHtml(content, dark, [dark, waiting](const chatmodel::MathSegment& segment) -> std::optional<FormulaPicture> {
-    auto image = MathRenderer::shared().request(segment.value, segment.display, dark, kFormulaSize);
-    if (!image) {
-      if (waiting) waiting->push_back(MathRenderer::cacheKey(segment.display, kFormulaSize, dark, segment.value));
-      return std::nullopt;
-    }
-    return FormulaPicture{
-        "image://" + MathImageProvider::providerName().toStdString() + "/" +
-            MathImageProvider::imageId(segment.display, kFormulaSize, dark, segment.value).toStdString(),
-        image->width, image->height};
-  });
+  const InlineHtml html = inlineHtml(content, dark, formulaPictures(dark, waiting));
   return {{"html", QString::fromStdString(html.html)}, {"hasDisplayMath", html.hasDisplayMath}};
 }
 
