@@ -313,6 +313,14 @@ CommandSandbox::Launch CommandSandbox::launch(const Options& o, const std::vecto
     a = {"-c", "echo 0 > \"$0\" && exec \"$@\"", l.group->procsPath(), kExecutablePath};
   }
   a.insert(a.end(), {"--ro-bind", "/", "/", "--dev", "/dev", "--proc", "/proc", "--tmpfs", "/tmp"});
+  // The guard runs from where it is installed, read-only; bound again in
+  // case that is under the fresh /tmp (a build in a temporary folder).
+  std::optional<std::string> guard;
+  if (!o.execAllow.empty()) {
+    guard = execGuardPath();
+    if (!guard) throw agent::ToolFailure("The command sandbox is not available on this computer.");
+    a.insert(a.end(), {"--ro-bind", *guard, *guard});
+  }
   a.insert(a.end(), {"--bind", o.tempDir, o.tempDir});
   if (o.cacheDir) a.insert(a.end(), {"--bind", *o.cacheDir, *o.cacheDir});
   a.insert(a.end(), {"--bind", o.workspace, o.workspace});
@@ -340,11 +348,7 @@ CommandSandbox::Launch CommandSandbox::launch(const Options& o, const std::vecto
   a.push_back("--");
   const auto limits = limitArguments();
   a.insert(a.end(), limits.begin(), limits.end());
-  if (!o.execAllow.empty()) {
-    // Inside the sandbox the file system is the host's, read-only: the
-    // guard runs from where it is installed.
-    const auto guard = execGuardPath();
-    if (!guard) throw agent::ToolFailure("The command sandbox is not available on this computer.");
+  if (guard) {
     a.push_back(*guard);
     for (const auto& path : execPaths(o.execAllow)) a.insert(a.end(), {"--allow", path});
     a.push_back("--");
