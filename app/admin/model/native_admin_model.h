@@ -1,0 +1,244 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "admin/model/admin_services.h"
+#include "admin/model/admin_types.h"
+#include "corvane/backend/document_database.h"
+#include "corvane/backend/query.h"
+#include "session/login_identity.h"
+#include "session/login_tenant.h"
+#include "session/school_session.h"
+
+namespace corvane::app::admin {
+
+// "^[A-Za-z0-9_-]{1,128}$": the rule every identifier from a record or a
+// screen passes before it becomes part of a path, a storage path or a query.
+inline constexpr std::string_view documentIDPattern = "^[A-Za-z0-9_-]{1,128}$";
+bool isDocumentID(std::string_view text) noexcept;
+
+// The level an operation asks the access guard for. With several flags set,
+// the first of lessonGroups, platformStaff, allowTeachers decides.
+struct AccessLevel {
+  bool allowTeachers = false;
+  bool platformStaff = false;
+  bool lessonGroups = false;
+  static AccessLevel administrators() { return {}; }
+  static AccessLevel teachers() { return {true, false, false}; }
+  friend bool operator==(const AccessLevel&, const AccessLevel&) = default;
+};
+
+// How a field the screen loaded is compared with the stored one.
+enum class ExpectationKind {
+  // Same kind and value (numbers by value, references by database and
+  // path); an absent field reads as null.
+  exact,
+  // Sign-in allowed: stored enabled unless the text "No"; expected enabled
+  // only for the text "Yes".
+  enabledFlag,
+  // The stored text, "advanced" when none; the expected value must be a text.
+  interfaceMode,
+};
+
+struct FieldExpectation {
+  backend::FieldPath field;
+  backend::DocumentValue value;  // as the screen loaded it; null: absent
+  ExpectationKind kind = ExpectationKind::exact;
+};
+
+// One save of the administration area. The record is read again inside a
+// transaction and must prove its CMS identity ("_fl_meta_" a map whose
+// "locale" is the model's tenant key, whose "schema" is `schema` when one is
+// given, and every `identity` field exactly as given); every expectation
+// must hold and every changed field must have one. Then only the changes
+// are written, with "_fl_meta_.lastModifiedDate" at the server time.
+struct GuardedWrite {
+  backend::DocumentPath path;
+  std::optional<std::string> schema;
+  std::vector<std::pair<backend::FieldPath, backend::DocumentValue>> identity;
+  std::vector<FieldExpectation> expected;
+  std::vector<std::pair<backend::FieldPath, backend::DocumentValue>> changes;
+  // Delete the record instead of writing the changes (which must be empty).
+  bool remove = false;
+  AccessLevel level = AccessLevel::administrators();
+};
+
+// The administration model every administration screen holds: the tenant,
+// identity and school session it was built for, the tenant's database and
+// the default one, and the state the screens observe.
+//
+// Thread-safe. Operations block on the backend (run them on a worker, see
+// AdminModelObject for the screens' side); the observable state may be
+// changed from any thread while one waits, which is why every operation
+// passes the access guard again after each wait and compares the school
+// it started with.
+class NativeAdminModel {
+ public:
+  enum class Field {
+    adminTenants,
+    ownTeacherID,
+    schools,
+    schoolID,
+    roles,
+    busy,
+    error,
+    importFailures,
+    importCompleted,
+    importTotal,
+    notice,
+    videoUploadProgress,
+    videoUploadID,
+  };
+  // Told after a value really changed, outside the model's lock, on the
+  // thread that changed it.
+  using Observer = std::function<void(Field)>;
+
+  static constexpr std::string_view kCentralTenant = "default";
+
+  // `services` must outlive the model. Reads the backend's current user for
+  // `uid` (empty without one: every guarded operation is then refused).
+  NativeAdminModel(AdminServices& services, session::LoginTenant tenant, session::LoginIdentity identity,
+                   session::SchoolSession session, std::string authenticatedTenantID);
+  NativeAdminModel(const NativeAdminModel&) = delete;
+  NativeAdminModel& operator=(const NativeAdminModel&) = delete;
+
+  // --- constants
+  const session::LoginTenant& tenant() const noexcept { return tenant_; }
+  const std::string& tenantKey() const noexcept { return tenant_.tenant; }
+  const session::LoginIdentity& identity() const noexcept { return identity_; }
+  const session::SchoolSession& session() const noexcept { return session_; }
+  const std::string& authenticatedTenantID() const noexcept { return authenticatedTenantID_; }
+  const std::string& uid() const noexcept { return uid_; }
+  bool canOpen() const noexcept { return canOpen_; }
+  bool ownLessonMode() const noexcept { return false; }
+  AdminServices& services() const noexcept { return services_; }
+  // The tenant's database: the default one for "default", else the one
+  // named by the tenant key.
+  backend::DocumentDatabase& db() const;
+  backend::DocumentDatabase& global() const;
+
+  // --- observable state
+  void setObserver(Observer observer);
+  std::vector<session::LoginTenant> adminTenants() const;
+  void setAdminTenants(std::vector<session::LoginTenant> value);
+  std::string ownTeacherID() const;
+  void setOwnTeacherID(std::string value);
+  std::vector<AdminSchool> schools() const;
+  void setSchools(std::vector<AdminSchool> value);
+  std::string schoolID() const;
+  void setSchoolID(std::string value);
+  std::vector<AdminRole> roles() const;
+  void setRoles(std::vector<AdminRole> value);
+  bool busy() const;
+  void setBusy(bool value);
+  std::optional<std::string> error() const;
+  void setError(std::optional<std::string> value);
+  std::vector<std::int64_t> importFailures() const;
+  void setImportFailures(std::vector<std::int64_t> value);
+  std::int64_t importCompleted() const;
+  void setImportCompleted(std::int64_t value);
+  std::int64_t importTotal() const;
+  void setImportTotal(std::int64_t value);
+  std::optional<std::string> notice() const;
+  void setNotice(std::optional<std::string> value);
+  std::optional<double> videoUploadProgress() const;
+  void setVideoUploadProgress(std::optional<double> value);
+  std::optional<std::string> videoUploadID() const;
+  void setVideoUploadID(std::optional<std::string> value);
+
+  // --- plain state (nobody is told)
+  std::map<std::string, std::string> retention() const;
+  void setRetention(std::map<std::string, std::string> value);
+  bool loaded() const;
+  void setLoaded(bool value);
+
+  // --- access
+  // Throws AccountLoadFailure(accountMissing) when the role test of the
+  // level fails, or the backend is no longer signed in as the user and
+  // authentication tenant this model was built for. No backend call.
+  void ensureAccess(bool allowTeachers = false, bool platformStaff = false, bool lessonGroups = false) const;
+  void ensureAccess(AccessLevel level) const {
+    ensureAccess(level.allowTeachers, level.platformStaff, level.lessonGroups);
+  }
+  bool isPlatformSuper() const;
+  bool isCentralSuper() const;
+  bool isSchoolEditionOrSuper() const;
+  bool isSuperOrBoardAdmin() const;
+  bool hasSuperOrBoardRole() const;
+  bool hasRole(std::string_view role) const;
+
+  // The published records of `collection` of this tenant: equal to
+  // "production", the tenant key, the collection and "publish" on
+  // "_fl_meta_." env, locale, schema and status. The caller picks the
+  // database (db() or global()) and adds its own filters.
+  backend::Query publishedQuery(std::string_view collection) const;
+
+  // Throws unavailable() when the selected school is no longer `remembered`.
+  void ensureSchool(const std::string& remembered) const;
+  // After a wait: the guard at `level`, then the school comparison.
+  void ensureStillCurrent(const std::string& rememberedSchool, AccessLevel level = {}) const;
+
+  // --- the guarded write (every save of the administration area)
+  // Passes the guard, remembers the school, checks the request (a valid
+  // document id, changes present, an expectation for every changed field,
+  // none of "_fl_meta_" written by the caller), then in one transaction of
+  // `database`: the guard and the school again, the record read again and
+  // checked (see GuardedWrite); any difference throws unavailable() and
+  // writes nothing. After the commit the guard and the school once more: a
+  // sign-out or a school switch meanwhile throws (the reply is dropped).
+  // The transaction may run its body several times; each run checks anew.
+  void guardedWrite(backend::DocumentDatabase& database, const GuardedWrite& write, std::stop_token stop = {});
+
+  // Writes `data` as the whole document only when none exists there;
+  // unavailable() when one does. In one transaction of `database`.
+  void createIfAbsent(backend::DocumentDatabase& database, const backend::DocumentPath& path,
+                      backend::DocumentData data, std::stop_token stop = {});
+
+ private:
+  template <class T>
+  void assign(T& slot, T value, Field field);
+
+  AdminServices& services_;
+  const session::LoginTenant tenant_;
+  const session::LoginIdentity identity_;
+  const session::SchoolSession session_;
+  const std::string authenticatedTenantID_;
+  std::string uid_;
+  bool canOpen_ = false;
+
+  mutable std::mutex mutex_;
+  Observer observer_;
+  std::vector<session::LoginTenant> adminTenants_;
+  std::string ownTeacherID_;
+  std::vector<AdminSchool> schools_;
+  std::string schoolID_;
+  std::vector<AdminRole> roles_;
+  bool busy_ = false;
+  std::optional<std::string> error_;
+  std::vector<std::int64_t> importFailures_;
+  std::int64_t importCompleted_ = 0;
+  std::int64_t importTotal_ = 0;
+  std::optional<std::string> notice_;
+  std::optional<double> videoUploadProgress_;
+  std::optional<std::string> videoUploadID_;
+  std::map<std::string, std::string> retention_;
+  bool loaded_ = false;
+};
+
+// True when the roles hold "admin", "badmin" or "super".
+bool hasAdminRole(const std::vector<std::string>& roles);
+// canOpen of a model: "super" on the central tenant, any administrator role
+// elsewhere.
+bool adminCanOpen(std::string_view tenantKey, const std::vector<std::string>& roles);
+
+}  // namespace corvane::app::admin
