@@ -1,5 +1,7 @@
 #pragma once
 
+#include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,5 +27,27 @@ class FileFailure : public TypedError<FileFailureCode> {
  public:
   using TypedError::TypedError;
 };
+
+// The key of the fixed user text a caught error stands for, tested in this
+// order:
+//   - a network error of the HTTP client (any case): "COMMON.NO_CONNECTION";
+//   - a backend or callable error that is unavailable or past its deadline:
+//     "COMMON.NO_CONNECTION";
+//   - any other backend or callable error: "CHAT.GENERIC_ERROR" (the
+//     server's own message is never shown);
+//   - a FileFailure: the key of its case;
+//   - a cloud file processing error: its own key.
+// None for the other errors of this codebase (corvane::Error), whose
+// message is already meant for users; an error from outside it (the
+// standard library's, a file system error) is "CHAT.GENERIC_ERROR".
+std::optional<std::string_view> errorMessageKey(const std::exception& error) noexcept;
+
+// The one line a screen shows for a caught error: the text of
+// errorMessageKey() in the interface language (L10n::localized), else the
+// error's own message. Never throws, never empty.
+std::string nativeErrorMessage(const std::exception& error);
+// The same for the error being handled (call inside a catch block); the
+// generic text when it is not a std::exception.
+std::string nativeErrorMessage(std::exception_ptr error);
 
 }  // namespace corvane::foundation
