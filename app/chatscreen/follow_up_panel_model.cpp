@@ -23,15 +23,49 @@ QString FollowUpPanelModel::text(const QString& key) const { return app::toQStri
 int FollowUpPanelModel::count() const { return static_cast<int>(queue_.itemsOf(chatId_).size()); }
 
 void FollowUpPanelModel::setRunning(bool running) {
-  if (chatmodel::assignIfChanged(running_, running)) emit runningChanged();
+  if (!chatmodel::assignIfChanged(running_, running)) return;
+  emit runningChanged();
+  emit pausedChanged();  // the header follows the run
 }
 
 QString FollowUpPanelModel::title() const {
   return app::toQString(textFor(texts_, "FOLLOW_UP_QUEUE.TITLE", {{"count", std::to_string(count())}}));
 }
 
-QString FollowUpPanelModel::pausedText() const {
-  return paused() ? app::toQString(textFor(texts_, "FOLLOW_UP_QUEUE.PAUSED")) : QString();
+QString FollowUpPanelModel::headerSymbol() const {
+  return paused() ? QStringLiteral("pause.circle") : QStringLiteral("clock.arrow.circlepath");
+}
+
+QString FollowUpPanelModel::statusText() const {
+  const char* key = running_ ? "FOLLOW_UP_QUEUE.HINT" : paused() ? "FOLLOW_UP_QUEUE.PAUSED" : "FOLLOW_UP_QUEUE.IDLE";
+  return app::toQString(textFor(texts_, key));
+}
+
+void FollowUpPanelModel::setDraft(const QString& draft) {
+  if (chatmodel::assignIfChanged(draft_, draft)) emit draftChanged();
+}
+
+void FollowUpPanelModel::beginEdit(const QString& id) {
+  for (const auto& item : queue_.itemsOf(chatId_)) {
+    if (item.id != id.toStdString()) continue;
+    setDraft(app::toQString(item.text));
+    if (chatmodel::assignIfChanged(editing_, id)) emit editingChanged();
+    return;
+  }
+}
+
+void FollowUpPanelModel::submitEdit() {
+  if (editing_.isEmpty()) return;
+  const QString id = editing_;
+  editing_.clear();
+  emit editingChanged();
+  update(id, draft_);
+}
+
+void FollowUpPanelModel::cancelEdit() {
+  if (editing_.isEmpty()) return;
+  editing_.clear();
+  emit editingChanged();
 }
 
 void FollowUpPanelModel::update(const QString& id, const QString& text) {

@@ -75,6 +75,10 @@ QVariantList GoalRowModel::criteria() const {
   return out;
 }
 
+QString GoalRowModel::blockedReason() const {
+  return goal_ && goal_->blockedReason ? app::toQString(*goal_->blockedReason) : QString();
+}
+
 void GoalRowModel::setExpanded(bool expanded) {
   if (chatmodel::assignIfChanged(expanded_, expanded)) emit expandedChanged();
 }

@@ -15,8 +15,9 @@ class GoalEditorModel;
 class WorkspacePort;
 
 // The chat's goal as the goal row shows it: the status symbol, the text,
-// the count of met criteria ("1/3") and, expanded, the criteria. Without a
-// goal the row shows nothing.
+// the count of met criteria ("1/3") and, expanded, the criteria and the
+// reason the agent gave for being blocked. Without a goal the row shows
+// nothing.
 class GoalRowModel : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -27,6 +28,7 @@ class GoalRowModel : public QObject {
   Q_PROPERTY(QString symbol READ symbol NOTIFY changed)
   Q_PROPERTY(bool achieved READ achieved NOTIFY changed)
   Q_PROPERTY(QVariantList criteria READ criteria NOTIFY changed)
+  Q_PROPERTY(QString blockedReason READ blockedReason NOTIFY changed)
   Q_PROPERTY(bool expanded READ expanded WRITE setExpanded NOTIFY expandedChanged)
   Q_PROPERTY(bool hasMenu READ hasMenu NOTIFY changed)
   Q_PROPERTY(bool canPause READ canPause NOTIFY changed)
@@ -38,6 +40,7 @@ class GoalRowModel : public QObject {
     std::string text;
     std::vector<GoalCriterion> criteria;
     GoalStatus status = GoalStatus::active;
+    std::optional<std::string> blockedReason = std::nullopt;
     friend bool operator==(const Goal&, const Goal&) = default;
   };
 
@@ -55,6 +58,8 @@ class GoalRowModel : public QObject {
   QString symbol() const;
   bool achieved() const { return goal_ && goal_->status == GoalStatus::achieved; }
   QVariantList criteria() const;
+  // Empty when the agent gave none.
+  QString blockedReason() const;
   bool expanded() const { return expanded_; }
   void setExpanded(bool expanded);
 

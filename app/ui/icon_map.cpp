@@ -92,6 +92,14 @@ const std::vector<IconEntry>& IconMap::entries() {
       {"point.3.connected.trianglepath.dotted", "actions/view-list-symbolic.svg", "\u2237"},
       {"memorychip", "devices/computer-symbolic.svg", "\u25A3"},
       {"magnifyingglass", "actions/edit-find-symbolic.svg", "\u2315"},
+      // The goal row and the follow-up panel.
+      {"flag", "categories/emoji-flags-symbolic.svg", "\u2690"},
+      {"circle", "ui/radio-symbolic.svg", "\u25CB"},
+      {"exclamationmark.bubble", "status/dialog-warning-symbolic.svg", "\u26A0"},
+      {"ellipsis.circle", "actions/view-more-horizontal-symbolic.svg", "\u22EF"},
+      {"paperplane", "actions/mail-send-symbolic.svg", "\u27A4"},
+      {"pencil", "actions/document-edit-symbolic.svg", "\u270E"},
+      {"xmark", "ui/window-close-symbolic.svg", "\u2715"},
   };
   return kEntries;
 }

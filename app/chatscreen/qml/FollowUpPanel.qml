@@ -3,79 +3,133 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Corvane.Ui
 
-// The chat's waiting follow-up prompts (FollowUpPanelModel).
+// The chat's waiting follow-up prompts (FollowUpPanelModel): a header with
+// its symbol, count and status, then one row per prompt with its actions;
+// nothing at all while the queue is empty.
 Rectangle {
     id: root
     required property var panel
     visible: root.panel.count > 0
-    implicitHeight: visible ? column.implicitHeight + Theme.spacing * 2 : 0
-    radius: Theme.radius
-    color: Theme.surface
-    border.color: Theme.separator
+    implicitHeight: visible ? column.implicitHeight + 20 : 0
+    radius: 10
+    color: Qt.rgba(Theme.secondaryText.r, Theme.secondaryText.g, Theme.secondaryText.b, 0.12)
+
+    // A borderless button that shows only its symbol, its text as tooltip.
+    component SymbolButton: ToolButton {
+        property string symbol
+        property string tip
+        flat: true
+        ToolTip.text: tip
+        ToolTip.visible: hovered
+        Accessible.name: tip
+        contentItem: Icon {
+            name: parent.symbol
+            size: 14
+            color: parent.enabled ? Theme.text : Theme.secondaryText
+        }
+    }
 
     ColumnLayout {
         id: column
         anchors.fill: parent
-        anchors.margins: Theme.spacing
-        spacing: 4
-        Label {
-            objectName: "followUpTitle"
-            text: root.panel.title
-            font.bold: true
-            color: Theme.text
-            font.pixelSize: Theme.bodySize - 1
-        }
-        Label {
-            visible: root.panel.paused
-            text: root.panel.pausedText
-            color: Theme.secondaryText
-            font.pixelSize: Theme.bodySize - 2
+        anchors.margins: 10
+        spacing: 6
+        RowLayout {
+            Layout.fillWidth: true
+            Icon {
+                objectName: "followUpSymbol"
+                readonly property string symbol: root.panel.headerSymbol
+                name: symbol
+                size: 14
+                color: Theme.secondaryText
+            }
+            Label {
+                objectName: "followUpTitle"
+                text: root.panel.title
+                font.bold: true
+                color: Theme.text
+                font.pixelSize: Theme.bodySize - 1
+            }
+            Label {
+                objectName: "followUpStatus"
+                text: root.panel.statusText
+                color: Theme.secondaryText
+                font.pixelSize: Theme.bodySize - 1
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                Layout.fillWidth: true
+            }
         }
         Repeater {
             objectName: "followUpItems"
             model: root.panel.items
             delegate: RowLayout {
+                id: row
                 required property var modelData
                 required property int index
+                readonly property bool editing: root.panel.editing === modelData.id
+                objectName: "followUpRow_" + index
                 Layout.fillWidth: true
-                spacing: Theme.spacing / 2
                 Label {
-                    text: (index + 1) + "."
-                    color: Theme.secondaryText
-                }
-                Label {
-                    text: modelData.text
+                    objectName: "followUpText"
+                    visible: !row.editing
+                    text: row.modelData.text
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     color: Theme.text
+                    font.pixelSize: Theme.bodySize - 1
+                    Layout.fillWidth: true
+                    HoverHandler { id: textHover }
+                    ToolTip.text: row.modelData.text
+                    ToolTip.visible: textHover.hovered && truncated
+                }
+                TextField {
+                    objectName: "followUpEditField"
+                    visible: row.editing
+                    placeholderText: root.panel.text("FOLLOW_UP_QUEUE.EDIT_LABEL")
+                    Accessible.name: placeholderText
+                    text: root.panel.draft
+                    onTextEdited: root.panel.draft = text
+                    onVisibleChanged: if (visible) forceActiveFocus()
+                    Keys.onReturnPressed: root.panel.submitEdit()
+                    Keys.onEnterPressed: root.panel.submitEdit()
+                    Keys.onEscapePressed: root.panel.cancelEdit()
                     Layout.fillWidth: true
                 }
-                ToolButton {
-                    text: "\u2191"
-                    enabled: index > 0
-                    onClicked: root.panel.moveUp(modelData.id)
-                    ToolTip.text: root.panel.text("FOLLOW_UP_QUEUE.MOVE_UP")
-                    ToolTip.visible: hovered
+                SymbolButton {
+                    objectName: "followUpSendNow"
+                    visible: root.panel.showsSendNow
+                    symbol: "paperplane"
+                    tip: root.panel.text("FOLLOW_UP_QUEUE.SEND_NOW")
+                    onClicked: root.panel.sendNow(row.modelData.id)
                 }
-                ToolButton {
-                    text: "\u2193"
-                    enabled: index < root.panel.count - 1
-                    onClicked: root.panel.moveDown(modelData.id)
-                    ToolTip.text: root.panel.text("FOLLOW_UP_QUEUE.MOVE_DOWN")
-                    ToolTip.visible: hovered
+                SymbolButton {
+                    objectName: "followUpEdit"
+                    symbol: "pencil"
+                    tip: root.panel.text("FOLLOW_UP_QUEUE.EDIT")
+                    onClicked: root.panel.beginEdit(row.modelData.id)
                 }
-                Button {
-                    text: root.panel.text("FOLLOW_UP_QUEUE.SEND_NOW")
-                    flat: true
-                    enabled: !root.panel.running
-                    onClicked: root.panel.sendNow(modelData.id)
+                SymbolButton {
+                    objectName: "followUpMoveUp"
+                    visible: root.panel.showsMoveButtons
+                    enabled: row.index > 0
+                    symbol: "arrow.up"
+                    tip: root.panel.text("FOLLOW_UP_QUEUE.MOVE_UP")
+                    onClicked: root.panel.moveUp(row.modelData.id)
                 }
-                ToolButton {
+                SymbolButton {
+                    objectName: "followUpMoveDown"
+                    visible: root.panel.showsMoveButtons
+                    enabled: row.index < root.panel.count - 1
+                    symbol: "arrow.down"
+                    tip: root.panel.text("FOLLOW_UP_QUEUE.MOVE_DOWN")
+                    onClicked: root.panel.moveDown(row.modelData.id)
+                }
+                SymbolButton {
                     objectName: "followUpRemove"
-                    text: "\u2715"
-                    onClicked: root.panel.remove(modelData.id)
-                    ToolTip.text: root.panel.text("FOLLOW_UP_QUEUE.REMOVE")
-                    ToolTip.visible: hovered
+                    symbol: "xmark"
+                    tip: root.panel.text("FOLLOW_UP_QUEUE.REMOVE")
+                    onClicked: root.panel.remove(row.modelData.id)
                 }
             }
         }

@@ -9,31 +9,36 @@ Rectangle {
     id: root
     required property var goal
     visible: root.goal.hasGoal
-    implicitHeight: visible ? column.implicitHeight + Theme.spacing * 2 : 0
-    radius: Theme.radius
-    color: Theme.surface
-    border.color: Theme.separator
+    implicitHeight: visible ? column.implicitHeight + 20 : 0
+    radius: 10
+    color: Qt.rgba(Theme.secondaryText.r, Theme.secondaryText.g, Theme.secondaryText.b, 0.12)
 
     ColumnLayout {
         id: column
         anchors.fill: parent
-        anchors.margins: Theme.spacing
-        spacing: 4
+        anchors.margins: 10
+        spacing: 6
         RowLayout {
             Layout.fillWidth: true
-            spacing: Theme.spacing
-            Rectangle {
+            spacing: 8
+            Icon {
                 objectName: "goalSymbol"
-                width: 10
-                height: 10
-                radius: 5
+                readonly property string symbol: root.goal.symbol
+                name: symbol
+                size: 16
                 color: root.goal.achieved ? "#2e9d4f" : Theme.accent
+                Layout.alignment: Qt.AlignTop
             }
             Label {
+                objectName: "goalText"
                 text: root.goal.text
-                elide: Text.ElideRight
+                textFormat: Text.PlainText
+                // One line while collapsed, the whole text when expanded.
+                wrapMode: root.goal.expanded ? Text.Wrap : Text.NoWrap
+                maximumLineCount: root.goal.expanded ? 1000 : 1
+                elide: root.goal.expanded ? Text.ElideNone : Text.ElideRight
                 color: Theme.text
-                font.pixelSize: Theme.bodySize
+                font.pixelSize: Theme.bodySize - 1
                 Layout.fillWidth: true
             }
             Label {
@@ -46,7 +51,8 @@ Rectangle {
             ToolButton {
                 objectName: "goalMenuButton"
                 visible: root.goal.hasMenu
-                text: "\u22EF"
+                flat: true
+                contentItem: Icon { name: "ellipsis.circle"; size: 16; color: Theme.text }
                 onClicked: goalMenu.open()
                 Menu {
                     id: goalMenu
@@ -71,6 +77,7 @@ Rectangle {
                         text: root.goal.label("DESKTOP_PLAN_GOAL.EDIT_GOAL")
                         onTriggered: root.goal.edit()
                     }
+                    MenuSeparator {}
                     MenuItem {
                         objectName: "goalClear"
                         text: root.goal.label("DESKTOP_PLAN_GOAL.CLEAR_GOAL")
@@ -81,17 +88,50 @@ Rectangle {
             }
             ToolButton {
                 objectName: "goalExpand"
-                text: root.goal.expanded ? "\u25B4" : "\u25BE"
+                flat: true
+                contentItem: Icon {
+                    name: root.goal.expanded ? "chevron.up" : "chevron.down"
+                    size: 14
+                    color: Theme.text
+                }
                 onClicked: root.goal.expanded = !root.goal.expanded
             }
         }
         Repeater {
+            objectName: "goalCriteriaList"
             model: root.goal.expanded ? root.goal.criteria : []
-            delegate: Label {
+            delegate: RowLayout {
                 required property var modelData
-                text: (modelData.met ? "\u2611  " : "\u2610  ") + modelData.text
-                color: modelData.met ? Theme.secondaryText : Theme.text
+                spacing: 6
+                Icon {
+                    name: modelData.met ? "checkmark.circle.fill" : "circle"
+                    size: 14
+                    color: modelData.met ? Theme.secondaryText : Theme.text
+                }
+                Label {
+                    text: modelData.text
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: modelData.met ? Theme.secondaryText : Theme.text
+                    font.pixelSize: Theme.bodySize - 1
+                    Layout.fillWidth: true
+                }
+            }
+        }
+        RowLayout {
+            objectName: "goalBlockedReason"
+            visible: root.goal.expanded && root.goal.blockedReason.length > 0
+            spacing: 6
+            Layout.fillWidth: true
+            Icon { name: "exclamationmark.bubble"; size: 14; color: "#e07a10" }
+            Label {
+                objectName: "goalBlockedText"
+                text: root.goal.blockedReason
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: "#e07a10"
                 font.pixelSize: Theme.bodySize - 1
+                Layout.fillWidth: true
             }
         }
     }

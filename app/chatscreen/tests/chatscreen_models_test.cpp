@@ -74,6 +74,118 @@ TEST(FollowUpPanelModelTest, ActsOnTheChatsQueue) {
   EXPECT_EQ(changed.count(), 5);
 }
 
+// The header: never paused while the chat runs, even when its queue is held.
+TEST(FollowUpPanelModelTest, HeaderFollowsTheRunAndThePause) {
+  struct Case {
+    bool running;
+    bool queuePaused;
+    const char* symbol;
+    const char* statusKey;
+  };
+  const std::vector<Case> cases{
+      {true, true, "clock.arrow.circlepath", "FOLLOW_UP_QUEUE.HINT"},
+      {true, false, "clock.arrow.circlepath", "FOLLOW_UP_QUEUE.HINT"},
+      {false, true, "pause.circle", "FOLLOW_UP_QUEUE.PAUSED"},
+      {false, false, "clock.arrow.circlepath", "FOLLOW_UP_QUEUE.IDLE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.statusKey) + (c.running ? " running" : " idle"));
+    testing::ManualScheduler scheduler;
+    core::SequenceUuidSource ids;
+    FollowUpQueue queue(scheduler, {}, ids);
+    FollowUpPanelModel panel(queue, "c", english());
+    queue.add("first", "c");
+    if (c.queuePaused) queue.setPaused({"c"});
+    panel.setRunning(c.running);
+    EXPECT_EQ(panel.paused(), !c.running && c.queuePaused);
+    EXPECT_EQ(panel.headerSymbol(), c.symbol);
+    EXPECT_EQ(panel.statusText().toStdString(), english()(c.statusKey));
+    EXPECT_FALSE(panel.statusText().isEmpty());
+    EXPECT_EQ(panel.showsSendNow(), !c.running);
+  }
+}
+
+TEST(FollowUpPanelModelTest, TheRunEndingRedrawsTheHeader) {
+  testing::ManualScheduler scheduler;
+  core::SequenceUuidSource ids;
+  FollowUpQueue queue(scheduler, {}, ids);
+  FollowUpPanelModel panel(queue, "c", english());
+  queue.add("first", "c");
+  queue.setPaused({"c"});
+  panel.setRunning(true);
+  QSignalSpy header(&panel, &FollowUpPanelModel::pausedChanged);
+  panel.setRunning(false);
+  EXPECT_EQ(header.count(), 1);
+  EXPECT_EQ(panel.headerSymbol(), "pause.circle");
+}
+
+TEST(FollowUpPanelModelTest, MoveButtonsOnlyForTwoPromptsOrMore) {
+  testing::ManualScheduler scheduler;
+  core::SequenceUuidSource ids;
+  FollowUpQueue queue(scheduler, {}, ids);
+  FollowUpPanelModel panel(queue, "c", english());
+  queue.add("first", "c");
+  queue.add("other chat", "d");
+  EXPECT_FALSE(panel.showsMoveButtons());
+  queue.add("second", "c");
+  EXPECT_TRUE(panel.showsMoveButtons());
+}
+
+// The edit field: Return stores the draft (trimmed; blank removes the
+// prompt), Escape stores nothing, send now sends the stored text.
+TEST(FollowUpPanelModelTest, EditingStoresOnReturnAndDropsOnEscape) {
+  testing::ManualScheduler scheduler;
+  core::SequenceUuidSource ids;
+  FollowUpQueue queue(scheduler, {}, ids);
+  std::vector<std::string> sent;
+  queue.setSend([&](const std::string&, const std::string& text, std::function<void(bool)> done) {
+    sent.push_back(text);
+    done(true);
+  });
+  FollowUpPanelModel panel(queue, "c", english());
+  queue.add("first", "c");
+  queue.add("second", "c");
+  const QString first = panel.items()[0].toMap()["id"].toString();
+  const QString second = panel.items()[1].toMap()["id"].toString();
+
+  panel.beginEdit(first);
+  EXPECT_EQ(panel.editing(), first);
+  EXPECT_EQ(panel.draft(), "first");
+  panel.setDraft("  first, shorter  ");
+  panel.submitEdit();
+  EXPECT_TRUE(panel.editing().isEmpty());
+  EXPECT_EQ(panel.items()[0].toMap()["text"].toString(), "first, shorter");
+
+  // Escape keeps the stored text; editing again reloads it.
+  panel.beginEdit(first);
+  panel.setDraft("never stored");
+  panel.cancelEdit();
+  EXPECT_EQ(panel.items()[0].toMap()["text"].toString(), "first, shorter");
+  panel.beginEdit(first);
+  EXPECT_EQ(panel.draft(), "first, shorter");
+
+  // Another row takes the field and drops the unsaved draft.
+  panel.setDraft("unsaved");
+  panel.beginEdit(second);
+  EXPECT_EQ(panel.editing(), second);
+  EXPECT_EQ(panel.draft(), "second");
+
+  // Send now on the row being edited sends what is stored.
+  panel.setDraft("not this");
+  panel.sendNow(second);
+  scheduler.advance(0ms);
+  EXPECT_EQ(sent, (std::vector<std::string>{"second"}));
+
+  // Only spaces: the prompt goes.
+  panel.beginEdit(first);
+  panel.setDraft("   ");
+  panel.submitEdit();
+  EXPECT_EQ(panel.count(), 0);
+  // An unknown row opens no field.
+  panel.beginEdit("gone");
+  EXPECT_TRUE(panel.editing().isEmpty());
+}
+
 TEST(QtSchedulerTest, DeliversAFollowUpOnTheEventLoop) {
   workspace::QtScheduler scheduler;
   FollowUpQueue queue(scheduler);

@@ -292,6 +292,126 @@ TEST_F(ScreenPartsTest, GoalRowMenuPausesAndOpensTheEditor) {
   closeView();
 }
 
+// The follow-up panel's rows: move buttons only for two prompts or more, the
+// outer ones disabled; no send now while the chat runs; the edit field
+// stores on Return and drops the draft on Escape.
+TEST_F(ScreenPartsTest, FollowUpPanelRowsAndTheirEditField) {
+  testing::ManualScheduler scheduler;
+  core::SequenceUuidSource ids;
+  FollowUpQueue queue{scheduler, {}, ids};
+  FollowUpPanelModel panel(queue, "chat-1", english());
+  queue.onItemsChanged = [&] { panel.queueItemsChanged(); };
+  queue.add("Summarise the second chapter in five bullet points", "chat-1");
+  ASSERT_NE(load("FollowUpPanel", {{"panel", object(&panel)}}, {640, 300}), nullptr);
+  auto row = [&](int index) {
+    return harness->find(QStringLiteral("followUpRow_%1").arg(index).toUtf8().constData());
+  };
+  auto in = [&](int index, const char* name) -> QQuickItem* {
+    QObject* r = row(index);
+    return r != nullptr ? r->findChild<QQuickItem*>(name) : nullptr;
+  };
+  ASSERT_NE(in(0, "followUpMoveUp"), nullptr);
+  EXPECT_FALSE(in(0, "followUpMoveUp")->isVisible());
+  EXPECT_FALSE(in(0, "followUpMoveDown")->isVisible());
+  EXPECT_TRUE(in(0, "followUpSendNow")->isVisible());
+  EXPECT_EQ(find("followUpSymbol")->property("symbol").toString(), "clock.arrow.circlepath");
+  EXPECT_EQ(find("followUpStatus")->property("text").toString(), en("FOLLOW_UP_QUEUE.IDLE"));
+
+  queue.add("Then list the open questions", "chat-1");
+  queue.add("And draft an email to the tutor", "chat-1");
+  queue.setPaused({"chat-1"});
+  panel.queuePausedChanged();
+  panel.setRunning(true);
+  harness->settle();
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_NE(in(i, "followUpMoveUp"), nullptr);
+    EXPECT_TRUE(in(i, "followUpMoveUp")->isVisible());
+    EXPECT_EQ(in(i, "followUpMoveUp")->isEnabled(), i > 0);
+    EXPECT_EQ(in(i, "followUpMoveDown")->isEnabled(), i < 2);
+    EXPECT_FALSE(in(i, "followUpSendNow")->isVisible());
+  }
+  // Running: the hint and the clock, though the queue is held.
+  EXPECT_EQ(find("followUpSymbol")->property("symbol").toString(), "clock.arrow.circlepath");
+  EXPECT_EQ(find("followUpStatus")->property("text").toString(), en("FOLLOW_UP_QUEUE.HINT"));
+  harness->screenshot("chatscreen_follow_up_panel_running");
+  panel.setRunning(false);
+  harness->settle();
+  EXPECT_EQ(find("followUpSymbol")->property("symbol").toString(), "pause.circle");
+  EXPECT_EQ(find("followUpStatus")->property("text").toString(), en("FOLLOW_UP_QUEUE.PAUSED"));
+
+  // Edit the middle row: the field replaces its text, Return stores.
+  click(in(1, "followUpEdit"));
+  harness->settle();
+  auto* field = in(1, "followUpEditField");
+  ASSERT_NE(field, nullptr);
+  ASSERT_TRUE(field->isVisible());
+  EXPECT_FALSE(in(1, "followUpText")->isVisible());
+  EXPECT_EQ(field->property("text").toString(), "Then list the open questions");
+  EXPECT_EQ(field->property("placeholderText").toString(), en("FOLLOW_UP_QUEUE.EDIT_LABEL"));
+  field->forceActiveFocus();
+  QTest::keyClick(harness->window(), Qt::Key_End);
+  for (char c : std::string(" first")) QTest::keyClick(harness->window(), c);
+  QTest::keyClick(harness->window(), Qt::Key_Return);
+  harness->settle();
+  EXPECT_TRUE(panel.editing().isEmpty());
+  EXPECT_EQ(panel.items()[1].toMap()["text"].toString(), "Then list the open questions first");
+
+  // Escape saves nothing.
+  click(in(2, "followUpEdit"));
+  harness->settle();
+  field = in(2, "followUpEditField");
+  ASSERT_NE(field, nullptr);
+  field->forceActiveFocus();
+  for (char c : std::string(" and more")) QTest::keyClick(harness->window(), c);
+  QTest::keyClick(harness->window(), Qt::Key_Escape);
+  harness->settle();
+  EXPECT_TRUE(panel.editing().isEmpty());
+  EXPECT_EQ(panel.items()[2].toMap()["text"].toString(), "And draft an email to the tutor");
+  closeView();
+}
+
+// Expanded, the goal row wraps its text and shows the criteria and then the
+// agent's blocked reason; collapsed, one line and neither.
+TEST_F(ScreenPartsTest, GoalRowExpandedWrapsAndShowsTheBlockedReason) {
+  GoalRowModel row;
+  row.attach("chat-1", workspace, english());
+  GoalRowModel::Goal goal{"Write the history essay about the Dutch Golden Age with sources from the library, "
+                          "a clear thesis and a conclusion that answers the research question",
+                          {{"Outline", true}, {"Draft", false}},
+                          GoalStatus::active,
+                          "The library catalogue cannot be reached from this computer."};
+  row.setGoal(goal);
+  ASSERT_NE(load("GoalRow", {{"goal", object(&row)}}, {420, 400}), nullptr);
+  auto* text = qobject_cast<QQuickItem*>(find("goalText"));
+  ASSERT_NE(text, nullptr);
+  const double collapsed = text->height();
+  EXPECT_EQ(text->property("lineCount").toInt(), 1);
+  EXPECT_TRUE(text->property("truncated").toBool());
+  EXPECT_FALSE(qobject_cast<QQuickItem*>(find("goalBlockedReason"))->isVisible());
+  EXPECT_EQ(find("goalSymbol")->property("symbol").toString(), "flag");
+
+  click(find("goalExpand"));
+  harness->settle();
+  EXPECT_TRUE(row.expanded());
+  EXPECT_GT(text->property("lineCount").toInt(), 1);
+  EXPECT_GT(text->height(), collapsed);
+  EXPECT_FALSE(text->property("truncated").toBool());
+  EXPECT_TRUE(qobject_cast<QQuickItem*>(find("goalBlockedReason"))->isVisible());
+  EXPECT_EQ(find("goalBlockedText")->property("text").toString(), QString::fromStdString(*goal.blockedReason));
+  EXPECT_EQ(find("goalCriteriaList")->property("count").toInt(), 2);
+  harness->screenshot("chatscreen_goal_row_expanded");
+
+  // Achieved: the checkered flag; no reason, no blocked line.
+  goal.status = GoalStatus::achieved;
+  goal.blockedReason.reset();
+  row.setGoal(goal);
+  harness->settle();
+  EXPECT_EQ(find("goalSymbol")->property("symbol").toString(), "flag.checkered");
+  EXPECT_FALSE(qobject_cast<QQuickItem*>(find("goalBlockedReason"))->isVisible());
+  closeView();
+}
+
 TEST_F(ScreenPartsTest, WorkLogRunsThenFolds) {
   WorkLogModel log(english());
   log.setNotes({{"n1", "Read the exporter"}, {"n2", "Moved the BibTeX writer"}, {"n3", "Running the tests"}}, true);
@@ -613,7 +733,11 @@ TEST(ChatScreenTexts, EveryLanguageCarriesEveryKeyWithItsPlaceholders) {
       "DESKTOP_RUN_RECOVERY.RESUME_ANYWAY",
       "DESKTOP_RUN_RECOVERY.UNCERTAIN_DESCRIPTION",
       "DESKTOP_RUN_RECOVERY.UNCERTAIN_TITLE",
+      "FOLLOW_UP_QUEUE.EDIT",
+      "FOLLOW_UP_QUEUE.EDIT_LABEL",
       "FOLLOW_UP_QUEUE.FULL",
+      "FOLLOW_UP_QUEUE.HINT",
+      "FOLLOW_UP_QUEUE.IDLE",
       "FOLLOW_UP_QUEUE.MOVE_DOWN",
       "FOLLOW_UP_QUEUE.MOVE_UP",
       "FOLLOW_UP_QUEUE.PAUSED",
