@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane::app::admin {
+
+// The Unicode text rules the administration's values share (ICU underneath).
+std::string trimmedBlanks(std::string_view text);      // spaces and tabs
+std::string trimmedWhitespace(std::string_view text);  // white space and line breaks
+std::string lowerCased(std::string_view text);
+std::string upperCased(std::string_view text);
+// Containment under case folding: "JAN" is in "jansen".
+bool containsIgnoringCase(std::string_view text, std::string_view part);
+// User-perceived characters (extended grapheme clusters).
+std::size_t graphemeCount(std::string_view text);
+// The first `count` user-perceived characters.
+std::string firstGraphemes(std::string_view text, std::size_t count);
+std::size_t utf16Length(std::string_view text);
+// The pieces of a dotted path, empty pieces dropped.
+std::vector<std::string> dottedPieces(std::string_view path);
+// A decimal integer: an optional sign and digits only, within 64 bits.
+bool parseDecimalInteger(std::string_view text, long long& out);
+
+}  // namespace corvane::app::admin

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "corvane/core/error.h"
+
+namespace corvane::app::admin {
+
+// Why a file could not become an import table. The import screen shows one
+// text for every case.
+enum class CSVFailure { encoding, empty, limits };
+
+class CSVPolicyError : public TypedError<CSVFailure> {
+ public:
+  using TypedError::TypedError;
+};
+
+using CSVRow = std::vector<std::string>;
+
+// The table an import works on. A comma-separated file has one sheet.
+struct NativeSpreadsheet {
+  std::vector<std::string> sheets;
+  std::string sheet;
+  std::vector<CSVRow> rows;
+
+  // The rows of the file's bytes; the sheet is the file name without its
+  // last extension ("CSV" when that leaves nothing).
+  static NativeSpreadsheet csv(std::string_view data, std::string_view fileName);
+};
+
+// The rules of the comma-separated imports (RFC 4180 with the first line
+// choosing comma or semicolon). The parser stops at the first breach and
+// gives no partial table.
+namespace NativeCSVPolicy {
+
+inline constexpr std::size_t kMaxFileBytes = 2'097'152;
+inline constexpr std::size_t kMaxCellCharacters = 10'000;
+inline constexpr std::size_t kMaxCells = 10;
+inline constexpr std::size_t kMaxRows = 1'001;
+inline constexpr std::size_t kMaxImportRows = 1'000;
+inline constexpr std::size_t kMaxImportCellCharacters = 1'000;
+
+// Throws CSVPolicyError: limits (empty or over 2 MiB), encoding (not UTF-8),
+// then as rowsFromText; a leading byte-order mark is dropped.
+std::vector<CSVRow> rowsFromData(std::string_view data);
+// Throws CSVPolicyError: limits (a cell over 10,000 characters, a row over
+// 10 cells, over 1,001 rows), empty (no row with a non-empty cell).
+std::vector<CSVRow> rowsFromText(std::string_view text);
+// "," when the first line (outside quotes) holds a comma, else ";".
+std::string_view delimiter(std::string_view text);
+// The document id of a valid row of the collection; none for a row that
+// breaks its rules or an unknown collection.
+std::optional<std::string> documentID(const CSVRow& row, std::string_view collection, std::string_view tenant,
+                                      std::string_view schoolID);
+// 1 to 1,000 rows, a school id for all but "scholen", cells of at most
+// 1,000 characters, every row valid and every id different.
+bool isImportable(const std::vector<CSVRow>& rows, std::string_view collection, std::string_view tenant,
+                  std::string_view schoolID);
+// The positions (from 1) of the rows that yield no id: what the import
+// screen reports.
+std::vector<std::size_t> invalidRows(const std::vector<CSVRow>& rows, std::string_view collection,
+                                     std::string_view tenant, std::string_view schoolID);
+
+}  // namespace NativeCSVPolicy
+
+}  // namespace corvane::app::admin

@@ -1,0 +1,145 @@
+#include "admin/values/ai_policy.h"
+
+#include <gtest/gtest.h>
+
+namespace corvane::app::admin {
+namespace {
+
+using core::JSONValue;
+
+JSONValue parse(const char* text) { return JSONValue::parse(text); }
+
+TEST(AiPolicyTest, TenantLimitsCompleteTheEmployeeFeaturesWithoutOverriding) {
+  NativeAiPolicyTarget tenant{"tenant", "lokaal", "Lokaal",
+                              parse(R"({"_nativeLimits": {"medewerkerMcpToegang": false, "leerlingSpraakChat": true}})")};
+  const auto policy = tenant.normalizedPolicy();
+  EXPECT_EQ(policy, parse(R"({"medewerkerFeatures": {"mcpAllowed": false}, "leerlingFeatures": {"spraakChatAllowed": true}})"));
+  tenant.data["aiPolicy"] = parse(R"({"medewerkerFeatures": {"mcpAllowed": true}})");
+  EXPECT_EQ(*tenant.normalizedPolicy().member("medewerkerFeatures")->member("mcpAllowed"), JSONValue(true));
+}
+
+TEST(AiPolicyTest, StudentFieldsFillOnlyTheStudentFeatures) {
+  NativeAiPolicyTarget student{"leerling", "s1", "Piet",
+                               parse(R"({"spraakChatToegang": "niet-toegestaan", "mcpToegang": "standaard"})")};
+  EXPECT_EQ(student.normalizedPolicy(), parse(R"({"leerlingFeatures": {"spraakChatAllowed": false}})"));
+  NativeAiPolicyTarget school{"school", "x", "X", parse(R"({"spraakChatToegang": "niet-toegestaan", "aiPolicy": {"features": 3}})")};
+  EXPECT_EQ(school.normalizedPolicy(), parse(R"({"features": 3})"));
+}
+
+TEST(AiPolicyTest, EnabledFollowsTheAccessMode) {
+  EXPECT_EQ(aiPolicyValue(parse(R"({"enabled": true, "availability": {"mode": "disabled"}})"), "enabled"), JSONValue(false));
+  EXPECT_EQ(aiPolicyValue(parse(R"({"enabled": true, "availability": {"mode": "inherit"}})"), "enabled"), JSONValue(true));
+  EXPECT_EQ(aiPolicyValue(parse(R"({"features": {"mcpAllowed": false}})"), ".features..mcpAllowed."), JSONValue(false));
+  EXPECT_FALSE(aiPolicyValue(parse(R"({"features": 1})"), "features.mcpAllowed"));
+}
+
+TEST(AiPolicyTest, SettingAndRemovingValues) {
+  EXPECT_EQ(settingAiPolicyValue(parse(R"({"features": {"mcpAllowed": true}})"), "features.mcpAllowed", std::nullopt),
+            JSONValue::object());
+  EXPECT_EQ(settingAiPolicyValue(parse(R"({"enabled": true, "availability": {"mode": "enabled"}})"), "enabled", std::nullopt),
+            JSONValue::object());
+  EXPECT_EQ(settingAiPolicyValue(JSONValue::object(), "enabled", JSONValue(false)),
+            parse(R"({"enabled": false, "availability": {"mode": "disabled"}})"));
+  EXPECT_EQ(settingAiPolicyValue(parse(R"({"a": 1})"), "...", JSONValue(true)), parse(R"({"a": 1})"));
+  EXPECT_EQ(settingAiPolicyValue(parse(R"({"features": "x"})"), "features.mcpAllowed", JSONValue(false)),
+            parse(R"({"features": {"mcpAllowed": false}})"));
+}
+
+TEST(AiPolicyTest, DerivedLimitsAndStudentFields) {
+  EXPECT_EQ(nativeLimitsFromPolicy(parse(R"({"medewerkerFeatures": {"mcpAllowed": true}, "leerlingFeatures": {"mcpAllowed": 1}})")),
+            parse(R"({"medewerkerMcpToegang": true})"));
+  EXPECT_EQ(studentAccessFields(parse(R"({"leerlingFeatures": {"mcpAllowed": true}})"),
+                                parse(R"({"spraakChatToegang": "toegestaan"})")),
+            parse(R"({"mcpToegang": "toegestaan", "spraakChatToegang": "standaard"})"));
+}
+
+TEST(AiPolicyTest, LocksFromAncestorsAndOwnClosedMode) {
+  const std::vector<JSONValue> closed{parse(R"({"geslotenModus": true})")};
+  for (const char* key : {"leerlingFeatures.mcpAllowed", "features.mcpAllowed", "toolSettings.web", "geslotenModus"})
+    EXPECT_TRUE(aiPolicyKeyIsLocked(JSONValue::object(), closed, key)) << key;
+  for (const char* key : {"enabled", "contextLimit", "additionalSystemPrompt"})
+    EXPECT_FALSE(aiPolicyKeyIsLocked(JSONValue::object(), closed, key)) << key;
+
+  const std::vector<JSONValue> studentBlock{parse(R"({"leerlingFeatures": {"mcpAllowed": false}})")};
+  EXPECT_TRUE(aiPolicyKeyIsLocked(JSONValue::object(), studentBlock, "features.mcpAllowed"));
+  EXPECT_FALSE(aiPolicyKeyIsLocked(JSONValue::object(), studentBlock, "medewerkerFeatures.mcpAllowed"));
+
+  for (const char* value : {"hidden", "disabled"})
+    EXPECT_TRUE(aiPolicyKeyIsLocked(JSONValue::object(), {JSONValue::object({{"toolSettings", JSONValue::object({{"web", value}})}})},
+                                    "toolSettings.web"));
+  EXPECT_FALSE(aiPolicyKeyIsLocked(JSONValue::object(), {parse(R"({"toolSettings": {"web": "on"}})")}, "toolSettings.web"));
+  EXPECT_FALSE(aiPolicyKeyIsLocked(JSONValue::object(), {parse(R"({"toolSettings": {"web": "hidden", "x": 1}})")}, "toolSettings.web"));
+
+  const JSONValue own = parse(R"({"geslotenModus": true})");
+  EXPECT_FALSE(aiPolicyKeyIsLocked(own, {}, "geslotenModus"));
+  EXPECT_TRUE(aiPolicyKeyIsLocked(own, {}, "features.mcpAllowed"));
+  EXPECT_TRUE(aiPolicyKeyIsLocked(own, {}, "toolSettings.web"));
+  EXPECT_TRUE(aiPolicyKeyIsLocked(parse(R"({"features": {"mcpAllowed": false}})"), {}, "leerlingFeatures.mcpAllowed"));
+}
+
+TEST(AiPolicyTest, Overrides) {
+  for (const char* policy : {R"({"enabled": false})", R"({"features": {"mcpAllowed": false}})", R"({"contextLimit": null})",
+                             R"({"geslotenModus": true})", R"({"additionalSystemPrompt": " "})"})
+    EXPECT_TRUE(aiPolicyHasOverride(parse(policy))) << policy;
+  for (const char* policy : {R"({})", R"({"features": {}})", R"({"alertThemes": []})", R"({"geslotenModus": false})",
+                             R"({"additionalSystemPrompt": ""})", R"({"features": {"a": null}})"})
+    EXPECT_FALSE(aiPolicyHasOverride(parse(policy))) << policy;
+}
+
+TEST(AiPolicyTest, Validity) {
+  struct Case {
+    const char* policy;
+    bool valid;
+  };
+  const Case cases[] = {
+      {R"({"contextLimit": 0, "outputLimit": 12.0})", true},
+      {R"({"contextLimit": 1.5})", false},
+      {R"({"contextLimit": -1})", false},
+      {R"({"contextLimit": true})", false},
+      {R"({"contextLimit": "5"})", false},
+      {R"({"availability": {"toegangsuren": {"ma": {"van": 9, "tot": 9}}}})", true},
+      {R"({"availability": {"toegangsuren": {"ma": {"van": 9, "tot": 8}}}})", false},
+      {R"({"availability": {"toegangsuren": {"ma": {"van": 9, "tot": 25}}}})", false},
+      {R"({"availability": {"toegangsuren": {"ma": {}}}})", false},
+      {R"({"availability": {"toegangsuren": {"ma": {"van": "9", "tot": 10}}}})", false},
+      {R"({"alertThemes": [{"id": "a", "name": "Pesten"}]})", true},
+      {R"({"alertThemes": [{"id": "a", "name": "A"}, {"id": "a", "name": "B"}]})", false},
+      {R"({"alertThemes": [{"name": "A"}]})", false},
+      {R"({"alertThemes": [{"id": "a", "name": "   "}]})", false},
+      {R"({"alertThemes": [{"id": "a", "name": "A", "recipients": ["jan @x.nl"]}]})", false},
+      {R"({"alertThemes": [{"id": "a", "name": "A", "recipients": ["jan.x.nl"]}]})", false},
+      {R"({"alertThemes": [{"id": "a", "name": "A", "retentionDays": 0}]})", false},
+      {R"({"alertThemes": [{"id": "a", "name": "A", "retentionDays": 366}]})", false},
+      {R"({"alertThemes": [{"id": "a", "name": "A", "action": "negeren"}]})", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(aiPolicyIsValid(parse(c.policy)), c.valid) << c.policy;
+  JSONValue many = JSONValue::array();
+  for (int i = 0; i < 51; ++i) many.push_back(JSONValue::object({{"id", std::to_string(i)}, {"name", "n"}}));
+  EXPECT_FALSE(aiPolicyIsValid(JSONValue::object({{"alertThemes", many}})));
+  EXPECT_FALSE(aiPolicyIsValid(JSONValue::object({{"additionalSystemPrompt", std::string(20001, 'x')}})));
+}
+
+TEST(AiPolicyTest, AlertThemesAndKeywords) {
+  EXPECT_EQ(alertKeywords(" pesten , ,Pesten,pesten, slaan,"), (std::vector<std::string>{"pesten", "Pesten", "slaan"}));
+  core::SequenceUuidSource ids;
+  auto a = newAiAlertTheme(ids);
+  auto b = newAiAlertTheme(ids);
+  EXPECT_NE(a["id"], b["id"]);
+  a.mutableObject()->erase("id");
+  b.mutableObject()->erase("id");
+  EXPECT_EQ(a, b);
+  const auto theme = aiAlertThemeFromPreset({"p", "K", "S", "", "blokkeren", "hoog"}, "Naam", "Samenvatting", ids);
+  EXPECT_EQ(theme.member("keywords")->arrayValue()->size(), 0u);
+  EXPECT_EQ(*theme.member("detectionMode"), JSONValue("hybride"));
+  EXPECT_TRUE(aiPolicyIsValid(JSONValue::object({{"alertThemes", JSONValue::array({theme})}})));
+}
+
+TEST(AiPolicyTest, CatalogueDecodingFailsAsAWhole) {
+  EXPECT_EQ(decodeAiPolicyFields(R"([{"key": "enabled", "label": "L", "kind": "boolean", "extra": 1}])").size(), 1u);
+  EXPECT_TRUE(decodeAiPolicyFields(R"([{"key": "enabled", "label": "L", "kind": "boolean"}, {"key": "x", "label": "L"}])").empty());
+  EXPECT_TRUE(decodeAiPolicyFields("not json").empty());
+  EXPECT_TRUE(decodeAiAlertPresets(R"([{"id": "a"}])").empty());
+}
+
+}  // namespace
+}  // namespace corvane::app::admin
