@@ -134,6 +134,11 @@ void ComposerAttachment::discard() {
   });
 }
 
+bool ComposerAttachment::localFileExists() const {
+  std::error_code error;
+  return !file_.empty() && std::filesystem::is_regular_file(file_, error);
+}
+
 QString ComposerAttachment::kindLabel() const {
   const auto extension = std::filesystem::path(name_).extension().string();
   if (extension.size() < 2) return QStringLiteral("FILE");

@@ -47,11 +47,16 @@ class ComposerAttachment : public QObject {
   QString kindLabel() const;
   double progress() const { return progress_; }
   QString error() const { return QString::fromStdString(error_.value_or("")); }
-  bool pending() const { return (!uploaded_ || awaiting_) && !error_; }
+  // A local image stays pending until its data URI is made too, so a
+  // submission never takes it without one when the upload ends first.
+  bool pending() const { return (!uploaded_ || awaiting_ || imageLoading_) && !error_; }
   bool failed() const { return error_.has_value(); }
   const std::optional<UploadRecord>& uploaded() const { return awaiting_ ? none_ : uploaded_; }
   const std::optional<std::string>& dataURI() const { return dataURI_; }
   const std::filesystem::path& file() const { return file_; }
+  // The local file is still where it was attached from: only then does a
+  // failed upload offer retry (asked of the file system at every call).
+  Q_INVOKABLE bool localFileExists() const;
   // A downloaded copy of the stored file, for previews once the local
   // file is gone; the second look opens it at once.
   const std::optional<std::filesystem::path>& localFile() const { return localFile_; }

@@ -16,6 +16,15 @@ Rectangle {
     radius: Theme.radius
     color: Theme.surface
     border.color: chip.attachment.failed ? Theme.danger : Theme.separator
+    // Counts the chip's drawings that may find the local file moved or back
+    // (a hover, a change of the attachment): retry is offered only while the
+    // file is there, asked again each time.
+    property int drawings: 0
+    HoverHandler { onHoveredChanged: chip.drawings++ }
+    Connections {
+        target: chip.attachment
+        function onChanged() { chip.drawings++ }
+    }
 
     RowLayout {
         id: row
@@ -69,7 +78,7 @@ Rectangle {
         }
         ToolButton {
             objectName: visible ? "retryButton" : ""
-            visible: chip.attachment.failed
+            visible: chip.attachment.failed && chip.drawings >= 0 && chip.attachment.localFileExists()
             text: "↻"
             ToolTip.text: chip.texts.text("CHAT.INPUT.RETRY_UPLOAD")
             ToolTip.visible: hovered

@@ -1,5 +1,6 @@
 #include "composer/composer_model.h"
 
+#include <QImage>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -87,6 +88,28 @@ TEST_F(ComposerModelTest, RetryKeepsThePlaceOfTheFailedChip) {
   store_.finish("a.pdf", true);
   EXPECT_TRUE(waitFor([&] { return !model->uploadPending(); }));
   EXPECT_EQ(model->attachments()[0]->uploaded()->id, "file-a");
+}
+
+// An image whose upload ends before its data URI is made stays pending
+// until it is: the submission carries the picture.
+TEST_F(ComposerModelTest, AnImageUploadedBeforeItsDataURIWaitsForIt) {
+  corvane::testing::TempDir dir;
+  const auto photo = dir.path() / "board.png";
+  // Large enough that encoding takes longer than the upload's answer.
+  QImage picture(5000, 4000, QImage::Format_RGB32);
+  picture.fill(Qt::darkCyan);
+  ASSERT_TRUE(picture.save(QString::fromStdString(photo.string()), "PNG"));
+  auto model = make();
+  model->setText("what is on the board?");
+  model->addFiles({photo}, false);
+  ASSERT_TRUE(waitFor([&] { return store_.waiting() == 1; }));
+  store_.finish("board.png", true);
+  ASSERT_TRUE(waitFor([&] { return model->attachments()[0]->uploaded().has_value(); }));
+  ASSERT_TRUE(waitFor([&] { return !model->uploadPending(); }, 20000));
+  // Sendable now, and the picture is there to send.
+  EXPECT_TRUE(model->canSend());
+  ASSERT_TRUE(model->attachments()[0]->dataURI().has_value());
+  EXPECT_EQ(model->attachments()[0]->dataURI()->rfind("data:image/jpeg;base64,", 0), 0u);
 }
 
 TEST_F(ComposerModelTest, BlankTextWithAnAnnotationSubmitsButNeverSteersEmpty) {

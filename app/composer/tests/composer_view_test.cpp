@@ -94,13 +94,19 @@ class ComposerViewTest : public ::testing::Test {
     QObject* object = harness_.find(name);
     return object == nullptr ? QString() : object->property("text").toString();
   }
-  void attachSeven(bool failOne) {
-    std::vector<std::filesystem::path> files{"/home/ann/Report Q3.pdf", "/home/ann/budget.xlsx", "/home/ann/photo.jpg",
-                                             "/home/ann/notes.txt",     "/home/ann/plan.docx",   "/home/ann/slides.pptx",
-                                             "/home/ann/extra.csv"};
+  // Seven files attached from the user's folder (they exist there, so a
+  // failed one can be retried).
+  std::vector<std::filesystem::path> attachSeven(bool failOne) {
+    std::vector<std::filesystem::path> files;
+    for (const char* name : {"Report Q3.pdf", "budget.xlsx", "photo.jpg", "notes.txt", "plan.docx", "slides.pptx",
+                             "extra.csv"}) {
+      files.push_back(dir_.path() / name);
+      std::ofstream(files.back()) << "content of " << name;
+    }
     model_->addFiles(files, false);
     for (std::size_t i = 0; i < files.size(); ++i) store_.finish(files[i].filename().string(), !(failOne && i == 1));
-    ASSERT_TRUE(fakes::waitFor([&] { return !model_->uploadPending(); }));
+    EXPECT_TRUE(fakes::waitFor([&] { return !model_->uploadPending(); }));
+    return files;
   }
 
   void makeControls() {
@@ -149,6 +155,32 @@ TEST_F(ComposerViewTest, SevenAttachmentsShowSixChipsAndPlusOneWithARetryOnTheFa
   EXPECT_TRUE(shown("retryButton"));
   EXPECT_EQ(textOf("sendButton"), QStringLiteral("Send"));
   harness_.screenshot(QStringLiteral("composer_attachments"));
+  EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
+}
+
+// A failed upload whose local file is gone offers only removal; once the
+// file is back, retry shows at the chip's next drawing.
+TEST_F(ComposerViewTest, RetryIsOfferedOnlyWhileTheLocalFileExists) {
+  const auto files = attachSeven(true);
+  ASSERT_NE(load(), nullptr);
+  EXPECT_TRUE(shown("retryButton"));
+  const auto moved = dir_.path() / "budget moved.xlsx";
+  std::filesystem::rename(files[1], moved);
+  QQuickItem* failed = app::testing::findItemBelow(harness_.window()->contentItem(), [&](QQuickItem* item) {
+    return item->property("drawings").isValid() &&
+           item->property("attachment").value<QObject*>() == model_->attachments()[1];
+  });
+  ASSERT_NE(failed, nullptr);
+  failed->setProperty("drawings", failed->property("drawings").toInt() + 1);
+  harness_.settle();
+  EXPECT_FALSE(shown("retryButton"));
+  EXPECT_TRUE(app::testing::findItemBelow(failed, [](QQuickItem* item) {
+                return item->objectName() == "removeButton" && item->isVisible();
+              }) != nullptr);
+  std::filesystem::rename(moved, files[1]);
+  failed->setProperty("drawings", failed->property("drawings").toInt() + 1);
+  harness_.settle();
+  EXPECT_TRUE(shown("retryButton"));
   EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
 }
 
