@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -14,6 +15,7 @@
 
 #include "admin/model/admin_services.h"
 #include "admin/model/admin_types.h"
+#include "corvane/foundation/translation_catalogs.h"
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/query.h"
 #include "session/login_identity.h"
@@ -63,6 +65,7 @@ struct FieldExpectation {
 // must hold and every changed field must have one. Then only the changes
 // are written, with "_fl_meta_.lastModifiedDate" at the server time.
 struct GuardedWrite {
+  explicit GuardedWrite(backend::DocumentPath record) : path(std::move(record)) {}
   backend::DocumentPath path;
   std::optional<std::string> schema;
   std::vector<std::pair<backend::FieldPath, backend::DocumentValue>> identity;
@@ -203,6 +206,59 @@ class NativeAdminModel {
   // unavailable() when one does. In one transaction of `database`.
   void createIfAbsent(backend::DocumentDatabase& database, const backend::DocumentPath& path,
                       backend::DocumentData data, std::stop_token stop = {});
+
+  // --- texts: the "Admin" table in the user's language
+  std::string adminText(std::string_view key, const foundation::TextParams& params = {}) const;
+  // The message a screen shows for a failed operation (callableErrorMessage).
+  std::string errorMessage(std::exception_ptr error) const;
+
+  // --- scope
+  // Schools (visible ones, the selection kept or moved to the first), the
+  // grantable roles and the retention settings; then `loaded`. No guard of
+  // its own: run it through the operation frame.
+  void loadScope(std::stop_token stop = {});
+  // The published "medewerkers", "leerlingen" or "groepen" of the selected
+  // school (employees also through "alleVestigingen"), ordered by name.
+  std::vector<AdminManagedRecord> loadSchoolEmployees(std::string_view collection, std::stop_token stop = {});
+  // Does the account record lie inside this administrator's scope?
+  bool canManageAccount(const backend::DocumentData& account, std::stop_token stop = {});
+  // May the administrator update this record of "tenants" (the role
+  // permissions of the own roles, "gast" and "leerling")?
+  bool canUpdateTenantRecord(const backend::DocumentData& record, std::stop_token stop = {});
+
+  // --- listing
+  std::vector<AdminGroup> loadGroups(bool publishedOnly, std::stop_token stop = {});
+  std::int64_t studentCount(const AdminGroup& group, std::stop_token stop = {});
+  // Pages of 500, most recent sign-in first; limited to the selected
+  // school's people unless a central super user has no school selected.
+  std::vector<AdminAccount> loadAccounts(std::stop_token stop = {});
+
+  // --- inspection, export, files, sessions
+  core::JSONValue inspectAccount(const AdminAccount& account, const std::string& action, core::JSONValue payload,
+                                 std::stop_token stop = {});
+  std::vector<core::JSONValue> exportAccountRecords(const std::vector<AdminAccount>& accounts,
+                                                    std::stop_token stop = {});
+  // The stored file's identifier.
+  std::string exportAccountDocument(const std::vector<core::JSONValue>& items, const std::string& format,
+                                    const std::string& response, std::stop_token stop = {});
+  void deleteAccountFile(const AdminAccount& account, const std::string& fileID, std::stop_token stop = {});
+  NativeAccountSessionStats sessionStatistics(const AdminAccount& account, backend::Timestamp since,
+                                              std::stop_token stop = {});
+
+  // --- account changes (all through the guarded write)
+  void updateAccount(const AdminAccount& account, const std::vector<std::pair<backend::FieldPath, backend::DocumentValue>>& changes,
+                     const std::vector<FieldExpectation>& expected, std::stop_token stop = {});
+  void changeAccountRole(const AdminAccount& account, const std::string& roleID, std::stop_token stop = {});
+  void setAccountEnabled(const AdminAccount& account, bool enabled, std::stop_token stop = {});
+  void deleteAccount(const AdminAccount& account, std::stop_token stop = {});
+  // "interfaceMode" ("basic"/"advanced"), "role" (a role id), "enabled"
+  // ("Yes"/"No") or "delete", account by account. Sets the summary notice;
+  // throws AdminFailure with one line per failed account.
+  void applyBulkAccountAction(const std::vector<AdminAccount>& accounts, const std::string& action,
+                              const std::string& value, std::stop_token stop = {});
+  void sendPasswordReset(const AdminAccount& account, std::stop_token stop = {});
+  void sendWelcomeMail(const std::vector<std::string>& employeeIDs, const std::vector<std::string>& studentIDs,
+                       std::stop_token stop = {});
 
  private:
   template <class T>

@@ -1,0 +1,133 @@
+#include "admin/model/admin_model_object.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QThreadPool>
+#include <QVariantMap>
+
+namespace corvane::app::admin {
+
+namespace {
+
+QString toQString(const std::optional<std::string>& text) {
+  return text ? QString::fromStdString(*text) : QString();
+}
+
+std::optional<std::string> fromQString(const QString& text) {
+  if (text.isEmpty()) return std::nullopt;
+  return text.toStdString();
+}
+
+template <class Row>
+QVariantList rows(const std::vector<Row>& values) {
+  QVariantList list;
+  for (const auto& value : values) {
+    list.append(QVariantMap{{QStringLiteral("id"), QString::fromStdString(value.id)},
+                            {QStringLiteral("name"), QString::fromStdString(value.name)}});
+  }
+  return list;
+}
+
+}  // namespace
+
+AdminModelObject::AdminModelObject(std::shared_ptr<NativeAdminModel> model, QObject* parent)
+    : QObject(parent), model_(std::move(model)), target_(std::make_shared<Target>()) {
+  target_->object = this;
+  // The model's state may change on a worker: the change reaches the
+  // screens as a queued call on this object's thread, or not at all once
+  // this object is gone.
+  model_->setObserver([target = target_](NativeAdminModel::Field field) {
+    std::lock_guard lock(target->mutex);
+    if (target->object == nullptr) return;
+    AdminModelObject* object = target->object;
+    QMetaObject::invokeMethod(
+        object, [guard = QPointer<AdminModelObject>(object), field] {
+          if (guard) guard->notify(field);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+AdminModelObject::~AdminModelObject() {
+  stop_.request_stop();
+  {
+    std::lock_guard lock(target_->mutex);
+    target_->object = nullptr;
+  }
+  model_->setObserver(nullptr);
+}
+
+void AdminModelObject::notify(NativeAdminModel::Field field) {
+  using Field = NativeAdminModel::Field;
+  switch (field) {
+    case Field::busy: Q_EMIT busyChanged(); break;
+    case Field::error: Q_EMIT errorChanged(); break;
+    case Field::notice: Q_EMIT noticeChanged(); break;
+    case Field::schoolID: Q_EMIT schoolIDChanged(); break;
+    case Field::schools: Q_EMIT schoolsChanged(); break;
+    case Field::roles: Q_EMIT rolesChanged(); break;
+    case Field::importFailures:
+    case Field::importCompleted:
+    case Field::importTotal: Q_EMIT importProgressChanged(); break;
+    case Field::adminTenants: Q_EMIT adminTenantsChanged(); break;
+    case Field::ownTeacherID: Q_EMIT ownTeacherIDChanged(); break;
+    case Field::videoUploadProgress:
+    case Field::videoUploadID: Q_EMIT videoUploadChanged(); break;
+  }
+}
+
+QString AdminModelObject::error() const { return toQString(model_->error()); }
+void AdminModelObject::setError(const QString& value) { model_->setError(fromQString(value)); }
+QString AdminModelObject::notice() const { return toQString(model_->notice()); }
+void AdminModelObject::setNotice(const QString& value) { model_->setNotice(fromQString(value)); }
+QString AdminModelObject::schoolID() const { return QString::fromStdString(model_->schoolID()); }
+void AdminModelObject::setSchoolID(const QString& value) { model_->setSchoolID(value.toStdString()); }
+QVariantList AdminModelObject::schools() const { return rows(model_->schools()); }
+QVariantList AdminModelObject::roles() const { return rows(model_->roles()); }
+
+void AdminModelObject::clearMessages() {
+  model_->setError(std::nullopt);
+  model_->setNotice(std::nullopt);
+}
+
+bool AdminModelObject::perform(AccessLevel level, Operation operation, Done done) {
+  // Steps on the GUI thread, with nothing between the test and the mark, so
+  // two actions cannot both start.
+  if (model_->busy()) return false;
+  model_->setBusy(true);
+  model_->setError(std::nullopt);
+  model_->setNotice(std::nullopt);
+  QThreadPool::globalInstance()->start(
+      [model = model_, target = target_, level, operation = std::move(operation), done = std::move(done),
+       stop = stop_.get_token()]() mutable {
+        bool completed = false;
+        try {
+          model->ensureAccess(level);
+          operation(*model, stop);
+          model->ensureAccess(level);
+          completed = true;
+        } catch (...) {
+          model->setError(model->errorMessage(std::current_exception()));
+        }
+        model->setBusy(false);
+        if (!done) return;
+        std::lock_guard lock(target->mutex);
+        if (target->object == nullptr) return;
+        AdminModelObject* object = target->object;
+        QMetaObject::invokeMethod(
+            object, [guard = QPointer<AdminModelObject>(object), done = std::move(done), completed] {
+              if (guard) done(completed);
+            },
+            Qt::QueuedConnection);
+      });
+  return true;
+}
+
+bool AdminModelObject::loadScopeIfNeeded() {
+  if (!model_->canOpen() || model_->loaded()) return false;
+  return perform(AccessLevel::administrators(), [](NativeAdminModel& model, std::stop_token stop) {
+    model.loadScope(stop);
+  });
+}
+
+}  // namespace corvane::app::admin

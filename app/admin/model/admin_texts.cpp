@@ -1,0 +1,180 @@
+#include "admin/model/admin_texts.h"
+
+#include <array>
+#include <map>
+
+#include "admin/model/admin_types.h"
+#include "corvane/backend/backend_error.h"
+#include "corvane/backend/functions.h"
+#include "corvane/foundation/file_failure.h"
+
+namespace corvane::app::admin {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kLanguages{"nl", "en", "de", "fr"};
+
+constexpr std::array<std::string_view, 12> kKeys{
+    "ADMIN.UPDATE_SUCCESS",
+    "ADMIN.CHANGES_SAVED",
+    "ADMIN.ROLE_NOT_GRANTABLE",
+    "ADMIN.WELCOME_MAIL_SENT",
+    "LOGIN.PASSWORD_RESET_EMAIL_SENT",
+    "ADMIN.ERRORS.ACCESS_DENIED",
+    "ADMIN.ERRORS.TENANT_MISSING",
+    "ADMIN.ERRORS.PROFILE_MISSING",
+    "FILE.UNAVAILABLE",
+    "COMMON.NO_CONNECTION",
+    "CHAT.GENERIC_ERROR",
+    "ADMIN.ERRORS.BULK_SELECTION",
+};
+
+using Table = std::map<std::string_view, std::string_view, std::less<>>;
+
+const std::map<std::string_view, Table, std::less<>>& tables() {
+  static const std::map<std::string_view, Table, std::less<>> all{
+      {"nl",
+       {
+           {"ADMIN.UPDATE_SUCCESS", "Bijgewerkt"},
+           {"ADMIN.CHANGES_SAVED", "Wijzigingen opgeslagen"},
+           {"ADMIN.ROLE_NOT_GRANTABLE", "Deze rol mag je niet toekennen."},
+           {"ADMIN.WELCOME_MAIL_SENT", "Welkomstmail verstuurd: {{sent}} verstuurd, {{skipped}} overgeslagen."},
+           {"LOGIN.PASSWORD_RESET_EMAIL_SENT", "Er is een e-mail verstuurd om het wachtwoord opnieuw in te stellen."},
+           {"ADMIN.ERRORS.ACCESS_DENIED", "Je hebt geen toegang meer tot het beheer. Meld je opnieuw aan."},
+           {"ADMIN.ERRORS.TENANT_MISSING", "De omgeving van dit account is niet gevonden."},
+           {"ADMIN.ERRORS.PROFILE_MISSING", "Het profiel van dit account is niet gevonden."},
+           {"FILE.UNAVAILABLE", "Dit is niet meer beschikbaar of is intussen gewijzigd. Laad de gegevens opnieuw."},
+           {"COMMON.NO_CONNECTION", "Geen verbinding. Controleer je internet en probeer het opnieuw."},
+           {"CHAT.GENERIC_ERROR", "Er ging iets mis. Probeer het opnieuw."},
+           {"ADMIN.ERRORS.BULK_SELECTION", "Kies 1 tot 100 verschillende accounts en een geldige actie."},
+       }},
+      {"en",
+       {
+           {"ADMIN.UPDATE_SUCCESS", "Updated"},
+           {"ADMIN.CHANGES_SAVED", "Changes saved"},
+           {"ADMIN.ROLE_NOT_GRANTABLE", "You may not grant this role."},
+           {"ADMIN.WELCOME_MAIL_SENT", "Welcome mail: {{sent}} sent, {{skipped}} skipped."},
+           {"LOGIN.PASSWORD_RESET_EMAIL_SENT", "An e-mail to reset the password has been sent."},
+           {"ADMIN.ERRORS.ACCESS_DENIED", "You no longer have access to the administration. Please sign in again."},
+           {"ADMIN.ERRORS.TENANT_MISSING", "The environment of this account was not found."},
+           {"ADMIN.ERRORS.PROFILE_MISSING", "The profile of this account was not found."},
+           {"FILE.UNAVAILABLE", "This is no longer available or was changed meanwhile. Please reload."},
+           {"COMMON.NO_CONNECTION", "No connection. Check your internet and try again."},
+           {"CHAT.GENERIC_ERROR", "Something went wrong. Please try again."},
+           {"ADMIN.ERRORS.BULK_SELECTION", "Choose 1 to 100 different accounts and a valid action."},
+       }},
+      {"de",
+       {
+           {"ADMIN.UPDATE_SUCCESS", "Aktualisiert"},
+           {"ADMIN.CHANGES_SAVED", "Änderungen gespeichert"},
+           {"ADMIN.ROLE_NOT_GRANTABLE", "Diese Rolle darfst du nicht vergeben."},
+           {"ADMIN.WELCOME_MAIL_SENT", "Willkommensmail: {{sent}} gesendet, {{skipped}} übersprungen."},
+           {"LOGIN.PASSWORD_RESET_EMAIL_SENT", "Eine E-Mail zum Zurücksetzen des Passworts wurde gesendet."},
+           {"ADMIN.ERRORS.ACCESS_DENIED", "Du hast keinen Zugang mehr zur Verwaltung. Bitte melde dich erneut an."},
+           {"ADMIN.ERRORS.TENANT_MISSING", "Die Umgebung dieses Kontos wurde nicht gefunden."},
+           {"ADMIN.ERRORS.PROFILE_MISSING", "Das Profil dieses Kontos wurde nicht gefunden."},
+           {"FILE.UNAVAILABLE", "Dies ist nicht mehr verfügbar oder wurde inzwischen geändert. Bitte neu laden."},
+           {"COMMON.NO_CONNECTION", "Keine Verbindung. Prüfe dein Internet und versuche es erneut."},
+           {"CHAT.GENERIC_ERROR", "Etwas ist schiefgelaufen. Bitte versuche es erneut."},
+           {"ADMIN.ERRORS.BULK_SELECTION", "Wähle 1 bis 100 verschiedene Konten und eine gültige Aktion."},
+       }},
+      {"fr",
+       {
+           {"ADMIN.UPDATE_SUCCESS", "Mis à jour"},
+           {"ADMIN.CHANGES_SAVED", "Modifications enregistrées"},
+           {"ADMIN.ROLE_NOT_GRANTABLE", "Vous ne pouvez pas attribuer ce rôle."},
+           {"ADMIN.WELCOME_MAIL_SENT", "E-mail de bienvenue : {{sent}} envoyés, {{skipped}} ignorés."},
+           {"LOGIN.PASSWORD_RESET_EMAIL_SENT", "Un e-mail de réinitialisation du mot de passe a été envoyé."},
+           {"ADMIN.ERRORS.ACCESS_DENIED", "Vous n'avez plus accès à l'administration. Veuillez vous reconnecter."},
+           {"ADMIN.ERRORS.TENANT_MISSING", "L'environnement de ce compte est introuvable."},
+           {"ADMIN.ERRORS.PROFILE_MISSING", "Le profil de ce compte est introuvable."},
+           {"FILE.UNAVAILABLE", "Ceci n'est plus disponible ou a été modifié entre-temps. Veuillez recharger."},
+           {"COMMON.NO_CONNECTION", "Pas de connexion. Vérifiez votre internet et réessayez."},
+           {"CHAT.GENERIC_ERROR", "Une erreur s'est produite. Veuillez réessayer."},
+           {"ADMIN.ERRORS.BULK_SELECTION", "Choisissez de 1 à 100 comptes différents et une action valide."},
+       }},
+  };
+  return all;
+}
+
+std::string_view baseLanguage(std::string_view language) {
+  const auto cut = language.find_first_of("_-");
+  return cut == std::string_view::npos ? language : language.substr(0, cut);
+}
+
+bool isConnectionFailure(const std::exception& error) {
+  if (const auto* backendError = dynamic_cast<const backend::BackendError*>(&error)) {
+    return backendError->code() == backend::BackendErrorCode::unavailable ||
+           backendError->code() == backend::BackendErrorCode::deadlineExceeded;
+  }
+  if (const auto* functionsError = dynamic_cast<const backend::FunctionsError*>(&error)) {
+    return functionsError->code() == backend::FunctionsErrorCode::unavailable ||
+           functionsError->code() == backend::FunctionsErrorCode::deadlineExceeded;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::span<const std::string_view> adminTextLanguages() noexcept { return kLanguages; }
+std::span<const std::string_view> adminTextKeys() noexcept { return kKeys; }
+
+const std::string_view* storedAdminText(std::string_view language, std::string_view key) noexcept {
+  const auto table = tables().find(language);
+  if (table == tables().end()) return nullptr;
+  const auto text = table->second.find(key);
+  return text == table->second.end() ? nullptr : &text->second;
+}
+
+std::string adminText(std::string_view key, std::string_view language, const foundation::TextParams& params) {
+  const std::string_view base = baseLanguage(language);
+  const std::string_view chosen = tables().contains(base) ? base : std::string_view("nl");
+  const auto* stored = storedAdminText(chosen, key);
+  const std::string text = stored ? std::string(*stored) : std::string(key);
+  return params.empty() ? text : foundation::fillPlaceholders(text, params);
+}
+
+std::string callableErrorMessage(const std::exception& error, std::string_view language) {
+  if (const auto* failure = dynamic_cast<const AdminFailure*>(&error)) return failure->message();
+  if (const auto* functionsError = dynamic_cast<const backend::FunctionsError*>(&error)) {
+    switch (functionsError->code()) {
+      case backend::FunctionsErrorCode::invalidArgument:
+      case backend::FunctionsErrorCode::permissionDenied:
+      case backend::FunctionsErrorCode::failedPrecondition:
+        if (*functionsError->what() != '\0') return functionsError->what();
+        break;
+      default:
+        break;
+    }
+  }
+  if (const auto* access = dynamic_cast<const AccountLoadFailure*>(&error)) {
+    switch (access->code()) {
+      case AccountLoadFailureCode::tenantMissing: return adminText("ADMIN.ERRORS.TENANT_MISSING", language);
+      case AccountLoadFailureCode::profileMissing: return adminText("ADMIN.ERRORS.PROFILE_MISSING", language);
+      case AccountLoadFailureCode::accountMissing: break;
+    }
+    return adminText("ADMIN.ERRORS.ACCESS_DENIED", language);
+  }
+  if (const auto* file = dynamic_cast<const foundation::FileFailure*>(&error)) {
+    if (file->code() == foundation::FileFailureCode::unavailable) return adminText("FILE.UNAVAILABLE", language);
+    return foundation::nativeErrorMessage(error);
+  }
+  if (isConnectionFailure(error)) return adminText("COMMON.NO_CONNECTION", language);
+  if (dynamic_cast<const backend::BackendError*>(&error) || dynamic_cast<const backend::FunctionsError*>(&error)) {
+    return adminText("CHAT.GENERIC_ERROR", language);
+  }
+  if (const auto* own = dynamic_cast<const Error*>(&error); own && *own->what() != '\0') return own->what();
+  return adminText("CHAT.GENERIC_ERROR", language);
+}
+
+std::string callableErrorMessage(std::exception_ptr error, std::string_view language) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const std::exception& caught) {
+    return callableErrorMessage(caught, language);
+  } catch (...) {
+  }
+  return adminText("CHAT.GENERIC_ERROR", language);
+}
+
+}  // namespace corvane::app::admin

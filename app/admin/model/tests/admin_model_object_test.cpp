@@ -1,0 +1,111 @@
+// The screens' side of the model: the operation frame and the properties.
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "admin/model/admin_model_object.h"
+#include "admin/model/admin_texts.h"
+#include "admin_fixture.h"
+
+namespace corvane::app::admin::testing {
+namespace {
+
+class AdminModelObjectTest : public AdminFixture {
+ protected:
+  void SetUp() override {
+    AdminFixture::SetUp();
+    object_ = std::make_unique<AdminModelObject>(std::shared_ptr<NativeAdminModel>(makeModel()));
+  }
+  void TearDown() override {
+    object_.reset();
+    AdminFixture::TearDown();
+  }
+  // Runs the frame and waits for its end.
+  bool run(AccessLevel level, AdminModelObject::Operation operation) {
+    std::optional<bool> outcome;
+    EXPECT_TRUE(object_->perform(level, std::move(operation), [&](bool completed) { outcome = completed; }));
+    while (!outcome) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return *outcome;
+  }
+  std::unique_ptr<AdminModelObject> object_;
+};
+
+TEST_P(AdminModelObjectTest, ASucceedingOperationLeavesItsNotice) {
+  object_->setError(QStringLiteral("old"));
+  QSignalSpy notices(object_.get(), &AdminModelObject::noticeChanged);
+  EXPECT_TRUE(run({}, [](NativeAdminModel& model, std::stop_token) { model.setNotice(model.adminText("ADMIN.CHANGES_SAVED")); }));
+  EXPECT_EQ(object_->notice().toStdString(), adminText("ADMIN.CHANGES_SAVED", "nl"));
+  EXPECT_TRUE(object_->error().isEmpty());
+  EXPECT_FALSE(object_->busy());
+  QCoreApplication::processEvents();
+  EXPECT_GE(notices.count(), 1);
+}
+
+TEST_P(AdminModelObjectTest, AFailureBecomesTheErrorMessage) {
+  EXPECT_FALSE(run({}, [](NativeAdminModel&, std::stop_token) { throw AdminFailure("M"); }));
+  EXPECT_EQ(object_->error(), QStringLiteral("M"));
+  EXPECT_FALSE(object_->busy());
+}
+
+TEST_P(AdminModelObjectTest, TheGuardRunsBeforeAndAfterTheOperation) {
+  bool ran = false;
+  EXPECT_FALSE(run({false, true, false}, [&](NativeAdminModel&, std::stop_token) { ran = true; }));
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(object_->error().toStdString(), adminText("ADMIN.ERRORS.ACCESS_DENIED", "nl"));
+  // A sign-out while the operation works: its effect stays, the frame fails.
+  EXPECT_FALSE(run({}, [this](NativeAdminModel& model, std::stop_token) {
+    model.setNotice(std::string("done"));
+    services_->signOut();
+  }));
+  EXPECT_EQ(object_->notice(), QStringLiteral("done"));
+  EXPECT_EQ(object_->error().toStdString(), adminText("ADMIN.ERRORS.ACCESS_DENIED", "nl"));
+}
+
+TEST_P(AdminModelObjectTest, OneOperationAtATime) {
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool release = false;
+  std::optional<bool> first;
+  ASSERT_TRUE(object_->perform(
+      {},
+      [&](NativeAdminModel&, std::stop_token) {
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [&] { return release; });
+      },
+      [&](bool completed) { first = completed; }));
+  object_->setNotice(QStringLiteral("kept"));
+  bool ranSecond = false;
+  EXPECT_FALSE(object_->perform({}, [&](NativeAdminModel&, std::stop_token) { ranSecond = true; }));
+  EXPECT_EQ(object_->notice(), QStringLiteral("kept"));
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  wake.notify_all();
+  while (!first) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  EXPECT_TRUE(*first);
+  EXPECT_FALSE(ranSecond);
+}
+
+TEST_P(AdminModelObjectTest, TheScopeLoadFillsTheProperties) {
+  seedTenant();
+  QSignalSpy schools(object_.get(), &AdminModelObject::schoolsChanged);
+  ASSERT_TRUE(object_->loadScopeIfNeeded());
+  while (object_->busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(object_->schoolID(), QStringLiteral("s1"));
+  ASSERT_EQ(object_->schools().size(), 1);
+  EXPECT_EQ(object_->roles().size(), 2);
+  EXPECT_GE(schools.count(), 1);
+  EXPECT_FALSE(object_->loadScopeIfNeeded());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, AdminModelObjectTest, ::testing::Values(foundation::testing::localStoreBackend()),
+                         backendName);
+
+}  // namespace
+}  // namespace corvane::app::admin::testing
