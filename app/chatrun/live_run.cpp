@@ -73,14 +73,38 @@ void LiveRun::setSteps(std::vector<agent::AgentTimelineStep> steps) {
 }
 
 void LiveRun::upsertStep(const agent::AgentTimelineStep& step) {
-  auto it = std::find_if(steps_.begin(), steps_.end(), [&](const auto& s) { return s.id == step.id; });
-  if (it == steps_.end()) {
-    steps_.push_back(step);
-  } else {
+  using Status = agent::AgentTimelineStep::Status;
+  if (auto it = std::find_if(steps_.begin(), steps_.end(), [&](const auto& s) { return s.id == step.id; });
+      it != steps_.end()) {
     if (*it == step) return;
     *it = step;
+  } else if (step.status == Status::running) {
+    // A new running step ends the ones still running before it; notes run
+    // on beside the steps.
+    for (auto& earlier : steps_) {
+      if (earlier.status == Status::running && earlier.kind != agent::AgentTimelineStep::Kind::note)
+        earlier.status = Status::completed;
+    }
+    steps_.push_back(step);
+  } else {
+    // A finished step under another id closes the latest running step of
+    // its label.
+    const auto open = std::find_if(steps_.rbegin(), steps_.rend(), [&](const auto& s) {
+      return s.status == Status::running && s.label == step.label;
+    });
+    if (open != steps_.rend()) {
+      *open = step;
+    } else {
+      steps_.push_back(step);
+    }
   }
   Q_EMIT stepsChanged();
+}
+
+void LiveRun::setWorkflow(bool workflow) {
+  if (workflow == workflow_) return;
+  workflow_ = workflow;
+  Q_EMIT workflowChanged();
 }
 
 void LiveRun::setTodos(std::vector<agent::AgentTodo> todos) {

@@ -39,6 +39,7 @@ class LiveRun final : public QObject {
   Q_PROPERTY(bool finished READ finished NOTIFY finishedChanged)
   Q_PROPERTY(int stepCount READ stepCount NOTIFY stepsChanged)
   Q_PROPERTY(QString documentProgress READ documentProgressQt NOTIFY documentProgressChanged)
+  Q_PROPERTY(bool workflow READ workflow NOTIFY workflowChanged)
 
  public:
   enum class Phase { preparing, generating, thinking, tools };
@@ -60,7 +61,10 @@ class LiveRun final : public QObject {
   void setPhase(Phase phase, std::vector<std::string> tools = {});
   const std::vector<agent::AgentTimelineStep>& steps() const noexcept { return steps_; }
   void setSteps(std::vector<agent::AgentTimelineStep> steps);
-  // A step with a known id replaces it in place; a new one is appended.
+  // A step with a known id replaces it in place. A new running step
+  // completes the running steps before it (notes excepted) and is
+  // appended; a new finished one replaces the latest running step of its
+  // label, or is appended when there is none.
   void upsertStep(const agent::AgentTimelineStep& step);
   const std::vector<agent::AgentTodo>& todos() const noexcept { return todos_; }
   void setTodos(std::vector<agent::AgentTodo> todos);
@@ -72,6 +76,9 @@ class LiveRun final : public QObject {
   void setInteractionId(std::optional<std::string> id);
   bool finished() const noexcept { return finished_; }
   void setFinished(bool finished);
+  // The run is one of the backend's workflow.
+  bool workflow() const noexcept { return workflow_; }
+  void setWorkflow(bool workflow);
   // The document being read now; none when no document is being read.
   const std::optional<std::string>& documentProgress() const noexcept { return documentProgress_; }
   void setDocumentProgress(std::optional<std::string> text);
@@ -96,6 +103,7 @@ class LiveRun final : public QObject {
   void finishedChanged();
   void documentProgressChanged();
   void lastChunkAtChanged();
+  void workflowChanged();
 
  private:
   QString reasoningQt() const { return QString::fromStdString(reasoning_); }
@@ -115,6 +123,7 @@ class LiveRun final : public QObject {
   std::optional<std::string> quizData_;
   std::optional<std::string> interactionId_;
   bool finished_ = false;
+  bool workflow_ = false;
   std::optional<std::string> documentProgress_;
   core::Clock::SystemTime startedAt_;
   core::Clock::SystemTime lastChunkAt_;

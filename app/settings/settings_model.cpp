@@ -294,10 +294,15 @@ std::optional<JSONValue> SettingsModel::modelConfig() const {
   return config;
 }
 
+std::vector<chatmodel::DesktopModel> SettingsModel::textModels() const {
+  return services_.models ? services_.models("llm", modelConfig(), context_.claims)
+                          : std::vector<chatmodel::DesktopModel>{};
+}
+
 std::vector<ProviderCard> SettingsModel::providerCards() const {
   if (!services_.models) return {};
   const auto config = modelConfig();
-  return settings::providerCards(services_.models("llm", config, context_.claims),
+  return settings::providerCards(textModels(),
                                  services_.models("ttim", config, context_.claims),
                                  services_.models("ttsm", config, context_.claims));
 }
@@ -429,6 +434,15 @@ void SettingsModel::loadIntegrations() {
       if (changed) Q_EMIT integrationsChanged();
     });
   });
+}
+
+std::vector<JSONValue> SettingsModel::agentServers() const {
+  return agentServerEntries(account_, backend::documentDataToJSON(context_.session.tenant), hasMcpAccess_);
+}
+
+std::vector<std::string> SettingsModel::agentConnectorTypes() const {
+  return settings::agentConnectorTypes(account_, backend::documentDataToJSON(context_.session.tenant),
+                                       services_.catalog, hasMcpAccess_);
 }
 
 // Connector and MCP sign-in.

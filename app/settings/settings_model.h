@@ -137,6 +137,9 @@ class SettingsModel final : public QObject {
   Q_INVOKABLE void setDefaultSpraakChatbot(const QString& code, bool enabled);
   QString languagePreferenceText() const;
 
+  // The chat models the tenant's model configuration offers the user, in
+  // the catalogue's order.
+  std::vector<chatmodel::DesktopModel> textModels() const;
   // AI providers offered by the tenant's model configuration.
   std::vector<ProviderCard> providerCards() const;
   QVariantList providerCardList() const;
@@ -159,6 +162,10 @@ class SettingsModel final : public QObject {
   bool integrationsLoaded() const { return integrationsLoaded_; }
   bool hasMcpAccess() const { return hasMcpAccess_; }
   Q_INVOKABLE void loadIntegrations();
+  // What an agent run connects: the remote MCP server entries and the
+  // connector types (both empty without access).
+  std::vector<core::JSONValue> agentServers() const;
+  std::vector<std::string> agentConnectorTypes() const;
 
   // The browser sign-in of a connector provider (true) or an MCP server
   // (false), run as a guarded operation: its error shows as the notice, a

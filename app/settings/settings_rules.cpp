@@ -179,4 +179,92 @@ bool integrationAccess(const JSONValue* limits, const JSONValue* person, bool st
   return allowed;
 }
 
+namespace {
+
+const JSONValue* objectMember(const JSONValue& value, std::string_view key) {
+  const JSONValue* member = value.isObject() ? value.member(key) : nullptr;
+  return member != nullptr && member->isObject() ? member : nullptr;
+}
+
+// The elements of an array member; none for anything else.
+const JSONValue::Array& arrayMember(const JSONValue* value, std::string_view key) {
+  static const JSONValue::Array none;
+  const JSONValue* member = value != nullptr && value->isObject() ? value->member(key) : nullptr;
+  return member != nullptr && member->arrayValue() != nullptr ? *member->arrayValue() : none;
+}
+
+std::vector<std::string> textElements(const JSONValue::Array& items) {
+  std::vector<std::string> out;
+  for (const JSONValue& item : items)
+    if (const std::string* text = item.stringValue()) out.push_back(*text);
+  return out;
+}
+
+bool switchedOff(const JSONValue& entry) {
+  const JSONValue* enabled = entry.member("enabled");
+  return enabled != nullptr && enabled->boolValue() == std::optional<bool>(false);
+}
+
+bool isLocalServer(const JSONValue& entry) {
+  const JSONValue* transport = entry.member("transport");
+  return transport != nullptr && transport->stringValue() != nullptr && *transport->stringValue() == "stdio";
+}
+
+}  // namespace
+
+std::string serverEntryID(const JSONValue& entry) {
+  if (const auto id = entry.string("id")) return *id;
+  return entry.string("connectorId").value_or("");
+}
+
+std::vector<std::string> offeredConnectorTypes(const JSONValue& tenant,
+                                               const std::optional<chatmodel::NativeSettingsCatalog>& catalog,
+                                               bool access) {
+  if (!access || !catalog) return {};
+  const std::string domain(trimmed(tenant.string("googleWorkspaceDomein").value_or("")));
+  std::vector<std::string> out;
+  for (const std::string& type : textElements(arrayMember(objectMember(tenant, "mcpConnectors"), "enabledConnectors"))) {
+    if (domain.empty() && (type == "google_calendar" || type == "google_drive" || type == "google_mail")) continue;
+    const bool known = std::any_of(catalog->connectors.begin(), catalog->connectors.end(),
+                                   [&](const auto& connector) { return connector.type == type; });
+    if (known) out.push_back(type);
+  }
+  return out;
+}
+
+std::vector<JSONValue> agentServerEntries(const JSONValue& account, const JSONValue& tenant, bool access) {
+  if (!access) return {};
+  std::vector<JSONValue> joined;
+  for (const JSONValue& entry : arrayMember(&account, "mcpServers"))
+    if (entry.isObject() && !isLocalServer(entry) && !switchedOff(entry)) joined.push_back(entry);
+  const auto chosen =
+      textElements(arrayMember(objectMember(account, "mcpIntegrationPreferences"), "enabledEnvironmentMcpServerIds"));
+  for (const JSONValue& entry : arrayMember(&tenant, "mcpServers")) {
+    if (!entry.isObject() || entry.objectValue()->empty() || switchedOff(entry) || isLocalServer(entry) ||
+        !entry.string("connectorId"))
+      continue;
+    if (std::find(chosen.begin(), chosen.end(), serverEntryID(entry)) != chosen.end()) joined.push_back(entry);
+  }
+  std::vector<JSONValue> out;
+  std::vector<std::string> seen;
+  for (JSONValue& entry : joined) {
+    std::string key = entry.string("connectorId").value_or(serverEntryID(entry));
+    if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+    seen.push_back(std::move(key));
+    out.push_back(std::move(entry));
+  }
+  return out;
+}
+
+std::vector<std::string> agentConnectorTypes(const JSONValue& account, const JSONValue& tenant,
+                                             const std::optional<chatmodel::NativeSettingsCatalog>& catalog,
+                                             bool access) {
+  const auto offered = offeredConnectorTypes(tenant, catalog, access);
+  std::vector<std::string> out;
+  for (const std::string& type :
+       textElements(arrayMember(objectMember(account, "mcpIntegrationPreferences"), "enabledConnectors")))
+    if (std::find(offered.begin(), offered.end(), type) != offered.end()) out.push_back(type);
+  return out;
+}
+
 }  // namespace corvane::settings

@@ -91,4 +91,30 @@ core::JSONValue storedFamilyToolModes(const std::map<std::string, chatmodel::Too
 // "niet-toegestaan").
 bool integrationAccess(const core::JSONValue* limits, const core::JSONValue* person, bool student);
 
+// The identity of an MCP server entry: its "id" string, else its
+// "connectorId" string, else empty.
+std::string serverEntryID(const core::JSONValue& entry);
+
+// The connector types the organisation offers (the tenant record's
+// "mcpConnectors"."enabledConnectors" the catalogue knows, in that order;
+// the Google types only with a "googleWorkspaceDomein"). Empty without
+// access.
+std::vector<std::string> offeredConnectorTypes(const core::JSONValue& tenant,
+                                               const std::optional<chatmodel::NativeSettingsCatalog>& catalog,
+                                               bool access);
+
+// What an agent run connects, from the user settings document and the
+// tenant record; both empty without access.
+//  - servers: the user's remote servers not switched off ("enabled" false),
+//    then the organisation's usable servers the user switched on
+//    ("mcpIntegrationPreferences"."enabledEnvironmentMcpServerIds"); one
+//    entry per "connectorId" (else identity), the first kept.
+//  - connector types: the user's "mcpIntegrationPreferences".
+//    "enabledConnectors" the organisation still offers, in the user's order.
+std::vector<core::JSONValue> agentServerEntries(const core::JSONValue& account, const core::JSONValue& tenant,
+                                                bool access);
+std::vector<std::string> agentConnectorTypes(const core::JSONValue& account, const core::JSONValue& tenant,
+                                             const std::optional<chatmodel::NativeSettingsCatalog>& catalog,
+                                             bool access);
+
 }  // namespace corvane::settings

@@ -75,6 +75,63 @@ std::string keyText(std::string_view key, const foundation::TextParams& params) 
   return out;
 }
 
+// The merge of steps that come under new ids: a table of the cases.
+TEST(LiveRun, NewStepsCloseTheRunningOnesAndFinishedOnesReplaceTheirRunningStep) {
+  using Step = agent::AgentTimelineStep;
+  using S = Step::Status;
+  using K = Step::Kind;
+  const auto step = [](std::string id, std::string label, S status, K kind = K::tool) {
+    Step out;
+    out.id = std::move(id);
+    out.label = std::move(label);
+    out.status = status;
+    out.kind = kind;
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> given;
+    // id:label:status letters (r, c, e), in order.
+    std::string shown;
+  };
+  const auto shownOf = [](const std::vector<Step>& steps) {
+    std::string out;
+    for (const auto& s : steps) {
+      if (!out.empty()) out += " ";
+      out += s.id + ":" + s.label + ":" + (s.status == S::running ? "r" : s.status == S::completed ? "c" : "e");
+    }
+    return out;
+  };
+  const Case cases[] = {
+      {"a running step completes earlier running ones of every kind but notes",
+       {step("1", "ls", S::running), step("2", "denk", S::running, K::agent), step("3", "noot", S::running, K::note),
+        step("4", "geheugen", S::running, K::memory), step("5", "cat", S::running)},
+       "1:ls:c 2:denk:c 3:noot:r 4:geheugen:c 5:cat:r"},
+      {"a finished step replaces the latest running step of its label",
+       {step("1", "ls", S::completed), step("2", "ls", S::running, K::note), step("3", "ls", S::running, K::note),
+        step("x", "ls", S::error)},
+       "1:ls:c 2:ls:r x:ls:e"},
+      {"other labels stay running", {step("1", "noot", S::running, K::note), step("x", "ls", S::completed)},
+       "1:noot:r x:ls:c"},
+      {"a known id is replaced in place", {step("1", "ls", S::running), step("1", "ls", S::completed)}, "1:ls:c"},
+  };
+  for (const Case& c : cases) {
+    LiveRun live("chat", "msg");
+    for (const auto& s : c.given) live.upsertStep(s);
+    EXPECT_EQ(shownOf(live.steps()), c.shown) << c.what;
+  }
+}
+
+TEST(LiveRun, TheWorkflowFlagNotifiesOnlyOnChange) {
+  LiveRun live("chat", "msg");
+  EXPECT_FALSE(live.workflow());
+  QSignalSpy spy(&live, &LiveRun::workflowChanged);
+  live.setWorkflow(true);
+  live.setWorkflow(true);
+  EXPECT_TRUE(live.property("workflow").toBool());
+  EXPECT_EQ(spy.count(), 1);
+}
+
 TEST(DocumentProgressText, NamesTheStageAndThePagesWhileRecognising) {
   using P = agent::AgentEvent::DocumentProgress;
   struct Case {

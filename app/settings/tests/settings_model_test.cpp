@@ -417,5 +417,55 @@ TEST(SettingsRules, ComposedPromptAndVoiceChatbotList) {
   EXPECT_EQ(providerFamily("mistral"), "Other");
 }
 
+// The servers and connector types a run connects, from the user's document
+// and the tenant record: a table of the cases that decide them.
+TEST(SettingsRules, TheRunsServersAndConnectorTypesFollowAccessSwitchesAndTheOrganisation) {
+  const auto catalog = chatmodel::loadSettingsCatalog();
+  ASSERT_TRUE(catalog.has_value());
+  struct Case {
+    const char* what;
+    const char* account;
+    const char* tenant;
+    bool access;
+    std::vector<std::string> serverNames, connectorTypes;
+  };
+  const std::string both = R"({"mcpServers":[{"id":"p1","name":"Eigen","url":"https://a.example/mcp"}],)"
+                           R"("mcpIntegrationPreferences":{"enabledConnectors":["google_drive"],)"
+                           R"("enabledEnvironmentMcpServerIds":["o1"]}})";
+  const std::string tenant = R"({"googleWorkspaceDomein":"school.nl","mcpConnectors":{"enabledConnectors":["google_drive"]},)"
+                             R"("mcpServers":[{"id":"o1","connectorId":"c1","name":"Org"}]})";
+  const Case cases[] = {
+      {"access gives both", both.c_str(), tenant.c_str(), true, {"Eigen", "Org"}, {"google_drive"}},
+      {"no access gives nothing", both.c_str(), tenant.c_str(), false, {}, {}},
+      {"local, switched-off and string-enabled personal servers",
+       R"({"mcpServers":[{"name":"L","transport":"stdio"},{"name":"Uit","enabled":false},{"name":"Ja","enabled":"no"},7]})",
+       "{}", true, {"Ja"}, {}},
+      {"an organisation server the organisation switched off, or not chosen",
+       R"({"mcpIntegrationPreferences":{"enabledEnvironmentMcpServerIds":["o1","o2"]}})",
+       R"({"mcpServers":[{"id":"o1","connectorId":"c1","name":"A","enabled":false},{"id":"o2","name":"Zonder"},)"
+       R"({"id":"o3","connectorId":"c3","name":"Niet"}]})",
+       true, {}, {}},
+      {"personal and organisation with one connector: the personal one",
+       R"({"mcpServers":[{"id":"p","connectorId":"c1","name":"Eigen"}],)"
+       R"("mcpIntegrationPreferences":{"enabledEnvironmentMcpServerIds":["o1"]}})",
+       R"({"mcpServers":[{"id":"o1","connectorId":"c1","name":"Org"}]})", true, {"Eigen"}, {}},
+      {"google types need the domain; unknown and dropped types are left out",
+       R"({"mcpIntegrationPreferences":{"enabledConnectors":["google_mail","microsoft_outlook","onbekend","google_drive"]}})",
+       R"({"googleWorkspaceDomein":"  ","mcpConnectors":{"enabledConnectors":["google_mail","microsoft_outlook","onbekend"]}})",
+       true, {}, {"microsoft_outlook"}},
+      {"unexpected shapes count as absent", R"({"mcpServers":"x","mcpIntegrationPreferences":[]})",
+       R"({"mcpServers":{},"mcpConnectors":"y"})", true, {}, {}},
+  };
+  for (const Case& c : cases) {
+    const JSONValue account = JSONValue::parse(c.account);
+    const JSONValue record = JSONValue::parse(c.tenant);
+    std::vector<std::string> names;
+    for (const JSONValue& entry : agentServerEntries(account, record, c.access)) names.push_back(entry.string("name").value_or("?"));
+    EXPECT_EQ(names, c.serverNames) << c.what;
+    EXPECT_EQ(agentConnectorTypes(account, record, catalog, c.access), c.connectorTypes) << c.what;
+  }
+  EXPECT_TRUE(agentConnectorTypes(JSONValue::parse(both), JSONValue::parse(tenant), std::nullopt, true).empty());
+}
+
 }  // namespace
 }  // namespace corvane::settings
