@@ -1,0 +1,391 @@
+#include "admin/shell/admin_organization_model.h"
+
+#include <algorithm>
+
+#include "admin/model/admin_records.h"
+#include "admin/model/native_admin_model.h"
+#include "admin/shell/admin_texts.h"
+#include "admin/values/admin_values.h"
+#include "admin/values/name_based_uuid.h"
+#include "admin/values/organization_values.h"
+#include "corvane/backend/document_database.h"
+#include "corvane/backend/document_snapshot.h"
+#include "corvane/core/uuid.h"
+#include "corvane/foundation/file_failure.h"
+#include "ui/qt_conversions.h"
+
+namespace corvane::app::admin {
+namespace {
+
+using backend::DocumentData;
+using backend::DocumentValue;
+using backend::FieldPath;
+using core::JSONValue;
+
+// The refusal of a save whose record someone else changed since the sheet
+// opened; shown with its own text.
+class RecordChanged final : public Error {
+ public:
+  RecordChanged() : Error("the record changed since the editor opened it") {}
+};
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+std::string stringAt(const DocumentData& data, std::string_view key) {
+  const auto it = data.find(std::string(key));
+  return it != data.end() && it->second.stringValue() ? *it->second.stringValue() : std::string();
+}
+
+void setNested(DocumentData& data, const std::vector<std::string>& pieces, std::size_t at, DocumentValue value) {
+  if (at + 1 == pieces.size()) {
+    data[pieces[at]] = std::move(value);
+    return;
+  }
+  DocumentData child;
+  if (const auto it = data.find(pieces[at]); it != data.end() && it->second.mapValue()) child = *it->second.mapValue();
+  setNested(child, pieces, at + 1, std::move(value));
+  data[pieces[at]] = DocumentValue(std::move(child));
+}
+
+std::vector<std::string> pieces(const std::string& key) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start <= key.size()) {
+    const std::size_t dot = std::min(key.find('.', start), key.size());
+    if (dot > start) out.push_back(key.substr(start, dot - start));
+    start = dot + 1;
+  }
+  return out;
+}
+
+bool hasRole(const NativeAdminModel& model, std::string_view role) { return model.hasRole(role); }
+
+}  // namespace
+
+AdminOrganizationModel::AdminOrganizationModel(NativeAdminModel& model, const AdminTexts& texts, TenantFormSchema form,
+                                               QString pendingSearch, QObject* parent)
+    : QObject(parent), model_(model), texts_(texts), form_(std::move(form)), query_(std::move(pendingSearch)) {}
+
+AdminOrganizationModel::~AdminOrganizationModel() = default;
+
+QString AdminOrganizationModel::title() const { return q(texts_.text(form_.title)); }
+
+void AdminOrganizationModel::setQuery(const QString& query) {
+  if (query == query_) return;
+  query_ = query;
+  Q_EMIT rowsChanged();
+}
+
+QVariantList AdminOrganizationModel::rows() const {
+  QVariantList out;
+  const std::string query = query_.toStdString();
+  for (const auto& record : records_) {
+    const std::string name = adminRecordName(record);
+    const std::string brin = stringAt(record.data, "brinNummer");
+    const std::string abbreviation = stringAt(record.data, "afkorting");
+    if (!adminQueryMatches(query, {name, brin, abbreviation})) continue;
+    out.push_back(QVariantMap{{"id", q(record.id)}, {"name", q(name)}, {"detail", q(isSchools() ? brin : abbreviation)}});
+  }
+  return out;
+}
+
+bool AdminOrganizationModel::canCreate() const {
+  return !isSchools() || hasRole(model_, "badmin") || hasRole(model_, "super");
+}
+
+bool AdminOrganizationModel::busy() const { return model_.busy(); }
+
+void AdminOrganizationModel::modelBusyChanged() {
+  Q_EMIT busyChanged();
+  Q_EMIT editorChanged();
+}
+
+std::vector<AdminManagedRecord> AdminOrganizationModel::fetch(std::stop_token stop) const {
+  model_.ensureAccess();
+  if (form_.id != "scholen" && form_.id != "vakken") throw unavailable("this form has no organisation records");
+  auto query = model_.publishedQuery(form_.id);
+  const auto schools = model_.schools();
+  if (form_.id == "vakken") {
+    const std::string school = model_.schoolID();
+    if (std::none_of(schools.begin(), schools.end(), [&](const AdminSchool& s) { return s.id == school; })) return {};
+    query = std::move(query).whereEqualTo(FieldPath("schoolRef"),
+                                          DocumentValue(backend::DocumentReference{model_.db().name(), "scholen/" + school}));
+  }
+  query = std::move(query).orderBy(FieldPath(isSchools() ? "naam" : "order"));
+  const auto found = model_.db().query(query, backend::Source::server, stop);
+  model_.ensureAccess();
+  const bool everySchool = hasRole(model_, "badmin") || hasRole(model_, "super");
+  std::vector<AdminManagedRecord> out;
+  for (const auto& document : found.documents) {
+    if (!document.exists()) continue;
+    if (isSchools() && !everySchool &&
+        std::none_of(schools.begin(), schools.end(), [&](const AdminSchool& s) { return s.id == document.id(); }))
+      continue;
+    out.push_back(AdminManagedRecord{document.id(), *document.data});
+  }
+  return out;
+}
+
+void AdminOrganizationModel::load() {
+  loading_ = true;
+  const int generation = ++loadGeneration_;
+  Q_EMIT rowsChanged();
+  jobs_.run(
+      this, [this](std::stop_token stop) { return fetch(stop); },
+      [this, generation](std::vector<AdminManagedRecord> records) {
+        if (generation != loadGeneration_) return;
+        records_ = std::move(records);
+        loadError_.clear();
+        loading_ = false;
+        Q_EMIT rowsChanged();
+      },
+      [this, generation](std::exception_ptr error) {
+        if (generation != loadGeneration_) return;
+        records_.clear();
+        loadError_ = q(foundation::nativeErrorMessage(error));
+        loading_ = false;
+        Q_EMIT rowsChanged();
+      });
+}
+
+void AdminOrganizationModel::openRecord(const QString& id) {
+  const auto it = std::find_if(records_.begin(), records_.end(), [&](const auto& r) { return r.id == id.toStdString(); });
+  if (it == records_.end()) return;
+  editing_ = *it;
+  values_.clear();
+  dirty_.clear();
+  leave_ = false;
+  editorError_.clear();
+  model_.setError(std::nullopt);
+  model_.setNotice(std::nullopt);
+  const JSONValue record = backend::documentDataToJSON(it->data);
+  for (const auto& field : form_.fields) values_[field.key] = editorInitialText(field, record);
+  Q_EMIT editorOpened();
+  Q_EMIT editorChanged();
+}
+
+void AdminOrganizationModel::openNew() {
+  if (!canCreate()) return;
+  editing_ = AdminManagedRecord{};
+  values_.clear();
+  dirty_.clear();
+  leave_ = false;
+  editorError_.clear();
+  model_.setError(std::nullopt);
+  model_.setNotice(std::nullopt);
+  for (const auto& field : form_.fields) values_[field.key] = editorInitialText(field, JSONValue::object());
+  Q_EMIT editorOpened();
+  Q_EMIT editorChanged();
+}
+
+QString AdminOrganizationModel::editorTitle() const {
+  if (!editing_) return {};
+  if (!editing_->id.empty()) return q(adminRecordName(*editing_));
+  return q(texts_.text(isSchools() ? "FORMS.NEW_SCHOOL" : "ADMIN.VAKKEN.NEW_VAK"));
+}
+
+QVariantList AdminOrganizationModel::editorFields() const {
+  QVariantList out;
+  if (!editing_) return out;
+  const bool existing = !editing_->id.empty();
+  for (const auto& field : form_.fields) {
+    const std::string text = values_.contains(field.key) ? values_.at(field.key) : std::string();
+    QVariantList options;
+    if (field.options)
+      for (const auto& option : *field.options) options.push_back(QVariantMap{{"value", q(option.value)}, {"label", q(option.label)}});
+    out.push_back(QVariantMap{{"key", q(field.key)},
+                              {"label", q(texts_.text(field.label))},
+                              {"kind", q(field.kind)},
+                              {"text", q(text)},
+                              {"valid", editorFieldIsValid(field, text, existing, dirty_.contains(field.key))},
+                              {"options", options}});
+  }
+  return out;
+}
+
+bool AdminOrganizationModel::fieldValid(const QString& key) const {
+  if (!editing_) return false;
+  const std::string k = key.toStdString();
+  for (const auto& field : form_.fields)
+    if (field.key == k)
+      return editorFieldIsValid(field, values_.contains(k) ? values_.at(k) : std::string(), !editing_->id.empty(),
+                                dirty_.contains(k));
+  return false;
+}
+
+bool AdminOrganizationModel::canSave() const {
+  if (!editing_ || model_.busy()) return false;
+  const bool existing = !editing_->id.empty();
+  if (existing && dirty_.empty()) return false;
+  for (const auto& field : form_.fields) {
+    const std::string text = values_.contains(field.key) ? values_.at(field.key) : std::string();
+    if (!editorFieldIsValid(field, text, existing, dirty_.contains(field.key))) return false;
+  }
+  return true;
+}
+
+void AdminOrganizationModel::setFieldText(const QString& key, const QString& text) {
+  if (!editing_ || model_.busy()) return;
+  const std::string k = key.toStdString();
+  if (std::none_of(form_.fields.begin(), form_.fields.end(), [&](const TenantFormField& f) { return f.key == k; })) return;
+  values_[k] = text.toStdString();
+  dirty_.insert(k);
+  ++revision_;
+  Q_EMIT editorChanged();
+}
+
+void AdminOrganizationModel::write(const AdminManagedRecord& initial, const JSONValue& values, std::stop_token stop) const {
+  model_.ensureAccess();
+  for (const auto& [key, value] : *values.objectValue())
+    if (std::none_of(form_.fields.begin(), form_.fields.end(), [&](const TenantFormField& f) { return f.key == key; }))
+      throw unavailable("a value outside the form");
+  const auto schools = model_.schools();
+  const bool board = hasRole(model_, "badmin") || hasRole(model_, "super");
+  const bool known = [&] {
+    const std::string wanted = isSchools() ? initial.id : model_.schoolID();
+    return std::any_of(schools.begin(), schools.end(), [&](const AdminSchool& s) { return s.id == wanted; });
+  }();
+  if (isSchools() ? !(board || (!initial.id.empty() && known)) : !known)
+    throw unavailable("no right to this school");
+  auto& db = model_.db();
+  const backend::DocumentReference school{db.name(), "scholen/" + model_.schoolID()};
+
+  if (!initial.id.empty()) {
+    GuardedWrite change{backend::DocumentPath::fromSegments({form_.id, initial.id})};
+    change.schema = form_.schema;
+    change.identity = {{FieldPath("_fl_meta_.env"), DocumentValue("production")},
+                       {FieldPath("_fl_meta_.status"), DocumentValue("publish")}};
+    if (!isSchools()) change.identity.emplace_back(FieldPath("schoolRef"), DocumentValue(school));
+    for (const auto& [key, value] : *values.objectValue()) {
+      const auto* loaded = backend::storedField(initial.data, FieldPath(key));
+      change.expected.push_back(
+          FieldExpectation{FieldPath(key), loaded ? *loaded : DocumentValue(), ExpectationKind::exact});
+      change.changes.emplace_back(FieldPath(key), DocumentValue::fromJSON(value));
+    }
+    try {
+      model_.guardedWrite(db, change, stop);
+    } catch (const foundation::FileFailure&) {
+      // Tell a record someone else changed apart from the other refusals.
+      const auto stored = db.get(change.path, backend::Source::server);
+      if (stored.exists())
+        for (const auto& expectation : change.expected) {
+          const auto* now = backend::storedField(*stored.data, expectation.field);
+          const DocumentValue current = now ? *now : DocumentValue();
+          if (!(current == expectation.value)) throw RecordChanged();
+        }
+      throw;
+    }
+  } else {
+    std::string id;
+    if (isSchools()) {
+      const auto* brin = values.member("brinNummer");
+      id = adminNameBasedID((brin && brin->isString() ? *brin->stringValue() : std::string()) + model_.tenantKey());
+    } else {
+      id = core::randomUuid();
+    }
+    DocumentData data;
+    for (const auto& [key, value] : *values.objectValue()) {
+      const auto path = pieces(key);
+      if (!path.empty()) setNested(data, path, 0, DocumentValue::fromJSON(value));
+    }
+    data["id"] = DocumentValue(id);
+    if (isSchools()) {
+      data["leerlingen"] = DocumentValue(DocumentValue::Array{});
+      data["medewerkers"] = DocumentValue(DocumentValue::Array{});
+    } else {
+      data["schoolRef"] = DocumentValue(school);
+      if (stringAt(data, "afkorting").empty()) data["afkorting"] = DocumentValue(nameInitials(stringAt(data, "naam")));
+    }
+    DocumentValue::Map meta{{"createdBy", DocumentValue(model_.uid())},
+                            {"env", DocumentValue("production")},
+                            {"locale", DocumentValue(model_.tenantKey())},
+                            {"schema", DocumentValue(form_.id)},
+                            {"schemaType", DocumentValue("collection")},
+                            {"status", DocumentValue("publish")},
+                            {"docId", DocumentValue(id)},
+                            {"fl_id", DocumentValue(id)},
+                            {"createdDate", DocumentValue::serverTimestamp()},
+                            {"lastModifiedDate", DocumentValue::serverTimestamp()}};
+    data["_fl_meta_"] = DocumentValue(std::move(meta));
+    data["vervaltOp"] = DocumentValue();
+    model_.ensureAccess();
+    model_.createIfAbsent(db, backend::DocumentPath::fromSegments({form_.id, id}), std::move(data), stop);
+  }
+  model_.ensureAccess();
+}
+
+void AdminOrganizationModel::save() {
+  if (!canSave()) return;
+  // One operation at a time per model.
+  if (model_.busy()) return;
+  model_.setBusy(true);
+  model_.setError(std::nullopt);
+  model_.setNotice(std::nullopt);
+  const bool existing = !editing_->id.empty();
+  const JSONValue values = editorSaveValues(form_, values_, existing, dirty_);
+  const AdminManagedRecord initial = *editing_;
+  jobs_.run(
+      this,
+      [this, initial, values](std::stop_token stop) {
+        write(initial, values, stop);
+        return true;
+      },
+      [this](bool) {
+        if (isSchools()) model_.setLoaded(false);
+        model_.setNotice(texts_.text("ADMIN.CHANGES_SAVED"));
+        model_.setBusy(false);
+        closeEditor();
+        Q_EMIT saved();
+        load();
+      },
+      [this](std::exception_ptr error) {
+        std::string message;
+        try {
+          std::rethrow_exception(error);
+        } catch (const RecordChanged&) {
+          message = texts_.text("ADMIN.RECORD_CHANGED");
+        } catch (const AccountLoadFailure&) {
+          message = texts_.text("ADMIN.NO_ACCESS");
+        } catch (...) {
+          message = foundation::nativeErrorMessage(std::current_exception());
+        }
+        // The sheet stays open with what was typed.
+        editorError_ = q(message);
+        model_.setError(message);
+        model_.setBusy(false);
+        Q_EMIT editorChanged();
+      });
+}
+
+void AdminOrganizationModel::closeEditor() {
+  editing_.reset();
+  values_.clear();
+  dirty_.clear();
+  leave_ = false;
+  editorError_.clear();
+  Q_EMIT editorOpened();
+  Q_EMIT editorChanged();
+}
+
+void AdminOrganizationModel::cancelEditor() {
+  if (!editing_ || model_.busy()) return;
+  if (!dirty_.empty()) {
+    leave_ = true;
+    Q_EMIT editorChanged();
+    return;
+  }
+  closeEditor();
+  load();
+}
+
+void AdminOrganizationModel::confirmLeave() {
+  closeEditor();
+  load();
+}
+
+void AdminOrganizationModel::stayInEditor() {
+  leave_ = false;
+  Q_EMIT editorChanged();
+}
+
+}  // namespace corvane::app::admin

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+
+#include "admin/model/admin_types.h"
+#include "admin/shell/admin_jobs.h"
+#include "admin/values/tenant_forms.h"
+
+namespace corvane::app::admin {
+
+class NativeAdminModel;
+class AdminTexts;
+
+// The records screen of one organisation form (the schools of the tenant,
+// the subjects of the selected school) and its editor sheet. Records are
+// read and written on threads of their own through the administration
+// model; every save is its guarded write, so a record someone else changed
+// since the sheet opened is refused and nothing is written.
+class AdminOrganizationModel final : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString formID READ formID CONSTANT)
+  Q_PROPERTY(QString title READ title CONSTANT)
+  Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY rowsChanged)
+  Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+  Q_PROPERTY(bool loading READ loading NOTIFY rowsChanged)
+  Q_PROPERTY(QString loadError READ loadError NOTIFY rowsChanged)
+  Q_PROPERTY(bool showsEmpty READ showsEmpty NOTIFY rowsChanged)
+  Q_PROPERTY(bool canCreate READ canCreate CONSTANT)
+  Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+  Q_PROPERTY(bool editorOpen READ editorOpen NOTIFY editorChanged)
+  Q_PROPERTY(QString editorTitle READ editorTitle NOTIFY editorChanged)
+  // Made when the sheet opens; typing does not remake the rows.
+  Q_PROPERTY(QVariantList editorFields READ editorFields NOTIFY editorOpened)
+  Q_PROPERTY(int revision READ revision NOTIFY editorChanged)
+  Q_PROPERTY(bool canSave READ canSave NOTIFY editorChanged)
+  Q_PROPERTY(bool leaveAsked READ leaveAsked NOTIFY editorChanged)
+  Q_PROPERTY(QString editorError READ editorError NOTIFY editorChanged)
+
+ public:
+  // `model`, `texts` and `jobs` outlive this object (the workspace owns all).
+  AdminOrganizationModel(NativeAdminModel& model, const AdminTexts& texts, TenantFormSchema form,
+                         QString pendingSearch, QObject* parent = nullptr);
+  ~AdminOrganizationModel() override;
+
+  QString formID() const { return QString::fromStdString(form_.id); }
+  QString title() const;
+  QString query() const { return query_; }
+  void setQuery(const QString& query);
+  QVariantList rows() const;
+  bool loading() const { return loading_; }
+  QString loadError() const { return loadError_; }
+  bool showsEmpty() const { return !loading_ && loadError_.isEmpty() && records_.empty(); }
+  bool canCreate() const;
+  bool busy() const;
+
+  bool editorOpen() const { return editing_.has_value(); }
+  QString editorTitle() const;
+  QVariantList editorFields() const;
+  bool canSave() const;
+  int revision() const { return revision_; }
+  Q_INVOKABLE bool fieldValid(const QString& key) const;
+  bool leaveAsked() const { return leave_; }
+  QString editorError() const { return editorError_; }
+
+  Q_INVOKABLE void load();
+  Q_INVOKABLE void openRecord(const QString& id);
+  Q_INVOKABLE void openNew();
+  Q_INVOKABLE void setFieldText(const QString& key, const QString& text);
+  Q_INVOKABLE void save();
+  // Closes at once without changes, else asks first (leaveAsked).
+  Q_INVOKABLE void cancelEditor();
+  Q_INVOKABLE void confirmLeave();
+  Q_INVOKABLE void stayInEditor();
+
+  // The model's busy flag changed (the workspace forwards it).
+  void modelBusyChanged();
+
+ Q_SIGNALS:
+  void rowsChanged();
+  void busyChanged();
+  void editorChanged();
+  void editorOpened();
+  // A save went through: the workspace shows the model's notice.
+  void saved();
+
+ private:
+  std::vector<AdminManagedRecord> fetch(std::stop_token stop) const;
+  void write(const AdminManagedRecord& initial, const core::JSONValue& values, std::stop_token stop) const;
+  void closeEditor();
+  bool isSchools() const { return form_.id == "scholen"; }
+
+  NativeAdminModel& model_;
+  const AdminTexts& texts_;
+  TenantFormSchema form_;
+  QString query_;
+  std::vector<AdminManagedRecord> records_;
+  bool loading_ = true;
+  QString loadError_;
+  int loadGeneration_ = 0;
+
+  std::optional<AdminManagedRecord> editing_;
+  std::map<std::string, std::string> values_;
+  std::set<std::string> dirty_;
+  bool leave_ = false;
+  QString editorError_;
+  int revision_ = 0;
+
+  AdminJobs jobs_;  // last: joined before the rest goes
+};
+
+}  // namespace corvane::app::admin

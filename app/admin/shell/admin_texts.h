@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "corvane/core/json_value.h"
+#include "corvane/foundation/translation_catalogs.h"
+
+namespace corvane::app::admin {
+
+// The administration's "Admin" string table in one language (Dutch when
+// the language has none), then the application's catalogues, then the key.
+class AdminTexts {
+ public:
+  explicit AdminTexts(std::string language);
+  std::string text(std::string_view key, const foundation::TextParams& params = {}) const;
+  const std::string& language() const noexcept { return language_; }
+
+  // The bundled resource of that name (":/Corvane/Admin/<name>"); empty when
+  // it is missing.
+  static std::string resource(std::string_view name);
+
+ private:
+  std::string language_;
+  core::JSONValue table_;
+  core::JSONValue fallback_;
+};
+
+}  // namespace corvane::app::admin

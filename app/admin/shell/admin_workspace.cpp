@@ -1,0 +1,474 @@
+#include "admin/shell/admin_workspace.h"
+
+#include <algorithm>
+
+#include "admin/model/admin_records.h"
+#include "admin/model/admin_services.h"
+#include "admin/shell/admin_organization_model.h"
+#include "admin/values/admin_text.h"
+#include "corvane/backend/backend.h"
+#include "corvane/backend/document_database.h"
+#include "corvane/foundation/file_failure.h"
+#include "ui/gui_tasks.h"
+
+namespace corvane::app::admin {
+namespace {
+
+using backend::DocumentValue;
+using backend::FieldPath;
+using core::JSONValue;
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+std::string_view areaIcon(AdminArea area) {
+  switch (area) {
+    case AdminArea::registratie:
+    case AdminArea::centralCustomers:
+      return "building.2";
+    case AdminArea::deelnemers:
+      return "person.2";
+    case AdminArea::contentLeren:
+    case AdminArea::centralContent:
+      return "graduationcap";
+    case AdminArea::aiControles:
+      return "brain";
+    case AdminArea::kosten:
+    case AdminArea::centralFinance:
+      return "eurosign.circle";
+    case AdminArea::veiligheidPrivacy:
+    case AdminArea::centralSystem:
+      return "lock.shield";
+    case AdminArea::maatwerkModules:
+      return "puzzlepiece.extension";
+  }
+  return "";
+}
+
+// The collection whose published records a route's panel counts.
+std::optional<std::string> countedCollection(AdminRoute route) {
+  switch (route) {
+    case AdminRoute::medewerkers:
+    case AdminRoute::leerlingen:
+    case AdminRoute::scholen:
+    case AdminRoute::groepen:
+    case AdminRoute::lesgroepen:
+    case AdminRoute::vakken:
+    case AdminRoute::lessen:
+    case AdminRoute::assistenten:
+    case AdminRoute::documentatie:
+    case AdminRoute::videos:
+      return std::string(rawValue(route));
+    default:
+      return std::nullopt;
+  }
+}
+
+std::string lowerTrimmed(const QString& text) { return lowerCased(trimmedWhitespace(text.toStdString())); }
+
+std::string typeIcon(const std::string& type) {
+  if (type == "school") return "building.columns";
+  if (type == "board") return "building.2";
+  if (type == "employee") return "person.text.rectangle";
+  return "person";
+}
+
+struct TenantData {
+  std::vector<AdminSchool> schools;
+  std::map<AdminRoute, std::int64_t> counts;
+  std::int64_t budgetAlerts = 0;
+  std::optional<std::vector<session::LoginTenant>> tenants;
+};
+
+}  // namespace
+
+AdminWorkspace::AdminWorkspace(Setup setup, QObject* parent)
+    : QObject(parent), setup_(std::move(setup)), texts_(setup_.language) {
+  forms_ = decodeTenantForms(AdminTexts::resource("AdminForms.json"));
+  const std::string authTenant =
+      setup_.context.tenant.tenantId.empty() ? std::string(NativeAdminModel::kCentralTenant) : setup_.context.tenant.tenantId;
+  services_ = std::make_unique<BackendAdminServices>(
+      *setup_.backend, *setup_.gateway,
+      [authTenant]() -> std::optional<std::string> {
+        if (authTenant == NativeAdminModel::kCentralTenant) return std::nullopt;
+        return authTenant;
+      },
+      [language = setup_.language] { return language; }, std::string(foundation::rawValue(setup_.edition)));
+  searchDelay_.setSingleShot(true);
+  searchDelay_.setInterval(350);
+  connect(&searchDelay_, &QTimer::timeout, this, [this] { runSearch(searchGeneration_); });
+  root_ = makeModel(setup_.context.tenant);
+  adopt(root_);
+}
+
+AdminWorkspace::~AdminWorkspace() {
+  if (organization_) delete organization_.data();
+}
+
+std::shared_ptr<NativeAdminModel> AdminWorkspace::makeModel(session::LoginTenant tenant) {
+  const std::string authTenant =
+      setup_.context.tenant.tenantId.empty() ? std::string(NativeAdminModel::kCentralTenant) : setup_.context.tenant.tenantId;
+  auto model = std::make_shared<NativeAdminModel>(*services_, std::move(tenant), setup_.context.identity,
+                                                  setup_.context.session, authTenant);
+  // Told on the thread that changed it; the views hear it on theirs.
+  model->setObserver([this](NativeAdminModel::Field field) {
+    postQueued(this, [this, field] {
+      Q_EMIT messagesChanged();
+      if (field == NativeAdminModel::Field::busy && organization_) organization_->modelBusyChanged();
+    });
+  });
+  return model;
+}
+
+void AdminWorkspace::adopt(std::shared_ptr<NativeAdminModel> model) {
+  model_ = std::move(model);
+  models_.push_back(model_);
+  audience_ = audienceFor(*model_);
+  counts_.clear();
+  budgetAlerts_ = 0;
+  setSelection(std::nullopt);
+  Q_EMIT tenantChanged();
+  Q_EMIT sectionsChanged();
+  Q_EMIT messagesChanged();
+  loadTenantData();
+  restartSearch();
+}
+
+AdminAudience AdminWorkspace::audienceFor(const NativeAdminModel& model) const {
+  AdminAudience audience;
+  audience.claims = setup_.context.claims.isObject() ? setup_.context.claims : JSONValue::object();
+  audience.tenant = model.tenantKey();
+  audience.brand = setup_.edition;
+  if (setup_.context.session.permissions) audience.permission = backend::documentDataToJSON(*setup_.context.session.permissions);
+  const JSONValue tenant = backend::documentDataToJSON(setup_.context.session.tenant);
+  if (model.tenantKey() == setup_.context.tenant.tenant) {
+    audience.allowsSchoolBranding = tenant.flag("allowSchoolBranding").value_or(false);
+    audience.direverAllowed = tenant.flag("direverAllowed").value_or(false);
+    audience.invoiceAvailable = tenant.flag("invoiceAvailable").value_or(false);
+  }
+  return audience;
+}
+
+void AdminWorkspace::loadTenantData() {
+  const int generation = ++dataGeneration_;
+  std::shared_ptr<NativeAdminModel> model = model_;
+  std::vector<AdminRoute> counted;
+  for (const auto& [area, panels] : adminSections(audience_))
+    for (const auto& panel : panels)
+      if (!uncountedRoutes().contains(panel.route)) counted.push_back(panel.route);
+  const bool mayList = canSwitchTenant();
+  const bool budgets = setup_.edition == foundation::DesktopBrand::school && model->tenantKey() != "default";
+  jobs_.run(
+      this,
+      [model, counted, mayList, budgets, session = setup_.context.session](std::stop_token stop) {
+        model->ensureAccess();
+        TenantData data;
+        std::vector<AdminSchool> schools;
+        const auto found = model->db().query(model->publishedQuery("scholen").orderBy(FieldPath("naam")),
+                                             backend::Source::server, stop);
+        for (const auto& document : found.documents) schools.push_back(adminSchool(document));
+        data.schools = visibleSchools(schools, model->identity().roles, session.allSchoolIDs);
+        for (const AdminRoute route : counted) {
+          if (route == AdminRoute::accounts) {
+            data.counts[route] = model->global().count(
+                backend::Query(backend::CollectionPath("accounts")).whereEqualTo(FieldPath("tenant"), DocumentValue(model->tenantKey())),
+                stop);
+          } else if (const auto collection = countedCollection(route)) {
+            data.counts[route] = model->db().count(model->publishedQuery(*collection), stop);
+          }
+        }
+        if (budgets) {
+          try {
+            const auto report = model->services().call("getSchoolBudgetReport", JSONValue::object({{"tenant", model->tenantKey()}}),
+                                                        std::nullopt, stop);
+            if (const auto* alerts = report.member("alerts"); alerts && alerts->isArray())
+              for (const auto& alert : *alerts->arrayValue())
+                if (!(alert.isObject() && alert.flag("seen") == true)) ++data.budgetAlerts;
+          } catch (const std::exception&) {
+            data.budgetAlerts = 0;
+          }
+        }
+        if (mayList) {
+          std::vector<session::LoginTenant> tenants;
+          const auto listed = model->global().query(backend::Query(backend::CollectionPath("tenants"))
+                                                        .whereEqualTo(FieldPath("_fl_meta_.status"), DocumentValue("publish")),
+                                                    backend::Source::server, stop);
+          for (const auto& document : listed.documents)
+            if (auto tenant = adminTenant(document)) tenants.push_back(std::move(*tenant));
+          sortByTitle(tenants);
+          data.tenants = std::move(tenants);
+        }
+        model->ensureAccess();
+        return data;
+      },
+      [this, generation, model](TenantData data) {
+        if (generation != dataGeneration_) return;
+        const std::string selected = model->schoolID();
+        const bool stillThere = std::any_of(data.schools.begin(), data.schools.end(),
+                                            [&](const AdminSchool& s) { return s.id == selected; });
+        model->setSchools(data.schools);
+        if (!stillThere) {
+          const auto own = setup_.context.session.schoolID;
+          const bool ownThere = own && std::any_of(data.schools.begin(), data.schools.end(),
+                                                   [&](const AdminSchool& s) { return s.id == *own; });
+          model->setSchoolID(ownThere ? *own : (data.schools.empty() ? std::string() : data.schools.front().id));
+        }
+        model->setLoaded(true);
+        counts_ = std::move(data.counts);
+        budgetAlerts_ = data.budgetAlerts;
+        if (data.tenants) {
+          tenants_ = std::move(*data.tenants);
+          Q_EMIT tenantsChanged();
+        }
+        if (!tenantError_.isEmpty()) {
+          tenantError_.clear();
+          Q_EMIT tenantErrorChanged();
+        }
+        Q_EMIT sectionsChanged();
+      },
+      [this, generation](std::exception_ptr error) {
+        if (generation != dataGeneration_) return;
+        tenantError_ = q(foundation::nativeErrorMessage(error));
+        Q_EMIT tenantErrorChanged();
+      });
+}
+
+std::vector<AdminSection> AdminWorkspace::visibleSections() const {
+  auto sections = adminSections(audience_);
+  const std::string wanted = lowerTrimmed(query_);
+  if (wanted.empty()) return sections;
+  std::vector<AdminSection> out;
+  for (auto& [area, panels] : sections) {
+    const bool areaMatches = lowerCased(texts_.text(titleKey(area))).find(wanted) != std::string::npos;
+    std::vector<AdminPanel> kept;
+    for (auto& panel : panels)
+      if (areaMatches || lowerCased(texts_.text(panel.titleKey)).find(wanted) != std::string::npos)
+        kept.push_back(std::move(panel));
+    if (!kept.empty()) out.emplace_back(area, std::move(kept));
+  }
+  return out;
+}
+
+QVariantList AdminWorkspace::sections() const {
+  QVariantList out;
+  for (const auto& [area, panels] : visibleSections()) {
+    QVariantList tiles;
+    for (const auto& panel : panels) {
+      const auto count = counts_.find(panel.route);
+      tiles.push_back(QVariantMap{
+          {"route", q(rawValue(panel.route))},
+          {"title", q(texts_.text(panel.titleKey))},
+          {"description", q(texts_.text(panel.descriptionKey))},
+          {"icon", q(panel.systemImage)},
+          {"count", count == counts_.end() ? QVariant() : QVariant(static_cast<qlonglong>(count->second))},
+          {"alerts", panel.route == AdminRoute::chats ? static_cast<qlonglong>(budgetAlerts_) : 0LL},
+      });
+    }
+    out.push_back(QVariantMap{{"id", q(rawValue(area))},
+                              {"title", q(texts_.text(titleKey(area)))},
+                              {"icon", q(areaIcon(area))},
+                              {"panels", tiles}});
+  }
+  return out;
+}
+
+void AdminWorkspace::setQuery(const QString& query) {
+  if (query == query_) return;
+  query_ = query;
+  Q_EMIT queryChanged();
+  Q_EMIT sectionsChanged();
+  restartSearch();
+}
+
+bool AdminWorkspace::showsEmptyState() const { return !showsResults() && visibleSections().empty(); }
+
+QString AdminWorkspace::emptyStateText() const {
+  if (query_.isEmpty()) return q(texts_.text("ADMIN.EMPTY_SEARCH_NONE"));
+  return q(texts_.text("ADMIN.EMPTY_SEARCH", {{"query", query_.toStdString()}}));
+}
+
+QString AdminWorkspace::selection() const { return selection_ ? q(rawValue(*selection_)) : QString(); }
+
+QString AdminWorkspace::selectionTitle() const {
+  if (!selection_) return q(texts_.text("ADMIN.OVERVIEW"));
+  if (const auto panel = adminPanelFor(*selection_, audience_)) return q(texts_.text(panel->titleKey));
+  return q(rawValue(*selection_));
+}
+
+QString AdminWorkspace::screen() const {
+  if (!selection_) return QStringLiteral("overview");
+  return organization_ ? QStringLiteral("organization") : QStringLiteral("unavailable");
+}
+
+QObject* AdminWorkspace::organization() const { return organization_.data(); }
+
+void AdminWorkspace::setSelection(std::optional<AdminRoute> route) {
+  if (route == selection_) return;
+  selection_ = route;
+  path_.clear();
+  if (organization_) organization_->deleteLater();
+  organization_.clear();
+  if (route && (*route == AdminRoute::scholen || *route == AdminRoute::vakken)) {
+    if (auto form = formWithID(forms_, rawValue(*route))) {
+      QString pending;
+      if (const auto it = pendingSearch_.find(*route); it != pendingSearch_.end()) {
+        pending = q(it->second);
+        pendingSearch_.erase(it);
+      }
+      organization_ = new AdminOrganizationModel(*model_, texts_, std::move(*form), pending, this);
+      connect(organization_.data(), &AdminOrganizationModel::saved, this, [this] { loadTenantData(); });
+      organization_->load();
+    }
+  }
+  Q_EMIT selectionChanged();
+}
+
+void AdminWorkspace::select(const QString& route) { setSelection(adminRouteFromRawValue(route.toStdString())); }
+void AdminWorkspace::showOverview() { setSelection(std::nullopt); }
+
+QString AdminWorkspace::tenantTitle() const {
+  const auto& tenant = model_->tenant();
+  return q(tenant.titel.empty() ? tenant.tenant : tenant.titel);
+}
+
+QVariantList AdminWorkspace::tenants() const {
+  QVariantList out;
+  for (const auto& tenant : tenants_)
+    out.push_back(QVariantMap{{"key", q(tenant.tenant)}, {"title", q(tenant.titel.empty() ? tenant.tenant : tenant.titel)}});
+  return out;
+}
+
+bool AdminWorkspace::canSwitchTenant() const {
+  return root_->hasRole("super") && root_->tenantKey() == NativeAdminModel::kCentralTenant;
+}
+
+void AdminWorkspace::switchTenant(const QString& key) {
+  if (!canSwitchTenant() || key.toStdString() == model_->tenantKey()) return;
+  const auto it = std::find_if(tenants_.begin(), tenants_.end(), [&](const auto& t) { return t.tenant == key.toStdString(); });
+  if (it == tenants_.end()) {
+    tenantError_ = q(foundation::nativeErrorMessage(std::make_exception_ptr(unavailable("no such tenant"))));
+    Q_EMIT tenantErrorChanged();
+    return;
+  }
+  adopt(key.toStdString() == root_->tenantKey() ? root_ : makeModel(*it));
+}
+
+QString AdminWorkspace::modelError() const { return q(model_->error().value_or("")); }
+QString AdminWorkspace::modelNotice() const { return q(model_->notice().value_or("")); }
+
+bool AdminWorkspace::searchOffered() const { return audience_.isCentral() || audience_.isAdmin(); }
+
+bool AdminWorkspace::showsResults() const {
+  return searchOffered() && graphemeCount(lowerTrimmed(query_)) >= 2;
+}
+
+QVariantList AdminWorkspace::hits() const {
+  QVariantList out;
+  for (const auto& hit : hits_) {
+    const std::string type = texts_.text("ADMIN.GLOBAL_SEARCH.TYPES." + upperCased(hit.type));
+    std::string second = type;
+    if (!hit.context.empty()) second = second.empty() ? hit.context : second + " \u00b7 " + hit.context;
+    out.push_back(QVariantMap{{"identity", q(hit.identity())},
+                              {"label", q(hit.label)},
+                              {"detail", q(second)},
+                              {"icon", q(typeIcon(hit.type))}});
+  }
+  return out;
+}
+
+std::string AdminWorkspace::searchKey() const {
+  return lowerTrimmed(query_) + "#" + std::to_string(retry_) + "#" + model_->tenantKey();
+}
+
+void AdminWorkspace::restartSearch() {
+  const std::string key = searchKey();
+  if (key == runKey_) return;
+  runKey_ = key;
+  ++searchGeneration_;
+  searchDelay_.stop();
+  if (!showsResults()) {
+    hits_.clear();
+    searching_ = false;
+    searchFailed_ = false;
+    Q_EMIT searchChanged();
+    return;
+  }
+  searching_ = true;
+  searchFailed_ = false;
+  Q_EMIT searchChanged();
+  // Typing starts one call once the text has stood still.
+  searchDelay_.start();
+}
+
+void AdminWorkspace::runSearch(int generation) {
+  if (generation != searchGeneration_) return;
+  std::shared_ptr<NativeAdminModel> model = model_;
+  const std::string text = lowerTrimmed(query_);
+  jobs_.run(
+      this,
+      [model, text](std::stop_token stop) {
+        return adminSearchHits(model->services().call(
+            "searchAdminDirectoryFn", JSONValue::object({{"query", text}, {"tenant", model->tenantKey()}}), std::nullopt, stop));
+      },
+      [this, generation](std::vector<AdminSearchHit> hits) {
+        if (generation != searchGeneration_) return;  // a newer text took over
+        hits_ = std::move(hits);
+        searching_ = false;
+        Q_EMIT searchChanged();
+      },
+      [this, generation](std::exception_ptr) {
+        if (generation != searchGeneration_) return;
+        hits_.clear();
+        searchFailed_ = true;
+        searching_ = false;
+        Q_EMIT searchChanged();
+      });
+}
+
+void AdminWorkspace::retrySearch() {
+  ++retry_;
+  restartSearch();
+}
+
+void AdminWorkspace::openHit(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= hits_.size()) return;
+  open(hits_[static_cast<std::size_t>(index)]);
+}
+
+void AdminWorkspace::open(const AdminSearchHit& hit) {
+  if (hit.type == "board") {
+    setSelection(AdminRoute::klanten);
+    return;
+  }
+  const auto route = adminRouteFromRawValue(adminSearchHitRoute(hit));
+  if (!route || !hit.targetTenant) return;
+  if (*hit.targetTenant != model_->tenantKey()) {
+    if (!canSwitchTenant()) return;
+    const auto it = std::find_if(tenants_.begin(), tenants_.end(), [&](const auto& t) { return t.tenant == *hit.targetTenant; });
+    if (it == tenants_.end()) return;
+    switchTenant(q(it->tenant));
+    if (*hit.targetTenant != model_->tenantKey()) return;
+  }
+  pendingSearch_[*route] = hit.searchValue;
+  if (selection_ == route) setSelection(std::nullopt);
+  setSelection(route);
+}
+
+QString AdminWorkspace::text(const QString& key, const QVariantMap& params) const {
+  foundation::TextParams values;
+  for (auto it = params.begin(); it != params.end(); ++it) values[it.key().toStdString()] = it.value().toString().toStdString();
+  return q(texts_.text(key.toStdString(), values));
+}
+
+AdminHub& AdminHub::shared() {
+  static AdminHub hub;
+  return hub;
+}
+
+void AdminHub::setWorkspace(AdminWorkspace* workspace) {
+  if (workspace_ == workspace) return;
+  workspace_ = workspace;
+  Q_EMIT workspaceChanged();
+}
+
+}  // namespace corvane::app::admin

@@ -1,0 +1,182 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QVariantList>
+
+#include "admin/model/native_admin_model.h"
+#include "admin/shell/admin_directory.h"
+#include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_texts.h"
+#include "admin/values/admin_route.h"
+#include "admin/values/tenant_forms.h"
+#include "session/signed_in_context.h"
+
+namespace corvane::foundation {
+class FunctionGateway;
+}
+namespace corvane::backend {
+class Backend;
+}
+
+namespace corvane::app::admin {
+
+class AdminOrganizationModel;
+
+// The administration area of one window: the administration model of the
+// tenant being administered, who is looking, the overview's tiles and
+// their filter, the directory search, the selected route and its panel, and
+// the switch to another tenant for platform administrators.
+class AdminWorkspace final : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QVariantList sections READ sections NOTIFY sectionsChanged)
+  Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
+  Q_PROPERTY(bool showsEmptyState READ showsEmptyState NOTIFY sectionsChanged)
+  Q_PROPERTY(QString emptyStateText READ emptyStateText NOTIFY sectionsChanged)
+  Q_PROPERTY(QString selection READ selection NOTIFY selectionChanged)
+  Q_PROPERTY(QString selectionTitle READ selectionTitle NOTIFY selectionChanged)
+  Q_PROPERTY(QString screen READ screen NOTIFY selectionChanged)
+  Q_PROPERTY(QObject* organization READ organization NOTIFY selectionChanged)
+  Q_PROPERTY(QString tenantKey READ tenantKey NOTIFY tenantChanged)
+  Q_PROPERTY(QString tenantTitle READ tenantTitle NOTIFY tenantChanged)
+  Q_PROPERTY(QVariantList tenants READ tenants NOTIFY tenantsChanged)
+  Q_PROPERTY(bool canSwitchTenant READ canSwitchTenant NOTIFY tenantsChanged)
+  Q_PROPERTY(QString tenantError READ tenantError NOTIFY tenantErrorChanged)
+  Q_PROPERTY(QString modelError READ modelError NOTIFY messagesChanged)
+  Q_PROPERTY(QString modelNotice READ modelNotice NOTIFY messagesChanged)
+  Q_PROPERTY(bool searchOffered READ searchOffered NOTIFY tenantChanged)
+  Q_PROPERTY(bool showsResults READ showsResults NOTIFY searchChanged)
+  Q_PROPERTY(bool searching READ searching NOTIFY searchChanged)
+  Q_PROPERTY(bool searchFailed READ searchFailed NOTIFY searchChanged)
+  Q_PROPERTY(QVariantList hits READ hits NOTIFY searchChanged)
+
+ public:
+  struct Setup {
+    session::SignedInContext context;
+    backend::Backend* backend = nullptr;
+    foundation::FunctionGateway* gateway = nullptr;
+    std::string language = "nl";
+    foundation::DesktopBrand edition = foundation::DesktopBrand::school;
+  };
+
+  explicit AdminWorkspace(Setup setup, QObject* parent = nullptr);
+  ~AdminWorkspace() override;
+
+  QVariantList sections() const;
+  QString query() const { return query_; }
+  void setQuery(const QString& query);
+  bool showsEmptyState() const;
+  QString emptyStateText() const;
+  QString selection() const;
+  QString selectionTitle() const;
+  // "overview", "organization" or "unavailable".
+  QString screen() const;
+  QObject* organization() const;
+  QString tenantKey() const { return QString::fromStdString(model_->tenantKey()); }
+  QString tenantTitle() const;
+  QVariantList tenants() const;
+  bool canSwitchTenant() const;
+  QString tenantError() const { return tenantError_; }
+  QString modelError() const;
+  QString modelNotice() const;
+  bool searchOffered() const;
+  bool showsResults() const;
+  bool searching() const { return searching_; }
+  bool searchFailed() const { return searchFailed_; }
+  QVariantList hits() const;
+
+  Q_INVOKABLE QString text(const QString& key, const QVariantMap& params = {}) const;
+  Q_INVOKABLE void select(const QString& route);
+  Q_INVOKABLE void showOverview();
+  Q_INVOKABLE void retrySearch();
+  Q_INVOKABLE void openHit(int index);
+  Q_INVOKABLE void switchTenant(const QString& key);
+
+  // For the views and tests.
+  NativeAdminModel& model() { return *model_; }
+  const AdminAudience& audience() const { return audience_; }
+  std::optional<AdminRoute> selectedRoute() const { return selection_; }
+  const std::map<AdminRoute, std::int64_t>& counts() const { return counts_; }
+  void setSelection(std::optional<AdminRoute> route);
+  void open(const AdminSearchHit& hit);
+  std::string searchKey() const;
+
+ Q_SIGNALS:
+  void sectionsChanged();
+  void queryChanged();
+  void selectionChanged();
+  void tenantChanged();
+  void tenantsChanged();
+  void tenantErrorChanged();
+  void messagesChanged();
+  void searchChanged();
+
+ private:
+  std::shared_ptr<NativeAdminModel> makeModel(session::LoginTenant tenant);
+  void adopt(std::shared_ptr<NativeAdminModel> model);
+  AdminAudience audienceFor(const NativeAdminModel& model) const;
+  std::vector<AdminSection> visibleSections() const;
+  void loadTenantData();
+  void restartSearch();
+  void runSearch(int generation);
+
+  Setup setup_;
+  AdminTexts texts_;
+  std::vector<TenantFormSchema> forms_;
+  std::unique_ptr<AdminServices> services_;
+  // The model of the tenant signed in to; switching makes a model of the
+  // other tenant and keeps this one for the switch rule.
+  std::shared_ptr<NativeAdminModel> root_;
+  std::shared_ptr<NativeAdminModel> model_;
+  // Every model made, kept while screens and jobs may still hold it.
+  std::vector<std::shared_ptr<NativeAdminModel>> models_;
+  AdminAudience audience_;
+  QString query_;
+  std::optional<AdminRoute> selection_;
+  std::vector<std::string> path_;
+  std::map<AdminRoute, std::int64_t> counts_;
+  std::int64_t budgetAlerts_ = 0;
+  std::map<AdminRoute, std::string> pendingSearch_;
+  QString tenantError_;
+  std::vector<session::LoginTenant> tenants_;
+  QPointer<AdminOrganizationModel> organization_;
+  int dataGeneration_ = 0;
+
+  // The directory search.
+  std::string runKey_;
+  int retry_ = 0;
+  int searchGeneration_ = 0;
+  bool searching_ = false;
+  bool searchFailed_ = false;
+  std::vector<AdminSearchHit> hits_;
+  QTimer searchDelay_;
+
+  AdminJobs jobs_;  // last: joined before the models go
+};
+
+// The workspace of the window, for the views (the QML singleton AdminHub).
+class AdminHub final : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QObject* workspace READ workspace NOTIFY workspaceChanged)
+ public:
+  static AdminHub& shared();
+  QObject* workspace() const { return workspace_.data(); }
+  AdminWorkspace* adminWorkspace() const { return workspace_.data(); }
+  // Held, not owned: it goes with its parent.
+  void setWorkspace(AdminWorkspace* workspace);
+ Q_SIGNALS:
+  void workspaceChanged();
+
+ private:
+  QPointer<AdminWorkspace> workspace_;
+};
+
+}  // namespace corvane::app::admin

@@ -1,0 +1,115 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Corvane.Ui
+import Corvane.Admin
+
+// The administration area: its heading with the way back to the overview,
+// the tenant switch and the search field, the message bar, and the screen
+// of the selected route.
+Item {
+    id: root
+    objectName: "adminView"
+    readonly property var admin: AdminHub.workspace
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.window
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        visible: root.admin !== null
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 16
+            spacing: 12
+
+            Button {
+                objectName: "adminBack"
+                visible: root.admin && root.admin.screen !== "overview"
+                text: root.admin ? root.admin.text("ADMIN.BACK") : ""
+                onClicked: root.admin.showOverview()
+            }
+            Label {
+                objectName: "adminTitle"
+                Layout.fillWidth: true
+                text: root.admin ? (root.admin.screen === "overview" ? root.admin.text("ADMIN.TITLE") : root.admin.selectionTitle) : ""
+                color: Theme.text
+                font.pixelSize: Theme.titleSize
+                font.bold: true
+                elide: Text.ElideRight
+            }
+            Label {
+                visible: root.admin && !root.admin.canSwitchTenant
+                text: root.admin ? root.admin.tenantTitle : ""
+                color: Theme.secondaryText
+                font.pixelSize: Theme.bodySize
+            }
+            ComboBox {
+                id: tenantSwitch
+                objectName: "adminTenantSwitch"
+                visible: root.admin && root.admin.canSwitchTenant
+                Layout.preferredWidth: 220
+                model: root.admin ? root.admin.tenants : []
+                textRole: "title"
+                valueRole: "key"
+                currentIndex: {
+                    if (!root.admin)
+                        return -1
+                    const list = root.admin.tenants
+                    for (let i = 0; i < list.length; ++i)
+                        if (list[i].key === root.admin.tenantKey)
+                            return i
+                    return -1
+                }
+                onActivated: index => root.admin.switchTenant(root.admin.tenants[index].key)
+            }
+            TextField {
+                objectName: "adminSearchField"
+                visible: root.admin && root.admin.screen === "overview"
+                Layout.preferredWidth: 260
+                placeholderText: root.admin ? root.admin.text("COMMON.SEARCH") : ""
+                text: root.admin ? root.admin.query : ""
+                onTextEdited: root.admin.query = text
+            }
+        }
+
+        // The message bar of the administration model.
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            spacing: 4
+            Label {
+                objectName: "adminError"
+                Layout.fillWidth: true
+                visible: text.length > 0
+                text: root.admin ? root.admin.modelError : ""
+                color: Theme.danger
+                wrapMode: Text.Wrap
+            }
+            Label {
+                objectName: "adminNotice"
+                Layout.fillWidth: true
+                visible: text.length > 0
+                text: root.admin ? "\u2713 " + root.admin.modelNotice : ""
+                color: "#2e9d4f"
+                wrapMode: Text.Wrap
+            }
+        }
+
+        Loader {
+            objectName: "adminScreen"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            readonly property string screen: root.admin ? root.admin.screen : ""
+            source: screen === "overview" ? "qrc:/Corvane/Admin/AdminOverview.qml"
+                  : screen === "organization" ? "qrc:/Corvane/Admin/AdminOrganizationView.qml"
+                  : screen === "unavailable" ? "qrc:/Corvane/Admin/AdminUnavailable.qml" : ""
+            onLoaded: item.admin = root.admin
+        }
+    }
+}

@@ -1,0 +1,259 @@
+// The administration area of the running application, offscreen, on the
+// embedded backend with a seeded tenant, its schools and people: a board
+// administrator opens it from the sidebar, sees the overview's tiles for
+// that audience, finds a person and a school with the directory search,
+// opens a route that has no panel yet, and edits a school through the
+// guarded save, which refuses a change someone else made meanwhile.
+#include "corvane/backend/local_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "admin/shell/admin_organization_model.h"
+#include "admin/shell/admin_workspace.h"
+#include "corvane/backend/document_database.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/foundation/app_backend.h"
+#include "corvane/foundation/local_sign_in.h"
+#include "corvane/foundation/settings_store.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+#include "shell/corvane_application.h"
+#include "shell/qml_registration.h"
+#include "shell/root_model.h"
+#include "session/session_host.h"
+#include "session/session_model.h"
+#include "testing/road_support.h"
+#include "testing/view_harness.h"
+#include "ui/ui_thread_poster.h"
+#include "workspace/workspace_model.h"
+
+namespace corvane::app::admin {
+namespace {
+
+using backend::DocumentPath;
+using backend::DocumentValue;
+using core::JSONValue;
+
+DocumentValue meta(const char* schema) {
+  return DocumentValue(DocumentValue::Map{{"env", DocumentValue("production")},
+                                          {"schema", DocumentValue(schema)},
+                                          {"status", DocumentValue("publish")},
+                                          {"locale", DocumentValue("lokaal")}});
+}
+
+class AdminRoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::addLocalModelRoutes(modelServer);
+    testing::useTestHome(temp.path());
+    const auto settingsFile = temp.path() / "config" / "settings.json";
+    foundation::SettingsStore(settingsFile).set("ollama.url", JSONValue(modelServer.baseUrl()));
+    CorvaneApplication::Options options;
+    options.settingsFile = settingsFile;
+    options.useSystemServices = false;
+    app = std::make_unique<CorvaneApplication>(options);
+  }
+
+  void TearDown() override {
+    harness.reset();
+    app.reset();
+    for (const QString& fault : testing::ViewFaultWatch::seen()) ADD_FAILURE() << "view fault: " << fault.toStdString();
+  }
+
+  backend::LocalBackend& local() { return *dynamic_cast<backend::LocalBackend*>(&app->backend()->backend()); }
+  backend::DocumentDatabase& tenantDatabase() { return local().database("lokaal"); }
+
+  // The tenant with two schools, people, and a board administrator whose
+  // role may view schools and employees.
+  void seedAndSignIn() {
+    foundation::LocalSignIn seed(local());
+    seed.seed();
+    const std::string uid = seed.createAccount("Anna de Vries", "anna@example.org", "geheim123");
+    const JSONValue claims = JSONValue::object({{"medewerker", true}, {"badmin", true}});
+    local().auth().signInWithCustomToken(local().createCustomToken(uid, claims));
+    backend::WriteBatch central;
+    central.update(DocumentPath("localUsers/" + uid), {{backend::FieldPath("claims"), DocumentValue::fromJSON(claims)}});
+    local().database().commit(central);
+
+    backend::WriteBatch batch;
+    batch.set(DocumentPath("permissies/standaard"),
+              {{"naam", DocumentValue("Standaard")},
+               {"tenant", DocumentValue::fromJSON(JSONValue::parse(
+                              R"({"scholen": {"view": true}, "medewerkers": {"view": true}, "vakken": {"view": true}})"))}});
+    batch.set(DocumentPath("scholen/linde"), {{"_fl_meta_", meta("scholen")},
+                                              {"naam", DocumentValue("De Linde")},
+                                              {"brinNummer", DocumentValue("00AA")},
+                                              {"order", DocumentValue(1)}});
+    batch.set(DocumentPath("scholen/baken"), {{"_fl_meta_", meta("scholen")},
+                                              {"naam", DocumentValue("Het Baken")},
+                                              {"brinNummer", DocumentValue("11BB")},
+                                              {"order", DocumentValue(2)}});
+    batch.set(DocumentPath("medewerkers/karin"), {{"_fl_meta_", meta("medewerkers")},
+                                                  {"naam", DocumentValue("Karin Jansen")},
+                                                  {"email", DocumentValue("karin@linde.nl")}});
+    batch.set(DocumentPath("leerlingen/piet"), {{"_fl_meta_", meta("leerlingen")},
+                                                {"naam", DocumentValue("Piet Jansen")},
+                                                {"email", DocumentValue("piet@linde.nl")}});
+    tenantDatabase().commit(batch);
+    local().auth().signOut();
+
+    harness = std::make_unique<testing::ViewHarness>();
+    registerQmlModules(harness->engine());
+    ASSERT_NE(harness->load(QUrl("qrc:/Corvane/Shell/Main.qml"),
+                            {{"app", QVariant::fromValue(static_cast<QObject*>(app.get()))}}, {1280, 900}),
+              nullptr)
+        << harness->errors().join("\n").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->root().phase() != RootModel::Phase::launching; }, 10000));
+    app->sessionHost()->sessionModel()->signIn("anna@example.org", "geheim123", "lokaal");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->workspaceObject() != nullptr; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
+    admin = AdminHub::shared().adminWorkspace();
+    harness->settle(300);
+  }
+
+  QQuickItem* item(const QString& name) const {
+    return testing::findItemBelow(harness->window()->contentItem(),
+                                  [&](QQuickItem* found) { return found->objectName() == name && found->isVisible(); });
+  }
+
+  bool waitFor(const QString& name, int milliseconds = 10000) {
+    return QTest::qWaitFor([&] { return item(name) != nullptr; }, milliseconds);
+  }
+
+  void click(const QString& name) {
+    QQuickItem* target = item(name);
+    ASSERT_NE(target, nullptr) << name.toStdString();
+    const QPointF center = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
+    harness->settle(100);
+  }
+
+  void typeInto(const QString& name, const QString& text) {
+    ASSERT_NO_FATAL_FAILURE(click(name));
+    QTest::keyClick(harness->window(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(harness->window(), Qt::Key_Backspace);
+    QTest::keyClicks(harness->window(), text);
+    harness->settle(100);
+  }
+
+  std::string storedText(const char* path, const char* field) {
+    const auto document = tenantDatabase().get(DocumentPath(path));
+    const auto* value = document.get(backend::FieldPath(field));
+    return value && value->stringValue() ? *value->stringValue() : std::string();
+  }
+
+  std::string text(const char* key) { return admin->text(key).toStdString(); }
+
+  UiThreadPoster poster;
+  testing::ViewFaultWatch faults;
+  corvane::testing::TempDir temp;
+  corvane::testing::LoopbackServer modelServer;
+  std::unique_ptr<CorvaneApplication> app;
+  std::unique_ptr<testing::ViewHarness> harness;
+  AdminWorkspace* admin = nullptr;
+};
+
+TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensAndEditsSchoolsThroughTheGuardedSave) {
+  ASSERT_NO_FATAL_FAILURE(seedAndSignIn());
+
+  // The sidebar offers the administration; the overview shows the tiles
+  // of a board administrator, with counts once the data is in.
+  ASSERT_TRUE(waitFor("nav-admin"));
+  click("nav-admin");
+  ASSERT_TRUE(waitFor("adminOverview"));
+  for (const char* tile : {"adminTile_scholen", "adminTile_medewerkers", "adminTile_omgeving", "adminTile_branding",
+                           "adminTile_accounts", "adminTile_permissies"})
+    EXPECT_TRUE(waitFor(tile, 3000)) << tile;
+  EXPECT_EQ(item("adminTile_schoolTemplates"), nullptr);  // a school administrator's panel
+  EXPECT_EQ(item("adminTile_klanten"), nullptr);          // a central one
+  ASSERT_TRUE(QTest::qWaitFor([&] { return admin->counts().contains(AdminRoute::scholen); }, 10000));
+  EXPECT_EQ(admin->counts().at(AdminRoute::scholen), 3);  // the seeded local school and two more
+  harness->settle(200);
+  harness->screenshot("admin-overview");
+
+  // The directory search finds the people named Jansen.
+  ASSERT_NO_FATAL_FAILURE(typeInto("adminSearchField", "Jansen"));
+  ASSERT_TRUE(waitFor("adminSearchResults"));
+  ASSERT_TRUE(waitFor("adminHit_person:piet")) << "no person hit";
+  EXPECT_NE(item("adminHit_employee:karin"), nullptr);
+  harness->screenshot("admin-search");
+
+  // A person opens the accounts route, which has no panel yet: its
+  // unavailable state, and the way back.
+  click("adminHit_person:piet");
+  ASSERT_TRUE(waitFor("adminUnavailable"));
+  EXPECT_EQ(admin->selection(), "accounts");
+  harness->screenshot("admin-unavailable");
+  click("adminUnavailableBack");
+  ASSERT_TRUE(waitFor("adminOverview"));
+
+  // A school hit opens the schools with its name as the search.
+  ASSERT_NO_FATAL_FAILURE(typeInto("adminSearchField", "linde"));
+  ASSERT_TRUE(waitFor("adminHit_school:linde"));
+  click("adminHit_school:linde");
+  ASSERT_TRUE(waitFor("adminOrganization"));
+  ASSERT_TRUE(waitFor("adminRecord_linde"));
+  EXPECT_EQ(item("adminRecord_baken"), nullptr);  // filtered by the hit's search text
+  ASSERT_NO_FATAL_FAILURE(typeInto("adminRecordsSearch", ""));
+  ASSERT_TRUE(waitFor("adminRecord_baken"));
+  harness->screenshot("admin-organization");
+
+  // Edit the school's name and save: the record and the list follow.
+  click("adminRecord_linde");
+  ASSERT_TRUE(waitFor("adminEditor"));
+  auto* records = qobject_cast<AdminOrganizationModel*>(admin->organization());
+  ASSERT_NE(records, nullptr);
+  EXPECT_FALSE(records->canSave());  // nothing changed yet
+  ASSERT_NO_FATAL_FAILURE(typeInto("adminField_naam", "De Linde Ede"));
+  EXPECT_TRUE(records->canSave());
+  harness->screenshot("admin-editor");
+  click("adminEditorSave");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !records->editorOpen(); }, 10000)) << records->editorError().toStdString();
+  EXPECT_EQ(storedText("scholen/linde", "naam"), "De Linde Ede");
+  EXPECT_EQ(storedText("scholen/linde", "brinNummer"), "00AA");  // untouched fields are not written
+  EXPECT_EQ(admin->modelNotice().toStdString(), text("ADMIN.CHANGES_SAVED"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return records->rows().size() == 3 && !records->loading(); }, 10000));
+  EXPECT_EQ(records->rows().at(2).toMap().value("name").toString(), "De Linde Ede");
+
+  // Someone else changes the registry number while the sheet is open: the
+  // save is refused with its text, nothing is written, and the sheet keeps
+  // what was typed.
+  harness->settle(200);
+  click("adminRecord_linde");
+  ASSERT_TRUE(waitFor("adminEditor"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("adminField_brinNummer", "22CC"));
+  backend::WriteBatch meanwhile;
+  meanwhile.update(DocumentPath("scholen/linde"), {{backend::FieldPath("brinNummer"), DocumentValue("99ZZ")}});
+  tenantDatabase().commit(meanwhile);
+  click("adminEditorSave");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !records->editorError().isEmpty(); }, 10000));
+  EXPECT_EQ(records->editorError().toStdString(), text("ADMIN.RECORD_CHANGED"));
+  EXPECT_TRUE(records->editorOpen());
+  EXPECT_EQ(storedText("scholen/linde", "brinNummer"), "99ZZ");
+  EXPECT_EQ(item("adminField_brinNummer")->property("text").toString(), "22CC");
+  harness->screenshot("admin-editor-conflict");
+
+  // Cancelling with changes asks first; closing leaves the record as it is.
+  click("adminEditorCancel");
+  ASSERT_TRUE(waitFor("adminLeaveClose"));
+  click("adminLeaveClose");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !records->editorOpen(); }, 5000));
+  EXPECT_EQ(storedText("scholen/linde", "brinNummer"), "99ZZ");
+
+  // Every other tile opens its panel or the unavailable state, never a dead end.
+  click("adminBack");
+  ASSERT_TRUE(waitFor("adminOverview"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("adminSearchField", ""));
+  click("adminTile_omgeving");
+  ASSERT_TRUE(waitFor("adminUnavailable"));
+  EXPECT_NE(item("adminBack"), nullptr);
+  click("adminBack");
+  ASSERT_TRUE(waitFor("adminOverview"));
+}
+
+}  // namespace
+}  // namespace corvane::app::admin

@@ -1,0 +1,128 @@
+// The directory search of the administration: the answer's hits, the route
+// each opens, and the embedded backend's search with its caller checks.
+#include "corvane/backend/local_backend.h"
+
+#include <gtest/gtest.h>
+
+#include "admin/shell/admin_directory.h"
+#include "corvane/backend/functions.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/testing/temp_dir.h"
+
+namespace corvane::app::admin {
+namespace {
+
+using backend::DocumentPath;
+using backend::DocumentValue;
+using core::JSONValue;
+
+TEST(AdminSearchHitsTest, ReadsTheAnswerInOrderAndLeavesOutIncompleteResults) {
+  const auto hits = adminSearchHits(JSONValue::parse(R"({"results": [
+    {"type": "school", "id": "s1", "label": "De Linde", "context": "00AA", "searchValue": "linde",
+     "targetTenant": {"tenant": "lokaal"}, "customerId": "c9"},
+    {"type": "person", "id": "p1"},
+    {"id": "zonder-type"},
+    {"type": "employee", "id": 7},
+    {"type": "board", "id": "b1", "label": 3, "targetTenant": "lokaal"}]})"));
+  ASSERT_EQ(hits.size(), 3u);
+  EXPECT_EQ(hits[0], (AdminSearchHit{"school", "s1", "De Linde", "00AA", "linde", "lokaal", "c9"}));
+  EXPECT_EQ(hits[1].label, "p1");
+  EXPECT_EQ(hits[1].context, "");
+  EXPECT_FALSE(hits[1].targetTenant);
+  EXPECT_EQ(hits[2].label, "b1");
+  EXPECT_FALSE(hits[2].targetTenant);
+  EXPECT_EQ(hits[2].identity(), "board:b1");
+  for (const char* answer : {R"([])", R"({"results": 3})", R"({})", R"({"results": [1, {"type": "a", "id": "b"}]})"})
+    EXPECT_TRUE(adminSearchHits(JSONValue::parse(answer)).empty()) << answer;
+}
+
+TEST(AdminSearchHitsTest, EachTypeOpensItsRoute) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"board", "klanten"}, {"school", "scholen"}, {"employee", "medewerkers"}, {"person", "accounts"}, {"iets", "accounts"}};
+  for (const auto& [type, route] : cases) {
+    AdminSearchHit hit;
+    hit.type = type;
+    hit.id = "x";
+    EXPECT_EQ(adminSearchHitRoute(hit), route) << type;
+  }
+}
+
+class LocalDirectoryTest : public ::testing::Test {
+ protected:
+  LocalDirectoryTest() {
+    backend::BackendConfig config;
+    config.dataFolder = dir.path() / "backend";
+    local = backend::LocalBackend::open(config);
+    registerLocalAdminHandlers(*local);
+    const auto meta = [](const char* schema, const char* tenant) {
+      return DocumentValue(DocumentValue::Map{{"env", DocumentValue("production")},
+                                              {"schema", DocumentValue(schema)},
+                                              {"status", DocumentValue("publish")},
+                                              {"locale", DocumentValue(tenant)}});
+    };
+    backend::WriteBatch batch;
+    batch.set(DocumentPath("scholen/linde"), {{"_fl_meta_", meta("scholen", "lokaal")}, {"naam", DocumentValue("De Linde")},
+                                               {"brinNummer", DocumentValue("00AA")}});
+    batch.set(DocumentPath("medewerkers/m1"), {{"_fl_meta_", meta("medewerkers", "lokaal")},
+                                                {"naam", DocumentValue("Karin Jansen")},
+                                                {"email", DocumentValue("karin@linde.nl")}});
+    batch.set(DocumentPath("leerlingen/l1"), {{"_fl_meta_", meta("leerlingen", "lokaal")}, {"naam", DocumentValue("Piet Jansen")}});
+    // A record of another tenant that strayed into this database is not
+    // this tenant's.
+    batch.set(DocumentPath("leerlingen/l3"), {{"_fl_meta_", meta("leerlingen", "ander")}, {"naam", DocumentValue("Jan Vreemd")}});
+    local->database("lokaal").commit(batch);
+    backend::WriteBatch other;
+    other.set(DocumentPath("leerlingen/l2"), {{"_fl_meta_", meta("leerlingen", "ander")}, {"naam", DocumentValue("Jan Ander")}});
+    local->database("ander").commit(other);
+    backend::WriteBatch accounts;
+    accounts.set(DocumentPath("accounts/u1"), {{"tenant", DocumentValue("lokaal")}});
+    local->database().commit(accounts);
+  }
+
+  JSONValue callAs(const JSONValue& claims, const JSONValue& data) {
+    local->auth().signInWithCustomToken(local->createCustomToken("u1", claims));
+    return local->functions().call("searchAdminDirectoryFn", data, {});
+  }
+
+  corvane::testing::TempDir dir;
+  std::unique_ptr<backend::LocalBackend> local;
+};
+
+TEST_F(LocalDirectoryTest, AnAdministratorFindsPeopleAndSchoolsOfTheirTenantCaseIgnored) {
+  const auto answer = callAs(JSONValue::object({{"admin", true}}), JSONValue::object({{"query", "JANSEN"}, {"tenant", "lokaal"}}));
+  const auto hits = adminSearchHits(answer);
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_EQ(hits[0].type, "employee");
+  EXPECT_EQ(hits[0].targetTenant, "lokaal");
+  EXPECT_EQ(hits[1].identity(), "person:l1");
+  EXPECT_EQ(adminSearchHits(callAs(JSONValue::object({{"admin", true}}),
+                                   JSONValue::object({{"query", "00aa"}, {"tenant", "lokaal"}})))
+                .front()
+                .label,
+            "De Linde");
+}
+
+TEST_F(LocalDirectoryTest, TheCallerIsChecked) {
+  const auto refused = [&](const JSONValue& claims, const JSONValue& data) -> std::optional<backend::FunctionsErrorCode> {
+    try {
+      callAs(claims, data);
+    } catch (const backend::FunctionsError& error) {
+      return error.code();
+    }
+    return std::nullopt;
+  };
+  const auto ownTenant = JSONValue::object({{"query", "jan"}, {"tenant", "lokaal"}});
+  EXPECT_EQ(refused(JSONValue::object({{"medewerker", true}}), ownTenant), backend::FunctionsErrorCode::permissionDenied);
+  EXPECT_EQ(refused(JSONValue::object({{"admin", "true"}}), ownTenant), backend::FunctionsErrorCode::permissionDenied);
+  EXPECT_EQ(refused(JSONValue::object({{"admin", true}}), JSONValue::object({{"query", "jan"}, {"tenant", "ander"}})),
+            backend::FunctionsErrorCode::permissionDenied);
+  EXPECT_EQ(refused(JSONValue::object({{"super", true}}), JSONValue::object({{"query", "jan"}, {"tenant", "../x"}})),
+            backend::FunctionsErrorCode::invalidArgument);
+  // A platform administrator searches any tenant.
+  EXPECT_EQ(adminSearchHits(callAs(JSONValue::object({{"super", true}}), JSONValue::object({{"query", "jan"}, {"tenant", "ander"}})))
+                .size(),
+            1u);
+}
+
+}  // namespace
+}  // namespace corvane::app::admin
