@@ -2,7 +2,6 @@
 
 #include <QMetaObject>
 #include <QPointer>
-#include <QThreadPool>
 #include <QVariantMap>
 
 namespace corvane::app::admin {
@@ -49,12 +48,14 @@ AdminModelObject::AdminModelObject(std::shared_ptr<NativeAdminModel> model, QObj
 }
 
 AdminModelObject::~AdminModelObject() {
-  stop_.request_stop();
+  worker_.request_stop();
   {
     std::lock_guard lock(target_->mutex);
     target_->object = nullptr;
   }
   model_->setObserver(nullptr);
+  // The operation's backend calls end at the stop request.
+  if (worker_.joinable()) worker_.join();
 }
 
 void AdminModelObject::notify(NativeAdminModel::Field field) {
@@ -97,9 +98,12 @@ bool AdminModelObject::perform(AccessLevel level, Operation operation, Done done
   model_->setBusy(true);
   model_->setError(std::nullopt);
   model_->setNotice(std::nullopt);
-  QThreadPool::globalInstance()->start(
-      [model = model_, target = target_, level, operation = std::move(operation), done = std::move(done),
-       stop = stop_.get_token()]() mutable {
+  // The previous operation has ended (busy was false); its thread is
+  // finishing its last step at most.
+  if (worker_.joinable()) worker_.join();
+  worker_ = std::jthread(
+      [model = model_, target = target_, level, operation = std::move(operation),
+       done = std::move(done)](std::stop_token stop) mutable {
         bool completed = false;
         try {
           model->ensureAccess(level);

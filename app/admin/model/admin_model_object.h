@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <stop_token>
+#include <thread>
 
 #include "admin/model/native_admin_model.h"
 
@@ -19,7 +20,7 @@ namespace corvane::app::admin {
 // It holds the shared NativeAdminModel; its properties follow the model's
 // state (a change made on a worker reaches the screens as a queued signal)
 // and `perform` is the operation frame every administration action runs
-// in: one operation at a time, on a worker thread, with the access guard
+// in: one operation at a time, on this object's worker thread, with the access guard
 // before and after it and the failure's message left in `error`.
 class AdminModelObject : public QObject {
   Q_OBJECT
@@ -94,7 +95,8 @@ class AdminModelObject : public QObject {
 
   std::shared_ptr<NativeAdminModel> model_;
   std::shared_ptr<Target> target_;
-  std::stop_source stop_;
+  // The running (or last) operation; stopped and joined with this object.
+  std::jthread worker_;
 };
 
 }  // namespace corvane::app::admin
