@@ -1,0 +1,11 @@
+#pragma once
+
+class QQmlEngine;
+
+namespace corvane::forms {
+
+// Registers the form renderer's views and types (and the shared ui module
+// they import) with an engine; they load from qrc:/Corvane/Forms/.
+void registerFormsQml(QQmlEngine& engine);
+
+}  // namespace corvane::forms

@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+
+#include "forms/form_fields_model.h"
