@@ -86,4 +86,14 @@ struct NativeAccountSessionStats {
   friend bool operator==(const NativeAccountSessionStats&, const NativeAccountSessionStats&) = default;
 };
 
+// A target of the AI policy and tenant settings: "tenant" for the tenant's
+// record, its document id, its title and its data.
+struct NativeAiPolicyTarget {
+  std::string scope;
+  std::string sourceID;
+  std::string title;
+  backend::DocumentData data;
+  friend bool operator==(const NativeAiPolicyTarget&, const NativeAiPolicyTarget&) = default;
+};
+
 }  // namespace corvane::app::admin

@@ -3,6 +3,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <regex>
@@ -225,6 +226,24 @@ class NativeAdminModel {
   // May the administrator update this record of "tenants" (the role
   // permissions of the own roles, "gast" and "leerling")?
   bool canUpdateTenantRecord(const backend::DocumentData& record, std::stop_token stop = {});
+
+  // --- tenants (central platform administrators)
+  // The published tenants a central super user may switch to, by title,
+  // with the model's own tenant first when it is not among them. Reads
+  // nothing for anybody else.
+  void loadAdminTenants(std::stop_token stop = {});
+  // A fresh model for one of the published tenants (the entry of the list
+  // with that key and tenant id), for the same identity and session.
+  std::unique_ptr<NativeAdminModel> open(const session::LoginTenant& tenant, std::stop_token stop = {});
+  // The tenant's own published record as a policy target, its data holding
+  // "_nativeCanWriteModels" = canUpdateTenantRecord of it.
+  NativeAiPolicyTarget canWriteModels(std::stop_token stop = {});
+  // The published "scholen" (the visible ones) or the "vakken" of the
+  // selected school.
+  std::vector<AdminManagedRecord> organisationRecords(std::string_view collection, std::stop_token stop = {});
+  // The welcome mails sent to a published person of the selected school.
+  std::vector<core::JSONValue> welcomeMailHistory(std::string_view collection, const std::string& personID,
+                                                  std::stop_token stop = {});
 
   // --- listing
   std::vector<AdminGroup> loadGroups(bool publishedOnly, std::stop_token stop = {});

@@ -1,0 +1,134 @@
+// The tenant list and switch, the tenant record's write permission, the
+// organisation records and the welcome-mail history.
+
+#include <gtest/gtest.h>
+
+#include "admin/model/native_admin_model.h"
+#include "admin_fixture.h"
+
+namespace corvane::app::admin::testing {
+namespace {
+
+using backend::DocumentData;
+using backend::DocumentValue;
+using core::JSONValue;
+
+class TenantOperationsTest : public AdminFixture {
+ protected:
+  void SetUp() override {
+    AdminFixture::SetUp();
+    seedTenant();
+    const auto tenantRecord = [&](const std::string& id, const std::string& key, const std::string& tenantId,
+                                  std::optional<std::string> title, std::string status = "publish") {
+      DocumentData meta = cmsMeta("tenant", status, key);
+      DocumentData data{{"tenant", DocumentValue(key)}, {"tenantId", DocumentValue(tenantId)},
+                        {"_fl_meta_", DocumentValue(meta)}};
+      if (title) data["titel"] = DocumentValue(*title);
+      put(defaultDb(), "tenants/" + id, std::move(data));
+    };
+    tenantRecord("t10", "school10", "id-10", std::string("Tenant 10"));
+    tenantRecord("t2", "school2", "id-2", std::string("tenant 2"));
+    tenantRecord("t1", "school1", "id-1", std::nullopt);
+    tenantRecord("ta", kTenant, kAuthTenant, std::string("School A"));
+    tenantRecord("bad", "a/b", "id-x", std::string("Broken"));
+    tenantRecord("draft", "school3", "id-3", std::string("Concept"), "draft");
+  }
+  std::unique_ptr<NativeAdminModel> central() {
+    services_->signIn(kAdminUid, std::nullopt);
+    return makeModel({"super"}, "default", "default");
+  }
+};
+
+TEST_P(TenantOperationsTest, ACentralSuperUserListsThePublishedTenantsByTitle) {
+  auto model = central();
+  model->loadAdminTenants();
+  std::vector<std::string> keys;
+  for (const auto& t : model->adminTenants()) keys.push_back(t.tenant);
+  // The own tenant ("default") is not published: it stands first.
+  // "School A", then "school1" (a title-less record shows its key), then
+  // "tenant 2" before "Tenant 10".
+  EXPECT_EQ(keys, (std::vector<std::string>{"default", kTenant, "school1", "school2", "school10"}));
+  EXPECT_EQ(model->adminTenants()[2].titel, "school1");
+
+  // Anybody else reads nothing and keeps the list.
+  auto admin = makeModel({"admin"});
+  services_->signIn(kAdminUid, std::string(kAuthTenant));
+  admin->loadAdminTenants();
+  EXPECT_TRUE(admin->adminTenants().empty());
+}
+
+TEST_P(TenantOperationsTest, ASwitchOpensOnlyAPublishedTenant) {
+  auto model = central();
+  session::LoginTenant wanted;
+  wanted.tenant = "school2";
+  wanted.tenantId = "id-2";
+  const auto opened = model->open(wanted);
+  EXPECT_EQ(opened->tenantKey(), "school2");
+  EXPECT_EQ(opened->tenant().titel, "tenant 2");  // the listed entry, not the request
+  EXPECT_TRUE(opened->canOpen());
+  EXPECT_TRUE(opened->schools().empty());
+  EXPECT_FALSE(opened->loaded());
+
+  wanted.tenantId = "id-other";
+  EXPECT_THROW(model->open(wanted), foundation::FileFailure);
+  wanted.tenant = "school3";
+  wanted.tenantId = "id-3";
+  EXPECT_THROW(model->open(wanted), foundation::FileFailure);
+  model->setBusy(true);
+  wanted.tenant = "school2";
+  wanted.tenantId = "id-2";
+  EXPECT_THROW(model->open(wanted), foundation::FileFailure);
+}
+
+TEST_P(TenantOperationsTest, TheTenantRecordCarriesItsWritePermission) {
+  auto admin = makeModel({"admin"});
+  EXPECT_FALSE(admin->canWriteModels().data.at("_nativeCanWriteModels").boolValue().value());
+  put(defaultDb(), "permissies/gast",
+      {{"default", DocumentValue(DocumentData{
+                       {"tenants", DocumentValue(DocumentData{
+                                       {"update", DocumentValue(DocumentData{{"alleRecords", DocumentValue(true)}})}})}})}});
+  const auto target = admin->canWriteModels();
+  EXPECT_EQ(target.scope, "tenant");
+  EXPECT_EQ(target.sourceID, "ta");
+  EXPECT_EQ(target.title, "School A");
+  EXPECT_TRUE(target.data.at("_nativeCanWriteModels").boolValue().value());
+}
+
+TEST_P(TenantOperationsTest, OrganisationRecordsOfTheAdministratorsSchools) {
+  auto admin = makeModel({"admin"});
+  admin->loadScope();
+  const auto schools = admin->organisationRecords("scholen");
+  ASSERT_EQ(schools.size(), 1u);
+  EXPECT_EQ(schools.front().id, "s1");
+  EXPECT_THROW(admin->organisationRecords("leerlingen"), foundation::FileFailure);
+  put(tenantDb(), "vakken/v1",
+      {{"naam", DocumentValue("Wiskunde")}, {"order", DocumentValue(1)}, {"schoolRef", ref(kTenant, "scholen/s1")},
+       {"_fl_meta_", DocumentValue(cmsMeta("vakken"))}});
+  EXPECT_EQ(admin->organisationRecords("vakken").size(), 1u);
+  admin->setSchoolID("s2");
+  EXPECT_TRUE(admin->organisationRecords("vakken").empty());
+}
+
+TEST_P(TenantOperationsTest, TheWelcomeMailHistoryOfAPersonOfTheSchool) {
+  registerCallable("welkomMail", [](const JSONValue&) {
+    return JSONValue::object({{"mails", JSONValue::array({JSONValue::object({{"subject", "Welkom"}})})}});
+  });
+  auto admin = makeModel({"admin"});
+  admin->loadScope();
+  EXPECT_EQ(admin->welcomeMailHistory("leerlingen", "l-bob").size(), 1u);
+  const auto request = services_->requests().back().second;
+  EXPECT_EQ(request.string("action"), "geschiedenisLeerling");
+  EXPECT_EQ(request.string("leerlingId"), "l-bob");
+  const auto calls = services_->requests().size();
+  EXPECT_THROW(admin->welcomeMailHistory("medewerkers", "m-eve"), foundation::FileFailure);
+  EXPECT_THROW(admin->welcomeMailHistory("groepen", "g1"), foundation::FileFailure);
+  EXPECT_EQ(services_->requests().size(), calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, TenantOperationsTest,
+                         ::testing::Values(foundation::testing::localStoreBackend(),
+                                           foundation::testing::firebaseStoreBackend()),
+                         backendName);
+
+}  // namespace
+}  // namespace corvane::app::admin::testing
