@@ -1,6 +1,7 @@
 // The tenant list and switch of central administrators, the tenant record's
 // write permission, the organisation records and the welcome-mail history.
 #include <algorithm>
+#include <set>
 
 #include "admin/model/admin_records.h"
 #include "admin/model/native_admin_model.h"
@@ -120,6 +121,49 @@ std::vector<JSONValue> NativeAdminModel::welcomeMailHistory(std::string_view col
     return {};
   }
   return *list;
+}
+
+bool isCentralNewsRecord(const DocumentData& data) {
+  const auto meta = data.find("_fl_meta_");
+  if (meta == data.end() || meta->second.mapValue() == nullptr) return false;
+  const auto is = [&](std::string_view key, std::initializer_list<std::string_view> allowed) {
+    const auto* value = meta->second.member(key);
+    const auto* text = value ? value->stringValue() : nullptr;
+    return text && std::find(allowed.begin(), allowed.end(), *text) != allowed.end();
+  };
+  return is("locale", {"default"}) && is("env", {"production"}) && is("schema", {"nieuws"}) &&
+         is("status", {"publish", "draft", "review"});
+}
+
+void NativeAdminModel::applyNewsAction(const std::string& id, const DocumentData& expected, const std::string& action,
+                                       std::stop_token stop) {
+  static const std::set<std::string, std::less<>> actions{"delete", "publish", "draft", "testen", "verzenden"};
+  if (!isPlatformSuper() || !isDocumentID(id) || !actions.contains(action)) {
+    throw unavailable("not a news action of a central platform administrator");
+  }
+  // The stored item must equal `expected` as a whole, so these checks on it
+  // hold for the stored item too.
+  if (!isCentralNewsRecord(expected)) throw unavailable("not a central news item");
+  const auto emails = expected.find("emails");
+  const auto* mailState = emails == expected.end() ? nullptr : emails->second.stringValue();
+  if (mailState && (*mailState == "testen" || *mailState == "verzenden")) {
+    throw unavailable("a mail run of this item is pending");
+  }
+  GuardedWrite write{backend::DocumentPath("nieuws/" + id)};
+  write.schema = "nieuws";
+  write.wholeRecord = expected;
+  if (action == "delete") {
+    write.remove = true;
+  } else if (action == "publish" || action == "draft") {
+    write.status = action;
+    write.stampAuthor = true;
+  } else {
+    const auto* status = expected.at("_fl_meta_").member("status");
+    if (*status->stringValue() != "publish") throw unavailable("mails go out only for published items");
+    write.changes = {{backend::FieldPath("emails"), DocumentValue(action)}};
+    write.stampAuthor = true;
+  }
+  guardedWrite(global(), write, stop);
 }
 
 }  // namespace corvane::app::admin

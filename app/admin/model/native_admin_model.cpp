@@ -234,13 +234,14 @@ void NativeAdminModel::guardedWrite(backend::DocumentDatabase& database, const G
   ensureAccess(write.level);
   const std::string school = schoolID();
   if (!isDocumentID(write.path.id())) throw unavailable("the record's identifier is not a safe identifier");
-  if (write.remove ? !write.changes.empty() : write.changes.empty()) {
+  if (write.remove ? (!write.changes.empty() || write.status) : (write.changes.empty() && !write.status)) {
     throw unavailable("a save needs changes, a removal none");
   }
   static const FieldPath meta = FieldPath("_fl_meta_");
   for (const auto& [field, value] : write.changes) {
     if (covers(meta, field)) throw unavailable("the record's metadata is written by the save itself");
-    const bool expected = std::any_of(write.expected.begin(), write.expected.end(),
+    const bool expected = write.wholeRecord.has_value() ||
+                          std::any_of(write.expected.begin(), write.expected.end(),
                                       [&](const FieldExpectation& e) { return covers(e.field, field); });
     if (!expected) throw unavailable("a changed field has no value the screen loaded: " + field.string());
   }
@@ -271,6 +272,9 @@ void NativeAdminModel::guardedWrite(backend::DocumentDatabase& database, const G
           const auto* stored = backend::storedField(data, field);
           if (stored == nullptr || !(*stored == value)) throw unavailable("the record is another one now");
         }
+        if (write.wholeRecord && !(data == *write.wholeRecord)) {
+          throw unavailable("the record changed since the screen loaded it");
+        }
         for (const auto& expectation : write.expected) {
           if (!expectationHolds(expectation, backend::storedField(data, expectation.field))) {
             throw unavailable("the record changed since the screen loaded it: " + expectation.field.string());
@@ -281,7 +285,9 @@ void NativeAdminModel::guardedWrite(backend::DocumentDatabase& database, const G
           return;
         }
         auto fields = write.changes;
+        if (write.status) fields.emplace_back(FieldPath("_fl_meta_.status"), DocumentValue(*write.status));
         fields.emplace_back(lastModifiedDate(), DocumentValue::serverTimestamp());
+        if (write.stampAuthor) fields.emplace_back(FieldPath("_fl_meta_.lastModifiedBy"), DocumentValue(uid_));
         transaction.update(write.path, std::move(fields));
       },
       {}, stop);

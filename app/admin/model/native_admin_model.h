@@ -72,6 +72,13 @@ struct GuardedWrite {
   std::vector<std::pair<backend::FieldPath, backend::DocumentValue>> identity;
   std::vector<FieldExpectation> expected;
   std::vector<std::pair<backend::FieldPath, backend::DocumentValue>> changes;
+  // When set, the stored record must equal it as a whole (the screen loaded
+  // all of it); it then stands for every changed field.
+  std::optional<backend::DocumentData> wholeRecord;
+  // A new CMS status ("_fl_meta_.status"), for the status actions.
+  std::optional<std::string> status;
+  // Also write "_fl_meta_.lastModifiedBy" = the model's uid.
+  bool stampAuthor = false;
   // Delete the record instead of writing the changes (which must be empty).
   bool remove = false;
   AccessLevel level = AccessLevel::administrators();
@@ -226,6 +233,14 @@ class NativeAdminModel {
   // May the administrator update this record of "tenants" (the role
   // permissions of the own roles, "gast" and "leerling")?
   bool canUpdateTenantRecord(const backend::DocumentData& record, std::stop_token stop = {});
+
+  // --- central news ("nieuws" of the default database)
+  // "delete", "publish", "draft", "testen" or "verzenden" on the item as the
+  // screen loaded it (`expected`: its whole data); refused while a mail run
+  // is pending, mails only for published items. Central platform
+  // administrators only.
+  void applyNewsAction(const std::string& id, const backend::DocumentData& expected, const std::string& action,
+                       std::stop_token stop = {});
 
   // --- tenants (central platform administrators)
   // The published tenants a central super user may switch to, by title,

@@ -125,6 +125,49 @@ TEST_P(TenantOperationsTest, TheWelcomeMailHistoryOfAPersonOfTheSchool) {
   EXPECT_EQ(services_->requests().size(), calls);
 }
 
+TEST_P(TenantOperationsTest, NewsActionsApplyOnlyToTheItemAsLoaded) {
+  auto model = central();
+  DocumentData meta = cmsMeta("nieuws", "draft", "default");
+  put(defaultDb(), "nieuws/n1", {{"titel", DocumentValue("Nieuw")}, {"_fl_meta_", DocumentValue(meta)}});
+  const auto loaded = [&] { return read(defaultDb(), "nieuws/n1").value(); };
+  const auto status = [&] { return *loaded().at("_fl_meta_").member("status"); };
+
+  // Mails only for published items.
+  EXPECT_THROW(model->applyNewsAction("n1", loaded(), "testen"), foundation::FileFailure);
+  model->applyNewsAction("n1", loaded(), "publish");
+  EXPECT_EQ(status(), DocumentValue("publish"));
+  EXPECT_EQ(*loaded().at("_fl_meta_").member("lastModifiedBy"), DocumentValue(kAdminUid));
+  EXPECT_EQ(loaded().at("titel"), DocumentValue("Nieuw"));
+
+  model->applyNewsAction("n1", loaded(), "testen");
+  EXPECT_EQ(loaded().at("emails"), DocumentValue("testen"));
+  EXPECT_EQ(status(), DocumentValue("publish"));
+  // A pending mail run refuses everything, delete included.
+  for (const std::string action : {"delete", "draft", "verzenden"}) {
+    EXPECT_THROW(model->applyNewsAction("n1", loaded(), action), foundation::FileFailure) << action;
+  }
+  EXPECT_TRUE(read(defaultDb(), "nieuws/n1").has_value());
+
+  // Edited by someone else after loading.
+  put(defaultDb(), "nieuws/n2", {{"titel", DocumentValue("Oud")}, {"_fl_meta_", DocumentValue(cmsMeta("nieuws", "publish", "default"))}});
+  const auto shown = read(defaultDb(), "nieuws/n2").value();
+  put(defaultDb(), "nieuws/n2", {{"titel", DocumentValue("Anders")}, {"_fl_meta_", DocumentValue(cmsMeta("nieuws", "publish", "default"))}});
+  EXPECT_THROW(model->applyNewsAction("n2", shown, "draft"), foundation::FileFailure);
+  EXPECT_EQ(read(defaultDb(), "nieuws/n2")->at("titel"), DocumentValue("Anders"));
+  // Bad input and the wrong administrator are refused before any read.
+  EXPECT_THROW(model->applyNewsAction("n/2", shown, "draft"), foundation::FileFailure);
+  EXPECT_THROW(model->applyNewsAction("n2", shown, "archive"), foundation::FileFailure);
+  services_->signIn(kAdminUid, std::string(kAuthTenant));
+  EXPECT_THROW(makeModel({"admin"})->applyNewsAction("n2", loaded(), "delete"), foundation::FileFailure);
+  services_->signIn(kAdminUid, std::nullopt);
+  // Another tenant's item.
+  put(defaultDb(), "nieuws/n3", {{"_fl_meta_", DocumentValue(cmsMeta("nieuws", "publish", kTenant))}});
+  EXPECT_THROW(model->applyNewsAction("n3", read(defaultDb(), "nieuws/n3").value(), "delete"), foundation::FileFailure);
+  // A published item without a pending mail is deleted.
+  model->applyNewsAction("n2", read(defaultDb(), "nieuws/n2").value(), "delete");
+  EXPECT_FALSE(read(defaultDb(), "nieuws/n2").has_value());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, TenantOperationsTest,
                          ::testing::Values(foundation::testing::localStoreBackend(),
                                            foundation::testing::firebaseStoreBackend()),
