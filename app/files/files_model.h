@@ -1,0 +1,308 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <atomic>
+#include <filesystem>
+#include <list>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <thread>
+#include <vector>
+
+#include "corvane/backend/listener_registration.h"
+#include "corvane/core/uuid.h"
+#include "corvane/foundation/signed_in_context.h"
+#include "files/cloud_file_item.h"
+#include "files/file_summary_model.h"
+
+namespace corvane::backend {
+class Backend;
+}
+namespace corvane::foundation {
+class FunctionGateway;
+}
+namespace corvane::rendering {
+class UrlOpener;
+}
+
+namespace corvane::files {
+
+// One upload job: the private copy of a chosen file on its way into the
+// cloud library (storage, record, processing).
+struct FileUpload {
+  enum class State { uploading, registering, processing, failed, done };
+
+  std::string id;  // the future record's id, a lower-case UUID
+  std::filesystem::path url;  // the private copy
+  std::string name;           // the name the user chose
+  bool isImage = false;
+  double progress = 0;
+  State state = State::uploading;
+  std::optional<std::string> stateText;  // processing remark or failure text
+  bool recordCreated = false;
+  bool processingSeen = false;
+  std::shared_ptr<std::stop_source> stop = std::make_shared<std::stop_source>();
+  std::shared_ptr<backend::ListenerRegistration> listener;
+
+  std::string statusText(const Texts& texts) const;
+};
+
+// The running uploads, as the upload list shows them.
+class UploadListModel final : public QAbstractListModel {
+  Q_OBJECT
+  Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+ public:
+  enum Role { IdRole = Qt::UserRole + 1, NameRole, ProgressRole, StateRole, StatusTextRole };
+  explicit UploadListModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QHash<int, QByteArray> roleNames() const override;
+  int count() const { return static_cast<int>(rows_.size()); }
+
+  void setRows(std::vector<QVariantMap> rows);
+
+ Q_SIGNALS:
+  void countChanged();
+
+ private:
+  std::vector<QVariantMap> rows_;
+};
+
+// The file manager's model: the signed-in user's "bestanden" records of one
+// kind, listed live, filtered, sorted and selected; the uploads of local
+// files; and the actions on stored files (delete, rename, automatic
+// deletion, processing again, downloads, ZIP bundles, opening). Blocking
+// backend work runs on worker threads that the model joins when it goes;
+// results come back on the GUI thread. Outcomes reach the screen as
+// `notice` (5 s), `alert` and `activity`.
+class FilesModel final : public QAbstractListModel {
+  Q_OBJECT
+  Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY kindChanged)
+  Q_PROPERTY(bool loaded READ loaded NOTIFY listingChanged)
+  Q_PROPERTY(QString loadError READ loadError NOTIFY listingChanged)
+  Q_PROPERTY(int itemCount READ itemCount NOTIFY listingChanged)
+  Q_PROPERTY(int visibleCount READ visibleCount NOTIFY listingChanged)
+  Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
+  Q_PROPERTY(QString source READ source WRITE setSource NOTIFY sourceChanged)
+  Q_PROPERTY(QString sortKey READ sortKey NOTIFY sortChanged)
+  Q_PROPERTY(bool sortAscending READ sortAscending NOTIFY sortChanged)
+  Q_PROPERTY(QStringList selection READ selection WRITE setSelection NOTIFY selectionChanged)
+  Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
+  Q_PROPERTY(QString alert READ alert WRITE setAlert NOTIFY alertChanged)
+  Q_PROPERTY(QString activity READ activity NOTIFY activityChanged)
+  Q_PROPERTY(QString statusLine READ statusLine NOTIFY statusLineChanged)
+  Q_PROPERTY(QString noResultsText READ noResultsText NOTIFY listingChanged)
+  Q_PROPERTY(QObject* uploads READ uploadsObject CONSTANT)
+  Q_PROPERTY(QString defaultZipName READ defaultZipName NOTIFY selectionChanged)
+  Q_PROPERTY(QString uid READ uid CONSTANT)
+  Q_PROPERTY(QObject* summary READ summary NOTIFY summaryChanged)
+  Q_PROPERTY(bool listening READ listening NOTIFY listingChanged)
+
+ public:
+  enum Role {
+    IdRole = Qt::UserRole + 1,
+    NameRole,
+    FileRole,
+    ExtensionRole,
+    IsImageRole,
+    IsGeneratedRole,
+    SourceTextRole,
+    ExpiresTextRole,
+    CreatedTextRole,
+    StatusTextRole,
+    StatusIsErrorRole,
+    ProcessingRole,
+    ProgressTextRole,
+    AudioDeletedRole,
+    SelectedRole,
+  };
+
+  // Most files in one ZIP bundle, most bytes they may total, and how many
+  // are fetched at once.
+  static constexpr int kZipMaxFiles = 100;
+  static constexpr std::uint64_t kZipMaxBytes = 524'288'000;
+  static constexpr std::size_t kZipBatch = 5;
+
+  struct Services {
+    backend::Backend* backend = nullptr;
+    foundation::FunctionGateway* gateway = nullptr;
+    foundation::SignedInContext context;
+    Texts texts;
+    // Where opened and dragged local copies go to the desktop.
+    rendering::UrlOpener* opener = nullptr;
+    core::UuidSource* uuids = nullptr;  // null: random
+    // The folder under which the private copies live (the system's
+    // temporary folder when empty).
+    std::filesystem::path temporaryRoot;
+    // The largest stored file saved or opened locally.
+    std::uint64_t downloadMaxBytes = 1024ull * 1024 * 1024;
+  };
+
+  explicit FilesModel(Services services, QObject* parent = nullptr);
+  ~FilesModel() override;
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QHash<int, QByteArray> roleNames() const override;
+
+  QString kind() const { return kind_; }
+  void setKind(const QString& kind);
+  bool loaded() const { return loaded_; }
+  QString loadError() const { return loadError_; }
+  int itemCount() const { return static_cast<int>(items_.size()); }
+  int visibleCount() const { return static_cast<int>(visible_.size()); }
+  QString search() const { return search_; }
+  void setSearch(const QString& search);
+  QString source() const { return source_; }
+  void setSource(const QString& source);
+  QString sortKey() const { return sortKey_; }
+  bool sortAscending() const { return sortAscending_; }
+  QStringList selection() const;
+  void setSelection(const QStringList& ids);
+  QString notice() const { return notice_; }
+  QString alert() const { return alert_; }
+  void setAlert(const QString& alert);
+  QString activity() const { return activity_; }
+  QString statusLine() const;
+  QString noResultsText() const;
+  QObject* uploadsObject() { return &uploadRows_; }
+  QString defaultZipName() const;
+  QString uid() const { return QString::fromStdString(services_.context.uid); }
+  QObject* summary() const;
+
+  // The records as listed (all of the kind) and as the table shows them.
+  const std::vector<CloudFileItem>& items() const { return items_; }
+  std::vector<CloudFileItem> visibleItems() const;
+  const CloudFileItem* item(const std::string& id) const;
+  const std::vector<std::shared_ptr<FileUpload>>& uploadJobs() const { return uploads_; }
+  bool listening() const { return listener_ != nullptr; }
+
+  Q_INVOKABLE void start();
+  Q_INVOKABLE void stop();
+  Q_INVOKABLE void sortBy(const QString& key);
+  Q_INVOKABLE void toggleSelected(const QString& id, bool extend);
+  // The row menu for these ids: entries {action, label, enabled,
+  // destructive} and {separator: true}.
+  Q_INVOKABLE QVariantList menuFor(const QStringList& ids) const;
+  // What the sheets and dialogs show of one record; empty when it is gone.
+  Q_INVOKABLE QVariantMap itemDetails(const QString& id) const;
+  Q_INVOKABLE QString text(const QString& key, const QVariantMap& params = {}) const;
+
+  Q_INVOKABLE void upload(const QList<QUrl>& files);
+  Q_INVOKABLE void retryUpload(const QString& id);
+  // Stops a running upload (nothing of it stays stored) or removes a
+  // finished or failed one, with its record when it has one.
+  Q_INVOKABLE void discardUpload(const QString& id);
+
+  Q_INVOKABLE void deleteFiles(const QStringList& ids);
+  Q_INVOKABLE void rename(const QString& id, const QString& newName);
+  Q_INVOKABLE void toggleAutoDelete(const QString& id);
+  Q_INVOKABLE void regenerate(const QString& id);
+  Q_INVOKABLE void download(const QString& id, const QUrl& destination);
+  Q_INVOKABLE void downloadZip(const QStringList& ids, const QUrl& destination);
+  Q_INVOKABLE void openWithDefaultApplication(const QString& id);
+  // The private copy for dragging a file out, once fetched (fetching
+  // starts on the first ask); empty until then.
+  Q_INVOKABLE QUrl dragCopy(const QString& id);
+  // The ZIP limit text for `count` files, empty within the limit.
+  Q_INVOKABLE QString zipLimitMessage(int count) const;
+  // The local file name a save proposes for a record.
+  Q_INVOKABLE QString proposedName(const QString& id) const;
+
+  // The summary sheet's paragraphs of one record, until closed.
+  Q_INVOKABLE void openSummary(const QString& id);
+  Q_INVOKABLE void closeSummary();
+
+  void showNotice(const QString& text);
+  // Where opened files go (tests hand in a recorder).
+  void setUrlOpener(rendering::UrlOpener* opener) { services_.opener = opener; }
+
+  // Names made safe for the local disk and unique within one bundle.
+  static std::string safeLocalFileName(std::string_view name);
+  static std::string uniqueEntryName(const std::string& name, std::set<std::string>& used);
+
+ Q_SIGNALS:
+  void kindChanged();
+  void listingChanged();
+  void searchChanged();
+  void sourceChanged();
+  void sortChanged();
+  void selectionChanged();
+  void noticeChanged();
+  void alertChanged();
+  void activityChanged();
+  void statusLineChanged();
+  // An action that ran on a worker finished (tests and the road wait on it).
+  void operationFinished(const QString& operation);
+  void summaryChanged();
+
+ private:
+  using Work = std::function<void(std::stop_token)>;
+  void runInBackground(Work work);
+  template <class Done>
+  void post(Done done);
+  std::string t(std::string_view key, const foundation::TextParams& params = {}) const;
+  void applySnapshot(const QString& kind, std::vector<CloudFileItem> items);
+  void refreshVisible();
+  void setActivity(const QString& text);
+  void setLoadError(const QString& text);
+  void publishUploads();
+  std::shared_ptr<FileUpload> job(const std::string& id) const;
+  void runUpload(std::shared_ptr<FileUpload> job);
+  void processFile(std::shared_ptr<FileUpload> job);
+  void followRecord(std::shared_ptr<FileUpload> job);
+  void applyRecord(std::shared_ptr<FileUpload> job, const CloudFileItem& record);
+  void finishUpload(std::shared_ptr<FileUpload> job);
+  void failUpload(std::shared_ptr<FileUpload> job, std::string text);
+  void removeUploadJob(const std::string& id);
+  std::filesystem::path temporaryRoot() const;
+  // Blocking: the cached local copy of a stored object (fetched when
+  // missing), within the download limit.
+  std::filesystem::path localCopy(const std::string& id, const std::string& objectPath, const std::string& name,
+                                  std::stop_token stop) const;
+  std::string newId();
+
+  Services services_;
+  QString kind_ = QStringLiteral("files");
+  bool loaded_ = false;
+  QString loadError_;
+  QString search_;
+  QString source_ = QStringLiteral("all");
+  QString sortKey_ = QStringLiteral("date");
+  bool sortAscending_ = false;
+  QSet<QString> selection_;
+  QString notice_;
+  QString alert_;
+  QString activity_;
+  QString lastStatusLine_;
+  std::vector<CloudFileItem> items_;
+  std::vector<CloudFileItem> visible_;
+  std::vector<std::shared_ptr<FileUpload>> uploads_;
+  UploadListModel uploadRows_;
+  std::unique_ptr<QObject> summary_;
+  std::map<std::string, QUrl> dragCopies_;
+  std::set<std::string> dragFetches_;
+  QTimer noticeTimer_;
+  std::unique_ptr<backend::ListenerRegistration> listener_;
+  int listingGeneration_ = 0;
+  QPointer<FilesModel> self_;
+  struct Worker {
+    std::shared_ptr<std::atomic<bool>> done;
+    std::jthread thread;
+  };
+  // Last: joined first when the model goes, before anything they report to.
+  std::list<Worker> workers_;
+};
+
+}  // namespace corvane::files

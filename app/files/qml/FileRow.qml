@@ -1,0 +1,128 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Corvane.Ui
+
+// One record of the file table: kind, name with its processing state or
+// note, source, expiry and date.
+Rectangle {
+    id: row
+    objectName: "fileRow"
+    required property var files
+    required property string fileId
+    required property string name
+    required property string extension
+    required property bool isImage
+    required property bool isGenerated
+    required property string sourceText
+    required property string expiresText
+    required property string createdText
+    required property string statusText
+    required property bool statusIsError
+    required property bool processing
+    required property string progressText
+    required property bool audioDeleted
+    required property bool selected
+    signal menuRequested(Item item, real x, real y)
+    signal openRequested()
+
+    implicitHeight: Math.max(44, content.implicitHeight + 12)
+    color: selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.14) : (hover.hovered ? Theme.surface : "transparent")
+
+    HoverHandler { id: hover }
+
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: function(mouse) {
+            if (mouse.button === Qt.RightButton) {
+                if (!row.selected) row.files.toggleSelected(row.fileId, false)
+                row.menuRequested(row, mouse.x, mouse.y)
+            } else {
+                row.files.toggleSelected(row.fileId, (mouse.modifiers & (Qt.ControlModifier | Qt.ShiftModifier)) !== 0)
+            }
+        }
+        onDoubleClicked: if (!row.audioDeleted) row.openRequested()
+    }
+
+    RowLayout {
+        id: content
+        anchors.fill: parent
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        spacing: 8
+
+        Item {
+            Layout.preferredWidth: row.files.kind === "images" ? 56 : 40
+            Layout.preferredHeight: 30
+            Rectangle {
+                anchors.centerIn: parent
+                width: row.isImage ? 40 : 24
+                height: row.isImage ? 30 : 24
+                radius: 4
+                color: row.isImage ? Theme.separator : "transparent"
+                Icon { anchors.centerIn: parent; name: row.isImage ? "photo" : "doc"; size: row.isImage ? 16 : 20; color: Theme.secondaryText }
+            }
+            Accessible.name: row.extension
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.minimumWidth: 200
+            spacing: 2
+            Label {
+                objectName: "fileName"
+                text: row.name
+                elide: Text.ElideMiddle
+                Layout.fillWidth: true
+                color: row.audioDeleted ? Theme.secondaryText : Theme.text
+            }
+            RowLayout {
+                visible: row.processing
+                spacing: 4
+                BusyIndicator { running: parent.visible; implicitWidth: 12; implicitHeight: 12 }
+                Label { objectName: "fileProgress"; text: row.progressText; color: Theme.secondaryText; font.pixelSize: Theme.bodySize - 3 }
+            }
+            RowLayout {
+                visible: !row.processing && row.statusText.length > 0
+                spacing: 4
+                Icon { name: row.statusIsError ? "exclamationmark.triangle" : "checkmark.circle"; size: 12; color: row.statusIsError ? Theme.danger : Theme.secondaryText }
+                Label {
+                    objectName: "fileStatus"
+                    text: row.statusText
+                    color: row.statusIsError ? Theme.danger : Theme.secondaryText
+                    font.pixelSize: Theme.bodySize - 3
+                    maximumLineCount: 2
+                    wrapMode: Text.Wrap
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                    ToolTip.visible: statusHover.hovered
+                    ToolTip.text: row.statusText
+                    HoverHandler { id: statusHover }
+                }
+            }
+        }
+        Icon {
+            Layout.preferredWidth: 56
+            name: row.isGenerated ? "sparkles" : "person"
+            color: Theme.secondaryText
+            size: 16
+            Accessible.name: row.sourceText
+        }
+        Label {
+            objectName: "fileExpires"
+            Layout.preferredWidth: 110
+            text: row.expiresText
+            color: Theme.secondaryText
+            font.features: { "tnum": 1 }
+            elide: Text.ElideRight
+        }
+        Label {
+            objectName: "fileDate"
+            Layout.preferredWidth: 150
+            text: row.createdText
+            color: Theme.secondaryText
+            font.features: { "tnum": 1 }
+        }
+    }
+    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.separator; opacity: 0.6 }
+}

@@ -1,0 +1,15 @@
+import QtQuick
+import Corvane.Files
+
+// The files destination of the window: the screen over the signed-in
+// user's model, once the application has made it.
+Item {
+    id: host
+    objectName: "filesHost"
+
+    Loader {
+        anchors.fill: parent
+        active: Files.model !== null
+        sourceComponent: FilesScreen { files: Files.model }
+    }
+}

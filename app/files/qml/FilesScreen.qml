@@ -1,0 +1,401 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Corvane.Ui
+
+// The file manager: the user's cloud files of one kind, their uploads, the
+// row menu's actions and their confirmations and sheets. Every rule lives
+// in the model; the pending fields only say which dialog is open.
+Item {
+    id: root
+    objectName: "filesScreen"
+    required property var files
+    property var workspace: null
+    readonly property bool offline: workspace !== null && workspace.offlineMode
+
+    // What awaits confirmation or input; a dialog shows while its field is set.
+    property var pendingDelete: []
+    property string pendingRegenerate: ""
+    property string pendingAutoDelete: ""
+    property string renaming: ""
+    property var pendingSave: []
+    property bool savingZip: false
+    property var menuIds: []
+    property var menuEntries: []
+
+    function t(key, params) { return root.files.text(key, params === undefined ? {} : params) }
+
+    Component.onCompleted: if (!files.listening) files.start()
+    Component.onDestruction: files.stop()
+
+    function openMenu(ids, item, x, y) {
+        root.menuIds = ids
+        root.menuEntries = root.files.menuFor(ids)
+        rowMenu.popup(item, x, y)
+    }
+    function run(action, ids) {
+        if (ids.length === 0) return
+        const id = ids[0]
+        if (action === "open" || action === "openWithDefault") root.files.openWithDefaultApplication(id)
+        else if (action === "download") { root.pendingSave = [id]; root.savingZip = false; saveDialog.currentFile = root.files.proposedName(id); saveDialog.open() }
+        else if (action === "downloadZip") root.saveZip(ids)
+        else if (action === "summary") root.files.openSummary(id)
+        else if (action === "regenerate") root.pendingRegenerate = id
+        else if (action === "autoDelete") root.pendingAutoDelete = id
+        else if (action === "rename") root.renaming = id
+        else if (action === "delete") root.pendingDelete = ids
+    }
+    function saveZip(ids) {
+        const limit = root.files.zipLimitMessage(ids.length)
+        if (limit.length > 0) { root.files.alert = limit; return }
+        root.pendingSave = ids
+        root.savingZip = true
+        saveDialog.currentFile = root.files.defaultZipName
+        saveDialog.open()
+    }
+    function downloadSelection() {
+        const ids = root.files.selection
+        if (ids.length === 1) root.run("download", ids)
+        else root.saveZip(ids)
+    }
+    // The save dialog's answer: one file saved as itself, several as a ZIP.
+    function saveChosen(url) {
+        const ids = root.pendingSave
+        root.pendingSave = []
+        if (ids.length === 0) return
+        if (root.savingZip) root.files.downloadZip(ids, url)
+        else root.files.download(ids[0], url)
+    }
+
+    Rectangle { anchors.fill: parent; color: Theme.window }
+
+    // Offline: the cloud library cannot be reached.
+    ColumnLayout {
+        objectName: "filesOffline"
+        visible: root.offline
+        anchors.centerIn: parent
+        spacing: 10
+        Icon { name: "wifi.slash"; size: 36; color: Theme.secondaryText; Layout.alignment: Qt.AlignHCenter }
+        Label { text: root.t("SHARED.NAVIGATION.BESTANDSBEHEER"); font.pixelSize: Theme.titleSize; font.bold: true; color: Theme.text; Layout.alignment: Qt.AlignHCenter }
+        Label { text: root.t("OFFLINE_MODE.CLOUD_FEATURE_UNAVAILABLE"); color: Theme.secondaryText; Layout.alignment: Qt.AlignHCenter }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+        visible: !root.offline
+
+        // Toolbar: kind, search, upload, source filter, download, delete.
+        RowLayout {
+            objectName: "filesToolbar"
+            Layout.fillWidth: true
+            Layout.margins: 10
+            spacing: 8
+
+            Row {
+                spacing: 0
+                Repeater {
+                    model: [{ kind: "files", key: "COMMON.FILES" }, { kind: "images", key: "COMMON.IMAGES" }]
+                    Button {
+                        required property var modelData
+                        objectName: "kind_" + modelData.kind
+                        text: root.t(modelData.key)
+                        checkable: true
+                        checked: root.files.kind === modelData.kind
+                        onClicked: root.files.kind = modelData.kind
+                    }
+                }
+            }
+            TextField {
+                objectName: "filesSearch"
+                Layout.fillWidth: true
+                placeholderText: root.t("COMMON.FILTER")
+                text: root.files.search
+                onTextEdited: root.files.search = text
+            }
+            Button {
+                objectName: "uploadButton"
+                text: root.t("COMMON.UPLOAD")
+                icon.name: ""
+                ToolTip.visible: hovered
+                ToolTip.text: root.t("DASHBOARD.BESTANDEN.UPLOAD_TOOLTIP") + " (Ctrl+O)"
+                onClicked: importDialog.open()
+            }
+            ComboBox {
+                objectName: "sourceFilter"
+                textRole: "label"
+                valueRole: "value"
+                implicitWidth: 170
+                model: [{ value: "all", label: root.t("NATIVE.FILES.SOURCE_ALL") },
+                        { value: "generated", label: root.t("DASHBOARD.BESTANDEN.TOOLTIPS.AI_GENERATED") },
+                        { value: "uploaded", label: root.t("DASHBOARD.BESTANDEN.TOOLTIPS.UPLOADED") }]
+                currentIndex: indexOfValue(root.files.source)
+                onActivated: root.files.source = currentValue
+            }
+            Button {
+                objectName: "downloadButton"
+                text: root.t(root.files.selection.length >= 2 ? "BESTANDSBEHEER.DOWNLOAD_ZIP" : "BESTANDSBEHEER.DOWNLOAD_FILE")
+                enabled: root.files.selection.length > 0 && root.files.activity.length === 0
+                onClicked: root.downloadSelection()
+            }
+            Button {
+                objectName: "deleteButton"
+                text: root.t("COMMON.DELETE")
+                enabled: root.files.selection.length > 0 && root.files.activity.length === 0
+                onClicked: root.pendingDelete = root.files.selection
+            }
+        }
+        Shortcut { sequence: "Ctrl+O"; enabled: !root.offline; onActivated: importDialog.open() }
+
+        UploadList {
+            objectName: "uploadList"
+            files: root.files
+            visible: root.files.uploads.count > 0
+            Layout.fillWidth: true
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            ColumnLayout {
+                objectName: "filesLoading"
+                visible: !root.files.loaded
+                anchors.centerIn: parent
+                BusyIndicator { running: parent.visible; Layout.alignment: Qt.AlignHCenter }
+                Label { text: root.t("DASHBOARD.BESTANDEN.MESSAGES.LOADING"); color: Theme.secondaryText }
+            }
+            ColumnLayout {
+                objectName: "filesLoadError"
+                visible: root.files.loaded && root.files.loadError.length > 0
+                anchors.centerIn: parent
+                Icon { name: "exclamationmark.triangle"; size: 32; color: Theme.danger; Layout.alignment: Qt.AlignHCenter }
+                Label { text: root.t("COMMON.ERROR"); font.bold: true; color: Theme.text; Layout.alignment: Qt.AlignHCenter }
+                Label { text: root.files.loadError; color: Theme.secondaryText; Layout.alignment: Qt.AlignHCenter }
+            }
+            FilesEmptyState {
+                objectName: "filesEmpty"
+                visible: root.files.loaded && root.files.loadError.length === 0 && root.files.itemCount === 0
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 80, 460)
+                files: root.files
+                onChooseFiles: importDialog.open()
+            }
+
+            ColumnLayout {
+                objectName: "fileTable"
+                visible: root.files.loaded && root.files.loadError.length === 0 && root.files.itemCount > 0
+                anchors.fill: parent
+                spacing: 0
+
+                RowLayout {
+                    objectName: "fileTableHeader"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 12
+                    Layout.rightMargin: 12
+                    spacing: 8
+                    Repeater {
+                        model: [{ key: "type", title: root.files.kind === "images" ? "DASHBOARD.BESTANDEN.TABLE_HEADERS.PREVIEW" : "DASHBOARD.BESTANDEN.TABLE_HEADERS.TYPE", width: root.files.kind === "images" ? 56 : 40 },
+                                { key: "name", title: "DASHBOARD.BESTANDEN.TABLE_HEADERS.NAME", width: -1 },
+                                { key: "source", title: "DASHBOARD.BESTANDEN.TABLE_HEADERS.SOURCE", width: 56 },
+                                { key: "expires", title: "DASHBOARD.BESTANDEN.TABLE_HEADERS.EXPIRES", width: 110 },
+                                { key: "date", title: "DASHBOARD.BESTANDEN.TABLE_HEADERS.DATE", width: 150 }]
+                        Label {
+                            required property var modelData
+                            objectName: "header_" + modelData.key
+                            Layout.preferredWidth: modelData.width > 0 ? modelData.width : 200
+                            Layout.fillWidth: modelData.width < 0
+                            text: root.t(modelData.title) + (root.files.sortKey === modelData.key ? (root.files.sortAscending ? " ▲" : " ▼") : "")
+                            color: Theme.secondaryText
+                            font.pixelSize: Theme.bodySize - 2
+                            font.bold: true
+                            topPadding: 6
+                            bottomPadding: 6
+                            MouseArea { anchors.fill: parent; onClicked: root.files.sortBy(parent.modelData.key) }
+                        }
+                    }
+                }
+                Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Theme.separator }
+
+                ListView {
+                    id: table
+                    objectName: "fileRows"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                    model: root.files
+                    delegate: FileRow {
+                        width: table.width
+                        files: root.files
+                        onMenuRequested: function(item, x, y) {
+                            const ids = selected && root.files.selection.length > 1 ? root.files.selection : [fileId]
+                            root.openMenu(ids, item, x, y)
+                        }
+                        onOpenRequested: root.files.openWithDefaultApplication(fileId)
+                    }
+                    Label {
+                        objectName: "noResults"
+                        anchors.centerIn: parent
+                        visible: root.files.noResultsText.length > 0
+                        text: root.files.noResultsText
+                        color: Theme.secondaryText
+                    }
+                }
+            }
+
+            DropArea {
+                id: drop
+                anchors.fill: parent
+                onDropped: function(event) { root.files.upload(event.urls) }
+            }
+            Rectangle {
+                objectName: "dropOverlay"
+                anchors.fill: parent
+                anchors.margins: 8
+                visible: drop.containsDrag
+                radius: 10
+                color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.06)
+                border.color: Theme.accent
+                border.width: 3
+                Label { anchors.centerIn: parent; text: root.t("MEDIA.DROP_FILES_TITLE"); font.pixelSize: Theme.titleSize; color: Theme.accent }
+            }
+        }
+
+        Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Theme.separator }
+        RowLayout {
+            objectName: "filesStatusBar"
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            Layout.topMargin: 6
+            Layout.bottomMargin: 6
+            spacing: 10
+            BusyIndicator { visible: root.files.activity.length > 0; running: visible; implicitWidth: 16; implicitHeight: 16 }
+            Icon { visible: root.files.activity.length === 0 && root.files.notice.length > 0; name: "checkmark.circle"; color: "#2e9d4f"; size: 14 }
+            Label {
+                objectName: "filesStatusLine"
+                text: root.files.statusLine
+                color: Theme.secondaryText
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+        }
+    }
+
+    Menu {
+        id: rowMenu
+        objectName: "fileRowMenu"
+        Repeater {
+            model: root.menuEntries
+            MenuItem {
+                required property var modelData
+                objectName: "menu_" + modelData.action
+                text: modelData.label
+                enabled: modelData.enabled && !modelData.separator
+                height: modelData.separator ? 9 : implicitHeight
+                palette.windowText: modelData.destructive ? Theme.danger : Theme.text
+                onTriggered: root.run(modelData.action, root.menuIds)
+            }
+        }
+    }
+
+    FileDialog {
+        id: importDialog
+        objectName: "filesImportDialog"
+        fileMode: FileDialog.OpenFiles
+        onAccepted: root.files.upload(selectedFiles)
+    }
+    FileDialog {
+        id: saveDialog
+        objectName: "filesSaveDialog"
+        fileMode: FileDialog.SaveFile
+        onAccepted: root.saveChosen(selectedFile)
+        onRejected: root.pendingSave = []
+    }
+
+    Dialog {
+        id: confirmDelete
+        objectName: "confirmDelete"
+        anchors.centerIn: parent
+        modal: true
+        visible: root.pendingDelete.length > 0
+        title: root.t(root.pendingDelete.length === 1 ? "DASHBOARD.BESTANDEN.DIALOGS.DELETE_TITLE" : "DASHBOARD.BESTANDEN.DIALOGS.DELETE_MULTIPLE_TITLE")
+        Label {
+            text: root.pendingDelete.length === 1 ? root.t("DASHBOARD.BESTANDEN.DIALOGS.DELETE_MESSAGE")
+                                                  : root.t("DASHBOARD.BESTANDEN.DIALOGS.DELETE_MULTIPLE_MESSAGE", { "count": String(root.pendingDelete.length) })
+            color: Theme.text
+        }
+        footer: DialogButtonBox {
+            Button { objectName: "confirmDeleteButton"; text: root.t("COMMON.DELETE"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { text: root.t("COMMON.CANCEL"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+        }
+        onAccepted: { const ids = root.pendingDelete; root.pendingDelete = []; root.files.deleteFiles(ids) }
+        onRejected: root.pendingDelete = []
+    }
+
+    Dialog {
+        objectName: "confirmRegenerate"
+        anchors.centerIn: parent
+        modal: true
+        visible: root.pendingRegenerate.length > 0
+        title: root.t("DASHBOARD.BESTANDEN.DIALOGS.REGENERATE_TITLE")
+        Label { text: root.t("DASHBOARD.BESTANDEN.DIALOGS.REGENERATE_MESSAGE"); color: Theme.text }
+        footer: DialogButtonBox {
+            Button { text: root.t("BESTANDSBEHEER.REGENERATE_FILE"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { text: root.t("COMMON.CANCEL"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+        }
+        onAccepted: { const id = root.pendingRegenerate; root.pendingRegenerate = ""; root.files.regenerate(id) }
+        onRejected: root.pendingRegenerate = ""
+    }
+
+    Dialog {
+        readonly property var details: root.files.itemDetails(root.pendingAutoDelete)
+        objectName: "confirmAutoDelete"
+        anchors.centerIn: parent
+        modal: true
+        visible: root.pendingAutoDelete.length > 0
+        title: root.t(details.hasExpiry ? "DASHBOARD.BESTANDEN.DIALOGS.TOGGLE_TTL_DISABLE_TITLE" : "DASHBOARD.BESTANDEN.DIALOGS.TOGGLE_TTL_ENABLE_TITLE")
+        Label {
+            text: root.t(parent.details.hasExpiry ? "DASHBOARD.BESTANDEN.DIALOGS.TOGGLE_TTL_DISABLE_MESSAGE" : "DASHBOARD.BESTANDEN.DIALOGS.TOGGLE_TTL_ENABLE_MESSAGE")
+            color: Theme.text
+        }
+        footer: DialogButtonBox {
+            Button { text: root.t("COMMON.CONFIRM"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { text: root.t("COMMON.CANCEL"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+        }
+        onAccepted: { const id = root.pendingAutoDelete; root.pendingAutoDelete = ""; root.files.toggleAutoDelete(id) }
+        onRejected: root.pendingAutoDelete = ""
+    }
+
+    Dialog {
+        objectName: "filesAlert"
+        anchors.centerIn: parent
+        modal: true
+        visible: root.files.alert.length > 0
+        title: root.t("COMMON.ERROR")
+        Label { objectName: "filesAlertText"; text: root.files.alert; color: Theme.text; wrapMode: Text.Wrap; width: 420 }
+        footer: DialogButtonBox {
+            Button { text: root.t("COMMON.CLOSE"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+        }
+        onRejected: root.files.alert = ""
+    }
+
+    RenameFileSheet {
+        objectName: "renameSheet"
+        anchors.centerIn: parent
+        files: root.files
+        fileId: root.renaming
+        visible: root.renaming.length > 0
+        onClosed: root.renaming = ""
+    }
+
+    FileSummarySheet {
+        objectName: "summarySheet"
+        anchors.centerIn: parent
+        files: root.files
+        summary: root.files.summary
+        visible: root.files.summary !== null
+        onClosed: root.files.closeSummary()
+    }
+}

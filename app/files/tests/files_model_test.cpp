@@ -1,0 +1,547 @@
+// The file manager's model on the embedded backend: uploads through storage,
+// record and processing; the actions on stored files; downloads and ZIP
+// bundles. The processing function is the test's.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include "corvane/backend/document_database.h"
+#include "corvane/backend/functions.h"
+#include "corvane/backend/local_backend.h"
+#include "corvane/backend/object_storage.h"
+#include "corvane/backend/query.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/foundation/file_failure.h"
+#include "corvane/foundation/function_gateway.h"
+#include "corvane/testing/temp_dir.h"
+#include "files/files_model.h"
+#include "rendering/url_opener.h"
+
+namespace corvane::files {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The whole content of a file; empty when it cannot be read.
+std::string slurp(const std::filesystem::path& file) {
+  std::string out;
+  if (std::FILE* in = std::fopen(file.c_str(), "rb")) {
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) out.append(buffer, got);
+    std::fclose(in);
+  }
+  return out;
+}
+using backend::DocumentData;
+using backend::DocumentPath;
+using backend::DocumentValue;
+using core::JSONValue;
+
+constexpr const char* kUid = "anna";
+constexpr const char* kTenant = "lokaal";
+
+std::string keyText(std::string_view key, const foundation::TextParams& params) {
+  std::string out(key);
+  for (const auto& [name, value] : params) out += " " + name + "=" + value;
+  return out;
+}
+
+// Storage whose uploads wait for the test's go while `gate` is closed, and
+// end as a cancelled transfer when their stop token fires meanwhile.
+class GatedStorage final : public backend::ObjectStorage {
+ public:
+  using backend::ObjectStorage::putBytes;
+  explicit GatedStorage(backend::ObjectStorage& inner) : inner_(inner) {}
+  void close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  void open() {
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = false;
+    }
+    changed_.notify_all();
+  }
+  bool waiting() {
+    std::lock_guard lock(mutex_);
+    return waiting_ > 0;
+  }
+  backend::ObjectMetadata putFile(const std::string& path, const fs::path& file, const backend::UploadOptions& options,
+                                  const backend::TransferProgress& progress, std::stop_token stop) override {
+    {
+      std::unique_lock lock(mutex_);
+      ++waiting_;
+      changed_.wait(lock, stop, [this] { return !closed_; });
+      --waiting_;
+    }
+    if (stop.stop_requested()) throw backend::BackendError(backend::BackendErrorCode::cancelled, "stopped");
+    return inner_.putFile(path, file, options, progress, stop);
+  }
+  backend::ObjectMetadata putBytes(const std::string& path, core::ByteView bytes, const backend::UploadOptions& options,
+                                   std::stop_token stop) override {
+    return inner_.putBytes(path, bytes, options, stop);
+  }
+  backend::ObjectMetadata downloadToFile(const std::string& path, const fs::path& file,
+                                         const backend::TransferProgress& progress, std::stop_token stop) override {
+    return inner_.downloadToFile(path, file, progress, stop);
+  }
+  backend::ObjectMetadata metadata(const std::string& path, std::stop_token stop) override {
+    return inner_.metadata(path, stop);
+  }
+  void remove(const std::string& path, std::stop_token stop) override { inner_.remove(path, stop); }
+
+ private:
+  backend::ObjectStorage& inner_;
+  std::mutex mutex_;
+  std::condition_variable_any changed_;
+  bool closed_ = false;
+  int waiting_ = 0;
+};
+
+class GatedBackend final : public backend::Backend {
+ public:
+  explicit GatedBackend(backend::Backend& inner) : inner_(inner), storage_(inner.storage()) {}
+  std::string_view kind() const noexcept override { return inner_.kind(); }
+  backend::DocumentDatabase& database(std::string_view name) override { return inner_.database(name); }
+  backend::Auth& auth() override { return inner_.auth(); }
+  backend::Functions& functions(std::string_view region) override { return inner_.functions(region); }
+  backend::ObjectStorage& storage() override { return storage_; }
+  GatedStorage& gated() { return storage_; }
+
+ private:
+  backend::Backend& inner_;
+  GatedStorage storage_;
+};
+
+class RecordingOpener final : public rendering::UrlOpener {
+ public:
+  void open(const QUrl& url) override { opened.append(url); }
+  QList<QUrl> opened;
+};
+
+class FilesModelTest : public ::testing::Test {
+ protected:
+  FilesModelTest() {
+    backend::BackendConfig config;
+    config.dataFolder = temp.path() / "backend";
+    local = backend::LocalBackend::open(config);
+    gated = std::make_unique<GatedBackend>(*local);
+    gateway = std::make_unique<foundation::FunctionGateway>(*gated);
+    fs::create_directories(temp.path() / "tmp");
+    fs::create_directories(temp.path() / "out");
+  }
+  ~FilesModelTest() override {
+    model.reset();
+    gateway.reset();
+    gated.reset();
+    local.reset();
+  }
+
+  FilesModel& make(std::uint64_t downloadMaxBytes = 1024 * 1024) {
+    FilesModel::Services services;
+    services.backend = gated.get();
+    services.gateway = gateway.get();
+    services.context = foundation::SignedInContext{kUid, foundation::LoginTenant{kTenant}};
+    services.texts = keyText;
+    services.opener = &opener;
+    services.temporaryRoot = temp.path() / "tmp";
+    services.downloadMaxBytes = downloadMaxBytes;
+    model = std::make_unique<FilesModel>(std::move(services));
+    model->start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->loaded(); }, 10000));
+    return *model;
+  }
+
+  void process(std::function<JSONValue(const JSONValue&)> handler) {
+    local->localFunctions().registerHandler(
+        "verwerkBestand", [handler](const JSONValue& data, const backend::CallContext&) { return handler(data); });
+  }
+
+  fs::path localFile(const std::string& name, const std::string& bytes) {
+    const fs::path path = temp.path() / "picked" / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  // A stored file of the user: its object and its record.
+  std::string seed(const std::string& id, const std::string& name, const std::string& bytes,
+                   const std::string& folderOverride = {}) {
+    const std::string folder =
+        folderOverride.empty() ? "tenantDocs/" + std::string(kTenant) + "/userDocs/" + kUid + "/files/" + id + "/"
+                               : folderOverride;
+    local->storage().putBytes(folder + name, core::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    local->database().commit(backend::WriteBatch().set(
+        DocumentPath::fromSegments({"bestanden", id}),
+        DocumentData{{"file", name},
+                     {"originalFileName", name},
+                     {"storagePath", folder},
+                     {"type", "files"},
+                     {"status", "afgerond"},
+                     {"isGegenereerd", false},
+                     {"_fl_meta_", DocumentData{{"createdBy", kUid}, {"createdDate", DocumentValue::serverTimestamp()}}}}));
+    return folder + name;
+  }
+
+  bool objectExists(const std::string& path) {
+    try {
+      local->storage().metadata(path);
+      return true;
+    } catch (const backend::BackendError&) {
+      return false;
+    }
+  }
+  std::optional<DocumentData> record(const std::string& id) {
+    const auto snapshot = local->database().get(DocumentPath::fromSegments({"bestanden", id}));
+    if (!snapshot.exists()) return std::nullopt;
+    return *snapshot.data;
+  }
+  std::size_t records() {
+    return local->database().query(backend::Query(backend::CollectionPath("bestanden"))).size();
+  }
+  bool listed(const std::string& id) { return model->item(id) != nullptr; }
+  bool finished(QSignalSpy& spy, const QString& operation) {
+    return QTest::qWaitFor(
+        [&] {
+          for (const auto& call : spy) {
+            if (call.at(0).toString() == operation) return true;
+          }
+          return false;
+        },
+        10000);
+  }
+
+  corvane::testing::TempDir temp;
+  std::unique_ptr<backend::LocalBackend> local;
+  std::unique_ptr<GatedBackend> gated;
+  std::unique_ptr<foundation::FunctionGateway> gateway;
+  RecordingOpener opener;
+  std::unique_ptr<FilesModel> model;
+};
+
+TEST_F(FilesModelTest, AnUploadIsStoredRegisteredProcessedAndListedLive) {
+  std::vector<JSONValue> calls;
+  process([&](const JSONValue& data) {
+    calls.push_back(data);
+    const std::string id = *data.string("fileId");
+    local->database().commit(backend::WriteBatch().update(
+        DocumentPath::fromSegments({"bestanden", id}),
+        {{"status", DocumentValue("afgerond")}, {"processingStartedAt", DocumentValue::serverTimestamp()}}));
+    return JSONValue::object({{"success", true}});
+  });
+  FilesModel& files = make();
+  files.upload({QUrl::fromLocalFile(QString::fromStdString(localFile("Verslag.txt", "hallo").string()))});
+  ASSERT_EQ(files.uploadJobs().size(), 1u);
+  const auto upload = files.uploadJobs().front();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return upload->state == FileUpload::State::done; }, 10000))
+      << upload->statusText(keyText);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].string("fileId"), upload->id);
+  const auto stored = record(upload->id);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(*stored->at("originalFileName").stringValue(), "Verslag.txt");
+  EXPECT_EQ(*stored->at("file").stringValue(), upload->id + ".txt");
+  EXPECT_TRUE(objectExists(*stored->at("storagePath").stringValue() + upload->id + ".txt"));
+  EXPECT_EQ(files.notice().toStdString(), "APP_MESSAGES.M_1FA53C674994 value1=Verslag.txt");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed(upload->id); }, 10000));
+  EXPECT_EQ(files.item(upload->id)->displayName(), "Verslag.txt");
+  // The finished job leaves the list with its private copy.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return files.uploadJobs().empty(); }, 10000));
+  EXPECT_FALSE(fs::exists(upload->url));
+}
+
+TEST_F(FilesModelTest, AnImageIsNotSentForProcessing) {
+  int calls = 0;
+  process([&](const JSONValue&) {
+    ++calls;
+    return JSONValue::object({{"success", true}});
+  });
+  FilesModel& files = make();
+  files.upload({QUrl::fromLocalFile(QString::fromStdString(localFile("foto.png", "png").string()))});
+  const auto upload = files.uploadJobs().front();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return upload->state == FileUpload::State::done; }, 10000));
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(*record(upload->id)->at("type").stringValue(), "images");
+  EXPECT_EQ(*record(upload->id)->at("status").stringValue(), "afgerond");
+}
+
+struct ProcessingFailure {
+  const char* name;
+  std::function<JSONValue(const JSONValue&)> handler;  // empty: nothing serves the call
+  FileUpload::State state;
+  const char* text;
+  const char* recordStatus;
+};
+
+class ProcessingFailureTest : public FilesModelTest, public ::testing::WithParamInterface<ProcessingFailure> {};
+
+TEST_P(ProcessingFailureTest, TheRecordStaysWithTheFailure) {
+  const auto& c = GetParam();
+  if (c.handler) process(c.handler);
+  QSignalSpy operations(&make(), &FilesModel::operationFinished);
+  model->upload({QUrl::fromLocalFile(QString::fromStdString(localFile("tekst.txt", "abc").string()))});
+  const auto upload = model->uploadJobs().front();
+  ASSERT_TRUE(finished(operations, "process"));
+  EXPECT_EQ(upload->state, c.state);
+  EXPECT_EQ(upload->statusText(keyText), c.text);
+  const auto stored = record(upload->id);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(*stored->at("status").stringValue(), c.recordStatus);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed(upload->id); }, 10000));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProcessingFailureTest,
+    ::testing::Values(
+        ProcessingFailure{"Refused",
+                          [](const JSONValue&) -> JSONValue {
+                            throw backend::FunctionsError(backend::FunctionsErrorCode::failedPrecondition, "no",
+                                                          JSONValue::object({{"statusBericht", "FILE_PROCESSING.NO_TEXT"}}));
+                          },
+                          FileUpload::State::failed, "FILE_PROCESSING.FAILED FILE_PROCESSING.NO_TEXT", "error"},
+        ProcessingFailure{"NothingServesIt", {}, FileUpload::State::failed,
+                          "FILE_PROCESSING.FAILED FILE_PROCESSING.UNKNOWN_ERROR", "error"},
+        ProcessingFailure{"Unreachable",
+                          [](const JSONValue&) -> JSONValue {
+                            throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, "down");
+                          },
+                          FileUpload::State::processing, "DASHBOARD.BESTANDEN.MESSAGES.PROCESSING_UNCONFIRMED",
+                          "verwerken"}),
+    [](const ::testing::TestParamInfo<ProcessingFailure>& param) { return std::string(param.param.name); });
+
+TEST_F(FilesModelTest, CancellingMidUploadLeavesNoObjectAndNoRecord) {
+  FilesModel& files = make();
+  QSignalSpy operations(&files, &FilesModel::operationFinished);
+  gated->gated().close();
+  files.upload({QUrl::fromLocalFile(QString::fromStdString(localFile("groot.txt", "inhoud").string()))});
+  const auto upload = files.uploadJobs().front();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gated->gated().waiting(); }, 10000));
+  files.discardUpload(QString::fromStdString(upload->id));
+  EXPECT_TRUE(files.uploadJobs().empty());
+  ASSERT_TRUE(finished(operations, "upload"));
+  gated->gated().open();
+  EXPECT_EQ(records(), 0u);
+  EXPECT_FALSE(objectExists("tenantDocs/lokaal/userDocs/anna/files/" + upload->id + "/" + upload->id + ".txt"));
+  EXPECT_FALSE(fs::exists(upload->url.parent_path()));
+}
+
+TEST_F(FilesModelTest, ANameWithoutExtensionFailsTheUploadWithItsReason) {
+  FilesModel& files = make();
+  files.upload({QUrl::fromLocalFile(QString::fromStdString(localFile("README", "x").string()))});
+  const auto upload = files.uploadJobs().front();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return upload->state == FileUpload::State::failed; }, 10000));
+  EXPECT_EQ(upload->statusText(keyText),
+            "DASHBOARD.BESTANDEN.MESSAGES.UPLOAD_FAILED error=" + foundation::nativeErrorMessage(
+                                                                      foundation::FileFailure(
+                                                                          foundation::FileFailureCode::invalidName, "")));
+  EXPECT_EQ(records(), 0u);
+}
+
+TEST_F(FilesModelTest, RefusedFilesAreReportedTogetherAndTheOthersGo) {
+  FilesModel& files = make();
+  files.upload({QUrl::fromLocalFile(QString::fromStdString(localFile("oud.doc", "x").string())),
+                QUrl::fromLocalFile(QString::fromStdString(localFile("oud.ppt", "x").string())),
+                QUrl::fromLocalFile(QString::fromStdString((temp.path() / "picked").string())),
+                QUrl::fromLocalFile(QString::fromStdString(localFile("goed.png", "x").string()))});
+  EXPECT_EQ(files.uploadJobs().size(), 1u);
+  EXPECT_EQ(files.alert().toStdString(),
+            "FILE_PROCESSING.LEGACY_FORMAT extension=doc modern=docx \u00b7 "
+            "FILE_PROCESSING.LEGACY_FORMAT extension=ppt modern=pptx");
+}
+
+TEST_F(FilesModelTest, RenameMovesTheStoredFileWithItsRecord) {
+  const std::string old = seed("f1", "oud.txt", "inhoud");
+  FilesModel& files = make();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed("f1"); }, 10000));
+  QSignalSpy operations(&files, &FilesModel::operationFinished);
+  files.rename("f1", "  Nieuw.txt ");
+  ASSERT_TRUE(finished(operations, "rename"));
+  EXPECT_EQ(files.notice().toStdString(), "DASHBOARD.BESTANDEN.MESSAGES.FILE_RENAMED");
+  EXPECT_EQ(*record("f1")->at("file").stringValue(), "Nieuw.txt");
+  EXPECT_EQ(*record("f1")->at("originalFileName").stringValue(), "Nieuw.txt");
+  EXPECT_FALSE(objectExists(old));
+  EXPECT_TRUE(objectExists("tenantDocs/lokaal/userDocs/anna/files/f1/Nieuw.txt"));
+}
+
+TEST_F(FilesModelTest, ARenameThatCannotUpdateTheRecordKeepsTheOldFile) {
+  const std::string old = seed("f1", "oud.txt", "inhoud");
+  FilesModel& files = make();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed("f1"); }, 10000));
+  QSignalSpy operations(&files, &FilesModel::operationFinished);
+  gated->gated().close();
+  files.rename("f1", "Nieuw.txt");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gated->gated().waiting(); }, 10000));
+  // The record goes while the new file is on its way: its update fails.
+  local->database().commit(backend::WriteBatch().remove(DocumentPath::fromSegments({"bestanden", "f1"})));
+  gated->gated().open();
+  ASSERT_TRUE(finished(operations, "rename"));
+  EXPECT_TRUE(files.alert().startsWith("APP_MESSAGES.M_93EE6B5F256A value1="));
+  EXPECT_TRUE(objectExists(old));
+  EXPECT_FALSE(objectExists("tenantDocs/lokaal/userDocs/anna/files/f1/Nieuw.txt"));
+}
+
+struct RenameRefusal {
+  const char* name;
+  const char* folder;  // empty: the user's own
+  const char* newName;
+  const char* alertStart;
+};
+
+class RenameRefusalTest : public FilesModelTest, public ::testing::WithParamInterface<RenameRefusal> {};
+
+TEST_P(RenameRefusalTest, ChangesNothing) {
+  const auto& c = GetParam();
+  const std::string old = seed("f1", "oud.txt", "x", c.folder);
+  FilesModel& files = make();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed("f1"); }, 10000));
+  files.rename("f1", c.newName);
+  EXPECT_TRUE(files.alert().startsWith(QString::fromUtf8(c.alertStart))) << files.alert().toStdString();
+  EXPECT_EQ(*record("f1")->at("file").stringValue(), "oud.txt");
+  EXPECT_TRUE(objectExists(old));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenameRefusalTest,
+    ::testing::Values(RenameRefusal{"OtherFolder", "flamelink/media/", "nieuw.txt", "BESTANDSBEHEER.RENAME_NOT_ALLOWED"},
+                      RenameRefusal{"NoExtension", "", "nieuw", "DASHBOARD.BESTANDEN.MESSAGES.NO_EXTENSION"},
+                      RenameRefusal{"BadName", "", "../", "APP_MESSAGES.M_93EE6B5F256A value1="}),
+    [](const ::testing::TestParamInfo<RenameRefusal>& param) { return std::string(param.param.name); });
+
+TEST_F(FilesModelTest, DeleteRemovesRecordAndStoredFileTogether) {
+  const std::string a = seed("f1", "a.txt", "a");
+  const std::string b = seed("f2", "b.txt", "b");
+  FilesModel& files = make();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed("f1") && listed("f2"); }, 10000));
+  files.setSelection({"f1", "f2"});
+  QSignalSpy operations(&files, &FilesModel::operationFinished);
+  files.deleteFiles({"f1", "f2", "gone"});
+  EXPECT_EQ(files.activity().toStdString(), "DASHBOARD.BESTANDEN.MESSAGES.DELETING");
+  ASSERT_TRUE(finished(operations, "delete"));
+  EXPECT_EQ(files.notice().toStdString(), "DASHBOARD.BESTANDEN.MESSAGES.FILES_DELETED count=2");
+  EXPECT_TRUE(files.activity().isEmpty());
+  EXPECT_TRUE(files.selection().isEmpty());
+  EXPECT_FALSE(record("f1") || record("f2"));
+  EXPECT_FALSE(objectExists(a) || objectExists(b));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return files.items().empty(); }, 10000));
+}
+
+TEST_F(FilesModelTest, AFailedDeleteLeavesRecordAndFileAndSaysSo) {
+  seed("f1", "a.txt", "a");
+  const std::string audio = seed("f2", "opname.M4A", "m4a");
+  local->localFunctions().registerHandler("verwijderAudioBestand", [](const JSONValue&, const backend::CallContext&) -> JSONValue {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::internal, "no");
+  });
+  FilesModel& files = make();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed("f1") && listed("f2"); }, 10000));
+  QSignalSpy operations(&files, &FilesModel::operationFinished);
+  files.deleteFiles({"f1", "f2"});
+  ASSERT_TRUE(finished(operations, "delete"));
+  EXPECT_EQ(files.alert().toStdString(), "DASHBOARD.BESTANDEN.MESSAGES.DELETE_RESULT count=1 failed=1");
+  EXPECT_TRUE(files.notice().isEmpty());
+  EXPECT_TRUE(record("f2"));
+  EXPECT_TRUE(objectExists(audio));
+}
+
+TEST_F(FilesModelTest, DownloadSavesWithinTheLimitAndReplacesTheChosenFile) {
+  seed("small", "klein.txt", "klein");
+  seed("big", "groot.txt", std::string(64, 'x'));
+  FilesModel& files = make(/*downloadMaxBytes=*/32);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed("small") && listed("big"); }, 10000));
+  QSignalSpy operations(&files, &FilesModel::operationFinished);
+  const fs::path target = temp.path() / "out" / "klein.txt";
+  std::ofstream(target) << "ouder";
+  files.download("small", QUrl::fromLocalFile(QString::fromStdString(target.string())));
+  ASSERT_TRUE(finished(operations, "download"));
+  EXPECT_EQ(slurp(target), "klein");
+  EXPECT_TRUE(files.alert().isEmpty());
+
+  operations.clear();
+  const fs::path tooBig = temp.path() / "out" / "groot.txt";
+  files.download("big", QUrl::fromLocalFile(QString::fromStdString(tooBig.string())));
+  ASSERT_TRUE(finished(operations, "download"));
+  EXPECT_EQ(files.alert().toStdString(), "BESTANDSBEHEER.DOWNLOAD_TOO_LARGE max=0");
+  EXPECT_FALSE(fs::exists(tooBig));
+}
+
+TEST_F(FilesModelTest, AStrangeStoredNameStaysInThePrivateFolder) {
+  seed("f1", "x.txt", "inhoud");
+  local->database().commit(backend::WriteBatch().update(DocumentPath::fromSegments({"bestanden", "f1"}),
+                                                        {{"originalFileName", DocumentValue("..\\..\\..\\evil.sh")}}));
+  FilesModel& files = make();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed("f1"); }, 10000));
+  QSignalSpy operations(&files, &FilesModel::operationFinished);
+  files.openWithDefaultApplication("f1");
+  ASSERT_TRUE(finished(operations, "open"));
+  ASSERT_EQ(opener.opened.size(), 1);
+  const fs::path opened = fs::path(opener.opened.front().toLocalFile().toStdString());
+  EXPECT_EQ(opened.filename(), "evil.sh");
+  EXPECT_EQ(opened.parent_path().parent_path(), temp.path() / "tmp" / "ai-files-cache");
+}
+
+TEST_F(FilesModelTest, AZipBundleOfThreeFilesReadsBackWithUnzip) {
+  seed("f1", "Notes.txt", "een");
+  seed("f2", "notes.txt", "twee");
+  seed("f3", "b:c.txt", "drie");
+  FilesModel& files = make();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed("f1") && listed("f2") && listed("f3"); }, 10000));
+  files.setSelection({"f1", "f2", "f3"});
+  QSignalSpy operations(&files, &FilesModel::operationFinished);
+  const fs::path target = temp.path() / "out" / "Export 2025.zip";
+  files.downloadZip({"f1", "f2", "f3"}, QUrl::fromLocalFile(QString::fromStdString(target.string())));
+  ASSERT_TRUE(finished(operations, "zip"));
+  EXPECT_EQ(files.notice().toStdString(), "BESTANDSBEHEER.DOWNLOAD_ZIP_SUCCESS count=3");
+  EXPECT_TRUE(files.selection().isEmpty());
+  EXPECT_TRUE(fs::is_empty(temp.path() / "tmp" / "ai-files-zip"));
+  const fs::path unpacked = temp.path() / "unpacked";
+  const std::string command = "unzip -q '" + target.string() + "' -d '" + unpacked.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const auto read = [&](const std::string& name) { return slurp(unpacked / "Export 2025" / name); };
+  EXPECT_EQ(read("Notes.txt"), "een");
+  EXPECT_EQ(read("notes (1).txt"), "twee");
+  EXPECT_EQ(read("b_c.txt"), "drie");
+}
+
+TEST_F(FilesModelTest, ABundleRefusesTooManyFilesBeforeFetchingAny) {
+  FilesModel& files = make();
+  EXPECT_TRUE(files.zipLimitMessage(100).isEmpty());
+  EXPECT_EQ(files.zipLimitMessage(101).toStdString(), "BESTANDSBEHEER.DOWNLOAD_ZIP_TOO_MANY max=100");
+}
+
+TEST_F(FilesModelTest, TheListingFollowsKindSearchAndSource) {
+  seed("f1", "rapport.pdf", "x");
+  seed("f2", "notities.txt", "x");
+  local->database().commit(backend::WriteBatch().update(DocumentPath::fromSegments({"bestanden", "f2"}),
+                                                        {{"isGegenereerd", DocumentValue(true)}}));
+  local->database().commit(backend::WriteBatch().set(
+      DocumentPath::fromSegments({"bestanden", "part"}),
+      DocumentData{{"file", "transcription_x1_part3.WAV"},
+                   {"type", "files"},
+                   {"_fl_meta_", DocumentData{{"createdBy", kUid}, {"createdDate", DocumentValue::serverTimestamp()}}}}));
+  FilesModel& files = make();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return files.itemCount() == 2; }, 10000));
+  EXPECT_FALSE(listed("part"));
+  files.setSource("uploaded");
+  EXPECT_EQ(files.visibleCount(), 1);
+  files.setSource("all");
+  files.setSearch("notit");
+  EXPECT_EQ(files.visibleCount(), 1);
+  EXPECT_EQ(files.statusLine().toStdString(), "NATIVE.FILES.COUNT_ONE");
+  files.setSearch("");
+  files.setSelection({"f1"});
+  files.setKind("images");
+  EXPECT_TRUE(files.selection().isEmpty());
+  EXPECT_FALSE(files.loaded());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return files.loaded(); }, 10000));
+  EXPECT_EQ(files.itemCount(), 0);
+}
+
+}  // namespace
+}  // namespace corvane::files
