@@ -71,7 +71,14 @@ QVariantMap rowMap(const agent::DesktopCommand& command, const TextFunction& tex
 
 }  // namespace
 
-CommandListModel::CommandListModel(QObject* parent) : QObject(parent) {}
+void CommandEntryList::assign(const QVariantList& entries) {
+  std::vector<QString> keys;
+  keys.reserve(static_cast<std::size_t>(entries.size()));
+  for (const QVariant& entry : entries) keys.push_back(entry.toMap().value(QStringLiteral("id")).toString());
+  assignByKey(entries, std::move(keys));
+}
+
+CommandListModel::CommandListModel(QObject* parent) : QObject(parent), cards_(this), rows_(this) {}
 
 QObject* CommandListModel::coordinatorObject() const { return coordinator_.data(); }
 
@@ -123,13 +130,15 @@ void CommandListModel::reload() {
   const TextFunction text = [coordinator = coordinator_](std::string_view key, const foundation::TextParams& params) {
     return coordinator ? coordinator->text(key, params) : std::string(key);
   };
-  cards_.clear();
-  rows_.clear();
+  QVariantList cards;
+  QVariantList rows;
   for (const auto& command : commands_) {
-    if (command.status == agent::CommandStatus::approval) cards_ << cardMap(command, text);
+    if (command.status == agent::CommandStatus::approval) cards << cardMap(command, text);
   }
   // Newest first: the coordinator appends a command when it first appears.
-  for (auto it = commands_.rbegin(); it != commands_.rend(); ++it) rows_ << rowMap(*it, text);
+  for (auto it = commands_.rbegin(); it != commands_.rend(); ++it) rows << rowMap(*it, text);
+  cards_.assign(cards);
+  rows_.assign(rows);
   folder_.clear();
   if (!commands_.empty()) {
     folder_ = q(commands_.back().workspace);

@@ -7,12 +7,24 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "corvane/agent/model/desktop_command.h"
+#include "ui/map_list_model.h"
 
 namespace corvane::chatrun {
 class ChatRunCoordinator;
 }
 
 namespace corvane::commands_ui {
+
+// Cards or rows of commands, each a map known by its "id": a new list
+// changes them in place, so a card or row that stays keeps its delegate.
+class CommandEntryList final : public app::MapListModel {
+  Q_OBJECT
+
+ public:
+  using MapListModel::MapListModel;
+  void assign(const QVariantList& entries);
+  const QVariantList& entries() const { return rows_; }
+};
 
 // The local commands of one chat as the approval cards and the commands
 // panel show them: the commands waiting for approval (oldest first) and
@@ -24,8 +36,8 @@ class CommandListModel : public QObject {
   QML_NAMED_ELEMENT(CommandList)
   Q_PROPERTY(QObject* coordinator READ coordinatorObject WRITE setCoordinatorObject NOTIFY coordinatorChanged)
   Q_PROPERTY(QString chatId READ chatId WRITE setChatId NOTIFY chatIdChanged)
-  Q_PROPERTY(QVariantList cards READ cards NOTIFY commandsChanged)
-  Q_PROPERTY(QVariantList rows READ rows NOTIFY commandsChanged)
+  Q_PROPERTY(QObject* cards READ cardList CONSTANT)
+  Q_PROPERTY(QObject* rows READ rowList CONSTANT)
   Q_PROPERTY(int count READ count NOTIFY commandsChanged)
   Q_PROPERTY(QString folder READ folder NOTIFY commandsChanged)
   Q_PROPERTY(bool panelOpen READ panelOpen WRITE setPanelOpen NOTIFY panelOpenChanged)
@@ -41,9 +53,13 @@ class CommandListModel : public QObject {
   QString chatId() const { return chatId_; }
   void setChatId(const QString& chatId);
 
-  QVariantList cards() const { return cards_; }
-  QVariantList rows() const { return rows_; }
-  int count() const { return rows_.size(); }
+  // The commands waiting for approval, oldest first, and every command,
+  // newest first, as the maps the views show.
+  QVariantList cards() const { return cards_.entries(); }
+  QVariantList rows() const { return rows_.entries(); }
+  QObject* cardList() { return &cards_; }
+  QObject* rowList() { return &rows_; }
+  int count() const { return static_cast<int>(rows_.entries().size()); }
   // The folder of the chat's newest command, else the default work folder.
   QString folder() const { return folder_; }
   bool panelOpen() const { return panelOpen_; }
@@ -71,8 +87,8 @@ class CommandListModel : public QObject {
   QMetaObject::Connection connection_;
   QString chatId_;
   std::vector<agent::DesktopCommand> commands_;
-  QVariantList cards_;
-  QVariantList rows_;
+  CommandEntryList cards_;
+  CommandEntryList rows_;
   QString folder_;
   bool panelOpen_ = false;
 };

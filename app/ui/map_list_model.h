@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <QAbstractListModel>
+#include <QString>
 #include <QVariantList>
 
 namespace corvane::app {
@@ -25,6 +26,12 @@ class MapListModel : public QAbstractListModel {
   // the rows past the end of the shorter list removed or inserted. For
   // lists whose rows keep their positions, such as a text growing at its end.
   void assignByPosition(const QVariantList& rows, const std::vector<bool>& changed);
+  // `rows` replaces the list, row i known by `keys[i]`: rows that are gone
+  // are removed, a row that moved is moved, new rows are inserted and a row
+  // whose map changed is updated. The views keep the delegates of the rows
+  // that stay, with their state (an expanded card stays expanded), and a
+  // layout around them is not made to arrange delegates being deleted.
+  void assignByKey(const QVariantList& rows, std::vector<QString> keys);
   // Tells the views that row `row` of rows_ changed, without a list of
   // roles: a delegate that reads "modelData" from its context (rather than
   // as a required property) is refreshed only for a change of every role.
@@ -32,6 +39,9 @@ class MapListModel : public QAbstractListModel {
   void rowChanged(qsizetype row);
 
   QVariantList rows_;
+
+ private:
+  std::vector<QString> keys_;  // the key of each row of rows_, once assignByKey is used
 };
 
 }  // namespace corvane::app

@@ -13,7 +13,7 @@ namespace corvane::workspace {
 // WorkspaceModel::chatRowList) as a list model with the one role
 // "modelData". A new list changes the rows in place: rows that are gone are
 // removed, a row that moved is moved, new rows are inserted and a row whose
-// map changed is updated. The list view then keeps its delegates and its
+// map changed is updated (MapListModel::assignByKey). The list view then keeps its delegates and its
 // scroll position when a chat's title, run state or place changes (a run
 // starting or ending changes its chat's row). A row is known by its id and
 // whether it is a heading.
@@ -24,9 +24,6 @@ class ChatRowList final : public app::MapListModel {
   using MapListModel::MapListModel;
   void assign(const QVariantList& rows);
   const QVariantList& rows() const { return rows_; }
-
- private:
-  std::vector<QString> keys_;  // the key of each row of rows_
 };
 
 }  // namespace corvane::workspace

@@ -261,12 +261,6 @@ TEST_F(CommandsRoadTest, DecliningAnswersTheModelWithTheRefusal) {
 }
 
 TEST_F(CommandsRoadTest, ALocalServerShowsInThePanelAndEndsWithTheRunsStop) {
-  // Opening the panel while the second command's card arrives can crash the
-  // window inside Qt's layout (a delegate of a Repeater in a layout deleted
-  // while the layout still arranges it): about one run in six. Kept here,
-  // whole, for the fix; it runs again once the cards and rows stop
-  // rebuilding their delegates on every update.
-  GTEST_SKIP() << "the commands panel can crash in a layout while its cards change";
   // The server prints its address and keeps running; the model then asks
   // for a command that waits on its card, so the run is still going.
   model.setScript({ScriptedModel::toolCall(

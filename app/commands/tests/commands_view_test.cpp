@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QTest>
 
@@ -179,6 +180,61 @@ TEST_F(CommandsViewTest, ThePanelListsTheNewestCommandFirstUnderTheFolderSafety)
 
   // Its stop goes to the command manager (which knows no such command here).
   click(item("commandStop"));
+  EXPECT_TRUE(warnings.warnings().filter("qrc:/").isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
+
+// Output streaming into a command and a second command arriving change the
+// cards and rows in place: the delegates on screen stay (with a row the user
+// closed still closed), rather than the whole list being made again while
+// its layout arranges it.
+TEST_F(CommandsViewTest, UpdatesKeepTheCardsAndRowsOnScreen) {
+  app::testing::WarningCollector warnings;
+  DesktopCommand first = command("cmd-1", "npm run dev", CommandStatus::running);
+  first.output = "starting\n";
+  coordinator->applyCommandEvent(CommandEvent::state(first), "chat-1");
+  coordinator->applyCommandEvent(CommandEvent::state(command("cmd-2", "npm test", CommandStatus::approval)), "chat-1");
+  ASSERT_NE(load(), nullptr) << harness->errors().join("\n").toStdString();
+  click(item("commandsPanelButton"));
+  harness->settle(100);
+  // The item named `name` that holds an item named `part` showing `text`.
+  auto holding = [&](const QString& name, const QString& part, const QString& text) {
+    return app::testing::findItemBelow(harness->window()->contentItem(), [&](QQuickItem* i) {
+      if (i->objectName() != name || !i->isVisible()) return false;
+      return app::testing::findItemBelow(i, [&](QQuickItem* t) {
+               return t->objectName() == part && t->property("text").toString() == text;
+             }) != nullptr;
+    });
+  };
+  auto cardFor = [&](const QString& text) { return holding("approvalCard", "approvalCommand", text); };
+  auto rowFor = [&](const QString& text) { return holding("commandRow", "commandTitle", text); };
+  QPointer<QQuickItem> card = cardFor("npm test");
+  QPointer<QQuickItem> server = rowFor("npm run dev");
+  ASSERT_NE(card, nullptr);
+  ASSERT_NE(server, nullptr);
+  // The user closes the running server's row.
+  ASSERT_TRUE(server->property("expanded").toBool());
+  click(app::testing::findItemBelow(server, [](QQuickItem* i) { return i->objectName() == "commandTitle"; }));
+  ASSERT_FALSE(server->property("expanded").toBool());
+
+  first.output += "ready on http://127.0.0.1:5173/\n";
+  coordinator->applyCommandEvent(CommandEvent::state(first), "chat-1");
+  coordinator->applyCommandEvent(CommandEvent::state(command("cmd-3", "npm run lint", CommandStatus::approval)), "chat-1");
+  harness->settle(100);
+
+  EXPECT_EQ(card.data(), cardFor("npm test")) << "the waiting card was made again";
+  EXPECT_EQ(server.data(), rowFor("npm run dev")) << "the server's row was made again";
+  ASSERT_FALSE(server.isNull());
+  EXPECT_FALSE(server->property("expanded").toBool());
+  EXPECT_NE(cardFor("npm run lint"), nullptr);
+  EXPECT_NE(rowFor("npm run lint"), nullptr);
+
+  // Decided and running, its card goes; the other stays as it was.
+  QPointer<QQuickItem> second = cardFor("npm run lint");
+  coordinator->applyCommandEvent(CommandEvent::state(command("cmd-2", "npm test", CommandStatus::running)), "chat-1");
+  harness->settle(100);
+  EXPECT_EQ(cardFor("npm test"), nullptr);
+  ASSERT_FALSE(second.isNull());
+  EXPECT_EQ(second.data(), cardFor("npm run lint"));
   EXPECT_TRUE(warnings.warnings().filter("qrc:/").isEmpty()) << warnings.warnings().join("\n").toStdString();
 }
 
