@@ -621,7 +621,12 @@ void CorvaneApplication::openFolder(const QString& path) { QDesktopServices::ope
 
 void CorvaneApplication::openAddress(const QString& address) {
   const QUrl url(address);
-  if (url.scheme() == QLatin1String("https")) QDesktopServices::openUrl(url);
+  if (url.scheme() != QLatin1String("https")) return;
+  if (options_.openURL) {
+    options_.openURL(url.toString(QUrl::FullyEncoded).toStdString());
+    return;
+  }
+  QDesktopServices::openUrl(url);
 }
 
 QObject* CorvaneApplication::rootObject() const { return root_.get(); }

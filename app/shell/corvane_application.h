@@ -114,12 +114,15 @@ class CorvaneApplication final : public QObject {
     // Keep-awake asks the login manager on the session bus (tests with a
     // mock one) instead of the system bus.
     bool keepAwakeOnSessionBus = false;
-    // Stands in for the system browser of the browser sign-in (tests):
-    // false when no browser opened the address.
+    // Stands in for the system browser (tests): of the browser sign-in and
+    // of every address the app opens; false when no browser opened it.
     std::function<bool(const std::string& url)> openURL;
     // Where the updater fetches an address of the update folder (tests
     // serve it locally); the address itself when not set.
     std::function<std::string(const std::string& url)> updateFetchAddress;
+    // The microphone the composers dictate from (tests play a recording);
+    // unset: the system's default input.
+    std::function<std::unique_ptr<composer::AudioInput>()> makeMicrophone;
   };
 
   explicit CorvaneApplication(Options options, QObject* parent = nullptr);

@@ -16,6 +16,13 @@ Rectangle {
     readonly property string appName: (app ? app.productName : "Velmora") + " Desktop"
     color: Theme.window
 
+    // The update button is the screen's default action.
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: updateNow.enabled
+        onActivated: updateNow.clicked()
+    }
+
     Connections {
         target: screen.updater
         function onCheckFinished() {
@@ -109,6 +116,7 @@ Rectangle {
                 onClicked: screen.gate.check(true)
             }
             Button {
+                id: updateNow
                 objectName: "updateNow"
                 highlighted: true
                 text: L10n.t("NATIVE.UPDATE.REQUIRED_UPDATE")

@@ -56,9 +56,15 @@ class ScreensTest : public ::testing::Test {
     options.useSystemServices = false;
     options.secrets = secrets;
     options.enableSession = false;  // the shell's own placeholder; the sign-in screen has its own test
+    options.openURL = [this](const std::string& url) {
+      opened.push_back(url);
+      return true;
+    };
     app = std::make_unique<CorvaneApplication>(options);
     registerQmlModules(harness.engine());
   }
+
+  std::vector<std::string> opened;  // the addresses the app opened
 
   QObject* loadMain() {
     QObject* root = harness.load(QUrl("qrc:/Corvane/Shell/Main.qml"),
@@ -378,7 +384,9 @@ TEST_F(ScreensTest, TheLaunchingIndicatorShowsWhileTheLaunchLasts) {
 
 TEST_F(ScreensTest, UpdateRequiredScreen) {
   MinimumVersionGate gate("linux", "1.2.0", [](std::stop_token) -> MinimumVersionGate::DocumentRead {
-    return std::optional<core::JSONValue>(core::JSONValue::object({{"linux", core::JSONValue("2.0.0")}}));
+    return std::optional<core::JSONValue>(core::JSONValue::object(
+        {{"linux", core::JSONValue("2.0.0")},
+         {"downloadUrls", core::JSONValue::object({{"linux", core::JSONValue("https://downloads.example.org/")}})}}));
   });
   QSignalSpy finished(&gate, &MinimumVersionGate::checkFinished);
   gate.check(true);
@@ -396,6 +404,12 @@ TEST_F(ScreensTest, UpdateRequiredScreen) {
   EXPECT_TRUE(textOf("requiredVersions").contains("2.0.0"));
   EXPECT_TRUE(textOf("requiredBody").contains("Velmora Desktop"));
   harness.screenshot("update-required");
+  // Return is the screen's default action: the update, here the
+  // requirement's own download address.
+  QTest::keyClick(harness.window(), Qt::Key_Return);
+  harness.settle(50);
+  EXPECT_EQ(opened, std::vector<std::string>{"https://downloads.example.org/"});
+  EXPECT_FALSE(root->property("preparing").toBool());
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
 }
 
