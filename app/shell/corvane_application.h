@@ -28,6 +28,9 @@
 
 class QQmlApplicationEngine;
 
+namespace corvane::composer {
+class AudioInput;
+}
 namespace corvane::foundation {
 class AppBackend;
 class L10n;
