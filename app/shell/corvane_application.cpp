@@ -7,6 +7,8 @@
 #undef emit
 #include "shell/corvane_application.h"
 #include "chatscreen/chat_screen_host.h"
+#include "admin/shell/admin_directory.h"
+#include "admin/shell/admin_workspace.h"
 
 #include <array>
 #include <span>
@@ -363,6 +365,8 @@ void CorvaneApplication::takePrepared() {
     foundation::registerLocalHandlers(local->localFunctions(), {.ollama = &runtime_->ollama(),
                                                                 .database = &local->database(),
                                                                 .backend = local});
+    // And the administration's directory search.
+    admin::registerLocalAdminHandlers(*local);
   }
   if (preparationError_) std::rethrow_exception(std::exchange(preparationError_, nullptr));
   if (preparedSession_) {
@@ -796,6 +800,12 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   workspace::WorkspaceUser user =
       workspace::workspaceUserFrom(*context, foundation::currentDesktopBrand(), std::string());
   workspace_ = std::make_unique<workspace::WorkspaceModel>(std::move(user), std::move(services));
+  // The administration area of an administrator's window; it goes with
+  // the workspace.
+  if (admin::hasAdminRole(context->roles()))
+    admin::AdminHub::shared().setWorkspace(new admin::AdminWorkspace(
+        {*context, &backend_->backend(), &backend_->gateway(), l10n_->language(), foundation::currentDesktopBrand()},
+        workspace_.get()));
   chatScreens_->attach(*workspace_);
   routeNotices(*chatScreens_, *workspace_);
   workspaceIdentity_ = identity;

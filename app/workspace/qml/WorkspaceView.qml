@@ -17,6 +17,7 @@ Item {
     property var chatScreens: null
     readonly property bool showsChatScreen: chatSource.toString().length > 0 && chatScreens !== null
                                             && (workspace.destination === "chat" || workspace.destination === "start")
+    readonly property bool showsAdmin: workspace.destination === "admin"
 
     Rectangle {
         anchors.fill: parent
@@ -57,6 +58,14 @@ Item {
                 }
             }
 
+            // The administration area, from its own area's file.
+            Loader {
+                objectName: "adminLoader"
+                anchors.fill: parent
+                active: root.showsAdmin
+                source: active ? "qrc:/Corvane/Admin/AdminView.qml" : ""
+            }
+
             // A section closed mode gates waits while it is checked or not
             // allowed.
             BusyIndicator {
@@ -69,7 +78,7 @@ Item {
             // The heading of a destination without its own view yet; made
             // only while it shows.
             Loader {
-                active: !root.showsChatScreen && !root.workspace.waitsForClosedMode
+                active: !root.showsChatScreen && !root.showsAdmin && !root.workspace.waitsForClosedMode
                 anchors.centerIn: parent
                 width: Math.min(parent.width - 80, 520)
                 sourceComponent: Column {

@@ -94,8 +94,8 @@ Item {
             Label {
                 objectName: "adminNotice"
                 Layout.fillWidth: true
-                visible: text.length > 0
-                text: root.admin ? "\u2713 " + root.admin.modelNotice : ""
+                visible: root.admin !== null && root.admin.modelNotice.length > 0
+                text: visible ? "\u2713 " + root.admin.modelNotice : ""
                 color: "#2e9d4f"
                 wrapMode: Text.Wrap
             }

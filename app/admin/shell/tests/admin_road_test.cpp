@@ -21,6 +21,7 @@
 #include "corvane/foundation/settings_store.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
+#include "host/runtime_host.h"
 #include "shell/corvane_application.h"
 #include "shell/qml_registration.h"
 #include "shell/root_model.h"
@@ -56,6 +57,9 @@ class AdminRoadTest : public ::testing::Test {
     options.settingsFile = settingsFile;
     options.useSystemServices = false;
     app = std::make_unique<CorvaneApplication>(options);
+    // The first-run sheet stays away: the work folder is chosen.
+    std::filesystem::create_directories(temp.path() / "work");
+    app->runtime().chooseDefaultWorkFolder((temp.path() / "work").string());
   }
 
   void TearDown() override {
@@ -64,7 +68,11 @@ class AdminRoadTest : public ::testing::Test {
     for (const QString& fault : testing::ViewFaultWatch::seen()) ADD_FAILURE() << "view fault: " << fault.toStdString();
   }
 
-  backend::LocalBackend& local() { return *dynamic_cast<backend::LocalBackend*>(&app->backend()->backend()); }
+  backend::LocalBackend& local() {
+    auto* found = dynamic_cast<backend::LocalBackend*>(&app->backend()->backend());
+    if (found == nullptr) throw std::logic_error("the road runs on the embedded backend");
+    return *found;
+  }
   backend::DocumentDatabase& tenantDatabase() { return local().database("lokaal"); }
 
   // The tenant with two schools, people, and a board administrator whose
@@ -136,7 +144,7 @@ class AdminRoadTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(click(name));
     QTest::keyClick(harness->window(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(harness->window(), Qt::Key_Backspace);
-    QTest::keyClicks(harness->window(), text);
+    for (const QChar c : text) QTest::keyClick(harness->window(), c.toLatin1());
     harness->settle(100);
   }
 
@@ -166,10 +174,11 @@ TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensAndEditsSchoolsThroughTheG
   click("nav-admin");
   ASSERT_TRUE(waitFor("adminOverview"));
   for (const char* tile : {"adminTile_scholen", "adminTile_medewerkers", "adminTile_omgeving", "adminTile_branding",
-                           "adminTile_accounts", "adminTile_permissies"})
+                           "adminTile_accounts"})
     EXPECT_TRUE(waitFor(tile, 3000)) << tile;
   EXPECT_EQ(item("adminTile_schoolTemplates"), nullptr);  // a school administrator's panel
   EXPECT_EQ(item("adminTile_klanten"), nullptr);          // a central one
+  EXPECT_EQ(item("adminTile_permissies"), nullptr);       // the role may not view roles
   ASSERT_TRUE(QTest::qWaitFor([&] { return admin->counts().contains(AdminRoute::scholen); }, 10000));
   EXPECT_EQ(admin->counts().at(AdminRoute::scholen), 3);  // the seeded local school and two more
   harness->settle(200);
@@ -217,7 +226,9 @@ TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensAndEditsSchoolsThroughTheG
   EXPECT_EQ(storedText("scholen/linde", "brinNummer"), "00AA");  // untouched fields are not written
   EXPECT_EQ(admin->modelNotice().toStdString(), text("ADMIN.CHANGES_SAVED"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return records->rows().size() == 3 && !records->loading(); }, 10000));
-  EXPECT_EQ(records->rows().at(2).toMap().value("name").toString(), "De Linde Ede");
+  // Ordered by name.
+  EXPECT_EQ(records->rows().at(0).toMap().value("id").toString(), "linde");
+  EXPECT_EQ(records->rows().at(0).toMap().value("name").toString(), "De Linde Ede");
 
   // Someone else changes the registry number while the sheet is open: the
   // save is refused with its text, nothing is written, and the sheet keeps
