@@ -21,7 +21,7 @@ backend::DocumentDatabase& BackendAdminServices::database(std::optional<std::str
 std::optional<AdminAuthUser> BackendAdminServices::currentUser() const {
   const auto user = backend_.auth().currentUser();
   if (!user) return std::nullopt;
-  return AdminAuthUser{user->uid, tenantOf_ ? tenantOf_() : std::nullopt};
+  return AdminAuthUser{user->uid, tenantOf_ ? tenantOf_() : std::nullopt, user->email};
 }
 
 core::JSONValue BackendAdminServices::call(const std::string& name, const core::JSONValue& data,

@@ -19,6 +19,7 @@ namespace corvane::app::admin {
 struct AdminAuthUser {
   std::string uid;
   std::optional<std::string> tenantId;  // absent for users of the central tenant
+  std::optional<std::string> email{};
   friend bool operator==(const AdminAuthUser&, const AdminAuthUser&) = default;
 };
 

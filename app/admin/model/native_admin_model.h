@@ -84,6 +84,31 @@ struct GuardedWrite {
   AccessLevel level = AccessLevel::administrators();
 };
 
+// A teacher's right to manage lesson groups, as read from the backend: the
+// own employee record (proven to be the signed-in user's) and the
+// "lesgroepen" part of the role's permission document.
+struct TeacherLessonGroupAccess {
+  backend::DocumentReference employeeRef;
+  backend::DocumentData employee;
+  backend::DocumentData lessonGroupPermissions;  // action -> scope map
+  backend::DocumentReference permissionRef;
+};
+
+// One write of a lesson group ("lesgroepen" of the tenant's database), all
+// checked again inside the transaction.
+struct LessonGroupWriteRequest {
+  std::string schoolID;
+  std::optional<TeacherLessonGroupAccess> teacherAccess;  // none: an administrator's write
+  std::string permissionAction;                           // "create", "update" or "delete"
+  std::string groupID;
+  backend::DocumentData expectedRecord;  // as the screen loaded it; empty for a new group
+  bool isDeletion = false;
+  // The members with their collection, "medewerkers" or "leerlingen".
+  std::vector<std::pair<backend::DocumentReference, std::string>> memberRefs;
+  backend::DocumentData groupFields;
+  std::string metaStatus = "publish";
+};
+
 // The administration model every administration screen holds: the tenant,
 // identity and school session it was built for, the tenant's database and
 // the default one, and the state the screens observe.
@@ -241,6 +266,18 @@ class NativeAdminModel {
   // administrators only.
   void applyNewsAction(const std::string& id, const backend::DocumentData& expected, const std::string& action,
                        std::stop_token stop = {});
+
+  // --- lesson groups
+  TeacherLessonGroupAccess teacherLessonGroupAccess(std::stop_token stop = {});
+  // A published, active teacher's record of this tenant whose address is
+  // the signed-in user's.
+  bool isOwnTeacherRecord(const backend::DocumentData& employee) const;
+  // The schools of this tenant's database the employee belongs to.
+  std::set<std::string> employeeSchoolIDs(const backend::DocumentData& employee) const;
+  // Writes or deletes the lesson group in one transaction of db() whose
+  // body re-reads the school, the teacher's right, the record and every
+  // member; any difference throws unavailable() and writes nothing.
+  void writeLessonGroup(const LessonGroupWriteRequest& request, std::stop_token stop = {});
 
   // --- tenants (central platform administrators)
   // The published tenants a central super user may switch to, by title,

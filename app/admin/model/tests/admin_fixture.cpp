@@ -37,7 +37,8 @@ void AdminFixture::TearDown() {
 }
 
 std::unique_ptr<NativeAdminModel> AdminFixture::makeModel(std::vector<std::string> roles, std::string tenantKey,
-                                                          std::string authenticatedTenant) {
+                                                          std::string authenticatedTenant,
+                                                          std::optional<session::SchoolSession> given) {
   session::LoginTenant tenant;
   tenant.tenant = std::move(tenantKey);
   tenant.tenantId = authenticatedTenant;
@@ -48,6 +49,7 @@ std::unique_ptr<NativeAdminModel> AdminFixture::makeModel(std::vector<std::strin
   session::SchoolSession session;
   session.profile = DocumentData{{"id", DocumentValue("m-admin")},
                                  {"hoofdvestiging", ref(kTenant, "scholen/s1")}};
+  if (given) session = std::move(*given);
   return std::make_unique<NativeAdminModel>(*services_, std::move(tenant), std::move(identity), std::move(session),
                                             std::move(authenticatedTenant));
 }

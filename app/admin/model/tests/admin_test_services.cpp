@@ -77,9 +77,10 @@ backend::CommitResult InterferingDatabase::runTransaction(const std::function<vo
 
 TestAdminServices::TestAdminServices(backend::Backend& backend) : backend_(backend) {}
 
-void TestAdminServices::signIn(std::string uid, std::optional<std::string> tenantId) {
+void TestAdminServices::signIn(std::string uid, std::optional<std::string> tenantId,
+                               std::optional<std::string> email) {
   std::lock_guard lock(mutex_);
-  user_ = AdminAuthUser{std::move(uid), std::move(tenantId)};
+  user_ = AdminAuthUser{std::move(uid), std::move(tenantId), std::move(email)};
 }
 
 void TestAdminServices::signOut() {

@@ -69,7 +69,8 @@ class TestAdminServices final : public AdminServices {
  public:
   explicit TestAdminServices(backend::Backend& backend);
 
-  void signIn(std::string uid, std::optional<std::string> tenantId = std::nullopt);
+  void signIn(std::string uid, std::optional<std::string> tenantId = std::nullopt,
+              std::optional<std::string> email = std::nullopt);
   void signOut();
   void setLanguage(std::string language);
   void setEdition(std::string edition);
