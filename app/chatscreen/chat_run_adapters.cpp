@@ -246,6 +246,7 @@ void WorkspaceRunBridge::updateGoal(const std::string& chatId, const agent::Desk
   agent::DesktopGoal reported = goal;
   if (reported.chatId.empty()) reported.chatId = chatId;
   workspace_->updateGoal(reported);
+  if (goalUpdated) goalUpdated(reported.chatId);
 }
 
 bool WorkspaceRunBridge::isRunning(const std::string& chatId) const {

@@ -156,6 +156,10 @@ class WorkspaceRunBridge final : public chatrun::ChatRunWorkspace, public worksp
   void leavePlanMode(const std::string& chatId) override;
   void setNotice(const std::string& text) override;
 
+  // Told after a run's goal report reached the workspace (the open chat's
+  // goal row draws it at once).
+  std::function<void(const std::string& chatId)> goalUpdated;
+
  private:
   workspace::WorkspaceModel* workspace_ = nullptr;
   chatrun::ChatRunCoordinator* coordinator_ = nullptr;

@@ -7,6 +7,7 @@
 #include "corvane/core/uuid.h"
 #include "corvane/foundation/cloud_file_store.h"
 #include "corvane/foundation/flamelink_store.h"
+#include "corvane/foundation/l10n.h"
 #include "ui/speed_marks.h"
 
 #include <algorithm>
@@ -33,7 +34,10 @@
 #include "composer/composer_preferences.h"
 #include "composer/composer_texts.h"
 #include "composer/context_controls_model.h"
+#include "composer/dictation_controller.h"
+#include "composer/dictation_module.h"
 #include "composer/model_picker_model.h"
+#include "composer/pocketsphinx_engine.h"
 #include "composer/runtime_draft_store.h"
 #include "rendering/export_controller.h"
 #include "rendering/math_renderer.h"
@@ -107,11 +111,16 @@ OpenChat::OpenChat(ChatScreenHost& host, std::string chatId, std::optional<std::
   composer_ = new composer::ComposerModel(*host_.attachments_, *host_.drafts_, chatId_, core::Clock::system(),
                                           core::UuidSource::random(), this);
   composerPort_ = std::make_unique<ComposerModelPort>(*composer_);
+  host_.giveDictation(*composer_, microphone_, dictation_);
   if (host_.preferences_ && host_.composerTexts_) {
     controls_ = new composer::ContextControlsModel(*host_.controls_, *host_.preferences_, *host_.composerTexts_,
                                                    chatId_, false, this);
     connect(host_.controls_.get(), &WorkspaceComposerControls::changed, controls_,
             &composer::ContextControlsModel::refresh);
+    // The chat's model choice, in the window's toolbar.
+    picker_ = new composer::ModelPickerModel(*host_.controls_, *host_.composerTexts_, chatId_, this);
+    connect(host_.controls_.get(), &WorkspaceComposerControls::changed, picker_,
+            &composer::ModelPickerModel::refresh);
   }
 
   OpenChatContext::Services context;
@@ -231,6 +240,7 @@ QObject* OpenChat::pageObject() const { return page_; }
 QObject* OpenChat::composerObject() const { return composer_; }
 QObject* OpenChat::viewsObject() const { return screenViews_; }
 QObject* OpenChat::controlsObject() const { return controls_; }
+QObject* OpenChat::pickerObject() const { return picker_; }
 
 rendering::MessageViewModel* OpenChat::messageView(const std::string& messageId) const {
   const auto found = views_.find(messageId);
@@ -329,6 +339,7 @@ void OpenChat::refresh() {
   const auto& messages = store_->messages();
   const bool offline = host_.workspace() != nullptr && host_.workspace()->offlineMode();
   const bool modelResolves = host_.workspace() != nullptr && host_.workspace()->model(chatId_).has_value();
+  const bool basic = host_.services().interfaceMode && host_.services().interfaceMode() == "basic";
   // A long chat shows its newest exchanges first; the older ones join in
   // steps (showOlder), so only what the first frame shows is made now.
   if (!messages.empty() || shownFrom_) shownFrom_ = firstShownExchange(shownFrom_, messages.size());
@@ -350,7 +361,7 @@ void OpenChat::refresh() {
     view->setMessage(message);
     const bool last = i + 1 == messages.size();
     view->setContext(rendering::ResponseContext{chatId_, last, offline, running},
-                     rendering::ActionContext{last, rendering::speechModuleInstalled(), false, modelResolves, running});
+                     rendering::ActionContext{last, rendering::speechModuleInstalled(), basic, modelResolves, running});
     view->setRestoreAllowed(host_.services().canDeleteOwnMessages || store_->isOffline());
     // The exchange of a run still streaming keeps its live answer. Cleared
     // here even for a moment, it would show the record's text (empty, or
@@ -508,6 +519,7 @@ void OpenChat::refreshGoal() {
   GoalRowModel::Goal shown;
   shown.text = goal->text;
   for (const auto& criterion : goal->criteria) shown.criteria.push_back({criterion.text, criterion.met});
+  shown.blockedReason = goal->blockedReason;
   switch (goal->status) {
     case agent::DesktopGoal::Status::active: shown.status = GoalStatus::active; break;
     case agent::DesktopGoal::Status::paused: shown.status = GoalStatus::paused; break;
@@ -567,6 +579,9 @@ ChatScreenHost::ChatScreenHost(Services services, QObject* parent)
   }
   coordinator_ = std::make_unique<chatrun::ChatRunCoordinator>(std::move(run));
   bridge_.attach(nullptr, coordinator_.get());
+  bridge_.goalUpdated = [this](const std::string& chatId) {
+    if (open_ && open_->chatId() == chatId) open_->refreshGoal();
+  };
   runPort_ = std::make_unique<CoordinatorRunPort>(*coordinator_);
   views_ = std::make_unique<ChatScreenViews>(*this);
   connect(coordinator_.get(), &chatrun::ChatRunCoordinator::lastErrorChanged, this,
@@ -617,9 +632,12 @@ ChatScreenHost::ChatScreenHost(Services services, QObject* parent)
     filePicker_ = new composer::CloudFilePickerModel(*library_, *composerTexts_, this);
     startComposer_->setFilePicker(filePicker_);
   }
+  speech_ = std::make_unique<composer::InstalledSpeechEngines>();
+  giveDictation(*startComposer_, startMicrophone_, startDictation_);
   startPort_ = std::make_unique<ComposerModelPort>(*startComposer_);
   connect(startComposer_.get(), &composer::ComposerModel::submitRequested, this, &ChatScreenHost::startChat);
   controls_ = std::make_unique<WorkspaceComposerControls>(*coordinator_, services_.reasoningOptions);
+  if (services_.interfaceMode) controls_->setInterfaceModeSource(services_.interfaceMode);
   if (preferences_ && composerTexts_) {
     startPicker_ = new composer::ModelPickerModel(*controls_, *composerTexts_, std::nullopt, this);
     startControls_ = new composer::ContextControlsModel(*controls_, *preferences_, *composerTexts_, std::nullopt, true, this);
@@ -673,6 +691,23 @@ void ChatScreenHost::attach(workspace::WorkspaceModel& workspace) {
   connectComposer(*startComposer_);
   refreshStart();
   followDestination();
+}
+
+void ChatScreenHost::giveDictation(composer::ComposerModel& composer,
+                                   std::unique_ptr<composer::AudioInput>& microphone,
+                                   std::unique_ptr<composer::DictationController>& dictation) {
+  microphone = services_.makeMicrophone ? services_.makeMicrophone() : nullptr;
+  if (!microphone) microphone = std::make_unique<composer::SystemMicrophone>();
+  dictation = std::make_unique<composer::DictationController>(*speech_, *microphone);
+  dictation->setTexts(composerTexts_.get());
+  // Dictation listens in the interface language of the moment.
+  foundation::L10n* l10n = services_.l10n;
+  composer.setDictation(dictation.get(), [l10n] { return l10n != nullptr ? l10n->language() : std::string("nl"); });
+}
+
+void ChatScreenHost::interfaceModeChanged() {
+  controls_->interfaceModeChanged();
+  if (open_) open_->refresh();
 }
 
 void ChatScreenHost::connectComposer(composer::ComposerModel& composer) {

@@ -34,6 +34,9 @@ class ChatMessagesStore;
 struct ChatMessage;
 }
 namespace corvane::composer {
+class AudioInput;
+class DictationController;
+class SpeechEngines;
 class AttachmentStore;
 class CloudFileLibrary;
 class CloudFilePickerModel;
@@ -81,6 +84,7 @@ class OpenChat final : public QObject {
   Q_PROPERTY(QObject* page READ pageObject CONSTANT)
   Q_PROPERTY(QObject* composer READ composerObject CONSTANT)
   Q_PROPERTY(QObject* controls READ controlsObject CONSTANT)
+  Q_PROPERTY(QObject* picker READ pickerObject CONSTANT)
   Q_PROPERTY(bool running READ running NOTIFY runningChanged)
   Q_PROPERTY(int messageCount READ messageCount NOTIFY messagesChanged)
   Q_PROPERTY(QObject* views READ viewsObject CONSTANT)
@@ -106,6 +110,12 @@ class OpenChat final : public QObject {
   // preferences.
   composer::ContextControlsModel* controls() const { return controls_; }
   QObject* controlsObject() const;
+  // The chat's model picker of the window's toolbar; null without texts or
+  // preferences.
+  composer::ModelPickerModel* picker() const { return picker_; }
+  // The composer's dictation.
+  composer::DictationController* dictation() const { return dictation_.get(); }
+  QObject* pickerObject() const;
   bool running() const { return running_; }
   // The exchanges in the message list (a long chat's older ones join it
   // shortly after it opens).
@@ -115,6 +125,8 @@ class OpenChat final : public QObject {
   // A work-folder file an answer links to: the inspector opens on its files
   // panel showing it.
   Q_INVOKABLE void openWorkspaceFile(const QString& path);
+  // The goal row from the workspace's goal of the chat.
+  void refreshGoal();
 
  Q_SIGNALS:
   void runningChanged();
@@ -122,6 +134,7 @@ class OpenChat final : public QObject {
 
  private:
   friend class OpenChatViews;
+  friend class ChatScreenHost;
   void refresh();
   // One more step of older exchanges into the list.
   void showOlder();
@@ -135,8 +148,6 @@ class OpenChat final : public QObject {
   // Takes a message view's actions, version choices and notices to the
   // controller, the coordinator and the window's notice.
   void connectView(rendering::MessageViewModel& view, const std::string& messageId);
-  // The goal row from the workspace's goal of the chat.
-  void refreshGoal();
   // Opens the annotation sheet on a message's prompt or answer ("prompt",
   // "response"); what it adds goes into the composer.
   void annotate(const chatmodel::ChatMessage& message, const std::string& field);
@@ -146,6 +157,11 @@ class OpenChat final : public QObject {
   chatmodel::ChatMessagesStore* store_;
   composer::ComposerModel* composer_;
   composer::ContextControlsModel* controls_ = nullptr;
+  composer::ModelPickerModel* picker_ = nullptr;
+  // The composer's dictation and the microphone it listens to (the
+  // controller goes first).
+  std::unique_ptr<composer::AudioInput> microphone_;
+  std::unique_ptr<composer::DictationController> dictation_;
   std::unique_ptr<ComposerModelPort> composerPort_;
   std::unique_ptr<OpenChatContext> context_;
   std::unique_ptr<SubmissionController> controller_;
@@ -219,6 +235,15 @@ class ChatScreenHost final : public QObject {
     bool canDeleteOwnMessages = false;
     // The catalogue's effort levels of a cloud model.
     WorkspaceComposerControls::ReasoningOptions reasoningOptions;
+    // The microphone a composer's dictation listens to; unset: the
+    // system's default input (tests hand in a recording).
+    std::function<std::unique_ptr<composer::AudioInput>()> makeMicrophone;
+    // The shortcut that opens the command palette, as the menus bind it and
+    // as the toolbar's search tooltip names it ("Ctrl+K").
+    std::string paletteShortcut;
+    // The user's interface mode ("basic" or "advanced"); unset: advanced.
+    // In the basic interface an answer offers no export.
+    std::function<std::string()> interfaceMode;
   };
 
   explicit ChatScreenHost(Services services, QObject* parent = nullptr);
@@ -238,6 +263,8 @@ class ChatScreenHost final : public QObject {
   // or preferences.
   composer::ModelPickerModel* startPicker() const { return startPicker_; }
   composer::ContextControlsModel* startControls() const { return startControls_; }
+  // The start composer's dictation; each open chat's composer has its own.
+  composer::DictationController* startDictation() const { return startDictation_.get(); }
   OpenChat* openChat() const { return open_.get(); }
   ChatScreenViews& views() { return *views_; }
   QObject* viewsObject() const;
@@ -249,6 +276,9 @@ class ChatScreenHost final : public QObject {
   // the chat and sends the composer's prompt into it. Refused while a start
   // is under way; a failure shows in lastError and keeps the prompt.
   Q_INVOKABLE void startChat();
+  // The user's interface mode changed (Services::interfaceMode): the
+  // composers' controls and the open chat's answers follow it.
+  void interfaceModeChanged();
 
   QObject* chatObject() const { return open_.get(); }
   QObject* startObject() const;
@@ -297,6 +327,10 @@ class ChatScreenHost final : public QObject {
   // local-model gates follow the workspace (see refreshComposerGates).
   void connectComposer(composer::ComposerModel& composer);
   void refreshComposerGates(composer::ComposerModel& composer, const std::optional<std::string>& chatId) const;
+  // A dictation of its own for a composer, over a new microphone; both are
+  // the caller's and must outlive the composer's use of them.
+  void giveDictation(composer::ComposerModel& composer, std::unique_ptr<composer::AudioInput>& microphone,
+                     std::unique_ptr<composer::DictationController>& dictation);
 
   Services services_;
   WorkspaceRunBridge bridge_;
@@ -312,6 +346,10 @@ class ChatScreenHost final : public QObject {
   SaveDialog saveDialog_;
   std::unique_ptr<composer::DraftStore> drafts_;
   std::unique_ptr<composer::ComposerTexts> composerTexts_;
+  // The recognisers of this machine, for every composer's dictation.
+  std::unique_ptr<composer::SpeechEngines> speech_;
+  std::unique_ptr<composer::AudioInput> startMicrophone_;
+  std::unique_ptr<composer::DictationController> startDictation_;
   std::unique_ptr<composer::ComposerModel> startComposer_;
   std::unique_ptr<WorkspaceComposerControls> controls_;
   std::unique_ptr<composer::ComposerPreferences> preferences_;

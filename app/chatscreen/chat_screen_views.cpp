@@ -40,6 +40,7 @@ void ChatScreenViews::attach(workspace::WorkspaceModel& workspace) {
   connect(&workspace, &workspace::WorkspaceModel::runsChanged, runningTasks_, &RunningTasksMenuModel::refresh);
   connect(&workspace, &workspace::WorkspaceModel::chatGroupsChanged, runningTasks_, &RunningTasksMenuModel::refresh);
   startToolbar_ = new WorkspaceToolbarModel(std::nullopt, std::nullopt, *port_, runningTasks_, host_.texts(), this);
+  startToolbar_->setSearchShortcut(host_.services().paletteShortcut);
   Q_EMIT attached();
 }
 
@@ -186,6 +187,8 @@ void OpenChatViews::followFolder() {
   WorkspaceToolbarModel* previous = toolbar_;
   toolbar_ = new WorkspaceToolbarModel(chat_.chatId(), std::move(current), host_.views().port(),
                                        host_.views().runningTasks(), host_.texts(), this);
+  toolbar_->setSearchShortcut(host_.services().paletteShortcut);
+  toolbar_->setModelPicker(chat_.pickerObject());
   Q_EMIT toolbarChanged();
   // The view lets go of the old toolbar first.
   if (previous) previous->deleteLater();

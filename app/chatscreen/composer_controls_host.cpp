@@ -60,6 +60,7 @@ void WorkspaceComposerControls::setPlanMode(const std::string& key, bool on) {
 }
 
 std::string WorkspaceComposerControls::interfaceMode() const {
+  if (interfaceModeSource_) return interfaceModeSource_();
   return workspace_ ? workspace_->user().interfaceMode : std::string("advanced");
 }
 

@@ -37,6 +37,10 @@ class WorkspaceComposerControls final : public QObject, public composer::Compose
 
   // Follows the workspace's models and offline mode from now on.
   void attach(workspace::WorkspaceModel& workspace);
+  // Where the user's interface mode is read; unset, the workspace user's.
+  void setInterfaceModeSource(std::function<std::string()> source) { interfaceModeSource_ = std::move(source); }
+  // The interface mode changed: the controls read again.
+  void interfaceModeChanged() { Q_EMIT changed(); }
 
   std::optional<chatmodel::DesktopModel> model(const std::optional<std::string>& chatId) const override;
   void chooseModel(const chatmodel::DesktopModel& model, const std::optional<std::string>& chatId) override;
@@ -60,6 +64,7 @@ class WorkspaceComposerControls final : public QObject, public composer::Compose
   chatrun::ChatRunCoordinator& coordinator_;
   ReasoningOptions reasoningOptions_;
   QPointer<workspace::WorkspaceModel> workspace_;
+  std::function<std::string()> interfaceModeSource_;
 };
 
 }  // namespace corvane::chatscreen

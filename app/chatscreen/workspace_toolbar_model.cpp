@@ -78,8 +78,19 @@ QString WorkspaceToolbarModel::searchText() const {
 }
 
 QString WorkspaceToolbarModel::searchTooltip() const {
-  // Ctrl+K opens the palette on this platform.
-  return app::toQString(textFor(texts_, "DESKTOP_PARITY_POLISH.SEARCH_BUTTON_TOOLTIP", {{"shortcut", "Ctrl+K"}}));
+  return app::toQString(textFor(texts_, "DESKTOP_PARITY_POLISH.SEARCH_BUTTON_TOOLTIP", {{"shortcut", searchShortcut_}}));
+}
+
+void WorkspaceToolbarModel::setSearchShortcut(std::string shortcut) {
+  if (shortcut == searchShortcut_) return;
+  searchShortcut_ = std::move(shortcut);
+  emit searchChanged();
+}
+
+void WorkspaceToolbarModel::setModelPicker(QObject* picker) {
+  if (!hasChat() || modelPicker_ == picker) return;
+  modelPicker_ = picker;
+  emit modelPickerChanged();
 }
 
 void WorkspaceToolbarModel::setTab(const QString& panel, bool on) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -65,8 +66,9 @@ class WorkspaceToolbarModel final : public QObject {
   Q_PROPERTY(QString placeTooltip READ placeTooltip NOTIFY placeChanged)
   Q_PROPERTY(QVariantList tabs READ tabs NOTIFY tabsChanged)
   Q_PROPERTY(QString searchText READ searchText CONSTANT)
-  Q_PROPERTY(QString searchTooltip READ searchTooltip CONSTANT)
+  Q_PROPERTY(QString searchTooltip READ searchTooltip NOTIFY searchChanged)
   Q_PROPERTY(QObject* runningTasks READ runningTasks CONSTANT)
+  Q_PROPERTY(QObject* modelPicker READ modelPicker NOTIFY modelPickerChanged)
 
  public:
   WorkspaceToolbarModel(std::optional<std::string> chatId, std::optional<std::string> folder, WorkspacePort& workspace,
@@ -82,6 +84,13 @@ class WorkspaceToolbarModel final : public QObject {
   QString searchText() const;
   QString searchTooltip() const;
   QObject* runningTasks() const { return runningTasks_; }
+  // The chat's model picker (composer::ModelPickerModel); none without a
+  // chat.
+  QObject* modelPicker() const { return modelPicker_; }
+  void setModelPicker(QObject* picker);
+  // The shortcut that opens the command palette, as the menus bind it; the
+  // search button's tooltip names it.
+  void setSearchShortcut(std::string shortcut);
 
   // The chat's inspector state or project changed elsewhere.
   void refresh();
@@ -91,12 +100,16 @@ class WorkspaceToolbarModel final : public QObject {
  Q_SIGNALS:
   void placeChanged();
   void tabsChanged();
+  void searchChanged();
+  void modelPickerChanged();
 
  private:
   std::optional<std::string> chatId_;
   std::optional<std::string> folder_;
   WorkspacePort& workspace_;
   QObject* runningTasks_;
+  QPointer<QObject> modelPicker_;
+  std::string searchShortcut_;
   TextLookup texts_;
   PlaceLabel place_;
   workspace::InspectorState inspector_;

@@ -626,6 +626,11 @@ void ComposerModel::setLiveVoice(LiveVoiceButtonModel* voice) {
 }
 
 void ComposerModel::setDictation(DictationController* dictation, std::string language) {
+  setDictation(dictation, [language = std::move(language)] { return language; });
+}
+
+void ComposerModel::setDictation(DictationController* dictation, std::function<std::string()> language) {
+  if (dictation_) disconnect(dictation_, nullptr, this, nullptr);
   dictation_ = dictation;
   dictationLanguage_ = std::move(language);
   if (!dictation_) return;
@@ -645,7 +650,8 @@ void ComposerModel::startDictation() {
   emit noticeRequested(QStringLiteral("CHAT.VOICE_RECORDING_SEND_HINT"));
   const auto session = ++nextDictationSession_;
   dictationSession_ = session;
-  dictation_->start(dictationLanguage_, [this, session](const std::string& text) { applyDictatedText(text, session); });
+  const std::string language = dictationLanguage_ ? dictationLanguage_() : std::string();
+  dictation_->start(language, [this, session](const std::string& text) { applyDictatedText(text, session); });
 }
 
 void ComposerModel::stopDictation(bool andSend) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -215,6 +216,8 @@ class ComposerModel : public QObject {
 
   // Dictation: the controller delivers the whole text spoken since start.
   void setDictation(DictationController* dictation, std::string language);
+  // The same, the language asked at each start (the interface language).
+  void setDictation(DictationController* dictation, std::function<std::string()> language);
   Q_INVOKABLE void startDictation();
   Q_INVOKABLE void stopDictation(bool andSend);
   void applyDictatedText(const std::string& dictated, std::uint64_t session);
@@ -280,7 +283,7 @@ class ComposerModel : public QObject {
   std::vector<bool> readiness_;  // per attachment: it has a record or an error
 
   DictationController* dictation_ = nullptr;
-  std::string dictationLanguage_;
+  std::function<std::string()> dictationLanguage_;
   std::string dictationBase_;
   // The dictation whose deliveries still count: cleared when it is stopped
   // or its send word fired, so a late final result cannot send again.

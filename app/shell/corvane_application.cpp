@@ -18,6 +18,7 @@
 
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QTimer>
@@ -925,7 +926,23 @@ std::unique_ptr<chatscreen::ChatScreenHost> CorvaneApplication::makeChatScreens(
       // The width is a convenience; an unwritable settings file loses it.
     }
   };
-  return std::make_unique<chatscreen::ChatScreenHost>(std::move(services));
+  services.makeMicrophone = options_.makeMicrophone;
+  // The search button names the shortcut the menus bind for the palette.
+  MenuFocus signedIn;
+  signedIn.hasWorkspace = true;
+  for (const ShortcutBinding& binding : shortcutTable(signedIn)) {
+    if (binding.command == "toggleCommandPalette") {
+      services.paletteShortcut =
+          QKeySequence(QString::fromStdString(binding.shortcut)).toString(QKeySequence::NativeText).toStdString();
+    }
+  }
+  // The answers and the composer's controls follow the user's interface mode.
+  settings::SettingsModel* modeSettings = &settingsModels_->shared(context);
+  services.interfaceMode = [modeSettings] { return modeSettings->interfaceMode(); };
+  auto screens = std::make_unique<chatscreen::ChatScreenHost>(std::move(services));
+  QObject::connect(modeSettings, &settings::SettingsModel::accountChanged, screens.get(),
+                   &chatscreen::ChatScreenHost::interfaceModeChanged);
+  return screens;
 }
 
 QString CorvaneApplication::webAppAddress() const {

@@ -40,6 +40,7 @@ Item {
         property var tabs: []
         property string searchText: ""
         property string searchTooltip: ""
+        property var modelPicker: null
         property QtObject runningTasks: QtObject {
             property bool shown: false
             property string label: ""

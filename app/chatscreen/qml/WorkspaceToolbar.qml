@@ -9,8 +9,6 @@ import Corvane.Ui
 ToolBar {
     id: root
     required property var toolbar
-    // The composer's model choice for the chat; supplied by the composer area.
-    property Component modelPicker: null
 
     RowLayout {
         anchors.left: parent.left
@@ -38,9 +36,21 @@ ToolBar {
             }
         }
         Item { Layout.fillWidth: true }
+        // The chat's model choice, made for the picker it is given (so a
+        // toolbar going away never leaves it reading a missing picker).
         Loader {
-            active: root.toolbar.hasChat && root.modelPicker !== null
-            sourceComponent: root.modelPicker
+            id: pickerSlot
+            objectName: "modelPickerSlot"
+            readonly property var picker: root.toolbar.hasChat ? root.toolbar.modelPicker : null
+            visible: status === Loader.Ready
+            onPickerChanged: reload()
+            Component.onCompleted: reload()
+            function reload() {
+                if (picker !== null && picker !== undefined)
+                    setSource("qrc:/Corvane/Composer/ModelPicker.qml", { "picker": picker })
+                else
+                    source = ""
+            }
         }
         Loader {
             objectName: "inspectorTabs"

@@ -511,6 +511,27 @@ TEST_F(ScreenPartsTest, ToolbarWithoutAChatShowsOnlyRunsAndSearch) {
   closeView();
 }
 
+// The search tooltip names the shortcut it is given (the menus' binding);
+// only a chat's toolbar takes a model picker.
+TEST_F(ScreenPartsTest, ToolbarNamesTheGivenShortcutAndTakesAPickerOnlyWithAChat) {
+  workspace::RunTracker tracker;
+  RunningTasksMenuModel tasks(tracker, {}, workspace, english());
+  WorkspaceToolbarModel start(std::nullopt, std::nullopt, workspace, &tasks, english());
+  WorkspaceToolbarModel chat(std::string("chat-1"), std::nullopt, workspace, &tasks, english());
+  QObject picker;
+  start.setModelPicker(&picker);
+  chat.setModelPicker(&picker);
+  EXPECT_EQ(start.modelPicker(), nullptr);
+  EXPECT_EQ(chat.modelPicker(), &picker);
+  for (const char* shortcut : {"Ctrl+K", "Ctrl+Shift+P"}) {
+    SCOPED_TRACE(shortcut);
+    chat.setSearchShortcut(shortcut);
+    const QString expected =
+        en("DESKTOP_PARITY_POLISH.SEARCH_BUTTON_TOOLTIP").replace(QStringLiteral("{{shortcut}}"), shortcut);
+    EXPECT_EQ(chat.searchTooltip(), expected);
+  }
+}
+
 TEST_F(ScreenPartsTest, StepLimitAlertStaysUntilTheCoordinatorDropsIt) {
   TextComposer composer;
   LocalContext context;

@@ -8,12 +8,16 @@
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
+#include <span>
+#include <iterator>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <set>
 #include <tuple>
 
 #include <QBuffer>
+#include <QKeySequence>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -26,6 +30,7 @@
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/app_backend.h"
 #include "corvane/foundation/flamelink_store.h"
+#include "corvane/foundation/l10n.h"
 #include "corvane/foundation/local_sign_in.h"
 #include "corvane/foundation/settings_store.h"
 #include "corvane/integrations/mcp/local_mcp_manager.h"
@@ -49,6 +54,8 @@
 #include "composer/cloud_file_picker_model.h"
 #include "composer/composer_model.h"
 #include "composer/context_controls_model.h"
+#include "composer/dictation_controller.h"
+#include "composer/speech_engine.h"
 #include "composer/model_picker_model.h"
 #include "rendering/stored_files.h"
 #include "shell/notice_model.h"
@@ -136,6 +143,68 @@ class ScriptedModelServer {
   bool released_ = false;
 };
 
+// The window's microphones: each composer's plays, while it listens, what
+// the test speaks into it (a recording), as the system input would.
+class Microphones {
+ public:
+  class Input final : public composer::AudioInput {
+   public:
+    explicit Input(std::shared_ptr<Microphones> room) : room_(std::move(room)) {}
+    ~Input() override { stop(); }
+    bool start(Sink sink) override {
+      std::lock_guard lock(room_->mutex_);
+      room_->listening_ = std::move(sink);
+      room_->owner_ = this;
+      return true;
+    }
+    void stop() override {
+      std::lock_guard lock(room_->mutex_);
+      if (room_->owner_ != this) return;
+      room_->listening_ = nullptr;
+      room_->owner_ = nullptr;
+    }
+
+   private:
+    std::shared_ptr<Microphones> room_;
+  };
+
+  bool listening() {
+    std::lock_guard lock(mutex_);
+    return listening_ != nullptr;
+  }
+  // Speaks the samples in 1024-sample buffers, then a second of silence so
+  // the utterance ends.
+  void speak(const std::vector<std::int16_t>& samples) {
+    Input::Sink sink;
+    {
+      std::lock_guard lock(mutex_);
+      sink = listening_;
+    }
+    ASSERT_TRUE(sink);
+    const std::size_t step = 1024;
+    for (std::size_t at = 0; at < samples.size(); at += step) {
+      sink(std::span<const std::int16_t>(samples).subspan(at, std::min(step, samples.size() - at)));
+    }
+    const std::vector<std::int16_t> silence(step, 0);
+    for (int i = 0; i < 16; ++i) sink(silence);
+  }
+
+ private:
+  std::mutex mutex_;
+  Input::Sink listening_;
+  const Input* owner_ = nullptr;
+};
+
+// The test recording of the speech recogniser's package: "go forward ten
+// meters", 16 kHz 16-bit mono.
+std::vector<std::int16_t> recordedSpeech() {
+  std::ifstream in("/usr/share/pocketsphinx/test/data/goforward.raw", std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
+}
+
 // Every test of the suite fails on a fault of our own views (see
 // ViewFaultWatch), installed around the whole test, below any
 // WarningCollector a test makes itself.
@@ -154,6 +223,8 @@ class ChatRoadTest : public ::testing::Test {
     options.useSystemServices = false;
     // The folder dialog answers what the test put in `chosenFolder`.
     options.chooseFolder = [this](const std::optional<std::string>&) { return chosenFolder; };
+    // The composers dictate from the test's microphones.
+    options.makeMicrophone = [room = microphones] { return std::make_unique<Microphones::Input>(room); };
     app = std::make_unique<CorvaneApplication>(options);
     app->runtime().chooseDefaultWorkFolder(work.string());
   }
@@ -352,6 +423,7 @@ class ChatRoadTest : public ::testing::Test {
   std::unique_ptr<testing::ViewHarness> harness;
   workspace::WorkspaceModel* workspace = nullptr;
   std::optional<std::string> chosenFolder;
+  std::shared_ptr<Microphones> microphones = std::make_shared<Microphones>();
 };
 
 TEST_F(ChatRoadTest, APromptFromTheStartViewStreamsItsAnswerAndEndsFinished) {
@@ -648,6 +720,61 @@ TEST_F(ChatRoadTest, TheOpenChatShowsItsToolbarAndTheGoalMenuEditsTheGoal) {
   click("goalPause");
   harness->settle(100);
   EXPECT_TRUE(goal->property("canResume").toBool());
+  expectNoViewWarnings(warnings);
+}
+
+// The open chat's toolbar holds the chat's model picker (the start view's
+// has none), whose menu checks the chat's model; the search button's tooltip
+// names the shortcut the menus bind for the command palette.
+TEST_F(ChatRoadTest, TheOpenChatsToolbarHoldsItsModelPickerAndNamesThePalettesShortcut) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  auto* toolbar = qobject_cast<QQuickItem*>(harness->find("workspaceToolbar"));
+  ASSERT_NE(toolbar, nullptr);
+  auto pickerIn = [](QQuickItem* top) {
+    return testing::findItemBelow(top, [](QQuickItem* item) { return item->objectName() == "modelPicker"; });
+  };
+  EXPECT_EQ(pickerIn(toolbar), nullptr);
+
+  // The shortcut as the menus bind it, in the platform's words.
+  MenuFocus signedIn;
+  signedIn.hasWorkspace = true;
+  QString shortcut;
+  for (const ShortcutBinding& binding : shortcutTable(signedIn)) {
+    if (binding.command == "toggleCommandPalette") {
+      shortcut = QKeySequence(QString::fromStdString(binding.shortcut)).toString(QKeySequence::NativeText);
+    }
+  }
+  ASSERT_FALSE(shortcut.isEmpty());
+  const QString tooltip = QString::fromStdString(app->chatScreens()->texts()("DESKTOP_PARITY_POLISH.SEARCH_BUTTON_TOOLTIP"))
+                              .replace(QStringLiteral("{{shortcut}}"), shortcut);
+  EXPECT_EQ(toolbar->property("toolbar").value<QObject*>()->property("searchTooltip").toString(), tooltip);
+  EXPECT_TRUE(tooltip.contains(shortcut));
+
+  answered();
+  harness->settle(300);
+  toolbar = qobject_cast<QQuickItem*>(harness->find("workspaceToolbar"));
+  QObject* chatToolbar = toolbar->property("toolbar").value<QObject*>();
+  EXPECT_EQ(chatToolbar->property("searchTooltip").toString(), tooltip);
+  QQuickItem* picker = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    picker = pickerIn(toolbar);
+    return picker != nullptr && picker->isVisible();
+  }, 5000));
+  QObject* chatPicker = openChat()->property("picker").value<QObject*>();
+  ASSERT_NE(chatPicker, nullptr);
+  EXPECT_EQ(picker->property("picker").value<QObject*>(), chatPicker);
+  EXPECT_EQ(chatPicker->property("title").toString(), QString::fromStdString(workspace->model(openChat()->chatId())->label));
+  const QVariantList local = chatPicker->property("localRows").toList();
+  ASSERT_FALSE(local.isEmpty());
+  EXPECT_TRUE(local.front().toMap()["checked"].toBool());
+  ASSERT_NO_FATAL_FAILURE(clickItem(picker));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    QObject* menu = harness->find("modelPickerMenu");
+    return menu != nullptr && menu->property("opened").toBool();
+  }, 5000));
+  harness->settle(200);
+  harness->screenshot("chat-actions-toolbar-model-picker");
   expectNoViewWarnings(warnings);
 }
 
@@ -1285,8 +1412,9 @@ TEST_F(ChatRoadTest, ACloudChatOffersNoRestoreWithoutThePermissionToDelete) {
   model.release();
   ASSERT_NO_FATAL_FAILURE(sendFromStart("Welke steden liggen in Nederland?"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
-  ASSERT_NE(onlyExchange(), nullptr);
-  EXPECT_FALSE(onlyExchange()->restoreShown());
+  rendering::MessageViewModel* exchange = onlyExchange();
+  ASSERT_NE(exchange, nullptr);
+  EXPECT_FALSE(exchange->restoreShown());
   harness->settle(200);
   auto* restore = qobject_cast<QQuickItem*>(harness->find("restorePrompt"));
   ASSERT_NE(restore, nullptr);
@@ -1711,6 +1839,163 @@ TEST_F(ChatRoadTest, TheFollowUpPanelFollowsTheQueueDuringARun) {
     chatscreen::OpenChat* chat = openChat();
     return chat->messageCount() == 2 && chat->messages().messages().back().prompt == "En welke in België?";
   }, 30000));
+  expectNoViewWarnings(warnings);
+}
+
+// During a run the follow-up panel shows its hint, no send-now and no move
+// buttons for one prompt; a second prompt brings the move buttons and the
+// edit field stores a changed prompt. A goal the run reports with a blocked
+// reason shows in the goal row at once; expanded, the row wraps its text
+// and shows the reason.
+TEST_F(ChatRoadTest, TheFollowUpRowsAndTheGoalsBlockedReasonDuringARun) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Welke steden liggen in Nederland?"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.streaming() && openChat() != nullptr && openChat()->running(); }, 30000));
+  QObject* followUps = openChat()->page().followUps();
+  ASSERT_NE(followUps, nullptr);
+  auto inRow = [&](int index, const char* name) -> QQuickItem* {
+    QObject* row = harness->find(QStringLiteral("followUpRow_%1").arg(index));
+    return row != nullptr ? row->findChild<QQuickItem*>(name) : nullptr;
+  };
+
+  openChat()->controller().queue("En welke in België?");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return inRow(0, "followUpRemove") != nullptr; }, 5000));
+  harness->settle(100);
+  EXPECT_EQ(harness->find("followUpStatus")->property("text").toString(),
+            QString::fromStdString(app->chatScreens()->texts()("FOLLOW_UP_QUEUE.HINT")));
+  EXPECT_EQ(harness->find("followUpSymbol")->property("symbol").toString(), "clock.arrow.circlepath");
+  EXPECT_FALSE(inRow(0, "followUpSendNow")->isVisible());
+  EXPECT_FALSE(inRow(0, "followUpMoveUp")->isVisible());
+  EXPECT_FALSE(inRow(0, "followUpMoveDown")->isVisible());
+
+  openChat()->controller().queue("En in Duitsland?");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return followUps->property("count").toInt() == 2; }, 5000));
+  harness->settle(100);
+  ASSERT_NE(inRow(1, "followUpMoveUp"), nullptr);
+  EXPECT_TRUE(inRow(1, "followUpMoveUp")->isVisible());
+  EXPECT_TRUE(inRow(1, "followUpMoveUp")->isEnabled());
+  EXPECT_FALSE(inRow(0, "followUpMoveUp")->isEnabled());
+
+  // The second prompt edited in its field and stored with Return.
+  ASSERT_NO_FATAL_FAILURE(clickItem(inRow(1, "followUpEdit")));
+  harness->settle(100);
+  QQuickItem* field = inRow(1, "followUpEditField");
+  ASSERT_NE(field, nullptr);
+  ASSERT_TRUE(field->isVisible());
+  EXPECT_EQ(field->property("text").toString(), QStringLiteral("En in Duitsland?"));
+  field->forceActiveFocus();
+  QTest::keyClick(harness->window(), Qt::Key_A, Qt::ControlModifier);
+  for (const char c : std::string("En in Frankrijk?")) QTest::keyClick(harness->window(), c);
+  QTest::keyClick(harness->window(), Qt::Key_Return);
+  harness->settle(100);
+  ASSERT_EQ(followUps->property("count").toInt(), 2);
+  EXPECT_EQ(followUps->property("items").toList()[1].toMap()["text"].toString(), QStringLiteral("En in Frankrijk?"));
+
+  // The run reports a goal it is blocked on, the way the agent does.
+  auto* runWorkspace = dynamic_cast<chatrun::ChatRunWorkspace*>(&app->chatScreens()->runner());
+  ASSERT_NE(runWorkspace, nullptr);
+  agent::DesktopGoal goal;
+  goal.text = "Een overzicht van alle steden in Nederland, België en Duitsland met hun inwonertal en provincie, "
+              "geordend van groot naar klein, met voor elke stad de bron van het inwonertal, het jaar van de telling "
+              "en een korte toelichting bij steden die sinds de vorige telling zijn samengevoegd of gesplitst";
+  goal.criteria = {{"Nederland", true}, {"België", false}};
+  goal.blockedReason = "De bron met inwonertallen van België is niet bereikbaar.";
+  runWorkspace->updateGoal(openChat()->chatId(), goal);
+  QObject* row = openChat()->page().goal();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row->property("hasGoal").toBool(); }, 5000));
+  harness->settle(100);
+  auto* goalText = qobject_cast<QQuickItem*>(harness->find("goalText"));
+  ASSERT_NE(goalText, nullptr);
+  EXPECT_EQ(goalText->property("lineCount").toInt(), 1);
+  EXPECT_FALSE(qobject_cast<QQuickItem*>(harness->find("goalBlockedReason"))->isVisible());
+  ASSERT_NO_FATAL_FAILURE(click("goalExpand"));
+  harness->settle(200);
+  EXPECT_GT(goalText->property("lineCount").toInt(), 1);
+  EXPECT_TRUE(qobject_cast<QQuickItem*>(harness->find("goalBlockedReason"))->isVisible());
+  EXPECT_EQ(harness->find("goalBlockedText")->property("text").toString(), QString::fromStdString(*goal.blockedReason));
+  harness->screenshot("chat-actions-followups-running");
+
+  // Removed from the panel, the prompt does not go out when the run ends.
+  ASSERT_NO_FATAL_FAILURE(clickItem(inRow(0, "followUpRemove")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return followUps->property("count").toInt() == 1; }, 5000));
+  model.release();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    chatscreen::OpenChat* chat = openChat();
+    return chat->messageCount() == 2 && chat->messages().messages().back().prompt == "En in Frankrijk?";
+  }, 30000));
+  expectNoViewWarnings(warnings);
+}
+
+// The basic interface, chosen in the user's settings, takes export off the
+// answer's actions and the plan toggle off the chat's composer; back to
+// advanced, both return.
+TEST_F(ChatRoadTest, TheBasicInterfaceOffersNoExportAndNoPlanToggle) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(answered());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return offers("export"); }, 5000));
+  QObject* controls = openChat()->controlsObject();
+  ASSERT_NE(controls, nullptr);
+  EXPECT_TRUE(controls->property("planShown").toBool());
+  QObject* settings = app->settingsObject()->property("model").value<QObject*>();
+  ASSERT_NE(settings, nullptr);
+  ASSERT_TRUE(QMetaObject::invokeMethod(settings, "setInterfaceMode", Q_ARG(QString, QStringLiteral("basic"))));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !offers("export") && offers("copy"); }, 10000));
+  EXPECT_FALSE(controls->property("planShown").toBool());
+  ASSERT_TRUE(QMetaObject::invokeMethod(settings, "setInterfaceMode", Q_ARG(QString, QStringLiteral("advanced"))));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return offers("export"); }, 10000));
+  EXPECT_TRUE(controls->property("planShown").toBool());
+}
+
+// Dictation in the open chat: the dictate button starts listening in the
+// interface language, the recording spoken into the microphone lands in
+// the chat's composer as text, and the button stops it. Without a voice
+// host the live-voice button stays hidden.
+TEST_F(ChatRoadTest, DictationFromARecordingLandsInTheChatsComposer) {
+  testing::WarningCollector warnings;
+  const auto samples = recordedSpeech();
+  ASSERT_GT(samples.size(), 16000u);
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(answered());
+  app->l10n().setLanguage("en");
+  harness->settle(200);
+  QObject* chatComposer = harness->find("chatComposer");
+  ASSERT_NE(chatComposer, nullptr);
+  auto* liveVoice = testing::findItemBelow(qobject_cast<QQuickItem*>(chatComposer), [](QQuickItem* item) {
+    return item->objectName() == "liveVoiceSlot";
+  });
+  ASSERT_NE(liveVoice, nullptr);
+  EXPECT_FALSE(liveVoice->isVisible());
+
+  composer::DictationController* dictation = openChat()->dictation();
+  ASSERT_NE(dictation, nullptr);
+  auto* button = testing::findItemBelow(qobject_cast<QQuickItem*>(chatComposer), [](QQuickItem* item) {
+    return item->objectName() == "dictateButton";
+  });
+  ASSERT_NO_FATAL_FAILURE(clickItem(button));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dictation->recording() && microphones->listening(); }, 60000))
+      << dictation->errorKey().toStdString();
+  ASSERT_NO_FATAL_FAILURE(microphones->speak(samples));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return openChat()->composer().text() == QStringLiteral("go forward ten meters"); },
+                              60000))
+      << openChat()->composer().text().toStdString();
+  auto* input = testing::findItemBelow(qobject_cast<QQuickItem*>(chatComposer), [](QQuickItem* item) {
+    return item->objectName() == "composerInput";
+  });
+  ASSERT_NE(input, nullptr);
+  EXPECT_EQ(input->property("text").toString(), QStringLiteral("go forward ten meters"));
+  harness->screenshot("chat-actions-dictation");
+
+  // The same button stops; the text stays and nothing was sent.
+  harness->settle(100);
+  button = testing::findItemBelow(qobject_cast<QQuickItem*>(chatComposer), [](QQuickItem* item) {
+    return item->objectName() == "dictateButton";
+  });
+  ASSERT_NO_FATAL_FAILURE(clickItem(button));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dictation->recording(); }, 5000));
+  EXPECT_FALSE(microphones->listening());
+  EXPECT_EQ(openChat()->composer().text(), QStringLiteral("go forward ten meters"));
+  EXPECT_EQ(openChat()->messageCount(), 1);
   expectNoViewWarnings(warnings);
 }
 
