@@ -100,6 +100,18 @@ const std::vector<IconEntry>& IconMap::entries() {
       {"paperplane", "actions/mail-send-symbolic.svg", "\u27A4"},
       {"pencil", "actions/document-edit-symbolic.svg", "\u270E"},
       {"xmark", "ui/window-close-symbolic.svg", "\u2715"},
+      // The command palette's actions and chats, and the destinations.
+      {"square.and.pencil", "actions/document-edit-symbolic.svg", "\u270E"},
+      {"gearshape", "categories/preferences-system-symbolic.svg", "\u2699"},
+      {"gearshape.2", "emblems/emblem-system-symbolic.svg", "\u2699"},
+      {"folder", "places/folder-symbolic.svg", "\u25A1"},
+      {"plus.forwardslash.minus", "actions/view-list-symbolic.svg", "\u00B1"},
+      {"checklist", "actions/view-list-bullet-symbolic.svg", "\u2630"},
+      {"keyboard", "devices/input-keyboard-symbolic.svg", "\u2328"},
+      {"bubble.left", "actions/chat-message-new-symbolic.svg", "\u25AD"},
+      {"bubble.left.and.bubble.right", "actions/chat-message-new-symbolic.svg", "\u25AD"},
+      {"sparkles.rectangle.stack", "status/starred-symbolic.svg", "\u2726"},
+      {"books.vertical", "legacy/accessories-dictionary-symbolic.svg", "\u25A5"},
   };
   return kEntries;
 }

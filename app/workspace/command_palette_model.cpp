@@ -1,8 +1,7 @@
 #include "workspace/command_palette_model.h"
 
-#include <QDateTime>
-#include <QLocale>
-
+#include "corvane/core/relative_date.h"
+#include "ui/l10n_bridge.h"
 #include "ui/qt_conversions.h"
 #include "workspace/workspace_model.h"
 
@@ -28,6 +27,11 @@ void CommandPaletteModel::setWorkspace(WorkspaceModel* workspace) {
     });
     connect(workspace, &WorkspaceModel::destinationChanged, this, [this] { recompute(false); });
     connect(workspace, &WorkspaceModel::navigationChanged, this, [this] { recompute(false); });
+  }
+  // Labels and dates follow the interface language while the palette is open.
+  if (app::L10nBridge* const bridge = app::L10nBridge::instance()) {
+    disconnect(bridge, nullptr, this, nullptr);
+    connect(bridge, &app::L10nBridge::languageChanged, this, [this] { recompute(false); });
   }
   emit workspaceChanged();
   recompute(false);
@@ -133,13 +137,13 @@ QVariantMap CommandPaletteModel::rowOf(const PaletteItem& item) const {
   if (const auto* chat = item.chat()) {
     QString title = toQString(chat->titel);
     if (chat->titel.empty() && ws) title = ws->text("DESKTOP_COMMAND_PALETTE.UNTITLED_CHAT");
-    const QLocale locale(ws ? toQString(ws->texts().language()) : QStringLiteral("nl"));
-    const QString modified =
-        chat->lastModified == ChatSummary::kDistantPast
-            ? QString()
-            : locale.toString(QDateTime::fromMSecsSinceEpoch(core::toUnixMillis(chat->lastModified)), QLocale::ShortFormat);
+    const std::string language = ws && ws->texts().language ? ws->texts().language() : std::string("nl");
+    const QString modified = chat->lastModified == ChatSummary::kDistantPast
+                                 ? QString()
+                                 : toQString(core::relativeDateText(chat->lastModified, ws ? ws->clock().now() : core::Clock::system().now(), language));
     return QVariantMap{{"id", toQString(item.id())},
                        {"kind", "chat"},
+                       {"icon", QStringLiteral("bubble.left")},
                        {"title", title},
                        {"folder", chat->workingDirectory ? toQString(folderDisplayName(*chat->workingDirectory)) : QString()},
                        {"modified", modified}};

@@ -15,6 +15,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "chatmodel/chat_message.h"
+#include "corvane/core/clock.h"
 #include "chatmodel/desktop_model.h"
 #include "corvane/agent/runtime/account_scope.h"
 #include "corvane/agent/environment/command_admin_policy.h"
@@ -130,6 +131,8 @@ class WorkspaceModel final : public QObject {
   // and without `send`; the open chat's page installs that.
   FollowUpQueue& followUps() noexcept { return *followUps_; }
   const WorkspaceTexts& texts() const noexcept { return services_.texts; }
+  // The time the workspace goes by (the system clock unless a test set one).
+  core::Clock& clock() const noexcept { return services_.clock ? *services_.clock : core::Clock::system(); }
 
   // Navigation.
   const Destination& destination() const noexcept { return destination_; }

@@ -99,6 +99,13 @@ Rectangle {
                     anchors.rightMargin: 16
                     spacing: Theme.spacing
 
+                    Icon {
+                        objectName: "paletteRowIcon"
+                        visible: row.modelData.kind === "chat" || row.modelData.kind === "action"
+                        name: visible ? row.modelData.icon : ""
+                        size: 16
+                        color: Theme.secondaryText
+                    }
                     Label {
                         Layout.fillWidth: true
                         text: row.modelData.title

@@ -6,7 +6,12 @@
 #include <QTest>
 
 #include "shell/qml_registration.h"
+#include "corvane/foundation/app_info.h"
+#include "corvane/foundation/l10n.h"
+#include "corvane/foundation/settings_store.h"
+#include "corvane/foundation/translation_catalogs.h"
 #include "testing/view_harness.h"
+#include "ui/l10n_bridge.h"
 #include "workspace/command_palette_model.h"
 #include "workspace/shortcuts_model.h"
 #include "workspace_fixture.h"
@@ -224,6 +229,57 @@ TEST_F(WorkspaceViewsTest, CommandPaletteForAnEmptyQueryAndForNe) {
   QTest::keyClick(harness.window(), Qt::Key_Return);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !model->showsCommandPalette(); }, kWaitMs));
   EXPECT_EQ(model->destination(), Destination::chat(chosen.mid(5).toStdString()));
+  EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
+
+// The palette's rows carry their symbols, dates read as relative ones, and
+// a switch of the interface language while it is open relabels them.
+TEST_F(WorkspaceViewsTest, ThePaletteFollowsTheLanguageWithRelativeDatesAndSymbols) {
+  app::testing::WarningCollector warnings;
+  foundation::SettingsStore settings(dir.path() / "language.json");
+  foundation::TranslationCatalogs catalogs(foundation::resourcesFolder(), "Velmora");
+  foundation::L10n l10n(settings, catalogs, [] { return foundation::SystemLanguages{}; });
+  app::L10nBridge bridge(l10n);
+  app::L10nBridge* const before = app::L10nBridge::instance();
+  app::L10nBridge::setInstance(&bridge);
+  auto s = services(true);
+  s.texts = WorkspaceTexts::over(&l10n);
+  auto model = std::make_unique<WorkspaceModel>(user(), s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->chats()->cloudChats().size() == 7; }, kWaitMs));
+  // The chats were saved just now by the backend's clock; the workspace's
+  // clock is two and a half hours on.
+  clock.advance(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now() - clock.now()) +
+                std::chrono::minutes(150));
+  model->setShowsCommandPalette(true);
+  app::testing::ViewHarness harness;
+  ASSERT_NE(load(harness, *model), nullptr);
+  auto* palette = qobject_cast<CommandPaletteModel*>(harness.find("paletteModel"));
+  ASSERT_NE(palette, nullptr);
+  const auto row = [&](const QString& id) {
+    for (const QVariant& r : palette->displayRows()) {
+      if (r.toMap().value("id").toString() == id) return r.toMap();
+    }
+    return QVariantMap{};
+  };
+  EXPECT_EQ(row("chat:free-3").value("modified").toString(), "2 uur geleden");
+  EXPECT_EQ(row("chat:free-3").value("icon").toString(), "bubble.left");
+  EXPECT_EQ(row("action:newChat").value("icon").toString(), "square.and.pencil");
+  EXPECT_EQ(row("action:newChat").value("title").toString(), "Nieuwe chat");
+  harness.settle();
+  // Each chat and action row draws its symbol from the icon theme.
+  QQuickItem* newChat = qobject_cast<QQuickItem*>(harness.find("action:newChat"));
+  ASSERT_NE(newChat, nullptr);
+  QQuickItem* icon =
+      app::testing::findItemBelow(newChat, [](QQuickItem* i) { return i->objectName() == "paletteRowIcon"; });
+  ASSERT_NE(icon, nullptr);
+  EXPECT_TRUE(icon->isVisible());
+  EXPECT_TRUE(icon->property("themed").toBool());
+
+  ASSERT_TRUE(l10n.setLanguage("en").changed);
+  bridge.notifyLanguageChanged();
+  EXPECT_EQ(row("chat:free-3").value("modified").toString(), "2 hours ago");
+  EXPECT_EQ(row("action:newChat").value("title").toString(), "New chat");
+  app::L10nBridge::setInstance(before);
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
 }
 
