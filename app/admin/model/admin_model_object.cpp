@@ -35,7 +35,7 @@ AdminModelObject::AdminModelObject(std::shared_ptr<NativeAdminModel> model, QObj
   // The model's state may change on a worker: the change reaches the
   // screens as a queued call on this object's thread, or not at all once
   // this object is gone.
-  model_->setObserver([target = target_](NativeAdminModel::Field field) {
+  observer_ = model_->addObserver([target = target_](NativeAdminModel::Field field) {
     std::lock_guard lock(target->mutex);
     if (target->object == nullptr) return;
     AdminModelObject* object = target->object;
@@ -53,7 +53,7 @@ AdminModelObject::~AdminModelObject() {
     std::lock_guard lock(target_->mutex);
     target_->object = nullptr;
   }
-  model_->setObserver(nullptr);
+  model_->removeObserver(observer_);
   // The operation's backend calls end at the stop request.
   if (worker_.joinable()) worker_.join();
 }

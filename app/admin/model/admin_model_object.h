@@ -95,6 +95,7 @@ class AdminModelObject : public QObject {
 
   std::shared_ptr<NativeAdminModel> model_;
   std::shared_ptr<Target> target_;
+  std::uint64_t observer_ = 0;
   // The running (or last) operation; stopped and joined with this object.
   std::jthread worker_;
 };

@@ -119,16 +119,29 @@ void NativeAdminModel::setObserver(Observer observer) {
   observer_ = std::move(observer);
 }
 
+std::uint64_t NativeAdminModel::addObserver(Observer observer) {
+  std::lock_guard lock(mutex_);
+  const std::uint64_t id = nextObserver_++;
+  observers_.emplace(id, std::move(observer));
+  return id;
+}
+
+void NativeAdminModel::removeObserver(std::uint64_t id) {
+  std::lock_guard lock(mutex_);
+  observers_.erase(id);
+}
+
 template <class T>
 void NativeAdminModel::assign(T& slot, T value, Field field) {
-  Observer observer;
+  std::vector<Observer> told;
   {
     std::lock_guard lock(mutex_);
     if (slot == value) return;
     slot = std::move(value);
-    observer = observer_;
+    if (observer_) told.push_back(observer_);
+    for (const auto& [id, observer] : observers_) told.push_back(observer);
   }
-  if (observer) observer(field);
+  for (const auto& observer : told) observer(field);
 }
 
 #define CORVANE_ADMIN_PROPERTY(Type, getter, setter, member, field) \

@@ -164,7 +164,11 @@ class NativeAdminModel {
   backend::DocumentDatabase& global() const;
 
   // --- observable state
+  // The one main observer (replaced by the next call; nullptr removes it).
   void setObserver(Observer observer);
+  // Further observers, told after the main one; removed by their id.
+  std::uint64_t addObserver(Observer observer);
+  void removeObserver(std::uint64_t id);
   std::vector<session::LoginTenant> adminTenants() const;
   void setAdminTenants(std::vector<session::LoginTenant> value);
   std::string ownTeacherID() const;
@@ -345,6 +349,8 @@ class NativeAdminModel {
 
   mutable std::mutex mutex_;
   Observer observer_;
+  std::map<std::uint64_t, Observer> observers_;
+  std::uint64_t nextObserver_ = 1;
   std::vector<session::LoginTenant> adminTenants_;
   std::string ownTeacherID_;
   std::vector<AdminSchool> schools_;

@@ -179,6 +179,16 @@ TEST(AdminModel, ObserversHearOnlyRealChanges) {
   m->model->setSchools({{"s1", "Zuid"}});
   using F = NativeAdminModel::Field;
   EXPECT_EQ(heard, (std::vector<F>{F::error, F::error, F::schools, F::schools}));
+
+  // A further observer hears the same, beside the main one, until removed.
+  std::vector<F> further;
+  const auto id = m->model->addObserver([&](F field) { further.push_back(field); });
+  m->model->setSchoolID("s1");
+  m->model->removeObserver(id);
+  m->model->setSchoolID("s2");
+  EXPECT_EQ(further, (std::vector<F>{F::schoolID}));
+  EXPECT_EQ(heard.back(), F::schoolID);
+  EXPECT_EQ(heard.size(), 6u);
 }
 
 TEST(AdminModel, ThePublishedQueryFiltersOnTheTenantsPublishedRecords) {
