@@ -7,6 +7,7 @@
 #undef emit
 #include "shell/corvane_application.h"
 #include "chatscreen/chat_screen_host.h"
+#include "assistants/assistants_model.h"
 #include "admin/shell/admin_directory.h"
 #include "admin/shell/admin_workspace.h"
 
@@ -801,6 +802,10 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   workspace::WorkspaceUser user =
       workspace::workspaceUserFrom(*context, foundation::currentDesktopBrand(), std::string());
   workspace_ = std::make_unique<workspace::WorkspaceModel>(std::move(user), std::move(services));
+  // The assistants screen and the cards of chats of library items; it goes
+  // with the workspace.
+  assistants::AssistantsHub::shared().setModel(new assistants::AssistantsModel(
+      *context, {&backend_->backend(), &backend_->gateway(), workspace_.get(), nullptr}, workspace_.get()));
   // The administration area of an administrator's window; it goes with
   // the workspace.
   if (admin::hasAdminRole(context->roles()))

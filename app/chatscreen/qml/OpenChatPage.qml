@@ -5,6 +5,7 @@ import Corvane.Ui
 import Corvane.Composer
 import Corvane.Rendering
 import Corvane.Commands
+import Corvane.Assistants
 import QtQuick.Layouts
 
 // The page of the open chat, made for one chat: the chat stays this page's
@@ -73,6 +74,18 @@ ChatPage {
         }
     }
 
+    // The chat of an automation run shows the run's page in its place.
+    readonly property var automationRun: Assistants.model !== null ? Assistants.model.runPage(root.chat) : null
+    Loader {
+        objectName: "automationRunLoader"
+        anchors.fill: parent
+        z: 10
+        active: root.automationRun !== null && root.automationRun.shown
+        sourceComponent: N8nRunView {
+            run: root.automationRun
+        }
+    }
+
     // The passage being commented on, while the page has an annotation sheet.
     Loader {
         active: root.page.annotating !== null
@@ -99,6 +112,13 @@ ChatPage {
         // right above its composer.
         ColumnLayout {
             spacing: Theme.spacing
+            // The card of the library item the chat belongs to (none for
+            // other chats); its suggested question goes to the composer.
+            AssistantChatIntro {
+                chatId: root.chat.chatId
+                Layout.fillWidth: true
+                onSuggestion: (question) => root.chat.composer.text = question
+            }
             ChatCommands {
                 objectName: "chatCommands"
                 coordinator: root.screens.coordinator

@@ -18,6 +18,7 @@ Item {
     readonly property bool showsChatScreen: chatSource.toString().length > 0 && chatScreens !== null
                                             && (workspace.destination === "chat" || workspace.destination === "start")
     readonly property bool showsAdmin: workspace.destination === "admin"
+    readonly property bool showsAssistants: workspace.destination === "assistants" && !workspace.waitsForClosedMode
 
     Rectangle {
         anchors.fill: parent
@@ -66,6 +67,14 @@ Item {
                 source: active ? "qrc:/Corvane/Admin/AdminView.qml" : ""
             }
 
+            // The assistants library, from its own area's file.
+            Loader {
+                objectName: "assistantsLoader"
+                anchors.fill: parent
+                active: root.showsAssistants
+                source: active ? "qrc:/Corvane/Assistants/AssistantLibraryView.qml" : ""
+            }
+
             // A section closed mode gates waits while it is checked or not
             // allowed.
             BusyIndicator {
@@ -78,7 +87,7 @@ Item {
             // The heading of a destination without its own view yet; made
             // only while it shows.
             Loader {
-                active: !root.showsChatScreen && !root.showsAdmin && !root.workspace.waitsForClosedMode
+                active: !root.showsChatScreen && !root.showsAdmin && !root.showsAssistants && !root.workspace.waitsForClosedMode
                 anchors.centerIn: parent
                 width: Math.min(parent.width - 80, 520)
                 sourceComponent: Column {

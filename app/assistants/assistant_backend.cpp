@@ -1,0 +1,211 @@
+#include "assistants/assistant_backend.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QTimeZone>
+
+#include "assistants/assistant_constants.h"
+#include "corvane/backend/backend_error.h"
+#include "corvane/backend/document_path.h"
+#include "corvane/backend/functions.h"
+#include "corvane/core/http_client.h"
+#include "corvane/foundation/backend_callable.h"
+#include "corvane/foundation/l10n.h"
+
+namespace corvane::assistants {
+
+using backend::DocumentData;
+using backend::DocumentValue;
+using core::JSONValue;
+
+namespace {
+
+// The text of a key when the catalogues know it; a text without a "." is
+// never taken for a key.
+std::optional<std::string> knownKeyText(const std::string& text) {
+  if (text.find('.') == std::string::npos) return std::nullopt;
+  std::string translated = foundation::L10n::localized(text);
+  if (translated == text) return std::nullopt;
+  return translated;
+}
+
+std::string textOf(std::string_view key) { return foundation::L10n::localized(key); }
+
+}  // namespace
+
+std::string AssistantError::description() const {
+  if (code() == AssistantErrorCode::unavailable) return textOf(keys::kOwnership);
+  const std::string text = what();
+  return knownKeyText(text).value_or(text);
+}
+
+std::string isoMillisText(const backend::Timestamp& time) {
+  const std::time_t seconds = static_cast<std::time_t>(time.seconds);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(time.nanos / 1'000'000));
+  return buffer;
+}
+
+std::optional<backend::Timestamp> parseIsoText(std::string_view text) {
+  const QString qtext = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  for (const char* format : {"yyyy-MM-ddTHH:mm:ss.zzzZ", "yyyy-MM-ddTHH:mm:ssZ"}) {
+    QDateTime parsed = QDateTime::fromString(qtext, QString::fromLatin1(format));
+    if (!parsed.isValid()) continue;
+    parsed.setTimeZone(QTimeZone::utc());
+    return backend::Timestamp::fromUnixMillis(parsed.toMSecsSinceEpoch());
+  }
+  return std::nullopt;
+}
+
+AssistantBackend::AssistantBackend(foundation::FunctionGateway& functions, std::string tenant)
+    : functions_(functions), tenant_(std::move(tenant)) {}
+
+JSONValue AssistantBackend::encodeValue(const DocumentValue& value) {
+  if (const auto* reference = value.referenceValue()) return JSONValue::object({{"__ref", reference->path}});
+  if (const auto time = value.timestampValue()) return JSONValue::object({{"__date", isoMillisText(*time)}});
+  if (const auto* list = value.arrayValue()) {
+    JSONValue out = JSONValue::array();
+    for (const auto& element : *list) out.push_back(encodeValue(element));
+    return out;
+  }
+  if (const auto* map = value.mapValue()) {
+    JSONValue out = JSONValue::object();
+    for (const auto& [key, member] : *map) out[key] = encodeValue(member);
+    return out;
+  }
+  return value.toJSON();
+}
+
+DocumentValue AssistantBackend::decodeValue(const JSONValue& value) const {
+  if (const auto* list = value.arrayValue()) {
+    DocumentValue::Array out;
+    out.reserve(list->size());
+    for (const auto& element : *list) out.push_back(decodeValue(element));
+    return DocumentValue(std::move(out));
+  }
+  if (const auto* map = value.objectValue()) {
+    if (const auto* path = map->find("__ref"); path && path->isString()) {
+      const std::string database = tenant_ == "default" ? std::string(backend::kDefaultDatabase) : tenant_;
+      return DocumentValue(backend::DocumentReference{database, *path->stringValue()});
+    }
+    if (const auto* text = map->find("__timestamp"); text && text->isString()) {
+      if (const auto time = parseIsoText(*text->stringValue())) return DocumentValue(*time);
+    }
+    DocumentValue::Map out;
+    for (const auto& [key, member] : *map) out.emplace(key, decodeValue(member));
+    return DocumentValue(std::move(out));
+  }
+  return DocumentValue::fromJSON(value);
+}
+
+DocumentData AssistantBackend::callFunction(std::string_view name, const DocumentData& data,
+                                            std::optional<double> timeoutSeconds, std::stop_token stop) const {
+  foundation::BackendCallable callable(functions_, std::string(name), timeoutSeconds);
+  const JSONValue answer = callable.call(encodeValue(DocumentValue(data)), std::move(stop));
+  if (!answer.isObject()) return {};
+  if (const auto* error = answer.member("error"); error && error->isString() && !error->stringValue()->empty()) {
+    throw AssistantError::server(*error->stringValue());
+  }
+  DocumentValue decoded = decodeValue(answer);
+  if (auto* map = decoded.mutableMap()) return std::move(*map);
+  return {};
+}
+
+DocumentData AssistantBackend::call(std::string_view action, DocumentData payload, std::stop_token stop) const {
+  payload.insert_or_assign("action", DocumentValue(std::string(action)));
+  payload.insert_or_assign("tenant", DocumentValue(tenant_));
+  payload.insert_or_assign("env", DocumentValue(std::string(kEnvironment)));
+  return callFunction(kManageFunction, payload, kManageTimeoutSeconds, std::move(stop));
+}
+
+std::vector<DocumentData> AssistantBackend::readList(const DocumentValue::Array& constraints,
+                                                     std::stop_token stop) const {
+  const DocumentData answer = call("read-list", {{"constraints", DocumentValue(constraints)}}, std::move(stop));
+  std::vector<DocumentData> records;
+  const auto found = answer.find("records");
+  if (found == answer.end()) return records;
+  const auto* list = found->second.arrayValue();
+  if (list == nullptr) return records;
+  for (const auto& element : *list) {
+    const auto* map = element.mapValue();
+    if (map == nullptr) return {};  // not a list of records: none
+    records.push_back(*map);
+  }
+  return records;
+}
+
+DocumentData AssistantBackend::read(const std::string& id, std::stop_token stop) const {
+  const DocumentData answer = call("read", {{"id", DocumentValue(id)}}, std::move(stop));
+  const auto found = answer.find("record");
+  if (found == answer.end() || found->second.mapValue() == nullptr) throw AssistantError::unavailable();
+  return *found->second.mapValue();
+}
+
+std::string friendlyErrorMessage(const std::exception& error) {
+  using backend::FunctionsErrorCode;
+  if (const auto* call = dynamic_cast<const backend::FunctionsError*>(&error)) {
+    if (auto text = knownKeyText(call->what())) return *text;
+    switch (call->code()) {
+      case FunctionsErrorCode::deadlineExceeded:
+      case FunctionsErrorCode::unavailable: return textOf(keys::kOffline);
+      case FunctionsErrorCode::permissionDenied: return textOf(keys::kOwnership);
+      default: return textOf(keys::kGeneric);
+    }
+  }
+  if (dynamic_cast<const core::HttpError*>(&error) != nullptr) return textOf(keys::kOffline);
+  if (const auto* assistant = dynamic_cast<const AssistantError*>(&error)) return assistant->description();
+  if (dynamic_cast<const backend::BackendError*>(&error) != nullptr) return textOf(keys::kGeneric);
+  return error.what();
+}
+
+std::string friendlyErrorMessage(const std::exception_ptr& error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return friendlyErrorMessage(e);
+  } catch (...) {
+  }
+  return textOf(keys::kGeneric);
+}
+
+std::string nameBasedUUID(std::string_view namespaceUUID, std::string_view name) {
+  QByteArray input;
+  std::string hex;
+  for (char c : namespaceUUID) {
+    if (c != '-') hex.push_back(c);
+  }
+  input = QByteArray::fromHex(QByteArray(hex.data(), static_cast<qsizetype>(hex.size())));
+  input.append(name.data(), static_cast<qsizetype>(name.size()));
+  QByteArray digest = QCryptographicHash::hash(input, QCryptographicHash::Sha1).left(16);
+  digest[6] = static_cast<char>((static_cast<unsigned char>(digest[6]) & 0x0F) | 0x50);
+  digest[8] = static_cast<char>((static_cast<unsigned char>(digest[8]) & 0x3F) | 0x80);
+  const std::string digits = digest.toHex().toStdString();
+  return digits.substr(0, 8) + "-" + digits.substr(8, 4) + "-" + digits.substr(12, 4) + "-" + digits.substr(16, 4) +
+         "-" + digits.substr(20, 12);
+}
+
+std::string assistantShareCode(std::string_view recordId, const ClockHour& hour) {
+  std::string name = std::to_string(hour.year) + "-" + std::to_string(hour.month) + "-" + std::to_string(hour.day) +
+                     " " + std::to_string(hour.hour);
+  name.append(recordId);
+  return nameBasedUUID(kTenantNamespace, name).substr(0, 6);
+}
+
+ClockHour clockHourOf(std::chrono::system_clock::time_point instant, std::string_view timeZone) {
+  QTimeZone zone = QTimeZone::systemTimeZone();
+  if (!timeZone.empty()) {
+    QTimeZone named(QByteArray(timeZone.data(), static_cast<qsizetype>(timeZone.size())));
+    if (named.isValid()) zone = named;
+  }
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(instant.time_since_epoch()).count();
+  const QDateTime local = QDateTime::fromMSecsSinceEpoch(millis, zone);
+  return {local.date().year(), local.date().month(), local.date().day(), local.time().hour()};
+}
+
+}  // namespace corvane::assistants

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "corvane/backend/document_value.h"
+#include "corvane/core/error.h"
+
+namespace corvane::foundation {
+class FunctionGateway;
+}
+
+namespace corvane::assistants {
+
+// Why a library call failed on our side of the wire.
+enum class AssistantErrorCode {
+  server,       // the backend answered with an "error" text (a message or a translation key)
+  unavailable,  // the record (or the answer) is not available to this user
+};
+
+// what() is the backend's text for `server`; its user text is
+// friendlyErrorMessage().
+class AssistantError : public TypedError<AssistantErrorCode> {
+ public:
+  using TypedError::TypedError;
+  static AssistantError server(const std::string& text) { return {AssistantErrorCode::server, text}; }
+  static AssistantError unavailable() { return {AssistantErrorCode::unavailable, "unavailable"}; }
+  // The translated text when what() is a known translation key, else what()
+  // itself; the ownership text for `unavailable`.
+  std::string description() const;
+};
+
+// The client of the library's backend ("manageAssistant") and the invoker
+// the assistant, lesson, workflow and knowledge screens share for their
+// other callables. Holds nothing but its gateway and the tenant; every call
+// blocks (call it from a worker thread).
+class AssistantBackend {
+ public:
+  static constexpr std::string_view kManageFunction = "manageAssistant";
+  static constexpr double kManageTimeoutSeconds = 540;
+  static constexpr std::string_view kEnvironment = "production";
+
+  // `functions` must outlive the client.
+  AssistantBackend(foundation::FunctionGateway& functions, std::string tenant);
+
+  const std::string& tenant() const noexcept { return tenant_; }
+
+  // Calls `name` with `data` (references and timestamps sent tagged) and
+  // returns the answer's map (references and timestamps read back); an
+  // answer that is no map is an empty map. A non-empty "error" text in the
+  // answer throws AssistantError::server; errors of the call pass unchanged.
+  backend::DocumentData callFunction(std::string_view name, const backend::DocumentData& data,
+                                     std::optional<double> timeoutSeconds, std::stop_token stop = {}) const;
+
+  // "manageAssistant" with "action", "tenant" and "env" set over the payload.
+  backend::DocumentData call(std::string_view action, backend::DocumentData payload, std::stop_token stop = {}) const;
+  // "read-list": the answer's "records" maps (none when malformed).
+  std::vector<backend::DocumentData> readList(const backend::DocumentValue::Array& constraints,
+                                              std::stop_token stop = {}) const;
+  // "read": the answer's "record"; AssistantError::unavailable without one.
+  backend::DocumentData read(const std::string& id, std::stop_token stop = {}) const;
+
+  // The wire forms, public for their tests. A reference travels as
+  // {"__ref": path}, a timestamp as {"__date": ISO text}.
+  static core::JSONValue encodeValue(const backend::DocumentValue& value);
+  // {"__ref": text} becomes a reference into the tenant's database (the
+  // default one for "default"), {"__timestamp": ISO text} a timestamp; a
+  // malformed tag stays a plain map.
+  backend::DocumentValue decodeValue(const core::JSONValue& value) const;
+
+ private:
+  foundation::FunctionGateway& functions_;
+  std::string tenant_;
+};
+
+// ISO 8601 in UTC with milliseconds ("2025-03-07T14:05:00.000Z").
+std::string isoMillisText(const backend::Timestamp& time);
+// Reads that form, and the same without fractional seconds; none otherwise.
+std::optional<backend::Timestamp> parseIsoText(std::string_view text);
+
+// The one user text for any failure of a backend call: translation keys
+// translated, unreachable or timed-out calls as the offline text, refusals
+// as the ownership text, everything else of the backend as the generic
+// text. Safe from any thread.
+std::string friendlyErrorMessage(const std::exception& error);
+std::string friendlyErrorMessage(const std::exception_ptr& error);
+
+// The version-5 name-based UUID of RFC 4122, lower case with hyphens.
+std::string nameBasedUUID(std::string_view namespaceUUID, std::string_view name);
+
+// A point on the user's wall clock, to the hour.
+struct ClockHour {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  int hour = 0;
+};
+
+// The share code of a library item during one clock hour: six lower-case
+// hexadecimal characters, derived on the client from the record id.
+std::string assistantShareCode(std::string_view recordId, const ClockHour& hour);
+// The clock hour of an instant in a time zone (an IANA name; the system's
+// zone when empty or unknown).
+ClockHour clockHourOf(std::chrono::system_clock::time_point instant, std::string_view timeZone = {});
+
+}  // namespace corvane::assistants

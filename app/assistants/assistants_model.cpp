@@ -1,0 +1,317 @@
+#include "assistants/assistants_model.h"
+
+#include <algorithm>
+
+#include "assistants/assistant_backend.h"
+#include "assistants/n8n_run_model.h"
+#include "chatmodel/chat_messages_store.h"
+#include "ui/l10n_bridge.h"
+#include "corvane/backend/backend.h"
+#include "corvane/backend/document_path.h"
+#include "corvane/core/uuid.h"
+#include "corvane/foundation/flamelink_store.h"
+#include "corvane/foundation/l10n.h"
+#include "ui/gui_tasks.h"
+#include "ui/qt_conversions.h"
+#include "workspace/background_work.h"
+#include "workspace/workspace_model.h"
+
+namespace corvane::assistants {
+
+using backend::DocumentData;
+using backend::DocumentValue;
+
+namespace {
+
+QString qtext(const std::string& text) { return QString::fromStdString(text); }
+
+QVariantMap rowOf(const LibraryItem& item) {
+  const auto text = [&](std::string_view key) {
+    const auto it = item.data.find(key);
+    return it != item.data.end() && it->second.stringValue() != nullptr ? qtext(*it->second.stringValue()) : QString();
+  };
+  QString name = text("naam");
+  if (name.isEmpty()) name = qtext(item.recordID);
+  return {{"id", qtext(item.recordID)},
+          {"name", name},
+          {"summary", text("beschrijving")},
+          {"symbol", item.kind == ItemKind::workflow ? "point.3.connected.trianglepath.dotted" : "sparkles"}};
+}
+
+std::optional<DocumentData> readDocument(backend::DocumentDatabase& database, std::string_view schema,
+                                         const std::string& id, std::stop_token stop) {
+  const auto snapshot = database.get(backend::DocumentPath::fromSegments({std::string(schema), id}),
+                                     backend::Source::defaultSource, std::move(stop));
+  if (!snapshot.exists()) return std::nullopt;
+  return *snapshot.data;
+}
+
+}  // namespace
+
+AssistantsModel::AssistantsModel(app::session::SignedInContext context, Services services, QObject* parent)
+    : QObject(parent),
+      context_(std::move(context)),
+      services_(services),
+      worker_(std::make_unique<workspace::WorkerQueue>()) {}
+
+AssistantsModel::~AssistantsModel() { worker_.reset(); }
+
+LibraryChats& AssistantsModel::chats() const {
+  return services_.chats != nullptr ? *services_.chats : LibraryChats::shared();
+}
+
+void AssistantsModel::setError(const QString& error) {
+  if (error_ == error) return;
+  error_ = error;
+  Q_EMIT stateChanged();
+}
+
+StartUser AssistantsModel::startUser() const {
+  StartUser user;
+  user.roles = context_.roles();
+  if (context_.session.profile) {
+    const auto it = context_.session.profile->find("id");
+    if (it != context_.session.profile->end() && it->second.stringValue() != nullptr) {
+      user.profileId = *it->second.stringValue();
+    }
+  }
+  user.schoolID = context_.session.schoolID;
+  user.lessonGroupIDs = context_.session.lessonGroupIDs;
+  user.memberGroupIDs = context_.session.memberGroupIDs;
+  return user;
+}
+
+LibraryReads AssistantsModel::reads() const {
+  LibraryReads reads;
+  auto* backend = services_.backend;
+  auto* functions = services_.functions;
+  const std::string uid = context_.uid;
+  const std::string tenant = context_.tenant.tenant;
+  reads.chat = [backend, uid, tenant](const std::string& chatId, std::stop_token stop) {
+    foundation::FlamelinkStore store(*backend, uid, tenant);
+    return readDocument(store.database("chats"), "chats", chatId, std::move(stop));
+  };
+  reads.record = [functions, tenant](const std::string& id, std::stop_token stop) {
+    return AssistantBackend(*functions, tenant).read(id, std::move(stop));
+  };
+  reads.lesson = [backend, uid, tenant](const std::string& id, std::stop_token stop) {
+    foundation::FlamelinkStore store(*backend, uid, tenant);
+    return readDocument(store.database("lessen"), "lessen", id, std::move(stop));
+  };
+  std::vector<DocumentData> roles;
+  if (context_.session.account) {
+    const auto it = context_.session.account->find("rollen");
+    if (it != context_.session.account->end() && it->second.arrayValue() != nullptr) {
+      for (const auto& role : *it->second.arrayValue()) {
+        if (role.mapValue() != nullptr) roles.push_back(*role.mapValue());
+      }
+    }
+  }
+  reads.accountRoles = [roles] { return roles; };
+  return reads;
+}
+
+void AssistantsModel::load() {
+  if (loading_ || services_.functions == nullptr) return;
+  loading_ = true;
+  setError({});
+  Q_EMIT stateChanged();
+  QPointer<AssistantsModel> self(this);
+  worker_->post([model = this, self, functions = services_.functions,
+                 tenant = context_.tenant.tenant](std::stop_token stop) {
+    std::vector<LibraryItem> items;
+    std::string error;
+    try {
+      const DocumentValue::Array constraints{
+          DocumentValue(DocumentData{{"type", DocumentValue(std::string("where"))},
+                                     {"field", DocumentValue(std::string("_fl_meta_.status"))},
+                                     {"op", DocumentValue(std::string("=="))},
+                                     {"value", DocumentValue(std::string("publish"))}}),
+          DocumentValue(DocumentData{{"type", DocumentValue(std::string("orderBy"))},
+                                     {"field", DocumentValue(std::string("_fl_meta_.createdDate"))},
+                                     {"direction", DocumentValue(std::string("desc"))}})};
+      for (auto& record : AssistantBackend(*functions, tenant).readList(constraints, stop)) {
+        const auto id = record.find("id");
+        if (id == record.end() || id->second.stringValue() == nullptr || id->second.stringValue()->empty()) continue;
+        LibraryItem item{listedKind(record), *id->second.stringValue(), std::move(record)};
+        items.push_back(std::move(item));
+      }
+    } catch (const std::exception& e) {
+      error = friendlyErrorMessage(e);
+    }
+    app::postQueued(model, [self, items = std::move(items), error]() mutable {
+      if (AssistantsModel* m = self.data()) m->listed(std::move(items), error);
+    });
+  });
+}
+
+AssistantsModel::Started AssistantsModel::startItem(const LibraryItem& item, const StartPlace& place, bool offline,
+                                                    std::stop_token stop) {
+  Started started;
+  if (const auto failure = startFailure(item.kind, item.data, offline)) {
+    started.error = foundation::L10n::localized(startFailureKey(*failure));
+    return started;
+  }
+  try {
+    const StartUser user = startUser();
+    const std::string chatId = chatIdFor(item, user, core::randomUuid());
+    const foundation::RecordFields chat = chatDocument(item, chatId, user, place);
+    foundation::FlamelinkStore store(*services_.backend, context_.uid, context_.tenant.tenant);
+    std::optional<DocumentData> existing;
+    try {
+      existing = readDocument(store.database("chats"), "chats", chatId, stop);
+    } catch (const std::exception&) {
+      existing.reset();  // unreadable: written anew
+    }
+    if (!existing) store.create("chats", chatId, chat, foundation::FlamelinkStore::kStatusPublished, stop);
+    LibraryChatContext context =
+        buildContext(item.kind, item.recordID, sourceRecord(item.kind, item.data), foundation::strippingAbsentValues(chat));
+    const auto version = item.data.find("activeVersion");
+    if (version != item.data.end() && version->second.isNumber()) {
+      context.run.workflowVersion = version->second.integerValue().value_or(
+          static_cast<std::int64_t>(version->second.numberValue().value_or(0)));
+    }
+    chats().remember(chatId, std::move(context));
+    started.chatId = chatId;
+  } catch (const std::exception& e) {
+    started.error = friendlyErrorMessage(e);
+  }
+  return started;
+}
+
+void AssistantsModel::start(const QString& recordId) {
+  if (starting_ || services_.backend == nullptr) return;
+  const auto found = std::find_if(records_.begin(), records_.end(),
+                                  [&](const LibraryItem& item) { return item.recordID == recordId.toStdString(); });
+  if (found == records_.end()) return;
+  StartPlace place;
+  bool offline = false;
+  if (auto* workspace = services_.workspace) {
+    offline = workspace->offlineMode();
+    if (const auto model = workspace->model(std::nullopt)) place.defaultModel = model->identifier;
+    place.workingDirectory = workspace->folder(workspace->place());
+  }
+  if (found->kind == ItemKind::workflow && !startFailure(found->kind, found->data, offline)) {
+    const auto kind = found->data.find("workflowKind");
+    if (kind != found->data.end() && kind->second.stringValue() != nullptr && *kind->second.stringValue() == "n8n") {
+      setError({});
+      openIntake(*found);  // the automation's intake takes over
+      return;
+    }
+  }
+  starting_ = true;
+  error_.clear();
+  Q_EMIT stateChanged();
+  QPointer<AssistantsModel> self(this);
+  // The worker is joined before the model goes, so it may use the model.
+  worker_->post([this, self, item = *found, place, offline](std::stop_token stop) {
+    Started started = startItem(item, place, offline, stop);
+    app::postQueued(this, [self, started] {
+      if (AssistantsModel* m = self.data()) m->finishStart(started);
+    });
+  });
+}
+
+QVariantMap AssistantsModel::intro(const QString& chatId) const {
+  const auto context = chats().cached(chatId.toStdString());
+  if (!context) return {};
+  return {{"name", qtext(context->name)},
+          {"summary", qtext(context->summary)},
+          {"firstPrompt", qtext(context->firstPrompt)},
+          {"documents", static_cast<int>(context->run.fileNames.size())},
+          {"workflow", context->run.kind == ItemKind::workflow}};
+}
+
+void AssistantsModel::loadIntro(const QString& chatId) {
+  const std::string id = chatId.toStdString();
+  if (id.empty() || services_.backend == nullptr || services_.functions == nullptr) return;
+  if (chats().cached(id)) return;
+  if (std::find(introsAsked_.begin(), introsAsked_.end(), id) != introsAsked_.end()) return;
+  introsAsked_.push_back(id);
+  QPointer<AssistantsModel> self(this);
+  worker_->post([model = this, self, id, reads = reads(), chats = &chats()](std::stop_token stop) {
+    const bool found = chats->context(id, reads, stop).has_value();
+    app::postQueued(model, [self, id, found] {
+      if (AssistantsModel* m = self.data()) m->introLoaded(id, found);
+    });
+  });
+}
+
+void AssistantsModel::listed(std::vector<LibraryItem> items, const std::string& error) {
+  loading_ = false;
+  if (error.empty()) {
+    // A failed read keeps the list that was shown.
+    records_ = std::move(items);
+    items_.clear();
+    for (const auto& item : records_) items_.push_back(rowOf(item));
+    Q_EMIT itemsChanged();
+  }
+  error_ = qtext(error);
+  Q_EMIT stateChanged();
+}
+
+void AssistantsModel::finishStart(const Started& started) {
+  starting_ = false;
+  error_ = qtext(started.error);
+  Q_EMIT stateChanged();
+  if (started.chatId.empty()) return;
+  ++introRevision_;
+  Q_EMIT introsChanged();
+  if (services_.workspace != nullptr) services_.workspace->openChat(qtext(started.chatId));
+}
+
+void AssistantsModel::introLoaded(const std::string& chatId, bool found) {
+  introsAsked_.erase(std::remove(introsAsked_.begin(), introsAsked_.end(), chatId), introsAsked_.end());
+  if (!found) return;
+  ++introRevision_;
+  Q_EMIT introsChanged();
+}
+
+QObject* AssistantsModel::intakeObject() const { return intake_.get(); }
+
+void AssistantsModel::openIntake(const LibraryItem& item) {
+  N8nIntakeModel::Services services;
+  services.functions = services_.functions;
+  services.auth = services_.backend != nullptr ? &services_.backend->auth() : nullptr;
+  services.language = [] {
+    auto* bridge = app::L10nBridge::instance();
+    return bridge != nullptr ? bridge->language() : QStringLiteral("nl");
+  };
+  // A new presentation: a new model, and so a new request id.
+  intake_ = std::make_unique<N8nIntakeModel>(item, context_.uid, context_.tenant.tenant, std::move(services));
+  connect(intake_.get(), &N8nIntakeModel::started, this, [this](const QString& chatId) {
+    closeIntake();
+    if (services_.workspace != nullptr) services_.workspace->openChat(chatId);
+  });
+  Q_EMIT intakeChanged();
+  intake_->load();
+}
+
+void AssistantsModel::closeIntake() {
+  if (!intake_) return;
+  // Deleted once the views have let go of it.
+  intake_.release()->deleteLater();
+  Q_EMIT intakeChanged();
+}
+
+QObject* AssistantsModel::runPage(QObject* openChat) {
+  if (openChat == nullptr) return nullptr;
+  if (auto* existing = openChat->findChild<N8nRunModel*>(QString(), Qt::FindDirectChildrenOnly)) return existing;
+  auto* store = openChat->findChild<chatmodel::ChatMessagesStore*>(QString(), Qt::FindDirectChildrenOnly);
+  if (store == nullptr) return nullptr;
+  return new N8nRunModel(*store, openChat->property("chatId").toString().toStdString(), context_.tenant.tenant,
+                         services_.functions, openChat);
+}
+
+AssistantsHub& AssistantsHub::shared() {
+  static auto* hub = new AssistantsHub();  // lives as long as the engines that read it
+  return *hub;
+}
+
+void AssistantsHub::setModel(AssistantsModel* model) {
+  if (model_ == model) return;
+  model_ = model;
+  Q_EMIT modelChanged();
+}
+
+}  // namespace corvane::assistants

@@ -1,0 +1,250 @@
+#include "assistants/n8n_run_model.h"
+
+#include <regex>
+
+#include "assistants/assistant_backend.h"
+#include "chatmodel/chat_messages_store.h"
+#include "corvane/foundation/backend_callable.h"
+#include "corvane/foundation/l10n.h"
+#include "ui/gui_tasks.h"
+
+namespace corvane::assistants {
+
+namespace {
+
+constexpr std::string_view kUnconfirmed = "NATIVE.N8N.START_UNCONFIRMED";
+
+QString qtext(const std::string& text) { return QString::fromStdString(text); }
+QString textOf(std::string_view key) { return qtext(foundation::L10n::localized(key)); }
+
+std::string trimmed(const QString& text) { return text.trimmed().toStdString(); }
+
+}  // namespace
+
+std::string withoutPrivateFileLinks(const std::string& text) {
+  static const std::regex link(R"(\[([^\]]+)\]\(/__private-file__/[A-Za-z0-9_-]+\))");
+  return std::regex_replace(text, link, "$1");
+}
+
+N8nRunModel::N8nRunModel(chatmodel::ChatMessagesStore& store, std::string chatId, std::string tenant,
+                         foundation::FunctionGateway* functions, QObject* parent)
+    : QObject(parent),
+      store_(store),
+      chatId_(std::move(chatId)),
+      tenant_(std::move(tenant)),
+      functions_(functions),
+      worker_(std::make_unique<workspace::WorkerQueue>()) {
+  connect(&store_, &chatmodel::ChatMessagesStore::chatChanged, this, &N8nRunModel::storeChanged);
+  connect(&store_, &chatmodel::ChatMessagesStore::messagesChanged, this, &N8nRunModel::storeChanged);
+  connect(&store_, &chatmodel::ChatMessagesStore::loadedChanged, this, &N8nRunModel::storeChanged);
+  if (const auto current = run()) lastStatus_ = current->status;
+}
+
+N8nRunModel::~N8nRunModel() { worker_.reset(); }
+
+void N8nRunModel::storeChanged() {
+  // A change of the run's status clears the page's message.
+  const auto current = run();
+  const std::string status = current ? current->status : std::string();
+  if (status != lastStatus_) {
+    lastStatus_ = status;
+    setError({});
+  }
+  Q_EMIT changed();
+}
+
+std::optional<chatmodel::NativeN8nRun> N8nRunModel::run() const { return chatmodel::NativeN8nRun::ofChat(store_.chat()); }
+
+bool N8nRunModel::shown() const {
+  const auto it = store_.chat().find("chatType");
+  return it != store_.chat().end() && it->second.stringValue() != nullptr && *it->second.stringValue() == "n8n-workflow";
+}
+
+bool N8nRunModel::loaded() const { return store_.loaded(); }
+bool N8nRunModel::waiting() const {
+  const auto current = run();
+  return current && current->waiting;
+}
+
+QString N8nRunModel::symbolFor(const std::string& status) {
+  if (status == "completed") return QStringLiteral("checkmark.circle.fill");
+  if (status == "failed" || status == "rejected") return QStringLiteral("xmark.octagon.fill");
+  if (status == "waiting_for_approval") return QStringLiteral("hand.raised.fill");
+  if (status == "unknown") return QStringLiteral("questionmark.circle");
+  return QStringLiteral("clock");
+}
+
+QString N8nRunModel::tintFor(const std::string& status) {
+  if (status == "completed") return QStringLiteral("green");
+  if (status == "failed" || status == "rejected") return QStringLiteral("red");
+  if (status == "waiting_for_approval") return QStringLiteral("orange");
+  return QStringLiteral("secondary");
+}
+
+QString N8nRunModel::statusSymbol() const {
+  const auto current = run();
+  return current ? symbolFor(current->status) : QString();
+}
+QString N8nRunModel::statusTint() const {
+  const auto current = run();
+  return current ? tintFor(current->status) : QString();
+}
+QString N8nRunModel::heading() const {
+  const auto current = run();
+  return current ? textOf(current->statusKey()) : QString();
+}
+QString N8nRunModel::step() const {
+  const auto current = run();
+  return current ? qtext(current->step) : QString();
+}
+
+QString N8nRunModel::message() const {
+  const auto current = run();
+  if (!current || current->message.empty()) return {};
+  if (current->message == kUnconfirmed) {
+    // Never twice: the heading of an unknown status is that text already.
+    return current->statusKey() == kUnconfirmed ? QString() : textOf(kUnconfirmed);
+  }
+  return qtext(withoutPrivateFileLinks(current->message));
+}
+
+QString N8nRunModel::runError() const {
+  const auto current = run();
+  return current ? qtext(current->error) : QString();
+}
+
+bool N8nRunModel::canRecover() const {
+  const auto current = run();
+  return current && current->canRecoverStart();
+}
+
+QVariantList N8nRunModel::steps() const {
+  QVariantList rows;
+  for (const auto& message : store_.messages()) {
+    const bool failed = message.status == "error";
+    const QString symbol = failed                 ? QStringLiteral("exclamationmark.circle")
+                           : message.n8nResumeID ? QStringLiteral("hand.raised")
+                                                 : QStringLiteral("checkmark.circle");
+    rows.push_back(QVariantMap{{"id", qtext(message.id)},
+                               {"title", qtext(message.n8nStepLabel.value_or(message.label))},
+                               {"symbol", symbol},
+                               {"failed", failed},
+                               {"response", qtext(withoutPrivateFileLinks(message.response))}});
+  }
+  return rows;
+}
+
+const chatmodel::ChatMessage* N8nRunModel::waitingMessage() const {
+  const chatmodel::ChatMessage* found = nullptr;
+  for (const auto& message : store_.messages()) {
+    if ((message.awaitingApproval || message.awaitingWorkflowInput) && message.n8nResumeID == chatId_ &&
+        !message.n8nChoices.empty()) {
+      found = &message;  // the later one wins
+    }
+  }
+  return found;
+}
+
+bool N8nRunModel::showsApproval() const {
+  const auto current = run();
+  return current && current->status == "waiting_for_approval" && waitingMessage() != nullptr;
+}
+
+QVariantList N8nRunModel::choices() const {
+  QVariantList list;
+  const chatmodel::ChatMessage* waitingFor = waitingMessage();
+  if (waitingFor == nullptr) return list;
+  for (const auto& choice : waitingFor->n8nChoices) {
+    list.push_back(QVariantMap{{"value", qtext(choice.value)},
+                               {"label", qtext(choice.label)},
+                               {"prominent", choice.value != "reject"}});
+  }
+  return list;
+}
+
+QVariantList N8nRunModel::outputs() const {
+  QVariantList list;
+  const auto current = run();
+  if (!current) return list;
+  for (const auto& output : current->outputs) list.push_back(QVariantMap{{"id", qtext(output.id)}, {"name", qtext(output.name)}});
+  return list;
+}
+
+QString N8nRunModel::details() const {
+  const auto current = run();
+  return current ? qtext(current->details) : QString();
+}
+
+void N8nRunModel::setDraft(const QString& draft) {
+  if (draft_ == draft) return;
+  draft_ = draft;
+  Q_EMIT draftChanged();
+}
+
+void N8nRunModel::setError(const QString& error) {
+  if (error_ == error) return;
+  error_ = error;
+  Q_EMIT errorChanged();
+}
+
+void N8nRunModel::resume(int index) {
+  if (busy_ || functions_ == nullptr) return;
+  const chatmodel::ChatMessage* waitingFor = waitingMessage();
+  if (waitingFor == nullptr || index < 0 || index >= static_cast<int>(waitingFor->n8nChoices.size())) return;
+  const chatmodel::NativeWorkflowChoice choice = waitingFor->n8nChoices[static_cast<std::size_t>(index)];
+  busy_ = true;
+  Q_EMIT busyChanged();
+  setError({});
+  const std::string typed = trimmed(draft_);
+  const core::JSONValue payload = core::JSONValue::object({{"runId", chatId_},
+                                                           {"decision", choice.value},
+                                                           {"text", typed.empty() ? choice.label : typed},
+                                                           {"locale", tenant_},
+                                                           {"nativeOnlyOwner", true}});
+  QPointer<N8nRunModel> self(this);
+  worker_->post([this, self, payload, typed = QString::fromStdString(typed)](std::stop_token stop) {
+    QString error;
+    try {
+      foundation::BackendCallable(*functions_, "resumeN8nWorkflow").call(payload, stop);
+    } catch (const std::exception& e) {
+      error = qtext(friendlyErrorMessage(e));
+    }
+    app::postQueued(this, [self, error, typed] {
+      if (N8nRunModel* m = self.data()) m->callEnded(error, typed, true);
+    });
+  });
+}
+
+void N8nRunModel::recover() {
+  const auto current = run();
+  if (busy_ || functions_ == nullptr || !current) return;
+  busy_ = true;
+  Q_EMIT busyChanged();
+  setError({});
+  const core::JSONValue payload = core::JSONValue::object(
+      {{"action", "recover-run"}, {"workflowId", current->workflowID}, {"runId", chatId_}, {"locale", tenant_}});
+  QPointer<N8nRunModel> self(this);
+  worker_->post([this, self, payload](std::stop_token stop) {
+    QString error;
+    try {
+      foundation::BackendCallable(*functions_, "triggerCustomN8nWorkflow", 120).call(payload, stop);
+    } catch (const std::exception& e) {
+      error = qtext(friendlyErrorMessage(e));
+    }
+    app::postQueued(this, [self, error] {
+      if (N8nRunModel* m = self.data()) m->callEnded(error, {}, false);
+    });
+  });
+}
+
+void N8nRunModel::callEnded(const QString& error, const QString& typed, bool resumed) {
+  if (!error.isEmpty()) {
+    setError(error);  // the draft stays for another try
+  } else if (resumed && draft_.trimmed() == typed) {
+    setDraft({});  // kept when the user changed it meanwhile
+  }
+  busy_ = false;
+  Q_EMIT busyChanged();
+}
+
+}  // namespace corvane::assistants

@@ -1,0 +1,459 @@
+// The assistants on the window's road, offscreen: the embedded backend in a
+// temporary data folder with the library's function scripted in its handler
+// registry, a local account signed in, the assistants screen listing the
+// library, a chat started from an assistant opening with its card, and its
+// first prompt reaching the scripted local model server with the
+// assistant's own instructions.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+#include <QQuickItem>
+#include <QTest>
+
+#include "corvane/backend/document_path.h"
+#include "corvane/backend/functions.h"
+#include "corvane/backend/local_backend.h"
+#include "corvane/foundation/app_backend.h"
+#include "corvane/foundation/flamelink_store.h"
+#include "corvane/foundation/l10n.h"
+#include "corvane/foundation/local_sign_in.h"
+#include "corvane/foundation/settings_store.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+#include "host/runtime_host.h"
+#include "shell/corvane_application.h"
+#include "shell/qml_registration.h"
+#include "shell/root_model.h"
+#include "testing/road_support.h"
+#include "testing/view_harness.h"
+#include "ui/ui_thread_poster.h"
+#define emit
+#include "assistants/assistants_model.h"
+#include "chatscreen/chat_screen_host.h"
+#include "session/session_host.h"
+#include "session/session_model.h"
+#include "workspace/workspace_model.h"
+#undef emit
+
+namespace corvane::app {
+namespace {
+
+using core::JSONValue;
+
+constexpr const char* kAssistantPrompt = "Je bent Rekenhulp. Leg elke som stap voor stap uit.";
+constexpr const char* kFirstQuestion = "Wat is 7 x 8?";
+
+// The library's records as the backend's "manageAssistant" gives them.
+JSONValue assistantRecord() {
+  return JSONValue::object({{"id", "rekenhulp-1"},
+                            {"naam", "Rekenhulp"},
+                            {"beschrijving", "Helpt leerlingen met sommen, stap voor stap."},
+                            {"systeemPrompt", kAssistantPrompt},
+                            {"eerstePrompt", kFirstQuestion},
+                            {"bestandsNamen", JSONValue::array({"tafels.pdf", "breuken.pdf", "procenten.pdf"})},
+                            {"afbeeldingNamen", JSONValue::array({"uitleg.png"})}});
+}
+
+class AssistantsRoadTest : public ::testing::Test {
+ protected:
+  AssistantsRoadTest() {
+    const auto home = temp.path();
+    testing::useTestHome(home);
+    std::filesystem::create_directories(work);
+    testing::addLocalModelRoutes(model);
+    model.route("POST", "/api/chat", [](const corvane::testing::LoopbackRequest&,
+                                        corvane::testing::LoopbackResponseWriter& out) {
+      out.startChunked(200, {{"Content-Type", "application/x-ndjson"}});
+      out.writeChunk(testing::modelAnswerLine("7 x 8 = 56: zeven keer acht is zesenvijftig."));
+      out.writeChunk(testing::kModelDoneLine);
+      out.finishChunked();
+    });
+    const auto settingsFile = home / "config" / "settings.json";
+    foundation::SettingsStore(settingsFile).set("ollama.url", JSONValue(model.baseUrl()));
+    CorvaneApplication::Options options;
+    options.settingsFile = settingsFile;
+    options.useSystemServices = false;
+    app = std::make_unique<CorvaneApplication>(options);
+    app->runtime().chooseDefaultWorkFolder(work.string());
+  }
+
+  ~AssistantsRoadTest() override {
+    harness.reset();
+    app.reset();
+    for (const QString& fault : testing::ViewFaultWatch::seen()) ADD_FAILURE() << "view fault: " << fault.toStdString();
+  }
+
+  backend::LocalBackend& local() { return dynamic_cast<backend::LocalBackend&>(app->backend()->backend()); }
+
+  // Serves "manageAssistant" with the library's one assistant.
+  void serveLibrary() {
+    local().localFunctions().registerHandler(
+        "manageAssistant", [this](const JSONValue& data, const backend::CallContext&) {
+          {
+            std::lock_guard lock(mutex);
+            actions.push_back(data.string("action").value_or(""));
+          }
+          if (data.string("action") == "read-list") {
+            return JSONValue::object({{"records", JSONValue::array({assistantRecord()})}});
+          }
+          if (data.string("action") == "read" && data.string("id") == "rekenhulp-1") {
+            return JSONValue::object({{"record", assistantRecord()}});
+          }
+          return JSONValue::object({{"error", "ASSISTANTS.OWNERSHIP.ERROR"}});
+        });
+  }
+
+  void signIn() {
+    // The tenant lets its users reach the assistants.
+    local().localFunctions().registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
+      return JSONValue::object({{"assistantsAllowed", true}});
+    });
+    foundation::LocalSignIn signIn(local());
+    signIn.seed();
+    signIn.createAccount("Anna de Vries", "anna@example.org", "geheim123");
+    local().auth().signOut();
+    harness = std::make_unique<testing::ViewHarness>();
+    registerQmlModules(harness->engine());
+    ASSERT_NE(harness->load(QUrl("qrc:/Corvane/Shell/Main.qml"),
+                            {{"app", QVariant::fromValue(static_cast<QObject*>(app.get()))}}, {1280, 860}),
+              nullptr)
+        << harness->errors().join("\n").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->root().phase() != RootModel::Phase::launching; }, 10000));
+    app->sessionHost()->sessionModel()->signIn("anna@example.org", "geheim123", "lokaal");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->chatScreens() != nullptr; }, 20000));
+    workspace = qobject_cast<workspace::WorkspaceModel*>(app->workspaceObject());
+    ASSERT_NE(workspace, nullptr);
+    workspace->refreshLocalModels();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->localModels().empty(); }, 10000));
+    workspace->setModelChoice(workspace->localModels().front(), std::nullopt);
+    harness->settle(300);
+  }
+
+  // The item of that name on the window, once it is shown.
+  QQuickItem* shown(const QString& name, int timeout = 10000) {
+    QQuickItem* found = nullptr;
+    const bool ok = QTest::qWaitFor([&] {
+      found = qobject_cast<QQuickItem*>(harness->find(name));
+      return found != nullptr && found->isVisible() && found->width() > 0;
+    }, timeout);
+    return ok ? found : nullptr;
+  }
+
+  void click(QQuickItem* item) {
+    ASSERT_NE(item, nullptr);
+    const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
+  }
+
+  // Types into the focused item, key by key.
+  void type(const char* text) {
+    for (const char* c = text; *c != '\0'; ++c) QTest::keyClick(harness->window(), *c);
+  }
+
+  QString textOf(const QString& name) {
+    QQuickItem* item = shown(name);
+    return item != nullptr ? item->property("text").toString() : QString("<not shown>");
+  }
+
+  std::optional<backend::DocumentData> chatRecord(const std::string& chatId) {
+    const auto& context = app->chatScreens()->services().run.context;
+    foundation::FlamelinkStore records(app->backend()->backend(), context.uid, context.tenant.tenant);
+    const auto snapshot = records.database("chats").get(backend::DocumentPath::fromSegments({"chats", chatId}));
+    if (!snapshot.exists()) return std::nullopt;
+    return *snapshot.data;
+  }
+
+  static std::string text(const backend::DocumentData& record, const std::string& key) {
+    const auto found = record.find(key);
+    return found != record.end() && found->second.stringValue() != nullptr ? *found->second.stringValue() : "";
+  }
+
+  // The system message of every chat request the model server got.
+  std::vector<std::string> systemPrompts() {
+    std::vector<std::string> prompts;
+    for (const auto& request : model.requests()) {
+      if (request.path != "/api/chat") continue;
+      const auto body = JSONValue::parse(request.body);
+      const auto* messages = body.member("messages");
+      if (messages == nullptr || messages->arrayValue() == nullptr) continue;
+      for (const auto& message : *messages->arrayValue()) {
+        if (message.string("role") == "system") prompts.push_back(message.string("content").value_or(""));
+      }
+    }
+    return prompts;
+  }
+
+  testing::ViewFaultWatch faultWatch;
+  UiThreadPoster poster;
+  corvane::testing::TempDir temp;
+  std::filesystem::path work = temp.path() / "work";
+  corvane::testing::LoopbackServer model;
+  std::unique_ptr<CorvaneApplication> app;
+  std::unique_ptr<testing::ViewHarness> harness;
+  workspace::WorkspaceModel* workspace = nullptr;
+  std::mutex mutex;
+  std::vector<std::string> actions;
+};
+
+TEST_F(AssistantsRoadTest, AChatFromAnAssistantOpensWithItsCardAndRunsWithItsInstructions) {
+  testing::WarningCollector warnings;
+  serveLibrary();
+  ASSERT_NO_FATAL_FAILURE(signIn());
+
+  // The sidebar leads to the library, which lists the assistant.
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
+  QQuickItem* row = shown("assistantRow-rekenhulp-1");
+  ASSERT_NE(row, nullptr) << textOf("assistantLibraryError").toStdString();
+  harness->settle(200);
+  harness->screenshot("assistant-chat-library");
+
+  // Starting it writes the chat record and opens the chat with its card.
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantStart-rekenhulp-1")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->chatScreens()->openChat() != nullptr; }, 10000));
+  const std::string chatId = app->chatScreens()->openChat()->chatId();
+  EXPECT_EQ(textOf("assistantChatIntroTitle"), "Rekenhulp");
+  // Three documents; the picture is not counted.
+  EXPECT_TRUE(textOf("assistantChatIntroDocuments").endsWith(": 3")) << textOf("assistantChatIntroDocuments").toStdString();
+  const auto record = chatRecord(chatId);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(text(*record, "assistentId"), "rekenhulp-1");
+  EXPECT_EQ(text(*record, "titel"), "Rekenhulp");
+  EXPECT_EQ(text(*record, "systeemPrompt"), kAssistantPrompt);
+  EXPECT_EQ(text(*record, "assistantUsageScope"), "person");
+  harness->settle(300);
+  harness->screenshot("assistant-chat-intro");
+
+  // The suggested question goes into the composer, and sending it runs the
+  // chat with the assistant's instructions and files.
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantChatIntroSuggestion")));
+  QQuickItem* chatComposer = shown("chatComposer");
+  ASSERT_NE(chatComposer, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto* input = chatComposer->findChild<QQuickItem*>("composerInput");
+    return input != nullptr && input->property("text").toString() == kFirstQuestion;
+  }, 5000));
+  ASSERT_NO_FATAL_FAILURE(click(chatComposer->findChild<QQuickItem*>("sendButton")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !systemPrompts().empty(); }, 30000));
+  EXPECT_NE(systemPrompts().front().find(kAssistantPrompt), std::string::npos) << systemPrompts().front();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !app->chatScreens()->openChat()->running(); }, 30000));
+  harness->settle(300);
+  harness->screenshot("assistant-chat-answered");
+  for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+}
+
+TEST_F(AssistantsRoadTest, ALibraryNothingServesShowsItsErrorAndKeepsTheList) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
+  // Nothing serves the library's function on this backend: a clear error.
+  EXPECT_EQ(textOf("assistantLibraryError").toStdString(), foundation::L10n::localized("ERRORS.GENERIC"));
+  harness->settle(200);
+  harness->screenshot("assistant-chat-library-unavailable");
+
+  // Served, the list shows; in offline mode a start is refused with its
+  // reason and the list stays.
+  serveLibrary();
+  auto* assistants = qobject_cast<assistants::AssistantsModel*>(assistants::AssistantsHub::shared().model());
+  ASSERT_NE(assistants, nullptr);
+  assistants->load();
+  ASSERT_NE(shown("assistantRow-rekenhulp-1"), nullptr);
+  workspace->setOfflineMode(true);
+  assistants->start("rekenhulp-1");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !assistants->error().isEmpty(); }, 5000));
+  EXPECT_EQ(assistants->error().toStdString(), foundation::L10n::localized("OFFLINE_MODE.CLOUD_FEATURE_UNAVAILABLE"));
+  EXPECT_NE(shown("assistantRow-rekenhulp-1"), nullptr);
+  EXPECT_EQ(assistants->items().size(), 1);
+}
+
+// The automation's function as the backend answers it: the intake form,
+// and a start that makes the run's chat.
+TEST_F(AssistantsRoadTest, AnAutomationFillsItsIntakeStartsAndItsPageFollowsTheRun) {
+  testing::WarningCollector warnings;
+  local().localFunctions().registerHandler("manageAssistant", [](const JSONValue& data, const backend::CallContext&) {
+    if (data.string("action") == "read-list") {
+      return JSONValue::object({{"records", JSONValue::array({JSONValue::object(
+                                                {{"id", "verslag-1"}, {"naam", "Lesverslag"}, {"workflowKind", "n8n"},
+                                                 {"beschrijving", "Maakt een verslag van de les."}})})}});
+    }
+    return JSONValue::object({{"error", "ASSISTANTS.OWNERSHIP.ERROR"}});
+  });
+  std::vector<JSONValue> triggers;
+  std::vector<JSONValue> resumes;
+  std::string tenant;
+  std::string uid;
+  local().localFunctions().registerHandler(
+      "triggerCustomN8nWorkflow", [&, this](const JSONValue& data, const backend::CallContext&) {
+        {
+          std::lock_guard lock(mutex);
+          triggers.push_back(data);
+        }
+        if (data.string("action") == "describe") {
+          return JSONValue::object(
+              {{"revision", "rev-3"},
+               {"surveyJson", JSONValue::parse(R"({"title": "Lesverslag maken", "description": "Waar ging de les over?",
+                  "pages": [{"elements": [{"type": "text", "name": "onderwerp", "title": "Onderwerp", "isRequired": true}]}]})")}});
+        }
+        // The backend makes the run's chat, then answers with it.
+        foundation::FlamelinkStore records(app->backend()->backend(), uid, tenant);
+        records.create("chats", "run-1",
+                       {{"id", backend::DocumentValue(std::string("run-1"))},
+                        {"titel", backend::DocumentValue(std::string("Lesverslag"))},
+                        {"chatType", backend::DocumentValue(std::string("n8n-workflow"))},
+                        {"n8nRun", backend::DocumentValue(backend::DocumentData{
+                                       {"status", backend::DocumentValue(std::string("started"))},
+                                       {"workflowId", backend::DocumentValue(std::string("verslag-1"))}})}});
+        return JSONValue::object({{"tenant", tenant}, {"chatId", "run-1"}});
+      });
+  local().localFunctions().registerHandler("resumeN8nWorkflow", [&, this](const JSONValue& data, const backend::CallContext&) {
+    std::lock_guard lock(mutex);
+    resumes.push_back(data);
+    return JSONValue::object({{"success", true}});
+  });
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  const auto context = app->chatScreens()->services().run.context;
+  tenant = context.tenant.tenant;
+  uid = context.uid;
+
+  // The library opens the automation's intake instead of a chat.
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantStart-verslag-1")));
+  ASSERT_NE(shown("n8nIntakeSheet"), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return textOf("n8nIntakeTitle") == "Lesverslag maken"; }, 10000));
+  QQuickItem* start = shown("n8nIntakeStart");
+  ASSERT_NE(start, nullptr);
+  EXPECT_FALSE(start->isEnabled());  // the subject is required
+
+  // The user types the subject into the form; the start waits for its check.
+  QQuickItem* form = shown("n8nIntakeForm");
+  ASSERT_NE(form, nullptr);
+  QQuickItem* input = testing::findItemBelow(form, [](QQuickItem* item) {
+    return item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
+  });
+  ASSERT_NE(input, nullptr);
+  input->forceActiveFocus();
+  type("Breuken");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled(); }, 5000));
+  harness->settle(200);
+  harness->screenshot("automation-intake");
+  ASSERT_NO_FATAL_FAILURE(click(start));
+
+  // The sheet closes and the run's chat shows its page.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return app->chatScreens()->openChat() != nullptr && app->chatScreens()->openChat()->chatId() == "run-1";
+  }, 10000));
+  ASSERT_NE(shown("n8nRunView"), nullptr);
+  EXPECT_EQ(harness->find("n8nIntakeSheet"), nullptr);
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(triggers.size(), 2u);
+    EXPECT_EQ(triggers[1].member("data")->string("onderwerp"), "Breuken");
+    EXPECT_EQ(triggers[1].string("nativeRevision"), "rev-3");
+  }
+  EXPECT_TRUE(QTest::qWaitFor([&] { return textOf("n8nRunHeading").toStdString() == foundation::L10n::localized("ADMIN.SCHOOL_DOCUMENT.STARTED"); }, 10000));
+
+  // The backend reports steps one after the other; the page shows each.
+  foundation::FlamelinkStore records(app->backend()->backend(), uid, tenant);
+  const auto chatRef = backend::DocumentValue(
+      backend::DocumentReference{records.database("chats").name(), "chats/run-1"});
+  auto step = [&](const std::string& id, const std::string& label, const std::string& response,
+                  foundation::RecordFields extra = {}) {
+    foundation::RecordFields fields{{"chat", chatRef},
+                                    {"n8nStepLabel", backend::DocumentValue(label)},
+                                    {"response", backend::DocumentValue(response)},
+                                    {"status", backend::DocumentValue(std::string("afgerond"))}};
+    for (auto& [key, value] : extra) fields.insert_or_assign(key, value);
+    records.create("chatberichten", id, fields);
+  };
+  auto runState = [&](backend::DocumentData run) {
+    records.update("chats", "run-1", {{"n8nRun", backend::DocumentValue(std::move(run))}},
+                   foundation::FlamelinkStore::kStatusPublished);
+  };
+  using backend::DocumentValue;
+  runState({{"status", DocumentValue(std::string("running"))}, {"workflowId", DocumentValue(std::string("verslag-1"))},
+            {"currentStepLabel", DocumentValue(std::string("Notities lezen"))},
+            {"callbacks", DocumentValue(backend::DocumentData{{"completion", DocumentValue(false)}})}});
+  step("s-1", "Notities lezen", "De les ging over **breuken**.");
+  ASSERT_NE(shown("n8nRunStep-s-1"), nullptr);
+  EXPECT_EQ(textOf("n8nRunStep").toStdString(), "Notities lezen");
+  step("s-2", "Verslag opstellen", "Zie [verslag](/__private-file__/file_9) voor het concept.",
+       {{"awaitingApproval", DocumentValue(true)},
+        {"n8nResumeId", DocumentValue(std::string("run-1"))},
+        {"n8nApprovalChoices",
+         DocumentValue(DocumentValue::Array{
+             DocumentValue(backend::DocumentData{{"value", DocumentValue(std::string("approve"))},
+                                                 {"label", DocumentValue(std::string("Goedkeuren"))}}),
+             DocumentValue(backend::DocumentData{{"value", DocumentValue(std::string("reject"))},
+                                                 {"label", DocumentValue(std::string("Afwijzen"))}})})}});
+  runState({{"status", DocumentValue(std::string("waiting_for_approval"))},
+            {"workflowId", DocumentValue(std::string("verslag-1"))}});
+  ASSERT_NE(shown("n8nApprovalBox"), nullptr);
+  ASSERT_NE(shown("n8nRunStep-s-2"), nullptr);
+  harness->settle(300);
+  harness->screenshot("automation-run-steps");
+
+  // The user approves with a note; the answer reaches the backend.
+  QQuickItem* draft = shown("n8nApprovalDraft");
+  ASSERT_NE(draft, nullptr);
+  draft->forceActiveFocus();
+  type("  Prima zo  ");
+  ASSERT_NO_FATAL_FAILURE(click(shown("n8nChoice-approve")));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    std::lock_guard lock(mutex);
+    return !resumes.empty();
+  }, 10000));
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(resumes[0], JSONValue::object({{"runId", "run-1"}, {"decision", "approve"}, {"text", "Prima zo"},
+                                             {"locale", tenant}, {"nativeOnlyOwner", true}}));
+  }
+  runState({{"status", DocumentValue(std::string("completed"))}, {"workflowId", DocumentValue(std::string("verslag-1"))}});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return textOf("n8nRunHeading").toStdString() == foundation::L10n::localized("ADMIN.SCHOOL_DOCUMENT.COMPLETED"); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return harness->find("n8nApprovalBox") == nullptr || !shown("n8nApprovalBox", 100); }, 5000));
+  harness->settle(300);
+  harness->screenshot("automation-run-completed");
+  for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+}
+
+TEST_F(AssistantsRoadTest, AnIntakeWhoseStartNothingServesKeepsTheAnswersAndSaysWhy) {
+  local().localFunctions().registerHandler("manageAssistant", [](const JSONValue&, const backend::CallContext&) {
+    return JSONValue::object({{"records", JSONValue::array({JSONValue::object(
+                                              {{"id", "verslag-1"}, {"naam", "Lesverslag"}, {"workflowKind", "n8n"}})})}});
+  });
+  local().localFunctions().registerHandler(
+      "triggerCustomN8nWorkflow", [&](const JSONValue& data, const backend::CallContext&) -> JSONValue {
+        if (data.string("action") == "describe") {
+          return JSONValue::object(
+              {{"revision", "rev-3"},
+               {"surveyJson", JSONValue::parse(R"({"title": "Lesverslag maken",
+                  "pages": [{"elements": [{"type": "text", "name": "onderwerp", "isRequired": true}]}]})")}});
+        }
+        throw backend::FunctionsError(backend::FunctionsErrorCode::unimplemented, "not served");
+      });
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantStart-verslag-1")));
+  QQuickItem* form = shown("n8nIntakeForm");
+  ASSERT_NE(form, nullptr);
+  QQuickItem* input = testing::findItemBelow(form, [](QQuickItem* item) {
+    return item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
+  });
+  ASSERT_NE(input, nullptr);
+  input->forceActiveFocus();
+  type("Breuken");
+  QQuickItem* start = shown("n8nIntakeStart");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled(); }, 5000));
+  ASSERT_NO_FATAL_FAILURE(click(start));
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    return textOf("n8nIntakeError").toStdString() == foundation::L10n::localized("ERRORS.GENERIC");
+  }, 10000));
+  // The sheet stays with the answer as typed, ready for another try.
+  EXPECT_NE(shown("n8nIntakeSheet"), nullptr);
+  EXPECT_EQ(input->property("text").toString(), "Breuken");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return start->isEnabled(); }, 5000));
+  harness->settle(200);
+  harness->screenshot("automation-intake-start-failed");
+}
+
+}  // namespace
+}  // namespace corvane::app
