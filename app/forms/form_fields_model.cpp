@@ -87,6 +87,43 @@ bool acceptedTypesMatch(const QString& acceptedTypes, const QString& fileName, c
   return false;
 }
 
+void FormFieldRows::setNames(const QStringList& names) {
+  if (names == names_) return;
+  for (qsizetype i = names_.size() - 1; i >= 0; --i) {
+    if (names.contains(names_.at(i))) continue;
+    beginRemoveRows({}, static_cast<int>(i), static_cast<int>(i));
+    names_.removeAt(i);
+    endRemoveRows();
+  }
+  QStringList common;
+  for (const QString& n : names) {
+    if (names_.contains(n)) common.append(n);
+  }
+  if (common != names_) {
+    beginResetModel();
+    names_ = names;
+    endResetModel();
+    return;
+  }
+  for (qsizetype j = 0; j < names.size(); ++j) {
+    if (j < names_.size() && names_.at(j) == names.at(j)) continue;
+    beginInsertRows({}, static_cast<int>(j), static_cast<int>(j));
+    names_.insert(j, names.at(j));
+    endInsertRows();
+  }
+}
+
+int FormFieldRows::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(names_.size());
+}
+
+QVariant FormFieldRows::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= names_.size() || role != nameRole) return {};
+  return names_.at(index.row());
+}
+
+QHash<int, QByteArray> FormFieldRows::roleNames() const { return {{nameRole, "fieldName"}}; }
+
 FormFieldsModel::FormFieldsModel(QObject* parent) : QObject(parent), date_(QDate::currentDate()) {}
 
 FormFieldsModel::~FormFieldsModel() = default;
@@ -97,6 +134,7 @@ void FormFieldsModel::setFields(const QList<NativeTemplateField>& fields) {
   const QStringList before = fieldNames();
   fields_ = fields;
   ++fieldsRevision_;
+  rows_.setNames(fieldNames());
   Q_EMIT fieldsChanged();
   if (fieldNames() != before) Q_EMIT fieldNamesChanged();
   if (choosingDate_) Q_EMIT dateStateChanged();
@@ -600,6 +638,7 @@ FormFieldsModel* FormFieldsModel::rowModel(const QString& name, int index) {
   child->parentRow_ = index;
   child->files_ = files_;
   child->fields_ = child->nestedFields();
+  child->rows_.setNames(child->fieldNames());
   FormFieldsModel* made = child.get();
   nested_.emplace(key, std::move(child));
   return made;

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include <QAbstractListModel>
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -18,6 +19,26 @@
 #include "forms/survey_engine.h"
 
 namespace corvane::forms {
+
+// The rows of a form, one per field name. A new list of names moves the
+// rows by removals and insertions, so the rows that stay keep their views
+// (and the entry being typed in) when an evaluation shows or hides others.
+class FormFieldRows final : public QAbstractListModel {
+  Q_OBJECT
+
+ public:
+  enum Role { nameRole = Qt::UserRole + 1 };
+  using QAbstractListModel::QAbstractListModel;
+
+  void setNames(const QStringList& names);
+  const QStringList& names() const { return names_; }
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QHash<int, QByteArray> roleNames() const override;
+
+ private:
+  QStringList names_;
+};
 
 // The state behind one form renderer (FormFields.qml): the fields to draw,
 // the answers dictionary they write into, the file service of "file" fields
@@ -36,6 +57,8 @@ class FormFieldsModel : public QObject {
   // when fields come or go, so an evaluation that changes messages or
   // choices leaves the rows (and the entry being typed in) in place.
   Q_PROPERTY(QStringList fieldNames READ fieldNames NOTIFY fieldNamesChanged)
+  // The same names as a list model (role "fieldName") for the form's rows.
+  Q_PROPERTY(QAbstractItemModel* rows READ rows CONSTANT)
   // Grows with every new list of fields; views read it beside `field()`.
   Q_PROPERTY(int fieldsRevision READ fieldsRevision NOTIFY fieldsChanged)
   Q_PROPERTY(QVariantMap values READ valueMap NOTIFY valuesChanged)
@@ -72,6 +95,7 @@ class FormFieldsModel : public QObject {
   // --- Reading, for the views ---
   QStringList fieldNames() const;
   int fieldsRevision() const { return fieldsRevision_; }
+  QAbstractItemModel* rows() { return &rows_; }
   // One field with every member (NativeTemplateField::toVariantMap); empty
   // when there is none of that name.
   Q_INVOKABLE QVariantMap field(const QString& name) const;
@@ -170,6 +194,7 @@ class FormFieldsModel : public QObject {
 
   QList<NativeTemplateField> fields_;
   int fieldsRevision_ = 0;
+  FormFieldRows rows_;
   QJsonObject ownValues_;
   int revision_ = 0;
   QPointer<FormFileService> files_;
@@ -180,6 +205,8 @@ class FormFieldsModel : public QObject {
   QDate date_;
   bool choosingDate_ = false;
   QMap<QString, QString> customChoices_;
+
+ public:
   QVariantMap customChoiceMap() const;
   QString imageField() const { return imageField_; }
   bool choosingImage() const { return choosingImage_; }
@@ -192,6 +219,7 @@ class FormFieldsModel : public QObject {
   int dateMonth() const { return date_.month() - 1; }
   QString dateMonthTitle() const;
 
+ private:
   // A nested model reads and writes through its parent.
   FormFieldsModel* parentModel_ = nullptr;
   QString parentField_;

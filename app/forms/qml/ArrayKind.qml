@@ -10,7 +10,7 @@ Column {
     property FormFieldsModel form: null
     property string name
     property var field: ({})
-    readonly property int rows: kind.form ? (kind.form.revision, kind.form.rowCount(kind.name)) : 0
+    readonly property int rows: kind.form ? (kind.form.revision >= 0 ? kind.form.rowCount(kind.name) : 0) : 0
     spacing: 8
 
     Label { text: kind.field.title || ""; font.bold: true; color: Theme.text; wrapMode: Text.Wrap; width: kind.width }
@@ -30,7 +30,7 @@ Column {
             }
             Button {
                 objectName: "formRowRemove_" + kind.name + "_" + row.index
-                text: L10n.t("COMMON.DELETE")
+                text: kind.form.text("COMMON.DELETE")
                 enabled: kind.rows > (kind.field.minRows || 0)
                 palette.buttonText: Theme.danger
                 onClicked: kind.form.removeRow(kind.name, row.index)

@@ -11,6 +11,6 @@ Switch {
     property string name
     property var field: ({})
     text: toggle.field.title || ""
-    checked: toggle.form ? (toggle.form.revision, toggle.form.booleanValue(toggle.name)) : false
+    checked: toggle.form ? (toggle.form.revision >= 0 ? toggle.form.booleanValue(toggle.name) : false) : false
     onToggled: toggle.form.setBoolean(toggle.name, toggle.checked)
 }

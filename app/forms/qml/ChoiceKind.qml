@@ -47,7 +47,7 @@ Column {
             Switch {
                 objectName: "formChoice_" + kind.name + "_" + choice.index
                 text: kind.form ? kind.form.choiceLabel(kind.name, choice.modelData) : choice.modelData
-                checked: kind.form ? (kind.form.revision, kind.form.choiceOn(kind.name, choice.modelData)) : false
+                checked: kind.form ? (kind.form.revision >= 0 ? kind.form.choiceOn(kind.name, choice.modelData) : false) : false
                 onToggled: kind.form.setChoice(kind.name, choice.modelData, checked)
             }
         }
@@ -68,7 +68,7 @@ Column {
             id: addButton
             objectName: "formCustomChoiceAdd_" + kind.name
             text: kind.form ? kind.form.text("COMMON.ADD") : ""
-            enabled: kind.form ? (kind.form.customChoices, kind.form.canAddCustomChoice(kind.name)) : false
+            enabled: kind.form ? (kind.form.customChoices !== null ? kind.form.canAddCustomChoice(kind.name) : false) : false
             onClicked: kind.form.addCustomChoice(kind.name)
         }
     }

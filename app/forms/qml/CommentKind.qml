@@ -13,7 +13,7 @@ TextArea {
     readonly property real lineHeight: entry.font.pixelSize * 1.3
     placeholderText: entry.field.title || ""
     wrapMode: TextEdit.Wrap
-    text: entry.form ? (entry.form.revision, entry.form.textValue(entry.name)) : ""
+    text: entry.form ? (entry.form.revision >= 0 ? entry.form.textValue(entry.name) : "") : ""
     height: Math.min(Math.max(entry.contentHeight, entry.lineHeight * 3), entry.lineHeight * 12)
             + entry.topPadding + entry.bottomPadding
     onTextChanged: if (entry.activeFocus) entry.form.setText(entry.name, entry.text)

@@ -16,7 +16,7 @@ ItemDelegate {
         Label { text: kind.field.title || ""; color: Theme.text; Layout.fillWidth: true }
         Label {
             objectName: "formDateValue_" + kind.name
-            text: kind.form ? (kind.form.revision, kind.form.storedDate(kind.name)) : ""
+            text: kind.form ? (kind.form.revision >= 0 ? kind.form.storedDate(kind.name) : "") : ""
             color: Theme.secondaryText
         }
     }

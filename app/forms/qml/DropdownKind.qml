@@ -24,7 +24,7 @@ RowLayout {
         objectName: "formDropdown_" + kind.name
         Layout.preferredWidth: 220
         model: kind.entries.map(function (c) { return c === "" ? "\u2014" : kind.form.choiceLabel(kind.name, c) })
-        currentIndex: kind.form ? (kind.form.revision, Math.max(0, kind.entries.indexOf(kind.form.textValue(kind.name)))) : 0
+        currentIndex: kind.form ? (kind.form.revision >= 0 ? Math.max(0, kind.entries.indexOf(kind.form.textValue(kind.name))) : 0) : 0
         onActivated: function (index) { kind.form.setText(kind.name, kind.entries[index]) }
     }
 }

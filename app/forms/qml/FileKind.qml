@@ -36,13 +36,13 @@ Column {
         width: kind.width
     }
     Repeater {
-        model: kind.form ? (kind.form.revision, kind.form.attachmentsFor(kind.name)) : []
+        model: kind.form ? (kind.form.revision >= 0 ? kind.form.attachmentsFor(kind.name) : []) : []
         delegate: Switch {
             required property var modelData
             required property int index
             objectName: "formFile_" + kind.name + "_" + index
             text: modelData.fileName
-            checked: kind.form ? (kind.form.revision, kind.form.fileOn(kind.name, modelData.fileName)) : false
+            checked: kind.form ? (kind.form.revision >= 0 ? kind.form.fileOn(kind.name, modelData.fileName) : false) : false
             onToggled: kind.form.setFileChosen(kind.name, modelData.fileName, checked)
         }
     }

@@ -7,7 +7,6 @@ import Corvane.Forms
 // The sheet of the date fields: a calendar of the shown day, Cancel and Save.
 Popup {
     id: sheet
-    objectName: "formDateSheet"
     property FormFieldsModel form: null
     modal: true
     visible: sheet.form !== null && sheet.form.choosingDate
@@ -18,6 +17,7 @@ Popup {
     padding: 16
 
     contentItem: ColumnLayout {
+        objectName: "formDateSheet"
         spacing: 8
         RowLayout {
             Button {
@@ -76,7 +76,7 @@ Popup {
                 implicitWidth: 38
                 implicitHeight: 32
                 radius: 6
-                readonly property bool chosen: sheet.form ? (sheet.form.date, sheet.form.isDateDay(day.model.year, day.model.month, day.model.day)) : false
+                readonly property bool chosen: sheet.form ? (sheet.form.date !== null ? sheet.form.isDateDay(day.model.year, day.model.month, day.model.day) : false) : false
                 color: day.chosen ? Theme.accent : "transparent"
                 opacity: day.model.month === grid.month ? 1 : 0.4
                 Text {

@@ -10,7 +10,7 @@ Column {
     objectName: "formField_" + frame.name
     property FormFieldsModel form: null
     property string name
-    readonly property var field: frame.form ? (frame.form.fieldsRevision, frame.form.field(frame.name)) : ({})
+    readonly property var field: frame.form ? (frame.form.fieldsRevision >= 0 ? frame.form.field(frame.name) : ({})) : ({})
     readonly property string control: frame.form ? frame.form.controlFor(frame.field.type || "") : ""
     spacing: 4
 

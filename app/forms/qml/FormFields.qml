@@ -22,12 +22,12 @@ Column {
     }
 
     Repeater {
-        model: fieldsView.form ? fieldsView.form.fieldNames : []
+        model: fieldsView.form ? fieldsView.form.rows : null
         delegate: FormFieldFrame {
-            required property string modelData
+            required property string fieldName
             width: fieldsView.width
             form: fieldsView.form
-            name: modelData
+            name: fieldName
         }
     }
 

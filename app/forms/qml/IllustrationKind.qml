@@ -33,7 +33,7 @@ Item {
     Label {
         objectName: "formIllustrationError_" + kind.name
         visible: picture.status === Image.Error
-        text: L10n.t("FILE.UNAVAILABLE")
+        text: kind.form ? kind.form.text("FILE.UNAVAILABLE") : ""
         color: Theme.danger
     }
 }

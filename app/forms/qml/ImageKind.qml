@@ -22,7 +22,7 @@ Column {
         }
         Button {
             objectName: "formImageRemove_" + kind.name
-            visible: kind.form ? (kind.form.revision, kind.form.hasAnswer(kind.name)) : false
+            visible: kind.form ? (kind.form.revision >= 0 ? kind.form.hasAnswer(kind.name) : false) : false
             text: kind.form ? kind.form.text("COMMON.DELETE") : ""
             palette.buttonText: Theme.danger
             onClicked: kind.form.removeAnswer(kind.name)

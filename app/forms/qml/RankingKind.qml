@@ -11,7 +11,7 @@ Column {
     property FormFieldsModel form: null
     property string name
     property var field: ({})
-    readonly property var ranked: kind.form ? (kind.form.revision, kind.form.ranking(kind.name)) : []
+    readonly property var ranked: kind.form ? (kind.form.revision >= 0 ? kind.form.ranking(kind.name) : []) : []
     spacing: 4
 
     Label { text: kind.field.title || ""; color: Theme.text; wrapMode: Text.Wrap; width: kind.width }
@@ -48,7 +48,7 @@ Column {
                 objectName: "formRankRemove_" + kind.name + "_" + row.index
                 flat: true
                 text: "\u2296"
-                Accessible.name: L10n.t("COMMON.DELETE")
+                Accessible.name: kind.form.text("COMMON.DELETE")
                 onClicked: kind.form.removeRanked(kind.name, row.modelData)
             }
         }
@@ -57,7 +57,7 @@ Column {
         width: kind.width
         spacing: 6
         Repeater {
-            model: kind.form ? (kind.form.revision, kind.form.unrankedChoices(kind.name)) : []
+            model: kind.form ? (kind.form.revision >= 0 ? kind.form.unrankedChoices(kind.name) : []) : []
             delegate: Button {
                 required property string modelData
                 objectName: "formRankAdd_" + kind.name + "_" + modelData

@@ -23,7 +23,7 @@ Column {
             objectName: "formSignaturePad_" + kind.name
             anchors.fill: parent
             anchors.margins: 1
-            picture: kind.form ? (kind.form.revision, kind.form.signatureBytes(kind.name)) : ""
+            picture: kind.form ? (kind.form.revision >= 0 ? kind.form.signatureBytes(kind.name) : "") : ""
             onDrawn: function (png) { kind.form.setSignature(kind.name, png) }
             onCleared: kind.form.setSignature(kind.name, "")
         }

@@ -11,6 +11,6 @@ TextField {
     property string name
     property var field: ({})
     placeholderText: entry.field.title || ""
-    text: entry.form ? (entry.form.revision, entry.form.textValue(entry.name)) : ""
+    text: entry.form ? (entry.form.revision >= 0 ? entry.form.textValue(entry.name) : "") : ""
     onTextEdited: entry.form.setText(entry.name, entry.text)
 }
