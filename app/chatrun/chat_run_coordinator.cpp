@@ -40,6 +40,7 @@
 #include "corvane/commands/command_manager.h"
 #include "corvane/documents/document_reader.h"
 #include "corvane/integrations/tools/dynamic_tool_selection.h"
+#include "corvane/integrations/tools/native_provider_tools.h"
 #include "corvane/integrations/tools/shared_tool_definitions.h"
 #include "corvane/documents/workspace_documents.h"
 #include "corvane/agent/environment/approval_center.h"
@@ -184,6 +185,8 @@ struct JobShared {
   std::optional<std::string> reasoningEffort;
   bool trackedChanges = false;
   std::string language = "nl";
+  PromptSources prompts;
+  chatmodel::ToolModes familyModes;
   bool closed = false;  // GUI thread: the run has been closed
   // GUI thread: a stopped workflow's end waits once behind the queued
   // "gestopt" write.
@@ -538,8 +541,12 @@ struct JobBody {
       input.model = &j.model;
       input.systemPrompt = shared.libraryItem && shared.libraryItem->systemPrompt
                                ? *shared.libraryItem->systemPrompt
-                               : defaultSystemPrompt(services.prompts, [this](std::string_view key) { return text(key); });
+                               : defaultSystemPrompt(shared.prompts, [this](std::string_view key) { return text(key); });
       input.offline = j.offline;
+      // The record names the assistant whose chat it belongs to.
+      if (shared.libraryItem && shared.libraryItem->kind == AssistantChatContext::Kind::assistant) {
+        input.assistantId = shared.libraryItem->recordID;
+      }
       if (shared.workflow) {
         input.workflowId = shared.workflow->id;
         input.workflowVersion = shared.workflow->version;
@@ -582,7 +589,7 @@ struct JobBody {
       decision = judgeOfflinePolicy(session, text(keys::kOfflineNotAllowed));
     } else {
       PolicyRequestContext context{services.context.tenant.tenant, shared.language, services.schoolId,
-                                   requestToolModes({}, j.submission.toolSettings,
+                                   requestToolModes(shared.familyModes, j.submission.toolSettings,
                                                     shared.libraryItem ? std::optional<JSONValue>(shared.libraryItem->toolSettings)
                                                                        : std::nullopt),
                                    core::UuidSource::random().next()};
@@ -952,6 +959,33 @@ struct JobBody {
       }
     }
     context.setTools(tools);
+    // The provider's own tools (web search, code execution) the run's tool
+    // modes switch on for the model's family; the copies of the chat's files
+    // they work on are removed when the run ends. A setup that fails leaves
+    // them out.
+    std::optional<integrations::NativeProviderTools::Setup> native;
+    if (!plainModel) {
+      JSONValue modes = JSONValue::object();
+      for (const auto& [tool, mode] : requestToolModes(shared.familyModes, j.submission.toolSettings,
+                                                       shared.libraryItem ? std::optional<JSONValue>(shared.libraryItem->toolSettings)
+                                                                          : std::nullopt))
+        modes[tool] = mode;
+      try {
+        native = integrations::NativeProviderTools::setup(
+            j.model.provider.empty() ? std::nullopt : std::optional<std::string>(j.model.provider), modes,
+            shared.language, j.submission.fileNames, bridge ? &*bridge : nullptr);
+        context.setNativeTools(native->native);
+      } catch (const std::exception&) {
+        native.reset();
+      }
+    }
+    struct CleanNative {
+      const std::optional<integrations::NativeProviderTools::Setup>& setup;
+      const agent::ProviderBridge* bridge;
+      ~CleanNative() {
+        if (setup) setup->cleanup(bridge);
+      }
+    } cleanNative{native, bridge ? &*bridge : nullptr};
     // read_file reads office files and PDFs through the document reader, as
     // this run's model takes them (pictures too for a local model).
     context.setServices(agent::ToolServices(
@@ -959,7 +993,7 @@ struct JobBody {
         files::FileTools::journal(*services.store, threadID)));
 
     agent::runner::DesktopPromptInput prompt;
-    prompt.systemPrompt = runSystemPrompt(services.prompts, chat,
+    prompt.systemPrompt = runSystemPrompt(shared.prompts, chat,
                                           shared.libraryItem ? shared.libraryItem->systemPrompt : std::nullopt,
                                           shared.trackedChanges,
                                           [this](std::string_view key) { return text(key); });
@@ -1040,6 +1074,7 @@ struct JobBody {
     request.seedTodos = j.seedTodos;
     request.maxOutputTokens = outputLimit(policyLimits);
     request.language = shared.language;
+    if (native) request.nativeTools = native->native;
     if (services.managedPolicy.checkpointRetentionDays) request.retentionDays = *services.managedPolicy.checkpointRetentionDays;
 
     const agent::AgentRunResult result = services.runner->run(request, *model, context, stop);
@@ -1181,6 +1216,8 @@ void ChatRunCoordinator::startJob(std::shared_ptr<JobShared> job) {
   }
   job->trackedChanges = trackedChanges_.contains(job->job.chatId);
   job->language = runLanguage(services_.language ? services_.language() : "nl");
+  job->prompts = currentPrompts();
+  if (services_.familyToolModes) job->familyModes = services_.familyToolModes(job->job.model.provider);
   JobShared* raw = job.get();
   if (job->key.empty()) job->key = core::randomUuid();
   jobs_[job->key] = job;
@@ -1206,6 +1243,7 @@ void ChatRunCoordinator::jobRegistered(const std::shared_ptr<JobShared>& job) {
     return;
   }
   auto* live = new LiveRun(j.chatId, j.messageId, this);
+  live->setWorkflow(job->workflow.has_value());
   if (j.recovery) {
     live->setReasoning(j.recovery->reasoning);
     live->setTodos(j.recovery->todos);
@@ -1645,6 +1683,12 @@ bool ChatRunCoordinator::stopCommand(const agent::DesktopCommand& command) {
   }
 }
 
+PromptSources ChatRunCoordinator::currentPrompts() const {
+  PromptSources prompts = services_.prompts;
+  if (services_.ownPrompt) prompts.ownPrompt = services_.ownPrompt();
+  return prompts;
+}
+
 agent::AccountScope ChatRunCoordinator::commandScope() const { return accountScope(services_.context); }
 
 agent::CommandAdminPolicy ChatRunCoordinator::commandPolicy() const {
@@ -1683,7 +1727,7 @@ void ChatRunCoordinator::submitQuiz(const chatmodel::ChatMessage& quizMessage, c
   const auto item = libraryItem(chatId);
   const std::string systemPrompt =
       item ? item->systemPrompt.value_or("")
-           : defaultSystemPrompt(services_.prompts, [this](std::string_view key) { return text(key); });
+           : defaultSystemPrompt(currentPrompts(), [this](std::string_view key) { return text(key); });
   const std::string messageId = core::randomUuid();
   auto& chats = flamelink_->database(kChatsSchema);
   const backend::DocumentReference chat{

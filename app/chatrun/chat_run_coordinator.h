@@ -16,6 +16,7 @@
 
 #include "chatmodel/chat_message.h"
 #include "chatmodel/desktop_model.h"
+#include "chatmodel/settings_catalog.h"
 #include "chatrun/assistant_chats.h"
 #include "chatrun/chat_run_job.h"
 #include "chatrun/chat_run_workspace.h"
@@ -102,6 +103,13 @@ class ChatRunCoordinator final : public QObject {
     std::function<std::string()> language;
     // What the user's default system prompt is made from.
     PromptSources prompts;
+    // The user's own prompt as the settings hold it now, read on the GUI
+    // thread as a run starts; none: the one of `prompts`.
+    std::function<std::optional<std::string>()> ownPrompt;
+    // The effective tool modes of a provider's family (catalogue, the
+    // organisation, the user), read on the GUI thread as a run starts;
+    // none: no family modes, only the chat's own.
+    std::function<chatmodel::ToolModes(const std::string& provider)> familyToolModes;
     // The cloud models the user may use, first the default (a quiz of a
     // chat that runs on a local model is answered by the first).
     std::function<std::vector<chatmodel::DesktopModel>()> cloudModels;
@@ -268,6 +276,8 @@ class ChatRunCoordinator final : public QObject {
   QString noticeText() const { return QString::fromStdString(notice_.value_or("")); }
 
   ChatRunWorkspace& workspace() const;
+  // What the default prompt is made from now, the user's own prompt read.
+  PromptSources currentPrompts() const;
   void setPreparing(const std::string& chatId, bool on);
   std::shared_ptr<JobShared> makeJob();
   void startJob(std::shared_ptr<JobShared> job);

@@ -767,6 +767,8 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     // The servers run for the signed-in user only.
     runtime_->stopLocalMCPServers();
     settingsHost_->setContext(std::nullopt, {});
+    connectorIds_->set({});
+    remoteMCPServers_->set({});
   }
   if (!context || !backend_) return;
   BenchReport::step("signedInPhase");
@@ -793,6 +795,7 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   services.runEnded = [this](const std::string&, bool, bool) { menus_->setFocus(menuFocusOf(workspace_.get())); };
   installActivityHooks(services, *activity_);
   chatScreens_ = makeChatScreens(*context);
+  followIntegrations(settingsModels_->shared(*context), *chatScreens_);
   BenchReport::step("chatScreens");
   // The signed-in window's views are compiled on the QML loader thread
   // while the workspace model and the window are made here, so loading them
@@ -801,6 +804,11 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   services.runner = &chatScreens_->runner();
   workspace::WorkspaceUser user =
       workspace::workspaceUserFrom(*context, foundation::currentDesktopBrand(), std::string());
+  // The chat models the organisation offers the user, and the user's
+  // favourite among them.
+  const settings::SettingsModel& userSettings = settingsModels_->shared(*context);
+  user.cloudModels = userSettings.textModels();
+  user.favouriteModel = userSettings.account().string(settings::keys::kFavoriteTextModel);
   workspace_ = std::make_unique<workspace::WorkspaceModel>(std::move(user), std::move(services));
   // The assistants screen and the cards of chats of library items; it goes
   // with the workspace.
@@ -823,6 +831,19 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   BenchReport::step("workspace");
   Q_EMIT workspaceChanged();
 }
+void CorvaneApplication::followIntegrations(settings::SettingsModel& model, QObject& owner) {
+  // The runs' connectors and remote servers follow the user's settings
+  // while these chat screens live; the access is read once if need be.
+  const auto apply = [this, model = &model] {
+    connectorIds_->set(model->agentConnectorTypes());
+    remoteMCPServers_->set(model->agentServers());
+  };
+  connect(&model, &settings::SettingsModel::accountChanged, &owner, apply);
+  connect(&model, &settings::SettingsModel::integrationsChanged, &owner, apply);
+  apply();
+  if (!model.integrationsLoaded()) model.loadIntegrations();
+}
+
 void CorvaneApplication::routeNotices(chatscreen::ChatScreenHost& screens, workspace::WorkspaceModel& workspace) {
   // The chat screen's errors and notices and the workspace's notice all
   // show in the window's notice banner.
@@ -909,6 +930,18 @@ std::unique_ptr<chatscreen::ChatScreenHost> CorvaneApplication::makeChatScreens(
   run.prompts.profile = context.session.profile;
   run.prompts.groups = context.session.groups;
   run.prompts.brand = foundation::currentDesktopBrand();
+  // The user's own prompt and the tool modes of each provider family as the
+  // user's settings hold them when a run starts.
+  settings::SettingsModel* userSettings = &settingsModels_->shared(context);
+  run.ownPrompt = [userSettings]() -> std::optional<std::string> {
+    return userSettings->account().string(settings::keys::kSystemPrompt);
+  };
+  run.familyToolModes = [userSettings](const std::string& provider) {
+    return userSettings->providerFamilyModes(provider);
+  };
+  // The models the signed-in user may use, in the catalogue's order (a quiz
+  // of a chat on a local model is answered by the first).
+  run.cloudModels = [userSettings] { return userSettings->textModels(); };
   services.l10n = l10n;
   services.texts = [l10n](std::string_view key) { return l10n->text(key); };
   if (context.session.permissions) {

@@ -66,6 +66,7 @@ class WorkspaceModel;
 }  // namespace corvane::workspace
 namespace corvane::settings {
 class SettingsHost;
+class SettingsModel;
 class SettingsModels;
 }  // namespace corvane::settings
 namespace corvane::chatscreen {
@@ -250,6 +251,9 @@ class CorvaneApplication final : public QObject {
   void followWorkspace(bool signedIn);
   std::unique_ptr<chatscreen::ChatScreenHost> makeChatScreens(const session::SignedInContext& context);
   void routeNotices(chatscreen::ChatScreenHost& screens, workspace::WorkspaceModel& workspace);
+  // Feeds the user's connectors and remote MCP servers to the runs' tool
+  // box, following the settings while `owner` lives.
+  void followIntegrations(settings::SettingsModel& model, QObject& owner);
 
   // Read by the runs' threads at every turn, written on the GUI thread.
   template <typename T>

@@ -1,0 +1,486 @@
+// The window's road for what a chat run is offered beyond the file tools,
+// offscreen on the embedded backend with a scripted local model server:
+// the connectors and remote MCP servers the user switched on in the
+// settings, followed as the settings change.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <set>
+
+#include <QQuickItem>
+#include <QTest>
+
+#include "chatrun/chat_run_coordinator.h"
+#include "chatscreen/chat_screen_host.h"
+#include "corvane/backend/functions.h"
+#include "corvane/backend/local_backend.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/foundation/app_backend.h"
+#include "corvane/foundation/flamelink_store.h"
+#include "corvane/foundation/local_sign_in.h"
+#include "corvane/foundation/settings_store.h"
+#include "corvane/integrations/mcp/ordered_json.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+#include "host/runtime_host.h"
+#include "shell/corvane_application.h"
+#include "shell/qml_registration.h"
+#include "shell/root_model.h"
+#include "testing/road_support.h"
+#include "testing/view_harness.h"
+#include "ui/ui_thread_poster.h"
+#define emit
+#include "chatmodel/chat_messages_store.h"
+#include "rendering/message_view_model.h"
+#include "session/session_host.h"
+#include "session/session_model.h"
+#include "settings/settings_model.h"
+#include "workspace/workspace_model.h"
+#undef emit
+
+namespace corvane::app {
+namespace {
+
+using backend::DocumentValue;
+using core::JSONValue;
+
+// A local model server that answers every agent turn with `answer` and
+// keeps the agent requests (those that offer tools).
+class ScriptedModel {
+ public:
+  ScriptedModel() {
+    testing::addLocalModelRoutes(server);
+    server.route("POST", "/api/chat", [this](const corvane::testing::LoopbackRequest& request,
+                                             corvane::testing::LoopbackResponseWriter& out) {
+      const JSONValue body = JSONValue::parse(request.body);
+      std::string text = "Titel";
+      if (body.member("tools") != nullptr) {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(body);
+        text = answer_;
+      }
+      out.startChunked(200, {{"Content-Type", "application/x-ndjson"}});
+      out.writeChunk(testing::modelAnswerLine(text));
+      out.writeChunk(testing::kModelDoneLine);
+      out.finishChunked();
+    });
+  }
+
+  void setAnswer(std::string text) {
+    std::lock_guard lock(mutex_);
+    answer_ = std::move(text);
+  }
+  std::vector<JSONValue> requests() {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
+  // The names of the tools the latest agent request offered.
+  std::set<std::string> lastOfferedTools() {
+    std::set<std::string> offered;
+    const auto all = requests();
+    if (all.empty()) return offered;
+    if (const auto* tools = all.back().member("tools"); tools && tools->arrayValue()) {
+      for (const auto& tool : *tools->arrayValue())
+        if (const auto* function = tool.member("function")) offered.insert(function->string("name").value_or(""));
+    }
+    return offered;
+  }
+  // The system message of the latest agent request.
+  std::string lastSystemPrompt() {
+    const auto all = requests();
+    if (all.empty()) return {};
+    if (const auto* messages = all.back().member("messages"); messages && messages->arrayValue()) {
+      for (const auto& m : *messages->arrayValue())
+        if (m.string("role") == "system") return m.string("content").value_or("");
+    }
+    return {};
+  }
+
+  corvane::testing::LoopbackServer server;
+
+ private:
+  std::mutex mutex_;
+  std::string answer_ = "Klaar.";
+  std::vector<JSONValue> requests_;
+};
+
+// A remote MCP server on the loopback with one read-only tool, "search".
+class FakeRemoteServer {
+ public:
+  FakeRemoteServer() {
+    server.setFallback([](const corvane::testing::LoopbackRequest& request,
+                          corvane::testing::LoopbackResponseWriter& writer) {
+      if (request.method == "DELETE") return writer.sendResponse(200), void();
+      if (request.method != "POST") return writer.sendResponse(405), void();
+      const auto message = integrations::OrderedJSON::parse(request.body);
+      if (!message.member("id")) return writer.sendResponse(202), void();
+      const std::string id = message.member("id")->compactText();
+      const std::string method = message.member("method")->asString();
+      std::string result = "{}";
+      if (method == "tools/list") {
+        result = R"({"tools":[{"name":"search","description":"Zoekt in de documenten","inputSchema":{"type":"object"},)"
+                 R"("annotations":{"readOnlyHint":true}}]})";
+      }
+      writer.sendResponse(200, {{"Content-Type", "application/json"}},
+                          R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":)" + result + "}");
+    });
+  }
+  corvane::testing::LoopbackServer server;
+};
+
+class ToolboxRoadTest : public ::testing::Test {
+ protected:
+  ToolboxRoadTest() {
+    testing::useTestHome(temp.path());
+    std::filesystem::create_directories(work);
+    const auto settingsFile = temp.path() / "config" / "settings.json";
+    foundation::SettingsStore(settingsFile).set("ollama.url", JSONValue(model.server.baseUrl()));
+    CorvaneApplication::Options options;
+    options.settingsFile = settingsFile;
+    options.useSystemServices = false;
+    app = std::make_unique<CorvaneApplication>(options);
+    app->runtime().chooseDefaultWorkFolder(work.string());
+  }
+
+  ~ToolboxRoadTest() override {
+    harness.reset();
+    app.reset();
+    for (const QString& fault : testing::ViewFaultWatch::seen())
+      ADD_FAILURE() << "view fault: " << fault.toStdString();
+  }
+
+  backend::LocalBackend& local() { return dynamic_cast<backend::LocalBackend&>(app->backend()->backend()); }
+
+  // Makes the local account; `before` then shapes its records (uid given)
+  // before the window signs it in.
+  void signIn(const std::function<void(const std::string&)>& before = {}) {
+    foundation::LocalSignIn signIn(local());
+    signIn.seed();
+    uid = signIn.createAccount("Anna de Vries", "anna@example.org", "geheim123");
+    local().auth().signOut();
+    if (before) before(uid);
+    harness = std::make_unique<testing::ViewHarness>();
+    registerQmlModules(harness->engine());
+    ASSERT_NE(harness->load(QUrl("qrc:/Corvane/Shell/Main.qml"),
+                            {{"app", QVariant::fromValue(static_cast<QObject*>(app.get()))}}, {1280, 900}),
+              nullptr)
+        << harness->errors().join("\n").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->root().phase() != RootModel::Phase::launching; }, 10000));
+    app->sessionHost()->sessionModel()->signIn("anna@example.org", "geheim123", "lokaal");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->chatScreens() != nullptr; }, 20000));
+    workspace = qobject_cast<workspace::WorkspaceModel*>(app->workspaceObject());
+    ASSERT_NE(workspace, nullptr);
+    workspace->refreshLocalModels();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->localModels().empty(); }, 10000));
+    workspace->setModelChoice(workspace->localModels().front(), std::nullopt);
+    harness->settle(300);
+  }
+
+  // The settings model of the signed-in user, as the application keeps it.
+  settings::SettingsModel& userSettings() {
+    return app->settingsModels().shared(app->sessionHost()->sessionModel()->session().context().value());
+  }
+
+  // Writes fields into the user settings document, as another device would.
+  void mergeAccount(const std::string& id, DocumentValue::Map fields) {
+    backend::WriteBatch batch;
+    batch.setMerge(backend::DocumentPath("accounts/" + id), std::move(fields));
+    local().database("(default)").commit(batch);
+  }
+
+  // The organisation lets staff use integrations and offers Google Calendar.
+  void allowIntegrations(const std::string& id) {
+    foundation::FlamelinkStore records(local(), id, std::string(foundation::LocalSignIn::kTenantKey));
+    records.create("limieten", "limits", {{"id", DocumentValue("limits")}, {"medewerkerMcpToegang", DocumentValue(true)}});
+    backend::WriteBatch tenant;
+    tenant.setMerge(backend::DocumentPath("tenants/" + std::string(foundation::LocalSignIn::kTenantKey)),
+                    {{"googleWorkspaceDomein", DocumentValue("school.nl")},
+                     {"mcpConnectors", DocumentValue(DocumentValue::Map{
+                                           {"enabledConnectors", DocumentValue(DocumentValue::Array{
+                                                                     DocumentValue("google_calendar")})}})}});
+    local().database("(default)").commit(tenant);
+  }
+
+  void send(const QString& prompt, const char* composer = "startComposer") {
+    QObject* start = harness->find(composer);
+    ASSERT_NE(start, nullptr) << composer;
+    auto* input = start->findChild<QQuickItem*>("composerInput");
+    ASSERT_NE(input, nullptr);
+    input->setProperty("text", prompt);
+    harness->settle(50);
+    auto* button = start->findChild<QQuickItem*>("sendButton");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible());
+    const QPointF center = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+    QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
+  }
+
+  // Sends and waits for the run to end; `requests` agent requests before.
+  void sendAndFinish(const QString& prompt, const char* composer = "startComposer") {
+    const std::size_t before = model.requests().size();
+    ASSERT_NO_FATAL_FAILURE(send(prompt, composer));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.requests().size() > before; }, 30000)) << "no agent request";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runOver(); }, 30000));
+    harness->settle(200);
+  }
+
+  chatrun::ChatRunCoordinator& coordinator() { return app->chatScreens()->coordinator(); }
+  chatscreen::OpenChat* openChat() { return app->chatScreens()->openChat(); }
+  session::SignedInContext context() { return app->sessionHost()->sessionModel()->session().context().value(); }
+
+  // The open chat's only exchange, once there is exactly one.
+  rendering::MessageViewModel* onlyExchange() {
+    chatscreen::OpenChat* chat = openChat();
+    if (chat == nullptr || chat->messageCount() != 1) return nullptr;
+    return chat->messageView(chat->messages().messages().front().id);
+  }
+  // The named item inside the exchange's view, once it is shown.
+  QQuickItem* shownInExchange(rendering::MessageViewModel* view, const QString& name) {
+    QQuickItem* found = nullptr;
+    (void)QTest::qWaitFor([&] {
+      QQuickItem* message = testing::findItemBelow(harness->window()->contentItem(), [&](QQuickItem* item) {
+        return item->objectName() == "messageView" && item->property("model").value<QObject*>() == view;
+      });
+      found = message == nullptr ? nullptr
+                                 : testing::findItemBelow(message, [&](QQuickItem* item) { return item->objectName() == name; });
+      return found != nullptr && found->isVisible();
+    }, 10000);
+    return found;
+  }
+  void clickItem(QQuickItem* item) {
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isVisible());
+    const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
+  }
+  bool runOver() {
+    auto* chat = app->chatScreens()->openChat();
+    return chat != nullptr && !chat->running() && !coordinator().isRunning(chat->chatId());
+  }
+
+  UiThreadPoster poster;
+  testing::ViewFaultWatch faultWatch;
+  corvane::testing::TempDir temp;
+  std::filesystem::path work = temp.path() / "work";
+  ScriptedModel model;
+  std::unique_ptr<CorvaneApplication> app;
+  std::unique_ptr<testing::ViewHarness> harness;
+  workspace::WorkspaceModel* workspace = nullptr;
+  std::string uid;
+};
+
+// The user's own remote MCP server (registered as a connector at the
+// backend, its address and token handed out there) and the Google Calendar
+// connector switched on in the settings are offered to the run; switching
+// the server off in the settings takes its tools out of the next run.
+TEST_F(ToolboxRoadTest, TheSettingsConnectorsAndRemoteServersAreOfferedAndFollowed) {
+  FakeRemoteServer remote;
+  std::atomic<int> tokenCalls{0};
+  local().localFunctions().registerHandler(
+      "getMcpOAuthRuntimeTokens", [&](const JSONValue& data, const backend::CallContext&) {
+        ++tokenCalls;
+        if (data.member("connectorIds")->jsonString() == R"(["c-broken"])")
+          throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, "no sign-in");
+        EXPECT_EQ(data.member("connectorIds")->jsonString(), R"(["c-docs"])");
+        return JSONValue::parse(R"({"servers":[{"connectorId":"c-docs","name":"Docs","authType":"oauth","url":")" +
+                                remote.server.url("/mcp") + R"("}],"tokens":{"c-docs":{"accessToken":"tok-9"}}})");
+      });
+  local().localFunctions().registerHandler("getConnectorOAuthRuntimeTokens", [](const JSONValue&, const backend::CallContext&) {
+    return JSONValue::parse(R"({"accessTokens":{"Google":"google-token"}})");
+  });
+  // The user's servers: Docs (switched on or off) and one whose sign-in
+  // the backend no longer holds.
+  const auto server = [](bool enabled) {
+    return DocumentValue(DocumentValue::Array{DocumentValue(DocumentValue::Map{
+                                                  {"id", DocumentValue("c-docs")},
+                                                  {"connectorId", DocumentValue("c-docs")},
+                                                  {"name", DocumentValue("Docs")},
+                                                  {"transport", DocumentValue("http")},
+                                                  {"authType", DocumentValue("oauth")},
+                                                  {"enabled", DocumentValue(enabled)}}),
+                                              DocumentValue(DocumentValue::Map{{"id", DocumentValue("c-broken")},
+                                                                               {"connectorId", DocumentValue("c-broken")},
+                                                                               {"name", DocumentValue("Kapot")}})});
+  };
+  ASSERT_NO_FATAL_FAILURE(signIn([&](const std::string& id) {
+    allowIntegrations(id);
+    mergeAccount(id, {{"mcpServers", server(true)},
+                      {"mcpIntegrationPreferences",
+                       DocumentValue(DocumentValue::Map{{"enabledConnectors", DocumentValue(DocumentValue::Array{
+                                                                                 DocumentValue("google_calendar")})}})}});
+  }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return userSettings().integrationsLoaded(); }, 10000));
+  ASSERT_TRUE(userSettings().hasMcpAccess());
+
+  ASSERT_NO_FATAL_FAILURE(sendAndFinish("Zoek het verslag en mijn afspraken"));
+  auto offered = model.lastOfferedTools();
+  EXPECT_TRUE(offered.contains("Docs__search")) << "the remote server's tool is not offered";
+  EXPECT_TRUE(offered.contains("google_calendar_list_events")) << "the connector's tools are not offered";
+  EXPECT_TRUE(offered.contains("read_file"));
+  EXPECT_GE(tokenCalls.load(), 1);
+  const auto requests = remote.server.requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.front().header("Authorization"), std::optional<std::string>("Bearer tok-9"));
+  // The server that cannot be had is named in the window's notice.
+  ASSERT_TRUE(coordinator().notice().has_value());
+  EXPECT_NE(coordinator().notice()->find("Kapot"), std::string::npos) << *coordinator().notice();
+  EXPECT_EQ(coordinator().notice()->find("Docs"), std::string::npos) << *coordinator().notice();
+
+  // Switched off on another device: the settings hear it and the next run
+  // of the chat no longer connects the server.
+  mergeAccount(uid, {{"mcpServers", server(false)}});
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto servers = userSettings().agentServers();
+    return servers.size() == 1 && servers.front().string("name") == "Kapot";
+  }, 10000));
+  const std::size_t remoteRequests = remote.server.requests().size();
+  ASSERT_NO_FATAL_FAILURE(sendAndFinish("Nog een keer", "chatComposer"));
+  offered = model.lastOfferedTools();
+  EXPECT_FALSE(offered.contains("Docs__search"));
+  EXPECT_TRUE(offered.contains("google_calendar_list_events"));
+  EXPECT_EQ(remote.server.requests().size(), remoteRequests);
+}
+
+// Without integration access (no limits record allows it) nothing of the
+// settings reaches the run, whatever the user switched on.
+TEST_F(ToolboxRoadTest, WithoutIntegrationAccessTheSettingsOfferNothing) {
+  std::atomic<int> tokenCalls{0};
+  local().localFunctions().registerHandler("getMcpOAuthRuntimeTokens",
+                                           [&](const JSONValue&, const backend::CallContext&) {
+                                             ++tokenCalls;
+                                             return JSONValue::object();
+                                           });
+  ASSERT_NO_FATAL_FAILURE(signIn([&](const std::string& id) {
+    mergeAccount(id, {{"mcpServers", DocumentValue(DocumentValue::Array{DocumentValue(DocumentValue::Map{
+                                         {"id", DocumentValue("c-docs")},
+                                         {"connectorId", DocumentValue("c-docs")},
+                                         {"name", DocumentValue("Docs")}})})}});
+  }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return userSettings().integrationsLoaded(); }, 10000));
+  EXPECT_FALSE(userSettings().hasMcpAccess());
+  ASSERT_NO_FATAL_FAILURE(sendAndFinish("Zoek het verslag"));
+  const auto offered = model.lastOfferedTools();
+  EXPECT_TRUE(offered.contains("read_file"));
+  EXPECT_FALSE(std::any_of(offered.begin(), offered.end(),
+                           [](const std::string& name) { return name.starts_with("Docs__"); }));
+  EXPECT_EQ(tokenCalls.load(), 0);
+}
+
+// A cloud run carries the user's own prompt from the settings and the
+// provider's own tools that the user's tool settings of the provider's
+// family switch on; changing the prompt in the settings changes the next
+// run's.
+TEST_F(ToolboxRoadTest, ACloudRunCarriesTheOwnPromptAndTheProvidersOwnTools) {
+  std::mutex callsMutex;
+  std::vector<JSONValue> calls;
+  const auto modelCalls = [&] {
+    std::lock_guard lock(callsMutex);
+    std::vector<JSONValue> out;
+    for (const JSONValue& call : calls)
+      if (call.member("tools") != nullptr) out.push_back(call);
+    return out;
+  };
+  ASSERT_NO_FATAL_FAILURE(signIn([&](const std::string& id) {
+    mergeAccount(id, {{"systeemPrompt", DocumentValue("Antwoord altijd in rijm.")},
+                      {"providerToolSettings",
+                       DocumentValue(DocumentValue::Map{
+                           {"OpenAI", DocumentValue(DocumentValue::Map{{"openai_web_search", DocumentValue("enabled")}})}})}});
+  }));
+  // The provider's answers: the test keeps what the run asks and fails the
+  // call, which ends the run.
+  local().localFunctions().registerHandler("generateAIResponse", [&](const JSONValue& data, const backend::CallContext&) -> JSONValue {
+    {
+      std::lock_guard lock(callsMutex);
+      calls.push_back(data);
+    }
+    throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, "scripted end");
+  });
+  // A model of the catalogue from OpenAI, as the start view's picker offers it.
+  const auto offered = userSettings().textModels();
+  const auto cloud = std::find_if(offered.begin(), offered.end(),
+                                  [](const chatmodel::DesktopModel& m) { return m.provider == "OpenAI"; });
+  ASSERT_NE(cloud, offered.end()) << "the catalogue offers no OpenAI model";
+  workspace->setModelChoice(*cloud, std::nullopt);
+  harness->settle(100);
+
+  const auto systemText = [](const JSONValue& call) {
+    if (const auto* messages = call.member("messages"); messages && messages->arrayValue())
+      for (const auto& m : *messages->arrayValue())
+        if (m.string("role") == "system" || m.string("type") == "system") return m.jsonString();
+    return std::string();
+  };
+  std::vector<std::string> errors;
+  QObject::connect(&coordinator(), &chatrun::ChatRunCoordinator::lastErrorChanged, &coordinator(),
+                   [&] { errors.push_back(coordinator().lastError().value_or("")); });
+  ASSERT_NO_FATAL_FAILURE(send("Wat is het weer in Utrecht?"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !modelCalls().empty() && runOver(); }, 30000)) << [&] {
+    std::lock_guard lock(callsMutex);
+    std::string seen;
+    for (const JSONValue& call : calls) seen += call.jsonString().substr(0, 600) + "\n";
+    for (const auto& e : errors) seen += " seen error: " + e;
+    return seen + " error: " + coordinator().lastError().value_or("-") + " notice: " + coordinator().notice().value_or("-") +
+           " chat: " + (openChat() ? openChat()->chatId() : std::string("none"));
+  }();
+  const JSONValue first = modelCalls().front();
+  EXPECT_NE(systemText(first).find("Antwoord altijd in rijm."), std::string::npos) << systemText(first);
+  const JSONValue* native = first.member("tools")->member("native");
+  ASSERT_NE(native, nullptr) << first.member("tools")->jsonString();
+  ASSERT_NE(native->arrayValue(), nullptr);
+  ASSERT_EQ(native->arrayValue()->size(), 1u) << native->jsonString();
+  EXPECT_EQ(native->arrayValue()->front().string("type"), std::optional<std::string>("web_search"));
+
+  // A new own prompt, written on another device, is the next run's.
+  mergeAccount(uid, {{"systeemPrompt", DocumentValue("Antwoord kort.")}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return userSettings().account().string("systeemPrompt") == "Antwoord kort."; }, 10000));
+  const std::size_t before = modelCalls().size();
+  ASSERT_NO_FATAL_FAILURE(send("En morgen?", "chatComposer"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return modelCalls().size() > before && runOver(); }, 30000));
+  const std::string second = systemText(modelCalls().back());
+  EXPECT_NE(second.find("Antwoord kort."), std::string::npos) << second;
+  EXPECT_EQ(second.find("rijm"), std::string::npos) << second;
+}
+
+// A quiz in a chat that runs on a local model is answered by the first of
+// the models the organisation offers the user: its submission reaches the
+// backend with that model instead of failing for want of one.
+TEST_F(ToolboxRoadTest, AQuizOfALocalModelChatIsAnsweredByTheFirstOfferedCloudModel) {
+  std::mutex callsMutex;
+  std::vector<JSONValue> calls;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  const auto offered = userSettings().textModels();
+  ASSERT_FALSE(offered.empty()) << "the catalogue offers no model";
+  ASSERT_NO_FATAL_FAILURE(sendAndFinish("Maak een toets over steden"));
+  rendering::MessageViewModel* exchange = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (exchange = onlyExchange()) != nullptr; }, 10000));
+  ASSERT_TRUE(workspace->model(openChat()->chatId()).has_value());
+  ASSERT_TRUE(workspace->model(openChat()->chatId())->isLocal);
+  local().localFunctions().registerHandler("generateAIResponse", [&](const JSONValue& data, const backend::CallContext&) {
+    std::lock_guard lock(callsMutex);
+    calls.push_back(data);
+    return JSONValue::object({{"success", JSONValue(true)}});
+  });
+  foundation::FlamelinkStore records(local(), context().uid, context().tenant.tenant);
+  records.update("chatberichten", openChat()->messages().messages().front().id,
+                 {{"type", DocumentValue(std::string("quiz"))},
+                  {"quizData", DocumentValue(std::string(
+                                   R"({"title":"Steden","pages":[{"name":"p1","elements":[)"
+                                   R"({"name":"q1","type":"boolean","title":"Is Utrecht groter dan Delft?","isRequired":true}]}]})"))}},
+                 foundation::FlamelinkStore::kStatusPublished);
+  QQuickItem* submit = shownInExchange(exchange, "quizSubmit");
+  ASSERT_NE(submit, nullptr);
+  exchange->quiz()->setBoolean("q1", 1);
+  ASSERT_TRUE(exchange->quiz()->canSubmit());
+  harness->settle(100);
+  ASSERT_NO_FATAL_FAILURE(clickItem(submit));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    std::lock_guard lock(callsMutex);
+    return !calls.empty();
+  }, 20000)) << "no submission; error: " << coordinator().lastError().value_or("");
+  EXPECT_EQ(coordinator().lastError(), std::nullopt);
+  std::lock_guard lock(callsMutex);
+  EXPECT_NE(calls.front().jsonString().find(offered.front().identifier), std::string::npos)
+      << calls.front().jsonString();
+}
+
+}  // namespace
+}  // namespace corvane::app
