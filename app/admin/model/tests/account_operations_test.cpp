@@ -313,6 +313,50 @@ TEST_P(AccountOperationsTest, PasswordResetAndWelcomeMailReportTheirOutcome) {
   EXPECT_EQ(model_->notice(), "Welcome mail: 0 sent, 0 skipped.");
 }
 
+TEST_P(AccountOperationsTest, GroupsOfTheSelectedSchoolAndTheirStudentCounts) {
+  const auto groupRecord = [&](const std::string& id, const std::string& name, int order, const std::string& status,
+                               const std::string& school) {
+    put(tenantDb(), "groepen/" + id,
+        {{"naam", DocumentValue(name)}, {"order", DocumentValue(order)}, {"schooljaar", DocumentValue("2026")},
+         {"school", ref(kTenant, "scholen/" + school)}, {"_fl_meta_", DocumentValue(cmsMeta("groepen", status))}});
+  };
+  groupRecord("g1", "B", 1, "publish", "s1");
+  groupRecord("g2", "A", 2, "draft", "s1");
+  groupRecord("g3", "C", 0, "publish", "s2");
+  const auto names = [](const std::vector<AdminGroup>& groups) {
+    std::vector<std::string> out;
+    for (const auto& g : groups) out.push_back(g.name);
+    return out;
+  };
+  EXPECT_EQ(names(model_->loadGroups(true)), (std::vector<std::string>{"B"}));
+  const auto all = model_->loadGroups(false);
+  EXPECT_EQ(names(all), (std::vector<std::string>{"B", "A"}));
+  EXPECT_FALSE(all[1].published);
+  EXPECT_EQ(all[0].schoolID, "s1");
+  put(tenantDb(), "leerlingen/l-old",
+      {{"stamgroep", ref(kTenant, "groepen/g1")}, {"_fl_meta_", DocumentValue(cmsMeta("leerlingen", "draft"))}});
+  EXPECT_EQ(model_->studentCount(all[0]), 1);
+  EXPECT_EQ(model_->studentCount(all[1]), 0);
+  model_->setSchoolID("");
+  EXPECT_TRUE(model_->loadGroups(false).empty());
+}
+
+TEST_P(AccountOperationsTest, AccountsAreReadInPagesOfFiveHundred) {
+  services_->signIn(kAdminUid, std::nullopt);
+  auto central = makeModel({"super"}, kTenant, "default");
+  for (int batchStart = 0; batchStart < 1000; batchStart += 250) {
+    backend::WriteBatch batch;
+    for (int i = batchStart; i < batchStart + 250; ++i) {
+      batch.set(DocumentPath("accounts/p" + std::to_string(1000 + i)),
+                {{"email", DocumentValue("p" + std::to_string(i) + "@school.nl")},
+                 {"_fl_meta_", DocumentValue(DocumentData{{"locale", DocumentValue(kTenant)}})}});
+    }
+    defaultDb().commit(batch);
+  }
+  // 1004 accounts of this tenant (the seeded four among them).
+  EXPECT_EQ(central->loadAccounts().size(), 1004u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, AccountOperationsTest,
                          ::testing::Values(foundation::testing::localStoreBackend(),
                                            foundation::testing::firebaseStoreBackend()),
