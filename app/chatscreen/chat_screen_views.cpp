@@ -208,4 +208,9 @@ void OpenChatViews::followStepLimit() {
 QObject* OpenChatViews::toolbarObject() const { return toolbar_; }
 QObject* OpenChatViews::dialogsObject() const { return dialogs_; }
 
+QStringList OpenChatViews::fileFolders() const {
+  if (!shownFolder_ || !*shownFolder_) return {};
+  return {QString::fromStdString(**shownFolder_)};
+}
+
 }  // namespace corvane::chatscreen

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 
 #include "chatscreen/workspace_model_port.h"
 
@@ -62,6 +63,8 @@ class OpenChatViews final : public QObject {
   Q_OBJECT
   Q_PROPERTY(QObject* toolbar READ toolbarObject NOTIFY toolbarChanged)
   Q_PROPERTY(QObject* dialogs READ dialogsObject CONSTANT)
+  // Where an answer's file links may open files: the chat's work folder.
+  Q_PROPERTY(QStringList fileFolders READ fileFolders NOTIFY toolbarChanged)
   // Counts up when an exchange gains or loses its plan card or work log.
   Q_PROPERTY(int exchanges READ exchanges NOTIFY exchangesChanged)
 
@@ -73,6 +76,7 @@ class OpenChatViews final : public QObject {
   ChatDialogsModel* dialogs() const { return dialogs_; }
   QObject* toolbarObject() const;
   QObject* dialogsObject() const;
+  QStringList fileFolders() const;
   int exchanges() const { return exchanges_; }
   // The plan card and the work log of a message; null when it has none.
   Q_INVOKABLE QObject* planCard(const QString& messageId) const;

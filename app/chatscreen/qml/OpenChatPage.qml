@@ -57,6 +57,7 @@ ChatPage {
                     storedFiles: root.screens.storedFiles
                     // Links to files of the chat's folder open in the inspector.
                     canOpenFiles: true
+                    approvedFolders: root.chat.views.fileFolders
                     onOpenWorkspaceFile: (path) => root.chat.openWorkspaceFile(path)
                 }
             }

@@ -235,7 +235,7 @@ Rectangle {
             objectName: "controlRow"
             Layout.fillWidth: true
             spacing: 6
-            ToolButton {
+            ComposerIconButton {
                 id: attachButton
                 objectName: "attachButton"
                 visible: composer.model.fileUploadAllowed
@@ -292,7 +292,7 @@ Rectangle {
             Loader {
                 active: composer.model.canDictate || composer.model.dictating
                 visible: active
-                sourceComponent: ToolButton {
+                sourceComponent: ComposerIconButton {
                     objectName: "dictateButton"
                     text: composer.model.dictating ? "■" : "●"
                     font.pixelSize: 16

@@ -14,7 +14,7 @@ RowLayout {
 
     spacing: 8
 
-    ToolButton {
+    ComposerIconButton {
         id: effortButton
         objectName: "effortButton"
         visible: controls.controls.effortShown
@@ -49,7 +49,7 @@ RowLayout {
         }
     }
 
-    ToolButton {
+    ComposerIconButton {
         objectName: "planToggle"
         visible: controls.controls.planShown
         checkable: true

@@ -4,7 +4,7 @@ import Corvane.Ui
 
 // The chat model menu of the start screen: the local server's models, then
 // the cloud models, the current one checked.
-ToolButton {
+ComposerIconButton {
     id: root
     required property var picker
 

@@ -2,6 +2,7 @@
 
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "composer/annotation_sheet_model.h"
@@ -181,6 +182,34 @@ TEST_F(ComposerViewTest, RetryIsOfferedOnlyWhileTheLocalFileExists) {
   failed->setProperty("drawings", failed->property("drawings").toInt() + 1);
   harness_.settle();
   EXPECT_TRUE(shown("retryButton"));
+  EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
+}
+
+// The composer's icon buttons: no highlight at rest, a soft one under the
+// pointer, a stronger one while pressed (not the two added up); disabled,
+// dimmed and never highlighted.
+TEST_F(ComposerViewTest, IconButtonsHighlightOnHoverAndPressAndDimWhenDisabled) {
+  ASSERT_NE(load(), nullptr);
+  auto* button = qobject_cast<QQuickItem*>(harness_.find("attachButton"));
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->isVisible());
+  EXPECT_GE(button->width(), 32);
+  EXPECT_GE(button->height(), 28);
+  EXPECT_DOUBLE_EQ(button->property("highlight").toDouble(), 0);
+  const QPoint center = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+  QTest::mouseMove(harness_.window(), center);
+  harness_.settle();
+  EXPECT_DOUBLE_EQ(button->property("highlight").toDouble(), 0.08);
+  QTest::mousePress(harness_.window(), Qt::LeftButton, {}, center);
+  harness_.settle();
+  EXPECT_DOUBLE_EQ(button->property("highlight").toDouble(), 0.16);
+  QTest::mouseRelease(harness_.window(), Qt::LeftButton, {}, center);
+  harness_.settle();
+  QMetaObject::invokeMethod(harness_.find("attachMenu"), "close");
+  button->setEnabled(false);
+  harness_.settle();
+  EXPECT_DOUBLE_EQ(button->property("highlight").toDouble(), 0);
+  EXPECT_DOUBLE_EQ(button->opacity(), 0.45);
   EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
 }
 

@@ -1927,6 +1927,46 @@ TEST_F(ChatRoadTest, TheFollowUpRowsAndTheGoalsBlockedReasonDuringARun) {
   expectNoViewWarnings(warnings);
 }
 
+// A link in an answer to a file of the chat's work folder opens the file in
+// the inspector's files panel; one to a file outside the folder opens
+// nothing.
+TEST_F(ChatRoadTest, AnAnswersLinkToAWorkFolderFileOpensItInTheInspector) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(answered());
+  const auto notes = work / "notities.md";
+  std::ofstream(notes) << "# Notities\n";
+  const auto outside = temp.path() / "geheim.txt";
+  std::ofstream(outside) << "niet voor de chat\n";
+  using backend::DocumentValue;
+  updateFirstMessage({{"response", DocumentValue("Zie [de notities](" + notes.string() + ") en [dit](" +
+                                                 outside.string() + ").")}});
+  QQuickItem* line = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    line = testing::findItemBelow(harness->window()->contentItem(), [](QQuickItem* item) {
+      return item->metaObject()->indexOfSignal("linkActivated(QString)") >= 0 &&
+             item->property("text").toString().contains(QStringLiteral("notities"));
+    });
+    return line != nullptr && line->isVisible();
+  }, 10000));
+  harness->settle(100);
+
+  // Outside the folder: nothing opens.
+  QMetaObject::invokeMethod(line, "linkActivated", Q_ARG(QString, QString::fromStdString(outside.string())));
+  harness->settle(100);
+  EXPECT_TRUE(openChat()->page().shownFile().isEmpty());
+  EXPECT_FALSE(workspace->inspectorState(openChat()->chatId()).open);
+
+  QMetaObject::invokeMethod(line, "linkActivated", Q_ARG(QString, QString::fromStdString(notes.string())));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !openChat()->page().shownFile().isEmpty(); }, 5000));
+  EXPECT_EQ(std::filesystem::path(openChat()->page().shownFile().toStdString()),
+            std::filesystem::canonical(notes));
+  const auto inspector = workspace->inspectorState(openChat()->chatId());
+  EXPECT_TRUE(inspector.open);
+  EXPECT_EQ(inspector.panel, workspace::InspectorPanel::files);
+  expectNoViewWarnings(warnings);
+}
+
 // The basic interface, chosen in the user's settings, takes export off the
 // answer's actions and the plan toggle off the chat's composer; back to
 // advanced, both return.
