@@ -102,7 +102,9 @@ AdminWorkspace::AdminWorkspace(Setup setup, QObject* parent)
 }
 
 AdminWorkspace::~AdminWorkspace() {
-  if (organization_) delete organization_.data();
+  // The screens (also those handed to deleteLater) go while the models
+  // their jobs read are still here.
+  qDeleteAll(findChildren<AdminOrganizationModel*>(Qt::FindDirectChildrenOnly));
 }
 
 std::shared_ptr<NativeAdminModel> AdminWorkspace::makeModel(session::LoginTenant tenant) {

@@ -1,0 +1,170 @@
+// A platform administrator signed in to the central tenant: the workspace
+// lists the tenants, starts on the central catalogue, and switching to a
+// tenant changes the scope (its catalogue, its counts, its directory); a
+// directory hit in another tenant switches there first. The real view is
+// drawn over the real workspace.
+#include "corvane/backend/local_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "admin/shell/admin_workspace.h"
+#include "admin/shell/qml_registration.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/foundation/function_gateway.h"
+#include "corvane/foundation/local_sign_in.h"
+#include "corvane/testing/temp_dir.h"
+#include "testing/road_support.h"
+#include "testing/view_harness.h"
+#include "ui/ui_thread_poster.h"
+
+void qml_register_types_Corvane_Ui();
+
+namespace corvane::app::admin {
+namespace {
+
+using backend::DocumentPath;
+using backend::DocumentValue;
+using core::JSONValue;
+
+std::vector<std::string> areaIDs(const QVariantList& sections) {
+  std::vector<std::string> out;
+  for (const auto& section : sections) out.push_back(section.toMap().value("id").toString().toStdString());
+  return out;
+}
+
+class AdminTenantSwitchTest : public ::testing::Test {
+ protected:
+  AdminTenantSwitchTest() {
+    backend::BackendConfig config;
+    config.dataFolder = dir.path() / "backend";
+    local = backend::LocalBackend::open(config);
+    registerLocalAdminHandlers(*local);
+    foundation::LocalSignIn(*local).seed();
+    backend::WriteBatch central;
+    central.set(DocumentPath("tenants/default"),
+                {{"_fl_meta_", DocumentValue(DocumentValue::Map{{"env", DocumentValue("production")},
+                                                                 {"schema", DocumentValue("tenant")},
+                                                                 {"status", DocumentValue("publish")},
+                                                                 {"locale", DocumentValue("default")}})},
+                 {"tenant", DocumentValue("default")},
+                 {"tenantId", DocumentValue("default")},
+                 {"titel", DocumentValue("Centraal")}});
+    local->database().commit(central);
+    backend::WriteBatch people;
+    people.set(DocumentPath("leerlingen/piet"),
+               {{"_fl_meta_", DocumentValue(DocumentValue::Map{{"env", DocumentValue("production")},
+                                                                {"schema", DocumentValue("leerlingen")},
+                                                                {"status", DocumentValue("publish")},
+                                                                {"locale", DocumentValue("lokaal")}})},
+                {"naam", DocumentValue("Piet Jansen")}});
+    local->database("lokaal").commit(people);
+    const JSONValue claims = JSONValue::object({{"super", true}});
+    local->auth().signInWithCustomToken(local->createCustomToken("platform", claims));
+    gateway = std::make_unique<foundation::FunctionGateway>(*local);
+
+    AdminWorkspace::Setup setup;
+    setup.context.uid = "platform";
+    setup.context.tenant.tenant = "default";
+    setup.context.tenant.tenantId = "default";
+    setup.context.tenant.titel = "Centraal";
+    setup.context.identity.roles = {"super"};
+    setup.context.claims = claims;
+    setup.context.realClaims = claims;
+    setup.backend = local.get();
+    setup.gateway = gateway.get();
+    workspace = std::make_unique<AdminWorkspace>(std::move(setup));
+  }
+
+  UiThreadPoster poster;
+  corvane::testing::TempDir dir;
+  std::unique_ptr<backend::LocalBackend> local;
+  std::unique_ptr<foundation::FunctionGateway> gateway;
+  std::unique_ptr<AdminWorkspace> workspace;
+};
+
+TEST_F(AdminTenantSwitchTest, SwitchingTheTenantChangesTheScope) {
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->tenants().size() == 2; }, 10000));
+  EXPECT_TRUE(workspace->canSwitchTenant());
+  EXPECT_EQ(workspace->tenantKey(), "default");
+  // "super" alone: the log book, the use, the advances and the newsletters.
+  EXPECT_EQ(areaIDs(workspace->sections()), (std::vector<std::string>{"centralCustomers", "centralFinance", "centralContent"}));
+
+  workspace->select("logboek");
+  EXPECT_EQ(workspace->selection(), "logboek");
+  workspace->switchTenant("lokaal");
+  EXPECT_EQ(workspace->tenantKey(), "lokaal");
+  EXPECT_EQ(workspace->selection(), "");  // the overview of the new scope
+  EXPECT_EQ(areaIDs(workspace->sections()).front(), "registratie");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->counts().contains(AdminRoute::scholen); }, 10000));
+  EXPECT_EQ(workspace->counts().at(AdminRoute::scholen), 1);
+  EXPECT_EQ(workspace->model().tenantKey(), "lokaal");
+  EXPECT_EQ(workspace->model().schools().size(), 1u);
+
+  // An unknown tenant changes nothing and says so.
+  workspace->switchTenant("onbekend");
+  EXPECT_EQ(workspace->tenantKey(), "lokaal");
+  EXPECT_FALSE(workspace->tenantError().isEmpty());
+
+  // The view over the real workspace, with the switch in its heading.
+  AdminHub::shared().setWorkspace(workspace.get());
+  testing::ViewHarness harness;
+  qml_register_types_Corvane_Ui();
+  registerAdminQml(harness.engine());
+  ASSERT_NE(harness.load(QUrl("qrc:/Corvane/Admin/AdminView.qml"), {}, {1100, 760}), nullptr)
+      << harness.errors().join("\n").toStdString();
+  harness.settle(300);
+  QObject* tenantSwitch = harness.find("adminTenantSwitch");
+  ASSERT_NE(tenantSwitch, nullptr);
+  EXPECT_TRUE(tenantSwitch->property("visible").toBool());
+  EXPECT_EQ(tenantSwitch->property("currentText").toString(), "Lokale omgeving");
+  harness.screenshot("admin-tenant-switch");
+  AdminHub::shared().setWorkspace(nullptr);
+}
+
+TEST_F(AdminTenantSwitchTest, AHitInAnotherTenantSwitchesThereAndHandsOverItsSearch) {
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->tenants().size() == 2; }, 10000));
+  AdminSearchHit hit;
+  hit.type = "school";
+  hit.id = "lokale-school";
+  hit.searchValue = "Lokale school";
+  hit.targetTenant = "lokaal";
+  workspace->open(hit);
+  EXPECT_EQ(workspace->tenantKey(), "lokaal");
+  EXPECT_EQ(workspace->selection(), "scholen");
+  ASSERT_NE(workspace->organization(), nullptr);
+  EXPECT_EQ(workspace->organization()->property("query").toString(), "Lokale school");
+
+  // Without a target tenant a person hit opens nothing.
+  workspace->showOverview();
+  AdminSearchHit stray;
+  stray.type = "person";
+  stray.id = "x";
+  workspace->open(stray);
+  EXPECT_EQ(workspace->selection(), "");
+}
+
+TEST_F(AdminTenantSwitchTest, TheSearchWaitsForTwoCharactersAndFindsAcrossTheScope) {
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->tenants().size() == 2; }, 10000));
+  workspace->switchTenant("lokaal");
+  ASSERT_EQ(workspace->tenantKey(), "lokaal");
+  workspace->setQuery(" j ");
+  EXPECT_FALSE(workspace->showsResults());
+  EXPECT_FALSE(workspace->searching());
+  workspace->setQuery("  JAnsen ");
+  EXPECT_TRUE(workspace->showsResults());
+  EXPECT_TRUE(workspace->searching());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->searching(); }, 10000));
+  ASSERT_FALSE(workspace->searchFailed());
+  ASSERT_EQ(workspace->hits().size(), 1);
+  EXPECT_EQ(workspace->hits().front().toMap().value("identity").toString(), "person:piet");
+  // The same text in another case starts no new run.
+  const std::string key = workspace->searchKey();
+  workspace->setQuery("jansen");
+  EXPECT_EQ(workspace->searchKey(), key);
+  EXPECT_FALSE(workspace->searching());
+}
+
+}  // namespace
+}  // namespace corvane::app::admin
