@@ -29,6 +29,7 @@
 #include "testing/road_support.h"
 #include "testing/view_harness.h"
 #include "ui/ui_thread_poster.h"
+#include "chatmodel/chat_messages_store.h"
 #define emit
 #include "assistants/assistants_model.h"
 #include "chatscreen/chat_screen_host.h"
@@ -238,6 +239,25 @@ TEST_F(AssistantsRoadTest, AChatFromAnAssistantOpensWithItsCardAndRunsWithItsIns
   ASSERT_TRUE(QTest::qWaitFor([&] { return !systemPrompts().empty(); }, 30000));
   EXPECT_NE(systemPrompts().front().find(kAssistantPrompt), std::string::npos) << systemPrompts().front();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !app->chatScreens()->openChat()->running(); }, 30000));
+  // The prompt's record belongs to the assistant and carries its documents.
+  std::optional<backend::DocumentData> message;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto* chat = app->chatScreens()->openChat();
+    if (chat->messages().messages().empty()) return false;
+    const auto& context = app->chatScreens()->services().run.context;
+    foundation::FlamelinkStore records(app->backend()->backend(), context.uid, context.tenant.tenant);
+    const auto snapshot = records.database("chatberichten")
+                              .get(backend::DocumentPath::fromSegments({"chatberichten", chat->messages().messages().front().id}));
+    if (snapshot.exists()) message = *snapshot.data;
+    return message.has_value();
+  }, 10000));
+  EXPECT_EQ(text(*message, "assistentId"), "rekenhulp-1");
+  const auto names = message->find("bestandsNamen");
+  ASSERT_NE(names, message->end());
+  ASSERT_NE(names->second.arrayValue(), nullptr);
+  std::vector<std::string> documents;
+  for (const auto& name : *names->second.arrayValue()) documents.push_back(*name.stringValue());
+  EXPECT_EQ(documents, (std::vector<std::string>{"tafels.pdf", "breuken.pdf", "procenten.pdf"}));
   harness->settle(300);
   harness->screenshot("assistant-chat-answered");
   for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
