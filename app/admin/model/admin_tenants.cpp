@@ -1,5 +1,8 @@
 // The tenant list and switch of central administrators, the tenant record's
 // write permission, the organisation records and the welcome-mail history.
+#include <QUrl>
+#include <QUrlQuery>
+
 #include <algorithm>
 #include <set>
 
@@ -121,6 +124,22 @@ std::vector<JSONValue> NativeAdminModel::welcomeMailHistory(std::string_view col
     return {};
   }
   return *list;
+}
+
+std::optional<std::string> NativeAdminModel::entreeLoginURL(const DocumentData& record,
+                                                            std::string_view companionOrigin) const {
+  const auto found = record.find("entreeIdpId");
+  const auto* provider = found == record.end() ? nullptr : found->second.stringValue();
+  if (provider == nullptr || provider->empty()) return std::nullopt;
+  QUrl url(QString::fromUtf8(companionOrigin.data(), static_cast<qsizetype>(companionOrigin.size())));
+  if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) return std::nullopt;
+  url.setPath(QStringLiteral("/login"));
+  QUrlQuery query;
+  query.addQueryItem(QStringLiteral("tenant"), QString::fromStdString(tenant_.tenant));
+  query.addQueryItem(QStringLiteral("entree"),
+                     QString::fromStdString(*provider).toUtf8().toPercentEncoding());
+  url.setQuery(query.toString(QUrl::FullyEncoded), QUrl::StrictMode);
+  return url.toString(QUrl::FullyEncoded).toStdString();
 }
 
 bool isCentralNewsRecord(const DocumentData& data) {

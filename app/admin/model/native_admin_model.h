@@ -297,6 +297,10 @@ class NativeAdminModel {
   // The published "scholen" (the visible ones) or the "vakken" of the
   // selected school.
   std::vector<AdminManagedRecord> organisationRecords(std::string_view collection, std::stop_token stop = {});
+  // The sign-in page of the edition's web companion (`companionOrigin`,
+  // e.g. "https://app.example") for a school's identity provider:
+  // <origin>/login?tenant=<key>&entree=<"entreeIdpId">; none without one.
+  std::optional<std::string> entreeLoginURL(const backend::DocumentData& record, std::string_view companionOrigin) const;
   // The welcome mails sent to a published person of the selected school.
   std::vector<core::JSONValue> welcomeMailHistory(std::string_view collection, const std::string& personID,
                                                   std::stop_token stop = {});

@@ -168,6 +168,14 @@ TEST_P(TenantOperationsTest, NewsActionsApplyOnlyToTheItemAsLoaded) {
   EXPECT_FALSE(read(defaultDb(), "nieuws/n2").has_value());
 }
 
+TEST_P(TenantOperationsTest, TheEntreeSignInLinkOfASchool) {
+  auto admin = makeModel({"admin"});
+  EXPECT_FALSE(admin->entreeLoginURL({{"entreeIdpId", DocumentValue("")}}, "https://app.example"));
+  EXPECT_FALSE(admin->entreeLoginURL({}, "https://app.example"));
+  EXPECT_EQ(admin->entreeLoginURL({{"entreeIdpId", DocumentValue("idp 1&x=2")}}, "https://app.example"),
+            "https://app.example/login?tenant=schoola&entree=idp%201%26x%3D2");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, TenantOperationsTest,
                          ::testing::Values(foundation::testing::localStoreBackend(),
                                            foundation::testing::firebaseStoreBackend()),
