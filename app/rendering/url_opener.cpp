@@ -5,15 +5,27 @@
 namespace corvane::rendering {
 
 namespace {
-class DesktopUrlOpener final : public UrlOpener {
+
+UrlOpener* installed = nullptr;
+
+class SystemUrlOpener final : public UrlOpener {
  public:
-  void open(const QUrl& url) override { QDesktopServices::openUrl(url); }
+  void open(const QUrl& url) override {
+    if (installed != nullptr) {
+      installed->open(url);
+      return;
+    }
+    QDesktopServices::openUrl(url);
+  }
 };
+
 }  // namespace
 
 UrlOpener& UrlOpener::system() {
-  static DesktopUrlOpener opener;
+  static SystemUrlOpener opener;
   return opener;
 }
+
+void UrlOpener::install(UrlOpener* opener) { installed = opener; }
 
 }  // namespace corvane::rendering

@@ -11,7 +11,13 @@ class UrlOpener {
   virtual ~UrlOpener() = default;
   virtual void open(const QUrl& url) = 0;
 
+  // The process's opener, which every view keeps: it hands each URL to the
+  // opener installed with install() (the application's stand-in in tests),
+  // else to the desktop.
   static UrlOpener& system();
+  // Where system() sends URLs from now on; null: the desktop again. The
+  // installer keeps `opener` alive until it installs another. GUI thread.
+  static void install(UrlOpener* opener);
 };
 
 }  // namespace corvane::rendering

@@ -7,6 +7,7 @@
 #undef emit
 #include "shell/corvane_application.h"
 #include "chatscreen/chat_screen_host.h"
+#include "rendering/url_opener.h"
 #include "assistants/assistants_model.h"
 #include "admin/shell/admin_directory.h"
 #include "admin/shell/admin_workspace.h"
@@ -111,8 +112,25 @@ session::SessionHost::Options sessionOptions(foundation::AppBackend* backend, fo
 
 }  // namespace
 
+// Hands the views' web and mail links to the application's stand-in for
+// the system browser.
+class CorvaneApplication::AddressOpener final : public rendering::UrlOpener {
+ public:
+  explicit AddressOpener(std::function<bool(const std::string&)> open) : open_(std::move(open)) {}
+  void open(const QUrl& url) override { open_(url.toString(QUrl::FullyEncoded).toStdString()); }
+
+ private:
+  std::function<bool(const std::string&)> open_;
+};
+
 CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)) {
+  // Links in the views open through the application's stand-in when it has
+  // one (tests), like every other address it opens.
+  if (options_.openURL) {
+    addressOpener_ = std::make_unique<AddressOpener>(options_.openURL);
+    rendering::UrlOpener::install(addressOpener_.get());
+  }
   const auto brand = foundation::currentDesktopBrand();
   productName_ = std::string(foundation::appTitle(brand));
   settings_ = openSettings(options_.settingsFile.value_or(foundation::SettingsStore::defaultPath()));
@@ -288,6 +306,7 @@ CorvaneApplication::~CorvaneApplication() {
   session_.reset();    // its workers post to models that go with it
   L10nBridge::setInstance(nullptr);
   foundation::L10n::setShared(nullptr);
+  if (addressOpener_) rendering::UrlOpener::install(nullptr);
 }
 
 void CorvaneApplication::startPreparing(foundation::DesktopBrand brand, std::filesystem::path backendFolder) {

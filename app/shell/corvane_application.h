@@ -274,6 +274,9 @@ class CorvaneApplication final : public QObject {
   };
 
   Options options_;
+  // The stand-in for the system browser, as the views' URL opener.
+  class AddressOpener;
+  std::unique_ptr<AddressOpener> addressOpener_;
   std::string productName_;
   std::shared_ptr<TurnSetting<std::string>> connectorIds_ = std::make_shared<TurnSetting<std::string>>();
   std::shared_ptr<TurnSetting<core::JSONValue>> remoteMCPServers_ = std::make_shared<TurnSetting<core::JSONValue>>();

@@ -186,6 +186,17 @@ TEST(MarkdownModel, RoutesLinks) {
   EXPECT_EQ(files.count(), 0);
 }
 
+// A view that keeps the process's opener sends its links to the opener the
+// application installed, and to the desktop again once it is taken away.
+TEST(MarkdownModel, TheProcesssOpenerSendsToTheInstalledOne) {
+  MarkdownModel model;  // keeps UrlOpener::system()
+  RecordingOpener installed;
+  UrlOpener::install(&installed);
+  model.activateLink("https://example.org/steden");
+  UrlOpener::install(nullptr);
+  EXPECT_EQ(installed.opened, QStringList{"https://example.org/steden"});
+}
+
 TEST(CodeBlockModel, CopiesPlainTextAndHtmlAndShowsTheMark) {
   CodeBlockModel model;
   std::vector<std::function<void()>> resets;

@@ -223,6 +223,11 @@ class ChatRoadTest : public ::testing::Test {
     options.useSystemServices = false;
     // The folder dialog answers what the test put in `chosenFolder`.
     options.chooseFolder = [this](const std::optional<std::string>&) { return chosenFolder; };
+    // The system browser: what it was asked to open.
+    options.openURL = [this](const std::string& url) {
+      browserOpened.push_back(url);
+      return true;
+    };
     // The composers dictate from the test's microphones.
     options.makeMicrophone = [room = microphones] { return std::make_unique<Microphones::Input>(room); };
     app = std::make_unique<CorvaneApplication>(options);
@@ -424,6 +429,7 @@ class ChatRoadTest : public ::testing::Test {
   workspace::WorkspaceModel* workspace = nullptr;
   std::optional<std::string> chosenFolder;
   std::shared_ptr<Microphones> microphones = std::make_shared<Microphones>();
+  std::vector<std::string> browserOpened;
 };
 
 TEST_F(ChatRoadTest, APromptFromTheStartViewStreamsItsAnswerAndEndsFinished) {
@@ -1929,7 +1935,7 @@ TEST_F(ChatRoadTest, TheFollowUpRowsAndTheGoalsBlockedReasonDuringARun) {
 
 // A link in an answer to a file of the chat's work folder opens the file in
 // the inspector's files panel; one to a file outside the folder opens
-// nothing.
+// nothing; a web link goes to the browser.
 TEST_F(ChatRoadTest, AnAnswersLinkToAWorkFolderFileOpensItInTheInspector) {
   testing::WarningCollector warnings;
   ASSERT_NO_FATAL_FAILURE(signIn());
@@ -1964,6 +1970,10 @@ TEST_F(ChatRoadTest, AnAnswersLinkToAWorkFolderFileOpensItInTheInspector) {
   const auto inspector = workspace->inspectorState(openChat()->chatId());
   EXPECT_TRUE(inspector.open);
   EXPECT_EQ(inspector.panel, workspace::InspectorPanel::files);
+
+  EXPECT_TRUE(browserOpened.empty());
+  QMetaObject::invokeMethod(line, "linkActivated", Q_ARG(QString, QStringLiteral("https://example.org/steden")));
+  EXPECT_EQ(browserOpened, std::vector<std::string>{"https://example.org/steden"});
   expectNoViewWarnings(warnings);
 }
 
