@@ -1320,6 +1320,18 @@ JobShared* ChatRunCoordinator::runningJob(const std::string& chatId) const {
   return nullptr;
 }
 
+namespace {
+
+bool isOfficeTool(std::string_view name) {
+  for (const char* tool : {"create_local_document", "edit_local_document", "create_local_spreadsheet",
+                           "edit_local_spreadsheet", "render_local_document"}) {
+    if (name == tool) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void ChatRunCoordinator::handleEvent(const std::shared_ptr<JobShared>& job, const agent::AgentEvent& event) {
   using Case = agent::AgentEvent::Case;
   LiveRun* live = liveRun(job->job.chatId);
@@ -1359,6 +1371,14 @@ void ChatRunCoordinator::handleEvent(const std::shared_ptr<JobShared>& job, cons
     default: break;
   }
   if (live != nullptr) live->apply(event);
+  if (event.kind() == Case::step) {
+    // A document the office tools made, changed or looked at opens in the
+    // chat's files panel once its step is done.
+    const auto& step = event.get<agent::AgentEvent::Step>()->step;
+    if (step.status == agent::AgentTimelineStep::Status::completed && step.filePath && isOfficeTool(step.label)) {
+      Q_EMIT officeFileShown(QString::fromStdString(job->job.chatId), QString::fromStdString(*step.filePath));
+    }
+  }
 }
 
 void ChatRunCoordinator::failJob(const std::shared_ptr<JobShared>& job, const std::string& message, bool notify) {

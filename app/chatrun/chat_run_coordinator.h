@@ -265,6 +265,10 @@ class ChatRunCoordinator final : public QObject {
   void commandsChanged(const QString& chatId);
   // A job's run has ended and its record writes are done (tests, screens).
   void runEnded(const QString& chatId, const QString& messageId);
+  // An office tool of a run in the chat finished with this file of the work
+  // folder (its path inside the folder): the window shows it in the chat's
+  // files panel.
+  void officeFileShown(const QString& chatId, const QString& path);
   void submittingQuizChanged();
   // A quiz submission has ended, its records written.
   void quizEnded(const QString& chatId, const QString& messageId);

@@ -841,6 +841,7 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
         workspace_.get()));
   chatScreens_->attach(*workspace_);
   routeNotices(*chatScreens_, *workspace_);
+  showOfficeFiles(*chatScreens_, *workspace_);
   workspaceIdentity_ = identity;
   appModel_->workspaceAppeared(workspace_.get());
   followWorkspaceActivity(*activity_, workspace_.get());
@@ -850,6 +851,20 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   BenchReport::step("workspace");
   Q_EMIT workspaceChanged();
 }
+void CorvaneApplication::showOfficeFiles(chatscreen::ChatScreenHost& screens, workspace::WorkspaceModel& workspace) {
+  // A document a run's office tool finished with opens in its chat's files
+  // panel: shown at once in the open chat, the panel opened for another.
+  connect(&screens.coordinator(), &chatrun::ChatRunCoordinator::officeFileShown, &screens,
+          [screens = &screens, workspace = &workspace](const QString& chatId, const QString& path) {
+            if (chatscreen::OpenChat* chat = screens->openChat();
+                chat != nullptr && chat->chatId() == chatId.toStdString()) {
+              chat->openWorkspaceFile(path);
+            } else {
+              workspace->setInspectorState({workspace::InspectorPanel::files, true}, chatId.toStdString());
+            }
+          });
+}
+
 void CorvaneApplication::followIntegrations(settings::SettingsModel& model, QObject& owner) {
   // The runs' connectors and remote servers follow the user's settings
   // while these chat screens live; the access is read once if need be.

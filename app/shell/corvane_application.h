@@ -254,6 +254,7 @@ class CorvaneApplication final : public QObject {
   // Feeds the user's connectors and remote MCP servers to the runs' tool
   // box, following the settings while `owner` lives.
   void followIntegrations(settings::SettingsModel& model, QObject& owner);
+  void showOfficeFiles(chatscreen::ChatScreenHost& screens, workspace::WorkspaceModel& workspace);
 
   // Read by the runs' threads at every turn, written on the GUI thread.
   template <typename T>

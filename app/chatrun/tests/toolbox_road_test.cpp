@@ -54,18 +54,38 @@ class ScriptedModel {
                                              corvane::testing::LoopbackResponseWriter& out) {
       const JSONValue body = JSONValue::parse(request.body);
       std::string text = "Titel";
+      std::optional<JSONValue> scripted;
       if (body.member("tools") != nullptr) {
+        std::size_t answers = 0;
+        if (const auto* messages = body.member("messages"); messages && messages->arrayValue()) {
+          for (const auto& m : *messages->arrayValue()) answers += m.string("role") == "tool" ? 1 : 0;
+        }
         std::lock_guard lock(mutex_);
         requests_.push_back(body);
         text = answer_;
+        if (answers < script_.size()) scripted = script_[answers];
       }
       out.startChunked(200, {{"Content-Type", "application/x-ndjson"}});
-      out.writeChunk(testing::modelAnswerLine(text));
+      out.writeChunk(scripted ? JSONValue::object({{"message", *scripted}}).jsonString() + "\n"
+                              : testing::modelAnswerLine(text));
       out.writeChunk(testing::kModelDoneLine);
       out.finishChunked();
     });
   }
 
+  // The n-th turn of a run (n tool answers so far) calls script[n]'s tool;
+  // the turns after the script answer with the text.
+  static JSONValue toolCall(const std::string& name, JSONValue arguments) {
+    return JSONValue::object(
+        {{"role", "assistant"},
+         {"content", ""},
+         {"tool_calls", JSONValue::array({JSONValue::object(
+                            {{"function", JSONValue::object({{"name", name}, {"arguments", std::move(arguments)}})}})})}});
+  }
+  void setScript(std::vector<JSONValue> script) {
+    std::lock_guard lock(mutex_);
+    script_ = std::move(script);
+  }
   void setAnswer(std::string text) {
     std::lock_guard lock(mutex_);
     answer_ = std::move(text);
@@ -101,6 +121,7 @@ class ScriptedModel {
  private:
   std::mutex mutex_;
   std::string answer_ = "Klaar.";
+  std::vector<JSONValue> script_;
   std::vector<JSONValue> requests_;
 };
 
@@ -438,6 +459,24 @@ TEST_F(ToolboxRoadTest, ACloudRunCarriesTheOwnPromptAndTheProvidersOwnTools) {
   const std::string second = systemText(modelCalls().back());
   EXPECT_NE(second.find("Antwoord kort."), std::string::npos) << second;
   EXPECT_EQ(second.find("rijm"), std::string::npos) << second;
+}
+
+// A document the agent writes with the office tools opens in the chat's
+// files panel when its step is done; the live steps of the run show it.
+TEST_F(ToolboxRoadTest, AnOfficeDocumentTheRunMakesOpensInTheFilesPanel) {
+  model.setScript({ScriptedModel::toolCall(
+      "create_local_document", JSONValue::object({{"path", "/verslag.docx"}, {"content", "# Verslag\n\nAlles ging goed.\n"}}))});
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(sendAndFinish("Schrijf het verslag"));
+  ASSERT_TRUE(std::filesystem::exists(work / "verslag.docx"));
+  chatscreen::OpenChat* chat = openChat();
+  ASSERT_NE(chat, nullptr);
+  auto* page = qobject_cast<QObject*>(chat->pageObject());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->property("shownFile").toString(), QStringLiteral("/verslag.docx"));
+  const auto inspector = workspace->inspectorState(chat->chatId());
+  EXPECT_EQ(inspector.panel, workspace::InspectorPanel::files);
+  EXPECT_TRUE(inspector.open);
 }
 
 // A quiz in a chat that runs on a local model is answered by the first of
