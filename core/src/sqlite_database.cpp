@@ -239,9 +239,8 @@ namespace {
 [[noreturn]] void throwOutOfMemory() { throw SQLiteError(SQLITE_NOMEM, "out of memory"); }
 
 SQLValue readColumn(sqlite3_stmt* statement, int column) {
-  // One call per column takes the connection's mutex; the value accessors
-  // after it do not. That is safe here because every use of the connection
-  // holds this object's lock, so nothing else touches the statement.
+  // Safe without SQLite's own locking: every use of the connection holds
+  // this object's lock, so nothing else touches the statement.
   sqlite3_value* value = sqlite3_column_value(statement, column);
   switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
@@ -288,8 +287,11 @@ SQLiteDatabase::SQLiteDatabase(const fs::path& path, SQLiteOptions options)
   }
 
   sqlite3* raw = nullptr;
+  // No mutex of SQLite's own on the connection: every use of it, statements
+  // and rows included, holds lock_, so SQLite's would only be taken and
+  // released again around each call.
   const int rc = sqlite3_open_v2(path_.c_str(), &raw,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                  nullptr);
   if (rc != SQLITE_OK) {
     std::string message = raw != nullptr ? sqlite3_errmsg(raw) : "open failed";

@@ -678,6 +678,60 @@ TEST_F(SQLiteTransactionTest, TransactionsOnSeveralThreadsRunOneAfterTheOther) {
   EXPECT_EQ(db.queryOne("SELECT x FROM t")->integer("x"), kThreads * kRounds);
 }
 
+// SQLite takes no lock of its own on the connection: the connection's lock
+// is all that keeps statements, rows read in place and error messages of
+// several threads apart.
+TEST(SQLiteThreadsTest, ThreadsSharingOneConnectionSeeOnlyTheirOwnStatementsRowsAndErrors) {
+  TempFolder folder;
+  SQLiteDatabase db(folder.path() / "shared.sqlite");
+  db.exec("CREATE TABLE t(n INTEGER PRIMARY KEY, label TEXT NOT NULL)");
+  constexpr int kWriters = 2;
+  constexpr int kReaders = 3;
+  constexpr int kRows = 150;
+  auto labelOf = [](std::int64_t n) { return "row " + std::to_string(n) + " of the shared table"; };
+  std::atomic<int> faults{0};
+  std::latch start(kWriters + kReaders + 1);
+  std::vector<std::thread> threads;
+  for (int w = 0; w < kWriters; ++w) {
+    threads.emplace_back([&, w] {
+      start.arrive_and_wait();
+      for (int i = 0; i < kRows; ++i) {
+        const std::int64_t n = w * kRows + i;
+        db.execute("INSERT INTO t(n, label) VALUES (?, ?)", {n, labelOf(n)});
+      }
+    });
+  }
+  for (int r = 0; r < kReaders; ++r) {
+    threads.emplace_back([&, r] {
+      start.arrive_and_wait();
+      for (int round = 0; round < 40; ++round) {
+        // Texts read in place must belong to the row they came with.
+        db.forEachRow("SELECT n, label FROM t WHERE n % ? = 0", {std::int64_t{r + 1}},
+                      [&](const SQLRowReader& row) {
+                        if (row.text(1) != labelOf(row.integer(0))) ++faults;
+                      });
+        for (const auto& row : db.query("SELECT n, label FROM t ORDER BY n DESC LIMIT 5"))
+          if (row.string("label") != labelOf(row.integer("n").value_or(-1))) ++faults;
+      }
+    });
+  }
+  // Failing statements: each error carries its own statement's message.
+  threads.emplace_back([&] {
+    start.arrive_and_wait();
+    for (int round = 0; round < 100; ++round) {
+      try {
+        db.query("SELECT * FROM nowhere");
+        ++faults;
+      } catch (const SQLiteError& error) {
+        if (error.message() != "no such table: nowhere") ++faults;
+      }
+    }
+  });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(faults.load(), 0);
+  EXPECT_EQ(db.queryOne("SELECT count(*) AS c FROM t")->integer("c"), kWriters * kRows);
+}
+
 // ---- migrations -------------------------------------------------------------
 
 class SQLiteMigrationTest : public ::testing::Test {
