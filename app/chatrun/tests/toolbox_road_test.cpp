@@ -333,6 +333,11 @@ TEST_F(ToolboxRoadTest, TheSettingsConnectorsAndRemoteServersAreOfferedAndFollow
   ASSERT_TRUE(QTest::qWaitFor([&] { return userSettings().integrationsLoaded(); }, 10000));
   ASSERT_TRUE(userSettings().hasMcpAccess());
 
+  // The notices the window is given (the banner clears each after a while).
+  std::vector<std::string> notices;
+  QObject::connect(&coordinator(), &chatrun::ChatRunCoordinator::noticeChanged, &coordinator(), [&] {
+    if (const auto& notice = coordinator().notice()) notices.push_back(*notice);
+  });
   ASSERT_NO_FATAL_FAILURE(sendAndFinish("Zoek het verslag en mijn afspraken"));
   auto offered = model.lastOfferedTools();
   EXPECT_TRUE(offered.contains("Docs__search")) << "the remote server's tool is not offered";
@@ -343,9 +348,9 @@ TEST_F(ToolboxRoadTest, TheSettingsConnectorsAndRemoteServersAreOfferedAndFollow
   ASSERT_FALSE(requests.empty());
   EXPECT_EQ(requests.front().header("Authorization"), std::optional<std::string>("Bearer tok-9"));
   // The server that cannot be had is named in the window's notice.
-  ASSERT_TRUE(coordinator().notice().has_value());
-  EXPECT_NE(coordinator().notice()->find("Kapot"), std::string::npos) << *coordinator().notice();
-  EXPECT_EQ(coordinator().notice()->find("Docs"), std::string::npos) << *coordinator().notice();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices.front().find("Kapot"), std::string::npos) << notices.front();
+  EXPECT_EQ(notices.front().find("Docs"), std::string::npos) << notices.front();
 
   // Switched off on another device: the settings hear it and the next run
   // of the chat no longer connects the server.
