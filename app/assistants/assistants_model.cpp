@@ -1,6 +1,7 @@
 #include "assistants/assistants_model.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "assistants/assistant_backend.h"
 #include "assistants/n8n_run_model.h"
@@ -35,7 +36,9 @@ QVariantMap rowOf(const LibraryItem& item) {
   return {{"id", qtext(item.recordID)},
           {"name", name},
           {"summary", text("beschrijving")},
-          {"symbol", item.kind == ItemKind::workflow ? "point.3.connected.trianglepath.dotted" : "sparkles"}};
+          {"symbol", item.kind == ItemKind::workflow ? "point.3.connected.trianglepath.dotted" : "sparkles"},
+          // Valid during this clock hour of the user's time zone.
+          {"shareCode", qtext(assistantShareCode(item.recordID, clockHourOf(std::chrono::system_clock::now())))}};
 }
 
 std::optional<DocumentData> readDocument(backend::DocumentDatabase& database, std::string_view schema,

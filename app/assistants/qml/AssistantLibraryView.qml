@@ -92,6 +92,13 @@ Item {
                             elide: Text.ElideRight
                         }
                     }
+                    Label {
+                        objectName: "assistantShareCode-" + modelData.id
+                        text: modelData.shareCode
+                        color: Theme.secondaryText
+                        font.family: "monospace"
+                        font.pixelSize: Theme.bodySize - 1
+                    }
                     Button {
                         objectName: "assistantStart-" + modelData.id
                         text: L10n.t("ASSISTANTS.START_CHAT")

@@ -31,6 +31,7 @@
 #include "ui/ui_thread_poster.h"
 #include "chatmodel/chat_messages_store.h"
 #define emit
+#include "assistants/assistant_backend.h"
 #include "assistants/assistants_model.h"
 #include "chatscreen/chat_screen_host.h"
 #include "session/session_host.h"
@@ -207,6 +208,17 @@ TEST_F(AssistantsRoadTest, AChatFromAnAssistantOpensWithItsCardAndRunsWithItsIns
   ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
   QQuickItem* row = shown("assistantRow-rekenhulp-1");
   ASSERT_NE(row, nullptr) << textOf("assistantLibraryError").toStdString();
+  // Its share code of this hour.
+  {
+    const auto codeNow = [] {
+      return QString::fromStdString(assistants::assistantShareCode(
+          "rekenhulp-1", assistants::clockHourOf(std::chrono::system_clock::now())));
+    };
+    const QString before = codeNow();
+    const QString shownCode = textOf("assistantShareCode-rekenhulp-1");
+    EXPECT_TRUE(shownCode == before || shownCode == codeNow()) << shownCode.toStdString();
+    EXPECT_EQ(shownCode.size(), 6);
+  }
   harness->settle(200);
   harness->screenshot("assistant-chat-library");
 
@@ -473,6 +485,71 @@ TEST_F(AssistantsRoadTest, AnIntakeWhoseStartNothingServesKeepsTheAnswersAndSays
   EXPECT_TRUE(QTest::qWaitFor([&] { return start->isEnabled(); }, 5000));
   harness->settle(200);
   harness->screenshot("automation-intake-start-failed");
+}
+
+TEST_F(AssistantsRoadTest, AWorkflowChatHandsItsPromptsToTheBackendAndShowsAFailure) {
+  testing::WarningCollector warnings;
+  const JSONValue workflow = JSONValue::object(
+      {{"id", "plan-1"},
+       {"naam", "Lesplanner"},
+       {"activeVersion", 2},
+       {"workflowVersions", JSONValue::array({JSONValue::object({{"version", 2}, {"naam", "Lesplanner v2"},
+                                                                 {"eerstePrompt", "Plan een les over breuken"}})})}});
+  local().localFunctions().registerHandler("manageAssistant", [workflow](const JSONValue& data, const backend::CallContext&) {
+    if (data.string("action") == "read-list") return JSONValue::object({{"records", JSONValue::array({workflow})}});
+    return JSONValue::object({{"record", workflow}});
+  });
+  std::vector<JSONValue> runs;
+  local().localFunctions().registerHandler("executeWorkflow", [&, this](const JSONValue& data, const backend::CallContext&) -> JSONValue {
+    {
+      std::lock_guard lock(mutex);
+      runs.push_back(data);
+    }
+    throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, "workflow engine down");
+  });
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantStart-plan-1")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->chatScreens()->openChat() != nullptr; }, 10000));
+  const std::string chatId = app->chatScreens()->openChat()->chatId();
+  EXPECT_EQ(textOf("assistantChatIntroTitle"), "Lesplanner v2");
+  const auto record = chatRecord(chatId);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(text(*record, "workflowId"), "plan-1");
+  EXPECT_EQ(record->at("workflowVersion").integerValue(), 2);
+  EXPECT_EQ(text(*record, "assistentId"), "");
+
+  // The suggested prompt goes to the backend's workflow run, not to a model.
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantChatIntroSuggestion")));
+  QQuickItem* chatComposer = shown("chatComposer");
+  ASSERT_NE(chatComposer, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto* input = chatComposer->findChild<QQuickItem*>("composerInput");
+    return input != nullptr && input->property("text").toString() == "Plan een les over breuken";
+  }, 5000));
+  ASSERT_NO_FATAL_FAILURE(click(chatComposer->findChild<QQuickItem*>("sendButton")));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    std::lock_guard lock(mutex);
+    return !runs.empty();
+  }, 20000));
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(runs[0].string("workflowId"), "plan-1");
+    EXPECT_EQ(runs[0].string("chatId"), chatId);
+    EXPECT_EQ(runs[0].string("prompt"), "Plan een les over breuken");
+    EXPECT_EQ(runs[0].integer("workflowVersion"), 2);
+    EXPECT_EQ(runs[0].flag("persistNativeChat"), true);
+    EXPECT_FALSE(runs[0].string("chatberichtId").value_or("").empty());
+  }
+  EXPECT_TRUE(systemPrompts().empty());
+  // The failure is marked on the prompt's record.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto* chat = app->chatScreens()->openChat();
+    return !chat->messages().messages().empty() && chat->messages().messages().front().status == "fout";
+  }, 20000));
+  harness->settle(300);
+  harness->screenshot("assistant-chat-workflow-failed");
+  for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }
 
 }  // namespace
