@@ -142,12 +142,11 @@ AdminAudience AdminWorkspace::audienceFor(const NativeAdminModel& model) const {
   audience.tenant = model.tenantKey();
   audience.brand = setup_.edition;
   if (setup_.context.session.permissions) audience.permission = backend::documentDataToJSON(*setup_.context.session.permissions);
+  // The signed-in tenant's branding choice, also after a switch; the coding
+  // interface and invoice processing stay off until their checks allow them.
   const JSONValue tenant = backend::documentDataToJSON(setup_.context.session.tenant);
-  if (model.tenantKey() == setup_.context.tenant.tenant) {
-    audience.allowsSchoolBranding = tenant.flag("allowSchoolBranding").value_or(false);
-    audience.direverAllowed = tenant.flag("direverAllowed").value_or(false);
-    audience.invoiceAvailable = tenant.flag("invoiceAvailable").value_or(false);
-  }
+  if (const auto* branding = tenant.member("branding"); branding && branding->isObject())
+    audience.allowsSchoolBranding = branding->flag("allowSchoolBranding").value_or(false);
   return audience;
 }
 
@@ -216,6 +215,7 @@ void AdminWorkspace::loadTenantData() {
           model->setSchoolID(ownThere ? *own : (data.schools.empty() ? std::string() : data.schools.front().id));
         }
         model->setLoaded(true);
+        Q_EMIT tenantChanged();  // the subtitle names the selected school
         counts_ = std::move(data.counts);
         budgetAlerts_ = data.budgetAlerts;
         if (data.tenants) {
@@ -292,9 +292,18 @@ QString AdminWorkspace::emptyStateText() const {
 QString AdminWorkspace::selection() const { return selection_ ? q(rawValue(*selection_)) : QString(); }
 
 QString AdminWorkspace::selectionTitle() const {
-  if (!selection_) return q(texts_.text("ADMIN.OVERVIEW"));
-  if (const auto panel = adminPanelFor(*selection_, audience_)) return q(texts_.text(panel->titleKey));
-  return q(rawValue(*selection_));
+  if (selection_ && *selection_ != AdminRoute::overview)
+    if (const auto panel = adminPanelFor(*selection_, audience_)) return q(texts_.text(panel->titleKey));
+  return q(texts_.text("ADMIN.TITLE"));
+}
+
+QString AdminWorkspace::subtitle() const {
+  const auto& tenant = model_->tenant();
+  if (tenant.tenant != setup_.context.tenant.tenant || audience_.isCentral()) return q(tenant.titel);
+  const std::string selected = model_->schoolID();
+  for (const auto& school : model_->schools())
+    if (school.id == selected) return q(school.name);
+  return {};
 }
 
 QString AdminWorkspace::screen() const {
@@ -348,7 +357,7 @@ void AdminWorkspace::switchTenant(const QString& key) {
   if (!canSwitchTenant() || key.toStdString() == model_->tenantKey()) return;
   const auto it = std::find_if(tenants_.begin(), tenants_.end(), [&](const auto& t) { return t.tenant == key.toStdString(); });
   if (it == tenants_.end()) {
-    tenantError_ = q(foundation::nativeErrorMessage(std::make_exception_ptr(unavailable("no such tenant"))));
+    tenantError_ = q(texts_.text("ADMIN.TENANT_UNKNOWN"));
     Q_EMIT tenantErrorChanged();
     return;
   }

@@ -47,6 +47,9 @@ class AdminWorkspace final : public QObject {
   Q_PROPERTY(QObject* organization READ organization NOTIFY selectionChanged)
   Q_PROPERTY(QString tenantKey READ tenantKey NOTIFY tenantChanged)
   Q_PROPERTY(QString tenantTitle READ tenantTitle NOTIFY tenantChanged)
+  // The administered tenant's title when it is not the signed-in one (or is
+  // the central one), else the selected school's name.
+  Q_PROPERTY(QString subtitle READ subtitle NOTIFY tenantChanged)
   Q_PROPERTY(QVariantList tenants READ tenants NOTIFY tenantsChanged)
   Q_PROPERTY(bool canSwitchTenant READ canSwitchTenant NOTIFY tenantsChanged)
   Q_PROPERTY(QString tenantError READ tenantError NOTIFY tenantErrorChanged)
@@ -82,6 +85,7 @@ class AdminWorkspace final : public QObject {
   QObject* organization() const;
   QString tenantKey() const { return QString::fromStdString(model_->tenantKey()); }
   QString tenantTitle() const;
+  QString subtitle() const;
   QVariantList tenants() const;
   bool canSwitchTenant() const;
   QString tenantError() const { return tenantError_; }

@@ -18,7 +18,7 @@ Item {
         Label {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
-            text: root.admin ? root.admin.text("ADMIN.UNAVAILABLE.TITLE") : ""
+            text: root.admin ? root.admin.text("ADMIN.TITLE") : ""
             color: Theme.text
             font.pixelSize: Theme.titleSize
             font.bold: true
@@ -27,7 +27,7 @@ Item {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: root.admin ? root.admin.text("ADMIN.UNAVAILABLE.BODY") : ""
+            text: root.admin ? root.admin.text("NATIVE.ADMIN.NOT_AVAILABLE") : ""
             color: Theme.secondaryText
             font.pixelSize: Theme.bodySize
         }

@@ -36,15 +36,16 @@ Item {
             Label {
                 objectName: "adminTitle"
                 Layout.fillWidth: true
-                text: root.admin ? (root.admin.screen === "overview" ? root.admin.text("ADMIN.TITLE") : root.admin.selectionTitle) : ""
+                text: root.admin ? root.admin.selectionTitle : ""
                 color: Theme.text
                 font.pixelSize: Theme.titleSize
                 font.bold: true
                 elide: Text.ElideRight
             }
             Label {
+                objectName: "adminSubtitle"
                 visible: root.admin && !root.admin.canSwitchTenant
-                text: root.admin ? root.admin.tenantTitle : ""
+                text: root.admin ? root.admin.subtitle : ""
                 color: Theme.secondaryText
                 font.pixelSize: Theme.bodySize
             }

@@ -173,6 +173,9 @@ TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensAndEditsSchoolsThroughTheG
   ASSERT_TRUE(waitFor("nav-admin"));
   click("nav-admin");
   ASSERT_TRUE(waitFor("adminOverview"));
+  EXPECT_EQ(item("adminTitle")->property("text").toString().toStdString(), text("ADMIN.TITLE"));
+  // A board administrator of the signed-in tenant: the selected school.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !admin->subtitle().isEmpty(); }, 10000));
   for (const char* tile : {"adminTile_scholen", "adminTile_medewerkers", "adminTile_omgeving", "adminTile_branding",
                            "adminTile_accounts"})
     EXPECT_TRUE(waitFor(tile, 3000)) << tile;
@@ -196,6 +199,7 @@ TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensAndEditsSchoolsThroughTheG
   click("adminHit_person:piet");
   ASSERT_TRUE(waitFor("adminUnavailable"));
   EXPECT_EQ(admin->selection(), "accounts");
+  EXPECT_EQ(admin->selectionTitle().toStdString(), text("PANELS.ACCOUNTS"));
   harness->screenshot("admin-unavailable");
   click("adminUnavailableBack");
   ASSERT_TRUE(waitFor("adminOverview"));

@@ -101,11 +101,13 @@ TEST_F(AdminTenantSwitchTest, SwitchingTheTenantChangesTheScope) {
   EXPECT_EQ(workspace->counts().at(AdminRoute::scholen), 1);
   EXPECT_EQ(workspace->model().tenantKey(), "lokaal");
   EXPECT_EQ(workspace->model().schools().size(), 1u);
+  EXPECT_EQ(workspace->subtitle(), "Lokale omgeving");  // another tenant than the signed-in one
+  EXPECT_EQ(workspace->selectionTitle(), workspace->text("ADMIN.TITLE"));
 
   // An unknown tenant changes nothing and says so.
   workspace->switchTenant("onbekend");
   EXPECT_EQ(workspace->tenantKey(), "lokaal");
-  EXPECT_FALSE(workspace->tenantError().isEmpty());
+  EXPECT_EQ(workspace->tenantError(), workspace->text("ADMIN.TENANT_UNKNOWN"));
 
   // The view over the real workspace, with the switch in its heading.
   AdminHub::shared().setWorkspace(workspace.get());
