@@ -548,7 +548,10 @@ void LocalDocumentDatabase::readStoredIndexes() {
 }
 
 std::optional<LocalDocumentDatabase::FieldIndex> LocalDocumentDatabase::fieldIndexLocked(const FieldPath& field) {
-  return expressionIndexLocked(field.string(), fieldExpression(field));
+  std::string key = field.string();
+  // A field seen before needs no expression built.
+  if (auto it = fieldIndexes_.find(key); it != fieldIndexes_.end()) return it->second;
+  return expressionIndexLocked(key, fieldExpression(field));
 }
 
 std::optional<LocalDocumentDatabase::FieldIndex> LocalDocumentDatabase::expressionIndexLocked(
@@ -831,10 +834,10 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
     const Timestamp updated{row.integer(4), static_cast<std::int32_t>(row.integer(5))};
     // A full cache keeps what it holds: a query over many documents would
     // otherwise empty it again and again, paying for every entry each time.
-    const std::string key(pathText);
+    std::string key(pathText);
     auto cached = documentCache_.find(key);
     if (cached == documentCache_.end() && documentCache_.size() < kMaxCachedDocuments)
-      cached = documentCache_.try_emplace(key).first;
+      cached = documentCache_.try_emplace(std::move(key)).first;
     const bool kept = cached != documentCache_.end();
     SharedDocumentData data;
     if (kept && cached->second.data && cached->second.version == version && version != 0) {
