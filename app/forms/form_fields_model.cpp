@@ -495,6 +495,7 @@ void FormFieldsModel::importImage(const QUrl& file, const QString& importerError
     Q_EMIT imageStateChanged();
     return;
   }
+  if (imageField_.isEmpty() || definition(imageField_) == nullptr) return;
   try {
     const QString path = file.isLocalFile() ? file.toLocalFile()
                          : file.scheme() == QLatin1String("qrc") ? QLatin1Char(':') + file.path()

@@ -263,6 +263,45 @@ TEST(FormFieldsModel, SignaturesDecodeStrictlyAndClearingRemovesTheAnswer) {
   EXPECT_FALSE(model.values().contains("s"));
 }
 
+TEST(SurveyFormModel, AFailedEvaluationSaysWhyAndKeepsTheAnswersAndFieldsShown) {
+  NativeSurveyEngine::Options options;
+  options.storedLanguage = [] { return std::optional<QString>(); };
+  SurveyFormModel form(options);
+  const QJsonObject good = json(R"({"surveyJson":{"elements":[{"type":"text","name":"a","isRequired":true},
+                                                              {"type":"text","name":"b"}]}})");
+  form.load(good, json(R"({"b":"kept"})"));
+  ASSERT_TRUE(form.error().isEmpty()) << form.errorDetail().toStdString();
+  EXPECT_FALSE(form.valid());
+  form.form()->setText("a", "Ada");  // an edit evaluates again
+  EXPECT_TRUE(form.valid());
+  EXPECT_EQ(form.result().submission, json(R"({"a":"Ada","b":"kept"})"));
+
+  const QJsonObject hostile = json(R"x({"surveyJson":{"elements":[{"type":"text","name":"a"},
+                                       {"type":"text","name":"b","visibleIf":"require('child_process')"}]}})x");
+  form.load(hostile, form.answers());
+  EXPECT_EQ(form.error(), "Het bestand is niet beschikbaar.");
+  EXPECT_TRUE(form.errorDetail().contains("require('child_process')")) << form.errorDetail().toStdString();
+  EXPECT_FALSE(form.valid());
+  EXPECT_EQ(form.answers(), json(R"({"a":"Ada","b":"kept"})"));
+  EXPECT_EQ(form.form()->fieldNames(), (QStringList{"a", "b"}));
+
+  form.load(good, form.answers());
+  EXPECT_TRUE(form.error().isEmpty());
+  EXPECT_TRUE(form.valid());
+}
+
+TEST(FormFieldsModel, APictureWithoutAnImageFieldChangesNothing) {
+  corvane::testing::TempDir temp;
+  QImage plain(10, 10, QImage::Format_RGB32);
+  plain.fill(Qt::red);
+  const QString path = QString::fromStdString((temp.path() / "p.png").string());
+  plain.save(path, "PNG");
+  FormFieldsModel model;
+  withFields(model, {R"({"name":"photo","type":"image"})"});
+  model.importImage(QUrl::fromLocalFile(path));
+  EXPECT_TRUE(model.values().isEmpty());
+}
+
 class ImageImport : public ::testing::Test {
  protected:
   QUrl write(const char* name, const QImage& image, const char* format) {
