@@ -565,6 +565,7 @@ void NativeAdminModel::applyBulkAccountAction(const std::vector<AdminAccount>& a
 }
 
 void NativeAdminModel::sendPasswordReset(const AdminAccount& account, std::stop_token stop) {
+  if (!isDocumentID(account.id)) throw unavailable("the account identifier is not a safe identifier");
   const JSONValue request =
       JSONValue::object({{"accountId", account.id}, {"tenant", tenant_.tenant}, {"language", services_.language()}});
   services_.call("sendPasswordReset", request, std::nullopt, stop);

@@ -303,6 +303,11 @@ TEST_P(AccountOperationsTest, PasswordResetAndWelcomeMailReportTheirOutcome) {
   EXPECT_EQ(reset.string("tenant"), kTenant);
   EXPECT_EQ(reset.string("language"), "en");
   EXPECT_EQ(model_->notice(), adminText("LOGIN.PASSWORD_RESET_EMAIL_SENT", "en"));
+  auto unsafe = accountRow("u-ann");
+  unsafe.id = "../u-ann";
+  const auto sent = services_->requests().size();
+  EXPECT_THROW(model_->sendPasswordReset(unsafe), foundation::FileFailure);
+  EXPECT_EQ(services_->requests().size(), sent);
 
   model_->sendWelcomeMail({"m1", "m2"}, {"l1"});
   const auto mail = services_->requests().back().second;
