@@ -27,6 +27,13 @@ Rectangle {
             size: 14
             color: parent.enabled ? Theme.text : Theme.secondaryText
         }
+        // Borderless: only a soft highlight under the pointer.
+        background: Rectangle {
+            implicitWidth: 24
+            implicitHeight: 24
+            radius: 6
+            color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, parent.enabled && parent.down ? 0.16 : parent.enabled && parent.hovered ? 0.08 : 0)
+        }
     }
 
     ColumnLayout {

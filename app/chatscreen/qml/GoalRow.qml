@@ -53,6 +53,12 @@ Rectangle {
                 visible: root.goal.hasMenu
                 flat: true
                 contentItem: Icon { name: "ellipsis.circle"; size: 16; color: Theme.text }
+                background: Rectangle {
+                    implicitWidth: 24
+                    implicitHeight: 24
+                    radius: 6
+                    color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, parent.down ? 0.16 : parent.hovered ? 0.08 : 0)
+                }
                 onClicked: goalMenu.open()
                 Menu {
                     id: goalMenu
@@ -93,6 +99,12 @@ Rectangle {
                     name: root.goal.expanded ? "chevron.up" : "chevron.down"
                     size: 14
                     color: Theme.text
+                }
+                background: Rectangle {
+                    implicitWidth: 24
+                    implicitHeight: 24
+                    radius: 6
+                    color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, parent.down ? 0.16 : parent.hovered ? 0.08 : 0)
                 }
                 onClicked: root.goal.expanded = !root.goal.expanded
             }
