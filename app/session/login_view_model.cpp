@@ -141,6 +141,7 @@ void LoginViewModel::startBrowserSignIn() {
 
 void LoginViewModel::backToSignInChoice() { assign(showsPassword_, false); }
 void LoginViewModel::moveFocusToPassword() { assign(focus_, QStringLiteral("password")); }
+void LoginViewModel::setFocusField(const QString& field) { assign(focus_, field); }
 
 void LoginViewModel::cancelBrowserSignIn() {
   if (session_) session_->cancelBrowserSignIn();

@@ -34,7 +34,10 @@ class LoginViewModel final : public QObject {
   Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY stateChanged)
   Q_PROPERTY(bool showsPassword READ showsPassword NOTIFY stateChanged)
   Q_PROPERTY(bool resetSent READ resetSent NOTIFY stateChanged)
-  Q_PROPERTY(QString focusField READ focusField NOTIFY stateChanged)
+  // The field that has the keyboard: the model moves it ("search",
+  // "email", "password"), and a field the user clicks into says so, so a
+  // later change of the state does not pull the keyboard back.
+  Q_PROPERTY(QString focusField READ focusField WRITE setFocusField NOTIFY stateChanged)
   Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY stateChanged)
   Q_PROPERTY(QVariantMap selected READ selected NOTIFY stateChanged)
   Q_PROPERTY(QString selectedName READ selectedName NOTIFY stateChanged)
@@ -83,6 +86,7 @@ class LoginViewModel final : public QObject {
   void setSearch(const QString& value);
   void setEmail(const QString& value);
   void setPassword(const QString& value);
+  void setFocusField(const QString& field);
 
   // The text of a key in the current language; bindings that call it
   // re-evaluate when `language` changes (pass it as the second argument).

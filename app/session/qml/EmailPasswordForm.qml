@@ -17,6 +17,7 @@ ColumnLayout {
         text: form.login.email
         inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
         focus: form.login.focusField === "email"
+        onActiveFocusChanged: if (activeFocus) form.login.focusField = "email"
         onTextEdited: form.login.email = text
         onAccepted: form.login.moveFocusToPassword()
     }
@@ -28,6 +29,7 @@ ColumnLayout {
         echoMode: TextInput.Password
         text: form.login.password
         focus: form.login.focusField === "password"
+        onActiveFocusChanged: if (activeFocus) form.login.focusField = "password"
         onTextEdited: form.login.password = text
         onAccepted: form.login.submitPasswordSignIn()
     }

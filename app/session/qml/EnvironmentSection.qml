@@ -74,6 +74,7 @@ ColumnLayout {
             placeholderText: section.login.text("LOGIN.SELECT_ENVIRONMENT", section.login.language)
             text: section.login.search
             focus: section.login.focusField === "search"
+            onActiveFocusChanged: if (activeFocus) section.login.focusField = "search"
             onTextEdited: section.login.search = text
             onAccepted: section.login.selectFirstMatch()
         }

@@ -151,6 +151,52 @@ TEST_F(SignInScreenTest, EmailFormShowsTheSessionError) {
   EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
 }
 
+// The user moves between the fields with the mouse, and back again after
+// Return moved the keyboard on: what is typed lands in the field clicked,
+// every key of it, not in the field the form last chose.
+TEST_F(SignInScreenTest, TypingStaysInTheFieldTheUserClicked) {
+  model_->restore();
+  drain();
+  ASSERT_NE(load(), nullptr);
+  login_->selectTenant("lokaal");
+  login_->showPasswordForm();
+  harness_.settle();
+  auto* email = qobject_cast<QQuickItem*>(harness_.find("emailField"));
+  auto* password = qobject_cast<QQuickItem*>(harness_.find("passwordField"));
+  ASSERT_NE(email, nullptr);
+  ASSERT_NE(password, nullptr);
+  const auto clickInto = [&](QQuickItem* field) {
+    const QPointF centre = field->mapToScene(QPointF(field->width() / 2, field->height() / 2));
+    QTest::mouseClick(harness_.window(), Qt::LeftButton, {}, centre.toPoint());
+    harness_.settle(20);
+  };
+  const auto type = [&](const char* text) {
+    for (const char* c = text; *c; ++c) {
+      QTest::keyClick(harness_.window(), *c);
+      harness_.settle(5);
+    }
+  };
+  clickInto(email);
+  type("anna@example.org");
+  clickInto(password);
+  type("geheim123");
+  EXPECT_EQ(login_->email(), "anna@example.org");
+  EXPECT_EQ(login_->password(), "geheim123");
+  // Return in the e-mail field moves on to the password; clicked back, the
+  // e-mail field keeps the keyboard.
+  clickInto(email);
+  QTest::keyClick(harness_.window(), Qt::Key_Return);
+  harness_.settle(20);
+  EXPECT_TRUE(password->hasActiveFocus());
+  clickInto(email);
+  QTest::keyClick(harness_.window(), Qt::Key_End);
+  type("x");
+  EXPECT_EQ(login_->email(), "anna@example.orgx");
+  EXPECT_EQ(login_->password(), "geheim123");
+  EXPECT_TRUE(email->hasActiveFocus());
+  EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
+}
+
 TEST_F(SignInScreenTest, BrowserWaitViewAndCancel) {
   model_->restore();
   drain();
