@@ -399,9 +399,20 @@ void SettingsModel::chooseToolMode(const QString& tool, const QString& mode, con
 
 void SettingsModel::loadIntegrations() {
   if (integrationsLoading_ || services_.backend == nullptr) return;
-  integrationsLoading_ = true;
   const auto roles = context_.roles();
-  const bool student = std::find(roles.begin(), roles.end(), "leerling") != roles.end();
+  const auto has = [&roles](std::string_view role) { return std::find(roles.begin(), roles.end(), role) != roles.end(); };
+  // Staff decide by the staff key, also when they are students too; users
+  // who are neither, and the central tenant, get no access.
+  const bool staff = has("medewerker") || has("admin") || has("badmin");
+  const bool student = !staff && has("leerling");
+  if ((!staff && !student) || context_.tenant.tenant == "default") {
+    const bool changed = !integrationsLoaded_ || hasMcpAccess_;
+    integrationsLoaded_ = true;
+    hasMcpAccess_ = false;
+    if (changed) Q_EMIT integrationsChanged();
+    return;
+  }
+  integrationsLoading_ = true;
   std::string email = context_.email;
   std::transform(email.begin(), email.end(), email.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

@@ -357,6 +357,24 @@ TEST_F(SettingsModelTest, TheTenantsLimitsDecideIntegrationAccessAndThePersonRec
   EXPECT_TRUE(staff->hasMcpAccess());
 }
 
+// Who is decided by which key of the limits: staff by the staff key, also
+// when they are students as well; someone who is neither gets nothing.
+TEST_F(SettingsModelTest, IntegrationAccessIsDecidedByTheRoleThatCounts) {
+  foundation::FlamelinkStore records(*local, kUid, kTenant);
+  records.create("limieten", "limits", {{"medewerkerMcpToegang", DocumentValue(false)},
+                                        {"leerlingMcpToegang", DocumentValue(true)}});
+  const struct {
+    std::vector<std::string> roles;
+    bool access;
+  } cases[] = {{{"leerling"}, true}, {{"leerling", "admin"}, false}, {{"badmin"}, false}, {{"ouder"}, false}};
+  for (const auto& c : cases) {
+    auto settings = make(c.roles);
+    settings->loadIntegrations();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings->integrationsLoaded(); }, 10000));
+    EXPECT_EQ(settings->hasMcpAccess(), c.access) << c.roles.back();
+  }
+}
+
 TEST_F(SettingsModelTest, AConnectorSignInPollsTheBackendOnTheModelsClockAndRecordsTheProvider) {
   foundation::FlamelinkStore records(*local, kUid, kTenant);
   records.create("limieten", "limits", {{"medewerkerMcpToegang", DocumentValue(true)}});
