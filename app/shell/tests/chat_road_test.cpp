@@ -2049,6 +2049,36 @@ TEST_F(ChatRoadTest, DictationFromARecordingLandsInTheChatsComposer) {
   expectNoViewWarnings(warnings);
 }
 
+// The start view's composer dictates too: the recording lands in it, and
+// its text starts the new chat.
+TEST_F(ChatRoadTest, DictationOnTheStartViewFillsTheNewChatsPrompt) {
+  const auto samples = recordedSpeech();
+  ASSERT_GT(samples.size(), 16000u);
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  app->l10n().setLanguage("en");
+  harness->settle(200);
+  QObject* start = harness->find("startComposer");
+  ASSERT_NE(start, nullptr);
+  composer::DictationController* dictation = app->chatScreens()->startDictation();
+  ASSERT_NE(dictation, nullptr);
+  auto* button = testing::findItemBelow(qobject_cast<QQuickItem*>(start), [](QQuickItem* item) {
+    return item->objectName() == "dictateButton";
+  });
+  ASSERT_NO_FATAL_FAILURE(clickItem(button));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dictation->recording() && microphones->listening(); }, 60000))
+      << dictation->errorKey().toStdString();
+  ASSERT_NO_FATAL_FAILURE(microphones->speak(samples));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->chatScreens()->startComposer().text() == QStringLiteral("go forward ten meters"); },
+                              60000))
+      << app->chatScreens()->startComposer().text().toStdString();
+  // Send stops the dictation and starts the chat with the dictated prompt.
+  model.release();
+  click("sendButton", start);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
+  EXPECT_FALSE(dictation->recording());
+  EXPECT_EQ(text(*storedMessage(), "prompt"), "go forward ten meters");
+}
+
 // A command alone on the start view makes no chat: "/goal" asks for its
 // goal and keeps the text, "/plan" switches the new chat to plan mode and
 // empties the text; the next prompt then starts the chat in plan mode.
