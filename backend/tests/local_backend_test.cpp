@@ -326,6 +326,16 @@ TEST_F(LocalBackendTest, StoredValueTagsReadInEverySpelling) {
       {R"({"f":{"":"x"}})", std::nullopt},
       {R"({"f":{"\"":"x"}})", std::nullopt},
       {R"({"f":{"s)", std::nullopt},
+      // Strings: plain, with escapes, beyond ASCII, and damaged.
+      {R"({"f":{"s":"plain text"}})", DocumentValue("plain text")},
+      {R"({"f":{"s":"two\nlines"}})", DocumentValue("two\nlines")},
+      {R"({"f":{"s":"caf\u00e9"}})", DocumentValue("caf\xc3\xa9")},
+      {"{\"f\":{\"s\":\"caf\xc3\xa9\"}}", DocumentValue("caf\xc3\xa9")},
+      {"{\"f\":{\"s\":\"bad \xff byte\"}}", std::nullopt},
+      {"{\"f\":{\"s\":\"cut \xc3\"}}", std::nullopt},
+      {"{\"f\":{\"s\":\"tab\there\"}}", std::nullopt},
+      {"{\"f\":{\"s\":\"unterminated}}", std::nullopt},
+      {"{\"f\":{\"s\":\"x\"}, \"g\xff\":{\"s\":\"y\"}}", std::nullopt},
   };
   {
     auto backend = open();

@@ -138,10 +138,18 @@ class Reader {
     std::string out;
     const std::size_t start = pos_;
     // Most stored strings have no escapes: copy them in one go.
+    bool ascii = true;
     while (pos_ < text_.size() && text_[pos_] != '"' && text_[pos_] != '\\' &&
-           static_cast<unsigned char>(text_[pos_]) >= 0x20)
+           static_cast<unsigned char>(text_[pos_]) >= 0x20) {
+      ascii = ascii && static_cast<unsigned char>(text_[pos_]) < 0x80;
       ++pos_;
+    }
     out.assign(text_.substr(start, pos_ - start));
+    // Plain ASCII up to the closing quote is valid UTF-8 as it stands.
+    if (ascii && pos_ < text_.size() && text_[pos_] == '"') {
+      ++pos_;
+      return out;
+    }
     while (true) {
       if (pos_ >= text_.size()) corrupt("unterminated string");
       const char c = text_[pos_++];
