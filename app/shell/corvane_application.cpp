@@ -7,10 +7,11 @@
 #undef emit
 #include "shell/corvane_application.h"
 #include "chatscreen/chat_screen_host.h"
-#include "rendering/url_opener.h"
-#include "assistants/assistants_model.h"
 #include "admin/shell/admin_directory.h"
 #include "admin/shell/admin_workspace.h"
+#include "assistants/assistants_model.h"
+#include "files/files_hub.h"
+#include "rendering/url_opener.h"
 
 #include <array>
 #include <span>
@@ -833,6 +834,17 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   // with the workspace.
   assistants::AssistantsHub::shared().setModel(new assistants::AssistantsModel(
       *context, {&backend_->backend(), &backend_->gateway(), workspace_.get(), nullptr}, workspace_.get()));
+  // The files screen's model of the signed-in user; it goes with the
+  // workspace.
+  files::FilesModel::Services fileServices;
+  fileServices.backend = &backend_->backend();
+  fileServices.gateway = &backend_->gateway();
+  fileServices.context = context->foundationContext();
+  fileServices.texts = [l10n = l10n_.get()](std::string_view key, const foundation::TextParams& params) {
+    return l10n->text(key, params);
+  };
+  fileServices.opener = &rendering::UrlOpener::system();
+  files::FilesHub::shared().setModel(new files::FilesModel(std::move(fileServices), workspace_.get()));
   // The administration area of an administrator's window; it goes with
   // the workspace.
   if (admin::hasAdminRole(context->roles()))

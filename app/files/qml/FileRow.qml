@@ -113,7 +113,6 @@ Rectangle {
             Layout.preferredWidth: 110
             text: row.expiresText
             color: Theme.secondaryText
-            font.features: { "tnum": 1 }
             elide: Text.ElideRight
         }
         Label {
@@ -121,7 +120,6 @@ Rectangle {
             Layout.preferredWidth: 150
             text: row.createdText
             color: Theme.secondaryText
-            font.features: { "tnum": 1 }
         }
     }
     Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.separator; opacity: 0.6 }

@@ -130,7 +130,7 @@ Item {
                 model: [{ value: "all", label: root.t("NATIVE.FILES.SOURCE_ALL") },
                         { value: "generated", label: root.t("DASHBOARD.BESTANDEN.TOOLTIPS.AI_GENERATED") },
                         { value: "uploaded", label: root.t("DASHBOARD.BESTANDEN.TOOLTIPS.UPLOADED") }]
-                currentIndex: indexOfValue(root.files.source)
+                currentIndex: ["all", "generated", "uploaded"].indexOf(root.files.source)
                 onActivated: root.files.source = currentValue
             }
             Button {
@@ -286,6 +286,7 @@ Item {
     Menu {
         id: rowMenu
         objectName: "fileRowMenu"
+        width: 300
         Repeater {
             model: root.menuEntries
             MenuItem {
@@ -319,6 +320,7 @@ Item {
         objectName: "confirmDelete"
         anchors.centerIn: parent
         modal: true
+        width: 440
         visible: root.pendingDelete.length > 0
         title: root.t(root.pendingDelete.length === 1 ? "DASHBOARD.BESTANDEN.DIALOGS.DELETE_TITLE" : "DASHBOARD.BESTANDEN.DIALOGS.DELETE_MULTIPLE_TITLE")
         Label {
@@ -338,6 +340,7 @@ Item {
         objectName: "confirmRegenerate"
         anchors.centerIn: parent
         modal: true
+        width: 440
         visible: root.pendingRegenerate.length > 0
         title: root.t("DASHBOARD.BESTANDEN.DIALOGS.REGENERATE_TITLE")
         Label { text: root.t("DASHBOARD.BESTANDEN.DIALOGS.REGENERATE_MESSAGE"); color: Theme.text }
@@ -350,14 +353,16 @@ Item {
     }
 
     Dialog {
+        id: autoDeleteDialog
         readonly property var details: root.files.itemDetails(root.pendingAutoDelete)
         objectName: "confirmAutoDelete"
         anchors.centerIn: parent
         modal: true
+        width: 440
         visible: root.pendingAutoDelete.length > 0
         title: root.t(details.hasExpiry ? "DASHBOARD.BESTANDEN.DIALOGS.TOGGLE_TTL_DISABLE_TITLE" : "DASHBOARD.BESTANDEN.DIALOGS.TOGGLE_TTL_ENABLE_TITLE")
         Label {
-            text: root.t(parent.details.hasExpiry ? "DASHBOARD.BESTANDEN.DIALOGS.TOGGLE_TTL_DISABLE_MESSAGE" : "DASHBOARD.BESTANDEN.DIALOGS.TOGGLE_TTL_ENABLE_MESSAGE")
+            text: root.t(autoDeleteDialog.details.hasExpiry ? "DASHBOARD.BESTANDEN.DIALOGS.TOGGLE_TTL_DISABLE_MESSAGE" : "DASHBOARD.BESTANDEN.DIALOGS.TOGGLE_TTL_ENABLE_MESSAGE")
             color: Theme.text
         }
         footer: DialogButtonBox {
@@ -373,8 +378,9 @@ Item {
         anchors.centerIn: parent
         modal: true
         visible: root.files.alert.length > 0
+        width: 460
         title: root.t("COMMON.ERROR")
-        Label { objectName: "filesAlertText"; text: root.files.alert; color: Theme.text; wrapMode: Text.Wrap; width: 420 }
+        contentItem: Label { objectName: "filesAlertText"; text: root.files.alert; color: Theme.text; wrapMode: Text.Wrap }
         footer: DialogButtonBox {
             Button { text: root.t("COMMON.CLOSE"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
         }

@@ -1,1 +1,370 @@
+// The whole application offscreen on the embedded backend: a local account
+// signed in, the files destination chosen in the sidebar, and the user's
+// cloud files on the real screen: listed live, uploaded, renamed, saved,
+// summarised and deleted, with the stored records and files checked.
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "corvane/backend/document_database.h"
+#include "corvane/backend/document_value.h"
+#include "corvane/backend/local_backend.h"
+#include "corvane/backend/object_storage.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/foundation/app_backend.h"
+#include "corvane/foundation/local_sign_in.h"
+#include "corvane/foundation/settings_store.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+#include "files/files_hub.h"
+#include "host/runtime_host.h"
+#include "rendering/url_opener.h"
+#include "shell/corvane_application.h"
+#include "shell/qml_registration.h"
+#include "shell/root_model.h"
+#include "testing/road_support.h"
+#include "testing/view_harness.h"
+#include "ui/ui_thread_poster.h"
+#define emit
+#include "session/session_host.h"
+#include "session/session_model.h"
+#include "workspace/workspace_model.h"
+#undef emit
+
+namespace corvane::app {
+namespace {
+
+using backend::DocumentData;
+using backend::DocumentPath;
+using backend::DocumentValue;
+using core::JSONValue;
+using testing::ViewFaultWatch;
+namespace fs = std::filesystem;
+
+// The whole content of a file; empty when it cannot be read.
+std::string slurp(const std::filesystem::path& file) {
+  std::string out;
+  if (std::FILE* in = std::fopen(file.c_str(), "rb")) {
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) out.append(buffer, got);
+    std::fclose(in);
+  }
+  return out;
+}
+
+class RecordingOpener final : public rendering::UrlOpener {
+ public:
+  void open(const QUrl& url) override { opened.append(url); }
+  QList<QUrl> opened;
+};
+
+class FilesRoadTest : public ::testing::Test {
+ protected:
+  FilesRoadTest() {
+    const auto home = temp.path();
+    testing::useTestHome(home);
+    testing::addLocalModelRoutes(models);
+    const auto settingsFile = home / "config" / "settings.json";
+    foundation::SettingsStore(settingsFile).set("ollama.url", JSONValue(models.baseUrl()));
+    CorvaneApplication::Options options;
+    options.settingsFile = settingsFile;
+    options.useSystemServices = false;
+    app = std::make_unique<CorvaneApplication>(options);
+    fs::create_directories(temp.path() / "work");
+    app->runtime().chooseDefaultWorkFolder((temp.path() / "work").string());
+  }
+
+  ~FilesRoadTest() override {
+    {
+      std::lock_guard lock(mutex);
+      released = true;
+    }
+    changed.notify_all();
+    harness.reset();
+    app.reset();
+    for (const QString& fault : ViewFaultWatch::seen()) ADD_FAILURE() << "view fault: " << fault.toStdString();
+  }
+
+  backend::LocalBackend& local() { return *dynamic_cast<backend::LocalBackend*>(&app->backend()->backend()); }
+
+  void signIn() {
+    foundation::LocalSignIn signIn(local());
+    signIn.seed();
+    signIn.createAccount("Anna de Vries", "anna@example.org", "geheim123");
+    local().auth().signOut();
+    // The tenant allows uploads (the backend's closed-mode check).
+    local().localFunctions().registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
+      return JSONValue::object({{"geslotenModus", false},
+                                {"transcriptionAllowed", true},
+                                {"fileUploadAllowed", true},
+                                {"assistantsAllowed", true},
+                                {"supportAllowed", false}});
+    });
+    harness = std::make_unique<testing::ViewHarness>();
+    registerQmlModules(harness->engine());
+    ASSERT_NE(harness->load(QUrl("qrc:/Corvane/Shell/Main.qml"),
+                            {{"app", QVariant::fromValue(static_cast<QObject*>(app.get()))}}, {1280, 860}),
+              nullptr)
+        << harness->errors().join("\n").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->root().phase() != RootModel::Phase::launching; }, 10000));
+    app->sessionHost()->sessionModel()->signIn("anna@example.org", "geheim123", "lokaal");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files::FilesHub::shared().files() != nullptr; }, 20000));
+    files::FilesModel* made = files::FilesHub::shared().files();
+    if (made == nullptr) FAIL() << "no files model";
+    made->setUrlOpener(&opener);
+    uid = made->uid().toStdString();
+    files = made;
+  }
+
+  std::string folderOf(const std::string& id) {
+    return "tenantDocs/lokaal/userDocs/" + uid + "/files/" + id + "/";
+  }
+
+  // A stored file of the user: its object and its record.
+  void seed(const std::string& id, const std::string& name, const std::string& bytes, DocumentData extra = {},
+            std::int64_t createdMillis = 1735000000000) {
+    local().storage().putBytes(folderOf(id) + name,
+                               core::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    DocumentData record{{"file", name},
+                        {"originalFileName", name},
+                        {"storagePath", folderOf(id)},
+                        {"type", "files"},
+                        {"contentType", "text/plain"},
+                        {"status", "afgerond"},
+                        {"isGegenereerd", false},
+                        {"_fl_meta_", DocumentData{{"createdBy", uid},
+                                                   {"createdDate", backend::Timestamp::fromUnixMillis(createdMillis)}}}};
+    for (auto& [key, value] : extra) record[key] = value;
+    local().database().commit(backend::WriteBatch().set(DocumentPath::fromSegments({"bestanden", id}), record));
+  }
+
+  bool objectExists(const std::string& path) {
+    try {
+      local().storage().metadata(path);
+      return true;
+    } catch (const backend::BackendError&) {
+      return false;
+    }
+  }
+  std::optional<DocumentData> record(const std::string& id) {
+    const auto snapshot = local().database().get(DocumentPath::fromSegments({"bestanden", id}));
+    if (!snapshot.exists()) return std::nullopt;
+    return *snapshot.data;
+  }
+
+  // The named item: on the object tree, else on the visual tree (delegates,
+  // popups), where a shown one is preferred.
+  QQuickItem* item(const QString& name) {
+    if (auto* found = qobject_cast<QQuickItem*>(harness->find(name)); found != nullptr && found->isVisible()) return found;
+    QQuickItem* below = testing::findItemBelow(harness->window()->contentItem(), [&](QQuickItem* candidate) {
+      return candidate->objectName() == name && candidate->isVisible();
+    });
+    return below != nullptr ? below : qobject_cast<QQuickItem*>(harness->find(name));
+  }
+  QQuickItem* row(const QString& name) {
+    return testing::findItemBelow(harness->window()->contentItem(), [&](QQuickItem* candidate) {
+      return candidate->objectName() == "fileRow" && candidate->property("name").toString() == name &&
+             candidate->isVisible();
+    });
+  }
+  bool shown(QObject* object) { return object != nullptr && object->property("visible").toBool(); }
+  void clickAt(QQuickItem* target, Qt::MouseButton button = Qt::LeftButton) {
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(target->isVisible()) << target->objectName().toStdString();
+    const QPointF center = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(harness->window(), button, {}, center.toPoint());
+  }
+  void click(const QString& name) { ASSERT_NO_FATAL_FAILURE(clickAt(item(name))); }
+  // Opens the row menu of the file shown as `name` and picks `action`.
+  void menu(const QString& name, const QString& action) {
+    QQuickItem* target = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (target = row(name)) != nullptr; }, 10000)) << name.toStdString();
+    ASSERT_NO_FATAL_FAILURE(clickAt(target, Qt::RightButton));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item("menu_" + action)); }, 5000)) << action.toStdString();
+    harness->settle(100);
+    click("menu_" + action);
+    harness->settle(100);
+  }
+
+  ViewFaultWatch faultWatch;
+  UiThreadPoster poster;
+  corvane::testing::TempDir temp;
+  corvane::testing::LoopbackServer models;
+  std::unique_ptr<CorvaneApplication> app;
+  std::unique_ptr<testing::ViewHarness> harness;
+  files::FilesModel* files = nullptr;
+  RecordingOpener opener;
+  std::string uid;
+  std::mutex mutex;
+  std::condition_variable_any changed;
+  bool released = false;
+};
+
+TEST_F(FilesRoadTest, TheFilesScreenManagesTheUsersCloudFiles) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  seed("f-rapport", "rapport.txt", "De cijfers van dit jaar.", {}, 1735000300000);
+  seed("f-notities", "notities_2024-05-01_10-20-30.md", "# Notities", {{"isGegenereerd", DocumentValue(true)}, {"originalFileName", DocumentValue(nullptr)}},
+       1735000200000);
+  seed("f-les", "les.docx", "docx",
+       {{"status", DocumentValue("verwerken")},
+        {"verwerking", DocumentValue(DocumentData{{"fase", "extraheren"}, {"deel", std::int64_t{2}}, {"van", std::int64_t{5}}})}},
+       1735000100000);
+  seed("f-scan", "scan.pdf", "pdf",
+       {{"status", DocumentValue("error")}, {"statusBericht", DocumentValue("FILE_PROCESSING.PDF_PROTECTED")}},
+       1735000000000);
+  // Paragraphs of the report, as the backend writes them.
+  for (int i = 0; i < 2; ++i) {
+    local().database().commit(backend::WriteBatch().set(
+        DocumentPath::fromSegments({"documenten", "p" + std::to_string(i)}),
+        DocumentData{{"file", DocumentValue(backend::DocumentValue::Array{DocumentValue(backend::DocumentReference{
+                                  std::string(backend::kDefaultDatabase), "bestanden/f-rapport"})})},
+                     {"_fl_meta_", DocumentData{{"createdBy", uid}}},
+                     {"volgnummer", std::int64_t{i}},
+                     {"samenvatting", i == 0 ? "Omzet steeg." : "Kosten daalden."},
+                     {"tekstUitDocument", i == 0 ? "De omzet steeg met tien procent." : "De kosten daalden."},
+                     {"tokens", std::int64_t{12}}}));
+  }
+
+  // The destination in the sidebar shows the screen, listing live.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item("nav-files")); }, 10000))
+      << app->root().phaseName().toStdString() << " sidebar " << (harness->find("sidebar") != nullptr) << " ws "
+      << (app->workspaceObject() != nullptr) << " nav "
+      << (harness->find("navigationEntries") ? harness->find("navigationEntries")->property("count").toInt() : -1)
+      << [&] {
+           std::string names;
+           testing::findItemBelow(harness->window()->contentItem(), [&](QQuickItem* candidate) {
+             if (candidate->objectName().startsWith("nav-"))
+               names += candidate->objectName().toStdString() + (candidate->isVisible() ? "+ " : "- ");
+             return false;
+           });
+           return names;
+         }();
+  harness->settle(100);
+  click("nav-files");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item("filesScreen")) && files->loaded(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row("rapport.txt") && row("notities.md") && row("les.docx") && row("scan.pdf"); },
+                              10000))
+      << files->itemCount() << " listed, " << files->rowCount() << " rows";
+  EXPECT_EQ(row("les.docx")->findChild<QQuickItem*>("fileProgress")->property("text").toString().toStdString(),
+            files->text("FILE_PROCESSING.PROGRESS_PART",
+                        {{"phase", files->text("FILE_PROCESSING.PHASE_EXTRAHEREN")}, {"deel", "2"}, {"van", "5"}})
+                .toStdString());
+  EXPECT_TRUE(row("scan.pdf")->findChild<QQuickItem*>("fileStatus")->property("text").toString().contains(
+      files->text("FILE_PROCESSING.PDF_PROTECTED")));
+  QQuickItem* target = row("rapport.txt");
+  ASSERT_NO_FATAL_FAILURE(clickAt(target, Qt::RightButton));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item("menu_rename")); }, 5000));
+  harness->settle(200);
+  harness->screenshot("files-table-row-menu");
+  QTest::keyClick(harness->window(), Qt::Key_Escape);
+  harness->settle(100);
+
+  // An upload through the model shows in the upload list while the
+  // processing runs, then joins the table by itself.
+  local().localFunctions().registerHandler("verwerkBestand", [this](const JSONValue& data, const backend::CallContext& call) {
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, call.stop, [this] { return released; });
+    }
+    local().database().commit(backend::WriteBatch().update(
+        DocumentPath::fromSegments({"bestanden", *data.string("fileId")}),
+        {{"status", DocumentValue("afgerond")}, {"processingStartedAt", DocumentValue::serverTimestamp()}}));
+    return JSONValue::object({{"success", true}});
+  });
+  const fs::path picked = temp.path() / "Jaarplan.txt";
+  std::ofstream(picked) << "Het plan voor volgend jaar.";
+  files->upload({QUrl::fromLocalFile(QString::fromStdString(picked.string()))});
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return shown(item("uploadList")) && !files->uploadJobs().empty() &&
+           files->uploadJobs().front()->state == files::FileUpload::State::processing;
+  }, 10000));
+  harness->settle(200);
+  harness->screenshot("files-upload-list");
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+  }
+  changed.notify_all();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row("Jaarplan.txt") != nullptr; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return files->uploadJobs().empty(); }, 10000));
+
+  // Rename through the row menu and its sheet: record and stored file move.
+  ASSERT_NO_FATAL_FAILURE(menu("rapport.txt", "rename"));
+  QObject* sheet = harness->find("renameSheet");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(sheet); }, 5000));
+  QQuickItem* field = item("renameField");
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->property("text").toString(), "rapport.txt");
+  field->setProperty("text", "verslag 2025.txt");
+  harness->settle(150);
+  harness->screenshot("files-rename-sheet");
+  QSignalSpy operations(files, &files::FilesModel::operationFinished);
+  click("renameSave");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row("verslag 2025.txt") != nullptr; }, 10000));
+  EXPECT_EQ(*record("f-rapport")->at("file").stringValue(), "verslag 2025.txt");
+  EXPECT_TRUE(objectExists(folderOf("f-rapport") + "verslag 2025.txt"));
+  EXPECT_FALSE(objectExists(folderOf("f-rapport") + "rapport.txt"));
+  EXPECT_FALSE(shown(sheet));
+
+  // The summary sheet lists the paragraphs of the file.
+  ASSERT_NO_FATAL_FAILURE(menu("verslag 2025.txt", "summary"));
+  QObject* summary = harness->find("summarySheet");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return shown(summary) && files->summary() != nullptr && files->summary()->property("count").toInt() == 2;
+  }, 10000));
+  harness->settle(200);
+  harness->screenshot("files-summary-sheet");
+  click("summaryClose");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return files->summary() == nullptr; }, 5000));
+
+  // Saving a copy writes the stored file where the save dialog points.
+  ASSERT_NO_FATAL_FAILURE(menu("verslag 2025.txt", "download"));
+  QObject* screen = harness->find("filesScreen");
+  const fs::path saved = temp.path() / "Downloads" / "verslag.txt";
+  fs::create_directories(saved.parent_path());
+  operations.clear();
+  ASSERT_TRUE(QMetaObject::invokeMethod(screen, "saveChosen",
+                                        Q_ARG(QVariant, QUrl::fromLocalFile(QString::fromStdString(saved.string())))));
+  QMetaObject::invokeMethod(harness->find("filesSaveDialog"), "close");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(saved); }, 10000));
+  EXPECT_EQ(slurp(saved), "De cijfers van dit jaar.");
+
+  // Opening hands the private copy to the desktop's default application.
+  ASSERT_NO_FATAL_FAILURE(menu("notities.md", "openWithDefault"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return opener.opened.size() == 1; }, 10000));
+  EXPECT_TRUE(fs::exists(opener.opened.front().toLocalFile().toStdString()));
+
+  // Delete through the menu and its confirmation: record and file go.
+  ASSERT_NO_FATAL_FAILURE(menu("scan.pdf", "delete"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(harness->find("confirmDelete")); }, 5000));
+  harness->settle(150);
+  click("confirmDeleteButton");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !record("f-scan") && row("scan.pdf") == nullptr; }, 10000));
+  EXPECT_FALSE(objectExists(folderOf("f-scan") + "scan.pdf"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return item("filesStatusLine")->property("text").toString() ==
+           files->text("DASHBOARD.BESTANDEN.MESSAGES.FILE_DELETED");
+  }, 5000));
+
+  // The empty states: a search without matches, and a kind without files.
+  files->setSearch("zzz");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item("noResults")); }, 5000));
+  harness->settle(100);
+  harness->screenshot("files-empty-search");
+  files->setSearch("");
+  click("kind_images");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item("filesEmpty")); }, 10000));
+  harness->settle(100);
+  harness->screenshot("files-empty-images");
+}
+
+}  // namespace
+}  // namespace corvane::app

@@ -19,6 +19,7 @@ Item {
                                             && (workspace.destination === "chat" || workspace.destination === "start")
     readonly property bool showsAdmin: workspace.destination === "admin"
     readonly property bool showsAssistants: workspace.destination === "assistants" && !workspace.waitsForClosedMode
+    readonly property bool showsFiles: workspace.destination === "files" && !workspace.waitsForClosedMode
 
     Rectangle {
         anchors.fill: parent
@@ -59,20 +60,28 @@ Item {
                 }
             }
 
-            // The administration area, from its own area's file.
-            Loader {
-                objectName: "adminLoader"
-                anchors.fill: parent
-                active: root.showsAdmin
-                source: active ? "qrc:/Corvane/Admin/AdminView.qml" : ""
-            }
-
             // The assistants library, from its own area's file.
             Loader {
                 objectName: "assistantsLoader"
                 anchors.fill: parent
                 active: root.showsAssistants
                 source: active ? "qrc:/Corvane/Assistants/AssistantLibraryView.qml" : ""
+            }
+
+            // The file manager, from its own area's file.
+            Loader {
+                objectName: "filesLoader"
+                anchors.fill: parent
+                active: root.showsFiles
+                source: active ? "qrc:/Corvane/Files/FilesHost.qml" : ""
+            }
+
+            // The administration area, from its own area's file.
+            Loader {
+                objectName: "adminLoader"
+                anchors.fill: parent
+                active: root.showsAdmin
+                source: active ? "qrc:/Corvane/Admin/AdminView.qml" : ""
             }
 
             // A section closed mode gates waits while it is checked or not
@@ -87,7 +96,7 @@ Item {
             // The heading of a destination without its own view yet; made
             // only while it shows.
             Loader {
-                active: !root.showsChatScreen && !root.showsAdmin && !root.showsAssistants && !root.workspace.waitsForClosedMode
+                active: !root.showsChatScreen && !root.showsAdmin && !root.showsAssistants && !root.showsFiles && !root.workspace.waitsForClosedMode
                 anchors.centerIn: parent
                 width: Math.min(parent.width - 80, 520)
                 sourceComponent: Column {
