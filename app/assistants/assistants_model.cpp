@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "assistants/assistant_backend.h"
+#include "assistants/intake_file_service.h"
 #include "assistants/n8n_run_model.h"
 #include "chatmodel/chat_messages_store.h"
 #include "ui/l10n_bridge.h"
@@ -280,8 +281,16 @@ void AssistantsModel::openIntake(const LibraryItem& item) {
     auto* bridge = app::L10nBridge::instance();
     return bridge != nullptr ? bridge->language() : QStringLiteral("nl");
   };
+  // Files of file fields go to the user's cloud files; the service goes
+  // with the intake.
+  IntakeFileService* files = nullptr;
+  if (services_.backend != nullptr && services_.functions != nullptr) {
+    files = new IntakeFileService(*services_.backend, *services_.functions, context_.foundationContext());
+    services.files = files;
+  }
   // A new presentation: a new model, and so a new request id.
   intake_ = std::make_unique<N8nIntakeModel>(item, context_.uid, context_.tenant.tenant, std::move(services));
+  if (files != nullptr) files->setParent(intake_.get());
   connect(intake_.get(), &N8nIntakeModel::started, this, [this](const QString& chatId) {
     closeIntake();
     if (services_.workspace != nullptr) services_.workspace->openChat(chatId);

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+
+#include "assistants/intake_file_service.h"
+#include "assistants/n8n_intake.h"
+#include "corvane/backend/local_backend.h"
+#include "corvane/foundation/function_gateway.h"
+#include "corvane/testing/temp_dir.h"
+
+namespace corvane::assistants {
+namespace {
+
+using core::JSONValue;
+
+class IntakeFileServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    backend::BackendConfig config;
+    config.dataFolder = dir_.path() / "data";
+    backend_ = backend::LocalBackend::open(config);
+    backend_->auth().signInWithCustomToken(backend_->createCustomToken("u-1"));
+    gateway_ = std::make_unique<foundation::FunctionGateway>(*backend_);
+    backend_->localFunctions().registerHandler("verwerkBestand", [](const JSONValue&, const backend::CallContext&) {
+      return JSONValue::object({{"success", true}});
+    });
+  }
+  corvane::testing::TempDir dir_;
+  std::unique_ptr<backend::LocalBackend> backend_;
+  std::unique_ptr<foundation::FunctionGateway> gateway_;
+};
+
+TEST_F(IntakeFileServiceTest, APickedFileJoinsTheSelectionUnderItsStoredIdAndAFailedOneLeavesIt) {
+  IntakeFileService files(*backend_, *gateway_, {"u-1", {"school-a"}});
+  const auto path = dir_.path() / "notities.txt";
+  std::ofstream(path) << "De les ging over breuken.";
+  files.upload(QUrl::fromLocalFile(QString::fromStdString(path.string())));
+  EXPECT_TRUE(files.uploading());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !files.uploading(); }, 10000));
+  ASSERT_EQ(files.selected().size(), 1) << files.error().toStdString();
+  EXPECT_EQ(files.selected().front().fileName, "notities.txt");
+  EXPECT_TRUE(intake::isSafeId(files.selected().front().id));
+  EXPECT_TRUE(files.error().isEmpty());
+
+  // A file that cannot be read: its reason, and the selection as it was.
+  files.upload(QUrl::fromLocalFile(QString::fromStdString((dir_.path() / "weg.txt").string())));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !files.uploading(); }, 10000));
+  EXPECT_FALSE(files.error().isEmpty());
+  EXPECT_EQ(files.selected().size(), 1);
+}
+
+}  // namespace
+}  // namespace corvane::assistants
