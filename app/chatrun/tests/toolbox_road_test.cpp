@@ -421,6 +421,17 @@ TEST_F(ToolboxRoadTest, ACloudRunCarriesTheOwnPromptAndTheProvidersOwnTools) {
     }
     throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, "scripted end");
   });
+  // The generation policy hears the run's tool modes: the family's ones
+  // from the settings among them.
+  std::vector<JSONValue> policyCalls;
+  local().localFunctions().registerHandler(
+      "prepareLocalGenerationPolicy", [&](const JSONValue& data, const backend::CallContext&) {
+        {
+          std::lock_guard lock(callsMutex);
+          policyCalls.push_back(data);
+        }
+        return JSONValue::parse(R"({"success":true,"data":{"policyInteractionId":"p-1","policyLimits":{}}})");
+      });
   // A model of the catalogue from OpenAI, as the start view's picker offers it.
   const auto offered = userSettings().textModels();
   const auto cloud = std::find_if(offered.begin(), offered.end(),
@@ -454,6 +465,13 @@ TEST_F(ToolboxRoadTest, ACloudRunCarriesTheOwnPromptAndTheProvidersOwnTools) {
   ASSERT_NE(native->arrayValue(), nullptr);
   ASSERT_EQ(native->arrayValue()->size(), 1u) << native->jsonString();
   EXPECT_EQ(native->arrayValue()->front().string("type"), std::optional<std::string>("web_search"));
+  {
+    std::lock_guard lock(callsMutex);
+    ASSERT_FALSE(policyCalls.empty());
+    const JSONValue* modes = policyCalls.front().member("toolSettings");
+    ASSERT_NE(modes, nullptr);
+    EXPECT_EQ(modes->string("openai_web_search"), std::optional<std::string>("enabled")) << modes->jsonString();
+  }
 
   // A new own prompt, written on another device, is the next run's.
   mergeAccount(uid, {{"systeemPrompt", DocumentValue("Antwoord kort.")}});
