@@ -27,7 +27,7 @@ Item {
     function t(key, params) { return root.files.text(key, params === undefined ? {} : params) }
 
     Component.onCompleted: if (!files.listening) files.start()
-    Component.onDestruction: files.stop()
+    Component.onDestruction: if (files) files.stop()
 
     function openMenu(ids, item, x, y) {
         root.menuIds = ids

@@ -509,6 +509,54 @@ TEST_F(FilesModelTest, AZipBundleOfThreeFilesReadsBackWithUnzip) {
   EXPECT_EQ(read("b_c.txt"), "drie");
 }
 
+TEST_F(FilesModelTest, AutomaticDeletionWithoutATermWritesNullAndSaysItIsOn) {
+  seed("f1", "a.txt", "a");
+  FilesModel& files = make();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed("f1"); }, 10000));
+  QSignalSpy operations(&files, &FilesModel::operationFinished);
+  files.toggleAutoDelete("f1");
+  ASSERT_TRUE(finished(operations, "autoDelete"));
+  EXPECT_EQ(files.notice().toStdString(), "DASHBOARD.BESTANDEN.MESSAGES.AUTO_DELETE_ENABLED");
+  const auto stored = record("f1");
+  ASSERT_TRUE(stored);
+  EXPECT_TRUE(stored->at("vervaltOp").isNull());
+}
+
+struct RegenerationCase {
+  const char* name;
+  backend::FunctionsErrorCode code;
+  bool alerted;
+};
+
+class RegenerationTest : public FilesModelTest, public ::testing::WithParamInterface<RegenerationCase> {};
+
+TEST_P(RegenerationTest, OnlyARefusalIsReported) {
+  const auto& c = GetParam();
+  std::vector<JSONValue> calls;
+  process([&](const JSONValue& data) -> JSONValue {
+    calls.push_back(data);
+    throw backend::FunctionsError(c.code, "no");
+  });
+  seed("f1", "a.txt", "a");
+  FilesModel& files = make();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed("f1"); }, 10000));
+  QSignalSpy operations(&files, &FilesModel::operationFinished);
+  files.regenerate("f1");
+  EXPECT_EQ(files.notice().toStdString(), "DASHBOARD.BESTANDEN.MESSAGES.REGENERATION_STARTED");
+  ASSERT_TRUE(finished(operations, "regenerate"));
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].flag("isHergenereren"), std::optional<bool>(true));
+  EXPECT_EQ(files.alert().toStdString(), c.alerted ? "DASHBOARD.BESTANDEN.MESSAGES.REGENERATION_FAILED" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RegenerationTest,
+                         ::testing::Values(RegenerationCase{"Unreachable", backend::FunctionsErrorCode::unavailable, false},
+                                           RegenerationCase{"TimedOut", backend::FunctionsErrorCode::deadlineExceeded, false},
+                                           RegenerationCase{"Refused", backend::FunctionsErrorCode::permissionDenied, true}),
+                         [](const ::testing::TestParamInfo<RegenerationCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
 TEST_F(FilesModelTest, ABundleRefusesTooManyFilesBeforeFetchingAny) {
   FilesModel& files = make();
   EXPECT_TRUE(files.zipLimitMessage(100).isEmpty());
