@@ -156,6 +156,19 @@ AssistantsModel::Started AssistantsModel::startItem(const LibraryItem& item, con
     started.error = foundation::L10n::localized(startFailureKey(*failure));
     return started;
   }
+  // A voice assistant talks in the live voice panel, which this window
+  // does not offer: refused rather than opened as a text chat.
+  if (item.kind == ItemKind::assistant) {
+    const auto voice = item.data.find("isSpraakChatBot");
+    if (voice != item.data.end() && voice->second.boolValue() == true) {
+      started.error = foundation::L10n::localized(startFailureKey(StartFailure::voiceUnavailable));
+      return started;
+    }
+  }
+  if (services_.backend == nullptr) {
+    started.error = foundation::L10n::localized("ERRORS.GENERIC");
+    return started;
+  }
   try {
     const StartUser user = startUser();
     const std::string chatId = chatIdFor(item, user, core::randomUuid());

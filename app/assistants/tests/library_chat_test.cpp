@@ -4,7 +4,9 @@
 
 #include "assistants/assistant_backend.h"
 #include "assistants/assistant_constants.h"
+#include "assistants/assistants_model.h"
 #include "assistants/library_chat.h"
+#include "corvane/foundation/l10n.h"
 
 namespace corvane::assistants {
 namespace {
@@ -206,6 +208,32 @@ TEST(LibraryChats, FindsAChatsItemByItsRecordAndRemembersChatsWithout) {
   // Chats of this device only are never read.
   EXPECT_FALSE(chats.context("offline-1", reads));
   EXPECT_EQ(chatReads, 4);
+}
+
+TEST(AssistantsModel, RefusesWhatCannotStartBeforeWritingAnything) {
+  // No backend at all: a refusal must come before any write is tried.
+  chatrun::AssistantChats runs;
+  LibraryChats chats(runs);
+  AssistantsModel model({}, {nullptr, nullptr, nullptr, &chats});
+  struct Case {
+    const char* name;
+    LibraryItem item;
+    bool offline;
+    std::string_view key;
+  };
+  const Case cases[] = {
+      {"voice assistant", {ItemKind::assistant, "v-1", {{"isSpraakChatBot", DocumentValue(true)}}}, false,
+       "CHAT.VOICE_CHAT_CONNECTION_ERROR"},
+      {"offline", {ItemKind::assistant, "a-1", {}}, true, "OFFLINE_MODE.CLOUD_FEATURE_UNAVAILABLE"},
+      {"unpublished workflow", {ItemKind::workflow, "w-1", {}}, false, "SHARED.WORKFLOW.VERSION_NOT_FOUND"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto started = model.startItem(c.item, {}, c.offline);
+    EXPECT_TRUE(started.chatId.empty());
+    EXPECT_EQ(started.error, foundation::L10n::localized(c.key));
+    EXPECT_FALSE(chats.cached(c.item.recordID));
+  }
 }
 
 }  // namespace
