@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QJSEngine>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QTextBoundaryFinder>
@@ -633,7 +634,10 @@ FormFieldsModel* FormFieldsModel::rowModel(const QString& name, int index) {
   const QString key = (index < 0 ? QStringLiteral("o:") : QStringLiteral("r%1:").arg(index)) + name;
   auto found = nested_.find(key);
   if (found != nested_.end()) return found->second.get();
-  auto child = std::make_unique<FormFieldsModel>();
+  // Ours, not the views': a model handed to QML without a parent would be
+  // collected by the script engine.
+  auto child = std::make_unique<FormFieldsModel>(this);
+  QJSEngine::setObjectOwnership(child.get(), QJSEngine::CppOwnership);
   child->parentModel_ = this;
   child->parentField_ = name;
   child->parentRow_ = index;

@@ -360,6 +360,10 @@ TEST_F(FormFieldsViewTest, ObjectsAndRowsNestTheirAnswers) {
   EXPECT_FALSE(item("formRowRemove_kids_0")->isEnabled());  // at the minimum of one row
   click("formRowAdd_kids");
   EXPECT_FALSE(item("formRowAdd_kids")->isEnabled());  // at the maximum of two
+  // The nested forms' models belong to the form, not to the script engine.
+  harness->engine().collectGarbage();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  harness->settle(30);
   QQuickItem* second = item("formRow_kids_1");
   ASSERT_NE(second, nullptr);
   QQuickItem* kid = app::testing::findItemBelow(second, [](QQuickItem* i) { return i->objectName() == "formText_kid"; });
