@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import Corvane.Ui
 
 // The signed-in main window: the sidebar, and beside it the update card
-// over the detail screen, the notice banner over the bottom edge and the
-// first-run onboarding sheet.
+// at the top of the detail column over the destination's screen, the
+// notice banner over the bottom edge and the first-run onboarding sheet.
 Rectangle {
     id: mainWindow
     objectName: "signedInMainWindow"
@@ -16,20 +16,13 @@ Rectangle {
         anchors.fill: parent
         spacing: 0
 
-        // Made (with its file) when there is first an update to offer;
-        // kept after it (hidden while there is none).
+        // The update card over the start screen; in the workspace it sits
+        // at the top of the detail column instead.
         Loader {
-            id: updateCard
-            objectName: "updateCardLoader"
+            objectName: "updateCardOverStart"
             Layout.fillWidth: true
-            readonly property QtObject updater: mainWindow.app ? mainWindow.app.updater : null
-            readonly property bool wanted: updater !== null && updater.shouldShowCard
-            onWantedChanged: load()
-            Component.onCompleted: load()
-            function load() {
-                if (wanted && status === Loader.Null)
-                    setSource("qrc:/Corvane/Shell/UpdateCard.qml", { updater: updater })
-            }
+            active: workspaceLoader.workspace === null
+            sourceComponent: updateCardSlot
         }
 
         // The workspace of the signed-in user: sidebar with the chat list,
@@ -52,6 +45,7 @@ Rectangle {
                     setSource("qrc:/Corvane/Workspace/WorkspaceView.qml", {
                         "workspace": workspace,
                         "chatScreens": mainWindow.app.chatScreens,
+                        "detailInset": updateCardSlot,
                         "chatSource": mainWindow.app.chatScreens ? "qrc:/Corvane/ChatScreen/ChatScreenView.qml" : ""
                     })
                 else
@@ -63,6 +57,23 @@ Rectangle {
     Component {
         id: startScreen
         DetailView {}
+    }
+
+    // Made (with its file) when there is first an update to offer; kept
+    // after it (hidden, taking no room, while there is none).
+    Component {
+        id: updateCardSlot
+        Loader {
+            objectName: "updateCardLoader"
+            readonly property QtObject updater: mainWindow.app ? mainWindow.app.updater : null
+            readonly property bool wanted: updater !== null && updater.shouldShowCard
+            onWantedChanged: load()
+            Component.onCompleted: load()
+            function load() {
+                if (wanted && status === Loader.Null)
+                    setSource("qrc:/Corvane/Shell/UpdateCard.qml", { updater: updater })
+            }
+        }
     }
 
     // Made (with its file) when the first notice shows; kept after it.

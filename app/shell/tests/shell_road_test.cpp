@@ -327,6 +327,23 @@ TEST_F(ShellRoadTest, TheUpdaterWaitsForTheRunningAgentAndTheStopItemEndsIt) {
   menus().trigger("checkForUpdates");
   ASSERT_TRUE(checked.wait(10000));
   ASSERT_EQ(app->updater().state(), AppUpdater::State::available) << app->updater().errorText().toStdString();
+  // The card sits at the top of the detail column, beside the sidebar, and
+  // the destination's screen starts below it.
+  harness->settle(100);
+  auto* card = qobject_cast<QQuickItem*>(harness->find("updateCard"));
+  auto* sidebar = qobject_cast<QQuickItem*>(harness->find("sidebar"));
+  auto* detail = qobject_cast<QQuickItem*>(harness->find("detail"));
+  ASSERT_NE(card, nullptr);
+  ASSERT_NE(sidebar, nullptr);
+  ASSERT_NE(detail, nullptr);
+  EXPECT_TRUE(card->isVisible());
+  const QRectF cardBox = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+  const QRectF sidebarBox = sidebar->mapRectToScene(QRectF(0, 0, sidebar->width(), sidebar->height()));
+  const QRectF detailBox = detail->mapRectToScene(QRectF(0, 0, detail->width(), detail->height()));
+  EXPECT_GE(cardBox.left(), sidebarBox.right());
+  EXPECT_GT(cardBox.height(), 40);
+  EXPECT_LE(sidebarBox.top(), cardBox.top()) << "the sidebar is not pushed down by the card";
+  EXPECT_GE(detailBox.top(), cardBox.bottom() - 1) << "the card covers the screen";
   app->updater().install();
   EXPECT_EQ(app->updater().state(), AppUpdater::State::error);
   EXPECT_EQ(app->updater().errorText().toStdString(), text("DESKTOP_PREMIUM.UPDATE_BUSY"));

@@ -15,6 +15,9 @@ Item {
     // area shows the destination's heading.
     property url chatSource: ""
     property var chatScreens: null
+    // Shown at the top edge of the detail column, above the destination's
+    // screen without covering it (the window's update card).
+    property Component detailInset: null
     readonly property bool showsChatScreen: chatSource.toString().length > 0 && chatScreens !== null
                                             && (workspace.destination === "chat" || workspace.destination === "start")
     readonly property bool showsAdmin: workspace.destination === "admin"
@@ -43,98 +46,111 @@ Item {
             color: Theme.separator
         }
 
-        Item {
-            objectName: "detail"
+        ColumnLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
+            spacing: 0
 
             Loader {
-                objectName: "chatScreenLoader"
-                anchors.fill: parent
-                active: root.showsChatScreen
-                Component.onCompleted: reload()
-                onActiveChanged: reload()
-                function reload() {
-                    if (active)
-                        setSource(root.chatSource, { "workspace": root.workspace, "screens": root.chatScreens })
+                objectName: "detailInset"
+                Layout.fillWidth: true
+                active: root.detailInset !== null
+                sourceComponent: root.detailInset
+            }
+
+            Item {
+                objectName: "detail"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                Loader {
+                    objectName: "chatScreenLoader"
+                    anchors.fill: parent
+                    active: root.showsChatScreen
+                    Component.onCompleted: reload()
+                    onActiveChanged: reload()
+                    function reload() {
+                        if (active)
+                            setSource(root.chatSource, { "workspace": root.workspace, "screens": root.chatScreens })
+                    }
                 }
-            }
 
-            // The assistants library, from its own area's file.
-            Loader {
-                objectName: "assistantsLoader"
-                anchors.fill: parent
-                active: root.showsAssistants
-                source: active ? "qrc:/Corvane/Assistants/AssistantLibraryView.qml" : ""
-            }
+                // The assistants library, from its own area's file.
+                Loader {
+                    objectName: "assistantsLoader"
+                    anchors.fill: parent
+                    active: root.showsAssistants
+                    source: active ? "qrc:/Corvane/Assistants/AssistantLibraryView.qml" : ""
+                }
 
-            // The file manager, from its own area's file.
-            Loader {
-                objectName: "filesLoader"
-                anchors.fill: parent
-                active: root.showsFiles
-                source: active ? "qrc:/Corvane/Files/FilesHost.qml" : ""
-            }
+                // The file manager, from its own area's file.
+                Loader {
+                    objectName: "filesLoader"
+                    anchors.fill: parent
+                    active: root.showsFiles
+                    source: active ? "qrc:/Corvane/Files/FilesHost.qml" : ""
+                }
 
-            // The administration area, from its own area's file.
-            Loader {
-                objectName: "adminLoader"
-                anchors.fill: parent
-                active: root.showsAdmin
-                source: active ? "qrc:/Corvane/Admin/AdminView.qml" : ""
-            }
+                // The administration area, from its own area's file.
+                Loader {
+                    objectName: "adminLoader"
+                    anchors.fill: parent
+                    active: root.showsAdmin
+                    source: active ? "qrc:/Corvane/Admin/AdminView.qml" : ""
+                }
 
-            // A section closed mode gates waits while it is checked or not
-            // allowed.
-            BusyIndicator {
-                objectName: "closedModeWaiting"
-                anchors.centerIn: parent
-                visible: root.workspace.waitsForClosedMode
-                running: visible
-            }
+                // A section closed mode gates waits while it is checked or not
+                // allowed.
+                BusyIndicator {
+                    objectName: "closedModeWaiting"
+                    anchors.centerIn: parent
+                    visible: root.workspace.waitsForClosedMode
+                    running: visible
+                }
 
-            // The heading of a destination without its own view yet; made
-            // only while it shows.
-            Loader {
-                active: !root.showsChatScreen && !root.showsAdmin && !root.showsAssistants && !root.showsFiles && !root.workspace.waitsForClosedMode
-                anchors.centerIn: parent
-                width: Math.min(parent.width - 80, 520)
-                sourceComponent: Column {
-                    spacing: Theme.spacing * 2
+                // The heading of a destination without its own view yet; made
+                // only while it shows.
+                Loader {
+                    active: !root.showsChatScreen && !root.showsAdmin && !root.showsAssistants && !root.showsFiles && !root.workspace.waitsForClosedMode
+                    anchors.centerIn: parent
+                    width: Math.min(parent.width - 80, 520)
+                    sourceComponent: Column {
+                        spacing: Theme.spacing * 2
 
-                    Label {
-                        objectName: "destinationTitle"
-                        width: parent.width
-                        horizontalAlignment: Text.AlignHCenter
-                        text: root.workspace.destinationTitle
-                        color: Theme.text
-                        font.pixelSize: Theme.titleSize + 4
-                        font.bold: true
-                        wrapMode: Text.Wrap
-                    }
-                    Label {
-                        width: parent.width
-                        horizontalAlignment: Text.AlignHCenter
-                        text: root.workspace.text("DESKTOP_WORKSPACE.WORKS_IN", { "folder": root.workspace.placeLabel })
-                        color: Theme.secondaryText
-                        font.pixelSize: Theme.bodySize
-                    }
-                    Label {
-                        objectName: "localModelsNote"
-                        width: parent.width
-                        horizontalAlignment: Text.AlignHCenter
-                        visible: root.workspace.destination === "start" && text.length > 0
-                        text: root.workspace.localModelsNote
-                        color: Theme.secondaryText
-                        font.pixelSize: Theme.bodySize - 1
-                        wrapMode: Text.Wrap
-                    }
-                    Label {
-                        width: parent.width
-                        horizontalAlignment: Text.AlignHCenter
-                        text: root.workspace.text("DESKTOP_WORKSPACE.PALETTE_HINT")
-                        color: Theme.secondaryText
-                        font.pixelSize: Theme.bodySize - 1
+                        Label {
+                            objectName: "destinationTitle"
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            text: root.workspace.destinationTitle
+                            color: Theme.text
+                            font.pixelSize: Theme.titleSize + 4
+                            font.bold: true
+                            wrapMode: Text.Wrap
+                        }
+                        Label {
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            text: root.workspace.text("DESKTOP_WORKSPACE.WORKS_IN", { "folder": root.workspace.placeLabel })
+                            color: Theme.secondaryText
+                            font.pixelSize: Theme.bodySize
+                        }
+                        Label {
+                            objectName: "localModelsNote"
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            visible: root.workspace.destination === "start" && text.length > 0
+                            text: root.workspace.localModelsNote
+                            color: Theme.secondaryText
+                            font.pixelSize: Theme.bodySize - 1
+                            wrapMode: Text.Wrap
+                        }
+                        Label {
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            text: root.workspace.text("DESKTOP_WORKSPACE.PALETTE_HINT")
+                            color: Theme.secondaryText
+                            font.pixelSize: Theme.bodySize - 1
+                        }
                     }
                 }
             }
