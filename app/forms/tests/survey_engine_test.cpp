@@ -367,6 +367,21 @@ TEST(SurveyEngineSafety, ARunawayEvaluationIsStoppedAndTheEngineStaysUsable) {
   EXPECT_TRUE(engine.evaluate({}, json(R"({"loop":false})")).valid);
 }
 
+// The script engine's pattern matcher gives up on runaway backtracking (and
+// the watchdog would stop it otherwise): the answer counts as not matching.
+TEST(SurveyEngineSafety, APatternThatBacktracksForeverEndsAsNoMatch) {
+  NativeSurveyEngine::Options options = dutch();
+  options.timeLimit = std::chrono::milliseconds(2000);
+  NativeSurveyEngine engine(options);
+  const QJsonObject definition =
+      survey(R"([{"type":"text","name":"a","validators":[{"type":"regex","regex":"^(a+)+$"}]}])");
+  const NativeSurveyResult result = engine.evaluate(definition, QJsonObject{{"a", QString(40, QLatin1Char('a')) + "!"}});
+  EXPECT_FALSE(result.valid);
+  ASSERT_EQ(result.fields.size(), 1);
+  EXPECT_EQ(result.fields[0].errors, QStringList{"Het antwoord heeft niet de juiste vorm."});
+  EXPECT_TRUE(engine.evaluate(definition, json(R"({"a":"aaa"})")).valid);
+}
+
 TEST(SurveyEngineSafety, ARuntimeThatNeverFinishesLoadingFailsTheEngine) {
   NativeSurveyEngine::Options options = dutch();
   options.timeLimit = std::chrono::milliseconds(100);
