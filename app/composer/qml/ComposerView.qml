@@ -292,10 +292,18 @@ Rectangle {
             Loader {
                 active: composer.model.canDictate || composer.model.dictating
                 visible: active
+                // The icon map's pictures: the glyphs are missing from the
+                // usual interface fonts, and looking them up in the fallback
+                // fonts held up the start view's first frame.
                 sourceComponent: ComposerIconButton {
+                    id: dictateButton
                     objectName: "dictateButton"
-                    text: composer.model.dictating ? "■" : "●"
-                    font.pixelSize: 16
+                    readonly property string symbol: composer.model.dictating ? "stop.circle" : "mic"
+                    contentItem: Icon {
+                        name: dictateButton.symbol
+                        size: 18
+                        color: Theme.text
+                    }
                     ToolTip.text: composer.texts.text(composer.model.dictating ? "CHAT.STOP_RECORDING" : "CHAT.START_VOICE_RECORDING")
                     ToolTip.visible: hovered
                     Accessible.name: ToolTip.text
