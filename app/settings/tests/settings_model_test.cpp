@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -12,6 +13,7 @@
 #include "corvane/backend/local_backend.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/flamelink_store.h"
+#include "corvane/integrations/connectors/connector_tools.h"
 #include "corvane/testing/temp_dir.h"
 #include "settings/settings_model.h"
 
@@ -159,6 +161,21 @@ class SettingsModelTest : public ::testing::Test {
   backend::DocumentData tenantRecord;
   std::string language = "nl";
 };
+
+// Every connector type the settings offer, alone or in a suite, is one the
+// run's connector tools serve: a type they do not know would be switched on
+// and give the run nothing.
+TEST(SettingsCatalogConnectors, EveryOfferedTypeHasTools) {
+  const auto catalog = chatmodel::loadSettingsCatalog();
+  ASSERT_TRUE(catalog.has_value());
+  std::set<std::string> served = integrations::ConnectorTools::googleConnectors();
+  served.merge(integrations::ConnectorTools::microsoftConnectors());
+  ASSERT_FALSE(catalog->connectors.empty());
+  for (const auto& connector : catalog->connectors) EXPECT_TRUE(served.contains(connector.type)) << connector.type;
+  for (const auto& suite : catalog->suites) {
+    for (const auto& type : suite.connectorTypes) EXPECT_TRUE(served.contains(type)) << suite.id << ": " << type;
+  }
+}
 
 TEST_F(SettingsModelTest, EachPreferenceGroupIsWrittenToTheDocumentAndReadBack) {
   auto settings = make();
@@ -468,9 +485,9 @@ TEST(SettingsRules, TheRunsServersAndConnectorTypesFollowAccessSwitchesAndTheOrg
        R"("mcpIntegrationPreferences":{"enabledEnvironmentMcpServerIds":["o1"]}})",
        R"({"mcpServers":[{"id":"o1","connectorId":"c1","name":"Org"}]})", true, {"Eigen"}, {}},
       {"google types need the domain; unknown and dropped types are left out",
-       R"({"mcpIntegrationPreferences":{"enabledConnectors":["google_mail","microsoft_outlook","onbekend","google_drive"]}})",
-       R"({"googleWorkspaceDomein":"  ","mcpConnectors":{"enabledConnectors":["google_mail","microsoft_outlook","onbekend"]}})",
-       true, {}, {"microsoft_outlook"}},
+       R"({"mcpIntegrationPreferences":{"enabledConnectors":["google_mail","outlook_email","onbekend","google_drive"]}})",
+       R"({"googleWorkspaceDomein":"  ","mcpConnectors":{"enabledConnectors":["google_mail","outlook_email","onbekend"]}})",
+       true, {}, {"outlook_email"}},
       {"unexpected shapes count as absent", R"({"mcpServers":"x","mcpIntegrationPreferences":[]})",
        R"({"mcpServers":{},"mcpConnectors":"y"})", true, {}, {}},
   };
