@@ -557,6 +557,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, RegenerationTest,
                            return std::string(param.param.name);
                          });
 
+TEST_F(FilesModelTest, ADraggedFileIsAPrivateCopyThatIsNotUploadedAgain) {
+  seed("f1", "rapport.txt", "inhoud");
+  FilesModel& files = make();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed("f1"); }, 10000));
+  QSignalSpy operations(&files, &FilesModel::operationFinished);
+  EXPECT_TRUE(files.dragCopy("f1").isEmpty());  // fetched first
+  ASSERT_TRUE(finished(operations, "dragCopy"));
+  const QUrl copy = files.dragCopy("f1");
+  ASSERT_TRUE(copy.isLocalFile());
+  const fs::path path = fs::path(copy.toLocalFile().toStdString());
+  EXPECT_EQ(slurp(path), "inhoud");
+  EXPECT_EQ(path.parent_path().parent_path(), temp.path() / "tmp" / "ai-files-cache");
+  // Dropped back onto the screen, our own copy is not uploaded again.
+  files.upload({copy});
+  EXPECT_TRUE(files.uploadJobs().empty());
+}
+
 TEST_F(FilesModelTest, ABundleRefusesTooManyFilesBeforeFetchingAny) {
   FilesModel& files = make();
   EXPECT_TRUE(files.zipLimitMessage(100).isEmpty());
