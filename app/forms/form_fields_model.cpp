@@ -71,19 +71,19 @@ const QJsonObject& formTexts() {
 }  // namespace
 
 bool acceptedTypesMatch(const QString& acceptedTypes, const QString& fileName, const QString& mimeType) {
-  QStringList pieces;
-  for (const QString& piece : acceptedTypes.toLower().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-    const QString trimmed = piece.trimmed();
-    pieces.append(trimmed);
+  QStringList kinds;
+  for (const QString& listed : acceptedTypes.toLower().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    const QString trimmed = listed.trimmed();
+    kinds.append(trimmed);
   }
-  if (pieces.isEmpty()) return true;
+  if (kinds.isEmpty()) return true;
   const QString name = fileName.toLower();
   const QString mime = mimeType.toLower();
-  for (const QString& piece : pieces) {
-    if (piece == QLatin1String("*") || piece == QLatin1String("*/*")) return true;
-    if (piece.startsWith(QLatin1Char('.')) && name.endsWith(piece)) return true;
-    if (piece == mime) return true;
-    if (piece.endsWith(QLatin1String("/*")) && mime.startsWith(piece.left(piece.size() - 1))) return true;
+  for (const QString& kind : kinds) {
+    if (kind == QLatin1String("*") || kind == QLatin1String("*/*")) return true;
+    if (kind.startsWith(QLatin1Char('.')) && name.endsWith(kind)) return true;
+    if (kind == mime) return true;
+    if (kind.endsWith(QLatin1String("/*")) && mime.startsWith(kind.left(kind.size() - 1))) return true;
   }
   return false;
 }

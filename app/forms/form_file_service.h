@@ -45,7 +45,7 @@ class FormFileService : public QObject {
   void uploadingChanged();
 };
 
-// Does an accept list ("image/*, .pdf") admit a file: pieces are compared
+// Does an accept list ("image/*, .pdf") admit a file: its entries are compared
 // lower-cased with the file name's ending, the MIME type or its family;
 // "*" and "*/*" admit everything, an empty list too.
 bool acceptedTypesMatch(const QString& acceptedTypes, const QString& fileName, const QString& mimeType);

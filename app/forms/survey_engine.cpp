@@ -287,7 +287,7 @@ struct NativeSurveyEngine::State {
     return stopped;
   }
 
-  // Runs one piece of script under the watchdog.
+  // Runs one call into the script engine under the watchdog.
   QJSValue run(const std::function<QJSValue()>& call, bool& stopped) {
     arm();
     QJSValue value = call();

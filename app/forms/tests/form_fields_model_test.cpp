@@ -40,7 +40,7 @@ TEST(FormFieldsModel, AcceptListsMatchEndingsTypesAndFamilies) {
     bool match;
   };
   for (const Case& c : std::vector<Case>{{"", "a.docx", "application/msword", true},
-                                         {" , ", "a.docx", "x/y", false},  // blank pieces are pieces
+                                         {" , ", "a.docx", "x/y", false},  // blank entries still count
                                          {".pdf, image/*", "REPORT.PDF", "application/pdf", true},
                                          {".pdf, image/*", "photo.png", "image/png", true},
                                          {".pdf, image/*", "letter.docx", "application/msword", false},
