@@ -574,6 +574,26 @@ TEST_F(FilesModelTest, ADraggedFileIsAPrivateCopyThatIsNotUploadedAgain) {
   EXPECT_TRUE(files.uploadJobs().empty());
 }
 
+TEST_F(FilesModelTest, ColumnsSortTheTableAndTheNewestComeFirst) {
+  seed("f1", "b.txt", "x");
+  seed("f2", "A.txt", "x");
+  seed("f3", "c.txt", "x");
+  FilesModel& files = make();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return files.itemCount() == 3; }, 10000));
+  const auto names = [&] {
+    std::string out;
+    for (const auto& item : files.visibleItems()) out += item.displayName() + " ";
+    return out;
+  };
+  EXPECT_EQ(names(), "c.txt A.txt b.txt ");  // created last first
+  files.sortBy("name");
+  EXPECT_EQ(names(), "A.txt b.txt c.txt ");  // case does not count
+  files.sortBy("name");
+  EXPECT_EQ(names(), "c.txt b.txt A.txt ");
+  files.setSelection({"f1", "f3"});
+  EXPECT_EQ(files.statusLine().toStdString(), "2 BESTANDSBEHEER.FILES_SELECTED");
+}
+
 TEST_F(FilesModelTest, ABundleRefusesTooManyFilesBeforeFetchingAny) {
   FilesModel& files = make();
   EXPECT_TRUE(files.zipLimitMessage(100).isEmpty());
