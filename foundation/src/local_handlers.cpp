@@ -272,6 +272,13 @@ JSONValue prepareLocalGenerationPolicy(const JSONValue& data, const backend::Cal
 }  // namespace
 
 void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandlerServices& services) {
+  functions.registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
+    return JSONValue::object({{"geslotenModus", false},
+                              {"transcriptionAllowed", true},
+                              {"fileUploadAllowed", true},
+                              {"assistantsAllowed", true},
+                              {"supportAllowed", false}});
+  });
   if (services.ollama != nullptr) {
     functions.registerHandler("generateAIResponse",
                               [services](const JSONValue& data, const backend::CallContext& context) {

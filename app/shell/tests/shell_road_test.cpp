@@ -417,6 +417,29 @@ TEST_F(ShellRoadTest, WithoutABrowserTheSignInAddressIsShownAndThePageOpenedElse
   for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/Corvane/")) << warning.toStdString();
 }
 
+// On its own backend, nothing scripted: the installation is not in closed
+// mode, so the screens it gates (files, assistants) open, and the support
+// entry, which has no desk behind it, stays away.
+TEST_F(ShellRoadTest, OnItsOwnBackendTheGatedScreensOpen) {
+  testing::WarningCollector warnings;
+  SetUpApp();
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->closedMode()->fileUpload(); }, 10000));
+  EXPECT_TRUE(workspace->closedMode()->assistants());
+  EXPECT_FALSE(workspace->closedMode()->support());
+  for (const auto& [place, loader] : {std::pair{"files", "filesLoader"}, std::pair{"assistants", "assistantsLoader"}}) {
+    menus().trigger(QStringLiteral("go:") + place);
+    ASSERT_EQ(workspace->destinationName().toStdString(), place);
+    harness->settle(200);
+    QObject* slot = harness->find(loader);
+    ASSERT_NE(slot, nullptr) << loader;
+    EXPECT_TRUE(slot->property("active").toBool()) << loader;
+    EXPECT_NE(slot->property("item").value<QObject*>(), nullptr) << loader;
+    EXPECT_FALSE(workspace->waitsForClosedMode()) << place;
+  }
+  for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/Corvane/")) << warning.toStdString();
+}
+
 TEST_F(ShellRoadTest, TheRoleViewIsChosenFromTheSessionAndSignOutEndsTheWindow) {
   SetUpApp();
   ASSERT_NO_FATAL_FAILURE(signIn());

@@ -36,6 +36,9 @@ struct LocalHandlerServices {
 //  - "verwerkBestand": {"fileId", "locale"} marks the "bestanden" record of
 //    that id processed and answers {"success": true}; an unknown or unsafe
 //    id is "invalid-argument" / "not-found".
+//  - "checkClosedModeRestrictions": an installation of its own is never in
+//    closed mode: transcription, files and assistants are allowed; support
+//    is not, as there is no support desk behind it.
 //  - "prepareLocalGenerationPolicy": the generation policy of the signed-in
 //    caller's tenant ("locale"), from the tenant's first published
 //    "limieten" record: "lokaleGeneratieToegestaan" false refuses with
