@@ -287,6 +287,28 @@ TEST_F(FormFieldsViewTest, PicturesSignaturesFilesAndInformation) {
   expectNoViewFaults("Cannot open: file:///nowhere/missing.png");
 }
 
+TEST_F(FormFieldsViewTest, ACommentGrowsFromThreeToTwelveLines) {
+  QStringList lines;
+  for (int i = 1; i <= 20; ++i) lines.append(QString::number(i));
+  load(R"([{"type":"comment","name":"short"},{"type":"comment","name":"long"}])",
+       QJsonObject{{"short", "one line"}, {"long", lines.join("\n")}});
+  // Fields as a runtime may hand them: the renderer compares kinds exactly.
+  QList<NativeTemplateField> fields = form.form()->fields();
+  fields.append(NativeTemplateField::fromJson(QJsonObject{{"name", "odd"}, {"type", "Comment"}}));
+  form.form()->setFields(fields);
+  harness->settle(50);
+  const auto linesShown = [&](const char* name) {
+    QQuickItem* entry = item(QString("formComment_") + name);
+    const qreal padding = entry->property("topPadding").toReal() + entry->property("bottomPadding").toReal();
+    return (entry->height() - padding) / entry->property("lineHeight").toReal();
+  };
+  EXPECT_NEAR(linesShown("short"), 3, 0.01);
+  EXPECT_NEAR(linesShown("long"), 12, 0.01);
+  EXPECT_EQ(item("formComment_odd"), nullptr);  // the kind is compared exactly
+  EXPECT_NE(item("formText_odd"), nullptr);
+  expectNoViewFaults();
+}
+
 TEST_F(FormFieldsViewTest, WithoutAFileServiceAFileFieldShowsOnlyItsLines) {
   load(R"([{"type":"file","name":"docs","description":"Niet in deze oefening"}])");
   EXPECT_EQ(item("formFileUpload_docs"), nullptr);
