@@ -26,6 +26,7 @@
 #include "shell/corvane_application.h"
 #include "shell/qml_registration.h"
 #include "shell/root_model.h"
+#include "testing/road_sign_in.h"
 #include "testing/road_support.h"
 #include "testing/view_harness.h"
 #include "ui/ui_thread_poster.h"
@@ -175,26 +176,9 @@ class ToolboxRoadTest : public ::testing::Test {
   // Makes the local account; `before` then shapes its records (uid given)
   // before the window signs it in.
   void signIn(const std::function<void(const std::string&)>& before = {}) {
-    foundation::LocalSignIn signIn(local());
-    signIn.seed();
-    uid = signIn.createAccount("Anna de Vries", "anna@example.org", "geheim123");
-    local().auth().signOut();
+    uid = testing::createRoadAccount(*app);
     if (before) before(uid);
-    harness = std::make_unique<testing::ViewHarness>();
-    registerQmlModules(harness->engine());
-    ASSERT_NE(harness->load(QUrl("qrc:/Corvane/Shell/Main.qml"),
-                            {{"app", QVariant::fromValue(static_cast<QObject*>(app.get()))}}, {1280, 900}),
-              nullptr)
-        << harness->errors().join("\n").toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->root().phase() != RootModel::Phase::launching; }, 10000));
-    app->sessionHost()->sessionModel()->signIn("anna@example.org", "geheim123", "lokaal");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->chatScreens() != nullptr; }, 20000));
-    workspace = qobject_cast<workspace::WorkspaceModel*>(app->workspaceObject());
-    ASSERT_NE(workspace, nullptr);
-    workspace->refreshLocalModels();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->localModels().empty(); }, 10000));
-    workspace->setModelChoice(workspace->localModels().front(), std::nullopt);
-    harness->settle(300);
+    ASSERT_NO_FATAL_FAILURE(testing::signInThroughTheWindow(*app, harness, workspace));
   }
 
   // The settings model of the signed-in user, as the application keeps it.
