@@ -2,11 +2,14 @@
 // lists the tenants, starts on the central catalogue, and switching to a
 // tenant changes the scope (its catalogue, its counts, its directory); a
 // directory hit in another tenant switches there first. The real view is
-// drawn over the real workspace.
+// drawn over the real workspace (one view per process: the views share the
+// AdminHub singleton).
 #include "corvane/backend/local_backend.h"
 
 #include <gtest/gtest.h>
 
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 
 #include "admin/shell/admin_workspace.h"
@@ -109,20 +112,6 @@ TEST_F(AdminTenantSwitchTest, SwitchingTheTenantChangesTheScope) {
   EXPECT_EQ(workspace->tenantKey(), "lokaal");
   EXPECT_EQ(workspace->tenantError(), workspace->text("ADMIN.TENANT_UNKNOWN"));
 
-  // The view over the real workspace, with the switch in its heading.
-  AdminHub::shared().setWorkspace(workspace.get());
-  testing::ViewHarness harness;
-  qml_register_types_Corvane_Ui();
-  registerAdminQml(harness.engine());
-  ASSERT_NE(harness.load(QUrl("qrc:/Corvane/Admin/AdminView.qml"), {}, {1100, 760}), nullptr)
-      << harness.errors().join("\n").toStdString();
-  harness.settle(300);
-  QObject* tenantSwitch = harness.find("adminTenantSwitch");
-  ASSERT_NE(tenantSwitch, nullptr);
-  EXPECT_TRUE(tenantSwitch->property("visible").toBool());
-  EXPECT_EQ(tenantSwitch->property("currentText").toString(), "Lokale omgeving");
-  harness.screenshot("admin-tenant-switch");
-  AdminHub::shared().setWorkspace(nullptr);
 }
 
 TEST_F(AdminTenantSwitchTest, AHitInAnotherTenantSwitchesThereAndHandsOverItsSearch) {
@@ -166,6 +155,49 @@ TEST_F(AdminTenantSwitchTest, TheSearchWaitsForTwoCharactersAndFindsAcrossTheSco
   workspace->setQuery("jansen");
   EXPECT_EQ(workspace->searchKey(), key);
   EXPECT_FALSE(workspace->searching());
+}
+
+TEST_F(AdminTenantSwitchTest, EveryRouteShowsItsPanelOrTheUnavailableStateWithTheWayBack) {
+  testing::ViewFaultWatch faults;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->tenants().size() == 2; }, 10000));
+  workspace->switchTenant("lokaal");
+  AdminHub::shared().setWorkspace(workspace.get());
+  {
+    testing::ViewHarness harness;
+    qml_register_types_Corvane_Ui();
+    registerAdminQml(harness.engine());
+    ASSERT_NE(harness.load(QUrl("qrc:/Corvane/Admin/AdminView.qml"), {}, {1100, 760}), nullptr)
+        << harness.errors().join("\n").toStdString();
+    harness.settle(300);
+    // The switch in the heading names the administered tenant.
+    QObject* tenantSwitch = harness.find("adminTenantSwitch");
+    ASSERT_NE(tenantSwitch, nullptr);
+    EXPECT_TRUE(tenantSwitch->property("visible").toBool());
+    EXPECT_EQ(tenantSwitch->property("currentText").toString(), "Lokale omgeving");
+    harness.screenshot("admin-tenant-switch");
+    const auto shown = [&](const QString& name) {
+      return testing::findItemBelow(harness.window()->contentItem(), [&](QQuickItem* item) {
+               return item->objectName() == name && item->isVisible();
+             }) != nullptr;
+    };
+    for (const AdminRoute route : allAdminRoutes()) {
+      if (route == AdminRoute::overview) continue;
+      const QString raw = QString::fromUtf8(rawValue(route).data(), static_cast<qsizetype>(rawValue(route).size()));
+      workspace->select(raw);
+      harness.settle(30);
+      const bool organisation = route == AdminRoute::scholen || route == AdminRoute::vakken;
+      EXPECT_EQ(workspace->screen(), organisation ? "organization" : "unavailable") << raw.toStdString();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return shown(organisation ? "adminOrganization" : "adminUnavailable"); }, 3000))
+          << raw.toStdString();
+      EXPECT_TRUE(shown("adminBack")) << raw.toStdString();
+      EXPECT_FALSE(workspace->selectionTitle().isEmpty());
+      workspace->showOverview();
+      harness.settle(10);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return shown("adminOverview"); }, 3000));
+    }
+  }
+  AdminHub::shared().setWorkspace(nullptr);
+  for (const QString& fault : testing::ViewFaultWatch::seen()) ADD_FAILURE() << "view fault: " << fault.toStdString();
 }
 
 }  // namespace
