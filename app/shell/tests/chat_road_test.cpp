@@ -1403,7 +1403,10 @@ TEST_F(ChatRoadTest, RestoreOnAPromptAsksThenRewindsTheChatToBeforeIt) {
       records.database("chatberichten").get(backend::DocumentPath::fromSegments({"chatberichten", secondId})).exists());
   EXPECT_TRUE(
       records.database("chatberichten").get(backend::DocumentPath::fromSegments({"chatberichten", firstId})).exists());
-  EXPECT_EQ(openChat()->composer().text(), QStringLiteral("En in België?"));
+  // The prompt comes back when the restore has ended, which may be after the
+  // chat's listener already dropped the message.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return openChat()->composer().text() == QStringLiteral("En in België?"); }, 5000))
+      << openChat()->composer().text().toStdString();
   ASSERT_TRUE(QTest::qWaitFor([&] { return app->notice().shown(); }, 5000));
   EXPECT_FALSE(app->notice().text().isEmpty());
   harness->settle(200);
