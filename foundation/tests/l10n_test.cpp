@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "corvane/foundation/settings_store.h"
 #include "corvane/foundation/translation_catalogs.h"
+#include "corvane/testing/file_text.h"
 #include "corvane/testing/temp_dir.h"
 
 namespace corvane::foundation {
@@ -194,6 +198,35 @@ TEST(Catalogues, ShippedCataloguesHoldTheKeysTheFoundationUses) {
       EXPECT_NE(catalog->find(key), nullptr) << language << " " << key;
     }
   }
+}
+
+// Dutch is where the texts are written first; English is the fallback
+// every other language reaches, so it holds a text for every Dutch key (the
+// lookup's own fixtures aside): an English user never reads Dutch.
+TEST(Catalogues, EnglishHasATextForEveryDutchKey) {
+  const auto read = [](const char* language) {
+    return JSONValue::parse(corvane::testing::readFile(kResources / "i18n" / (std::string(language) + ".json")));
+  };
+  std::vector<std::string> missing;
+  const JSONValue english = read("en");
+  const std::function<void(const JSONValue&, const std::string&)> walk = [&](const JSONValue& node,
+                                                                             const std::string& path) {
+    if (const JSONValue::Object* members = node.objectValue()) {
+      for (const auto& [key, value] : *members) walk(value, path.empty() ? key : path + "." + key);
+      return;
+    }
+    if (path == "COMMON.NUMBER_VALUE") return;  // the Dutch-only fixture of the lookup test
+    const JSONValue* found = &english;
+    std::size_t start = 0;
+    while (found != nullptr && start <= path.size()) {
+      const std::size_t dot = std::min(path.find('.', start), path.size());
+      found = found->member(path.substr(start, dot - start));
+      start = dot + 1;
+    }
+    if (found == nullptr || found->stringValue() == nullptr) missing.push_back(path);
+  };
+  walk(read("nl"), "");
+  EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
 }
 
 TEST(SupportedLanguages, TwentyInMenuOrderTwoRightToLeft) {
