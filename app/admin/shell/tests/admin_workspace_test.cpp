@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "admin/shell/admin_directory.h"
+#include "admin/values/admin_route.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/testing/temp_dir.h"
+#include "ui/icon_map.h"
 
 namespace corvane::app::admin {
 namespace {
@@ -15,6 +19,25 @@ namespace {
 using backend::DocumentPath;
 using backend::DocumentValue;
 using core::JSONValue;
+
+// Every tile of the catalogue, for every audience, draws a symbol of the
+// icon map rather than the empty box of a name it does not know.
+TEST(AdminCatalogueSymbols, EveryTileHasItsSymbol) {
+  const auto& entries = IconMap::entries();
+  const auto known = [&](const std::string& symbol) {
+    return std::any_of(entries.begin(), entries.end(), [&](const IconEntry& e) { return e.symbol == symbol; });
+  };
+  for (const char* claim : {"admin", "badmin", "super", "support", "management", "videos", "content", "finance", "accountbeheer"})
+    for (const char* tenant : {"lokaal", "default"}) {
+      AdminAudience audience;
+      audience.claims = JSONValue::object({{claim, true}});
+      audience.tenant = tenant;
+      audience.invoiceAvailable = true;
+      audience.direverAllowed = true;
+      for (const auto& [area, panels] : adminSections(audience))
+        for (const auto& panel : panels) EXPECT_TRUE(known(panel.systemImage)) << panel.titleKey << ": " << panel.systemImage;
+    }
+}
 
 TEST(AdminSearchHitsTest, ReadsTheAnswerInOrderAndLeavesOutIncompleteResults) {
   const auto hits = adminSearchHits(JSONValue::parse(R"({"results": [
