@@ -113,7 +113,10 @@ const std::vector<IconEntry>& IconMap::entries() {
       {"bubble.left.and.bubble.right", "actions/chat-message-new-symbolic.svg", "\u25AD"},
       {"sparkles.rectangle.stack", "status/starred-symbolic.svg", "\u2726"},
       {"books.vertical", "legacy/accessories-dictionary-symbolic.svg", "\u25A5"},
-      // The administration's tiles.
+      // The administration's areas and tiles.
+      {"building.2", "places/user-home-symbolic.svg", "\u2302"},
+      {"person.2", "legacy/system-users-symbolic.svg", "\u263A"},
+      {"puzzlepiece.extension", "mimetypes/application-x-addon-symbolic.svg", "\u2756"},
       {"book.closed", "legacy/accessories-dictionary-symbolic.svg", "\u25A5"},
       {"briefcase", "places/folder-documents-symbolic.svg", "\u25A3"},
       {"building.columns", "places/user-home-symbolic.svg", "\u2302"},

@@ -21,30 +21,6 @@ using core::JSONValue;
 QString q(const std::string& text) { return QString::fromStdString(text); }
 QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-std::string_view areaIcon(AdminArea area) {
-  switch (area) {
-    case AdminArea::registratie:
-    case AdminArea::centralCustomers:
-      return "building.2";
-    case AdminArea::deelnemers:
-      return "person.2";
-    case AdminArea::contentLeren:
-    case AdminArea::centralContent:
-      return "graduationcap";
-    case AdminArea::aiControles:
-      return "brain";
-    case AdminArea::kosten:
-    case AdminArea::centralFinance:
-      return "eurosign.circle";
-    case AdminArea::veiligheidPrivacy:
-    case AdminArea::centralSystem:
-      return "lock.shield";
-    case AdminArea::maatwerkModules:
-      return "puzzlepiece.extension";
-  }
-  return "";
-}
-
 // The collection whose published records a route's panel counts.
 std::optional<std::string> countedCollection(AdminRoute route) {
   switch (route) {
@@ -268,7 +244,7 @@ QVariantList AdminWorkspace::sections() const {
     }
     out.push_back(QVariantMap{{"id", q(rawValue(area))},
                               {"title", q(texts_.text(titleKey(area)))},
-                              {"icon", q(areaIcon(area))},
+                              {"icon", q(systemImage(area))},
                               {"panels", tiles}});
   }
   return out;

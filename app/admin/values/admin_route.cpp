@@ -376,6 +376,30 @@ std::optional<AdminArea> adminAreaFromRawValue(std::string_view raw) noexcept {
   return std::nullopt;
 }
 
+std::string_view systemImage(AdminArea area) noexcept {
+  switch (area) {
+    case AdminArea::registratie:
+    case AdminArea::centralCustomers:
+      return "building.2";
+    case AdminArea::deelnemers:
+      return "person.2";
+    case AdminArea::contentLeren:
+    case AdminArea::centralContent:
+      return "graduationcap";
+    case AdminArea::aiControles:
+      return "brain";
+    case AdminArea::kosten:
+    case AdminArea::centralFinance:
+      return "eurosign.circle";
+    case AdminArea::veiligheidPrivacy:
+    case AdminArea::centralSystem:
+      return "lock.shield";
+    case AdminArea::maatwerkModules:
+      return "puzzlepiece.extension";
+  }
+  return "";
+}
+
 std::string_view titleKey(AdminArea area) noexcept {
   for (const auto& row : kAreas)
     if (row.area == area) return row.titleKey;

@@ -44,6 +44,8 @@ std::span<const AdminArea> allAdminAreas() noexcept;
 std::string_view rawValue(AdminArea area) noexcept;
 std::optional<AdminArea> adminAreaFromRawValue(std::string_view raw) noexcept;
 std::string_view titleKey(AdminArea area) noexcept;
+// The symbol of the area's heading in the overview.
+std::string_view systemImage(AdminArea area) noexcept;
 
 // One tile of the catalogue.
 struct AdminPanel {

@@ -20,8 +20,8 @@ using backend::DocumentPath;
 using backend::DocumentValue;
 using core::JSONValue;
 
-// Every tile of the catalogue, for every audience, draws a symbol of the
-// icon map rather than the empty box of a name it does not know.
+// Every tile of the catalogue, for every audience, and every area heading
+// draws a symbol of the icon map rather than the empty box of a name it does not know.
 TEST(AdminCatalogueSymbols, EveryTileHasItsSymbol) {
   const auto& entries = IconMap::entries();
   const auto known = [&](const std::string& symbol) {
@@ -36,6 +36,7 @@ TEST(AdminCatalogueSymbols, EveryTileHasItsSymbol) {
       audience.direverAllowed = true;
       for (const auto& [area, panels] : adminSections(audience))
         for (const auto& panel : panels) EXPECT_TRUE(known(panel.systemImage)) << panel.titleKey << ": " << panel.systemImage;
+
     }
 }
 
