@@ -84,6 +84,18 @@ TEST(DocumentValueTest, NonObjectJsonIsNotDocumentData) {
   EXPECT_THROW(documentDataFromJSON(JSONValue::array({1})), BackendError);
 }
 
+TEST(TimestampTest, Rfc3339WritesTheUTCCalendarDate) {
+  const std::pair<Timestamp, const char*> cases[] = {
+      {{0, 0}, "1970-01-01T00:00:00.000000000Z"},
+      {{1'700'000'000, 123'456'789}, "2023-11-14T22:13:20.123456789Z"},
+      {{-1, 0}, "1969-12-31T23:59:59.000000000Z"},
+      {{951'782'400, 0}, "2000-02-29T00:00:00.000000000Z"},
+      {{-62'135'596'800, 0}, "0001-01-01T00:00:00.000000000Z"},
+      {{253'402'300'799, 999'999'999}, "9999-12-31T23:59:59.999999999Z"},
+  };
+  for (const auto& [time, text] : cases) EXPECT_EQ(time.rfc3339(), text) << time.seconds;
+}
+
 TEST(TimestampTest, Rfc3339RoundTripsAndAcceptsOffsets) {
   const Timestamp t{1'700'000'000, 123'456'789};
   EXPECT_EQ(Timestamp::parseRfc3339(t.rfc3339()), t);

@@ -1,8 +1,8 @@
 #include "admin/model/admin_model_object.h"
 
-#include <QMetaObject>
-#include <QPointer>
 #include <QVariantMap>
+
+#include "corvane/core/ui_dispatcher.h"
 
 namespace corvane::app::admin {
 
@@ -36,14 +36,9 @@ AdminModelObject::AdminModelObject(std::shared_ptr<NativeAdminModel> model, QObj
   // screens as a queued call on this object's thread, or not at all once
   // this object is gone.
   observer_ = model_->addObserver([target = target_](NativeAdminModel::Field field) {
-    std::lock_guard lock(target->mutex);
-    if (target->object == nullptr) return;
-    AdminModelObject* object = target->object;
-    QMetaObject::invokeMethod(
-        object, [guard = QPointer<AdminModelObject>(object), field] {
-          if (guard) guard->notify(field);
-        },
-        Qt::QueuedConnection);
+    core::postToUi([target, field] {
+      if (AdminModelObject* object = target->live()) object->notify(field);
+    });
   });
 }
 
@@ -115,14 +110,9 @@ bool AdminModelObject::perform(AccessLevel level, Operation operation, Done done
         }
         model->setBusy(false);
         if (!done) return;
-        std::lock_guard lock(target->mutex);
-        if (target->object == nullptr) return;
-        AdminModelObject* object = target->object;
-        QMetaObject::invokeMethod(
-            object, [guard = QPointer<AdminModelObject>(object), done = std::move(done), completed] {
-              if (guard) done(completed);
-            },
-            Qt::QueuedConnection);
+        core::postToUi([target, done = std::move(done), completed] {
+          if (target->live() != nullptr) done(completed);
+        });
       });
   return true;
 }

@@ -87,9 +87,15 @@ class AdminModelObject : public QObject {
   void videoUploadChanged();
 
  private:
+  // This object as the worker's tasks see it: they run on the GUI thread
+  // (core::postToUi), where it is also destroyed, and find it gone then.
   struct Target {
     std::mutex mutex;
     AdminModelObject* object = nullptr;
+    AdminModelObject* live() {
+      std::lock_guard lock(mutex);
+      return object;
+    }
   };
   void notify(NativeAdminModel::Field field);
 

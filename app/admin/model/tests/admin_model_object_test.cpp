@@ -10,6 +10,7 @@
 #include "admin/model/admin_model_object.h"
 #include "admin/model/admin_texts.h"
 #include "admin_fixture.h"
+#include "ui/ui_thread_poster.h"
 
 namespace corvane::app::admin::testing {
 namespace {
@@ -31,6 +32,8 @@ class AdminModelObjectTest : public AdminFixture {
     while (!outcome) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return *outcome;
   }
+  // The worker's steps reach the object on this thread, as in the app.
+  UiThreadPoster poster_;
   std::unique_ptr<AdminModelObject> object_;
 };
 
