@@ -878,7 +878,10 @@ void FilesModel::applyRecord(std::shared_ptr<FileUpload> upload, const CloudFile
     if (record.status == "verwerken") upload->processingSeen = true;
     if (upload->state == FileUpload::State::failed) return;
     upload->state = FileUpload::State::processing;
-    upload->stateText = record.phaseText(texts);
+    // A phase the record names replaces what the job shows; a record that
+    // names none (the same "verwerken" arriving late) leaves a remark such
+    // as "not confirmed yet" in place.
+    if (auto phase = record.phaseText(texts); phase || !upload->stateText) upload->stateText = std::move(phase);
     publishUploads();
   } else if (record.status == "error") {
     upload->listener.reset();

@@ -296,6 +296,14 @@ TEST_P(ProcessingFailureTest, TheRecordStaysWithTheFailure) {
   ASSERT_TRUE(stored);
   EXPECT_EQ(*stored->at("status").stringValue(), c.recordStatus);
   ASSERT_TRUE(QTest::qWaitFor([&] { return listed(upload->id); }, 10000));
+  if (c.state == FileUpload::State::processing) {
+    // The record arriving again with no phase of its own (as its first
+    // snapshot can, late) leaves the remark in place.
+    local->database().commit(backend::WriteBatch().update(DocumentPath::fromSegments({"bestanden", upload->id}),
+                                                          {{"aangeraakt", DocumentValue(true)}}));
+    QTest::qWait(300);
+    EXPECT_EQ(upload->statusText(keyText), c.text);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
