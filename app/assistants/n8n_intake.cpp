@@ -177,6 +177,24 @@ QJsonObject N8nIntakeModel::call(const QJsonObject& request, std::stop_token sto
   return toQJsonObject(answer).value_or(QJsonObject());
 }
 
+void N8nIntakeModel::callInBackground(const QJsonObject& request, Answered answered) {
+  // The call runs on the worker; its answer, or the user's text of its
+  // failure, comes back to `answered` on this object's thread while it lives.
+  QPointer<N8nIntakeModel> self(this);
+  worker_->post([this, self, request, answered](std::stop_token stop) {
+    std::optional<QJsonObject> answer;
+    QString error;
+    try {
+      answer = call(request, stop);
+    } catch (const std::exception& e) {
+      error = QString::fromStdString(friendlyErrorMessage(e));
+    }
+    app::postQueued(this, [self, answer, error, answered] {
+      if (N8nIntakeModel* m = self.data()) (m->*answered)(answer, error);
+    });
+  });
+}
+
 void N8nIntakeModel::load() {
   if (services_.functions == nullptr) return;
   loading_ = true;
@@ -186,19 +204,7 @@ void N8nIntakeModel::load() {
                             {"action", "describe"},
                             {"locale", QString::fromStdString(tenant_)},
                             {"language", language}};
-  QPointer<N8nIntakeModel> self(this);
-  worker_->post([this, self, request](std::stop_token stop) {
-    std::optional<QJsonObject> answer;
-    QString error;
-    try {
-      answer = call(request, stop);
-    } catch (const std::exception& e) {
-      error = QString::fromStdString(friendlyErrorMessage(e));
-    }
-    app::postQueued(this, [self, answer, error] {
-      if (N8nIntakeModel* m = self.data()) m->described(answer, error);
-    });
-  });
+  callInBackground(request, &N8nIntakeModel::described);
 }
 
 void N8nIntakeModel::described(const std::optional<QJsonObject>& answer, const QString& error) {
@@ -280,19 +286,7 @@ void N8nIntakeModel::start() {
                             {"data", data},
                             {"locale", QString::fromStdString(tenant_)},
                             {"language", language}};
-  QPointer<N8nIntakeModel> self(this);
-  worker_->post([this, self, request](std::stop_token stop) {
-    std::optional<QJsonObject> answer;
-    QString error;
-    try {
-      answer = call(request, stop);
-    } catch (const std::exception& e) {
-      error = QString::fromStdString(friendlyErrorMessage(e));
-    }
-    app::postQueued(this, [self, answer, error] {
-      if (N8nIntakeModel* m = self.data()) m->startAnswered(answer, error);
-    });
-  });
+  callInBackground(request, &N8nIntakeModel::startAnswered);
 }
 
 void N8nIntakeModel::startAnswered(const std::optional<QJsonObject>& answer, const QString& error) {

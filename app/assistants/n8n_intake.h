@@ -132,6 +132,8 @@ class N8nIntakeModel final : public QObject {
   void described(const std::optional<QJsonObject>& answer, const QString& error);
   void startAnswered(const std::optional<QJsonObject>& answer, const QString& error);
   QJsonObject call(const QJsonObject& request, std::stop_token stop) const;
+  using Answered = void (N8nIntakeModel::*)(const std::optional<QJsonObject>&, const QString&);
+  void callInBackground(const QJsonObject& request, Answered answered);
 
   LibraryItem item_;
   std::string uid_;
