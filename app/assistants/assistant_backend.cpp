@@ -155,6 +155,7 @@ std::string friendlyErrorMessage(const std::exception& error) {
       case FunctionsErrorCode::deadlineExceeded:
       case FunctionsErrorCode::unavailable: return textOf(keys::kOffline);
       case FunctionsErrorCode::permissionDenied: return textOf(keys::kOwnership);
+      case FunctionsErrorCode::unimplemented: return textOf(keys::kNotServed);
       default: return textOf(keys::kGeneric);
     }
   }

@@ -13,6 +13,9 @@ namespace keys {
 inline constexpr std::string_view kGeneric = "ERRORS.GENERIC";
 inline constexpr std::string_view kOffline = "ERRORS.FRIENDLY.OFFLINE";
 inline constexpr std::string_view kOwnership = "ASSISTANTS.OWNERSHIP.ERROR";
+// A call this backend does not serve (a cloud project's function on the
+// embedded backend).
+inline constexpr std::string_view kNotServed = "ERRORS.NOT_SERVED";
 }  // namespace keys
 
 }  // namespace corvane::assistants

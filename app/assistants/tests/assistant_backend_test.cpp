@@ -97,7 +97,7 @@ TEST(FriendlyErrorMessage, MapsEachKindOfFailureToOneUserText) {
        text(keys::kGeneric)},
       {"nothing serves it",
        std::make_exception_ptr(FunctionsError(FunctionsErrorCode::unimplemented, "callable function is not available")),
-       text(keys::kGeneric)},
+       text(keys::kNotServed)},
       {"a key as the call's message",
        std::make_exception_ptr(FunctionsError(FunctionsErrorCode::internal, "COMMON.CANCEL")), text("COMMON.CANCEL")},
       {"a network failure",
@@ -114,8 +114,8 @@ TEST(FriendlyErrorMessage, MapsEachKindOfFailureToOneUserText) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(friendlyErrorMessage(c.error), c.expected);
   }
-  // The three fixed texts are real translations, not their keys.
-  for (auto key : {keys::kOffline, keys::kOwnership, keys::kGeneric}) EXPECT_NE(text(key), key);
+  // The fixed texts are real translations, not their keys.
+  for (auto key : {keys::kOffline, keys::kOwnership, keys::kGeneric, keys::kNotServed}) EXPECT_NE(text(key), key);
 }
 
 class AssistantBackendTest : public ::testing::Test {
@@ -183,13 +183,13 @@ TEST_F(AssistantBackendTest, AnErrorTextInTheAnswerIsThrownAndAnEmptyOneIsSucces
   }
 }
 
-TEST_F(AssistantBackendTest, ACallNothingServesFailsWithTheGenericText) {
+TEST_F(AssistantBackendTest, ACallNothingServesSaysSoInsteadOfTheGenericText) {
   const AssistantBackend client(*gateway_, "school-a");
   try {
     client.read("a-1");
     FAIL() << "no error";
   } catch (const std::exception& e) {
-    EXPECT_EQ(friendlyErrorMessage(e), foundation::L10n::localized(keys::kGeneric));
+    EXPECT_EQ(friendlyErrorMessage(e), foundation::L10n::localized(keys::kNotServed));
   }
 }
 

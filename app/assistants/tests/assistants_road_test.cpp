@@ -263,7 +263,7 @@ TEST_F(AssistantsRoadTest, ALibraryNothingServesShowsItsErrorAndKeepsTheList) {
   ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
   // Nothing serves the library's function on this backend: a clear error.
-  EXPECT_EQ(textOf("assistantLibraryError").toStdString(), foundation::L10n::localized("ERRORS.GENERIC"));
+  EXPECT_EQ(textOf("assistantLibraryError").toStdString(), foundation::L10n::localized("ERRORS.NOT_SERVED"));
   harness->settle(200);
   harness->screenshot("assistant-chat-library-unavailable");
 
@@ -461,7 +461,7 @@ TEST_F(AssistantsRoadTest, AnIntakeWhoseStartNothingServesKeepsTheAnswersAndSays
   ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled(); }, 5000));
   ASSERT_NO_FATAL_FAILURE(click(start));
   EXPECT_TRUE(QTest::qWaitFor([&] {
-    return textOf("n8nIntakeError").toStdString() == foundation::L10n::localized("ERRORS.GENERIC");
+    return textOf("n8nIntakeError").toStdString() == foundation::L10n::localized("ERRORS.NOT_SERVED");
   }, 10000));
   // The sheet stays with the answer as typed, ready for another try.
   EXPECT_NE(shown("n8nIntakeSheet"), nullptr);

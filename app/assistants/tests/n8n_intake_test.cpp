@@ -215,7 +215,7 @@ TEST_F(IntakeModelTest, AMalformedOrMissingDescriptionShowsItsErrorAndNeverStart
   auto unserved = makeModel();
   unserved->load();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !unserved->loading(); }, 10000));
-  EXPECT_EQ(unserved->error().toStdString(), foundation::L10n::localized("ERRORS.GENERIC"));
+  EXPECT_EQ(unserved->error().toStdString(), foundation::L10n::localized("ERRORS.NOT_SERVED"));
   EXPECT_FALSE(unserved->canStart());
 }
 
