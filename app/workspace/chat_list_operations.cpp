@@ -3,6 +3,7 @@
 #include "corvane/agent/runtime/local_document.h"
 #include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/backend/backend.h"
+#include "corvane/backend/write_batch.h"
 #include "corvane/foundation/flamelink_store.h"
 
 namespace corvane::workspace {
@@ -72,6 +73,12 @@ bool ChatListOperations::setArchived(const ChatSummary& chat, bool archived, std
 }
 
 std::vector<std::string> ChatListOperations::messageIds(const ChatSummary& chat, std::stop_token stop) {
+  std::vector<std::string> ids;
+  for (const auto& document : messages(chat, stop)) ids.push_back(document.id());
+  return ids;
+}
+
+std::vector<backend::DocumentSnapshot> ChatListOperations::messages(const ChatSummary& chat, std::stop_token stop) {
   FlamelinkStore records(*services_.backend, services_.uid, services_.tenant);
   backend::DocumentDatabase& chats = records.database(kChats);
   const backend::DocumentPath chatPath = backend::CollectionPath(std::string(kChats)).document(chat.id);
@@ -79,11 +86,7 @@ std::vector<std::string> ChatListOperations::messageIds(const ChatSummary& chat,
       records.query(kMessages)
           .whereEqualTo("chat", DocumentValue(backend::DocumentReference{chats.name(), chatPath.string()}))
           .whereEqualTo("_fl_meta_.createdBy", DocumentValue(services_.uid));
-  std::vector<std::string> ids;
-  for (const auto& document : records.database(kMessages).query(query, backend::Source::defaultSource, stop).documents) {
-    ids.push_back(document.id());
-  }
-  return ids;
+  return records.database(kMessages).query(query, backend::Source::defaultSource, stop).documents;
 }
 
 void ChatListOperations::keep(const ChatSummary& chat, std::stop_token stop) {
@@ -121,11 +124,7 @@ bool ChatListOperations::remove(const ChatSummary& chat, std::stop_token stop) {
     services_.runtime->store().deleteLocalChat(account, chat.id, services_.runtime->activeThreadIDs());
     return true;
   }
-  FlamelinkStore records(*services_.backend, services_.uid, services_.tenant);
-  for (const std::string& id : messageIds(chat, stop)) {
-    records.upsert(kMessages, id, RecordFields{{"id", id}}, FlamelinkStore::kStatusWithdrawn, stop);
-  }
-  records.upsert(kChats, chat.id, RecordFields{{"id", chat.id}}, FlamelinkStore::kStatusWithdrawn, stop);
+  withdraw(chat, stop);
   if (services_.runtime) {
     try {
       services_.runtime->store().deleteChatData({chat.id}, account, services_.runtime->activeThreadIDs());
@@ -134,6 +133,39 @@ bool ChatListOperations::remove(const ChatSummary& chat, std::stop_token stop) {
     }
   }
   return false;
+}
+
+void ChatListOperations::withdraw(const ChatSummary& chat, std::stop_token stop) {
+  FlamelinkStore records(*services_.backend, services_.uid, services_.tenant);
+  backend::DocumentDatabase& chats = records.database(kChats);
+  backend::DocumentDatabase& messageDatabase = records.database(kMessages);
+  // The chat and its messages change together: a failure leaves all of
+  // them listed. Only a chat of more messages than one commit takes goes
+  // in several, the messages first and the chat with the last of them.
+  const auto withdrawn = [](const std::string& id) {
+    return std::vector<std::pair<backend::FieldPath, DocumentValue>>{
+        {backend::FieldPath::fromSegments({"id"}), DocumentValue(id)},
+        {backend::FieldPath::fromSegments({"_fl_meta_", "status"}),
+         DocumentValue(std::string(FlamelinkStore::kStatusWithdrawn))},
+        {backend::FieldPath::fromSegments({"_fl_meta_", "lastModifiedDate"}), DocumentValue::serverTimestamp()},
+    };
+  };
+  const backend::DocumentPath chatPath = backend::CollectionPath(std::string(kChats)).document(chat.id);
+  const bool oneDatabase = &chats == &messageDatabase;
+  backend::WriteBatch batch;
+  for (const auto& message : messages(chat, stop)) {
+    if (batch.size() + 1 >= backend::WriteBatch::kMaxWrites) {
+      messageDatabase.commit(batch, stop);
+      batch = backend::WriteBatch();
+    }
+    batch.update(message.path, withdrawn(message.id()));
+  }
+  if (!oneDatabase) {
+    messageDatabase.commit(batch, stop);
+    batch = backend::WriteBatch();
+  }
+  batch.update(chatPath, withdrawn(chat.id));
+  chats.commit(batch, stop);
 }
 
 void ChatListOperations::deleteWorkflowState(const std::string& chatId, std::stop_token stop) {

@@ -6,6 +6,7 @@
 #include <stop_token>
 #include <string>
 
+#include "corvane/backend/document_snapshot.h"
 #include "workspace/chat_summary.h"
 #include "workspace/workspace_services.h"
 
@@ -17,8 +18,8 @@ namespace corvane::workspace {
 // the record stores pass to the caller unchanged.
 //
 // Deleting a cloud chat never removes a record: the chat and its messages
-// get the CMS status "review", which takes them out of every published
-// query (the backend relies on this).
+// get the CMS status "review" in one commit, which takes them out of every
+// published query (the backend relies on this); a failure changes none.
 class ChatListOperations {
  public:
   struct Services {
@@ -50,6 +51,9 @@ class ChatListOperations {
 
  private:
   std::vector<std::string> messageIds(const ChatSummary& chat, std::stop_token stop);
+  std::vector<backend::DocumentSnapshot> messages(const ChatSummary& chat, std::stop_token stop);
+  // Gives the cloud chat and its messages the status "review".
+  void withdraw(const ChatSummary& chat, std::stop_token stop);
 
   Services services_;
 };

@@ -5,6 +5,7 @@
 #include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/backend/backend.h"
 #include "corvane/backend/local_backend.h"
+#include "corvane/backend/write_batch.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/testing/temp_dir.h"
 #include "workspace/basic_runtime_access.h"
@@ -103,6 +104,37 @@ TEST_F(ChatListOperationsTest, DeletingACloudChatWithdrawsItAndItsMessagesWithou
   EXPECT_EQ(*chatRecord("c1").at("titel").stringValue(), "Oud");
   ops->deleteWorkflowState(chat.id);
   EXPECT_EQ(workflowCalls, std::vector<std::string>{R"({"chatIds":["c1"]})"});
+}
+
+TEST_F(ChatListOperationsTest, AFailedDeleteLeavesTheChatAndEveryMessageListed) {
+  // The chat's record went away under the list (another window); its
+  // messages are still there. The one commit fails, and nothing of the
+  // chat is withdrawn, nor is a stub record of the chat made.
+  makeCloudChat("c1", 3);
+  const ChatSummary chat = summary("c1");
+  records().database("chats").commit(backend::WriteBatch().remove(backend::DocumentPath("chats/c1")));
+  EXPECT_ANY_THROW(ops->remove(chat));
+  EXPECT_FALSE(records().database("chats").get(backend::DocumentPath("chats/c1")).exists());
+  const auto messages = records().database("chatberichten").query(backend::Query(backend::CollectionPath("chatberichten")));
+  ASSERT_EQ(messages.documents.size(), 3u);
+  for (const auto& doc : messages.documents) EXPECT_EQ(status(*doc.data), "publish");
+}
+
+TEST_F(ChatListOperationsTest, DeletingWithdrawsOnlyTheUsersOwnMessagesOfThatChat) {
+  makeCloudChat("c1", 2);
+  makeCloudChat("c2", 1);
+  auto& db = records().database("chats");
+  FlamelinkStore(*local, "u2", "school-a").create("chatberichten", "other-user",
+      {{"chat", DocumentValue(backend::DocumentReference{db.name(), "chats/c1"})}, {"prompt", "hoi"}});
+  ops->remove(summary("c1"));
+  const auto messageStatus = [&](const std::string& id) {
+    return status(*records().database("chatberichten").get(backend::DocumentPath("chatberichten/" + id)).data);
+  };
+  EXPECT_EQ(messageStatus("c1-m0"), "review");
+  EXPECT_EQ(messageStatus("c1-m1"), "review");
+  EXPECT_EQ(messageStatus("c2-m0"), "publish");
+  EXPECT_EQ(messageStatus("other-user"), "publish");
+  EXPECT_EQ(status(chatRecord("c2")), "publish");
 }
 
 TEST_F(ChatListOperationsTest, KeepingRemovesEveryExpiry) {
