@@ -26,7 +26,7 @@
 #include "shell/corvane_application.h"
 #include "shell/qml_registration.h"
 #include "shell/root_model.h"
-#include "testing/road_sign_in.h"
+#include "testing/road_app.h"
 #include "testing/road_support.h"
 #include "testing/view_harness.h"
 #include "ui/ui_thread_poster.h"
@@ -62,9 +62,7 @@ JSONValue assistantRecord() {
 class AssistantsRoadTest : public ::testing::Test {
  protected:
   AssistantsRoadTest() {
-    const auto home = temp.path();
-    testing::useTestHome(home);
-    std::filesystem::create_directories(work);
+    app.chooseWorkFolder(work);
     testing::addLocalModelRoutes(model);
     model.route("POST", "/api/chat", [](const corvane::testing::LoopbackRequest&,
                                         corvane::testing::LoopbackResponseWriter& out) {
@@ -73,22 +71,9 @@ class AssistantsRoadTest : public ::testing::Test {
       out.writeChunk(testing::kModelDoneLine);
       out.finishChunked();
     });
-    const auto settingsFile = home / "config" / "settings.json";
-    foundation::SettingsStore(settingsFile).set("ollama.url", JSONValue(model.baseUrl()));
-    CorvaneApplication::Options options;
-    options.settingsFile = settingsFile;
-    options.useSystemServices = false;
-    app = std::make_unique<CorvaneApplication>(options);
-    app->runtime().chooseDefaultWorkFolder(work.string());
   }
 
-  ~AssistantsRoadTest() override {
-    harness.reset();
-    app.reset();
-    for (const QString& fault : testing::ViewFaultWatch::seen()) ADD_FAILURE() << "view fault: " << fault.toStdString();
-  }
-
-  backend::LocalBackend& local() { return dynamic_cast<backend::LocalBackend&>(app->backend()->backend()); }
+  backend::LocalBackend& local() { return app.local(); }
 
   // Serves "manageAssistant" with the library's one assistant.
   void serveLibrary() {
@@ -113,8 +98,7 @@ class AssistantsRoadTest : public ::testing::Test {
     local().localFunctions().registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
       return JSONValue::object({{"assistantsAllowed", true}});
     });
-    testing::createRoadAccount(*app);
-    ASSERT_NO_FATAL_FAILURE(testing::signInThroughTheWindow(*app, harness, workspace, {1280, 860}));
+    ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1280, 860}));
   }
 
   // The item of that name on the window, once it is shown.
@@ -176,9 +160,9 @@ class AssistantsRoadTest : public ::testing::Test {
   corvane::testing::TempDir temp;
   std::filesystem::path work = temp.path() / "work";
   corvane::testing::LoopbackServer model;
-  std::unique_ptr<CorvaneApplication> app;
-  std::unique_ptr<testing::ViewHarness> harness;
-  workspace::WorkspaceModel* workspace = nullptr;
+  testing::RoadApp app{temp.path(), model.baseUrl()};
+  std::unique_ptr<testing::ViewHarness>& harness = app.harness;
+  workspace::WorkspaceModel*& workspace = app.workspace;
   std::mutex mutex;
   std::vector<std::string> actions;
 };

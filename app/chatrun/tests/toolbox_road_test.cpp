@@ -26,7 +26,7 @@
 #include "shell/corvane_application.h"
 #include "shell/qml_registration.h"
 #include "shell/root_model.h"
-#include "testing/road_sign_in.h"
+#include "testing/road_app.h"
 #include "testing/road_support.h"
 #include "testing/view_harness.h"
 #include "ui/ui_thread_poster.h"
@@ -152,33 +152,14 @@ class FakeRemoteServer {
 
 class ToolboxRoadTest : public ::testing::Test {
  protected:
-  ToolboxRoadTest() {
-    testing::useTestHome(temp.path());
-    std::filesystem::create_directories(work);
-    const auto settingsFile = temp.path() / "config" / "settings.json";
-    foundation::SettingsStore(settingsFile).set("ollama.url", JSONValue(model.server.baseUrl()));
-    CorvaneApplication::Options options;
-    options.settingsFile = settingsFile;
-    options.useSystemServices = false;
-    app = std::make_unique<CorvaneApplication>(options);
-    app->runtime().chooseDefaultWorkFolder(work.string());
-  }
+  ToolboxRoadTest() { app.chooseWorkFolder(work); }
 
-  ~ToolboxRoadTest() override {
-    harness.reset();
-    app.reset();
-    for (const QString& fault : testing::ViewFaultWatch::seen())
-      ADD_FAILURE() << "view fault: " << fault.toStdString();
-  }
-
-  backend::LocalBackend& local() { return dynamic_cast<backend::LocalBackend&>(app->backend()->backend()); }
+  backend::LocalBackend& local() { return app.local(); }
 
   // Makes the local account; `before` then shapes its records (uid given)
   // before the window signs it in.
   void signIn(const std::function<void(const std::string&)>& before = {}) {
-    uid = testing::createRoadAccount(*app);
-    if (before) before(uid);
-    ASSERT_NO_FATAL_FAILURE(testing::signInThroughTheWindow(*app, harness, workspace));
+    ASSERT_NO_FATAL_FAILURE(uid = app.signIn(before));
   }
 
   // The settings model of the signed-in user, as the application keeps it.
@@ -207,17 +188,7 @@ class ToolboxRoadTest : public ::testing::Test {
   }
 
   void send(const QString& prompt, const char* composer = "startComposer") {
-    QObject* start = harness->find(composer);
-    ASSERT_NE(start, nullptr) << composer;
-    auto* input = start->findChild<QQuickItem*>("composerInput");
-    ASSERT_NE(input, nullptr);
-    input->setProperty("text", prompt);
-    harness->settle(50);
-    auto* button = start->findChild<QQuickItem*>("sendButton");
-    ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(button->isVisible());
-    const QPointF center = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
-    QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
+    ASSERT_NO_FATAL_FAILURE(app.send(prompt, composer));
   }
 
   // Sends and waits for the run to end; `requests` agent requests before.
@@ -252,12 +223,7 @@ class ToolboxRoadTest : public ::testing::Test {
     }, 10000);
     return found;
   }
-  void clickItem(QQuickItem* item) {
-    ASSERT_NE(item, nullptr);
-    ASSERT_TRUE(item->isVisible());
-    const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
-  }
+  void clickItem(QQuickItem* item) { ASSERT_NO_FATAL_FAILURE(app.click(item)); }
   bool runOver() {
     auto* chat = app->chatScreens()->openChat();
     return chat != nullptr && !chat->running() && !coordinator().isRunning(chat->chatId());
@@ -268,9 +234,9 @@ class ToolboxRoadTest : public ::testing::Test {
   corvane::testing::TempDir temp;
   std::filesystem::path work = temp.path() / "work";
   ScriptedModel model;
-  std::unique_ptr<CorvaneApplication> app;
-  std::unique_ptr<testing::ViewHarness> harness;
-  workspace::WorkspaceModel* workspace = nullptr;
+  testing::RoadApp app{temp.path(), model.server.baseUrl()};
+  std::unique_ptr<testing::ViewHarness>& harness = app.harness;
+  workspace::WorkspaceModel*& workspace = app.workspace;
   std::string uid;
 };
 

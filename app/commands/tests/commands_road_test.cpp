@@ -25,7 +25,7 @@
 #include "shell/corvane_application.h"
 #include "shell/qml_registration.h"
 #include "shell/root_model.h"
-#include "testing/road_sign_in.h"
+#include "testing/road_app.h"
 #include "testing/road_support.h"
 #include "testing/view_harness.h"
 #include "ui/ui_thread_poster.h"
@@ -108,56 +108,13 @@ class ScriptedModel {
 
 class CommandsRoadTest : public ::testing::Test {
  protected:
-  CommandsRoadTest() {
-    testing::useTestHome(temp.path());
-    std::filesystem::create_directories(work);
-    const auto settingsFile = temp.path() / "config" / "settings.json";
-    foundation::SettingsStore(settingsFile).set("ollama.url", JSONValue(model.server.baseUrl()));
-    CorvaneApplication::Options options;
-    options.settingsFile = settingsFile;
-    options.useSystemServices = false;
-    app = std::make_unique<CorvaneApplication>(options);
-    app->runtime().chooseDefaultWorkFolder(work.string());
-  }
+  CommandsRoadTest() { app.chooseWorkFolder(work); }
 
-  ~CommandsRoadTest() override {
-    harness.reset();
-    app.reset();
-    for (const QString& fault : testing::ViewFaultWatch::seen())
-      ADD_FAILURE() << "view fault: " << fault.toStdString();
-  }
-
-  void signIn() {
-    testing::createRoadAccount(*app);
-    ASSERT_NO_FATAL_FAILURE(testing::signInThroughTheWindow(*app, harness, workspace));
-  }
-
-  void send(const QString& prompt) {
-    QObject* start = harness->find("startComposer");
-    ASSERT_NE(start, nullptr);
-    auto* input = start->findChild<QQuickItem*>("composerInput");
-    ASSERT_NE(input, nullptr);
-    input->setProperty("text", prompt);
-    harness->settle(50);
-    clickItem(start->findChild<QQuickItem*>("sendButton"));
-  }
-
-  QQuickItem* shown(const QString& name) const {
-    return testing::findItemBelow(harness->window()->contentItem(),
-                                  [&](QQuickItem* i) { return i->objectName() == name && i->isVisible(); });
-  }
-  QQuickItem* waitShown(const QString& name) {
-    QQuickItem* found = nullptr;
-    (void)QTest::qWaitFor([&] { return (found = shown(name)) != nullptr; }, 20000);
-    return found;
-  }
-
-  void clickItem(QQuickItem* item) {
-    ASSERT_NE(item, nullptr);
-    ASSERT_TRUE(item->isVisible());
-    const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
-  }
+  void signIn() { ASSERT_NO_FATAL_FAILURE((void)app.signIn()); }
+  void send(const QString& prompt) { ASSERT_NO_FATAL_FAILURE(app.send(prompt)); }
+  QQuickItem* shown(const QString& name) const { return app.shown(name); }
+  QQuickItem* waitShown(const QString& name) { return app.waitShown(name); }
+  void clickItem(QQuickItem* item) { ASSERT_NO_FATAL_FAILURE(app.click(item)); }
 
   chatrun::ChatRunCoordinator& coordinator() { return app->chatScreens()->coordinator(); }
   std::string chatId() { return app->chatScreens()->openChat()->chatId(); }
@@ -175,9 +132,8 @@ class CommandsRoadTest : public ::testing::Test {
   corvane::testing::TempDir temp;
   std::filesystem::path work = temp.path() / "work";
   ScriptedModel model;
-  std::unique_ptr<CorvaneApplication> app;
-  std::unique_ptr<testing::ViewHarness> harness;
-  workspace::WorkspaceModel* workspace = nullptr;
+  testing::RoadApp app{temp.path(), model.server.baseUrl()};
+  std::unique_ptr<testing::ViewHarness>& harness = app.harness;
 };
 
 JSONValue runCommand(const std::string& command) {

@@ -29,6 +29,7 @@
 #include "shell/corvane_application.h"
 #include "shell/qml_registration.h"
 #include "shell/root_model.h"
+#include "testing/road_app.h"
 #include "testing/road_support.h"
 #include "testing/view_harness.h"
 #include "ui/ui_thread_poster.h"
@@ -69,17 +70,8 @@ class RecordingOpener final : public rendering::UrlOpener {
 class FilesRoadTest : public ::testing::Test {
  protected:
   FilesRoadTest() {
-    const auto home = temp.path();
-    testing::useTestHome(home);
     testing::addLocalModelRoutes(models);
-    const auto settingsFile = home / "config" / "settings.json";
-    foundation::SettingsStore(settingsFile).set("ollama.url", JSONValue(models.baseUrl()));
-    CorvaneApplication::Options options;
-    options.settingsFile = settingsFile;
-    options.useSystemServices = false;
-    app = std::make_unique<CorvaneApplication>(options);
-    fs::create_directories(temp.path() / "work");
-    app->runtime().chooseDefaultWorkFolder((temp.path() / "work").string());
+    app.chooseWorkFolder(temp.path() / "work");
   }
 
   ~FilesRoadTest() override {
@@ -88,34 +80,22 @@ class FilesRoadTest : public ::testing::Test {
       released = true;
     }
     changed.notify_all();
-    harness.reset();
-    app.reset();
-    for (const QString& fault : ViewFaultWatch::seen()) ADD_FAILURE() << "view fault: " << fault.toStdString();
   }
 
-  backend::LocalBackend& local() { return *dynamic_cast<backend::LocalBackend*>(&app->backend()->backend()); }
+  backend::LocalBackend& local() { return app.local(); }
 
   void signIn() {
-    foundation::LocalSignIn signIn(local());
-    signIn.seed();
-    signIn.createAccount("Anna de Vries", "anna@example.org", "geheim123");
-    local().auth().signOut();
     // The tenant allows uploads (the backend's closed-mode check).
-    local().localFunctions().registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
-      return JSONValue::object({{"geslotenModus", false},
-                                {"transcriptionAllowed", true},
-                                {"fileUploadAllowed", true},
-                                {"assistantsAllowed", true},
-                                {"supportAllowed", false}});
-    });
-    harness = std::make_unique<testing::ViewHarness>();
-    registerQmlModules(harness->engine());
-    ASSERT_NE(harness->load(QUrl("qrc:/Corvane/Shell/Main.qml"),
-                            {{"app", QVariant::fromValue(static_cast<QObject*>(app.get()))}}, {1280, 860}),
-              nullptr)
-        << harness->errors().join("\n").toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->root().phase() != RootModel::Phase::launching; }, 10000));
-    app->sessionHost()->sessionModel()->signIn("anna@example.org", "geheim123", "lokaal");
+    const auto allowUploads = [this](const std::string&) {
+      local().localFunctions().registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
+        return JSONValue::object({{"geslotenModus", false},
+                                  {"transcriptionAllowed", true},
+                                  {"fileUploadAllowed", true},
+                                  {"assistantsAllowed", true},
+                                  {"supportAllowed", false}});
+      });
+    };
+    ASSERT_NO_FATAL_FAILURE((void)app.signIn(allowUploads, {1280, 860}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return files::FilesHub::shared().files() != nullptr; }, 20000));
     files::FilesModel* made = files::FilesHub::shared().files();
     if (made == nullptr) FAIL() << "no files model";
@@ -198,14 +178,15 @@ class FilesRoadTest : public ::testing::Test {
   UiThreadPoster poster;
   corvane::testing::TempDir temp;
   corvane::testing::LoopbackServer models;
-  std::unique_ptr<CorvaneApplication> app;
-  std::unique_ptr<testing::ViewHarness> harness;
-  files::FilesModel* files = nullptr;
+  // What the application's handlers and opener reach outlives it.
   RecordingOpener opener;
-  std::string uid;
   std::mutex mutex;
   std::condition_variable_any changed;
   bool released = false;
+  testing::RoadApp app{temp.path(), models.baseUrl()};
+  std::unique_ptr<testing::ViewHarness>& harness = app.harness;
+  files::FilesModel* files = nullptr;
+  std::string uid;
 };
 
 TEST_F(FilesRoadTest, TheFilesScreenManagesTheUsersCloudFiles) {

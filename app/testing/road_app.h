@@ -1,0 +1,117 @@
+#pragma once
+
+// The real application a road test drives, from a private home to the
+// signed-in window, and the few things every road test does with it: send a
+// prompt from a composer, wait for an item to show, click it. Header-only
+// for the same reason as road_sign_in.h.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QPointF>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSize>
+#include <QString>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "corvane/core/json_value.h"
+#include "corvane/foundation/settings_store.h"
+#include "testing/road_sign_in.h"
+#include "testing/road_support.h"
+#include "testing/view_harness.h"
+
+namespace corvane::app::testing {
+
+// Declare it after the test's ViewFaultWatch, temporary folder and servers,
+// so that it goes first: the window, then the application, and then every
+// fault of our own views seen meanwhile fails the test.
+class RoadApp {
+ public:
+  using Adjust = std::function<void(CorvaneApplication::Options&)>;
+
+  // A home of its own below `home`, whose settings point the local model
+  // server at `modelServer`; no system services. `adjust` may set further
+  // options before the application is made.
+  RoadApp(const std::filesystem::path& home, const std::string& modelServer, const Adjust& adjust = {}) {
+    useTestHome(home);
+    const auto settingsFile = home / "config" / "settings.json";
+    foundation::SettingsStore(settingsFile).set("ollama.url", core::JSONValue(modelServer));
+    CorvaneApplication::Options options;
+    options.settingsFile = settingsFile;
+    options.useSystemServices = false;
+    if (adjust) adjust(options);
+    app_ = std::make_unique<CorvaneApplication>(options);
+  }
+
+  ~RoadApp() {
+    harness.reset();  // the views let go of the models first
+    app_.reset();
+    for (const QString& fault : ViewFaultWatch::seen()) ADD_FAILURE() << "view fault: " << fault.toStdString();
+  }
+
+  RoadApp(const RoadApp&) = delete;
+  RoadApp& operator=(const RoadApp&) = delete;
+
+  CorvaneApplication* operator->() const { return app_.get(); }
+  CorvaneApplication& operator*() const { return *app_; }
+  CorvaneApplication* get() const { return app_.get(); }
+  backend::LocalBackend& local() const { return localBackendOf(*app_); }
+
+  // Makes `folder` and the default work folder of new chats.
+  void chooseWorkFolder(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    app_->runtime().chooseDefaultWorkFolder(folder.string());
+  }
+
+  // Makes the road account; `before` then shapes its records (its uid
+  // given) before the window signs it in. Returns the uid.
+  std::string signIn(const std::function<void(const std::string&)>& before = {}, QSize size = {1280, 900}) {
+    std::string uid = createRoadAccount(*app_);
+    if (before) before(uid);
+    signInThroughTheWindow(*app_, harness, workspace, size);
+    return uid;
+  }
+
+  // Types `prompt` into the composer of that name and presses its send button.
+  void send(const QString& prompt, const char* composer = "startComposer") {
+    QObject* found = harness->find(composer);
+    ASSERT_NE(found, nullptr) << composer;
+    auto* input = found->findChild<QQuickItem*>("composerInput");
+    ASSERT_NE(input, nullptr);
+    input->setProperty("text", prompt);
+    harness->settle(50);
+    ASSERT_NO_FATAL_FAILURE(click(found->findChild<QQuickItem*>("sendButton")));
+  }
+
+  // The visible item of that name on the window, or null.
+  QQuickItem* shown(const QString& name) const {
+    return findItemBelow(harness->window()->contentItem(),
+                         [&](QQuickItem* i) { return i->objectName() == name && i->isVisible(); });
+  }
+  // The same once it shows, waiting up to `timeout` ms.
+  QQuickItem* waitShown(const QString& name, int timeout = 20000) const {
+    QQuickItem* found = nullptr;
+    (void)QTest::qWaitFor([&] { return (found = shown(name)) != nullptr; }, timeout);
+    return found;
+  }
+
+  // Clicks the middle of a visible item.
+  void click(QQuickItem* item) const {
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isVisible()) << item->objectName().toStdString();
+    const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
+  }
+
+  std::unique_ptr<ViewHarness> harness;
+  workspace::WorkspaceModel* workspace = nullptr;
+
+ private:
+  std::unique_ptr<CorvaneApplication> app_;
+};
+
+}  // namespace corvane::app::testing
