@@ -1075,6 +1075,58 @@ TEST_P(BackendBehaviourTest, BytesDownloadUpToAMaximumSize) {
   EXPECT_EQ(backendErrorOf([&] { storage.remove("f/x.bin"); }), BackendErrorCode::notFound);
 }
 
+TEST_P(BackendBehaviourTest, BytesUploadReportsProgressPerChunk) {
+  auto& storage = backend().storage();
+  // Past both stores' chunk sizes (64 KiB locally, 256 KiB in a remote
+  // session) and the test's resumable threshold.
+  core::Bytes bytes(600'000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 1000);
+  std::vector<std::int64_t> seen;
+  storage.putBytes("f/big.bin", bytes, UploadOptions{"application/x-test", {}},
+                   [&](std::int64_t done, std::optional<std::int64_t> total) {
+                     seen.push_back(done);
+                     EXPECT_EQ(total, 600'000);
+                   });
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), 600'000);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  // Figures between the ends: progress came while the bytes went, not once.
+  const auto between = std::count_if(seen.begin(), seen.end(), [](std::int64_t d) { return d > 0 && d < 600'000; });
+  EXPECT_GE(between, 2);
+  EXPECT_EQ(storage.getBytes("f/big.bin", 600'000), bytes);
+  EXPECT_EQ(storage.metadata("f/big.bin").contentType, "application/x-test");
+}
+
+TEST_P(BackendBehaviourTest, BytesUploadCancelledMidwayKeepsTheEarlierObject) {
+  auto& storage = backend().storage();
+  const core::Bytes earlier = core::toBytes("the earlier content");
+  storage.putBytes("f/kept.bin", earlier);
+  const core::Bytes bytes(600'000, 0x5a);
+  std::stop_source stop;
+  std::int64_t last = 0;
+  const auto cancelAfterTheFirstChunk = [&](std::int64_t done, std::optional<std::int64_t>) {
+    last = done;
+    if (done > 0) stop.request_stop();
+  };
+  for (const char* path : {"f/kept.bin", "f/new.bin"}) {
+    stop = std::stop_source();
+    EXPECT_EQ(backendErrorOf([&] {
+                storage.putBytes(path, bytes, UploadOptions{}, cancelAfterTheFirstChunk, stop.get_token());
+              }),
+              BackendErrorCode::cancelled)
+        << path;
+    EXPECT_LT(last, 600'000) << path;
+  }
+  EXPECT_EQ(storage.getBytes("f/kept.bin", 1000), earlier);
+  EXPECT_EQ(backendErrorOf([&] { storage.metadata("f/new.bin"); }), BackendErrorCode::notFound);
+  // Cancelled before it starts: nothing is sent or written.
+  std::stop_source before;
+  before.request_stop();
+  EXPECT_EQ(backendErrorOf([&] { storage.putBytes("f/small.bin", earlier, UploadOptions{}, {}, before.get_token()); }),
+            BackendErrorCode::cancelled);
+  EXPECT_EQ(backendErrorOf([&] { storage.metadata("f/small.bin"); }), BackendErrorCode::notFound);
+}
+
 TEST_P(BackendBehaviourTest, MissingObjectIsNotFound) {
   EXPECT_EQ(backendErrorOf([&] { backend().storage().metadata("nothing/here"); }), BackendErrorCode::notFound);
   EXPECT_EQ(backendErrorOf([&] { backend().storage().downloadToFile("nothing/here", folder() / "x"); }),

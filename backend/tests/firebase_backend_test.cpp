@@ -581,6 +581,49 @@ TEST(FirebaseWireTest, ResumableChunkSizeMustBeAWholeNumberOf256KiB) {
   EXPECT_NO_THROW(firebase::makeFirebaseBackend(fake.config(), backendConfig, options));
 }
 
+TEST(FirebaseWireTest, LargeBytesGoThroughAResumableSessionInWholeChunks) {
+  TempFolder folder;
+  FirebaseHarness harness(folder.path());
+  auto& fake = harness.fake();
+  const std::string text(600'000, 'q');
+  const std::size_t before = fake.server().requests().size();
+  harness.backend().storage().putBytes("f/big.bin", core::byteView(text), UploadOptions{"text/plain", {{"k", "v"}}},
+                                       [](std::int64_t, std::optional<std::int64_t>) {});
+  std::vector<std::pair<std::string, std::string>> uploads;
+  const auto requests = fake.server().requests();
+  for (std::size_t i = before; i < requests.size(); ++i) {
+    const auto& r = requests[i];
+    if (r.header("X-Goog-Upload-Protocol") == "resumable")
+      uploads.emplace_back(r.header("X-Goog-Upload-Command").value_or(""), r.header("X-Goog-Upload-Offset").value_or(""));
+  }
+  // Two whole 256 KiB chunks and the rest with the finalize.
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"start", ""}, {"upload", "0"}, {"upload", "262144"}, {"upload, finalize", "524288"}};
+  EXPECT_EQ(uploads, expected);
+  const auto meta = harness.backend().storage().metadata("f/big.bin");
+  EXPECT_EQ(meta.size, 600'000);
+  EXPECT_EQ(meta.contentType, "text/plain");
+  EXPECT_EQ(meta.customMetadata, (std::map<std::string, std::string>{{"k", "v"}}));
+  EXPECT_EQ(fake.openUploads(), 0u);
+
+  // A cancel between chunks closes the session on the server.
+  std::stop_source stop;
+  EXPECT_EQ(codeOf([&] {
+              harness.backend().storage().putBytes("f/other.bin", core::byteView(text), UploadOptions{},
+                                                   [&](std::int64_t done, std::optional<std::int64_t>) {
+                                                     if (done > 0) stop.request_stop();
+                                                   },
+                                                   stop.get_token());
+            }),
+            BackendErrorCode::cancelled);
+  EXPECT_EQ(fake.openUploads(), 0u);
+  // Small bytes stay one multipart request.
+  const std::size_t beforeSmall = fake.server().requests().size();
+  harness.backend().storage().putBytes("f/small.bin", core::byteView("small"));
+  ASSERT_EQ(fake.server().requests().size(), beforeSmall + 1);
+  EXPECT_EQ(fake.server().requests().back().header("X-Goog-Upload-Protocol"), "multipart");
+}
+
 TEST(FirebaseWireTest, CallablesGoToTheConfiguredRegion) {
   TempFolder folder;
   FakeFirebase fake;

@@ -914,10 +914,17 @@ void FakeFirebase::handleStorage(const LoopbackRequest& request, LoopbackRespons
     const auto protocol = request.header("X-Goog-Upload-Protocol").value_or("");
     if (protocol == "resumable") {
       if (request.header("X-Goog-Upload-Command") != "start") return sendError(out, 400, "INVALID_ARGUMENT", "no start");
+      if (!request.header("Content-Type").value_or("").starts_with("application/json"))
+        return sendError(out, 400, "INVALID_ARGUMENT", "the start request carries the metadata as JSON");
+      const auto declared = request.header("X-Goog-Upload-Header-Content-Length").value_or("");
+      if (declared.empty() || declared.find_first_not_of("0123456789") != std::string::npos)
+        return sendError(out, 400, "INVALID_ARGUMENT", "no X-Goog-Upload-Header-Content-Length");
       const auto meta = JSONValue::parse(request.body);
+      if (meta.string("name") != *name) return sendError(out, 400, "INVALID_ARGUMENT", "metadata names another object");
       const std::string id = "s" + std::to_string(++counter_);
       uploads_[id] = UploadSession{*name, request.header("X-Goog-Upload-Header-Content-Type").value_or(""),
-                                   meta.member("metadata") ? *meta.member("metadata") : JSONValue(), ""};
+                                   meta.member("metadata") ? *meta.member("metadata") : JSONValue(), "",
+                                   static_cast<std::size_t>(std::stoull(declared))};
       out.sendResponse(200, {{"X-Goog-Upload-URL", server_.url("/upload/" + id)}, {"X-Goog-Upload-Status", "active"}});
       return;
     }
@@ -971,6 +978,11 @@ void FakeFirebase::handleStorage(const LoopbackRequest& request, LoopbackRespons
   }
 }
 
+std::size_t FakeFirebase::openUploads() const {
+  std::lock_guard lock(mutex_);
+  return uploads_.size();
+}
+
 void FakeFirebase::handleUpload(const LoopbackRequest& request, LoopbackResponseWriter& out) {
   std::lock_guard lock(mutex_);
   const std::string id = request.path.substr(8);
@@ -982,9 +994,20 @@ void FakeFirebase::handleUpload(const LoopbackRequest& request, LoopbackResponse
     out.sendResponse(200);
     return;
   }
+  if (request.header("X-Goog-Upload-Protocol") != "resumable")
+    return sendError(out, 400, "INVALID_ARGUMENT", "not a resumable upload request");
+  if (command != "upload" && command != "upload, finalize")
+    return sendError(out, 400, "INVALID_ARGUMENT", "unknown upload command");
   if (request.header("X-Goog-Upload-Offset") != std::to_string(it->second.bytes.size()))
     return sendError(out, 400, "INVALID_ARGUMENT", "wrong offset");
+  // The service takes every chunk but the last in whole 256 KiB units.
+  constexpr std::size_t kUnit = 256u << 10;
+  if (command == "upload" && (request.body.empty() || request.body.size() % kUnit != 0))
+    return sendError(out, 400, "INVALID_ARGUMENT", "a chunk before the last is not a multiple of 256 KiB");
   it->second.bytes += request.body;
+  if (it->second.bytes.size() > it->second.declaredLength ||
+      (command == "upload, finalize" && it->second.bytes.size() != it->second.declaredLength))
+    return sendError(out, 400, "INVALID_ARGUMENT", "the upload's length differs from the length declared at its start");
   if (command == "upload, finalize") {
     StoredObject object{it->second.bytes, it->second.contentType, it->second.metadata, nextTime()};
     const std::string name = it->second.name;

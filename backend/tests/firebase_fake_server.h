@@ -49,6 +49,8 @@ class FakeFirebase {
   std::string customToken(const std::string& uid, const core::JSONValue& claims) const;
   // Marks the e-mail account of `email` verified, as following the link does.
   void verifyEmail(const std::string& email);
+  // Resumable upload sessions started and neither finalized nor cancelled.
+  std::size_t openUploads() const;
 
   static constexpr const char* kProject = "demo-project";
   static constexpr const char* kBucket = "demo-project.appspot.com";
@@ -72,6 +74,8 @@ class FakeFirebase {
     std::string contentType;
     core::JSONValue metadata;
     std::string bytes;
+    // X-Goog-Upload-Header-Content-Length of the start request.
+    std::size_t declaredLength = 0;
   };
   struct Account {
     std::string uid;

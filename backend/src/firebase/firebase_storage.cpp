@@ -1,5 +1,6 @@
 #include "firebase/firebase_storage.h"
 
+#include <cstring>
 #include <fstream>
 #include <system_error>
 
@@ -126,7 +127,30 @@ ObjectMetadata FirebaseStorage::multipart(const std::string& objectPath, std::st
 
 ObjectMetadata FirebaseStorage::putBytes(const std::string& objectPath, core::ByteView bytes,
                                          const UploadOptions& options, std::stop_token stop) {
-  return multipart(objectPath, core::charView(bytes), options, stop);
+  return putBytes(objectPath, bytes, options, {}, stop);
+}
+
+ObjectMetadata FirebaseStorage::putBytes(const std::string& objectPath, core::ByteView bytes,
+                                         const UploadOptions& options, const TransferProgress& progress,
+                                         std::stop_token stop) {
+  validateObjectPath(objectPath);
+  const auto size = static_cast<std::int64_t>(bytes.size());
+  if (bytes.size() > resumableThreshold_) {
+    std::size_t offset = 0;
+    return resumable(
+        objectPath, bytes.size(),
+        [&](char* buffer, std::size_t length) {
+          std::memcpy(buffer, bytes.data() + offset, length);
+          offset += length;
+          return true;
+        },
+        "the bytes of " + objectPath, options, progress, stop);
+  }
+  if (stop.stop_requested()) throw BackendError(BackendErrorCode::cancelled, "Uploading " + objectPath + ": cancelled");
+  if (progress) progress(0, size);
+  auto meta = multipart(objectPath, core::charView(bytes), options, stop);
+  if (progress) progress(size, size);
+  return meta;
 }
 
 ObjectMetadata FirebaseStorage::putFile(const std::string& objectPath, const std::filesystem::path& file,
@@ -136,8 +160,14 @@ ObjectMetadata FirebaseStorage::putFile(const std::string& objectPath, const std
   std::error_code ec;
   const auto size = std::filesystem::file_size(file, ec);
   if (ec) throw BackendError(BackendErrorCode::notFound, "Cannot read " + file.string());
-  if (size > resumableThreshold_) return resumable(objectPath, file, size, options, progress, stop);
   std::ifstream in(file, std::ios::binary);
+  if (size > resumableThreshold_) {
+    if (!in) throw BackendError(BackendErrorCode::notFound, "Cannot read " + file.string());
+    return resumable(
+        objectPath, size,
+        [&](char* buffer, std::size_t length) { return static_cast<bool>(in.read(buffer, static_cast<std::streamsize>(length))); },
+        "the file " + file.string(), options, progress, stop);
+  }
   std::string bytes(size, '\0');
   if (!in.read(bytes.data(), static_cast<std::streamsize>(size)))
     throw BackendError(BackendErrorCode::notFound, "Cannot read " + file.string());
@@ -147,8 +177,8 @@ ObjectMetadata FirebaseStorage::putFile(const std::string& objectPath, const std
   return meta;
 }
 
-ObjectMetadata FirebaseStorage::resumable(const std::string& objectPath, const std::filesystem::path& file,
-                                          std::uint64_t size, const UploadOptions& options,
+ObjectMetadata FirebaseStorage::resumable(const std::string& objectPath, std::uint64_t size, const ReadChunk& read,
+                                          const std::string& source, const UploadOptions& options,
                                           const TransferProgress& progress, std::stop_token stop) {
   const auto contentType = contentTypeOf(options);
   checkHeaderValue(contentType);
@@ -177,8 +207,6 @@ ObjectMetadata FirebaseStorage::resumable(const std::string& objectPath, const s
     }
   };
 
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw BackendError(BackendErrorCode::notFound, "Cannot read " + file.string());
   std::uint64_t offset = 0;
   if (progress) progress(0, static_cast<std::int64_t>(size));
   std::string chunk;
@@ -189,9 +217,9 @@ ObjectMetadata FirebaseStorage::resumable(const std::string& objectPath, const s
     }
     const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(chunkSize_, size - offset));
     chunk.resize(length);
-    if (length > 0 && !in.read(chunk.data(), static_cast<std::streamsize>(length))) {
+    if (length > 0 && !read(chunk.data(), length)) {
       cancelSession();
-      throw BackendError(BackendErrorCode::internal, "The file " + file.string() + " changed while uploading");
+      throw BackendError(BackendErrorCode::internal, "Cannot read " + source + " while uploading it");
     }
     const bool last = offset + length >= size;
     auto upload = request("POST", *uploadUrl, stop);

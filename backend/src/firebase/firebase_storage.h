@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "corvane/backend/backend.h"
@@ -26,7 +27,10 @@ class FirebaseStorage final : public ObjectStorage {
                           const UploadOptions& options = {}, std::stop_token stop = {}) override;
   ObjectMetadata downloadToFile(const std::string& objectPath, const std::filesystem::path& file,
                                 const TransferProgress& progress = {}, std::stop_token stop = {}) override;
-  using ObjectStorage::putBytes;
+  // Above the resumable threshold through a resumable session in chunks,
+  // with progress after each.
+  ObjectMetadata putBytes(const std::string& objectPath, core::ByteView bytes, const UploadOptions& options,
+                          const TransferProgress& progress, std::stop_token stop = {}) override;
   std::string downloadUrl(const std::string& objectPath, std::stop_token stop) override;
   ListResult list(const std::string& folder, const ListOptions& options, std::stop_token stop) override;
   ObjectMetadata metadata(const std::string& objectPath, std::stop_token stop = {}) override;
@@ -38,8 +42,12 @@ class FirebaseStorage final : public ObjectStorage {
   core::HttpRequest request(std::string method, std::string url, std::stop_token stop);
   ObjectMetadata multipart(const std::string& objectPath, std::string_view bytes,
                            const UploadOptions& options, std::stop_token stop);
-  ObjectMetadata resumable(const std::string& objectPath, const std::filesystem::path& file,
-                           std::uint64_t size, const UploadOptions& options,
+  // Fills the buffer with the next `length` bytes of the upload; false when
+  // the source cannot give them.
+  using ReadChunk = std::function<bool(char* buffer, std::size_t length)>;
+  // `source` names what is read, for errors.
+  ObjectMetadata resumable(const std::string& objectPath, std::uint64_t size, const ReadChunk& read,
+                           const std::string& source, const UploadOptions& options,
                            const TransferProgress& progress, std::stop_token stop);
 
   core::HttpClient& http_;

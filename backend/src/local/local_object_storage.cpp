@@ -370,6 +370,12 @@ ObjectMetadata LocalObjectStorage::putFile(const std::string& objectPath, const 
 
 ObjectMetadata LocalObjectStorage::putBytes(const std::string& objectPath, core::ByteView bytes,
                                             const UploadOptions& options, std::stop_token stop) {
+  return putBytes(objectPath, bytes, options, {}, stop);
+}
+
+ObjectMetadata LocalObjectStorage::putBytes(const std::string& objectPath, core::ByteView bytes,
+                                            const UploadOptions& options, const TransferProgress& progress,
+                                            std::stop_token stop) {
   validateObjectPath(objectPath);
   std::size_t offset = 0;
   return store(
@@ -380,7 +386,7 @@ ObjectMetadata LocalObjectStorage::putBytes(const std::string& objectPath, core:
         offset += n;
         return n;
       },
-      {}, stop);
+      progress, stop);
 }
 
 std::string LocalObjectStorage::downloadUrl(const std::string& objectPath, std::stop_token stop) {

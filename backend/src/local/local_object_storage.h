@@ -39,7 +39,9 @@ class LocalObjectStorage final : public ObjectStorage {
                           std::stop_token stop) override;
   ObjectMetadata downloadToFile(const std::string& objectPath, const std::filesystem::path& file,
                                 const TransferProgress& progress, std::stop_token stop) override;
-  using ObjectStorage::putBytes;
+  // Written in 64 KiB chunks, with progress after each.
+  ObjectMetadata putBytes(const std::string& objectPath, core::ByteView bytes, const UploadOptions& options,
+                          const TransferProgress& progress, std::stop_token stop) override;
   std::string downloadUrl(const std::string& objectPath, std::stop_token stop) override;
   ListResult list(const std::string& folder, const ListOptions& options, std::stop_token stop) override;
   ObjectMetadata metadata(const std::string& objectPath, std::stop_token stop) override;
