@@ -244,6 +244,9 @@ class ChatScreenHost final : public QObject {
     // The user's interface mode ("basic" or "advanced"); unset: advanced.
     // In the basic interface an answer offers no export.
     std::function<std::string()> interfaceMode;
+    // Hands a local file or folder to its default application (the
+    // inspector's file actions); unset: nothing opens.
+    std::function<void(const std::string& path)> openFile;
   };
 
   explicit ChatScreenHost(Services services, QObject* parent = nullptr);

@@ -9,6 +9,8 @@
 #include "chatscreen/plan_card_model.h"
 #include "chatscreen/work_log_model.h"
 #include "chatscreen/workspace_toolbar_model.h"
+#include "inspector/inspector_model.h"
+#include "inspector/progress_panel_model.h"
 #include "workspace/workspace_model.h"
 
 namespace corvane::chatscreen {
@@ -67,6 +69,20 @@ OpenChatViews::OpenChatViews(OpenChat& chat, ChatScreenHost& host) : QObject(&ch
   });
   followStepLimit();
 
+  inspector::InspectorModel::Services inspector;
+  inspector.state = [&port, chatId] { return port.inspectorState(chatId); };
+  inspector.setState = [&port, chatId](const workspace::InspectorState& state) { port.setInspectorState(state, chatId); };
+  inspector.shownFile = [this] { return chat_.page().shownFile(); };
+  inspector.setShownFile = [this](const QString& path) { chat_.page().setShownFile(path); };
+  inspector.texts = host_.texts();
+  inspector.openFile = host_.services().openFile;
+  inspector_ = new inspector::InspectorModel(chatId, std::move(inspector), this);
+  connect(&chat_.page(), &ChatPageModel::shownFileChanged, inspector_, &inspector::InspectorModel::shownFileMoved);
+  connect(&port, &WorkspaceModelPort::inspectorChanged, inspector_, &inspector::InspectorModel::refresh);
+  if (workspace::WorkspaceModel* workspace = host_.workspace()) {
+    connect(workspace, &workspace::WorkspaceModel::inspectorChanged, inspector_, &inspector::InspectorModel::refresh);
+  }
+
   followFolder();
   connect(&chat_.messages(), &chatmodel::ChatMessagesStore::chatChanged, this, &OpenChatViews::followFolder);
   if (workspace::WorkspaceModel* workspace = host_.workspace()) {
@@ -93,6 +109,7 @@ void OpenChatViews::followLiveRun() {
     followedRun_ = live;
     if (live != nullptr) {
       // The connections end with the live run.
+      connect(live, &chatrun::LiveRun::todosChanged, this, &OpenChatViews::refreshProgress);
       connect(live, &chatrun::LiveRun::stepsChanged, this, &OpenChatViews::refreshExchanges);
       connect(live, &chatrun::LiveRun::planChanged, this, &OpenChatViews::refreshExchanges);
       connect(live, &chatrun::LiveRun::finishedChanged, this, &OpenChatViews::refreshExchanges);
@@ -101,7 +118,23 @@ void OpenChatViews::followLiveRun() {
   refreshExchanges();
 }
 
+void OpenChatViews::refreshProgress() {
+  if (inspector_ == nullptr) return;
+  const chatrun::LiveRun* live = host_.coordinator().liveRun(chat_.chatId());
+  if (live != nullptr && !live->finished()) {
+    inspector_->progressPanel().show(live->todos(), live->steps(), true);
+    return;
+  }
+  const auto& messages = chat_.messages().messages();
+  if (messages.empty()) {
+    inspector_->progressPanel().show({}, {}, false);
+    return;
+  }
+  inspector_->progressPanel().show(messages.back().todos, messages.back().steps, false);
+}
+
 void OpenChatViews::refreshExchanges() {
+  refreshProgress();
   const auto& messages = chat_.messages().messages();
   const chatrun::LiveRun* live = host_.coordinator().liveRun(chat_.chatId());
   if (live != nullptr && live->finished()) live = nullptr;
@@ -184,6 +217,7 @@ void OpenChatViews::followFolder() {
     return;
   }
   shownFolder_ = current;
+  if (inspector_ != nullptr) inspector_->setFolder(current);
   WorkspaceToolbarModel* previous = toolbar_;
   toolbar_ = new WorkspaceToolbarModel(chat_.chatId(), std::move(current), host_.views().port(),
                                        host_.views().runningTasks(), host_.texts(), this);
@@ -207,6 +241,7 @@ void OpenChatViews::followStepLimit() {
 
 QObject* OpenChatViews::toolbarObject() const { return toolbar_; }
 QObject* OpenChatViews::dialogsObject() const { return dialogs_; }
+QObject* OpenChatViews::inspectorObject() const { return inspector_; }
 
 QStringList OpenChatViews::fileFolders() const {
   if (!shownFolder_ || !*shownFolder_) return {};

@@ -13,6 +13,9 @@
 namespace corvane::workspace {
 class WorkspaceModel;
 }
+namespace corvane::inspector {
+class InspectorModel;
+}
 
 namespace corvane::chatscreen {
 
@@ -67,6 +70,8 @@ class OpenChatViews final : public QObject {
   Q_PROPERTY(QStringList fileFolders READ fileFolders NOTIFY toolbarChanged)
   // Counts up when an exchange gains or loses its plan card or work log.
   Q_PROPERTY(int exchanges READ exchanges NOTIFY exchangesChanged)
+  // The inspector beside the chat (inspector::InspectorModel).
+  Q_PROPERTY(QObject* inspector READ inspectorObject CONSTANT)
 
  public:
   // Made by the open chat, its parent.
@@ -78,6 +83,8 @@ class OpenChatViews final : public QObject {
   QObject* dialogsObject() const;
   QStringList fileFolders() const;
   int exchanges() const { return exchanges_; }
+  inspector::InspectorModel* inspector() const { return inspector_; }
+  QObject* inspectorObject() const;
   // The plan card and the work log of a message; null when it has none.
   Q_INVOKABLE QObject* planCard(const QString& messageId) const;
   Q_INVOKABLE QObject* workLog(const QString& messageId) const;
@@ -95,6 +102,8 @@ class OpenChatViews final : public QObject {
   // A new toolbar when the chat's folder is known or changed.
   void followFolder();
   void followStepLimit();
+  // The progress tab shows the live run, else the last message.
+  void refreshProgress();
 
   OpenChat& chat_;
   ChatScreenHost& host_;
@@ -104,6 +113,7 @@ class OpenChatViews final : public QObject {
   std::map<std::string, PlanCardModel*> plans_;
   std::map<std::string, WorkLogModel*> logs_;
   int exchanges_ = 0;
+  inspector::InspectorModel* inspector_ = nullptr;
   QPointer<QObject> followedRun_;
 };
 

@@ -1011,6 +1011,15 @@ std::unique_ptr<chatscreen::ChatScreenHost> CorvaneApplication::makeChatScreens(
     }
   };
   services.makeMicrophone = options_.makeMicrophone;
+  // The inspector's file actions go through the app's one opener.
+  services.openFile = [this](const std::string& path) {
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(path));
+    if (options_.openURL) {
+      options_.openURL(url.toString(QUrl::FullyEncoded).toStdString());
+      return;
+    }
+    QDesktopServices::openUrl(url);
+  };
   // The search button names the shortcut the menus bind for the palette.
   MenuFocus signedIn;
   signedIn.hasWorkspace = true;

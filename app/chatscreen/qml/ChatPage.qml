@@ -15,6 +15,10 @@ Rectangle {
     // The message list, for views that take what is far out of its sight
     // out of the scene.
     readonly property alias messageViewport: list
+    // The inspector beside the messages, placed while it is open; the page
+    // keeps its width.
+    property Component inspector: null
+    property bool inspectorOpen: false
     color: Theme.window
     onWidthChanged: if (root.page) root.page.availableWidth = width
 
@@ -52,7 +56,10 @@ Rectangle {
     }
 
     ColumnLayout {
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.right: inspectorPane.active ? inspectorHandle.left : parent.right
         anchors.margins: Theme.spacing * 2
         spacing: Theme.spacing
 
@@ -203,6 +210,27 @@ Rectangle {
             active: root.composer !== null
             Layout.fillWidth: true
         }
+    }
+
+    InspectorResizeHandle {
+        id: inspectorHandle
+        objectName: "inspectorHandle"
+        page: root.page
+        visible: inspectorPane.active
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.right: inspectorPane.left
+    }
+    Loader {
+        id: inspectorPane
+        objectName: "inspectorPane"
+        active: root.inspectorOpen && root.inspector !== null
+        visible: active
+        width: active ? root.page.inspectorWidth : 0
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.right: parent.right
+        sourceComponent: root.inspector
     }
 
     // The page's alerts, made with the page's dialogs model once it has one.

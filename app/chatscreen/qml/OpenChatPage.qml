@@ -6,6 +6,7 @@ import Corvane.Composer
 import Corvane.Rendering
 import Corvane.Commands
 import Corvane.Assistants
+import Corvane.Inspector
 import QtQuick.Layouts
 
 // The page of the open chat, made for one chat: the chat stays this page's
@@ -17,6 +18,13 @@ ChatPage {
     page: chat.page
     messageDelegate: messageView
     composer: chatComposer
+    inspectorOpen: chat.views.inspector !== null && chat.views.inspector.open
+    inspector: Component {
+        InspectorView {
+            inspector: root.chat.views.inspector
+            coordinator: root.screens.coordinator
+        }
+    }
 
     // One exchange of the chat, drawn by the message rendering, with the
     // agent's work log above the answer and a proposed plan's card below it.

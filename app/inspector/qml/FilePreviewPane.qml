@@ -1,0 +1,147 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Corvane.Ui
+
+// The preview of one file of the work folder under a header with the way
+// back to the tree, the file's name and its two file actions.
+ColumnLayout {
+    id: root
+    objectName: "filePreviewPane"
+    required property var files
+    required property var preview
+    spacing: 0
+
+    RowLayout {
+        objectName: "previewHeader"
+        Layout.fillWidth: true
+        Layout.margins: 10
+        ToolButton {
+            objectName: "backToFilesButton"
+            flat: true
+            text: "\u2039 " + root.files.text("DESKTOP_FILE_VIEWER.BACK_TO_FILES")
+            onClicked: root.files.back()
+        }
+        Label {
+            objectName: "previewName"
+            Layout.fillWidth: true
+            text: root.preview.name
+            elide: Text.ElideMiddle
+            font.weight: Font.Bold
+            color: Theme.text
+        }
+        ToolButton {
+            objectName: "openDefaultAppButton"
+            flat: true
+            enabled: root.preview.kind !== "missing"
+            contentItem: Icon { name: "arrow.up.forward.app"; size: 16; color: Theme.text }
+            ToolTip.visible: hovered
+            ToolTip.text: root.files.text("DESKTOP_FILE_VIEWER.OPEN_DEFAULT_APP")
+            Accessible.name: ToolTip.text
+            onClicked: root.files.openWithDefaultApp(root.preview.path)
+        }
+        ToolButton {
+            objectName: "showInFolderButton"
+            flat: true
+            enabled: root.preview.kind !== "missing"
+            contentItem: Icon { name: "folder"; size: 16; color: Theme.text }
+            ToolTip.visible: hovered
+            ToolTip.text: root.files.text("DESKTOP_FILE_VIEWER.SHOW_IN_FINDER")
+            Accessible.name: ToolTip.text
+            onClicked: root.files.showInFolder(root.preview.path)
+        }
+    }
+    Rectangle {
+        Layout.fillWidth: true
+        implicitHeight: 1
+        color: Theme.separator
+    }
+
+    Item {
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+
+        InspectorPlaceholder {
+            objectName: "previewNotFound"
+            anchors.fill: parent
+            visible: root.preview.kind === "missing"
+            symbol: "questionmark.folder"
+            title: root.files.text("DESKTOP_FILE_VIEWER.ERRORS.NOT_FOUND")
+        }
+        // Loading and failure of a sheet or an Office document.
+        BusyIndicator {
+            objectName: "previewLoading"
+            anchors.centerIn: parent
+            visible: (root.preview.kind === "sheet" || root.preview.kind === "office") && root.preview.status === "loading"
+            running: visible
+        }
+        InspectorPlaceholder {
+            objectName: "previewFailed"
+            anchors.fill: parent
+            visible: (root.preview.kind === "sheet" || root.preview.kind === "office") && root.preview.status === "failed"
+            symbol: root.preview.kind === "sheet" ? "tablecells" : "doc.questionmark"
+            title: root.files.text("DESKTOP_FILE_VIEWER.ERRORS.PREVIEW_FAILED")
+            description: root.preview.failure
+        }
+        Loader {
+            objectName: "sheetLoader"
+            anchors.fill: parent
+            active: root.preview.kind === "sheet" && root.preview.status === "ready"
+            sourceComponent: SheetPreview { preview: root.preview }
+        }
+        // QtPdf comes with the first PDF shown.
+        Loader {
+            objectName: "pdfLoader"
+            anchors.fill: parent
+            active: (root.preview.kind === "pdf") || (root.preview.kind === "office" && root.preview.status === "ready")
+            source: active ? "qrc:/Corvane/Inspector/PdfPreview.qml" : ""
+            onLoaded: item.source = Qt.binding(function() {
+                return root.preview.kind === "pdf" ? root.preview.url : root.preview.pdfSource })
+        }
+        Image {
+            objectName: "imagePreview"
+            anchors.fill: parent
+            anchors.margins: 10
+            visible: root.preview.kind === "image"
+            source: visible ? root.preview.url : ""
+            fillMode: Image.PreserveAspectFit
+            asynchronous: true
+            cache: false
+        }
+        ScrollView {
+            objectName: "textPreview"
+            anchors.fill: parent
+            visible: root.preview.kind === "text"
+            TextArea {
+                objectName: "textPreviewArea"
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.PlainText
+                font.family: "monospace"
+                text: root.preview.kind === "text" ? root.preview.text : ""
+                color: Theme.text
+                background: null
+            }
+        }
+        // Anything else goes to its default application.
+        ColumnLayout {
+            objectName: "otherPreview"
+            anchors.centerIn: parent
+            visible: root.preview.kind === "other"
+            spacing: Theme.spacing
+            Icon {
+                Layout.alignment: Qt.AlignHCenter
+                name: root.preview.symbol
+                size: 48
+                color: Theme.secondaryText
+            }
+            Button {
+                objectName: "openOtherButton"
+                Layout.alignment: Qt.AlignHCenter
+                text: root.files.text("DESKTOP_FILE_VIEWER.OPEN_DEFAULT_APP")
+                onClicked: root.files.openWithDefaultApp(root.preview.path)
+            }
+        }
+    }
+}
