@@ -1,10 +1,12 @@
 #include "admin/shell/admin_workspace.h"
 
 #include <algorithm>
+#include <future>
 
 #include "admin/model/admin_records.h"
 #include "admin/model/admin_services.h"
 #include "admin/shell/admin_organization_model.h"
+#include "admin/shell/admin_refresh.h"
 #include "admin/values/admin_text.h"
 #include "corvane/backend/backend.h"
 #include "corvane/backend/document_database.h"
@@ -21,25 +23,6 @@ using core::JSONValue;
 QString q(const std::string& text) { return QString::fromStdString(text); }
 QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-// The collection whose published records a route's panel counts.
-std::optional<std::string> countedCollection(AdminRoute route) {
-  switch (route) {
-    case AdminRoute::medewerkers:
-    case AdminRoute::leerlingen:
-    case AdminRoute::scholen:
-    case AdminRoute::groepen:
-    case AdminRoute::lesgroepen:
-    case AdminRoute::vakken:
-    case AdminRoute::lessen:
-    case AdminRoute::assistenten:
-    case AdminRoute::documentatie:
-    case AdminRoute::videos:
-      return std::string(rawValue(route));
-    default:
-      return std::nullopt;
-  }
-}
-
 std::string lowerTrimmed(const QString& text) { return lowerCased(trimmedWhitespace(text.toStdString())); }
 
 std::string typeIcon(const std::string& type) {
@@ -51,8 +34,10 @@ std::string typeIcon(const std::string& type) {
 
 struct TenantData {
   std::vector<AdminSchool> schools;
+  bool direverAllowed = false;
+  bool invoiceAvailable = false;
+  std::optional<std::int64_t> budgetAlerts;  // none: keep what is shown
   std::map<AdminRoute, std::int64_t> counts;
-  std::int64_t budgetAlerts = 0;
   std::optional<std::vector<session::LoginTenant>> tenants;
 };
 
@@ -129,15 +114,10 @@ AdminAudience AdminWorkspace::audienceFor(const NativeAdminModel& model) const {
 void AdminWorkspace::loadTenantData() {
   const int generation = ++dataGeneration_;
   std::shared_ptr<NativeAdminModel> model = model_;
-  std::vector<AdminRoute> counted;
-  for (const auto& [area, panels] : adminSections(audience_))
-    for (const auto& panel : panels)
-      if (!uncountedRoutes().contains(panel.route)) counted.push_back(panel.route);
   const bool mayList = canSwitchTenant();
-  const bool budgets = setup_.edition == foundation::DesktopBrand::school && model->tenantKey() != "default";
   jobs_.run(
       this,
-      [model, counted, mayList, budgets, session = setup_.context.session](std::stop_token stop) {
+      [model, audience = audience_, mayList, session = setup_.context.session](std::stop_token stop) {
         model->ensureAccess();
         TenantData data;
         std::vector<AdminSchool> schools;
@@ -145,26 +125,15 @@ void AdminWorkspace::loadTenantData() {
                                              backend::Source::server, stop);
         for (const auto& document : found.documents) schools.push_back(adminSchool(document));
         data.schools = visibleSchools(schools, model->identity().roles, session.allSchoolIDs);
-        for (const AdminRoute route : counted) {
-          if (route == AdminRoute::accounts) {
-            data.counts[route] = model->global().count(
-                backend::Query(backend::CollectionPath("accounts")).whereEqualTo(FieldPath("tenant"), DocumentValue(model->tenantKey())),
-                stop);
-          } else if (const auto collection = countedCollection(route)) {
-            data.counts[route] = model->db().count(model->publishedQuery(*collection), stop);
-          }
-        }
-        if (budgets) {
-          try {
-            const auto report = model->services().call("getSchoolBudgetReport", JSONValue::object({{"tenant", model->tenantKey()}}),
-                                                        std::nullopt, stop);
-            if (const auto* alerts = report.member("alerts"); alerts && alerts->isArray())
-              for (const auto& alert : *alerts->arrayValue())
-                if (!(alert.isObject() && alert.flag("seen") == true)) ++data.budgetAlerts;
-          } catch (const std::exception&) {
-            data.budgetAlerts = 0;
-          }
-        }
+        // The two checks at once; the counts then see the panels they allow.
+        auto invoice = std::async(std::launch::async, [&] { return resolveInvoiceAvailable(*model, audience, stop); });
+        data.direverAllowed = resolveDireverAllowed(*model, audience, session.allSchoolIDs, stop);
+        data.invoiceAvailable = invoice.get();
+        AdminAudience checked = audience;
+        checked.direverAllowed = data.direverAllowed;
+        checked.invoiceAvailable = data.invoiceAvailable;
+        data.budgetAlerts = unseenBudgetAlerts(*model, checked, std::chrono::system_clock::now(), stop);
+        data.counts = adminSectionCounts(*model, checked, stop);
         if (mayList) {
           std::vector<session::LoginTenant> tenants;
           const auto listed = model->global().query(backend::Query(backend::CollectionPath("tenants"))
@@ -192,8 +161,10 @@ void AdminWorkspace::loadTenantData() {
         }
         model->setLoaded(true);
         Q_EMIT tenantChanged();  // the subtitle names the selected school
+        audience_.direverAllowed = data.direverAllowed;
+        audience_.invoiceAvailable = data.invoiceAvailable;
         counts_ = std::move(data.counts);
-        budgetAlerts_ = data.budgetAlerts;
+        if (data.budgetAlerts) budgetAlerts_ = *data.budgetAlerts;
         if (data.tenants) {
           tenants_ = std::move(*data.tenants);
           Q_EMIT tenantsChanged();

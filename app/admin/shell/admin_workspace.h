@@ -60,6 +60,8 @@ class AdminWorkspace final : public QObject {
   Q_PROPERTY(bool searching READ searching NOTIFY searchChanged)
   Q_PROPERTY(bool searchFailed READ searchFailed NOTIFY searchChanged)
   Q_PROPERTY(QVariantList hits READ hits NOTIFY searchChanged)
+  // This month's unseen budget alerts (the chats tile's badge).
+  Q_PROPERTY(qint64 budgetAlerts READ budgetAlerts NOTIFY sectionsChanged)
 
  public:
   struct Setup {
@@ -109,6 +111,7 @@ class AdminWorkspace final : public QObject {
   const AdminAudience& audience() const { return audience_; }
   std::optional<AdminRoute> selectedRoute() const { return selection_; }
   const std::map<AdminRoute, std::int64_t>& counts() const { return counts_; }
+  qint64 budgetAlerts() const { return budgetAlerts_; }
   void setSelection(std::optional<AdminRoute> route);
   void open(const AdminSearchHit& hit);
   std::string searchKey() const;

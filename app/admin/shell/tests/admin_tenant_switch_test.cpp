@@ -100,8 +100,10 @@ TEST_F(AdminTenantSwitchTest, SwitchingTheTenantChangesTheScope) {
   EXPECT_EQ(workspace->tenantKey(), "lokaal");
   EXPECT_EQ(workspace->selection(), "");  // the overview of the new scope
   EXPECT_EQ(areaIDs(workspace->sections()).front(), "registratie");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->counts().contains(AdminRoute::scholen); }, 10000));
-  EXPECT_EQ(workspace->counts().at(AdminRoute::scholen), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->model().loaded(); }, 10000));
+  // Record counts are a board administrator's; a platform administrator's
+  // sections show none, also in a tenant.
+  EXPECT_TRUE(workspace->counts().empty());
   EXPECT_EQ(workspace->model().tenantKey(), "lokaal");
   EXPECT_EQ(workspace->model().schools().size(), 1u);
   EXPECT_EQ(workspace->subtitle(), "Lokale omgeving");  // another tenant than the signed-in one
