@@ -11,6 +11,8 @@
 #include "admin/shell/admin_workspace.h"
 #include "assistants/assistants_model.h"
 #include "files/files_hub.h"
+#include "corvane/files/trash.h"
+#include "review/review_hub.h"
 #include "rendering/url_opener.h"
 
 #include <array>
@@ -845,6 +847,25 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   };
   fileServices.opener = &rendering::UrlOpener::system();
   files::FilesHub::shared().setModel(new files::FilesModel(std::move(fileServices), workspace_.get()));
+  // The change review of the chats over the runs' change journal; it goes
+  // with the workspace. A run that ends reloads the open reviews of its chat.
+  review::ChangesModel::Services reviewServices;
+  reviewServices.store = &runtime_->store();
+  reviewServices.active = &runtime_->active();
+  reviewServices.trash = [](const std::filesystem::path& path) { files::FreedesktopTrash().trashItem(path); };
+  reviewServices.account = {context->uid, context->tenant.tenant, "production"};
+  reviewServices.submit = [workspace = QPointer<workspace::WorkspaceModel>(workspace_.get())](
+                              const std::string& prompt, const std::string& chatId, std::function<void(bool)> done) {
+    if (!workspace) return done(false);
+    workspace->submit(prompt, chatId, {}, std::move(done));
+  };
+  reviewServices.texts = [l10n = l10n_.get()](std::string_view key, const foundation::TextParams& params) {
+    return l10n->text(key, params);
+  };
+  auto* reviews = new review::ChangeReviewService(std::move(reviewServices), workspace_.get());
+  connect(&chatScreens_->coordinator(), &chatrun::ChatRunCoordinator::runEnded, reviews,
+          [reviews](const QString& chatId, const QString&) { Q_EMIT reviews->runEnded(chatId); });
+  review::ReviewHub::shared().setService(reviews);
   // The administration area of an administrator's window; it goes with
   // the workspace.
   if (admin::hasAdminRole(context->roles()))
