@@ -52,10 +52,11 @@ std::vector<TenantFormSchema> decodeTenantForms(std::string_view json) {
     if (!object.isObject() || !readText(object, "id", form.id) || !readText(object, "title", form.title) ||
         !readText(object, "schema", form.schema) || !readFlag(object, "superOnly", form.superOnly))
       return {};
-    if (const auto* database = object.member("database"); database && !database->isNull()) {
-      if (!database->isString()) return {};
-      form.database = *database->stringValue();
-    }
+    // Which database holds the records: "tenant" (the tenant's own) or the
+    // default one; every form names it.
+    std::string database;
+    if (!readText(object, "database", database)) return {};
+    form.database = std::move(database);
     const auto* fields = object.member("fields");
     if (!fields || !fields->isArray()) return {};
     for (const auto& element : *fields->arrayValue()) {

@@ -65,13 +65,21 @@ TEST(OrganizationValuesTest, SaveValuesTakeOnlyWhatChangedOfAStoredRecord) {
 }
 
 TEST(OrganizationValuesTest, FormsDecodeAsAWhole) {
-  const auto forms = decodeTenantForms(R"([{"id": "vakken", "title": "T", "schema": "vakken", "superOnly": false,
-    "fields": [{"key": "naam", "label": "L", "kind": "text", "required": true, "immutable": false,
+  const auto forms = decodeTenantForms(R"([{"id": "vakken", "title": "T", "schema": "vakken", "database": "tenant",
+    "superOnly": false, "fields": [{"key": "naam", "label": "L", "kind": "text", "required": true, "immutable": false,
                 "options": [{"value": "a", "label": "A"}]}]}])");
   ASSERT_EQ(forms.size(), 1u);
   EXPECT_EQ(forms[0].fields[0].options->front().label, "A");
   EXPECT_TRUE(decodeTenantForms(R"([{"id": "vakken", "title": "T", "schema": "vakken", "superOnly": false,
     "fields": [{"key": "naam", "label": "L", "kind": "text", "required": "ja", "immutable": false}]}])").empty());
+  // Every member but the options is required: a form without its database,
+  // or a field without "immutable", fails the whole list.
+  EXPECT_TRUE(decodeTenantForms(R"([{"id": "vakken", "title": "T", "schema": "vakken", "superOnly": false,
+    "fields": []}])").empty());
+  EXPECT_TRUE(decodeTenantForms(R"([{"id": "vakken", "title": "T", "schema": "vakken", "database": "tenant",
+    "superOnly": false, "fields": [{"key": "naam", "label": "L", "kind": "text", "required": true}]}])").empty());
+  EXPECT_TRUE(decodeTenantForms(R"([{"id": "vakken", "title": "T", "schema": "vakken", "database": "tenant",
+    "superOnly": "nee", "fields": []}])").empty());
   EXPECT_TRUE(decodeTenantForms("{}").empty());
 }
 
