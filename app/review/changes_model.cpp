@@ -439,9 +439,9 @@ QVariantList ChangesModel::fileList() const {
     const char* kindKey = file.kind == NetFileChange::Kind::created   ? "DESKTOP_CHANGE_REVIEW.KIND_CREATED"
                           : file.kind == NetFileChange::Kind::deleted ? "DESKTOP_CHANGE_REVIEW.KIND_DELETED"
                                                                       : "DESKTOP_CHANGE_REVIEW.KIND_MODIFIED";
-    const char* symbol = file.kind == NetFileChange::Kind::created   ? "doc.badge.plus"
+    const char* symbol = file.kind == NetFileChange::Kind::created   ? "doc"
                          : file.kind == NetFileChange::Kind::deleted ? "trash"
-                                                                     : "doc.badge.ellipsis";
+                                                                     : "doc.text";
     QString status = QString::fromStdString(textOf(kindKey));
     if (file.reverted) {
       status += QStringLiteral(" \u00B7 ") +

@@ -14,7 +14,7 @@ Item {
     ReviewPlaceholder {
         anchors.fill: parent
         visible: !root.model.hasDetail
-        symbol: "doc.questionmark"
+        symbol: "doc.text.magnifyingglass"
         title: root.model.text("LOCAL_CHANGES.NO_PREVIEW")
     }
 
@@ -55,7 +55,7 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             visible: (root.detail.hunks ?? []).length === 0
-            symbol: "doc.questionmark"
+            symbol: "doc.text.magnifyingglass"
             title: root.model.text("LOCAL_CHANGES.NO_PREVIEW")
         }
         Flickable {
@@ -99,7 +99,7 @@ Item {
                                 ToolButton {
                                     objectName: "reviewRevertHunk"
                                     visible: root.detail.revertible ?? false
-                                    contentItem: Icon { name: "arrow.uturn.backward"; size: 14 }
+                                    contentItem: Icon { name: "clock.arrow.circlepath"; size: 14 }
                                     Accessible.name: hunkBlock.modelData.label
                                     ToolTip.visible: hovered
                                     ToolTip.text: root.model.text("DESKTOP_CHANGE_REVIEW.REVERT_HUNK")

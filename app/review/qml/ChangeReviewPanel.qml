@@ -220,12 +220,13 @@ Item {
         id: confirmAll
         objectName: "reviewConfirmAll"
         anchors.centerIn: parent
+        width: Math.min(420, root.width)
         modal: true
         title: root.model.text("DESKTOP_CHANGE_REVIEW.DIALOG_ALL_TITLE")
         standardButtons: Dialog.Cancel
         contentItem: ColumnLayout {
             Text {
-                Layout.maximumWidth: 360
+                Layout.fillWidth: true
                 wrapMode: Text.Wrap
                 color: Theme.text
                 text: root.model.text("DESKTOP_CHANGE_REVIEW.DIALOG_ALL_TEXT", { count: String(root.model.revertibleCount) })

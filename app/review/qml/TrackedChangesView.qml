@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQml.Models
 import Corvane.Ui
 
 // The tracked-changes editor of a chat: one version of the answer at a
@@ -49,20 +50,20 @@ Item {
                 ToolButton {
                     objectName: "trackedPrevious"
                     enabled: root.model.canGoBack
-                    contentItem: Icon { name: "chevron.left"; size: 14 }
+                    text: "\u2039"
                     Accessible.name: root.model.text("CHAT.TRACKED_CHANGES.PREVIOUS_VERSION")
                     onClicked: root.model.previous()
                 }
                 ToolButton {
                     objectName: "trackedNext"
                     enabled: root.model.canGoForward
-                    contentItem: Icon { name: "chevron.right"; size: 14 }
+                    text: "\u203A"
                     Accessible.name: root.model.text("CHAT.TRACKED_CHANGES.NEXT_VERSION")
                     onClicked: root.model.next()
                 }
                 ToolButton {
                     objectName: "trackedLatest"
-                    contentItem: Icon { name: "forward.end"; size: 14 }
+                    text: "\u21E5"
                     Accessible.name: root.model.text("CHAT.TRACKED_CHANGES.GO_TO_LATEST_VERSION")
                     onClicked: root.model.latest()
                 }
@@ -101,22 +102,27 @@ Item {
                     onClicked: quickEditMenu.open()
                     Menu {
                         id: quickEditMenu
+                        objectName: "trackedQuickEditMenu"
                         y: quickEditButton.height
-                        Repeater {
+                        Instantiator {
                             model: root.model.quickEdits
-                            Menu {
+                            delegate: Menu {
                                 id: section
                                 required property var modelData
                                 title: modelData.title
-                                Repeater {
+                                Instantiator {
                                     model: section.modelData.entries
-                                    MenuItem {
+                                    delegate: MenuItem {
                                         required property var modelData
                                         text: modelData.title
                                         onTriggered: root.model.quickEdit(modelData.kind, modelData.option)
                                     }
+                                    onObjectAdded: (index, object) => section.insertItem(index, object)
+                                    onObjectRemoved: (index, object) => section.removeItem(object)
                                 }
                             }
+                            onObjectAdded: (index, object) => quickEditMenu.insertMenu(index, object)
+                            onObjectRemoved: (index, object) => quickEditMenu.removeMenu(object)
                         }
                     }
                 }

@@ -1,0 +1,165 @@
+// The window's road for the change review, offscreen on the embedded
+// backend: the scripted local model has the agent rewrite a file of the work
+// folder; the chat's changes tab in the inspector shows the change, a line
+// comment goes into the feedback box, and reverting the file restores it on
+// disk; the undo brings the agent's text back.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include <QQuickItem>
+#include <QTest>
+
+#include "chatrun/chat_run_coordinator.h"
+#include "chatscreen/chat_screen_host.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+#include "host/runtime_host.h"
+#include "review/changes_model.h"
+#include "testing/road_app.h"
+#include "testing/road_support.h"
+#include "testing/view_harness.h"
+#include "ui/ui_thread_poster.h"
+
+namespace corvane::app {
+namespace {
+
+using core::JSONValue;
+
+// A local model server whose agent turns follow a script: the n-th turn
+// (n tool answers so far) gets script[n], later ones a closing text; a
+// request without tools (the chat's title) gets a short text.
+class ScriptedModel {
+ public:
+  ScriptedModel() {
+    testing::addLocalModelRoutes(server);
+    server.route("POST", "/api/chat", [this](const corvane::testing::LoopbackRequest& request,
+                                             corvane::testing::LoopbackResponseWriter& out) {
+      const JSONValue body = JSONValue::parse(request.body);
+      JSONValue message = JSONValue::object({{"role", "assistant"}, {"content", "Notities"}});
+      if (body.member("tools") != nullptr) {
+        std::size_t answers = 0;
+        if (const auto* messages = body.member("messages"); messages && messages->arrayValue()) {
+          for (const auto& m : *messages->arrayValue()) answers += m.string("role") == "tool" ? 1 : 0;
+        }
+        std::lock_guard lock(mutex_);
+        prompts_.push_back(body);
+        message = answers < script_.size() ? script_[answers]
+                                           : JSONValue::object({{"role", "assistant"}, {"content", "Klaar."}});
+      }
+      out.startChunked(200, {{"Content-Type", "application/x-ndjson"}});
+      out.writeChunk(JSONValue::object({{"message", message}}).jsonString() + "\n");
+      out.writeChunk(testing::kModelDoneLine);
+      out.finishChunked();
+    });
+  }
+
+  void setScript(std::vector<JSONValue> script) {
+    std::lock_guard lock(mutex_);
+    script_ = std::move(script);
+  }
+
+  corvane::testing::LoopbackServer server;
+
+ private:
+  std::mutex mutex_;
+  std::vector<JSONValue> script_;
+  std::vector<JSONValue> prompts_;
+};
+
+JSONValue writeFile(const std::string& path, const std::string& content) {
+  return JSONValue::object(
+      {{"role", "assistant"},
+       {"content", ""},
+       {"tool_calls",
+        JSONValue::array({JSONValue::object(
+            {{"function", JSONValue::object({{"name", "write_file"},
+                                             {"arguments", JSONValue::object({{"file_path", path},
+                                                                              {"content", content}})}})}})})}});
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+class ReviewRoadTest : public ::testing::Test {
+ protected:
+  ReviewRoadTest() {
+    app.chooseWorkFolder(work);
+    std::ofstream(work / "notes.txt", std::ios::binary) << "boodschappen\nmelk\nbrood\n";
+  }
+
+  QQuickItem* waitShown(const QString& name) { return app.waitShown(name); }
+  QQuickItem* below(QQuickItem* top, const QString& name) {
+    return testing::findItemBelow(top, [&](QQuickItem* i) { return i->objectName() == name && i->isVisible(); });
+  }
+  bool runOver() { return app->chatScreens()->openChat() != nullptr && !app->chatScreens()->openChat()->running(); }
+  review::ChangesModel* shownReview() {
+    QQuickItem* panel = app.shown(QStringLiteral("changeReviewPanel"));
+    return panel ? qobject_cast<review::ChangesModel*>(panel->property("model").value<QObject*>()) : nullptr;
+  }
+
+  UiThreadPoster poster;
+  testing::ViewFaultWatch faultWatch;
+  corvane::testing::TempDir temp;
+  std::filesystem::path work = temp.path() / "work";
+  ScriptedModel model;
+  testing::RoadApp app{temp.path(), model.server.baseUrl()};
+};
+
+TEST_F(ReviewRoadTest, TheChangesTabShowsTheAgentsEditAndRevertingRestoresTheFile) {
+  model.setScript({writeFile("/notes.txt", "boodschappen\nhavermelk\nbrood\nkaas\n")});
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn());
+  ASSERT_NO_FATAL_FAILURE(app.send(QStringLiteral("Werk mijn boodschappenlijst bij")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(work / "notes.txt").find("havermelk") != std::string::npos; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runOver(); }, 20000));
+
+  // The changes tab of the chat's inspector shows the file and its hunk.
+  ASSERT_NO_FATAL_FAILURE(app.click(waitShown(QStringLiteral("inspectorTab_changes"))));
+  QQuickItem* panel = waitShown(QStringLiteral("changeReviewPanel"));
+  ASSERT_NE(panel, nullptr);
+  QQuickItem* fileRow = waitShown(QStringLiteral("reviewFile"));
+  ASSERT_NE(fileRow, nullptr);
+  EXPECT_EQ(below(fileRow, QStringLiteral("reviewFileName"))->property("text").toString(), QStringLiteral("notes.txt"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return below(panel, QStringLiteral("reviewHunkHeader")) != nullptr; }, 10000));
+  EXPECT_EQ(below(panel, QStringLiteral("reviewHunkHeader"))->property("text").toString(), QStringLiteral("@@ -1,3 +1,4 @@"));
+  review::ChangesModel* review = shownReview();
+  ASSERT_NE(review, nullptr);
+  ASSERT_TRUE(review->detail());
+  EXPECT_EQ(review->detail()->change.path, "/notes.txt");
+
+  // A comment on a line lands in the feedback box.
+  ASSERT_NO_FATAL_FAILURE(app.click(below(panel, QStringLiteral("reviewLineButton"))));
+  QQuickItem* input = waitShown(QStringLiteral("reviewCommentInput"));
+  ASSERT_NE(input, nullptr);
+  input->setProperty("text", QStringLiteral("Liever volle melk"));
+  app.harness->settle(50);
+  ASSERT_NO_FATAL_FAILURE(app.click(waitShown(QStringLiteral("reviewAddComment"))));
+  ASSERT_NE(waitShown(QStringLiteral("reviewFeedback")), nullptr);
+  ASSERT_EQ(review->comments().size(), 1u);
+  EXPECT_EQ(review->comments().front().text, "Liever volle melk");
+  app.harness->settle(100);
+  app.harness->screenshot(QStringLiteral("review-road-changes-tab"));
+
+  // Reverting the file restores the user's text on disk.
+  ASSERT_NO_FATAL_FAILURE(app.click(waitShown(QStringLiteral("reviewRevertFile"))));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(work / "notes.txt") == "boodschappen\nmelk\nbrood\n"; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !review->busy(); }, 10000));
+  QQuickItem* message = waitShown(QStringLiteral("reviewMessage"));
+  ASSERT_NE(message, nullptr);
+  EXPECT_FALSE(message->property("text").toString().isEmpty());
+  EXPECT_FALSE(message->property("text").toString().startsWith(QStringLiteral("DESKTOP_CHANGE_REVIEW.")));
+
+  // The undo brings the agent's text back.
+  ASSERT_NO_FATAL_FAILURE(app.click(waitShown(QStringLiteral("reviewUndo"))));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(work / "notes.txt").find("havermelk") != std::string::npos; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !review->busy() && !review->lastBatch(); }, 10000));
+}
+
+}  // namespace
+}  // namespace corvane::app
