@@ -1,0 +1,99 @@
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "admin/model/admin_services.h"
+#include "admin/model/admin_types.h"
+#include "admin/values/tenant_records.h"
+#include "session/login_identity.h"
+#include "session/login_tenant.h"
+
+namespace corvane::app::admin {
+
+// The administration of tenants (the organisations that each have their
+// own environment): who may open it, the tenant records, the tenant form
+// definitions, a record of a form, a tenant's customer, and switching a
+// tenant between active ("publish") and inactive ("review"). Board
+// administrators see their own tenant, platform administrators every one.
+//
+// Thread-safe; the operations block on the backend (run them on a worker)
+// and pass the access guard before their first read and again after every
+// answer, so a user who signs out or changes meanwhile stops them.
+class NativeTenantModel {
+ public:
+  enum class Field { tenants, loading, saving, error };
+  using Observer = std::function<void(Field)>;
+
+  // `formsJSON`: the "TenantForms" resource; missing or malformed leaves
+  // the model without forms.
+  NativeTenantModel(AdminServices& services, session::LoginTenant authTenant, const session::LoginIdentity& identity,
+                    std::optional<std::string_view> formsJSON);
+
+  bool canOpen() const noexcept { return canOpen_; }
+  bool isSuper() const noexcept { return isSuper_; }
+  const std::string& owner() const noexcept { return owner_; }
+  const session::LoginTenant& authTenant() const noexcept { return authTenant_; }
+  const std::vector<TenantFormSchema>& forms() const noexcept { return forms_; }
+  std::vector<NativeTenantRecord> tenants() const;
+  bool loading() const;
+  bool saving() const;
+  std::optional<std::string> error() const;
+  void setObserver(Observer observer);
+
+  // Throws AccountLoadFailure(accountMissing) unless the user may open the
+  // tenant administration and is still the one signed in, in the same
+  // authentication tenant.
+  void ensureAccess() const;
+  // The title's text key and its table ("Tenant" or "Admin").
+  std::pair<std::string, std::string> screenTitle() const;
+
+  // Published, then inactive tenants, sorted by title; a failure empties
+  // the list and keeps its message in `error`. Does nothing while a load or
+  // a write runs.
+  void loadTenants(std::stop_token stop = {});
+  // The tenant's record of `form`: the tenant record itself for "tenants",
+  // else the one published record of the form's collection for the tenant
+  // (none when there is none; two fail).
+  std::optional<NativeTenantRecord> loadRecord(const TenantFormSchema& form, const NativeTenantRecord& tenant,
+                                               std::stop_token stop = {});
+  // The customer its subscription refers to.
+  std::string customerId(const NativeTenantRecord& tenant, std::stop_token stop = {});
+  // Every customer for a platform administrator, else the tenant's own.
+  std::vector<AdminSchool> loadCustomers(const NativeTenantRecord& tenant, std::stop_token stop = {});
+  // True when the status was changed. In one transaction that reads the
+  // stored record again and refuses when it is no longer the one shown.
+  bool setTenantActive(const NativeTenantRecord& tenant, bool active, std::stop_token stop = {});
+
+ private:
+  bool hasRole(std::string_view role) const;
+  void set(Field field, const std::function<bool()>& change);
+  backend::DocumentDatabase& global() const { return services_.database(std::nullopt); }
+
+  AdminServices& services_;
+  const session::LoginTenant authTenant_;
+  const std::vector<std::string> roles_;
+  const bool isSuper_;
+  const bool canOpen_;
+  const std::string owner_;
+  const std::vector<TenantFormSchema> forms_;
+
+  mutable std::mutex mutex_;
+  std::vector<NativeTenantRecord> tenants_;
+  bool loading_ = false;
+  bool saving_ = false;
+  std::optional<std::string> error_;
+  Observer observer_;
+};
+
+// A customer's id in a subscription record: "klant" holds exactly one map
+// {"collection": "klanten", "docId": id} with a non-empty id without "/".
+std::optional<std::string> subscriptionCustomerId(const core::JSONValue& subscription);
+
+}  // namespace corvane::app::admin

@@ -1,0 +1,207 @@
+// The tenant administration model: who may open it, the list a board or
+// platform administrator sees, a form's record and a tenant's customer, and
+// switching a tenant between active and inactive in one transaction.
+
+#include <gtest/gtest.h>
+
+#include "admin/model/native_tenant_model.h"
+#include "admin_fixture.h"
+
+namespace corvane::app::admin::testing {
+namespace {
+
+using backend::DocumentData;
+using backend::DocumentValue;
+using core::JSONValue;
+
+constexpr const char* kForms = R"([
+  {"id": "tenants", "title": "T", "schema": "tenant", "database": "default", "superOnly": true, "fields": []},
+  {"id": "abonnementen", "title": "A", "schema": "abonnementen", "database": "default", "superOnly": false, "fields": []},
+  {"id": "dataRetentie", "title": "R", "schema": "dataRetentie", "database": "tenant", "superOnly": false, "fields": []}
+])";
+
+class NativeTenantModelTest : public AdminFixture {
+ protected:
+  void SetUp() override {
+    AdminFixture::SetUp();
+    tenantRecord("t10", "school10", "id-10", std::string("Tenant 10"));
+    tenantRecord("t2", "school2", "id-2", std::string("tenant 2"), "review");
+    tenantRecord("t1", "school1", "id-1", std::nullopt);
+    tenantRecord("ta", kTenant, kAuthTenant, std::string("School A"));
+    tenantRecord("draft", "school3", "id-3", std::string("Concept"), "draft");
+  }
+
+  void tenantRecord(const std::string& id, const std::string& key, const std::string& tenantId,
+                    std::optional<std::string> title, std::string status = "publish") {
+    DocumentData data{{"tenant", DocumentValue(key)}, {"tenantId", DocumentValue(tenantId)},
+                      {"_fl_meta_", DocumentValue(cmsMeta("tenant", status, key))}};
+    if (title) data["titel"] = DocumentValue(*title);
+    put(defaultDb(), "tenants/" + id, std::move(data));
+  }
+
+  std::unique_ptr<NativeTenantModel> model(std::vector<std::string> roles, std::string tenantId = kAuthTenant,
+                                           std::optional<std::string_view> forms = kForms) {
+    session::LoginIdentity identity;
+    identity.roles = std::move(roles);
+    session::LoginTenant tenant;
+    tenant.tenant = kTenant;
+    tenant.tenantId = std::move(tenantId);
+    return std::make_unique<NativeTenantModel>(*services_, tenant, identity, forms);
+  }
+
+  std::unique_ptr<NativeTenantModel> platform() {
+    services_->signIn(kAdminUid, std::nullopt);
+    return model({"super"}, "default");
+  }
+
+  static std::vector<std::string> ids(const std::vector<NativeTenantRecord>& records) {
+    std::vector<std::string> out;
+    for (const auto& r : records) out.push_back(r.id);
+    return out;
+  }
+
+  NativeTenantRecord listed(NativeTenantModel& m, const std::string& id) {
+    for (const auto& r : m.tenants())
+      if (r.id == id) return r;
+    ADD_FAILURE() << "not listed: " << id;
+    return {};
+  }
+
+  std::string storedStatus(const std::string& id) {
+    const auto data = read(defaultDb(), "tenants/" + id);
+    return data ? *data->at("_fl_meta_").mapValue()->at("status").stringValue() : "";
+  }
+};
+
+TEST_P(NativeTenantModelTest, WhoMayOpenIt) {
+  const auto board = model({"badmin"});
+  EXPECT_TRUE(board->canOpen());
+  EXPECT_FALSE(board->isSuper());
+  EXPECT_EQ(board->owner(), kAdminUid);
+  EXPECT_NO_THROW(board->ensureAccess());
+  EXPECT_EQ(board->forms().size(), 3u);
+  const auto admin = model({"admin"});
+  EXPECT_FALSE(admin->canOpen());
+  EXPECT_THROW(admin->ensureAccess(), AccountLoadFailure);
+  // Another user signed in meanwhile, or the same user in another tenant.
+  services_->signIn("someone-else", std::string(kAuthTenant));
+  EXPECT_THROW(board->ensureAccess(), AccountLoadFailure);
+  services_->signIn(kAdminUid, std::nullopt);
+  EXPECT_THROW(board->ensureAccess(), AccountLoadFailure);
+  // A user without an authentication tenant passes only for "default".
+  EXPECT_NO_THROW(model({"super"}, "default")->ensureAccess());
+  // A malformed forms resource leaves no forms, and says nothing.
+  EXPECT_TRUE(model({"badmin"}, kAuthTenant, R"([{"id": "tenants"}])")->forms().empty());
+  EXPECT_TRUE(model({"badmin"}, kAuthTenant, std::nullopt)->forms().empty());
+}
+
+TEST_P(NativeTenantModelTest, ABoardAdministratorSeesTheOwnTenantAndAPlatformAdministratorEveryOne) {
+  const auto board = model({"badmin"});
+  board->loadTenants();
+  EXPECT_EQ(ids(board->tenants()), std::vector<std::string>{"ta"});
+  EXPECT_FALSE(board->error());
+  EXPECT_EQ(board->screenTitle(), (std::pair<std::string, std::string>{"ADMIN.POLICY_COMMON.ENVIRONMENT", "Admin"}));
+
+  const auto central = platform();
+  central->loadTenants();
+  // Active and inactive, by title: "School A", "school1" (the key of a
+  // record without title), "tenant 2" before "Tenant 10"; no draft.
+  EXPECT_EQ(ids(central->tenants()), (std::vector<std::string>{"ta", "t1", "t2", "t10"}));
+  EXPECT_EQ(central->screenTitle(), (std::pair<std::string, std::string>{"PANELS.OMGEVINGEN", "Tenant"}));
+  EXPECT_FALSE(central->loading());
+
+  // Signed out: the list empties and the message stays.
+  services_->signOut();
+  central->loadTenants();
+  EXPECT_TRUE(central->tenants().empty());
+  EXPECT_TRUE(central->error());
+}
+
+TEST_P(NativeTenantModelTest, AFormsRecordIsTheOnePublishedRecordOfTheTenant) {
+  const auto central = platform();
+  central->loadTenants();
+  const auto own = listed(*central, "ta");
+  const auto forms = central->forms();
+  const auto record = central->loadRecord(forms[0], own);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->data.string("titel"), "School A");
+
+  EXPECT_FALSE(central->loadRecord(forms[2], own));  // none yet
+  put(tenantDb(), "dataRetentie/r1", {{"_fl_meta_", DocumentValue(cmsMeta("dataRetentie"))}, {"chats", DocumentValue("1jaar")}});
+  EXPECT_EQ(central->loadRecord(forms[2], own)->data.string("chats"), "1jaar");
+  put(tenantDb(), "dataRetentie/r2", {{"_fl_meta_", DocumentValue(cmsMeta("dataRetentie"))}});
+  EXPECT_THROW(central->loadRecord(forms[2], own), foundation::FileFailure);  // two: none is chosen
+
+  // A board administrator may not read a platform-only form.
+  services_->signIn(kAdminUid, std::string(kAuthTenant));
+  EXPECT_THROW(model({"badmin"})->loadRecord(forms[0], own), AccountLoadFailure);
+}
+
+TEST_P(NativeTenantModelTest, ATenantsCustomerComesFromItsSubscription) {
+  put(defaultDb(), "abonnementen/a1",
+      {{"_fl_meta_", DocumentValue(cmsMeta("abonnementen"))},
+       {"klant", DocumentValue::fromJSON(JSONValue::parse(R"([{"collection": "klanten", "docId": "k1"}])"))}});
+  put(defaultDb(), "klanten/k1", {{"companyName", DocumentValue("Stichting Noord")}});
+  put(defaultDb(), "klanten/k0", {{"companyName", DocumentValue("Advies BV")}});
+  const auto board = model({"badmin"});
+  board->loadTenants();
+  const auto own = listed(*board, "ta");
+  EXPECT_EQ(board->customerId(own), "k1");
+  const auto customers = board->loadCustomers(own);
+  ASSERT_EQ(customers.size(), 1u);
+  EXPECT_EQ(customers[0].name, "Stichting Noord");
+  // Another tenant's customer is not a board administrator's to read.
+  NativeTenantRecord other{"t10", JSONValue::object({{"tenant", "school10"}})};
+  EXPECT_THROW(board->customerId(other), foundation::FileFailure);
+
+  const auto central = platform();
+  const auto all = central->loadCustomers(own);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].name, "Advies BV");
+
+  EXPECT_EQ(subscriptionCustomerId(JSONValue::parse(R"({"klant": [{"collection": "klanten", "docId": "a/b"}]})")), std::nullopt);
+  EXPECT_EQ(subscriptionCustomerId(JSONValue::parse(R"({"klant": [{"collection": "x", "docId": "k"}]})")), std::nullopt);
+  EXPECT_EQ(subscriptionCustomerId(JSONValue::parse(
+                R"({"klant": [{"collection": "klanten", "docId": "k"}, {"collection": "klanten", "docId": "l"}]})")),
+            std::nullopt);
+}
+
+TEST_P(NativeTenantModelTest, APlatformAdministratorSwitchesATenantOffAndOnAgain) {
+  const auto central = platform();
+  central->loadTenants();
+  EXPECT_TRUE(central->setTenantActive(listed(*central, "t10"), false));
+  EXPECT_EQ(storedStatus("t10"), "review");
+  EXPECT_FALSE(central->saving());
+  // Already in that state: nothing happens.
+  central->loadTenants();
+  EXPECT_FALSE(central->setTenantActive(listed(*central, "t10"), false));
+  EXPECT_TRUE(central->setTenantActive(listed(*central, "t10"), true));
+  EXPECT_EQ(storedStatus("t10"), "publish");
+
+  // A board administrator never switches.
+  services_->signIn(kAdminUid, std::string(kAuthTenant));
+  const auto board = model({"badmin"});
+  board->loadTenants();
+  EXPECT_FALSE(board->setTenantActive(listed(*board, "ta"), false));
+  EXPECT_EQ(storedStatus("ta"), "publish");
+}
+
+TEST_P(NativeTenantModelTest, ATenantChangedMeanwhileIsNotSwitched) {
+  const auto central = platform();
+  central->loadTenants();
+  const auto shown = listed(*central, "t10");
+  // Someone else switched it off and on with another tenant id meanwhile.
+  tenantRecord("t10", "school10", "id-10b", std::string("Tenant 10"));
+  EXPECT_FALSE(central->setTenantActive(shown, false));
+  EXPECT_TRUE(central->error());
+  EXPECT_EQ(storedStatus("t10"), "publish");
+  EXPECT_EQ(read(defaultDb(), "tenants/t10")->at("tenantId").stringValue()->c_str(), std::string("id-10b"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, NativeTenantModelTest,
+                         ::testing::Values(foundation::testing::localStoreBackend(),
+                                           foundation::testing::firebaseStoreBackend()),
+                         backendName);
+
+}  // namespace
+}  // namespace corvane::app::admin::testing
