@@ -9,6 +9,7 @@
 #include "chatscreen/chat_screen_host.h"
 #include "admin/shell/admin_directory.h"
 #include "admin/shell/admin_workspace.h"
+#include "sidebar/sidebar_hub.h"
 #include "assistants/assistants_model.h"
 #include "files/files_hub.h"
 #include "corvane/files/trash.h"
@@ -789,6 +790,7 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     // The servers run for the signed-in user only.
     runtime_->stopLocalMCPServers();
     settingsHost_->setContext(std::nullopt, {});
+    sidebar::SidebarHub::shared().setServices({});
     connectorIds_->set({});
     remoteMCPServers_->set({});
   }
@@ -847,6 +849,33 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   };
   fileServices.opener = &rendering::UrlOpener::system();
   files::FilesHub::shared().setModel(new files::FilesModel(std::move(fileServices), workspace_.get()));
+  // The sidebar's footer: the user as the profile menu shows them, and what
+  // its menus do through the application.
+  {
+    sidebar::SidebarServices footer;
+    footer.email = context->email;
+    footer.displayName = context->displayName;
+    footer.tenantTitle = context->tenant.titel;
+    footer.schoolIds = context->session.allSchoolIDs;
+    footer.activeSchool = context->session.schoolID.value_or("");
+    footer.version = foundation::AppInfo::main().version();
+    foundation::L10n* l10n = l10n_.get();
+    AppearanceModel* appearance = appearance_.get();
+    footer.appearance = [appearance] { return appearance->appearance().toStdString(); };
+    footer.setAppearance = [appearance](const std::string& value) { appearance->setAppearance(QString::fromStdString(value)); };
+    footer.language = [l10n] { return l10n->language(); };
+    footer.setLanguage = [l10n](const std::string& code) { l10n->setLanguage(code); };
+    for (const auto& language : foundation::L10n::supportedLanguages())
+      footer.languages.emplace_back(std::string(language.code), std::string(language.nativeName));
+    footer.signOut = [this] {
+      if (session_) session_->sessionModel()->signOut();
+    };
+    footer.selectSchool = [this](const std::string& id) {
+      if (session_) session_->sessionModel()->selectSchool(QString::fromStdString(id));
+    };
+    footer.openAddress = [this](const std::string& address) { openAddress(QString::fromStdString(address)); };
+    sidebar::SidebarHub::shared().setServices(std::move(footer));
+  }
   // The change review of the chats over the runs' change journal; it goes
   // with the workspace. A run that ends reloads the open reviews of its chat.
   review::ChangesModel::Services reviewServices;

@@ -5,6 +5,7 @@
 #include "admin/shell/qml_registration.h"
 #include "assistants/qml_registration.h"
 #include "files/qml_registration.h"
+#include "sidebar/qml_registration.h"
 #include "review/qml_registration.h"
 #include "inspector/qml_registration.h"
 
@@ -39,6 +40,8 @@ void registerQmlModules(QQmlEngine& engine) {
   assistants::registerAssistantsQml(engine);
   // The files screen and its model.
   files::registerFilesQml(engine);
+  // The sidebar's model, menus and logbook sheet.
+  sidebar::registerSidebarQml(engine);
   // The change review views, which the inspector places.
   review::registerReviewQml(engine);
   // The inspector beside an open chat.

@@ -5,6 +5,9 @@ namespace {
 
 QString keyOf(const QVariant& row) {
   const QVariantMap map = row.toMap();
+  // The sidebar's other rows (a group's note, its "show more") name their kind.
+  if (const QString kind = map.value(QStringLiteral("row")).toString(); !kind.isEmpty())
+    return kind + QLatin1Char(':') + map.value(QStringLiteral("id")).toString();
   return (map.value(QStringLiteral("heading")).toBool() ? QStringLiteral("heading:") : QStringLiteral("chat:")) +
          map.value(QStringLiteral("id")).toString();
 }

@@ -16,7 +16,7 @@ namespace corvane::workspace {
 // map changed is updated (MapListModel::assignByKey). The list view then keeps its delegates and its
 // scroll position when a chat's title, run state or place changes (a run
 // starting or ending changes its chat's row). A row is known by its id and
-// whether it is a heading.
+// whether it is a heading, or by its id and the kind it names under "row".
 class ChatRowList final : public app::MapListModel {
   Q_OBJECT
 

@@ -254,6 +254,12 @@ void WorkspaceModel::setShowsLogbook(bool value) {
   emit showsLogbookChanged();
 }
 
+void WorkspaceModel::setPendingGroupSelection(bool value) {
+  if (pendingGroupSelection_ == value) return;
+  pendingGroupSelection_ = value;
+  emit pendingGroupSelectionChanged();
+}
+
 void WorkspaceModel::setNotice(std::optional<std::string> notice) {
   if (notice_ == notice) return;
   notice_ = std::move(notice);
@@ -425,6 +431,22 @@ void WorkspaceModel::reloadProjects() {
     const bool known = std::any_of(projects_.begin(), projects_.end(), [&](const auto& p) { return p.id == place_.value; });
     if (!known) setPlace(ChatPlace::defaultFolder());
   }
+}
+
+void WorkspaceModel::moveChat(const std::string& chatId, const std::optional<std::string>& projectId) {
+  if (services_.runtime) {
+    try {
+      services_.runtime->store().setProject(projectId, chatId, accountScope());
+    } catch (const std::exception&) {
+      // The project is gone or the store failed: the reload shows where the
+      // chat is now.
+    }
+  }
+  reloadProjects();
+}
+
+bool WorkspaceModel::runtimeVolatile() const {
+  return services_.runtime == nullptr || services_.runtime->store().isVolatile();
 }
 
 void WorkspaceModel::setLocalModels(std::vector<chatmodel::DesktopModel> models, bool connected) {

@@ -61,6 +61,7 @@ class WorkspaceModel final : public QObject {
   Q_PROPERTY(bool showsCommandPalette READ showsCommandPalette WRITE setShowsCommandPalette NOTIFY showsCommandPaletteChanged)
   Q_PROPERTY(bool showsShortcuts READ showsShortcuts WRITE setShowsShortcuts NOTIFY showsShortcutsChanged)
   Q_PROPERTY(bool showsLogbook READ showsLogbook WRITE setShowsLogbook NOTIFY showsLogbookChanged)
+  Q_PROPERTY(bool pendingGroupSelection READ pendingGroupSelection WRITE setPendingGroupSelection NOTIFY pendingGroupSelectionChanged)
   Q_PROPERTY(QString notice READ noticeText WRITE setNoticeText NOTIFY noticeChanged)
   Q_PROPERTY(QVariant supportAllowed READ supportAllowedValue NOTIFY supportAllowedChanged)
   Q_PROPERTY(bool ollamaConnected READ ollamaConnected NOTIFY localModelsChanged)
@@ -163,6 +164,9 @@ class WorkspaceModel final : public QObject {
   void setShowsShortcuts(bool value);
   bool showsLogbook() const noexcept { return showsLogbook_; }
   void setShowsLogbook(bool value);
+  // A one-shot request that the groups screen opens its group selection.
+  bool pendingGroupSelection() const noexcept { return pendingGroupSelection_; }
+  void setPendingGroupSelection(bool value);
   const std::optional<std::string>& notice() const noexcept { return notice_; }
   void setNotice(std::optional<std::string> notice);
 
@@ -181,6 +185,16 @@ class WorkspaceModel final : public QObject {
   // Chats and models.
   const std::vector<agent::DesktopProject>& projects() const noexcept { return projects_; }
   void reloadProjects();
+  // Links the chat to the project (none: to no project) and reloads the
+  // projects, also when the link failed; failures are dropped (an old link
+  // the store removed stays removed).
+  void moveChat(const std::string& chatId, const std::optional<std::string>& projectId);
+  // The local runtime store runs without a file (offline mode needs one).
+  bool runtimeVolatile() const;
+  // The default work folder, when one is set.
+  std::optional<std::string> defaultWorkFolder() const { return defaultRoot(); }
+  // The backend the window's lists read (none in tests without one).
+  backend::Backend* backend() const noexcept { return services_.backend; }
   const std::vector<chatmodel::DesktopModel>& localModels() const noexcept { return localModels_; }
   bool ollamaConnected() const noexcept { return ollamaConnected_; }
   // Asks the local model server on the worker; empty without an answer.
@@ -269,6 +283,7 @@ class WorkspaceModel final : public QObject {
   void showsCommandPaletteChanged();
   void showsShortcutsChanged();
   void showsLogbookChanged();
+  void pendingGroupSelectionChanged();
   void noticeChanged();
   void supportAllowedChanged();
   void localModelsChanged();
@@ -315,6 +330,7 @@ class WorkspaceModel final : public QObject {
   bool showsCommandPalette_ = false;
   bool showsShortcuts_ = false;
   bool showsLogbook_ = false;
+  bool pendingGroupSelection_ = false;
   std::optional<bool> supportAllowed_;
   std::optional<std::string> notice_;
   std::map<std::string, InspectorState> inspector_;

@@ -2,18 +2,29 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Corvane.Ui
+import Corvane.Sidebar
 
-// The window's left column: a new chat, the destinations the user's role
-// and closed mode allow, and the chats grouped by project and work folder.
+// The window's left column: a new chat, projects and history, the
+// destinations the user's role and closed mode allow, and the chats grouped
+// by project and work folder (each group foldable, six chats until the user
+// asks for more); under it the offline switch and the profile and help
+// menus. Its state (folded groups, the dialogs) lives in its SidebarModel,
+// as long as the column does.
 Rectangle {
     id: root
     required property var workspace
+    readonly property alias sidebar: sidebar
     color: Theme.surface
 
+    SidebarModel {
+        id: sidebar
+        objectName: "sidebarModel"
+        workspace: root.workspace
+    }
+
     // A chat's menu, made when it is asked for (a list of hundreds of chats
-    // would otherwise carry a menu per row) and gone once it closes.
-    // Removing takes the chat out of the user's list; the texts never
-    // promise that it is erased.
+    // would otherwise carry a menu per row) and gone once it closes. Its
+    // items are the model's for that chat.
     Component {
         id: chatMenu
         Menu {
@@ -21,61 +32,150 @@ Rectangle {
             required property var chat
             objectName: "chatMenu-" + chat.id
             onClosed: destroy()
-            MenuItem {
-                text: menu.chat.pinned ? root.workspace.text("DESKTOP_SIDEBAR.UNPIN")
-                                       : root.workspace.text("DESKTOP_SIDEBAR.PIN")
-                onTriggered: root.workspace.chats.setChatPinned(menu.chat.id, !menu.chat.pinned)
+            Component.onCompleted: {
+                const items = sidebar.menuItems(chat.id)
+                for (let i = 0; i < items.length; ++i) {
+                    const item = items[i]
+                    if (item.key === "")
+                        addItem(menuSeparator.createObject(menu))
+                    else if (item.key === "move")
+                        addMenu(moveMenu.createObject(menu, { chat: menu.chat, title: item.text }))
+                    else
+                        addItem(menuItem.createObject(menu, { chat: menu.chat, key: item.key, text: item.text }))
+                }
             }
-            MenuItem {
-                text: root.workspace.text("DESKTOP_SIDEBAR.ARCHIVE")
-                onTriggered: root.workspace.chats.setChatArchived(menu.chat.id, true)
+        }
+    }
+    Component {
+        id: menuSeparator
+        MenuSeparator {}
+    }
+    Component {
+        id: menuItem
+        MenuItem {
+            required property var chat
+            required property string key
+            // Deleting keeps its old name: it takes the chat out of the list.
+            objectName: (key === "delete" ? "removeChat-" : key + "Chat-") + chat.id
+            onTriggered: {
+                if (key === "rename") sidebar.beginRename(chat.id)
+                else if (key === "pin") sidebar.setPinned(chat.id, !chat.pinned)
+                else if (key === "archive") sidebar.archive(chat.id)
+                else if (key === "delete") sidebar.beginDelete(chat.id)
             }
-            MenuItem {
-                objectName: "removeChat-" + menu.chat.id
-                text: root.workspace.text("DESKTOP_SIDEBAR.REMOVE_CHAT")
-                onTriggered: root.workspace.chats.deleteChat(menu.chat.id)
+        }
+    }
+    Component {
+        id: moveMenu
+        Menu {
+            id: move
+            required property var chat
+            objectName: "moveChat-" + chat.id
+            Component.onCompleted: {
+                const projects = sidebar.projects
+                for (let i = 0; i < projects.length; ++i)
+                    addItem(moveItem.createObject(move, { chat: move.chat, projectId: projects[i].id, text: projects[i].name }))
+                addItem(menuSeparator.createObject(move))
+                addItem(moveItem.createObject(move, { chat: move.chat, projectId: "",
+                                                      text: sidebar.text("DESKTOP_PROJECTS.HISTORY.NO_PROJECT") }))
+            }
+        }
+    }
+    Component {
+        id: moveItem
+        MenuItem {
+            required property var chat
+            required property string projectId
+            objectName: "moveTo-" + (projectId.length > 0 ? projectId : "none")
+            onTriggered: sidebar.moveChat(chat.id, projectId)
+        }
+    }
+
+    component Entry: ItemDelegate {
+        id: entry
+        property string destination
+        property string payload: ""
+        property string symbol
+        Layout.fillWidth: true
+        highlighted: root.workspace.destination === destination
+                     && (payload.length === 0 || root.workspace.destinationPayload === payload)
+        onClicked: sidebar.select(destination, payload)
+        contentItem: RowLayout {
+            spacing: Theme.spacing
+            Icon {
+                name: entry.symbol
+                size: 16
+                color: Theme.secondaryText
+            }
+            Label {
+                Layout.fillWidth: true
+                text: entry.text
+                color: Theme.text
+                elide: Text.ElideRight
             }
         }
     }
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: Theme.spacing
-        spacing: Theme.spacing / 2
+        spacing: 0
 
-        Button {
-            objectName: "newChatButton"
+        ColumnLayout {
             Layout.fillWidth: true
-            text: root.workspace.text("DESKTOP_COMMAND_PALETTE.ACTION.NEW_CHAT")
-            highlighted: root.workspace.destination === "start"
-            onClicked: root.workspace.navigate("start", "")
-        }
+            Layout.margins: Theme.spacing
+            spacing: 2
 
-        Repeater {
-            objectName: "navigationEntries"
-            model: root.workspace.navigation
-            delegate: ItemDelegate {
-                required property var modelData
-                objectName: "nav-" + modelData.destination
-                Layout.fillWidth: true
-                text: modelData.title
-                highlighted: root.workspace.destination === modelData.destination
-                onClicked: root.workspace.navigate(modelData.destination, modelData.payload)
+            Entry {
+                objectName: "newChatButton"
+                destination: "start"
+                symbol: "square.and.pencil"
+                text: sidebar.text("SHARED.NAVIGATION.NEW_CHAT")
             }
-        }
+            Entry {
+                objectName: "nav-projects"
+                destination: "projects"
+                symbol: "shippingbox"
+                text: sidebar.text("DESKTOP_PROJECTS.TITLE")
+            }
+            Entry {
+                objectName: "nav-history"
+                destination: "history"
+                symbol: "clock.arrow.circlepath"
+                text: sidebar.text("SHARED.NAVIGATION.HISTORY")
+            }
 
-        ItemDelegate {
-            objectName: "nav-history"
-            Layout.fillWidth: true
-            text: root.workspace.text("DESKTOP_COMMAND_PALETTE.ACTION.HISTORY")
-            highlighted: root.workspace.destination === "history"
-            onClicked: root.workspace.navigate("history", "")
-        }
+            // The edition's product name, never translated.
+            Label {
+                objectName: "productHeader"
+                Layout.topMargin: Theme.spacing
+                Layout.leftMargin: Theme.spacing
+                text: sidebar.productName
+                color: Theme.secondaryText
+                font.pixelSize: Theme.bodySize - 2
+                font.bold: true
+            }
+            Repeater {
+                objectName: "navigationEntries"
+                model: root.workspace.navigation
+                delegate: Entry {
+                    required property var modelData
+                    objectName: "nav-" + modelData.destination
+                    destination: modelData.destination
+                    payload: modelData.payload
+                    symbol: modelData.icon
+                    text: modelData.title
+                }
+            }
 
-        Rectangle {
-            Layout.fillWidth: true
-            Layout.preferredHeight: 1
-            color: Theme.separator
+            Label {
+                objectName: "chatsHeader"
+                Layout.topMargin: Theme.spacing
+                Layout.leftMargin: Theme.spacing
+                text: sidebar.text("DESKTOP_SIDEBAR.TITLE")
+                color: Theme.secondaryText
+                font.pixelSize: Theme.bodySize - 2
+                font.bold: true
+            }
         }
 
         // One list of group headings and chat rows: only the rows in sight
@@ -85,76 +185,146 @@ Rectangle {
             objectName: "chatGroups"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            Layout.leftMargin: Theme.spacing
+            Layout.rightMargin: Theme.spacing
             clip: true
-            model: root.workspace.chatRows
+            model: sidebar.rows
             delegate: ItemDelegate {
                 id: chatRow
                 required property var modelData
-                readonly property bool heading: modelData.heading === true
-                objectName: (heading ? "group-" : "chat-") + modelData.id
+                readonly property string kind: modelData.row === undefined ? "chat" : modelData.row
+                readonly property bool heading: kind === "heading"
+                readonly property bool isChat: kind === "chat"
+                objectName: (isChat ? "chat-" : kind === "heading" ? "group-" : kind + "-") + modelData.id
                 width: groups.width
-                height: heading ? implicitHeight : 32
-                // A heading is text only: never shown pressed, hovered or
-                // highlighted, no focus, no menu.
-                down: heading ? false : undefined
-                hoverEnabled: !heading
-                focusPolicy: heading ? Qt.NoFocus : Qt.StrongFocus
-                leftPadding: heading ? Theme.spacing : undefined
-                topPadding: heading ? (modelData.first ? 0 : Theme.spacing) + Theme.spacing / 2 : undefined
-                bottomPadding: heading ? Theme.spacing / 2 : undefined
-                highlighted: !heading && root.workspace.destination === "chat"
+                height: isChat ? 32 : implicitHeight
+                // Only chat rows are chosen: the others are never shown
+                // pressed or highlighted and take no focus.
+                down: isChat ? undefined : false
+                hoverEnabled: true
+                focusPolicy: isChat ? Qt.StrongFocus : Qt.NoFocus
+                topPadding: heading ? (modelData.first ? 2 : Theme.spacing) + 2 : undefined
+                highlighted: isChat && root.workspace.destination === "chat"
                              && root.workspace.destinationPayload === modelData.id
-                onClicked: if (!heading) root.workspace.openChat(modelData.id)
+                ToolTip.visible: heading && hovered && modelData.tooltip.length > 0
+                ToolTip.delay: 600
+                ToolTip.text: heading ? modelData.tooltip : ""
+                background: Rectangle {
+                    visible: chatRow.isChat && (chatRow.highlighted || chatRow.down)
+                    radius: Theme.radius / 2
+                    color: Theme.dark ? "#33ffffff" : "#14000000"
+                }
+                onClicked: {
+                    if (isChat) sidebar.select("chat", modelData.id)
+                    else if (heading) sidebar.toggleFolded(modelData.id)
+                    else if (kind === "more") sidebar.toggleExpanded(modelData.id)
+                }
 
                 TapHandler {
-                    enabled: !chatRow.heading
+                    enabled: chatRow.isChat
                     acceptedButtons: Qt.RightButton
                     onTapped: (eventPoint) => {
                         const menu = chatMenu.createObject(chatRow, { chat: chatRow.modelData })
                         menu.popup(chatRow, eventPoint.position.x, eventPoint.position.y)
                     }
                 }
-                // The title, then a pinned chat's dot and a running chat's
-                // light; those two are made only in the rows that show them.
-                contentItem: Item {
-                    implicitHeight: title.implicitHeight
-                    Label {
-                        id: title
-                        anchors.left: parent.left
-                        anchors.right: marks.left
-                        anchors.rightMargin: marks.width > 0 ? Theme.spacing / 2 : 0
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: chatRow.heading ? chatRow.modelData.label : chatRow.modelData.title
-                        color: chatRow.heading ? Theme.secondaryText : Theme.text
-                        elide: Text.ElideRight
-                        font.pixelSize: chatRow.heading ? Theme.bodySize - 2 : Theme.bodySize
-                        font.bold: chatRow.heading
+                contentItem: Loader {
+                    sourceComponent: chatRow.isChat ? chatContent : chatRow.heading ? headingContent : noteContent
+                }
+
+                Component {
+                    id: headingContent
+                    RowLayout {
+                        spacing: 6
+                        Icon {
+                            name: chatRow.modelData.folded ? "chevron.right" : chatRow.modelData.symbol
+                            size: 14
+                            color: Theme.secondaryText
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: chatRow.modelData.label
+                            color: Theme.secondaryText
+                            elide: Text.ElideRight
+                            font.pixelSize: Theme.bodySize - 1
+                            font.bold: true
+                        }
+                        ToolButton {
+                            objectName: "newChatIn-" + chatRow.modelData.id
+                            visible: chatRow.modelData.hasNewChat
+                            // Shown while the pointer rests on the header;
+                            // it keeps its place either way.
+                            opacity: chatRow.hovered ? 1 : 0
+                            implicitWidth: 22
+                            implicitHeight: 22
+                            padding: 3
+                            flat: true
+                            Accessible.name: chatRow.modelData.newChatTip
+                            ToolTip.visible: hovered
+                            ToolTip.text: chatRow.modelData.newChatTip
+                            contentItem: Icon {
+                                name: "plus"
+                                size: 14
+                                color: Theme.secondaryText
+                            }
+                            onClicked: sidebar.startChatInGroup(chatRow.modelData.id)
+                        }
                     }
-                    Row {
-                        id: marks
-                        anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: Theme.spacing / 2
+                }
+                Component {
+                    id: noteContent
+                    Label {
+                        text: chatRow.modelData.text
+                        color: chatRow.kind === "more" ? Theme.accent : Theme.secondaryText
+                        font.pixelSize: Theme.bodySize - 1
+                        leftPadding: Theme.spacing
+                    }
+                }
+                // The pin and offline marks, the title, and the run's badge
+                // at the trailing edge; the marks are made only in the rows
+                // that show them.
+                Component {
+                    id: chatContent
+                    RowLayout {
+                        spacing: 6
                         Loader {
                             objectName: "pinnedMark"
-                            active: !chatRow.heading && chatRow.modelData.pinned
+                            active: chatRow.modelData.pinned === true
                             visible: active
-                            anchors.verticalCenter: parent.verticalCenter
-                            sourceComponent: Label {
-                                text: "\u2022"
-                                color: Theme.accent
+                            sourceComponent: Icon {
+                                name: "pin.fill"
+                                size: 11
+                                color: Theme.secondaryText
                             }
                         }
                         Loader {
-                            objectName: "runMark"
-                            active: !chatRow.heading && chatRow.modelData.runState.length > 0
+                            objectName: "offlineMark"
+                            active: chatRow.modelData.offline === true
                             visible: active
-                            anchors.verticalCenter: parent.verticalCenter
-                            sourceComponent: Rectangle {
-                                width: 8
-                                height: 8
-                                radius: 4
-                                color: chatRow.modelData.runState === "error" ? Theme.danger : Theme.accent
+                            sourceComponent: Icon {
+                                name: "icloud.slash"
+                                size: 11
+                                color: Theme.secondaryText
+                                HoverHandler { id: offlineHover }
+                                ToolTip.visible: offlineHover.hovered
+                                ToolTip.text: sidebar.text("OFFLINE_MODE.CHAT_BADGE")
+                            }
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            Layout.minimumWidth: 4
+                            text: chatRow.modelData.title
+                            color: Theme.text
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                        }
+                        Loader {
+                            objectName: "runMark"
+                            active: chatRow.modelData.runState.length > 0
+                            visible: active
+                            sourceComponent: RunStatusBadge {
+                                state: chatRow.modelData.runState
+                                tip: chatRow.modelData.runTip
                             }
                         }
                     }
@@ -165,11 +335,130 @@ Rectangle {
         Label {
             objectName: "chatListEmpty"
             Layout.fillWidth: true
-            visible: groups.count === 0
-            text: root.workspace.chats.loaded ? root.workspace.text("DESKTOP_COMMAND_PALETTE.NO_CHATS")
-                                              : root.workspace.text("DESKTOP_COMMAND_PALETTE.LOADING_CHATS")
+            Layout.margins: Theme.spacing * 2
+            visible: sidebar.showsEmpty
+            text: sidebar.text("DESKTOP_SIDEBAR.EMPTY")
             color: Theme.secondaryText
+            font.pixelSize: Theme.bodySize - 1
             wrapMode: Text.Wrap
+        }
+
+        // The footer: the offline switch, then the profile and help menus.
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            color: Theme.separator
+        }
+        OfflineModeToggle {
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            Layout.topMargin: 8
+            Layout.bottomMargin: 8
+            workspace: root.workspace
+            sidebar: sidebar
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            color: Theme.separator
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 10
+            Layout.rightMargin: 10
+            Layout.topMargin: 8
+            Layout.bottomMargin: 8
+            spacing: 8
+            ProfileMenu {
+                Layout.fillWidth: true
+                sidebar: sidebar
+            }
+            HelpMenu {
+                sidebar: sidebar
+            }
+        }
+    }
+
+    // The rename alert and the delete confirmation the row menu opens; each
+    // is open while the model holds its chat, and closing it in any way
+    // lets the chat go.
+    Connections {
+        target: sidebar
+        function onDialogsChanged() {
+            if (sidebar.renaming) renameDialog.open()
+            else renameDialog.close()
+            if (sidebar.deleting) deleteDialog.open()
+            else deleteDialog.close()
+        }
+    }
+    Dialog {
+        id: renameDialog
+        objectName: "renameDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: 360
+        modal: true
+        title: sidebar.text("HISTORY.CARD.TOOLTIPS.EDIT_TITLE")
+        onClosed: sidebar.cancelRename()
+        contentItem: TextField {
+            id: renameField
+            objectName: "renameField"
+            placeholderText: sidebar.text("HISTORY.CARD.TOOLTIPS.EDIT_TITLE")
+            text: sidebar.newTitle
+            onTextEdited: sidebar.newTitle = text
+            onAccepted: sidebar.saveRename()
+        }
+        onOpened: {
+            renameField.text = sidebar.newTitle
+            renameField.selectAll()
+            renameField.forceActiveFocus()
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "renameCancel"
+                text: sidebar.text("COMMON.CANCEL")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                onClicked: sidebar.cancelRename()
+            }
+            Button {
+                objectName: "renameSave"
+                text: sidebar.text("COMMON.SAVE")
+                highlighted: true
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                onClicked: sidebar.saveRename()
+            }
+        }
+    }
+
+    Dialog {
+        id: deleteDialog
+        objectName: "deleteDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: 380
+        modal: true
+        title: sidebar.text("HISTORY.CARD.DIALOGS.DELETE_CONFIRMATION.TITLE")
+        onClosed: sidebar.cancelDelete()
+        contentItem: Label {
+            objectName: "deleteMessage"
+            text: sidebar.deleteMessage
+            color: Theme.text
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "deleteCancel"
+                text: sidebar.text("COMMON.CANCEL")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                onClicked: sidebar.cancelDelete()
+            }
+            Button {
+                objectName: "deleteConfirm"
+                text: sidebar.text("COMMON.DELETE")
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                onClicked: sidebar.confirmDelete()
+            }
         }
     }
 }

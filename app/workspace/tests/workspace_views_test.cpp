@@ -117,17 +117,25 @@ TEST_F(WorkspaceViewsTest, SidebarShowsTheGroupedChatListAndSwitchesDestinations
   harness.settle();
   harness.screenshot("workspace-sidebar-grouped-chats");
 
-  // The row's menu removes a chat from the list; its text does not say the
-  // chat is erased (the record stays, withdrawn).
+  // The row's menu removes a chat from the list after a confirmation; its
+  // message does not say the chat is erased (the record stays, withdrawn).
   auto* doomed = qobject_cast<QQuickItem*>(harness.find("chat-free-2"));
   ASSERT_NE(doomed, nullptr);
   QTest::mouseClick(harness.window(), Qt::RightButton, {}, doomed->mapToScene(QPointF(doomed->width() / 2, doomed->height() / 2)).toPoint());
   harness.settle();
   auto* remove = qobject_cast<QQuickItem*>(harness.find("removeChat-free-2"));
   ASSERT_NE(remove, nullptr);
-  EXPECT_EQ(remove->property("text").toString(), "Remove from your chats");
+  EXPECT_EQ(remove->property("text").toString(), "Delete");
   harness.screenshot("workspace-sidebar-chat-menu");
   QTest::mouseClick(harness.window(), Qt::LeftButton, {}, remove->mapToScene(QPointF(remove->width() / 2, remove->height() / 2)).toPoint());
+  harness.settle();
+  auto* message = harness.find("deleteMessage");
+  ASSERT_NE(message, nullptr);
+  EXPECT_TRUE(message->property("text").toString().contains("Wiskunde B huiswerk"));
+  EXPECT_TRUE(message->property("text").toString().contains("leave your chats"));
+  auto* confirm = qobject_cast<QQuickItem*>(harness.find("deleteConfirm"));
+  ASSERT_NE(confirm, nullptr);
+  QTest::mouseClick(harness.window(), Qt::LeftButton, {}, confirm->mapToScene(QPointF(confirm->width() / 2, confirm->height() / 2)).toPoint());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !model->chats()->chat("free-2"); }, kWaitMs));
   const auto withdrawn = records().database("chats").get(backend::DocumentPath("chats/free-2"));
   ASSERT_TRUE(withdrawn.exists());
@@ -172,6 +180,15 @@ TEST_F(WorkspaceViewsTest, TheChatListKeepsItsRowsAndItsPlaceWhenAChatChanges) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return model->chats()->cloudChats().size() == 47; }, kWaitMs));
   app::testing::ViewHarness harness;
   ASSERT_NE(load(harness, *model), nullptr);
+  harness.settle();
+  // The group shows six chats until asked for all of them.
+  QString group;
+  for (const QVariant& entry : model->chatGroupList())
+    if (entry.toMap()["chats"].toList().size() > 40) group = entry.toMap()["id"].toString();
+  auto* more = qobject_cast<QQuickItem*>(harness.find("more-" + group));
+  ASSERT_NE(more, nullptr);
+  EXPECT_EQ(harness.find("chat-more-20"), nullptr);
+  QTest::mouseClick(harness.window(), Qt::LeftButton, {}, more->mapToScene(QPointF(more->width() / 2, more->height() / 2)).toPoint());
   harness.settle();
   auto* list = qobject_cast<QQuickItem*>(harness.find("chatGroups"));
   ASSERT_NE(list, nullptr);

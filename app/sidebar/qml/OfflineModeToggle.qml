@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Corvane.Ui
+
+// The offline-mode switch at the top of the sidebar's footer. It cannot be
+// turned on while the local store is not on disk or the organisation does
+// not allow offline work; turning it off is always possible.
+RowLayout {
+    id: root
+    objectName: "offlineModeToggle"
+    required property var workspace
+    required property var sidebar
+    enabled: sidebar.offlineToggleEnabled
+
+    HoverHandler { id: hover }
+    ToolTip.visible: hover.hovered
+    ToolTip.delay: 600
+    ToolTip.text: sidebar.offlineTooltip
+
+    Icon {
+        name: root.workspace.offlineMode ? "icloud.slash" : "icloud"
+        size: 14
+        color: Theme.secondaryText
+    }
+    Label {
+        Layout.fillWidth: true
+        text: root.sidebar.text("OFFLINE_MODE.TITLE")
+        color: Theme.text
+        font.pixelSize: Theme.bodySize - 1
+        elide: Text.ElideRight
+    }
+    Switch {
+        objectName: "offlineSwitch"
+        checked: root.workspace.offlineMode
+        Accessible.name: root.sidebar.text("OFFLINE_MODE.TITLE")
+        scale: 0.8
+        onToggled: root.workspace.offlineMode = checked
+    }
+}

@@ -1,0 +1,145 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Corvane.Ui
+
+// The signed-in user's menu at the start of the sidebar's footer: who is
+// signed in and where, the school switch, the account screen, the
+// settings, the teachers' group selection, theme and language, the version
+// and signing out.
+ToolButton {
+    id: root
+    objectName: "profileMenuButton"
+    required property var sidebar
+    flat: true
+    implicitHeight: 30
+    Accessible.name: sidebar.text("SHARED.NAVIGATION.PROFILE")
+    ToolTip.visible: hovered && sidebar.email.length > 0
+    ToolTip.delay: 600
+    ToolTip.text: sidebar.email
+    contentItem: RowLayout {
+        spacing: 6
+        Icon {
+            name: "person.crop.circle.fill"
+            size: 18
+            color: Theme.secondaryText
+        }
+        Label {
+            Layout.fillWidth: true
+            text: root.sidebar.profileLabel
+            color: Theme.text
+            elide: Text.ElideRight
+            font.pixelSize: Theme.bodySize - 1
+        }
+    }
+    onClicked: {
+        const menu = profileMenu.createObject(root)
+        menu.popup(root, 0, -menu.implicitHeight)
+    }
+
+    Component {
+        id: profileMenu
+        Menu {
+            id: menu
+            objectName: "profileMenu"
+            onClosed: destroy()
+            MenuItem {
+                objectName: "profileEmail"
+                enabled: false
+                text: root.sidebar.email
+            }
+            MenuItem {
+                objectName: "profileTenant"
+                enabled: false
+                text: root.sidebar.tenantTitle
+            }
+            Menu {
+                id: schools
+                objectName: "profileSchools"
+                title: root.sidebar.text("COMMON.SELECT_SCHOOL")
+                Instantiator {
+                    onObjectAdded: (index, object) => schools.insertItem(index, object)
+                    onObjectRemoved: (index, object) => schools.removeItem(object)
+                    model: root.sidebar.schools
+                    delegate: MenuItem {
+                        required property var modelData
+                        text: modelData.name
+                        checkable: true
+                        checked: modelData.id === root.sidebar.activeSchool
+                        onTriggered: root.sidebar.selectSchool(modelData.id)
+                    }
+                }
+            }
+            MenuSeparator {}
+            MenuItem {
+                objectName: "profileAccount"
+                text: root.sidebar.text("SHARED.NAVIGATION.ACCOUNT")
+                onTriggered: root.sidebar.openAccount()
+            }
+            MenuItem {
+                objectName: "profilePreferences"
+                text: root.sidebar.text("SHARED.NAVIGATION.PREFERENCES")
+                onTriggered: root.sidebar.openPreferences()
+            }
+            MenuItem {
+                id: groups
+                objectName: "profileGroups"
+                text: root.sidebar.text("SHARED.NAVIGATION.SELECTEER_GROEPEN")
+                onTriggered: root.sidebar.selectGroups()
+            }
+            Menu {
+                id: themeMenu
+                objectName: "profileTheme"
+                title: root.sidebar.text("SHARED.SIDENAV.THEME")
+                Instantiator {
+                    onObjectAdded: (index, object) => themeMenu.insertItem(index, object)
+                    onObjectRemoved: (index, object) => themeMenu.removeItem(object)
+                    model: root.sidebar.themes
+                    delegate: MenuItem {
+                        required property var modelData
+                        objectName: "theme-" + modelData.value
+                        text: modelData.text
+                        checkable: true
+                        checked: modelData.value === root.sidebar.appearance
+                        onTriggered: root.sidebar.appearance = modelData.value
+                    }
+                }
+            }
+            Menu {
+                id: languageMenu
+                objectName: "profileLanguage"
+                title: root.sidebar.text("COMMON.SWITCH_LANGUAGE")
+                Instantiator {
+                    onObjectAdded: (index, object) => languageMenu.insertItem(index, object)
+                    onObjectRemoved: (index, object) => languageMenu.removeItem(object)
+                    model: root.sidebar.languages
+                    delegate: MenuItem {
+                        required property var modelData
+                        objectName: "language-" + modelData.code
+                        text: modelData.name
+                        checkable: true
+                        checked: modelData.code === root.sidebar.language
+                        onTriggered: root.sidebar.language = modelData.code
+                    }
+                }
+            }
+            MenuSeparator {}
+            MenuItem {
+                objectName: "profileVersion"
+                enabled: false
+                text: root.sidebar.versionText
+            }
+            MenuItem {
+                objectName: "profileSignOut"
+                text: root.sidebar.text("SHARED.NAVIGATION.LOGOUT")
+                onTriggered: root.sidebar.signOut()
+            }
+            // The school picker only for several schools, the group
+            // selection only for the school edition's teachers.
+            Component.onCompleted: {
+                if (root.sidebar.schools.length < 2) removeMenu(schools)
+                if (!root.sidebar.offersGroupSelection) removeItem(groups)
+            }
+        }
+    }
+}
