@@ -91,12 +91,18 @@ ColumnLayout {
         }
         // QtPdf comes with the first PDF shown.
         Loader {
+            id: pdfLoader
             objectName: "pdfLoader"
             anchors.fill: parent
-            active: (root.preview.kind === "pdf") || (root.preview.kind === "office" && root.preview.status === "ready")
-            source: active ? "qrc:/Corvane/Inspector/PdfPreview.qml" : ""
-            onLoaded: item.source = Qt.binding(function() {
-                return root.preview.kind === "pdf" ? root.preview.url : root.preview.pdfSource })
+            readonly property url pdf: root.preview.kind === "pdf" ? root.preview.url
+                                     : root.preview.kind === "office" && root.preview.status === "ready" ? root.preview.pdfSource : ""
+            // Made anew for every document, which it is given as it is made.
+            onPdfChanged: follow()
+            Component.onCompleted: follow()
+            function follow() {
+                if (pdf.toString().length > 0) setSource("qrc:/Corvane/Inspector/PdfPreview.qml", { "source": pdf })
+                else source = ""
+            }
         }
         Image {
             objectName: "imagePreview"

@@ -1,16 +1,16 @@
 import QtQuick
 import QtQuick.Pdf
 
-// The pages of a PDF file, fitted to the width and scrolling on. Made on
+// The pages of a PDF file, about as wide as the pane, scrolling on. Made on
 // first use, so QtPdf loads with the first PDF shown.
 PdfMultiPageView {
     id: root
     objectName: "pdfPreview"
     property url source: ""
+    // A page of 595 to 612 points fills the width.
+    renderScale: Math.max(0.25, Math.min(2, (width - 24) / 612))
     document: PdfDocument {
-        id: pdf
         objectName: "pdfDocument"
         source: root.source
-        onStatusChanged: if (status === PdfDocument.Ready) root.scaleToWidth(root.width, root.height)
     }
 }

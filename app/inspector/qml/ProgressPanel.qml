@@ -55,11 +55,21 @@ Item {
                     Layout.preferredHeight: 16
                     Layout.alignment: Qt.AlignTop
                     Layout.topMargin: 2
-                    BusyIndicator {
+                    // A small spinner while the task or step is under way.
+                    Icon {
                         objectName: "rowSpinner"
-                        anchors.fill: parent
+                        anchors.centerIn: parent
                         visible: entry.row.spinning
-                        running: visible
+                        name: "arrow.clockwise"
+                        size: 14
+                        color: Theme.accent
+                        RotationAnimator on rotation {
+                            from: 0
+                            to: 360
+                            duration: 1200
+                            loops: Animation.Infinite
+                            running: entry.row.spinning
+                        }
                     }
                     Icon {
                         objectName: "rowSymbol"
