@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "corvane/agent/runner/active_runs.h"
+#include "corvane/foundation/translation_catalogs.h"
 #include "journal_test_support.h"
 #include "review/changes_model.h"
 #include "review/qml_registration.h"
@@ -15,10 +16,9 @@
 namespace corvane::review {
 namespace {
 
+// The English texts of the catalogues.
 std::string shownText(std::string_view key, const foundation::TextParams& params) {
-  std::string out(key.substr(key.rfind('.') + 1));
-  for (const auto& [name, value] : params) out += " " + value;
-  return out;
+  return foundation::TranslationCatalogs::shared().text(key, "en", params);
 }
 
 QQuickItem* shownItem(app::testing::ViewHarness& harness, const QString& name) {
@@ -90,7 +90,7 @@ TEST(ReviewViewTest, TheTrackedChangesEditorMarksTheChangedWords) {
             nullptr)
       << harness.errors().join("\n").toStdString();
   harness.settle(200);
-  EXPECT_EQ(shownItem(harness, QStringLiteral("trackedVersion"))->property("text").toString(), QStringLiteral("VERSION_OF 2 2"));
+  EXPECT_EQ(shownItem(harness, QStringLiteral("trackedVersion"))->property("text").toString(), QStringLiteral("Version 2 of 2"));
   EXPECT_NE(shownItem(harness, QStringLiteral("trackedChangesMarked")), nullptr);
   harness.screenshot(QStringLiteral("review-tracked-changes"));
 
