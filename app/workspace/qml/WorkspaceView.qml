@@ -160,13 +160,14 @@ Item {
     // The sheets dim the window behind them.
     Rectangle {
         anchors.fill: parent
-        visible: root.workspace.showsCommandPalette || root.workspace.showsShortcuts
+        visible: root.workspace.showsCommandPalette || root.workspace.showsShortcuts || root.workspace.showsLogbook
         color: Theme.dark ? "#99000000" : "#55000000"
         MouseArea {
             anchors.fill: parent
             onClicked: {
                 root.workspace.showsCommandPalette = false
                 root.workspace.showsShortcuts = false
+                root.workspace.showsLogbook = false
             }
         }
     }
@@ -193,5 +194,19 @@ Item {
         function follow() {
             if (active) setSource("ShortcutsOverview.qml", { "workspace": root.workspace })
         }
+    }
+
+    // The logbook sheet of the help menu, from the sidebar's area; made
+    // for each showing, so it starts over, and its live query ends with it.
+    Loader {
+        objectName: "logbookLoader"
+        anchors.centerIn: parent
+        active: root.workspace.showsLogbook && !root.workspace.showsCommandPalette
+        Component.onCompleted: follow()
+        onActiveChanged: follow()
+        function follow() {
+            if (active) setSource("qrc:/Corvane/Sidebar/LogbookSheet.qml", { "workspace": root.workspace })
+        }
+        onLoaded: item.forceActiveFocus()
     }
 }
