@@ -256,11 +256,14 @@ std::optional<std::string> fieldJsonPath(const FieldPath& field) {
   return path;
 }
 
+// How every equality index's expression starts.
+constexpr std::string_view kEqualityExpressionHead = "(CASE WHEN json_valid(data) THEN json_extract(data, '";
+
 std::optional<std::string> fieldExpression(const FieldPath& field) {
   const auto path = fieldJsonPath(field);
   if (!path) return std::nullopt;
   // json_valid keeps one damaged row from failing the index and every query.
-  return "(CASE WHEN json_valid(data) THEN json_extract(data, '" + *path + "') END)";
+  return std::string(kEqualityExpressionHead) + *path + "') END)";
 }
 
 // ---- range indexes --------------------------------------------------------------
@@ -397,6 +400,28 @@ constexpr const char* kDocumentColumns =
     "SELECT path, version, create_seconds, create_nanos, update_seconds, update_nanos, data "
     "FROM backend_documents ";
 
+// A query's statement. A limit is its last parameter, so that queries of
+// one shape share one prepared statement whatever their limit.
+std::string selectStatement(std::string_view index, std::string_view where, std::string_view order, bool limited) {
+  std::string sql = kDocumentColumns;
+  sql += "INDEXED BY ";
+  sql += index;
+  sql += ' ';
+  sql += where;
+  sql += " ORDER BY ";
+  sql += order;
+  if (limited) sql += " LIMIT ?";
+  return sql;
+}
+
+// The filter an equality query on an indexed field adds (json() renders
+// the value as SQLite renders the stored field).
+std::string equalityCondition(std::string_view expression) {
+  return " AND " + std::string(expression) + " = json(?)";
+}
+
+constexpr std::string_view kCollectionCondition = "WHERE database = ? AND collection = ?";
+
 Timestamp timestampOf(const core::SQLRow& row, const char* seconds, const char* nanos) {
   return Timestamp{row.integer(seconds).value_or(0), static_cast<std::int32_t>(row.integer(nanos).value_or(0))};
 }
@@ -456,6 +481,7 @@ LocalDocumentDatabase::LocalDocumentDatabase(std::string name, std::shared_ptr<c
     throwBackendError(error);
   }
   refreshLocked();
+  prepareStoredIndexQueries();
   notifier_.setPeriodic(kExternalCheckInterval, [this] { checkExternalChanges(); });
 }
 
@@ -547,6 +573,26 @@ void LocalDocumentDatabase::readStoredIndexes() {
   }
 }
 
+void LocalDocumentDatabase::prepareStoredIndexQueries() {
+  // Run once with NULL for every value, which no row matches: the statement
+  // is compiled into the connection's cache and the run touches only the
+  // first page of its index. Fewer than the cache holds, so the statements
+  // of the first reads are not pushed out.
+  constexpr std::size_t kMostPrepared = core::SQLiteDatabase::kStatementCacheSize / 2;
+  const std::vector<core::SQLValue> nothing(3);
+  std::size_t prepared = 0;
+  for (const auto& [expression, name] : storedIndexes_) {
+    if (!expression.starts_with(kEqualityExpressionHead)) continue;
+    if (prepared++ == kMostPrepared) break;
+    const std::string where = std::string(kCollectionCondition) + equalityCondition(expression);
+    try {
+      sqlite_->forEachRow(selectStatement(name, where, "path", false), nothing, [](const core::SQLRowReader&) {});
+    } catch (const core::SQLiteError&) {
+      // The first query on the field prepares it and reports what fails.
+    }
+  }
+}
+
 std::optional<LocalDocumentDatabase::FieldIndex> LocalDocumentDatabase::fieldIndexLocked(const FieldPath& field) {
   std::string key = field.string();
   // A field seen before needs no expression built.
@@ -621,7 +667,7 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
   // order than use an index and sort; the index is named instead.
   std::string index = "backend_documents_by_collection";
   const bool group = query.isCollectionGroup();
-  std::string where = "WHERE database = ? AND collection = ?";
+  std::string where(kCollectionCondition);
   std::vector<core::SQLValue> params{name_, query.collection().string()};
   // A collection group: every collection of the id, at the top or under a
   // document. Its rows are read by scan and sorted afterwards (the path
@@ -701,8 +747,7 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
       const auto fieldIndex = fieldIndexLocked(filter->field);
       if (!fieldIndex) continue;
       index = fieldIndex->name;
-      // json() renders the value as SQLite renders the stored field.
-      where += " AND " + fieldIndex->expression + " = json(?)";
+      where += equalityCondition(fieldIndex->expression);
       for (auto& t : texts) alternatives.emplace_back(std::move(t));
       params.push_back(alternatives.front());
       break;
@@ -865,18 +910,20 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
     out.push_back(std::move(snapshot));
   };
   try {
+    const std::string sql = selectStatement(index, where, order, sqlLimit.has_value());
+    // The value the alternatives take turns in, before the limit.
+    const std::size_t alternativeAt = params.size() - 1;
+    if (sqlLimit) params.emplace_back(*sqlLimit);
     while (true) {
-      const std::string sql = "SELECT path, version, create_seconds, create_nanos, update_seconds, update_nanos, data "
-                              "FROM backend_documents INDEXED BY " + index + " " + where + " ORDER BY " + order +
-                              (sqlLimit ? " LIMIT " + std::to_string(*sqlLimit) : std::string());
       rows = 0;
       out.clear();
+      if (sqlLimit) params.back() = *sqlLimit;
       if (alternatives.size() <= 1) {
         sqlite_->forEachRow(sql, params, onRow);
       } else {
         for (const auto& alternative : alternatives) {
           const auto middle = static_cast<std::ptrdiff_t>(out.size());
-          params.back() = alternative;
+          params[alternativeAt] = alternative;
           sqlite_->forEachRow(sql, params, onRow);
           // One collection: path order is the order of the ids, bytewise.
           std::inplace_merge(out.begin(), out.begin() + middle, out.end(),

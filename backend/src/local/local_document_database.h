@@ -140,6 +140,9 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   bool indexExistsLocked(const std::string& name);
   // The field indexes the file holds, read once at open.
   void readStoredIndexes();
+  // Prepares, at open, the statement of an equality query through each
+  // stored field index, so that a first query does not pay for it.
+  void prepareStoredIndexQueries();
   std::int64_t collectionSizeLocked(const CollectionPath& collection);
   // Applies the writes atomically; with `reads`, only when every version
   // read is still the stored one (nothing otherwise).
