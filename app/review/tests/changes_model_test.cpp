@@ -7,6 +7,7 @@
 
 #include "corvane/agent/runner/active_runs.h"
 #include "journal_test_support.h"
+#include "review/review_hub.h"
 
 namespace corvane::review {
 namespace {
@@ -268,6 +269,29 @@ TEST_F(ChangesModelTest, KeysMoveTheSelectionWithinTheVisibleFiles) {
   model.selectFile(QString());
   model.setFilter(QString());
   EXPECT_FALSE(model.moveSelection(QStringLiteral("k")));  // nothing selected
+}
+
+}  // namespace
+}  // namespace corvane::review
+
+namespace corvane::review {
+namespace {
+
+TEST_F(ChangesModelTest, AReviewReloadsWhenTheRunOfItsOwnChatEnds) {
+  ChangeReviewService service(services());
+  std::unique_ptr<ChangesModel> review(service.open("chat-1"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return review->result().has_value() && !review->loading(); }, 10000));
+  ASSERT_EQ(review->result()->files.size(), 3u);
+
+  fixture.store().db().execute("UPDATE file_changes SET created_at = created_at - 60000 WHERE message_id = 'm1'");
+  fixture.change("m2", "/later.txt", "later\n");
+  QSignalSpy loads(review.get(), &ChangesModel::loadingChanged);
+  Q_EMIT service.runEnded(QStringLiteral("chat-2"));
+  QTest::qWait(0);
+  EXPECT_EQ(loads.count(), 0);
+  Q_EMIT service.runEnded(QStringLiteral("chat-1"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return review->result() && review->result()->messageId == "m2"; }, 10000));
+  EXPECT_EQ(paths(*review), (std::vector<std::string>{"/later.txt"}));
 }
 
 }  // namespace
