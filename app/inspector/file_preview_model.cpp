@@ -5,10 +5,10 @@
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryFile>
-#include <QThreadPool>
 #include <QVariantMap>
 #include <charconv>
 #include <exception>
+#include <thread>
 
 #include "corvane/foundation/translation_catalogs.h"
 #include "ui/qt_conversions.h"
@@ -22,12 +22,13 @@ constexpr qint64 kTextLimit = 256 * 1024;
 
 std::string lookup(const Texts& texts, std::string_view key) { return texts ? texts(key) : std::string(key); }
 
-// Runs `work` on the pool and hands its outcome to `apply` on the GUI
-// thread, while the model is still there.
+// Runs `work` on a worker of the model's own and hands its outcome to
+// `apply` on the GUI thread, while the model is still there. The model
+// joins its workers when it goes.
 template <typename Result, typename Work, typename Apply>
-void runAside(QObject* model, Work work, Apply apply) {
+void runAside(QObject* model, std::vector<std::jthread>& workers, Work work, Apply apply) {
   QPointer<QObject> guard(model);
-  QThreadPool::globalInstance()->start([guard, work = std::move(work), apply = std::move(apply)]() mutable {
+  workers.emplace_back([guard, work = std::move(work), apply = std::move(apply)]() mutable {
     std::optional<Result> result;
     std::optional<std::string> error;
     try {
@@ -98,13 +99,13 @@ void FilePreviewModel::startLoad() {
   const std::filesystem::path file = *file_;
   if (kind_ == PreviewKind::office) {
     runAside<std::optional<std::string>>(
-        this, [file] { return office::OfficePreview::pdf(file); },
+        this, workers_, [file] { return office::OfficePreview::pdf(file); },
         [this, generation](std::optional<std::optional<std::string>> bytes, std::optional<std::string> error) {
           applyPdf(generation, bytes ? std::move(*bytes) : std::nullopt, std::move(error));
         });
   } else {
     runAside<std::optional<office::PreviewWorkbook>>(
-        this, [file] { return office::OfficePreview::workbook(file); },
+        this, workers_, [file] { return office::OfficePreview::workbook(file); },
         [this, generation](std::optional<std::optional<office::PreviewWorkbook>> book, std::optional<std::string> error) {
           applyWorkbook(generation, book ? std::move(*book) : std::nullopt, std::move(error));
         });

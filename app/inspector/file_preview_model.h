@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "corvane/office/renderers/office_preview.h"
 #include "inspector/file_tree.h"
@@ -114,6 +116,8 @@ class FilePreviewModel final : public QObject {
   std::optional<office::PreviewWorkbook> workbook_;
   int active_ = 0;
   QFileSystemWatcher watcher_;
+  // Last, so they are joined before anything they report to goes.
+  std::vector<std::jthread> workers_;
 };
 
 }  // namespace corvane::inspector
