@@ -624,6 +624,36 @@ TEST(FirebaseWireTest, LargeBytesGoThroughAResumableSessionInWholeChunks) {
   EXPECT_EQ(fake.server().requests().back().header("X-Goog-Upload-Protocol"), "multipart");
 }
 
+TEST(FirebaseListenerTest, QuietListenersPollLessOftenUpToAFixedFactor) {
+  const struct {
+    int quietPolls;
+    std::chrono::milliseconds delay;
+  } cases[] = {{0, 2000ms}, {1, 4000ms}, {2, 8000ms}, {3, 8000ms}, {1000, 8000ms}};
+  for (const auto& c : cases)
+    EXPECT_EQ(firebase::listenerPollDelay(2000ms, c.quietPolls), c.delay) << c.quietPolls;
+}
+
+TEST(FirebaseListenerTest, ResultsCompareByPathAndUpdateTime) {
+  const auto at = [](std::int64_t seconds) { return Timestamp{seconds, 0}; };
+  const auto doc = [&](const char* path, std::optional<std::int64_t> updated, std::int64_t n) {
+    return DocumentSnapshot{DocumentPath(path), DocumentData{{"n", DocumentValue(n)}}, at(1),
+                            updated ? std::optional(at(*updated)) : std::nullopt};
+  };
+  const auto result = [](std::vector<DocumentSnapshot> documents) {
+    QuerySnapshot snapshot;
+    snapshot.documents = std::move(documents);
+    return snapshot;
+  };
+  const QuerySnapshot base = result({doc("c/a", 5, 1), doc("c/b", 6, 2)});
+  EXPECT_TRUE(firebase::sameDocumentVersions(base, result({doc("c/a", 5, 1), doc("c/b", 6, 2)})));
+  EXPECT_FALSE(firebase::sameDocumentVersions(base, result({doc("c/a", 5, 1), doc("c/b", 7, 2)})));
+  EXPECT_FALSE(firebase::sameDocumentVersions(base, result({doc("c/a", 5, 1)})));
+  EXPECT_FALSE(firebase::sameDocumentVersions(base, result({doc("c/b", 6, 2), doc("c/a", 5, 1)})));
+  // Without update times the fields decide.
+  EXPECT_FALSE(firebase::sameDocumentVersions(result({doc("c/a", std::nullopt, 1)}), result({doc("c/a", std::nullopt, 2)})));
+  EXPECT_TRUE(firebase::sameDocumentVersions(result({doc("c/a", std::nullopt, 1)}), result({doc("c/a", std::nullopt, 1)})));
+}
+
 TEST(FirebaseWireTest, CallablesGoToTheConfiguredRegion) {
   TempFolder folder;
   FakeFirebase fake;

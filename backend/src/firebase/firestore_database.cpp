@@ -174,7 +174,28 @@ struct FirestoreDatabase::Listener {
   std::optional<DocumentSnapshot> lastDocument;
   std::optional<QuerySnapshot> lastQuery;
   bool failed = false;
+  // Polls in a row that found nothing new, and when the next is due.
+  int quietPolls = 0;
+  std::chrono::steady_clock::time_point due{};
 };
+
+std::chrono::milliseconds listenerPollDelay(std::chrono::milliseconds base, int quietPolls) {
+  int factor = 1;
+  for (int i = 0; i < quietPolls && factor < kMaxListenerBackoff; ++i) factor *= 2;
+  return base * std::min(factor, kMaxListenerBackoff);
+}
+
+bool sameDocumentVersions(const QuerySnapshot& a, const QuerySnapshot& b) {
+  if (a.documents.size() != b.documents.size()) return false;
+  for (std::size_t i = 0; i < a.documents.size(); ++i) {
+    const auto& x = a.documents[i];
+    const auto& y = b.documents[i];
+    if (x.path != y.path || x.updateTime != y.updateTime || x.exists() != y.exists()) return false;
+    // Without update times (never from the service) the fields decide.
+    if (!x.updateTime && x.data != y.data) return false;
+  }
+  return true;
+}
 
 namespace {
 
@@ -452,6 +473,7 @@ void FirestoreDatabase::kick() {
   {
     std::lock_guard lock(mutex_);
     kicked_ = true;
+    for (auto& [owner, listener] : listeners_) listener->quietPolls = 0;
   }
   wake_.notify_all();
 }
@@ -493,53 +515,69 @@ ListenerRegistration FirestoreDatabase::listenQuery(const Query& query, QueryLis
   return addListener(std::move(listener));
 }
 
-void FirestoreDatabase::pollOne(Listener& listener, std::stop_token stop) {
+bool FirestoreDatabase::pollOne(Listener& listener, std::stop_token stop) {
   auto self = [&]() -> std::shared_ptr<Listener> {
     std::lock_guard lock(mutex_);
     const auto it = listeners_.find(listener.owner);
     return it == listeners_.end() ? nullptr : it->second;
   }();
-  if (!self) return;
+  if (!self) return false;
   try {
     if (listener.path) {
       auto snapshot = get(*listener.path, Source::server, stop);
-      if (listener.lastDocument && *listener.lastDocument == snapshot) return;
+      if (listener.lastDocument && listener.lastDocument->exists() == snapshot.exists() &&
+          listener.lastDocument->updateTime == snapshot.updateTime &&
+          (snapshot.updateTime || *listener.lastDocument == snapshot))
+        return false;
       listener.lastDocument = snapshot;
       callbacks_.post(listener.owner, [self, snapshot = std::move(snapshot)] { self->onDocument(snapshot); });
     } else {
       auto snapshot = query(*listener.query, Source::server, stop);
-      if (listener.lastQuery && *listener.lastQuery == snapshot) return;
+      if (listener.lastQuery && sameDocumentVersions(*listener.lastQuery, snapshot)) return false;
       snapshot.changes = documentChanges(listener.lastQuery ? &*listener.lastQuery : nullptr, snapshot);
       listener.lastQuery = snapshot;
       callbacks_.post(listener.owner, [self, snapshot = std::move(snapshot)] { self->onQuery(snapshot); });
     }
+    return true;
   } catch (const BackendError& e) {
     // Passing trouble is retried at the next poll; anything else ends the
     // listener, which is told once.
     if (e.code() == BackendErrorCode::unavailable || e.code() == BackendErrorCode::deadlineExceeded ||
         e.code() == BackendErrorCode::cancelled)
-      return;
+      return false;
     listener.failed = true;
     if (listener.onError) {
       callbacks_.post(listener.owner, [self, error = e] { self->onError(error); });
     }
+    return true;
   }
 }
 
 void FirestoreDatabase::pollLoop(std::stop_token stop) {
+  using Clock = std::chrono::steady_clock;
   while (!stop.stop_requested()) {
     std::vector<std::shared_ptr<Listener>> current;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait_for(lock, stop, pollInterval_, [&] { return kicked_; });
-      if (stop.stop_requested()) return;
-      kicked_ = false;
+      // Until the first listener is due, or a kick (a new listener, our own
+      // commit) makes every one due now.
+      auto until = Clock::now() + pollInterval_;
       for (const auto& [owner, listener] : listeners_)
-        if (!listener->failed) current.push_back(listener);
+        if (!listener->failed) until = std::min(until, listener->due);
+      wake_.wait_until(lock, stop, until, [&] { return kicked_; });
+      if (stop.stop_requested()) return;
+      const bool kicked = kicked_;
+      kicked_ = false;
+      const auto now = Clock::now();
+      for (const auto& [owner, listener] : listeners_)
+        if (!listener->failed && (kicked || listener->due <= now)) current.push_back(listener);
     }
     for (const auto& listener : current) {
       if (stop.stop_requested()) return;
-      pollOne(*listener, stop);
+      const bool told = pollOne(*listener, stop);
+      std::lock_guard lock(mutex_);
+      listener->quietPolls = told ? 0 : listener->quietPolls + 1;
+      listener->due = Clock::now() + listenerPollDelay(pollInterval_, listener->quietPolls);
     }
   }
 }

@@ -24,11 +24,25 @@ class FirebaseAuth;
 core::JSONValue encodeFirestoreWrites(const WriteBatch& batch, std::string_view databaseName,
                                       const FirestoreNames& names);
 
+// How long a listener waits before it polls again after `quietPolls` polls
+// in a row found nothing new: `base` doubled each time, at most
+// kMaxListenerBackoff times `base`.
+inline constexpr int kMaxListenerBackoff = 4;
+std::chrono::milliseconds listenerPollDelay(std::chrono::milliseconds base, int quietPolls);
+
+// Whether two results hold the same documents at the same versions: the
+// server gives every write a new update time, so equal times mean equal
+// fields.
+bool sameDocumentVersions(const QuerySnapshot& a, const QuerySnapshot& b);
+
 // One named database over Firestore REST v1. Reads always go to the server
 // (there is no cache), so Source::server and the default are the same.
 // Listeners poll: a snapshot is delivered first and then only when the
-// result differs from the last one delivered; our own commits make the
-// poller look again at once.
+// result differs from the last one delivered (by update times). A listener
+// whose result stays the same polls less often (see listenerPollDelay);
+// our own commits make every listener look again at once. The REST API has
+// no streaming Listen, so others' changes arrive at the next poll, and each
+// poll reads the whole result.
 class FirestoreDatabase final : public DocumentDatabase {
  public:
   FirestoreDatabase(core::HttpClient& http, const FirebaseConfig& firebase, FirebaseAuth& auth,
@@ -68,7 +82,8 @@ class FirestoreDatabase final : public DocumentDatabase {
   std::string parentUrlPath(const Query& query) const;
   void kick();
   void pollLoop(std::stop_token stop);
-  void pollOne(Listener& listener, std::stop_token stop);
+  // Whether the listener was told something (a new snapshot or an error).
+  bool pollOne(Listener& listener, std::stop_token stop);
   ListenerRegistration addListener(std::shared_ptr<Listener> listener);
 
   core::HttpClient& http_;
