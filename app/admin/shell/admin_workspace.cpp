@@ -7,6 +7,8 @@
 #include "admin/model/admin_services.h"
 #include "admin/shell/admin_organization_model.h"
 #include "admin/shell/admin_refresh.h"
+#include "admin/shell/admin_tenants_model.h"
+#include "admin/model/native_tenant_model.h"
 #include "admin/values/admin_text.h"
 #include "corvane/backend/backend.h"
 #include "corvane/backend/document_database.h"
@@ -58,6 +60,12 @@ AdminWorkspace::AdminWorkspace(Setup setup, QObject* parent)
   searchDelay_.setSingleShot(true);
   searchDelay_.setInterval(350);
   connect(&searchDelay_, &QTimer::timeout, this, [this] { runSearch(searchGeneration_); });
+  session::LoginTenant signedIn = setup_.context.tenant;
+  signedIn.tenantId = authTenant;
+  const std::string tenantForms = AdminTexts::resource("TenantForms.json");
+  tenantModel_ = std::make_unique<NativeTenantModel>(
+      *services_, std::move(signedIn), setup_.context.identity,
+      tenantForms.empty() ? std::nullopt : std::optional<std::string_view>(tenantForms));
   root_ = makeModel(setup_.context.tenant);
   adopt(root_);
 }
@@ -66,6 +74,7 @@ AdminWorkspace::~AdminWorkspace() {
   // The screens (also those handed to deleteLater) go while the models
   // their jobs read are still here.
   qDeleteAll(findChildren<AdminOrganizationModel*>(Qt::FindDirectChildrenOnly));
+  qDeleteAll(findChildren<AdminTenantsModel*>(Qt::FindDirectChildrenOnly));
 }
 
 std::shared_ptr<NativeAdminModel> AdminWorkspace::makeModel(session::LoginTenant tenant) {
@@ -255,10 +264,13 @@ QString AdminWorkspace::subtitle() const {
 
 QString AdminWorkspace::screen() const {
   if (!selection_) return QStringLiteral("overview");
-  return organization_ ? QStringLiteral("organization") : QStringLiteral("unavailable");
+  if (organization_) return QStringLiteral("organization");
+  if (tenantList_) return QStringLiteral("tenants");
+  return QStringLiteral("unavailable");
 }
 
 QObject* AdminWorkspace::organization() const { return organization_.data(); }
+QObject* AdminWorkspace::tenantList() const { return tenantList_.data(); }
 
 void AdminWorkspace::setSelection(std::optional<AdminRoute> route) {
   if (route == selection_) return;
@@ -266,6 +278,12 @@ void AdminWorkspace::setSelection(std::optional<AdminRoute> route) {
   path_.clear();
   if (organization_) organization_->deleteLater();
   organization_.clear();
+  if (tenantList_) tenantList_->deleteLater();
+  tenantList_.clear();
+  if (route && (*route == AdminRoute::omgeving || *route == AdminRoute::omgevingen) && tenantModel_->canOpen()) {
+    tenantList_ = new AdminTenantsModel(*tenantModel_, texts_, this);
+    tenantList_->load();
+  }
   if (route && (*route == AdminRoute::scholen || *route == AdminRoute::vakken)) {
     if (auto form = formWithID(forms_, rawValue(*route))) {
       QString pending;

@@ -30,6 +30,8 @@ class Backend;
 namespace corvane::app::admin {
 
 class AdminOrganizationModel;
+class AdminTenantsModel;
+class NativeTenantModel;
 
 // The administration area of one window: the administration model of the
 // tenant being administered, who is looking, the overview's tiles and
@@ -45,6 +47,7 @@ class AdminWorkspace final : public QObject {
   Q_PROPERTY(QString selectionTitle READ selectionTitle NOTIFY selectionChanged)
   Q_PROPERTY(QString screen READ screen NOTIFY selectionChanged)
   Q_PROPERTY(QObject* organization READ organization NOTIFY selectionChanged)
+  Q_PROPERTY(QObject* tenantList READ tenantList NOTIFY selectionChanged)
   Q_PROPERTY(QString tenantKey READ tenantKey NOTIFY tenantChanged)
   Q_PROPERTY(QString tenantTitle READ tenantTitle NOTIFY tenantChanged)
   // The administered tenant's title when it is not the signed-in one (or is
@@ -82,9 +85,11 @@ class AdminWorkspace final : public QObject {
   QString emptyStateText() const;
   QString selection() const;
   QString selectionTitle() const;
-  // "overview", "organization" or "unavailable".
+  // "overview", "organization", "tenants" or "unavailable".
   QString screen() const;
   QObject* organization() const;
+  // The environments screen of the routes "omgeving" and "omgevingen".
+  QObject* tenantList() const;
   QString tenantKey() const { return QString::fromStdString(model_->tenantKey()); }
   QString tenantTitle() const;
   QString subtitle() const;
@@ -108,6 +113,8 @@ class AdminWorkspace final : public QObject {
 
   // For the views and tests.
   NativeAdminModel& model() { return *model_; }
+  // The tenant administration of the signed-in user; never replaced.
+  NativeTenantModel& tenantModel() { return *tenantModel_; }
   const AdminAudience& audience() const { return audience_; }
   std::optional<AdminRoute> selectedRoute() const { return selection_; }
   const std::map<AdminRoute, std::int64_t>& counts() const { return counts_; }
@@ -155,6 +162,8 @@ class AdminWorkspace final : public QObject {
   QString tenantError_;
   std::vector<session::LoginTenant> tenants_;
   QPointer<AdminOrganizationModel> organization_;
+  std::unique_ptr<NativeTenantModel> tenantModel_;
+  QPointer<AdminTenantsModel> tenantList_;
   int dataGeneration_ = 0;
 
   // The directory search.

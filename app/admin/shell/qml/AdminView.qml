@@ -109,6 +109,7 @@ Item {
             readonly property string screen: root.admin ? root.admin.screen : ""
             source: screen === "overview" ? "qrc:/Corvane/Admin/AdminOverview.qml"
                   : screen === "organization" ? "qrc:/Corvane/Admin/AdminOrganizationView.qml"
+                  : screen === "tenants" ? "qrc:/Corvane/Admin/AdminTenantsView.qml"
                   : screen === "unavailable" ? "qrc:/Corvane/Admin/AdminUnavailable.qml" : ""
             onLoaded: item.admin = root.admin
         }

@@ -2,8 +2,9 @@
 // embedded backend with a seeded tenant, its schools and people: a board
 // administrator opens it from the sidebar, sees the overview's tiles for
 // that audience, finds a person and a school with the directory search,
-// opens a route that has no panel yet, and edits a school through the
-// guarded save, which refuses a change someone else made meanwhile.
+// opens a route that has no panel yet, edits a school through the guarded
+// save, which refuses a change someone else made meanwhile, and opens the
+// environments; the tiles show the panels and alerts the backend allows.
 #include "corvane/backend/local_backend.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +167,16 @@ class AdminRoadTest : public ::testing::Test {
 };
 
 TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensAndEditsSchoolsThroughTheGuardedSave) {
+  // The backend answers invoice processing's availability and this month's
+  // budget alerts (two not seen yet), in the shapes it gives them.
+  local().localFunctions().registerHandler("invoiceProcessing", [](const JSONValue& data, const backend::CallContext&) {
+    return JSONValue::object({{"available", data.string("action") == std::optional<std::string>("availability")}});
+  });
+  local().localFunctions().registerHandler("getSchoolBudgetReport", [](const JSONValue& data, const backend::CallContext&) {
+    if (data.string("part") != std::optional<std::string>("alerts")) return JSONValue::object();
+    return JSONValue::object({{"alerts", JSONValue::array({JSONValue::object({{"seen", true}}), JSONValue::object({{"seen", false}}),
+                                                           JSONValue::object({{"level", 90}})})}});
+  });
   ASSERT_NO_FATAL_FAILURE(seedAndSignIn());
 
   // The sidebar offers the administration; the overview shows the tiles
@@ -184,6 +195,18 @@ TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensAndEditsSchoolsThroughTheG
   EXPECT_EQ(item("adminTile_permissies"), nullptr);       // the role may not view roles
   ASSERT_TRUE(QTest::qWaitFor([&] { return admin->counts().contains(AdminRoute::scholen); }, 10000));
   EXPECT_EQ(admin->counts().at(AdminRoute::scholen), 3);  // the seeded local school and two more
+  // A board administrator has the coding interface without asking; invoice
+  // processing is there because the backend says so; the chats tile shows
+  // the unseen budget alerts instead of a count.
+  EXPECT_TRUE(waitFor("adminTile_direver", 3000));
+  EXPECT_TRUE(waitFor("adminTile_factuurverwerking", 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return admin->budgetAlerts() == 2; }, 5000));
+  ASSERT_TRUE(waitFor("adminTile_chats"));
+  QQuickItem* badge = testing::findItemBelow(item("adminTile_chats"), [](QQuickItem* found) {
+    return found->objectName() == "adminTileAlerts" && found->isVisible();
+  });
+  ASSERT_NE(badge, nullptr);
+  EXPECT_NE(testing::findItemBelow(badge, [](QQuickItem* found) { return found->property("text").toString() == "2"; }), nullptr);
   harness->settle(200);
   harness->screenshot("admin-overview");
 
@@ -259,11 +282,25 @@ TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensAndEditsSchoolsThroughTheG
   ASSERT_TRUE(QTest::qWaitFor([&] { return !records->editorOpen(); }, 5000));
   EXPECT_EQ(storedText("scholen/linde", "brinNummer"), "99ZZ");
 
-  // Every other tile opens its panel or the unavailable state, never a dead end.
+  // The environment tile opens the environments: a board administrator's
+  // own tenant, active, without the switch of platform administrators.
   click("adminBack");
   ASSERT_TRUE(waitFor("adminOverview"));
   ASSERT_NO_FATAL_FAILURE(typeInto("adminSearchField", ""));
   click("adminTile_omgeving");
+  ASSERT_TRUE(waitFor("adminTenants"));
+  ASSERT_TRUE(waitFor("adminTenant_lokaal")) << admin->tenantList()->property("error").toString().toStdString();
+  EXPECT_EQ(item("adminTenantState_lokaal")->property("text").toString().toStdString(), text("ADMIN.TENANTS.ACTIVE"));
+  EXPECT_EQ(item("adminTenantToggle_lokaal"), nullptr);
+  EXPECT_EQ(item("adminTenantsTitle")->property("text").toString().toStdString(), text("ADMIN.POLICY_COMMON.ENVIRONMENT"));
+  harness->settle(100);
+  harness->screenshot("admin-environments");
+  click("adminBack");
+  ASSERT_TRUE(waitFor("adminOverview"));
+
+  // A route without its panel yet keeps the unavailable state, with the
+  // way back.
+  click("adminTile_medewerkers");
   ASSERT_TRUE(waitFor("adminUnavailable"));
   EXPECT_NE(item("adminBack"), nullptr);
   click("adminBack");

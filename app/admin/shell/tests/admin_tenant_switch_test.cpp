@@ -116,6 +116,43 @@ TEST_F(AdminTenantSwitchTest, SwitchingTheTenantChangesTheScope) {
 
 }
 
+// The environments screen of a platform administrator lists every tenant
+// with its state and switches one off and on again; the stored record
+// follows and the list shows the stored state.
+TEST_F(AdminTenantSwitchTest, TheEnvironmentsScreenSwitchesATenantOffAndOn) {
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->tenants().size() == 2; }, 10000));
+  workspace->select("omgevingen");
+  ASSERT_EQ(workspace->screen(), "tenants");
+  QObject* list = workspace->tenantList();
+  ASSERT_NE(list, nullptr);
+  const auto rows = [&] { return list->property("rows").toList(); };
+  const auto row = [&](const QString& id) {
+    for (const auto& r : rows())
+      if (r.toMap().value("id") == id) return r.toMap();
+    return QVariantMap();
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !list->property("loading").toBool(); }, 10000));
+  ASSERT_EQ(rows().size(), 2) << list->property("error").toString().toStdString();
+  EXPECT_EQ(row("default").value("title").toString(), "Centraal");
+  EXPECT_EQ(list->property("title").toString(), workspace->text("PANELS.OMGEVINGEN"));
+  EXPECT_TRUE(list->property("canSwitchActive").toBool());
+  const QString lokaal = rows().at(0).toMap().value("id") == "default" ? rows().at(1).toMap().value("id").toString()
+                                                                      : rows().at(0).toMap().value("id").toString();
+  EXPECT_TRUE(row(lokaal).value("active").toBool());
+
+  QMetaObject::invokeMethod(list, "setActive", Q_ARG(QString, lokaal), Q_ARG(bool, false));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !row(lokaal).value("active").toBool() && !list->property("busy").toBool(); },
+                              10000))
+      << list->property("error").toString().toStdString();
+  EXPECT_EQ(row(lokaal).value("state").toString(), workspace->text("ADMIN.TENANTS.INACTIVE"));
+  const auto stored = local->database().get(DocumentPath("tenants/" + lokaal.toStdString()));
+  EXPECT_EQ(*stored.get(backend::FieldPath("_fl_meta_.status"))->stringValue(), "review");
+
+  QMetaObject::invokeMethod(list, "setActive", Q_ARG(QString, lokaal), Q_ARG(bool, true));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row(lokaal).value("active").toBool(); }, 10000));
+  EXPECT_TRUE(list->property("error").toString().isEmpty());
+}
+
 TEST_F(AdminTenantSwitchTest, AHitInAnotherTenantSwitchesThereAndHandsOverItsSearch) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->tenants().size() == 2; }, 10000));
   AdminSearchHit hit;
@@ -188,9 +225,11 @@ TEST_F(AdminTenantSwitchTest, EveryRouteShowsItsPanelOrTheUnavailableStateWithTh
       workspace->select(raw);
       harness.settle(30);
       const bool organisation = route == AdminRoute::scholen || route == AdminRoute::vakken;
-      EXPECT_EQ(workspace->screen(), organisation ? "organization" : "unavailable") << raw.toStdString();
-      EXPECT_TRUE(QTest::qWaitFor([&] { return shown(organisation ? "adminOrganization" : "adminUnavailable"); }, 3000))
-          << raw.toStdString();
+      const bool environments = route == AdminRoute::omgeving || route == AdminRoute::omgevingen;
+      const QString screen = organisation ? "organization" : environments ? "tenants" : "unavailable";
+      const QString item = organisation ? "adminOrganization" : environments ? "adminTenants" : "adminUnavailable";
+      EXPECT_EQ(workspace->screen(), screen) << raw.toStdString();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return shown(item); }, 3000)) << raw.toStdString();
       EXPECT_TRUE(shown("adminBack")) << raw.toStdString();
       EXPECT_FALSE(workspace->selectionTitle().isEmpty());
       workspace->showOverview();

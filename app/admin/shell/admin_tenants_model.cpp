@@ -1,0 +1,103 @@
+#include "admin/shell/admin_tenants_model.h"
+
+#include <algorithm>
+
+#include "admin/model/native_tenant_model.h"
+#include "admin/shell/admin_texts.h"
+#include "corvane/foundation/file_failure.h"
+
+namespace corvane::app::admin {
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+struct Loaded {
+  std::vector<NativeTenantRecord> records;
+  std::optional<std::string> error;
+};
+
+}  // namespace
+
+AdminTenantsModel::AdminTenantsModel(NativeTenantModel& model, const AdminTexts& texts, QObject* parent)
+    : QObject(parent), model_(model), texts_(texts) {}
+
+AdminTenantsModel::~AdminTenantsModel() = default;
+
+QString AdminTenantsModel::title() const {
+  // Both keys are in the administration's table.
+  return q(texts_.text(model_.screenTitle().first));
+}
+
+bool AdminTenantsModel::canSwitchActive() const { return model_.isSuper(); }
+
+QVariantList AdminTenantsModel::rows() const {
+  QVariantList out;
+  for (const auto& record : records_) {
+    const bool active = isPublishedRecord(record.data);
+    const std::string key = record.data.string("tenant").value_or("");
+    out.push_back(QVariantMap{
+        {"id", q(record.id)},
+        {"title", q(tenantTitle(record.data))},
+        {"detail", q(texts_.text("ADMIN.TENANTS.KEY", {{"key", key}}))},
+        {"active", active},
+        {"state", q(texts_.text(active ? "ADMIN.TENANTS.ACTIVE" : "ADMIN.TENANTS.INACTIVE"))},
+        {"action", q(texts_.text(active ? "ADMIN.TENANTS.DEACTIVATE" : "ADMIN.TENANTS.ACTIVATE"))},
+    });
+  }
+  return out;
+}
+
+void AdminTenantsModel::load() {
+  const int generation = ++generation_;
+  loading_ = true;
+  Q_EMIT rowsChanged();
+  NativeTenantModel* model = &model_;
+  jobs_.run(
+      this,
+      [model](std::stop_token stop) {
+        model->loadTenants(stop);
+        return Loaded{model->tenants(), model->error()};
+      },
+      [this, generation](Loaded loaded) {
+        if (generation != generation_) return;
+        records_ = std::move(loaded.records);
+        error_ = loaded.error ? q(texts_.text("ADMIN.LOAD_FAILED", {{"reason", *loaded.error}})) : QString();
+        loading_ = false;
+        Q_EMIT rowsChanged();
+      },
+      [this, generation](std::exception_ptr failure) {
+        if (generation != generation_) return;
+        error_ = q(texts_.text("ADMIN.LOAD_FAILED", {{"reason", foundation::nativeErrorMessage(failure)}}));
+        loading_ = false;
+        Q_EMIT rowsChanged();
+      });
+}
+
+void AdminTenantsModel::setActive(const QString& id, bool active) {
+  if (busy_ || !canSwitchActive()) return;
+  const auto found = std::find_if(records_.begin(), records_.end(),
+                                  [&](const NativeTenantRecord& r) { return r.id == id.toStdString(); });
+  if (found == records_.end()) return;
+  busy_ = true;
+  Q_EMIT rowsChanged();
+  NativeTenantModel* model = &model_;
+  jobs_.run(
+      this,
+      [model, record = *found, active](std::stop_token stop) {
+        const bool changed = model->setTenantActive(record, active, stop);
+        return std::make_pair(changed, model->error());
+      },
+      [this](std::pair<bool, std::optional<std::string>> result) {
+        busy_ = false;
+        error_ = result.second ? q(texts_.text("ADMIN.SAVE_FAILED", {{"reason", *result.second}})) : QString();
+        Q_EMIT rowsChanged();
+        if (result.first) load();  // the list shows the stored state
+      },
+      [this](std::exception_ptr failure) {
+        busy_ = false;
+        error_ = q(texts_.text("ADMIN.SAVE_FAILED", {{"reason", foundation::nativeErrorMessage(failure)}}));
+        Q_EMIT rowsChanged();
+      });
+}
+
+}  // namespace corvane::app::admin

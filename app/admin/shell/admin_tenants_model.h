@@ -1,0 +1,64 @@
+#pragma once
+
+#include <vector>
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+
+#include "admin/shell/admin_jobs.h"
+#include "admin/values/tenant_records.h"
+
+namespace corvane::app::admin {
+
+class NativeTenantModel;
+class AdminTexts;
+
+// The environments screen: the tenants the administrator may see (a board
+// administrator's own, every one for a platform administrator) with their
+// state, and the switch between active and inactive for platform
+// administrators. Reads and writes run on threads of their own through the
+// tenant model; a tenant changed by someone else since the list was read is
+// not switched.
+class AdminTenantsModel final : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString title READ title NOTIFY rowsChanged)
+  Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+  Q_PROPERTY(bool loading READ loading NOTIFY rowsChanged)
+  Q_PROPERTY(bool busy READ busy NOTIFY rowsChanged)
+  Q_PROPERTY(QString error READ error NOTIFY rowsChanged)
+  Q_PROPERTY(bool showsEmpty READ showsEmpty NOTIFY rowsChanged)
+  Q_PROPERTY(bool canSwitchActive READ canSwitchActive CONSTANT)
+
+ public:
+  // `model` and `texts` outlive this object (the workspace owns both).
+  AdminTenantsModel(NativeTenantModel& model, const AdminTexts& texts, QObject* parent = nullptr);
+  ~AdminTenantsModel() override;
+
+  QString title() const;
+  QVariantList rows() const;
+  bool loading() const { return loading_; }
+  bool busy() const { return busy_; }
+  QString error() const { return error_; }
+  bool showsEmpty() const { return !loading_ && error_.isEmpty() && records_.empty(); }
+  bool canSwitchActive() const;
+
+  Q_INVOKABLE void load();
+  Q_INVOKABLE void setActive(const QString& id, bool active);
+
+ Q_SIGNALS:
+  void rowsChanged();
+
+ private:
+  NativeTenantModel& model_;
+  const AdminTexts& texts_;
+  std::vector<NativeTenantRecord> records_;
+  bool loading_ = true;
+  bool busy_ = false;
+  QString error_;
+  int generation_ = 0;
+
+  AdminJobs jobs_;  // last: joined before the rest goes
+};
+
+}  // namespace corvane::app::admin
