@@ -158,7 +158,7 @@ QVariantList AccountModel::loginMethods() const {
       symbol = QStringLiteral("envelope");
     } else if (provider == kGoogleProvider) {
       title = QStringLiteral("Google");
-      symbol = QStringLiteral("g.circle");
+      symbol = QStringLiteral("globe");  // the icon theme has no letter mark
     } else {
       title = QStringLiteral("Microsoft");
       symbol = QStringLiteral("square.grid.2x2");
