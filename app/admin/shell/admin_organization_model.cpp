@@ -357,6 +357,91 @@ void AdminOrganizationModel::save() {
       });
 }
 
+bool AdminOrganizationModel::canDelete() const {
+  return !isSchools() || hasRole(model_, "badmin") || hasRole(model_, "super");
+}
+
+QString AdminOrganizationModel::removingName() const {
+  return removing_ ? q(adminRecordName(*removing_)) : QString();
+}
+
+void AdminOrganizationModel::askDelete(const QString& id) {
+  if (!canDelete()) return;
+  const auto found = std::find_if(records_.begin(), records_.end(),
+                                  [&](const AdminManagedRecord& r) { return r.id == id.toStdString(); });
+  if (found == records_.end()) return;
+  removing_ = *found;
+  Q_EMIT removingChanged();
+}
+
+void AdminOrganizationModel::cancelDelete() {
+  if (!removing_) return;
+  removing_.reset();
+  Q_EMIT removingChanged();
+}
+
+void AdminOrganizationModel::confirmDelete() {
+  if (!removing_) return;
+  const AdminManagedRecord record = *removing_;
+  removing_.reset();
+  Q_EMIT removingChanged();
+  // Asked while another operation runs: dropped.
+  if (model_.busy()) return;
+  model_.setBusy(true);
+  model_.setError(std::nullopt);
+  model_.setNotice(std::nullopt);
+  jobs_.run(
+      this,
+      [this, record](std::stop_token stop) {
+        remove(record, stop);
+        return true;
+      },
+      [this](bool) {
+        model_.setLoaded(false);
+        model_.setNotice(texts_.text("ADMIN.CHANGES_SAVED"));
+        model_.setBusy(false);
+        Q_EMIT saved();
+        load();
+      },
+      [this](std::exception_ptr error) {
+        std::string message;
+        try {
+          std::rethrow_exception(error);
+        } catch (const AccountLoadFailure&) {
+          message = texts_.text("ADMIN.NO_ACCESS");
+        } catch (...) {
+          message = foundation::nativeErrorMessage(std::current_exception());
+        }
+        model_.setError(message);
+        model_.setBusy(false);
+      });
+}
+
+void AdminOrganizationModel::remove(const AdminManagedRecord& record, std::stop_token stop) const {
+  model_.ensureAccess();
+  if (form_.id != "scholen" && form_.id != "vakken") throw unavailable("this form has no deletion");
+  const auto schools = model_.schools();
+  const std::string selected = model_.schoolID();
+  if (isSchools()) {
+    if (!hasRole(model_, "badmin") && !hasRole(model_, "super")) throw unavailable("no right to delete schools");
+  } else {
+    if (std::none_of(schools.begin(), schools.end(), [&](const AdminSchool& s) { return s.id == selected; }))
+      throw unavailable("the selected school is not among the schools");
+    const auto* ref = backend::storedField(record.data, FieldPath("schoolRef"));
+    const auto* reference = ref ? ref->referenceValue() : nullptr;
+    if (!reference || reference->path != "scholen/" + selected) throw unavailable("the subject belongs to another school");
+  }
+  GuardedWrite removal{backend::DocumentPath::fromSegments({form_.id, record.id})};
+  removal.schema = form_.schema;
+  removal.identity = {{FieldPath("_fl_meta_.env"), DocumentValue("production")},
+                      {FieldPath("_fl_meta_.status"), DocumentValue("publish")}};
+  // The stored record must be exactly the listed one (its reference to the
+  // selected school included).
+  removal.wholeRecord = record.data;
+  removal.remove = true;
+  model_.guardedWrite(model_.db(), removal, stop);
+}
+
 void AdminOrganizationModel::closeEditor() {
   editing_.reset();
   values_.clear();

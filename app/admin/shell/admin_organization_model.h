@@ -43,6 +43,9 @@ class AdminOrganizationModel final : public QObject {
   Q_PROPERTY(bool canSave READ canSave NOTIFY editorChanged)
   Q_PROPERTY(bool leaveAsked READ leaveAsked NOTIFY editorChanged)
   Q_PROPERTY(QString editorError READ editorError NOTIFY editorChanged)
+  Q_PROPERTY(bool canDelete READ canDelete CONSTANT)
+  // The name of the record whose deletion awaits confirmation; empty when none.
+  Q_PROPERTY(QString removingName READ removingName NOTIFY removingChanged)
 
  public:
   // `model`, `texts` and `jobs` outlive this object (the workspace owns all).
@@ -80,6 +83,16 @@ class AdminOrganizationModel final : public QObject {
   Q_INVOKABLE void confirmLeave();
   Q_INVOKABLE void stayInEditor();
 
+  // Subjects always; schools for board and platform administrators.
+  bool canDelete() const;
+  QString removingName() const;
+  Q_INVOKABLE void askDelete(const QString& id);
+  Q_INVOKABLE void cancelDelete();
+  // Deletes the record only while it is exactly the one listed, published
+  // in this tenant and (a subject) of the selected school; a refusal goes
+  // to the model's error and the record stays listed.
+  Q_INVOKABLE void confirmDelete();
+
   // The model's busy flag changed (the workspace forwards it).
   void modelBusyChanged();
 
@@ -88,12 +101,14 @@ class AdminOrganizationModel final : public QObject {
   void busyChanged();
   void editorChanged();
   void editorOpened();
+  void removingChanged();
   // A save went through: the workspace shows the model's notice.
   void saved();
 
  private:
   std::vector<AdminManagedRecord> fetch(std::stop_token stop) const;
   void write(const AdminManagedRecord& initial, const core::JSONValue& values, std::stop_token stop) const;
+  void remove(const AdminManagedRecord& record, std::stop_token stop) const;
   void closeEditor();
   bool isSchools() const { return form_.id == "scholen"; }
 
@@ -107,6 +122,7 @@ class AdminOrganizationModel final : public QObject {
   int loadGeneration_ = 0;
 
   std::optional<AdminManagedRecord> editing_;
+  std::optional<AdminManagedRecord> removing_;
   std::map<std::string, std::string> values_;
   std::set<std::string> dirty_;
   bool leave_ = false;

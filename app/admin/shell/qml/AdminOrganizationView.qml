@@ -79,7 +79,19 @@ Item {
                 objectName: "adminRecord_" + modelData.id
                 width: ListView.view.width
                 height: Math.max(44, implicitHeight)
+                rightPadding: deleteButton.visible ? deleteButton.width + 16 : 12
                 onClicked: root.records.openRecord(modelData.id)
+                Button {
+                    id: deleteButton
+                    objectName: "adminDelete_" + row.modelData.id
+                    anchors.right: parent.right
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: root.records && root.records.canDelete
+                    enabled: root.records && !root.records.busy
+                    text: root.admin ? root.admin.text("COMMON.DELETE") : ""
+                    onClicked: root.records.askDelete(row.modelData.id)
+                }
                 contentItem: ColumnLayout {
                     spacing: 2
                     Label { text: row.modelData.name; color: Theme.text; textFormat: Text.PlainText }
@@ -93,6 +105,57 @@ Item {
                 background: Rectangle {
                     color: row.hovered ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.1) : Theme.surface
                     radius: 6
+                }
+            }
+        }
+    }
+
+    // The confirmation of a deletion, naming the record.
+    Rectangle {
+        anchors.fill: parent
+        visible: root.records !== null && root.records.removingName.length > 0
+        color: Theme.dark ? "#99000000" : "#55000000"
+        MouseArea { anchors.fill: parent; onClicked: root.records.cancelDelete() }
+        Rectangle {
+            objectName: "adminDeleteConfirm"
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 48, 420)
+            height: confirmColumn.implicitHeight + 32
+            radius: 10
+            color: Theme.surface
+            MouseArea { anchors.fill: parent }
+            ColumnLayout {
+                id: confirmColumn
+                anchors.fill: parent
+                anchors.margins: 16
+                spacing: 12
+                Label {
+                    text: root.admin ? root.admin.text("COMMON.DELETE") : ""
+                    color: Theme.text
+                    font.bold: true
+                }
+                Label {
+                    objectName: "adminDeleteName"
+                    Layout.fillWidth: true
+                    text: root.records ? root.records.removingName : ""
+                    color: Theme.text
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                }
+                RowLayout {
+                    Layout.alignment: Qt.AlignRight
+                    spacing: 8
+                    Button {
+                        objectName: "adminDeleteCancel"
+                        text: root.admin ? root.admin.text("COMMON.CANCEL") : ""
+                        onClicked: root.records.cancelDelete()
+                    }
+                    Button {
+                        objectName: "adminDeleteConfirmButton"
+                        text: root.admin ? root.admin.text("COMMON.DELETE") : ""
+                        palette.buttonText: Theme.danger
+                        onClicked: root.records.confirmDelete()
+                    }
                 }
             }
         }

@@ -282,6 +282,37 @@ TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensAndEditsSchoolsThroughTheG
   ASSERT_TRUE(QTest::qWaitFor([&] { return !records->editorOpen(); }, 5000));
   EXPECT_EQ(storedText("scholen/linde", "brinNummer"), "99ZZ");
 
+  // Deleting a school asks first and names it. Someone else changed it
+  // meanwhile: refused, with the model's message, and nothing is deleted.
+  harness->settle(200);
+  ASSERT_TRUE(waitFor("adminDelete_baken"));
+  click("adminDelete_baken");
+  ASSERT_TRUE(waitFor("adminDeleteConfirm"));
+  EXPECT_EQ(item("adminDeleteName")->property("text").toString(), "Het Baken");
+  harness->screenshot("admin-delete-confirm");
+  backend::WriteBatch renamed;
+  renamed.update(DocumentPath("scholen/baken"), {{backend::FieldPath("brinNummer"), DocumentValue("12BB")}});
+  tenantDatabase().commit(renamed);
+  click("adminDeleteConfirmButton");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !admin->modelError().isEmpty() && !records->busy(); }, 10000));
+  EXPECT_TRUE(tenantDatabase().get(DocumentPath("scholen/baken")).exists());
+  EXPECT_NE(item("adminRecord_baken"), nullptr);
+  // Listed again, it is deleted; cancelling first leaves it.
+  records->load();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !records->loading(); }, 10000));
+  click("adminDelete_baken");
+  ASSERT_TRUE(waitFor("adminDeleteConfirm"));
+  click("adminDeleteCancel");
+  EXPECT_EQ(item("adminDeleteConfirm"), nullptr);
+  EXPECT_TRUE(tenantDatabase().get(DocumentPath("scholen/baken")).exists());
+  click("adminDelete_baken");
+  ASSERT_TRUE(waitFor("adminDeleteConfirm"));
+  click("adminDeleteConfirmButton");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tenantDatabase().get(DocumentPath("scholen/baken")).exists(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("adminRecord_baken") == nullptr && !records->loading(); }, 10000));
+  EXPECT_EQ(admin->modelNotice().toStdString(), text("ADMIN.CHANGES_SAVED"));
+  EXPECT_NE(item("adminRecord_linde"), nullptr);
+
   // The environment tile opens the environments: a board administrator's
   // own tenant, active, without the switch of platform administrators.
   click("adminBack");
