@@ -688,9 +688,18 @@ void ChatScreenHost::attach(workspace::WorkspaceModel& workspace) {
   connect(start_.get(), &StartViewModel::placeChosen, this, [this] {
     if (workspace_) workspace_->setPlace(start_->place());
   });
+  connect(&workspace, &workspace::WorkspaceModel::pendingChatFilesChanged, this,
+          &ChatScreenHost::takePendingChatFiles);
   connectComposer(*startComposer_);
   refreshStart();
   followDestination();
+  takePendingChatFiles();
+}
+
+void ChatScreenHost::takePendingChatFiles() {
+  if (workspace_ == nullptr || workspace_->pendingChatFiles().empty()) return;
+  startComposer_->addPendingFiles(workspace_->pendingChatFiles());
+  workspace_->setPendingChatFiles({});
 }
 
 void ChatScreenHost::giveDictation(composer::ComposerModel& composer,

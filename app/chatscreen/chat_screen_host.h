@@ -331,6 +331,8 @@ class ChatScreenHost final : public QObject {
   void connectComposer(composer::ComposerModel& composer);
   void refreshComposerGates(composer::ComposerModel& composer, const std::optional<std::string>& chatId) const;
   // A dictation of its own for a composer, over a new microphone; both are
+  // Files another screen handed to a new chat go into the start composer.
+  void takePendingChatFiles();
   // the caller's and must outlive the composer's use of them.
   void giveDictation(composer::ComposerModel& composer, std::unique_ptr<composer::AudioInput>& microphone,
                      std::unique_ptr<composer::DictationController>& dictation);

@@ -329,12 +329,12 @@ void ComposerModel::addPendingFiles(const std::vector<PendingChatFile>& files) {
   bool added = false;
   for (const auto& file : files) {
     const bool attached = std::any_of(attachments_.begin(), attachments_.end(), [&](auto* a) {
-      return a->uploaded() && a->uploaded()->id == file.record.id;
+      return a->uploaded() && a->uploaded()->id == file.file.id;
     });
     if (attached) continue;
-    auto record = file.record;
-    const std::string name = file.displayName.empty() ? record.fileName : file.displayName;
-    if (!file.displayName.empty()) record.label = file.displayName;
+    auto record = file.file;
+    const std::string name = file.name.empty() ? record.fileName : file.name;
+    if (!file.name.empty()) record.label = file.name;
     const bool image = record.isImage;
     // Another screen's upload for this chat: the chip leaves it in storage.
     auto* attachment = new ComposerAttachment(uuids_.next(), {}, std::move(record), name, std::nullopt, nullptr);

@@ -48,10 +48,7 @@ class DraftStore {
 // attachments, passage annotations, and the send, steer and queue rules.
 // The host connects submitRequested / steerRequested / queueRequested.
 // A file another screen already uploaded to start a chat with.
-struct PendingChatFile {
-  UploadRecord record;
-  std::string displayName;  // may be empty
-};
+using PendingChatFile = foundation::PendingChatFile;
 
 class ComposerModel : public QObject {
   Q_OBJECT

@@ -578,8 +578,9 @@ QVariantList FilesModel::menuFor(const QStringList& ids) const {
     const CloudFileItem& record = *records.front();
     const bool audioGone = record.audioDeleted;
     menu << entry("open", t("DASHBOARD.BESTANDEN.ACTIONS.OPEN"), !audioGone)
+         << entry("openWithDefault", t("NATIVE.FILES.OPEN_WITH_DEFAULT_APP"), !audioGone)
          << entry("download", t("DASHBOARD.BESTANDEN.ACTIONS.DOWNLOAD") + ellipsis, !audioGone)
-         << entry("openWithDefault", t("NATIVE.FILES.OPEN_WITH_DEFAULT_APP"), !audioGone) << separator;
+         << entry("useInChat", t("NATIVE.FILES.USE_IN_CHAT"), !record.notReadyForChat()) << separator;
     if (!record.isImage()) {
       menu << entry("summary", t("DASHBOARD.BESTANDEN.ACTIONS.SUMMARY"), true)
            << entry("regenerate", t("DASHBOARD.BESTANDEN.ACTIONS.REGENERATE"), !audioGone && !record.isProcessing());
@@ -591,7 +592,10 @@ QVariantList FilesModel::menuFor(const QStringList& ids) const {
          << entry("rename", t("DIALOGS.RENAME_FILE_TITLE") + ellipsis, true) << separator
          << entry("delete", t("DASHBOARD.BESTANDEN.ACTIONS.DELETE") + ellipsis, true, true);
   } else if (records.size() > 1) {
-    menu << entry("downloadZip", t("BESTANDSBEHEER.DOWNLOAD_ZIP") + ellipsis, true) << separator
+    const bool someNotReady =
+        std::any_of(records.begin(), records.end(), [](const CloudFileItem* record) { return record->notReadyForChat(); });
+    menu << entry("downloadZip", t("BESTANDSBEHEER.DOWNLOAD_ZIP") + ellipsis, true)
+         << entry("useInChat", t("NATIVE.FILES.USE_IN_CHAT"), !someNotReady) << separator
          << entry("delete", t("DASHBOARD.BESTANDEN.ACTIONS.DELETE") + ellipsis, true, true);
   }
   return menu;
@@ -1276,6 +1280,24 @@ void FilesModel::downloadZip(const QStringList& ids, const QUrl& destination) {
       Q_EMIT operationFinished(QStringLiteral("zip"));
     });
   });
+}
+
+void FilesModel::useInChat(const QStringList& ids) {
+  std::vector<foundation::PendingChatFile> files;
+  for (const auto& id : ids) {
+    const CloudFileItem* record = item(s(id));
+    if (record == nullptr) continue;
+    foundation::CloudFileStore::Uploaded file;
+    file.id = record->id;
+    file.fileName = record->file;
+    file.storagePath = record->storagePath;
+    file.mimeType = record->contentType.empty() ? "application/octet-stream" : record->contentType;
+    file.isImage = record->isImage();
+    file.label = record->displayName();
+    files.push_back({std::move(file), record->displayName()});
+  }
+  if (files.empty() || !services_.useInChat) return;
+  services_.useInChat(std::move(files));
 }
 
 void FilesModel::openWithDefaultApplication(const QString& id) {

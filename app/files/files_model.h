@@ -21,6 +21,7 @@
 
 #include "corvane/backend/listener_registration.h"
 #include "corvane/core/uuid.h"
+#include "corvane/foundation/cloud_file_store.h"
 #include "corvane/foundation/signed_in_context.h"
 #include "files/cloud_file_item.h"
 #include "files/file_summary_model.h"
@@ -147,6 +148,8 @@ class FilesModel final : public QAbstractListModel {
     std::filesystem::path temporaryRoot;
     // The largest stored file saved or opened locally.
     std::uint64_t downloadMaxBytes = 1024ull * 1024 * 1024;
+    // Hands stored files to a new chat (the workspace's start page).
+    std::function<void(std::vector<foundation::PendingChatFile>)> useInChat;
   };
 
   explicit FilesModel(Services services, QObject* parent = nullptr);
@@ -212,6 +215,9 @@ class FilesModel final : public QAbstractListModel {
   Q_INVOKABLE void download(const QString& id, const QUrl& destination);
   Q_INVOKABLE void downloadZip(const QStringList& ids, const QUrl& destination);
   Q_INVOKABLE void openWithDefaultApplication(const QString& id);
+  // Hands the records, in this order, to a new chat; records not found are
+  // left out, and nothing happens when none is left.
+  Q_INVOKABLE void useInChat(const QStringList& ids);
   // The private copy for dragging a file out, once fetched (fetching
   // starts on the first ask); empty until then.
   Q_INVOKABLE QUrl dragCopy(const QString& id);

@@ -14,7 +14,13 @@ void registerFilesQml(QQmlEngine& engine) {
   static const bool registered = [] {
     qml_register_types_Corvane_Ui();
     qml_register_types_Corvane_Files();
-    qmlRegisterSingletonInstance("Corvane.Files", 1, 0, "Files", &FilesHub::shared());
+    // One hub for every engine (a test makes several); the engines never
+    // own it.
+    qmlRegisterSingletonType<FilesHub>("Corvane.Files", 1, 0, "Files", [](QQmlEngine*, QJSEngine*) {
+      FilesHub* hub = &FilesHub::shared();
+      QJSEngine::setObjectOwnership(hub, QJSEngine::CppOwnership);
+      return static_cast<QObject*>(hub);
+    });
     return true;
   }();
   (void)registered;

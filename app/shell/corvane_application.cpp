@@ -852,6 +852,9 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   // The sidebar's footer: the user as the profile menu shows them, and what
   // its menus do through the application.
   {
+  fileServices.useInChat = [workspace = workspace_.get()](std::vector<foundation::PendingChatFile> files) {
+    workspace->startChatWith(std::move(files));
+  };
     sidebar::SidebarServices footer;
     footer.email = context->email;
     footer.displayName = context->displayName;

@@ -662,6 +662,17 @@ void WorkspaceModel::startNewChat() {
   requestComposerFocus();
 }
 
+void WorkspaceModel::setPendingChatFiles(std::vector<foundation::PendingChatFile> files) {
+  if (files.empty() && pendingChatFiles_.empty()) return;
+  pendingChatFiles_ = std::move(files);
+  emit pendingChatFilesChanged();
+}
+
+void WorkspaceModel::startChatWith(std::vector<foundation::PendingChatFile> files) {
+  setPendingChatFiles(std::move(files));
+  startNewChat();
+}
+
 void WorkspaceModel::toggleCommandPalette() { setShowsCommandPalette(!showsCommandPalette_); }
 
 void WorkspaceModel::showShortcuts() { setShowsShortcuts(true); }

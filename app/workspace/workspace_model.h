@@ -16,6 +16,7 @@
 
 #include "chatmodel/chat_message.h"
 #include "corvane/core/clock.h"
+#include "corvane/foundation/cloud_file_store.h"
 #include "chatmodel/desktop_model.h"
 #include "corvane/agent/runtime/account_scope.h"
 #include "corvane/agent/environment/command_admin_policy.h"
@@ -229,6 +230,13 @@ class WorkspaceModel final : public QObject {
   // The start screen with the composer focused (a focus request already
   // pending is left as it is).
   Q_INVOKABLE void startNewChat();
+  // Files another screen hands to a chat not made yet; the start view's
+  // composer takes them over and empties the list.
+  const std::vector<foundation::PendingChatFile>& pendingChatFiles() const noexcept { return pendingChatFiles_; }
+  void setPendingChatFiles(std::vector<foundation::PendingChatFile> files);
+  // Hands `files` to a new chat: they replace the pending files, the start
+  // page shows and its composer takes the focus.
+  void startChatWith(std::vector<foundation::PendingChatFile> files);
   Q_INVOKABLE void toggleCommandPalette();
   Q_INVOKABLE void showShortcuts();
   Q_INVOKABLE void requestComposerFocus();
@@ -292,6 +300,7 @@ class WorkspaceModel final : public QObject {
   void projectsChanged();
   void inspectorChanged();
   void pendingCommandChanged();
+  void pendingChatFilesChanged();
   void commandPolicyChanged();
   void runsChanged();
   void lastMessageChanged();
@@ -327,6 +336,7 @@ class WorkspaceModel final : public QObject {
   bool offlineMode_ = false;
   bool offlineModeAllowed_ = false;
   std::optional<WorkspaceCommand> pendingCommand_;
+  std::vector<foundation::PendingChatFile> pendingChatFiles_;
   bool showsCommandPalette_ = false;
   bool showsShortcuts_ = false;
   bool showsLogbook_ = false;

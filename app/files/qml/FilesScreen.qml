@@ -40,6 +40,7 @@ Item {
         if (action === "open" || action === "openWithDefault") root.files.openWithDefaultApplication(id)
         else if (action === "download") { root.pendingSave = [id]; root.savingZip = false; saveDialog.currentFile = root.files.proposedName(id); saveDialog.open() }
         else if (action === "downloadZip") root.saveZip(ids)
+        else if (action === "useInChat") root.files.useInChat(ids)
         else if (action === "summary") root.files.openSummary(id)
         else if (action === "regenerate") root.pendingRegenerate = id
         else if (action === "autoDelete") root.pendingAutoDelete = id

@@ -154,6 +154,7 @@ class FilesModelTest : public ::testing::Test {
     services.opener = &opener;
     services.temporaryRoot = temp.path() / "tmp";
     services.downloadMaxBytes = downloadMaxBytes;
+    services.useInChat = [this](std::vector<foundation::PendingChatFile> files) { handedOver.push_back(std::move(files)); };
     model = std::make_unique<FilesModel>(std::move(services));
     model->start();
     EXPECT_TRUE(QTest::qWaitFor([&] { return model->loaded(); }, 10000));
@@ -224,6 +225,8 @@ class FilesModelTest : public ::testing::Test {
   std::unique_ptr<GatedBackend> gated;
   std::unique_ptr<foundation::FunctionGateway> gateway;
   RecordingOpener opener;
+  // What "use in chat" handed to a new chat, call by call.
+  std::vector<std::vector<foundation::PendingChatFile>> handedOver;
   std::unique_ptr<FilesModel> model;
 };
 
@@ -492,6 +495,106 @@ TEST_F(FilesModelTest, AStrangeStoredNameStaysInThePrivateFolder) {
   const fs::path opened = fs::path(opener.opened.front().toLocalFile().toStdString());
   EXPECT_EQ(opened.filename(), "evil.sh");
   EXPECT_EQ(opened.parent_path().parent_path(), temp.path() / "tmp" / "ai-files-cache");
+}
+
+// The row menu's actions, by record state: which are offered and which of
+// them can be chosen.
+TEST_F(FilesModelTest, TheRowMenuOffersUseInChatOnlyForRecordsReadyForChat) {
+  seed("ready", "klaar.txt", "a");
+  seed("busy", "bezig.txt", "b");
+  seed("failed", "mislukt.txt", "c");
+  seed("uncleaned", "opname.m4a", "d");
+  seed("gone", "weg.m4a", "e");
+  seed("picture", "foto.png", "f");
+  const auto update = [&](const std::string& id, std::vector<std::pair<backend::FieldPath, DocumentValue>> fields) {
+    local->database().commit(backend::WriteBatch().update(DocumentPath::fromSegments({"bestanden", id}), std::move(fields)));
+  };
+  update("busy", {{"status", DocumentValue("hergenereren")}});
+  update("failed", {{"status", DocumentValue("error")}});
+  update("uncleaned", {{"audioCleanup", DocumentValue("failed")}});
+  update("gone", {{"audioDeleted", DocumentValue(true)}});
+  update("picture", {{"type", DocumentValue("images")}});
+  FilesModel& files = make();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return files.itemCount() == 5 && files.item("gone")->audioDeleted; }, 10000));
+
+  // "action:enabled" of each entry, separators as "|".
+  const auto layout = [&](const QStringList& ids) {
+    std::string out;
+    for (const QVariant& value : files.menuFor(ids)) {
+      const QVariantMap entry = value.toMap();
+      if (entry.value("separator").toBool()) {
+        out += "| ";
+        continue;
+      }
+      out += entry.value("action").toString().toStdString() + (entry.value("enabled").toBool() ? "+ " : "- ");
+    }
+    return out;
+  };
+  struct Case {
+    QStringList ids;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{"ready"}, "open+ openWithDefault+ download+ useInChat+ | summary+ regenerate+ autoDelete+ rename+ | delete+ "},
+      {{"busy"}, "open+ openWithDefault+ download+ useInChat- | summary+ regenerate- autoDelete+ rename+ | delete+ "},
+      {{"failed"}, "open+ openWithDefault+ download+ useInChat- | summary+ regenerate+ autoDelete+ rename+ | delete+ "},
+      {{"uncleaned"}, "open+ openWithDefault+ download+ useInChat- | summary+ regenerate+ autoDelete+ rename+ | delete+ "},
+      {{"gone"}, "open- openWithDefault- download- useInChat+ | summary+ regenerate- autoDelete+ rename+ | delete+ "},
+      {{"ready", "gone"}, "downloadZip+ useInChat+ | delete+ "},
+      {{"ready", "busy", "gone"}, "downloadZip+ useInChat- | delete+ "},
+      {{"no-such-record"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ids.join(",").toStdString());
+    EXPECT_EQ(layout(c.ids), c.expected);
+  }
+  // A picture has no summary to show or make again.
+  files.setKind("images");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return files.loaded() && files.itemCount() == 1; }, 10000));
+  EXPECT_EQ(layout({"picture"}), "open+ openWithDefault+ download+ useInChat+ | autoDelete+ rename+ | delete+ ");
+}
+
+TEST_F(FilesModelTest, UseInChatHandsTheRecordsToANewChatInTheirOrder) {
+  seed("f1", "rapport.txt", "a");
+  seed("f2", "foto.png", "b");
+  seed("f3", "notities.md", "c");
+  local->database().commit(backend::WriteBatch().update(
+      DocumentPath::fromSegments({"bestanden", "f1"}),
+      {{"contentType", DocumentValue("text/plain")}, {"originalFileName", DocumentValue("Rapport 2025.txt")}}));
+  local->database().commit(backend::WriteBatch().update(
+      DocumentPath::fromSegments({"bestanden", "f2"}),
+      {{"contentType", DocumentValue("image/png")}, {"type", DocumentValue("images")}}));
+  FilesModel& files = make();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return files.itemCount() == 2 && files.item("f1") != nullptr && files.item("f1")->contentType == "text/plain";
+  }, 10000));
+
+  files.useInChat({"f3", "gone", "f1"});
+  ASSERT_EQ(handedOver.size(), 1u);
+  const auto& handed = handedOver.front();
+  ASSERT_EQ(handed.size(), 2u);
+  EXPECT_EQ(handed[0].file.id, "f3");
+  EXPECT_EQ(handed[0].file.mimeType, "application/octet-stream");  // the record has no content type
+  EXPECT_FALSE(handed[0].file.isImage);
+  EXPECT_EQ(handed[1].file.id, "f1");
+  EXPECT_EQ(handed[1].file.fileName, "rapport.txt");
+  EXPECT_EQ(handed[1].file.storagePath, "tenantDocs/" + std::string(kTenant) + "/userDocs/" + kUid + "/files/f1/");
+  EXPECT_EQ(handed[1].file.mimeType, "text/plain");
+  EXPECT_EQ(handed[1].name, files.item("f1")->displayName());
+  EXPECT_EQ(handed[1].file.label, handed[1].name);
+
+  // Records that are gone hand nothing over.
+  files.useInChat({"gone"});
+  EXPECT_EQ(handedOver.size(), 1u);
+
+  // A picture goes as an image.
+  files.setKind("images");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return files.loaded() && files.item("f2") != nullptr; }, 10000));
+  files.useInChat({"f2"});
+  ASSERT_EQ(handedOver.size(), 2u);
+  ASSERT_EQ(handedOver.back().size(), 1u);
+  EXPECT_TRUE(handedOver.back().front().file.isImage);
+  EXPECT_EQ(handedOver.back().front().file.mimeType, "image/png");
 }
 
 TEST_F(FilesModelTest, AZipBundleOfThreeFilesReadsBackWithUnzip) {

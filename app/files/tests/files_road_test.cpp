@@ -37,6 +37,8 @@
 #include "session/session_host.h"
 #include "session/session_model.h"
 #include "workspace/workspace_model.h"
+#include "chatscreen/chat_screen_host.h"
+#include "composer/composer_model.h"
 #undef emit
 
 namespace corvane::app {
@@ -185,6 +187,7 @@ class FilesRoadTest : public ::testing::Test {
   bool released = false;
   testing::RoadApp app{temp.path(), models.baseUrl()};
   std::unique_ptr<testing::ViewHarness>& harness = app.harness;
+  workspace::WorkspaceModel& workspace() { return *app.workspace; }
   files::FilesModel* files = nullptr;
   std::string uid;
 };
@@ -345,6 +348,43 @@ TEST_F(FilesRoadTest, TheFilesScreenManagesTheUsersCloudFiles) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item("filesEmpty")); }, 10000));
   harness->settle(100);
   harness->screenshot("files-empty-images");
+}
+
+TEST_F(FilesRoadTest, UseInChatStartsANewChatWithTheFileAttached) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  seed("f-rapport", "rapport.txt", "De cijfers van dit jaar.", {{"contentType", DocumentValue("text/plain")}});
+  seed("f-les", "les.docx", "docx", {{"status", DocumentValue("verwerken")}}, 1735000100000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item("nav-files")); }, 10000));
+  harness->settle(100);
+  click("nav-files");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row("rapport.txt") && row("les.docx"); }, 10000));
+
+  // A file still being processed cannot go to a chat yet.
+  QQuickItem* target = row("les.docx");
+  ASSERT_NO_FATAL_FAILURE(clickAt(target, Qt::RightButton));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item("menu_useInChat")); }, 5000));
+  EXPECT_FALSE(item("menu_useInChat")->isEnabled());
+  QTest::keyClick(harness->window(), Qt::Key_Escape);
+  harness->settle(150);
+
+  ASSERT_NO_FATAL_FAILURE(menu("rapport.txt", "useInChat"));
+  // The start page of a new chat shows, its composer holding the file.
+  auto& composer = app->chatScreens()->startComposer();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return composer.attachments().size() == 1; }, 10000));
+  EXPECT_EQ(composer.attachments().front()->name(), "rapport.txt");
+  ASSERT_TRUE(composer.attachments().front()->uploaded().has_value());
+  EXPECT_EQ(composer.attachments().front()->uploaded()->id, "f-rapport");
+  EXPECT_EQ(composer.attachments().front()->uploaded()->mimeType, "text/plain");
+  EXPECT_TRUE(workspace().pendingChatFiles().empty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("startComposer") != nullptr; }, 10000));
+  QQuickItem* strip = app.waitShown("attachmentStrip", 5000);
+  ASSERT_NE(strip, nullptr);
+  EXPECT_NE(testing::findItemBelow(strip, [](QQuickItem* i) {
+              return i->objectName() == "chipName" && i->property("text").toString() == "rapport.txt";
+            }),
+            nullptr);
+  harness->settle(150);
+  harness->screenshot("files-use-in-chat");
 }
 
 }  // namespace

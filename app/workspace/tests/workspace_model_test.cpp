@@ -36,6 +36,40 @@ TEST_F(WorkspaceModelTest, AFreshModelStartsOnTheStartScreen) {
   EXPECT_EQ(model->lastMessage("c1"), nullptr);
 }
 
+TEST_F(WorkspaceModelTest, FilesHandedToANewChatWaitOnTheStartPageWithTheComposerFocused) {
+  auto model = makeModel();
+  model->openChat("c1");
+  QSignalSpy pending(model.get(), &WorkspaceModel::pendingChatFilesChanged);
+  const auto file = [](const std::string& id) {
+    foundation::CloudFileStore::Uploaded uploaded;
+    uploaded.id = id;
+    return foundation::PendingChatFile{uploaded, id + ".txt"};
+  };
+
+  model->startChatWith({file("a"), file("b"), file("c")});
+  ASSERT_EQ(model->pendingChatFiles().size(), 3u);
+  EXPECT_EQ(model->pendingChatFiles()[0].file.id, "a");
+  EXPECT_EQ(model->pendingChatFiles()[2].name, "c.txt");
+  EXPECT_EQ(model->destination(), Destination::of(Destination::Kind::start));
+  const WorkspaceCommand focus{WorkspaceCommand::Kind::focusComposer, InspectorPanel::changes};
+  EXPECT_EQ(model->pendingCommand(), focus);
+  EXPECT_EQ(pending.count(), 1);
+
+  // A second hand-over replaces the list; the focus command already
+  // pending is left as it is.
+  QSignalSpy commands(model.get(), &WorkspaceModel::pendingCommandChanged);
+  model->startChatWith({file("d")});
+  ASSERT_EQ(model->pendingChatFiles().size(), 1u);
+  EXPECT_EQ(model->pendingChatFiles()[0].file.id, "d");
+  EXPECT_EQ(commands.count(), 0);
+
+  // Emptying an empty list tells no one.
+  model->setPendingChatFiles({});
+  const int before = pending.count();
+  model->setPendingChatFiles({});
+  EXPECT_EQ(pending.count(), before);
+}
+
 TEST_F(WorkspaceModelTest, TheUserComesFromTheSignedInContext) {
   app::session::SignedInContext context;
   context.uid = "u7";

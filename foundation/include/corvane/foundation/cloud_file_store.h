@@ -99,6 +99,13 @@ class CloudFileStore {
   core::UuidSource& uuids_;
 };
 
+// A stored file another screen hands to a chat that is not made yet, with
+// the name to show (may be empty).
+struct PendingChatFile {
+  CloudFileStore::Uploaded file;
+  std::string name;
+};
+
 // The MIME type of a file extension (any letter case) in the platform's
 // shared MIME database, by name alone; "application/octet-stream" when it
 // knows none.
