@@ -42,7 +42,11 @@ void InspectorModel::refresh() {
   if (!services_.state) return;
   const workspace::InspectorState state = services_.state();
   if (state == state_) return;
+  // Each visit of the files tab starts with its tree collapsed and hidden
+  // files off; the shown file stays.
+  const bool toFiles = state.panel == workspace::InspectorPanel::files && state_.panel != state.panel;
   state_ = state;
+  if (toFiles) files_->reset();
   Q_EMIT stateChanged();
 }
 

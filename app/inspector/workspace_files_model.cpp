@@ -58,6 +58,13 @@ void WorkspaceFilesModel::refresh() {
   rebuild();
 }
 
+void WorkspaceFilesModel::reset() {
+  showHidden_ = false;
+  reload_ = 0;
+  expanded_.clear();
+  rebuild();
+}
+
 void WorkspaceFilesModel::rebuild() {
   QVariantList rows;
   std::vector<QString> keys;

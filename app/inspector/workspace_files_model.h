@@ -78,6 +78,8 @@ class WorkspaceFilesModel final : public QObject {
   // Previews the file at `path` (absolute).
   Q_INVOKABLE void open(const QString& path);
   Q_INVOKABLE void refresh();
+  // As the tab comes back: hidden files off, every folder collapsed.
+  void reset();
   Q_INVOKABLE void back();
   Q_INVOKABLE void openWithDefaultApp(const QString& path);
   // Opens the folder that holds `path` in the file manager.

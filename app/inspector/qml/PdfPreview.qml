@@ -7,8 +7,8 @@ PdfMultiPageView {
     id: root
     objectName: "pdfPreview"
     property url source: ""
-    // A page of 595 to 612 points fills the width.
-    renderScale: Math.max(0.25, Math.min(2, (width - 24) / 612))
+    // A page of 595 to 612 points (some 800 pixels at scale 1) fills the width.
+    renderScale: Math.max(0.25, Math.min(2, (width - 24) / 800))
     document: PdfDocument {
         objectName: "pdfDocument"
         source: root.source

@@ -5,6 +5,7 @@
 #include "inspector/inspector_model.h"
 #include "inspector/progress_panel_model.h"
 #include "inspector/progress_rules.h"
+#include "inspector/workspace_files_model.h"
 
 namespace corvane::inspector {
 namespace {
@@ -136,6 +137,23 @@ TEST(ProgressPanelModel, TheEyeButtonPreviewsTheFileInTheOpenFilesTab) {
   EXPECT_TRUE(state.open);
   EXPECT_EQ(inspector.panel(), "files");
   EXPECT_EQ(stateChanged.count(), 1);
+}
+
+TEST(InspectorModel, TheFilesTabComesBackCollapsedWithHiddenFilesOff) {
+  workspace::InspectorState state{workspace::InspectorPanel::files, true};
+  InspectorModel::Services services;
+  services.state = [&] { return state; };
+  services.setState = [&](const workspace::InspectorState& next) { state = next; };
+  InspectorModel inspector("chat-1", services);
+  inspector.filesPanel().setShowHidden(true);
+  inspector.showPanel("files");  // no change of panel: stays as it is
+  EXPECT_TRUE(inspector.filesPanel().showHidden());
+  inspector.showPanel("progress");
+  inspector.showPanel("files");
+  EXPECT_FALSE(inspector.filesPanel().showHidden());
+  EXPECT_EQ(inspector.filesPanel().identity(), "false-0");
+  inspector.showPanel("nonsense");  // not a panel: nothing changes
+  EXPECT_EQ(inspector.panel(), "files");
 }
 
 }  // namespace

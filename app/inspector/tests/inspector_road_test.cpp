@@ -1,0 +1,177 @@
+// The inspector in the real window, offscreen on the embedded backend with
+// a scripted local model server: a run writes a file into the chat's work
+// folder; the toolbar's tab buttons open the progress tab with the run's
+// steps and the files tab with the folder's files, one of which previews.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <mutex>
+
+#include <QQuickItem>
+#include <QTest>
+
+#include "chatrun/chat_run_coordinator.h"
+#include "chatscreen/chat_page_model.h"
+#include "chatscreen/chat_screen_host.h"
+#include "chatscreen/chat_screen_views.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+#include "host/runtime_host.h"
+#include "inspector/inspector_model.h"
+#include "inspector/progress_panel_model.h"
+#include "shell/corvane_application.h"
+#include "testing/road_app.h"
+#include "testing/road_support.h"
+#include "testing/view_harness.h"
+#include "ui/ui_thread_poster.h"
+#include "workspace/workspace_model.h"
+
+namespace corvane::app {
+namespace {
+
+using core::JSONValue;
+
+// A local model server whose agent turns call the scripted tools in turn,
+// then answer with text.
+class ScriptedModel {
+ public:
+  ScriptedModel() {
+    testing::addLocalModelRoutes(server);
+    server.route("POST", "/api/chat", [this](const corvane::testing::LoopbackRequest& request,
+                                             corvane::testing::LoopbackResponseWriter& out) {
+      const JSONValue body = JSONValue::parse(request.body);
+      std::optional<JSONValue> scripted;
+      std::string text = "Samenvatting";
+      if (body.member("tools") != nullptr) {
+        std::size_t answers = 0;
+        if (const auto* messages = body.member("messages"); messages && messages->arrayValue()) {
+          for (const auto& m : *messages->arrayValue()) answers += m.string("role") == "tool" ? 1 : 0;
+        }
+        std::lock_guard lock(mutex_);
+        ++agentRequests_;
+        text = "De samenvatting staat in de werkmap.";
+        if (answers < script_.size()) scripted = script_[answers];
+      }
+      out.startChunked(200, {{"Content-Type", "application/x-ndjson"}});
+      out.writeChunk(scripted ? JSONValue::object({{"message", *scripted}}).jsonString() + "\n"
+                              : testing::modelAnswerLine(text));
+      out.writeChunk(testing::kModelDoneLine);
+      out.finishChunked();
+    });
+  }
+  static JSONValue toolCall(const std::string& name, JSONValue arguments) {
+    return JSONValue::object(
+        {{"role", "assistant"},
+         {"content", ""},
+         {"tool_calls", JSONValue::array({JSONValue::object(
+                            {{"function", JSONValue::object({{"name", name}, {"arguments", std::move(arguments)}})}})})}});
+  }
+  void setScript(std::vector<JSONValue> script) {
+    std::lock_guard lock(mutex_);
+    script_ = std::move(script);
+  }
+  int agentRequests() {
+    std::lock_guard lock(mutex_);
+    return agentRequests_;
+  }
+  corvane::testing::LoopbackServer server;
+
+ private:
+  std::mutex mutex_;
+  std::vector<JSONValue> script_;
+  int agentRequests_ = 0;
+};
+
+class InspectorRoadTest : public ::testing::Test {
+ protected:
+  InspectorRoadTest() {
+    app.chooseWorkFolder(work);
+    std::filesystem::create_directories(work / "docs");
+    std::filesystem::copy_file(std::filesystem::path(CORVANE_SOURCE_DIR) / "tools/documents/tests/data/verslag.docx",
+                               work / "docs/verslag.docx");
+    std::ofstream(work / "notities.md") << "# Notities\n";
+  }
+
+  chatrun::ChatRunCoordinator& coordinator() { return app->chatScreens()->coordinator(); }
+  chatscreen::OpenChat* openChat() { return app->chatScreens()->openChat(); }
+  bool runOver() {
+    chatscreen::OpenChat* chat = openChat();
+    return chat != nullptr && chat->messageCount() == 1 && !chat->running() && !coordinator().isRunning(chat->chatId());
+  }
+  // The visible tree row whose name is `name`.
+  QQuickItem* treeRow(const QString& name) {
+    return testing::findItemBelow(harness->window()->contentItem(), [&](QQuickItem* item) {
+      if ((item->objectName() != "fileRow" && item->objectName() != "folderRow") || !item->isVisible()) return false;
+      auto* label = item->findChild<QQuickItem*>("rowName");
+      return label != nullptr && label->property("text").toString() == name;
+    });
+  }
+
+  UiThreadPoster poster;
+  testing::ViewFaultWatch faultWatch;
+  corvane::testing::TempDir temp;
+  std::filesystem::path work = temp.path() / "Rapport";
+  ScriptedModel model;
+  testing::RoadApp app{temp.path(), model.server.baseUrl()};
+  std::unique_ptr<testing::ViewHarness>& harness = app.harness;
+  workspace::WorkspaceModel*& workspace = app.workspace;
+};
+
+TEST_F(InspectorRoadTest, TheToolbarTabsShowTheRunsStepsAndTheFolderWithAPreview) {
+  testing::WarningCollector warnings;
+  model.setScript({ScriptedModel::toolCall(
+      "write_file", JSONValue::object({{"file_path", "/samenvatting.md"}, {"content", "# Samenvatting\n\nKort.\n"}}))});
+  ASSERT_NO_FATAL_FAILURE(app.signIn());
+  ASSERT_NO_FATAL_FAILURE(app.send("Vat het verslag samen"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.agentRequests() >= 2 && runOver(); }, 60000))
+      << "error: " << coordinator().lastError().value_or("-");
+  ASSERT_TRUE(std::filesystem::exists(work / "samenvatting.md"));
+  harness->settle(300);
+  EXPECT_EQ(app.shown("inspectorView"), nullptr);  // closed until a tab is chosen
+
+  // The progress tab: the run's file step, finished.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("inspectorTab_progress")));
+  ASSERT_NE(app.waitShown("progressPanel"), nullptr);
+  auto* views = qobject_cast<chatscreen::OpenChatViews*>(openChat()->viewsObject());
+  ASSERT_NE(views, nullptr);
+  inspector::InspectorModel* inspector = views->inspector();
+  ASSERT_NE(inspector, nullptr);
+  EXPECT_TRUE(inspector->open());
+  EXPECT_EQ(inspector->panel(), "progress");
+  ASSERT_NE(app.waitShown("stepRow"), nullptr);
+  const auto& activity = inspector->progressPanel().sections().activity;
+  ASSERT_FALSE(activity.empty());
+  EXPECT_EQ(activity.front().status, app->chatScreens()->texts()("AGENT_PROGRESS.STATUS.COMPLETED"));
+  harness->settle(200);
+  harness->screenshot("inspector-window-progress");
+
+  // The files tab: the chat's folder, with the written file.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("inspectorTab_files")));
+  ASSERT_NE(app.waitShown("fileTree"), nullptr);
+  EXPECT_EQ(inspector->panel(), "files");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return treeRow("samenvatting.md") != nullptr; }, 10000));
+  EXPECT_NE(treeRow("notities.md"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(treeRow("docs")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return treeRow("verslag.docx") != nullptr; }, 10000));
+  harness->screenshot("inspector-window-files");
+  ASSERT_NO_FATAL_FAILURE(app.click(treeRow("verslag.docx")));
+  EXPECT_EQ(openChat()->page().shownFile(), "/docs/verslag.docx");
+  ASSERT_NE(app.waitShown("pdfPreview", 30000), nullptr);
+  harness->settle(1500);
+  harness->screenshot("inspector-window-files-docx");
+
+  // Back to the tree; the toolbar's tab closes the inspector again.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("backToFilesButton")));
+  ASSERT_NE(app.waitShown("fileTree"), nullptr);
+  EXPECT_TRUE(openChat()->page().shownFile().isEmpty());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("inspectorTab_files")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("inspectorView") == nullptr; }, 5000));
+  EXPECT_FALSE(inspector->open());
+  for (const QString& warning : warnings.warnings()) {
+    // QtPdf 6.4 warns of its own as it opens a document.
+    if (!warning.contains(QLatin1String("Unexpected null receiver"))) ADD_FAILURE() << warning.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace corvane::app
