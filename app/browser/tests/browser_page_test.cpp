@@ -1,0 +1,196 @@
+// The panel's real web engine under the agent's operations: a page served
+// on 127.0.0.1 by the test, typed into and clicked with real input events,
+// read with its errors and a picture, a navigation the panel refuses, and a
+// page process that dies while in use.
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <stop_token>
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTest>
+
+#include "browser/browser_agent_port.h"
+#include "browser/browser_panel_controller.h"
+#include "browser/browser_web_view.h"
+#include "browser/qml_registration.h"
+#include "corvane/foundation/app_info.h"
+#include "corvane/foundation/l10n.h"
+#include "corvane/foundation/settings_store.h"
+#include "corvane/foundation/translation_catalogs.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+#include "testing/view_harness.h"
+#include "ui/l10n_bridge.h"
+
+namespace corvane::browser_ui {
+namespace {
+
+using namespace std::chrono_literals;
+using corvane::testing::LoopbackServer;
+
+// Every listener records only events the browser marks as trusted: input
+// made by a script would not count.
+const char* const kPage = R"HTML(<!doctype html>
+<html><head><title>Signup test</title></head>
+<body style="font: 16px sans-serif; margin: 24px">
+<h1>Signup</h1>
+<label for="name">Name</label> <input id="name" placeholder="Your name">
+<button id="send" onclick="document.getElementById('out').textContent = 'Sent ' + document.getElementById('name').value">Send</button>
+<p id="out"></p>
+<p><a href="file:///etc/hostname">A file of this computer</a></p>
+<script>
+window.seen = [];
+['pointerdown', 'mousedown', 'mouseup', 'click', 'keydown', 'keyup', 'input'].forEach(function (t) {
+  window.addEventListener(t, function (e) { if (e.isTrusted) window.seen.push(t); }, true);
+});
+console.error('the signup page started');
+</script>
+</body></html>)HTML";
+
+const core::HttpHeaders kHtml = {{"Content-Type", "text/html; charset=utf-8"}};
+
+const core::JSONValue* member(const core::JSONValue& v, const char* key) { return v.isObject() ? v.member(key) : nullptr; }
+
+std::string text(const core::JSONValue& v, const char* key) {
+  const auto* m = member(v, key);
+  return m != nullptr && m->stringValue() != nullptr ? *m->stringValue() : std::string();
+}
+
+bool isTrue(const core::JSONValue& v, const char* key) {
+  const auto* m = member(v, key);
+  return m != nullptr && m->boolValue() == true;
+}
+
+class BrowserPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The engine's sandbox cannot run as root (CI).
+    if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    server.route("GET", "/page.html", LoopbackServer::respond(200, kPage, kHtml));
+    server.route("GET", "/missing", LoopbackServer::respond(404, "<html><body>Gone</body></html>", kHtml));
+    app::L10nBridge::setInstance(&bridge);
+    registerBrowserQml(harness.engine());
+    controller = std::make_unique<BrowserPanelController>(&harness.engine());
+    ASSERT_NE(harness.load(QUrl(QStringLiteral("qrc:/Corvane/Browser/BrowserPanelView.qml")),
+                           {{QStringLiteral("controller"), QVariant::fromValue(controller.get())}}, QSize(900, 640)),
+              nullptr)
+        << harness.errors().join("\n").toStdString();
+  }
+  void TearDown() override { app::L10nBridge::setInstance(nullptr); }
+
+  // Runs an agent operation on a worker thread, as the browser tools do,
+  // while this (the GUI) thread goes on.
+  core::JSONValue agent(const std::function<core::JSONValue(BrowserAgentPort&, std::stop_token)>& operation) {
+    std::stop_source stop;
+    auto port = controller->agentPort();
+    auto result = std::async(std::launch::async, [&] { return operation(*port, stop.get_token()); });
+    if (!QTest::qWaitFor([&] { return result.wait_for(0s) == std::future_status::ready; }, 60000)) stop.request_stop();
+    return result.get();
+  }
+  core::JSONValue open(const std::string& path) {
+    const std::string url = server.url(path);
+    return agent([&](BrowserAgentPort& p, std::stop_token s) { return p.openForAgent(url, s); });
+  }
+  core::JSONValue use(const char* steps) {
+    const auto actions = core::JSONValue::parse(steps);
+    return agent([&](BrowserAgentPort& p, std::stop_token s) { return p.usePage(actions, false, s); });
+  }
+  core::JSONValue view(bool screenshot) {
+    return agent([&](BrowserAgentPort& p, std::stop_token s) { return p.viewPage(false, screenshot, std::nullopt, s); });
+  }
+  QString pageValue(const QString& expression) {
+    std::optional<QVariant> value;
+    bool done = false;
+    controller->webView()->evaluate(expression, [&](std::optional<QVariant> v) {
+      value = std::move(v);
+      done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+    return value ? value->toString() : QString();
+  }
+
+  corvane::testing::TempDir dir;
+  foundation::SettingsStore settings{dir.path() / "language.json"};
+  foundation::TranslationCatalogs catalogs{foundation::resourcesFolder(), "Velmora"};
+  foundation::L10n l10n{settings, catalogs, [] { return foundation::SystemLanguages{}; }};
+  app::L10nBridge bridge{l10n};
+  LoopbackServer server;
+  // Outlives the window and its engine, as in the application.
+  std::unique_ptr<BrowserPanelController> controller;
+  app::testing::ViewHarness harness;
+};
+
+TEST_F(BrowserPageTest, TheAgentTypesAndClicksWithRealInputEvents) {
+  const auto opened = open("/page.html");
+  ASSERT_EQ(text(opened, "title"), "Signup test") << opened.jsonString(false);
+  const auto run = use(R"([{"type": {"selector": "#name", "text": "Ada"}}, {"click": {"text": "Send"}}])");
+  const auto* steps = member(run, "steps");
+  ASSERT_TRUE(steps != nullptr && steps->isArray()) << run.jsonString(false);
+  ASSERT_EQ(steps->arrayValue()->size(), 2u);
+  for (const auto& step : *steps->arrayValue()) EXPECT_TRUE(isTrue(step, "ok")) << run.jsonString(false);
+  EXPECT_EQ(text((*steps->arrayValue())[0], "detail"), "Typed 3 characters.");
+  EXPECT_NE(text(run, "text").find("Sent Ada"), std::string::npos) << run.jsonString(false);
+  const QString seen = pageValue(QStringLiteral("window.seen.join(',')"));
+  for (const char* event : {"pointerdown", "mousedown", "mouseup", "click", "keydown", "keyup", "input"}) {
+    EXPECT_TRUE(seen.split(u',').contains(QString::fromLatin1(event))) << event << " in " << seen.toStdString();
+  }
+  // The page's own error came before the run, so it is an earlier one.
+  EXPECT_NE(member(run, "earlierConsoleMessages")->jsonString(false).find("the signup page started"), std::string::npos);
+  EXPECT_EQ(member(run, "consoleMessages")->jsonString(false), "[]");
+}
+
+TEST_F(BrowserPageTest, TheAgentReadsThePageItsErrorsAndAPicture) {
+  const auto refused = agent([](BrowserAgentPort& p, std::stop_token s) { return p.openForAgent("https://example.org/", s); });
+  EXPECT_EQ(text(refused, "refused"), "not-local");
+  EXPECT_FALSE(controller->hasView() && !controller->url().isEmpty());
+
+  const auto opened = open("/page.html");
+  EXPECT_TRUE(isTrue(opened, "local"));
+  EXPECT_NE(member(opened, "consoleMessages")->jsonString(false).find("the signup page started"), std::string::npos)
+      << opened.jsonString(false);
+  const auto page = view(true);
+  EXPECT_NE(text(page, "text").find("Signup"), std::string::npos) << page.jsonString(false);
+  const QImage picture = QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(text(page, "screenshot"))), "JPEG");
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_GT(picture.width(), 400);
+  harness.screenshot(QStringLiteral("browser-panel"));
+
+  // A main document answered with 404 is shown and recorded.
+  const auto missing = open("/missing");
+  const std::string errors = member(missing, "resourceErrors")->jsonString(false);
+  EXPECT_NE(errors.find("\"mainFrame\""), std::string::npos) << errors;
+  EXPECT_NE(errors.find("HTTP 404"), std::string::npos) << errors;
+}
+
+TEST_F(BrowserPageTest, ALinkToAFileOfThisComputerIsRefusedAndThePageStays) {
+  open("/page.html");
+  const auto run = use(R"([{"click": {"text": "A file of this computer"}}])");
+  EXPECT_FALSE(isTrue(run, "changed")) << run.jsonString(false);
+  EXPECT_EQ(text(run, "url"), server.url("/page.html"));
+  EXPECT_NE(text(run, "text").find("Signup"), std::string::npos);
+  EXPECT_EQ(controller->url().toStdString(), server.url("/page.html"));
+}
+
+TEST_F(BrowserPageTest, AKilledPageProcessIsReportedAndThePanelRecovers) {
+  open("/page.html");
+  const qint64 renderer = controller->webView()->item()->property("renderProcessPid").toLongLong();
+  ASSERT_GT(renderer, 0);
+  ::kill(static_cast<pid_t>(renderer), SIGKILL);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->crashed().isEmpty(); }, 10000));
+  const auto run = use(R"([{"click": {"text": "Send"}}])");
+  EXPECT_EQ(text(run, "crashed"), BrowserPanelController::kCrashNote) << run.jsonString(false);
+  EXPECT_EQ(text(view(false), "crashed"), BrowserPanelController::kCrashNote);
+
+  const auto again = open("/page.html");
+  EXPECT_FALSE(member(again, "crashed")) << again.jsonString(false);
+  EXPECT_NE(text(view(false), "text").find("Signup"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace corvane::browser_ui
