@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include "admin/model/admin_records.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_texts.h"
@@ -84,7 +87,13 @@ QVariantList AdminOrganizationModel::rows() const {
     const std::string brin = stringAt(record.data, "brinNummer");
     const std::string abbreviation = stringAt(record.data, "afkorting");
     if (!adminQueryMatches(query, {name, brin, abbreviation})) continue;
-    out.push_back(QVariantMap{{"id", q(record.id)}, {"name", q(name)}, {"detail", q(isSchools() ? brin : abbreviation)}});
+    std::string link;
+    if (isSchools() && !companionOrigin_.empty())
+      link = model_.entreeLoginURL(record.data, companionOrigin_).value_or("");
+    out.push_back(QVariantMap{{"id", q(record.id)},
+                              {"name", q(name)},
+                              {"detail", q(isSchools() ? brin : abbreviation)},
+                              {"entreeLink", q(link)}});
   }
   return out;
 }
@@ -355,6 +364,21 @@ void AdminOrganizationModel::save() {
         model_.setBusy(false);
         Q_EMIT editorChanged();
       });
+}
+
+void AdminOrganizationModel::setCompanionOrigin(std::string origin) { companionOrigin_ = std::move(origin); }
+
+void AdminOrganizationModel::copyEntreeLink(const QString& id) {
+  for (const auto& row : rows()) {
+    const auto map = row.toMap();
+    if (map.value("id").toString() != id) continue;
+    const QString link = map.value("entreeLink").toString();
+    if (link.isEmpty()) return;
+    if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(link);
+    copiedLink_ = link;
+    Q_EMIT rowsChanged();
+    return;
+  }
 }
 
 bool AdminOrganizationModel::canDelete() const {

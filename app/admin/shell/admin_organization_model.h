@@ -44,6 +44,8 @@ class AdminOrganizationModel final : public QObject {
   Q_PROPERTY(bool leaveAsked READ leaveAsked NOTIFY editorChanged)
   Q_PROPERTY(QString editorError READ editorError NOTIFY editorChanged)
   Q_PROPERTY(bool canDelete READ canDelete CONSTANT)
+  // The Entree sign-in link last copied to the clipboard.
+  Q_PROPERTY(QString copiedLink READ copiedLink NOTIFY rowsChanged)
   // The name of the record whose deletion awaits confirmation; empty when none.
   Q_PROPERTY(QString removingName READ removingName NOTIFY removingChanged)
 
@@ -82,6 +84,13 @@ class AdminOrganizationModel final : public QObject {
   Q_INVOKABLE void cancelEditor();
   Q_INVOKABLE void confirmLeave();
   Q_INVOKABLE void stayInEditor();
+
+  // The web companion's origin ("https://host") that a school's Entree
+  // sign-in link points to; none: no links.
+  void setCompanionOrigin(std::string origin);
+  QString copiedLink() const { return copiedLink_; }
+  // Puts the school's Entree sign-in link on the clipboard.
+  Q_INVOKABLE void copyEntreeLink(const QString& id);
 
   // Subjects always; schools for board and platform administrators.
   bool canDelete() const;
@@ -123,6 +132,8 @@ class AdminOrganizationModel final : public QObject {
 
   std::optional<AdminManagedRecord> editing_;
   std::optional<AdminManagedRecord> removing_;
+  std::string companionOrigin_;
+  QString copiedLink_;
   std::map<std::string, std::string> values_;
   std::set<std::string> dirty_;
   bool leave_ = false;

@@ -13,6 +13,7 @@
 #include "corvane/backend/backend.h"
 #include "corvane/backend/document_database.h"
 #include "corvane/foundation/file_failure.h"
+#include "corvane/foundation/native_brand.h"
 #include "ui/gui_tasks.h"
 
 namespace corvane::app::admin {
@@ -292,6 +293,8 @@ void AdminWorkspace::setSelection(std::optional<AdminRoute> route) {
         pendingSearch_.erase(it);
       }
       organization_ = new AdminOrganizationModel(*model_, texts_, std::move(*form), pending, this);
+      if (const auto brand = foundation::NativeBrand::fromRawValue(foundation::rawValue(setup_.edition)))
+        organization_->setCompanionOrigin("https://" + brand->companionHosts()[0]);
       connect(organization_.data(), &AdminOrganizationModel::saved, this, [this] { loadTenantData(); });
       organization_->load();
     }

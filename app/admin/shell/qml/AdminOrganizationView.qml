@@ -79,18 +79,27 @@ Item {
                 objectName: "adminRecord_" + modelData.id
                 width: ListView.view.width
                 height: Math.max(44, implicitHeight)
-                rightPadding: deleteButton.visible ? deleteButton.width + 16 : 12
+                rightPadding: rowActions.width + 16
                 onClicked: root.records.openRecord(modelData.id)
-                Button {
-                    id: deleteButton
-                    objectName: "adminDelete_" + row.modelData.id
+                Row {
+                    id: rowActions
                     anchors.right: parent.right
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
-                    visible: root.records && root.records.canDelete
-                    enabled: root.records && !root.records.busy
-                    text: root.admin ? root.admin.text("COMMON.DELETE") : ""
-                    onClicked: root.records.askDelete(row.modelData.id)
+                    spacing: 8
+                    Button {
+                        objectName: "adminEntreeLink_" + row.modelData.id
+                        visible: row.modelData.entreeLink.length > 0
+                        text: root.admin ? root.admin.text("FORMS.ENTREE.COPY_LINK") : ""
+                        onClicked: root.records.copyEntreeLink(row.modelData.id)
+                    }
+                    Button {
+                        objectName: "adminDelete_" + row.modelData.id
+                        visible: root.records && root.records.canDelete
+                        enabled: root.records && !root.records.busy
+                        text: root.admin ? root.admin.text("COMMON.DELETE") : ""
+                        onClicked: root.records.askDelete(row.modelData.id)
+                    }
                 }
                 contentItem: ColumnLayout {
                     spacing: 2

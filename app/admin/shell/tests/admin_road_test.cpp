@@ -19,6 +19,7 @@
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/app_backend.h"
 #include "corvane/foundation/local_sign_in.h"
+#include "corvane/foundation/native_brand.h"
 #include "corvane/foundation/settings_store.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
@@ -96,6 +97,7 @@ class AdminRoadTest : public ::testing::Test {
     batch.set(DocumentPath("scholen/linde"), {{"_fl_meta_", meta("scholen")},
                                               {"naam", DocumentValue("De Linde")},
                                               {"brinNummer", DocumentValue("00AA")},
+                                              {"entreeIdpId", DocumentValue("idp-1")},
                                               {"order", DocumentValue(1)}});
     batch.set(DocumentPath("scholen/baken"), {{"_fl_meta_", meta("scholen")},
                                               {"naam", DocumentValue("Het Baken")},
@@ -312,6 +314,16 @@ TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensAndEditsSchoolsThroughTheG
   ASSERT_TRUE(QTest::qWaitFor([&] { return item("adminRecord_baken") == nullptr && !records->loading(); }, 10000));
   EXPECT_EQ(admin->modelNotice().toStdString(), text("ADMIN.CHANGES_SAVED"));
   EXPECT_NE(item("adminRecord_linde"), nullptr);
+
+  // A school with an Entree identity provider offers its sign-in link on
+  // the web companion; one without has no such row.
+  ASSERT_TRUE(waitFor("adminEntreeLink_linde"));
+  EXPECT_EQ(item("adminEntreeLink_lokale-school"), nullptr);
+  click("adminEntreeLink_linde");
+  const auto brand = foundation::NativeBrand::fromRawValue("school");
+  ASSERT_TRUE(brand);
+  EXPECT_EQ(records->copiedLink().toStdString(),
+            "https://" + brand->companionHosts()[0] + "/login?tenant=lokaal&entree=idp-1");
 
   // The environment tile opens the environments: a board administrator's
   // own tenant, active, without the switch of platform administrators.
