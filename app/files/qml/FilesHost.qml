@@ -6,10 +6,12 @@ import Corvane.Files
 Item {
     id: host
     objectName: "filesHost"
+    // The window's workspace (its offline flag); may be null.
+    property var workspace: null
 
     Loader {
         anchors.fill: parent
         active: Files.model !== null
-        sourceComponent: FilesScreen { files: Files.model }
+        sourceComponent: FilesScreen { files: Files.model; workspace: host.workspace }
     }
 }

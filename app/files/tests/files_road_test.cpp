@@ -359,6 +359,16 @@ TEST_F(FilesRoadTest, UseInChatStartsANewChatWithTheFileAttached) {
   click("nav-files");
   ASSERT_TRUE(QTest::qWaitFor([&] { return row("rapport.txt") && row("les.docx"); }, 10000));
 
+  // Offline, the screen says the cloud library cannot be reached; back
+  // online it lists again.
+  workspace().setOfflineMode(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item("filesOffline")); }, 5000));
+  EXPECT_FALSE(shown(item("filesToolbar")));
+  harness->settle(100);
+  harness->screenshot("files-offline");
+  workspace().setOfflineMode(false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(item("filesOffline")) && row("rapport.txt") != nullptr; }, 5000));
+
   // A file still being processed cannot go to a chat yet.
   QQuickItem* target = row("les.docx");
   ASSERT_NO_FATAL_FAILURE(clickAt(target, Qt::RightButton));

@@ -88,7 +88,23 @@ Item {
                     objectName: "filesLoader"
                     anchors.fill: parent
                     active: root.showsFiles
-                    source: active ? "qrc:/Corvane/Files/FilesHost.qml" : ""
+                    Component.onCompleted: reload()
+                    onActiveChanged: reload()
+                    // The screen reads the workspace's offline flag.
+                    function reload() {
+                        if (active)
+                            setSource("qrc:/Corvane/Files/FilesHost.qml", { "workspace": root.workspace })
+                        else
+                            source = ""
+                    }
+                }
+
+                // The account screen, from its own area's file.
+                Loader {
+                    objectName: "accountLoader"
+                    anchors.fill: parent
+                    active: root.showsAccount
+                    source: active ? "qrc:/Corvane/Account/AccountHost.qml" : ""
                 }
 
                 // The administration area, from its own area's file.
