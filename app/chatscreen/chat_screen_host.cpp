@@ -629,7 +629,7 @@ ChatScreenHost::ChatScreenHost(Services services, QObject* parent)
   startComposer_ = std::make_unique<composer::ComposerModel>(*attachments_, *drafts_, std::nullopt);
   if (services_.run.backend != nullptr && composerTexts_) {
     library_ = std::make_unique<composer::BackendCloudFileLibrary>(*services_.run.backend, context.uid);
-    filePicker_ = new composer::CloudFilePickerModel(*library_, *composerTexts_, this);
+    filePicker_ = new composer::CloudFilePickerModel(*library_, *composerTexts_, storedFiles_.get(), this);
     startComposer_->setFilePicker(filePicker_);
   }
   speech_ = std::make_unique<composer::InstalledSpeechEngines>();
@@ -911,6 +911,12 @@ QObject* ChatScreenHost::composerTextsObject() const { return composerTexts_.get
 QObject* ChatScreenHost::viewsObject() const { return views_.get(); }
 QObject* ChatScreenHost::storedFilesObject() const { return storedFiles_.get(); }
 QObject* ChatScreenHost::filePickerObject() const { return filePicker_; }
+
+void ChatScreenHost::setChatSettings(QObject* host) {
+  if (chatSettings_ == host) return;
+  chatSettings_ = host;
+  Q_EMIT chatSettingsChanged();
+}
 QObject* ChatScreenHost::startControlsObject() const { return startControls_; }
 QObject* ChatScreenHost::startPickerObject() const { return startPicker_; }
 

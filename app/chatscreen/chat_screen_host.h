@@ -217,6 +217,9 @@ class ChatScreenHost final : public QObject {
   Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
   Q_PROPERTY(bool starting READ starting NOTIFY startingChanged)
   Q_PROPERTY(QObject* views READ viewsObject CONSTANT)
+  // The open chat's settings panel (a ChatSettingsHost, set by the window);
+  // null until then.
+  Q_PROPERTY(QObject* chatSettings READ chatSettings NOTIFY chatSettingsChanged)
 
  public:
   struct Services {
@@ -283,6 +286,9 @@ class ChatScreenHost final : public QObject {
   // composers' controls and the open chat's answers follow it.
   void interfaceModeChanged();
 
+  QObject* chatSettings() const { return chatSettings_; }
+  void setChatSettings(QObject* host);
+
   QObject* chatObject() const { return open_.get(); }
   QObject* startObject() const;
   QObject* startComposerObject() const;
@@ -316,6 +322,7 @@ class ChatScreenHost final : public QObject {
   // `proposedName` and answers with saveExport.
   void saveRequested(const QString& localFile, const QString& proposedName);
   void chatChanged();
+  void chatSettingsChanged();
   void lastErrorChanged();
   void noticeChanged();
   void startingChanged();
@@ -371,6 +378,7 @@ class ChatScreenHost final : public QObject {
   // Chats no longer shown whose deletion is still queued.
   std::vector<QPointer<OpenChat>> retired_;
   bool starting_ = false;
+  QPointer<QObject> chatSettings_;
   std::unique_ptr<ChatScreenViews> views_;
   // Chat records are written here, off the GUI thread (declared last: it
   // ends before what its jobs post back to).

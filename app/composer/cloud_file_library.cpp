@@ -1,44 +1,84 @@
 #include "composer/cloud_file_library.h"
 
+#include <regex>
+
 #include "corvane/backend/backend.h"
 #include "corvane/backend/query.h"
+#include "rendering/prompt_attachment.h"
 
 namespace corvane::composer {
 
 namespace {
-std::optional<std::string> text(const backend::DocumentSnapshot& snapshot, const char* field) {
-  const auto* value = snapshot.get(backend::FieldPath(field));
-  const std::string* out = value ? value->stringValue() : nullptr;
-  if (out == nullptr || out->empty()) return std::nullopt;
-  return *out;
+
+const backend::DocumentValue* field(const backend::DocumentData& data, std::string_view key) {
+  const auto found = data.find(key);
+  return found == data.end() ? nullptr : &found->second;
 }
+
+const std::string* text(const backend::DocumentData& data, std::string_view key) {
+  const backend::DocumentValue* value = field(data, key);
+  return value != nullptr ? value->stringValue() : nullptr;
+}
+
+bool isTrue(const backend::DocumentData& data, std::string_view key) {
+  const backend::DocumentValue* value = field(data, key);
+  return value != nullptr && value->boolValue() == std::optional<bool>(true);
+}
+
+// The part files a long recording's transcription is cut into.
+bool isTranscriptionPart(const std::string& file) {
+  static const std::regex kPart(R"(^transcription_[^/]+_part\d+\.)", std::regex::icase);
+  return std::regex_search(file, kPart);
+}
+
 }  // namespace
 
-std::optional<CloudFileRecord> readCloudFileRecord(const backend::DocumentSnapshot& snapshot) {
-  if (!snapshot.exists()) return std::nullopt;
+std::optional<CloudFileRecord> cloudFileRecord(const std::string& id, const backend::DocumentData& data) {
+  if (data.empty()) return std::nullopt;
+  const std::string* file = text(data, "file");
+  if (file == nullptr || file->empty()) return std::nullopt;
   CloudFileRecord record;
-  const auto file = text(snapshot, "file");
-  const auto folder = text(snapshot, "storagePath");
-  if (!file || !folder) return std::nullopt;
-  record.id = text(snapshot, "id").value_or(snapshot.id());
   record.file = *file;
-  record.name = text(snapshot, "originalFileName").value_or(*file);
-  record.folder = *folder;
-  record.contentType = text(snapshot, "contentType").value_or("application/octet-stream");
-  record.isImage = text(snapshot, "type") == std::optional<std::string>("images");
-  const auto* generated = snapshot.get(backend::FieldPath("isGegenereerd"));
-  record.generated = generated && generated->boolValue().value_or(false);
+  record.id = id;
+  const std::string* original = text(data, "originalFileName");
+  record.name = original != nullptr && !original->empty() ? *original : rendering::displayFileName(*file);
+  const std::string* folder = text(data, "storagePath");
+  record.folder = folder != nullptr ? *folder : std::string("flamelink/media/");
+  if (!record.folder.ends_with('/')) record.folder += '/';
+  if (const std::string* type = text(data, "contentType")) record.contentType = *type;
+  const std::string* kind = text(data, "type");
+  record.isImage = kind != nullptr && *kind == kImagesType;
+  if (const backend::DocumentValue* generated = field(data, "isGegenereerd")) {
+    record.generated = generated->boolValue().value_or(false);
+  }
+  if (const backend::DocumentValue* meta = field(data, "_fl_meta_"); meta != nullptr && meta->mapValue() != nullptr) {
+    if (const backend::DocumentValue* created = meta->member("createdDate")) record.createdAt = created->timestampValue();
+  }
   return record;
 }
 
-std::vector<CloudFileRecord> BackendCloudFileLibrary::files(std::stop_token stop) {
-  const auto query = backend::Query(backend::CollectionPath::fromSegments({"bestanden"}))
-                         .whereEqualTo(backend::FieldPath("ownerUid"), backend::DocumentValue(uid_))
-                         .limit(kLimit);
-  const auto snapshot = backend_.database().query(query, backend::Source::defaultSource, stop);
+std::vector<CloudFileRecord> offeredCloudFiles(const std::vector<CloudFileDocument>& documents) {
   std::vector<CloudFileRecord> out;
+  for (const auto& document : documents) {
+    if (isTrue(document.data, "hiddenInFileManager")) continue;
+    const std::string* file = text(document.data, "file");
+    if (isTranscriptionPart(file != nullptr ? *file : std::string())) continue;
+    if (auto record = cloudFileRecord(document.id, document.data)) out.push_back(std::move(*record));
+  }
+  return out;
+}
+
+std::vector<CloudFileDocument> BackendCloudFileLibrary::documents(const CloudFileQuery& query, std::stop_token stop) {
+  const auto request = backend::Query(backend::CollectionPath::fromSegments({"bestanden"}))
+                           .whereEqualTo(backend::FieldPath("_fl_meta_.createdBy"), backend::DocumentValue(uid_))
+                           .whereEqualTo(backend::FieldPath("type"), backend::DocumentValue(query.type))
+                           .orderBy(backend::FieldPath("_fl_meta_.createdDate"), backend::SortDirection::descending)
+                           .limit(query.limit);
+  const auto snapshot = backend_.database().query(request, backend::Source::defaultSource, stop);
+  std::vector<CloudFileDocument> out;
+  out.reserve(snapshot.documents.size());
   for (const auto& document : snapshot.documents) {
-    if (auto record = readCloudFileRecord(document)) out.push_back(std::move(*record));
+    if (document.exists()) out.push_back({document.id(), *document.data});
   }
   return out;
 }

@@ -7,19 +7,26 @@
 #include <string_view>
 #include <vector>
 
+#include "corvane/backend/document_value.h"
+
 // How local and cloud files enter the composer: what a drop holds, what
 // the attachment menu offers and how an attached file is previewed.
 namespace corvane::composer {
 
 // A file of the user's cloud library, as the pickers choose it.
+// Plain values, equal when every field is (an absent creation time never
+// equals a present one).
 struct CloudFileRecord {
   std::string id;
-  std::string file;    // stored file name
-  std::string name;    // the name it was uploaded with, else `file`
+  std::string file;    // stored file name, never empty
+  std::string name;    // the name it was uploaded with, else the shown form of `file`
   std::string folder;  // storage folder ending with "/"
   std::string contentType = "application/octet-stream";
   bool isImage = false;
   bool generated = false;
+  std::optional<backend::Timestamp> createdAt{};
+  // The stored object: the folder immediately followed by the file.
+  std::string storagePath() const { return folder + file; }
   friend bool operator==(const CloudFileRecord&, const CloudFileRecord&) = default;
 };
 

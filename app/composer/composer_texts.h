@@ -4,6 +4,10 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <string_view>
+
+#include "corvane/foundation/translation_catalogs.h"
+
 namespace corvane::foundation {
 class L10n;
 }
@@ -19,6 +23,8 @@ class ComposerTexts : public QObject {
   // `l10n` must outlive this object.
   explicit ComposerTexts(foundation::L10n& l10n, QObject* parent = nullptr) : QObject(parent), l10n_(l10n) {}
   Q_INVOKABLE QString text(const QString& key) const;
+  // The text of a key with its named parameters.
+  QString text(std::string_view key, const foundation::TextParams& params) const;
   // "+3": the chip for attachments not shown.
   Q_INVOKABLE QString overflowLabel(int count) const;
   // "1 comment" for one (its own key), else the plural with the count.

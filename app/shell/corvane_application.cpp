@@ -7,6 +7,7 @@
 #undef emit
 #include "shell/corvane_application.h"
 #include "chatscreen/chat_screen_host.h"
+#include "chatsettings/chat_settings_host.h"
 #include "admin/shell/admin_directory.h"
 #include "admin/shell/admin_workspace.h"
 #include "sidebar/sidebar_hub.h"
@@ -905,6 +906,11 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
         {*context, &backend_->backend(), &backend_->gateway(), l10n_->language(), foundation::currentDesktopBrand()},
         workspace_.get()));
   chatScreens_->attach(*workspace_);
+  // The open chat's settings panel; it goes with the chat screens.
+  chatScreens_->setChatSettings(new chatsettings::ChatSettingsHost(
+      {chatScreens_.get(), workspace_.get(), &settingsModels_->shared(*context), &backend_->backend(), l10n_.get(),
+       *context, foundation::currentDesktopBrand()},
+      chatScreens_.get()));
   routeNotices(*chatScreens_, *workspace_);
   showOfficeFiles(*chatScreens_, *workspace_);
   workspaceIdentity_ = identity;

@@ -4,6 +4,7 @@
 
 #include "admin/shell/qml_registration.h"
 #include "assistants/qml_registration.h"
+#include "chatsettings/qml_registration.h"
 #include "files/qml_registration.h"
 #include "sidebar/qml_registration.h"
 #include "review/qml_registration.h"
@@ -40,6 +41,8 @@ void registerQmlModules(QQmlEngine& engine) {
   assistants::registerAssistantsQml(engine);
   // The files screen and its model.
   files::registerFilesQml(engine);
+  // The open chat's settings panel.
+  chatsettings::registerChatSettingsQml(engine);
   // The sidebar's model, menus and logbook sheet.
   sidebar::registerSidebarQml(engine);
   // The change review views, which the inspector places.

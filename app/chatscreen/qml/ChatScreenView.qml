@@ -27,6 +27,25 @@ Item {
         readonly property var toolbarModel: root.screens.chat !== null ? root.screens.chat.views.toolbar
                                                                         : root.screens.views.startToolbar
         toolbar: toolbarModel !== null ? toolbarModel : emptyToolbar
+        chatSettingsTooltip: chatSettingsSlot.panel !== null ? chatSettingsSlot.panel.text("SHARED.SIDENAV.CHAT_SETTINGS") : ""
+        onChatSettingsRequested: if (chatSettingsSlot.panel !== null) chatSettingsSlot.panel.open()
+    }
+
+    // The open chat's settings panel, made while it is shown.
+    Loader {
+        id: chatSettingsSlot
+        objectName: "chatSettingsSlot"
+        readonly property var settings: root.screens.chatSettings
+        readonly property var panel: settings !== null && settings !== undefined && settings.panel ? settings.panel : null
+        readonly property bool wanted: panel !== null && panel.shown
+        onWantedChanged: reload()
+        onPanelChanged: reload()
+        function reload() {
+            if (wanted)
+                setSource("qrc:/Corvane/ChatSettings/ChatSettingsPanel.qml", { "panel": panel })
+            else
+                source = ""
+        }
     }
 
     // Stands in until the window's toolbar exists, so bindings stay valid.

@@ -9,6 +9,10 @@ import Corvane.Ui
 ToolBar {
     id: root
     required property var toolbar
+    // The open chat's settings button: its tooltip, and the press the
+    // screen answers by showing the chat's settings panel.
+    property string chatSettingsTooltip: ""
+    signal chatSettingsRequested()
 
     RowLayout {
         anchors.left: parent.left
@@ -73,6 +77,23 @@ ToolBar {
                         }
                         onToggled: root.toolbar.setTab(modelData.panel, checked)
                     }
+                }
+            }
+        }
+        ToolButton {
+            objectName: "chatSettingsButton"
+            visible: root.toolbar.hasChat && root.chatSettingsTooltip.length > 0
+            ToolTip.visible: hovered
+            ToolTip.text: root.chatSettingsTooltip
+            onClicked: root.chatSettingsRequested()
+            contentItem: Item {
+                implicitWidth: 16
+                implicitHeight: 16
+                Icon {
+                    anchors.centerIn: parent
+                    name: "slider.horizontal.3"
+                    size: 16
+                    color: Theme.text
                 }
             }
         }

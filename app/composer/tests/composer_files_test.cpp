@@ -325,13 +325,27 @@ TEST_F(ComposerFilesTest, APendingUploadHoldsPastesBackButAFailedOneDoesNot) {
 namespace corvane::composer {
 namespace {
 
-// A library whose list the test sets; it can fail like an unreachable one.
+// A library whose list the test sets, answered as the database's documents
+// of the asked type; it can fail like an unreachable one.
 class FakeLibrary : public CloudFileLibrary {
  public:
-  std::vector<CloudFileRecord> files(std::stop_token) override {
+  std::vector<CloudFileDocument> documents(const CloudFileQuery& query, std::stop_token) override {
     std::lock_guard lock(mutex);
     if (fail) throw Error("unreachable");
-    return list;
+    using backend::DocumentValue;
+    std::vector<CloudFileDocument> out;
+    for (const auto& r : list) {
+      const std::string type(r.isImage ? kImagesType : kDocumentsType);
+      if (type != query.type) continue;
+      out.push_back({r.id,
+                     {{"file", DocumentValue(r.file)},
+                      {"originalFileName", DocumentValue(r.name)},
+                      {"storagePath", DocumentValue(r.folder)},
+                      {"contentType", DocumentValue(r.contentType)},
+                      {"type", DocumentValue(type)},
+                      {"isGegenereerd", DocumentValue(r.generated)}}});
+    }
+    return out;
   }
   std::mutex mutex;
   std::vector<CloudFileRecord> list;
@@ -365,13 +379,18 @@ TEST_F(CloudPickerTest, ExistingFilesAreAttachedAndTheFlagFallsBackWhenTheSheetC
   model->setShowsFilePicker(true);
   EXPECT_TRUE(picker_->shown());
   ASSERT_TRUE(loaded());
-  EXPECT_EQ(picker_->rows().size(), 3);  // pictures too
+  EXPECT_EQ(picker_->rows().size(), 2);  // the documents
+  picker_->toggle(QStringLiteral("img"));  // not loaded in this category: not returned
+  picker_->toggle(QStringLiteral("img"));
   picker_->toggle(QStringLiteral("b"));
+  picker_->setCategory(CloudFilePickerModel::Category::uploaded);
+  ASSERT_TRUE(loaded());
+  ASSERT_EQ(picker_->rows().size(), 1);  // the uploaded picture
   picker_->toggle(QStringLiteral("img"));
   picker_->confirm();
   EXPECT_FALSE(picker_->shown());
   EXPECT_FALSE(model->showsFilePicker());
-  EXPECT_EQ(names(*model), (QStringList{"Photo.png", "B.pdf"}));  // the library's order
+  EXPECT_EQ(names(*model), (QStringList{"B.pdf", "Photo.png"}));  // by name, across both categories
 }
 
 TEST_F(CloudPickerTest, RepeatPickerOffersDocumentsShowsTheCurrentChoiceAndConfirmingNoneEmptiesIt) {

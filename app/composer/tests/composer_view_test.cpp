@@ -41,15 +41,16 @@ class IdleVoice : public LiveVoiceHost {
 
 class ListedLibrary : public CloudFileLibrary {
  public:
-  std::vector<CloudFileRecord> files(std::stop_token) override {
-    std::vector<CloudFileRecord> out;
+  std::vector<CloudFileDocument> documents(const CloudFileQuery& query, std::stop_token) override {
+    using backend::DocumentValue;
+    std::vector<CloudFileDocument> out;
+    if (query.type != kDocumentsType) return out;
     for (const char* name : {"Essay Jan.pdf", "Essay Piet.docx", "Essay Sara.pdf", "Rubric.xlsx"}) {
-      CloudFileRecord r;
-      r.id = name;
-      r.file = std::string(name) + ".stored";
-      r.name = name;
-      r.folder = "uploads/u/";
-      out.push_back(r);
+      out.push_back({name,
+                     {{"file", DocumentValue(std::string(name) + ".stored")},
+                      {"originalFileName", DocumentValue(std::string(name))},
+                      {"storagePath", DocumentValue(std::string("uploads/u/"))},
+                      {"type", DocumentValue(std::string(kDocumentsType))}}});
     }
     return out;
   }

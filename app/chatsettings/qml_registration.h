@@ -1,0 +1,11 @@
+#pragma once
+
+class QQmlEngine;
+
+namespace corvane::chatsettings {
+
+// Registers the chat settings panel and its model (and the modules its view
+// imports) with an engine; the view loads from qrc:/Corvane/ChatSettings/.
+void registerChatSettingsQml(QQmlEngine& engine);
+
+}  // namespace corvane::chatsettings

@@ -1,0 +1,251 @@
+// The window's road for a chat's settings, offscreen on the embedded backend
+// with a scripted local model server: the settings panel of an open chat
+// opened from the toolbar, a tool mode pressed there stored on the chat
+// record and handed to the chat's next run, and the cloud file picker
+// listing the user's files and attaching one.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include <QQuickItem>
+#include <QTest>
+
+#include "chatrun/chat_run_coordinator.h"
+#include "chatscreen/chat_screen_host.h"
+#include "chatsettings/chat_settings_host.h"
+#include "chatsettings/chat_settings_model.h"
+#include "corvane/backend/functions.h"
+#include "corvane/backend/local_backend.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/foundation/flamelink_store.h"
+#include "corvane/foundation/local_sign_in.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+#include "host/runtime_host.h"
+#include "shell/corvane_application.h"
+#include "testing/road_app.h"
+#include "testing/road_support.h"
+#include "testing/view_harness.h"
+#include "ui/ui_thread_poster.h"
+#define emit  // the agent's headers use the name; this target switches the keyword off
+#include "chatmodel/chat_messages_store.h"
+#include "composer/cloud_file_picker_model.h"
+#include "composer/composer_model.h"
+#include "session/session_host.h"
+#include "session/session_model.h"
+#include "settings/settings_model.h"
+#include "workspace/workspace_model.h"
+#undef emit
+
+namespace corvane::app {
+namespace {
+
+using backend::DocumentValue;
+using core::JSONValue;
+
+// A local model server that answers every request at once.
+class AnsweringModel {
+ public:
+  AnsweringModel() {
+    testing::addLocalModelRoutes(server);
+    server.route("POST", "/api/chat",
+                 [](const corvane::testing::LoopbackRequest&, corvane::testing::LoopbackResponseWriter& out) {
+                   out.startChunked(200, {{"Content-Type", "application/x-ndjson"}});
+                   out.writeChunk(testing::modelAnswerLine("Utrecht en Delft."));
+                   out.writeChunk(testing::kModelDoneLine);
+                   out.finishChunked();
+                 });
+  }
+  corvane::testing::LoopbackServer server;
+};
+
+class ChatSettingsRoadTest : public ::testing::Test {
+ protected:
+  ChatSettingsRoadTest() { app.chooseWorkFolder(work); }
+
+  backend::LocalBackend& local() { return app.local(); }
+  chatrun::ChatRunCoordinator& coordinator() { return app->chatScreens()->coordinator(); }
+  chatscreen::OpenChat* openChat() { return app->chatScreens()->openChat(); }
+  session::SignedInContext context() { return app->sessionHost()->sessionModel()->session().context().value(); }
+  settings::SettingsModel& userSettings() { return app->settingsModels().shared(context()); }
+  chatsettings::ChatSettingsModel* panel() {
+    auto* host = qobject_cast<chatsettings::ChatSettingsHost*>(app->chatScreens()->chatSettings());
+    return host != nullptr ? host->panel() : nullptr;
+  }
+  // A sheet of the window (a popup, not an item of the visual tree) is open.
+  bool popupShown(const char* name) {
+    QObject* popup = harness->find(QString::fromUtf8(name));
+    return popup != nullptr && popup->property("visible").toBool();
+  }
+  bool runOver() {
+    chatscreen::OpenChat* chat = openChat();
+    return chat != nullptr && !chat->running() && !coordinator().isRunning(chat->chatId());
+  }
+
+  // Signs in and makes a chat answered by the local model.
+  void chatAnswered() {
+    ASSERT_NO_FATAL_FAILURE(uid = app.signIn());
+    ASSERT_NO_FATAL_FAILURE(app.send(QStringLiteral("Welke steden liggen in Nederland?")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openChat() != nullptr && openChat()->messageCount() == 1; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runOver(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel() != nullptr; }, 5000));
+    harness->settle(200);
+  }
+
+  // The open chat's record as the database holds it.
+  std::optional<backend::DocumentData> chatRecord() {
+    foundation::FlamelinkStore records(local(), context().uid, context().tenant.tenant);
+    const auto snapshot =
+        records.database("chats").get(backend::DocumentPath::fromSegments({"chats", openChat()->chatId()}));
+    if (!snapshot.exists()) return std::nullopt;
+    return *snapshot.data;
+  }
+  std::optional<std::string> storedMode(const std::string& tool) {
+    const auto record = chatRecord();
+    if (!record) return std::nullopt;
+    const auto found = record->find("toolSettings");
+    if (found == record->end() || found->second.mapValue() == nullptr) return std::nullopt;
+    const DocumentValue* mode = found->second.member(tool);
+    return mode != nullptr && mode->stringValue() != nullptr ? std::optional<std::string>(*mode->stringValue())
+                                                             : std::nullopt;
+  }
+
+  UiThreadPoster poster;
+  testing::ViewFaultWatch faultWatch;
+  corvane::testing::TempDir temp;
+  std::filesystem::path work = temp.path() / "work";
+  AnsweringModel model;
+  testing::RoadApp app{temp.path(), model.server.baseUrl()};
+  std::unique_ptr<testing::ViewHarness>& harness = app.harness;
+  workspace::WorkspaceModel*& workspace = app.workspace;
+  std::string uid;
+};
+
+TEST_F(ChatSettingsRoadTest, ThePanelOpensFromTheToolbarAndAPressedToolModeReachesTheNextRun) {
+  ASSERT_NO_FATAL_FAILURE(chatAnswered());
+  const std::string chatId = openChat()->chatId();
+  // The backend's side of a cloud run: the generation policy hears the
+  // run's tool modes; the model's call is kept and ends the run.
+  std::mutex callsMutex;
+  std::vector<JSONValue> policyCalls;
+  std::vector<JSONValue> modelCalls;
+  local().localFunctions().registerHandler(
+      "prepareLocalGenerationPolicy", [&](const JSONValue& data, const backend::CallContext&) {
+        std::lock_guard lock(callsMutex);
+        policyCalls.push_back(data);
+        return JSONValue::parse(R"({"success":true,"data":{"policyInteractionId":"p-1","policyLimits":{}}})");
+      });
+  local().localFunctions().registerHandler("generateAIResponse",
+                                           [&](const JSONValue& data, const backend::CallContext&) -> JSONValue {
+                                             {
+                                               std::lock_guard lock(callsMutex);
+                                               modelCalls.push_back(data);
+                                             }
+                                             throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable,
+                                                                           "scripted end");
+                                           });
+
+  // On the local model the tools are shown but cannot be changed.
+  QQuickItem* button = app.waitShown(QStringLiteral("chatSettingsButton"));
+  ASSERT_NE(button, nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(button));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel()->shown(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popupShown("chatSettingsPanel"); }, 5000));
+  QQuickItem* weather = app.waitShown(QStringLiteral("chatSettingsTool_get_weather"), 5000);
+  ASSERT_NE(weather, nullptr);
+  EXPECT_FALSE(weather->isEnabled());
+  panel()->close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !popupShown("chatSettingsPanel"); }, 5000));
+
+  // A model of the organisation's catalogue from OpenAI for this chat.
+  const auto offered = userSettings().textModels();
+  const auto cloud = std::find_if(offered.begin(), offered.end(),
+                                  [](const chatmodel::DesktopModel& m) { return m.provider == "OpenAI"; });
+  ASSERT_NE(cloud, offered.end()) << "the catalogue offers no OpenAI model";
+  workspace->setModelChoice(*cloud, chatId);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QStringLiteral("chatSettingsButton"))));
+  QQuickItem* search = app.waitShown(QStringLiteral("chatSettingsTool_openai_web_search"), 5000);
+  ASSERT_NE(search, nullptr);
+  EXPECT_TRUE(search->isEnabled());
+  harness->settle(200);
+  harness->screenshot(QStringLiteral("chat-settings-panel"));
+  const auto before = panel()->effectiveToolModes();
+  const auto was = before.find("openai_web_search");
+  const std::string expected = chatsettings::nextToolMode(
+      was == before.end() ? std::nullopt : std::optional<std::string>(was->second));
+  ASSERT_NO_FATAL_FAILURE(app.click(search));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return storedMode("openai_web_search") == expected; }, 10000))
+      << storedMode("openai_web_search").value_or("none");
+  // The record has come back to the chat's store; the label follows it.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chatsettings::storedToolSettings(openChat()->messages().chat()).contains("openai_web_search"); }, 10000));
+  panel()->close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !popupShown("chatSettingsPanel"); }, 5000));
+  harness->settle(300);
+
+  // The next prompt of the chat runs with the chat's own mode.
+  ASSERT_NO_FATAL_FAILURE(app.send(QStringLiteral("En in België?"), "chatComposer"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    std::lock_guard lock(callsMutex);
+    return !policyCalls.empty();
+  }, 30000)) << coordinator().lastError().value_or("-") << " notice " << coordinator().notice().value_or("-")
+               << " text " << openChat()->composer().text().toStdString() << " messages " << openChat()->messageCount()
+               << " model " << workspace->model(chatId)->identifier << " calls " << modelCalls.size() << " send "
+               << harness->find("chatComposer")->findChild<QQuickItem*>("sendButton")->isEnabled();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runOver(); }, 30000));
+  std::lock_guard lock(callsMutex);
+  const JSONValue* modes = policyCalls.back().member("toolSettings");
+  ASSERT_NE(modes, nullptr);
+  EXPECT_EQ(modes->string("openai_web_search"), std::optional<std::string>(expected)) << modes->jsonString();
+}
+
+TEST_F(ChatSettingsRoadTest, TheCloudFilePickerListsTheUsersFilesAndAttachesOne) {
+  ASSERT_NO_FATAL_FAILURE(chatAnswered());
+  // Two documents of the user's, one hidden from the file manager, and a
+  // picture, as the upload writes their records.
+  foundation::FlamelinkStore records(local(), context().uid, context().tenant.tenant);
+  auto file = [&](const std::string& id, const std::string& name, const std::string& type, bool hidden, int minute) {
+    backend::WriteBatch batch;
+    batch.set(backend::DocumentPath::fromSegments({"bestanden", id}),
+              {{"id", DocumentValue(id)},
+               {"file", DocumentValue(id + ".pdf")},
+               {"originalFileName", DocumentValue(name)},
+               {"storagePath", DocumentValue(std::string("flamelink/media/"))},
+               {"contentType", DocumentValue(std::string("application/pdf"))},
+               {"type", DocumentValue(type)},
+               {"isGegenereerd", DocumentValue(false)},
+               {"hiddenInFileManager", DocumentValue(hidden)},
+               {"_fl_meta_", DocumentValue(DocumentValue::Map{
+                                 {"createdBy", DocumentValue(context().uid)},
+                                 {"createdDate", DocumentValue(backend::Timestamp{1767000000 + minute * 60, 0})}})}});
+    local().database().commit(batch);
+  };
+  file("file-1", "Verslag Utrecht.pdf", "files", false, 1);
+  file("file-2", "Notulen.pdf", "files", false, 2);
+  file("file-3", "Verborgen.pdf", "files", true, 3);
+  file("img-1", "Klas.png", "images", false, 4);
+
+  composer::CloudFilePickerModel* picker = app->chatScreens()->filePicker();
+  ASSERT_NE(picker, nullptr);
+  composer::ComposerModel& composer = openChat()->composer();
+  composer.setShowsFilePicker(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return picker->shown() && !picker->loading(); }, 10000)) << picker->failure().toStdString();
+  // The newest first; the hidden one and the picture are not among the documents.
+  ASSERT_EQ(picker->rows().size(), 2) << picker->failure().toStdString();
+  EXPECT_EQ(picker->rows()[0].toMap()["id"].toString(), QStringLiteral("file-2"));
+  EXPECT_EQ(picker->rows()[1].toMap()["id"].toString(), QStringLiteral("file-1"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popupShown("cloudFilePicker"); }, 5000));
+  QQuickItem* row = app.waitShown(QStringLiteral("pickerRow_file-1"), 5000);
+  ASSERT_NE(row, nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(row));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return picker->selectedCount() == 1; }, 5000));
+  harness->settle(200);
+  harness->screenshot(QStringLiteral("chat-settings-cloud-file-picker"));
+  QQuickItem* confirm = app.waitShown(QStringLiteral("pickerConfirm"), 5000);
+  ASSERT_NE(confirm, nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(confirm));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return composer.attachmentList().size() == 1; }, 5000));
+  EXPECT_FALSE(picker->shown());
+}
+
+}  // namespace
+}  // namespace corvane::app
