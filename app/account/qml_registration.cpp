@@ -14,7 +14,11 @@ void registerAccountQml(QQmlEngine& engine) {
   static const bool registered = [] {
     qml_register_types_Corvane_Ui();
     qml_register_types_Corvane_Account();
-    qmlRegisterSingletonInstance("Corvane.Account", 1, 0, "Account", &AccountHub::shared());
+    // One hub for every engine of the process (a test makes several).
+    qmlRegisterSingletonType<AccountHub>("Corvane.Account", 1, 0, "Account", [](QQmlEngine*, QJSEngine*) -> QObject* {
+      QQmlEngine::setObjectOwnership(&AccountHub::shared(), QQmlEngine::CppOwnership);
+      return &AccountHub::shared();
+    });
     return true;
   }();
   (void)registered;

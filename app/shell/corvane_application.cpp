@@ -12,6 +12,7 @@
 #include "admin/shell/admin_workspace.h"
 #include "sidebar/sidebar_hub.h"
 #include "assistants/assistants_model.h"
+#include "account/account_hub.h"
 #include "files/files_hub.h"
 #include "corvane/files/trash.h"
 #include "review/review_hub.h"
@@ -47,6 +48,7 @@
 #include "corvane/foundation/desktop_brand.h"
 #include "corvane/foundation/l10n.h"
 #include "corvane/foundation/native_brand.h"
+#include "corvane/foundation/backend_callable.h"
 #include "corvane/foundation/settings_store.h"
 #include "corvane/foundation/translation_catalogs.h"
 #include "host/runtime_host.h"
@@ -791,6 +793,7 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     // The servers run for the signed-in user only.
     runtime_->stopLocalMCPServers();
     settingsHost_->setContext(std::nullopt, {});
+    account::AccountHub::shared().setMaker({});
     sidebar::SidebarHub::shared().setServices({});
     connectorIds_->set({});
     remoteMCPServers_->set({});
@@ -850,6 +853,34 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   };
   fileServices.opener = &rendering::UrlOpener::system();
   files::FilesHub::shared().setModel(new files::FilesModel(std::move(fileServices), workspace_.get()));
+  // The account screen makes its own model of the signed-in user each
+  // time it appears; the model goes with the screen.
+  account::AccountHub::shared().setMaker([this, user = *context](QObject* parent) -> account::AccountModel* {
+    if (!backend_ || !session_) return nullptr;
+    account::AccountModel::Services accountServices;
+    foundation::AppBackend* appBackend = backend_.get();
+    accountServices.auth = &appBackend->backend().auth();
+    accountServices.database = [appBackend](const std::string& name) -> backend::DocumentDatabase& {
+      return name == foundation::kDefaultDatabaseKey ? appBackend->firestoreDatabase() : appBackend->firestoreDatabase(name);
+    };
+    accountServices.call = [appBackend](const std::string& name, const core::JSONValue& payload, double timeout,
+                                        std::stop_token stop) {
+      return foundation::BackendCallable(appBackend->gateway(), name, timeout).call(payload, stop);
+    };
+    accountServices.text = [l10n = l10n_.get()](std::string_view key, const foundation::TextParams& params) {
+      return l10n->text(key, params);
+    };
+    accountServices.language = [l10n = l10n_.get()] { return l10n->language(); };
+    accountServices.openURL = [this](const std::string& url) { openAddress(QString::fromStdString(url)); };
+    accountServices.signOut = [this] {
+      if (session_) session_->sessionModel()->signOut();
+    };
+    const foundation::LocalCompanionServer* companion = session_->assembly().companion();
+    accountServices.webOrigin =
+        companion != nullptr ? companion->origin() : "https://" + foundation::NativeBrand::current().companionHosts()[0];
+    accountServices.edition = foundation::currentDesktopBrand();
+    return new account::AccountModel(user, std::move(accountServices), parent);
+  });
   // The sidebar's footer: the user as the profile menu shows them, and what
   // its menus do through the application.
   {

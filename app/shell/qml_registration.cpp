@@ -2,6 +2,7 @@
 
 #include <QQmlEngine>
 
+#include "account/qml_registration.h"
 #include "admin/shell/qml_registration.h"
 #include "assistants/qml_registration.h"
 #include "chatsettings/qml_registration.h"
@@ -49,6 +50,8 @@ void registerQmlModules(QQmlEngine& engine) {
   review::registerReviewQml(engine);
   // The inspector beside an open chat.
   inspector::registerInspectorQml(engine);
+  // The account screen and the maker of its model.
+  account::registerAccountQml(engine);
   engine.addImportPath(QStringLiteral("qrc:/"));
 }
 
