@@ -1,0 +1,121 @@
+// Deleting schools and subjects from the organisation records screen: who
+// may, and that only the record exactly as listed, still published, goes.
+#include "corvane/backend/local_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "admin/shell/admin_organization_model.h"
+#include "admin/shell/admin_workspace.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/foundation/function_gateway.h"
+#include "corvane/foundation/local_sign_in.h"
+#include "corvane/testing/temp_dir.h"
+#include "ui/ui_thread_poster.h"
+
+namespace corvane::app::admin {
+namespace {
+
+using backend::DocumentPath;
+using backend::DocumentValue;
+using core::JSONValue;
+
+DocumentValue meta(const char* schema, const char* status = "publish") {
+  return DocumentValue(DocumentValue::Map{{"env", DocumentValue("production")},
+                                          {"schema", DocumentValue(schema)},
+                                          {"status", DocumentValue(status)},
+                                          {"locale", DocumentValue("lokaal")}});
+}
+
+class AdminOrganizationDeleteTest : public ::testing::Test {
+ protected:
+  AdminOrganizationDeleteTest() {
+    backend::BackendConfig config;
+    config.dataFolder = dir.path() / "backend";
+    local = backend::LocalBackend::open(config);
+    foundation::LocalSignIn(*local).seed();
+    auto& db = local->database("lokaal");
+    const DocumentValue schoolA(backend::DocumentReference{db.name(), "scholen/a"});
+    backend::WriteBatch batch;
+    batch.set(DocumentPath("scholen/a"), {{"_fl_meta_", meta("scholen")}, {"naam", DocumentValue("A")}});
+    batch.set(DocumentPath("vakken/wi"), {{"_fl_meta_", meta("vakken")}, {"naam", DocumentValue("Wiskunde")},
+                                          {"schoolRef", schoolA}, {"order", DocumentValue(1)}});
+    batch.set(DocumentPath("vakken/ne"), {{"_fl_meta_", meta("vakken")}, {"naam", DocumentValue("Nederlands")},
+                                          {"schoolRef", schoolA}, {"order", DocumentValue(2)}});
+    db.commit(batch);
+    gateway = std::make_unique<foundation::FunctionGateway>(*local);
+  }
+
+  void open(JSONValue claims, const char* route) {
+    local->auth().signInWithCustomToken(local->createCustomToken("u1", claims));
+    AdminWorkspace::Setup setup;
+    setup.context.uid = "u1";
+    setup.context.tenant.tenant = "lokaal";
+    for (const auto& [name, value] : *claims.objectValue())
+      if (value == JSONValue(true)) setup.context.identity.roles.push_back(name);
+    setup.context.claims = claims;
+    setup.context.session.allSchoolIDs = {"a"};
+    setup.context.session.schoolID = "a";
+    setup.backend = local.get();
+    setup.gateway = gateway.get();
+    workspace = std::make_unique<AdminWorkspace>(std::move(setup));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->model().loaded(); }, 10000));
+    workspace->select(route);
+    records = qobject_cast<AdminOrganizationModel*>(workspace->organization());
+    ASSERT_NE(records, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !records->loading(); }, 10000));
+  }
+
+  bool stored(const char* path) { return local->database("lokaal").get(DocumentPath(path)).exists(); }
+
+  UiThreadPoster poster;
+  corvane::testing::TempDir dir;
+  std::unique_ptr<backend::LocalBackend> local;
+  std::unique_ptr<foundation::FunctionGateway> gateway;
+  std::unique_ptr<AdminWorkspace> workspace;
+  AdminOrganizationModel* records = nullptr;
+};
+
+TEST_F(AdminOrganizationDeleteTest, ASchoolAdministratorDeletesNoSchools) {
+  ASSERT_NO_FATAL_FAILURE(open(JSONValue::object({{"admin", true}}), "scholen"));
+  ASSERT_EQ(records->rows().size(), 1);
+  EXPECT_FALSE(records->canDelete());
+  records->askDelete("a");
+  EXPECT_TRUE(records->removingName().isEmpty());
+  records->confirmDelete();
+  EXPECT_TRUE(stored("scholen/a"));
+}
+
+TEST_F(AdminOrganizationDeleteTest, ASubjectGoesOnlyAsListedAndPublished) {
+  ASSERT_NO_FATAL_FAILURE(open(JSONValue::object({{"admin", true}}), "vakken"));
+  ASSERT_EQ(records->rows().size(), 2);
+  EXPECT_TRUE(records->canDelete());
+
+  // Turned into a draft meanwhile: refused, the model says why, it stays.
+  records->askDelete("ne");
+  EXPECT_EQ(records->removingName(), "Nederlands");
+  backend::WriteBatch draft;
+  draft.update(DocumentPath("vakken/ne"), {{backend::FieldPath("_fl_meta_.status"), DocumentValue("draft")}});
+  local->database("lokaal").commit(draft);
+  records->confirmDelete();
+  EXPECT_TRUE(records->removingName().isEmpty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->model().busy(); }, 10000));
+  EXPECT_FALSE(workspace->modelError().isEmpty());
+  EXPECT_TRUE(stored("vakken/ne"));
+
+  // Cancelled: nothing happens; confirmed: gone, and the list follows.
+  records->askDelete("wi");
+  records->cancelDelete();
+  EXPECT_TRUE(records->removingName().isEmpty());
+  EXPECT_TRUE(stored("vakken/wi"));
+  records->askDelete("wi");
+  records->confirmDelete();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !stored("vakken/wi"); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !records->loading() && records->rows().isEmpty(); }, 10000));
+  EXPECT_EQ(workspace->modelNotice(), workspace->text("ADMIN.CHANGES_SAVED"));
+  EXPECT_TRUE(stored("scholen/a"));
+}
+
+}  // namespace
+}  // namespace corvane::app::admin
