@@ -158,6 +158,9 @@ QString ChatSettingsModel::repeatCountText() const {
 }
 
 void ChatSettingsModel::pickRepeatDocuments() {
+  // The picker takes the panel's place, so a press inside it cannot close
+  // the panel under it.
+  close();
   if (composer::ComposerModel* composer = composer_.data()) composer->setShowsRepeatPicker(true);
 }
 

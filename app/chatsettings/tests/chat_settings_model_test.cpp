@@ -214,5 +214,13 @@ TEST_F(ChatSettingsModelTest, RepeatDocumentsShowTheirCountAndRemovingEmptiesThe
   EXPECT_FALSE(panel->showsFiles());
 }
 
+TEST_F(ChatSettingsModelTest, ProcessPerFileOpensTheRepeatDocumentsPickerInThePanelsPlace) {
+  auto panel = make();
+  panel->open();
+  panel->pickRepeatDocuments();
+  EXPECT_TRUE(composer_->showsRepeatPicker());
+  EXPECT_FALSE(panel->shown());
+}
+
 }  // namespace
 }  // namespace corvane::chatsettings

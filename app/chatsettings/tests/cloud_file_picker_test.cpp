@@ -266,6 +266,22 @@ TEST_F(CloudFilePickerTest, SpaceWithoutALoadedSelectionLeavesTheKeyToTheList) {
   EXPECT_FALSE(picker_->previewSelection());
 }
 
+TEST(FileBrowserOrder, NamesGoByLetterIgnoringCaseAndByTheValueOfTheirNumbers) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int order;
+  } cases[] = {
+      {"Verslag 2.pdf", "Verslag 10.pdf", -1}, {"verslag.pdf", "Verslag.pdf", 0}, {"a", "B", -1},
+      {"file 007", "file 7", 0},               {"file 7", "file 7b", -1},         {"10", "9", 1},
+      {"", "a", -1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fileBrowserCompare(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.order) << c.a << " / " << c.b;
+    EXPECT_EQ(fileBrowserCompare(QString::fromUtf8(c.b), QString::fromUtf8(c.a)), -c.order) << c.b << " / " << c.a;
+  }
+}
+
 TEST_F(CloudFilePickerTest, CancelHandsBackNothing) {
   open();
   ASSERT_TRUE(loaded());
