@@ -31,6 +31,7 @@
 #include "chatmodel/chat_messages_store.h"
 #include "composer/cloud_file_picker_model.h"
 #include "composer/composer_model.h"
+#include "composer/model_picker_model.h"
 #include "session/session_host.h"
 #include "session/session_model.h"
 #include "settings/settings_model.h"
@@ -162,13 +163,14 @@ TEST_F(ChatSettingsRoadTest, ThePanelOpensFromTheToolbarAndAPressedToolModeReach
   const auto cloud = std::find_if(offered.begin(), offered.end(),
                                   [](const chatmodel::DesktopModel& m) { return m.provider == "OpenAI"; });
   ASSERT_NE(cloud, offered.end()) << "the catalogue offers no OpenAI model";
-  workspace->setModelChoice(*cloud, chatId);
+  // Chosen in the chat's model menu, as the user would.
+  ASSERT_NE(openChat()->picker(), nullptr);
+  openChat()->picker()->choose(QString::fromStdString(cloud->id()));
+  ASSERT_EQ(workspace->model(chatId)->identifier, cloud->identifier);
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QStringLiteral("chatSettingsButton"))));
   QQuickItem* search = app.waitShown(QStringLiteral("chatSettingsTool_openai_web_search"), 5000);
   ASSERT_NE(search, nullptr);
   EXPECT_TRUE(search->isEnabled());
-  harness->settle(200);
-  harness->screenshot(QStringLiteral("chat-settings-panel"));
   const auto before = panel()->effectiveToolModes();
   const auto was = before.find("openai_web_search");
   const std::string expected = chatsettings::nextToolMode(
@@ -178,6 +180,8 @@ TEST_F(ChatSettingsRoadTest, ThePanelOpensFromTheToolbarAndAPressedToolModeReach
       << storedMode("openai_web_search").value_or("none");
   // The record has come back to the chat's store; the label follows it.
   ASSERT_TRUE(QTest::qWaitFor([&] { return chatsettings::storedToolSettings(openChat()->messages().chat()).contains("openai_web_search"); }, 10000));
+  harness->settle(200);
+  harness->screenshot(QStringLiteral("chat-settings-panel"));
   panel()->close();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !popupShown("chatSettingsPanel"); }, 5000));
   harness->settle(300);
