@@ -52,7 +52,7 @@ AccountSection {
     }
     RowLayout {
         spacing: 12
-        Label { text: section.model.t("SHARED.ACCOUNT.ROLES_LABEL"); color: Theme.text; Layout.preferredWidth: 160 }
+        Label { text: section.model.t("SHARED.ACCOUNT.ROLES_LABEL"); color: Theme.text; font.pixelSize: Theme.bodySize; Layout.preferredWidth: 160 }
         Flow {
             objectName: "accountRoles"
             Layout.fillWidth: true
@@ -89,7 +89,7 @@ AccountSection {
     RowLayout {
         visible: section.model.showsMainLocation
         spacing: 12
-        Label { text: section.model.t("SHARED.ACCOUNT.MAIN_LOCATION"); color: Theme.text; Layout.preferredWidth: 160 }
+        Label { text: section.model.t("SHARED.ACCOUNT.MAIN_LOCATION"); color: Theme.text; font.pixelSize: Theme.bodySize; Layout.preferredWidth: 160 }
         ComboBox {
             id: picker
             objectName: "accountMainLocation"

@@ -14,6 +14,7 @@
 #include "account/qml_registration.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/local_backend.h"
+#include "corvane/backend/write_batch.h"
 #include "corvane/testing/temp_dir.h"
 #include "testing/road_support.h"
 #include "testing/view_harness.h"
@@ -41,6 +42,25 @@ class AccountViewTest : public ::testing::Test {
           return JSONValue::object({{"bronnen", JSONValue::array({JSONValue::object(
                                                     {{"tenant", "demo"}, {"email", "anna@demo.example.org"}, {"aantalChats", 12}})})}});
         });
+    // An employee of two of the tenant's schools, the first one the main.
+    const auto meta = [](const char* schema) {
+      return DocumentValue(DocumentValue::Map{{"locale", DocumentValue("lokaal")},
+                                              {"env", DocumentValue("production")},
+                                              {"schema", DocumentValue(schema)},
+                                              {"status", DocumentValue("publish")}});
+    };
+    const backend::DocumentReference noord{"lokaal", "scholen/noord"};
+    const backend::DocumentReference zuid{"lokaal", "scholen/zuid"};
+    local->database("lokaal").commit(
+        backend::WriteBatch()
+            .set(backend::DocumentPath("scholen/noord"),
+                 {{"naam", DocumentValue("Noord")}, {"plaatsnaam", DocumentValue("Delft")}, {"_fl_meta_", meta("scholen")}})
+            .set(backend::DocumentPath("scholen/zuid"), {{"naam", DocumentValue("Zuid")}, {"_fl_meta_", meta("scholen")}})
+            .set(backend::DocumentPath("medewerkers/anna"),
+                 {{"email", DocumentValue(kEmail)},
+                  {"hoofdvestiging", DocumentValue(noord)},
+                  {"alleVestigingen", DocumentValue(DocumentValue::Array{DocumentValue(noord), DocumentValue(zuid)})},
+                  {"_fl_meta_", meta("medewerkers")}}));
     AccountHub::shared().setMaker([this](QObject* parent) {
       app::session::SignedInContext c;
       c.uid = uid;
@@ -118,6 +138,10 @@ TEST_F(AccountViewTest, EverySectionDrawsAndThePasswordSectionKeepsWhatARefusalL
   EXPECT_NE(shown("accountMigration"), nullptr);
   EXPECT_EQ(textOf("loginMethodStatus_password").toStdString(), nl("SHARED.ACCOUNT.LINKED"));
   EXPECT_NE(shown("loginMethodLink_microsoft.com"), nullptr);
+  QQuickItem* picker = shown("accountMainLocation");
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(picker->property("currentText").toString(), "Noord - Delft");
+  EXPECT_EQ(picker->property("count").toInt(), 2);
   (void)harness->screenshot("account-view-profile");
 
   ASSERT_NO_FATAL_FAILURE(type("accountCurrentPassword", "verkeerd99"));
