@@ -65,34 +65,48 @@ Item {
                 height: 56
                 radius: 6
                 color: Theme.surface
-                RowLayout {
-                    anchors.fill: parent
+                Column {
+                    anchors.left: parent.left
                     anchors.leftMargin: 12
+                    anchors.right: stateLabel.left
                     anchors.rightMargin: 12
-                    spacing: 12
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        spacing: 2
-                        Label { text: row.modelData.title; color: Theme.text; textFormat: Text.PlainText }
-                        Label {
-                            text: row.modelData.detail
-                            color: Theme.secondaryText
-                            font.pixelSize: Theme.bodySize - 2
-                            textFormat: Text.PlainText
-                        }
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 2
+                    Label {
+                        width: parent.width
+                        text: row.modelData.title
+                        color: Theme.text
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
                     }
                     Label {
-                        objectName: "adminTenantState_" + row.modelData.id
-                        text: row.modelData.state
-                        color: row.modelData.active ? "#2e9d4f" : Theme.secondaryText
+                        width: parent.width
+                        text: row.modelData.detail
+                        color: Theme.secondaryText
+                        font.pixelSize: Theme.bodySize - 2
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
                     }
-                    Button {
-                        objectName: "adminTenantToggle_" + row.modelData.id
-                        visible: root.tenants && root.tenants.canSwitchActive
-                        enabled: root.tenants && !root.tenants.busy
-                        text: row.modelData.action
-                        onClicked: root.tenants.setActive(row.modelData.id, !row.modelData.active)
-                    }
+                }
+                Label {
+                    id: stateLabel
+                    objectName: "adminTenantState_" + row.modelData.id
+                    anchors.right: toggle.visible ? toggle.left : parent.right
+                    anchors.rightMargin: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: row.modelData.state
+                    color: row.modelData.active ? "#2e9d4f" : Theme.secondaryText
+                }
+                Button {
+                    id: toggle
+                    objectName: "adminTenantToggle_" + row.modelData.id
+                    anchors.right: parent.right
+                    anchors.rightMargin: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: root.tenants && root.tenants.canSwitchActive
+                    enabled: root.tenants && !root.tenants.busy
+                    text: row.modelData.action
+                    onClicked: root.tenants.setActive(row.modelData.id, !row.modelData.active)
                 }
             }
         }

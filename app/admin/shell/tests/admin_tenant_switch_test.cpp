@@ -230,6 +230,12 @@ TEST_F(AdminTenantSwitchTest, EveryRouteShowsItsPanelOrTheUnavailableStateWithTh
       const QString item = organisation ? "adminOrganization" : environments ? "adminTenants" : "adminUnavailable";
       EXPECT_EQ(workspace->screen(), screen) << raw.toStdString();
       EXPECT_TRUE(QTest::qWaitFor([&] { return shown(item); }, 3000)) << raw.toStdString();
+      if (route == AdminRoute::omgevingen) {
+        // A platform administrator's environments, each with its switch.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown("adminTenantToggle_default"); }, 5000));
+        harness.settle(50);
+        harness.screenshot("admin-environments-platform");
+      }
       EXPECT_TRUE(shown("adminBack")) << raw.toStdString();
       EXPECT_FALSE(workspace->selectionTitle().isEmpty());
       workspace->showOverview();
