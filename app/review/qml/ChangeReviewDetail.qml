@@ -18,16 +18,24 @@ Item {
         title: root.model.text("LOCAL_CHANGES.NO_PREVIEW")
     }
 
-    ColumnLayout {
+    Item {
         anchors.fill: parent
-        spacing: 0
         visible: root.model.hasDetail
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.margins: 8
+        clip: true
+        Item {
+            id: header
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.margins: 8
+            y: 8
+            height: Math.max(revertFile.visible ? revertFile.implicitHeight : 0, detailPath.implicitHeight)
             Text {
+                id: detailPath
                 objectName: "reviewDetailPath"
-                Layout.fillWidth: true
+                anchors.left: parent.left
+                anchors.right: revertFile.visible ? revertFile.left : parent.right
+                anchors.rightMargin: 6
+                anchors.verticalCenter: parent.verticalCenter
                 elide: Text.ElideMiddle
                 font.family: "monospace"
                 font.pixelSize: 13
@@ -35,21 +43,22 @@ Item {
                 text: root.detail.path ?? ""
             }
             Button {
+                id: revertFile
                 objectName: "reviewRevertFile"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
                 visible: root.detail.revertible ?? false
                 text: root.detail.fileButton ?? ""
                 onClicked: root.model.revertShownFile()
             }
         }
-        Text {
-            objectName: "reviewRevertedNote"
-            Layout.leftMargin: 8
-            Layout.rightMargin: 8
-            visible: (root.detail.note ?? "").length > 0
-            font.pixelSize: 11
-            color: Theme.secondaryText
-            text: root.detail.note ?? ""
-        }
+        ColumnLayout {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: header.bottom
+            anchors.topMargin: 8
+            anchors.bottom: parent.bottom
+            spacing: 0
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.separator }
         ReviewPlaceholder {
             Layout.fillWidth: true
@@ -71,16 +80,14 @@ Item {
             ScrollBar.horizontal: ScrollBar {}
             Column {
                 id: hunkColumn
-                width: scroller.contentWidth
                 Repeater {
                     model: root.detail.hunks ?? []
                     Column {
                         id: hunkBlock
                         required property var modelData
                         required property int index
-                        width: hunkColumn.width
                         Rectangle {
-                            width: parent.width
+                            width: scroller.width
                             implicitHeight: hunkHeader.implicitHeight + 6
                             color: Qt.rgba(0.5, 0.5, 0.5, 0.1)
                             RowLayout {
@@ -116,10 +123,9 @@ Item {
                                 readonly property bool editing: root.panel.commentLine !== null
                                     && root.panel.commentLine.hunk === hunkBlock.index
                                     && root.panel.commentLine.line === rowView.index
-                                width: hunkColumn.width
                                 Rectangle {
                                     objectName: "reviewRow"
-                                    width: parent.width
+                                    width: Math.max(scroller.width, rowLine.implicitWidth + 8)
                                     implicitHeight: rowLine.implicitHeight + 2
                                     color: rowView.modelData.kind === "+" ? Qt.rgba(0.2, 0.78, 0.35, 0.13)
                                          : rowView.modelData.kind === "-" ? Qt.rgba(1, 0.23, 0.19, 0.13) : "transparent"
@@ -166,13 +172,13 @@ Item {
                                 Loader {
                                     active: rowView.editing
                                     visible: active
-                                    width: parent.width
-                                    sourceComponent: RowLayout {
-                                        width: rowView.width
+                                    sourceComponent: Column {
+                                        width: scroller.width
+                                        padding: 6
+                                        spacing: 6
                                         TextArea {
                                             objectName: "reviewCommentInput"
-                                            Layout.fillWidth: true
-                                            Layout.margins: 6
+                                            width: parent.width - 12
                                             wrapMode: TextEdit.Wrap
                                             placeholderText: root.model.text("DESKTOP_CHANGE_REVIEW.COMMENT_LABEL", {
                                                 location: root.model.text("DESKTOP_CHANGE_REVIEW.LINE", { line: String(rowView.modelData.line) })
@@ -181,19 +187,23 @@ Item {
                                             onTextChanged: root.panel.commentText = text
                                             Component.onCompleted: forceActiveFocus()
                                         }
-                                        Button {
-                                            objectName: "reviewCancelComment"
-                                            text: root.model.text("COMMON.CANCEL")
-                                            onClicked: root.panel.commentLine = null
-                                        }
-                                        Button {
-                                            objectName: "reviewAddComment"
-                                            Layout.rightMargin: 6
-                                            enabled: root.model.canAddComment(root.panel.commentText)
-                                            text: root.model.text("DESKTOP_CHANGE_REVIEW.ADD_COMMENT")
-                                            onClicked: {
-                                                root.model.addComment(hunkBlock.index, rowView.index, root.panel.commentText)
-                                                root.panel.commentLine = null
+                                        Row {
+                                            anchors.right: parent.right
+                                            anchors.rightMargin: 6
+                                            spacing: 6
+                                            Button {
+                                                objectName: "reviewCancelComment"
+                                                text: root.model.text("COMMON.CANCEL")
+                                                onClicked: root.panel.commentLine = null
+                                            }
+                                            Button {
+                                                objectName: "reviewAddComment"
+                                                enabled: root.model.canAddComment(root.panel.commentText)
+                                                text: root.model.text("DESKTOP_CHANGE_REVIEW.ADD_COMMENT")
+                                                onClicked: {
+                                                    root.model.addComment(hunkBlock.index, rowView.index, root.panel.commentText)
+                                                    root.panel.commentLine = null
+                                                }
                                             }
                                         }
                                     }
@@ -206,10 +216,13 @@ Item {
         }
         Text {
             Layout.margins: 6
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
             visible: (root.detail.hunks ?? []).length > 0
             font.pixelSize: 11
             color: Theme.secondaryText
             text: root.model.text("DESKTOP_CHANGE_REVIEW.COMMENT_HINT")
         }
+    }
     }
 }

@@ -39,11 +39,16 @@ Item {
             Layout.fillWidth: true
             Layout.margins: 10
             spacing: 6
-            RowLayout {
+            // The controls: placed by anchors, which follow buttons that
+            // come and go.
+            Item {
                 Layout.fillWidth: true
+                implicitHeight: scopePicker.implicitHeight
                 ComboBox {
                     id: scopePicker
                     objectName: "reviewScope"
+                    anchors.left: parent.left
+                    width: Math.min(implicitWidth, parent.width - actions.width - 4)
                     model: root.model.scopeOptions
                     textRole: "title"
                     valueRole: "key"
@@ -57,20 +62,23 @@ Item {
                     }
                     onActivated: (index) => root.model.chooseScope(root.model.scopeOptions[index].key)
                 }
-                Item { Layout.fillWidth: true; Layout.minimumWidth: 4 }
-                ToolButton {
-                    objectName: "reviewRefresh"
-                    icon.width: 16
-                    contentItem: Icon { name: "arrow.clockwise"; size: 16 }
-                    ToolTip.visible: hovered
-                    ToolTip.text: root.model.text("LOCAL_CHANGES.REFRESH")
-                    onClicked: root.model.refresh()
-                }
-                Button {
-                    objectName: "reviewRevertAll"
-                    visible: root.model.revertibleCount > 0
-                    text: root.model.text("DESKTOP_CHANGE_REVIEW.REVERT_ALL")
-                    onClicked: confirmAll.open()
+                Row {
+                    id: actions
+                    anchors.right: parent.right
+                    spacing: 6
+                    ToolButton {
+                        objectName: "reviewRefresh"
+                        contentItem: Icon { name: "arrow.clockwise"; size: 16 }
+                        ToolTip.visible: hovered
+                        ToolTip.text: root.model.text("LOCAL_CHANGES.REFRESH")
+                        onClicked: root.model.refresh()
+                    }
+                    Button {
+                        objectName: "reviewRevertAll"
+                        visible: root.model.revertibleCount > 0
+                        text: root.model.text("DESKTOP_CHANGE_REVIEW.REVERT_ALL")
+                        onClicked: confirmAll.open()
+                    }
                 }
             }
             Text {
@@ -102,20 +110,31 @@ Item {
                 symbol: "plus.forwardslash.minus"
                 title: root.model.text("DESKTOP_CHANGE_REVIEW.EMPTY")
             }
-            RowLayout {
+            // The detail beside the file list, the list 220 wide.
+            Item {
                 anchors.fill: parent
-                spacing: 0
                 visible: root.model.files.length > 0
                 ChangeReviewDetail {
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
+                    anchors.left: parent.left
+                    anchors.right: divider.left
+                    anchors.top: parent.top
+                    anchors.bottom: parent.bottom
                     panel: root
                 }
-                Rectangle { Layout.fillHeight: true; implicitWidth: 1; color: Theme.separator }
+                Rectangle {
+                    id: divider
+                    anchors.right: fileList.left
+                    anchors.top: parent.top
+                    anchors.bottom: parent.bottom
+                    width: 1
+                    color: Theme.separator
+                }
                 ChangeReviewFileList {
-                    Layout.fillHeight: true
-                    Layout.preferredWidth: 220
-                    Layout.maximumWidth: 220
+                    id: fileList
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.bottom: parent.bottom
+                    width: 220
                     model: root.model
                 }
             }

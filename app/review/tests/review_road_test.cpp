@@ -134,6 +134,7 @@ TEST_F(ReviewRoadTest, TheChangesTabShowsTheAgentsEditAndRevertingRestoresTheFil
   EXPECT_EQ(review->detail()->change.path, "/notes.txt");
 
   // A comment on a line lands in the feedback box.
+  app.harness->settle(200);
   ASSERT_NO_FATAL_FAILURE(app.click(below(panel, QStringLiteral("reviewLineButton"))));
   QQuickItem* input = waitShown(QStringLiteral("reviewCommentInput"));
   ASSERT_NE(input, nullptr);

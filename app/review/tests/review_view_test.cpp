@@ -48,7 +48,7 @@ TEST(ReviewViewTest, ThePanelShowsTheHunkTheFilesAndAComment) {
   app::testing::ViewHarness harness;
   registerReviewQml(harness.engine());
   ASSERT_NE(harness.load(QUrl(QStringLiteral("qrc:/Corvane/Review/ChangeReviewPanel.qml")),
-                         {{"model", QVariant::fromValue(static_cast<QObject*>(&model))}}, {900, 600}),
+                         {{"model", QVariant::fromValue(static_cast<QObject*>(&model))}}, {520, 600}),
             nullptr)
       << harness.errors().join("\n").toStdString();
   harness.settle(200);
