@@ -32,7 +32,7 @@ Item {
             panel: "changes"
             inspector: root.inspector
             placeholder: root.inspector.text("LOCAL_CHANGES.TITLE")
-            view: ""
+            view: "qrc:/Corvane/Review/ChangeReviewHost.qml"
         }
         // The chat's local commands under its folder's command safety.
         InspectorSlot {
