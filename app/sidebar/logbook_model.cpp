@@ -6,6 +6,7 @@
 #include "corvane/backend/backend.h"
 #include "corvane/core/ui_dispatcher.h"
 #include "corvane/foundation/flamelink_store.h"
+#include "sidebar/sidebar_model.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::sidebar {
@@ -83,6 +84,7 @@ void LogbookModel::setWorkspace(workspace::WorkspaceModel* workspace) {
                             return source ? toStdString(source->text(toQString(key))) : std::string(key);
                           });
   }
+  ++textsRevision_;
   emit workspaceChanged();
   emit hoursChanged();
   emit itemsChanged();
@@ -159,7 +161,7 @@ QVariantMap LogbookModel::itemOf(const LogbookEntry& entry) const {
       {"id", toQString(entry.id)},
       {"message", toQString(entry.message)},
       {"function", toQString(entry.function)},
-      {"symbol", toQString(entry.symbol())},
+      {"symbol", SidebarModel::icon(toQString(entry.symbol()))},
       {"failed", entry.error.has_value()},
       {"error", toQString(entry.error.value_or(""))},
       {"time", entry.created ? locale.toString(localTime(*entry.created).time(), QLocale::ShortFormat) : QString()},

@@ -51,6 +51,9 @@ class LogbookModel : public QObject {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QObject* workspace READ workspaceObject WRITE setWorkspaceObject NOTIFY workspaceChanged)
+  // Changes when the texts change (a new workspace): views that look texts
+  // up through text() read it so their bindings follow.
+  Q_PROPERTY(int textsRevision READ textsRevision NOTIFY workspaceChanged)
   Q_PROPERTY(int hours READ hours WRITE setHours NOTIFY hoursChanged)
   Q_PROPERTY(QVariantList hourChoices READ hourChoices CONSTANT)
   Q_PROPERTY(QVariantList items READ itemList NOTIFY itemsChanged)
@@ -68,6 +71,7 @@ class LogbookModel : public QObject {
 
   workspace::WorkspaceModel* workspace() const { return workspace_; }
   QObject* workspaceObject() const { return workspace_; }
+  int textsRevision() const noexcept { return textsRevision_; }
   void setWorkspaceObject(QObject* workspace) { setWorkspace(qobject_cast<workspace::WorkspaceModel*>(workspace)); }
   void setWorkspace(workspace::WorkspaceModel* workspace);
   int hours() const noexcept { return hours_; }
@@ -112,6 +116,7 @@ class LogbookModel : public QObject {
   std::shared_ptr<std::uint64_t> generation_ = std::make_shared<std::uint64_t>(0);
   int starts_ = 0;
   SidebarTexts texts_;
+  int textsRevision_ = 0;
 };
 
 }  // namespace corvane::sidebar

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QHash>
+
 #include "sidebar/sidebar_hub.h"
 #include "ui/qt_conversions.h"
 
@@ -68,6 +70,7 @@ void SidebarModel::setWorkspace(workspace::WorkspaceModel* workspace) {
     connections_ << connect(workspace_, &workspace::WorkspaceModel::supportAllowedChanged, this, &SidebarModel::helpChanged);
   }
   rebuild();
+  ++textsRevision_;
   emit workspaceChanged();
   emit projectsChanged();
   emit offlineChanged();
@@ -90,6 +93,17 @@ QString SidebarModel::text(const QString& key, const QVariantMap& params) const 
   foundation::TextParams filled;
   for (auto it = params.begin(); it != params.end(); ++it) filled[toStdString(it.key())] = toStdString(it.value().toString());
   return toQString(say(toStdString(key), filled));
+}
+
+QString SidebarModel::icon(const QString& symbol) {
+  static const QHash<QString, QString> kDrawnAs = {
+      {"shippingbox", "checklist"},       {"tray", "doc"},
+      {"plus", "square.and.pencil"},      {"pin.fill", "flag"},
+      {"icloud.slash", "wifi.slash"},     {"icloud", "wifi"},
+      {"person.crop.circle.fill", "person.fill"}, {"questionmark.circle", "doc.questionmark"},
+      {"exclamationmark.circle.fill", "xmark.octagon"}, {"photo.on.rectangle", "photo"},
+  };
+  return kDrawnAs.value(symbol, symbol);
 }
 
 // ---- Rows ------------------------------------------------------------------

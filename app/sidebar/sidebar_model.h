@@ -35,6 +35,9 @@ class SidebarModel : public QObject {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QObject* workspace READ workspaceObject WRITE setWorkspaceObject NOTIFY workspaceChanged)
+  // Changes when the texts change (a new workspace): views that look texts
+  // up through text() read it so their bindings follow.
+  Q_PROPERTY(int textsRevision READ textsRevision NOTIFY workspaceChanged)
   Q_PROPERTY(QAbstractListModel* rows READ rows CONSTANT)
   Q_PROPERTY(int rowCount READ rowCount NOTIFY rowsChanged)
   Q_PROPERTY(bool showsEmpty READ showsEmpty NOTIFY rowsChanged)
@@ -71,6 +74,7 @@ class SidebarModel : public QObject {
 
   workspace::WorkspaceModel* workspace() const { return workspace_; }
   QObject* workspaceObject() const { return workspace_; }
+  int textsRevision() const noexcept { return textsRevision_; }
   void setWorkspaceObject(QObject* workspace) { setWorkspace(qobject_cast<workspace::WorkspaceModel*>(workspace)); }
   void setWorkspace(workspace::WorkspaceModel* workspace);
   workspace::ChatRowList* rows() noexcept { return rows_; }
@@ -145,6 +149,9 @@ class SidebarModel : public QObject {
 
   void setServices(SidebarServices services);
   Q_INVOKABLE QString text(const QString& key, const QVariantMap& params = {}) const;
+  // The icon map's symbol that draws a symbol of the sidebar (the map knows
+  // some of them under a neighbouring name); others unchanged.
+  Q_INVOKABLE static QString icon(const QString& symbol);
 
  Q_SIGNALS:
   void workspaceChanged();
@@ -174,6 +181,7 @@ class SidebarModel : public QObject {
   std::optional<workspace::ChatSummary> deleting_;
   SidebarServices services_;
   SidebarTexts texts_;
+  int textsRevision_ = 0;
   QList<QMetaObject::Connection> connections_;
 };
 

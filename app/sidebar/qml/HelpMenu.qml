@@ -9,16 +9,21 @@ ToolButton {
     id: root
     objectName: "helpMenuButton"
     required property var sidebar
+
+    // A text of the sidebar's tables; bindings follow a change of texts.
+    function say(key, params) {
+        return root.sidebar.textsRevision >= 0 ? root.sidebar.text(key, params === undefined ? {} : params) : ""
+    }
     flat: true
     implicitWidth: 28
     implicitHeight: 28
     padding: 4
-    Accessible.name: sidebar.text("SHARED.NAVIGATION.HELP")
+    Accessible.name: root.say("SHARED.NAVIGATION.HELP")
     ToolTip.visible: hovered
     ToolTip.delay: 600
-    ToolTip.text: sidebar.text("SHARED.NAVIGATION.HELP")
+    ToolTip.text: root.say("SHARED.NAVIGATION.HELP")
     contentItem: Icon {
-        name: "questionmark.circle"
+        name: root.sidebar.icon("questionmark.circle")
         size: 18
         color: Theme.secondaryText
     }
@@ -33,25 +38,43 @@ ToolButton {
             id: menu
             objectName: "helpMenu"
             onClosed: destroy()
+            MenuItem {
+                id: news
+                objectName: "help-news"
+                onTriggered: root.sidebar.chooseHelp("news")
+            }
+            MenuItem {
+                id: manual
+                objectName: "help-manual"
+                onTriggered: root.sidebar.chooseHelp("manual")
+            }
+            MenuItem {
+                id: logbook
+                objectName: "help-logbook"
+                onTriggered: root.sidebar.chooseHelp("logbook")
+            }
+            MenuItem {
+                id: shortcuts
+                objectName: "help-shortcuts"
+                onTriggered: root.sidebar.chooseHelp("shortcuts")
+            }
+            MenuSeparator {}
+            MenuItem {
+                id: support
+                objectName: "help-support"
+                onTriggered: root.sidebar.chooseHelp("support")
+            }
+            // The entries the model offers now, with its texts.
             Component.onCompleted: {
+                const offered = {}
                 const items = root.sidebar.helpItems
-                for (let i = 0; i < items.length; ++i) {
-                    if (items[i].key === "") addItem(separator.createObject(menu))
-                    else addItem(entry.createObject(menu, { key: items[i].key, text: items[i].text }))
+                for (let i = 0; i < items.length; ++i) offered[items[i].key] = items[i].text
+                const entries = [[news, "news"], [manual, "manual"], [logbook, "logbook"], [shortcuts, "shortcuts"], [support, "support"]]
+                for (let i = 0; i < entries.length; ++i) {
+                    if (offered[entries[i][1]] !== undefined) entries[i][0].text = offered[entries[i][1]]
+                    else removeItem(entries[i][0])
                 }
             }
-        }
-    }
-    Component {
-        id: separator
-        MenuSeparator {}
-    }
-    Component {
-        id: entry
-        MenuItem {
-            required property string key
-            objectName: "help-" + key
-            onTriggered: root.sidebar.chooseHelp(key)
         }
     }
 }

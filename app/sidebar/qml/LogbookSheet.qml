@@ -13,6 +13,11 @@ Rectangle {
     objectName: "logbookSheet"
     required property var workspace
     readonly property alias logbook: logbook
+
+    // A text of the sidebar's tables; bindings follow a change of texts.
+    function say(key, params) {
+        return logbook.textsRevision >= 0 ? logbook.text(key, params === undefined ? {} : params) : ""
+    }
     width: 760
     height: 520
     radius: Theme.radius * 1.5
@@ -46,20 +51,20 @@ Rectangle {
             }
             Item { Layout.fillWidth: true }
             Label {
-                text: logbook.text("NATIVE.LOGBOOK.PERIOD")
+                text: root.say("NATIVE.LOGBOOK.PERIOD")
                 color: Theme.secondaryText
             }
             ComboBox {
                 id: period
                 objectName: "logbookPeriod"
                 model: logbook.hourChoices
-                displayText: logbook.text("NATIVE.LOGBOOK.HOURS", { "hours": logbook.hours })
+                displayText: root.say("NATIVE.LOGBOOK.HOURS", { "hours": logbook.hours })
                 currentIndex: logbook.hourChoices.indexOf(logbook.hours)
                 delegate: ItemDelegate {
                     required property var modelData
                     required property int index
                     width: period.width
-                    text: logbook.text("NATIVE.LOGBOOK.HOURS", { "hours": modelData })
+                    text: root.say("NATIVE.LOGBOOK.HOURS", { "hours": modelData })
                     highlighted: period.highlightedIndex === index
                 }
                 onActivated: (index) => logbook.hours = logbook.hourChoices[index]
@@ -120,7 +125,7 @@ Rectangle {
                     objectName: "logbookEmpty"
                     anchors.centerIn: parent
                     visible: entries.count === 0
-                    text: logbook.text("NATIVE.LOGBOOK.EMPTY")
+                    text: root.say("NATIVE.LOGBOOK.EMPTY")
                     color: Theme.secondaryText
                 }
             }
@@ -146,7 +151,7 @@ Rectangle {
                     columnSpacing: 12
                     rowSpacing: 8
                     Label {
-                        text: logbook.text("NATIVE.LOGBOOK.MESSAGE")
+                        text: root.say("NATIVE.LOGBOOK.MESSAGE")
                         color: Theme.secondaryText
                         Layout.alignment: Qt.AlignTop
                     }
@@ -161,7 +166,7 @@ Rectangle {
                         font.pixelSize: Theme.bodySize
                     }
                     Label {
-                        text: logbook.text("NATIVE.LOGBOOK.FUNCTION")
+                        text: root.say("NATIVE.LOGBOOK.FUNCTION")
                         color: Theme.secondaryText
                     }
                     TextEdit {
@@ -176,7 +181,7 @@ Rectangle {
                     }
                     Label {
                         visible: logbook.selected.created !== undefined && logbook.selected.created.length > 0
-                        text: logbook.text("NATIVE.LOGBOOK.CREATED")
+                        text: root.say("NATIVE.LOGBOOK.CREATED")
                         color: Theme.secondaryText
                     }
                     Label {
@@ -186,7 +191,7 @@ Rectangle {
                     }
                     Label {
                         visible: logbook.selected.failed === true
-                        text: logbook.text("NATIVE.LOGBOOK.ERROR")
+                        text: root.say("NATIVE.LOGBOOK.ERROR")
                         color: Theme.secondaryText
                         Layout.alignment: Qt.AlignTop
                     }
@@ -217,7 +222,7 @@ Rectangle {
             Item { Layout.fillWidth: true }
             Button {
                 objectName: "logbookClose"
-                text: logbook.text("COMMON.CLOSE")
+                text: root.say("COMMON.CLOSE")
                 onClicked: root.dismiss()
             }
         }

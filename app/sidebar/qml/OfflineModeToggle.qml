@@ -11,6 +11,11 @@ RowLayout {
     objectName: "offlineModeToggle"
     required property var workspace
     required property var sidebar
+
+    // A text of the sidebar's tables; bindings follow a change of texts.
+    function say(key, params) {
+        return root.sidebar.textsRevision >= 0 ? root.sidebar.text(key, params === undefined ? {} : params) : ""
+    }
     enabled: sidebar.offlineToggleEnabled
 
     HoverHandler { id: hover }
@@ -19,13 +24,13 @@ RowLayout {
     ToolTip.text: sidebar.offlineTooltip
 
     Icon {
-        name: root.workspace.offlineMode ? "icloud.slash" : "icloud"
+        name: root.sidebar.icon(root.workspace.offlineMode ? "icloud.slash" : "icloud")
         size: 14
         color: Theme.secondaryText
     }
     Label {
         Layout.fillWidth: true
-        text: root.sidebar.text("OFFLINE_MODE.TITLE")
+        text: root.say("OFFLINE_MODE.TITLE")
         color: Theme.text
         font.pixelSize: Theme.bodySize - 1
         elide: Text.ElideRight
@@ -33,7 +38,7 @@ RowLayout {
     Switch {
         objectName: "offlineSwitch"
         checked: root.workspace.offlineMode
-        Accessible.name: root.sidebar.text("OFFLINE_MODE.TITLE")
+        Accessible.name: root.say("OFFLINE_MODE.TITLE")
         scale: 0.8
         onToggled: root.workspace.offlineMode = checked
     }

@@ -11,16 +11,21 @@ ToolButton {
     id: root
     objectName: "profileMenuButton"
     required property var sidebar
+
+    // A text of the sidebar's tables; bindings follow a change of texts.
+    function say(key, params) {
+        return root.sidebar.textsRevision >= 0 ? root.sidebar.text(key, params === undefined ? {} : params) : ""
+    }
     flat: true
     implicitHeight: 30
-    Accessible.name: sidebar.text("SHARED.NAVIGATION.PROFILE")
+    Accessible.name: root.say("SHARED.NAVIGATION.PROFILE")
     ToolTip.visible: hovered && sidebar.email.length > 0
     ToolTip.delay: 600
     ToolTip.text: sidebar.email
     contentItem: RowLayout {
         spacing: 6
         Icon {
-            name: "person.crop.circle.fill"
+            name: root.sidebar.icon("person.crop.circle.fill")
             size: 18
             color: Theme.secondaryText
         }
@@ -56,7 +61,7 @@ ToolButton {
             Menu {
                 id: schools
                 objectName: "profileSchools"
-                title: root.sidebar.text("COMMON.SELECT_SCHOOL")
+                title: root.say("COMMON.SELECT_SCHOOL")
                 Instantiator {
                     onObjectAdded: (index, object) => schools.insertItem(index, object)
                     onObjectRemoved: (index, object) => schools.removeItem(object)
@@ -73,24 +78,24 @@ ToolButton {
             MenuSeparator {}
             MenuItem {
                 objectName: "profileAccount"
-                text: root.sidebar.text("SHARED.NAVIGATION.ACCOUNT")
+                text: root.say("SHARED.NAVIGATION.ACCOUNT")
                 onTriggered: root.sidebar.openAccount()
             }
             MenuItem {
                 objectName: "profilePreferences"
-                text: root.sidebar.text("SHARED.NAVIGATION.PREFERENCES")
+                text: root.say("SHARED.NAVIGATION.PREFERENCES")
                 onTriggered: root.sidebar.openPreferences()
             }
             MenuItem {
                 id: groups
                 objectName: "profileGroups"
-                text: root.sidebar.text("SHARED.NAVIGATION.SELECTEER_GROEPEN")
+                text: root.say("SHARED.NAVIGATION.SELECTEER_GROEPEN")
                 onTriggered: root.sidebar.selectGroups()
             }
             Menu {
                 id: themeMenu
                 objectName: "profileTheme"
-                title: root.sidebar.text("SHARED.SIDENAV.THEME")
+                title: root.say("SHARED.SIDENAV.THEME")
                 Instantiator {
                     onObjectAdded: (index, object) => themeMenu.insertItem(index, object)
                     onObjectRemoved: (index, object) => themeMenu.removeItem(object)
@@ -108,7 +113,7 @@ ToolButton {
             Menu {
                 id: languageMenu
                 objectName: "profileLanguage"
-                title: root.sidebar.text("COMMON.SWITCH_LANGUAGE")
+                title: root.say("COMMON.SWITCH_LANGUAGE")
                 Instantiator {
                     onObjectAdded: (index, object) => languageMenu.insertItem(index, object)
                     onObjectRemoved: (index, object) => languageMenu.removeItem(object)
@@ -131,7 +136,7 @@ ToolButton {
             }
             MenuItem {
                 objectName: "profileSignOut"
-                text: root.sidebar.text("SHARED.NAVIGATION.LOGOUT")
+                text: root.say("SHARED.NAVIGATION.LOGOUT")
                 onTriggered: root.sidebar.signOut()
             }
             // The school picker only for several schools, the group

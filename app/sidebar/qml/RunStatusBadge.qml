@@ -12,6 +12,8 @@ Item {
     property string state
     // The state's text, also the spoken label.
     property string tip
+    // The symbol of a failed run, as the icon map names it.
+    property string errorIcon: "xmark.octagon"
     implicitWidth: 14
     implicitHeight: 14
     Accessible.name: tip
@@ -56,7 +58,7 @@ Item {
     Icon {
         anchors.centerIn: parent
         visible: root.state === "error"
-        name: "exclamationmark.circle.fill"
+        name: root.errorIcon
         size: 12
         color: Theme.danger
     }

@@ -16,6 +16,11 @@ Rectangle {
     readonly property alias sidebar: sidebar
     color: Theme.surface
 
+    // A text of the sidebar's tables; bindings follow a change of texts.
+    function say(key, params) {
+        return sidebar.textsRevision >= 0 ? sidebar.text(key, params === undefined ? {} : params) : ""
+    }
+
     SidebarModel {
         id: sidebar
         objectName: "sidebarModel"
@@ -23,8 +28,8 @@ Rectangle {
     }
 
     // A chat's menu, made when it is asked for (a list of hundreds of chats
-    // would otherwise carry a menu per row) and gone once it closes. Its
-    // items are the model's for that chat.
+    // would otherwise carry a menu per row) and gone once it closes. It
+    // keeps the items the model offers for that chat.
     Component {
         id: chatMenu
         Menu {
@@ -32,78 +37,82 @@ Rectangle {
             required property var chat
             objectName: "chatMenu-" + chat.id
             onClosed: destroy()
-            Component.onCompleted: {
-                const items = sidebar.menuItems(chat.id)
-                for (let i = 0; i < items.length; ++i) {
-                    const item = items[i]
-                    if (item.key === "")
-                        addItem(menuSeparator.createObject(menu))
-                    else if (item.key === "move")
-                        addMenu(moveMenu.createObject(menu, { chat: menu.chat, title: item.text }))
-                    else
-                        addItem(menuItem.createObject(menu, { chat: menu.chat, key: item.key, text: item.text }))
+            MenuItem {
+                id: renameItem
+                objectName: "renameChat-" + menu.chat.id
+                onTriggered: sidebar.beginRename(menu.chat.id)
+            }
+            MenuItem {
+                id: pinItem
+                objectName: "pinChat-" + menu.chat.id
+                onTriggered: sidebar.setPinned(menu.chat.id, !menu.chat.pinned)
+            }
+            MenuItem {
+                id: archiveItem
+                objectName: "archiveChat-" + menu.chat.id
+                onTriggered: sidebar.archive(menu.chat.id)
+            }
+            Menu {
+                id: moveMenu
+                objectName: "moveChat-" + menu.chat.id
+                Instantiator {
+                    model: sidebar.projects
+                    onObjectAdded: (index, object) => moveMenu.insertItem(index, object)
+                    onObjectRemoved: (index, object) => moveMenu.removeItem(object)
+                    delegate: MenuItem {
+                        required property var modelData
+                        objectName: "moveTo-" + modelData.id
+                        text: modelData.name
+                        onTriggered: sidebar.moveChat(menu.chat.id, modelData.id)
+                    }
+                }
+                MenuSeparator {}
+                MenuItem {
+                    objectName: "moveTo-none"
+                    text: root.say("DESKTOP_PROJECTS.HISTORY.NO_PROJECT")
+                    onTriggered: sidebar.moveChat(menu.chat.id, "")
                 }
             }
-        }
-    }
-    Component {
-        id: menuSeparator
-        MenuSeparator {}
-    }
-    Component {
-        id: menuItem
-        MenuItem {
-            required property var chat
-            required property string key
-            // Deleting keeps its old name: it takes the chat out of the list.
-            objectName: (key === "delete" ? "removeChat-" : key + "Chat-") + chat.id
-            onTriggered: {
-                if (key === "rename") sidebar.beginRename(chat.id)
-                else if (key === "pin") sidebar.setPinned(chat.id, !chat.pinned)
-                else if (key === "archive") sidebar.archive(chat.id)
-                else if (key === "delete") sidebar.beginDelete(chat.id)
+            MenuSeparator {}
+            MenuItem {
+                id: deleteItem
+                // Deleting keeps its old name: it takes the chat out of the list.
+                objectName: "removeChat-" + menu.chat.id
+                onTriggered: sidebar.beginDelete(menu.chat.id)
             }
-        }
-    }
-    Component {
-        id: moveMenu
-        Menu {
-            id: move
-            required property var chat
-            objectName: "moveChat-" + chat.id
             Component.onCompleted: {
-                const projects = sidebar.projects
-                for (let i = 0; i < projects.length; ++i)
-                    addItem(moveItem.createObject(move, { chat: move.chat, projectId: projects[i].id, text: projects[i].name }))
-                addItem(menuSeparator.createObject(move))
-                addItem(moveItem.createObject(move, { chat: move.chat, projectId: "",
-                                                      text: sidebar.text("DESKTOP_PROJECTS.HISTORY.NO_PROJECT") }))
+                const offered = {}
+                const items = sidebar.menuItems(chat.id)
+                for (let i = 0; i < items.length; ++i) offered[items[i].key] = items[i].text
+                renameItem.text = offered["rename"]
+                deleteItem.text = offered["delete"]
+                if (offered["pin"] !== undefined) pinItem.text = offered["pin"]
+                else removeItem(pinItem)
+                if (offered["archive"] !== undefined) archiveItem.text = offered["archive"]
+                else removeItem(archiveItem)
+                if (offered["move"] !== undefined) moveMenu.title = offered["move"]
+                else removeMenu(moveMenu)
             }
-        }
-    }
-    Component {
-        id: moveItem
-        MenuItem {
-            required property var chat
-            required property string projectId
-            objectName: "moveTo-" + (projectId.length > 0 ? projectId : "none")
-            onTriggered: sidebar.moveChat(chat.id, projectId)
         }
     }
 
+    // An entry of the first two sections; the models come in through its
+    // properties (an inline component does not see this file's ids).
     component Entry: ItemDelegate {
         id: entry
+        required property var sidebarModel
+        required property var workspaceModel
         property string destination
         property string payload: ""
         property string symbol
         Layout.fillWidth: true
-        highlighted: root.workspace.destination === destination
-                     && (payload.length === 0 || root.workspace.destinationPayload === payload)
-        onClicked: sidebar.select(destination, payload)
+        highlighted: workspaceModel.destination === destination
+                     && (payload.length === 0 || workspaceModel.destinationPayload === payload)
+        onClicked: sidebarModel.select(destination, payload)
         contentItem: RowLayout {
             spacing: Theme.spacing
             Icon {
-                name: entry.symbol
+                name: entry.sidebarModel.icon(entry.symbol)
                 size: 16
                 color: Theme.secondaryText
             }
@@ -126,22 +135,28 @@ Rectangle {
             spacing: 2
 
             Entry {
+                sidebarModel: sidebar
+                workspaceModel: root.workspace
                 objectName: "newChatButton"
                 destination: "start"
                 symbol: "square.and.pencil"
-                text: sidebar.text("SHARED.NAVIGATION.NEW_CHAT")
+                text: root.say("SHARED.NAVIGATION.NEW_CHAT")
             }
             Entry {
+                sidebarModel: sidebar
+                workspaceModel: root.workspace
                 objectName: "nav-projects"
                 destination: "projects"
                 symbol: "shippingbox"
-                text: sidebar.text("DESKTOP_PROJECTS.TITLE")
+                text: root.say("DESKTOP_PROJECTS.TITLE")
             }
             Entry {
+                sidebarModel: sidebar
+                workspaceModel: root.workspace
                 objectName: "nav-history"
                 destination: "history"
                 symbol: "clock.arrow.circlepath"
-                text: sidebar.text("SHARED.NAVIGATION.HISTORY")
+                text: root.say("SHARED.NAVIGATION.HISTORY")
             }
 
             // The edition's product name, never translated.
@@ -159,6 +174,8 @@ Rectangle {
                 model: root.workspace.navigation
                 delegate: Entry {
                     required property var modelData
+                    sidebarModel: sidebar
+                    workspaceModel: root.workspace
                     objectName: "nav-" + modelData.destination
                     destination: modelData.destination
                     payload: modelData.payload
@@ -171,7 +188,7 @@ Rectangle {
                 objectName: "chatsHeader"
                 Layout.topMargin: Theme.spacing
                 Layout.leftMargin: Theme.spacing
-                text: sidebar.text("DESKTOP_SIDEBAR.TITLE")
+                text: root.say("DESKTOP_SIDEBAR.TITLE")
                 color: Theme.secondaryText
                 font.pixelSize: Theme.bodySize - 2
                 font.bold: true
@@ -237,7 +254,7 @@ Rectangle {
                     RowLayout {
                         spacing: 6
                         Icon {
-                            name: chatRow.modelData.folded ? "chevron.right" : chatRow.modelData.symbol
+                            name: sidebar.icon(chatRow.modelData.folded ? "chevron.right" : chatRow.modelData.symbol)
                             size: 14
                             color: Theme.secondaryText
                         }
@@ -263,7 +280,7 @@ Rectangle {
                             ToolTip.visible: hovered
                             ToolTip.text: chatRow.modelData.newChatTip
                             contentItem: Icon {
-                                name: "plus"
+                                name: sidebar.icon("plus")
                                 size: 14
                                 color: Theme.secondaryText
                             }
@@ -292,7 +309,7 @@ Rectangle {
                             active: chatRow.modelData.pinned === true
                             visible: active
                             sourceComponent: Icon {
-                                name: "pin.fill"
+                                name: sidebar.icon("pin.fill")
                                 size: 11
                                 color: Theme.secondaryText
                             }
@@ -302,12 +319,12 @@ Rectangle {
                             active: chatRow.modelData.offline === true
                             visible: active
                             sourceComponent: Icon {
-                                name: "icloud.slash"
+                                name: sidebar.icon("icloud.slash")
                                 size: 11
                                 color: Theme.secondaryText
                                 HoverHandler { id: offlineHover }
                                 ToolTip.visible: offlineHover.hovered
-                                ToolTip.text: sidebar.text("OFFLINE_MODE.CHAT_BADGE")
+                                ToolTip.text: root.say("OFFLINE_MODE.CHAT_BADGE")
                             }
                         }
                         Label {
@@ -323,6 +340,7 @@ Rectangle {
                             active: chatRow.modelData.runState.length > 0
                             visible: active
                             sourceComponent: RunStatusBadge {
+                                errorIcon: sidebar.icon("exclamationmark.circle.fill")
                                 state: chatRow.modelData.runState
                                 tip: chatRow.modelData.runTip
                             }
@@ -337,7 +355,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.margins: Theme.spacing * 2
             visible: sidebar.showsEmpty
-            text: sidebar.text("DESKTOP_SIDEBAR.EMPTY")
+            text: root.say("DESKTOP_SIDEBAR.EMPTY")
             color: Theme.secondaryText
             font.pixelSize: Theme.bodySize - 1
             wrapMode: Text.Wrap
@@ -395,16 +413,16 @@ Rectangle {
     Dialog {
         id: renameDialog
         objectName: "renameDialog"
-        parent: Overlay.overlay
+        parent: root.Window.window !== null ? root.Window.window.contentItem : root
         anchors.centerIn: parent
         width: 360
         modal: true
-        title: sidebar.text("HISTORY.CARD.TOOLTIPS.EDIT_TITLE")
+        title: root.say("HISTORY.CARD.TOOLTIPS.EDIT_TITLE")
         onClosed: sidebar.cancelRename()
         contentItem: TextField {
             id: renameField
             objectName: "renameField"
-            placeholderText: sidebar.text("HISTORY.CARD.TOOLTIPS.EDIT_TITLE")
+            placeholderText: root.say("HISTORY.CARD.TOOLTIPS.EDIT_TITLE")
             text: sidebar.newTitle
             onTextEdited: sidebar.newTitle = text
             onAccepted: sidebar.saveRename()
@@ -417,13 +435,13 @@ Rectangle {
         footer: DialogButtonBox {
             Button {
                 objectName: "renameCancel"
-                text: sidebar.text("COMMON.CANCEL")
+                text: root.say("COMMON.CANCEL")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
                 onClicked: sidebar.cancelRename()
             }
             Button {
                 objectName: "renameSave"
-                text: sidebar.text("COMMON.SAVE")
+                text: root.say("COMMON.SAVE")
                 highlighted: true
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
                 onClicked: sidebar.saveRename()
@@ -434,11 +452,11 @@ Rectangle {
     Dialog {
         id: deleteDialog
         objectName: "deleteDialog"
-        parent: Overlay.overlay
+        parent: root.Window.window !== null ? root.Window.window.contentItem : root
         anchors.centerIn: parent
         width: 380
         modal: true
-        title: sidebar.text("HISTORY.CARD.DIALOGS.DELETE_CONFIRMATION.TITLE")
+        title: root.say("HISTORY.CARD.DIALOGS.DELETE_CONFIRMATION.TITLE")
         onClosed: sidebar.cancelDelete()
         contentItem: Label {
             objectName: "deleteMessage"
@@ -449,13 +467,13 @@ Rectangle {
         footer: DialogButtonBox {
             Button {
                 objectName: "deleteCancel"
-                text: sidebar.text("COMMON.CANCEL")
+                text: root.say("COMMON.CANCEL")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
                 onClicked: sidebar.cancelDelete()
             }
             Button {
                 objectName: "deleteConfirm"
-                text: sidebar.text("COMMON.DELETE")
+                text: root.say("COMMON.DELETE")
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
                 onClicked: sidebar.confirmDelete()
             }

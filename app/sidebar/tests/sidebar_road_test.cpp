@@ -1,0 +1,231 @@
+// The sidebar of the running application, offscreen, on the embedded
+// backend with a scripted local model server: the chats listed by group
+// with a run badge while a chat's answer streams, a chat renamed and one
+// deleted through the row menu, and the profile menu, the help menu and
+// the logbook sheet opened from the footer.
+#include "corvane/backend/local_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include <QQuickItem>
+#include <QTest>
+
+#include "corvane/backend/write_batch.h"
+#include "corvane/foundation/flamelink_store.h"
+#include "corvane/foundation/settings_store.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+#include "host/runtime_host.h"
+#include "testing/road_sign_in.h"
+#include "testing/road_support.h"
+#include "ui/ui_thread_poster.h"
+
+namespace corvane::app {
+namespace {
+
+using backend::DocumentData;
+using backend::DocumentValue;
+using core::JSONValue;
+
+constexpr const char* kTenant = "lokaal";
+
+class SidebarRoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::addLocalModelRoutes(modelServer);
+    // The first answer streams a piece and holds until the test lets it go
+    // on; later ones (the chat's title) answer at once.
+    modelServer.route("POST", "/api/chat", [this](const corvane::testing::LoopbackRequest&,
+                                                  corvane::testing::LoopbackResponseWriter& out) {
+      bool first = false;
+      {
+        std::lock_guard lock(mutex);
+        first = answers++ == 0;
+      }
+      out.startChunked(200, {{"Content-Type", "application/x-ndjson"}});
+      out.writeChunk(testing::modelAnswerLine(first ? "Een eerste stuk. " : "Plan voor de week"));
+      while (first) {
+        {
+          std::lock_guard lock(mutex);
+          if (released) break;
+        }
+        if (out.waitForStop(std::chrono::milliseconds(50))) return;
+      }
+      out.writeChunk(testing::kModelDoneLine);
+      out.finishChunked();
+    });
+    testing::useTestHome(temp.path());
+    const auto settingsFile = temp.path() / "config" / "settings.json";
+    foundation::SettingsStore(settingsFile).set("ollama.url", JSONValue(modelServer.baseUrl()));
+    CorvaneApplication::Options options;
+    options.settingsFile = settingsFile;
+    options.useSystemServices = false;
+    options.openURL = [this](const std::string& url) {
+      opened.push_back(url);
+      return true;
+    };
+    app = std::make_unique<CorvaneApplication>(options);
+    std::filesystem::create_directories(temp.path() / "work");
+    app->runtime().chooseDefaultWorkFolder((temp.path() / "work").string());
+  }
+
+  void TearDown() override {
+    release();
+    harness.reset();
+    app.reset();
+    for (const QString& fault : testing::ViewFaultWatch::seen()) ADD_FAILURE() << "view fault: " << fault.toStdString();
+  }
+
+  void release() {
+    std::lock_guard lock(mutex);
+    released = true;
+  }
+
+  foundation::FlamelinkStore records() { return foundation::FlamelinkStore(testing::localBackendOf(*app), uid, kTenant); }
+
+  std::string status(const std::string& schema, const std::string& id) {
+    const auto snapshot = records().database(schema).get(backend::DocumentPath(schema + "/" + id));
+    if (!snapshot.exists()) return {};
+    return *snapshot.data->at("_fl_meta_").mapValue()->at("status").stringValue();
+  }
+
+  QQuickItem* item(const QString& name) {
+    QQuickItem* found = nullptr;
+    (void)QTest::qWaitFor([&] {
+      found = qobject_cast<QQuickItem*>(harness->find(name));
+      return found != nullptr && found->isVisible();
+    }, 10000);
+    return found;
+  }
+
+  void click(const QString& name, Qt::MouseButton button = Qt::LeftButton) {
+    QQuickItem* target = item(name);
+    ASSERT_NE(target, nullptr) << name.toStdString();
+    QTest::mouseClick(harness->window(), button, {},
+                      target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    harness->settle(100);
+  }
+
+  testing::ViewFaultWatch faultWatch;
+  UiThreadPoster poster;
+  corvane::testing::TempDir temp;
+  corvane::testing::LoopbackServer modelServer;
+  std::mutex mutex;
+  int answers = 0;
+  bool released = false;
+  std::unique_ptr<CorvaneApplication> app;
+  std::unique_ptr<testing::ViewHarness> harness;
+  workspace::WorkspaceModel* workspace = nullptr;
+  std::string uid;
+  std::vector<std::string> opened;
+};
+
+TEST_F(SidebarRoadTest, ListsChatsByGroupWithARunBadgeRenamesAndDeletesFromTheRowMenuAndOpensTheFooterMenus) {
+  uid = testing::createRoadAccount(*app);
+  // Two chats of the account in its default work folder, one with a
+  // message, and a record of the logbook.
+  for (const auto& [id, title] : {std::pair{"oud-1", "Verslag biologie"}, std::pair{"oud-2", "Rooster volgende week"}})
+    records().create("chats", id, {{"titel", title}, {"workingDirectory", (temp.path() / "work").string()}});
+  auto& chats = records().database("chats");
+  records().create("chatberichten", "oud-2-m0",
+                   {{"chat", DocumentValue(backend::DocumentReference{chats.name(), "chats/oud-2"})}, {"prompt", "hoi"}});
+  records().create("logboeken", "log-1",
+                   {{"bericht", "Samenvatting van het document gemaakt"},
+                    {"functieNaam", "tekstExtractieEnSamenvattingUitDocument"}});
+  ASSERT_NO_FATAL_FAILURE(testing::signInThroughTheWindow(*app, harness, workspace));
+  ASSERT_NE(item("chat-oud-1"), nullptr);
+  ASSERT_NE(item("chat-oud-2"), nullptr);
+
+  // A new chat from the start view: while its answer streams, its row in
+  // the sidebar carries the run badge.
+  QObject* start = harness->find("startComposer");
+  ASSERT_NE(start, nullptr);
+  auto* input = start->findChild<QQuickItem*>("composerInput");
+  ASSERT_NE(input, nullptr);
+  input->setProperty("text", QStringLiteral("Maak een weekplanning"));
+  harness->settle(50);
+  QQuickItem* send = start->findChild<QQuickItem*>("sendButton");
+  ASSERT_NE(send, nullptr);
+  QTest::mouseClick(harness->window(), Qt::LeftButton, {}, send->mapToScene(QPointF(send->width() / 2, send->height() / 2)).toPoint());
+  std::string running;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (const auto& [id, entry] : workspace->tracker().entries())
+      if (entry.state == workspace::RunTracker::State::running) running = id;
+    return !running.empty();
+  }, 20000));
+  QQuickItem* badge = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto* row = qobject_cast<QQuickItem*>(harness->find(QString::fromStdString("chat-" + running)));
+    badge = row != nullptr ? row->findChild<QQuickItem*>("runMark") : nullptr;
+    return badge != nullptr && badge->property("active").toBool();
+  }, 10000));
+  harness->settle(300);
+  harness->screenshot("sidebar-groups-running-chat");
+  release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->activeRuns() == 0; }, 30000));
+
+  // Rename through the row's menu: the backend record takes the trimmed title.
+  click("chat-oud-1", Qt::RightButton);
+  click("renameChat-oud-1");
+  QQuickItem* field = item("renameField");
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->property("text").toString(), "Verslag biologie");
+  field->setProperty("text", QStringLiteral("  Verslag biologie, hoofdstuk 3  "));
+  QMetaObject::invokeMethod(field, "textEdited");
+  click("renameSave");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto record = records().database("chats").get(backend::DocumentPath("chats/oud-1"));
+    return *record.data->at("titel").stringValue() == "Verslag biologie, hoofdstuk 3";
+  }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto listed = workspace->chats()->chat("oud-1");
+    return listed && listed->titel == "Verslag biologie, hoofdstuk 3";
+  }, 10000));
+
+  // Delete through the row's menu, after the confirmation: the chat and its
+  // message are withdrawn and the row goes.
+  click("chat-oud-2");
+  ASSERT_EQ(workspace->destination(), workspace::Destination::chat("oud-2"));
+  click("chat-oud-2", Qt::RightButton);
+  click("removeChat-oud-2");
+  QQuickItem* message = item("deleteMessage");
+  ASSERT_NE(message, nullptr);
+  EXPECT_TRUE(message->property("text").toString().contains("Rooster volgende week"));
+  click("deleteConfirm");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return status("chats", "oud-2") == "review"; }, 10000));
+  EXPECT_EQ(status("chatberichten", "oud-2-m0"), "review");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return harness->find("chat-oud-2") == nullptr; }, 10000));
+  EXPECT_EQ(workspace->destination(), workspace::Destination::of(workspace::Destination::Kind::start));
+
+  // The profile menu: who is signed in, and the account screen.
+  click("profileMenuButton");
+  ASSERT_NE(item("profileEmail"), nullptr);
+  EXPECT_EQ(harness->find("profileEmail")->property("text").toString(), "anna@example.org");
+  harness->settle(200);
+  harness->screenshot("sidebar-profile-menu");
+  click("profileAccount");
+  EXPECT_EQ(workspace->destination(), workspace::Destination::of(workspace::Destination::Kind::account));
+
+  // The help menu: its logbook entry opens the sheet with the record.
+  click("helpMenuButton");
+  ASSERT_NE(item("help-logbook"), nullptr);
+  harness->settle(200);
+  harness->screenshot("sidebar-help-menu");
+  click("help-logbook");
+  ASSERT_TRUE(workspace->showsLogbook());
+  ASSERT_NE(item("logbookEntry-log-1"), nullptr);
+  click("logbookEntry-log-1");
+  QQuickItem* function = item("logbookFunction");
+  ASSERT_NE(function, nullptr);
+  EXPECT_EQ(function->property("text").toString(), "tekstExtractieEnSamenvattingUitDocument");
+  harness->settle(200);
+  harness->screenshot("sidebar-logbook-sheet");
+  click("logbookClose");
+  EXPECT_FALSE(workspace->showsLogbook());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return harness->find("logbookSheet") == nullptr; }, 5000));
+}
+
+}  // namespace
+}  // namespace corvane::app
