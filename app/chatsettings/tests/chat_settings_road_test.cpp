@@ -5,6 +5,7 @@
 // listing the user's files and attaching one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include <QQuickItem>
@@ -78,6 +79,18 @@ class ChatSettingsRoadTest : public ::testing::Test {
     QObject* popup = harness->find(QString::fromUtf8(name));
     return popup != nullptr && popup->property("visible").toBool();
   }
+  // Scrolls the nearest scrolling ancestor of `item` until it is in view.
+  static void scrollIntoView(QQuickItem* item) {
+    for (QQuickItem* up = item->parentItem(); up != nullptr; up = up->parentItem()) {
+      if (!up->property("contentY").isValid() || !up->property("contentHeight").isValid()) continue;
+      auto* content = up->property("contentItem").value<QQuickItem*>();
+      if (content == nullptr) continue;
+      const double y = item->mapToItem(content, QPointF(0, 0)).y();
+      const double most = std::max(0.0, up->property("contentHeight").toDouble() - up->height());
+      up->setProperty("contentY", std::clamp(y - 8.0, 0.0, most));
+      return;
+    }
+  }
   bool runOver() {
     chatscreen::OpenChat* chat = openChat();
     return chat != nullptr && !chat->running() && !coordinator().isRunning(chat->chatId());
@@ -109,6 +122,25 @@ class ChatSettingsRoadTest : public ::testing::Test {
     const DocumentValue* mode = found->second.member(tool);
     return mode != nullptr && mode->stringValue() != nullptr ? std::optional<std::string>(*mode->stringValue())
                                                              : std::nullopt;
+  }
+
+  // A "bestanden" record of the signed-in user's, as an upload writes it,
+  // made `minute` minutes into the day.
+  void file(const std::string& id, const std::string& name, const std::string& type, bool hidden, int minute) {
+    backend::WriteBatch batch;
+    batch.set(backend::DocumentPath::fromSegments({"bestanden", id}),
+              {{"id", DocumentValue(id)},
+               {"file", DocumentValue(id + ".pdf")},
+               {"originalFileName", DocumentValue(name)},
+               {"storagePath", DocumentValue(std::string("flamelink/media/"))},
+               {"contentType", DocumentValue(std::string("application/pdf"))},
+               {"type", DocumentValue(type)},
+               {"isGegenereerd", DocumentValue(false)},
+               {"hiddenInFileManager", DocumentValue(hidden)},
+               {"_fl_meta_", DocumentValue(DocumentValue::Map{
+                                 {"createdBy", DocumentValue(context().uid)},
+                                 {"createdDate", DocumentValue(backend::Timestamp{1767000000 + minute * 60, 0})}})}});
+    local().database().commit(batch);
   }
 
   UiThreadPoster poster;
@@ -206,23 +238,6 @@ TEST_F(ChatSettingsRoadTest, TheCloudFilePickerListsTheUsersFilesAndAttachesOne)
   ASSERT_NO_FATAL_FAILURE(chatAnswered());
   // Two documents of the user's, one hidden from the file manager, and a
   // picture, as the upload writes their records.
-  foundation::FlamelinkStore records(local(), context().uid, context().tenant.tenant);
-  auto file = [&](const std::string& id, const std::string& name, const std::string& type, bool hidden, int minute) {
-    backend::WriteBatch batch;
-    batch.set(backend::DocumentPath::fromSegments({"bestanden", id}),
-              {{"id", DocumentValue(id)},
-               {"file", DocumentValue(id + ".pdf")},
-               {"originalFileName", DocumentValue(name)},
-               {"storagePath", DocumentValue(std::string("flamelink/media/"))},
-               {"contentType", DocumentValue(std::string("application/pdf"))},
-               {"type", DocumentValue(type)},
-               {"isGegenereerd", DocumentValue(false)},
-               {"hiddenInFileManager", DocumentValue(hidden)},
-               {"_fl_meta_", DocumentValue(DocumentValue::Map{
-                                 {"createdBy", DocumentValue(context().uid)},
-                                 {"createdDate", DocumentValue(backend::Timestamp{1767000000 + minute * 60, 0})}})}});
-    local().database().commit(batch);
-  };
   file("file-1", "Verslag Utrecht.pdf", "files", false, 1);
   file("file-2", "Notulen.pdf", "files", false, 2);
   file("file-3", "Verborgen.pdf", "files", true, 3);
@@ -249,6 +264,52 @@ TEST_F(ChatSettingsRoadTest, TheCloudFilePickerListsTheUsersFilesAndAttachesOne)
   ASSERT_NO_FATAL_FAILURE(app.click(confirm));
   ASSERT_TRUE(QTest::qWaitFor([&] { return composer.attachmentList().size() == 1; }, 5000));
   EXPECT_FALSE(picker->shown());
+}
+
+// Process per file in the panel of a chat on a cloud model: the picker of
+// documents only, the chosen one the chat's repeat document, its count in
+// the panel, and the remove button emptying the list.
+TEST_F(ChatSettingsRoadTest, ThePanelsProcessPerFileChoosesTheRepeatDocumentsAndRemovesThem) {
+  ASSERT_NO_FATAL_FAILURE(chatAnswered());
+  file("file-1", "Toets A.pdf", "files", false, 1);
+  file("img-1", "Klas.png", "images", false, 2);
+  const auto offered = userSettings().textModels();
+  const auto cloud = std::find_if(offered.begin(), offered.end(), [](const chatmodel::DesktopModel& m) { return !m.isLocal; });
+  ASSERT_NE(cloud, offered.end());
+  openChat()->picker()->choose(QString::fromStdString(cloud->id()));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QStringLiteral("chatSettingsButton"))));
+  QQuickItem* perFile = app.waitShown(QStringLiteral("chatSettingsProcessPerFile"), 5000);
+  ASSERT_NE(perFile, nullptr) << "no files section";
+  EXPECT_EQ(app.shown(QStringLiteral("chatSettingsRepeatRow")), nullptr);
+  scrollIntoView(perFile);
+  harness->settle(100);
+  ASSERT_NO_FATAL_FAILURE(app.click(perFile));
+
+  composer::CloudFilePickerModel* picker = app->chatScreens()->filePicker();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popupShown("cloudFilePicker") && !picker->loading(); }, 10000));
+  EXPECT_FALSE(popupShown("chatSettingsPanel"));
+  EXPECT_TRUE(picker->documentsOnly());
+  EXPECT_EQ(app.shown(QStringLiteral("pickerCategories")), nullptr);
+  ASSERT_EQ(picker->rows().size(), 1);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QStringLiteral("pickerRow_file-1"), 5000)));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QStringLiteral("pickerConfirm"), 5000)));
+  composer::ComposerModel& composer = openChat()->composer();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return composer.repeatDocumentRecords().size() == 1; }, 5000));
+  EXPECT_EQ(composer.repeatDocumentRecords().front().name, "Toets A.pdf");
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QStringLiteral("chatSettingsButton"))));
+  QQuickItem* count = app.waitShown(QStringLiteral("chatSettingsRepeatCount"), 5000);
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(count->property("text").toString(), panel()->repeatCountText());
+  EXPECT_TRUE(panel()->repeatCountText().contains(QLatin1Char('1')));
+  QQuickItem* remove = app.waitShown(QStringLiteral("chatSettingsRemoveRepeat"), 5000);
+  ASSERT_NE(remove, nullptr);
+  scrollIntoView(remove);
+  harness->settle(100);
+  ASSERT_NO_FATAL_FAILURE(app.click(remove));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return composer.repeatDocumentRecords().empty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown(QStringLiteral("chatSettingsRepeatRow")) == nullptr; }, 5000));
+  EXPECT_NE(app.shown(QStringLiteral("chatSettingsProcessPerFile")), nullptr);
 }
 
 }  // namespace
