@@ -1,5 +1,7 @@
 #include "review/changes_model.h"
 
+#include <algorithm>
+
 #include <QPointer>
 
 #include "ui/gui_tasks.h"
@@ -295,13 +297,18 @@ void ChangesModel::sendFeedback() {
     return;
   }
   QPointer<ChangesModel> self(this);
-  // The text is fixed now; the submission answers later.
-  app::postQueued(this, [self, prompt] {
+  // The text is fixed now; the submission answers later. Only the comments
+  // it carries are cleared then: one added meanwhile stays for the next.
+  app::postQueued(this, [self, prompt, sent = comments_] {
     if (!self) return;
-    self->services_.submit(prompt.toStdString(), self->chatId_, [self](bool accepted) {
+    self->services_.submit(prompt.toStdString(), self->chatId_, [self, sent](bool accepted) {
       if (!self) return;
       if (accepted) {
-        self->setComments({});
+        auto left = self->comments_;
+        for (const LineComment& comment : sent) {
+          if (const auto it = std::find(left.begin(), left.end(), comment); it != left.end()) left.erase(it);
+        }
+        self->setComments(std::move(left));
         self->setMessage(self->textOf("DESKTOP_CHANGE_REVIEW.FEEDBACK_SENT"));
       } else {
         self->setMessage(self->textOf("DESKTOP_CHANGE_REVIEW.FEEDBACK_BUSY"));

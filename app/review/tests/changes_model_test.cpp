@@ -55,7 +55,11 @@ class ChangesModelTest : public ::testing::Test {
     s.account = fixture.chat().account;
     s.submit = [this](const std::string& prompt, const std::string& chat, std::function<void(bool)> done) {
       submitted.push_back({prompt, chat});
-      done(accept);
+      if (holdAnswer) {
+        heldAnswer = std::move(done);
+      } else {
+        done(accept);
+      }
     };
     s.texts = fakeText;
     return s;
@@ -89,6 +93,8 @@ class ChangesModelTest : public ::testing::Test {
   std::vector<std::string> trashed;
   std::vector<std::pair<std::string, std::string>> submitted;
   bool accept = true;
+  bool holdAnswer = false;
+  std::function<void(bool)> heldAnswer;
   ChangesModel model{"chat-1", services()};
 };
 
@@ -292,6 +298,49 @@ TEST_F(ChangesModelTest, AReviewReloadsWhenTheRunOfItsOwnChatEnds) {
   Q_EMIT service.runEnded(QStringLiteral("chat-1"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return review->result() && review->result()->messageId == "m2"; }, 10000));
   EXPECT_EQ(paths(*review), (std::vector<std::string>{"/later.txt"}));
+}
+
+}  // namespace
+}  // namespace corvane::review
+
+namespace corvane::review {
+namespace {
+
+TEST_F(ChangesModelTest, ACommentAddedWhileTheFeedbackIsOnItsWayStays) {
+  model.setComments({{"/a", "l", {}, "een"}});
+  holdAnswer = true;
+  model.sendFeedback();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<bool>(heldAnswer); }, 5000));
+  auto more = model.comments();
+  more.push_back({"/b", "l", {}, "later"});
+  model.setComments(more);
+  heldAnswer(true);
+  ASSERT_EQ(model.comments().size(), 1u);
+  EXPECT_EQ(model.comments().front().text, "later");
+  EXPECT_EQ(model.message(), "DESKTOP_CHANGE_REVIEW.FEEDBACK_SENT");
+}
+
+TEST_F(ChangesModelTest, AFailingReloadClearsTheAnswerAndKeepsTheSelection) {
+  ASSERT_NO_FATAL_FAILURE(run([&](auto done) { model.reload(done); }));
+  ASSERT_TRUE(model.detail());
+  fixture.store().db().execute("DROP TABLE file_changes");
+  ASSERT_NO_FATAL_FAILURE(run([&](auto done) { model.reload(done); }));
+  EXPECT_FALSE(model.result());
+  EXPECT_EQ(model.message(), "LOCAL_CHANGES.ERROR");
+  EXPECT_EQ(model.selectedPath(), "/del.txt");
+  EXPECT_TRUE(model.detail());
+  EXPECT_FALSE(model.loading());
+}
+
+TEST_F(ChangesModelTest, UndoOfARevertEditedSinceChangesNothingAndForgetsTheBatch) {
+  ASSERT_NO_FATAL_FAILURE(run([&](auto done) { model.reload(done); }));
+  ASSERT_NO_FATAL_FAILURE(run([&](auto done) { model.revert({file(model, "/mod.txt")}, true, done); }));
+  ASSERT_TRUE(model.lastBatch());
+  fixture.write(at("mod.txt"), "weer anders\n");
+  ASSERT_NO_FATAL_FAILURE(run([&](auto done) { model.undo(done); }));
+  EXPECT_EQ(model.message(), "DESKTOP_CHANGE_REVIEW.UNDO_FAILED");
+  EXPECT_FALSE(model.lastBatch());
+  EXPECT_EQ(fixture.read(at("mod.txt")), "weer anders\n");
 }
 
 }  // namespace
