@@ -30,24 +30,18 @@ ColumnLayout {
             font.weight: Font.Bold
             color: Theme.text
         }
-        ToolButton {
+        InspectorIconButton {
             objectName: "openDefaultAppButton"
-            flat: true
             enabled: root.preview.kind !== "missing"
-            contentItem: Icon { name: "arrow.up.forward.app"; size: 16; color: Theme.text }
-            ToolTip.visible: hovered
-            ToolTip.text: root.files.text("DESKTOP_FILE_VIEWER.OPEN_DEFAULT_APP")
-            Accessible.name: ToolTip.text
+            symbol: "arrow.up.forward.app"
+            tooltip: root.files.text("DESKTOP_FILE_VIEWER.OPEN_DEFAULT_APP")
             onClicked: root.files.openWithDefaultApp(root.preview.path)
         }
-        ToolButton {
+        InspectorIconButton {
             objectName: "showInFolderButton"
-            flat: true
             enabled: root.preview.kind !== "missing"
-            contentItem: Icon { name: "folder"; size: 16; color: Theme.text }
-            ToolTip.visible: hovered
-            ToolTip.text: root.files.text("DESKTOP_FILE_VIEWER.SHOW_IN_FINDER")
-            Accessible.name: ToolTip.text
+            symbol: "folder"
+            tooltip: root.files.text("DESKTOP_FILE_VIEWER.SHOW_IN_FINDER")
             onClicked: root.files.showInFolder(root.preview.path)
         }
     }

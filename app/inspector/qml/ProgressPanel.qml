@@ -111,15 +111,13 @@ Item {
                         color: Theme.secondaryText
                     }
                 }
-                ToolButton {
+                InspectorIconButton {
                     objectName: "viewFileButton"
                     visible: entry.row.filePath.length > 0
                     Layout.alignment: Qt.AlignTop
-                    flat: true
-                    contentItem: Icon { name: "eye"; size: 16; color: Theme.accent }
-                    ToolTip.visible: hovered
-                    ToolTip.text: entry.row.fileTooltip
-                    Accessible.name: entry.row.fileTooltip
+                    symbol: "eye"
+                    tint: Theme.accent
+                    tooltip: entry.row.fileTooltip
                     onClicked: root.panel.showFile(entry.row.filePath)
                 }
             }

@@ -55,13 +55,10 @@ Item {
                 font.pixelSize: Theme.bodySize - 2
                 onToggled: root.files.showHidden = checked
             }
-            ToolButton {
+            InspectorIconButton {
                 objectName: "refreshButton"
-                flat: true
-                contentItem: Icon { name: "arrow.clockwise"; size: 16; color: Theme.text }
-                ToolTip.visible: hovered
-                ToolTip.text: root.files.text("DESKTOP_FILE_VIEWER.REFRESH")
-                Accessible.name: ToolTip.text
+                symbol: "arrow.clockwise"
+                tooltip: root.files.text("DESKTOP_FILE_VIEWER.REFRESH")
                 onClicked: root.files.refresh()
             }
         }

@@ -82,6 +82,16 @@ class ScriptedModel {
   int agentRequests_ = 0;
 };
 
+// Whether a shared library whose file name holds `name` is mapped into
+// this process.
+bool loaded(const std::string& name) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    if (line.find(name) != std::string::npos) return true;
+  }
+  return false;
+}
+
 class InspectorRoadTest : public ::testing::Test {
  protected:
   InspectorRoadTest() {
@@ -154,11 +164,19 @@ TEST_F(InspectorRoadTest, TheToolbarTabsShowTheRunsStepsAndTheFolderWithAPreview
   ASSERT_NO_FATAL_FAILURE(app.click(treeRow("docs")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return treeRow("verslag.docx") != nullptr; }, 10000));
   harness->screenshot("inspector-window-files");
+  // The PDF view (QtPdf's Quick module) and the office drawing library
+  // come with the first document shown. (QtPdf's own library is in already:
+  // Qt's image reader loads every image format plugin, QtPdf's among them,
+  // when it guesses the format of a picture.)
+  EXPECT_FALSE(loaded("libQt6PdfQuick"));
+  EXPECT_FALSE(loaded("libcorvane_office_drawing"));
   ASSERT_NO_FATAL_FAILURE(app.click(treeRow("verslag.docx")));
   EXPECT_EQ(openChat()->page().shownFile(), "/docs/verslag.docx");
   ASSERT_NE(app.waitShown("pdfPreview", 30000), nullptr);
   harness->settle(1500);
   harness->screenshot("inspector-window-files-docx");
+  EXPECT_TRUE(loaded("libQt6PdfQuick"));
+  EXPECT_TRUE(loaded("libcorvane_office_drawing"));
 
   // Back to the tree; the toolbar's tab closes the inspector again.
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("backToFilesButton")));
