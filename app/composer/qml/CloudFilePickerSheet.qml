@@ -119,6 +119,8 @@ Popup {
                 model: sheet.picker.rows
                 focus: true
                 Keys.onSpacePressed: (event) => { event.accepted = sheet.picker.previewSelection() }
+                Keys.onReturnPressed: if (sheet.picker.selectedCount > 0) sheet.picker.confirm()
+                Keys.onEnterPressed: if (sheet.picker.selectedCount > 0) sheet.picker.confirm()
                 delegate: ItemDelegate {
                     id: pickerRow
                     required property var modelData
