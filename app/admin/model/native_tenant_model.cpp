@@ -203,6 +203,26 @@ std::vector<AdminSchool> NativeTenantModel::loadCustomers(const NativeTenantReco
   return customers;
 }
 
+NativeTenantCounts NativeTenantModel::loadCounts(const JSONValue& tenant, std::stop_token stop) {
+  ensureAccess();
+  const std::string key = tenant.string("tenant").value_or("");
+  if (!isSuper_ && key != authTenant_.tenant) throw unavailable("another tenant's counts");
+  if (key != kCentral && !isDocumentID(key)) throw unavailable("the tenant key is not an identifier");
+  auto& database = key == kCentral ? global() : services_.database(key);
+  std::int64_t counts[3] = {0, 0, 0};
+  int at = 0;
+  for (const char* collection : {"scholen", "medewerkers", "leerlingen"}) {
+    counts[at++] = database.count(Query(CollectionPath(collection))
+                                      .whereEqualTo(FieldPath("_fl_meta_.env"), DocumentValue("production"))
+                                      .whereEqualTo(FieldPath("_fl_meta_.schema"), DocumentValue(collection))
+                                      .whereEqualTo(FieldPath("_fl_meta_.locale"), DocumentValue(key))
+                                      .whereEqualTo(FieldPath("_fl_meta_.status"), DocumentValue("publish")),
+                                  stop);
+    ensureAccess();
+  }
+  return {counts[0], counts[1], counts[2]};
+}
+
 bool NativeTenantModel::setTenantActive(const NativeTenantRecord& tenant, bool active, std::stop_token stop) {
   if (!isSuper_) return false;
   {

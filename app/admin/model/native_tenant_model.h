@@ -67,6 +67,10 @@ class NativeTenantModel {
   std::string customerId(const NativeTenantRecord& tenant, std::stop_token stop = {});
   // Every customer for a platform administrator, else the tenant's own.
   std::vector<AdminSchool> loadCustomers(const NativeTenantRecord& tenant, std::stop_token stop = {});
+  // The published schools, employees and students of a tenant, counted by
+  // the server; one failing count fails the whole load. Another tenant's
+  // counts are a platform administrator's only.
+  NativeTenantCounts loadCounts(const core::JSONValue& tenant, std::stop_token stop = {});
   // True when the status was changed. In one transaction that reads the
   // stored record again and refuses when it is no longer the one shown.
   bool setTenantActive(const NativeTenantRecord& tenant, bool active, std::stop_token stop = {});

@@ -14,12 +14,15 @@ QString q(const std::string& text) { return QString::fromStdString(text); }
 struct Loaded {
   std::vector<NativeTenantRecord> records;
   std::optional<std::string> error;
+  std::map<std::string, NativeTenantCounts> counts;
+  std::map<std::string, std::string> countErrors;
 };
 
 }  // namespace
 
-AdminTenantsModel::AdminTenantsModel(NativeTenantModel& model, const AdminTexts& texts, QObject* parent)
-    : QObject(parent), model_(model), texts_(texts) {}
+AdminTenantsModel::AdminTenantsModel(NativeTenantModel& model, const AdminTexts& texts, bool showsStudents,
+                                     QObject* parent)
+    : QObject(parent), model_(model), texts_(texts), showsStudents_(showsStudents) {}
 
 AdminTenantsModel::~AdminTenantsModel() = default;
 
@@ -35,7 +38,17 @@ QVariantList AdminTenantsModel::rows() const {
   for (const auto& record : records_) {
     const bool active = isPublishedRecord(record.data);
     const std::string key = record.data.string("tenant").value_or("");
+    std::string figures;
+    if (const auto found = counts_.find(record.id); found != counts_.end()) {
+      const auto& c = found->second;
+      figures = texts_.text("ADMIN.SCHOOLS") + " " + std::to_string(c.schools) + "   " +
+                texts_.text("ADMIN.EMPLOYEES_COUNT") + " " + std::to_string(c.employees);
+      if (showsStudents_) figures += "   " + texts_.text("ADMIN.STUDENTS_COUNT") + " " + std::to_string(c.students);
+    }
+    const auto failed = countErrors_.find(record.id);
     out.push_back(QVariantMap{
+        {"counts", q(figures)},
+        {"countError", q(failed == countErrors_.end() ? std::string() : failed->second)},
         {"id", q(record.id)},
         {"title", q(tenantTitle(record.data))},
         {"detail", q(texts_.text("ADMIN.TENANTS.KEY", {{"key", key}}))},
@@ -56,11 +69,21 @@ void AdminTenantsModel::load() {
       this,
       [model](std::stop_token stop) {
         model->loadTenants(stop);
-        return Loaded{model->tenants(), model->error()};
+        Loaded loaded{model->tenants(), model->error(), {}, {}};
+        for (const auto& record : loaded.records) {
+          try {
+            loaded.counts[record.id] = model->loadCounts(record.data, stop);
+          } catch (const std::exception& failure) {
+            loaded.countErrors[record.id] = foundation::nativeErrorMessage(failure);
+          }
+        }
+        return loaded;
       },
       [this, generation](Loaded loaded) {
         if (generation != generation_) return;
         records_ = std::move(loaded.records);
+        counts_ = std::move(loaded.counts);
+        countErrors_ = std::move(loaded.countErrors);
         error_ = loaded.error ? q(texts_.text("ADMIN.LOAD_FAILED", {{"reason", *loaded.error}})) : QString();
         loading_ = false;
         Q_EMIT rowsChanged();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include <QObject>
@@ -32,7 +34,8 @@ class AdminTenantsModel final : public QObject {
 
  public:
   // `model` and `texts` outlive this object (the workspace owns both).
-  AdminTenantsModel(NativeTenantModel& model, const AdminTexts& texts, QObject* parent = nullptr);
+  // `showsStudents`: the school edition counts students too.
+  AdminTenantsModel(NativeTenantModel& model, const AdminTexts& texts, bool showsStudents, QObject* parent = nullptr);
   ~AdminTenantsModel() override;
 
   QString title() const;
@@ -53,6 +56,10 @@ class AdminTenantsModel final : public QObject {
   NativeTenantModel& model_;
   const AdminTexts& texts_;
   std::vector<NativeTenantRecord> records_;
+  // Each tenant's figures, or the message of its failed count.
+  std::map<std::string, NativeTenantCounts> counts_;
+  std::map<std::string, std::string> countErrors_;
+  const bool showsStudents_;
   bool loading_ = true;
   bool busy_ = false;
   QString error_;

@@ -282,7 +282,7 @@ void AdminWorkspace::setSelection(std::optional<AdminRoute> route) {
   if (tenantList_) tenantList_->deleteLater();
   tenantList_.clear();
   if (route && (*route == AdminRoute::omgeving || *route == AdminRoute::omgevingen) && tenantModel_->canOpen()) {
-    tenantList_ = new AdminTenantsModel(*tenantModel_, texts_, this);
+    tenantList_ = new AdminTenantsModel(*tenantModel_, texts_, setup_.edition == foundation::DesktopBrand::school, this);
     tenantList_->load();
   }
   if (route && (*route == AdminRoute::scholen || *route == AdminRoute::vakken)) {

@@ -198,6 +198,22 @@ TEST_P(NativeTenantModelTest, ATenantChangedMeanwhileIsNotSwitched) {
   EXPECT_EQ(read(defaultDb(), "tenants/t10")->at("tenantId").stringValue()->c_str(), std::string("id-10b"));
 }
 
+TEST_P(NativeTenantModelTest, CountsArePublishedRecordsOfTheTenant) {
+  seedTenant();
+  put(tenantDb(), "scholen/concept", {{"_fl_meta_", DocumentValue(cmsMeta("scholen", "draft"))}});
+  put(tenantDb(), "scholen/vreemd", {{"_fl_meta_", DocumentValue(cmsMeta("scholen", "publish", "ander"))}});
+  const auto board = model({"badmin"});
+  const auto own = JSONValue::object({{"tenant", kTenant}});
+  const auto counts = board->loadCounts(own);
+  EXPECT_EQ(counts, (NativeTenantCounts{2, 2, 1}));  // two schools, ann and eve, bob
+  // Another tenant's figures are a platform administrator's only.
+  EXPECT_THROW(board->loadCounts(JSONValue::object({{"tenant", "school10"}})), foundation::FileFailure);
+  EXPECT_THROW(platform()->loadCounts(JSONValue::object({{"tenant", "a/b"}})), foundation::FileFailure);
+  EXPECT_EQ(platform()->loadCounts(own), counts);
+  services_->signOut();
+  EXPECT_THROW(board->loadCounts(own), AccountLoadFailure);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, NativeTenantModelTest,
                          ::testing::Values(foundation::testing::localStoreBackend(),
                                            foundation::testing::firebaseStoreBackend()),

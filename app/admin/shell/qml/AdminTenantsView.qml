@@ -62,7 +62,7 @@ Item {
                 required property var modelData
                 objectName: "adminTenant_" + modelData.id
                 width: ListView.view.width
-                height: 56
+                height: 72
                 radius: 6
                 color: Theme.surface
                 Column {
@@ -83,6 +83,16 @@ Item {
                         width: parent.width
                         text: row.modelData.detail
                         color: Theme.secondaryText
+                        font.pixelSize: Theme.bodySize - 2
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                    }
+                    Label {
+                        objectName: "adminTenantCounts_" + row.modelData.id
+                        width: parent.width
+                        visible: text.length > 0
+                        text: row.modelData.counts.length > 0 ? row.modelData.counts : row.modelData.countError
+                        color: row.modelData.counts.length > 0 ? Theme.secondaryText : Theme.danger
                         font.pixelSize: Theme.bodySize - 2
                         textFormat: Text.PlainText
                         elide: Text.ElideRight

@@ -335,6 +335,11 @@ TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensAndEditsSchoolsThroughTheG
   ASSERT_TRUE(waitFor("adminTenant_lokaal")) << admin->tenantList()->property("error").toString().toStdString();
   EXPECT_EQ(item("adminTenantState_lokaal")->property("text").toString().toStdString(), text("ADMIN.TENANTS.ACTIVE"));
   EXPECT_EQ(item("adminTenantToggle_lokaal"), nullptr);
+  // Its published schools (the seeded one and De Linde; Het Baken is gone),
+  // employees and students.
+  ASSERT_TRUE(waitFor("adminTenantCounts_lokaal"));
+  EXPECT_EQ(item("adminTenantCounts_lokaal")->property("text").toString().toStdString().rfind(text("ADMIN.SCHOOLS") + " 2 ", 0), 0u)
+      << item("adminTenantCounts_lokaal")->property("text").toString().toStdString();
   EXPECT_EQ(item("adminTenantsTitle")->property("text").toString().toStdString(), text("ADMIN.POLICY_COMMON.ENVIRONMENT"));
   harness->settle(100);
   harness->screenshot("admin-environments");

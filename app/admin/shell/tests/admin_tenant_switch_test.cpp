@@ -134,6 +134,12 @@ TEST_F(AdminTenantSwitchTest, TheEnvironmentsScreenSwitchesATenantOffAndOn) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !list->property("loading").toBool(); }, 10000));
   ASSERT_EQ(rows().size(), 2) << list->property("error").toString().toStdString();
   EXPECT_EQ(row("default").value("title").toString(), "Centraal");
+  // Piet is the one student of the local tenant.
+  EXPECT_TRUE(row(rows().at(0).toMap().value("id") == "default" ? rows().at(1).toMap().value("id").toString()
+                                                                 : rows().at(0).toMap().value("id").toString())
+                  .value("counts")
+                  .toString()
+                  .endsWith(workspace->text("ADMIN.STUDENTS_COUNT") + " 1"));
   EXPECT_EQ(list->property("title").toString(), workspace->text("PANELS.OMGEVINGEN"));
   EXPECT_TRUE(list->property("canSwitchActive").toBool());
   const QString lokaal = rows().at(0).toMap().value("id") == "default" ? rows().at(1).toMap().value("id").toString()
