@@ -31,6 +31,7 @@
 #define emit  // the agent's headers use the name; this target switches the keyword off
 #include "chatmodel/chat_messages_store.h"
 #include "composer/cloud_file_picker_model.h"
+#include "composer/composer_attachment.h"
 #include "composer/composer_model.h"
 #include "composer/model_picker_model.h"
 #include "session/session_host.h"
@@ -259,11 +260,18 @@ TEST_F(ChatSettingsRoadTest, TheCloudFilePickerListsTheUsersFilesAndAttachesOne)
   ASSERT_TRUE(QTest::qWaitFor([&] { return picker->selectedCount() == 1; }, 5000));
   harness->settle(200);
   harness->screenshot(QStringLiteral("chat-settings-cloud-file-picker"));
+  // The uploaded pictures, with their thumbnails; the document stays chosen.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QStringLiteral("pickerCategory_uploaded"), 5000)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->loading() && picker->rows().size() == 1; }, 10000));
+  ASSERT_NE(app.waitShown(QStringLiteral("pickerRow_img-1"), 5000), nullptr);
+  harness->settle(200);
+  EXPECT_EQ(picker->selectedCount(), 1);
   QQuickItem* confirm = app.waitShown(QStringLiteral("pickerConfirm"), 5000);
   ASSERT_NE(confirm, nullptr);
   ASSERT_NO_FATAL_FAILURE(app.click(confirm));
   ASSERT_TRUE(QTest::qWaitFor([&] { return composer.attachmentList().size() == 1; }, 5000));
   EXPECT_FALSE(picker->shown());
+  EXPECT_EQ(composer.attachments().front()->name(), QStringLiteral("Verslag Utrecht.pdf"));
 }
 
 // Process per file in the panel of a chat on a cloud model: the picker of
