@@ -4,6 +4,7 @@
 
 #include <QTextDocument>
 
+#include "chatmodel/chat_messages_store.h"
 #include "review/change_marking.h"
 #include "review/quick_edit_prompts.h"
 
@@ -28,6 +29,20 @@ void TrackedChangesModel::setVersions(std::vector<Version> versions) {
   versions_ = std::move(versions);
   if (grew) index_.reset();
   Q_EMIT changed();
+}
+
+std::vector<TrackedChangesModel::Version> TrackedChangesModel::versionsOf(
+    const std::vector<chatmodel::ChatMessage>& messages) {
+  std::vector<Version> out;
+  out.reserve(messages.size());
+  for (const auto& message : messages) out.push_back({message.id, message.prompt, message.response, message.status});
+  return out;
+}
+
+void TrackedChangesModel::follow(chatmodel::ChatMessagesStore& store) {
+  setVersions(versionsOf(store.messages()));
+  connect(&store, &chatmodel::ChatMessagesStore::messagesChanged, this,
+          [this, source = &store] { setVersions(versionsOf(source->messages())); });
 }
 
 void TrackedChangesModel::setRunning(bool running) {

@@ -12,6 +12,11 @@
 
 #include "review/review_rules.h"
 
+namespace corvane::chatmodel {
+class ChatMessagesStore;
+struct ChatMessage;
+}  // namespace corvane::chatmodel
+
 namespace corvane::review {
 
 // The tracked-changes editor of a chat: its messages read as successive
@@ -52,6 +57,10 @@ class TrackedChangesModel final : public QObject {
 
   // A new number of versions follows the latest again.
   void setVersions(std::vector<Version> versions);
+  // The versions of the chat's messages, kept as the store changes while
+  // both live.
+  void follow(chatmodel::ChatMessagesStore& store);
+  static std::vector<Version> versionsOf(const std::vector<chatmodel::ChatMessage>& messages);
   void setRunning(bool running);
 
   int count() const { return static_cast<int>(versions_.size()); }

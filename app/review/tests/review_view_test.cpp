@@ -8,7 +8,9 @@
 #include "corvane/agent/runner/active_runs.h"
 #include "corvane/foundation/translation_catalogs.h"
 #include "journal_test_support.h"
+#include "chatmodel/chat_messages_store.h"
 #include "review/changes_model.h"
+#include "review/change_marking.h"
 #include "review/qml_registration.h"
 #include "review/tracked_changes_model.h"
 #include "testing/view_harness.h"
@@ -112,6 +114,38 @@ TEST(ReviewViewTest, TheTrackedChangesEditorMarksTheChangedWords) {
   model.quickEdit(QStringLiteral("length"), QStringLiteral("korter"));
   EXPECT_EQ(sent.size(), 1u);
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
+
+}  // namespace
+}  // namespace corvane::review
+
+namespace corvane::review {
+namespace {
+
+TEST(TrackedChangesModelTest, FollowsTheVersionsOfTheChatsMessages) {
+  files::testing::JournalFixture fixture;
+  const agent::AccountScope scope{"u1", "school-a", "production"};
+  auto& runtime = fixture.store();
+  runtime.saveLocalChat(scope, "offline-1", {{"titel", "Versies"}}, false);
+  runtime.saveLocalMessage(scope, "m1", "offline-1", {{"prompt", "een"}, {"response", "de kat"}, {"status", "afgerond"}}, false);
+  chatmodel::ChatMessagesStore::Services services;
+  services.runtime = &runtime;
+  services.context = foundation::SignedInContext{"u1", {"school-a"}};
+  services.isRunning = [](const std::string&) { return false; };
+  services.setLastMessage = [](const std::string&, const chatmodel::ChatMessage*) {};
+  chatmodel::ChatMessagesStore store("offline-1", services);
+  store.start();
+  TrackedChangesModel model(shownText, {}, {});
+  model.follow(store);
+  EXPECT_EQ(model.count(), 1);
+  EXPECT_FALSE(model.changesMarked());
+
+  runtime.saveLocalMessage(scope, "m2", "offline-1", {{"prompt", "korter"}, {"response", "de hond"}, {"status", "afgerond"}}, false);
+  store.reloadLocal();
+  EXPECT_EQ(model.count(), 2);
+  EXPECT_EQ(model.currentIndex(), 1);
+  EXPECT_TRUE(model.markedText().contains(QStringLiteral("hond")));
+  EXPECT_TRUE(model.markedText().contains(QStringLiteral("line-through")));
 }
 
 }  // namespace
