@@ -191,5 +191,29 @@ TEST_F(InspectorRoadTest, TheToolbarTabsShowTheRunsStepsAndTheFolderWithAPreview
   }
 }
 
+// The other tabs of the toolbar show their panels in the same place: the
+// change review, the chat's local commands and the browser.
+TEST_F(InspectorRoadTest, TheOtherTabsShowTheirPanels) {
+  model.setScript({ScriptedModel::toolCall(
+      "write_file", JSONValue::object({{"file_path", "/notities.md"}, {"content", "# Notities\n\nBijgewerkt.\n"}}))});
+  ASSERT_NO_FATAL_FAILURE(app.signIn());
+  ASSERT_NO_FATAL_FAILURE(app.send("Vat het verslag samen"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.agentRequests() >= 2 && runOver(); }, 60000));
+  harness->settle(200);
+  for (const char* panel : {"changes", "commands", "browser"}) {
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QStringLiteral("inspectorTab_") + panel)));
+    QQuickItem* slot = app.waitShown(QString(panel) + "Slot");
+    ASSERT_NE(slot, nullptr) << panel;
+    // Only the chosen panel is made.
+    for (const char* other : {"changes", "commands", "progress", "files", "browser"}) {
+      if (std::string(other) != panel) {
+        EXPECT_EQ(app.shown(QString(other) + "Slot"), nullptr) << other;
+      }
+    }
+    harness->settle(500);
+    harness->screenshot(QStringLiteral("inspector-window-") + panel);
+  }
+}
+
 }  // namespace
 }  // namespace corvane::app
