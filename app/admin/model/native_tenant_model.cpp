@@ -90,6 +90,18 @@ void NativeTenantModel::set(Field field, const std::function<bool()>& change) {
   if (observer) observer(field);
 }
 
+bool NativeTenantModel::begin(bool& flag) {
+  Observer observer;
+  {
+    std::lock_guard lock(mutex_);
+    if (loading_ || saving_) return false;
+    flag = true;
+    observer = observer_;
+  }
+  if (observer) observer(&flag == &loading_ ? Field::loading : Field::saving);
+  return true;
+}
+
 void NativeTenantModel::ensureAccess() const {
   if (!canOpen_ || owner_.empty()) throw AccountLoadFailure::accountMissing();
   const auto user = services_.currentUser();
@@ -103,11 +115,9 @@ std::pair<std::string, std::string> NativeTenantModel::screenTitle() const {
 }
 
 void NativeTenantModel::loadTenants(std::stop_token stop) {
-  {
-    std::lock_guard lock(mutex_);
-    if (loading_ || saving_) return;
-  }
-  set(Field::loading, [&] { return !std::exchange(loading_, true); });
+  // Checked and claimed at once: a second load or a write cannot start in
+  // between.
+  if (!begin(loading_)) return;
   set(Field::error, [&] { return std::exchange(error_, std::nullopt).has_value(); });
   std::vector<NativeTenantRecord> found;
   try {
@@ -224,13 +234,8 @@ NativeTenantCounts NativeTenantModel::loadCounts(const JSONValue& tenant, std::s
 }
 
 bool NativeTenantModel::setTenantActive(const NativeTenantRecord& tenant, bool active, std::stop_token stop) {
-  if (!isSuper_) return false;
-  {
-    std::lock_guard lock(mutex_);
-    if (saving_ || loading_) return false;
-  }
-  if (active == isPublishedRecord(tenant.data)) return false;
-  set(Field::saving, [&] { return !std::exchange(saving_, true); });
+  if (!isSuper_ || active == isPublishedRecord(tenant.data)) return false;
+  if (!begin(saving_)) return false;
   set(Field::error, [&] { return std::exchange(error_, std::nullopt).has_value(); });
   bool changed = false;
   try {

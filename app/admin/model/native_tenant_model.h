@@ -78,6 +78,8 @@ class NativeTenantModel {
  private:
   bool hasRole(std::string_view role) const;
   void set(Field field, const std::function<bool()>& change);
+  // Sets `flag` (loading_ or saving_) unless a load or a write runs.
+  bool begin(bool& flag);
   backend::DocumentDatabase& global() const { return services_.database(std::nullopt); }
 
   AdminServices& services_;

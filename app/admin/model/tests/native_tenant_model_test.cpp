@@ -186,6 +186,23 @@ TEST_P(NativeTenantModelTest, APlatformAdministratorSwitchesATenantOffAndOnAgain
   EXPECT_EQ(storedStatus("ta"), "publish");
 }
 
+TEST_P(NativeTenantModelTest, NoListLoadOrSecondSwitchWhileASwitchRuns) {
+  const auto central = platform();
+  central->loadTenants();
+  const auto before = central->tenants();
+  bool nestedSwitch = true;
+  services_->interfering().interfereOnce([&](backend::DocumentDatabase&) {
+    EXPECT_TRUE(central->saving());
+    central->loadTenants();  // returns at once
+    nestedSwitch = central->setTenantActive(listed(*central, "ta"), false);
+  });
+  EXPECT_TRUE(central->setTenantActive(listed(*central, "t10"), false));
+  EXPECT_FALSE(nestedSwitch);
+  EXPECT_EQ(central->tenants(), before);
+  EXPECT_EQ(storedStatus("ta"), "publish");
+  EXPECT_EQ(storedStatus("t10"), "review");
+}
+
 TEST_P(NativeTenantModelTest, ATenantChangedMeanwhileIsNotSwitched) {
   const auto central = platform();
   central->loadTenants();
