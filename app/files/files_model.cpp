@@ -395,6 +395,13 @@ QVariant FilesModel::data(const QModelIndex& index, int role) const {
     }
     case AudioDeletedRole: return item.audioDeleted;
     case SelectedRole: return selection_.contains(q(item.id));
+    // A picture's sized copy, and its original when the copy is missing
+    // (none when they are one path); nothing for other files or a picture
+    // whose stored file was removed.
+    case ThumbnailPathRole: return item.isImage() && !item.audioDeleted ? q(item.thumbnailPath()) : QString();
+    case OriginalPathRole:
+      return item.isImage() && !item.audioDeleted && item.objectPath() != item.thumbnailPath() ? q(item.objectPath())
+                                                                                              : QString();
     default: return {};
   }
 }
@@ -414,7 +421,9 @@ QHash<int, QByteArray> FilesModel::roleNames() const {
           {ProcessingRole, "processing"},
           {ProgressTextRole, "progressText"},
           {AudioDeletedRole, "audioDeleted"},
-          {SelectedRole, "selected"}};
+          {SelectedRole, "selected"},
+          {ThumbnailPathRole, "thumbnailPath"},
+          {OriginalPathRole, "originalPath"}};
 }
 
 void FilesModel::setKind(const QString& kind) {

@@ -127,6 +127,8 @@ class FilesModel final : public QAbstractListModel {
     ProgressTextRole,
     AudioDeletedRole,
     SelectedRole,
+    ThumbnailPathRole,
+    OriginalPathRole,
   };
 
   // Most files in one ZIP bundle, most bytes they may total, and how many

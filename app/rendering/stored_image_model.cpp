@@ -38,6 +38,13 @@ void StoredImageModel::setResolveReference(bool resolve) {
   load();
 }
 
+void StoredImageModel::setFallback(const QString& storagePath) {
+  if (fallback_ == storagePath) return;
+  fallback_ = storagePath;
+  emit referenceChanged();
+  load();
+}
+
 void StoredImageModel::setMaxShortEdge(int pixels) {
   if (maxShortEdge_ == pixels) return;
   maxShortEdge_ = pixels;
@@ -97,15 +104,22 @@ void StoredImageModel::fetched(int generation, const std::string& storagePath) {
   StoredFiles* files = files_.data();
   if (!files) return;
   QPointer<StoredImageModel> self(this);
-  files->fetch(storagePath, [self, generation](const StorageFileCache::Result& result) {
-    if (StoredImageModel* model = self.data()) model->downloaded(generation, result);
+  files->fetch(storagePath, [self, generation, storagePath](const StorageFileCache::Result& result) {
+    if (StoredImageModel* model = self.data()) model->downloaded(generation, storagePath, result);
   });
 }
 
-void StoredImageModel::downloaded(int generation, const StorageFileCache::Result& result) {
+void StoredImageModel::downloaded(int generation, const std::string& storagePath,
+                                  const StorageFileCache::Result& result) {
   StoredFiles* files = files_.data();
   if (generation != generation_ || !files) return;
   if (!result.file) {
+    // The fallback is tried once, after the reference.
+    const std::string fallback = fallback_.toStdString();
+    if (!fallback.empty() && storagePath != fallback) {
+      fetched(generation, fallback);
+      return;
+    }
     fail(generation);
     return;
   }

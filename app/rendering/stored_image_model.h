@@ -28,6 +28,9 @@ class StoredImageModel : public QObject {
   Q_PROPERTY(corvane::rendering::StoredFiles* files READ files WRITE setFiles NOTIFY filesChanged)
   Q_PROPERTY(QString reference READ reference WRITE setReference NOTIFY referenceChanged)
   Q_PROPERTY(bool resolveReference READ resolveReference WRITE setResolveReference NOTIFY referenceChanged)
+  // A storage path tried when the reference's download fails (a picture
+  // whose sized copy was never made); none when empty.
+  Q_PROPERTY(QString fallback READ fallback WRITE setFallback NOTIFY referenceChanged)
   Q_PROPERTY(int maxShortEdge READ maxShortEdge WRITE setMaxShortEdge NOTIFY referenceChanged)
   Q_PROPERTY(QString status READ status NOTIFY stateChanged)
   Q_PROPERTY(QImage image READ image NOTIFY stateChanged)
@@ -52,6 +55,8 @@ class StoredImageModel : public QObject {
   void setReference(const QString& reference);
   bool resolveReference() const { return resolveReference_; }
   void setResolveReference(bool resolve);
+  QString fallback() const { return fallback_; }
+  void setFallback(const QString& storagePath);
   int maxShortEdge() const { return maxShortEdge_; }
   void setMaxShortEdge(int pixels);
 
@@ -85,12 +90,13 @@ class StoredImageModel : public QObject {
   void load();
   void resolved(int generation, const std::optional<std::string>& path);
   void fetched(int generation, const std::string& storagePath);
-  void downloaded(int generation, const StorageFileCache::Result& result);
+  void downloaded(int generation, const std::string& storagePath, const StorageFileCache::Result& result);
   void decoded(int generation, const std::filesystem::path& file, QImage image);
   void fail(int generation);
 
   QPointer<StoredFiles> files_;
   QString reference_;
+  QString fallback_;
   bool resolveReference_ = false;
   int maxShortEdge_ = 0;
   int generation_ = 0;

@@ -23,6 +23,10 @@ Rectangle {
     required property string progressText
     required property bool audioDeleted
     required property bool selected
+    required property string thumbnailPath
+    required property string originalPath
+    // The window's stored files (downloads and their cache); may be null.
+    property var storedFiles: null
     signal menuRequested(Item item, real x, real y)
     signal openRequested()
 
@@ -53,15 +57,27 @@ Rectangle {
         spacing: 8
 
         Item {
-            Layout.preferredWidth: row.files.kind === "images" ? 56 : 40
+            Layout.preferredWidth: row.files.kind === "images" ? 72 : 40
             Layout.preferredHeight: 30
             Rectangle {
                 anchors.centerIn: parent
+                visible: !thumbnail.active
                 width: row.isImage ? 40 : 24
                 height: row.isImage ? 30 : 24
                 radius: 4
                 color: row.isImage ? Theme.separator : "transparent"
                 Icon { anchors.centerIn: parent; name: row.isImage ? "photo" : "doc"; size: row.isImage ? 16 : 20; color: Theme.secondaryText }
+            }
+            Loader {
+                id: thumbnail
+                objectName: "fileThumbnail"
+                anchors.centerIn: parent
+                active: row.thumbnailPath.length > 0 && row.storedFiles !== null
+                sourceComponent: FileThumbnailCell {
+                    files: row.storedFiles
+                    storagePath: row.thumbnailPath
+                    fallbackPath: row.originalPath
+                }
             }
             Accessible.name: row.extension
         }

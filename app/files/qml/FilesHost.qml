@@ -8,10 +8,12 @@ Item {
     objectName: "filesHost"
     // The window's workspace (its offline flag); may be null.
     property var workspace: null
+    // The window's stored files (the pictures' thumbnails); may be null.
+    property var storedFiles: null
 
     Loader {
         anchors.fill: parent
         active: Files.model !== null
-        sourceComponent: FilesScreen { files: Files.model; workspace: host.workspace }
+        sourceComponent: FilesScreen { files: Files.model; workspace: host.workspace; storedFiles: host.storedFiles }
     }
 }

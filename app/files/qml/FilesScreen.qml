@@ -12,6 +12,8 @@ Item {
     objectName: "filesScreen"
     required property var files
     property var workspace: null
+    // The window's stored files, for the pictures' thumbnails; may be null.
+    property var storedFiles: null
     readonly property bool offline: workspace !== null && workspace.offlineMode
 
     // What awaits confirmation or input; a dialog shows while its field is set.
@@ -197,7 +199,7 @@ Item {
                     Layout.rightMargin: 12
                     spacing: 8
                     Repeater {
-                        model: [{ key: "type", title: root.files.kind === "images" ? "DASHBOARD.BESTANDEN.TABLE_HEADERS.PREVIEW" : "DASHBOARD.BESTANDEN.TABLE_HEADERS.TYPE", width: root.files.kind === "images" ? 56 : 40 },
+                        model: [{ key: "type", title: root.files.kind === "images" ? "DASHBOARD.BESTANDEN.TABLE_HEADERS.PREVIEW" : "DASHBOARD.BESTANDEN.TABLE_HEADERS.TYPE", width: root.files.kind === "images" ? 72 : 40 },
                                 { key: "name", title: "DASHBOARD.BESTANDEN.TABLE_HEADERS.NAME", width: -1 },
                                 { key: "source", title: "DASHBOARD.BESTANDEN.TABLE_HEADERS.SOURCE", width: 56 },
                                 { key: "expires", title: "DASHBOARD.BESTANDEN.TABLE_HEADERS.EXPIRES", width: 110 },
@@ -211,6 +213,7 @@ Item {
                             color: Theme.secondaryText
                             font.pixelSize: Theme.bodySize - 2
                             font.bold: true
+                            elide: Text.ElideRight
                             topPadding: 6
                             bottomPadding: 6
                             MouseArea { anchors.fill: parent; onClicked: root.files.sortBy(parent.modelData.key) }
@@ -229,6 +232,7 @@ Item {
                     delegate: FileRow {
                         width: table.width
                         files: root.files
+                        storedFiles: root.storedFiles
                         onMenuRequested: function(item, x, y) {
                             const ids = selected && root.files.selection.length > 1 ? root.files.selection : [fileId]
                             root.openMenu(ids, item, x, y)

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <mutex>
 
+#include <QBuffer>
+#include <QImage>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -368,6 +370,38 @@ TEST_F(FilesRoadTest, UseInChatStartsANewChatWithTheFileAttached) {
   harness->screenshot("files-offline");
   workspace().setOfflineMode(false);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(item("filesOffline")) && row("rapport.txt") != nullptr; }, 5000));
+
+  // A picture shows its thumbnail (here from the original: no sized copy
+  // was made), larger while the pointer rests on it.
+  {
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(QColor(20, 140, 60));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    seed("f-foto", "foto.png", png.toStdString(), {{"type", DocumentValue("images")}, {"contentType", DocumentValue("image/png")}});
+  }
+  click("kind_images");
+  QQuickItem* thumbnail = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    QQuickItem* picture = row("foto.png");
+    thumbnail = picture == nullptr ? nullptr
+                                   : testing::findItemBelow(picture, [](QQuickItem* i) {
+                                       return i->objectName() == "thumbnailImage" && i->isVisible();
+                                     });
+    return thumbnail != nullptr;
+  }, 10000));
+  const QPointF middle = thumbnail->mapToScene(QPointF(thumbnail->width() / 2, thumbnail->height() / 2));
+  QTest::mouseMove(harness->window(), middle.toPoint());
+  QObject* popover = thumbnail->parentItem()->findChild<QObject*>("thumbnailPopover");
+  ASSERT_NE(popover, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(popover); }, 10000));
+  harness->settle(150);
+  harness->screenshot("files-picture-thumbnail");
+  QTest::mouseMove(harness->window(), QPoint(5, 5));
+  click("kind_files");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row("rapport.txt") != nullptr; }, 10000));
 
   // A file still being processed cannot go to a chat yet.
   QQuickItem* target = row("les.docx");

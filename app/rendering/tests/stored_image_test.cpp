@@ -55,6 +55,35 @@ TEST_F(StoredImageTest, FailedDownloadKeepsNothingAndTheNextRequestTriesAgain) {
   EXPECT_EQ(world_.store.downloads.load(), 2);
 }
 
+TEST_F(StoredImageTest, AMissingSizedCopyFallsBackToTheOriginalOnce) {
+  world_.store.putImage("files/f1/foto.png", Qt::green);
+  StoredImageModel thumbnail;
+  thumbnail.setMaxShortEdge(20);
+  thumbnail.setFallback("files/f1/foto.png");
+  thumbnail.setReference("files/f1/sized/240/foto.png");
+  thumbnail.setFiles(&world_.files);
+  ASSERT_TRUE(waitFor([&] { return thumbnail.hasImage(); }));
+  EXPECT_EQ(thumbnail.image().pixelColor(5, 5), QColor(Qt::green));
+
+  // Neither there: one try of each, then the failure.
+  StoredImageModel missing;
+  missing.setFallback("files/f2/weg.png");
+  missing.setReference("files/f2/sized/240/weg.png");
+  const int before = world_.store.downloads.load();
+  missing.setFiles(&world_.files);
+  ASSERT_TRUE(waitFor([&] { return missing.status() == "failed"; }));
+  EXPECT_EQ(world_.store.downloads.load() - before, 2);
+
+  // A fallback equal to the reference is not tried again.
+  StoredImageModel same;
+  same.setFallback("files/f3/x.png");
+  same.setReference("files/f3/x.png");
+  const int once = world_.store.downloads.load();
+  same.setFiles(&world_.files);
+  ASSERT_TRUE(waitFor([&] { return same.status() == "failed"; }));
+  EXPECT_EQ(world_.store.downloads.load() - once, 1);
+}
+
 TEST_F(StoredImageTest, AFileThatIsNoImageFails) {
   world_.store.putBytes("flamelink/media/not.png", "%PDF-1.4 not an image");
   StoredImageModel tile;

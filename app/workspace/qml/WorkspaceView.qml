@@ -86,15 +86,21 @@ Item {
 
                 // The file manager, from its own area's file.
                 Loader {
+                    id: filesLoader
                     objectName: "filesLoader"
                     anchors.fill: parent
                     active: root.showsFiles
                     Component.onCompleted: reload()
                     onActiveChanged: reload()
-                    // The screen reads the workspace's offline flag.
+                    Connections {
+                        target: root
+                        function onChatScreensChanged() { if (filesLoader.item) filesLoader.item.storedFiles = root.chatScreens !== null ? root.chatScreens.storedFiles : null }
+                    }
+                    // The screen reads the workspace's offline flag and the
+                    // window's stored files (thumbnails).
                     function reload() {
                         if (active)
-                            setSource("qrc:/Corvane/Files/FilesHost.qml", { "workspace": root.workspace })
+                            setSource("qrc:/Corvane/Files/FilesHost.qml", { "workspace": root.workspace, "storedFiles": root.chatScreens !== null ? root.chatScreens.storedFiles : null })
                         else
                             source = ""
                     }
