@@ -188,6 +188,18 @@ TEST_F(ChatSettingsRoadTest, ThePanelOpensFromTheToolbarAndAPressedToolModeReach
   QQuickItem* weather = app.waitShown(QStringLiteral("chatSettingsTool_get_weather"), 5000);
   ASSERT_NE(weather, nullptr);
   EXPECT_FALSE(weather->isEnabled());
+  // The chat's system prompt, as its record holds it, in its popover.
+  ASSERT_TRUE(panel()->showsSystemPrompt());
+  {
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QStringLiteral("chatSettingsViewPrompt"), 5000)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popupShown("chatSettingsPromptPopover"); }, 5000));
+    QQuickItem* prompt = app.waitShown(QStringLiteral("chatSettingsPromptText"), 5000);
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->property("text").toString(), panel()->systemPromptText());
+    EXPECT_FALSE(panel()->systemPromptText().trimmed().isEmpty());
+    panel()->setPromptOpen(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !popupShown("chatSettingsPromptPopover"); }, 5000));
+  }
   panel()->close();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !popupShown("chatSettingsPanel"); }, 5000));
 
