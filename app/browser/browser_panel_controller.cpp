@@ -10,6 +10,7 @@
 #include <QQmlEngine>
 
 #include "browser/browser_agent_port.h"
+#include "browser/browser_hub.h"
 #include "browser/browser_scripts.h"
 #include "browser/browser_web_view.h"
 
@@ -92,7 +93,7 @@ void BrowserPanelController::setVisible(bool visible) {
 
 bool BrowserPanelController::ensureView() {
   if (hasView()) return true;
-  QQmlEngine* engine = engine_ ? engine_.data() : (area_ ? qmlEngine(area_) : nullptr);
+  QQmlEngine* engine = engine_ ? engine_.data() : (area_ ? qmlEngine(area_) : BrowserHub::shared().engine());
   if (engine == nullptr) return false;
   prepareWebEngine();
   QQmlComponent component(engine, QUrl(QString::fromLatin1(kWebViewComponent)), QQmlComponent::PreferSynchronous);

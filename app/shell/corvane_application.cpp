@@ -39,6 +39,9 @@
 #include "corvane/foundation/local_handlers.h"
 #include "host/agent_toolbox.h"
 #include "host/desktop_agent_host.h"
+#include "browser/browser_agent_host.h"
+#include "browser/browser_hub.h"
+#include "browser/browser_panel_controller.h"
 #include "corvane/backend/document_value.h"
 #include "rendering/response_rules.h"
 #include "corvane/core/data_key_store.h"
@@ -937,6 +940,13 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
         {*context, &backend_->backend(), &backend_->gateway(), l10n_->language(), foundation::currentDesktopBrand()},
         workspace_.get()));
   chatScreens_->attach(*workspace_);
+  // The agent's page brings the chat's browser tab on screen.
+  if (auto* browser = chatScreens_->findChild<browser_ui::BrowserPanelController*>(); browser != nullptr) {
+    browser->requestShow = [workspace = QPointer<workspace::WorkspaceModel>(workspace_.get())](const QUrl&) {
+      if (workspace) workspace->requestBrowserPanel();
+    };
+    browser_ui::BrowserHub::shared().setController(browser);
+  }
   // The open chat's settings panel; it goes with the chat screens.
   chatScreens_->setChatSettings(new chatsettings::ChatSettingsHost(
       {chatScreens_.get(), workspace_.get(), &settingsModels_->shared(*context), &backend_->backend(), l10n_.get(),
@@ -1026,7 +1036,10 @@ std::unique_ptr<chatscreen::ChatScreenHost> CorvaneApplication::makeChatScreens(
   run.assistantChats = &chatrun::AssistantChats::shared();
   // The runtime host owns the client and outlives every window.
   run.ollama = std::shared_ptr<agent::OllamaClient>(std::shared_ptr<void>(), &runtime_->ollama());
-  run.host = std::make_shared<DesktopAgentHost>();
+  // The window's built-in browser panel, which the browser tools use; its
+  // web view is made on first use. It goes with the chat screens.
+  auto* browser = new browser_ui::BrowserPanelController(engine_.data());
+  run.host = std::make_shared<browser_ui::BrowserAgentHost>(std::make_shared<DesktopAgentHost>(), browser->agentPort());
   // Each turn's tools from the window's tool box (the coordinator keeps it
   // alive with this function).
   // The tool box with the local MCP servers of the runtime host, then the
@@ -1123,6 +1136,7 @@ std::unique_ptr<chatscreen::ChatScreenHost> CorvaneApplication::makeChatScreens(
   settings::SettingsModel* modeSettings = &settingsModels_->shared(context);
   services.interfaceMode = [modeSettings] { return modeSettings->interfaceMode(); };
   auto screens = std::make_unique<chatscreen::ChatScreenHost>(std::move(services));
+  browser->setParent(screens.get());
   QObject::connect(modeSettings, &settings::SettingsModel::accountChanged, screens.get(),
                    &chatscreen::ChatScreenHost::interfaceModeChanged);
   return screens;

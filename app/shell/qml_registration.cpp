@@ -5,6 +5,7 @@
 #include "account/qml_registration.h"
 #include "admin/shell/qml_registration.h"
 #include "assistants/qml_registration.h"
+#include "browser/qml_registration.h"
 #include "chatsettings/qml_registration.h"
 #include "files/qml_registration.h"
 #include "sidebar/qml_registration.h"
@@ -52,6 +53,8 @@ void registerQmlModules(QQmlEngine& engine) {
   inspector::registerInspectorQml(engine);
   // The account screen and the maker of its model.
   account::registerAccountQml(engine);
+  // The built-in browser panel, which the inspector places.
+  browser_ui::registerBrowserQml(engine);
   engine.addImportPath(QStringLiteral("qrc:/"));
 }
 

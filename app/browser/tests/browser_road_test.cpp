@@ -1,0 +1,155 @@
+// The window's road for the browser tools, offscreen on the embedded
+// backend: the scripted local model opens a page that the test serves on
+// 127.0.0.1, reads it and tries to use it; each tool reaches the window's
+// browser panel and answers the model with what the page holds.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include <QQuickItem>
+#include <QTest>
+
+#include "browser/browser_hub.h"
+#include "browser/browser_panel_controller.h"
+#include "chatrun/chat_run_coordinator.h"
+#include "chatscreen/chat_screen_host.h"
+#include "corvane/backend/local_backend.h"
+#include "corvane/foundation/app_backend.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+#include "host/runtime_host.h"
+#include "shell/corvane_application.h"
+#include "testing/road_app.h"
+#include "testing/road_support.h"
+#include "testing/view_harness.h"
+#include "ui/ui_thread_poster.h"
+#define emit
+#include "composer/composer_model.h"
+#include "session/session_host.h"
+#include "session/session_model.h"
+#include "workspace/workspace_model.h"
+#undef emit
+
+namespace corvane::app {
+namespace {
+
+using core::JSONValue;
+
+const char* const kPage = R"HTML(<!doctype html>
+<html><head><title>Road page</title></head>
+<body><h1>Bakery orders</h1><input id="name" placeholder="Your name"><button>Order</button></body></html>)HTML";
+
+// A local model server that answers the agent's turns from a script: the
+// n-th turn (n tool answers so far) gets script[n]; a request without tools
+// (the chat's title) gets a short text.
+class ScriptedModel {
+ public:
+  ScriptedModel() {
+    testing::addLocalModelRoutes(server);
+    server.route("POST", "/api/chat", [this](const corvane::testing::LoopbackRequest& request,
+                                             corvane::testing::LoopbackResponseWriter& out) {
+      const JSONValue body = JSONValue::parse(request.body);
+      JSONValue message = JSONValue::object({{"role", "assistant"}, {"content", "Pagina"}});
+      if (body.member("tools") != nullptr) {
+        std::size_t answers = 0;
+        if (const auto* messages = body.member("messages"); messages && messages->arrayValue()) {
+          for (const auto& m : *messages->arrayValue()) answers += m.string("role") == "tool" ? 1 : 0;
+        }
+        std::lock_guard lock(mutex_);
+        requests_.push_back(body);
+        message = answers < script_.size() ? script_[answers]
+                                           : JSONValue::object({{"role", "assistant"}, {"content", "Klaar."}});
+      }
+      out.startChunked(200, {{"Content-Type", "application/x-ndjson"}});
+      out.writeChunk(JSONValue::object({{"message", message}}).jsonString() + "\n");
+      out.writeChunk(R"({"done":true,"done_reason":"stop"})" "\n");
+      out.finishChunked();
+    });
+  }
+
+  static JSONValue toolCall(const std::string& name, JSONValue arguments) {
+    return JSONValue::object(
+        {{"role", "assistant"},
+         {"content", ""},
+         {"tool_calls", JSONValue::array({JSONValue::object(
+                            {{"function", JSONValue::object({{"name", name}, {"arguments", std::move(arguments)}})}})})}});
+  }
+  void setScript(std::vector<JSONValue> script) {
+    std::lock_guard lock(mutex_);
+    script_ = std::move(script);
+  }
+  std::vector<JSONValue> requests() {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
+  std::vector<std::string> toolAnswers() {
+    std::vector<std::string> out;
+    const auto all = requests();
+    if (all.empty()) return out;
+    if (const auto* messages = all.back().member("messages"); messages && messages->arrayValue()) {
+      for (const auto& m : *messages->arrayValue()) {
+        if (m.string("role") == "tool") out.push_back(m.string("content").value_or(""));
+      }
+    }
+    return out;
+  }
+
+  corvane::testing::LoopbackServer server;
+
+ private:
+  std::mutex mutex_;
+  std::vector<JSONValue> script_;
+  std::vector<JSONValue> requests_;
+};
+
+class BrowserRoadTest : public ::testing::Test {
+ protected:
+  BrowserRoadTest() {
+    // The engine's sandbox cannot run as root (CI).
+    if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    pages.route("GET", "/orders.html",
+                corvane::testing::LoopbackServer::respond(200, kPage, {{"Content-Type", "text/html; charset=utf-8"}}));
+    app.chooseWorkFolder(work);
+  }
+
+  bool runOver() { return app->chatScreens()->openChat() != nullptr && !app->chatScreens()->openChat()->running(); }
+
+  UiThreadPoster poster;
+  // First in, last out: it sees everything the window does.
+  testing::ViewFaultWatch faultWatch;
+  corvane::testing::TempDir temp;
+  std::filesystem::path work = temp.path() / "work";
+  corvane::testing::LoopbackServer pages;
+  ScriptedModel model;
+  testing::RoadApp app{temp.path(), model.server.baseUrl()};
+};
+
+TEST_F(BrowserRoadTest, TheAgentsBrowserToolsReachTheWindowsPanel) {
+  const std::string url = pages.url("/orders.html");
+  model.setScript({
+      ScriptedModel::toolCall("open_in_browser", JSONValue::object({{"url", url}})),
+      ScriptedModel::toolCall("view_browser_page", JSONValue::object({{"includeScreenshot", false}})),
+  });
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn());
+  ASSERT_NE(browser_ui::BrowserHub::shared().controller(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.send("Open de bestelpagina"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runOver() && model.toolAnswers().size() == 2; }, 60000));
+
+  // The tools were offered, and each answer came from the page itself.
+  ASSERT_FALSE(model.requests().empty());
+  const std::string offered = model.requests().front().jsonString();
+  for (const char* tool : {"open_in_browser", "view_browser_page", "use_browser_page"}) {
+    EXPECT_NE(offered.find(tool), std::string::npos) << tool;
+  }
+  const auto answers = model.toolAnswers();
+  EXPECT_NE(answers[0].find("loaded without errors"), std::string::npos) << answers[0];
+  EXPECT_NE(answers[1].find("Bakery orders"), std::string::npos) << answers[1];
+  const browser_ui::BrowserPanelController* browser = browser_ui::BrowserHub::shared().controller();
+  ASSERT_NE(browser, nullptr);
+  EXPECT_EQ(browser->url().toStdString(), url);
+  EXPECT_EQ(browser->title(), QStringLiteral("Road page"));
+  EXPECT_TRUE(testing::ViewFaultWatch::seen().isEmpty()) << testing::ViewFaultWatch::seen().join("\n").toStdString();
+}
+
+}  // namespace
+}  // namespace corvane::app
