@@ -106,6 +106,7 @@ Rectangle {
         property string payload: ""
         property string symbol
         Layout.fillWidth: true
+        implicitHeight: 32
         highlighted: workspaceModel.destination === destination
                      && (payload.length === 0 || workspaceModel.destinationPayload === payload)
         onClicked: sidebarModel.select(destination, payload)
@@ -202,6 +203,8 @@ Rectangle {
             objectName: "chatGroups"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            // Only the room the rest leaves: the footer stays in sight.
+            Layout.preferredHeight: 0
             Layout.leftMargin: Theme.spacing
             Layout.rightMargin: Theme.spacing
             clip: true

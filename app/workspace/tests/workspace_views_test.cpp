@@ -110,6 +110,9 @@ TEST_F(WorkspaceViewsTest, SidebarShowsTheGroupedChatListAndSwitchesDestinations
   QTest::mouseClick(harness.window(), Qt::LeftButton, {}, files->mapToScene(QPointF(files->width() / 2, files->height() / 2)).toPoint());
   ASSERT_TRUE(QTest::qWaitFor([&] { return model->destination() == Destination::of(Destination::Kind::files); }, kWaitMs));
 
+  // The last group's rows lie below the list's fold.
+  QMetaObject::invokeMethod(harness.find("chatGroups"), "positionViewAtEnd");
+  harness.settle();
   auto* chat = qobject_cast<QQuickItem*>(harness.find("chat-site-1"));
   ASSERT_NE(chat, nullptr);
   QTest::mouseClick(harness.window(), Qt::LeftButton, {}, chat->mapToScene(QPointF(chat->width() / 2, chat->height() / 2)).toPoint());
@@ -185,9 +188,13 @@ TEST_F(WorkspaceViewsTest, TheChatListKeepsItsRowsAndItsPlaceWhenAChatChanges) {
   QString group;
   for (const QVariant& entry : model->chatGroupList())
     if (entry.toMap()["chats"].toList().size() > 40) group = entry.toMap()["id"].toString();
+  EXPECT_EQ(harness.find("chat-more-20"), nullptr);
+  auto* groupList = harness.find("chatGroups");
+  ASSERT_NE(groupList, nullptr);
+  QMetaObject::invokeMethod(groupList, "positionViewAtEnd");
+  harness.settle();
   auto* more = qobject_cast<QQuickItem*>(harness.find("more-" + group));
   ASSERT_NE(more, nullptr);
-  EXPECT_EQ(harness.find("chat-more-20"), nullptr);
   QTest::mouseClick(harness.window(), Qt::LeftButton, {}, more->mapToScene(QPointF(more->width() / 2, more->height() / 2)).toPoint());
   harness.settle();
   auto* list = qobject_cast<QQuickItem*>(harness.find("chatGroups"));
