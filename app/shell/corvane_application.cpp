@@ -796,8 +796,8 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     // The servers run for the signed-in user only.
     runtime_->stopLocalMCPServers();
     settingsHost_->setContext(std::nullopt, {});
-    account::AccountHub::shared().setMaker({});
     sidebar::SidebarHub::shared().setServices({});
+    account::AccountHub::shared().setMaker({});
     connectorIds_->set({});
     remoteMCPServers_->set({});
   }
@@ -855,7 +855,56 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     return l10n->text(key, params);
   };
   fileServices.opener = &rendering::UrlOpener::system();
+  fileServices.useInChat = [workspace = workspace_.get()](std::vector<foundation::PendingChatFile> files) {
+    workspace->startChatWith(std::move(files));
+  };
   files::FilesHub::shared().setModel(new files::FilesModel(std::move(fileServices), workspace_.get()));
+  // The change review of the chats over the runs' change journal; it goes
+  // with the workspace. A run that ends reloads the open reviews of its chat.
+  review::ChangesModel::Services reviewServices;
+  reviewServices.store = &runtime_->store();
+  reviewServices.active = &runtime_->active();
+  reviewServices.trash = [](const std::filesystem::path& path) { files::FreedesktopTrash().trashItem(path); };
+  reviewServices.account = {context->uid, context->tenant.tenant, "production"};
+  reviewServices.submit = [workspace = QPointer<workspace::WorkspaceModel>(workspace_.get())](
+                              const std::string& prompt, const std::string& chatId, std::function<void(bool)> done) {
+    if (!workspace) return done(false);
+    workspace->submit(prompt, chatId, {}, std::move(done));
+  };
+  reviewServices.texts = [l10n = l10n_.get()](std::string_view key, const foundation::TextParams& params) {
+    return l10n->text(key, params);
+  };
+  auto* reviews = new review::ChangeReviewService(std::move(reviewServices), workspace_.get());
+  connect(&chatScreens_->coordinator(), &chatrun::ChatRunCoordinator::runEnded, reviews,
+          [reviews](const QString& chatId, const QString&) { Q_EMIT reviews->runEnded(chatId); });
+  review::ReviewHub::shared().setService(reviews);
+  // The sidebar's footer: the user as the profile menu shows them, and what
+  // its menus do through the application.
+  {
+    sidebar::SidebarServices footer;
+    footer.email = context->email;
+    footer.displayName = context->displayName;
+    footer.tenantTitle = context->tenant.titel;
+    footer.schoolIds = context->session.allSchoolIDs;
+    footer.activeSchool = context->session.schoolID.value_or("");
+    footer.version = foundation::AppInfo::main().version();
+    foundation::L10n* l10n = l10n_.get();
+    AppearanceModel* appearance = appearance_.get();
+    footer.appearance = [appearance] { return appearance->appearance().toStdString(); };
+    footer.setAppearance = [appearance](const std::string& value) { appearance->setAppearance(QString::fromStdString(value)); };
+    footer.language = [l10n] { return l10n->language(); };
+    footer.setLanguage = [l10n](const std::string& code) { l10n->setLanguage(code); };
+    for (const auto& language : foundation::L10n::supportedLanguages())
+      footer.languages.emplace_back(std::string(language.code), std::string(language.nativeName));
+    footer.signOut = [this] {
+      if (session_) session_->sessionModel()->signOut();
+    };
+    footer.selectSchool = [this](const std::string& id) {
+      if (session_) session_->sessionModel()->selectSchool(QString::fromStdString(id));
+    };
+    footer.openAddress = [this](const std::string& address) { openAddress(QString::fromStdString(address)); };
+    sidebar::SidebarHub::shared().setServices(std::move(footer));
+  }
   // The account screen makes its own model of the signed-in user each
   // time it appears; the model goes with the screen.
   account::AccountHub::shared().setMaker([this, user = *context](QObject* parent) -> account::AccountModel* {
@@ -884,55 +933,6 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     accountServices.edition = foundation::currentDesktopBrand();
     return new account::AccountModel(user, std::move(accountServices), parent);
   });
-  // The sidebar's footer: the user as the profile menu shows them, and what
-  // its menus do through the application.
-  {
-  fileServices.useInChat = [workspace = workspace_.get()](std::vector<foundation::PendingChatFile> files) {
-    workspace->startChatWith(std::move(files));
-  };
-    sidebar::SidebarServices footer;
-    footer.email = context->email;
-    footer.displayName = context->displayName;
-    footer.tenantTitle = context->tenant.titel;
-    footer.schoolIds = context->session.allSchoolIDs;
-    footer.activeSchool = context->session.schoolID.value_or("");
-    footer.version = foundation::AppInfo::main().version();
-    foundation::L10n* l10n = l10n_.get();
-    AppearanceModel* appearance = appearance_.get();
-    footer.appearance = [appearance] { return appearance->appearance().toStdString(); };
-    footer.setAppearance = [appearance](const std::string& value) { appearance->setAppearance(QString::fromStdString(value)); };
-    footer.language = [l10n] { return l10n->language(); };
-    footer.setLanguage = [l10n](const std::string& code) { l10n->setLanguage(code); };
-    for (const auto& language : foundation::L10n::supportedLanguages())
-      footer.languages.emplace_back(std::string(language.code), std::string(language.nativeName));
-    footer.signOut = [this] {
-      if (session_) session_->sessionModel()->signOut();
-    };
-    footer.selectSchool = [this](const std::string& id) {
-      if (session_) session_->sessionModel()->selectSchool(QString::fromStdString(id));
-    };
-    footer.openAddress = [this](const std::string& address) { openAddress(QString::fromStdString(address)); };
-    sidebar::SidebarHub::shared().setServices(std::move(footer));
-  }
-  // The change review of the chats over the runs' change journal; it goes
-  // with the workspace. A run that ends reloads the open reviews of its chat.
-  review::ChangesModel::Services reviewServices;
-  reviewServices.store = &runtime_->store();
-  reviewServices.active = &runtime_->active();
-  reviewServices.trash = [](const std::filesystem::path& path) { files::FreedesktopTrash().trashItem(path); };
-  reviewServices.account = {context->uid, context->tenant.tenant, "production"};
-  reviewServices.submit = [workspace = QPointer<workspace::WorkspaceModel>(workspace_.get())](
-                              const std::string& prompt, const std::string& chatId, std::function<void(bool)> done) {
-    if (!workspace) return done(false);
-    workspace->submit(prompt, chatId, {}, std::move(done));
-  };
-  reviewServices.texts = [l10n = l10n_.get()](std::string_view key, const foundation::TextParams& params) {
-    return l10n->text(key, params);
-  };
-  auto* reviews = new review::ChangeReviewService(std::move(reviewServices), workspace_.get());
-  connect(&chatScreens_->coordinator(), &chatrun::ChatRunCoordinator::runEnded, reviews,
-          [reviews](const QString& chatId, const QString&) { Q_EMIT reviews->runEnded(chatId); });
-  review::ReviewHub::shared().setService(reviews);
   // The administration area of an administrator's window; it goes with
   // the workspace.
   if (admin::hasAdminRole(context->roles()))
