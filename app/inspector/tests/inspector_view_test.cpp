@@ -3,6 +3,8 @@
 // of the files tab with a Word, a workbook and a PDF preview.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QTest>
@@ -40,6 +42,13 @@ class InspectorViewTest : public ::testing::Test {
     std::ofstream(root_ / "verslag.pdf", std::ios::binary) << pdf.value_or("");
     std::ofstream(root_ / "notities.md") << "# Notities\n\nDe eerste versie staat in docs/.\n";
     std::ofstream(root_ / "data/bedragen.csv") << "post,bedrag\nhuur,1250\nenergie,180,50\n";
+    std::ofstream(root_ / "Makefile") << "all:\n";
+    QImage picture(320, 200, QImage::Format_RGB32);
+    picture.fill(QColor("#2463eb"));
+    QPainter painter(&picture);
+    painter.fillRect(40, 40, 240, 120, QColor("#f7f7f8"));
+    painter.end();
+    picture.save(QString::fromStdString((root_ / "grafiek.png").string()));
 
     InspectorModel::Services services;
     services.state = [this] { return state_; };
@@ -176,6 +185,16 @@ TEST_F(InspectorViewTest, EveryPanelShowsAndTheFilesTabPreviewsDocuments) {
   EXPECT_NE(shown("pdfPreview"), nullptr);
   ASSERT_NO_FATAL_FAILURE(click(shown("openDefaultAppButton")));
   EXPECT_EQ(opened_, std::vector<std::string>{(root_ / "verslag.pdf").string()});
+
+  ASSERT_NO_FATAL_FAILURE(showFile("grafiek.png", "inspector-files-picture"));
+  QQuickItem* picture = shown("imagePreview");
+  ASSERT_NE(picture, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return picture->property("status").toInt() == 1; }, 10000));  // Image.Ready
+
+  // Anything else goes to its default application.
+  ASSERT_NO_FATAL_FAILURE(showFile("Makefile", "inspector-files-other"));
+  ASSERT_NO_FATAL_FAILURE(click(shown("openOtherButton")));
+  EXPECT_EQ(opened_.back(), (root_ / "Makefile").string());
 
   ASSERT_NO_FATAL_FAILURE(showFile("notities.md", "inspector-files-text"));
   EXPECT_NE(shown("textPreview"), nullptr);
