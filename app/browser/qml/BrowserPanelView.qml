@@ -60,7 +60,8 @@ Item {
             ToolButton {
                 objectName: "browserBack"
                 enabled: root.controller.canGoBack
-                contentItem: Icon { name: "chevron.left" }
+                // The icon theme has no left chevron of its own.
+                text: "\u25C2"
                 ToolTip.text: L10n.t("DESKTOP_BROWSER.BACK")
                 ToolTip.visible: hovered
                 Accessible.name: ToolTip.text
