@@ -4,6 +4,9 @@
 
 #include <QHash>
 
+#include "corvane/backend/backend.h"
+#include "corvane/core/ui_dispatcher.h"
+#include "corvane/foundation/flamelink_store.h"
 #include "sidebar/sidebar_hub.h"
 #include "ui/qt_conversions.h"
 
@@ -47,7 +50,52 @@ SidebarModel::SidebarModel(QObject* parent) : QObject(parent), rows_(new workspa
   setServices(SidebarHub::shared().services());
 }
 
-SidebarModel::~SidebarModel() = default;
+SidebarModel::~SidebarModel() {
+  schoolReader_.request_stop();
+  if (schoolReader_.joinable()) schoolReader_.join();
+}
+
+void SidebarModel::loadSchoolNames() {
+  if (workspace_ == nullptr || workspace_->backend() == nullptr || services_.schoolIds.size() < 2) return;
+  std::vector<std::string> missing;
+  for (const auto& id : services_.schoolIds)
+    if (!schoolNames_.contains(id)) missing.push_back(id);
+  if (missing.empty()) return;
+  schoolReader_.request_stop();
+  if (schoolReader_.joinable()) schoolReader_.join();
+  QPointer<SidebarModel> self(this);
+  backend::Backend* backend = workspace_->backend();
+  const std::string uid = workspace_->user().uid;
+  const std::string tenant = workspace_->user().tenant;
+  schoolReader_ = std::jthread([self, backend, uid, tenant, missing](std::stop_token stop) {
+    for (const auto& id : missing) {
+      if (stop.stop_requested()) return;
+      std::string name = id;
+      try {
+        // The tenant's own database, the default one for the central tenant.
+        foundation::FlamelinkStore records(*backend, uid, tenant);
+        const auto school = records.database("scholen").get(backend::CollectionPath("scholen").document(id),
+                                                          backend::Source::defaultSource, stop);
+        if (school.exists()) {
+          for (const char* field : {"naam", "titel"}) {
+            const auto found = school.data->find(field);
+            if (found == school.data->end() || found->second.stringValue() == nullptr) continue;
+            name = *found->second.stringValue();
+            break;
+          }
+        }
+      } catch (const std::exception&) {
+        // The id stands for the school.
+      }
+      core::postToUi([self, id, name] {
+        SidebarModel* const model = self.data();
+        if (model == nullptr) return;
+        model->schoolNames_[id] = name;
+        emit model->servicesChanged();
+      });
+    }
+  });
+}
 
 void SidebarModel::setWorkspace(workspace::WorkspaceModel* workspace) {
   if (workspace_ == workspace) return;
@@ -70,6 +118,7 @@ void SidebarModel::setWorkspace(workspace::WorkspaceModel* workspace) {
     connections_ << connect(workspace_, &workspace::WorkspaceModel::supportAllowedChanged, this, &SidebarModel::helpChanged);
   }
   rebuild();
+  loadSchoolNames();
   ++textsRevision_;
   emit workspaceChanged();
   emit projectsChanged();
@@ -80,6 +129,7 @@ void SidebarModel::setWorkspace(workspace::WorkspaceModel* workspace) {
 
 void SidebarModel::setServices(SidebarServices services) {
   services_ = std::move(services);
+  loadSchoolNames();
   emit servicesChanged();
   emit appearanceChanged();
   emit languageChanged();
@@ -357,7 +407,10 @@ QVariantList SidebarModel::schoolList() const {
   QVariantList list;
   // One school needs no picker.
   if (services_.schoolIds.size() < 2) return list;
-  for (const auto& id : services_.schoolIds) list.push_back(QVariantMap{{"id", toQString(id)}, {"name", toQString(id)}});
+  for (const auto& id : services_.schoolIds) {
+    const auto cached = schoolNames_.find(id);
+    list.push_back(QVariantMap{{"id", toQString(id)}, {"name", toQString(cached == schoolNames_.end() ? id : cached->second)}});
+  }
   return list;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 
 #include <QObject>
 #include <QPointer>
@@ -167,6 +169,10 @@ class SidebarModel : public QObject {
 
  private:
   void rebuild();
+  // Reads the names of the user's schools not cached yet, one after
+  // another on a thread of its own; each name lands in `schoolNames_` as it
+  // comes (a failed read gives the id). Only for two schools or more.
+  void loadSchoolNames();
   std::optional<workspace::ChatSummary> chat(const QString& chatId) const;
   std::string say(std::string_view key, const foundation::TextParams& params = {}) const;
 
@@ -180,6 +186,9 @@ class SidebarModel : public QObject {
   QString newTitle_;
   std::optional<workspace::ChatSummary> deleting_;
   SidebarServices services_;
+  std::map<std::string, std::string, std::less<>> schoolNames_;
+  // Declared after what its results touch; joined (and stopped) first.
+  std::jthread schoolReader_;
   SidebarTexts texts_;
   int textsRevision_ = 0;
   QList<QMetaObject::Connection> connections_;

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "corvane/backend/write_batch.h"
 #include "sidebar/sidebar_hub.h"
 #include "sidebar/sidebar_model.h"
 
@@ -451,6 +452,26 @@ TEST_F(SidebarModelTest, TheProfileMenuShowsTheUserAndActsThroughTheApplication)
     EXPECT_FALSE(sidebar.offersGroupSelection());
     sidebar.setWorkspace(nullptr);
   }
+}
+
+TEST_F(SidebarModelTest, TheSchoolPickerShowsTheSchoolsNamesAsTheyAreReadAndTheIdWithoutOne) {
+  auto& schools = records().database("scholen");
+  schools.commit(backend::WriteBatch()
+                     .set(backend::DocumentPath("scholen/s1"), {{"naam", backend::DocumentValue("Het Lyceum")}})
+                     .set(backend::DocumentPath("scholen/s2"), {{"titel", backend::DocumentValue("De Brug")},
+                                                                {"naam", backend::DocumentValue(std::int64_t{3})}})
+                     .set(backend::DocumentPath("scholen/s3"), {{"plaats", backend::DocumentValue("Utrecht")}}));
+  SidebarServices services;
+  services.schoolIds = {"s1", "s2", "s3", "weg"};
+  sidebar.setServices(services);
+  ready(0);
+  const auto names = [&] {
+    QStringList list;
+    for (const QVariant& school : sidebar.schoolList()) list << school.toMap().value("name").toString();
+    return list;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return names() == QStringList{"Het Lyceum", "De Brug", "s3", "weg"}; }, kWaitMs))
+      << names().join(", ").toStdString();
 }
 
 }  // namespace
