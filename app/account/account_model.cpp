@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
-#include "account/account_texts.h"
 #include "corvane/backend/backend_error.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/query.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/file_failure.h"
+#include "corvane/foundation/translation_catalogs.h"
 #include "ui/gui_tasks.h"
 
 namespace corvane::account {
@@ -232,17 +232,10 @@ bool AccountModel::canUnlink(const QString& provider) const {
 }
 
 std::string AccountModel::text(std::string_view key, const foundation::TextParams& params) const {
-  std::string out = services_.text ? services_.text(key, params) : std::string(key);
-  if (out != key) return out;
+  if (services_.text) return services_.text(key, params);
+  // Without the application's lookup: the shipped catalogues themselves.
   const std::string language = services_.language ? services_.language() : std::string("nl");
-  const auto own = accountText(key, language);
-  if (!own) return out;
-  out = std::string(*own);
-  for (const auto& [name, value] : params)
-    for (const std::string& placeholder : {"{{" + name + "}}", "{{ " + name + " }}"})
-      for (auto at = out.find(placeholder); at != std::string::npos; at = out.find(placeholder, at + value.size()))
-        out.replace(at, placeholder.size(), value);
-  return out;
+  return foundation::TranslationCatalogs::shared().text(key, language, params);
 }
 
 // ------------------------------------------------------------- setters

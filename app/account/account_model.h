@@ -72,7 +72,7 @@ class AccountModel final : public QObject {
     std::function<backend::DocumentDatabase&(const std::string& name)> database;
     Caller call;
     // Texts of the interface language (a key without a text comes back as
-    // the key; the account screen's own table fills it in).
+    // the key); unset, the shipped catalogues in `language`.
     Texts text;
     std::function<std::string()> language;
     std::function<void(const std::string& url)> openURL;

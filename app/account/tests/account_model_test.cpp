@@ -12,7 +12,7 @@
 #include <QTest>
 
 #include "account/account_model.h"
-#include "account/account_texts.h"
+#include "corvane/foundation/translation_catalogs.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/backend/write_batch.h"
@@ -33,7 +33,7 @@ constexpr const char* kEmail = "anna@example.org";
 constexpr const char* kPassword = "geheim123";
 constexpr const char* kTenant = "lokaal";
 
-std::string nl(std::string_view key) { return std::string(accountText(key, "nl").value_or(key)); }
+std::string nl(std::string_view key) { return foundation::TranslationCatalogs::shared().text(key, "nl"); }
 
 DocumentValue::Map meta(const std::string& schema) {
   return {{"locale", DocumentValue(kTenant)},
@@ -104,7 +104,9 @@ class AccountModelTest : public ::testing::Test {
       options.timeout = std::chrono::milliseconds(static_cast<long>(timeout * 1000));
       return local->functions().call(name, payload, options, stop);
     };
-    services.text = [](std::string_view key, const foundation::TextParams&) { return std::string(key); };
+    services.text = [](std::string_view key, const foundation::TextParams& params) {
+      return foundation::TranslationCatalogs::shared().text(key, "nl", params);
+    };
     services.language = [] { return std::string("nl"); };
     services.webOrigin = "https://web.example.org";
     return std::make_unique<AccountModel>(std::move(c), std::move(services));

@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "account/account_model.h"
-#include "account/account_texts.h"
+#include "corvane/foundation/translation_catalogs.h"
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/backend/write_batch.h"
@@ -32,7 +32,7 @@ constexpr const char* kEmail = "anna@example.org";
 constexpr const char* kOldPassword = "geheim123";
 constexpr const char* kNewPassword = "nieuwGeheim42";
 
-std::string nl(std::string_view key) { return std::string(accountText(key, "nl").value_or(key)); }
+std::string nl(std::string_view key) { return foundation::TranslationCatalogs::shared().text(key, "nl"); }
 
 class AccountRoadTest : public ::testing::Test {
  protected:

@@ -1,9 +1,9 @@
 // The account screen's plain rules: unlinking, role keys, school titles and
-// their order, migration records, password checks and the own texts.
+// their order, migration records, password checks, and the catalogue texts of the screen.
 #include <gtest/gtest.h>
 
 #include "account/account_rules.h"
-#include "account/account_texts.h"
+#include "corvane/foundation/translation_catalogs.h"
 
 namespace corvane::account {
 namespace {
@@ -111,11 +111,49 @@ TEST(AccountRules, SourceLabelsAndOptionsAreExactAndTheAccountPageHasOnePath) {
   EXPECT_EQ(webAccountPage(""), "");
 }
 
-TEST(AccountTexts, EveryKeyHasDutchAndEnglishAndTheTableIsOrdered) {
-  EXPECT_TRUE(accountTextsSorted());
-  EXPECT_EQ(accountText("NATIVE.ACCOUNT.PASSWORD_WRONG_CURRENT", "en"), "Your current password is wrong.");
-  EXPECT_EQ(accountText("NATIVE.ACCOUNT.PASSWORD_WRONG_CURRENT", "de"), "Je huidige wachtwoord klopt niet.");
-  EXPECT_FALSE(accountText("NATIVE.ACCOUNT.NOT_A_KEY", "nl"));
+// Every text the account screen shows comes from the application's
+// catalogues: each interface language has its own text for each key, the
+// rules' keys included.
+TEST(AccountTexts, EveryKeyOfTheScreenHasATextInEachInterfaceLanguage) {
+  std::vector<std::string> keys = {
+      "APP_MESSAGES.M_F16D47AEA4AE", "COMMON.CANCEL", "COMMON.ERROR", "LABELS.EMAIL",
+      "NATIVE.ACCOUNT.CHANGE_PASSWORD", "NATIVE.ACCOUNT.CHANGE_PASSWORD_DESC", "NATIVE.ACCOUNT.CONFIRM_PASSWORD",
+      "NATIVE.ACCOUNT.CURRENT_PASSWORD", "NATIVE.ACCOUNT.IDENTITY_CHANGED", "NATIVE.ACCOUNT.LINK_IN_BROWSER",
+      "NATIVE.ACCOUNT.NEW_PASSWORD", "NATIVE.ACCOUNT.NOT_AVAILABLE", "NATIVE.ACCOUNT.PASSWORD_CHANGED",
+      "NATIVE.ACCOUNT.PASSWORD_CURRENT_MISSING", "NATIVE.ACCOUNT.PASSWORD_MISMATCH",
+      "NATIVE.ACCOUNT.PASSWORD_TOO_WEAK", "NATIVE.ACCOUNT.PASSWORD_UNCHANGED",
+      "NATIVE.ACCOUNT.PASSWORD_WRONG_CURRENT", "SHARED.ACCOUNT.ANONYMOUS", "SHARED.ACCOUNT.CHECK_MIGRATION_SOURCES",
+      "SHARED.ACCOUNT.CONTACT_ADMIN", "SHARED.ACCOUNT.DATA_INCORRECT_DESC", "SHARED.ACCOUNT.EMAIL_LABEL",
+      "SHARED.ACCOUNT.EMAIL_LINK_SENT", "SHARED.ACCOUNT.LINK", "SHARED.ACCOUNT.LINKED",
+      "SHARED.ACCOUNT.LOGIN_METHODS", "SHARED.ACCOUNT.LOGIN_METHODS_DESC", "SHARED.ACCOUNT.LOG_OUT",
+      "SHARED.ACCOUNT.MAIN_LOCATION", "SHARED.ACCOUNT.MIGRATION_ALREADY_COMPLETED_DESC",
+      "SHARED.ACCOUNT.MIGRATION_COMPLETED", "SHARED.ACCOUNT.MIGRATION_DESC",
+      "SHARED.ACCOUNT.MIGRATION_OPTIONS_TITLE", "SHARED.ACCOUNT.MIGRATION_OPTION_ASSISTANTS",
+      "SHARED.ACCOUNT.MIGRATION_OPTION_CHATS", "SHARED.ACCOUNT.MIGRATION_OPTION_FILES",
+      "SHARED.ACCOUNT.MIGRATION_OPTION_PROFILE", "SHARED.ACCOUNT.MIGRATION_SOURCE_DEMO",
+      "SHARED.ACCOUNT.MIGRATION_SOURCE_DIDUV", "SHARED.ACCOUNT.MIGRATION_SOURCE_SUMMARY",
+      "SHARED.ACCOUNT.MIGRATION_SOURCE_VARUZORUDUZ", "SHARED.ACCOUNT.MIGRATION_STARTED",
+      "SHARED.ACCOUNT.MIGRATION_TITLE", "SHARED.ACCOUNT.NAME_LABEL", "SHARED.ACCOUNT.NOT_LINKED",
+      "SHARED.ACCOUNT.NO_MIGRATION_SOURCES", "SHARED.ACCOUNT.ONLY_LOGIN_METHOD",
+      "SHARED.ACCOUNT.PASSWORD_EMAIL_DESC", "SHARED.ACCOUNT.PASSWORD_RESET_SENT",
+      "SHARED.ACCOUNT.PASSWORD_SECTION_TITLE", "SHARED.ACCOUNT.PROFILE_TAB", "SHARED.ACCOUNT.ROLES.ADMIN",
+      "SHARED.ACCOUNT.ROLES.BESTUUR_ADMIN", "SHARED.ACCOUNT.ROLES.DOCENT", "SHARED.ACCOUNT.ROLES.LEERLING",
+      "SHARED.ACCOUNT.ROLES.MEDEWERKER", "SHARED.ACCOUNT.ROLES_LABEL", "SHARED.ACCOUNT.SEND_LINK",
+      "SHARED.ACCOUNT.START_MIGRATION", "SHARED.ACCOUNT.UNLINK", "SHARED.NAVIGATION.ACCOUNT"};
+  const std::vector<std::string> roles = {"admin", "badmin", "docent", "leerling", "medewerker"};
+  for (const std::string& key : roleTextKeys(roles, true, foundation::DesktopBrand::school)) keys.push_back(key);
+  for (const auto tenant : {"demo", "varuzoruduz", "diduv"}) keys.emplace_back(*migrationSourceLabelKey(tenant));
+  for (const auto option : {"profiel", "chats", "bestanden", "assistenten"}) keys.emplace_back(migrationOptionLabelKey(option));
+  auto& catalogs = foundation::TranslationCatalogs::shared();
+  for (const auto language : {"nl", "en", "de", "fr"}) {
+    const auto catalog = catalogs.catalog(language);
+    ASSERT_NE(catalog, nullptr) << language;
+    for (const std::string& key : keys) EXPECT_NE(catalog->find(key), nullptr) << language << " " << key;
+  }
+  EXPECT_EQ(catalogs.text("NATIVE.ACCOUNT.PASSWORD_WRONG_CURRENT", "en"), "Your current password is wrong.");
+  EXPECT_EQ(catalogs.text("NATIVE.ACCOUNT.PASSWORD_WRONG_CURRENT", "de"), "Dein aktuelles Passwort ist falsch.");
+  EXPECT_EQ(catalogs.text("SHARED.ACCOUNT.MIGRATION_DESC", "fr", {{"source", "Diduv"}}),
+            "Transférez les données de votre ancien compte dans Diduv vers ce compte.");
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "account/account_hub.h"
 #include "account/account_model.h"
-#include "account/account_texts.h"
+#include "corvane/foundation/translation_catalogs.h"
 #include "account/qml_registration.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/local_backend.h"
@@ -28,7 +28,7 @@ using core::JSONValue;
 constexpr const char* kEmail = "anna@example.org";
 constexpr const char* kPassword = "geheim123";
 
-std::string nl(std::string_view key) { return std::string(accountText(key, "nl").value_or(key)); }
+std::string nl(std::string_view key) { return foundation::TranslationCatalogs::shared().text(key, "nl"); }
 
 class AccountViewTest : public ::testing::Test {
  protected:
