@@ -161,6 +161,33 @@ class AccountModelTest : public ::testing::Test {
   std::map<std::string, JSONValue> payloads;
 };
 
+// Without the application's lookup the model reads the shipped catalogues
+// in its interface language: a German or French user reads their own
+// language, parameters filled in, and a key nobody has comes back as is.
+TEST_F(AccountModelTest, TextsComeFromTheCataloguesInTheInterfaceLanguage) {
+  struct Case {
+    const char* language;
+    const char* key;
+    QVariantMap params;
+    QString expected;
+  };
+  const Case cases[] = {
+      {"nl", "NATIVE.ACCOUNT.PASSWORD_CHANGED", {}, "Je wachtwoord is gewijzigd."},
+      {"en", "NATIVE.ACCOUNT.PASSWORD_CHANGED", {}, "Your password has been changed."},
+      {"de", "NATIVE.ACCOUNT.PASSWORD_CHANGED", {}, "Dein Passwort wurde geändert."},
+      {"fr", "SHARED.ACCOUNT.MIGRATION_DESC", {{"source", "Demo"}},
+       "Transférez les données de votre ancien compte dans Demo vers ce compte."},
+      {"de", "SHARED.ACCOUNT.NOT_A_KEY", {}, "SHARED.ACCOUNT.NOT_A_KEY"},
+  };
+  for (const auto& c : cases) {
+    AccountModel::Services services;
+    services.auth = &local->auth();
+    services.language = [language = std::string(c.language)] { return language; };
+    AccountModel model(context(), std::move(services));
+    EXPECT_EQ(model.t(c.key, c.params), c.expected) << c.language << " " << c.key;
+  }
+}
+
 TEST_F(AccountModelTest, LoadReadsProvidersMigrationsStatusAndTheEmployeesSchools) {
   seedEmployee();
   local->database().commit(backend::WriteBatch().set(
