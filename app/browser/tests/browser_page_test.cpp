@@ -194,3 +194,36 @@ TEST_F(BrowserPageTest, AKilledPageProcessIsReportedAndThePanelRecovers) {
 
 }  // namespace
 }  // namespace corvane::browser_ui
+
+namespace corvane::browser_ui {
+namespace {
+
+// Before the panel was ever shown the agent's page is made off screen: it
+// loads and reads, and input says it did not reach the page.
+TEST(BrowserPageOffScreenTest, APageOpensAndReadsBeforeThePanelIsShown) {
+  if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  LoopbackServer server;
+  server.route("GET", "/page.html", LoopbackServer::respond(200, kPage, kHtml));
+  QQmlEngine engine;
+  registerBrowserQml(engine);
+  BrowserPanelController controller(&engine);
+  const auto run = [&](const std::function<core::JSONValue(BrowserAgentPort&, std::stop_token)>& operation) {
+    std::stop_source stop;
+    auto port = controller.agentPort();
+    auto result = std::async(std::launch::async, [&] { return operation(*port, stop.get_token()); });
+    if (!QTest::qWaitFor([&] { return result.wait_for(0s) == std::future_status::ready; }, 40000)) stop.request_stop();
+    return result.get();
+  };
+  const std::string url = server.url("/page.html");
+  const auto opened = run([&](BrowserAgentPort& p, std::stop_token s) { return p.openForAgent(url, s); });
+  EXPECT_EQ(text(opened, "title"), "Signup test") << opened.jsonString(false);
+  EXPECT_FALSE(isTrue(opened, "visible"));
+  const auto page = run([](BrowserAgentPort& p, std::stop_token s) { return p.viewPage(false, false, std::nullopt, s); });
+  EXPECT_NE(text(page, "text").find("Signup"), std::string::npos) << page.jsonString(false);
+  const auto actions = core::JSONValue::parse(R"([{"press": {"key": "Enter"}}])");
+  const auto used = run([&](BrowserAgentPort& p, std::stop_token s) { return p.usePage(actions, false, s); });
+  EXPECT_NE(used.jsonString(false).find("did not reach the page"), std::string::npos) << used.jsonString(false);
+}
+
+}  // namespace
+}  // namespace corvane::browser_ui
