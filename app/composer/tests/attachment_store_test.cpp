@@ -84,13 +84,21 @@ TEST_F(CloudAttachmentStoreTest, TheLibraryListsTheUsersOwnStoredFiles) {
   std::ofstream(file) << "an essay";
   CloudAttachmentStore store(*files_, *backend_);
   const auto mine = store.upload(file, {}, {});
+  const auto made = [](const std::string& uid) {
+    return backend::DocumentData{{"createdBy", uid}, {"createdDate", backend::DocumentValue::serverTimestamp()}};
+  };
   backend_->database().commit(backend::WriteBatch().set(
       backend::DocumentPath::fromSegments({"bestanden", "other"}),
-      backend::DocumentData{{"file", "x.txt"}, {"storagePath", "uploads/other/"}, {"ownerUid", "user-2"}}));
-  backend_->database().commit(backend::WriteBatch().set(backend::DocumentPath::fromSegments({"bestanden", "broken"}),
-                                                        backend::DocumentData{{"ownerUid", "user-1"}}));
+      backend::DocumentData{
+          {"file", "x.txt"}, {"storagePath", "uploads/other/"}, {"type", "files"}, {"_fl_meta_", made("user-2")}}));
+  backend_->database().commit(backend::WriteBatch().set(
+      backend::DocumentPath::fromSegments({"bestanden", "broken"}),
+      backend::DocumentData{{"type", "files"}, {"_fl_meta_", made("user-1")}}));
   BackendCloudFileLibrary library(*backend_, "user-1");
-  const auto listed = library.files({});
+  std::vector<CloudFileRecord> listed;
+  for (const auto& document : library.documents({}, {})) {
+    if (auto record = cloudFileRecord(document.id, document.data)) listed.push_back(std::move(*record));
+  }
   ASSERT_EQ(listed.size(), 1u);  // not another user's, not one without a stored name
   EXPECT_EQ(listed[0].id, mine.id);
   EXPECT_EQ(listed[0].file, mine.fileName);
