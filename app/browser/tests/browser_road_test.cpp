@@ -6,6 +6,7 @@
 
 #include <mutex>
 
+#include <QFile>
 #include <QQuickItem>
 #include <QTest>
 
@@ -102,6 +103,12 @@ class ScriptedModel {
   std::vector<JSONValue> requests_;
 };
 
+// Whether the web engine's library is in this process.
+bool webEngineLoaded() {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
+}
+
 class BrowserRoadTest : public ::testing::Test {
  protected:
   BrowserRoadTest() {
@@ -132,8 +139,13 @@ TEST_F(BrowserRoadTest, TheAgentsBrowserToolsReachTheWindowsPanel) {
   });
   ASSERT_NO_FATAL_FAILURE((void)app.signIn());
   ASSERT_NE(browser_ui::BrowserHub::shared().controller(), nullptr);
+  // The signed-in window is up without the web engine: it loads with the
+  // first page.
+  EXPECT_FALSE(webEngineLoaded());
   ASSERT_NO_FATAL_FAILURE(app.send("Open de bestelpagina"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return runOver() && model.toolAnswers().size() == 2; }, 60000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runOver() && model.toolAnswers().size() == 2; }, 60000))
+      << model.requests().size() << " requests, tool answers: "
+      << (model.toolAnswers().empty() ? std::string() : model.toolAnswers().back());
 
   // The tools were offered, and each answer came from the page itself.
   ASSERT_FALSE(model.requests().empty());
@@ -148,6 +160,7 @@ TEST_F(BrowserRoadTest, TheAgentsBrowserToolsReachTheWindowsPanel) {
   ASSERT_NE(browser, nullptr);
   EXPECT_EQ(browser->url().toStdString(), url);
   EXPECT_EQ(browser->title(), QStringLiteral("Road page"));
+  EXPECT_TRUE(webEngineLoaded());
   EXPECT_TRUE(testing::ViewFaultWatch::seen().isEmpty()) << testing::ViewFaultWatch::seen().join("\n").toStdString();
 }
 
