@@ -158,4 +158,12 @@ void ChatPageModel::requestScrollTo(int row) {
   emit scrollRequestChanged();
 }
 
+bool ChatPageModel::trackedChanges() const { return trackedChanges_; }
+
+void ChatPageModel::setTrackedChanges(bool on) {
+  if (trackedChanges_ == on) return;
+  trackedChanges_ = on;
+  Q_EMIT trackedChangesChanged();
+}
+
 }  // namespace corvane::chatscreen

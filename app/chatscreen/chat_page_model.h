@@ -61,6 +61,9 @@ class ChatPageModel final : public QObject {
   Q_PROPERTY(int scrollRequest READ scrollRequest NOTIFY scrollRequestChanged)
   // The row of the list whose top the last request scrolls to; -1: the end.
   Q_PROPERTY(int scrollTarget READ scrollTarget NOTIFY scrollRequestChanged)
+  // The page's switch for tracked changes: while on, the chat shows the
+  // tracked-changes editor in place of its message list.
+  Q_PROPERTY(bool trackedChanges READ trackedChanges WRITE setTrackedChanges NOTIFY trackedChangesChanged)
 
  public:
   struct WidthStore {
@@ -116,6 +119,8 @@ class ChatPageModel final : public QObject {
   int scrollTarget() const { return scrollTarget_; }
   // Every request scrolls, also to the same row again.
   void requestScrollTo(int row);
+  bool trackedChanges() const;
+  void setTrackedChanges(bool on);
 
  Q_SIGNALS:
   void titleChanged();
@@ -130,6 +135,7 @@ class ChatPageModel final : public QObject {
   void dialogsChanged();
   void widthChanged();
   void scrollRequestChanged();
+  void trackedChangesChanged();
 
  private:
   double storedWidth() const;
@@ -143,6 +149,7 @@ class ChatPageModel final : public QObject {
   QPointer<QObject> progress_;
   QPointer<QObject> annotating_;
   bool loading_ = true;
+  bool trackedChanges_ = false;
   QString shownFile_;
   QPointer<QObject> goal_;
   QPointer<QObject> followUps_;

@@ -19,6 +19,7 @@
 
 #include "chatmodel/chat_messages_store.h"
 #include "chatscreen/chat_dialogs_model.h"
+#include "review/tracked_changes_model.h"
 #include "chatscreen/chat_page_model.h"
 #include "chatscreen/composer_command.h"
 #include "chatscreen/follow_up_panel_model.h"
@@ -188,6 +189,10 @@ OpenChat::OpenChat(ChatScreenHost& host, std::string chatId, std::optional<std::
   };
   ChatPageModel::WidthStore widths{host_.services().readInspectorWidth, host_.services().writeInspectorWidth};
   page_ = new ChatPageModel(chatId_, host_.texts(), goal_, followUps_, std::move(widths), this);
+  // The chat's tracked-changes switch starts as the runs know it.
+  page_->setTrackedChanges(coordinator.trackedChangesChats().contains(chatId_));
+  connect(page_, &ChatPageModel::trackedChangesChanged, this, &OpenChat::followTrackedChanges);
+  if (page_->trackedChanges()) followTrackedChanges();
 
   connect(composer_, &composer::ComposerModel::submitRequested, this, [this] { controller_->submit(); });
   connect(composer_, &composer::ComposerModel::steerRequested, this,
@@ -306,6 +311,51 @@ void OpenChat::showLive() {
   page_->requestScrollToEnd();
 }
 
+QObject* OpenChat::trackedChangesObject() const { return tracked_; }
+
+void OpenChat::followTrackedChanges() {
+  std::set<std::string>& tracked = host_.coordinator().trackedChangesChats();
+  const bool on = page_->trackedChanges();
+  if (on) {
+    tracked.insert(chatId_);
+  } else {
+    tracked.erase(chatId_);
+  }
+  if (on == (tracked_ != nullptr)) return;
+  if (!on) {
+    // The editor's view lets go of it first.
+    tracked_->deleteLater();
+    tracked_ = nullptr;
+    Q_EMIT trackedChangesChanged();
+    return;
+  }
+  foundation::L10n* l10n = host_.services().l10n;
+  review::TextLookup texts = [l10n, fallback = host_.texts()](std::string_view key, const foundation::TextParams& params) {
+    return l10n != nullptr ? l10n->text(key, params) : fallback(key);
+  };
+  // A quick edit goes as a new request of the chat, its tool settings over
+  // the chat's stored ones.
+  auto send = [this](const std::string& prompt, const std::map<std::string, std::string>& settings) {
+    workspace::WorkspaceModel* workspace = host_.workspace();
+    if (workspace == nullptr) return;
+    if (!workspace->model(chatId_)) {
+      host_.coordinator().setLastError(host_.texts()("CHAT.MODEL_MISSING"));
+      return;
+    }
+    core::JSONValue overrides = core::JSONValue::object();
+    for (const auto& [key, value] : settings) overrides[key] = core::JSONValue(value);
+    workspace->submit(prompt, chatId_, {}, {}, std::move(overrides));
+  };
+  // A restore asks first, as a message's restore does.
+  auto restore = [this](int index) {
+    if (screenViews_ != nullptr && screenViews_->dialogs() != nullptr) screenViews_->dialogs()->requestRestore(index);
+  };
+  tracked_ = new review::TrackedChangesModel(std::move(texts), std::move(send), std::move(restore), this);
+  tracked_->follow(*store_);
+  tracked_->setRunning(running_);
+  Q_EMIT trackedChangesChanged();
+}
+
 void OpenChat::refresh() {
   app::speedMark("refresh", static_cast<std::int64_t>(store_->messages().size()));
   chatrun::ChatRunCoordinator& coordinator = host_.coordinator();
@@ -314,6 +364,7 @@ void OpenChat::refresh() {
   followUps_->setRunning(running);
   if (running != running_) {
     running_ = running;
+    if (tracked_ != nullptr) tracked_->setRunning(running);
     if (running) {
       // The line counts from the run's own start: a chat opened again
       // mid-run goes on from there instead of from 0.

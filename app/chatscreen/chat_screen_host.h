@@ -52,6 +52,9 @@ class CloudFileStore;
 class L10n;
 class SettingsStore;
 }  // namespace corvane::foundation
+namespace corvane::review {
+class TrackedChangesModel;
+}
 namespace corvane::rendering {
 class ExportController;
 class MessageViewModel;
@@ -88,6 +91,8 @@ class OpenChat final : public QObject {
   Q_PROPERTY(bool running READ running NOTIFY runningChanged)
   Q_PROPERTY(int messageCount READ messageCount NOTIFY messagesChanged)
   Q_PROPERTY(QObject* views READ viewsObject CONSTANT)
+  // The tracked-changes editor while the page's switch is on; else null.
+  Q_PROPERTY(QObject* trackedChanges READ trackedChangesObject NOTIFY trackedChangesChanged)
 
  public:
   // `initialFolder`: the work folder of a chat just made, until its record
@@ -125,12 +130,14 @@ class OpenChat final : public QObject {
   // A work-folder file an answer links to: the inspector opens on its files
   // panel showing it.
   Q_INVOKABLE void openWorkspaceFile(const QString& path);
+  QObject* trackedChangesObject() const;
   // The goal row from the workspace's goal of the chat.
   void refreshGoal();
 
  Q_SIGNALS:
   void runningChanged();
   void messagesChanged();
+  void trackedChangesChanged();
 
  private:
   friend class OpenChatViews;
@@ -140,6 +147,9 @@ class OpenChat final : public QObject {
   void showOlder();
   void followLiveRun();
   void showLive();
+  // Keeps the coordinator's set of tracked-changes chats (what runs read)
+  // and the editor in step with the page's switch.
+  void followTrackedChanges();
   // A finished run's last live answer, kept for its message until the
   // record has an answer; endedAnswer gives it while the record has none.
   void rememberEnded(const chatrun::LiveRun& live);
@@ -168,6 +178,7 @@ class OpenChat final : public QObject {
   GoalRowModel* goal_;
   FollowUpPanelModel* followUps_;
   ChatPageModel* page_;
+  review::TrackedChangesModel* tracked_ = nullptr;
   RunProgressModel* progress_ = nullptr;
   // The recovery card under the last message, and that message's id.
   RecoveryCardModel* recovery_ = nullptr;
@@ -331,6 +342,8 @@ class ChatScreenHost final : public QObject {
   friend class OpenChat;
   void followDestination();
   void refreshStart();
+  // Files another screen handed to a new chat go into the start composer.
+  void takePendingChatFiles();
   void started(const std::string& chatId, std::optional<std::string> error);
   void setStarting(bool value);
   // A composer's refusals show in the window's notice; its offline and
@@ -338,8 +351,6 @@ class ChatScreenHost final : public QObject {
   void connectComposer(composer::ComposerModel& composer);
   void refreshComposerGates(composer::ComposerModel& composer, const std::optional<std::string>& chatId) const;
   // A dictation of its own for a composer, over a new microphone; both are
-  // Files another screen handed to a new chat go into the start composer.
-  void takePendingChatFiles();
   // the caller's and must outlive the composer's use of them.
   void giveDictation(composer::ComposerModel& composer, std::unique_ptr<composer::AudioInput>& microphone,
                      std::unique_ptr<composer::DictationController>& dictation);

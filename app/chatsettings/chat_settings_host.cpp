@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "chatscreen/chat_page_model.h"
 #include "chatscreen/chat_screen_host.h"
 #include "chatsettings/chat_settings_model.h"
 #include "corvane/backend/backend.h"
@@ -75,13 +76,14 @@ void ChatSettingsHost::followChat() {
   panel.deniedTools = [workspace] {
     return workspace != nullptr ? workspace->closedMode()->restrictions().deniedTools : std::set<std::string>{};
   };
-  panel.trackedChanges = [coordinator, chatId] { return coordinator->trackedChangesChats().contains(chatId); };
-  panel.setTrackedChanges = [coordinator, chatId](bool on) {
-    if (on) {
-      coordinator->trackedChangesChats().insert(chatId);
-    } else {
-      coordinator->trackedChangesChats().erase(chatId);
-    }
+  // The page's switch: the open chat keeps the runs' set in step with it
+  // and shows the tracked-changes editor while it is on.
+  QPointer<chatscreen::ChatPageModel> page(&chat->page());
+  panel.trackedChanges = [page, coordinator, chatId] {
+    return page ? page->trackedChanges() : coordinator->trackedChangesChats().contains(chatId);
+  };
+  panel.setTrackedChanges = [page](bool on) {
+    if (page) page->setTrackedChanges(on);
   };
   if (services_.backend != nullptr) {
     panel.saveToolSettings = [self = QPointer<ChatSettingsHost>(this), backend = services_.backend,

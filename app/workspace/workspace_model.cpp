@@ -498,7 +498,7 @@ void WorkspaceModel::setChatModelIdentifier(const std::string& chatId, const std
 }
 
 void WorkspaceModel::submit(const std::string& text, const std::string& chatId, const std::vector<std::string>& seedTodos,
-                            std::function<void(bool)> done) {
+                            std::function<void(bool)> done, core::JSONValue overrides) {
   auto refuse = [&] {
     if (done) done(false);
   };
@@ -516,7 +516,8 @@ void WorkspaceModel::submit(const std::string& text, const std::string& chatId, 
   // thread; the model is decided now, before anything can change it.
   QPointer<WorkspaceModel> self(this);
   worker_.post([self, backend = services_.backend, runtime = services_.runtime, scope = accountScope(), chatId, offline,
-                text, seedTodos, model = *chosen, listed, done = std::move(done)](std::stop_token stop) mutable {
+                text, seedTodos, model = *chosen, listed, done = std::move(done),
+                overrides = std::move(overrides)](std::stop_token stop) mutable {
     std::optional<std::string> projectFolder;
     std::optional<core::JSONValue> toolSettings;
     if (runtime) {
@@ -545,7 +546,8 @@ void WorkspaceModel::submit(const std::string& text, const std::string& chatId, 
       toolSettings.reset();
     }
     core::postToUi([self, chatId, text, seedTodos, model = std::move(model), listed, projectFolder,
-                    toolSettings = std::move(toolSettings), done = std::move(done)]() mutable {
+                    toolSettings = std::move(toolSettings), done = std::move(done),
+                    overrides = std::move(overrides)]() mutable {
       WorkspaceModel* const live = self.data();
       if (!live || !live->services_.runner) {
         if (done) done(false);
@@ -557,7 +559,7 @@ void WorkspaceModel::submit(const std::string& text, const std::string& chatId, 
       submission.model = std::move(model);
       submission.folder = projectFolder ? projectFolder : (listed ? listed : live->defaultRoot());
       submission.seedTodos = seedTodos;
-      submission.toolSettings = mergedToolSettings(toolSettings, core::JSONValue::object());
+      submission.toolSettings = mergedToolSettings(toolSettings, overrides);
       const bool accepted = live->services_.runner->submit(submission);
       if (done) done(accepted);
     });

@@ -204,9 +204,10 @@ class WorkspaceModel final : public QObject {
   void setModelChoice(const chatmodel::DesktopModel& model, const std::optional<std::string>& chatId);
   void setChatModelIdentifier(const std::string& chatId, const std::string& identifier);
   // Hands a prompt to the run coordinator with the chat's model, work folder
-  // and stored tool settings; `done` gets false when refused.
+  // and stored tool settings, `toolSettings` over them (a given entry
+  // wins); `done` gets false when refused.
   void submit(const std::string& text, const std::string& chatId, const std::vector<std::string>& seedTodos,
-              std::function<void(bool)> done = {});
+              std::function<void(bool)> done = {}, core::JSONValue toolSettings = core::JSONValue::object());
   void runDidEnd(const std::string& chatId, bool succeeded);
 
   // Goals of the chats: cached here, kept in the runtime store.

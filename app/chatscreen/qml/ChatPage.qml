@@ -18,6 +18,9 @@ Rectangle {
     // The inspector beside the messages, placed while it is open; the page
     // keeps its width.
     property Component inspector: null
+    // What shows in place of the message list while the page's
+    // tracked-changes switch is on (the tracked-changes editor).
+    property Component trackedChangesEditor: null
     property bool inspectorOpen: false
     color: Theme.window
     onWidthChanged: if (root.page) root.page.availableWidth = width
@@ -88,9 +91,19 @@ Rectangle {
             }
         }
 
+        Loader {
+            objectName: "trackedChangesLoader"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: active
+            active: root.page.trackedChanges && root.trackedChangesEditor !== null
+            sourceComponent: root.trackedChangesEditor
+        }
+
         ListView {
             id: list
             objectName: "messageList"
+            visible: !root.page.trackedChanges || root.trackedChangesEditor === null
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true

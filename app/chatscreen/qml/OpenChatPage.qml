@@ -7,6 +7,7 @@ import Corvane.Rendering
 import Corvane.Commands
 import Corvane.Assistants
 import Corvane.Inspector
+import Corvane.Review
 import QtQuick.Layouts
 
 // The page of the open chat, made for one chat: the chat stays this page's
@@ -18,6 +19,18 @@ ChatPage {
     page: chat.page
     messageDelegate: messageView
     composer: chatComposer
+    // The chat's answers as versions of one text, while the page's switch
+    // for tracked changes is on.
+    trackedChangesEditor: Component {
+        Loader {
+            active: root.chat.trackedChanges !== null
+            sourceComponent: TrackedChangesView {
+                objectName: "trackedChangesView"
+                model: root.chat.trackedChanges
+                onCloseRequested: root.page.trackedChanges = false
+            }
+        }
+    }
     inspectorOpen: chat.views.inspector !== null && chat.views.inspector.open
     inspector: Component {
         InspectorView {

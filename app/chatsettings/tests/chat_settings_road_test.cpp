@@ -38,6 +38,7 @@
 #include "session/session_model.h"
 #include "settings/settings_model.h"
 #include "workspace/workspace_model.h"
+#include "review/tracked_changes_model.h"
 #undef emit
 
 namespace corvane::app {
@@ -330,6 +331,46 @@ TEST_F(ChatSettingsRoadTest, ThePanelsProcessPerFileChoosesTheRepeatDocumentsAnd
   ASSERT_TRUE(QTest::qWaitFor([&] { return composer.repeatDocumentRecords().empty(); }, 5000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown(QStringLiteral("chatSettingsRepeatRow")) == nullptr; }, 5000));
   EXPECT_NE(app.shown(QStringLiteral("chatSettingsProcessPerFile")), nullptr);
+}
+
+TEST_F(ChatSettingsRoadTest, TheTrackChangesSwitchShowsTheChatsAnswersAsVersionsInPlaceOfTheMessages) {
+  ASSERT_NO_FATAL_FAILURE(chatAnswered());
+  const std::string chatId = openChat()->chatId();
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QStringLiteral("chatSettingsButton"))));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popupShown("chatSettingsPanel"); }, 5000));
+  QQuickItem* toggle = app.waitShown(QStringLiteral("chatSettingsTrackChanges"), 5000);
+  ASSERT_NE(toggle, nullptr);
+  scrollIntoView(toggle);
+  harness->settle(100);
+  ASSERT_NO_FATAL_FAILURE(app.click(toggle));
+
+  // The editor takes the message list's place, on the chat's one answer;
+  // the chat's runs now know it is tracked.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return openChat()->trackedChangesObject() != nullptr; }, 5000));
+  EXPECT_TRUE(coordinator().trackedChangesChats().contains(chatId));
+  panel()->close();
+  QQuickItem* editor = app.waitShown(QStringLiteral("trackedChangesView"), 5000);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(app.shown(QStringLiteral("messageList")), nullptr);
+  auto* tracked = qobject_cast<review::TrackedChangesModel*>(openChat()->trackedChangesObject());
+  ASSERT_NE(tracked, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tracked->count() == 1; }, 5000));
+  EXPECT_NE(tracked->response().toStdString().find("Utrecht"), std::string::npos);
+
+  // A quick edit is a new request of the chat: its answer is the next
+  // version, which the editor follows.
+  tracked->quickEdit(QStringLiteral("length"), QStringLiteral("shorter"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tracked->count() == 2 && !tracked->busy(); }, 30000));
+  EXPECT_EQ(tracked->currentIndex(), 1);
+  EXPECT_TRUE(tracked->canGoBack());
+  harness->settle(200);
+  harness->screenshot("review-tracked-changes-in-chat");
+
+  // Closing the editor turns the switch off: the messages are back.
+  ASSERT_TRUE(QMetaObject::invokeMethod(editor, "closeRequested"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown(QStringLiteral("messageList")) != nullptr; }, 5000));
+  EXPECT_FALSE(coordinator().trackedChangesChats().contains(chatId));
+  EXPECT_EQ(openChat()->trackedChangesObject(), nullptr);
 }
 
 }  // namespace
