@@ -239,7 +239,8 @@ Rectangle {
         objectName: "inspectorPane"
         active: root.inspectorOpen && root.inspector !== null
         visible: active
-        width: active ? root.page.inspectorWidth : 0
+        // However narrow the window, the inspector keeps 360 points.
+        width: active ? Math.max(root.page.inspectorWidth, 360) : 0
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.right: parent.right

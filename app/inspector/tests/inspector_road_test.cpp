@@ -213,6 +213,12 @@ TEST_F(InspectorRoadTest, TheOtherTabsShowTheirPanels) {
     harness->settle(500);
     harness->screenshot(QStringLiteral("inspector-window-") + panel);
   }
+  // However narrow the window, the inspector keeps 360 points.
+  harness->window()->resize(820, 700);
+  harness->settle(300);
+  QQuickItem* pane = app.shown("inspectorPane");
+  ASSERT_NE(pane, nullptr);
+  EXPECT_GE(pane->width(), 360);
 }
 
 }  // namespace
