@@ -177,6 +177,35 @@ TEST_F(BrowserPageTest, ALinkToAFileOfThisComputerIsRefusedAndThePageStays) {
   EXPECT_EQ(controller->url().toStdString(), server.url("/page.html"));
 }
 
+// The user's own road: the empty panel says so and has nothing to go back
+// to; an address typed without a scheme loads this computer's page over
+// http, and the toolbar follows it.
+TEST_F(BrowserPageTest, TheUserOpensAPageFromTheAddressField) {
+  app::testing::WarningCollector warnings;
+  auto* empty = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("browserEmpty")));
+  ASSERT_NE(empty, nullptr);
+  EXPECT_TRUE(empty->isVisible());
+  for (const char* name : {"browserBack", "browserForward", "browserReload"}) {
+    auto* button = qobject_cast<QQuickItem*>(harness.find(QString::fromLatin1(name)));
+    ASSERT_NE(button, nullptr) << name;
+    EXPECT_FALSE(button->isEnabled()) << name;
+  }
+  auto* address = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("browserAddress")));
+  ASSERT_NE(address, nullptr);
+  address->forceActiveFocus();
+  for (const QChar c : QStringLiteral("127.0.0.1:%1/page.html").arg(server.port())) {
+    QTest::keyClick(harness.window(), c.toLatin1());
+  }
+  QTest::keyClick(harness.window(), Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return controller->title() == u"Signup test" && !controller->loading(); }, 20000));
+  EXPECT_EQ(controller->url().toStdString(), server.url("/page.html"));
+  EXPECT_FALSE(empty->isVisible());
+  EXPECT_TRUE(qobject_cast<QQuickItem*>(harness.find(QStringLiteral("browserReload")))->isEnabled());
+  for (const QString& warning : warnings.warnings()) {
+    EXPECT_FALSE(warning.contains(u"qrc:/Corvane/")) << warning.toStdString();
+  }
+}
+
 TEST_F(BrowserPageTest, AKilledPageProcessIsReportedAndThePanelRecovers) {
   open("/page.html");
   const qint64 renderer = controller->webView()->item()->property("renderProcessPid").toLongLong();
