@@ -30,7 +30,9 @@ using agent::AgentTodo;
 class InspectorViewTest : public ::testing::Test {
  protected:
   InspectorViewTest() {
-    root_ = fs::temp_directory_path() / "corvane-inspector-view" / "Rapport";
+    root_ = fs::temp_directory_path() /
+            ("corvane-inspector-view-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())) /
+            "Rapport";
     fs::remove_all(root_.parent_path());
     fs::create_directories(root_ / "docs");
     fs::create_directories(root_ / "data");
@@ -98,12 +100,14 @@ class InspectorViewTest : public ::testing::Test {
     ASSERT_NE(row, nullptr) << name.toStdString();
     click(row);
   }
-  void showFile(const QString& path, const char* screenshot) {
+  // Previews `path` and waits until the item `expected` shows it.
+  void showFile(const QString& path, const char* screenshot, const QString& expected) {
     inspector_->showFile(path);
     FilePreviewModel* preview = inspector_->filesPanel().preview();
     ASSERT_NE(preview, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->status() != "loading"; }, 30000));
-    harness_.settle(1500);  // pages drawn
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->status() != "loading" && shown(expected) != nullptr; }, 30000))
+        << expected.toStdString();
+    harness_.settle(1000);  // pages drawn
     harness_.screenshot(screenshot);
   }
 
@@ -181,25 +185,22 @@ TEST_F(InspectorViewTest, EveryPanelShowsAndTheFilesTabPreviewsDocuments) {
   harness_.settle(300);
   harness_.screenshot("inspector-files-xlsx");
 
-  ASSERT_NO_FATAL_FAILURE(showFile("verslag.pdf", "inspector-files-pdf"));
-  EXPECT_NE(shown("pdfPreview"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(showFile("verslag.pdf", "inspector-files-pdf", "pdfPreview"));
   ASSERT_NO_FATAL_FAILURE(click(shown("openDefaultAppButton")));
   EXPECT_EQ(opened_, std::vector<std::string>{(root_ / "verslag.pdf").string()});
 
-  ASSERT_NO_FATAL_FAILURE(showFile("grafiek.png", "inspector-files-picture"));
+  ASSERT_NO_FATAL_FAILURE(showFile("grafiek.png", "inspector-files-picture", "imagePreview"));
   QQuickItem* picture = shown("imagePreview");
   ASSERT_NE(picture, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return picture->property("status").toInt() == 1; }, 10000));  // Image.Ready
 
   // Anything else goes to its default application.
-  ASSERT_NO_FATAL_FAILURE(showFile("Makefile", "inspector-files-other"));
+  ASSERT_NO_FATAL_FAILURE(showFile("Makefile", "inspector-files-other", "openOtherButton"));
   ASSERT_NO_FATAL_FAILURE(click(shown("openOtherButton")));
   EXPECT_EQ(opened_.back(), (root_ / "Makefile").string());
 
-  ASSERT_NO_FATAL_FAILURE(showFile("notities.md", "inspector-files-text"));
-  EXPECT_NE(shown("textPreview"), nullptr);
-  ASSERT_NO_FATAL_FAILURE(showFile("../buiten.txt", "inspector-files-missing"));
-  EXPECT_NE(shown("previewNotFound"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(showFile("notities.md", "inspector-files-text", "textPreview"));
+  ASSERT_NO_FATAL_FAILURE(showFile("../buiten.txt", "inspector-files-missing", "previewNotFound"));
 
   // The other panels have their slots (the change review is the road test's, with its module).
   for (const char* panel : {"commands", "browser"}) {
