@@ -18,6 +18,8 @@ constexpr std::array kFirstFrameFonts = {
     WarmFont{14, QFont::Normal}, WarmFont{0, QFont::Normal},  WarmFont{12, QFont::Normal},
     WarmFont{11, QFont::Normal}, WarmFont{13, QFont::Normal}, WarmFont{15, QFont::Normal},
     WarmFont{20, QFont::Normal}, WarmFont{26, QFont::Bold},   WarmFont{22, QFont::Bold},
+    // The sidebar's section and group headers.
+    WarmFont{12, QFont::Bold},   WarmFont{13, QFont::Bold},
 };
 
 // The glyphs most texts are made of; the rest rasterise as they first show.
