@@ -28,6 +28,7 @@
 #include "shell/root_model.h"
 #include "testing/road_app.h"
 #include "testing/road_support.h"
+#include "testing/scripted_model.h"
 #include "testing/view_harness.h"
 #include "ui/ui_thread_poster.h"
 #define emit
@@ -44,87 +45,7 @@ namespace {
 
 using backend::DocumentValue;
 using core::JSONValue;
-
-// A local model server that answers every agent turn with `answer` and
-// keeps the agent requests (those that offer tools).
-class ScriptedModel {
- public:
-  ScriptedModel() {
-    testing::addLocalModelRoutes(server);
-    server.route("POST", "/api/chat", [this](const corvane::testing::LoopbackRequest& request,
-                                             corvane::testing::LoopbackResponseWriter& out) {
-      const JSONValue body = JSONValue::parse(request.body);
-      std::string text = "Titel";
-      std::optional<JSONValue> scripted;
-      if (body.member("tools") != nullptr) {
-        std::size_t answers = 0;
-        if (const auto* messages = body.member("messages"); messages && messages->arrayValue()) {
-          for (const auto& m : *messages->arrayValue()) answers += m.string("role") == "tool" ? 1 : 0;
-        }
-        std::lock_guard lock(mutex_);
-        requests_.push_back(body);
-        text = answer_;
-        if (answers < script_.size()) scripted = script_[answers];
-      }
-      out.startChunked(200, {{"Content-Type", "application/x-ndjson"}});
-      out.writeChunk(scripted ? JSONValue::object({{"message", *scripted}}).jsonString() + "\n"
-                              : testing::modelAnswerLine(text));
-      out.writeChunk(testing::kModelDoneLine);
-      out.finishChunked();
-    });
-  }
-
-  // The n-th turn of a run (n tool answers so far) calls script[n]'s tool;
-  // the turns after the script answer with the text.
-  static JSONValue toolCall(const std::string& name, JSONValue arguments) {
-    return JSONValue::object(
-        {{"role", "assistant"},
-         {"content", ""},
-         {"tool_calls", JSONValue::array({JSONValue::object(
-                            {{"function", JSONValue::object({{"name", name}, {"arguments", std::move(arguments)}})}})})}});
-  }
-  void setScript(std::vector<JSONValue> script) {
-    std::lock_guard lock(mutex_);
-    script_ = std::move(script);
-  }
-  void setAnswer(std::string text) {
-    std::lock_guard lock(mutex_);
-    answer_ = std::move(text);
-  }
-  std::vector<JSONValue> requests() {
-    std::lock_guard lock(mutex_);
-    return requests_;
-  }
-  // The names of the tools the latest agent request offered.
-  std::set<std::string> lastOfferedTools() {
-    std::set<std::string> offered;
-    const auto all = requests();
-    if (all.empty()) return offered;
-    if (const auto* tools = all.back().member("tools"); tools && tools->arrayValue()) {
-      for (const auto& tool : *tools->arrayValue())
-        if (const auto* function = tool.member("function")) offered.insert(function->string("name").value_or(""));
-    }
-    return offered;
-  }
-  // The system message of the latest agent request.
-  std::string lastSystemPrompt() {
-    const auto all = requests();
-    if (all.empty()) return {};
-    if (const auto* messages = all.back().member("messages"); messages && messages->arrayValue()) {
-      for (const auto& m : *messages->arrayValue())
-        if (m.string("role") == "system") return m.string("content").value_or("");
-    }
-    return {};
-  }
-
-  corvane::testing::LoopbackServer server;
-
- private:
-  std::mutex mutex_;
-  std::string answer_ = "Klaar.";
-  std::vector<JSONValue> script_;
-  std::vector<JSONValue> requests_;
-};
+using testing::ScriptedModel;
 
 // A remote MCP server on the loopback with one read-only tool, "search".
 class FakeRemoteServer {

@@ -27,6 +27,7 @@
 #include "shell/root_model.h"
 #include "testing/road_app.h"
 #include "testing/road_support.h"
+#include "testing/scripted_model.h"
 #include "testing/view_harness.h"
 #include "ui/ui_thread_poster.h"
 #define emit
@@ -40,71 +41,7 @@ namespace corvane::app {
 namespace {
 
 using core::JSONValue;
-
-// A local model server that answers the agent's turns from a script: the
-// n-th turn (n tool answers so far) gets script[n]; a request without tools
-// (the chat's title) gets a short text. Keeps every agent request.
-class ScriptedModel {
- public:
-  ScriptedModel() {
-    testing::addLocalModelRoutes(server);
-    server.route("POST", "/api/chat", [this](const corvane::testing::LoopbackRequest& request,
-                                             corvane::testing::LoopbackResponseWriter& out) {
-      const JSONValue body = JSONValue::parse(request.body);
-      JSONValue message = JSONValue::object({{"role", "assistant"}, {"content", "Opdrachten"}});
-      if (body.member("tools") != nullptr) {
-        std::size_t answers = 0;
-        if (const auto* messages = body.member("messages"); messages && messages->arrayValue()) {
-          for (const auto& m : *messages->arrayValue()) answers += m.string("role") == "tool" ? 1 : 0;
-        }
-        std::lock_guard lock(mutex_);
-        requests_.push_back(body);
-        message = answers < script_.size() ? script_[answers]
-                                           : JSONValue::object({{"role", "assistant"}, {"content", "Klaar."}});
-      }
-      out.startChunked(200, {{"Content-Type", "application/x-ndjson"}});
-      out.writeChunk(JSONValue::object({{"message", message}}).jsonString() + "\n");
-      out.writeChunk(R"({"done":true,"done_reason":"stop"})" "\n");
-      out.finishChunked();
-    });
-  }
-
-  static JSONValue toolCall(const std::string& name, JSONValue arguments) {
-    return JSONValue::object(
-        {{"role", "assistant"},
-         {"content", ""},
-         {"tool_calls", JSONValue::array({JSONValue::object(
-                            {{"function", JSONValue::object({{"name", name}, {"arguments", std::move(arguments)}})}})})}});
-  }
-
-  void setScript(std::vector<JSONValue> script) {
-    std::lock_guard lock(mutex_);
-    script_ = std::move(script);
-  }
-  std::vector<JSONValue> requests() {
-    std::lock_guard lock(mutex_);
-    return requests_;
-  }
-  // The content of the tool answers of the last agent request.
-  std::vector<std::string> toolAnswers() {
-    std::vector<std::string> out;
-    const auto all = requests();
-    if (all.empty()) return out;
-    if (const auto* messages = all.back().member("messages"); messages && messages->arrayValue()) {
-      for (const auto& m : *messages->arrayValue()) {
-        if (m.string("role") == "tool") out.push_back(m.string("content").value_or(""));
-      }
-    }
-    return out;
-  }
-
-  corvane::testing::LoopbackServer server;
-
- private:
-  std::mutex mutex_;
-  std::vector<JSONValue> script_;
-  std::vector<JSONValue> requests_;
-};
+using testing::ScriptedModel;
 
 class CommandsRoadTest : public ::testing::Test {
  protected:
@@ -131,7 +68,7 @@ class CommandsRoadTest : public ::testing::Test {
   testing::ViewFaultWatch faultWatch;
   corvane::testing::TempDir temp;
   std::filesystem::path work = temp.path() / "work";
-  ScriptedModel model;
+  ScriptedModel model{"Opdrachten"};
   testing::RoadApp app{temp.path(), model.server.baseUrl()};
   std::unique_ptr<testing::ViewHarness>& harness = app.harness;
 };

@@ -20,6 +20,7 @@
 #include "review/changes_model.h"
 #include "testing/road_app.h"
 #include "testing/road_support.h"
+#include "testing/scripted_model.h"
 #include "testing/view_harness.h"
 #include "ui/ui_thread_poster.h"
 
@@ -27,57 +28,10 @@ namespace corvane::app {
 namespace {
 
 using core::JSONValue;
-
-// A local model server whose agent turns follow a script: the n-th turn
-// (n tool answers so far) gets script[n], later ones a closing text; a
-// request without tools (the chat's title) gets a short text.
-class ScriptedModel {
- public:
-  ScriptedModel() {
-    testing::addLocalModelRoutes(server);
-    server.route("POST", "/api/chat", [this](const corvane::testing::LoopbackRequest& request,
-                                             corvane::testing::LoopbackResponseWriter& out) {
-      const JSONValue body = JSONValue::parse(request.body);
-      JSONValue message = JSONValue::object({{"role", "assistant"}, {"content", "Notities"}});
-      if (body.member("tools") != nullptr) {
-        std::size_t answers = 0;
-        if (const auto* messages = body.member("messages"); messages && messages->arrayValue()) {
-          for (const auto& m : *messages->arrayValue()) answers += m.string("role") == "tool" ? 1 : 0;
-        }
-        std::lock_guard lock(mutex_);
-        prompts_.push_back(body);
-        message = answers < script_.size() ? script_[answers]
-                                           : JSONValue::object({{"role", "assistant"}, {"content", "Klaar."}});
-      }
-      out.startChunked(200, {{"Content-Type", "application/x-ndjson"}});
-      out.writeChunk(JSONValue::object({{"message", message}}).jsonString() + "\n");
-      out.writeChunk(testing::kModelDoneLine);
-      out.finishChunked();
-    });
-  }
-
-  void setScript(std::vector<JSONValue> script) {
-    std::lock_guard lock(mutex_);
-    script_ = std::move(script);
-  }
-
-  corvane::testing::LoopbackServer server;
-
- private:
-  std::mutex mutex_;
-  std::vector<JSONValue> script_;
-  std::vector<JSONValue> prompts_;
-};
+using testing::ScriptedModel;
 
 JSONValue writeFile(const std::string& path, const std::string& content) {
-  return JSONValue::object(
-      {{"role", "assistant"},
-       {"content", ""},
-       {"tool_calls",
-        JSONValue::array({JSONValue::object(
-            {{"function", JSONValue::object({{"name", "write_file"},
-                                             {"arguments", JSONValue::object({{"file_path", path},
-                                                                              {"content", content}})}})}})})}});
+  return ScriptedModel::toolCall("write_file", JSONValue::object({{"file_path", path}, {"content", content}}));
 }
 
 std::string readFile(const std::filesystem::path& path) {
@@ -108,7 +62,7 @@ class ReviewRoadTest : public ::testing::Test {
   testing::ViewFaultWatch faultWatch;
   corvane::testing::TempDir temp;
   std::filesystem::path work = temp.path() / "work";
-  ScriptedModel model;
+  ScriptedModel model{"Notities"};
   testing::RoadApp app{temp.path(), model.server.baseUrl()};
 };
 
