@@ -74,7 +74,7 @@ Item {
             panel: "browser"
             inspector: root.inspector
             placeholder: root.inspector.text("DESKTOP_BROWSER.TITLE")
-            view: ""
+            view: "qrc:/Corvane/Browser/BrowserPanelHost.qml"
         }
     }
 }

@@ -3,6 +3,7 @@
 // folder; the toolbar's tab buttons open the progress tab with the run's
 // steps and the files tab with the folder's files, one of which previews.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <mutex>
@@ -22,6 +23,7 @@
 #include "shell/corvane_application.h"
 #include "testing/road_app.h"
 #include "testing/road_support.h"
+#include "testing/scripted_model.h"
 #include "testing/view_harness.h"
 #include "ui/ui_thread_poster.h"
 #include "workspace/workspace_model.h"
@@ -31,56 +33,7 @@ namespace {
 
 using core::JSONValue;
 
-// A local model server whose agent turns call the scripted tools in turn,
-// then answer with text.
-class ScriptedModel {
- public:
-  ScriptedModel() {
-    testing::addLocalModelRoutes(server);
-    server.route("POST", "/api/chat", [this](const corvane::testing::LoopbackRequest& request,
-                                             corvane::testing::LoopbackResponseWriter& out) {
-      const JSONValue body = JSONValue::parse(request.body);
-      std::optional<JSONValue> scripted;
-      std::string text = "Samenvatting";
-      if (body.member("tools") != nullptr) {
-        std::size_t answers = 0;
-        if (const auto* messages = body.member("messages"); messages && messages->arrayValue()) {
-          for (const auto& m : *messages->arrayValue()) answers += m.string("role") == "tool" ? 1 : 0;
-        }
-        std::lock_guard lock(mutex_);
-        ++agentRequests_;
-        text = "De samenvatting staat in de werkmap.";
-        if (answers < script_.size()) scripted = script_[answers];
-      }
-      out.startChunked(200, {{"Content-Type", "application/x-ndjson"}});
-      out.writeChunk(scripted ? JSONValue::object({{"message", *scripted}}).jsonString() + "\n"
-                              : testing::modelAnswerLine(text));
-      out.writeChunk(testing::kModelDoneLine);
-      out.finishChunked();
-    });
-  }
-  static JSONValue toolCall(const std::string& name, JSONValue arguments) {
-    return JSONValue::object(
-        {{"role", "assistant"},
-         {"content", ""},
-         {"tool_calls", JSONValue::array({JSONValue::object(
-                            {{"function", JSONValue::object({{"name", name}, {"arguments", std::move(arguments)}})}})})}});
-  }
-  void setScript(std::vector<JSONValue> script) {
-    std::lock_guard lock(mutex_);
-    script_ = std::move(script);
-  }
-  int agentRequests() {
-    std::lock_guard lock(mutex_);
-    return agentRequests_;
-  }
-  corvane::testing::LoopbackServer server;
-
- private:
-  std::mutex mutex_;
-  std::vector<JSONValue> script_;
-  int agentRequests_ = 0;
-};
+using testing::ScriptedModel;
 
 // Whether a shared library whose file name holds `name` is mapped into
 // this process.
@@ -95,6 +48,9 @@ bool loaded(const std::string& name) {
 class InspectorRoadTest : public ::testing::Test {
  protected:
   InspectorRoadTest() {
+    // The browser tab's web engine, as root (the app's own start does the same).
+    if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    model.setAnswer("De samenvatting staat in de werkmap.");
     app.chooseWorkFolder(work);
     std::filesystem::create_directories(work / "docs");
     std::filesystem::copy_file(std::filesystem::path(CORVANE_SOURCE_DIR) / "tools/documents/tests/data/verslag.docx",
@@ -121,7 +77,7 @@ class InspectorRoadTest : public ::testing::Test {
   testing::ViewFaultWatch faultWatch;
   corvane::testing::TempDir temp;
   std::filesystem::path work = temp.path() / "Rapport";
-  ScriptedModel model;
+  ScriptedModel model{"Samenvatting"};
   testing::RoadApp app{temp.path(), model.server.baseUrl()};
   std::unique_ptr<testing::ViewHarness>& harness = app.harness;
   workspace::WorkspaceModel*& workspace = app.workspace;
@@ -133,7 +89,7 @@ TEST_F(InspectorRoadTest, TheToolbarTabsShowTheRunsStepsAndTheFolderWithAPreview
       "write_file", JSONValue::object({{"file_path", "/samenvatting.md"}, {"content", "# Samenvatting\n\nKort.\n"}}))});
   ASSERT_NO_FATAL_FAILURE(app.signIn());
   ASSERT_NO_FATAL_FAILURE(app.send("Vat het verslag samen"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return model.agentRequests() >= 2 && runOver(); }, 60000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<int>(model.requests().size()) >= 2 && runOver(); }, 60000))
       << "error: " << coordinator().lastError().value_or("-");
   ASSERT_TRUE(std::filesystem::exists(work / "samenvatting.md"));
   harness->settle(300);
@@ -198,7 +154,7 @@ TEST_F(InspectorRoadTest, TheOtherTabsShowTheirPanels) {
       "write_file", JSONValue::object({{"file_path", "/notities.md"}, {"content", "# Notities\n\nBijgewerkt.\n"}}))});
   ASSERT_NO_FATAL_FAILURE(app.signIn());
   ASSERT_NO_FATAL_FAILURE(app.send("Vat het verslag samen"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return model.agentRequests() >= 2 && runOver(); }, 60000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<int>(model.requests().size()) >= 2 && runOver(); }, 60000));
   harness->settle(200);
   for (const char* panel : {"changes", "commands", "browser"}) {
     ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QStringLiteral("inspectorTab_") + panel)));
@@ -209,6 +165,10 @@ TEST_F(InspectorRoadTest, TheOtherTabsShowTheirPanels) {
       if (std::string(other) != panel) {
         EXPECT_EQ(app.shown(QString(other) + "Slot"), nullptr) << other;
       }
+    }
+    // The browser tab holds the window's one browser panel.
+    if (std::string(panel) == "browser") {
+      EXPECT_NE(app.waitShown("browserPanelView", 10000), nullptr);
     }
     harness->settle(500);
     harness->screenshot(QStringLiteral("inspector-window-") + panel);

@@ -202,8 +202,9 @@ TEST_F(InspectorViewTest, EveryPanelShowsAndTheFilesTabPreviewsDocuments) {
   ASSERT_NO_FATAL_FAILURE(showFile("notities.md", "inspector-files-text", "textPreview"));
   ASSERT_NO_FATAL_FAILURE(showFile("../buiten.txt", "inspector-files-missing", "previewNotFound"));
 
-  // The other panels have their slots (the change review is the road test's, with its module).
-  for (const char* panel : {"commands", "browser"}) {
+  // The commands panel has its slot (the change review and the browser are
+  // the road test's, with their modules).
+  for (const char* panel : {"commands"}) {
     inspector_->showPanel(panel);
     harness_.settle(150);
     EXPECT_NE(shown(QString(panel) + "Slot"), nullptr) << panel;
