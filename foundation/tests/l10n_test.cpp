@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <functional>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -227,6 +229,64 @@ TEST(Catalogues, EnglishHasATextForEveryDutchKey) {
   };
   walk(read("nl"), "");
   EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
+}
+
+// The placeholder names a text fills in, as the lookup reads them: "{{name}}"
+// or "{{ name }}" (one blank each side), no blanks or braces in the name.
+std::set<std::string> placeholderNames(const std::string& text) {
+  static const std::regex placeholder(R"(\{\{( ?)([^{} ]+)\1\}\})");
+  std::set<std::string> names;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), placeholder); it != std::sregex_iterator(); ++it) {
+    names.insert((*it)[2].str());
+  }
+  return names;
+}
+
+// German and French are interface languages of their own: a German or French
+// user never reads Dutch, and a translated text fills in the same values as
+// the Dutch one, so a dropped or misspelt placeholder never shows as "{{...}}".
+TEST(Catalogues, GermanAndFrenchHaveATextForEveryDutchKeyWithItsPlaceholders) {
+  const auto read = [](const std::string& language) {
+    return JSONValue::parse(corvane::testing::readFile(kResources / "i18n" / (language + ".json")));
+  };
+  const JSONValue dutch = read("nl");
+  for (const std::string language : {"de", "fr"}) {
+    SCOPED_TRACE(language);
+    const JSONValue translated = read(language);
+    std::vector<std::string> missing;
+    std::vector<std::string> placeholders;
+    const std::function<void(const JSONValue&, const std::string&)> walk = [&](const JSONValue& node,
+                                                                               const std::string& path) {
+      if (const JSONValue::Object* members = node.objectValue()) {
+        for (const auto& [key, value] : *members) walk(value, path.empty() ? key : path + "." + key);
+        return;
+      }
+      if (path == "COMMON.NUMBER_VALUE") return;  // the Dutch-only fixture of the lookup test
+      const JSONValue* found = &translated;
+      std::size_t start = 0;
+      while (found != nullptr && start <= path.size()) {
+        const std::size_t dot = std::min(path.find('.', start), path.size());
+        found = found->member(path.substr(start, dot - start));
+        start = dot + 1;
+      }
+      if (found == nullptr || found->stringValue() == nullptr) {
+        missing.push_back(path);
+      } else if (node.stringValue() != nullptr &&
+                 placeholderNames(*found->stringValue()) != placeholderNames(*node.stringValue())) {
+        placeholders.push_back(path);
+      }
+    };
+    walk(dutch, "");
+    EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
+    EXPECT_TRUE(placeholders.empty()) << ::testing::PrintToString(placeholders);
+  }
+}
+
+TEST(Catalogues, PlaceholderNamesAreReadAsTheLookupFillsThem) {
+  EXPECT_EQ(placeholderNames("{{count}} van {{total}}, {{count}}"), (std::set<std::string>{"count", "total"}));
+  EXPECT_EQ(placeholderNames("{{ appTitle }}, {{name}}"), (std::set<std::string>{"appTitle", "name"}));
+  EXPECT_EQ(placeholderNames("{{  count  }} {{ count}} {count} {{}}"), std::set<std::string>{});
+  EXPECT_EQ(placeholderNames("{{{x}}}"), std::set<std::string>{"x"});
 }
 
 TEST(SupportedLanguages, TwentyInMenuOrderTwoRightToLeft) {
