@@ -79,10 +79,9 @@ void LogbookModel::setWorkspace(workspace::WorkspaceModel* workspace) {
       workspace_ = nullptr;
     });
     const workspace::WorkspaceModel* source = workspace_;
-    texts_ = SidebarTexts(source->texts().language ? source->texts().language() : std::string("nl"),
-                          [source = QPointer<const workspace::WorkspaceModel>(source)](std::string_view key) {
-                            return source ? toStdString(source->text(toQString(key))) : std::string(key);
-                          });
+    texts_ = SidebarTexts([source = QPointer<const workspace::WorkspaceModel>(source)](std::string_view key) {
+      return source ? toStdString(source->text(toQString(key))) : std::string(key);
+    });
   }
   ++textsRevision_;
   emit workspaceChanged();

@@ -105,10 +105,9 @@ void SidebarModel::setWorkspace(workspace::WorkspaceModel* workspace) {
   if (workspace_) {
     connections_ << connect(workspace_, &QObject::destroyed, this, [this] { setWorkspace(nullptr); });
     const workspace::WorkspaceModel* source = workspace_;
-    texts_ = SidebarTexts(source->texts().language ? source->texts().language() : std::string("nl"),
-                          [source = QPointer<const workspace::WorkspaceModel>(source)](std::string_view key) {
-                            return source ? toStdString(source->text(toQString(key))) : std::string(key);
-                          });
+    texts_ = SidebarTexts([source = QPointer<const workspace::WorkspaceModel>(source)](std::string_view key) {
+      return source ? toStdString(source->text(toQString(key))) : std::string(key);
+    });
     connections_ << connect(workspace_, &workspace::WorkspaceModel::chatGroupsChanged, this, &SidebarModel::rebuild);
     connections_ << connect(workspace_->chats(), &workspace::ChatListStore::loadedChanged, this, &SidebarModel::rebuild);
     connections_ << connect(workspace_, &workspace::WorkspaceModel::projectsChanged, this, &SidebarModel::projectsChanged);
