@@ -39,7 +39,13 @@ using core::JSONValue;
 
 const char* const kPage = R"HTML(<!doctype html>
 <html><head><title>Road page</title></head>
-<body><h1>Bakery orders</h1><input id="name" placeholder="Your name"><button>Order</button></body></html>)HTML";
+<body><h1>Bakery orders</h1><input id="name" placeholder="Your name"><button>Order</button><p id="log"></p>
+<script>
+// Only input the browser itself delivers (trusted events) is written down.
+const log = document.getElementById("log");
+document.getElementById("name").addEventListener("input", (e) => { if (e.isTrusted) log.textContent = "typed " + e.target.value; });
+document.querySelector("button").addEventListener("click", (e) => { if (e.isTrusted) log.textContent += " ordered"; });
+</script></body></html>)HTML";
 using testing::ScriptedModel;
 
 // Whether the web engine's library is in this process.
@@ -75,6 +81,9 @@ TEST_F(BrowserRoadTest, TheAgentsBrowserToolsReachTheWindowsPanel) {
   model.setScript({
       ScriptedModel::toolCall("open_in_browser", JSONValue::object({{"url", url}})),
       ScriptedModel::toolCall("view_browser_page", JSONValue::object({{"includeScreenshot", false}})),
+      ScriptedModel::toolCall(
+          "use_browser_page",
+          JSONValue::parse(R"({"actions":[{"type":{"selector":"#name","text":"Ada"}},{"click":{"text":"Order"}}]})")),
   });
   ASSERT_NO_FATAL_FAILURE((void)app.signIn());
   ASSERT_NE(browser_ui::BrowserHub::shared().controller(), nullptr);
@@ -82,7 +91,7 @@ TEST_F(BrowserRoadTest, TheAgentsBrowserToolsReachTheWindowsPanel) {
   // first page.
   EXPECT_FALSE(webEngineLoaded());
   ASSERT_NO_FATAL_FAILURE(app.send("Open de bestelpagina"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return runOver() && model.toolAnswers().size() == 2; }, 60000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runOver() && model.toolAnswers().size() == 3; }, 60000))
       << model.requests().size() << " requests, tool answers: "
       << (model.toolAnswers().empty() ? std::string() : model.toolAnswers().back());
 
@@ -95,6 +104,11 @@ TEST_F(BrowserRoadTest, TheAgentsBrowserToolsReachTheWindowsPanel) {
   const auto answers = model.toolAnswers();
   EXPECT_NE(answers[0].find("loaded without errors"), std::string::npos) << answers[0];
   EXPECT_NE(answers[1].find("Bakery orders"), std::string::npos) << answers[1];
+  // Typing and clicking reached the page as real input, in the window's
+  // inspector, where opening the page showed the browser tab.
+  EXPECT_NE(answers[2].find("typed Ada ordered"), std::string::npos) << answers[2];
+  app.harness->settle(200);
+  app.harness->screenshot("browser-road-inspector");
   const browser_ui::BrowserPanelController* browser = browser_ui::BrowserHub::shared().controller();
   ASSERT_NE(browser, nullptr);
   EXPECT_EQ(browser->url().toStdString(), url);
