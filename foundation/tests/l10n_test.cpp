@@ -202,32 +202,42 @@ TEST(Catalogues, ShippedCataloguesHoldTheKeysTheFoundationUses) {
   }
 }
 
-// Dutch is where the texts are written first; English is the fallback
-// every other language reaches, so it holds a text for every Dutch key (the
-// lookup's own fixtures aside): an English user never reads Dutch.
-TEST(Catalogues, EnglishHasATextForEveryDutchKey) {
-  const auto read = [](const char* language) {
-    return JSONValue::parse(corvane::testing::readFile(kResources / "i18n" / (std::string(language) + ".json")));
-  };
-  std::vector<std::string> missing;
-  const JSONValue english = read("en");
+JSONValue catalogue(const std::string& language) {
+  return JSONValue::parse(corvane::testing::readFile(kResources / "i18n" / (language + ".json")));
+}
+
+// Calls `visit` with each Dutch text's key path, the text and the text of
+// that path in `translated` (null when it has none); the lookup test's
+// Dutch-only fixture is left out.
+void eachDutchText(const JSONValue& translated,
+                   const std::function<void(const std::string&, const JSONValue&, const JSONValue*)>& visit) {
   const std::function<void(const JSONValue&, const std::string&)> walk = [&](const JSONValue& node,
                                                                              const std::string& path) {
     if (const JSONValue::Object* members = node.objectValue()) {
       for (const auto& [key, value] : *members) walk(value, path.empty() ? key : path + "." + key);
       return;
     }
-    if (path == "COMMON.NUMBER_VALUE") return;  // the Dutch-only fixture of the lookup test
-    const JSONValue* found = &english;
+    if (path == "COMMON.NUMBER_VALUE") return;
+    const JSONValue* found = &translated;
     std::size_t start = 0;
     while (found != nullptr && start <= path.size()) {
       const std::size_t dot = std::min(path.find('.', start), path.size());
       found = found->member(path.substr(start, dot - start));
       start = dot + 1;
     }
-    if (found == nullptr || found->stringValue() == nullptr) missing.push_back(path);
+    visit(path, node, found != nullptr && found->stringValue() != nullptr ? found : nullptr);
   };
-  walk(read("nl"), "");
+  walk(catalogue("nl"), "");
+}
+
+// Dutch is where the texts are written first; English is the fallback
+// every other language reaches, so it holds a text for every Dutch key (the
+// lookup's own fixtures aside): an English user never reads Dutch.
+TEST(Catalogues, EnglishHasATextForEveryDutchKey) {
+  std::vector<std::string> missing;
+  eachDutchText(catalogue("en"), [&](const std::string& path, const JSONValue&, const JSONValue* found) {
+    if (found == nullptr) missing.push_back(path);
+  });
   EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
 }
 
@@ -246,37 +256,18 @@ std::set<std::string> placeholderNames(const std::string& text) {
 // user never reads Dutch, and a translated text fills in the same values as
 // the Dutch one, so a dropped or misspelt placeholder never shows as "{{...}}".
 TEST(Catalogues, GermanAndFrenchHaveATextForEveryDutchKeyWithItsPlaceholders) {
-  const auto read = [](const std::string& language) {
-    return JSONValue::parse(corvane::testing::readFile(kResources / "i18n" / (language + ".json")));
-  };
-  const JSONValue dutch = read("nl");
   for (const std::string language : {"de", "fr"}) {
     SCOPED_TRACE(language);
-    const JSONValue translated = read(language);
     std::vector<std::string> missing;
     std::vector<std::string> placeholders;
-    const std::function<void(const JSONValue&, const std::string&)> walk = [&](const JSONValue& node,
-                                                                               const std::string& path) {
-      if (const JSONValue::Object* members = node.objectValue()) {
-        for (const auto& [key, value] : *members) walk(value, path.empty() ? key : path + "." + key);
-        return;
-      }
-      if (path == "COMMON.NUMBER_VALUE") return;  // the Dutch-only fixture of the lookup test
-      const JSONValue* found = &translated;
-      std::size_t start = 0;
-      while (found != nullptr && start <= path.size()) {
-        const std::size_t dot = std::min(path.find('.', start), path.size());
-        found = found->member(path.substr(start, dot - start));
-        start = dot + 1;
-      }
-      if (found == nullptr || found->stringValue() == nullptr) {
+    eachDutchText(catalogue(language), [&](const std::string& path, const JSONValue& dutch, const JSONValue* found) {
+      if (found == nullptr) {
         missing.push_back(path);
-      } else if (node.stringValue() != nullptr &&
-                 placeholderNames(*found->stringValue()) != placeholderNames(*node.stringValue())) {
+      } else if (dutch.stringValue() != nullptr &&
+                 placeholderNames(*found->stringValue()) != placeholderNames(*dutch.stringValue())) {
         placeholders.push_back(path);
       }
-    };
-    walk(dutch, "");
+    });
     EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
     EXPECT_TRUE(placeholders.empty()) << ::testing::PrintToString(placeholders);
   }
