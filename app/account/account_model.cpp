@@ -286,23 +286,6 @@ void AccountModel::setMigration(std::optional<std::string> status, std::optional
 
 // ------------------------------------------------------------- plumbing
 
-void AccountModel::runInBackground(std::function<void(std::stop_token)> work) {
-  workers_.remove_if([](const Worker& worker) { return worker.done->load(); });
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  workers_.push_back(Worker{done, std::jthread([work = std::move(work), done](std::stop_token stop) {
-                              work(stop);
-                              done->store(true);
-                            })});
-}
-
-template <class Done>
-void AccountModel::post(Done done) {
-  QPointer<AccountModel> self = self_;
-  app::postToGuiThread([self, done = std::move(done)]() mutable {
-    if (self.data() != nullptr) done();
-  });
-}
-
 void AccountModel::checkIdentity() const {
   const auto user = services_.auth != nullptr ? services_.auth->currentUser() : std::nullopt;
   if (!user || user->uid != context_.uid) throw identityChanged();
@@ -360,7 +343,7 @@ void AccountModel::runAction(const QString& name, Step step, std::function<void(
   if (busy_) return;
   setBusy(true);
   setMessages(std::nullopt, std::nullopt);
-  runInBackground([this, name, step = std::move(step), finished = std::move(finished)](std::stop_token stop) {
+  jobs_.start([this, name, step = std::move(step), finished = std::move(finished)](std::stop_token stop) {
     Apply apply;
     std::exception_ptr failure;
     try {
@@ -397,7 +380,7 @@ void AccountModel::load() {
     std::exception_ptr failure;
   };
   const bool emailAccount = isEmailAccount();
-  runInBackground([this, emailAccount](std::stop_token stop) {
+  jobs_.start([this, emailAccount](std::stop_token stop) {
     auto result = std::make_shared<Result>();
     try {
       checkIdentity();

@@ -1,13 +1,11 @@
 #pragma once
 
 #include <functional>
-#include <list>
 #include <memory>
 #include <optional>
 #include <set>
 #include <stop_token>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <QObject>
@@ -24,6 +22,7 @@
 #include "corvane/foundation/desktop_brand.h"
 #include "corvane/foundation/translation_catalogs.h"
 #include "session/signed_in_context.h"
+#include "ui/background_jobs.h"
 
 namespace corvane::account {
 
@@ -158,9 +157,10 @@ class AccountModel final : public QObject {
   using Step = std::function<Apply(std::stop_token)>;
 
   void runAction(const QString& name, Step step, std::function<void(bool ok)> finished = {});
-  void runInBackground(std::function<void(std::stop_token)> work);
   template <class Done>
-  void post(Done done);
+  void post(Done done) {
+    app::postGuarded(self_, std::move(done));
+  }
   // Throws when the backend's user is not the context's user.
   void checkIdentity() const;
   std::string text(std::string_view key, const foundation::TextParams& params = {}) const;
@@ -195,12 +195,8 @@ class AccountModel final : public QObject {
   std::optional<backend::DocumentReference> profileRef_;
   bool anonymous_ = false;
   QPointer<AccountModel> self_;
-  struct Worker {
-    std::shared_ptr<std::atomic<bool>> done;
-    std::jthread thread;
-  };
   // Last: joined first when the model goes, before anything they report to.
-  std::list<Worker> workers_;
+  app::BackgroundJobs jobs_;
 };
 
 }  // namespace corvane::account
