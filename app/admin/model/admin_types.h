@@ -80,6 +80,15 @@ struct AdminManagedRecord {
   friend bool operator==(const AdminManagedRecord&, const AdminManagedRecord&) = default;
 };
 
+// What a spreadsheet import did: records created, rows whose read or
+// creation failed, and rows whose record existed already.
+struct OrganizationImportReport {
+  std::int64_t success = 0;
+  std::int64_t failed = 0;
+  std::int64_t skipped = 0;
+  friend bool operator==(const OrganizationImportReport&, const OrganizationImportReport&) = default;
+};
+
 struct NativeAccountSessionStats {
   std::int64_t count = 0;
   double totalSeconds = 0;

@@ -339,6 +339,20 @@ class NativeAdminModel {
   void sendWelcomeMail(const std::vector<std::string>& employeeIDs, const std::vector<std::string>& studentIDs,
                        std::stop_token stop = {});
 
+  // --- spreadsheet import of schools and subjects
+  // Sets busy when no other operation holds it, in one step.
+  bool claimBusy();
+  // Creates one published record per row of "scholen" (schools of the
+  // tenant) or "vakken" (subjects of the selected school) whose record does
+  // not exist yet; an existing one is skipped and never changed. The whole
+  // table is checked before anything is read; a row whose read or creation
+  // fails is counted and listed in importFailures and the rest goes on;
+  // lost access or another selected school stops the run at that row.
+  // Never throws: a failure as a whole goes to `error` and gives none.
+  std::optional<OrganizationImportReport> importOrganizationRecords(const std::vector<std::vector<std::string>>& rows,
+                                                                    const std::string& collection,
+                                                                    std::stop_token stop = {});
+
  private:
   template <class T>
   void assign(T& slot, T value, Field field);
