@@ -1,0 +1,105 @@
+#include "voice/protocol/audio_guards.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace corvane::voice {
+namespace {
+
+AudioTime plus(AudioTime time, Seconds duration) {
+  return time + std::chrono::duration_cast<AudioTime::duration>(duration);
+}
+
+}  // namespace
+
+void EchoGuard::notePlayback(AudioTime now, Seconds duration) {
+  if (!turnHasPlayed) {
+    if (!finishedFirstAnswer) {
+      protectsPlayback = true;
+    } else if (now - start < std::chrono::duration_cast<AudioTime::duration>(warmup)) {
+      protectsPlayback = true;
+    } else {
+      protectsPlayback = protectsPlayback && now < plus(speakingUntil, tail);
+    }
+  }
+  turnHasPlayed = true;
+  speakingUntil = plus(std::max(now, speakingUntil), duration);
+}
+
+bool EchoGuard::blocks(AudioTime now) const { return protectsPlayback && now < plus(speakingUntil, tail); }
+
+void EchoGuard::turnEnded() {
+  if (turnHasPlayed) finishedFirstAnswer = true;
+  turnHasPlayed = false;
+}
+
+void EchoGuard::interrupted(AudioTime now) {
+  speakingUntil = now;
+  turnHasPlayed = false;
+}
+
+CaptureGate::Snapshot CaptureGate::snapshot(AudioTime now) const {
+  std::lock_guard guard(lock_);
+  return Snapshot{epoch_, enabled_, everEnabled_, !echo_.blocks(now)};
+}
+
+void CaptureGate::setEnabled(bool enabled) {
+  std::lock_guard guard(lock_);
+  if (everEnabled_ && enabled_ != enabled) ++epoch_;
+  enabled_ = enabled;
+  if (enabled) everEnabled_ = true;
+}
+
+void CaptureGate::resetEcho(AudioTime now) {
+  std::lock_guard guard(lock_);
+  echo_ = EchoGuard(now);
+}
+
+void CaptureGate::notePlayback(AudioTime now, Seconds duration) {
+  std::lock_guard guard(lock_);
+  echo_.notePlayback(now, duration);
+}
+
+void CaptureGate::turnEnded() {
+  std::lock_guard guard(lock_);
+  echo_.turnEnded();
+}
+
+void CaptureGate::interrupted(AudioTime now) {
+  std::lock_guard guard(lock_);
+  echo_.interrupted(now);
+}
+
+std::vector<core::Bytes> MicrophoneStream::accept(const CapturedAudio& chunk, const CaptureGate::Snapshot& gate) {
+  if (gate.epoch != seenEpoch_) {
+    preRoll_.clear();
+    seenEpoch_ = gate.epoch;
+  }
+  if (chunk.epoch != gate.epoch || !gate.accepts()) return {};
+  if (!gate.everEnabled) {
+    bufferPreRoll(chunk.data);
+    return {};
+  }
+  std::vector<core::Bytes> pieces;
+  if (!flushed_) {
+    pieces.emplace_back(kLeadSilenceBytes, std::uint8_t{0});
+    for (auto& held : preRoll_) pieces.push_back(std::move(held));
+    preRoll_.clear();
+    flushed_ = true;
+  }
+  pieces.push_back(chunk.data);
+  return pieces;
+}
+
+void MicrophoneStream::bufferPreRoll(const core::Bytes& chunk) {
+  if (flushed_) return;
+  preRoll_.push_back(chunk);
+  while (preRollBytes() > kPreRollBytes) preRoll_.pop_front();
+}
+
+std::size_t MicrophoneStream::preRollBytes() const {
+  return std::accumulate(preRoll_.begin(), preRoll_.end(), std::size_t{0},
+                         [](std::size_t sum, const core::Bytes& chunk) { return sum + chunk.size(); });
+}
+
+}  // namespace corvane::voice

@@ -1,0 +1,155 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "corvane/core/bytes.h"
+#include "corvane/core/json_value.h"
+
+namespace corvane::voice {
+
+// One function call of the Gemini model; `arguments` is the call's argument
+// object as JSON text.
+struct GeminiFunctionCall {
+  std::string id;
+  std::string name;
+  std::string arguments;
+  friend bool operator==(const GeminiFunctionCall&, const GeminiFunctionCall&) = default;
+};
+
+// One server message of a Gemini live conversation.
+struct GeminiLiveEvent {
+  std::vector<GeminiFunctionCall> functionCalls;
+  std::vector<std::string> cancelledCalls;
+  std::optional<std::string> inputTranscript;
+  std::optional<std::string> outputTranscript;
+  std::vector<core::Bytes> audio;  // 16-bit little-endian mono PCM at 24 kHz
+  bool interrupted = false;
+  bool turnComplete = false;
+  std::optional<std::int64_t> inputTokens;
+  std::optional<std::int64_t> outputTokens;
+  friend bool operator==(const GeminiLiveEvent&, const GeminiLiveEvent&) = default;
+};
+
+// A relay function call: "id" a non-empty text, "name" a text, "args" an
+// object (anything else reads as {}); absent otherwise.
+std::optional<GeminiFunctionCall> relayFunctionCall(const core::JSONValue& object);
+
+// Little-endian 16-bit samples as floats (times 1/32768), `frames` of them.
+void pcm16ToFloatSamples(core::ByteView bytes, float* out, std::size_t frames);
+
+// The inner type of a "response.event" envelope.
+std::optional<std::string> wrappedEventType(const core::JSONValue& event);
+// The "function_call" item of a wrapped "response.output_item.done".
+std::optional<core::JSONValue> wrappedFunctionCallItem(const core::JSONValue& event);
+
+// Where a relay may be: the ticket goes only to an address that passes.
+struct RelayTrust {
+  std::string scheme = "wss";
+  // The hosting domain of the backend's relay, compared as a plain suffix.
+  std::string hostSuffix = ".run.app";
+};
+
+struct RelayTicket {
+  std::string url;
+  std::string ticket;
+  friend bool operator==(const RelayTicket&, const RelayTicket&) = default;
+};
+
+// The address when it is a text with the trusted scheme, a host ending in
+// the suffix and the path "/voice" (percent-decoded, one trailing slash
+// removed); absent otherwise.
+std::optional<std::string> relayURLIsTrusted(const core::JSONValue& value, const RelayTrust& trust = {});
+std::optional<RelayTicket> relayTicket(const core::JSONValue& answer, const RelayTrust& trust = {});
+
+// The longest prefix of whole characters whose UTF-16 length is at most
+// `limit`.
+std::string truncatedToUTF16(const std::string& text, std::size_t limit);
+std::size_t utf16Length(std::string_view text);
+
+namespace relay {
+
+inline constexpr std::size_t kPartsPerEntry = 50;
+inline constexpr std::size_t kEntriesPerMessage = 100;
+inline constexpr std::size_t kToolOutputLimit = 200000;
+inline constexpr std::size_t kAudioFrameBytes = 6400;
+inline constexpr std::size_t kLargestMessage = 4194304;
+
+struct Message {
+  enum class Kind { event, ready, failure, ignored };
+  Kind kind = Kind::failure;
+  GeminiLiveEvent event;
+  std::optional<std::string> model;  // of a ready message
+};
+
+struct Turn {
+  std::string role;
+  std::vector<core::JSONValue> parts;  // {"text"} or {"inlineData": {"mimeType", "data"}}
+};
+
+Message parse(std::string_view text);
+std::optional<core::Bytes> pcmAudio(const core::JSONValue& part);
+std::vector<std::string> contentMessages(const std::vector<Turn>& turns, bool turnComplete);
+std::optional<std::string> toolResponseMessage(const std::string& id, const std::string& name,
+                                               const std::string& output);
+std::string ticketMessage(const std::string& ticket);
+// Consecutive slices of at most kAudioFrameBytes.
+std::vector<core::Bytes> audioFrames(core::ByteView pcm);
+
+}  // namespace relay
+
+// Turns Gemini events into the realtime-style events the voice session
+// understands, keeping the turn state those events need. Plain state:
+// the transport owns one per connection and calls it on one thread.
+class GeminiEventTranslator {
+ public:
+  using Emit = std::function<void(const core::JSONValue&)>;
+  using Ids = std::function<std::string()>;  // upper-case UUID text
+
+  GeminiEventTranslator(Emit emit, Ids ids);
+
+  struct Effects {
+    bool interrupted = false;  // stop playback, release the echo guard
+    bool turnComplete = false;
+    std::vector<core::Bytes> audio;  // to play, in order
+  };
+  // Emits the events of `event` and tells the caller what else to do.
+  Effects handle(const GeminiLiveEvent& event);
+
+  // A client event from the session: "session.update" is answered with
+  // "session.updated"; a "function_call_output" for a pending call gives
+  // the tool response to send (name, id, output). Other events: nothing.
+  struct ToolResponse {
+    std::string name;
+    std::string id;
+    std::string output;
+  };
+  bool accept(const core::JSONValue& clientEvent, std::optional<ToolResponse>& response);
+
+  std::int64_t receivedAudioBytes() const { return receivedAudioBytes_; }
+  const std::map<std::string, std::string>& pendingFunctions() const { return pendingFunctions_; }
+  void clearPending() { pendingFunctions_.clear(); }
+
+ private:
+  void beginTurn();
+
+  Emit emit_;
+  Ids ids_;
+  std::string userID_;
+  std::string responseID_;
+  std::string inputText_;
+  std::string outputText_;
+  bool turnComplete_ = true;
+  std::int64_t inputTokens_ = 0;
+  std::int64_t outputTokens_ = 0;
+  std::int64_t receivedAudioBytes_ = 0;
+  std::map<std::string, std::string> pendingFunctions_;
+};
+
+}  // namespace corvane::voice
