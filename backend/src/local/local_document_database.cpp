@@ -30,6 +30,9 @@ constexpr std::size_t kMaxFieldIndexes = 32;
 constexpr std::int64_t kReferenceIndexFrom = 256;
 constexpr std::size_t kMaxCachedDocuments = 20'000;
 constexpr std::size_t kMaxCachedQueries = 64;
+// Answers longer than this are not kept: asked again unchanged they are
+// rare, and each hit would cost a copy as dear as reading them anew.
+constexpr std::size_t kMaxCachedQueryDocuments = 256;
 constexpr const char* kFieldIndexPrefix = "backend_field_";
 
 void checkStop(const std::stop_token& stop) {
@@ -963,6 +966,7 @@ std::shared_ptr<const QuerySnapshot> LocalDocumentDatabase::queryRefreshedLocked
   // Already in path order, the order of a query without orderBy.
   query.orderAndLimit(snapshot->documents);
   std::shared_ptr<const QuerySnapshot> result = std::move(snapshot);
+  if (result->documents.size() > kMaxCachedQueryDocuments) return result;
   queryCache_.push_front(CachedQuery{query, result});
   if (queryCache_.size() > kMaxCachedQueries) queryCache_.pop_back();
   return result;
@@ -977,7 +981,11 @@ DocumentSnapshot LocalDocumentDatabase::get(const DocumentPath& path, Source, st
 QuerySnapshot LocalDocumentDatabase::query(const Query& query, Source, std::stop_token stop) {
   checkStop(stop);
   std::lock_guard lock(mutex_);
-  return *queryLocked(query);
+  std::shared_ptr<const QuerySnapshot> result = queryLocked(query);
+  // An answer nothing else holds (the cache did not keep it) is handed
+  // over instead of copied; it was made writable, so this is sound.
+  if (result.use_count() == 1) return std::move(*std::const_pointer_cast<QuerySnapshot>(result));
+  return *result;
 }
 
 std::int64_t LocalDocumentDatabase::count(const Query& query, std::stop_token stop) {
