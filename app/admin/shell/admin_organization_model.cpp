@@ -7,6 +7,7 @@
 
 #include "admin/model/admin_records.h"
 #include "admin/model/native_admin_model.h"
+#include "admin/shell/admin_import_model.h"
 #include "admin/shell/admin_texts.h"
 #include "admin/values/admin_values.h"
 #include "admin/values/name_based_uuid.h"
@@ -107,6 +108,32 @@ bool AdminOrganizationModel::busy() const { return model_.busy(); }
 void AdminOrganizationModel::modelBusyChanged() {
   Q_EMIT busyChanged();
   Q_EMIT editorChanged();
+  if (importer_) importer_->modelChanged();
+}
+
+void AdminOrganizationModel::modelImportChanged() {
+  if (importer_) importer_->modelChanged();
+}
+
+QObject* AdminOrganizationModel::importer() const { return importer_.data(); }
+
+void AdminOrganizationModel::openImport() {
+  if (!canUpload() || importer_ || model_.busy()) return;
+  importer_ = new AdminImportModel(model_, texts_, form_.id, this);
+  // A schools import marks the model's lists stale; the list follows.
+  connect(importer_.data(), &AdminImportModel::imported, this, [this] {
+    Q_EMIT saved();
+    load();
+  });
+  Q_EMIT importerChanged();
+}
+
+void AdminOrganizationModel::closeImport() {
+  if (!importer_ || model_.busy()) return;
+  importer_->deleteLater();
+  importer_.clear();
+  Q_EMIT importerChanged();
+  load();
 }
 
 std::vector<AdminManagedRecord> AdminOrganizationModel::fetch(std::stop_token stop) const {

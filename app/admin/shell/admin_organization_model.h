@@ -7,10 +7,12 @@
 #include <vector>
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantList>
 
 #include "admin/model/admin_types.h"
+#include "admin/shell/admin_import_model.h"
 #include "admin/shell/admin_jobs.h"
 #include "admin/values/tenant_forms.h"
 
@@ -48,6 +50,10 @@ class AdminOrganizationModel final : public QObject {
   Q_PROPERTY(QString copiedLink READ copiedLink NOTIFY rowsChanged)
   // The name of the record whose deletion awaits confirmation; empty when none.
   Q_PROPERTY(QString removingName READ removingName NOTIFY removingChanged)
+  // The spreadsheet upload: offered for subjects, and for schools to board
+  // and platform administrators; the open import screen, else null.
+  Q_PROPERTY(bool canUpload READ canUpload CONSTANT)
+  Q_PROPERTY(QObject* importer READ importer NOTIFY importerChanged)
 
  public:
   // `model`, `texts` and `jobs` outlive this object (the workspace owns all).
@@ -102,8 +108,17 @@ class AdminOrganizationModel final : public QObject {
   // to the model's error and the record stays listed.
   Q_INVOKABLE void confirmDelete();
 
+  bool canUpload() const { return canCreate(); }
+  QObject* importer() const;
+  AdminImportModel* importScreen() const { return importer_.data(); }
+  Q_INVOKABLE void openImport();
+  // Closes the import screen and reads the list again.
+  Q_INVOKABLE void closeImport();
+
   // The model's busy flag changed (the workspace forwards it).
   void modelBusyChanged();
+  // The model's import progress changed.
+  void modelImportChanged();
 
  Q_SIGNALS:
   void rowsChanged();
@@ -111,6 +126,7 @@ class AdminOrganizationModel final : public QObject {
   void editorChanged();
   void editorOpened();
   void removingChanged();
+  void importerChanged();
   // A save went through: the workspace shows the model's notice.
   void saved();
 
@@ -132,6 +148,7 @@ class AdminOrganizationModel final : public QObject {
 
   std::optional<AdminManagedRecord> editing_;
   std::optional<AdminManagedRecord> removing_;
+  QPointer<AdminImportModel> importer_;
   std::string companionOrigin_;
   QString copiedLink_;
   std::map<std::string, std::string> values_;

@@ -88,6 +88,10 @@ std::shared_ptr<NativeAdminModel> AdminWorkspace::makeModel(session::LoginTenant
     postQueued(this, [this, field] {
       Q_EMIT messagesChanged();
       if (field == NativeAdminModel::Field::busy && organization_) organization_->modelBusyChanged();
+      if ((field == NativeAdminModel::Field::importCompleted || field == NativeAdminModel::Field::importTotal ||
+           field == NativeAdminModel::Field::importFailures) &&
+          organization_)
+        organization_->modelImportChanged();
     });
   });
   return model;

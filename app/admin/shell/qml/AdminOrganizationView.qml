@@ -28,6 +28,13 @@ Item {
                 onTextEdited: root.records.query = text
             }
             Button {
+                objectName: "adminUpload"
+                visible: root.records && root.records.canUpload
+                enabled: root.records && !root.records.busy
+                text: root.admin ? root.admin.text("UPLOADS.TITLE_UPLOAD") : ""
+                onClicked: root.records.openImport()
+            }
+            Button {
                 objectName: "adminNewRecord"
                 visible: root.records && root.records.canCreate
                 enabled: root.records && !root.records.busy
@@ -167,6 +174,24 @@ Item {
                     }
                 }
             }
+        }
+    }
+
+    // The spreadsheet import, over the list while it is open.
+    Rectangle {
+        anchors.fill: parent
+        visible: root.records !== null && root.records.importer !== null
+        color: Theme.dark ? "#99000000" : "#55000000"
+        MouseArea { anchors.fill: parent }
+    }
+    Loader {
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 640)
+        height: Math.min(parent.height - 32, 720)
+        active: root.records !== null && root.records.importer !== null
+        sourceComponent: AdminImportView {
+            admin: root.admin
+            importer: root.records.importer
         }
     }
 

@@ -1,0 +1,197 @@
+#include "admin/shell/admin_import_model.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "admin/model/native_admin_model.h"
+#include "admin/shell/admin_texts.h"
+#include "corvane/foundation/file_failure.h"
+
+namespace corvane::app::admin {
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+// The columns of each collection, in file order; matched by position only.
+const std::vector<std::string>& columnKeys(const std::string& collection) {
+  static const std::vector<std::string> schools{"BRIN", "NAME", "ADDRESS", "POSTAL_CODE", "CITY"};
+  static const std::vector<std::string> subjects{"NAME", "ABBREVIATION"};
+  static const std::vector<std::string> students{"STUDENT_NUMBER", "FIRSTNAME", "INFIX", "LASTNAME", "EMAIL"};
+  static const std::vector<std::string> groups{"GROUP_NAME", "SCHOOL_YEAR"};
+  static const std::vector<std::string> employees{"FIRSTNAME", "INFIX", "LASTNAME", "EMAIL", "IS_TEACHER", "FUNCTION"};
+  if (collection == "scholen") return schools;
+  if (collection == "vakken") return subjects;
+  if (collection == "leerlingen") return students;
+  if (collection == "groepen") return groups;
+  return employees;
+}
+
+QString joinNumbers(const std::vector<std::int64_t>& numbers) {
+  QStringList out;
+  for (const auto n : numbers) out << QString::number(n);
+  return out.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+AdminImportModel::AdminImportModel(NativeAdminModel& model, const AdminTexts& texts, std::string collection,
+                                   QObject* parent)
+    : QObject(parent), model_(model), texts_(texts), collection_(std::move(collection)) {}
+
+AdminImportModel::~AdminImportModel() = default;
+
+QString AdminImportModel::title() const { return q(texts_.text("UPLOADS.TITLE_CONTROL")); }
+
+QString AdminImportModel::target() const {
+  if (collection_ == "scholen") return q(model_.tenant().titel);
+  const std::string selected = model_.schoolID();
+  for (const auto& school : model_.schools())
+    if (school.id == selected) return q(school.name);
+  return {};
+}
+
+QString AdminImportModel::hint() const { return q(texts_.text("CSV · ≤ 2 MiB · ≤ 1000")); }
+
+QString AdminImportModel::columns() const {
+  QStringList out;
+  for (const auto& key : columnKeys(collection_)) out << q(texts_.text("UPLOADS.COLUMN_NAMES." + key));
+  return out.join(QStringLiteral(" · "));
+}
+
+void AdminImportModel::setNoHeader(bool value) {
+  if (value == noHeader_ || busy()) return;
+  noHeader_ = value;
+  Q_EMIT changed();
+}
+
+std::vector<CSVRow> AdminImportModel::dataRows() const {
+  if (!spreadsheet_) return {};
+  const auto& rows = spreadsheet_->rows;
+  if (noHeader_ || rows.empty()) return rows;
+  return {rows.begin() + 1, rows.end()};
+}
+
+bool AdminImportModel::canImport() const {
+  if (!spreadsheet_) return false;
+  if (collection_ != "scholen" && collection_ != "vakken") return false;
+  return NativeCSVPolicy::isImportable(dataRows(), collection_, model_.tenantKey(), model_.schoolID());
+}
+
+QString AdminImportModel::tableProblem() const {
+  if (!spreadsheet_ || canImport()) return {};
+  const auto rows = dataRows();
+  const auto refused = NativeCSVPolicy::invalidRows(rows, collection_, model_.tenantKey(), model_.schoolID());
+  QString out = q(texts_.text("NATIVE.IMPORT_INVALID"));
+  if (!refused.empty()) {
+    std::vector<std::int64_t> numbers(refused.begin(), refused.end());
+    out += QLatin1Char('\n') + q(texts_.text("NATIVE.IMPORT_ROWS_INVALID", {{"rows", joinNumbers(numbers).toStdString()}}));
+  }
+  return out;
+}
+
+QStringList AdminImportModel::rowLines() const {
+  QStringList out;
+  const auto rows = dataRows();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    QStringList cells;
+    for (const auto& cell : rows[i]) cells << q(cell);
+    out << QString::number(i + 1) + QStringLiteral(". ") + cells.join(QStringLiteral(" · "));
+  }
+  return out;
+}
+
+QString AdminImportModel::confirmText() const {
+  return target() + QLatin1Char('\n') + QString::number(dataRows().size());
+}
+
+bool AdminImportModel::busy() const { return model_.busy(); }
+qint64 AdminImportModel::completed() const { return model_.importCompleted(); }
+qint64 AdminImportModel::total() const { return model_.importTotal(); }
+
+QString AdminImportModel::failuresText() const {
+  const auto failures = model_.importFailures();
+  if (failures.empty()) return {};
+  return q(texts_.text("NATIVE.IMPORT_INVALID")) + QLatin1Char('\n') + joinNumbers(failures);
+}
+
+QString AdminImportModel::reportText() const {
+  if (!report_) return {};
+  return q(texts_.text("NATIVE.IMPORT_REPORT", {{"success", std::to_string(report_->success)},
+                                                {"failed", std::to_string(report_->failed)},
+                                                {"skipped", std::to_string(report_->skipped)}}));
+}
+
+void AdminImportModel::chooseFile(const QUrl& file) {
+  if (busy()) return;
+  const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
+  QFile handle(path);
+  if (!handle.open(QIODevice::ReadOnly)) {
+    error_ = q(foundation::nativeErrorMessage(unavailable("the file cannot be opened")));
+    Q_EMIT changed();
+    return;
+  }
+  // At most one byte over the limit is read: enough to refuse the file.
+  const QByteArray bytes = handle.read(static_cast<qint64>(NativeCSVPolicy::kMaxFileBytes) + 1);
+  if (bytes.isEmpty() || bytes.size() > static_cast<qsizetype>(NativeCSVPolicy::kMaxFileBytes)) {
+    // A table shown before stays.
+    error_ = q(foundation::nativeErrorMessage(unavailable("the file is empty or larger than 2 MiB")));
+    Q_EMIT changed();
+    return;
+  }
+  useBytes(bytes.toStdString(), QFileInfo(path).fileName());
+}
+
+void AdminImportModel::useBytes(const std::string& bytes, const QString& name) {
+  if (busy()) return;
+  fileName_ = name;
+  spreadsheet_.reset();
+  report_.reset();
+  confirm_ = false;
+  try {
+    model_.ensureAccess();
+    spreadsheet_ = NativeSpreadsheet::csv(bytes, name.toStdString());
+    error_.clear();
+  } catch (...) {
+    // Not UTF-8, over a limit, no rows, or no access: no table at all.
+    spreadsheet_.reset();
+    error_ = q(texts_.text("NATIVE.IMPORT_INVALID"));
+  }
+  Q_EMIT changed();
+}
+
+void AdminImportModel::askImport() {
+  if (!canImport() || busy()) return;
+  confirm_ = true;
+  Q_EMIT changed();
+}
+
+void AdminImportModel::cancelImport() {
+  if (!confirm_) return;
+  confirm_ = false;
+  Q_EMIT changed();
+}
+
+void AdminImportModel::startImport() {
+  if (!confirm_) return;
+  confirm_ = false;
+  Q_EMIT changed();
+  if (!canImport() || busy()) return;
+  const auto rows = dataRows();
+  jobs_.run(
+      this,
+      [this, rows](std::stop_token stop) { return model_.importOrganizationRecords(rows, collection_, stop); },
+      [this](std::optional<OrganizationImportReport> report) {
+        report_ = report;
+        Q_EMIT changed();
+        Q_EMIT progressChanged();
+        Q_EMIT imported();
+      },
+      [this](std::exception_ptr error) {
+        error_ = q(foundation::nativeErrorMessage(error));
+        Q_EMIT changed();
+      });
+}
+
+void AdminImportModel::modelChanged() { Q_EMIT progressChanged(); }
+
+}  // namespace corvane::app::admin

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include "admin/model/admin_types.h"
+#include "admin/shell/admin_jobs.h"
+#include "admin/values/csv_policy.h"
+
+namespace corvane::app::admin {
+
+class NativeAdminModel;
+class AdminTexts;
+
+// The spreadsheet import screen of schools ("scholen") or the selected
+// school's subjects ("vakken"): a comma- or semicolon-separated file of at
+// most 2 MiB is read and checked as a whole, its rows are listed, and only
+// a table that passes every rule can be imported, after a confirmation. A
+// file that does not read or breaks a rule says so and imports nothing.
+class AdminImportModel final : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString collection READ collection CONSTANT)
+  Q_PROPERTY(QString title READ title CONSTANT)
+  Q_PROPERTY(QString target READ target NOTIFY changed)
+  Q_PROPERTY(QString hint READ hint CONSTANT)
+  Q_PROPERTY(QString columns READ columns CONSTANT)
+  Q_PROPERTY(QString error READ error NOTIFY changed)
+  Q_PROPERTY(bool hasTable READ hasTable NOTIFY changed)
+  Q_PROPERTY(QString fileName READ fileName NOTIFY changed)
+  Q_PROPERTY(bool noHeader READ noHeader WRITE setNoHeader NOTIFY changed)
+  Q_PROPERTY(bool canImport READ canImport NOTIFY changed)
+  // Why the table cannot be imported (empty when it can): the refused rows
+  // by number where rows break their rule.
+  Q_PROPERTY(QString tableProblem READ tableProblem NOTIFY changed)
+  Q_PROPERTY(QStringList rowLines READ rowLines NOTIFY changed)
+  Q_PROPERTY(bool confirmAsked READ confirmAsked NOTIFY changed)
+  Q_PROPERTY(QString confirmText READ confirmText NOTIFY changed)
+  Q_PROPERTY(bool busy READ busy NOTIFY progressChanged)
+  Q_PROPERTY(qint64 completed READ completed NOTIFY progressChanged)
+  Q_PROPERTY(qint64 total READ total NOTIFY progressChanged)
+  Q_PROPERTY(QString failuresText READ failuresText NOTIFY progressChanged)
+  Q_PROPERTY(QString reportText READ reportText NOTIFY changed)
+
+ public:
+  // `model` and `texts` outlive this object.
+  AdminImportModel(NativeAdminModel& model, const AdminTexts& texts, std::string collection,
+                   QObject* parent = nullptr);
+  ~AdminImportModel() override;
+
+  QString collection() const { return QString::fromStdString(collection_); }
+  QString title() const;
+  QString target() const;
+  QString hint() const;
+  QString columns() const;
+  QString error() const { return error_; }
+  bool hasTable() const { return spreadsheet_.has_value(); }
+  QString fileName() const { return fileName_; }
+  bool noHeader() const { return noHeader_; }
+  void setNoHeader(bool value);
+  bool canImport() const;
+  QString tableProblem() const;
+  QStringList rowLines() const;
+  bool confirmAsked() const { return confirm_; }
+  QString confirmText() const;
+  bool busy() const;
+  qint64 completed() const;
+  qint64 total() const;
+  QString failuresText() const;
+  QString reportText() const;
+
+  // Reads and checks the file (the file chooser's answer, or a dropped file).
+  Q_INVOKABLE void chooseFile(const QUrl& file);
+  // The bytes of a file named `name`, as chooseFile reads them.
+  void useBytes(const std::string& bytes, const QString& name);
+  Q_INVOKABLE void askImport();
+  Q_INVOKABLE void cancelImport();
+  Q_INVOKABLE void startImport();
+
+  // The model's busy flag or its import progress changed.
+  void modelChanged();
+
+ Q_SIGNALS:
+  void changed();
+  void progressChanged();
+  // An import ended (whatever it reported): the list reloads.
+  void imported();
+
+ private:
+  std::vector<CSVRow> dataRows() const;
+
+  NativeAdminModel& model_;
+  const AdminTexts& texts_;
+  const std::string collection_;
+  std::optional<NativeSpreadsheet> spreadsheet_;
+  QString fileName_;
+  bool noHeader_ = true;
+  bool confirm_ = false;
+  QString error_;
+  std::optional<OrganizationImportReport> report_;
+
+  AdminJobs jobs_;  // last: joined before the rest goes
+};
+
+}  // namespace corvane::app::admin
