@@ -27,21 +27,6 @@ namespace {
 
 QString qtext(const std::string& text) { return QString::fromStdString(text); }
 
-QVariantMap rowOf(const LibraryItem& item) {
-  const auto text = [&](std::string_view key) {
-    const auto it = item.data.find(key);
-    return it != item.data.end() && it->second.stringValue() != nullptr ? qtext(*it->second.stringValue()) : QString();
-  };
-  QString name = text("naam");
-  if (name.isEmpty()) name = qtext(item.recordID);
-  return {{"id", qtext(item.recordID)},
-          {"name", name},
-          {"summary", text("beschrijving")},
-          {"symbol", item.kind == ItemKind::workflow ? "point.3.connected.trianglepath.dotted" : "sparkles"},
-          // Valid during this clock hour of the user's time zone.
-          {"shareCode", qtext(assistantShareCode(item.recordID, clockHourOf(std::chrono::system_clock::now())))}};
-}
-
 std::optional<DocumentData> readDocument(backend::DocumentDatabase& database, std::string_view schema,
                                          const std::string& id, std::stop_token stop) {
   const auto snapshot = database.get(backend::DocumentPath::fromSegments({std::string(schema), id}),
@@ -58,7 +43,10 @@ AssistantsModel::AssistantsModel(app::session::SignedInContext context, Services
       services_(services),
       worker_(std::make_unique<workspace::WorkerQueue>()) {}
 
-AssistantsModel::~AssistantsModel() { worker_.reset(); }
+AssistantsModel::~AssistantsModel() {
+  listeners_.clear();
+  worker_.reset();
+}
 
 LibraryChats& AssistantsModel::chats() const {
   return services_.chats != nullptr ? *services_.chats : LibraryChats::shared();
@@ -115,39 +103,7 @@ LibraryReads AssistantsModel::reads() const {
   return reads;
 }
 
-void AssistantsModel::load() {
-  if (loading_ || services_.functions == nullptr) return;
-  loading_ = true;
-  setError({});
-  Q_EMIT stateChanged();
-  QPointer<AssistantsModel> self(this);
-  worker_->post([model = this, self, functions = services_.functions,
-                 tenant = context_.tenant.tenant](std::stop_token stop) {
-    std::vector<LibraryItem> items;
-    std::string error;
-    try {
-      const DocumentValue::Array constraints{
-          DocumentValue(DocumentData{{"type", DocumentValue(std::string("where"))},
-                                     {"field", DocumentValue(std::string("_fl_meta_.status"))},
-                                     {"op", DocumentValue(std::string("=="))},
-                                     {"value", DocumentValue(std::string("publish"))}}),
-          DocumentValue(DocumentData{{"type", DocumentValue(std::string("orderBy"))},
-                                     {"field", DocumentValue(std::string("_fl_meta_.createdDate"))},
-                                     {"direction", DocumentValue(std::string("desc"))}})};
-      for (auto& record : AssistantBackend(*functions, tenant).readList(constraints, stop)) {
-        const auto id = record.find("id");
-        if (id == record.end() || id->second.stringValue() == nullptr || id->second.stringValue()->empty()) continue;
-        LibraryItem item{listedKind(record), *id->second.stringValue(), std::move(record)};
-        items.push_back(std::move(item));
-      }
-    } catch (const std::exception& e) {
-      error = friendlyErrorMessage(e);
-    }
-    app::postQueued(model, [self, items = std::move(items), error]() mutable {
-      if (AssistantsModel* m = self.data()) m->listed(std::move(items), error);
-    });
-  });
-}
+void AssistantsModel::load() { reload(); }
 
 AssistantsModel::Started AssistantsModel::startItem(const LibraryItem& item, const StartPlace& place, bool offline,
                                                     std::stop_token stop) {
@@ -252,19 +208,6 @@ void AssistantsModel::loadIntro(const QString& chatId) {
       if (AssistantsModel* m = self.data()) m->introLoaded(id, found);
     });
   });
-}
-
-void AssistantsModel::listed(std::vector<LibraryItem> items, const std::string& error) {
-  loading_ = false;
-  if (error.empty()) {
-    // A failed read keeps the list that was shown.
-    records_ = std::move(items);
-    items_.clear();
-    for (const auto& item : records_) items_.push_back(rowOf(item));
-    Q_EMIT itemsChanged();
-  }
-  error_ = qtext(error);
-  Q_EMIT stateChanged();
 }
 
 void AssistantsModel::finishStart(const Started& started) {

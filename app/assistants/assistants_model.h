@@ -1,5 +1,8 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,11 +11,15 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 
 #include "assistants/library_chat.h"
+#include "assistants/library_items.h"
 #include "assistants/n8n_intake.h"
+#include "corvane/backend/listener_registration.h"
+#include "corvane/foundation/desktop_brand.h"
 #include "session/signed_in_context.h"
 #include "workspace/background_work.h"
 
@@ -42,6 +49,17 @@ class AssistantsModel final : public QObject {
   Q_PROPERTY(int introRevision READ introRevision NOTIFY introsChanged)
   // The intake of an automation being started; null while none is open.
   Q_PROPERTY(QObject* intake READ intakeObject NOTIFY intakeChanged)
+  // The library: bumped whenever its lists or the user's preferences
+  // change, so bindings on rows() and the other readers re-read.
+  Q_PROPERTY(int revision READ revision NOTIFY libraryChanged)
+  Q_PROPERTY(bool loaded READ loaded NOTIFY libraryChanged)
+  Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
+  Q_PROPERTY(QString notice READ notice NOTIFY stateChanged)
+  Q_PROPERTY(bool canCreate READ canCreate NOTIFY libraryChanged)
+  Q_PROPERTY(bool canCreateWithAi READ canCreateWithAi NOTIFY libraryChanged)
+  Q_PROPERTY(bool studentOnly READ studentOnly CONSTANT)
+  Q_PROPERTY(bool lessonsAvailable READ lessonsAvailable CONSTANT)
+  Q_PROPERTY(QStringList tabs READ tabs CONSTANT)
 
  public:
   struct Services {
@@ -49,7 +67,19 @@ class AssistantsModel final : public QObject {
     foundation::FunctionGateway* functions = nullptr;
     workspace::WorkspaceModel* workspace = nullptr;  // offline flag, place, model, the chat shown
     LibraryChats* chats = nullptr;                   // the process's table when null
+    // The edition the application runs as (lessons are the school's).
+    foundation::DesktopBrand brand = foundation::DesktopBrand::school;
+    // The wall clock and time zone of share codes (the system's when unset).
+    std::function<std::chrono::system_clock::time_point()> now = {};
+    std::string timeZone = {};
+    // Runs `next` once the poll interval has passed; a 30-second timer on
+    // the model's thread when unset.
+    std::function<void(std::function<void()> next)> schedulePoll = {};
+    // The interface language sent with "creation-capabilities" and presets.
+    std::function<std::string()> language = {};
   };
+
+  static constexpr std::chrono::seconds kPollInterval{30};
 
   AssistantsModel(app::session::SignedInContext context, Services services, QObject* parent = nullptr);
   ~AssistantsModel() override;
@@ -93,18 +123,108 @@ class AssistantsModel final : public QObject {
   StartUser startUser() const;
   LibraryReads reads() const;
 
+  // --- The library ---------------------------------------------------
+  int revision() const noexcept { return revision_; }
+  bool loaded() const noexcept { return loaded_; }
+  bool busy() const noexcept { return busy_; }
+  QString notice() const { return notice_; }
+  bool canCreate() const noexcept { return canCreate_; }
+  bool canCreateWithAi() const noexcept { return canCreateWithAi_; }
+  bool studentOnly() const;
+  bool staff() const;
+  // The school edition, an employee, and a teacher.
+  bool lessonsAvailable() const;
+  QStringList tabs() const;
+
+  const std::vector<AssistantItem>& assistants() const noexcept { return assistants_; }
+  const std::vector<AssistantItem>& drafts() const noexcept { return drafts_; }
+  const std::vector<AssistantItem>& workflows() const noexcept { return workflows_; }
+  const std::vector<AssistantItem>& lessons() const noexcept { return lessons_; }
+  const std::vector<AssistantItem>& roles() const noexcept { return roles_; }
+  const backend::DocumentData& account() const noexcept { return account_; }
+  LibraryState libraryState() const;
+  std::optional<AssistantItem> item(const std::string& key) const;
+
+  // Listens to the account record (and a teacher's lessons) and reloads
+  // now and every poll interval, until stopListening(). Starting again
+  // replaces what ran.
+  Q_INVOKABLE void startListening();
+  Q_INVOKABLE void stopListening();
+  bool listening() const noexcept { return !listeners_.empty(); }
+  // Reads the published records and the user's own in review.
+  Q_INVOKABLE void reload();
+  void refreshCreationCapabilities();
+
+  // The rows of a tab under a filter ("all", "favorites", ...) and search:
+  // {key, id, kind, name, summary, symbol, favorite, mine, organization,
+  // canManage, shareCode}. drafts() gives the user's assistants in review.
+  Q_INVOKABLE QVariantList rows(const QString& tab, const QString& filter, const QString& search) const;
+  Q_INVOKABLE QVariantList draftRows(const QString& tab, const QString& filter, const QString& search) const;
+  // The effective tab of a stored tab text.
+  Q_INVOKABLE QString effectiveTab(const QString& stored) const;
+  // Whether the shown list may be reordered by dragging.
+  Q_INVOKABLE bool canReorder(const QString& tab, const QString& filter, const QString& search) const;
+  // Moves the row at `from` of the shown list (filter all, no search) to
+  // `to` and keeps that order in the library preferences.
+  Q_INVOKABLE void moveRow(const QString& tab, int from, int to);
+  // The create menu of a tab: {id, text, enabled} entries, {separator}.
+  Q_INVOKABLE QVariantList createEntries(const QString& tab) const;
+  // The delete confirmation of an item: {title, message}.
+  Q_INVOKABLE QVariantMap deleteConfirmation(const QString& key) const;
+
+  // Preference changes: in `account` at once, stored in the background;
+  // a failed write restores the account and shows the error key's text.
+  void updateAccount(const AccountChange& change, std::string_view errorKey);
+  Q_INVOKABLE void toggleFavorite(const QString& key);
+  Q_INVOKABLE void hide(const QString& key);
+  Q_INVOKABLE void restoreHidden();
+  void saveOrder(const std::vector<std::string>& ids, bool lessons);
+  Q_INVOKABLE bool createCollection(const QString& name, bool lessons, const QString& assigningKey = {});
+  void deleteCollection(const std::string& collectionId, bool lessons);
+
+  // Actions through the backend; each sets `busy`, and `notice` or `error`.
+  // A share code as entered; `redeemed` tells the name on success.
+  Q_INVOKABLE void redeemShareCode(const QString& code);
+  // Deletes an item by its kind, after the user confirmed it.
+  Q_INVOKABLE void deleteItem(const QString& key);
+  // Starts one of the server's workflow presets in a new chat.
+  Q_INVOKABLE void startPreset(const QString& presetId);
+  // Starts a chat with the item of that selection key.
+  Q_INVOKABLE void startKey(const QString& key);
+  Q_INVOKABLE void clearError() { setError({}); }
+  Q_INVOKABLE void clearNotice() { setNotice({}); }
+
  Q_SIGNALS:
   void itemsChanged();
   void stateChanged();
   void introsChanged();
   void intakeChanged();
+  void libraryChanged();
+  void redeemed(const QString& name);
+  // An action through the backend ended (success or not).
+  void actionFinished(bool ok);
 
  private:
   void setError(const QString& error);
-  void listed(std::vector<LibraryItem> items, const std::string& error);
   void finishStart(const Started& started);
   void introLoaded(const std::string& chatId, bool found);
   LibraryChats& chats() const;
+  void setNotice(const QString& notice);
+  void setBusy(bool busy);
+  void touchLibrary();
+  void listedLibrary(std::vector<AssistantItem> published, std::vector<AssistantItem> review,
+                     const std::string& error);
+  void accountDelivered(backend::DocumentData account);
+  void lessonsDelivered(const std::string& status, std::vector<AssistantItem> lessons);
+  void schedulePoll();
+  // A reload that runs `done` on this thread once its lists are in.
+  void reloadThen(std::function<void()> done);
+  // Runs `operation` on the worker under `busy`; on success shows the key's
+  // text and reloads, on failure shows the friendly message.
+  void perform(std::string_view successKey, std::function<void(std::stop_token)> operation);
+  std::string language() const;
+  LibraryUser libraryUser() const;
+  QVariantMap libraryRow(const AssistantItem& item) const;
 
   app::session::SignedInContext context_;
   Services services_;
@@ -116,6 +236,21 @@ class AssistantsModel final : public QObject {
   int introRevision_ = 0;
   std::vector<std::string> introsAsked_;
   std::unique_ptr<N8nIntakeModel> intake_;
+  std::vector<AssistantItem> assistants_;
+  std::vector<AssistantItem> drafts_;
+  std::vector<AssistantItem> workflows_;
+  std::vector<AssistantItem> lessons_;
+  std::vector<AssistantItem> roles_;
+  std::map<std::string, std::vector<AssistantItem>> lessonBuckets_;
+  backend::DocumentData account_;
+  bool loaded_ = false;
+  bool busy_ = false;
+  bool canCreate_ = false;
+  bool canCreateWithAi_ = false;
+  QString notice_;
+  int revision_ = 0;
+  int pollGeneration_ = 0;
+  std::vector<std::unique_ptr<backend::ListenerRegistration>> listeners_;
   std::unique_ptr<workspace::WorkerQueue> worker_;  // last: joined first
 };
 

@@ -1,0 +1,715 @@
+// The library side of AssistantsModel: its lists, the listeners and poll
+// that keep them current, the user's preferences in the account record and
+// the actions that change the library through the backend.
+#include <algorithm>
+
+#include <QTimeZone>
+#include <QTimer>
+
+#include "assistants/assistant_backend.h"
+#include "assistants/assistants_model.h"
+#include "corvane/backend/backend.h"
+#include "corvane/backend/backend_error.h"
+#include "corvane/backend/document_path.h"
+#include "corvane/backend/query.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/core/uuid.h"
+#include "corvane/foundation/flamelink_store.h"
+#include "corvane/foundation/l10n.h"
+#include "ui/gui_tasks.h"
+#include "ui/l10n_bridge.h"
+#include "workspace/workspace_model.h"
+
+namespace corvane::assistants {
+
+using backend::DocumentData;
+using backend::DocumentValue;
+
+namespace {
+
+QString qtext(const std::string& text) { return QString::fromStdString(text); }
+std::string stdText(const QString& text) { return text.toStdString(); }
+
+DocumentValue constraint(std::string_view field, std::string_view value) {
+  return DocumentValue(DocumentData{{"type", DocumentValue(std::string("where"))},
+                                    {"field", DocumentValue(std::string(field))},
+                                    {"op", DocumentValue(std::string("=="))},
+                                    {"value", DocumentValue(std::string(value))}});
+}
+
+DocumentValue newestFirst() {
+  return DocumentValue(DocumentData{{"type", DocumentValue(std::string("orderBy"))},
+                                    {"field", DocumentValue(std::string("_fl_meta_.createdDate"))},
+                                    {"direction", DocumentValue(std::string("desc"))}});
+}
+
+std::string localized(std::string_view key, const foundation::TextParams& params = {}) {
+  return foundation::L10n::localized(key, params);
+}
+
+// Writes whole fields of the user's account record: each named field holds
+// exactly the given value afterwards (a map is not merged into the stored
+// one), the others keep theirs. A record that does not exist yet is made.
+void writeAccountFields(backend::Backend& backend, const std::string& uid, const std::string& tenant,
+                        const AccountChange& change, std::stop_token stop) {
+  foundation::FlamelinkStore store(backend, uid, tenant);
+  foundation::RecordFields fields;
+  for (const auto& [key, value] : change) fields.emplace(key, value);
+  try {
+    store.update("accounts", uid, fields, foundation::FlamelinkStore::kStatusPublished, stop);
+  } catch (const backend::BackendError& error) {
+    if (error.code() != backend::BackendErrorCode::notFound) throw;
+    store.upsert("accounts", uid, fields, foundation::FlamelinkStore::kStatusPublished, stop);
+  }
+}
+
+std::string_view symbolOf(ItemKind kind) {
+  switch (kind) {
+    case ItemKind::workflow: return "point.3.connected.trianglepath.dotted";
+    case ItemKind::lesson: return "graduationcap";
+    case ItemKind::role: return "person.crop.circle";
+    case ItemKind::assistant: break;
+  }
+  return "sparkles";
+}
+
+}  // namespace
+
+// --- State -------------------------------------------------------------
+
+bool AssistantsModel::studentOnly() const { return isStudentOnly(context_.roles()); }
+
+bool AssistantsModel::staff() const { return !studentOnly() && isStaff(context_.roles()); }
+
+bool AssistantsModel::lessonsAvailable() const {
+  const auto roles = context_.roles();
+  return services_.brand == foundation::DesktopBrand::school &&
+         std::find(roles.begin(), roles.end(), "medewerker") != roles.end() && context_.isDocent();
+}
+
+QStringList AssistantsModel::tabs() const {
+  QStringList tabs{QStringLiteral("assistants")};
+  if (lessonsAvailable()) tabs << QStringLiteral("lessons");
+  tabs << QStringLiteral("workflows");
+  return tabs;
+}
+
+QString AssistantsModel::effectiveTab(const QString& stored) const {
+  return tabs().contains(stored) ? stored : QStringLiteral("assistants");
+}
+
+LibraryState AssistantsModel::libraryState() const {
+  return {assistants_, drafts_, workflows_, lessons_, roles_, account_, context_.uid, studentOnly()};
+}
+
+std::optional<AssistantItem> AssistantsModel::item(const std::string& key) const {
+  for (const auto* list : {&assistants_, &drafts_, &roles_, &lessons_, &workflows_}) {
+    for (const auto& item : *list) {
+      if (selectionKey(item) == key) return item;
+    }
+  }
+  return std::nullopt;
+}
+
+LibraryUser AssistantsModel::libraryUser() const {
+  LibraryUser user{context_.uid, context_.tenant.tenant, context_.roles(), {}, canCreate_};
+  if (context_.session.schoolID) user.managedSchoolIDs.push_back(*context_.session.schoolID);
+  if (context_.session.profile) {
+    const auto all = context_.session.profile->find("alleVestigingen");
+    if (all != context_.session.profile->end() && all->second.arrayValue() != nullptr) {
+      for (const auto& ref : *all->second.arrayValue()) {
+        if (ref.referenceValue() == nullptr) continue;
+        const std::string& path = ref.referenceValue()->path;
+        user.managedSchoolIDs.push_back(path.substr(path.find_last_of('/') + 1));
+      }
+    }
+  }
+  return user;
+}
+
+std::string AssistantsModel::language() const {
+  if (services_.language) return services_.language();
+  auto* bridge = app::L10nBridge::instance();
+  return bridge != nullptr ? bridge->language().toStdString() : std::string("nl");
+}
+
+void AssistantsModel::setNotice(const QString& notice) {
+  if (notice_ == notice) return;
+  notice_ = notice;
+  Q_EMIT stateChanged();
+}
+
+void AssistantsModel::setBusy(bool busy) {
+  if (busy_ == busy) return;
+  busy_ = busy;
+  Q_EMIT stateChanged();
+}
+
+void AssistantsModel::touchLibrary() {
+  ++revision_;
+  Q_EMIT libraryChanged();
+}
+
+// --- Listening and loading ----------------------------------------------
+
+void AssistantsModel::startListening() {
+  stopListening();
+  if (services_.backend == nullptr) return;
+  QPointer<AssistantsModel> self(this);
+  foundation::FlamelinkStore store(*services_.backend, context_.uid, context_.tenant.tenant);
+  auto& accounts = store.database("accounts");
+  listeners_.push_back(std::make_unique<backend::ListenerRegistration>(accounts.listenDocument(
+      backend::DocumentPath::fromSegments({"accounts", context_.uid}), [self](const backend::DocumentSnapshot& snap) {
+        if (!snap.exists()) return;
+        DocumentData data = *snap.data;
+        if (AssistantsModel* model = self.data()) {
+          app::postQueued(model, [self, data = std::move(data)]() mutable {
+            if (AssistantsModel* m = self.data()) m->accountDelivered(std::move(data));
+          });
+        }
+      })));
+  if (lessonsAvailable()) {
+    auto& lessons = store.database("lessen");
+    for (const std::string status : {"publish", "review"}) {
+      const auto query = backend::Query(backend::CollectionPath("lessen"))
+                             .whereEqualTo(backend::FieldPath("_fl_meta_.env"), std::string("production"))
+                             .whereEqualTo(backend::FieldPath("_fl_meta_.locale"), context_.tenant.tenant)
+                             .whereEqualTo(backend::FieldPath("_fl_meta_.schema"), std::string("lessen"))
+                             .whereEqualTo(backend::FieldPath("_fl_meta_.createdBy"), context_.uid)
+                             .whereEqualTo(backend::FieldPath("_fl_meta_.status"), status);
+      const auto deliver = [self, status](std::vector<AssistantItem> items) {
+        if (AssistantsModel* model = self.data()) {
+          app::postQueued(model, [self, status, items = std::move(items)]() mutable {
+            if (AssistantsModel* m = self.data()) m->lessonsDelivered(status, std::move(items));
+          });
+        }
+      };
+      listeners_.push_back(std::make_unique<backend::ListenerRegistration>(lessons.listenQuery(
+          query,
+          [deliver](const backend::QuerySnapshot& snapshot) {
+            std::vector<AssistantItem> items;
+            for (const auto& doc : snapshot.documents) {
+              if (doc.exists()) items.push_back({ItemKind::lesson, doc.id(), *doc.data});
+            }
+            deliver(std::move(items));
+          },
+          [deliver](const backend::BackendError&) { deliver({}); })));
+    }
+  }
+  // The poll: the capabilities once, then a reload now and one each
+  // interval after the previous reload ended.
+  refreshCreationCapabilities();
+  const int generation = pollGeneration_;
+  reloadThen([self, generation] {
+    if (AssistantsModel* m = self.data(); m != nullptr && m->pollGeneration_ == generation) m->schedulePoll();
+  });
+}
+
+void AssistantsModel::stopListening() {
+  listeners_.clear();
+  ++pollGeneration_;  // a scheduled poll of the previous start does nothing
+}
+
+void AssistantsModel::schedulePoll() {
+  QPointer<AssistantsModel> self(this);
+  const int generation = pollGeneration_;
+  auto next = [self, generation] {
+    AssistantsModel* m = self.data();
+    if (m == nullptr || m->pollGeneration_ != generation) return;
+    m->reloadThen([self, generation] {
+      if (AssistantsModel* again = self.data(); again != nullptr && again->pollGeneration_ == generation) {
+        again->schedulePoll();
+      }
+    });
+  };
+  if (services_.schedulePoll) {
+    services_.schedulePoll(std::move(next));
+  } else {
+    QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(kPollInterval), this, std::move(next));
+  }
+}
+
+void AssistantsModel::reload() { reloadThen({}); }
+
+void AssistantsModel::reloadThen(std::function<void()> done) {
+  if (services_.functions == nullptr) {
+    if (done) done();
+    return;
+  }
+  if (!loading_) {
+    loading_ = true;
+    Q_EMIT stateChanged();
+  }
+  QPointer<AssistantsModel> self(this);
+  worker_->post([model = this, self, functions = services_.functions, tenant = context_.tenant.tenant,
+                 uid = context_.uid, done = std::move(done)](std::stop_token stop) mutable {
+    std::vector<AssistantItem> published;
+    std::vector<AssistantItem> review;
+    std::string error;
+    try {
+      const AssistantBackend client(*functions, tenant);
+      auto a = client.readList({constraint("_fl_meta_.status", "publish"), newestFirst()}, stop);
+      auto b = client.readList(
+          {constraint("_fl_meta_.status", "review"), constraint("_fl_meta_.createdBy", uid), newestFirst()}, stop);
+      for (auto& record : a) {
+        if (auto item = itemFromListRecord(std::move(record))) published.push_back(std::move(*item));
+      }
+      for (auto& record : b) {
+        if (auto item = itemFromListRecord(std::move(record))) review.push_back(std::move(*item));
+      }
+    } catch (const std::exception& e) {
+      error = friendlyErrorMessage(e);
+    }
+    app::postQueued(model, [self, published = std::move(published), review = std::move(review), error,
+                            done = std::move(done)]() mutable {
+      if (AssistantsModel* m = self.data()) {
+        m->listedLibrary(std::move(published), std::move(review), error);
+        if (done) done();
+      }
+    });
+  });
+}
+
+void AssistantsModel::listedLibrary(std::vector<AssistantItem> published, std::vector<AssistantItem> review,
+                                    const std::string& error) {
+  loading_ = false;
+  if (error.empty()) {
+    const auto isSystem = [](const AssistantItem& item) { return item.recordID.starts_with("systeem-"); };
+    assistants_.clear();
+    workflows_.clear();
+    drafts_.clear();
+    for (auto& item : published) {
+      (item.kind == ItemKind::workflow ? workflows_ : assistants_).push_back(std::move(item));
+    }
+    for (auto& item : review) {
+      (item.kind == ItemKind::workflow ? workflows_ : drafts_).push_back(std::move(item));
+    }
+    std::erase_if(workflows_, isSystem);
+    records_ = assistants_;
+    records_.insert(records_.end(), workflows_.begin(), workflows_.end());
+    items_.clear();
+    for (const auto& item : records_) items_.push_back(libraryRow(item));
+    Q_EMIT itemsChanged();
+    error_.clear();
+  } else if (!loaded_) {
+    // Only the first failure is told; later ones keep the lists quietly.
+    error_ = qtext(error);
+  }
+  loaded_ = true;
+  Q_EMIT stateChanged();
+  touchLibrary();
+}
+
+void AssistantsModel::accountDelivered(DocumentData account) {
+  account_ = std::move(account);
+  roles_ = rolesOf(account_);
+  touchLibrary();
+}
+
+void AssistantsModel::lessonsDelivered(const std::string& status, std::vector<AssistantItem> lessons) {
+  lessonBuckets_[status] = std::move(lessons);
+  lessons_.clear();
+  for (const auto& [bucket, items] : lessonBuckets_) lessons_.insert(lessons_.end(), items.begin(), items.end());
+  touchLibrary();
+}
+
+void AssistantsModel::refreshCreationCapabilities() {
+  if (services_.functions == nullptr) return;
+  QPointer<AssistantsModel> self(this);
+  worker_->post([model = this, self, functions = services_.functions, tenant = context_.tenant.tenant,
+                 language = language()](std::stop_token stop) {
+    bool create = false;
+    bool withAi = false;
+    try {
+      const auto answer = AssistantBackend(*functions, tenant)
+                              .call("creation-capabilities", {{"language", DocumentValue(language)}}, stop);
+      const auto flagOf = [&](std::string_view key) {
+        const auto it = answer.find(key);
+        return it != answer.end() && it->second.boolValue() == true;
+      };
+      create = flagOf("canCreate");
+      withAi = flagOf("canCreateWithAi");
+    } catch (const std::exception&) {
+      // Not allowed to create: both stay false.
+    }
+    app::postQueued(model, [self, create, withAi] {
+      AssistantsModel* m = self.data();
+      if (m == nullptr || (m->canCreate_ == create && m->canCreateWithAi_ == withAi)) return;
+      m->canCreate_ = create;
+      m->canCreateWithAi_ = withAi;
+      m->touchLibrary();
+    });
+  });
+}
+
+// --- Lists ---------------------------------------------------------------
+
+QVariantMap AssistantsModel::libraryRow(const AssistantItem& item) const {
+  const auto text = [&](std::string_view key) {
+    const auto it = item.data.find(key);
+    return it != item.data.end() && it->second.stringValue() != nullptr ? qtext(*it->second.stringValue()) : QString();
+  };
+  const auto now = services_.now ? services_.now() : std::chrono::system_clock::now();
+  return {{"key", qtext(selectionKey(item))},
+          {"id", qtext(item.recordID)},
+          {"kind", qtext(std::string(kindRawValue(item.kind)))},
+          {"name", qtext(displayName(item))},
+          {"summary", text("beschrijving")},
+          {"symbol", qtext(std::string(symbolOf(item.kind)))},
+          {"favorite", isFavorite(account_, item)},
+          {"mine", isMine(item.kind, item.data, context_.uid)},
+          {"organization", isOrganizationWide(item.data, studentOnly())},
+          {"draft", recordPublishStatus(item.data) == "review"},
+          {"canManage", canManage(item, libraryUser())},
+          // Valid during this clock hour of the user's time zone.
+          {"shareCode", item.kind == ItemKind::assistant
+                            ? qtext(assistantShareCode(item.recordID, clockHourOf(now, services_.timeZone)))
+                            : QString()}};
+}
+
+QVariantList AssistantsModel::rows(const QString& tab, const QString& filter, const QString& search) const {
+  const LibraryState state = libraryState();
+  const std::string query = stdText(search);
+  std::vector<AssistantItem> items;
+  const QString shown = effectiveTab(tab);
+  if (shown == "lessons") {
+    items = lessonItems(state, query);
+  } else if (shown == "workflows") {
+    items = workflowItems(state, query);
+  } else {
+    items = assistantItems(state, filterFromRawValue(stdText(filter)).value_or(AssistantFilter::all), query);
+  }
+  QVariantList rows;
+  for (const auto& item : items) rows.push_back(libraryRow(item));
+  return rows;
+}
+
+QVariantList AssistantsModel::draftRows(const QString& tab, const QString& filter, const QString& search) const {
+  if (effectiveTab(tab) != "assistants") return {};
+  QVariantList rows;
+  for (const auto& item : draftItems(libraryState(), filterFromRawValue(stdText(filter)).value_or(AssistantFilter::all),
+                                     stdText(search))) {
+    rows.push_back(libraryRow(item));
+  }
+  return rows;
+}
+
+bool AssistantsModel::canReorder(const QString& tab, const QString& filter, const QString& search) const {
+  const QString shown = effectiveTab(tab);
+  if (shown == "workflows" || !search.isEmpty()) return false;
+  return shown == "lessons" || filterFromRawValue(stdText(filter)).value_or(AssistantFilter::all) == AssistantFilter::all;
+}
+
+void AssistantsModel::moveRow(const QString& tab, int from, int to) {
+  if (!canReorder(tab, QStringLiteral("all"), {})) return;
+  const QVariantList shown = rows(tab, QStringLiteral("all"), {});
+  if (from < 0 || to < 0 || from >= shown.size() || to >= shown.size() || from == to) return;
+  std::vector<std::string> ids;
+  for (const auto& row : shown) ids.push_back(stdText(row.toMap().value("id").toString()));
+  const std::string moved = ids[static_cast<std::size_t>(from)];
+  ids.erase(ids.begin() + from);
+  ids.insert(ids.begin() + to, moved);
+  saveOrder(ids, effectiveTab(tab) == "lessons");
+}
+
+QVariantList AssistantsModel::createEntries(const QString& tab) const {
+  QVariantList entries;
+  const auto add = [&](const char* id, std::string_view key, bool enabled = true) {
+    entries.push_back(QVariantMap{{"id", id}, {"text", qtext(localized(key))}, {"enabled", enabled}, {"separator", false}});
+  };
+  const auto separator = [&] { entries.push_back(QVariantMap{{"separator", true}, {"id", ""}, {"enabled", false}}); };
+  const QString shown = effectiveTab(tab);
+  // The editors of new assistants, roles, lessons and workflows open
+  // elsewhere; their entries show what the user may make, not yet here.
+  if (shown == "assistants") {
+    if (canCreate_) add("editor", "ASSISTANTS.CREATE_MANUALLY", false);
+    if (canCreateWithAi_) add("assistent-maken", "SHARED.WORKFLOW.CREATE_ASSISTANT_WITH_AI");
+    if (!studentOnly()) add("role", "ASSISTANTS.PERSONAL_ASSISTANT", false);
+    add("code", "SHARED.ASSISTANT_SHARE.ADD_TITLE");
+    separator();
+    add("collection", "ASSISTANTS.COLLECTIONS.NEW");
+    if (!idSet(account_, fields::kHidden).empty()) add("restore", "ASSISTANTS.OWNERSHIP.RESTORE");
+  } else if (shown == "lessons") {
+    add("lesson", "LESSONS.OVERVIEW.CREATE_MANUALLY", false);
+    add("lessonCollection", "ASSISTANTS.COLLECTIONS.NEW");
+  } else {
+    const bool creator = canCreate_ && staff();
+    if (creator) {
+      add("ai-workflow", "AI_AUTHORING.WORKFLOW", false);
+      add("blank-workflow", "SHARED.WORKFLOW.NEW_BLANK_WORKFLOW", false);
+      separator();
+    }
+    if (studentOnly() || creator) {
+      add("les-assistent", "SHARED.WORKFLOW.PRESET_LES_ASSISTENT", services_.brand == foundation::DesktopBrand::school);
+      add("deep-research", "SHARED.WORKFLOW.PRESET_DEEP_RESEARCH");
+    }
+  }
+  return entries;
+}
+
+QVariantMap AssistantsModel::deleteConfirmation(const QString& key) const {
+  const auto found = item(stdText(key));
+  if (!found) return {};
+  const std::string name = displayName(*found);
+  switch (found->kind) {
+    case ItemKind::workflow:
+      return {{"title", qtext(localized("SHARED.WORKFLOW.DELETE_TITLE"))},
+              {"message", qtext(localized("SHARED.WORKFLOW.DELETE_MESSAGE", {{"naam", name}}))}};
+    case ItemKind::role:
+      return {{"title", qtext(localized("DASHBOARD.LINKS.ROLE_DELETE_TITLE"))},
+              {"message", qtext(localized("DASHBOARD.LINKS.ROLE_DELETE_MESSAGE", {{"name", name}}))}};
+    case ItemKind::lesson:
+      return {{"title", qtext(localized("ASSISTANTS.DELETE_CONFIRMATION.TITLE"))},
+              {"message", qtext(localized("NATIVE.ASSISTANTS.DELETE_LESSON_MESSAGE", {{"name", name}}))}};
+    case ItemKind::assistant: break;
+  }
+  return {{"title", qtext(localized("ASSISTANTS.DELETE_CONFIRMATION.TITLE"))},
+          {"message", qtext(localized("ASSISTANTS.DELETE_CONFIRMATION.MESSAGE"))}};
+}
+
+// --- Preferences ---------------------------------------------------------
+
+void AssistantsModel::updateAccount(const AccountChange& change, std::string_view errorKey) {
+  DocumentData snapshot = account_;
+  for (const auto& [key, value] : change) account_[key] = value;
+  roles_ = rolesOf(account_);
+  touchLibrary();
+  if (services_.backend == nullptr) return;
+  QPointer<AssistantsModel> self(this);
+  worker_->post([model = this, self, backend = services_.backend, uid = context_.uid, tenant = context_.tenant.tenant,
+                 change, snapshot = std::move(snapshot), errorKey = std::string(errorKey)](std::stop_token stop) mutable {
+    try {
+      writeAccountFields(*backend, uid, tenant, change, stop);
+    } catch (const std::exception&) {
+      app::postQueued(model, [self, snapshot = std::move(snapshot), errorKey]() mutable {
+        AssistantsModel* m = self.data();
+        if (m == nullptr) return;
+        m->account_ = std::move(snapshot);
+        m->roles_ = rolesOf(m->account_);
+        m->touchLibrary();
+        m->setError(qtext(localized(errorKey)));
+      });
+    }
+  });
+}
+
+void AssistantsModel::toggleFavorite(const QString& key) {
+  if (const auto found = item(stdText(key))) updateAccount(toggledFavorite(account_, *found), "ASSISTANTS.FAVORITE_SAVE_ERROR");
+}
+
+void AssistantsModel::hide(const QString& key) {
+  const auto found = item(stdText(key));
+  if (!found) return;
+  updateAccount(hiddenWith(account_, found->recordID), "ERRORS.GENERIC");
+  setNotice(qtext(localized("SHARED.ASSISTANTS.MESSAGES.ASSISTANT_REMOVED")));
+}
+
+void AssistantsModel::restoreHidden() {
+  updateAccount({{std::string(fields::kHidden), DocumentValue(DocumentValue::Array{})}}, "ERRORS.GENERIC");
+}
+
+void AssistantsModel::saveOrder(const std::vector<std::string>& ids, bool lessons) {
+  updateAccount(savedOrder(account_, ids, lessons), "ASSISTANTS.ORDER_SAVE_ERROR");
+}
+
+bool AssistantsModel::createCollection(const QString& name, bool lessons, const QString& assigningKey) {
+  std::optional<std::string> assigning;
+  if (!assigningKey.isEmpty()) {
+    if (const auto found = item(stdText(assigningKey))) assigning = found->recordID;
+  }
+  const auto change = newCollection(account_, stdText(name), lessons, assigning, core::randomUuid());
+  if (!change) return false;
+  updateAccount(*change, "ASSISTANTS.COLLECTIONS.SAVE_ERROR");
+  return true;
+}
+
+void AssistantsModel::deleteCollection(const std::string& collectionId, bool lessons) {
+  updateAccount(withoutCollection(account_, collectionId, lessons), "ASSISTANTS.COLLECTIONS.SAVE_ERROR");
+}
+
+// --- Actions -------------------------------------------------------------
+
+void AssistantsModel::perform(std::string_view successKey, std::function<void(std::stop_token)> operation) {
+  setBusy(true);
+  QPointer<AssistantsModel> self(this);
+  worker_->post([model = this, self, operation = std::move(operation),
+                 successKey = std::string(successKey)](std::stop_token stop) {
+    std::string error;
+    try {
+      operation(stop);
+    } catch (const std::exception& e) {
+      error = friendlyErrorMessage(e);
+    }
+    app::postQueued(model, [self, error, successKey] {
+      AssistantsModel* m = self.data();
+      if (m == nullptr) return;
+      if (!error.empty()) {
+        // The lists stay as they were.
+        m->setError(qtext(error));
+        m->setBusy(false);
+        Q_EMIT m->actionFinished(false);
+        return;
+      }
+      if (!successKey.empty()) m->setNotice(qtext(localized(successKey)));
+      m->reloadThen([self] {
+        if (AssistantsModel* again = self.data()) {
+          again->setBusy(false);
+          Q_EMIT again->actionFinished(true);
+        }
+      });
+    });
+  });
+}
+
+void AssistantsModel::deleteItem(const QString& key) {
+  const auto found = item(stdText(key));
+  if (!found || services_.functions == nullptr || services_.backend == nullptr) return;
+  auto* functions = services_.functions;
+  auto* backend = services_.backend;
+  const std::string tenant = context_.tenant.tenant;
+  const std::string uid = context_.uid;
+  const std::string id = found->recordID;
+  switch (found->kind) {
+    case ItemKind::assistant:
+    case ItemKind::workflow:
+      perform(found->kind == ItemKind::workflow ? "SHARED.WORKFLOW.DELETED" : "ASSISTANTS.MESSAGES.ASSISTANT_DELETED",
+              [functions, tenant, id](std::stop_token stop) {
+                (void)AssistantBackend(*functions, tenant).call("delete", {{"id", DocumentValue(id)}}, stop);
+              });
+      return;
+    case ItemKind::role: {
+      AccountChange change{{std::string(fields::kRoles), DocumentValue(rolesWithout(account_, id))}};
+      perform("ASSISTANTS.PERSONAL_ASSISTANT_DELETED", [backend, uid, tenant, change](std::stop_token stop) {
+        writeAccountFields(*backend, uid, tenant, change, stop);
+      });
+      return;
+    }
+    case ItemKind::lesson:
+      perform({}, [backend, uid, tenant, id](std::stop_token stop) {
+        foundation::FlamelinkStore store(*backend, uid, tenant);
+        store.database("lessen").commit(
+            backend::WriteBatch().remove(backend::DocumentPath::fromSegments({"lessen", id})), stop);
+      });
+      return;
+  }
+}
+
+void AssistantsModel::redeemShareCode(const QString& entered) {
+  const std::string code = normalizedShareCode(stdText(entered));
+  if (QString::fromStdString(code).size() != 6) {
+    setError(qtext(localized("SHARED.ASSISTANT_SHARE.ERROR_INVALID_CODE")));
+    return;
+  }
+  if (services_.functions == nullptr) return;
+  setBusy(true);
+  const auto now = services_.now ? services_.now() : std::chrono::system_clock::now();
+  const std::string zone =
+      !services_.timeZone.empty() ? services_.timeZone : QTimeZone::systemTimeZoneId().toStdString();
+  QPointer<AssistantsModel> self(this);
+  worker_->post([model = this, self, functions = services_.functions, tenant = context_.tenant.tenant, code, now,
+                 zone](std::stop_token stop) {
+    std::string error;
+    std::optional<std::string> name;
+    try {
+      const AssistantBackend client(*functions, tenant);
+      const ClockHour hour = clockHourOf(now, zone);
+      std::optional<DocumentData> match;
+      for (auto& record : client.readList({}, stop)) {
+        const auto id = record.find("id");
+        if (id == record.end() || id->second.stringValue() == nullptr) continue;
+        if (assistantShareCode(*id->second.stringValue(), hour) == code) {
+          match = std::move(record);
+          break;
+        }
+      }
+      if (!match) {
+        error = localized("SHARED.ASSISTANT_SHARE.ERROR_CODE_NOT_FOUND");
+      } else {
+        const std::string id = *match->at("id").stringValue();
+        (void)client.call("redeem",
+                          {{"id", DocumentValue(id)}, {"code", DocumentValue(code)}, {"timeZone", DocumentValue(zone)}},
+                          stop);
+        const auto naam = match->find("naam");
+        name = naam != match->end() && naam->second.stringValue() != nullptr ? *naam->second.stringValue() : id;
+      }
+    } catch (const std::exception& e) {
+      error = friendlyErrorMessage(e);
+      if (error == localized("ERRORS.GENERIC")) {
+        std::string description = e.what();
+        if (const auto* typed = dynamic_cast<const AssistantError*>(&e)) description = typed->description();
+        error = localized("SHARED.ASSISTANT_SHARE.ERROR_GENERAL", {{"error", description}});
+      }
+    }
+    app::postQueued(model, [self, error, name] {
+      AssistantsModel* m = self.data();
+      if (m == nullptr) return;
+      if (!name) {
+        m->setError(qtext(error));
+        m->setBusy(false);
+        return;
+      }
+      m->reloadThen([self, name] {
+        AssistantsModel* again = self.data();
+        if (again == nullptr) return;
+        again->setNotice(qtext(localized("SHARED.ASSISTANT_SHARE.SUCCESS", {{"name", *name}})));
+        again->setBusy(false);
+        Q_EMIT again->redeemed(qtext(*name));
+      });
+    });
+  });
+}
+
+void AssistantsModel::startPreset(const QString& presetId) {
+  if (starting_ || services_.functions == nullptr || services_.backend == nullptr) return;
+  starting_ = true;
+  Q_EMIT stateChanged();
+  StartPlace place;
+  bool offline = false;
+  if (auto* workspace = services_.workspace) {
+    offline = workspace->offlineMode();
+    if (const auto model = workspace->model(std::nullopt)) place.defaultModel = model->identifier;
+    place.workingDirectory = workspace->folder(workspace->place());
+  }
+  QPointer<AssistantsModel> self(this);
+  worker_->post([this, self, preset = stdText(presetId), place, offline, language = language()](std::stop_token stop) {
+    Started started;
+    try {
+      const AssistantBackend client(*services_.functions, context_.tenant.tenant);
+      const DocumentData answer =
+          client.call("preset", {{"presetId", DocumentValue(preset)}, {"language", DocumentValue(language)}}, stop);
+      const auto id = answer.find("id");
+      if (id == answer.end() || id->second.stringValue() == nullptr) throw AssistantError::unavailable();
+      const std::string workflowId = *id->second.stringValue();
+      DocumentData data;
+      try {
+        data = client.read(workflowId, stop);
+      } catch (const std::exception&) {
+        data = answer;  // the answer stands in for a record that cannot be read
+      }
+      data["id"] = DocumentValue(workflowId);
+      if (!data.contains("activeVersion")) {
+        const auto version = answer.find("version");
+        data["activeVersion"] = version != answer.end() ? version->second : DocumentValue(std::int64_t{1});
+      }
+      started = startItem({ItemKind::workflow, workflowId, std::move(data)}, place, offline, stop);
+      if (started.chatId.empty()) started.error = localized("SHARED.WORKFLOW.PRESET_START_ERROR");
+    } catch (const std::exception&) {
+      started.error = localized("SHARED.WORKFLOW.PRESET_START_ERROR");
+    }
+    app::postQueued(this, [self, started] {
+      if (AssistantsModel* m = self.data()) m->finishStart(started);
+    });
+  });
+}
+
+void AssistantsModel::startKey(const QString& key) {
+  const auto found = item(stdText(key));
+  if (!found) return;
+  if (std::none_of(records_.begin(), records_.end(),
+                   [&](const AssistantItem& r) { return r.kind == found->kind && r.recordID == found->recordID; })) {
+    records_.push_back(*found);  // a draft, role or lesson starts the same way
+  }
+  start(qtext(found->recordID));
+}
+
+}  // namespace corvane::assistants

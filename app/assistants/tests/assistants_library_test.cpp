@@ -1,0 +1,410 @@
+// The library model against the embedded backend, with "manageAssistant"
+// scripted in its handler registry: its lists and poll, the account record
+// and the preferences kept in it, share codes and deletions.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include <QTest>
+
+#include "assistants/assistant_backend.h"
+#include "assistants/assistants_model.h"
+#include "corvane/backend/document_path.h"
+#include "corvane/backend/functions.h"
+#include "corvane/backend/local_backend.h"
+#include "corvane/foundation/flamelink_store.h"
+#include "corvane/foundation/function_gateway.h"
+#include "corvane/foundation/l10n.h"
+#include "corvane/testing/temp_dir.h"
+
+namespace corvane::assistants {
+namespace {
+
+using backend::DocumentData;
+using backend::DocumentValue;
+using core::JSONValue;
+
+constexpr const char* kUid = "u-1";
+constexpr const char* kTenant = "school-a";
+
+std::string localized(std::string_view key, const foundation::TextParams& params = {}) {
+  return foundation::L10n::localized(key, params);
+}
+
+class AssistantsLibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    backend::BackendConfig config;
+    config.dataFolder = dir_.path();
+    backend_ = backend::LocalBackend::open(config);
+    backend_->auth().signInWithCustomToken(backend_->createCustomToken(kUid));
+    gateway_ = std::make_unique<foundation::FunctionGateway>(*backend_);
+    backend_->localFunctions().registerHandler(
+        "manageAssistant", [this](const JSONValue& data, const backend::CallContext&) {
+          std::lock_guard lock(mutex_);
+          calls_.push_back(data);
+          const std::string action = data.string("action").value_or("");
+          if (const auto failure = failures_.find(action); failure != failures_.end()) {
+            // An error the backend cannot name for the user.
+            if (failure->second == "throw") throw std::runtime_error("de server viel om");
+            return JSONValue::object({{"error", failure->second}});
+          }
+          if (action == "read-list") {
+            // The published list, the user's records in review, or all.
+            const auto* constraints = data.member("constraints");
+            std::string status;
+            if (constraints != nullptr && constraints->arrayValue() != nullptr && !constraints->arrayValue()->empty()) {
+              status = constraints->arrayValue()->front().string("value").value_or("");
+            }
+            JSONValue::Array records;
+            for (const auto& record : records_) {
+              const std::string recordStatus = record.second;
+              if (status.empty() || status == recordStatus) records.push_back(record.first);
+            }
+            return JSONValue::object({{"records", JSONValue(records)}});
+          }
+          if (action == "creation-capabilities") {
+            return JSONValue::object({{"canCreate", true}, {"canCreateWithAi", true}});
+          }
+          if (action == "delete") {
+            const std::string id = data.string("id").value_or("");
+            std::erase_if(records_, [&](const auto& r) { return r.first.string("id") == id; });
+            return JSONValue::object({});
+          }
+          return JSONValue::object({});
+        });
+  }
+
+  std::unique_ptr<AssistantsModel> makeModel(std::vector<std::string> roles = {"medewerker"}) {
+    app::session::SignedInContext context;
+    context.uid = kUid;
+    context.tenant.tenant = kTenant;
+    context.realRoles = std::move(roles);
+    AssistantsModel::Services services;
+    services.backend = backend_.get();
+    services.functions = gateway_.get();
+    services.now = [this] { return now_; };
+    services.timeZone = "UTC";
+    services.language = [] { return std::string("nl"); };
+    services.schedulePoll = [this](std::function<void()> next) { polls_.push_back(std::move(next)); };
+    return std::make_unique<AssistantsModel>(std::move(context), services);
+  }
+
+  // The answer of an action becomes that error; none clears them all.
+  void fail(const std::string& action, const std::string& error) {
+    std::lock_guard lock(mutex_);
+    if (action.empty()) {
+      failures_.clear();
+    } else {
+      failures_[action] = error;
+    }
+  }
+
+  void serve(const char* record, const char* status = "publish") {
+    std::lock_guard lock(mutex_);
+    records_.emplace_back(JSONValue::parse(record), status);
+  }
+
+  std::vector<JSONValue> calls(std::string_view action) {
+    std::lock_guard lock(mutex_);
+    std::vector<JSONValue> out;
+    for (const auto& call : calls_) {
+      if (call.string("action") == action) out.push_back(call);
+    }
+    return out;
+  }
+
+  foundation::FlamelinkStore store() { return foundation::FlamelinkStore(*backend_, kUid, kTenant); }
+
+  std::optional<DocumentData> storedAccount() {
+    const auto snapshot = store().database("accounts").get(backend::DocumentPath::fromSegments({"accounts", kUid}));
+    if (!snapshot.exists()) return std::nullopt;
+    return *snapshot.data;
+  }
+
+  static std::vector<std::string> texts(const DocumentData& data, const std::string& field) {
+    std::vector<std::string> out;
+    const auto it = data.find(field);
+    if (it == data.end() || it->second.arrayValue() == nullptr) return out;
+    for (const auto& v : *it->second.arrayValue()) out.push_back(v.stringValue() != nullptr ? *v.stringValue() : "?");
+    return out;
+  }
+
+  static std::vector<std::string> keys(const std::vector<AssistantItem>& items) {
+    std::vector<std::string> out;
+    for (const auto& item : items) out.push_back(selectionKey(item));
+    return out;
+  }
+
+  // Starts the model and waits for its first reload.
+  void startLoaded(AssistantsModel& model) {
+    model.startListening();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.loaded(); }, 10000));
+  }
+
+  corvane::testing::TempDir dir_;
+  std::unique_ptr<backend::LocalBackend> backend_;
+  std::unique_ptr<foundation::FunctionGateway> gateway_;
+  std::mutex mutex_;
+  std::vector<JSONValue> calls_;
+  std::vector<std::pair<JSONValue, std::string>> records_;
+  std::map<std::string, std::string> failures_;
+  std::vector<std::function<void()>> polls_;
+  std::chrono::system_clock::time_point now_ =
+      std::chrono::sys_days{std::chrono::year{2026} / 3 / 9} + std::chrono::hours{10} + std::chrono::minutes{20};
+};
+
+TEST_F(AssistantsLibraryTest, ListsPublishedDraftsAndWorkflowsAndPollsUntilStopped) {
+  serve(R"({"id": "a1", "naam": "Rekenhulp"})");
+  serve(R"({"id": "w1", "naam": "Verslag", "type": "workflow"})");
+  serve(R"({"id": "systeem-x", "type": "workflow"})");
+  serve(R"({"id": "systeem-y"})");
+  serve(R"({"id": "d1", "naam": "Concept"})", "review");
+  serve(R"({"id": "w2", "naam": "Eigen flow", "type": "workflow"})", "review");
+  auto model = makeModel();
+  ASSERT_NO_FATAL_FAILURE(startLoaded(*model));
+  EXPECT_EQ(keys(model->assistants()), (std::vector<std::string>{"assistant:a1"}));
+  EXPECT_EQ(keys(model->drafts()), (std::vector<std::string>{"assistant:d1"}));
+  EXPECT_EQ(keys(model->workflows()), (std::vector<std::string>{"workflow:w1", "workflow:w2"}));
+  EXPECT_TRUE(model->error().isEmpty());
+  // The reads as the backend gets them: published, then the user's own in review.
+  const auto reads = calls("read-list");
+  ASSERT_EQ(reads.size(), 2u);
+  EXPECT_EQ(reads[1].member("constraints")->arrayValue()->at(1).string("value"), kUid);
+  EXPECT_EQ(reads[0].member("constraints")->arrayValue()->at(1).string("field"), "_fl_meta_.createdDate");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->canCreate() && model->canCreateWithAi(); }, 5000));
+
+  // The next poll reloads what changed.
+  ASSERT_EQ(polls_.size(), 1u);
+  serve(R"({"id": "a2", "naam": "Taalhulp"})");
+  const auto next = polls_.back();
+  next();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->assistants().size() == 2; }, 5000));
+  ASSERT_EQ(polls_.size(), 2u);
+
+  // Stopped, a pending poll does nothing; stopping twice is harmless.
+  model->stopListening();
+  model->stopListening();
+  const std::size_t before = calls("read-list").size();
+  polls_.back()();
+  QTest::qWait(50);
+  EXPECT_EQ(calls("read-list").size(), before);
+  EXPECT_EQ(polls_.size(), 2u);
+}
+
+TEST_F(AssistantsLibraryTest, AFailedFirstReloadShowsItsErrorALaterOneKeepsTheLists) {
+  fail("read-list", "ASSISTANTS.OWNERSHIP.ERROR");
+  auto model = makeModel();
+  ASSERT_NO_FATAL_FAILURE(startLoaded(*model));
+  EXPECT_EQ(model->error().toStdString(), localized("ASSISTANTS.OWNERSHIP.ERROR"));
+  fail({}, {});
+  serve(R"({"id": "a1", "naam": "Rekenhulp"})");
+  polls_.back()();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->assistants().size() == 1; }, 5000));
+  EXPECT_TRUE(model->error().isEmpty());
+  fail("read-list", "ASSISTANTS.OWNERSHIP.ERROR");
+  polls_.back()();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return polls_.size() == 3; }, 5000));
+  EXPECT_EQ(model->assistants().size(), 1u);
+  EXPECT_TRUE(model->error().isEmpty());
+}
+
+TEST_F(AssistantsLibraryTest, TheAccountRecordGivesRolesAndKeepsFavouritesAndOrder) {
+  serve(R"({"id": "a1", "naam": "Alfa"})");
+  serve(R"({"id": "b1", "naam": "Bravo"})");
+  serve(R"({"id": "c1", "naam": "Charlie"})");
+  store().create("accounts", kUid,
+                 {{"rollen", DocumentValue(DocumentValue::Array{
+                                 DocumentValue(DocumentData{{"id", DocumentValue(std::string("r1"))},
+                                                            {"naam", DocumentValue(std::string("Mentor"))}}),
+                                 DocumentValue(DocumentData{{"id", DocumentValue(std::string(""))}})})},
+                  {"assistentVolgordeIds", DocumentValue(DocumentValue::Array{DocumentValue(std::string("zz"))})},
+                  {"naam", DocumentValue(std::string("Juf Ans"))}});
+  auto model = makeModel();
+  ASSERT_NO_FATAL_FAILURE(startLoaded(*model));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->roles().size() == 1; }, 5000));
+  EXPECT_EQ(selectionKey(model->roles().front()), "role:r1");
+  const auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto& row : model->rows("assistants", "all", "")) out.push_back(row.toMap()["key"].toString().toStdString());
+    return out;
+  };
+  EXPECT_EQ(names(), (std::vector<std::string>{"assistant:a1", "assistant:b1", "assistant:c1", "role:r1"}));
+
+  // A favourite shows first at once and is stored.
+  model->toggleFavorite("assistant:c1");
+  EXPECT_EQ(names().front(), "assistant:c1");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto stored = storedAccount();
+    return stored && texts(*stored, "favorietAssistentIds") == std::vector<std::string>{"c1"};
+  }, 5000));
+  // Dragging Bravo above Alfa: the shown order first, the stored rest after it.
+  model->moveRow("assistants", 2, 1);
+  EXPECT_EQ(names(), (std::vector<std::string>{"assistant:c1", "assistant:b1", "assistant:a1", "role:r1"}));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto stored = storedAccount();
+    return stored && texts(*stored, "assistentVolgordeIds") == std::vector<std::string>{"c1", "b1", "a1", "r1", "zz"};
+  }, 5000));
+  // The record's other fields are kept.
+  EXPECT_EQ(*storedAccount()->at("naam").stringValue(), "Juf Ans");
+  // A new model (the next start) reads them back.
+  auto again = makeModel();
+  ASSERT_NO_FATAL_FAILURE(startLoaded(*again));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return again->roles().size() == 1; }, 5000));
+  EXPECT_TRUE(isFavorite(again->account(), again->assistants().back()));
+  EXPECT_EQ(again->rows("assistants", "all", "").at(1).toMap()["key"].toString(), "assistant:b1");
+
+  // Hiding shows its notice at once; restoring brings the item back.
+  again->hide("assistant:a1");
+  EXPECT_EQ(again->notice().toStdString(), localized("SHARED.ASSISTANTS.MESSAGES.ASSISTANT_REMOVED"));
+  EXPECT_EQ(again->rows("assistants", "all", "").size(), 3);
+  again->restoreHidden();
+  EXPECT_EQ(again->rows("assistants", "all", "").size(), 4);
+}
+
+TEST_F(AssistantsLibraryTest, AShareCodeOfThisHourIsRedeemedAndOthersAreRefused) {
+  serve(R"({"id": "a1", "naam": "Rekenhulp"})");
+  serve(R"({"id": "a2"})");
+  auto model = makeModel();
+  ASSERT_NO_FATAL_FAILURE(startLoaded(*model));
+  const auto codeAt = [](const std::string& id, std::chrono::system_clock::time_point at) {
+    return QString::fromStdString(assistantShareCode(id, clockHourOf(at, "UTC")));
+  };
+  struct Case {
+    const char* name;
+    QString entered;
+    std::string error;
+    std::string redeemedName;
+    bool calls;
+  };
+  const Case cases[] = {
+      {"this hour, blanks and capitals", "  " + codeAt("a1", now_).toUpper() + "\n", "", "Rekenhulp", true},
+      {"a record without a name", codeAt("a2", now_), "", "a2", true},
+      {"the previous hour", codeAt("a1", now_ - std::chrono::hours{1}),
+       localized("SHARED.ASSISTANT_SHARE.ERROR_CODE_NOT_FOUND"), "", true},
+      {"five characters", "abcde", localized("SHARED.ASSISTANT_SHARE.ERROR_INVALID_CODE"), "", false},
+      {"seven characters", " abcdefg ", localized("SHARED.ASSISTANT_SHARE.ERROR_INVALID_CODE"), "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    model->clearError();
+    model->clearNotice();
+    QString redeemed;
+    const auto connection =
+        QObject::connect(model.get(), &AssistantsModel::redeemed, [&](const QString& name) { redeemed = name; });
+    const std::size_t listsBefore = calls("read-list").size();
+    const std::size_t redeemsBefore = calls("redeem").size();
+    model->redeemShareCode(c.entered);
+    if (c.calls) {
+      EXPECT_TRUE(model->busy());
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !model->busy(); }, 5000));
+    }
+    QObject::disconnect(connection);
+    EXPECT_EQ(model->error().toStdString(), c.error);
+    EXPECT_EQ(redeemed.toStdString(), c.redeemedName);
+    if (!c.calls) {
+      EXPECT_EQ(calls("read-list").size(), listsBefore);
+    }
+    if (c.redeemedName.empty()) {
+      EXPECT_EQ(calls("redeem").size(), redeemsBefore);
+      continue;
+    }
+    const auto redeem = calls("redeem").back();
+    EXPECT_EQ(redeem.string("code"), codeAt(c.redeemedName == "a2" ? "a2" : "a1", now_).toStdString());
+    EXPECT_EQ(redeem.string("timeZone"), "UTC");
+    EXPECT_EQ(model->notice().toStdString(), localized("SHARED.ASSISTANT_SHARE.SUCCESS", {{"name", c.redeemedName}}));
+  }
+  // A failing redeem call: a message of the backend is shown as it is; in
+  // place of the generic text, the share code's own names the error.
+  fail("redeem", "ASSISTANTS.OWNERSHIP.ERROR");
+  model->clearError();
+  model->redeemShareCode(codeAt("a1", now_));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->busy() && !model->error().isEmpty(); }, 5000));
+  EXPECT_EQ(model->error().toStdString(), localized("ASSISTANTS.OWNERSHIP.ERROR"));
+  fail("redeem", "throw");
+  model->clearError();
+  model->redeemShareCode(codeAt("a1", now_));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->busy() && !model->error().isEmpty(); }, 5000));
+  const std::string general = localized("SHARED.ASSISTANT_SHARE.ERROR_GENERAL", {{"error", "@"}});
+  const std::string shown = model->error().toStdString();
+  EXPECT_NE(shown, localized("ERRORS.GENERIC"));
+  EXPECT_EQ(shown.substr(0, general.find('@')), general.substr(0, general.find('@'))) << shown;
+}
+
+TEST_F(AssistantsLibraryTest, DeletionsByKindReloadAndAFailedOneLeavesTheListWithItsError) {
+  serve(R"({"id": "a1", "naam": "Rekenhulp"})");
+  serve(R"({"id": "w1", "naam": "Verslag", "type": "workflow"})");
+  store().create("accounts", kUid,
+                 {{"rollen", DocumentValue(DocumentValue::Array{
+                                 DocumentValue(DocumentData{{"id", DocumentValue(std::string("r1"))}}),
+                                 DocumentValue(DocumentData{{"naam", DocumentValue(std::string("zonder id"))}}),
+                                 DocumentValue(DocumentData{{"id", DocumentValue(std::string("r2"))}})})}});
+  auto model = makeModel();
+  ASSERT_NO_FATAL_FAILURE(startLoaded(*model));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->roles().size() == 2; }, 5000));
+
+  // A failed delete: the friendly message, no notice, the list unchanged.
+  fail("delete", "ASSISTANTS.OWNERSHIP.ERROR");
+  bool finished = true;
+  QObject::connect(model.get(), &AssistantsModel::actionFinished, [&](bool ok) { finished = ok; });
+  model->deleteItem("assistant:a1");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->busy(); }, 5000));
+  EXPECT_FALSE(finished);
+  EXPECT_EQ(model->error().toStdString(), localized("ASSISTANTS.OWNERSHIP.ERROR"));
+  EXPECT_TRUE(model->notice().isEmpty());
+  EXPECT_EQ(keys(model->assistants()), (std::vector<std::string>{"assistant:a1"}));
+
+  struct Case {
+    const char* key;
+    const char* notice;
+  };
+  const Case cases[] = {{"assistant:a1", "ASSISTANTS.MESSAGES.ASSISTANT_DELETED"},
+                        {"workflow:w1", "SHARED.WORKFLOW.DELETED"},
+                        {"role:r1", "ASSISTANTS.PERSONAL_ASSISTANT_DELETED"}};
+  fail({}, {});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    model->clearError();
+    model->deleteItem(c.key);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->busy(); }, 5000));
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(model->error().isEmpty()) << model->error().toStdString();
+    EXPECT_EQ(model->notice().toStdString(), localized(c.notice));
+  }
+  EXPECT_EQ(calls("delete").back().string("id"), "w1");
+  EXPECT_TRUE(model->assistants().empty());
+  EXPECT_TRUE(model->workflows().empty());
+  // The other roles stay in their order, the map without an id too.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->roles().size() == 1; }, 5000));
+  const auto stored = storedAccount();
+  ASSERT_TRUE(stored);
+  const auto& roles = *stored->at("rollen").arrayValue();
+  ASSERT_EQ(roles.size(), 2u);
+  EXPECT_EQ(*roles[1].mapValue()->at("id").stringValue(), "r2");
+}
+
+TEST_F(AssistantsLibraryTest, TheCreateMenuFollowsTheTabTheRolesAndTheCapabilities) {
+  auto staff = makeModel({"medewerker"});
+  auto student = makeModel({"leerling"});
+  ASSERT_NO_FATAL_FAILURE(startLoaded(*staff));
+  ASSERT_NO_FATAL_FAILURE(startLoaded(*student));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return staff->canCreate() && student->canCreate(); }, 5000));
+  const auto ids = [](const QVariantList& entries) {
+    std::vector<std::string> out;
+    for (const auto& e : entries) out.push_back(e.toMap()["separator"].toBool() ? "-" : e.toMap()["id"].toString().toStdString());
+    return out;
+  };
+  EXPECT_EQ(ids(staff->createEntries("assistants")),
+            (std::vector<std::string>{"editor", "assistent-maken", "role", "code", "-", "collection"}));
+  EXPECT_EQ(ids(student->createEntries("assistants")),
+            (std::vector<std::string>{"editor", "assistent-maken", "code", "-", "collection"}));
+  EXPECT_EQ(ids(staff->createEntries("workflows")),
+            (std::vector<std::string>{"ai-workflow", "blank-workflow", "-", "les-assistent", "deep-research"}));
+  EXPECT_EQ(ids(student->createEntries("workflows")), (std::vector<std::string>{"les-assistent", "deep-research"}));
+  // Not a teacher: the lessons tab is not offered, and a stored "lessons" shows the assistants.
+  EXPECT_EQ(staff->tabs(), (QStringList{"assistants", "workflows"}));
+  EXPECT_EQ(staff->effectiveTab("lessons"), "assistants");
+}
+
+}  // namespace
+}  // namespace corvane::assistants
