@@ -10,6 +10,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <list>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "corvane/foundation/cloud_file_store.h"
 #include "corvane/foundation/signed_in_context.h"
 #include "files/cloud_file_item.h"
+#include "files/drive_upload.h"
 #include "files/file_summary_model.h"
 
 namespace corvane::backend {
@@ -109,6 +111,17 @@ class FilesModel final : public QAbstractListModel {
   Q_PROPERTY(QString uid READ uid CONSTANT)
   Q_PROPERTY(QObject* summary READ summary NOTIFY summaryChanged)
   Q_PROPERTY(bool listening READ listening NOTIFY listingChanged)
+  // The user's active drive links as the drive sheet lists them:
+  // {id, title, folder, icon}.
+  Q_PROPERTY(QVariantList driveLinks READ driveLinkRows NOTIFY driveChanged)
+  // Files of this kind may go to a linked drive (files, at least one link).
+  Q_PROPERTY(bool canUploadToDrive READ canUploadToDrive NOTIFY driveChanged)
+  // The consent the connector waits for, while one is pending: {id,
+  // provider, title, message, continueText}; empty otherwise.
+  Q_PROPERTY(QVariantMap driveConsent READ driveConsentView NOTIFY driveChanged)
+  Q_PROPERTY(bool driveAuthorizing READ driveAuthorizing NOTIFY driveChanged)
+  Q_PROPERTY(bool driveAuthorizationCancelled READ driveAuthorizationCancelled WRITE setDriveAuthorizationCancelled
+                 NOTIFY driveChanged)
 
  public:
   enum Role {
@@ -152,6 +165,26 @@ class FilesModel final : public QAbstractListModel {
     std::uint64_t downloadMaxBytes = 1024ull * 1024 * 1024;
     // Hands stored files to a new chat (the workspace's start page).
     std::function<void(std::vector<foundation::PendingChatFile>)> useInChat;
+    // The signed-in user's effective roles: a student ("leerling") is
+    // offered no drive links.
+    std::vector<std::string> roles;
+    // The tenant's Microsoft directory id, for the Microsoft connector.
+    std::optional<std::string> microsoftTenantId;
+    // The edition's product name, named in the connector consent.
+    std::string productName;
+    // How the drive sign-in waits and tells the time (empty: real seconds
+    // on the steady clock); tests script both.
+    std::function<bool(std::chrono::seconds, std::stop_token)> drivePause;
+    std::function<std::chrono::steady_clock::time_point()> driveClock;
+  };
+
+  // A consent the user gives before an upload to a drive can go on: the
+  // connector's request, the files still to send and the chosen link.
+  struct DriveConsent {
+    std::string id;
+    DriveConnectRequired required;
+    std::vector<CloudFileItem> items;
+    DriveLink link;
   };
 
   explicit FilesModel(Services services, QObject* parent = nullptr);
@@ -185,6 +218,14 @@ class FilesModel final : public QAbstractListModel {
   QString defaultZipName() const;
   QString uid() const { return QString::fromStdString(services_.context.uid); }
   QObject* summary() const;
+  QVariantList driveLinkRows() const;
+  bool canUploadToDrive() const { return kind_ == QStringLiteral("files") && !driveLinks_.empty(); }
+  QVariantMap driveConsentView() const;
+  bool driveAuthorizing() const { return driveAuthorizing_; }
+  bool driveAuthorizationCancelled() const { return driveCancelled_->load(); }
+  void setDriveAuthorizationCancelled(bool cancelled);
+  const std::vector<DriveLink>& driveLinks() const { return driveLinks_; }
+  const std::optional<DriveConsent>& pendingDriveConsent() const { return driveConsent_; }
 
   // The records as listed (all of the kind) and as the table shows them.
   const std::vector<CloudFileItem>& items() const { return items_; }
@@ -223,6 +264,20 @@ class FilesModel final : public QAbstractListModel {
   // The private copy for dragging a file out, once fetched (fetching
   // starts on the first ask); empty until then.
   Q_INVOKABLE QUrl dragCopy(const QString& id);
+  // Reads the user's active drive links again (none for a student; none,
+  // silently, when they cannot be read).
+  Q_INVOKABLE void refreshDriveLinks();
+  // Whether the drive sheet may open for these files; without a link the
+  // alert says that no drive is connected.
+  Q_INVOKABLE bool prepareDriveUpload(const QStringList& ids);
+  // Sends the listed records among `ids`, in order, to the first link with
+  // `linkId`; records no longer listed are left out.
+  Q_INVOKABLE void uploadToDrive(const QStringList& ids, const QString& linkId);
+  // The pending consent accepted: the connector's sign-in in the browser,
+  // then the files that were left. Declining only forgets it.
+  Q_INVOKABLE void continueDriveConsent();
+  Q_INVOKABLE void declineDriveConsent();
+  void runDriveUpload(std::vector<CloudFileItem> items, DriveLink link, bool allowConsent);
   // The ZIP limit text for `count` files, empty within the limit.
   Q_INVOKABLE QString zipLimitMessage(int count) const;
   // The local file name a save proposes for a record.
@@ -254,6 +309,7 @@ class FilesModel final : public QAbstractListModel {
   // An action that ran on a worker finished (tests and the road wait on it).
   void operationFinished(const QString& operation);
   void summaryChanged();
+  void driveChanged();
 
  private:
   using Work = std::function<void(std::stop_token)>;
@@ -301,6 +357,11 @@ class FilesModel final : public QAbstractListModel {
   std::unique_ptr<QObject> summary_;
   std::map<std::string, QUrl> dragCopies_;
   std::set<std::string> dragFetches_;
+  std::vector<DriveLink> driveLinks_;
+  std::optional<DriveConsent> driveConsent_;
+  bool driveAuthorizing_ = false;
+  // Read by the sign-in's worker between its waits.
+  std::shared_ptr<std::atomic<bool>> driveCancelled_ = std::make_shared<std::atomic<bool>>(false);
   QTimer noticeTimer_;
   std::unique_ptr<backend::ListenerRegistration> listener_;
   int listingGeneration_ = 0;

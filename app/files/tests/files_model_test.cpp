@@ -3,9 +3,11 @@
 // bundles. The processing function is the test's.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <mutex>
 
 #include <QSignalSpy>
@@ -145,7 +147,8 @@ class FilesModelTest : public ::testing::Test {
     local.reset();
   }
 
-  FilesModel& make(std::uint64_t downloadMaxBytes = 1024 * 1024) {
+  FilesModel& make(std::uint64_t downloadMaxBytes = 1024 * 1024,
+                   const std::function<void(FilesModel::Services&)>& tweak = {}) {
     FilesModel::Services services;
     services.backend = gated.get();
     services.gateway = gateway.get();
@@ -155,6 +158,16 @@ class FilesModelTest : public ::testing::Test {
     services.temporaryRoot = temp.path() / "tmp";
     services.downloadMaxBytes = downloadMaxBytes;
     services.useInChat = [this](std::vector<foundation::PendingChatFile> files) { handedOver.push_back(std::move(files)); };
+    services.productName = "Velmora";
+    // The sign-in's seconds pass at once on the test's own clock.
+    services.driveClock = [this] { return std::chrono::steady_clock::time_point(std::chrono::seconds(clockSeconds.load())); };
+    services.drivePause = [this](std::chrono::seconds wait, std::stop_token stop) {
+      clockSeconds += wait.count();
+      ++pauses;
+      if (pauseHook) pauseHook();
+      return !stop.stop_requested();
+    };
+    if (tweak) tweak(services);
     model = std::make_unique<FilesModel>(std::move(services));
     model->start();
     EXPECT_TRUE(QTest::qWaitFor([&] { return model->loaded(); }, 10000));
@@ -225,6 +238,9 @@ class FilesModelTest : public ::testing::Test {
   std::unique_ptr<GatedBackend> gated;
   std::unique_ptr<foundation::FunctionGateway> gateway;
   RecordingOpener opener;
+  std::atomic<std::int64_t> clockSeconds{0};
+  std::atomic<int> pauses{0};
+  std::function<void()> pauseHook;
   // What "use in chat" handed to a new chat, call by call.
   std::vector<std::vector<foundation::PendingChatFile>> handedOver;
   std::unique_ptr<FilesModel> model;
@@ -738,6 +754,258 @@ TEST_F(FilesModelTest, TheListingFollowsKindSearchAndSource) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return files.loaded(); }, 10000));
   EXPECT_EQ(files.itemCount(), 0);
 }
+
+// ---------------------------------------------------------- drive upload
+
+class DriveUploadTest : public FilesModelTest {
+ protected:
+  void link(const std::string& id, DocumentData data) {
+    local->database().commit(
+        backend::WriteBatch().set(DocumentPath::fromSegments({"accounts", kUid, "externe-drive-koppelingen", id}), data));
+  }
+  // The upload function: throws the scripted error for a file id, else
+  // succeeds; every request is kept.
+  void serveUploads(std::map<std::string, std::function<void()>> failures = {}) {
+    local->localFunctions().registerHandler(
+        "uploadToExternalDrive", [this, failures](const JSONValue& data, const backend::CallContext&) {
+          {
+            std::lock_guard lock(mutex);
+            uploads.push_back(data);
+          }
+          const auto found = failures.find(data.string("fileId").value_or(""));
+          if (found != failures.end()) found->second();
+          return JSONValue::object({{"success", true}});
+        });
+  }
+  static void connectRequired() {
+    throw backend::FunctionsError(
+        backend::FunctionsErrorCode::failedPrecondition, "EXTERNAL_DRIVE.CONNECT_REQUIRED",
+        JSONValue::object({{"provider", "Google"}, {"scopes", JSONValue::array({"drive.file"})}}));
+  }
+  static void ordinaryFailure() {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::internal, "INTERNAL");
+  }
+  FilesModel& withLinks(std::vector<std::string> roles = {}) {
+    FilesModel& files = make(1024 * 1024, [roles](FilesModel::Services& services) { services.roles = roles; });
+    QSignalSpy operations(&files, &FilesModel::operationFinished);
+    files.refreshDriveLinks();
+    if (!roles.empty()) return files;
+    EXPECT_TRUE(finished(operations, "driveLinks"));
+    return files;
+  }
+  std::vector<std::string> uploadedIds() {
+    std::lock_guard lock(mutex);
+    std::vector<std::string> out;
+    for (const auto& call : uploads) out.push_back(call.string("fileId").value_or("?") + ">" + call.string("koppelingId").value_or("?"));
+    return out;
+  }
+  void seedThree() {
+    seed("f1", "een.txt", "1");
+    seed("f2", "twee.txt", "2");
+    seed("f3", "drie.txt", "3");
+  }
+  bool runFinished(QSignalSpy& spy, const QString& operation, int times = 1) {
+    return QTest::qWaitFor(
+        [&] {
+          int seen = 0;
+          for (const auto& call : spy) seen += call.at(0).toString() == operation ? 1 : 0;
+          return seen >= times;
+        },
+        10000);
+  }
+
+  std::mutex mutex;
+  std::vector<JSONValue> uploads;
+};
+
+TEST_F(DriveUploadTest, OnlyActiveLinksAreOfferedOldestFirstAndAStudentSeesNone) {
+  link("later", DocumentData{{"isActief", true}, {"aangemaakt", 20}, {"naam", "Projecten"}, {"type", "onedrive"},
+                             {"doelFolderPad", "/Projecten/2026"}});
+  link("first", DocumentData{{"isActief", true}, {"aangemaakt", 10}, {"type", "sharepoint"}, {"doelFolderNaam", "Team"}});
+  link("text", DocumentData{{"isActief", "true"}, {"aangemaakt", 5}, {"naam", "Tekst"}});
+  link("off", DocumentData{{"isActief", false}, {"aangemaakt", 1}, {"naam", "Uit"}});
+  link("none", DocumentData{{"aangemaakt", 2}, {"naam", "Zonder"}});
+  FilesModel& files = withLinks();
+  const QVariantList rows = files.driveLinkRows();
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[0].toMap().value("id").toString().toStdString(), "first");
+  EXPECT_EQ(rows[0].toMap().value("title").toString().toStdString(), "SETTINGS.EXTERNAL_DRIVE.TYPES.SHAREPOINT");
+  EXPECT_EQ(rows[0].toMap().value("folder").toString().toStdString(), "Team");
+  EXPECT_EQ(rows[0].toMap().value("icon").toString().toStdString(), "building.2");
+  EXPECT_EQ(rows[1].toMap().value("title").toString().toStdString(), "Projecten");
+  EXPECT_EQ(rows[1].toMap().value("folder").toString().toStdString(), "/Projecten/2026");
+  EXPECT_TRUE(files.canUploadToDrive());
+  files.setKind("images");
+  EXPECT_FALSE(files.canUploadToDrive());
+
+  model.reset();
+  FilesModel& student = withLinks({"leerling"});
+  EXPECT_TRUE(student.driveLinks().empty());
+  EXPECT_FALSE(student.prepareDriveUpload({"f1"}));
+  EXPECT_EQ(student.alert().toStdString(), "BESTANDSBEHEER.DRIVE_NO_ACTIVE_CONNECTION");
+}
+
+TEST_F(DriveUploadTest, OneFailedFileDoesNotStopTheRunAndTheAlertCountsBoth) {
+  seedThree();
+  link("d1", DocumentData{{"isActief", true}, {"aangemaakt", 1}, {"naam", "Drive"}});
+  serveUploads({{"f2", ordinaryFailure}});
+  FilesModel& files = withLinks();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return files.itemCount() == 3; }, 10000));
+  QSignalSpy operations(&files, &FilesModel::operationFinished);
+  ASSERT_TRUE(files.prepareDriveUpload({"f1", "f2", "f3"}));
+  files.uploadToDrive({"f1", "gone", "f2", "f3"}, "d1");
+  EXPECT_EQ(files.activity().toStdString(), "BESTANDSBEHEER.DRIVE_UPLOAD\u2026");
+  // A second long action does not start meanwhile.
+  files.uploadToDrive({"f1"}, "d1");
+  ASSERT_TRUE(runFinished(operations, "driveUpload"));
+  EXPECT_EQ(uploadedIds(), (std::vector<std::string>{"f1>d1", "f2>d1", "f3>d1"}));
+  EXPECT_EQ(files.alert().toStdString(), "BESTANDSBEHEER.DRIVE_UPLOAD_PARTIAL failed=1 success=2");
+  EXPECT_TRUE(files.activity().isEmpty());
+}
+
+TEST_F(DriveUploadTest, OneFileSentNamesTheLinkWhenItHasNoTargetFolderName) {
+  seed("f1", "een.txt", "1");
+  link("d1", DocumentData{{"isActief", true}, {"aangemaakt", 1}, {"naam", "Mijn drive"}, {"doelFolderNaam", ""}});
+  serveUploads();
+  FilesModel& files = withLinks();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed("f1"); }, 10000));
+  QSignalSpy operations(&files, &FilesModel::operationFinished);
+  files.uploadToDrive({"f1"}, "d1");
+  ASSERT_TRUE(runFinished(operations, "driveUpload"));
+  EXPECT_EQ(files.notice().toStdString(), "BESTANDSBEHEER.DRIVE_UPLOAD_SUCCESS_SINGLE count=1 target=Mijn drive");
+  EXPECT_TRUE(files.alert().isEmpty());
+}
+
+TEST_F(DriveUploadTest, ACallNothingServesShowsTheFailureAndTheFileStaysUsable) {
+  const std::string object = seed("f1", "een.txt", "1");
+  link("d1", DocumentData{{"isActief", true}, {"aangemaakt", 1}, {"naam", "Drive"}});
+  FilesModel& files = withLinks();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed("f1"); }, 10000));
+  QSignalSpy operations(&files, &FilesModel::operationFinished);
+  files.uploadToDrive({"f1"}, "d1");
+  ASSERT_TRUE(runFinished(operations, "driveUpload"));
+  EXPECT_EQ(files.alert().toStdString(), "BESTANDSBEHEER.DRIVE_UPLOAD_PARTIAL failed=1 success=0");
+  EXPECT_TRUE(files.activity().isEmpty());
+  EXPECT_TRUE(listed("f1"));
+  EXPECT_TRUE(objectExists(object));
+  EXPECT_TRUE(record("f1"));
+  EXPECT_FALSE(files.menuFor({"f1"}).isEmpty());
+}
+
+TEST_F(DriveUploadTest, AConsentHoldsTheRestAndASecondRequestAfterSignInCountsThemFailed) {
+  seedThree();
+  link("d1", DocumentData{{"isActief", true}, {"aangemaakt", 1}, {"naam", "Drive"}});
+  serveUploads({{"f2", connectRequired}});
+  std::vector<JSONValue> started;
+  local->localFunctions().registerHandler("startConnectorOAuth", [&](const JSONValue& data, const backend::CallContext&) {
+    started.push_back(data);
+    return JSONValue::object({{"authorizationUrl", "https://login.example.test/start?x=1"}, {"attemptId", "a1"}});
+  });
+  std::atomic<int> polls{0};
+  local->localFunctions().registerHandler("getConnectorOAuthStatus", [&](const JSONValue& data, const backend::CallContext&) {
+    EXPECT_EQ(data.string("attemptId"), "a1");
+    return JSONValue::object({{"completed", ++polls >= 2}, {"failed", false}});
+  });
+  FilesModel& files = withLinks();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return files.itemCount() == 3; }, 10000));
+  QSignalSpy operations(&files, &FilesModel::operationFinished);
+  files.uploadToDrive({"f1", "f2", "f3"}, "d1");
+  ASSERT_TRUE(runFinished(operations, "driveUpload"));
+  // The first went; the consent holds the second and third, nothing said yet.
+  EXPECT_EQ(uploadedIds(), (std::vector<std::string>{"f1>d1", "f2>d1"}));
+  ASSERT_TRUE(files.pendingDriveConsent());
+  EXPECT_EQ(files.pendingDriveConsent()->required.provider, "Google");
+  EXPECT_EQ(files.pendingDriveConsent()->required.scopes, std::vector<std::string>{"drive.file"});
+  ASSERT_EQ(files.pendingDriveConsent()->items.size(), 2u);
+  EXPECT_EQ(files.pendingDriveConsent()->items[0].id, "f2");
+  EXPECT_TRUE(files.alert().isEmpty());
+  EXPECT_TRUE(files.notice().isEmpty());
+  const QVariantMap view = files.driveConsentView();
+  EXPECT_EQ(view.value("title").toString().toStdString(), "MCP.CONSENT.TITLE provider=Google");
+  EXPECT_EQ(view.value("message").toString().toStdString(),
+            "MCP.CONSENT.BRIEF_INTRO app=Velmora provider=Google\n\nMCP.CONSENT.BRIEF_WRITE MCP.CONSENT.FILES_UPLOAD."
+            "\n\nMCP.CONSENT.RETENTION");
+
+  files.continueDriveConsent();
+  EXPECT_FALSE(files.pendingDriveConsent());
+  EXPECT_TRUE(files.driveAuthorizing());
+  EXPECT_EQ(files.statusLine().toStdString(), "NATIVE.SETTINGS.OAUTH_WAITING");
+  ASSERT_TRUE(runFinished(operations, "driveSignIn"));
+  ASSERT_TRUE(runFinished(operations, "driveUpload", 2));
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].string("provider"), "Google");
+  EXPECT_FALSE(started[0].member("microsoftTenantId"));
+  ASSERT_EQ(opener.opened.size(), 1);
+  EXPECT_EQ(opener.opened[0].toString().toStdString(), "https://login.example.test/start?x=1");
+  EXPECT_FALSE(files.driveAuthorizing());
+  EXPECT_EQ(uploadedIds(), (std::vector<std::string>{"f1>d1", "f2>d1", "f2>d1"}));
+  EXPECT_EQ(files.alert().toStdString(), "BESTANDSBEHEER.DRIVE_UPLOAD_PARTIAL failed=2 success=0");
+  EXPECT_FALSE(files.pendingDriveConsent());
+}
+
+// How the connector sign-in ends, and what the user is told.
+struct SignInCase {
+  const char* name;
+  JSONValue start;     // the answer of "startConnectorOAuth"
+  JSONValue status;    // every answer of "getConnectorOAuthStatus"
+  bool cancelOnPoll;   // the user stops waiting during the first wait
+  bool browserOpened;
+  std::string alert;
+};
+
+class DriveSignInTest : public DriveUploadTest, public ::testing::WithParamInterface<SignInCase> {};
+
+TEST_P(DriveSignInTest, TheSignInEndsAsTheBackendOrTheUserSays) {
+  const SignInCase& c = GetParam();
+  seed("f1", "een.txt", "1");
+  link("d1", DocumentData{{"isActief", true}, {"aangemaakt", 1}, {"naam", "Drive"}});
+  serveUploads({{"f1", connectRequired}});
+  local->localFunctions().registerHandler("startConnectorOAuth",
+                                          [&](const JSONValue&, const backend::CallContext&) { return c.start; });
+  local->localFunctions().registerHandler("getConnectorOAuthStatus",
+                                          [&](const JSONValue&, const backend::CallContext&) { return c.status; });
+  FilesModel& files = withLinks();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed("f1"); }, 10000));
+  QSignalSpy operations(&files, &FilesModel::operationFinished);
+  files.uploadToDrive({"f1"}, "d1");
+  ASSERT_TRUE(runFinished(operations, "driveUpload"));
+  ASSERT_TRUE(files.pendingDriveConsent());
+  if (c.cancelOnPoll) {
+    // The screen's cancel button, pressed while the sign-in waits.
+    pauseHook = [&] { QMetaObject::invokeMethod(&files, [&] { files.setDriveAuthorizationCancelled(true); },
+                                                Qt::BlockingQueuedConnection); };
+  }
+  files.continueDriveConsent();
+  ASSERT_TRUE(runFinished(operations, "driveSignIn"));
+  EXPECT_FALSE(files.driveAuthorizing());
+  EXPECT_EQ(opener.opened.size(), c.browserOpened ? 1 : 0);
+  EXPECT_EQ(files.alert().toStdString(), c.alert);
+  EXPECT_EQ(uploadedIds().size(), 1u);  // nothing sent again
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DriveSignInTest,
+    ::testing::Values(
+        SignInCase{"NeverCompletesAndGivesUpAfterTenMinutes",
+                   JSONValue::object({{"authorizationUrl", "https://login.example.test/a"}, {"attemptId", "a"}}),
+                   JSONValue::object({{"completed", false}}), false, true,
+                   "BESTANDSBEHEER.DRIVE_UPLOAD_PARTIAL failed=1 success=0"},
+        SignInCase{"FailedWinsOverCompleted",
+                   JSONValue::object({{"authorizationUrl", "https://login.example.test/a"}, {"attemptId", "a"}}),
+                   JSONValue::object({{"completed", true}, {"failed", true}}), false, true,
+                   "BESTANDSBEHEER.DRIVE_UPLOAD_PARTIAL failed=1 success=0"},
+        SignInCase{"APlainHttpPageIsNeverOpened",
+                   JSONValue::object({{"authorizationUrl", "http://login.example.test/a"}, {"attemptId", "a"}}),
+                   JSONValue::object({{"completed", true}}), false, false,
+                   "BESTANDSBEHEER.DRIVE_UPLOAD_PARTIAL failed=1 success=0"},
+        SignInCase{"NoAttemptIdIsNeverOpened",
+                   JSONValue::object({{"authorizationUrl", "https://login.example.test/a"}, {"attemptId", ""}}),
+                   JSONValue::object({{"completed", true}}), false, false,
+                   "BESTANDSBEHEER.DRIVE_UPLOAD_PARTIAL failed=1 success=0"},
+        SignInCase{"CancelledByTheUserSaysNothing",
+                   JSONValue::object({{"authorizationUrl", "https://login.example.test/a"}, {"attemptId", "a"}}),
+                   JSONValue::object({{"completed", false}}), true, true, ""}),
+    [](const ::testing::TestParamInfo<SignInCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace corvane::files
