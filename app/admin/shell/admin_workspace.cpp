@@ -100,6 +100,12 @@ std::shared_ptr<NativeAdminModel> AdminWorkspace::makeModel(session::LoginTenant
 void AdminWorkspace::adopt(std::shared_ptr<NativeAdminModel> model) {
   model_ = std::move(model);
   models_.push_back(model_);
+  // The administered tenant's knowledge and published content go with it.
+  knowledge_ = std::make_shared<NativeKnowledgeModel>(*services_, model_->tenant(), setup_.context.identity,
+                                                      setup_.context.session);
+  inspiration_ = std::make_shared<NativeInspirationModel>(*services_, model_->tenant());
+  contentModels_.push_back(knowledge_);
+  contentModels_.push_back(inspiration_);
   audience_ = audienceFor(*model_);
   counts_.clear();
   budgetAlerts_ = 0;

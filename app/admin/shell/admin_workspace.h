@@ -13,6 +13,7 @@
 #include <QVariantList>
 
 #include "admin/model/native_admin_model.h"
+#include "admin/model/native_content_models.h"
 #include "admin/shell/admin_directory.h"
 #include "admin/shell/admin_jobs.h"
 #include "admin/shell/admin_texts.h"
@@ -113,6 +114,10 @@ class AdminWorkspace final : public QObject {
 
   // For the views and tests.
   NativeAdminModel& model() { return *model_; }
+  // The knowledge and published content of the administered tenant;
+  // replaced with the administration model by a tenant switch.
+  NativeKnowledgeModel& knowledge() { return *knowledge_; }
+  NativeInspirationModel& inspiration() { return *inspiration_; }
   // The tenant administration of the signed-in user; never replaced.
   NativeTenantModel& tenantModel() { return *tenantModel_; }
   const AdminAudience& audience() const { return audience_; }
@@ -152,6 +157,9 @@ class AdminWorkspace final : public QObject {
   std::shared_ptr<NativeAdminModel> model_;
   // Every model made, kept while screens and jobs may still hold it.
   std::vector<std::shared_ptr<NativeAdminModel>> models_;
+  std::shared_ptr<NativeKnowledgeModel> knowledge_;
+  std::shared_ptr<NativeInspirationModel> inspiration_;
+  std::vector<std::shared_ptr<void>> contentModels_;
   AdminAudience audience_;
   QString query_;
   std::optional<AdminRoute> selection_;

@@ -96,8 +96,19 @@ TEST_F(AdminTenantSwitchTest, SwitchingTheTenantChangesTheScope) {
 
   workspace->select("logboek");
   EXPECT_EQ(workspace->selection(), "logboek");
+  EXPECT_EQ(workspace->knowledge().tenantKey(), "default");
+  EXPECT_EQ(workspace->inspiration().tenantKey(), "default");
+  const auto* centralKnowledge = &workspace->knowledge();
+  workspace->inspiration().media().store("https://media/a.png", "png");
   workspace->switchTenant("lokaal");
   EXPECT_EQ(workspace->tenantKey(), "lokaal");
+  // The knowledge and published content of the new tenant come with it;
+  // the central tenant's media stay behind.
+  EXPECT_NE(&workspace->knowledge(), centralKnowledge);
+  EXPECT_EQ(workspace->knowledge().tenantKey(), "lokaal");
+  EXPECT_EQ(workspace->inspiration().tenantKey(), "lokaal");
+  EXPECT_EQ(&workspace->inspiration().database(), &workspace->model().db());
+  EXPECT_FALSE(workspace->inspiration().media().find("https://media/a.png").has_value());
   EXPECT_EQ(workspace->selection(), "");  // the overview of the new scope
   EXPECT_EQ(areaIDs(workspace->sections()).front(), "registratie");
   ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->model().loaded(); }, 10000));
@@ -113,7 +124,7 @@ TEST_F(AdminTenantSwitchTest, SwitchingTheTenantChangesTheScope) {
   workspace->switchTenant("onbekend");
   EXPECT_EQ(workspace->tenantKey(), "lokaal");
   EXPECT_EQ(workspace->tenantError(), workspace->text("ADMIN.TENANT_UNKNOWN"));
-
+  EXPECT_EQ(workspace->knowledge().tenantKey(), "lokaal");
 }
 
 // The environments screen of a platform administrator lists every tenant
