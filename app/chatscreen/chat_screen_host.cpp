@@ -43,10 +43,12 @@
 #include "rendering/export_controller.h"
 #include "rendering/math_renderer.h"
 #include "rendering/message_view_model.h"
+#include "rendering/rich_text.h"
 #include "rendering/speech_module.h"
 #include "rendering/storage_file_cache.h"
 #include "rendering/stored_files.h"
 #include "ui/qt_conversions.h"
+#include "workspace/chat_list_operations.h"
 #include "workspace/workspace_model.h"
 
 namespace corvane::chatscreen {
@@ -189,6 +191,18 @@ OpenChat::OpenChat(ChatScreenHost& host, std::string chatId, std::optional<std::
   };
   ChatPageModel::WidthStore widths{host_.services().readInspectorWidth, host_.services().writeInspectorWidth};
   page_ = new ChatPageModel(chatId_, host_.texts(), goal_, followUps_, std::move(widths), this);
+  // The chat's shown file is the window's to keep across the chats shown.
+  if (const auto kept = host_.shownFiles_.find(chatId_); kept != host_.shownFiles_.end()) {
+    page_->setShownFile(kept->second);
+  }
+  connect(page_, &ChatPageModel::shownFileChanged, this, [this] {
+    const QString shown = page_->shownFile();
+    if (shown.isEmpty()) {
+      host_.shownFiles_.erase(chatId_);
+    } else {
+      host_.shownFiles_[chatId_] = shown;
+    }
+  });
   // The chat's tracked-changes switch starts as the runs know it.
   page_->setTrackedChanges(coordinator.trackedChangesChats().contains(chatId_));
   connect(page_, &ChatPageModel::trackedChangesChanged, this, &OpenChat::followTrackedChanges);
@@ -344,13 +358,55 @@ void OpenChat::followTrackedChanges() {
     }
     core::JSONValue overrides = core::JSONValue::object();
     for (const auto& [key, value] : settings) overrides[key] = core::JSONValue(value);
-    workspace->submit(prompt, chatId_, {}, {}, std::move(overrides));
+    auto submit = [self = QPointer<OpenChat>(this), prompt, overrides = std::move(overrides)]() mutable {
+      OpenChat* chat = self.data();
+      if (chat == nullptr) return;
+      if (workspace::WorkspaceModel* shown = chat->host_.workspace()) {
+        shown->submit(prompt, chat->chatId_, {}, {}, std::move(overrides));
+      }
+    };
+    // The chat keeps the title it has: a run's end names a chat whose title
+    // no model made after its prompt, and a quick edit's prompt is the
+    // editing instruction, not what the chat is about. So the title is
+    // written as a settled one first, and the edit goes once it is stored.
+    const auto summary = workspace->chats()->chat(chatId_);
+    if (summary && !workspace::ChatListOperations::trimmedTitle(summary->titel).empty()) {
+      workspace->chats()->rename(*summary, summary->titel,
+                                 [submit = std::move(submit)](const std::optional<std::string>&) mutable { submit(); });
+      return;
+    }
+    submit();
   };
   // A restore asks first, as a message's restore does.
   auto restore = [this](int index) {
     if (screenViews_ != nullptr && screenViews_->dialogs() != nullptr) screenViews_->dialogs()->requestRestore(index);
   };
   tracked_ = new review::TrackedChangesModel(std::move(texts), std::move(send), std::move(restore), this);
+  review::TrackedChangesModel::Actions actions;
+  actions.save = [this](const std::string& messageId, const std::string& text,
+                        std::function<void(std::optional<std::string>)> done) {
+    host_.saveAnswer(chatId_, messageId, text,
+                     [self = QPointer<OpenChat>(this), done = std::move(done)](std::optional<std::string> failure) {
+                       // An offline chat's store reads the message again; a
+                       // cloud chat's listener brings the record back.
+                       OpenChat* chat = self.data();
+                       if (chat != nullptr && !failure && chat->chatId_.starts_with("offline-")) chat->store_->reloadLocal();
+                       done(std::move(failure));
+                     });
+  };
+  actions.exportAnswer = [this](const std::string& response, const std::string& format, bool includeHeaders,
+                                const std::string& suggestedName) {
+    if (rendering::ExportController* exporter = host_.exporter()) {
+      exporter->start(QString::fromStdString(response), QString::fromStdString(format), includeHeaders,
+                      QString::fromStdString(suggestedName));
+    }
+  };
+  actions.notice = [this](const std::string& text) {
+    if (workspace::WorkspaceModel* workspace = host_.workspace()) workspace->setNotice(text);
+  };
+  actions.copy = [](const std::string& markdown) { rendering::copyMarkdownToClipboard(QString::fromStdString(markdown)); };
+  tracked_->setActions(std::move(actions));
+  tracked_->setOffline(chatId_.starts_with("offline-"));
   tracked_->follow(*store_);
   tracked_->setRunning(running_);
   Q_EMIT trackedChangesChanged();
@@ -715,6 +771,31 @@ ChatScreenHost::~ChatScreenHost() {
   fileCache_.reset();
   startComposer_.reset();
   coordinator_.reset();
+}
+
+void ChatScreenHost::saveAnswer(const std::string& chatId, const std::string& messageId, const std::string& text,
+                                std::function<void(std::optional<std::string> failure)> done) {
+  const bool offline = chatId.starts_with("offline-");
+  worker_->post([backend = services_.run.backend, runtime = services_.run.store, scope = accountScope(), offline, messageId,
+                 text, done = std::move(done)](std::stop_token stop) mutable {
+    std::optional<std::string> failure;
+    try {
+      if (offline) {
+        if (runtime == nullptr) throw std::runtime_error("no runtime store");
+        runtime->updateLocalMessage(scope, messageId, agent::LocalDocument{{"response", text}});
+      } else {
+        if (backend == nullptr) throw std::runtime_error("no backend");
+        using backend::DocumentValue;
+        foundation::FlamelinkStore(*backend, scope.uid, scope.locale)
+            .upsert("chatberichten", messageId,
+                    foundation::RecordFields{{"id", DocumentValue(messageId)}, {"response", DocumentValue(text)}},
+                    foundation::FlamelinkStore::kStatusPublished, stop);
+      }
+    } catch (const std::exception& error) {
+      failure = error.what();
+    }
+    core::postToUi([done = std::move(done), failure = std::move(failure)]() mutable { done(std::move(failure)); });
+  });
 }
 
 agent::AccountScope ChatScreenHost::accountScope() const {

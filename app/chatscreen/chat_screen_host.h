@@ -317,6 +317,13 @@ class ChatScreenHost final : public QObject {
   QString notice() const;
   bool starting() const { return starting_; }
 
+  // Writes an answer edited by hand into its message (the chat's record in
+  // the backend, or the offline message on this computer) off the GUI
+  // thread; `done` gets the failure's description, or nothing, on the GUI
+  // thread.
+  void saveAnswer(const std::string& chatId, const std::string& messageId, const std::string& text,
+                  std::function<void(std::optional<std::string> failure)> done);
+
   // Runs the answers' exports; null without a backend.
   rendering::ExportController* exporter() const { return exporter_.get(); }
   // Asks where an exported document goes: given the proposed name, the
@@ -388,6 +395,9 @@ class ChatScreenHost final : public QObject {
   std::optional<std::string> pendingStartFolder_;
   // Chats no longer shown whose deletion is still queued.
   std::vector<QPointer<OpenChat>> retired_;
+  // The file each chat's files tab previews, kept while the window lives:
+  // a chat shown again opens its inspector on the same file.
+  std::map<std::string, QString> shownFiles_;
   bool starting_ = false;
   QPointer<QObject> chatSettings_;
   std::unique_ptr<ChatScreenViews> views_;

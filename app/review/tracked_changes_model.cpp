@@ -1,11 +1,16 @@
 #include "review/tracked_changes_model.h"
 
 #include <algorithm>
+#include <chrono>
 
+#include <QDateTime>
+#include <QLocale>
+#include <QPointer>
 #include <QTextDocument>
 
 #include "chatmodel/chat_messages_store.h"
 #include "review/change_marking.h"
+#include "rendering/message_exporter.h"
 #include "review/quick_edit_prompts.h"
 
 namespace corvane::review {
@@ -35,7 +40,15 @@ std::vector<TrackedChangesModel::Version> TrackedChangesModel::versionsOf(
     const std::vector<chatmodel::ChatMessage>& messages) {
   std::vector<Version> out;
   out.reserve(messages.size());
-  for (const auto& message : messages) out.push_back({message.id, message.prompt, message.response, message.status});
+  for (const auto& message : messages) {
+    std::string created;
+    if (message.createdAt != chatmodel::ChatMessage::Time{}) {
+      const auto millis =
+          std::chrono::duration_cast<std::chrono::milliseconds>(message.createdAt.time_since_epoch()).count();
+      created = QLocale().toString(QDateTime::fromMSecsSinceEpoch(millis), QLocale::ShortFormat).toStdString();
+    }
+    out.push_back({message.id, message.prompt, message.response, message.status, std::move(created)});
+  }
   return out;
 }
 
@@ -140,6 +153,7 @@ void TrackedChangesModel::next() {
 }
 
 void TrackedChangesModel::latest() {
+  if (editing_) return;
   index_.reset();
   Q_EMIT changed();
 }
@@ -161,6 +175,109 @@ void TrackedChangesModel::quickEdit(const QString& kind, const QString& option) 
   } else if (kind == QLatin1String("verification")) {
     send_(QuickEditPrompts::verificationPrompt(answer, chosen), QuickEditPrompts::verificationSettings(chosen));
   }
+}
+
+void TrackedChangesModel::setOffline(bool offline) {
+  if (offline == offline_) return;
+  offline_ = offline;
+  Q_EMIT changed();
+}
+
+bool TrackedChangesModel::completed() const {
+  return !versions_.empty() && versions_[static_cast<std::size_t>(currentIndex())].status == "afgerond";
+}
+
+QString TrackedChangesModel::createdText() const {
+  return versions_.empty() ? QString()
+                           : QString::fromStdString(versions_[static_cast<std::size_t>(currentIndex())].createdAt);
+}
+
+QVariantList TrackedChangesModel::exportFormats() const {
+  const std::pair<rendering::HistoryExportFormat, const char*> entries[] = {
+      {rendering::HistoryExportFormat::word, "MESSAGE.EXPORT_TO_WORD"},
+      {rendering::HistoryExportFormat::powerpoint, "MESSAGE.EXPORT_TO_POWERPOINT"},
+      {rendering::HistoryExportFormat::pdf, "MESSAGE.EXPORT_TO_PDF"}};
+  QVariantList formats;
+  for (const auto& [format, key] : entries) {
+    const std::string_view raw = rendering::rawValue(format);
+    formats.push_back(QVariantMap{{"id", QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()))},
+                                  {"text", text(QString::fromLatin1(key))}});
+  }
+  return formats;
+}
+
+void TrackedChangesModel::copy() {
+  if (!completed() || busy() || !actions_.copy) return;
+  actions_.copy(versions_[static_cast<std::size_t>(currentIndex())].response);
+}
+
+void TrackedChangesModel::exportAs(const QString& format) {
+  if (!canExport() || !rendering::exportFormat(format.toStdString())) return;
+  exportResponse_ = versions_[static_cast<std::size_t>(currentIndex())].response;
+  exportFormat_ = format;
+  Q_EMIT changed();
+}
+
+void TrackedChangesModel::confirmExport(bool includeHeaders) {
+  if (exportFormat_.isEmpty()) return;
+  const std::string format = std::exchange(exportFormat_, QString()).toStdString();
+  const std::string response = std::exchange(exportResponse_, std::string());
+  Q_EMIT changed();
+  if (!actions_.exportAnswer) return;
+  const std::string name = rendering::suggestedFileName(response, *rendering::exportFormat(format),
+                                                        text(QStringLiteral("CHAT.TRACKED_CHANGES.RESPONSE")).toStdString());
+  actions_.exportAnswer(response, format, includeHeaders, name);
+}
+
+void TrackedChangesModel::cancelExport() {
+  if (exportFormat_.isEmpty()) return;
+  exportFormat_.clear();
+  exportResponse_.clear();
+  Q_EMIT changed();
+}
+
+void TrackedChangesModel::setEditText(const QString& text) {
+  if (text == editText_) return;
+  editText_ = text;
+  Q_EMIT editTextChanged();
+}
+
+void TrackedChangesModel::startEdit() {
+  if (versions_.empty() || busy() || editing_) return;
+  setEditText(response());
+  editing_ = true;
+  Q_EMIT changed();
+}
+
+void TrackedChangesModel::cancelEdit() {
+  // The text stays until the next edit starts from the answer again.
+  if (!editing_ || saving_) return;
+  editing_ = false;
+  Q_EMIT changed();
+}
+
+void TrackedChangesModel::save() {
+  if (!editing_ || saving_ || versions_.empty()) return;
+  if (!actions_.save) return;
+  saving_ = true;
+  Q_EMIT changed();
+  const std::string messageId = versions_[static_cast<std::size_t>(currentIndex())].id;
+  actions_.save(messageId, editText_.toStdString(),
+                [self = QPointer<TrackedChangesModel>(this)](std::optional<std::string> failure) {
+                  TrackedChangesModel* model = self.data();
+                  if (model == nullptr) return;
+                  model->finishSave(failure);
+                });
+}
+
+void TrackedChangesModel::finishSave(const std::optional<std::string>& failure) {
+  saving_ = false;
+  // A failed save keeps the editor and what was typed in it.
+  if (!failure) editing_ = false;
+  Q_EMIT changed();
+  if (!actions_.notice || !texts_) return;
+  actions_.notice(failure ? texts_("APP_MESSAGES.M_247456A484A9", {{"value1", *failure}})
+                          : texts_("APP_MESSAGES.M_79931A8143FD", {}));
 }
 
 }  // namespace corvane::review
