@@ -169,6 +169,14 @@ bool BrowserPanelController::openAddress(const QString& text) {
   return true;
 }
 
+void BrowserPanelController::openExternal() {
+  if (!hasView()) return;
+  const QUrl address = web_->url();
+  const QString scheme = address.scheme();
+  if (address.isEmpty() || (scheme != u"http" && scheme != u"https")) return;
+  opener_->open(address);
+}
+
 void BrowserPanelController::goBack() {
   if (hasView()) web_->call("goBack");
 }

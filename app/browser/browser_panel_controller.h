@@ -16,6 +16,7 @@
 
 #include "browser/browser_rules.h"
 #include "browser/browser_web_view.h"
+#include "rendering/url_opener.h"
 
 class QQmlEngine;
 
@@ -95,6 +96,10 @@ class BrowserPanelController : public QObject {
   // Loads what the address bar holds; false (nothing loaded) when it is no
   // web address.
   Q_INVOKABLE bool openAddress(const QString& text);
+  // Hands the web view's own current address (not the one last announced)
+  // to the app's opener, which shows it in the user's default browser; does
+  // nothing without a web address.
+  Q_INVOKABLE void openExternal();
   Q_INVOKABLE void goBack();
   Q_INVOKABLE void goForward();
   Q_INVOKABLE void reload();
@@ -149,6 +154,7 @@ class BrowserPanelController : public QObject {
   std::optional<QString> crashed_;
   CaptureLog console_{QStringLiteral("message")};
   CaptureLog resources_{QStringLiteral("url")};
+  rendering::UrlOpener* opener_ = &rendering::UrlOpener::system();
   qint64 navigationCount_ = 0;
   QDateTime lastActivity_ = QDateTime::currentDateTimeUtc();
   std::shared_ptr<BrowserAgentPort> port_;

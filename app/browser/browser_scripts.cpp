@@ -55,6 +55,40 @@ QString BrowserScripts::capture() {
       });
     }).observe({ type: 'resource', buffered: true });
   } catch (e) {}
+  // An engine whose resource timings carry no status: the page's own
+  // requests report theirs as they answer.
+  var timing = window.PerformanceResourceTiming;
+  if (!(timing && 'responseStatus' in timing.prototype)) {
+    var answered = function (url, status) {
+      if (status >= 400) post('resource', { type: 'xhr', url: String(url), result: 'HTTP ' + status });
+    };
+    if (window.fetch) {
+      var pageFetch = window.fetch;
+      window.fetch = function (input) {
+        var asked = String((input && input.url) || input);
+        return pageFetch.apply(this, arguments).then(function (r) {
+          try { answered(r.url || asked, r.status); } catch (e) {}
+          return r;
+        }, function (e) {
+          post('resource', { type: 'xhr', url: asked, result: 'failed' });
+          throw e;
+        });
+      };
+    }
+    if (window.XMLHttpRequest) {
+      var pageSend = XMLHttpRequest.prototype.send;
+      XMLHttpRequest.prototype.send = function () {
+        var request = this;
+        try {
+          request.addEventListener('loadend', function () {
+            if (request.status === 0 && request.responseURL === '') return;
+            answered(request.responseURL, request.status);
+          });
+        } catch (e) {}
+        return pageSend.apply(this, arguments);
+      };
+    }
+  }
   try {
     new QWebChannel(qt.webChannelTransport, function (channel) {
       relay = channel.objects.)JS") +

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Corvane.Ui
 
 // The browser tab of the inspector: a toolbar (back, forward, reload or
-// stop, the address field), a progress bar, the load-error line and the
+// stop, the address field, open in the default browser), a progress bar, the load-error line and the
 // controller's one web view, which the agent's browser tools drive too.
 // The panel keeps only its address text; the page belongs to the
 // controller and outlives the panel.
@@ -102,6 +102,15 @@ Item {
                 placeholderText: L10n.t("DESKTOP_BROWSER.ADDRESS")
                 selectByMouse: true
                 onAccepted: root.controller.openAddress(address.text)
+            }
+            ToolButton {
+                objectName: "browserOpenExternal"
+                enabled: root.controller.url.length > 0
+                contentItem: Icon { name: "arrow.up.forward.app" }
+                ToolTip.text: L10n.t("DESKTOP_BROWSER.OPEN_EXTERNAL")
+                ToolTip.visible: hovered
+                Accessible.name: ToolTip.text
+                onClicked: root.controller.openExternal()
             }
         }
 

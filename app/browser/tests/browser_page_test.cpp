@@ -8,7 +8,9 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <map>
 #include <stop_token>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@
 #include "browser/browser_panel_controller.h"
 #include "browser/browser_web_view.h"
 #include "browser/qml_registration.h"
+#include "rendering/url_opener.h"
 #include "corvane/foundation/app_info.h"
 #include "corvane/foundation/l10n.h"
 #include "corvane/foundation/settings_store.h"
@@ -53,7 +56,28 @@ console.error('the signup page started');
 </script>
 </body></html>)HTML";
 
+// A page whose parts fail: a missing script and picture, a request of its
+// own answered 404 and one answered 410.
+const char* const kParts = R"HTML(<!doctype html>
+<html><head><title>Parts</title><script src="/lib/missing.js"></script></head>
+<body><p id="state">waiting</p><img src="/img/missing.png">
+<script>
+fetch('/api/orders').then(function (r) {
+  var x = new XMLHttpRequest();
+  x.open('GET', '/api/archive');
+  x.onloadend = function () { document.getElementById('state').textContent = 'asked ' + r.status + ' ' + x.status; };
+  x.send();
+});
+</script></body></html>)HTML";
+
 const core::HttpHeaders kHtml = {{"Content-Type", "text/html; charset=utf-8"}};
+
+// Records the addresses the app would hand to the desktop.
+class RecordingOpener final : public rendering::UrlOpener {
+ public:
+  void open(const QUrl& url) override { opened.push_back(url); }
+  std::vector<QUrl> opened;
+};
 
 const core::JSONValue* member(const core::JSONValue& v, const char* key) { return v.isObject() ? v.member(key) : nullptr; }
 
@@ -74,6 +98,9 @@ class BrowserPageTest : public ::testing::Test {
     if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     server.route("GET", "/page.html", LoopbackServer::respond(200, kPage, kHtml));
     server.route("GET", "/missing", LoopbackServer::respond(404, "<html><body>Gone</body></html>", kHtml));
+    server.route("GET", "/parts.html", LoopbackServer::respond(200, kParts, kHtml));
+    server.route("GET", "/api/orders", LoopbackServer::respond(404, "{}", {{"Content-Type", "application/json"}}));
+    server.route("GET", "/api/archive", LoopbackServer::respond(410, "{}", {{"Content-Type", "application/json"}}));
     app::L10nBridge::setInstance(&bridge);
     registerBrowserQml(harness.engine());
     controller = std::make_unique<BrowserPanelController>(&harness.engine());
@@ -252,6 +279,73 @@ TEST(BrowserPageOffScreenTest, APageOpensAndReadsBeforeThePanelIsShown) {
   const auto actions = core::JSONValue::parse(R"([{"press": {"key": "Enter"}}])");
   const auto used = run([&](BrowserAgentPort& p, std::stop_token s) { return p.usePage(actions, false, s); });
   EXPECT_NE(used.jsonString(false).find("did not reach the page"), std::string::npos) << used.jsonString(false);
+}
+
+// The records of a resource, by its address's path.
+std::map<std::string, const core::JSONValue*> byPath(const core::JSONValue& result) {
+  std::map<std::string, const core::JSONValue*> out;
+  const auto* errors = member(result, "resourceErrors");
+  if (errors == nullptr || !errors->isArray()) return out;
+  for (const auto& record : *errors->arrayValue()) out[QUrl(QString::fromStdString(text(record, "url"))).path().toStdString()] = &record;
+  return out;
+}
+
+TEST_F(BrowserPageTest, TheFailedPartsOfAPageAreCapturedWithTheirHTTPStatus) {
+  const auto opened = open("/parts.html");
+  ASSERT_TRUE(isTrue(opened, "open")) << opened.jsonString(false);
+  ASSERT_EQ(pageValue(QStringLiteral("document.getElementById('state').textContent")), QStringLiteral("asked 404 410"));
+  const auto page = view(false);
+  const auto records = byPath(page);
+  struct Case {
+    const char* path;
+    const char* type;
+    const char* result;
+    bool affectsPage;
+  };
+  const Case cases[] = {
+      {"/api/orders", "xhr", "HTTP 404", false},
+      {"/api/archive", "xhr", "HTTP 410", false},
+      {"/lib/missing.js", "script", nullptr, true},
+      {"/img/missing.png", "image", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    const auto found = records.find(c.path);
+    ASSERT_NE(found, records.end()) << c.path << " in " << page.jsonString(false);
+    EXPECT_EQ(text(*found->second, "type"), c.type) << c.path;
+    // A part the page loads itself fails without a status to read; a
+    // request the page makes reports its status.
+    if (c.result != nullptr) {
+      EXPECT_EQ(text(*found->second, "result"), c.result) << c.path;
+    } else {
+      EXPECT_FALSE(text(*found->second, "result").empty()) << c.path;
+    }
+    EXPECT_EQ(isTrue(*found->second, "affectsPage"), c.affectsPage) << c.path;
+  }
+  EXPECT_EQ(records.size(), 4u) << page.jsonString(false);
+}
+
+TEST_F(BrowserPageTest, OpenInTheDefaultBrowserHandsThePagesOwnAddressToTheAppsOpener) {
+  RecordingOpener opener;
+  rendering::UrlOpener::install(&opener);
+  QQuickItem* external = nullptr;
+  (void)QTest::qWaitFor([&] { return (external = app::testing::findItemBelow(harness.window()->contentItem(), [](QQuickItem* i) {
+                                        return i->objectName() == QStringLiteral("browserOpenExternal");
+                                      })) != nullptr; }, 5000);
+  ASSERT_NE(external, nullptr);
+  // Nothing shown: the button waits and the controller opens nothing.
+  EXPECT_FALSE(external->isEnabled());
+  controller->openExternal();
+  EXPECT_TRUE(opener.opened.empty());
+
+  const auto opened = open("/page.html");
+  ASSERT_TRUE(isTrue(opened, "open"));
+  harness.settle(100);
+  ASSERT_TRUE(external->isEnabled());
+  const QPointF center = external->mapToScene(QPointF(external->width() / 2, external->height() / 2));
+  QTest::mouseClick(harness.window(), Qt::LeftButton, {}, center.toPoint());
+  rendering::UrlOpener::install(nullptr);
+  ASSERT_EQ(opener.opened.size(), 1u);
+  EXPECT_EQ(opener.opened[0].toString().toStdString(), server.url("/page.html"));
 }
 
 }  // namespace
