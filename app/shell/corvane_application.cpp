@@ -12,6 +12,8 @@
 #include "admin/shell/admin_workspace.h"
 #include "sidebar/sidebar_hub.h"
 #include "assistants/assistants_model.h"
+#include "workflows/workflow_editor_model.h"
+#include "workflows/workflows_hub.h"
 #include "account/account_hub.h"
 #include "files/files_hub.h"
 #include "corvane/files/trash.h"
@@ -798,6 +800,7 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     settingsHost_->setContext(std::nullopt, {});
     sidebar::SidebarHub::shared().setServices({});
     account::AccountHub::shared().setMaker({});
+    workflows::WorkflowsHub::shared().setMaker({});
     connectorIds_->set({});
     remoteMCPServers_->set({});
   }
@@ -845,6 +848,20 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   // with the workspace.
   assistants::AssistantsHub::shared().setModel(new assistants::AssistantsModel(
       *context, {&backend_->backend(), &backend_->gateway(), workspace_.get(), nullptr}, workspace_.get()));
+  // The workflow editor windows the library opens, each with its own model
+  // of the signed-in user; a save or publish reloads the library.
+  workflows::WorkflowsHub::shared().setMaker(
+      [this, user = *context](std::optional<std::string> recordId, QObject* parent) -> workflows::WorkflowEditorModel* {
+        if (!backend_) return nullptr;
+        workflows::WorkflowEditorModel::Services editorServices;
+        editorServices.context = user;
+        editorServices.functions = &backend_->gateway();
+        editorServices.reloadLibrary = [] {
+          if (auto* library = qobject_cast<assistants::AssistantsModel*>(assistants::AssistantsHub::shared().model()))
+            library->load();
+        };
+        return new workflows::WorkflowEditorModel(std::move(editorServices), std::move(recordId), parent);
+      });
   // The files screen's model of the signed-in user; it goes with the
   // workspace.
   files::FilesModel::Services fileServices;

@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Corvane.Ui
+
+// A confirmation with a title, a message and two buttons; cancel does
+// nothing.
+Dialog {
+    id: dialog
+    required property QtObject editor
+    property string titleText
+    property string messageText
+    property string confirmText
+    property bool destructive: false
+    signal confirmed()
+
+    modal: true
+    anchors.centerIn: Overlay.overlay
+    width: 420
+    title: titleText
+    contentItem: Label {
+        text: dialog.messageText
+        wrapMode: Text.Wrap
+        color: Theme.text
+    }
+    footer: RowLayout {
+        spacing: 8
+        Item { Layout.fillWidth: true }
+        Button {
+            objectName: dialog.objectName + "Cancel"
+            text: dialog.editor.text("COMMON.CANCEL")
+            onClicked: dialog.close()
+        }
+        Button {
+            objectName: dialog.objectName + "Confirm"
+            text: dialog.confirmText
+            highlighted: true
+            palette.button: dialog.destructive ? Theme.danger : Theme.accent
+            Layout.rightMargin: 12
+            Layout.bottomMargin: 12
+            onClicked: {
+                dialog.close()
+                dialog.confirmed()
+            }
+        }
+    }
+}

@@ -1,0 +1,164 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Corvane.Ui
+
+// The configuration of one step on a copy: name and description for every
+// step, the instructions of an agent step, the question of an approval, the
+// branches of a condition. Save hands the copy to the model.
+Popup {
+    id: sheet
+    objectName: "workflowStepSheet"
+    required property QtObject editor
+    property var step: ({})
+    property var branches: []
+    property var origins: []
+
+    modal: true
+    anchors.centerIn: Overlay.overlay
+    width: 560
+    padding: 20
+
+    function load(value) {
+        step = value
+        labelField.text = value.label || ""
+        descriptionField.text = value.description || ""
+        systemPromptField.text = value.systemPrompt || ""
+        promptField.text = value.prompt || ""
+        questionField.text = value.question || ""
+        const list = value.branches || []
+        branches = list.slice()
+        const o = []
+        for (let i = 0; i < list.length; ++i)
+            o.push(i)
+        origins = o
+    }
+    function setBranch(index, text) {
+        const list = branches.slice()
+        list[index] = text
+        branches = list
+    }
+    function addBranch() {
+        branches = branches.concat([""])
+        origins = origins.concat([-1])
+    }
+    function removeBranch(index) {
+        const b = branches.slice()
+        const o = origins.slice()
+        b.splice(index, 1)
+        o.splice(index, 1)
+        branches = b
+        origins = o
+    }
+    readonly property bool isAgent: step.type === "llm" || step.type === "evaluate" || step.type === "subagent"
+    readonly property bool isCondition: step.type === "condition"
+
+    background: Rectangle { color: Theme.surface; radius: Theme.radius; border.color: Theme.separator }
+
+    contentItem: ColumnLayout {
+        spacing: 8
+        Label {
+            text: sheet.step.typeLabel || ""
+            font.pixelSize: 18
+            font.weight: Font.DemiBold
+            color: Theme.text
+        }
+        Label { text: sheet.editor.text("SHARED.WORKFLOW.STEP_NAME"); color: Theme.secondaryText }
+        TextField {
+            id: labelField
+            objectName: "workflowStepLabelField"
+            Layout.fillWidth: true
+        }
+        Label { text: sheet.editor.text("SHARED.WORKFLOW.STEP_DESCRIPTION"); color: Theme.secondaryText }
+        TextField {
+            id: descriptionField
+            objectName: "workflowStepDescriptionField"
+            Layout.fillWidth: true
+        }
+        Label { visible: sheet.isAgent; text: sheet.editor.text("SHARED.WORKFLOW.STEP_SYSTEM_PROMPT"); color: Theme.secondaryText }
+        TextArea {
+            id: systemPromptField
+            objectName: "workflowStepSystemPromptField"
+            visible: sheet.isAgent
+            Layout.fillWidth: true
+            Layout.preferredHeight: 70
+            wrapMode: TextEdit.Wrap
+        }
+        Label { visible: sheet.isAgent; text: sheet.editor.text("SHARED.WORKFLOW.STEP_PROMPT"); color: Theme.secondaryText }
+        TextArea {
+            id: promptField
+            objectName: "workflowStepPromptField"
+            visible: sheet.isAgent
+            Layout.fillWidth: true
+            Layout.preferredHeight: 90
+            wrapMode: TextEdit.Wrap
+        }
+        Label { visible: sheet.step.type === "approval"; text: sheet.editor.text("SHARED.WORKFLOW.STEP_QUESTION"); color: Theme.secondaryText }
+        TextField {
+            id: questionField
+            objectName: "workflowStepQuestionField"
+            visible: sheet.step.type === "approval"
+            Layout.fillWidth: true
+        }
+        Label { visible: sheet.isCondition; text: sheet.editor.text("SHARED.WORKFLOW.CONDITION_BRANCHES"); color: Theme.secondaryText }
+        Repeater {
+            model: sheet.isCondition ? sheet.branches : []
+            delegate: RowLayout {
+                id: branchRow
+                required property int index
+                required property string modelData
+                Layout.fillWidth: true
+                Label {
+                    text: sheet.editor.text(branchRow.index === 0 ? "SHARED.WORKFLOW.CONDITION_IF_HEADER"
+                                                                  : "SHARED.WORKFLOW.CONDITION_ELSEIF_HEADER")
+                    color: Theme.text
+                    Layout.preferredWidth: 90
+                }
+                TextField {
+                    objectName: "workflowBranchField-" + branchRow.index
+                    text: branchRow.modelData
+                    Layout.fillWidth: true
+                    onTextEdited: sheet.setBranch(branchRow.index, text)
+                }
+                Button {
+                    text: "\u2212"
+                    enabled: sheet.branches.length > 1
+                    onClicked: sheet.removeBranch(branchRow.index)
+                }
+            }
+        }
+        Button {
+            objectName: "workflowAddBranch"
+            visible: sheet.isCondition
+            text: sheet.editor.text("SHARED.WORKFLOW.CONDITION_ADD_BRANCH")
+            onClicked: sheet.addBranch()
+        }
+        RowLayout {
+            Layout.topMargin: 8
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: "workflowStepSheetCancel"
+                text: sheet.editor.text("COMMON.CANCEL")
+                onClicked: sheet.close()
+            }
+            Button {
+                objectName: "workflowStepSheetSave"
+                text: sheet.editor.text("COMMON.SAVE")
+                highlighted: true
+                onClicked: {
+                    const changes = {"label": labelField.text, "description": descriptionField.text}
+                    if (sheet.isAgent) {
+                        changes.systemPrompt = systemPromptField.text
+                        changes.prompt = promptField.text
+                    }
+                    if (sheet.step.type === "approval")
+                        changes.question = questionField.text
+                    if (sheet.isCondition)
+                        changes.branches = sheet.branches
+                    sheet.editor.updateStep(sheet.step.id, changes, sheet.isCondition ? sheet.origins : [])
+                    sheet.close()
+                }
+            }
+        }
+    }
+}

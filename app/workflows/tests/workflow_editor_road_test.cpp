@@ -1,0 +1,257 @@
+// The road of a workflow in the real window: the library's entry opens the
+// editor, a three-step graph with a condition branch is built from the
+// palette, the validation list empties, the workflow is named, saved and
+// published through the embedded backend's scripted "manageAssistant".
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "corvane/backend/local_backend.h"
+#include "corvane/testing/temp_dir.h"
+#include "shell/corvane_application.h"
+#include "testing/road_app.h"
+#include "testing/scripted_model.h"
+#include "testing/view_harness.h"
+#include "ui/ui_thread_poster.h"
+#include "workflows/workflow_editor_model.h"
+#include "workflows/workflows_hub.h"
+
+namespace corvane::app {
+namespace {
+
+using core::JSONValue;
+using workflows::WorkflowEditorModel;
+using workflows::WorkflowsHub;
+
+class WorkflowEditorRoadTest : public ::testing::Test {
+ protected:
+  void serveBackend() {
+    app.local().localFunctions().registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
+      return JSONValue::object({{"assistantsAllowed", true}});
+    });
+    app.local().localFunctions().registerHandler("manageAssistant", [this](const JSONValue& data, const backend::CallContext&) {
+      std::lock_guard lock(mutex);
+      const std::string action = data.string("action").value_or("");
+      actions.push_back(action);
+      if (action == "save") {
+        stored = *data.member("record");
+        statuses.push_back(data.string("status").value_or(""));
+        return JSONValue::object({{"ok", true}});
+      }
+      if (action == "editor") return JSONValue::object({{"revision", "r" + std::to_string(statuses.size())}});
+      if (action == "read") return JSONValue::object({{"record", stored}});
+      if (action == "read-list") return JSONValue::object({{"records", JSONValue::array()}});
+      return JSONValue::object({{"error", "unknown"}});
+    });
+    // The AI proposes a graph without an end: it must not be applied.
+    app.local().localFunctions().registerHandler("proposeWorkflowWithAi", [](const JSONValue&, const backend::CallContext&) {
+      return JSONValue::parse(R"({"explanation": "Ik stel een kortere flow voor.",
+        "proposed": {"naam": "Korter", "systeemPrompt": "P",
+                     "nodes": [{"id": "s", "type": "start"}, {"id": "a", "type": "llm"}],
+                     "edges": [{"id": "1", "source": "s", "target": "a"}]}})");
+    });
+  }
+
+  QQuickWindow* editorWindow() const { return WorkflowsHub::shared().editorWindow(); }
+  WorkflowEditorModel* editor() const { return WorkflowsHub::shared().editor(); }
+
+  QQuickItem* item(const QString& name) const {
+    QQuickWindow* window = editorWindow();
+    if (window == nullptr) return nullptr;
+    QQuickItem* found = testing::findItemBelow(window->contentItem(), [&](QQuickItem* i) {
+      return i->objectName() == name && i->isVisible() && i->width() > 0;
+    });
+    if (found == nullptr && window->contentItem()->parentItem() != nullptr)  // the overlay of popups
+      found = testing::findItemBelow(window->contentItem()->parentItem(), [&](QQuickItem* i) {
+        return i->objectName() == name && i->isVisible() && i->width() > 0;
+      });
+    return found;
+  }
+  QQuickItem* waitItem(const QString& name) const {
+    QQuickItem* found = nullptr;
+    (void)QTest::qWaitFor([&] { return (found = item(name)) != nullptr; }, 10000);
+    return found;
+  }
+  void click(const QString& name) const {
+    QQuickItem* target = waitItem(name);
+    ASSERT_NE(target, nullptr) << name.toStdString();
+    ASSERT_TRUE(target->isEnabled()) << name.toStdString();
+    const QPointF center = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(editorWindow(), Qt::LeftButton, {}, center.toPoint());
+    settle();
+  }
+  void typeInto(const QString& name, const QString& text) const {
+    ASSERT_NO_FATAL_FAILURE(click(name));
+    QTest::keyClicks(editorWindow(), text);
+    settle();
+  }
+  void settle(int ms = 80) const { QTest::qWait(ms); }
+
+  // The row of the step list that shows this step.
+  QString rowOf(const QString& id) const {
+    const QVariantList steps = editor()->steps();
+    for (int i = 0; i < steps.size(); ++i)
+      if (steps[i].toMap().value("id").toString() == id) return QStringLiteral("workflowStepRow-%1").arg(i);
+    return {};
+  }
+  QString stepOfType(const QString& type, int nth = 0) const {
+    for (const QVariant& s : editor()->steps())
+      if (s.toMap().value("type").toString() == type && nth-- == 0) return s.toMap().value("id").toString();
+    return {};
+  }
+  // Chooses the step a route leads to in the detail pane's picker.
+  void route(const QString& handle, const QString& targetId) const {
+    QQuickItem* combo = waitItem("workflowRoute-" + handle);
+    ASSERT_NE(combo, nullptr) << handle.toStdString();
+    const QVariantList choices = combo->property("model").toList();
+    int index = -1;
+    for (int i = 0; i < choices.size(); ++i)
+      if (choices[i].toMap().value("id").toString() == targetId) index = i;
+    ASSERT_GE(index, 0);
+    combo->setProperty("currentIndex", index);
+    ASSERT_TRUE(QMetaObject::invokeMethod(combo, "activated", Q_ARG(int, index)));
+    settle();
+  }
+  void shoot(const QString& name) const {
+    settle(200);
+    const QImage image = editorWindow()->grabWindow();
+    ASSERT_FALSE(image.isNull());
+    QDir().mkpath(testing::screenshotFolder());
+    ASSERT_TRUE(image.save(testing::screenshotFolder() + "/" + name + ".png")) << name.toStdString();
+  }
+
+  testing::ViewFaultWatch faultWatch;
+  UiThreadPoster poster;
+  corvane::testing::TempDir temp;
+  testing::ScriptedModel model;
+  testing::RoadApp app{temp.path(), model.baseUrl()};
+  std::mutex mutex;
+  std::vector<std::string> actions;
+  std::vector<std::string> statuses;
+  JSONValue stored = JSONValue::object();
+};
+
+TEST_F(WorkflowEditorRoadTest, BuildsABranchingWorkflowValidatesSavesAndPublishes) {
+  testing::WarningCollector warnings;
+  serveBackend();
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1280, 860}));
+  ASSERT_TRUE(WorkflowsHub::shared().available());
+
+  // The library's create entry: a blank workflow.
+  ASSERT_TRUE(QMetaObject::invokeMethod(&WorkflowsHub::shared(), "newWorkflow", Q_ARG(QString, "blank"),
+                                        Q_ARG(QString, QString())));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && editorWindow()->isExposed(); }, 10000));
+  editorWindow()->resize(1180, 800);
+  ASSERT_NE(waitItem("workflowStepList"), nullptr);
+  ASSERT_EQ(editor()->steps().size(), 2);
+
+  // Start, then an agent step and a condition from the palette.
+  const QString start = stepOfType("start");
+  ASSERT_NO_FATAL_FAILURE(click(rowOf(start)));
+  ASSERT_NO_FATAL_FAILURE(click("workflowPalette-llm"));
+  const QString agent = stepOfType("llm");
+  ASSERT_FALSE(agent.isEmpty());
+  ASSERT_NO_FATAL_FAILURE(click("workflowPalette-condition"));
+  const QString condition = stepOfType("condition");
+  ASSERT_FALSE(condition.isEmpty());
+  // The condition has no expression and no else route yet.
+  ASSERT_NE(waitItem("workflowValidationList"), nullptr);
+  EXPECT_FALSE(editor()->validationMessages().isEmpty());
+  ASSERT_NO_FATAL_FAILURE(shoot("workflow-validation-errors"));
+
+  // The agent step's sheet.
+  ASSERT_NO_FATAL_FAILURE(click(rowOf(agent)));
+  ASSERT_NO_FATAL_FAILURE(click("workflowConfigureStep"));
+  ASSERT_NE(waitItem("workflowStepSheet"), nullptr);
+  waitItem("workflowStepPromptField")->setProperty("text", "Vat het aangeleverde document samen in vijf punten.");
+  waitItem("workflowStepLabelField")->setProperty("text", "Samenvatten");
+  ASSERT_NO_FATAL_FAILURE(shoot("workflow-step-sheet-agent"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowStepSheetSave"));
+  EXPECT_EQ(editor()->stepForSheet(agent).value("label").toString(), "Samenvatten");
+
+  // The condition's two branches.
+  ASSERT_NO_FATAL_FAILURE(click(rowOf(condition)));
+  ASSERT_NO_FATAL_FAILURE(click("workflowConfigureStep"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("workflowBranchField-0", "de samenvatting noemt risico's"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowAddBranch"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("workflowBranchField-1", "de samenvatting is leeg"));
+  ASSERT_NO_FATAL_FAILURE(shoot("workflow-condition-branches"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowStepSheetSave"));
+  EXPECT_EQ(editor()->stepForSheet(condition).value("branches").toList().size(), 2);
+
+  // A report step on the first branch; the other routes lead to the end.
+  ASSERT_NO_FATAL_FAILURE(click(rowOf(condition)));
+  ASSERT_NO_FATAL_FAILURE(click("workflowPalette-llm"));
+  const QString report = stepOfType("llm", 1);
+  ASSERT_FALSE(report.isEmpty());
+  ASSERT_NO_FATAL_FAILURE(click(rowOf(report)));
+  ASSERT_NO_FATAL_FAILURE(click("workflowConfigureStep"));
+  waitItem("workflowStepPromptField")->setProperty("text", "Schrijf een kort risicorapport.");
+  ASSERT_NO_FATAL_FAILURE(click("workflowStepSheetSave"));
+  const QString end = stepOfType("end");
+  ASSERT_NO_FATAL_FAILURE(click(rowOf(condition)));
+  ASSERT_NO_FATAL_FAILURE(route("branch-1", end));
+  ASSERT_NO_FATAL_FAILURE(route("else", end));
+  EXPECT_TRUE(editor()->validationMessages().isEmpty()) << editor()->validationMessages().join("; ").toStdString();
+  EXPECT_EQ(item("workflowValidationList"), nullptr);
+  EXPECT_TRUE(editor()->hasUnsavedChanges());
+  ASSERT_NO_FATAL_FAILURE(shoot("workflow-editor-graph"));
+
+  // Saving without a name opens the settings sheet; there it gets one.
+  ASSERT_NO_FATAL_FAILURE(click("workflowSaveButton"));
+  ASSERT_NE(waitItem("workflowSettingsSheet"), nullptr);
+  EXPECT_FALSE(editor()->error().isEmpty());
+  waitItem("workflowNameField")->setProperty("text", "Risicocheck");
+  waitItem("workflowSummaryField")->setProperty("text", "Vat een document samen en meldt de risico's.");
+  ASSERT_NO_FATAL_FAILURE(shoot("workflow-settings-sheet"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowSettingsSave"));
+  EXPECT_EQ(editor()->name(), "Risicocheck");
+
+  ASSERT_NO_FATAL_FAILURE(click("workflowSaveButton"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->saving() && !editor()->notice().isEmpty(); }, 15000))
+      << editor()->error().toStdString();
+  EXPECT_FALSE(editor()->isNew());
+  EXPECT_FALSE(editor()->hasUnsavedChanges());
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(stored.string("naam"), "Risicocheck");
+    EXPECT_EQ(stored.member("nodes")->arrayValue()->size(), 5U);
+    EXPECT_EQ(stored.member("edges")->arrayValue()->size(), 6U);
+    EXPECT_EQ(stored.string("workflowStatus"), "draft");
+    ASSERT_EQ(statuses.size(), 1U);
+    EXPECT_EQ(statuses[0], "review");
+  }
+
+  // The AI panel: a proposal that fails the checks leaves the graph alone.
+  const std::string before = editor()->document().snapshot();
+  ASSERT_NO_FATAL_FAILURE(click("workflowAiToggle"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("workflowAiPrompt", "Maak het korter"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowAiSend"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->aiBusy() && !editor()->aiIssues().isEmpty(); }, 15000));
+  EXPECT_EQ(editor()->document().snapshot(), before);
+  ASSERT_NE(waitItem("workflowAiIssues"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(shoot("workflow-ai-panel"));
+
+  // Publishing asks first, then closes the window.
+  ASSERT_NO_FATAL_FAILURE(click("workflowPublishButton"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowPublishDialogConfirm"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() == nullptr; }, 15000)) << editor()->error().toStdString();
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(stored.string("workflowStatus"), "published");
+    EXPECT_EQ(stored.integer("activeVersion"), 1);
+    EXPECT_EQ(statuses.back(), "publish");
+  }
+  for (const QString& w : warnings.warnings())
+    EXPECT_FALSE(w.contains("qrc:/Corvane/Workflows")) << w.toStdString();
+}
+
+}  // namespace
+}  // namespace corvane::app

@@ -1,0 +1,543 @@
+#include "workflows/workflow_editor_model.h"
+
+#include <algorithm>
+
+#include <QPointer>
+
+#include "assistants/assistant_backend.h"
+#include "corvane/backend/document_path.h"
+#include "corvane/backend/functions.h"
+#include "corvane/core/uuid.h"
+#include "ui/gui_tasks.h"
+#include "workflows/graph/workflow_validation.h"
+#include "workflows/workflow_preset_catalogue.h"
+#include "workspace/background_work.h"
+
+namespace corvane::workflows {
+
+using backend::DocumentData;
+using backend::DocumentValue;
+using core::JSONObject;
+using core::JSONValue;
+
+namespace {
+
+QString qtext(const std::string& text) { return QString::fromStdString(text); }
+std::string stext(const QString& text) { return text.toStdString(); }
+
+constexpr const char* kProposeFunction = "proposeWorkflowWithAi";
+constexpr double kProposeTimeoutSeconds = 540;
+constexpr std::size_t kAiHistory = 12;
+constexpr qsizetype kMaxPromptCharacters = 10000;
+
+// A revision conflict is the callable error "aborted".
+bool isConflict(const std::exception_ptr& error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const backend::FunctionsError& e) {
+    return e.code() == backend::FunctionsErrorCode::aborted;
+  } catch (...) {
+  }
+  return false;
+}
+
+// The dates of version entries travel as timestamps.
+void stampDates(DocumentData& fields, std::string_view list) {
+  auto found = fields.find(list);
+  if (found == fields.end() || found->second.mutableArray() == nullptr) return;
+  for (DocumentValue& entry : *found->second.mutableArray()) {
+    DocumentValue::Map* map = entry.mutableMap();
+    if (map == nullptr) continue;
+    auto at = map->find("publishedAt");
+    if (at == map->end() || at->second.stringValue() == nullptr) continue;
+    if (auto time = assistants::parseIsoText(*at->second.stringValue())) at->second = DocumentValue(*time);
+  }
+}
+
+QVariantList textList(const std::vector<std::string>& texts) {
+  QVariantList out;
+  for (const auto& t : texts) out.push_back(qtext(t));
+  return out;
+}
+
+}  // namespace
+
+WorkflowEditorModel::WorkflowEditorModel(Services services, std::optional<std::string> recordId, QObject* parent)
+    : QObject(parent),
+      services_(std::move(services)),
+      workflowId_(recordId.value_or(core::randomUuid())),
+      isNew_(!recordId.has_value()),
+      worker_(std::make_unique<workspace::WorkerQueue>()) {
+  if (!services_.texts) services_.texts = applicationTexts();
+  if (!services_.now)
+    services_.now = [] { return assistants::isoMillisText(backend::Timestamp::fromTimePoint(std::chrono::system_clock::now())); };
+}
+
+WorkflowEditorModel::~WorkflowEditorModel() = default;
+
+std::string WorkflowEditorModel::lookup(std::string_view key, const foundation::TextParams& params) const {
+  return services_.texts(key, params);
+}
+
+QString WorkflowEditorModel::text(const QString& key, const QVariantMap& params) const {
+  foundation::TextParams filled;
+  for (auto it = params.begin(); it != params.end(); ++it) filled[stext(it.key())] = stext(it.value().toString());
+  return qtext(lookup(stext(key), filled));
+}
+
+QString WorkflowEditorModel::workflowId() const { return qtext(workflowId_); }
+
+void WorkflowEditorModel::setError(const QString& error) {
+  if (error_ == error) return;
+  error_ = error;
+  Q_EMIT messagesChanged();
+}
+
+#define CORVANE_TEXT_FIELD(Getter, Setter, member)                \
+  QString WorkflowEditorModel::Getter() const { return qtext(document_.member); } \
+  void WorkflowEditorModel::Setter(const QString& value) {       \
+    const std::string next = stext(value);                        \
+    if (next == document_.member) return;                         \
+    document_.member = next;                                      \
+    fieldsEdited();                                               \
+  }
+CORVANE_TEXT_FIELD(name, setName, name)
+CORVANE_TEXT_FIELD(summary, setSummary, summary)
+CORVANE_TEXT_FIELD(model, setModel, model)
+CORVANE_TEXT_FIELD(systemPrompt, setSystemPrompt, systemPrompt)
+CORVANE_TEXT_FIELD(firstPrompt, setFirstPrompt, firstPrompt)
+CORVANE_TEXT_FIELD(sourceText, setSourceText, sourceText)
+#undef CORVANE_TEXT_FIELD
+
+#define CORVANE_FLAG_FIELD(Setter, member)          \
+  void WorkflowEditorModel::Setter(bool value) {    \
+    if (value == document_.member) return;          \
+    document_.member = value;                       \
+    fieldsEdited();                                 \
+  }
+CORVANE_FLAG_FIELD(setCanViewFiles, canViewFiles)
+CORVANE_FLAG_FIELD(setCanAddFiles, canAddFiles)
+CORVANE_FLAG_FIELD(setCanViewImages, canViewImages)
+CORVANE_FLAG_FIELD(setCanAddImages, canAddImages)
+#undef CORVANE_FLAG_FIELD
+
+void WorkflowEditorModel::fieldsEdited() { Q_EMIT fieldsChanged(); }
+
+void WorkflowEditorModel::graphEdited() {
+  Q_EMIT graphChanged();
+  Q_EMIT fieldsChanged();  // the unsaved-changes flag follows the graph
+}
+
+bool WorkflowEditorModel::hasUnsavedChanges() const {
+  return !savedSnapshot_.empty() && document_.snapshot() != savedSnapshot_;
+}
+
+QString WorkflowEditorModel::title() const {
+  if (!document_.name.empty()) return qtext(document_.name);
+  return qtext(lookup(isNew_ ? "SHARED.WORKFLOW.NEW_TITLE" : "SHARED.WORKFLOW.EDIT_TITLE"));
+}
+
+QString WorkflowEditorModel::statusText() const { return qtext(lookup(document_.statusKey())); }
+
+QString WorkflowEditorModel::versionText() const {
+  const auto active = document_.activeVersion();
+  if (!document_.hasPublishedActiveVersion() || !active) return {};
+  return qtext(lookup("SHARED.WORKFLOW.PUBLISHED_VERSION", {{"version", std::to_string(*active)}}));
+}
+
+QVariantList WorkflowEditorModel::steps() const {
+  const auto& g = document_.graph;
+  const graph::Validation validation = graph::validate(g.steps, g.links, services_.texts);
+  QVariantList rows;
+  for (const WorkflowStep& step : graph::displayOrder(g.steps, g.links)) {
+    const graph::NodeType& row = graph::nodeType(step.type);
+    QVariantList routes;
+    auto addRoutes = [&](const std::vector<std::string>& handles, bool required) {
+      for (const std::string& handle : handles) {
+        const auto target = g.target(step.id, handle);
+        const WorkflowStep* to = g.step(target);
+        routes.push_back(QVariantMap{{"handle", qtext(handle)},
+                                     {"label", qtext(graph::routeLabel(handle, step, services_.texts))},
+                                     {"target", target ? qtext(*target) : QString()},
+                                     {"targetLabel", to != nullptr ? qtext(to->label) : QString()},
+                                     {"required", required}});
+      }
+    };
+    addRoutes(graph::requiredHandles(step), true);
+    addRoutes(graph::optionalRoutes(step), false);
+    auto issues = validation.nodeIssues.find(step.id);
+    const std::string details = graph::configText(step.config, {"prompt", "systemPrompt", "question", "functionName"});
+    rows.push_back(QVariantMap{
+        {"id", qtext(step.id)},
+        {"type", qtext(step.type)},
+        {"label", qtext(step.label)},
+        {"description", qtext(step.description)},
+        {"typeLabel", qtext(lookup(row.labelKey))},
+        {"symbol", qtext(std::string(row.symbol))},
+        {"issues", issues == validation.nodeIssues.end() ? QVariantList{} : textList(issues->second)},
+        {"routes", routes},
+        {"canMoveUp", g.moveUpPlan(step.id).has_value()},
+        {"canMoveDown", g.canMoveDown(step.id)},
+        {"details", qtext(details)},
+    });
+  }
+  return rows;
+}
+
+QStringList WorkflowEditorModel::validationMessages() const {
+  QStringList out;
+  for (const auto& m : graph::validate(document_.graph.steps, document_.graph.links, services_.texts).messages)
+    out.push_back(qtext(m));
+  return out;
+}
+
+QVariantList WorkflowEditorModel::nodeTypes() const {
+  QVariantList out;
+  for (const graph::NodeType& row : graph::nodeTypes()) {
+    if (row.type == graph::kStart) continue;  // a workflow has its one start
+    out.push_back(QVariantMap{{"type", qtext(std::string(row.type))},
+                              {"label", qtext(lookup(row.labelKey))},
+                              {"description", qtext(lookup(row.descriptionKey))},
+                              {"symbol", qtext(std::string(row.symbol))}});
+  }
+  return out;
+}
+
+QString WorkflowEditorModel::aiErrorText() const { return aiError_.isEmpty() ? QString() : qtext(lookup(stext(aiError_))); }
+
+// Opening.
+
+WorkflowEditorModel::Loaded WorkflowEditorModel::loadBlocking(std::stop_token stop) const {
+  assistants::AssistantBackend client(*services_.functions, services_.context.tenant.tenant);
+  const DocumentData editor =
+      client.call("editor", {{"id", DocumentValue(workflowId_)}, {"type", DocumentValue("workflow")}}, stop);
+  Loaded loaded;
+  loaded.record = client.read(workflowId_, stop);
+  if (auto found = editor.find("revision"); found != editor.end() && found->second.stringValue() != nullptr)
+    loaded.revision = *found->second.stringValue();
+  return loaded;
+}
+
+void WorkflowEditorModel::applyLoaded(const Loaded& loaded) {
+  revision_ = loaded.revision;
+  storedRecord_ = loaded.record;
+  const JSONValue record = backend::documentDataToJSON(loaded.record);
+  document_.applyRecord(record.isObject() ? *record.objectValue() : JSONObject{}, services_.texts);
+  savedSnapshot_ = document_.snapshot();
+  graphEdited();
+  Q_EMIT stateChanged();
+}
+
+void WorkflowEditorModel::open(const QString& presetId, const QString& defaultModel) {
+  if (!isNew_) {
+    if (services_.functions == nullptr) {
+      loading_ = false;
+      Q_EMIT stateChanged();
+      return;
+    }
+    QPointer<WorkflowEditorModel> self(this);
+    worker_->post([this, self](std::stop_token stop) {
+      std::optional<Loaded> loaded;
+      std::string failure;
+      try {
+        loaded = loadBlocking(stop);
+      } catch (...) {
+        failure = assistants::friendlyErrorMessage(std::current_exception());
+      }
+      app::postQueued(this, [self, loaded, failure] {
+        WorkflowEditorModel* m = self.data();
+        if (m == nullptr) return;
+        if (loaded) m->applyLoaded(*loaded);
+        else m->setError(qtext(failure));
+        m->loading_ = false;
+        Q_EMIT m->stateChanged();
+        Q_EMIT m->opened();
+      });
+    });
+    return;
+  }
+  if (auto preset = presetInCurrentEdition(stext(presetId)); preset && !presetId.isEmpty())
+    document_.applyPreset(*preset, services_.texts);
+  else
+    document_.resetToBlankGraph(services_.texts);
+  if (document_.model.empty()) document_.model = stext(defaultModel);
+  savedSnapshot_ = document_.snapshot();
+  loading_ = false;
+  graphEdited();
+  Q_EMIT stateChanged();
+  Q_EMIT opened();
+}
+
+void WorkflowEditorModel::restoreSavedState() {
+  document_.restore(savedSnapshot_);
+  graphEdited();
+}
+
+// Editing.
+
+QString WorkflowEditorModel::addStep(const QString& type, const QString& after) {
+  const std::optional<std::string> anchor = after.isEmpty() ? std::nullopt : std::optional(stext(after));
+  const std::string id = document_.graph.addStep(stext(type), anchor, services_.texts);
+  graphEdited();
+  return qtext(id);
+}
+
+void WorkflowEditorModel::removeStep(const QString& id) {
+  document_.graph.removeStep(stext(id));
+  graphEdited();
+}
+
+void WorkflowEditorModel::connectRoute(const QString& source, const QString& handle, const QString& target) {
+  document_.graph.connect(stext(source), stext(handle),
+                          target.isEmpty() ? std::nullopt : std::optional(stext(target)));
+  graphEdited();
+}
+
+void WorkflowEditorModel::moveUp(const QString& id) {
+  document_.graph.moveUp(stext(id));
+  graphEdited();
+}
+
+void WorkflowEditorModel::moveDown(const QString& id) {
+  document_.graph.moveDown(stext(id));
+  graphEdited();
+}
+
+QVariantMap WorkflowEditorModel::stepForSheet(const QString& id) const {
+  const WorkflowStep* step = document_.graph.step(stext(id));
+  if (step == nullptr) return {};
+  QVariantList branches;
+  if (step->type == graph::kCondition)
+    for (const auto& b : graph::conditionBranches(*step)) branches.push_back(qtext(b));
+  return {{"id", qtext(step->id)},
+          {"type", qtext(step->type)},
+          {"typeLabel", qtext(lookup(graph::nodeType(step->type).labelKey))},
+          {"label", qtext(step->label)},
+          {"description", qtext(step->description)},
+          {"systemPrompt", qtext(step->config.find("systemPrompt") && step->config.find("systemPrompt")->isString()
+                                     ? *step->config.find("systemPrompt")->stringValue()
+                                     : std::string())},
+          {"prompt", qtext(step->config.find("prompt") && step->config.find("prompt")->isString()
+                               ? *step->config.find("prompt")->stringValue()
+                               : std::string())},
+          {"question", qtext(step->config.find("question") && step->config.find("question")->isString()
+                                 ? *step->config.find("question")->stringValue()
+                                 : std::string())},
+          {"branches", branches}};
+}
+
+void WorkflowEditorModel::updateStep(const QString& id, const QVariantMap& changes, const QVariantList& branchOrigins) {
+  const WorkflowStep* found = document_.graph.step(stext(id));
+  if (found == nullptr) return;
+  WorkflowStep edited = *found;
+  if (changes.contains("label")) edited.label = stext(changes.value("label").toString());
+  if (changes.contains("description")) edited.description = stext(changes.value("description").toString());
+  for (const char* key : {"systemPrompt", "prompt", "question", "functionName", "itemsSource"})
+    if (changes.contains(key)) edited.config.set(key, stext(changes.value(key).toString()));
+  std::optional<std::vector<std::optional<int>>> origins;
+  if (edited.type == graph::kCondition && changes.contains("branches")) {
+    JSONValue::Array list;
+    for (const QVariant& b : changes.value("branches").toList())
+      list.push_back(JSONValue::object({{"condition", stext(b.toString())}}));
+    edited.config.set("branches", JSONValue(std::move(list)));
+    origins.emplace();
+    for (const QVariant& o : branchOrigins) {
+      const int index = o.isNull() ? -1 : o.toInt();
+      origins->push_back(index < 0 ? std::nullopt : std::optional(index));
+    }
+  }
+  document_.graph.updateStep(edited, origins);
+  graphEdited();
+}
+
+QVariantList WorkflowEditorModel::routeChoices(const QString& source) const {
+  QVariantList out;
+  for (const WorkflowStep& step : graph::displayOrder(document_.graph.steps, document_.graph.links))
+    if (qtext(step.id) != source && step.type != graph::kStart && step.type != graph::kNote)
+      out.push_back(QVariantMap{{"id", qtext(step.id)}, {"label", qtext(step.label)}});
+  return out;
+}
+
+// Saving and publishing.
+
+DocumentData WorkflowEditorModel::wireFields(const JSONObject& fields) const {
+  DocumentData data = backend::documentDataFromJSON(JSONValue(fields));
+  if (auto school = storedRecord_.find("school");
+      school != storedRecord_.end() && school->second.kind() == DocumentValue::Kind::reference) {
+    data["school"] = school->second;
+  } else if (const auto& schoolId = services_.context.session.schoolID) {
+    const std::string& tenant = services_.context.tenant.tenant;
+    const std::string database = tenant == "default" ? std::string(backend::kDefaultDatabase) : tenant;
+    data["school"] = DocumentValue(backend::DocumentReference{database, "scholen/" + *schoolId});
+  }
+  stampDates(data, "workflowVersions");
+  stampDates(data, "publishedVersions");
+  return data;
+}
+
+void WorkflowEditorModel::saveDraft() { write(false); }
+void WorkflowEditorModel::publish() { write(true); }
+
+void WorkflowEditorModel::write(bool publishing) {
+  if (document_.isNameMissing()) {
+    setError(qtext(lookup("SHARED.WORKFLOW.FILL_REQUIRED")));
+    Q_EMIT writeFinished(false, publishing);
+    return;
+  }
+  if (!validationMessages().isEmpty()) {
+    setError(qtext(lookup("SHARED.WORKFLOW.VALIDATION_SAVE_BLOCKED")));
+    Q_EMIT writeFinished(false, publishing);
+    return;
+  }
+  (publishing ? publishing_ : saving_) = true;
+  Q_EMIT stateChanged();
+  const std::string now = services_.now();
+  const auto write = publishing ? document_.publishWrite(workflowId_, services_.context.uid, now)
+                                : document_.draftWrite(workflowId_, services_.context.uid, now);
+  DocumentData fields = wireFields(write.fields);
+  if (document_.governance)
+    for (const auto& [key, value] : *document_.governance) fields[key] = DocumentValue::fromJSON(value);
+  fields.erase("_fl_meta_");
+  fields.erase("vervaltOp");
+  if (isNew_) fields["expectNew"] = DocumentValue(true);
+  DocumentData payload{{"record", DocumentValue(std::move(fields))},
+                       {"status", DocumentValue(write.status)},
+                       {"clearExpiry", DocumentValue(false)}};
+  if (!isNew_ && revision_) payload["expectedRevision"] = DocumentValue(*revision_);
+  if (services_.functions == nullptr) {
+    finishWrite(publishing, false, std::nullopt, qtext(lookup("ERRORS.GENERIC")));
+    return;
+  }
+  QPointer<WorkflowEditorModel> self(this);
+  worker_->post([this, self, publishing, payload = std::move(payload)](std::stop_token stop) {
+    bool stored = false;
+    std::optional<Loaded> loaded;
+    QString failure;
+    try {
+      assistants::AssistantBackend(*services_.functions, services_.context.tenant.tenant).call("save", payload, stop);
+      stored = true;
+      loaded = loadBlocking(stop);
+    } catch (...) {
+      const auto error = std::current_exception();
+      failure = qtext(isConflict(error) ? lookup("ASSISTANTS.AI_EDIT.CONFLICT") : assistants::friendlyErrorMessage(error));
+    }
+    app::postQueued(this, [self, publishing, stored, loaded, failure] {
+      WorkflowEditorModel* m = self.data();
+      if (m == nullptr) return;
+      if (stored) m->isNew_ = false;
+      m->finishWrite(publishing, loaded.has_value(), loaded, failure);
+    });
+  });
+}
+
+void WorkflowEditorModel::finishWrite(bool publishing, bool ok, const std::optional<Loaded>& loaded,
+                                      const QString& errorText) {
+  if (ok && loaded) {
+    applyLoaded(*loaded);
+    error_.clear();
+    notice_ = qtext(lookup(publishing ? "SHARED.WORKFLOW.PUBLISHED" : "SHARED.WORKFLOW.SAVED"));
+    if (services_.reloadLibrary) services_.reloadLibrary();
+  } else {
+    error_ = qtext(lookup(publishing ? "SHARED.WORKFLOW.PUBLISH_ERROR" : "SHARED.WORKFLOW.SAVE_ERROR")) + ": " + errorText;
+  }
+  (publishing ? publishing_ : saving_) = false;
+  Q_EMIT messagesChanged();
+  Q_EMIT stateChanged();
+  Q_EMIT writeFinished(ok, publishing);
+}
+
+// AI proposals.
+
+void WorkflowEditorModel::requestAiProposal(const QString& prompt) {
+  const QString trimmed = prompt.trimmed();
+  // User-perceived characters, roughly: code points.
+  if (trimmed.isEmpty() || trimmed.toUcs4().size() > kMaxPromptCharacters || isBusy()) return;
+  aiBusy_ = true;
+  aiError_.clear();
+  aiIssues_.clear();
+  JSONValue::Array history;
+  const qsizetype keep = static_cast<qsizetype>(kAiHistory);
+  const qsizetype first = aiMessages_.size() > keep ? aiMessages_.size() - keep : 0;
+  for (qsizetype i = first; i < aiMessages_.size(); ++i) {
+    const QVariantMap m = aiMessages_[i].toMap();
+    history.push_back(JSONValue::object({{"role", stext(m.value("role").toString())}, {"text", stext(m.value("text").toString())}}));
+  }
+  aiMessages_.push_back(QVariantMap{{"id", qtext(core::randomUuid())}, {"role", "user"}, {"text", trimmed}});
+  JSONObject payload{{"tenant", services_.context.tenant.tenant},
+                     {"env", std::string(assistants::AssistantBackend::kEnvironment)},
+                     {"prompt", stext(trimmed)},
+                     {"current", JSONValue(document_.aiCurrentPayload())},
+                     {"history", JSONValue(std::move(history))}};
+  if (!isNew_) {
+    payload.set("id", workflowId_);
+    if (revision_) payload.set("revision", *revision_);
+  }
+  if (aiUnapplied_) payload.set("previous", JSONValue(*aiUnapplied_));
+  Q_EMIT aiChanged();
+  Q_EMIT stateChanged();
+  if (services_.functions == nullptr) {
+    aiError_ = QStringLiteral("ASSISTANTS.AI_EDIT.ERROR");
+    aiBusy_ = false;
+    Q_EMIT aiChanged();
+    Q_EMIT stateChanged();
+    return;
+  }
+  QPointer<WorkflowEditorModel> self(this);
+  worker_->post([this, self, payload = backend::documentDataFromJSON(JSONValue(std::move(payload)))](std::stop_token stop) {
+    std::optional<JSONObject> answer;
+    bool conflict = false;
+    try {
+      const DocumentData data = assistants::AssistantBackend(*services_.functions, services_.context.tenant.tenant)
+                                    .callFunction(kProposeFunction, payload, kProposeTimeoutSeconds, stop);
+      const JSONValue json = backend::documentDataToJSON(data);
+      answer = json.isObject() ? *json.objectValue() : JSONObject{};
+    } catch (...) {
+      conflict = isConflict(std::current_exception());
+    }
+    app::postQueued(this, [self, answer, conflict] {
+      WorkflowEditorModel* m = self.data();
+      if (m == nullptr) return;
+      if (answer) {
+        m->applyAiResponse(*answer);
+        return;
+      }
+      m->aiError_ = conflict ? QStringLiteral("ASSISTANTS.AI_EDIT.CONFLICT") : QStringLiteral("ASSISTANTS.AI_EDIT.ERROR");
+      m->aiBusy_ = false;
+      Q_EMIT m->aiChanged();
+      Q_EMIT m->stateChanged();
+    });
+  });
+}
+
+void WorkflowEditorModel::applyAiResponse(const JSONObject& answer) {
+  const JSONValue* proposed = answer.find("proposed");
+  if (proposed == nullptr || !proposed->isObject()) {
+    aiError_ = QStringLiteral("ASSISTANTS.AI_EDIT.ERROR");
+    aiBusy_ = false;
+    Q_EMIT aiChanged();
+    Q_EMIT stateChanged();
+    return;
+  }
+  const JSONObject& proposal = *proposed->objectValue();
+  aiIssues_.clear();
+  for (const auto& issue : WorkflowDocument::proposalIssues(proposal, services_.texts)) aiIssues_.push_back(qtext(issue));
+  const JSONValue* explanation = answer.find("explanation");
+  aiMessages_.push_back(QVariantMap{
+      {"id", qtext(core::randomUuid())},
+      {"role", "assistant"},
+      {"text", explanation != nullptr && explanation->isString() ? qtext(*explanation->stringValue()) : QString()}});
+  if (aiIssues_.isEmpty()) {
+    aiUnapplied_.reset();
+    if (const JSONValue* revision = answer.find("revision"); revision != nullptr && revision->isString())
+      revision_ = *revision->stringValue();
+    document_.applyProposal(proposal);
+    graphEdited();
+  } else {
+    aiUnapplied_ = proposal;
+  }
+  aiBusy_ = false;
+  Q_EMIT aiChanged();
+  Q_EMIT stateChanged();
+}
+
+}  // namespace corvane::workflows
