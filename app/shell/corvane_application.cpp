@@ -57,6 +57,7 @@
 #include "corvane/foundation/settings_store.h"
 #include "corvane/foundation/translation_catalogs.h"
 #include "host/runtime_host.h"
+#include "legacyimport/window_import.h"
 #include "chatmodel/catalog_resources.h"
 #include "settings/settings_host.h"
 #include "shell/app_model.h"
@@ -969,6 +970,27 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
       {chatScreens_.get(), workspace_.get(), &settingsModels_->shared(*context), &backend_->backend(), l10n_.get(),
        *context, foundation::currentDesktopBrand()},
       chatScreens_.get()));
+  // The earlier desktop application's data: imported silently, or asked
+  // once in the window; it goes with the workspace.
+  {
+    legacyimport::WindowImport legacy;
+    legacy.store = [this] { return &runtime_->store(); };
+    legacy.secrets = options_.secrets;
+    legacy.keyService = foundation::AppInfo::main().bundleIdentifier().empty() ? std::string("org.corvane.desktop")
+                                                                               : foundation::AppInfo::main().bundleIdentifier();
+    const foundation::DesktopBrand brand = foundation::currentDesktopBrand();
+    legacy.dataFolder = RuntimeHost::appDataDirectory(foundation::dataFolderName(brand));
+    const char* allowFile = std::getenv(std::string(core::kAllowFileKeystoreVariable).c_str());
+    legacy.allowFileKeystore =
+        (allowFile != nullptr && std::string_view(allowFile) == "1") ||
+        settings_->get("native.allowFileKeystore").value_or(core::JSONValue(false)).boolValue().value_or(false);
+    legacy.brand = brand;
+    legacy.projectId = foundation::firebaseConfig(brand, settings_.get()).projectID;
+    legacy.scope = {context->uid, context->tenant.tenant, "production"};
+    legacy.otherSheet = [this] { return onboarding_ && onboarding_->visible(); };
+    legacy.l10n = l10n_.get();
+    legacyimport::startWindowImport(std::move(legacy), *workspace_);
+  }
   routeNotices(*chatScreens_, *workspace_);
   showOfficeFiles(*chatScreens_, *workspace_);
   workspaceIdentity_ = identity;

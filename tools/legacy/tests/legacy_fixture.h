@@ -133,7 +133,8 @@ inline constexpr const char* kAppName = "Velmora Desktop";
 // sealed manifest). Rows of another account are added beside them. The key
 // file is sealed with kPassword; the keyring item is put into `secrets`.
 inline Counts writeEarlierData(const fs::path& profile, const agent::AccountScope& scope, const core::SymmetricKey& key,
-                               core::SecretStore* secrets, const std::string& projectFolder) {
+                               core::SecretStore* secrets, const std::string& projectFolder,
+                               const std::string& projectId = kProjectId) {
   Counts expected;
   EarlierDatabase db(profile / "local-runtime" / "deep-agent-checkpoints.sqlite");
   db.exec(kEarlierSchema);
@@ -210,7 +211,7 @@ inline Counts writeEarlierData(const fs::path& profile, const agent::AccountScop
                                     {"id", core::JSONValue(id)},
                                     {"uid", core::JSONValue(scope.uid)},
                                     {"tenant", core::JSONValue(scope.locale)},
-                                    {"projectId", core::JSONValue(kProjectId)},
+                                    {"projectId", core::JSONValue(projectId)},
                                     {"env", core::JSONValue(scope.env)},
                                     {"status", core::JSONValue("uploading")},
                                     {"fileId", core::JSONValue("kept")}})
