@@ -207,6 +207,7 @@ FilesModel::FilesModel(Services services, QObject* parent)
 
 FilesModel::~FilesModel() {
   summary_.reset();
+  preview_.reset();
   listener_.reset();
   for (const auto& upload : uploads_) {
     upload->listener.reset();
@@ -214,6 +215,8 @@ FilesModel::~FilesModel() {
   }
   for (auto& worker : workers_) worker.thread.request_stop();
   workers_.clear();
+  removeFolders(dragFolders_);
+  removeFolders(droppedFolders_);
 }
 
 std::string FilesModel::t(std::string_view key, const foundation::TextParams& params) const {
@@ -662,11 +665,12 @@ void FilesModel::upload(const QList<QUrl>& files) {
   const Texts texts = [this](std::string_view key, const foundation::TextParams& params) { return t(key, params); };
   std::vector<std::string> problems;
   const std::string cache = (temporaryRoot() / "ai-files-cache").lexically_normal().string() + "/";
+  const std::string dragged = (temporaryRoot() / "ai-files-drag").lexically_normal().string() + "/";
   for (const QUrl& url : files) {
     if (!url.isLocalFile()) continue;
     const fs::path path = fs::path(s(url.toLocalFile())).lexically_normal();
     // Our own local copies of stored files are not uploaded again.
-    if (path.string().rfind(cache, 0) == 0) continue;
+    if (path.string().rfind(cache, 0) == 0 || path.string().rfind(dragged, 0) == 0) continue;
     std::error_code error;
     if (!fs::is_regular_file(path, error)) continue;
     const auto size = fs::file_size(path, error);
@@ -1342,10 +1346,63 @@ void FilesModel::openWithDefaultApplication(const QString& id) {
   });
 }
 
+void FilesModel::openPreview(const QString& id) {
+  const CloudFileItem* found = item(s(id));
+  if (found == nullptr || found->audioDeleted) return;
+  const CloudFileItem record = *found;
+  runInBackground([this, record](std::stop_token stop) {
+    std::optional<fs::path> copy;
+    try {
+      copy = localCopy(record.id, record.objectPath(), record.displayName(), stop);
+    } catch (const std::exception&) {
+    }
+    post([this, record, copy] {
+      if (!copy) {
+        setAlert(q(t("BESTANDSBEHEER.DOWNLOAD_FAILED")));
+      } else {
+        const Texts texts = [this](std::string_view key, const foundation::TextParams& params) { return t(key, params); };
+        closePreview();
+        preview_ = std::make_unique<CloudFilePreview>(record.id, *copy, record.displayName(), texts, services_.opener,
+                                                      [this] { closePreview(); });
+        Q_EMIT previewChanged();
+      }
+      Q_EMIT operationFinished(QStringLiteral("preview"));
+    });
+  });
+}
+
+void FilesModel::closePreview() {
+  if (!preview_) return;
+  // The pane lets go of it first.
+  preview_.release()->deleteLater();
+  Q_EMIT previewChanged();
+}
+
 QUrl FilesModel::dragCopy(const QString& qid) {
   const std::string id = s(qid);
-  if (const auto found = dragCopies_.find(id); found != dragCopies_.end()) return found->second;
-  const CloudFileItem* found = item(id);
+  const CloudFileItem* listed = item(id);
+  if (const auto cached = dragCopies_.find(id); cached != dragCopies_.end() && listed != nullptr) {
+    const fs::path source = fs::path(s(cached->second.toLocalFile()));
+    std::error_code missing;
+    if (fs::is_regular_file(source, missing)) {
+      // A new drag: the copies of the last drop have had their time.
+      removeFolders(droppedFolders_);
+      const fs::path folder = temporaryRoot() / "ai-files-drag" / upper(newId());
+      const fs::path copy = folder / safeLocalFileName(listed->displayName());
+      try {
+        makePrivateFolder(folder);
+        fs::copy_file(source, copy);
+      } catch (const std::exception&) {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+        return {};
+      }
+      dragFolders_.push_back(folder);
+      return QUrl::fromLocalFile(q(copy.string()));
+    }
+    dragCopies_.erase(cached);
+  }
+  const CloudFileItem* found = listed;
   if (found == nullptr || dragFetches_.count(id) != 0) return {};
   dragFetches_.insert(id);
   const CloudFileItem record = *found;
@@ -1553,6 +1610,23 @@ void FilesModel::continueDriveConsent() {
       Q_EMIT operationFinished(QStringLiteral("driveSignIn"));
     });
   });
+}
+
+void FilesModel::dragFinished(bool dropped) {
+  if (dropped) {
+    droppedFolders_.insert(droppedFolders_.end(), dragFolders_.begin(), dragFolders_.end());
+    dragFolders_.clear();
+  } else {
+    removeFolders(dragFolders_);
+  }
+}
+
+void FilesModel::removeFolders(std::vector<std::filesystem::path>& folders) {
+  for (const auto& folder : folders) {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+  folders.clear();
 }
 
 std::string FilesModel::safeLocalFileName(std::string_view name) {

@@ -25,6 +25,7 @@
 #include "corvane/foundation/cloud_file_store.h"
 #include "corvane/foundation/signed_in_context.h"
 #include "files/cloud_file_item.h"
+#include "files/cloud_file_preview.h"
 #include "files/drive_upload.h"
 #include "files/file_summary_model.h"
 
@@ -110,6 +111,8 @@ class FilesModel final : public QAbstractListModel {
   Q_PROPERTY(QString defaultZipName READ defaultZipName NOTIFY selectionChanged)
   Q_PROPERTY(QString uid READ uid CONSTANT)
   Q_PROPERTY(QObject* summary READ summary NOTIFY summaryChanged)
+  // The in-app preview of one file while it is open (a CloudFilePreview).
+  Q_PROPERTY(QObject* preview READ preview NOTIFY previewChanged)
   Q_PROPERTY(bool listening READ listening NOTIFY listingChanged)
   // The user's active drive links as the drive sheet lists them:
   // {id, title, folder, icon}.
@@ -218,6 +221,8 @@ class FilesModel final : public QAbstractListModel {
   QString defaultZipName() const;
   QString uid() const { return QString::fromStdString(services_.context.uid); }
   QObject* summary() const;
+  QObject* preview() const { return preview_.get(); }
+  CloudFilePreview* openPreviewModel() const { return preview_.get(); }
   QVariantList driveLinkRows() const;
   bool canUploadToDrive() const { return kind_ == QStringLiteral("files") && !driveLinks_.empty(); }
   QVariantMap driveConsentView() const;
@@ -261,9 +266,13 @@ class FilesModel final : public QAbstractListModel {
   // Hands the records, in this order, to a new chat; records not found are
   // left out, and nothing happens when none is left.
   Q_INVOKABLE void useInChat(const QStringList& ids);
-  // The private copy for dragging a file out, once fetched (fetching
-  // starts on the first ask); empty until then.
+  // A private copy for dragging a file out, made anew for each drag from
+  // the cached local copy once that is fetched (fetching starts on the
+  // first ask); empty until then. The receiver never gets our cache.
   Q_INVOKABLE QUrl dragCopy(const QString& id);
+  // The drag ended: cancelled, its copies go at once; dropped, they stay
+  // for the receiver until the next drag starts or the model goes.
+  Q_INVOKABLE void dragFinished(bool dropped);
   // Reads the user's active drive links again (none for a student; none,
   // silently, when they cannot be read).
   Q_INVOKABLE void refreshDriveLinks();
@@ -282,6 +291,12 @@ class FilesModel final : public QAbstractListModel {
   Q_INVOKABLE QString zipLimitMessage(int count) const;
   // The local file name a save proposes for a record.
   Q_INVOKABLE QString proposedName(const QString& id) const;
+
+  // The preview of a record's private local copy (fetched first when
+  // needed); nothing for a recording whose audio was removed. A copy that
+  // cannot be made says so in the alert.
+  Q_INVOKABLE void openPreview(const QString& id);
+  Q_INVOKABLE void closePreview();
 
   // The summary sheet's paragraphs of one record, until closed.
   Q_INVOKABLE void openSummary(const QString& id);
@@ -309,6 +324,7 @@ class FilesModel final : public QAbstractListModel {
   // An action that ran on a worker finished (tests and the road wait on it).
   void operationFinished(const QString& operation);
   void summaryChanged();
+  void previewChanged();
   void driveChanged();
 
  private:
@@ -336,6 +352,7 @@ class FilesModel final : public QAbstractListModel {
   std::filesystem::path localCopy(const std::string& id, const std::string& objectPath, const std::string& name,
                                   std::stop_token stop) const;
   std::string newId();
+  static void removeFolders(std::vector<std::filesystem::path>& folders);
 
   Services services_;
   QString kind_ = QStringLiteral("files");
@@ -355,8 +372,11 @@ class FilesModel final : public QAbstractListModel {
   std::vector<std::shared_ptr<FileUpload>> uploads_;
   UploadListModel uploadRows_;
   std::unique_ptr<QObject> summary_;
+  std::unique_ptr<CloudFilePreview> preview_;
   std::map<std::string, QUrl> dragCopies_;
   std::set<std::string> dragFetches_;
+  std::vector<std::filesystem::path> dragFolders_;
+  std::vector<std::filesystem::path> droppedFolders_;
   std::vector<DriveLink> driveLinks_;
   std::optional<DriveConsent> driveConsent_;
   bool driveAuthorizing_ = false;

@@ -876,6 +876,11 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   fileServices.useInChat = [workspace = workspace_.get()](std::vector<foundation::PendingChatFile> files) {
     workspace->startChatWith(std::move(files));
   };
+  // The drive uploads: who may see drive links, the Microsoft connector's
+  // tenant and the product the consent names.
+  fileServices.roles = context->roles();
+  fileServices.microsoftTenantId = context->tenant.microsoftId;
+  fileServices.productName = std::string(foundation::appTitle(foundation::currentDesktopBrand()));
   files::FilesHub::shared().setModel(new files::FilesModel(std::move(fileServices), workspace_.get()));
   // The change review of the chats over the runs' change journal; it goes
   // with the workspace. A run that ends reloads the open reviews of its chat.

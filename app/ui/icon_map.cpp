@@ -124,6 +124,8 @@ const std::vector<IconEntry>& IconMap::entries() {
       // The administration's areas and tiles.
       {"building.2", "places/user-home-symbolic.svg", "\u2302"},
       {"person.2", "legacy/system-users-symbolic.svg", "\u263A"},
+      {"externaldrive.connected.to.line.below", "devices/drive-harddisk-symbolic.svg", "\u25A4"},
+      {"cloud", "status/weather-overcast-symbolic.svg", "\u2601"},
       {"puzzlepiece.extension", "mimetypes/application-x-addon-symbolic.svg", "\u2756"},
       {"book.closed", "legacy/accessories-dictionary-symbolic.svg", "\u25A5"},
       {"briefcase", "places/folder-documents-symbolic.svg", "\u25A3"},

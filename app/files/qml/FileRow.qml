@@ -34,6 +34,47 @@ Rectangle {
     color: selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.14) : (hover.hovered ? Theme.surface : "transparent")
 
     HoverHandler { id: hover }
+    // Space previews the row, as a double click does.
+    Keys.onSpacePressed: if (!row.audioDeleted) row.openRequested()
+
+    // Dragging the row out hands a private copy of the file to the
+    // receiver. The platform drag starts once the copy is there (fetched
+    // first when needed) and the pointer still holds the row.
+    property url dragUrl: ""
+    property bool dragWaiting: false
+    function beginDragOut() {
+        const url = row.files.dragCopy(row.fileId)
+        if (url.toString().length === 0) { row.dragWaiting = true; return }
+        row.dragWaiting = false
+        row.dragUrl = url
+        dragPayload.Drag.active = true
+    }
+    DragHandler {
+        id: dragOut
+        objectName: "fileDragHandler"
+        target: null
+        acceptedButtons: Qt.LeftButton
+        onActiveChanged: if (active) row.beginDragOut(); else row.dragWaiting = false
+    }
+    Connections {
+        target: row.files
+        enabled: row.dragWaiting
+        function onOperationFinished(operation) {
+            if (operation === "dragCopy" && dragOut.active) row.beginDragOut()
+        }
+    }
+    Item {
+        id: dragPayload
+        objectName: "fileDragPayload"
+        Drag.dragType: Drag.Automatic
+        Drag.supportedActions: Qt.CopyAction
+        Drag.proposedAction: Qt.CopyAction
+        Drag.mimeData: ({ "text/uri-list": row.dragUrl.toString() })
+        Drag.onDragFinished: function(dropAction) {
+            row.files.dragFinished(dropAction !== Qt.IgnoreAction)
+            row.dragUrl = ""
+        }
+    }
 
     MouseArea {
         anchors.fill: parent
@@ -44,6 +85,7 @@ Rectangle {
                 row.menuRequested(row, mouse.x, mouse.y)
             } else {
                 row.files.toggleSelected(row.fileId, (mouse.modifiers & (Qt.ControlModifier | Qt.ShiftModifier)) !== 0)
+                row.forceActiveFocus()
             }
         }
         onDoubleClicked: if (!row.audioDeleted) row.openRequested()

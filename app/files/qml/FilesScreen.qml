@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Dialogs
 import QtQuick.Layouts
 import Corvane.Ui
+import Corvane.Inspector
 
 // The file manager: the user's cloud files of one kind, their uploads, the
 // row menu's actions and their confirmations and sheets. Every rule lives
@@ -23,12 +24,14 @@ Item {
     property string renaming: ""
     property var pendingSave: []
     property bool savingZip: false
+    // The files waiting for the choice of a drive.
+    property var driveUploadIds: []
     property var menuIds: []
     property var menuEntries: []
 
     function t(key, params) { return root.files.text(key, params === undefined ? {} : params) }
 
-    Component.onCompleted: if (!files.listening) files.start()
+    Component.onCompleted: { if (!files.listening) files.start(); files.refreshDriveLinks() }
     Component.onDestruction: if (files) files.stop()
 
     function openMenu(ids, item, x, y) {
@@ -39,10 +42,12 @@ Item {
     function run(action, ids) {
         if (ids.length === 0) return
         const id = ids[0]
-        if (action === "open" || action === "openWithDefault") root.files.openWithDefaultApplication(id)
+        if (action === "open") root.files.openPreview(id)
+        else if (action === "openWithDefault") root.files.openWithDefaultApplication(id)
         else if (action === "download") { root.pendingSave = [id]; root.savingZip = false; saveDialog.currentFile = root.files.proposedName(id); saveDialog.open() }
         else if (action === "downloadZip") root.saveZip(ids)
         else if (action === "useInChat") root.files.useInChat(ids)
+        else if (action === "driveUpload") root.uploadToDrive(ids)
         else if (action === "summary") root.files.openSummary(id)
         else if (action === "regenerate") root.pendingRegenerate = id
         else if (action === "autoDelete") root.pendingAutoDelete = id
@@ -56,6 +61,12 @@ Item {
         root.savingZip = true
         saveDialog.currentFile = root.files.defaultZipName
         saveDialog.open()
+    }
+    // The drive sheet for these files, or the alert that no drive is linked.
+    function uploadToDrive(ids) {
+        if (!root.files.prepareDriveUpload(ids)) return
+        driveSheet.links = root.files.driveLinks
+        root.driveUploadIds = ids
     }
     function downloadSelection() {
         const ids = root.files.selection
@@ -141,6 +152,15 @@ Item {
                 text: root.t(root.files.selection.length >= 2 ? "BESTANDSBEHEER.DOWNLOAD_ZIP" : "BESTANDSBEHEER.DOWNLOAD_FILE")
                 enabled: root.files.selection.length > 0 && root.files.activity.length === 0
                 onClicked: root.downloadSelection()
+            }
+            Button {
+                objectName: "driveUploadButton"
+                visible: root.files.canUploadToDrive
+                text: root.t("BESTANDSBEHEER.DRIVE_UPLOAD")
+                ToolTip.visible: hovered
+                ToolTip.text: text
+                enabled: root.files.selection.length > 0 && root.files.activity.length === 0
+                onClicked: root.uploadToDrive(root.files.selection)
             }
             Button {
                 objectName: "deleteButton"
@@ -237,7 +257,7 @@ Item {
                             const ids = selected && root.files.selection.length > 1 ? root.files.selection : [fileId]
                             root.openMenu(ids, item, x, y)
                         }
-                        onOpenRequested: root.files.openWithDefaultApplication(fileId)
+                        onOpenRequested: root.files.openPreview(fileId)
                     }
                     Label {
                         objectName: "noResults"
@@ -276,14 +296,21 @@ Item {
             Layout.topMargin: 6
             Layout.bottomMargin: 6
             spacing: 10
-            BusyIndicator { visible: root.files.activity.length > 0; running: visible; implicitWidth: 16; implicitHeight: 16 }
-            Icon { visible: root.files.activity.length === 0 && root.files.notice.length > 0; name: "checkmark.circle"; color: "#2e9d4f"; size: 14 }
+            BusyIndicator { visible: root.files.driveAuthorizing || root.files.activity.length > 0; running: visible; implicitWidth: 16; implicitHeight: 16 }
+            Icon { visible: !root.files.driveAuthorizing && root.files.activity.length === 0 && root.files.notice.length > 0; name: "checkmark.circle"; color: "#2e9d4f"; size: 14 }
             Label {
                 objectName: "filesStatusLine"
                 text: root.files.statusLine
                 color: Theme.secondaryText
                 elide: Text.ElideRight
                 Layout.fillWidth: true
+            }
+            // Waiting for the connector's sign-in in the browser.
+            Button {
+                objectName: "driveSignInCancel"
+                visible: root.files.driveAuthorizing
+                text: root.t("COMMON.CANCEL")
+                onClicked: root.files.driveAuthorizationCancelled = true
             }
         }
     }
@@ -392,6 +419,32 @@ Item {
         onRejected: root.files.alert = ""
     }
 
+    Dialog {
+        objectName: "driveConsent"
+        anchors.centerIn: parent
+        modal: true
+        width: 480
+        visible: root.files.driveConsent.id !== undefined
+        title: root.files.driveConsent.title || ""
+        contentItem: Label { objectName: "driveConsentText"; text: root.files.driveConsent.message || ""; color: Theme.text; wrapMode: Text.Wrap }
+        footer: DialogButtonBox {
+            Button { objectName: "driveConsentContinue"; text: root.files.driveConsent.continueText || ""; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { text: root.t("MCP.CONSENT.CANCEL"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+        }
+        onAccepted: root.files.continueDriveConsent()
+        onRejected: root.files.declineDriveConsent()
+    }
+
+    DriveUploadSheet {
+        id: driveSheet
+        objectName: "driveUploadSheet"
+        anchors.centerIn: parent
+        files: root.files
+        visible: root.driveUploadIds.length > 0
+        onUpload: function(linkId) { root.files.uploadToDrive(root.driveUploadIds, linkId) }
+        onClosed: root.driveUploadIds = []
+    }
+
     RenameFileSheet {
         objectName: "renameSheet"
         anchors.centerIn: parent
@@ -399,6 +452,27 @@ Item {
         fileId: root.renaming
         visible: root.renaming.length > 0
         onClosed: root.renaming = ""
+    }
+
+    // The in-app preview of one file, the inspector's preview pane over the
+    // file's private local copy; its views load with the first preview.
+    Popup {
+        id: previewPopup
+        objectName: "filePreview"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 80, 960)
+        height: parent.height - 80
+        modal: true
+        padding: 0
+        visible: root.files.preview !== null
+        closePolicy: Popup.CloseOnEscape
+        onClosed: root.files.closePreview()
+        background: Rectangle { color: Theme.window; radius: 10; border.color: Theme.separator }
+        Loader {
+            anchors.fill: parent
+            active: root.files.preview !== null
+            sourceComponent: FilePreviewPane { files: root.files.preview; preview: root.files.preview.preview }
+        }
     }
 
     FileSummarySheet {

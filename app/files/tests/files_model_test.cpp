@@ -23,6 +23,7 @@
 #include "corvane/foundation/function_gateway.h"
 #include "corvane/testing/temp_dir.h"
 #include "files/files_model.h"
+#include "inspector/file_preview_model.h"
 #include "rendering/url_opener.h"
 
 namespace corvane::files {
@@ -695,10 +696,46 @@ TEST_F(FilesModelTest, ADraggedFileIsAPrivateCopyThatIsNotUploadedAgain) {
   ASSERT_TRUE(copy.isLocalFile());
   const fs::path path = fs::path(copy.toLocalFile().toStdString());
   EXPECT_EQ(slurp(path), "inhoud");
-  EXPECT_EQ(path.parent_path().parent_path(), temp.path() / "tmp" / "ai-files-cache");
+  EXPECT_EQ(path.filename(), "rapport.txt");
+  // A copy of its own in the drag folder, never the cached file itself.
+  EXPECT_EQ(path.parent_path().parent_path(), temp.path() / "tmp" / "ai-files-drag");
   // Dropped back onto the screen, our own copy is not uploaded again.
   files.upload({copy});
   EXPECT_TRUE(files.uploadJobs().empty());
+}
+
+TEST_F(FilesModelTest, DragCopiesGoWhenTheDragIsCancelledAndAfterADropWhenTheNextDragStarts) {
+  seed("f1", "rapport.txt", "inhoud");
+  FilesModel& files = make();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed("f1"); }, 10000));
+  QSignalSpy operations(&files, &FilesModel::operationFinished);
+  files.dragCopy("f1");
+  ASSERT_TRUE(finished(operations, "dragCopy"));
+  const auto pathOf = [](const QUrl& url) { return fs::path(url.toLocalFile().toStdString()); };
+
+  // Cancelled: its copy goes at once.
+  const fs::path cancelled = pathOf(files.dragCopy("f1"));
+  ASSERT_TRUE(fs::exists(cancelled));
+  files.dragFinished(false);
+  EXPECT_FALSE(fs::exists(cancelled.parent_path()));
+
+  // Dropped: the receiver may still be reading; the copy stays until the
+  // next drag, which gets a copy of its own.
+  const fs::path dropped = pathOf(files.dragCopy("f1"));
+  files.dragFinished(true);
+  EXPECT_TRUE(fs::exists(dropped));
+  // The receiver changing its file leaves the next drag's copy alone.
+  std::ofstream(dropped, std::ios::trunc) << "veranderd";
+  const fs::path next = pathOf(files.dragCopy("f1"));
+  EXPECT_NE(next, dropped);
+  EXPECT_FALSE(fs::exists(dropped.parent_path()));
+  EXPECT_EQ(slurp(next), "inhoud");
+  files.dragFinished(true);
+
+  // The model going takes the rest with it.
+  model.reset();
+  EXPECT_FALSE(fs::exists(next));
+  EXPECT_TRUE(fs::is_empty(temp.path() / "tmp" / "ai-files-drag"));
 }
 
 TEST_F(FilesModelTest, ColumnsSortTheTableAndTheNewestComeFirst) {
@@ -753,6 +790,70 @@ TEST_F(FilesModelTest, TheListingFollowsKindSearchAndSource) {
   EXPECT_FALSE(files.loaded());
   ASSERT_TRUE(QTest::qWaitFor([&] { return files.loaded(); }, 10000));
   EXPECT_EQ(files.itemCount(), 0);
+}
+
+// ------------------------------------------------------------- previews
+
+struct PreviewCase {
+  const char* name;
+  const char* file;
+  const char* bytes;
+  const char* kind;
+};
+
+class FilePreviewTest : public FilesModelTest, public ::testing::WithParamInterface<PreviewCase> {};
+
+TEST_P(FilePreviewTest, AStoredFileOpensInThePreviewOfItsKind) {
+  const PreviewCase& c = GetParam();
+  seed("f1", c.file, c.bytes);
+  FilesModel& files = make();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed("f1"); }, 10000));
+  QSignalSpy operations(&files, &FilesModel::operationFinished);
+  files.openPreview("f1");
+  ASSERT_TRUE(finished(operations, "preview"));
+  CloudFilePreview* preview = files.openPreviewModel();
+  ASSERT_NE(preview, nullptr) << files.alert().toStdString();
+  EXPECT_EQ(preview->kind().toStdString(), c.kind);
+  EXPECT_EQ(preview->model().name().toStdString(), c.file);
+  // The pane shows our private copy, never a path of the user's.
+  EXPECT_EQ(preview->copy().parent_path().parent_path(), temp.path() / "tmp" / "ai-files-cache");
+  EXPECT_EQ(slurp(preview->copy()), c.bytes);
+  if (std::string(c.kind) == "text") {
+    EXPECT_EQ(preview->model().text().toStdString(), c.bytes);
+  }
+  // Its actions open only that copy; back closes the preview.
+  preview->openWithDefaultApp("/etc/passwd");
+  ASSERT_EQ(opener.opened.size(), 1);
+  EXPECT_EQ(opener.opened[0].toLocalFile().toStdString(), preview->copy().string());
+  preview->back();
+  EXPECT_EQ(files.preview(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FilePreviewTest,
+                         ::testing::Values(PreviewCase{"Text", "notities.md", "# Notities", "text"},
+                                           PreviewCase{"Picture", "foto.png", "\x89PNG", "image"},
+                                           PreviewCase{"Pdf", "verslag.pdf", "%PDF-1.4", "pdf"},
+                                           PreviewCase{"Sheet", "cijfers.csv", "a;b", "sheet"},
+                                           PreviewCase{"Other", "archief.zip", "PK", "other"}),
+                         [](const ::testing::TestParamInfo<PreviewCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+TEST_F(FilesModelTest, APreviewThatCannotBeFetchedSaysSoAndARecordingWithoutAudioOpensNothing) {
+  seed("f1", "rapport.txt", "inhoud");
+  seed("f2", "opname.txt", "tekst");
+  local->database().commit(backend::WriteBatch().update(DocumentPath::fromSegments({"bestanden", "f2"}),
+                                                        {{"audioDeleted", DocumentValue(true)}}));
+  FilesModel& files = make();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed("f1") && listed("f2"); }, 10000));
+  QSignalSpy operations(&files, &FilesModel::operationFinished);
+  files.openPreview("f2");
+  local->storage().remove(seed("f1", "rapport.txt", "inhoud"));
+  files.openPreview("f1");
+  ASSERT_TRUE(finished(operations, "preview"));
+  EXPECT_EQ(operations.size(), 1);
+  EXPECT_EQ(files.preview(), nullptr);
+  EXPECT_EQ(files.alert().toStdString(), "BESTANDSBEHEER.DOWNLOAD_FAILED");
 }
 
 // ---------------------------------------------------------- drive upload

@@ -4,6 +4,7 @@
 // summarised and deleted, with the stored records and files checked.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
@@ -429,6 +430,121 @@ TEST_F(FilesRoadTest, UseInChatStartsANewChatWithTheFileAttached) {
             nullptr);
   harness->settle(150);
   harness->screenshot("files-use-in-chat");
+}
+
+TEST_F(FilesRoadTest, FilesGoToALinkedDriveThroughTheSheetTheConsentAndTheSignIn) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  seed("f-rapport", "rapport.txt", "De cijfers van dit jaar.", {}, 1735000300000);
+  seed("f-les", "les.docx", "docx", {}, 1735000200000);
+  seed("f-plan", "plan.txt", "Het plan.", {}, 1735000100000);
+  for (const auto& [id, data] :
+       std::vector<std::pair<std::string, DocumentData>>{
+           {"d-school", DocumentData{{"isActief", true}, {"aangemaakt", 1}, {"naam", "Schooldrive"}, {"type", "google_drive"},
+                                     {"doelFolderNaam", "Lessen"}, {"doelFolderPad", "/Lessen/2026"}}},
+           {"d-team", DocumentData{{"isActief", true}, {"aangemaakt", 2}, {"type", "sharepoint"}}},
+           {"d-oud", DocumentData{{"isActief", false}, {"aangemaakt", 0}, {"naam", "Oud"}}}}) {
+    local().database().commit(backend::WriteBatch().set(
+        DocumentPath::fromSegments({"accounts", uid, "externe-drive-koppelingen", id}), data));
+  }
+  // The drive function: the report goes at once, the lesson needs the
+  // connector's consent until the sign-in completed.
+  std::vector<std::string> sent;
+  std::atomic<bool> signedIn{false};
+  std::atomic<bool> completeSignIn{false};
+  local().localFunctions().registerHandler("uploadToExternalDrive", [&](const JSONValue& data, const backend::CallContext&) {
+    const std::string id = data.string("fileId").value_or("");
+    {
+      std::lock_guard lock(mutex);
+      sent.push_back(id + ">" + data.string("koppelingId").value_or(""));
+    }
+    if (id == "f-les" && !signedIn)
+      throw backend::FunctionsError(backend::FunctionsErrorCode::failedPrecondition, "EXTERNAL_DRIVE.CONNECT_REQUIRED",
+                                    JSONValue::object({{"provider", "Google"}, {"scopes", JSONValue::array({"drive.file"})}}));
+    return JSONValue::object({{"success", true}});
+  });
+  local().localFunctions().registerHandler("startConnectorOAuth", [](const JSONValue&, const backend::CallContext&) {
+    return JSONValue::object({{"authorizationUrl", "https://accounts.example.test/consent"}, {"attemptId", "poging-1"}});
+  });
+  local().localFunctions().registerHandler("getConnectorOAuthStatus", [&](const JSONValue&, const backend::CallContext&) {
+    if (completeSignIn) signedIn = true;
+    return JSONValue::object({{"completed", completeSignIn.load()}, {"failed", false}});
+  });
+  const auto sentNow = [&] {
+    std::lock_guard lock(mutex);
+    return sent;
+  };
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item("nav-files")); }, 10000));
+  harness->settle(100);
+  click("nav-files");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row("rapport.txt") && row("les.docx") && files->canUploadToDrive(); }, 10000));
+
+  // One file through the row menu and the sheet, to the first link.
+  ASSERT_NO_FATAL_FAILURE(menu("rapport.txt", "driveUpload"));
+  QObject* sheet = harness->find("driveUploadSheet");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(sheet); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item("driveChoice_1")) && item("driveUploadConfirm")->isEnabled(); }, 5000));
+  EXPECT_EQ(sheet->property("selection").toString(), "d-school");
+  harness->settle(150);
+  harness->screenshot("files-drive-sheet");
+  click("driveUploadConfirm");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return item("filesStatusLine")->property("text").toString() ==
+           files->text("BESTANDSBEHEER.DRIVE_UPLOAD_SUCCESS_SINGLE", {{"count", "1"}, {"target", "Lessen"}});
+  }, 10000)) << item("filesStatusLine")->property("text").toString().toStdString();
+  EXPECT_EQ(sentNow(), (std::vector<std::string>{"f-rapport>d-school"}));
+  EXPECT_FALSE(shown(sheet));
+
+  // The toolbar sends the selection; the lesson asks for consent first,
+  // then waits for the sign-in in the browser.
+  ASSERT_NO_FATAL_FAILURE(clickAt(row("les.docx")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item("driveUploadButton")) && item("driveUploadButton")->isEnabled(); }, 5000));
+  click("driveUploadButton");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(sheet); }, 5000));
+  harness->settle(100);
+  click("driveChoice_1");
+  EXPECT_EQ(sheet->property("selection").toString(), "d-team");
+  click("driveUploadConfirm");
+  QObject* consent = harness->find("driveConsent");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(consent); }, 10000));
+  EXPECT_EQ(consent->property("title").toString(), files->text("MCP.CONSENT.TITLE", {{"provider", "Google"}}));
+  harness->settle(150);
+  harness->screenshot("files-drive-consent");
+  click("driveConsentContinue");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item("driveSignInCancel")); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return opener.opened.size() == 1; }, 10000));
+  EXPECT_EQ(opener.opened.front().toString(), "https://accounts.example.test/consent");
+  EXPECT_EQ(item("filesStatusLine")->property("text").toString(), files->text("NATIVE.SETTINGS.OAUTH_WAITING"));
+  harness->settle(150);
+  harness->screenshot("files-drive-signin-waiting");
+  completeSignIn = true;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sentNow().size() == 3; }, 10000));
+  EXPECT_EQ(sentNow().back(), "f-les>d-team");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return !files->driveAuthorizing() && files->activity().isEmpty() &&
+           files->notice() == files->text("BESTANDSBEHEER.DRIVE_UPLOAD_SUCCESS_SINGLE",
+                                          {{"count", "1"}, {"target", ""}});
+  }, 10000)) << files->notice().toStdString();
+  EXPECT_FALSE(shown(item("driveSignInCancel")));
+
+  // A drive function that nothing serves: the failure is said, and the
+  // file stays listed and usable.
+  local().localFunctions().unregisterHandler("uploadToExternalDrive");
+  ASSERT_NO_FATAL_FAILURE(menu("plan.txt", "driveUpload"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(sheet); }, 5000));
+  harness->settle(100);
+  click("driveUploadConfirm");
+  QObject* alert = harness->find("filesAlert");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(alert); }, 10000));
+  EXPECT_EQ(files->alert(), files->text("BESTANDSBEHEER.DRIVE_UPLOAD_PARTIAL", {{"success", "0"}, {"failed", "1"}}));
+  harness->settle(150);
+  harness->screenshot("files-drive-failed");
+  QTest::keyClick(harness->window(), Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return files->alert().isEmpty(); }, 5000));
+  EXPECT_NE(row("plan.txt"), nullptr);
+  EXPECT_TRUE(objectExists(folderOf("f-plan") + "plan.txt"));
+  ASSERT_NO_FATAL_FAILURE(menu("plan.txt", "rename"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(harness->find("renameSheet")); }, 5000));
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+#include "files/cloud_file_preview.h"
+
+#include <QUrl>
+
+#include "inspector/file_preview_model.h"
+#include "rendering/url_opener.h"
+
+namespace corvane::files {
+
+CloudFilePreview::CloudFilePreview(std::string id, std::filesystem::path copy, const std::string& name, Texts texts,
+                                   rendering::UrlOpener* opener, std::function<void()> back, QObject* parent)
+    : QObject(parent),
+      id_(std::move(id)),
+      copy_(std::move(copy)),
+      texts_(std::move(texts)),
+      opener_(opener),
+      back_(std::move(back)) {
+  inspector::Texts lookup = [texts = texts_](std::string_view key) {
+    return texts ? texts(key, {}) : std::string(key);
+  };
+  preview_ = std::make_unique<inspector::FilePreviewModel>(copy_, QString::fromStdString(name), std::move(lookup));
+}
+
+CloudFilePreview::~CloudFilePreview() = default;
+
+QObject* CloudFilePreview::previewObject() const { return preview_.get(); }
+
+QString CloudFilePreview::kind() const { return preview_->kind(); }
+
+QString CloudFilePreview::text(const QString& key) const {
+  const std::string name = key.toStdString();
+  return QString::fromStdString(texts_ ? texts_(name, {}) : name);
+}
+
+void CloudFilePreview::back() {
+  if (back_) back_();
+}
+
+void CloudFilePreview::openWithDefaultApp(const QString&) {
+  // Only the preview's own copy is ever opened, whatever the pane names.
+  if (opener_ != nullptr) opener_->open(QUrl::fromLocalFile(QString::fromStdString(copy_.string())));
+}
+
+void CloudFilePreview::showInFolder(const QString&) {
+  if (opener_ != nullptr) opener_->open(QUrl::fromLocalFile(QString::fromStdString(copy_.parent_path().string())));
+}
+
+}  // namespace corvane::files
