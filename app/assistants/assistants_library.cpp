@@ -361,6 +361,9 @@ QVariantMap AssistantsModel::libraryRow(const AssistantItem& item) const {
           {"organization", isOrganizationWide(item.data, studentOnly())},
           {"draft", recordPublishStatus(item.data) == "review"},
           {"canManage", canManage(item, libraryUser())},
+          // Someone else's assistant that reached the user by sharing.
+          {"canHide", item.kind == ItemKind::assistant && !isMine(item.kind, item.data, context_.uid) &&
+                          !isOrganizationWide(item.data, studentOnly())},
           // Valid during this clock hour of the user's time zone.
           {"shareCode", item.kind == ItemKind::assistant
                             ? qtext(assistantShareCode(item.recordID, clockHourOf(now, services_.timeZone)))
@@ -380,8 +383,66 @@ QVariantList AssistantsModel::rows(const QString& tab, const QString& filter, co
     items = assistantItems(state, filterFromRawValue(stdText(filter)).value_or(AssistantFilter::all), query);
   }
   QVariantList rows;
-  for (const auto& item : items) rows.push_back(libraryRow(item));
+  if (!showsCollections(tab, filter, search)) {
+    for (const auto& item : items) rows.push_back(libraryRow(item));
+    return rows;
+  }
+  // One section per collection in its stored order, then the rest.
+  const bool lessonGroup = shown == "lessons";
+  const auto groups = collections(account_, lessonGroup ? fields::kLessonCollections : fields::kAssistantCollections);
+  for (const auto& group : groups) {
+    for (const auto& item : items) {
+      if (collectionOf(account_, item) != group.id) continue;
+      QVariantMap row = libraryRow(item);
+      row["section"] = qtext(group.name);
+      rows.push_back(row);
+    }
+  }
+  for (const auto& item : items) {
+    if (collectionOf(account_, item)) continue;
+    QVariantMap row = libraryRow(item);
+    row["section"] = qtext(localized("ASSISTANTS.COLLECTIONS.UNASSIGNED"));
+    rows.push_back(row);
+  }
   return rows;
+}
+
+bool AssistantsModel::showsCollections(const QString& tab, const QString& filter, const QString& search) const {
+  const QString shown = effectiveTab(tab);
+  if (shown == "workflows" || !search.isEmpty()) return false;
+  if (shown == "lessons") return !collections(account_, fields::kLessonCollections).empty();
+  return filterFromRawValue(stdText(filter)).value_or(AssistantFilter::all) == AssistantFilter::all &&
+         !collections(account_, fields::kAssistantCollections).empty();
+}
+
+QVariantMap AssistantsModel::listTexts(const QString& tab, const QString& filter, const QString& search) const {
+  const QString shown = effectiveTab(tab);
+  const int count = static_cast<int>(rows(tab, filter, search).size());
+  const std::string number = std::to_string(count);
+  if (shown == "lessons") {
+    return {{"title", qtext(localized("LESSONS.OVERVIEW.SUBTITLE"))},
+            {"count", qtext(localized("LESSONS.OVERVIEW.RESULT_COUNT", {{"count", number}}))},
+            {"empty", qtext(localized("NATIVE.ASSISTANTS.NO_LESSONS"))},
+            {"searchPrompt", qtext(localized("COMMON.SEARCH"))}};
+  }
+  if (shown == "workflows") {
+    return {{"title", qtext(localized(studentOnly() ? "SHARED.WORKFLOW.SUBTITLE_STUDENT" : "SHARED.WORKFLOW.SUBTITLE_TEACHER"))},
+            {"count", QString()},
+            {"empty", qtext(localized(studentOnly() ? "SHARED.WORKFLOW.NO_WORKFLOWS_STUDENT"
+                                                    : "SHARED.WORKFLOW.NO_WORKFLOWS_TEACHER"))},
+            {"searchPrompt", qtext(localized("COMMON.SEARCH"))}};
+  }
+  std::string_view title = "ASSISTANTS.SUBTITLE_PROFESSIONAL";
+  if (studentOnly()) {
+    title = "ASSISTANTS.SUBTITLE_STUDENT";
+  } else if (services_.brand == foundation::DesktopBrand::school) {
+    title = "ASSISTANTS.SUBTITLE_TEACHER";
+  }
+  const bool nothing = assistants_.empty() && roles_.empty();
+  return {{"title", qtext(localized(title))},
+          {"count", qtext(localized("ASSISTANTS.FILTERS.RESULT_COUNT", {{"count", number}}))},
+          {"empty", qtext(localized(nothing ? "ASSISTANTS.NO_ASSISTANTS" : "ASSISTANTS.FILTERS.NO_RESULTS"))},
+          {"searchPrompt", qtext(localized("ASSISTANTS.SEARCH_ASSISTANTS"))}};
 }
 
 QVariantList AssistantsModel::draftRows(const QString& tab, const QString& filter, const QString& search) const {
@@ -396,7 +457,7 @@ QVariantList AssistantsModel::draftRows(const QString& tab, const QString& filte
 
 bool AssistantsModel::canReorder(const QString& tab, const QString& filter, const QString& search) const {
   const QString shown = effectiveTab(tab);
-  if (shown == "workflows" || !search.isEmpty()) return false;
+  if (shown == "workflows" || !search.isEmpty() || showsCollections(tab, filter, search)) return false;
   return shown == "lessons" || filterFromRawValue(stdText(filter)).value_or(AssistantFilter::all) == AssistantFilter::all;
 }
 
@@ -465,6 +526,16 @@ QVariantMap AssistantsModel::deleteConfirmation(const QString& key) const {
   }
   return {{"title", qtext(localized("ASSISTANTS.DELETE_CONFIRMATION.TITLE"))},
           {"message", qtext(localized("ASSISTANTS.DELETE_CONFIRMATION.MESSAGE"))}};
+}
+
+QVariantMap AssistantsModel::hideConfirmation(const QString& key) const {
+  const auto found = item(stdText(key));
+  if (!found) return {};
+  return {{"title", qtext(localized("SHARED.ASSISTANTS.DIALOGS.UNSHARE_CONFIRMATION.TITLE"))},
+          {"message", qtext(localized("SHARED.ASSISTANTS.DIALOGS.UNSHARE_CONFIRMATION.MESSAGE",
+                                      {{"name", displayName(*found)},
+                                       {"restore", localized("ASSISTANTS.OWNERSHIP.RESTORE")}}))},
+          {"confirm", qtext(localized("SHARED.ASSISTANTS.REMOVE_FROM_MY_LIST_TOOLTIP"))}};
 }
 
 // --- Preferences ---------------------------------------------------------

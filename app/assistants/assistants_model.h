@@ -169,8 +169,12 @@ class AssistantsModel final : public QObject {
   Q_INVOKABLE void moveRow(const QString& tab, int from, int to);
   // The create menu of a tab: {id, text, enabled} entries, {separator}.
   Q_INVOKABLE QVariantList createEntries(const QString& tab) const;
-  // The delete confirmation of an item: {title, message}.
+  // The delete confirmation of an item: {title, message}; the same for
+  // removing a shared item from the user's list.
   Q_INVOKABLE QVariantMap deleteConfirmation(const QString& key) const;
+  Q_INVOKABLE QVariantMap hideConfirmation(const QString& key) const;
+  // The texts around a tab's list: {title, count, empty, searchPrompt}.
+  Q_INVOKABLE QVariantMap listTexts(const QString& tab, const QString& filter, const QString& search) const;
 
   // Preference changes: in `account` at once, stored in the background;
   // a failed write restores the account and shows the error key's text.
@@ -225,6 +229,8 @@ class AssistantsModel final : public QObject {
   std::string language() const;
   LibraryUser libraryUser() const;
   QVariantMap libraryRow(const AssistantItem& item) const;
+  // Whether a tab's list shows the user's collections as its sections.
+  bool showsCollections(const QString& tab, const QString& filter, const QString& search) const;
 
   app::session::SignedInContext context_;
   Services services_;

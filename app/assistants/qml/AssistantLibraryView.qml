@@ -4,109 +4,545 @@ import QtQuick.Layouts
 import Corvane.Ui
 import Corvane.Assistants
 
-// The "assistants" screen: the organisation's published library items,
-// each with a button that starts a chat with it. A failed read or start
-// shows its message in red and keeps the list.
+// The "assistants" screen: the library's tabs (assistants, lessons,
+// workflows) with their filter, search, favourites, manual order and
+// collections, the create menu, and each item's start and commands. The
+// model computes every list and text; this view shows them and passes the
+// user's choices on. The model listens while the screen is shown.
 Item {
     id: root
     objectName: "assistantLibrary"
     readonly property var model: Assistants.model
-    Component.onCompleted: if (model !== null) model.load()
-    onModelChanged: if (model !== null) model.load()
+
+    property string tabValue: "assistants"
+    property string filterValue: "all"
+    property string search: ""
+    // The item a confirmation or sheet is about (a selection key).
+    property string pendingKey: ""
+
+    readonly property int revision: model !== null ? model.revision : 0
+    readonly property string tab: model !== null ? model.effectiveTab(tabValue) : "assistants"
+    readonly property var rows: model !== null ? (revision, model.rows(tab, filterValue, search)) : []
+    readonly property var draftRows: model !== null ? (revision, model.draftRows(tab, filterValue, search)) : []
+    readonly property var texts: model !== null ? (revision, model.listTexts(tab, filterValue, search)) : ({})
+    readonly property var createEntries: model !== null ? (revision, model.createEntries(tab)) : []
+    readonly property bool reorderable: model !== null && (revision, model.canReorder(tab, filterValue, search))
+    readonly property var filters: [
+        { value: "all", key: "ASSISTANTS.FILTERS.ALL" },
+        { value: "favorites", key: "ASSISTANTS.FILTERS.FAVORITES" },
+        { value: "mine", key: "ASSISTANTS.FILTERS.MINE" },
+        { value: "shared", key: "ASSISTANTS.FILTERS.SHARED_WITH_ME" },
+        { value: "organization", key: "ASSISTANTS.FILTERS.ORGANIZATION" }
+    ]
+    readonly property var tabKeys: ({ assistants: "SHARED.NAVIGATION.ASSISTENTEN", lessons: "SHARED.NAVIGATION.LESSEN",
+                                      workflows: "SHARED.WORKFLOW.TITLE" })
+
+    Component.onCompleted: if (model !== null) model.startListening()
+    Component.onDestruction: if (model !== null) model.stopListening()
+    onModelChanged: if (model !== null) model.startListening()
+
+    function filterText(value) {
+        for (var i = 0; i < filters.length; ++i) {
+            if (filters[i].value === value) return L10n.t(filters[i].key)
+        }
+        return L10n.t("ASSISTANTS.FILTERS.ALL")
+    }
+
+    // An entry of the create menu: a sheet of this screen, or the model's.
+    function choose(entry) {
+        if (entry === "code") {
+            codeField.text = ""
+            codeSheet.open()
+        } else if (entry === "collection" || entry === "lessonCollection") {
+            collectionSheet.openFor(entry === "lessonCollection", "")
+        } else if (entry === "restore") {
+            root.model.restoreHidden()
+        } else {
+            root.model.startPreset(entry)
+        }
+    }
 
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 28
         spacing: 14
 
-        Label {
-            text: L10n.t("SHARED.NAVIGATION.ASSISTENTEN")
-            color: Theme.text
-            font.pixelSize: Theme.titleSize + 2
-            font.bold: true
-        }
-
-        BusyIndicator {
-            objectName: "assistantLibraryLoading"
-            visible: root.model !== null && root.model.loading
-            running: visible
-        }
-
-        TextEdit {
-            objectName: "assistantLibraryError"
+        // The toolbar: tabs, filter, search, new item, refresh.
+        RowLayout {
             Layout.fillWidth: true
-            visible: text.length > 0
-            text: root.model !== null ? root.model.error : ""
-            color: Theme.danger
-            readOnly: true
-            selectByMouse: true
-            wrapMode: TextEdit.Wrap
-            font.pixelSize: Theme.bodySize
-        }
-
-        ListView {
-            objectName: "assistantLibraryList"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            clip: true
             spacing: 10
-            model: root.model !== null ? root.model.items : []
-            delegate: Rectangle {
-                required property var modelData
-                objectName: "assistantRow-" + modelData.id
-                width: ListView.view.width
-                height: row.implicitHeight + 24
-                radius: 12
-                color: Theme.surface
-                border.color: Theme.separator
 
-                RowLayout {
-                    id: row
-                    anchors.fill: parent
-                    anchors.margins: 12
-                    spacing: 12
-                    Icon {
-                        name: modelData.symbol
-                        size: 22
-                        color: Theme.accent
-                    }
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        spacing: 2
-                        Label {
-                            Layout.fillWidth: true
-                            text: modelData.name
-                            color: Theme.text
-                            font.pixelSize: Theme.bodySize + 1
-                            font.bold: true
-                            elide: Text.ElideRight
-                        }
-                        Label {
-                            Layout.fillWidth: true
-                            visible: text.length > 0
-                            text: modelData.summary
-                            color: Theme.secondaryText
-                            font.pixelSize: Theme.bodySize
-                            wrapMode: Text.Wrap
-                            maximumLineCount: 2
-                            elide: Text.ElideRight
-                        }
-                    }
-                    Label {
-                        objectName: "assistantShareCode-" + modelData.id
-                        text: modelData.shareCode
-                        color: Theme.secondaryText
-                        font.family: "monospace"
-                        font.pixelSize: Theme.bodySize - 1
-                    }
-                    Button {
-                        objectName: "assistantStart-" + modelData.id
-                        text: L10n.t("ASSISTANTS.START_CHAT")
-                        enabled: root.model !== null && !root.model.starting
-                        onClicked: root.model.start(modelData.id)
+            Label {
+                text: L10n.t("SHARED.NAVIGATION.ASSISTENTEN")
+                color: Theme.text
+                font.pixelSize: Theme.titleSize + 2
+                font.bold: true
+            }
+            Item { Layout.preferredWidth: 12 }
+            Row {
+                spacing: 4
+                Repeater {
+                    model: root.model !== null ? root.model.tabs : []
+                    delegate: Button {
+                        required property string modelData
+                        objectName: "libraryTab-" + modelData
+                        text: L10n.t(root.tabKeys[modelData])
+                        checkable: true
+                        checked: root.tab === modelData
+                        onClicked: root.tabValue = modelData
                     }
                 }
             }
+            Button {
+                id: filterButton
+                objectName: "libraryFilterButton"
+                visible: root.tab === "assistants"
+                text: root.filterText(root.filterValue)
+                icon.name: root.filterValue === "all" ? "line.3.horizontal.decrease.circle"
+                                                      : "line.3.horizontal.decrease.circle.fill"
+                Accessible.name: L10n.t("ASSISTANTS.FILTER_BY") + ": " + root.filterText(root.filterValue)
+                onClicked: filterMenu.open()
+                Menu {
+                    id: filterMenu
+                    objectName: "libraryFilterMenu"
+                    y: filterButton.height
+                    Repeater {
+                        model: root.filters
+                        delegate: MenuItem {
+                            required property var modelData
+                            objectName: "libraryFilter-" + modelData.value
+                            text: L10n.t(modelData.key)
+                            checkable: true
+                            checked: root.filterValue === modelData.value
+                            onTriggered: root.filterValue = modelData.value
+                        }
+                    }
+                }
+            }
+            TextField {
+                objectName: "librarySearch"
+                Layout.fillWidth: true
+                placeholderText: root.texts.searchPrompt !== undefined ? root.texts.searchPrompt : ""
+                text: root.search
+                onTextEdited: root.search = text
+            }
+            Button {
+                id: newButton
+                objectName: "libraryNewButton"
+                text: L10n.t("ASSISTANTS.NEW_ASSISTANT")
+                icon.name: "plus"
+                onClicked: createMenu.open()
+                Menu {
+                    id: createMenu
+                    objectName: "libraryCreateMenu"
+                    y: newButton.height
+                    Instantiator {
+                        model: root.createEntries
+                        delegate: MenuItem {
+                            required property var modelData
+                            objectName: "libraryCreate-" + (modelData.separator ? "separator" : modelData.id)
+                            text: modelData.separator ? "" : modelData.text
+                            enabled: modelData.enabled
+                            height: modelData.separator ? 9 : implicitHeight
+                            contentItem: modelData.separator ? separatorLine : labelText
+                            readonly property Item separatorLine: Rectangle {
+                                implicitHeight: 1
+                                color: Theme.separator
+                            }
+                            readonly property Item labelText: Text {
+                                text: modelData.separator ? "" : modelData.text
+                                color: modelData.enabled ? Theme.text : Theme.secondaryText
+                                font.pixelSize: Theme.bodySize
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                            onTriggered: root.choose(modelData.id)
+                        }
+                        onObjectAdded: (index, object) => createMenu.insertItem(index, object)
+                        onObjectRemoved: (index, object) => createMenu.removeItem(object)
+                    }
+                }
+            }
+            Button {
+                objectName: "libraryRefresh"
+                text: L10n.t("COMMON.REFRESH")
+                icon.name: "arrow.clockwise"
+                onClicked: root.model.reload()
+            }
+        }
+
+        // The header line: the tab's title and its count.
+        RowLayout {
+            Layout.fillWidth: true
+            Label {
+                objectName: "libraryTitle"
+                Layout.fillWidth: true
+                text: root.texts.title !== undefined ? root.texts.title : ""
+                color: Theme.text
+                font.pixelSize: Theme.bodySize + 3
+                font.bold: true
+            }
+            Label {
+                objectName: "libraryCount"
+                text: root.texts.count !== undefined ? root.texts.count : ""
+                color: Theme.secondaryText
+                font.pixelSize: Theme.bodySize
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            visible: errorText.text.length > 0
+            TextEdit {
+                id: errorText
+                objectName: "assistantLibraryError"
+                Layout.fillWidth: true
+                text: root.model !== null ? root.model.error : ""
+                color: Theme.danger
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                font.pixelSize: Theme.bodySize
+            }
+            Button {
+                objectName: "assistantLibraryErrorClose"
+                text: L10n.t("COMMON.CLOSE")
+                onClicked: root.model.clearError()
+            }
+        }
+
+        ColumnLayout {
+            objectName: "assistantLibraryLoading"
+            Layout.alignment: Qt.AlignHCenter
+            visible: root.model !== null && !root.model.loaded
+            BusyIndicator {
+                Layout.alignment: Qt.AlignHCenter
+                running: parent.visible
+            }
+            Label {
+                text: L10n.t("ASSISTANTS.LOADING_ASSISTANTS")
+                color: Theme.secondaryText
+            }
+        }
+
+        ListView {
+            id: list
+            objectName: "assistantLibraryList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: root.model !== null && root.model.loaded
+            clip: true
+            spacing: 10
+            model: root.rows
+            // The row a dragged row would land on, while one is dragged.
+            property int dropIndex: -1
+
+            section.property: "section"
+            section.delegate: Label {
+                required property string section
+                width: ListView.view.width
+                text: section
+                topPadding: 8
+                color: Theme.secondaryText
+                font.bold: true
+                font.pixelSize: Theme.bodySize
+            }
+
+            header: Column {
+                width: ListView.view.width
+                spacing: 10
+                bottomPadding: root.draftRows.length > 0 ? 10 : 0
+                Label {
+                    visible: root.draftRows.length > 0
+                    text: L10n.t("ASSISTANTS.DRAFT")
+                    color: Theme.secondaryText
+                    font.bold: true
+                }
+                Repeater {
+                    model: root.draftRows
+                    delegate: LibraryRow {
+                        required property var modelData
+                        width: list.width
+                        row: modelData
+                        library: root
+                    }
+                }
+            }
+
+            delegate: LibraryRow {
+                required property var modelData
+                required property int index
+                width: ListView.view.width
+                row: modelData
+                library: root
+                rowIndex: index
+                dropTarget: list.dropIndex === index
+            }
+
+            Label {
+                objectName: "libraryEmpty"
+                anchors.centerIn: parent
+                visible: list.count === 0 && root.draftRows.length === 0
+                text: root.texts.empty !== undefined ? root.texts.empty : ""
+                color: Theme.secondaryText
+                font.pixelSize: Theme.bodySize + 2
+            }
+        }
+    }
+
+    // Called by a row's drag handle.
+    function dragMoved(fromIndex, sceneY) {
+        var p = list.contentItem.mapFromItem(null, 0, sceneY)
+        list.dropIndex = list.indexAt(10, p.y)
+    }
+    function dragEnded(fromIndex, sceneY) {
+        var p = list.contentItem.mapFromItem(null, 0, sceneY)
+        var to = list.indexAt(10, p.y)
+        list.dropIndex = -1
+        if (to >= 0 && to !== fromIndex) root.model.moveRow(root.tab, fromIndex, to)
+    }
+    function collectionSheetFor(lessons, key) {
+        collectionSheet.openFor(lessons, key)
+    }
+    function askDelete(key) {
+        root.pendingKey = key
+        var texts = root.model.deleteConfirmation(key)
+        deleteDialog.title = texts.title
+        deleteDialog.message = texts.message
+        deleteDialog.open()
+    }
+    function askHide(key) {
+        root.pendingKey = key
+        var texts = root.model.hideConfirmation(key)
+        hideDialog.title = texts.title
+        hideDialog.message = texts.message
+        hideDialog.confirmText = texts.confirm
+        hideDialog.open()
+    }
+
+    component Confirmation: Popup {
+        id: confirmation
+        property string title
+        property string message
+        property string confirmText: L10n.t("COMMON.DELETE")
+        signal confirmed()
+        anchors.centerIn: parent
+        modal: true
+        width: Math.min(440, root.width - 48)
+        padding: 20
+        onClosed: root.pendingKey = ""
+        background: Rectangle {
+            radius: 12
+            color: Theme.surface
+            border.color: Theme.separator
+        }
+        contentItem: ColumnLayout {
+            spacing: 12
+            Label {
+                Layout.fillWidth: true
+                text: confirmation.title
+                color: Theme.text
+                font.bold: true
+                font.pixelSize: Theme.bodySize + 2
+                wrapMode: Text.Wrap
+            }
+            Label {
+                Layout.fillWidth: true
+                text: confirmation.message
+                color: Theme.text
+                wrapMode: Text.Wrap
+            }
+            RowLayout {
+                Layout.alignment: Qt.AlignRight
+                Button {
+                    objectName: confirmation.objectName + "Cancel"
+                    text: L10n.t("COMMON.CANCEL")
+                    onClicked: confirmation.close()
+                }
+                Button {
+                    objectName: confirmation.objectName + "Confirm"
+                    text: confirmation.confirmText
+                    onClicked: {
+                        confirmation.confirmed()
+                        confirmation.close()
+                    }
+                }
+            }
+        }
+    }
+
+    Confirmation {
+        id: deleteDialog
+        objectName: "libraryDeleteDialog"
+        onConfirmed: root.model.deleteItem(root.pendingKey)
+    }
+    Confirmation {
+        id: hideDialog
+        objectName: "libraryHideDialog"
+        onConfirmed: root.model.hide(root.pendingKey)
+    }
+
+    // Adding an item by its share code.
+    Popup {
+        id: codeSheet
+        objectName: "libraryCodeSheet"
+        anchors.centerIn: parent
+        modal: true
+        width: Math.min(420, root.width - 48)
+        padding: 20
+        onOpened: codeField.forceActiveFocus()
+        background: Rectangle {
+            radius: 12
+            color: Theme.surface
+            border.color: Theme.separator
+        }
+        Connections {
+            target: root.model
+            function onRedeemed() { codeSheet.close() }
+        }
+        contentItem: ColumnLayout {
+            spacing: 12
+            Label {
+                text: L10n.t("SHARED.ASSISTANT_SHARE.ADD_TITLE")
+                color: Theme.text
+                font.bold: true
+                font.pixelSize: Theme.bodySize + 2
+            }
+            Label {
+                Layout.fillWidth: true
+                text: L10n.t("SHARED.ASSISTANT_SHARE.ADD_DESCRIPTION")
+                color: Theme.secondaryText
+                wrapMode: Text.Wrap
+            }
+            TextField {
+                id: codeField
+                objectName: "libraryCodeField"
+                Layout.fillWidth: true
+                font.family: "monospace"
+                onAccepted: root.model.redeemShareCode(text)
+            }
+            RowLayout {
+                Layout.alignment: Qt.AlignRight
+                BusyIndicator {
+                    running: root.model !== null && root.model.busy
+                    visible: running
+                    implicitWidth: 24
+                    implicitHeight: 24
+                }
+                Button {
+                    text: L10n.t("COMMON.CANCEL")
+                    onClicked: codeSheet.close()
+                }
+                Button {
+                    objectName: "libraryCodeAdd"
+                    text: L10n.t("SHARED.ASSISTANT_SHARE.ADD")
+                    enabled: root.model !== null && !root.model.busy
+                    onClicked: root.model.redeemShareCode(codeField.text)
+                }
+            }
+        }
+    }
+
+    // Naming a new collection (and moving an item into it).
+    Popup {
+        id: collectionSheet
+        objectName: "libraryCollectionSheet"
+        property bool lessons: false
+        property string assigning: ""
+        property bool invalid: false
+        function openFor(lessonGroup, key) {
+            lessons = lessonGroup
+            assigning = key
+            invalid = false
+            collectionField.text = ""
+            open()
+        }
+        anchors.centerIn: parent
+        modal: true
+        width: Math.min(420, root.width - 48)
+        padding: 20
+        onOpened: collectionField.forceActiveFocus()
+        background: Rectangle {
+            radius: 12
+            color: Theme.surface
+            border.color: Theme.separator
+        }
+        contentItem: ColumnLayout {
+            spacing: 12
+            Label {
+                text: L10n.t("ASSISTANTS.COLLECTIONS.NEW")
+                color: Theme.text
+                font.bold: true
+                font.pixelSize: Theme.bodySize + 2
+            }
+            TextField {
+                id: collectionField
+                objectName: "libraryCollectionName"
+                Layout.fillWidth: true
+                placeholderText: L10n.t("ASSISTANTS.COLLECTIONS.NAME")
+                color: collectionSheet.invalid ? Theme.danger : Theme.text
+                onTextEdited: collectionSheet.invalid = false
+            }
+            RowLayout {
+                Layout.alignment: Qt.AlignRight
+                Button {
+                    text: L10n.t("COMMON.CANCEL")
+                    onClicked: collectionSheet.close()
+                }
+                Button {
+                    objectName: "libraryCollectionSave"
+                    text: L10n.t("COMMON.SAVE")
+                    onClicked: {
+                        if (root.model.createCollection(collectionField.text, collectionSheet.lessons,
+                                                        collectionSheet.assigning)) {
+                            collectionSheet.close()
+                        } else {
+                            collectionSheet.invalid = true
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // The notice, gone after four seconds unless a newer one replaced it.
+    Rectangle {
+        objectName: "assistantLibraryNotice"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 18
+        visible: noticeText.text.length > 0
+        width: noticeText.implicitWidth + 32
+        height: noticeText.implicitHeight + 20
+        radius: height / 2
+        color: Theme.surface
+        border.color: Theme.separator
+        Label {
+            id: noticeText
+            anchors.centerIn: parent
+            text: root.model !== null ? root.model.notice : ""
+            color: Theme.text
+            onTextChanged: if (text.length > 0) noticeTimer.restart()
+        }
+        Timer {
+            id: noticeTimer
+            interval: 4000
+            onTriggered: if (root.model !== null && root.model.notice === noticeText.text) root.model.clearNotice()
+        }
+    }
+
+    // A start of a chat or a preset runs.
+    Rectangle {
+        objectName: "libraryStarting"
+        anchors.centerIn: parent
+        visible: root.model !== null && root.model.starting
+        width: 72
+        height: 72
+        radius: 14
+        color: Theme.surface
+        border.color: Theme.separator
+        BusyIndicator {
+            anchors.centerIn: parent
+            running: parent.visible
         }
     }
 

@@ -520,5 +520,174 @@ TEST_F(AssistantsRoadTest, AWorkflowChatHandsItsPromptsToTheBackendAndShowsAFail
   for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }
 
+// The library as a colleague sees it: their own assistant, a colleague's
+// shared with them, the school's, their draft and a workflow.
+class LibraryRoadTest : public AssistantsRoadTest {
+ protected:
+  void serveLibraryOf(const std::string& uid) {
+    const auto record = [&](const char* id, const char* name, const char* creator, const char* ownership,
+                            const char* type = "") {
+      JSONValue r = JSONValue::object({{"id", id}, {"naam", name}, {"beschrijving", std::string("Over ") + name},
+                                       {"ownership", ownership},
+                                       {"_fl_meta_", JSONValue::object({{"createdBy", creator}})}});
+      if (*type != '\0') r = JSONValue::object({{"id", id}, {"naam", name}, {"type", type}});
+      return r;
+    };
+    const JSONValue published = JSONValue::array(
+        {record("rekenhulp-1", "Rekenhulp", uid.c_str(), "personal"), record("taal-1", "Taalmaatje", "collega", "personal"),
+         record("school-1", "Schoolregels", "beheer", "school"), record("flow-1", "Lesverslag", "", "", "workflow")});
+    const JSONValue review = JSONValue::array({record("concept-1", "Concept", uid.c_str(), "personal")});
+    local().localFunctions().registerHandler(
+        "manageAssistant", [this, published, review](const JSONValue& data, const backend::CallContext&) {
+          const std::string action = data.string("action").value_or("");
+          {
+            std::lock_guard lock(mutex);
+            actions.push_back(action);
+          }
+          if (action == "read-list") {
+            const auto* constraints = data.member("constraints");
+            const bool inReview = constraints != nullptr && constraints->arrayValue() != nullptr &&
+                                  !constraints->arrayValue()->empty() &&
+                                  constraints->arrayValue()->front().string("value") == "review";
+            return JSONValue::object({{"records", inReview ? review : published}});
+          }
+          if (action == "creation-capabilities") {
+            return JSONValue::object({{"canCreate", true}, {"canCreateWithAi", true}});
+          }
+          return JSONValue::object({{"error", "ASSISTANTS.OWNERSHIP.ERROR"}});
+        });
+  }
+
+  std::optional<backend::DocumentData> account(const std::string& uid) {
+    const auto& context = app->chatScreens()->services().run.context;
+    foundation::FlamelinkStore records(app->backend()->backend(), uid, context.tenant.tenant);
+    const auto snapshot = records.database("accounts").get(backend::DocumentPath::fromSegments({"accounts", uid}));
+    if (!snapshot.exists()) return std::nullopt;
+    return *snapshot.data;
+  }
+
+  static std::vector<std::string> texts(const std::optional<backend::DocumentData>& data, const std::string& field) {
+    std::vector<std::string> out;
+    if (!data) return out;
+    const auto it = data->find(field);
+    if (it == data->end() || it->second.arrayValue() == nullptr) return out;
+    for (const auto& v : *it->second.arrayValue()) out.push_back(v.stringValue() != nullptr ? *v.stringValue() : "?");
+    return out;
+  }
+
+  // The record ids of the rows the list shows, top to bottom.
+  std::vector<std::string> shownRows() {
+    std::vector<std::pair<qreal, std::string>> rows;
+    auto* list = qobject_cast<QQuickItem*>(harness->find("assistantLibraryList"));
+    if (list == nullptr) return {};
+    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+      for (QQuickItem* child : item->childItems()) {
+        const QString name = child->objectName();
+        if (name.startsWith("assistantRow-") && child->isVisible()) {
+          rows.emplace_back(child->mapToScene({0, 0}).y(), name.mid(13).toStdString());
+        }
+        walk(child);
+      }
+    };
+    walk(list);
+    std::sort(rows.begin(), rows.end());
+    std::vector<std::string> ids;
+    for (auto& row : rows) ids.push_back(row.second);
+    return ids;
+  }
+
+  void typeInto(const QString& name, const char* text) {
+    ASSERT_NO_FATAL_FAILURE(click(shown(name)));
+    type(text);
+  }
+};
+
+TEST_F(LibraryRoadTest, TheLibraryListsFiltersOrdersAndFavouritesItsItemsAndOffersThePresets) {
+  testing::WarningCollector warnings;
+  std::string uid;
+  local().localFunctions().registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
+    return JSONValue::object({{"assistantsAllowed", true}});
+  });
+  uid = app.signIn({}, {1280, 860});
+  ASSERT_FALSE(uid.empty());
+  serveLibraryOf(uid);
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
+
+  // All of it: the draft above, then the rest by name.
+  ASSERT_NE(shown("assistantRow-school-1"), nullptr) << textOf("assistantLibraryError").toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownRows().size() == 4; }, 5000));
+  EXPECT_EQ(shownRows(), (std::vector<std::string>{"concept-1", "rekenhulp-1", "school-1", "taal-1"}));
+  EXPECT_EQ(textOf("libraryCount").toStdString(),
+            foundation::L10n::localized("ASSISTANTS.FILTERS.RESULT_COUNT", {{"count", "3"}}));
+  harness->settle(200);
+  harness->screenshot("library-list");
+
+  // The organisation's filter lists the school's assistant only.
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryFilterButton")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryFilter-organization")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownRows() == std::vector<std::string>{"school-1"}; }, 5000))
+      << shownRows().size();
+  harness->settle(200);
+  harness->screenshot("library-filter-organization");
+  // Shared with me: the colleague's.
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryFilterButton")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryFilter-shared")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownRows() == std::vector<std::string>{"taal-1"}; }, 5000));
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryFilterButton")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryFilter-all")));
+
+  // A search narrows the list.
+  ASSERT_NO_FATAL_FAILURE(typeInto("librarySearch", "taal"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownRows() == std::vector<std::string>{"taal-1"}; }, 5000));
+  for (int i = 0; i < 4; ++i) QTest::keyClick(harness->window(), Qt::Key_Backspace);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownRows().size() == 4; }, 5000));
+
+  // A favourite goes to the top and is kept in the account record.
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantFavorite-taal-1")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownRows().at(1) == "taal-1"; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return texts(account(uid), "favorietAssistentIds") == std::vector<std::string>{"taal-1"}; }, 5000));
+  harness->settle(200);
+  harness->screenshot("library-favourite");
+
+  // Dragging the school's assistant above Rekenhulp keeps that order.
+  QQuickItem* handle = shown("assistantDragHandle-school-1");
+  QQuickItem* target = shown("assistantRow-rekenhulp-1");
+  ASSERT_NE(handle, nullptr);
+  ASSERT_NE(target, nullptr);
+  const QPoint from = handle->mapToScene({handle->width() / 2, handle->height() / 2}).toPoint();
+  const QPoint to = target->mapToScene({20, target->height() / 2}).toPoint();
+  QTest::mousePress(harness->window(), Qt::LeftButton, {}, from);
+  for (int step = 1; step <= 5; ++step) QTest::mouseMove(harness->window(), from + (to - from) * step / 5);
+  QTest::mouseRelease(harness->window(), Qt::LeftButton, {}, to);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return shownRows() == std::vector<std::string>{"concept-1", "taal-1", "school-1", "rekenhulp-1"};
+  }, 5000)) << shownRows().at(2);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return texts(account(uid), "assistentVolgordeIds") == std::vector<std::string>{"taal-1", "school-1", "rekenhulp-1"};
+  }, 5000));
+  harness->settle(200);
+  harness->screenshot("library-order");
+
+  // The create menu offers adding by code and making an assistant with AI;
+  // on the workflows tab, the server's presets.
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryNewButton")));
+  EXPECT_NE(shown("libraryCreate-assistent-maken"), nullptr);
+  EXPECT_NE(shown("libraryCreate-code"), nullptr);
+  harness->settle(200);
+  harness->screenshot("library-create-menu");
+  QTest::keyClick(harness->window(), Qt::Key_Escape);
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryTab-workflows")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownRows() == std::vector<std::string>{"flow-1"}; }, 5000));
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryNewButton")));
+  QQuickItem* research = shown("libraryCreate-deep-research");
+  ASSERT_NE(research, nullptr);
+  EXPECT_TRUE(research->isEnabled());
+  EXPECT_NE(shown("libraryCreate-les-assistent"), nullptr);
+  harness->settle(200);
+  harness->screenshot("library-create-menu-presets");
+  QTest::keyClick(harness->window(), Qt::Key_Escape);
+  for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+}
+
 }  // namespace
 }  // namespace corvane::app

@@ -1,0 +1,143 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Corvane.Ui
+
+// One item of the library: its drag handle (where the list may be
+// reordered), favourite star, name, summary, badges, share code, start
+// button and its commands. `library` is the screen that owns the model,
+// the confirmations and the sheets.
+Rectangle {
+    id: card
+    property var row: ({})
+    property Item library: null
+    property int rowIndex: -1
+    property bool dropTarget: false
+    readonly property var model: library !== null ? library.model : null
+
+    objectName: "assistantRow-" + card.row.id
+    height: content.implicitHeight + 24
+    radius: 12
+    color: Theme.surface
+    border.color: dropTarget ? Theme.accent : Theme.separator
+    border.width: dropTarget ? 2 : 1
+    opacity: handle.pressed ? 0.6 : 1
+
+    RowLayout {
+        id: content
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 12
+
+        MouseArea {
+            id: handle
+            objectName: "assistantDragHandle-" + card.row.id
+            visible: card.library !== null && card.library.reorderable && card.rowIndex >= 0
+            Layout.preferredWidth: 18
+            Layout.fillHeight: true
+            cursorShape: pressed ? Qt.ClosedHandCursor : Qt.OpenHandCursor
+            preventStealing: true
+            onPositionChanged: (mouse) => card.library.dragMoved(card.rowIndex, mapToItem(null, mouse.x, mouse.y).y)
+            onReleased: (mouse) => card.library.dragEnded(card.rowIndex, mapToItem(null, mouse.x, mouse.y).y)
+            Label {
+                anchors.centerIn: parent
+                text: "⋮⋮"
+                color: Theme.secondaryText
+            }
+        }
+        ToolButton {
+            objectName: "assistantFavorite-" + card.row.id
+            text: card.row.favorite ? "★" : "☆"
+            font.pixelSize: Theme.bodySize + 4
+            palette.buttonText: card.row.favorite ? "#e0a100" : Theme.secondaryText
+            Accessible.name: L10n.t("ASSISTANTS.FAVORITE")
+            onClicked: card.model.toggleFavorite(card.row.key)
+        }
+        Icon {
+            name: card.row.symbol !== undefined ? card.row.symbol : "sparkles"
+            size: 22
+            color: Theme.accent
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            RowLayout {
+                spacing: 6
+                Label {
+                    objectName: "assistantName-" + card.row.id
+                    Layout.fillWidth: true
+                    text: card.row.name !== undefined ? card.row.name : ""
+                    color: Theme.text
+                    font.pixelSize: Theme.bodySize + 1
+                    font.bold: true
+                    elide: Text.ElideRight
+                }
+                Label {
+                    visible: card.row.organization === true
+                    text: L10n.t("ASSISTANTS.FILTERS.ORGANIZATION")
+                    color: Theme.secondaryText
+                    font.pixelSize: Theme.bodySize - 2
+                }
+                Label {
+                    visible: card.row.mine === true && card.row.kind !== "role"
+                    text: L10n.t("ASSISTANTS.FILTERS.MINE")
+                    color: Theme.secondaryText
+                    font.pixelSize: Theme.bodySize - 2
+                }
+            }
+            Label {
+                Layout.fillWidth: true
+                visible: text.length > 0
+                text: card.row.summary !== undefined ? card.row.summary : ""
+                color: Theme.secondaryText
+                font.pixelSize: Theme.bodySize
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+            }
+        }
+        Label {
+            objectName: "assistantShareCode-" + card.row.id
+            visible: text.length > 0
+            text: card.row.shareCode !== undefined ? card.row.shareCode : ""
+            color: Theme.secondaryText
+            font.family: "monospace"
+            font.pixelSize: Theme.bodySize - 1
+        }
+        Button {
+            objectName: "assistantStart-" + card.row.id
+            text: L10n.t("ASSISTANTS.START_CHAT")
+            enabled: card.model !== null && !card.model.starting
+            onClicked: card.model.startKey(card.row.key)
+        }
+        ToolButton {
+            id: more
+            objectName: "assistantMenuButton-" + card.row.id
+            visible: card.row.canManage === true || card.row.canHide === true || card.row.kind !== "workflow"
+            text: "⋯"
+            Accessible.name: L10n.t("COMMON.MANAGE")
+            onClicked: itemMenu.open()
+            Menu {
+                id: itemMenu
+                y: more.height
+                MenuItem {
+                    objectName: "assistantNewCollection-" + card.row.id
+                    text: L10n.t("ASSISTANTS.COLLECTIONS.NEW")
+                    onTriggered: card.library.collectionSheetFor(card.row.kind === "lesson", card.row.key)
+                }
+                MenuItem {
+                    objectName: "assistantHide-" + card.row.id
+                    text: L10n.t("SHARED.ASSISTANTS.REMOVE_FROM_MY_LIST_TOOLTIP")
+                    enabled: card.row.canHide === true
+                    onTriggered: card.library.askHide(card.row.key)
+                }
+                MenuItem {
+                    objectName: "assistantDelete-" + card.row.id
+                    text: L10n.t("COMMON.DELETE")
+                    enabled: card.row.canManage === true
+                    onTriggered: card.library.askDelete(card.row.key)
+                }
+            }
+        }
+    }
+}
