@@ -58,6 +58,7 @@ AdminWorkspace::AdminWorkspace(Setup setup, QObject* parent)
         return authTenant;
       },
       [language = setup_.language] { return language; }, std::string(foundation::rawValue(setup_.edition)));
+  connect(this, &AdminWorkspace::tenantChanged, this, &AdminWorkspace::subtitleChanged);
   searchDelay_.setSingleShot(true);
   searchDelay_.setInterval(350);
   connect(&searchDelay_, &QTimer::timeout, this, [this] { runSearch(searchGeneration_); });
@@ -259,15 +260,17 @@ QString AdminWorkspace::emptyStateText() const {
 QString AdminWorkspace::selection() const { return selection_ ? q(rawValue(*selection_)) : QString(); }
 
 QString AdminWorkspace::selectionTitle() const {
-  if (selection_ && *selection_ != AdminRoute::overview)
-    if (const auto panel = adminPanelFor(*selection_, audience_)) return q(texts_.text(panel->titleKey));
+  const std::optional<AdminRoute> shown = path_.empty() ? selection_ : std::optional<AdminRoute>(path_.back());
+  if (shown && *shown != AdminRoute::overview)
+    if (const auto panel = adminPanelFor(*shown, audience_)) return q(texts_.text(panel->titleKey));
   return q(texts_.text("ADMIN.TITLE"));
 }
 
 QString AdminWorkspace::subtitle() const {
   const auto& tenant = model_->tenant();
   if (tenant.tenant != setup_.context.tenant.tenant || audience_.isCentral()) return q(tenant.titel);
-  const std::string selected = model_->schoolID();
+  // A school's own page names that school.
+  const std::string selected = path_.empty() ? model_->schoolID() : detailSchool_;
   for (const auto& school : model_->schools())
     if (school.id == selected) return q(school.name);
   return {};
@@ -275,6 +278,8 @@ QString AdminWorkspace::subtitle() const {
 
 QString AdminWorkspace::screen() const {
   if (!selection_) return QStringLiteral("overview");
+  // The branding and templates of a school have no panel in this version.
+  if (!path_.empty()) return QStringLiteral("unavailable");
   if (organization_) return QStringLiteral("organization");
   if (tenantList_) return QStringLiteral("tenants");
   return QStringLiteral("unavailable");
@@ -287,6 +292,7 @@ void AdminWorkspace::setSelection(std::optional<AdminRoute> route) {
   if (route == selection_) return;
   selection_ = route;
   path_.clear();
+  detailSchool_.clear();
   if (organization_) organization_->deleteLater();
   organization_.clear();
   if (tenantList_) tenantList_->deleteLater();
@@ -310,6 +316,30 @@ void AdminWorkspace::setSelection(std::optional<AdminRoute> route) {
     }
   }
   Q_EMIT selectionChanged();
+}
+
+void AdminWorkspace::openSchoolDetail(const QString& route, const QString& schoolID) {
+  const auto detail = adminRouteFromRawValue(route.toStdString());
+  if (!detail || (*detail != AdminRoute::schoolBranding && *detail != AdminRoute::schoolTemplates)) return;
+  if (selection_ != AdminRoute::scholen || !organization_ || !path_.empty()) return;
+  const std::string id = schoolID.toStdString();
+  const auto schools = model_->schools();
+  if (std::none_of(schools.begin(), schools.end(), [&](const AdminSchool& s) { return s.id == id; })) return;
+  path_.push_back(*detail);
+  detailSchool_ = id;
+  Q_EMIT selectionChanged();
+  Q_EMIT subtitleChanged();
+}
+
+void AdminWorkspace::back() {
+  if (path_.empty()) {
+    showOverview();
+    return;
+  }
+  path_.pop_back();
+  if (path_.empty()) detailSchool_.clear();
+  Q_EMIT selectionChanged();
+  Q_EMIT subtitleChanged();
 }
 
 void AdminWorkspace::select(const QString& route) { setSelection(adminRouteFromRawValue(route.toStdString())); }
@@ -456,7 +486,16 @@ AdminHub& AdminHub::shared() {
 
 void AdminHub::setWorkspace(AdminWorkspace* workspace) {
   if (workspace_ == workspace) return;
+  if (workspace_) disconnect(workspace_.data(), &QObject::destroyed, this, nullptr);
   workspace_ = workspace;
+  // The views let go of a workspace that goes before they do.
+  if (workspace_)
+    connect(workspace_.data(), &QObject::destroyed, this, [this, gone = workspace] {
+      if (workspace_.isNull() || workspace_.data() == gone) {
+        workspace_.clear();
+        Q_EMIT workspaceChanged();
+      }
+    });
   Q_EMIT workspaceChanged();
 }
 

@@ -53,7 +53,7 @@ class AdminWorkspace final : public QObject {
   Q_PROPERTY(QString tenantTitle READ tenantTitle NOTIFY tenantChanged)
   // The administered tenant's title when it is not the signed-in one (or is
   // the central one), else the selected school's name.
-  Q_PROPERTY(QString subtitle READ subtitle NOTIFY tenantChanged)
+  Q_PROPERTY(QString subtitle READ subtitle NOTIFY subtitleChanged)
   Q_PROPERTY(QVariantList tenants READ tenants NOTIFY tenantsChanged)
   Q_PROPERTY(bool canSwitchTenant READ canSwitchTenant NOTIFY tenantsChanged)
   Q_PROPERTY(QString tenantError READ tenantError NOTIFY tenantErrorChanged)
@@ -108,6 +108,11 @@ class AdminWorkspace final : public QObject {
   Q_INVOKABLE QString text(const QString& key, const QVariantMap& params = {}) const;
   Q_INVOKABLE void select(const QString& route);
   Q_INVOKABLE void showOverview();
+  // A school's branding or document templates ("school-branding",
+  // "school-templates") as a page above the schools; only from there.
+  Q_INVOKABLE void openSchoolDetail(const QString& route, const QString& schoolID);
+  // The page below: the panel under a detail page, else the overview.
+  Q_INVOKABLE void back();
   Q_INVOKABLE void retrySearch();
   Q_INVOKABLE void openHit(int index);
   Q_INVOKABLE void switchTenant(const QString& key);
@@ -122,6 +127,7 @@ class AdminWorkspace final : public QObject {
   NativeTenantModel& tenantModel() { return *tenantModel_; }
   const AdminAudience& audience() const { return audience_; }
   std::optional<AdminRoute> selectedRoute() const { return selection_; }
+  const std::vector<AdminRoute>& path() const { return path_; }
   const std::map<AdminRoute, std::int64_t>& counts() const { return counts_; }
   qint64 budgetAlerts() const { return budgetAlerts_; }
   void setSelection(std::optional<AdminRoute> route);
@@ -133,6 +139,7 @@ class AdminWorkspace final : public QObject {
   void queryChanged();
   void selectionChanged();
   void tenantChanged();
+  void subtitleChanged();
   void tenantsChanged();
   void tenantErrorChanged();
   void messagesChanged();
@@ -163,7 +170,8 @@ class AdminWorkspace final : public QObject {
   AdminAudience audience_;
   QString query_;
   std::optional<AdminRoute> selection_;
-  std::vector<std::string> path_;
+  std::vector<AdminRoute> path_;  // detail pages above the selection, last on top
+  std::string detailSchool_;      // the school the detail pages are of
   std::map<AdminRoute, std::int64_t> counts_;
   std::int64_t budgetAlerts_ = 0;
   std::map<AdminRoute, std::string> pendingSearch_;

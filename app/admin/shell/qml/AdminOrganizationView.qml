@@ -78,49 +78,77 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            spacing: 2
+            spacing: 6
             model: root.records ? root.records.rows : []
-            delegate: ItemDelegate {
-                id: row
+            // A record's row, then its action rows.
+            delegate: Rectangle {
+                id: entry
                 required property var modelData
-                objectName: "adminRecord_" + modelData.id
                 width: ListView.view.width
-                height: Math.max(44, implicitHeight)
-                rightPadding: rowActions.width + 16
-                onClicked: root.records.openRecord(modelData.id)
-                Row {
-                    id: rowActions
-                    anchors.right: parent.right
-                    anchors.rightMargin: 8
-                    anchors.verticalCenter: parent.verticalCenter
-                    spacing: 8
-                    Button {
-                        objectName: "adminEntreeLink_" + row.modelData.id
-                        visible: row.modelData.entreeLink.length > 0
-                        text: root.admin ? root.admin.text("FORMS.ENTREE.COPY_LINK") : ""
-                        onClicked: root.records.copyEntreeLink(row.modelData.id)
+                height: entryColumn.implicitHeight
+                radius: 6
+                color: Theme.surface
+                Column {
+                    id: entryColumn
+                    width: parent.width
+                    ItemDelegate {
+                        id: row
+                        objectName: "adminRecord_" + entry.modelData.id
+                        width: parent.width
+                        height: Math.max(44, implicitHeight)
+                        onClicked: root.records.openRecord(entry.modelData.id)
+                        contentItem: ColumnLayout {
+                            spacing: 2
+                            Label { text: entry.modelData.name; color: Theme.text; textFormat: Text.PlainText }
+                            Label {
+                                text: entry.modelData.detail
+                                color: Theme.secondaryText
+                                font.pixelSize: Theme.bodySize - 2
+                                textFormat: Text.PlainText
+                            }
+                        }
+                        background: Rectangle {
+                            color: row.hovered ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.1) : "transparent"
+                            radius: 6
+                        }
                     }
-                    Button {
-                        objectName: "adminDelete_" + row.modelData.id
-                        visible: root.records && root.records.canDelete
-                        enabled: root.records && !root.records.busy
-                        text: root.admin ? root.admin.text("COMMON.DELETE") : ""
-                        onClicked: root.records.askDelete(row.modelData.id)
+                    Flow {
+                        id: rowActions
+                        x: 8
+                        width: parent.width - 16
+                        height: implicitHeight > 0 ? implicitHeight + 6 : 0
+                        spacing: 4
+                        Button {
+                            objectName: "adminTemplates_" + entry.modelData.id
+                            visible: root.records !== null && root.records.formID === "scholen"
+                            flat: true
+                            text: root.admin ? root.admin.text("BRANDING.DOCUMENT_TEMPLATES_SECTION") : ""
+                            onClicked: root.admin.openSchoolDetail("school-templates", entry.modelData.id)
+                        }
+                        Button {
+                            objectName: "adminBranding_" + entry.modelData.id
+                            visible: root.records !== null && root.records.formID === "scholen"
+                            flat: true
+                            text: root.admin ? root.admin.text("BRANDING.TITLE") : ""
+                            onClicked: root.admin.openSchoolDetail("school-branding", entry.modelData.id)
+                        }
+                        Button {
+                            objectName: "adminEntreeLink_" + entry.modelData.id
+                            visible: entry.modelData.entreeLink.length > 0
+                            flat: true
+                            text: root.admin ? root.admin.text("FORMS.ENTREE.COPY_LINK") : ""
+                            onClicked: root.records.copyEntreeLink(entry.modelData.id)
+                        }
+                        Button {
+                            objectName: "adminDelete_" + entry.modelData.id
+                            visible: root.records && root.records.canDelete
+                            enabled: root.records && !root.records.busy
+                            flat: true
+                            palette.buttonText: Theme.danger
+                            text: root.admin ? root.admin.text("COMMON.DELETE") : ""
+                            onClicked: root.records.askDelete(entry.modelData.id)
+                        }
                     }
-                }
-                contentItem: ColumnLayout {
-                    spacing: 2
-                    Label { text: row.modelData.name; color: Theme.text; textFormat: Text.PlainText }
-                    Label {
-                        text: row.modelData.detail
-                        color: Theme.secondaryText
-                        font.pixelSize: Theme.bodySize - 2
-                        textFormat: Text.PlainText
-                    }
-                }
-                background: Rectangle {
-                    color: row.hovered ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.1) : Theme.surface
-                    radius: 6
                 }
             }
         }

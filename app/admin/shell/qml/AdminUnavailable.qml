@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Corvane.Ui
 
 // A route whose panel this version does not have yet: said plainly, with
-// the way back to the overview.
+// the way back (to the page below, or the overview).
 Item {
     id: root
     objectName: "adminUnavailable"
@@ -35,7 +35,7 @@ Item {
             objectName: "adminUnavailableBack"
             Layout.alignment: Qt.AlignHCenter
             text: root.admin ? root.admin.text("ADMIN.BACK") : ""
-            onClicked: root.admin.showOverview()
+            onClicked: root.admin.back()
         }
     }
 }

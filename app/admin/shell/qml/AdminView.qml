@@ -10,7 +10,7 @@ import Corvane.Admin
 Item {
     id: root
     objectName: "adminView"
-    readonly property var admin: AdminHub.workspace
+    readonly property var admin: AdminHub.workspace ? AdminHub.workspace : null
 
     Rectangle {
         anchors.fill: parent
@@ -29,9 +29,9 @@ Item {
 
             Button {
                 objectName: "adminBack"
-                visible: root.admin && root.admin.screen !== "overview"
+                visible: root.admin !== null && root.admin.screen !== "overview"
                 text: root.admin ? root.admin.text("ADMIN.BACK") : ""
-                onClicked: root.admin.showOverview()
+                onClicked: root.admin.back()
             }
             Label {
                 objectName: "adminTitle"
@@ -44,7 +44,7 @@ Item {
             }
             Label {
                 objectName: "adminSubtitle"
-                visible: root.admin && !root.admin.canSwitchTenant
+                visible: root.admin !== null && !root.admin.canSwitchTenant
                 text: root.admin ? root.admin.subtitle : ""
                 color: Theme.secondaryText
                 font.pixelSize: Theme.bodySize
@@ -52,7 +52,7 @@ Item {
             ComboBox {
                 id: tenantSwitch
                 objectName: "adminTenantSwitch"
-                visible: root.admin && root.admin.canSwitchTenant
+                visible: root.admin !== null && root.admin.canSwitchTenant
                 Layout.preferredWidth: 220
                 model: root.admin ? root.admin.tenants : []
                 textRole: "title"
@@ -70,7 +70,7 @@ Item {
             }
             TextField {
                 objectName: "adminSearchField"
-                visible: root.admin && root.admin.screen === "overview"
+                visible: root.admin !== null && root.admin.screen === "overview"
                 Layout.preferredWidth: 260
                 placeholderText: root.admin ? root.admin.text("COMMON.SEARCH") : ""
                 text: root.admin ? root.admin.query : ""

@@ -117,5 +117,38 @@ TEST_F(AdminOrganizationDeleteTest, ASubjectGoesOnlyAsListedAndPublished) {
   EXPECT_TRUE(stored("scholen/a"));
 }
 
+// A school's branding and document templates open as a page of that school
+// above the schools, which the way back returns to as they were.
+TEST_F(AdminOrganizationDeleteTest, ASchoolsBrandingAndTemplatesOpenAsAPageAboveTheSchools) {
+  ASSERT_NO_FATAL_FAILURE(open(JSONValue::object({{"badmin", true}}), "scholen"));
+  records->setQuery("A");
+  // Not a school page, an unknown school, or from another screen: nothing.
+  workspace->openSchoolDetail("branding", "a");
+  workspace->openSchoolDetail("school-branding", "onbekend");
+  EXPECT_TRUE(workspace->path().empty());
+  EXPECT_EQ(workspace->screen(), "organization");
+
+  workspace->openSchoolDetail("school-branding", "a");
+  EXPECT_EQ(workspace->path(), (std::vector<AdminRoute>{AdminRoute::schoolBranding}));
+  EXPECT_EQ(workspace->screen(), "unavailable");  // no branding editor in this version
+  EXPECT_EQ(workspace->subtitle(), "A");
+  EXPECT_EQ(workspace->selection(), "scholen");
+  workspace->openSchoolDetail("school-templates", "a");  // one page at a time
+  EXPECT_EQ(workspace->path().size(), 1u);
+
+  workspace->back();
+  EXPECT_TRUE(workspace->path().empty());
+  EXPECT_EQ(workspace->screen(), "organization");
+  EXPECT_EQ(workspace->organization(), records);  // the list as it was
+  EXPECT_EQ(records->query(), "A");
+  workspace->openSchoolDetail("school-templates", "a");
+  EXPECT_EQ(workspace->path(), (std::vector<AdminRoute>{AdminRoute::schoolTemplates}));
+  // Another route drops the pages above the old one.
+  workspace->select("vakken");
+  EXPECT_TRUE(workspace->path().empty());
+  workspace->back();
+  EXPECT_EQ(workspace->screen(), "overview");
+}
+
 }  // namespace
 }  // namespace corvane::app::admin

@@ -3,17 +3,23 @@
 // administrator opens it from the sidebar, sees the overview's tiles for
 // that audience, finds a person and a school with the directory search,
 // opens a route that has no panel yet, edits a school through the guarded
-// save, which refuses a change someone else made meanwhile, and opens the
-// environments; the tiles show the panels and alerts the backend allows.
+// save, which refuses a change someone else made meanwhile, opens the
+// environments, a school's branding and templates pages, and imports
+// schools from a spreadsheet whose faults are reported before anything is
+// written; the tiles show the panels and alerts the backend allows.
 #include "corvane/backend/local_backend.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
+#include "admin/shell/admin_import_model.h"
 #include "admin/shell/admin_organization_model.h"
+#include "admin/values/name_based_uuid.h"
 #include "admin/shell/admin_workspace.h"
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/write_batch.h"
@@ -168,7 +174,7 @@ class AdminRoadTest : public ::testing::Test {
   AdminWorkspace* admin = nullptr;
 };
 
-TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensAndEditsSchoolsThroughTheGuardedSave) {
+TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensEditsAndImportsSchools) {
   // The backend answers invoice processing's availability and this month's
   // budget alerts (two not seen yet), in the shapes it gives them.
   local().localFunctions().registerHandler("invoiceProcessing", [](const JSONValue& data, const backend::CallContext&) {
@@ -353,6 +359,88 @@ TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensAndEditsSchoolsThroughTheG
   EXPECT_NE(item("adminBack"), nullptr);
   click("adminBack");
   ASSERT_TRUE(waitFor("adminOverview"));
+
+  // Back to the schools, for their pages and the spreadsheet import.
+  click("adminTile_scholen");
+  ASSERT_TRUE(waitFor("adminRecord_linde"));
+  records = qobject_cast<AdminOrganizationModel*>(admin->organization());
+  ASSERT_NE(records, nullptr);
+
+  // A school's branding and templates open as its own page, which this
+  // version does not have yet: the unavailable state, and the way back to
+  // the schools.
+  ASSERT_TRUE(waitFor("adminBranding_linde"));
+  EXPECT_NE(item("adminTemplates_linde"), nullptr);
+  click("adminBranding_linde");
+  ASSERT_TRUE(waitFor("adminUnavailable"));
+  EXPECT_EQ(admin->path(), (std::vector<AdminRoute>{AdminRoute::schoolBranding}));
+  EXPECT_EQ(item("adminSubtitle")->property("text").toString(), "De Linde Ede");
+  harness->settle(100);
+  harness->screenshot("admin-school-branding");
+  click("adminUnavailableBack");
+  ASSERT_TRUE(waitFor("adminRecord_linde"));
+  click("adminTemplates_lokale-school");
+  ASSERT_TRUE(waitFor("adminUnavailable"));
+  EXPECT_EQ(admin->path(), (std::vector<AdminRoute>{AdminRoute::schoolTemplates}));
+  EXPECT_EQ(item("adminSubtitle")->property("text").toString(), "Lokale school");
+  click("adminBack");
+  ASSERT_TRUE(waitFor("adminRecord_linde"));
+  EXPECT_EQ(admin->organization(), records);
+
+  // The upload opens the import screen with the columns it expects.
+  click("adminUpload");
+  ASSERT_TRUE(waitFor("adminImport"));
+  EXPECT_NE(item("adminImportChoose"), nullptr);
+  EXPECT_EQ(item("adminImportStart"), nullptr);  // no file yet
+  EXPECT_TRUE(item("adminImportColumns")->property("text").toString().startsWith(admin->text("UPLOADS.COLUMN_NAMES.BRIN")));
+  auto* importer = records->importScreen();
+  ASSERT_NE(importer, nullptr);
+  harness->settle(100);
+  harness->screenshot("admin-import");
+
+  const auto write = [&](const char* name, const std::string& bytes) {
+    const auto path = temp.path() / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return QUrl::fromLocalFile(QString::fromStdString(path.string()));
+  };
+  // A file that does not read: its message, no table.
+  importer->chooseFile(write("kapot.csv", "a;b;c;d;e;f;g;h;i;j;k\n"));
+  ASSERT_TRUE(waitFor("adminImportError"));
+  EXPECT_EQ(item("adminImportError")->property("text").toString().toStdString(), text("NATIVE.IMPORT_INVALID"));
+  EXPECT_EQ(item("adminImportStart"), nullptr);
+
+  // A table with a row that breaks its rule: listed, the row named, and
+  // the import button stays off.
+  importer->chooseFile(write("scholen.csv", "33CC;De Wilg;Wilgenlaan 2;6711 AB;Ede\n44DD;;;;\n55EE;De Es;Esweg 1;6712 CD;Ede\n"));
+  ASSERT_TRUE(waitFor("adminImportProblem"));
+  EXPECT_TRUE(item("adminImportProblem")->property("text").toString().contains(
+      admin->text("NATIVE.IMPORT_ROWS_INVALID", {{"rows", "2"}})));
+  EXPECT_FALSE(item("adminImportStart")->property("enabled").toBool());
+  EXPECT_EQ(item("adminImportError"), nullptr);
+  harness->settle(100);
+  harness->screenshot("admin-import-invalid");
+  click("adminImportStart");
+  EXPECT_EQ(item("adminImportConfirm"), nullptr);
+
+  // A sound table: confirmed, imported, reported, and listed.
+  importer->chooseFile(write("scholen.csv", "33CC;De Wilg;Wilgenlaan 2;6711 AB;Ede\n55EE;De Es;Esweg 1;6712 CD;Ede\n"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("adminImportStart") && item("adminImportStart")->property("enabled").toBool(); }, 3000));
+  EXPECT_EQ(item("adminImportProblem"), nullptr);
+  click("adminImportStart");
+  ASSERT_TRUE(waitFor("adminImportConfirm"));
+  EXPECT_EQ(item("adminImportConfirmText")->property("text").toString(), importer->target() + "\n2");
+  click("adminImportConfirmButton");
+  ASSERT_TRUE(waitFor("adminImportReport"));
+  EXPECT_EQ(item("adminImportReport")->property("text").toString(),
+            admin->text("NATIVE.IMPORT_REPORT", {{"success", "2"}, {"failed", "0"}, {"skipped", "0"}}));
+  const std::string wilg = adminNameBasedID("33CClokaal");
+  EXPECT_EQ(storedText(("scholen/" + wilg).c_str(), "naam"), "De Wilg");
+  EXPECT_EQ(storedText(("scholen/" + wilg).c_str(), "plaatsnaam"), "Ede");
+  harness->settle(100);
+  harness->screenshot("admin-import-report");
+  click("adminImportClose");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("adminImport") == nullptr; }, 3000));
+  ASSERT_TRUE(waitFor(QString::fromStdString("adminRecord_" + wilg)));
 }
 
 }  // namespace
