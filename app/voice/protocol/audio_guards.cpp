@@ -12,7 +12,7 @@ AudioTime plus(AudioTime time, Seconds duration) {
 
 }  // namespace
 
-void EchoGuard::notePlayback(AudioTime now, Seconds duration) {
+void NativeEchoGuard::notePlayback(AudioTime now, Seconds duration) {
   if (!turnHasPlayed) {
     if (!finishedFirstAnswer) {
       protectsPlayback = true;
@@ -26,51 +26,51 @@ void EchoGuard::notePlayback(AudioTime now, Seconds duration) {
   speakingUntil = plus(std::max(now, speakingUntil), duration);
 }
 
-bool EchoGuard::blocks(AudioTime now) const { return protectsPlayback && now < plus(speakingUntil, tail); }
+bool NativeEchoGuard::blocks(AudioTime now) const { return protectsPlayback && now < plus(speakingUntil, tail); }
 
-void EchoGuard::turnEnded() {
+void NativeEchoGuard::turnEnded() {
   if (turnHasPlayed) finishedFirstAnswer = true;
   turnHasPlayed = false;
 }
 
-void EchoGuard::interrupted(AudioTime now) {
+void NativeEchoGuard::interrupted(AudioTime now) {
   speakingUntil = now;
   turnHasPlayed = false;
 }
 
-CaptureGate::Snapshot CaptureGate::snapshot(AudioTime now) const {
+NativeGeminiCaptureGate::Snapshot NativeGeminiCaptureGate::snapshot(AudioTime now) const {
   std::lock_guard guard(lock_);
   return Snapshot{epoch_, enabled_, everEnabled_, !echo_.blocks(now)};
 }
 
-void CaptureGate::setEnabled(bool enabled) {
+void NativeGeminiCaptureGate::setEnabled(bool enabled) {
   std::lock_guard guard(lock_);
   if (everEnabled_ && enabled_ != enabled) ++epoch_;
   enabled_ = enabled;
   if (enabled) everEnabled_ = true;
 }
 
-void CaptureGate::resetEcho(AudioTime now) {
+void NativeGeminiCaptureGate::resetEcho(AudioTime now) {
   std::lock_guard guard(lock_);
-  echo_ = EchoGuard(now);
+  echo_ = NativeEchoGuard(now);
 }
 
-void CaptureGate::notePlayback(AudioTime now, Seconds duration) {
+void NativeGeminiCaptureGate::notePlayback(AudioTime now, Seconds duration) {
   std::lock_guard guard(lock_);
   echo_.notePlayback(now, duration);
 }
 
-void CaptureGate::turnEnded() {
+void NativeGeminiCaptureGate::turnEnded() {
   std::lock_guard guard(lock_);
   echo_.turnEnded();
 }
 
-void CaptureGate::interrupted(AudioTime now) {
+void NativeGeminiCaptureGate::interrupted(AudioTime now) {
   std::lock_guard guard(lock_);
   echo_.interrupted(now);
 }
 
-std::vector<core::Bytes> MicrophoneStream::accept(const CapturedAudio& chunk, const CaptureGate::Snapshot& gate) {
+std::vector<core::Bytes> MicrophoneStream::accept(const NativeCapturedAudio& chunk, const NativeGeminiCaptureGate::Snapshot& gate) {
   if (gate.epoch != seenEpoch_) {
     preRoll_.clear();
     seenEpoch_ = gate.epoch;

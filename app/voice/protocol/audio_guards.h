@@ -17,7 +17,7 @@ using Seconds = std::chrono::duration<double>;
 // the microphone is held back until `tail` after the playback ends. The
 // first answer, answers within `warmup` after audio started and answers
 // that start while a protected one still plays are protected.
-struct EchoGuard {
+struct NativeEchoGuard {
   Seconds warmup{8.0};
   Seconds tail{0.3};
   AudioTime start;
@@ -26,7 +26,7 @@ struct EchoGuard {
   bool turnHasPlayed = false;
   bool protectsPlayback = false;
 
-  explicit EchoGuard(AudioTime now) : start(now), speakingUntil(now) {}
+  explicit NativeEchoGuard(AudioTime now) : start(now), speakingUntil(now) {}
 
   void notePlayback(AudioTime now, Seconds duration);
   bool blocks(AudioTime now) const;
@@ -37,7 +37,7 @@ struct EchoGuard {
 // The microphone's enabled state, the epoch that moves whenever that state
 // changes after the first enabling, and the echo guard, behind one lock:
 // the capture thread and the main thread both use them.
-class CaptureGate {
+class NativeGeminiCaptureGate {
  public:
   struct Snapshot {
     std::int64_t epoch = 0;
@@ -48,7 +48,7 @@ class CaptureGate {
     bool accepts() const { return echoClear && (!everEnabled || enabled); }
   };
 
-  explicit CaptureGate(AudioTime now) : echo_(now) {}
+  explicit NativeGeminiCaptureGate(AudioTime now) : echo_(now) {}
 
   Snapshot snapshot(AudioTime now) const;
   void setEnabled(bool enabled);
@@ -59,7 +59,7 @@ class CaptureGate {
 
  private:
   mutable std::mutex lock_;
-  EchoGuard echo_;
+  NativeEchoGuard echo_;
   bool enabled_ = false;
   bool everEnabled_ = false;
   std::int64_t epoch_ = 0;
@@ -67,7 +67,7 @@ class CaptureGate {
 
 // One converted microphone chunk (16-bit mono PCM at 16 kHz) stamped with
 // the gate's epoch at capture.
-struct CapturedAudio {
+struct NativeCapturedAudio {
   core::Bytes data;
   std::int64_t epoch = 0;
 };
@@ -82,7 +82,7 @@ class MicrophoneStream {
 
   // The pieces to send for `chunk`, in order (empty when it is dropped or
   // held in the pre-roll).
-  std::vector<core::Bytes> accept(const CapturedAudio& chunk, const CaptureGate::Snapshot& gate);
+  std::vector<core::Bytes> accept(const NativeCapturedAudio& chunk, const NativeGeminiCaptureGate::Snapshot& gate);
   std::size_t preRollBytes() const;
 
  private:

@@ -38,7 +38,7 @@ std::optional<std::string> nonEmptyString(const JSONValue* value) {
   return *value->stringValue();
 }
 
-std::string VoiceConfiguration::resolveModel(const std::string& chosen, const std::string& fallback,
+std::string NativeVoiceConfiguration::resolveModel(const std::string& chosen, const std::string& fallback,
                                              const std::optional<std::vector<std::string>>& providers) {
   if (!providers) return chosen;
   const bool google = contains(*providers, "google");
@@ -47,11 +47,11 @@ std::string VoiceConfiguration::resolveModel(const std::string& chosen, const st
   return google && !openai ? std::string(kGeminiModel) : chosen;
 }
 
-VoiceConfiguration VoiceConfiguration::decode(const JSONValue& record, std::string prompt,
+NativeVoiceConfiguration NativeVoiceConfiguration::decode(const JSONValue& record, std::string prompt,
                                               std::vector<std::string> files, const std::string& defaultLanguage,
                                               const JSONValue& realtime,
                                               const std::optional<std::vector<std::string>>& providers) {
-  VoiceConfiguration c;
+  NativeVoiceConfiguration c;
   const JSONValue* fallbackValue = member(realtime, "model");
   const std::string fallback =
       fallbackValue && fallbackValue->isString() ? *fallbackValue->stringValue() : kFallbackRealtimeModel;
@@ -126,7 +126,7 @@ std::string englishLanguageName(const std::string& code) {
   return "Dutch";
 }
 
-std::string VoiceConfiguration::sessionInstruction() const {
+std::string NativeVoiceConfiguration::sessionInstruction() const {
   const std::string n = englishLanguageName(language);
   return "Conversation language: " + n + ". Assume the user speaks " + n + ": transcribe and reply in " + n +
          " from the very first words. Greetings, names and short or unclear utterances are " + n +
@@ -136,7 +136,7 @@ std::string VoiceConfiguration::sessionInstruction() const {
          prompt;
 }
 
-JSONValue VoiceConfiguration::realtimeSessionUpdate() const {
+JSONValue NativeVoiceConfiguration::realtimeSessionUpdate() const {
   JSONValue::Array toolList(tools.begin(), tools.end());
   JSONValue turnDetection = JSONValue::object({{"type", "semantic_vad"},
                                                {"eagerness", "medium"},
@@ -155,7 +155,7 @@ JSONValue VoiceConfiguration::realtimeSessionUpdate() const {
                                                            {"audio", audio}})}});
 }
 
-std::vector<std::string> VoiceConfiguration::geminiFunctionNames() const {
+std::vector<std::string> NativeVoiceConfiguration::geminiFunctionNames() const {
   std::set<std::string> named;
   for (const auto& tool : tools) {
     if (auto name = nonEmptyString(tool.member("name"))) named.insert(*name);
@@ -167,7 +167,7 @@ std::vector<std::string> VoiceConfiguration::geminiFunctionNames() const {
   return out;
 }
 
-JSONValue VoiceConfiguration::geminiSetupPayload(const std::string& locale, const std::string& supportLanguage) const {
+JSONValue NativeVoiceConfiguration::geminiSetupPayload(const std::string& locale, const std::string& supportLanguage) const {
   return JSONValue::object({{"model", kGeminiModel},
                             {"locale", locale},
                             {"supportsGeminiLiveRelay", true},

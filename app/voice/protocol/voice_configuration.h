@@ -12,7 +12,7 @@ namespace corvane::voice {
 // The settings of one live voice conversation, decoded once from the voice
 // record and the catalogue's "realtime" section. Decoding never fails: a
 // missing or mistyped value takes its default.
-struct VoiceConfiguration {
+struct NativeVoiceConfiguration {
   std::string model;
   std::string voice;
   std::string geminiVoice;
@@ -24,11 +24,11 @@ struct VoiceConfiguration {
   core::JSONValue toolSettings = core::JSONValue(core::JSONObject{});
   std::string transcriptionModel;
 
-  friend bool operator==(const VoiceConfiguration&, const VoiceConfiguration&) = default;
+  friend bool operator==(const NativeVoiceConfiguration&, const NativeVoiceConfiguration&) = default;
 
   // `record` the voice record, `realtime` the catalogue section; `providers`
   // absent means no restriction.
-  static VoiceConfiguration decode(const core::JSONValue& record, std::string prompt, std::vector<std::string> files,
+  static NativeVoiceConfiguration decode(const core::JSONValue& record, std::string prompt, std::vector<std::string> files,
                                    const std::string& defaultLanguage, const core::JSONValue& realtime,
                                    const std::optional<std::vector<std::string>>& providers);
   static std::string resolveModel(const std::string& chosen, const std::string& fallback,

@@ -28,7 +28,7 @@ struct EchoCase {
 class EchoGuardTest : public ::testing::TestWithParam<EchoCase> {};
 
 TEST_P(EchoGuardTest, HoldsTheMicrophoneBackWhileAProtectedAnswerPlays) {
-  EchoGuard guard(t(0));
+  NativeEchoGuard guard(t(0));
   for (const auto& step : GetParam().steps) {
     switch (step.kind) {
       case EchoStep::play: guard.notePlayback(t(step.at), Seconds(step.duration)); break;
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(CaptureGateTest, EpochMovesOnEveryChangeAfterTheFirstEnabling) {
-  CaptureGate gate(t(0));
+  NativeGeminiCaptureGate gate(t(0));
   gate.setEnabled(true);
   EXPECT_EQ(gate.snapshot(t(0)).epoch, 0);
   gate.setEnabled(true);
@@ -80,7 +80,7 @@ TEST(CaptureGateTest, EpochMovesOnEveryChangeAfterTheFirstEnabling) {
 }
 
 TEST(CaptureGateTest, PlaybackThroughTheGateBlocksCapture) {
-  CaptureGate gate(t(0));
+  NativeGeminiCaptureGate gate(t(0));
   gate.setEnabled(true);
   gate.notePlayback(t(1), Seconds(2));
   EXPECT_FALSE(gate.snapshot(t(2)).accepts());
@@ -90,7 +90,7 @@ TEST(CaptureGateTest, PlaybackThroughTheGateBlocksCapture) {
 }
 
 TEST(MicrophoneStreamTest, PreRollKeepsTheLatestAudioAndLeadsWithSilence) {
-  CaptureGate gate(t(0));
+  NativeGeminiCaptureGate gate(t(0));
   MicrophoneStream stream;
   for (std::uint8_t i = 1; i <= 10; ++i) {
     EXPECT_TRUE(stream.accept({core::Bytes(6400, i), 0}, gate.snapshot(t(0))).empty());
@@ -106,7 +106,7 @@ TEST(MicrophoneStreamTest, PreRollKeepsTheLatestAudioAndLeadsWithSilence) {
   EXPECT_EQ(stream.accept({core::Bytes(5, 7), 0}, gate.snapshot(t(0))).size(), 1u);
 
   MicrophoneStream large;
-  EXPECT_TRUE(large.accept({core::Bytes(48001, 1), 0}, CaptureGate(t(0)).snapshot(t(0))).empty());
+  EXPECT_TRUE(large.accept({core::Bytes(48001, 1), 0}, NativeGeminiCaptureGate(t(0)).snapshot(t(0))).empty());
   EXPECT_EQ(large.preRollBytes(), 0u);
 }
 

@@ -9,9 +9,9 @@ namespace {
 using core::JSONValue;
 using Providers = std::optional<std::vector<std::string>>;
 
-VoiceConfiguration decoded(const std::string& record, const std::string& realtime = "{}",
+NativeVoiceConfiguration decoded(const std::string& record, const std::string& realtime = "{}",
                            Providers providers = std::nullopt) {
-  return VoiceConfiguration::decode(JSONValue::parse(record), "prompt", {}, "nl", JSONValue::parse(realtime),
+  return NativeVoiceConfiguration::decode(JSONValue::parse(record), "prompt", {}, "nl", JSONValue::parse(realtime),
                                     providers);
 }
 
@@ -95,7 +95,7 @@ struct InstructionCase {
 class LanguageInstructionTest : public ::testing::TestWithParam<InstructionCase> {};
 
 TEST_P(LanguageInstructionTest, NamesTheLanguageFourTimesInEnglish) {
-  VoiceConfiguration c;
+  NativeVoiceConfiguration c;
   c.language = GetParam().language;
   c.prompt = "";
   const std::string text = c.sessionInstruction();
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LanguageInstructionTest,
                                            InstructionCase{"", "Dutch"}, InstructionCase{"en-GB", "English"}));
 
 TEST(VoiceConfigurationTest, InstructionEndsWithThePromptAfterABlankLine) {
-  VoiceConfiguration c;
+  NativeVoiceConfiguration c;
   c.language = "fr";
   c.prompt = "Be kind.";
   const auto text = c.sessionInstruction();

@@ -1,0 +1,127 @@
+#include "voice/gemini_relay_channel.h"
+
+#include <QNetworkRequest>
+
+namespace corvane::voice {
+
+GeminiRelayChannel::GeminiRelayChannel(QObject* parent) : QObject(parent) {
+  socket_.setMaxAllowedIncomingMessageSize(relay::kLargestMessage);
+  socket_.setMaxAllowedIncomingFrameSize(relay::kLargestMessage);
+  watchdog_.setSingleShot(true);
+  connect(&watchdog_, &QTimer::timeout, this, [this] {
+    fail(std::make_exception_ptr(GeminiFailure(GeminiFailure::Kind::relay)), QWebSocketProtocol::CloseCodeGoingAway);
+  });
+  connect(&socket_, &QWebSocket::connected, this, [this] {
+    socket_.sendTextMessage(QString::fromStdString(relay::ticketMessage(ticket_)));
+  });
+  connect(&socket_, &QWebSocket::textMessageReceived, this, &GeminiRelayChannel::received);
+  connect(&socket_, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray&) {
+    // Binary frames from the relay mean nothing, except as a first answer.
+    if (!ready_) {
+      fail(std::make_exception_ptr(GeminiFailure(GeminiFailure::Kind::relay)), QWebSocketProtocol::CloseCodePolicyViolated);
+    }
+  });
+  connect(&socket_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this](QAbstractSocket::SocketError) {
+    if (!ready_) {
+      fail(std::make_exception_ptr(std::runtime_error("voice relay: " + socket_.errorString().toStdString())),
+           QWebSocketProtocol::CloseCodeAbnormalDisconnection);
+    }
+  });
+  connect(&socket_, &QWebSocket::disconnected, this, [this] {
+    if (!ready_) {
+      fail(std::make_exception_ptr(GeminiFailure(GeminiFailure::Kind::relay)), QWebSocketProtocol::CloseCodeNormal);
+    } else {
+      end(closing_ ? nullptr : std::make_exception_ptr(std::runtime_error("voice relay connection dropped")));
+    }
+  });
+}
+
+GeminiRelayChannel::~GeminiRelayChannel() {
+  onEvent = nullptr;
+  onEnd = nullptr;
+  opened_ = nullptr;
+  socket_.disconnect(this);
+  socket_.abort();
+}
+
+void GeminiRelayChannel::open(const QUrl& url, const QString& origin, const std::string& ticket, Opened opened,
+                              std::chrono::milliseconds handshake) {
+  ticket_ = ticket;
+  opened_ = std::move(opened);
+  QNetworkRequest request(url);
+  request.setTransferTimeout(static_cast<int>(handshake.count()));
+  request.setRawHeader("Origin", origin.toUtf8());
+  watchdog_.start(handshake);
+  socket_.open(request);
+}
+
+void GeminiRelayChannel::fail(std::exception_ptr error, QWebSocketProtocol::CloseCode code) {
+  watchdog_.stop();
+  if (ready_) {
+    end(error);
+    return;
+  }
+  if (socket_.state() != QAbstractSocket::UnconnectedState) socket_.close(code);
+  if (auto opened = std::exchange(opened_, nullptr)) opened(error);
+}
+
+void GeminiRelayChannel::received(const QString& text) {
+  const auto message = relay::parse(text.toStdString());
+  if (!ready_) {
+    if (message.kind != relay::Message::Kind::ready) {
+      fail(std::make_exception_ptr(GeminiFailure(GeminiFailure::Kind::relay)), QWebSocketProtocol::CloseCodePolicyViolated);
+      return;
+    }
+    watchdog_.stop();
+    ready_ = true;
+    qInfo("Gemini relay ready (%s)", message.model.value_or("unknown").c_str());
+    if (auto opened = std::exchange(opened_, nullptr)) opened(nullptr);
+    return;
+  }
+  switch (message.kind) {
+    case relay::Message::Kind::event:
+      if (onEvent) onEvent(message.event);
+      break;
+    case relay::Message::Kind::failure:
+      end(std::make_exception_ptr(GeminiFailure(GeminiFailure::Kind::relay)));
+      socket_.close(QWebSocketProtocol::CloseCodeNormal);
+      break;
+    case relay::Message::Kind::ready:
+    case relay::Message::Kind::ignored:
+      break;
+  }
+}
+
+void GeminiRelayChannel::end(std::exception_ptr error) {
+  if (ended_) return;
+  ended_ = true;
+  if (auto handler = onEnd) handler(error);
+}
+
+void GeminiRelayChannel::sendAudio(const core::Bytes& pcm16k) {
+  if (!ready_ || ended_) return;
+  for (const auto& frame : relay::audioFrames(pcm16k)) {
+    socket_.sendBinaryMessage(QByteArray(reinterpret_cast<const char*>(frame.data()), static_cast<qsizetype>(frame.size())));
+  }
+}
+
+void GeminiRelayChannel::sendContent(const std::vector<relay::Turn>& turns, bool turnComplete) {
+  if (!ready_ || ended_) return;
+  for (const auto& message : relay::contentMessages(turns, turnComplete)) {
+    socket_.sendTextMessage(QString::fromStdString(message));
+  }
+}
+
+void GeminiRelayChannel::sendToolResponse(const std::string& name, const std::string& id, const std::string& output) {
+  if (!ready_ || ended_) return;
+  if (auto message = relay::toolResponseMessage(id, name, output)) socket_.sendTextMessage(QString::fromStdString(*message));
+}
+
+void GeminiRelayChannel::close() {
+  closing_ = true;
+  watchdog_.stop();
+  if (socket_.state() != QAbstractSocket::UnconnectedState) socket_.close(QWebSocketProtocol::CloseCodeNormal);
+  end(nullptr);
+}
+
+}  // namespace corvane::voice

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QTimer>
+#include <QWebSocket>
+
+#include "voice/protocol/gemini_live.h"
+
+namespace corvane::voice {
+
+// Why a Gemini conversation ended.
+struct GeminiFailure : std::runtime_error {
+  enum class Kind { audio, context, relay };
+  explicit GeminiFailure(Kind failureKind)
+      : std::runtime_error(failureKind == Kind::audio     ? "voice audio could not start"
+                           : failureKind == Kind::context ? "voice context could not be sent"
+                                                          : "voice relay refused the conversation"),
+        kind(failureKind) {}
+  Kind kind;
+};
+
+// A websocket to the backend's voice relay, which holds the Gemini session:
+// the one-time ticket first, then audio as binary frames and content and
+// tool responses as JSON text; the relay's messages come back as events.
+class GeminiRelayChannel final : public QObject {
+  Q_OBJECT
+
+ public:
+  using Opened = std::function<void(std::exception_ptr)>;
+
+  explicit GeminiRelayChannel(QObject* parent = nullptr);
+  ~GeminiRelayChannel() override;
+
+  // Opens `url` with the "Origin" header, sends the ticket and waits for the
+  // relay's ready message (at most `handshake`). `opened` is called once.
+  void open(const QUrl& url, const QString& origin, const std::string& ticket, Opened opened,
+            std::chrono::milliseconds handshake = std::chrono::seconds(30));
+
+  // After the handshake: each event, then once the end (null on a normal
+  // close by this side, else why).
+  std::function<void(const GeminiLiveEvent&)> onEvent;
+  std::function<void(std::exception_ptr)> onEnd;
+
+  void sendAudio(const core::Bytes& pcm16k);
+  void sendContent(const std::vector<relay::Turn>& turns, bool turnComplete);
+  void sendToolResponse(const std::string& name, const std::string& id, const std::string& output);
+  void close();
+
+ private:
+  void fail(std::exception_ptr error, QWebSocketProtocol::CloseCode code);
+  void received(const QString& text);
+  void end(std::exception_ptr error);
+
+  QWebSocket socket_;
+  QTimer watchdog_;
+  std::string ticket_;
+  Opened opened_;
+  bool ready_ = false;
+  bool closing_ = false;
+  bool ended_ = false;
+};
+
+}  // namespace corvane::voice

@@ -1,0 +1,226 @@
+#include "voice/gemini_transport.h"
+
+#include <cmath>
+
+#include <QDateTime>
+#include <QUuid>
+
+namespace corvane::voice {
+namespace {
+
+using core::JSONValue;
+
+std::string upperUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString(); }
+
+AudioTime now() { return std::chrono::steady_clock::now(); }
+
+double rmsLevel(const core::Bytes& pcm) {
+  const std::size_t samples = pcm.size() / 2;
+  if (samples == 0) return 0;
+  double sum = 0;
+  for (std::size_t i = 0; i < samples; ++i) {
+    const auto value = static_cast<std::int16_t>(static_cast<std::uint16_t>(pcm[2 * i]) |
+                                                 static_cast<std::uint16_t>(pcm[2 * i + 1] << 8));
+    sum += static_cast<double>(value) * value;
+  }
+  // Speech near -20 dBFS shows about half way.
+  return std::min(1.0, std::sqrt(sum / static_cast<double>(samples)) / 32768.0 * 5.0);
+}
+
+}  // namespace
+
+NativeGeminiTransport::NativeGeminiTransport(NativeVoiceConfiguration configuration, std::vector<JSONValue> history,
+                                             std::optional<GeminiRelay> relay, VoiceAudioFactory audio,
+                                             QObject* parent)
+    : QObject(parent),
+      configuration_(std::move(configuration)),
+      history_(std::move(history)),
+      relay_(std::move(relay)),
+      audioFactory_(std::move(audio)),
+      gate_(std::make_shared<NativeGeminiCaptureGate>(now())) {
+  playbackEnd_.setSingleShot(true);
+  QObject::connect(&playbackEnd_, &QTimer::timeout, this, [this] {
+    if (!playing_) return;
+    playing_ = false;
+    if (onEvent) onEvent(JSONValue::object({{"type", "native.playback.ended"}}));
+  });
+}
+
+NativeGeminiTransport::~NativeGeminiTransport() {
+  onOpen = nullptr;
+  onEvent = nullptr;
+  onFailure = nullptr;
+  onLevel = nullptr;
+  close();
+}
+
+void NativeGeminiTransport::connect(const std::string& secret, Done done) {
+  close();
+  const std::uint64_t operation = ++lastOperation_;
+  operation_ = operation;
+  gate_ = std::make_shared<NativeGeminiCaptureGate>(now());
+  stream_ = MicrophoneStream();
+  translator_ = std::make_unique<GeminiEventTranslator>(
+      [this, operation](const JSONValue& event) {
+        if (operation_ == operation && onEvent) onEvent(event);
+      },
+      upperUuid);
+  if (!relay_ || secret.empty()) {
+    // No direct live session on this desktop: the relay is the way.
+    done(std::make_exception_ptr(TransportFailure()));
+    return;
+  }
+  auto* channel = new GeminiRelayChannel(this);
+  channel_ = channel;
+  channel->onEvent = [this, operation](const GeminiLiveEvent& event) {
+    if (operation_ == operation) handle(event);
+  };
+  channel->onEnd = [this, operation](std::exception_ptr error) {
+    if (operation_ != operation) return;
+    qWarning(error ? "Gemini responses failed" : "Gemini responses ended");
+    if (onFailure) onFailure();
+  };
+  channel->open(relay_->url, relay_->origin, secret, [this, operation, done = std::move(done)](std::exception_ptr error) {
+    if (operation_ != operation) {
+      done(std::make_exception_ptr(TransportFailure()));
+      return;
+    }
+    if (error) {
+      done(error);
+      return;
+    }
+    // The microphone and the speaker, then the conversation so far.
+    audio_ = audioFactory_ ? audioFactory_() : nullptr;
+    std::string why;
+    std::weak_ptr<NativeGeminiCaptureGate> gate = gate_;
+    QPointer<NativeGeminiTransport> self(this);
+    auto captured = [self, gate, operation](core::Bytes pcm) {
+      auto held = gate.lock();
+      if (!held) return;
+      const auto first = held->snapshot(now());
+      if (!first.accepts()) return;
+      QMetaObject::invokeMethod(
+          self.data(),
+          [self, operation, chunk = NativeCapturedAudio{std::move(pcm), first.epoch}]() mutable {
+            NativeGeminiTransport* const t = self.data();
+            if (t != nullptr && t->operation_ == operation) t->captured(std::move(chunk));
+          },
+          Qt::QueuedConnection);
+    };
+    if (!audio_ || !audio_->start(captured, why)) {
+      qWarning("Gemini audio could not start: %s", why.c_str());
+      done(std::make_exception_ptr(GeminiFailure(GeminiFailure::Kind::audio)));
+      return;
+    }
+    audioSession_.active = true;
+    gate_->resetEcho(now());
+    sendContext();
+    done(nullptr);
+    if (operation_ == operation && onOpen) onOpen();
+  });
+}
+
+void NativeGeminiTransport::sendContext() {
+  std::vector<relay::Turn> turns;
+  for (const auto& item : history_) {
+    const auto content = item.string("content").value_or("");
+    if (content.empty()) continue;
+    const bool assistant = item.string("role") == std::optional<std::string>("assistant");
+    turns.push_back({assistant ? "model" : "user", {JSONValue::object({{"text", content}})}});
+    contextCharacters_ += static_cast<std::int64_t>(utf16Length(content));
+  }
+  if (channel_ && !turns.empty()) channel_->sendContent(turns, false);
+}
+
+void NativeGeminiTransport::handle(const GeminiLiveEvent& event) {
+  const auto effects = translator_->handle(event);
+  if (effects.interrupted) {
+    if (audio_) audio_->interrupt();
+    gate_->interrupted(now());
+    playbackEnd_.stop();
+    playing_ = false;
+  }
+  for (const auto& chunk : effects.audio) {
+    const double seconds = audio_ ? audio_->play(chunk) : static_cast<double>(chunk.size()) / 48000.0;
+    gate_->notePlayback(now(), Seconds(seconds));
+    playing_ = true;
+    const int left = playbackEnd_.isActive() ? playbackEnd_.remainingTime() : 0;
+    playbackEnd_.start(left + static_cast<int>(std::lround(seconds * 1000)));
+    if (onEvent) onEvent(JSONValue::object({{"type", "native.playback.started"}}));
+  }
+  if (effects.turnComplete) gate_->turnEnded();
+}
+
+void NativeGeminiTransport::captured(NativeCapturedAudio chunk) {
+  const auto snapshot = gate_->snapshot(now());
+  reportLevel(microphoneEnabled_ ? rmsLevel(chunk.data) : 0.0);
+  for (const auto& piece : stream_.accept(chunk, snapshot)) {
+    if (!channel_ || !microphoneEnabled_ || gate_->snapshot(now()).epoch != chunk.epoch) break;
+    sentAudioBytes_ += static_cast<std::int64_t>(piece.size());
+    channel_->sendAudio(piece);
+  }
+}
+
+void NativeGeminiTransport::reportLevel(double level) {
+  if (level == level_) return;
+  level_ = level;
+  if (onLevel) onLevel(level);
+}
+
+bool NativeGeminiTransport::send(const JSONValue& event) {
+  if (!translator_) {
+    // Not connected: the set-up event is still answered, nothing else.
+    if (event.string("type") == std::optional<std::string>("session.update")) {
+      if (onEvent) onEvent(JSONValue::object({{"type", "session.updated"}}));
+      return true;
+    }
+    return false;
+  }
+  std::optional<GeminiEventTranslator::ToolResponse> response;
+  if (!translator_->accept(event, response)) return false;
+  if (!response) return true;
+  if (!channel_ || operation_ == 0) return false;
+  contextCharacters_ += static_cast<std::int64_t>(utf16Length(response->output));
+  channel_->sendToolResponse(response->name, response->id, response->output);
+  return true;
+}
+
+void NativeGeminiTransport::setMicrophoneEnabled(bool enabled) {
+  microphoneEnabled_ = enabled;
+  gate_->setEnabled(enabled);
+  if (!enabled) reportLevel(0);
+}
+
+void NativeGeminiTransport::close() {
+  operation_ = 0;
+  gate_->setEnabled(false);
+  playbackEnd_.stop();
+  playing_ = false;
+  if (translator_) translator_->clearPending();
+  if (audio_) {
+    audio_->stop();
+    audio_.reset();
+  }
+  if (GeminiRelayChannel* channel = channel_.data(); channel != nullptr) {
+    channel_ = nullptr;
+    channel->onEvent = nullptr;
+    channel->onEnd = nullptr;
+    channel->close();
+    channel->deleteLater();
+  }
+  audioSession_.active = false;
+}
+
+std::optional<JSONValue> NativeGeminiTransport::usageEstimate() const {
+  if (relay_) return std::nullopt;
+  const std::int64_t received = translator_ ? translator_->receivedAudioBytes() : 0;
+  if (sentAudioBytes_ + received < 1) return std::nullopt;
+  return JSONValue::object(
+      {{"model", "gemini-3.8-live"},
+       {"inputAudioSeconds", static_cast<double>(sentAudioBytes_) / 32000.0},
+       {"outputAudioSeconds", static_cast<double>(received) / 48000.0},
+       {"contextCharacters", std::min<std::int64_t>(contextCharacters_, 4000000)},
+       {"startedAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString()}});
+}
+
+}  // namespace corvane::voice

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include "corvane/core/json_value.h"
+#include "voice/gemini_relay_channel.h"
+#include "voice/protocol/audio_guards.h"
+#include "voice/protocol/voice_configuration.h"
+#include "voice/voice_transport.h"
+
+namespace corvane::voice {
+
+// Where a relayed Gemini conversation connects, and the origin it shows.
+struct GeminiRelay {
+  QUrl url;
+  QString origin;
+};
+
+// The Gemini live transport: the relay channel, the microphone through the
+// capture gate (echo guard, epochs, pre-roll) and the speaker, and the
+// translation of the model's messages into the realtime events the voice
+// session understands. Without a relay there is no channel on this
+// desktop (the direct live session needs the platform's own client), so
+// connect() fails and the session reports it.
+class NativeGeminiTransport final : public QObject, public NativeVoiceTransport {
+  Q_OBJECT
+
+ public:
+  NativeGeminiTransport(NativeVoiceConfiguration configuration, std::vector<core::JSONValue> history,
+                        std::optional<GeminiRelay> relay, VoiceAudioFactory audio, QObject* parent = nullptr);
+  ~NativeGeminiTransport() override;
+
+  const std::optional<GeminiRelay>& relay() const { return relay_; }
+  bool microphoneEnabled() const { return microphoneEnabled_; }
+  const NativeVoiceAudioSession& audioSession() const { return audioSession_; }
+
+  void connect(const std::string& secret, Done done) override;
+  bool send(const core::JSONValue& event) override;
+  void setMicrophoneEnabled(bool enabled) override;
+  void close() override;
+
+  // The usage of a direct session; none through a relay (the relay counts).
+  std::optional<core::JSONValue> usageEstimate() const;
+
+ private:
+  void opened(std::uint64_t operation);
+  void handle(const GeminiLiveEvent& event);
+  void captured(NativeCapturedAudio chunk);
+  void sendContext();
+  void reportLevel(double level);
+
+  NativeVoiceConfiguration configuration_;
+  std::vector<core::JSONValue> history_;
+  std::optional<GeminiRelay> relay_;
+  VoiceAudioFactory audioFactory_;
+  std::unique_ptr<VoiceAudio> audio_;
+  NativeVoiceAudioSession audioSession_;
+  std::shared_ptr<NativeGeminiCaptureGate> gate_;
+  MicrophoneStream stream_;
+  std::unique_ptr<GeminiEventTranslator> translator_;
+  QPointer<GeminiRelayChannel> channel_;
+  std::uint64_t operation_ = 0;  // 0: no connection
+  std::uint64_t lastOperation_ = 0;
+  bool microphoneEnabled_ = false;
+  bool playing_ = false;
+  QTimer playbackEnd_;
+  std::int64_t sentAudioBytes_ = 0;
+  std::int64_t contextCharacters_ = 0;
+  double level_ = -1;
+};
+
+}  // namespace corvane::voice

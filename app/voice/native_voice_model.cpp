@@ -1,0 +1,618 @@
+#include "voice/native_voice_model.h"
+
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <QRunnable>
+#include <QSocketNotifier>
+#include <QThreadPool>
+#include <QUuid>
+
+#include "corvane/backend/functions.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/foundation/flamelink_store.h"
+#include "voice/gemini_transport.h"
+
+namespace corvane::voice {
+namespace {
+
+using backend::DocumentValue;
+using core::JSONValue;
+
+std::string lowerUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
+std::string upperUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString(); }
+
+// Record writes go one after the other, in the order they were made.
+QThreadPool& writePool() {
+  static QThreadPool* pool = [] {
+    auto* p = new QThreadPool;
+    p->setMaxThreadCount(1);
+    return p;
+  }();
+  return *pool;
+}
+
+// A boot-time timer descriptor watched by the event loop.
+class BootTimeDeadline {
+ public:
+  BootTimeDeadline(std::chrono::milliseconds delay, std::function<void()> fire) : fire_(std::move(fire)) {
+    fd_ = timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (fd_ < 0) return;
+    itimerspec spec{};
+    spec.it_value.tv_sec = static_cast<time_t>(delay.count() / 1000);
+    spec.it_value.tv_nsec = static_cast<long>((delay.count() % 1000) * 1000000);
+    if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;
+    timerfd_settime(fd_, 0, &spec, nullptr);
+    notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+      std::uint64_t expirations = 0;
+      if (::read(fd_, &expirations, sizeof expirations) < 0) return;
+      notifier_->setEnabled(false);
+      if (auto pending = std::exchange(fire_, nullptr)) pending();
+    });
+  }
+  ~BootTimeDeadline() {
+    notifier_.reset();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  BootTimeDeadline(const BootTimeDeadline&) = delete;
+  BootTimeDeadline& operator=(const BootTimeDeadline&) = delete;
+
+ private:
+  int fd_ = -1;
+  std::unique_ptr<QSocketNotifier> notifier_;
+  std::function<void()> fire_;
+};
+
+std::optional<std::string> text(const JSONValue& value, std::string_view key) { return value.string(key); }
+
+bool isRelayRefusal(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const backend::FunctionsError& e) {
+    return e.code() == backend::FunctionsErrorCode::failedPrecondition ||
+           e.code() == backend::FunctionsErrorCode::invalidArgument;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
+DeadlineFactory bootTimeDeadlines() {
+  return [](std::chrono::milliseconds delay, std::function<void()> fire) -> DeadlineHandle {
+    return std::make_shared<BootTimeDeadline>(delay, std::move(fire));
+  };
+}
+
+std::string realtimeToolOutput(const JSONValue& answer) {
+  std::string output = answer.string("content").value_or("");
+  if (const JSONValue* sources = answer.member("sources"); sources && sources->isArray()) {
+    for (const auto& source : *sources->arrayValue()) {
+      const auto url = source.string("url");
+      if (!url) continue;
+      output += "\n" + source.string("title").value_or(*url) + ": " + *url;
+    }
+  }
+  return output;
+}
+
+NativeVoiceModel::NativeVoiceModel(std::shared_ptr<const NativeVoiceServices> services, QObject* parent)
+    : QObject(parent), services_(std::move(services)) {}
+
+NativeVoiceModel::~NativeVoiceModel() {
+  if (transport_) {
+    transport_->onOpen = nullptr;
+    transport_->onEvent = nullptr;
+    transport_->onFailure = nullptr;
+    transport_->onLevel = nullptr;
+    transport_->close();
+  }
+}
+
+template <class T>
+void NativeVoiceModel::inBackground(std::function<T(std::stop_token)> work,
+                                    std::function<void(std::optional<T>, std::exception_ptr)> done) {
+  QPointer<NativeVoiceModel> self(this);
+  QThreadPool::globalInstance()->start(QRunnable::create([self, work = std::move(work), done = std::move(done)] {
+    std::optional<T> result;
+    std::exception_ptr error;
+    try {
+      result = work({});
+    } catch (...) {
+      error = std::current_exception();
+    }
+    QMetaObject::invokeMethod(
+        self.data(),
+        [self, done, result = std::move(result), error] {
+          if (self) done(result, error);
+        },
+        Qt::QueuedConnection);
+  }));
+}
+
+void NativeVoiceModel::writeInBackground(std::function<void()> write) {
+  ++pendingWrites_;
+  QPointer<NativeVoiceModel> self(this);
+  writePool().start(QRunnable::create([self, write = std::move(write)] {
+    try {
+      write();
+    } catch (const std::exception& e) {
+      qWarning("Voice record write failed: %s", e.what());
+      QMetaObject::invokeMethod(
+          self.data(),
+          [self] {
+            NativeVoiceModel* const m = self.data();
+            if (m != nullptr && m->operation_ != 0 && m->services_->text) {
+              m->error_ = m->services_->text("CHAT.GENERIC_ERROR");
+              Q_EMIT m->changed();
+            }
+          },
+          Qt::QueuedConnection);
+    }
+    QMetaObject::invokeMethod(
+        self.data(),
+        [self] {
+          NativeVoiceModel* const m = self.data();
+          if (m == nullptr) return;
+          --m->pendingWrites_;
+          Q_EMIT m->writeSettled();
+        },
+        Qt::QueuedConnection);
+  }));
+}
+
+void NativeVoiceModel::set(bool NativeVoiceModel::*field, bool value) {
+  if (this->*field == value) return;
+  this->*field = value;
+  Q_EMIT changed();
+}
+
+void NativeVoiceModel::start(const NativeVoiceConfiguration& configuration, const std::string& chatID,
+                             std::vector<JSONValue> history, std::optional<std::string> retention,
+                             const std::string& supportLanguage) {
+  if (connecting_ || connected_) return;
+  if (services_->ownerSignedIn && !services_->ownerSignedIn()) return;
+  stop();
+  const std::uint64_t op = ++lastOperation_;
+  operation_ = op;
+  connecting_ = true;
+  error_.clear();
+  configuration_ = configuration;
+  chatID_ = chatID;
+  history_ = std::move(history);
+  retention_ = std::move(retention);
+  userTranscript_.clear();
+  assistantTranscript_.clear();
+  currentUserItem_.clear();
+  responseUsers_.clear();
+  transcripts_.clear();
+  messageIDs_.clear();
+  responses_.clear();
+  handledTools_.clear();
+  toolCount_ = 0;
+  unfinishedMessages_.clear();
+  eventQueue_.clear();
+  Q_EMIT changed();
+
+  // The desktop asks for no microphone permission; a microphone that
+  // cannot be opened fails the connection instead.
+  QPointer<NativeVoiceModel> self(this);
+  if (services_->deadlines) {
+    connectionDeadline_ = services_->deadlines(std::chrono::seconds(40), [self, op] {
+      NativeVoiceModel* const m = self.data();
+      if (m != nullptr && m->current(op) && !m->connected_) m->fail("SPRAAKCHAT.CONNECTION_ERROR");
+    });
+  }
+  const JSONValue payload =
+      JSONValue::object({{"locale", services_->tenant},
+                         {"supportLanguage", supportLanguage},
+                         {"geminiUsageChatId", configuration.model == kGeminiModel ? JSONValue(chatID) : JSONValue()}});
+  auto services = services_;
+  inBackground<JSONValue>(
+      [services, payload](std::stop_token stop) { return services->call("checkRealtimeAccess", payload, stop); },
+      [this, op, supportLanguage](std::optional<JSONValue> answer, std::exception_ptr error) {
+        if (!current(op)) return;
+        if (error || !answer) return startFailed(op, "checkRealtimeAccess failed");
+        accessChecked(op, *answer, supportLanguage);
+      });
+}
+
+void NativeVoiceModel::accessChecked(std::uint64_t op, const JSONValue& answer, const std::string& supportLanguage) {
+  if (answer.flag("allowed") != std::optional<bool>(true)) return startFailed(op, "access refused");
+  if (configuration_->model != kGeminiModel) {
+    // The realtime models speak WebRTC, which this desktop build does not
+    // carry yet; the conversation cannot open.
+    return startFailed(op, "no WebRTC transport");
+  }
+  auto services = services_;
+  const JSONValue setup = configuration_->geminiSetupPayload(services_->tenant, supportLanguage);
+  inBackground<JSONValue>(
+      [services, setup](std::stop_token stop) { return services->call("createRealtimeClientSecret", setup, stop); },
+      [this, op, access = answer](std::optional<JSONValue> grant, std::exception_ptr error) {
+        if (!current(op)) return;
+        if (error) {
+          if (!isRelayRefusal(error)) return startFailed(op, "createRealtimeClientSecret failed");
+          qInfo("Gemini relay unavailable; direct session");
+          return connectGemini(op, access, std::nullopt);
+        }
+        connectGemini(op, access, relayTicket(*grant, services_->relayTrust));
+      });
+}
+
+void NativeVoiceModel::connectGemini(std::uint64_t op, const JSONValue& access, std::optional<RelayTicket> ticket) {
+  std::optional<GeminiRelay> relay;
+  if (ticket) relay = GeminiRelay{QUrl(QString::fromStdString(ticket->url)), services_->relayOrigin};
+  auto transport = std::make_unique<NativeGeminiTransport>(*configuration_, history_, relay, services_->audio);
+  sessionID_ = text(access, "usageSessionId").value_or("gemini_live_" + upperUuid());
+  QPointer<NativeVoiceModel> self(this);
+  transport->onLevel = [self, op](double level) {
+    NativeVoiceModel* const m = self.data();
+    if (m == nullptr || !m->current(op)) return;
+    const double shown = m->muted_ || !(level > 0) ? 0.0 : std::min(1.0, level);
+    if (shown == m->inputLevel_) return;
+    m->inputLevel_ = shown;
+    Q_EMIT m->levelChanged();
+  };
+  const NativeVoiceConfiguration configuration = *configuration_;
+  transport->onOpen = [self, op, configuration] {
+    NativeVoiceModel* const m = self.data();
+    if (m == nullptr || !m->current(op)) return;
+    if (configuration.model == kLiveTurnModel) return m->markConnected();
+    if (!m->transport_ || !m->transport_->send(configuration.realtimeSessionUpdate())) {
+      m->fail("CHAT.GENERIC_ERROR");
+    }
+  };
+  transport->onFailure = [self, op] {
+    NativeVoiceModel* const m = self.data();
+    if (m != nullptr && m->current(op)) m->fail("CHAT.GENERIC_ERROR");
+  };
+  transport->onEvent = [self, op](const JSONValue& event) {
+    NativeVoiceModel* const m = self.data();
+    if (m == nullptr || !m->current(op)) return;
+    m->eventQueue_.push_back(event);
+    if (!m->handlingEvent_) {
+      while (m->current(op) && !m->handlingEvent_ && !m->eventQueue_.empty()) {
+        JSONValue next = std::move(m->eventQueue_.front());
+        m->eventQueue_.erase(m->eventQueue_.begin());
+        m->handleEvent(next);
+      }
+    }
+  };
+  transport_ = std::move(transport);
+  transport_->connect(ticket ? ticket->ticket : std::string(), [self, op](std::exception_ptr error) {
+    NativeVoiceModel* const m = self.data();
+    if (m == nullptr || !m->current(op)) return;
+    if (error) m->startFailed(op, "transport did not connect");
+  });
+}
+
+void NativeVoiceModel::startFailed(std::uint64_t op, const char* what) {
+  if (!current(op)) return;
+  qWarning("Voice start failed: %s", what);
+  fail("CHAT.GENERIC_ERROR");
+}
+
+void NativeVoiceModel::fail(const std::string& key) {
+  qWarning("Voice failed: %s", key.c_str());
+  stop();
+  const QString message = services_->text ? services_->text(key) : QString::fromStdString(key);
+  if (message != error_) {
+    error_ = message;
+    Q_EMIT changed();
+  }
+}
+
+void NativeVoiceModel::markConnected() {
+  connectionDeadline_.reset();
+  bool change = connecting_ || !connected_;
+  connecting_ = false;
+  connected_ = true;
+  if (transport_) transport_->setMicrophoneEnabled(!muted_);
+  if (change) Q_EMIT changed();
+}
+
+void NativeVoiceModel::stop() {
+  operation_ = 0;
+  connectionDeadline_.reset();
+  if (transport_) {
+    std::unique_ptr<NativeVoiceTransport> transport = std::move(transport_);
+    transport->onOpen = nullptr;
+    transport->onEvent = nullptr;
+    transport->onFailure = nullptr;
+    transport->onLevel = nullptr;
+    transport->close();
+    // Its channel may still be delivering; it goes once the loop is free.
+    if (auto* object = dynamic_cast<QObject*>(transport.get())) {
+      transport.release();
+      object->deleteLater();
+    }
+  }
+  eventQueue_.clear();
+  const bool change = connecting_ || connected_ || muted_ || speaking_ || processing_ || activeTool_;
+  connecting_ = connected_ = muted_ = speaking_ = processing_ = false;
+  activeTool_.reset();
+  if (inputLevel_ != 0) {
+    inputLevel_ = 0;
+    Q_EMIT levelChanged();
+  }
+  if (change) Q_EMIT changed();
+  if (!handlingEvent_) completeUnfinishedMessages();
+}
+
+void NativeVoiceModel::toggleMute() {
+  if (!connected_) return;
+  muted_ = !muted_;
+  if (transport_) transport_->setMicrophoneEnabled(!muted_);
+  if (muted_ && inputLevel_ != 0) {
+    inputLevel_ = 0;
+    Q_EMIT levelChanged();
+  }
+  Q_EMIT changed();
+}
+
+// ---- Events ----------------------------------------------------------------------
+
+void NativeVoiceModel::handleEvent(const JSONValue& event) {
+  const std::uint64_t op = operation_;
+  const std::string type = event.string("type").value_or("");
+  auto finished = [this, op] {
+    handlingEvent_ = false;
+    if (operation_ == 0) {
+      completeUnfinishedMessages();
+      return;
+    }
+    while (current(op) && !handlingEvent_ && !eventQueue_.empty()) {
+      JSONValue next = std::move(eventQueue_.front());
+      eventQueue_.erase(eventQueue_.begin());
+      handleEvent(next);
+    }
+  };
+  handlingEvent_ = true;
+  if (type == "session.updated") {
+    markConnected();
+  } else if (type == "session.closed") {
+    handlingEvent_ = false;
+    stop();
+    return;
+  } else if (type == "input_audio_buffer.speech_started") {
+    toolCount_ = 0;
+  } else if (type == "input_audio_buffer.committed") {
+    if (auto item = event.string("item_id")) currentUserItem_ = *item;
+  } else if (type == "conversation.item.input_audio_transcription.completed") {
+    const auto item = event.string("item_id").value_or("");
+    const auto transcript = event.string("transcript").value_or("");
+    transcripts_[item] = transcript;
+    userTranscript_ = transcript;
+    Q_EMIT changed();
+    if (auto id = messageIDs_.find(item); id != messageIDs_.end()) {
+      updateMessage(id->second, {{"prompt", JSONValue(transcript)}, {"audioTranscript", JSONValue(transcript)}});
+    }
+  } else if (type == "response.created") {
+    const JSONValue* response = event.member("response");
+    const auto id = response ? response->string("id").value_or("") : std::string();
+    responseUsers_[id] = currentUserItem_;
+    processing_ = true;
+    assistantTranscript_.clear();
+    Q_EMIT changed();
+    ensureMessage(currentUserItem_, [finished](bool) { finished(); });
+    return;
+  } else if (type == "response.output_audio_transcript.delta" || type == "response.audio_transcript.delta" ||
+             type == "response.output_text.delta") {
+    const auto delta = event.string("delta").value_or("");
+    responses_[event.string("response_id").value_or("")] += delta;
+    assistantTranscript_ += delta;
+    Q_EMIT changed();
+  } else if (type == "response.done") {
+    const JSONValue* response = event.member("response");
+    const std::string id = response ? response->string("id").value_or("") : std::string();
+    std::string answer;
+    bool calls = false;
+    if (const JSONValue* output = response ? response->member("output") : nullptr; output && output->isArray()) {
+      for (const auto& item : *output->arrayValue()) {
+        if (item.string("type") == std::optional<std::string>("function_call")) calls = true;
+        if (const JSONValue* content = item.member("content"); content && content->isArray()) {
+          for (const auto& part : *content->arrayValue()) {
+            answer += part.string("transcript").value_or(part.string("text").value_or(""));
+          }
+        }
+      }
+    }
+    if (answer.empty()) answer = responses_[id];
+    responses_[id] = answer;
+    const auto user = responseUsers_.find(id);
+    if (user != responseUsers_.end()) {
+      if (auto message = messageIDs_.find(user->second); message != messageIDs_.end()) {
+        const JSONValue* usage = response->member("usage");
+        std::vector<std::pair<std::string, JSONValue>> fields = {
+            {"status", JSONValue(calls ? "verwerken" : "afgerond")},
+            {"currentTools", JSONValue(JSONValue::Array{})}};
+        if (!answer.empty()) fields.emplace_back("response", JSONValue(answer));
+        if (response->string("status") == std::optional<std::string>("failed")) fields[0].second = JSONValue("fout");
+        updateMessage(message->second, std::move(fields),
+                      {{"tokenUsage.inputTokens", usage ? usage->integer("input_tokens").value_or(0) : 0},
+                       {"tokenUsage.outputTokens", usage ? usage->integer("output_tokens").value_or(0) : 0}});
+        if (!calls) unfinishedMessages_.erase(message->second);
+        touchChat();
+      }
+    }
+    processing_ = false;
+    Q_EMIT changed();
+  } else if (type == "native.function_call") {
+    processing_ = true;
+    Q_EMIT changed();
+    const std::string item = currentUserItem_;
+    ensureMessage(item, [this, op, event, item, finished](bool created) {
+      if (!current(op) || !created) return finished();
+      runTool(event, messageIDs_[item]);
+      // runTool answers through the transport once the backend answered;
+      // the next event waits for nothing more.
+      finished();
+    });
+    return;
+  } else if (type == "native.playback.started") {
+    set(&NativeVoiceModel::speaking_, true);
+  } else if (type == "native.playback.ended") {
+    set(&NativeVoiceModel::speaking_, false);
+  }
+  finished();
+}
+
+// ---- Records ---------------------------------------------------------------------
+
+void NativeVoiceModel::ensureMessage(const std::string& turnKey, std::function<void(bool)> then) {
+  if (messageIDs_.count(turnKey) || !configuration_ || !services_->backend) return then(messageIDs_.count(turnKey) > 0);
+  const std::string id = lowerUuid();
+  const std::string prompt = transcripts_.count(turnKey) ? transcripts_[turnKey] : std::string();
+  auto services = services_;
+  const NativeVoiceConfiguration configuration = *configuration_;
+  const std::string chat = chatID_;
+  const std::string session = sessionID_;
+  const auto retention = retention_;
+  inBackground<bool>(
+      [services, id, prompt, configuration, chat, session, retention](std::stop_token stop) {
+        foundation::FlamelinkStore records(*services->backend, services->uid, services->tenant);
+        backend::DocumentDatabase& messages = records.database("chatberichten");
+        backend::DocumentDatabase& chats = records.database("chats");
+        backend::DocumentData meta = records.cmsMeta("chatberichten", id, "publish");
+        meta["createdDate"] = DocumentValue::serverTimestamp();
+        meta["lastModifiedDate"] = DocumentValue::serverTimestamp();
+        std::optional<backend::Timestamp> expiry;
+        // The session's retention when the controller gave one, else the
+        // tenant's own rule for messages.
+        expiry = retention ? foundation::FlamelinkStore::expiryDate(DocumentValue(*retention), std::chrono::system_clock::now())
+                           : records.retentionExpiry("chatberichten", stop);
+        backend::DocumentData record{
+            {"id", DocumentValue(id)},
+            {"_fl_meta_", DocumentValue(meta)},
+            {"chat", DocumentValue(backend::DocumentReference{chats.name(), "chats/" + chat})},
+            {"prompt", DocumentValue(prompt)},
+            {"audioTranscript", DocumentValue(prompt)},
+            {"response", DocumentValue(std::string())},
+            {"type", DocumentValue(std::string("spraakbericht"))},
+            {"status", DocumentValue(std::string("initialiseren"))},
+            {"modelIdentifier", DocumentValue(configuration.model)},
+            {"label", DocumentValue(configuration.model)},
+            {"systeemPrompt", DocumentValue(configuration.prompt)},
+            {"realtimeSessionId", DocumentValue(session)},
+            {"versies", DocumentValue(DocumentValue::Array{})},
+            {"beelden", DocumentValue(DocumentValue::Array{})},
+            {"annotations", DocumentValue(DocumentValue::Array{})},
+            {"geschiedenis", DocumentValue(DocumentValue::Array{})},
+            {"bestandsNamen", DocumentValue(DocumentValue::Array{})},
+            {"vervaltOp", expiry ? DocumentValue(*expiry) : DocumentValue()}};
+        messages.commit(backend::WriteBatch().set(backend::DocumentPath::fromSegments({"chatberichten", id}), record), stop);
+        return true;
+      },
+      [this, turnKey, id, then](std::optional<bool> done, std::exception_ptr error) {
+        if (error || !done) {
+          if (operation_ != 0) fail("CHAT.GENERIC_ERROR");
+          return then(false);
+        }
+        messageIDs_[turnKey] = id;
+        unfinishedMessages_.insert(id);
+        then(true);
+      });
+}
+
+void NativeVoiceModel::updateMessage(const std::string& id, std::vector<std::pair<std::string, JSONValue>> fields,
+                                     std::vector<std::pair<std::string, std::int64_t>> increments) {
+  if (!services_->backend) return;
+  auto services = services_;
+  writeInBackground([services, id, fields = std::move(fields), increments = std::move(increments)] {
+    foundation::FlamelinkStore records(*services->backend, services->uid, services->tenant);
+    std::vector<std::pair<backend::FieldPath, DocumentValue>> update;
+    for (const auto& [key, value] : fields) update.emplace_back(backend::FieldPath(key), DocumentValue::fromJSON(value));
+    update.emplace_back(backend::FieldPath("_fl_meta_.lastModifiedDate"), DocumentValue::serverTimestamp());
+    std::vector<backend::FieldTransform> transforms;
+    for (const auto& [key, by] : increments) {
+      transforms.push_back(backend::FieldTransform::increment(backend::FieldPath(key), DocumentValue(by)));
+    }
+    records.database("chatberichten")
+        .commit(backend::WriteBatch().update(backend::DocumentPath::fromSegments({"chatberichten", id}), std::move(update),
+                                             std::move(transforms)));
+  });
+}
+
+void NativeVoiceModel::touchChat() {
+  if (!services_->backend || chatID_.empty()) return;
+  auto services = services_;
+  const std::string chat = chatID_;
+  writeInBackground([services, chat] {
+    foundation::FlamelinkStore records(*services->backend, services->uid, services->tenant);
+    records.database("chats").commit(backend::WriteBatch().update(
+        backend::DocumentPath::fromSegments({"chats", chat}),
+        {{backend::FieldPath("_fl_meta_.lastModifiedDate"), DocumentValue::serverTimestamp()}}));
+  });
+}
+
+void NativeVoiceModel::completeUnfinishedMessages() {
+  for (const std::string& id : std::exchange(unfinishedMessages_, {})) {
+    std::string answer;
+    for (const auto& [turn, message] : messageIDs_) {
+      if (message != id) continue;
+      for (const auto& [response, user] : responseUsers_) {
+        if (user == turn && responses_.count(response)) answer = responses_[response];
+      }
+    }
+    updateMessage(id, {{"status", JSONValue(answer.empty() ? "fout" : "afgerond")}, {"response", JSONValue(answer)}});
+  }
+}
+
+// ---- Tools -----------------------------------------------------------------------
+
+void NativeVoiceModel::runTool(const JSONValue& call, const std::string& messageID) {
+  const auto callID = call.string("call_id");
+  if (!callID || !handledTools_.insert(*callID).second) return;
+  const auto name = call.string("name");
+  if (!name || !configuration_) return;
+  const std::uint64_t op = operation_;
+  QPointer<NativeVoiceModel> self(this);
+  auto answer = [self, op, callID = *callID](const std::string& output) {
+    NativeVoiceModel* const m = self.data();
+    if (m == nullptr || !m->current(op) || !m->transport_) return;
+    m->transport_->send(JSONValue::object(
+        {{"type", "conversation.item.create"},
+         {"item", JSONValue::object({{"type", "function_call_output"}, {"call_id", callID}, {"output", output}})}}));
+  };
+  const QString refusal = services_->text ? services_->text("CHAT.GENERIC_ERROR") : QStringLiteral("error");
+  const bool offered = std::any_of(configuration_->tools.begin(), configuration_->tools.end(),
+                                   [&](const JSONValue& tool) { return tool.string("name") == name; });
+  if (!offered || toolCount_ >= 8 || (services_->ownerSignedIn && !services_->ownerSignedIn())) {
+    return answer(refusal.toStdString());
+  }
+  ++toolCount_;
+  activeTool_ = *name;
+  Q_EMIT changed();
+  JSONValue arguments = JSONValue(core::JSONObject{});
+  if (auto text = call.string("arguments")) {
+    if (auto parsed = JSONValue::tryParse(*text); parsed && parsed->isObject()) arguments = *parsed;
+  }
+  if (configuration_->model == kGeminiModel && *name == "personal_knowledge") {
+    arguments = JSONValue::object(
+        {{"action", "search"}, {"query", arguments.string("query").value_or("")}, {"limit", 5}});
+  }
+  const JSONValue payload = JSONValue::object({{"toolName", *name},
+                                               {"arguments", arguments},
+                                               {"chatId", chatID_},
+                                               {"chatberichtId", messageID},
+                                               {"locale", services_->tenant},
+                                               {"environmentType", services_->edition},
+                                               {"language", configuration_->language},
+                                               {"toolSettings", configuration_->toolSettings}});
+  auto services = services_;
+  inBackground<JSONValue>(
+      [services, payload](std::stop_token stop) { return services->call("executeRealtimeTool", payload, stop); },
+      [this, op, answer, refusal](std::optional<JSONValue> result, std::exception_ptr error) {
+        if (operation_ == op && activeTool_) {
+          activeTool_.reset();
+          Q_EMIT changed();
+        }
+        if (!current(op)) return;
+        if (error || !result) return answer(refusal.toStdString());
+        if (services_->ownerSignedIn && !services_->ownerSignedIn()) return;
+        answer(realtimeToolOutput(result->isObject() ? *result : JSONValue(core::JSONObject{})));
+      });
+}
+
+}  // namespace corvane::voice

@@ -1,0 +1,167 @@
+#pragma once
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include "corvane/backend/backend.h"
+#include "corvane/core/json_value.h"
+#include "voice/protocol/gemini_live.h"
+#include "voice/protocol/live_transcript_turns.h"
+#include "voice/protocol/voice_configuration.h"
+#include "voice/voice_transport.h"
+
+namespace corvane::voice {
+
+class NativeGeminiTransport;
+
+// A one-shot timer: `fire` is called once after the delay unless the
+// returned handle is dropped first.
+using DeadlineHandle = std::shared_ptr<void>;
+using DeadlineFactory = std::function<DeadlineHandle(std::chrono::milliseconds delay, std::function<void()> fire)>;
+// The 40-second connection deadline counts on the boot-time clock, which
+// keeps running while the computer sleeps.
+DeadlineFactory bootTimeDeadlines();
+
+// What a voice session needs of the application. Calls and record writes
+// block and run on worker threads.
+struct NativeVoiceServices {
+  // A callable function of the backend (throws its error).
+  std::function<core::JSONValue(const std::string& name, const core::JSONValue& payload, std::stop_token stop)> call;
+  backend::Backend* backend = nullptr;  // the message records
+  std::string uid;
+  std::string tenant;  // the tenant key ("locale")
+  std::string edition = "school";
+  // The signed-in user is still the session's owner.
+  std::function<bool()> ownerSignedIn;
+  // The relay the ticket may go to, and the origin the channel shows.
+  RelayTrust relayTrust;
+  QString relayOrigin;
+  VoiceAudioFactory audio;
+  DeadlineFactory deadlines;
+  // The text of a key in the interface language.
+  std::function<QString(const std::string& key)> text;
+};
+
+// One live spoken conversation of a chat: the transport, the running
+// transcripts, the speaking and working flags, the microphone level and the
+// tool in use; spoken turns become the chat's message records.
+class NativeVoiceModel final : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(bool connecting READ connecting NOTIFY changed)
+  Q_PROPERTY(bool connected READ connected NOTIFY changed)
+  Q_PROPERTY(bool speaking READ speaking NOTIFY changed)
+  Q_PROPERTY(bool processing READ processing NOTIFY changed)
+  Q_PROPERTY(bool muted READ muted NOTIFY changed)
+  Q_PROPERTY(QString error READ error NOTIFY changed)
+  Q_PROPERTY(QString userTranscript READ userTranscript NOTIFY changed)
+  Q_PROPERTY(QString assistantTranscript READ assistantTranscript NOTIFY changed)
+  Q_PROPERTY(double inputLevel READ inputLevel NOTIFY levelChanged)
+  Q_PROPERTY(QString activeTool READ activeTool NOTIFY changed)
+
+ public:
+  explicit NativeVoiceModel(std::shared_ptr<const NativeVoiceServices> services, QObject* parent = nullptr);
+  ~NativeVoiceModel() override;
+
+  bool connecting() const { return connecting_; }
+  bool connected() const { return connected_; }
+  bool speaking() const { return speaking_; }
+  bool processing() const { return processing_; }
+  bool muted() const { return muted_; }
+  QString error() const { return error_; }
+  QString userTranscript() const { return QString::fromStdString(userTranscript_); }
+  QString assistantTranscript() const { return QString::fromStdString(assistantTranscript_); }
+  double inputLevel() const { return inputLevel_; }
+  QString activeTool() const { return QString::fromStdString(activeTool_.value_or("")); }
+  const std::string& sessionID() const { return sessionID_; }
+  NativeVoiceTransport* transport() const { return transport_.get(); }
+
+  // Starts the conversation; failures end in the session's own error.
+  void start(const NativeVoiceConfiguration& configuration, const std::string& chatID,
+             std::vector<core::JSONValue> history, std::optional<std::string> retention,
+             const std::string& supportLanguage);
+  Q_INVOKABLE void stop();
+  Q_INVOKABLE void toggleMute();
+
+  // The message records written and not yet completed (for tests).
+  std::size_t unfinishedMessages() const { return unfinishedMessages_.size(); }
+  // Waits for nothing: true once every record write of the session ended.
+  bool writesSettled() const { return pendingWrites_ == 0; }
+
+ Q_SIGNALS:
+  void changed();
+  void levelChanged();
+  // A record write ended (for tests and the finishing work).
+  void writeSettled();
+
+ private:
+  template <class T>
+  void inBackground(std::function<T(std::stop_token)> work, std::function<void(std::optional<T>, std::exception_ptr)> done);
+  void writeInBackground(std::function<void()> write);
+
+  bool current(std::uint64_t op) const { return operation_ == op && op != 0; }
+  void accessChecked(std::uint64_t op, const core::JSONValue& answer, const std::string& supportLanguage);
+  void connectGemini(std::uint64_t op, const core::JSONValue& access, std::optional<RelayTicket> ticket);
+  void startFailed(std::uint64_t op, const char* what);
+  void fail(const std::string& key);
+  void markConnected();
+  void handleEvent(const core::JSONValue& event);
+  void ensureMessage(const std::string& turnKey, std::function<void(bool)> then);
+  void updateMessage(const std::string& id, std::vector<std::pair<std::string, core::JSONValue>> fields,
+                     std::vector<std::pair<std::string, std::int64_t>> increments = {});
+  void touchChat();
+  void runTool(const core::JSONValue& call, const std::string& messageID);
+  void completeUnfinishedMessages();
+  void set(bool NativeVoiceModel::*field, bool value);
+
+  std::shared_ptr<const NativeVoiceServices> services_;
+  bool connecting_ = false;
+  bool connected_ = false;
+  bool speaking_ = false;
+  bool processing_ = false;
+  bool muted_ = false;
+  QString error_;
+  std::string userTranscript_;
+  std::string assistantTranscript_;
+  double inputLevel_ = 0;
+  std::optional<std::string> activeTool_;
+
+  std::uint64_t operation_ = 0;
+  std::uint64_t lastOperation_ = 0;
+  std::string sessionID_;
+  std::string chatID_;
+  std::optional<NativeVoiceConfiguration> configuration_;
+  std::vector<core::JSONValue> history_;
+  std::optional<std::string> retention_;
+  std::string currentUserItem_;
+  std::map<std::string, std::string> responseUsers_;
+  std::map<std::string, std::string> transcripts_;
+  std::map<std::string, std::string> messageIDs_;
+  std::map<std::string, std::string> responses_;
+  std::set<std::string> handledTools_;
+  int toolCount_ = 0;
+  std::set<std::string> unfinishedMessages_;
+  std::vector<core::JSONValue> eventQueue_;
+  bool handlingEvent_ = false;
+  int pendingWrites_ = 0;
+
+  std::unique_ptr<NativeVoiceTransport> transport_;
+  DeadlineHandle connectionDeadline_;
+};
+
+// The output text of an "executeRealtimeTool" answer: "content", then a
+// line per source with a "url" ("title: url", the url when untitled).
+std::string realtimeToolOutput(const core::JSONValue& answer);
+
+}  // namespace corvane::voice
