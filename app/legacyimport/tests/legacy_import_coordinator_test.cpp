@@ -109,5 +109,27 @@ TEST(LegacyImportCoordinator, ASourceWithoutKeyFileIsImportedSilently) {
   EXPECT_EQ(f.notices[0], "DESKTOP_PREMIUM.LEGACY_IMPORTED");
 }
 
+TEST(LegacyImportCoordinator, OfferedAgainItAsksDespiteNeverAndSaysWhenNothingIsLeft) {
+  Fixture f;
+  core::MemorySecretStore keyring;
+  const agent::AccountScope scope{"offer-user", "lokaal", "production"};
+  auto services = f.services(scope, &keyring);
+  services.fixtureKey = f.earlier;
+  LegacyImportCoordinator coordinator(std::move(services));
+  coordinator.start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator.phase() == "asking"; }, 10000));
+  coordinator.never();
+  coordinator.offer();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator.phase() == "asking"; }, 10000));
+  coordinator.transfer();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator.phase() == "idle"; }, 10000));
+  ASSERT_TRUE(coordinator.lastResult().has_value());
+  EXPECT_EQ(coordinator.lastResult()->recordings, 2);
+  EXPECT_EQ(coordinator.lastResult()->skipped, 0);
+  coordinator.offer();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator.phase() == "failed"; }, 10000));
+  EXPECT_EQ(coordinator.message(), "NATIVE.IMPORT.NOTHING");
+}
+
 }  // namespace
 }  // namespace corvane::legacyimport
