@@ -49,6 +49,8 @@ const std::vector<SettingsTabInfo>& settingsTabs() {
       {"ai", "NATIVE.SETTINGS.TAB_AI", "sparkles", true},
       {"voice", "SETTINGS.VOICE_CHATBOTS", "waveform", false},
       {"github", "DESKTOP_GITHUB.TITLE", "chevron.left.forwardslash.chevron.right", true},
+      {"connections", "NATIVE.SETTINGS.TAB_CONNECTIONS", "link", false},
+      {"local", "NATIVE.SETTINGS.TAB_LOCAL", "desktopcomputer", false},
       {"account", "ACCOUNT.TITLE", "person.crop.circle", false},
       {"advanced", "NATIVE.SETTINGS.TAB_ADVANCED", "stethoscope", false}};
   return tabs;
@@ -76,6 +78,12 @@ SettingsHost::SettingsHost(Services services, QObject* parent)
     : QObject(parent),
       services_(std::move(services)),
       diagnostics_(std::make_unique<DesktopDiagnostics>(services_.diagnostics)) {}
+
+void SettingsHost::setConnections(QObject* connections) {
+  if (connections_ == connections) return;
+  connections_ = connections;
+  Q_EMIT connectionsChanged();
+}
 
 SettingsHost::~SettingsHost() {
   if (flow_) flow_->cancel();

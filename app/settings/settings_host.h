@@ -62,6 +62,9 @@ class SettingsHost final : public QObject {
   Q_PROPERTY(QVariantMap sourceHost READ sourceHost NOTIFY sourceHostChanged)
   Q_PROPERTY(QString productName READ productName CONSTANT)
   Q_PROPERTY(QVariantList voiceChatbots READ voiceChatbots CONSTANT)
+  // What the connections and local-mode tabs work with (the application's
+  // connections host); null until the application hands it over.
+  Q_PROPERTY(QObject* connections READ connections NOTIFY connectionsChanged)
 
  public:
   using DeviceFlowFactory = std::function<std::unique_ptr<git::GitHubDeviceFlow>(
@@ -110,6 +113,8 @@ class SettingsHost final : public QObject {
   QString productName() const { return QString::fromStdString(services_.productName); }
   // The built-in default voice chatbots, one per language: code, flag, name.
   QVariantList voiceChatbots() const;
+  QObject* connections() const { return connections_; }
+  void setConnections(QObject* connections);
 
   Q_INVOKABLE void signOut();
   Q_INVOKABLE void setViewAs(const QString& role);
@@ -125,6 +130,7 @@ class SettingsHost final : public QObject {
   void tabsChanged();
   void preferencesChanged();
   void sourceHostChanged();
+  void connectionsChanged();
 
  private:
   bool flag(std::string_view key) const;
@@ -140,6 +146,7 @@ class SettingsHost final : public QObject {
   std::unique_ptr<git::GitHubDeviceFlow> flow_;
   git::GitHubAuthState sourceState_ = notConfiguredState();
   QString sourceError_;
+  QPointer<QObject> connections_;
   std::jthread connecting_;
 };
 

@@ -65,6 +65,8 @@ SettingsModel::SettingsModel(app::session::SignedInContext context, Services ser
       account_(recordJSON(context_.session.account)),
       worker_(std::make_unique<workspace::WorkerQueue>()),
       signIns_(std::make_unique<workspace::WorkerQueue>()) {
+  connect(this, &SettingsModel::accountChanged, this, &SettingsModel::connectionsChanged);
+  connect(this, &SettingsModel::integrationsChanged, this, &SettingsModel::connectionsChanged);
   startListening();
 }
 
@@ -443,6 +445,7 @@ void SettingsModel::loadIntegrations() {
       integrationsLoaded_ = true;
       hasMcpAccess_ = access;
       if (changed) Q_EMIT integrationsChanged();
+      readConnectedProviders();
     });
   });
 }

@@ -61,6 +61,14 @@ class SettingsModel final : public QObject {
   Q_PROPERTY(bool integrationsLoaded READ integrationsLoaded NOTIFY integrationsChanged)
   Q_PROPERTY(bool hasMcpAccess READ hasMcpAccess NOTIFY integrationsChanged)
   Q_PROPERTY(QString pendingAuthorization READ pendingAuthorization NOTIFY authorizationChanged)
+  // The connections tab's rows: the organisation's connectors and servers
+  // and the user's own servers, each as a map the view shows as it comes.
+  Q_PROPERTY(QVariantList organizationConnectors READ organizationConnectorList NOTIFY connectionsChanged)
+  Q_PROPERTY(QVariantList organizationServers READ organizationServerList NOTIFY connectionsChanged)
+  Q_PROPERTY(QVariantList personalServers READ personalServerList NOTIFY connectionsChanged)
+  // The catalogue's remote MCP presets the store offers: {"id", "name",
+  // "description", "serverTemplate"}.
+  Q_PROPERTY(QVariantList catalogPresets READ catalogPresetList CONSTANT)
 
  public:
   using Models = std::function<std::vector<chatmodel::DesktopModel>(
@@ -179,6 +187,36 @@ class SettingsModel final : public QObject {
   QString pendingAuthorization() const { return pendingAuthorization_; }
   const std::set<std::string, std::less<>>& connectedProviders() const { return connectedProviders_; }
 
+  // The connections: the organisation's connectors (the catalogue's, as
+  // the tenant offers them) and remote servers, the user's own servers
+  // (the user's "mcpServers" without local ones), the user's choices in
+  // "mcpIntegrationPreferences".
+  std::vector<chatmodel::NativeSettingsCatalog::Connector> organizationConnectors() const;
+  std::vector<core::JSONValue> organizationServers() const;
+  std::vector<core::JSONValue> accountServers() const;
+  std::vector<core::JSONValue> personalServers() const;
+  std::vector<std::string> enabledConnectorTypes() const;
+  std::vector<std::string> enabledEnvironmentServerIDs() const;
+  QVariantList organizationConnectorList() const;
+  QVariantList organizationServerList() const;
+  QVariantList personalServerList() const;
+  QVariantList catalogPresetList() const;
+  // Switches a connector on (after the provider's sign-in) or off (ending
+  // the provider's connection when no other connector of it stays on).
+  Q_INVOKABLE void setConnector(const QString& type, bool enabled);
+  // Takes an organisation server or a personal server into use or out of
+  // use; switching on a server that signs in with OAuth and is not
+  // connected yet runs the sign-in first.
+  Q_INVOKABLE void setOrganizationServer(const QString& id, bool enabled);
+  Q_INVOKABLE void setPersonalServer(const QString& id, bool enabled);
+  // Ends the server's sign-in at the backend and drops it from the list.
+  Q_INVOKABLE void deleteServer(const QString& id);
+  // Registers (or registers anew) a personal remote server from the form
+  // {"name", "url", "authType", "secret", "apiKeyHeader", "description",
+  // "editing": the edited server's id or empty}; `serverSaved` says
+  // whether it was stored.
+  Q_INVOKABLE void savePersonalServer(const QVariantMap& form);
+
   // Runs `job` on the model's worker thread (backend calls of other
   // settings operations, in the order posted).
   void postWork(std::function<void(std::stop_token)> job);
@@ -189,6 +227,8 @@ class SettingsModel final : public QObject {
   void savingChanged();
   void integrationsChanged();
   void authorizationChanged();
+  void connectionsChanged();
+  void serverSaved(bool ok);
 
  private:
   void startListening();
@@ -201,6 +241,14 @@ class SettingsModel final : public QObject {
   void setPending(const std::optional<std::string>& page);
   std::string text(std::string_view key, const foundation::TextParams& params = {}) const;
   std::optional<core::JSONValue> modelConfig() const;
+  core::JSONValue integrationPreferences() const;
+  // Which providers of the organisation's connectors hold a connection.
+  void readConnectedProviders();
+  void saveIntegrationPreference(const std::string& key, const std::vector<std::string>& values);
+  // Runs a backend call on the worker; its error shows as the notice.
+  void callThen(std::string name, core::JSONValue payload, std::function<void(const core::JSONValue&)> then);
+  void signInServerThen(const core::JSONValue& entry, bool enabled, std::function<void()> then);
+  void storePersonalServer(core::JSONValue entry, const std::string& editedID);
 
   app::session::SignedInContext context_;
   Services services_;

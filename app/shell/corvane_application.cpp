@@ -60,6 +60,7 @@
 #include "legacyimport/window_import.h"
 #include "chatmodel/catalog_resources.h"
 #include "settings/settings_host.h"
+#include "connections/connections_host.h"
 #include "shell/app_model.h"
 #include "shell/app_updater.h"
 #include "shell/appearance_model.h"
@@ -678,6 +679,38 @@ QObject* CorvaneApplication::runtimeObject() const { return runtime_.get(); }
 QObject* CorvaneApplication::appModelObject() const { return appModel_.get(); }
 QObject* CorvaneApplication::settingsObject() const { return settingsHost_.get(); }
 
+// The connections and local-mode tabs of the settings window; they live
+// with the settings host (so before the runtime host goes) and follow the
+// signed-in window's workspace.
+namespace {
+void makeConnectionsTabs(CorvaneApplication& application, settings::SettingsHost& settingsHost,
+                         connections::LocalModeModel::Services::FolderPicker chooseFolder) {
+  connections::ConnectionsHost::Services services;
+  RuntimeHost* runtime = &application.runtime();
+  services.manager = [runtime] { return runtime->localMCP(); };
+  auto& local = services.localMode;
+  local.runtime = runtime;
+  local.preferences = &application.settings();
+  local.text = [&application](std::string_view key, const foundation::TextParams& params) {
+    return application.l10n().text(key, params);
+  };
+  local.workspace = [&application] { return qobject_cast<workspace::WorkspaceModel*>(application.workspaceObject()); };
+  local.coordinator = [&application]() -> QObject* {
+    auto* screens = qobject_cast<chatscreen::ChatScreenHost*>(application.chatScreensObject());
+    return screens ? screens->coordinatorObject() : nullptr;
+  };
+  local.notice = [host = &settingsHost](const QString& text) {
+    if (host->model() != nullptr) host->model()->setNotice(text);
+  };
+  local.chooseFolder = std::move(chooseFolder);
+  local.openURL = [&application](const std::string& url) { application.openAddress(QString::fromStdString(url)); };
+  auto* tabs = new connections::ConnectionsHost(std::move(services), &settingsHost);
+  QObject::connect(&application, &CorvaneApplication::workspaceChanged, tabs,
+                   [tabs] { tabs->localMode().workspaceReplaced(); });
+  settingsHost.setConnections(tabs);
+}
+}  // namespace
+
 void CorvaneApplication::makeSettings() {
   foundation::L10n* l10n = l10n_.get();
   settingsModels_ = std::make_unique<settings::SettingsModels>([this, l10n] {
@@ -737,6 +770,9 @@ void CorvaneApplication::makeSettings() {
         std::move(onState), git::GitHubDeviceFlow::Endpoints{});
   };
   settingsHost_ = std::make_unique<settings::SettingsHost>(std::move(host));
+  makeConnectionsTabs(*this, *settingsHost_, [this](std::function<void(const std::optional<std::string>&)> done) {
+    pickFolder(std::nullopt, std::move(done));
+  });
   setSettingsSource(QUrl(QStringLiteral("qrc:/Corvane/Settings/SettingsView.qml")));
 }
 

@@ -7,6 +7,7 @@
 #include "assistants/qml_registration.h"
 #include "browser/qml_registration.h"
 #include "chatsettings/qml_registration.h"
+#include "connections/qml_registration.h"
 #include "files/qml_registration.h"
 #include "review/qml_registration.h"
 #include "sidebar/qml_registration.h"
@@ -56,6 +57,8 @@ void registerQmlModules(QQmlEngine& engine) {
   account::registerAccountQml(engine);
   // The built-in browser panel, which the inspector places.
   browser_ui::registerBrowserQml(engine);
+  // The settings window's connections and local-mode tabs.
+  connections::registerConnectionsQml(engine);
   // The workflow editor window and the `Workflows` hub that opens it.
   workflows::registerWorkflowsQml(engine);
   engine.addImportPath(QStringLiteral("qrc:/"));

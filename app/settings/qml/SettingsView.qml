@@ -90,6 +90,8 @@ Item {
                 case "github": return "SourceHostTab.qml"
                 case "account": return "AccountTab.qml"
                 case "advanced": return "AdvancedTab.qml"
+                case "connections": return "qrc:/Corvane/Connections/ConnectionsTab.qml"
+                case "local": return "qrc:/Corvane/Connections/LocalModeTab.qml"
                 default: return "GeneralTab.qml"
                 }
             }

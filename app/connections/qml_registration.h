@@ -1,0 +1,11 @@
+#pragma once
+
+class QQmlEngine;
+
+namespace corvane::connections {
+
+// Registers the connections and local-mode tabs (and the modules their
+// views import) with an engine; the views load from qrc:/Corvane/Connections/.
+void registerConnectionsQml(QQmlEngine& engine);
+
+}  // namespace corvane::connections

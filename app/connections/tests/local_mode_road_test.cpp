@@ -1,0 +1,350 @@
+// The local-mode tab of the settings window in the running application,
+// offscreen on the embedded backend, with the scripted local model server
+// and a stand-in "npx" that runs the scripted stdio MCP server: a local
+// preset is approved by its fingerprint, started with its tool count,
+// stopped and removed, and a stored configuration changed behind the
+// tab's back is refused until it is approved again; the local model server
+// shows its models, or its status when it cannot be reached; an approved
+// folder becomes the default a new chat works in; a command safety choice
+// reaches the command manager; the follow-up choice lands in the
+// preferences.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "chatrun/chat_run_coordinator.h"
+#include "chatscreen/chat_screen_host.h"
+#include "connections/connections_host.h"
+#include "corvane/agent/runtime/runtime_store.h"
+#include "corvane/commands/command_manager.h"
+#include "corvane/integrations/mcp/mcp_stored_list.h"
+#include "corvane/testing/temp_dir.h"
+#include "host/runtime_host.h"
+#include "settings/settings_host.h"
+#include "shell/corvane_application.h"
+#include "shell/menu_model.h"
+#include "testing/road_app.h"
+#include "testing/road_support.h"
+#include "testing/scripted_model.h"
+#include "testing/view_harness.h"
+#define emit
+#include "workspace/workspace_model.h"
+#undef emit
+
+namespace corvane::connections {
+namespace {
+
+using core::JSONValue;
+namespace fs = std::filesystem;
+
+// A folder with a stand-in "npx" that runs the scripted MCP server, put
+// first on the PATH the application's manager searches.
+class ScriptedNpx {
+ public:
+  explicit ScriptedNpx(const fs::path& folder) : bin_(folder / "bin") {
+    fs::create_directories(bin_);
+    {
+      std::ofstream script(bin_ / "npx");
+      script << "#!/bin/sh\nexec /usr/bin/python3 " << CORVANE_MCP_FAKE_SERVER << " normal\n";
+    }
+    fs::permissions(bin_ / "npx", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    oldPath_ = path ? path : "";
+    ::setenv("PATH", (bin_.string() + ":" + oldPath_).c_str(), 1);
+    ::setenv("PYTHONUNBUFFERED", "1", 1);
+  }
+  ~ScriptedNpx() { ::setenv("PATH", oldPath_.c_str(), 1); }
+
+ private:
+  fs::path bin_;
+  std::string oldPath_;
+};
+
+class LocalModeRoadTest : public ::testing::Test {
+ protected:
+  QQuickItem* find(const QString& name) const {
+    QQuickWindow* window = settingsWindow();
+    if (window == nullptr) return nullptr;
+    return app::testing::findItemBelow(window->contentItem(), [&](QQuickItem* item) {
+      return item->objectName() == name && item->isVisible();
+    });
+  }
+  QQuickItem* waitFor(const QString& name, int timeout = 10000) const {
+    QQuickItem* found = nullptr;
+    (void)QTest::qWaitFor([&] { return (found = find(name)) != nullptr; }, timeout);
+    return found;
+  }
+  void click(const QString& name) {
+    QQuickItem* item = waitFor(name);
+    ASSERT_NE(item, nullptr) << name.toStdString();
+    const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(settingsWindow(), Qt::LeftButton, {}, center.toPoint());
+  }
+  // Scrolls the tab so that the item is in view (the tab is taller than
+  // the window), then clicks it.
+  void clickInTab(const QString& name) {
+    QQuickItem* item = waitFor(name);
+    ASSERT_NE(item, nullptr) << name.toStdString();
+    QQuickItem* tab = find("localTab");
+    ASSERT_NE(tab, nullptr);
+    auto* flick = app::testing::findItemBelow(tab, [](QQuickItem* i) { return i->inherits("QQuickFlickable"); });
+    if (flick != nullptr) {
+      const QPointF inContent = item->mapToItem(flick->property("contentItem").value<QQuickItem*>(), QPointF(0, 0));
+      const qreal height = flick->height();
+      const qreal content = flick->property("contentHeight").toReal();
+      flick->setProperty("contentY", std::max<qreal>(0, std::min<qreal>(inContent.y() - height / 3, content - height)));
+      QTest::qWait(50);
+    }
+    click(name);
+  }
+  // The application's settings window, made in the engine of the test's
+  // main window (the application makes it the same way in its own).
+  QQuickWindow* settingsWindow() const { return window_.get(); }
+  void openLocalTab(const QString& tabName = "local") {
+    if (!window_) {
+      QQmlComponent component(&app.harness->engine(), QUrl(QStringLiteral("qrc:/Corvane/Shell/SettingsWindow.qml")));
+      QObject* created = component.createWithInitialProperties(
+          {{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(app.get()))}});
+      ASSERT_NE(created, nullptr) << component.errorString().toStdString();
+      window_.reset(qobject_cast<QQuickWindow*>(created));
+      ASSERT_NE(window_, nullptr);
+    }
+    window_->resize(760, 1100);
+    window_->show();
+    ASSERT_NE(waitFor("settingsTab_local"), nullptr);
+    QTest::qWait(200);
+    click("settingsTab_" + tabName);
+    ASSERT_NE(waitFor(tabName + "Tab"), nullptr);
+  }
+  QString notice() {
+    QQuickItem* text = find("settingsNoticeText");
+    return text ? text->property("text").toString() : QString();
+  }
+  bool waitNotice(const std::string& key, const foundation::TextParams& params = {}) {
+    const QString expected = QString::fromStdString(app->l10n().text(key, params));
+    return QTest::qWaitFor([&] { return notice() == expected; }, 20000);
+  }
+  void screenshot(const QString& name) {
+    QTest::qWait(150);
+    settingsWindow()->grabWindow().save(app::testing::screenshotFolder() + "/" + name + ".png");
+  }
+  ConnectionsHost& connections() {
+    return *qobject_cast<ConnectionsHost*>(app->settingsHost().connections());
+  }
+  QString statusLine(const QString& id) {
+    QQuickItem* line = find("localMcpStatus_" + id);
+    return line ? line->property("text").toString() : QString();
+  }
+
+  app::testing::ViewFaultWatch faults;
+  corvane::testing::TempDir temp;
+  ScriptedNpx npx{temp.path()};
+  fs::path work = temp.path() / "work";
+  app::testing::ScriptedModel model{"Lokaal"};
+  app::testing::RoadApp app{temp.path(), model.server.baseUrl(), [this](app::CorvaneApplication::Options& options) {
+                              options.chooseFolder = [this](const std::optional<std::string>&) {
+                                return std::optional<std::string>(work.string());
+                              };
+                            }};
+  std::unique_ptr<QQuickWindow> window_;  // goes before the application and its engine
+};
+
+TEST_F(LocalModeRoadTest, ALocalServerIsApprovedStartedStoppedAndRemoved) {
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn());
+  ASSERT_NO_FATAL_FAILURE(openLocalTab());
+  // The model server answers with its version and its one model.
+  ASSERT_NE(waitFor("localOllamaModel_" + QString::fromLatin1(app::testing::kRoadModel)), nullptr);
+  EXPECT_NE(find("localOllamaStatus")->property("text").toString().indexOf("(v0.9.0)"), -1);
+  ASSERT_NE(waitFor("localMcpEmpty"), nullptr);
+  screenshot("local-mode-tab");
+
+  // The store offers the local presets; "memory" installs without a form,
+  // after the approval of exactly its configuration.
+  clickInTab("localMcpAdd");
+  ASSERT_NE(waitFor("mcpStoreLocal_memoryButton"), nullptr);
+  screenshot("local-mode-mcp-store");
+  click("mcpStoreLocal_memoryButton");
+  QQuickItem* approval = waitFor("mcpApprovalText");
+  ASSERT_NE(approval, nullptr);
+  EXPECT_NE(approval->property("text").toString().indexOf("npx"), -1);
+  // The memory file's path is the value of a variable: only its name shows.
+  EXPECT_NE(approval->property("text").toString().indexOf("MEMORY_FILE_PATH"), -1);
+  EXPECT_EQ(approval->property("text").toString().indexOf("knowledge-graph.jsonl"), -1);
+  screenshot("local-mode-approval");
+  click("mcpApprovalApprove");
+  ASSERT_TRUE(waitNotice("LOCAL.MCP.SERVER_STARTED"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return statusLine("memory").endsWith(QStringLiteral("2 tools")); }, 10000))
+      << statusLine("memory").toStdString();
+  auto& manager = *app->runtime().localMCP();
+  EXPECT_TRUE(manager.isApproved(manager.configuration("memory", {})));
+  screenshot("local-mode-server-running");
+
+  // Stopped from its switch: the stored entry reads switched off.
+  clickInTab("localMcpToggle_memory");
+  ASSERT_TRUE(waitNotice("LOCAL.MCP.SERVER_STOPPED"));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return statusLine("memory") == QString::fromStdString(app->l10n().text("LOCAL.DESKTOP.STATUS.STOPPED")); },
+      5000));
+
+  // The stored configuration is changed behind the tab's back (another
+  // program to run): starting it is refused.
+  {
+    agent::RuntimeStore& store = app->runtime().store();
+    auto list = integrations::MCPStoredList::read(store);
+    ASSERT_EQ(list.size(), 1u);
+    list[0].config.args.push_back("--other-program");
+    integrations::MCPStoredList::write(store, list);
+  }
+  clickInTab("localMcpToggle_memory");
+  ASSERT_TRUE(waitNotice("LOCAL.MCP.SERVER_START_FAILED", {{"error", "De lokale MCP-server is niet goedgekeurd."}}));
+  EXPECT_FALSE(manager.info("memory") && manager.info("memory")->status == integrations::MCPServerInfo::Status::running);
+  // Installing it again asks for the approval again, and then it runs.
+  clickInTab("localMcpAdd");
+  click("mcpStoreLocal_memoryButton");
+  ASSERT_NE(waitFor("mcpApprovalText"), nullptr);
+  click("mcpApprovalApprove");
+  ASSERT_TRUE(waitNotice("LOCAL.MCP.SERVER_STARTED"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return statusLine("memory").endsWith(QStringLiteral("2 tools")); }, 10000));
+
+  // Removed after the confirmation: the row and the approval are gone.
+  clickInTab("localMcpDelete_memory");
+  ASSERT_NE(waitFor("localServerDeleteConfirmAccept"), nullptr);
+  screenshot("local-mode-delete-server");
+  click("localServerDeleteConfirmAccept");
+  ASSERT_TRUE(waitNotice("LOCAL.MCP.SERVER_DELETED"));
+  ASSERT_NE(waitFor("localMcpEmpty"), nullptr);
+  EXPECT_FALSE(manager.isApproved(manager.configuration("memory", {})));
+  EXPECT_TRUE(manager.list().empty());
+}
+
+TEST_F(LocalModeRoadTest, ARefusedApprovalStartsNothing) {
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn());
+  ASSERT_NO_FATAL_FAILURE(openLocalTab());
+  clickInTab("localMcpAdd");
+  click("mcpStoreLocal_memoryButton");
+  ASSERT_NE(waitFor("mcpApprovalText"), nullptr);
+  click("mcpApprovalCancel");
+  ASSERT_TRUE(waitNotice("ELECTRON.MCP_NOT_APPROVED"));
+  EXPECT_TRUE(app->runtime().localMCP()->list().empty());
+  EXPECT_NE(find("localMcpEmpty"), nullptr);
+}
+
+TEST_F(LocalModeRoadTest, TheNextcloudPresetAsksForItsValuesFirst) {
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn());
+  ASSERT_NO_FATAL_FAILURE(openLocalTab());
+  clickInTab("localMcpAdd");
+  click("mcpStoreLocal_nextcloudButton");
+  QQuickItem* install = waitFor("localPresetInstall");
+  ASSERT_NE(install, nullptr);
+  EXPECT_FALSE(install->isEnabled());
+  // An address without https keeps the button off; a secure one turns it on.
+  QQuickItem* host = waitFor("localPresetField_NEXTCLOUD_HOST");
+  ASSERT_NE(host, nullptr);
+  host->setProperty("text", "http://cloud.example.org");
+  waitFor("localPresetField_NEXTCLOUD_USERNAME")->setProperty("text", "anna");
+  waitFor("localPresetField_NEXTCLOUD_PASSWORD")->setProperty("text", " geheim ");
+  QTest::qWait(50);
+  EXPECT_FALSE(install->isEnabled());
+  host->setProperty("text", " https://cloud.example.org ");
+  QTest::qWait(50);
+  EXPECT_TRUE(install->isEnabled());
+  EXPECT_EQ(waitFor("localPresetField_NEXTCLOUD_PASSWORD")->property("echoMode").toInt(), 2);  // masked
+  screenshot("local-mode-preset-sheet");
+  click("localPresetInstall");
+  // The values arrive trimmed in the approval, by name only.
+  QQuickItem* approval = waitFor("mcpApprovalText");
+  ASSERT_NE(approval, nullptr);
+  const QString text = approval->property("text").toString();
+  EXPECT_NE(text.indexOf("NEXTCLOUD_PASSWORD"), -1);
+  EXPECT_EQ(text.indexOf("geheim"), -1);
+  EXPECT_EQ(text.indexOf("cloud.example.org"), -1);
+  click("mcpApprovalCancel");
+  ASSERT_TRUE(waitNotice("ELECTRON.MCP_NOT_APPROVED"));
+}
+
+TEST_F(LocalModeRoadTest, AnUnreachableModelServerShowsItsStatus) {
+  model.server.route("GET", "/api/version", corvane::testing::LoopbackServer::respond(503, "{}", {}));
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn());
+  ASSERT_NO_FATAL_FAILURE(openLocalTab());
+  ASSERT_NE(waitFor("localOllamaNotRunning"), nullptr);
+  EXPECT_EQ(find("localOllamaStatus")->property("text").toString(),
+            QString::fromStdString(app->l10n().text("LOCAL.OLLAMA.DISCONNECTED")));
+  EXPECT_EQ(find("localOllamaModel_" + QString::fromLatin1(app::testing::kRoadModel)), nullptr);
+  EXPECT_NE(find("localOllamaDownload"), nullptr);
+  // A check the user asks for says why in the notice.
+  clickInTab("localOllamaCheck");
+  const auto& status = connections().localMode().ollama();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notice().size() > 0; }, 15000));
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(notice().toStdString(),
+            app->l10n().text("LOCAL.OLLAMA.CONNECTION_FAILED", {{"error", status->error.value_or("")}}));
+  screenshot("local-mode-model-server-down");
+}
+
+TEST_F(LocalModeRoadTest, AnApprovedFolderBecomesTheDefaultANewChatWorksIn) {
+  fs::create_directories(work);
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn());
+  ASSERT_NO_FATAL_FAILURE(openLocalTab());
+  ASSERT_NE(waitFor("localFoldersEmpty"), nullptr);
+  ASSERT_NE(waitFor("localCommandNoFolder"), nullptr);
+  clickInTab("localFolderAdd");
+  ASSERT_TRUE(waitNotice("LOCAL.FILE_TOOLS.DIRECTORY_ADDED"));
+  const std::string canonical = fs::canonical(work).string();
+  EXPECT_EQ(app->runtime().defaultRoot(), canonical);
+  ASSERT_NE(waitFor("localFolder_work"), nullptr);
+  ASSERT_NE(waitFor("localFolderDefaultMark"), nullptr);
+
+  // The command safety section shows that folder; a mode chosen there
+  // reaches the command manager.
+  QQuickItem* section = waitFor("localCommandSafety");
+  ASSERT_NE(section, nullptr);
+  QObject* form = section->property("settings").value<QObject*>();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->property("folder").toString().toStdString(), canonical);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->property("loaded").toBool(); }, 10000));
+  QString chosen;
+  for (const QVariant& entry : form->property("modes").toList()) {
+    const QVariantMap mode = entry.toMap();
+    if (mode.value("enabled").toBool() && !mode.value("chosen").toBool()) chosen = mode.value("mode").toString();
+  }
+  ASSERT_FALSE(chosen.isEmpty());
+  clickInTab("mode_" + chosen);
+  auto& coordinator = app->chatScreens()->coordinator();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto settings =
+        app->runtime().commands().folderSettings(coordinator.commandScope(), canonical, app->runtime().store());
+    return agent::rawText(settings.settings.mode) == chosen.toStdString();
+  }, 10000)) << chosen.toStdString();
+
+  // The follow-up choice lands in the preferences the composer reads.
+  clickInTab("localFollowUp_queue");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return app->settings().string("velmora.desktopFollowUpBehavior") == std::optional<std::string>("queue"); },
+      5000));
+  screenshot("local-mode-folders");
+
+  // A new chat works in the default folder.
+  window_->close();
+  ASSERT_NO_FATAL_FAILURE(app.send("Waar werk je?"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model.requests().empty(); }, 20000));
+  EXPECT_NE(model.lastSystemPrompt().find(canonical), std::string::npos);
+
+  // Removing the folder ends its approval: no default folder is left.
+  ASSERT_NO_FATAL_FAILURE(openLocalTab());
+  clickInTab("localFolderRemove");
+  ASSERT_NE(waitFor("localFolderRemoveConfirmAccept"), nullptr);
+  click("localFolderRemoveConfirmAccept");
+  ASSERT_TRUE(waitNotice("LOCAL.FILE_TOOLS.DIRECTORY_REMOVED"));
+  EXPECT_TRUE(app->runtime().allowedRoots().empty());
+  EXPECT_EQ(app->runtime().defaultRoot(), std::nullopt);
+  EXPECT_NE(waitFor("localFoldersEmpty"), nullptr);
+}
+
+}  // namespace
+}  // namespace corvane::connections
