@@ -297,6 +297,125 @@ TEST(CheckpointDecoding, ToolCallsTodosFilesAndTimes) {
   EXPECT_EQ(legacyTimestampMillis("2024-05-01 12:00:00Z"), std::nullopt);
 }
 
+// The project rows of the earlier table and what becomes of each.
+TEST(ElectronImport, ProjectRowsWithinTheLimitsAreTakenAndTheOthersCounted) {
+  testing::TempDir dir;
+  const auto key = fixedKey(5);
+  const fs::path profile = dir / "profile";
+  {
+    fixture::EarlierDatabase db(profile / "local-runtime" / "deep-agent-checkpoints.sqlite");
+    db.exec("CREATE TABLE desktop_projects (id TEXT, uid TEXT, locale TEXT, name BLOB, folders TEXT, "
+            "primary_folder TEXT, instructions BLOB, created_at INTEGER, updated_at INTEGER)");
+    const auto folders = [](std::initializer_list<const char*> list) {
+      JSONValue::Array a;
+      for (const char* f : list) a.emplace_back(f);
+      return JSONValue(std::move(a)).jsonString(false);
+    };
+    std::vector<std::string> many;
+    JSONValue::Array twentyOne;
+    for (int i = 0; i < 21; ++i) twentyOne.emplace_back("/f" + std::to_string(i));
+    struct Row {
+      std::string id, name, list, primary, instructions;
+    };
+    const Row rows[] = {
+        {"ok-primary-third", "Drie", folders({"/a", "/c", "/b", "/c"}), "/c", ""},
+        {"ok-primary-unknown", "Onbekend", folders({"/a", "/b"}), "/z", std::string(20000, 'x')},
+        {"bad_underscore", "Naam", folders({"/a"}), "/a", ""},
+        {std::string(65, 'a'), "Naam", folders({"/a"}), "/a", ""},
+        {"blank-name", " \n ", folders({"/a"}), "/a", ""},
+        {"long-name", std::string(121, 'n'), folders({"/a"}), "/a", ""},
+        {"long-instructions", "Naam", folders({"/a"}), "/a", std::string(20001, 'x')},
+        {"no-folders", "Naam", "[]", "", ""},
+        {"many-folders", "Naam", JSONValue(std::move(twentyOne)).jsonString(false), "", ""},
+        {"not-json", "Naam", "{", "", ""},
+    };
+    for (const Row& r : rows) {
+      db.insert("INSERT INTO desktop_projects VALUES (?, 'u', 's', ?, ?, ?, ?, NULL, NULL)",
+                {r.id, core::toBytes(r.name), r.list, r.primary, core::toBytes(r.instructions)});
+    }
+  }
+  ImportSetup s;
+  auto store = s.open();
+  ElectronImporter importer(*store, std::nullopt, std::nullopt);
+  const agent::AccountScope scope{"u", "s", "staging"};
+  const auto result = importer.run(ElectronImportSource{profile, ElectronImportSource::Kind::shared385, "p"}, scope, key);
+  EXPECT_EQ(result.projects, 2);
+  EXPECT_EQ(result.skipped, 8);
+  const auto projects = store->desktopProjects(scope);
+  ASSERT_EQ(projects.size(), 2u);
+  for (const auto& p : projects) {
+    if (p.id == "ok-primary-third") {
+      EXPECT_EQ(p.folders, (std::vector<std::string>{"/c", "/a", "/b"}));
+    } else {
+      EXPECT_EQ(p.id, "ok-primary-unknown");
+      EXPECT_EQ(p.folders, (std::vector<std::string>{"/a", "/b"}));
+    }
+  }
+}
+
+// The manifests of earlier recordings and which are taken.
+TEST(ElectronImport, RecordingManifestChecks) {
+  testing::TempDir dir;
+  const fs::path profile = dir / "profile";
+  const agent::AccountScope scope{"u", "s", "production"};
+  struct Case {
+    const char* id;
+    JSONValue manifest;
+    bool taken;
+  };
+  const auto manifest = [&](const char* id, const char* status) {
+    return JSONValue::object({{"id", JSONValue(id)}, {"uid", JSONValue("u")}, {"tenant", JSONValue("s")},
+                              {"projectId", JSONValue("p")}, {"env", JSONValue("production")},
+                              {"status", JSONValue(status)}});
+  };
+  auto legacyOne = JSONValue::object({{"id", JSONValue("legacy-one")}, {"uid", JSONValue("u")}, {"tenant", JSONValue("s")},
+                                      {"version", JSONValue(1)}, {"status", JSONValue("stopped")}});
+  auto legacyEnv = legacyOne;
+  legacyEnv["id"] = JSONValue("legacy-env");
+  legacyEnv["env"] = JSONValue("production");
+  auto otherUser = manifest("other-user", "stopped");
+  otherUser["uid"] = JSONValue("x");
+  auto wrongId = manifest("wrong-id1", "stopped");
+  wrongId["id"] = JSONValue("another1");
+  auto rate = manifest("rate-differs", "stopped");
+  rate["sampleRate"] = JSONValue(44100);
+  const Case cases[] = {
+      {"stopped-1", manifest("stopped-1", "stopped"), true},
+      {"processing", manifest("processing", "processing"), true},
+      {"recording", manifest("recording", "recording"), false},
+      {"done-done", manifest("done-done", "done"), false},
+      {"legacy-one", legacyOne, true},
+      {"legacy-env", legacyEnv, false},
+      {"other-user", otherUser, false},
+      {"wrong-id1", wrongId, false},
+      {"rate-differs", rate, false},
+  };
+  for (const Case& c : cases) {
+    fixture::writeFile(profile / "recordings" / c.id / "manifest.json", core::byteView(c.manifest.jsonString(false)));
+    fixture::writeFile(profile / "recordings" / c.id / "audio.wav", fixture::plainWAV(16000, 20));
+  }
+  // Not recording ids: never looked at.
+  fixture::writeFile(profile / "recordings" / "-leading1" / "manifest.json", core::byteView("{}"));
+  ImportSetup s;
+  auto store = s.open();
+  ElectronImporter importer(*store, s.recordings, s.dataKey);
+  const auto result =
+      importer.run(ElectronImportSource{profile, ElectronImportSource::Kind::shared385, "p"}, scope, std::nullopt);
+  EXPECT_EQ(result.recordings, 3);
+  EXPECT_EQ(result.skipped, 1);  // the sample-rate mismatch
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(s.recordings / c.id), c.taken) << c.id;
+  const auto opened = JSONValue::parse(
+      recordings::openManifest(fixture::readAll(s.recordings / "legacy-one" / "manifest.json"), s.dataKey, "legacy-one"));
+  EXPECT_EQ(opened.string("projectId"), "p");
+  EXPECT_EQ(opened.string("env"), "production");
+  EXPECT_EQ(opened.string("importedFrom"), "electron-3.8");
+  EXPECT_EQ(opened.string("language"), "nl");
+  // No staging folder is left behind after the mismatch.
+  for (const auto& entry : fs::directory_iterator(s.recordings)) {
+    EXPECT_NE(entry.path().filename().string().rfind(".electron-import-", 0), 0u) << entry.path();
+  }
+}
+
 // The import killed at random points in a child process: the next run ends
 // with exactly one copy of everything, and the earlier data is unchanged.
 TEST(ElectronImport, KilledAtRandomPointsThenRunAgainLeavesExactlyOneCopy) {
