@@ -440,6 +440,37 @@ TEST_F(ShellRoadTest, OnItsOwnBackendTheGatedScreensOpen) {
   for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/Corvane/")) << warning.toStdString();
 }
 
+TEST_F(ShellRoadTest, TheSidebarColumnIsSizedByDraggingItsDividerWithinItsBounds) {
+  SetUpApp();
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  harness->settle(100);
+  auto* sidebar = qobject_cast<QQuickItem*>(harness->find("sidebar"));
+  auto* handle = qobject_cast<QQuickItem*>(harness->find("sidebarDividerHandle"));
+  ASSERT_NE(sidebar, nullptr);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_DOUBLE_EQ(sidebar->width(), 272);
+  const auto drag = [&](double toX) {
+    const QPoint from = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+    QTest::mousePress(harness->window(), Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 5; ++step) {
+      const double x = from.x() + (toX - from.x()) * step / 5.0;
+      QTest::mouseMove(harness->window(), QPoint(static_cast<int>(x), from.y()));
+    }
+    QTest::mouseRelease(harness->window(), Qt::LeftButton, {}, QPoint(static_cast<int>(toX), from.y()));
+    harness->settle(50);
+  };
+  drag(320);
+  EXPECT_NEAR(sidebar->width(), 320, 4);
+  drag(900);
+  EXPECT_DOUBLE_EQ(sidebar->width(), 380) << "the column stops at its widest";
+  drag(40);
+  EXPECT_DOUBLE_EQ(sidebar->width(), 220) << "the column stops at its narrowest";
+  const QPoint at = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+  QTest::mouseDClick(harness->window(), Qt::LeftButton, {}, at);
+  harness->settle(50);
+  EXPECT_DOUBLE_EQ(sidebar->width(), 272) << "a double click restores the default";
+}
+
 TEST_F(ShellRoadTest, TheRoleViewIsChosenFromTheSessionAndSignOutEndsTheWindow) {
   SetUpApp();
   ASSERT_NO_FATAL_FAILURE(signIn());

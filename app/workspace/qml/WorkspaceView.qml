@@ -25,6 +25,13 @@ Item {
     readonly property bool showsFiles: workspace.destination === "files" && !workspace.waitsForClosedMode
     readonly property bool showsAccount: workspace.destination === "account"
 
+    // The sidebar column: 272 points wide at first, 220 to 380 by dragging
+    // its divider; a double click on the divider restores the default.
+    readonly property real sidebarMinimumWidth: 220
+    readonly property real sidebarDefaultWidth: 272
+    readonly property real sidebarMaximumWidth: 380
+    property real sidebarWidth: sidebarDefaultWidth
+
     Rectangle {
         anchors.fill: parent
         color: Theme.window
@@ -37,14 +44,33 @@ Item {
         Sidebar {
             objectName: "sidebar"
             workspace: root.workspace
-            Layout.preferredWidth: 300
+            Layout.preferredWidth: root.sidebarWidth
             Layout.fillHeight: true
         }
 
+        // The split's divider: dragging it sizes the sidebar column
+        // between its narrowest and widest width.
         Rectangle {
+            objectName: "sidebarDivider"
             Layout.preferredWidth: 1
             Layout.fillHeight: true
             color: Theme.separator
+
+            MouseArea {
+                objectName: "sidebarDividerHandle"
+                anchors.fill: parent
+                anchors.leftMargin: -3
+                anchors.rightMargin: -3
+                cursorShape: Qt.SplitHCursor
+                preventStealing: true
+                onPositionChanged: mouse => {
+                    if (!pressed)
+                        return
+                    const x = mapToItem(root, mouse.x, 0).x
+                    root.sidebarWidth = Math.max(root.sidebarMinimumWidth, Math.min(root.sidebarMaximumWidth, x))
+                }
+                onDoubleClicked: root.sidebarWidth = root.sidebarDefaultWidth
+            }
         }
 
         ColumnLayout {
