@@ -47,6 +47,7 @@ QStringList ViewFaultWatch::seen() {
 }
 
 bool ViewFaultWatch::isFault(const QString& message) {
+  if (message.startsWith(QLatin1String("Icons: no symbol"))) return true;
   if (!message.contains(QLatin1String("qrc:/Corvane/"))) return false;
   for (const char* kind : {"TypeError", "ReferenceError", "is not a function", "Unable to assign"}) {
     if (message.contains(QLatin1String(kind))) return true;

@@ -14,7 +14,8 @@ namespace corvane::app::testing {
 
 // Collects faults of our own views while it lives: a binding or handler of
 // the app's QML (qrc:/Corvane/) that reads a property or calls a method the
-// real object lacks, or assigns a value of the wrong type. Messages still
+// real object lacks, assigns a value of the wrong type, or names an icon
+// the icon map lacks. Messages still
 // reach the handler installed before it. One at a time per process.
 class ViewFaultWatch {
  public:

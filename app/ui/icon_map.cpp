@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <mutex>
+#include <set>
 
+#include <QDebug>
 #include <QPainter>
 #include <QQmlEngine>
 #include <QSvgRenderer>
@@ -53,6 +55,13 @@ const std::vector<IconEntry>& IconMap::entries() {
       {"xmark.circle", "actions/process-stop-symbolic.svg", "\u2715"},
       {"chevron.down", "ui/pan-down-symbolic.svg", "\u2304"},
       {"chevron.up", "ui/pan-up-symbolic.svg", "\u2303"},
+      {"chevron.left", "ui/pan-start-symbolic.svg", "\u25C2"},
+      {"text.quote", "actions/format-justify-left-symbolic.svg", "\u201C"},
+      {"text.badge.checkmark", "actions/format-text-plaintext-symbolic.svg", "\u2713"},
+      {"xmark.circle.fill", "actions/edit-clear-symbolic.svg", "\u2716"},
+      {"list.bullet.clipboard", "actions/edit-paste-symbolic.svg", "\u2630"},
+      {"shippingbox", "mimetypes/package-x-generic-symbolic.svg", "\u25A3"},
+      {"arrow.down.circle", "places/folder-download-symbolic.svg", "\u2193"},
       {"photo", "mimetypes/image-x-generic-symbolic.svg", "\U0001F5BC"},
       {"photo.badge.exclamationmark", "status/image-missing-symbolic.svg", "\u26A0"},
       {"doc", "mimetypes/text-x-generic-symbolic.svg", "\u25A4"},
@@ -205,6 +214,14 @@ QImage IconImageProvider::requestImage(const QString& id, QSize* size, const QSi
 IconsBridge::IconsBridge(IconMap map, QObject* parent) : QObject(parent), map_(std::move(map)) {}
 
 QUrl IconsBridge::source(const QString& symbol, const QColor& color) const {
+  if (!symbol.isEmpty() && findEntry(symbol.toStdString()) == nullptr) {
+    // A view naming a symbol the map lacks draws a neutral square: say so
+    // once, so the view tests catch it.
+    static std::mutex mutex;
+    static std::set<QString> told;
+    std::lock_guard lock(mutex);
+    if (told.insert(symbol).second) qWarning().noquote() << "Icons: no symbol" << symbol << "in the icon map";
+  }
   if (!map_.file(symbol.toStdString())) return {};
   QUrl url;
   url.setScheme("image");
