@@ -3,6 +3,9 @@
 // the actions that change the library through the backend.
 #include <algorithm>
 
+#include <QDir>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QTimeZone>
 #include <QTimer>
 
@@ -61,6 +64,14 @@ void writeAccountFields(backend::Backend& backend, const std::string& uid, const
     if (error.code() != backend::BackendErrorCode::notFound) throw;
     store.upsert("accounts", uid, fields, foundation::FlamelinkStore::kStatusPublished, stop);
   }
+}
+
+// A lesson with a worksheet: "lesvorm"."werkblad" is true.
+bool lessonHasWorksheet(const DocumentData& data) {
+  const auto form = data.find("lesvorm");
+  if (form == data.end() || form->second.mapValue() == nullptr) return false;
+  const auto sheet = form->second.mapValue()->find("werkblad");
+  return sheet != form->second.mapValue()->end() && sheet->second.boolValue() == true;
 }
 
 std::string_view symbolOf(ItemKind kind) {
@@ -360,6 +371,7 @@ QVariantMap AssistantsModel::libraryRow(const AssistantItem& item) const {
           {"mine", isMine(item.kind, item.data, context_.uid)},
           {"organization", isOrganizationWide(item.data, studentOnly())},
           {"draft", recordPublishStatus(item.data) == "review"},
+          {"worksheet", item.kind == ItemKind::lesson && lessonHasWorksheet(item.data)},
           {"canManage", canManage(item, libraryUser())},
           // Someone else's assistant that reached the user by sharing.
           {"canHide", item.kind == ItemKind::assistant && !isMine(item.kind, item.data, context_.uid) &&
@@ -473,15 +485,16 @@ void AssistantsModel::moveRow(const QString& tab, int from, int to) {
   saveOrder(ids, effectiveTab(tab) == "lessons");
 }
 
-QVariantList AssistantsModel::createEntries(const QString& tab) const {
+QVariantList AssistantsModel::createEntries(const QString& tab, const QVariantList& templates) const {
   QVariantList entries;
   const auto add = [&](const char* id, std::string_view key, bool enabled = true) {
-    entries.push_back(QVariantMap{{"id", id}, {"text", qtext(localized(key))}, {"enabled", enabled}, {"separator", false}});
+    entries.push_back(QVariantMap{{"id", id}, {"text", qtext(localized(key))}, {"enabled", enabled},
+                                  {"separator", false}, {"help", QString()}});
   };
   const auto separator = [&] { entries.push_back(QVariantMap{{"separator", true}, {"id", ""}, {"enabled", false}}); };
   const QString shown = effectiveTab(tab);
-  // The editors of new assistants, roles, lessons and workflows open
-  // elsewhere; their entries show what the user may make, not yet here.
+  // The editors of new assistants, roles and lessons are not in this
+  // window yet: their entries show what the user may make.
   if (shown == "assistants") {
     if (canCreate_) add("editor", "ASSISTANTS.CREATE_MANUALLY", false);
     if (canCreateWithAi_) add("assistent-maken", "SHARED.WORKFLOW.CREATE_ASSISTANT_WITH_AI");
@@ -496,8 +509,19 @@ QVariantList AssistantsModel::createEntries(const QString& tab) const {
   } else {
     const bool creator = canCreate_ && staff();
     if (creator) {
-      add("ai-workflow", "AI_AUTHORING.WORKFLOW", false);
-      add("blank-workflow", "SHARED.WORKFLOW.NEW_BLANK_WORKFLOW", false);
+      add("ai-workflow", "AI_AUTHORING.WORKFLOW");
+      add("blank-workflow", "SHARED.WORKFLOW.NEW_BLANK_WORKFLOW");
+      if (!templates.isEmpty()) {
+        add("templates", "SHARED.WORKFLOW.USE_AS_TEMPLATE", false);
+        for (const auto& entry : templates) {
+          const QVariantMap preset = entry.toMap();
+          entries.push_back(QVariantMap{{"id", "template:" + preset.value("id").toString()},
+                                        {"text", preset.value("label").toString()},
+                                        {"help", preset.value("description").toString()},
+                                        {"enabled", true},
+                                        {"separator", false}});
+        }
+      }
       separator();
     }
     if (studentOnly() || creator) {
@@ -771,6 +795,76 @@ void AssistantsModel::startPreset(const QString& presetId) {
       if (AssistantsModel* m = self.data()) m->finishStart(started);
     });
   });
+}
+
+void AssistantsModel::downloadWorksheet(const QString& key, bool answers) {
+  const auto found = item(stdText(key));
+  if (!found || found->kind != ItemKind::lesson || services_.functions == nullptr) return;
+  setBusy(true);
+  setNotice(qtext(localized("LESSONS.WORKSHEET.MAKING")));
+  QPointer<AssistantsModel> self(this);
+  worker_->post([model = this, self, functions = services_.functions, tenant = context_.tenant.tenant,
+                 lesson = *found, answers](std::stop_token stop) {
+    QByteArray pdf;
+    std::string fileName;
+    std::string error;
+    try {
+      const AssistantBackend client(*functions, tenant);
+      const DocumentData answer = client.callFunction(
+          "maakLesWerkblad",
+          {{"tenant", DocumentValue(tenant)}, {"id", DocumentValue(lesson.recordID)},
+           {"variant", DocumentValue(std::string(answers ? "antwoorden" : "werkblad"))},
+           {"env", DocumentValue(std::string("production"))}},
+          300.0, stop);
+      const auto inner = answer.find("data");
+      const DocumentData& data = inner != answer.end() && inner->second.mapValue() != nullptr ? *inner->second.mapValue() : answer;
+      const auto text = [&](std::string_view field) {
+        const auto it = data.find(field);
+        return it != data.end() && it->second.stringValue() != nullptr ? *it->second.stringValue() : std::string();
+      };
+      const std::string base64 = text("pdfBase64");
+      auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(base64),
+                                                    QByteArray::AbortOnBase64DecodingErrors);
+      if (base64.empty() || !decoded) throw AssistantError::server("LESSONS.WORKSHEET.ERROR");
+      pdf = std::move(*decoded);
+      fileName = text("fileName");
+      if (fileName.empty()) fileName = displayName(lesson) + ".pdf";
+    } catch (const std::exception& e) {
+      error = localized(worksheetErrorKey(e.what()));
+    }
+    app::postQueued(model, [self, pdf, fileName, error] {
+      AssistantsModel* m = self.data();
+      if (m == nullptr) return;
+      m->setBusy(false);
+      if (!error.empty()) {
+        m->setNotice({});
+        m->setError(qtext(error));
+        return;
+      }
+      m->worksheet_ = pdf;
+      const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+      Q_EMIT m->worksheetReady(qtext(fileName), QUrl::fromLocalFile(QDir(folder).filePath(qtext(fileName))));
+    });
+  });
+}
+
+bool AssistantsModel::saveWorksheet(const QUrl& file) {
+  if (worksheet_.isEmpty() || !file.isLocalFile()) return false;
+  QSaveFile out(file.toLocalFile());
+  const bool ok = out.open(QIODevice::WriteOnly) && out.write(worksheet_) == worksheet_.size() && out.commit();
+  if (!ok) {
+    // The PDF stays, so the user can pick another place.
+    setError(qtext(localized("LESSONS.WORKSHEET.ERROR")));
+    return false;
+  }
+  worksheet_.clear();
+  setNotice({});
+  return true;
+}
+
+void AssistantsModel::discardWorksheet() {
+  worksheet_.clear();
+  setNotice({});
 }
 
 void AssistantsModel::startKey(const QString& key) {

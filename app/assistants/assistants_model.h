@@ -10,7 +10,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QByteArray>
 #include <QString>
+#include <QUrl>
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
@@ -167,8 +169,10 @@ class AssistantsModel final : public QObject {
   // Moves the row at `from` of the shown list (filter all, no search) to
   // `to` and keeps that order in the library preferences.
   Q_INVOKABLE void moveRow(const QString& tab, int from, int to);
-  // The create menu of a tab: {id, text, enabled} entries, {separator}.
-  Q_INVOKABLE QVariantList createEntries(const QString& tab) const;
+  // The create menu of a tab: {id, text, enabled, help} entries and
+  // {separator}; `templates` are the workflow editor's presets ({id,
+  // label, description}), offered as "template:<id>" under their heading.
+  Q_INVOKABLE QVariantList createEntries(const QString& tab, const QVariantList& templates = {}) const;
   // The delete confirmation of an item: {title, message}; the same for
   // removing a shared item from the user's list.
   Q_INVOKABLE QVariantMap deleteConfirmation(const QString& key) const;
@@ -195,6 +199,13 @@ class AssistantsModel final : public QObject {
   Q_INVOKABLE void startPreset(const QString& presetId);
   // Starts a chat with the item of that selection key.
   Q_INVOKABLE void startKey(const QString& key);
+  // A lesson's worksheet (or its answers) as the backend makes it: the
+  // PDF is kept until the user picks where it goes; `worksheetReady`
+  // proposes its file name. saveWorksheet() writes it there at once
+  // (atomically), discardWorksheet() drops it.
+  Q_INVOKABLE void downloadWorksheet(const QString& key, bool answers);
+  Q_INVOKABLE bool saveWorksheet(const QUrl& file);
+  Q_INVOKABLE void discardWorksheet();
   Q_INVOKABLE void clearError() { setError({}); }
   Q_INVOKABLE void clearNotice() { setNotice({}); }
 
@@ -205,6 +216,8 @@ class AssistantsModel final : public QObject {
   void intakeChanged();
   void libraryChanged();
   void redeemed(const QString& name);
+  // The proposed place: the file name in the user's documents folder.
+  void worksheetReady(const QString& fileName, const QUrl& proposed);
   // An action through the backend ended (success or not).
   void actionFinished(bool ok);
 
@@ -254,6 +267,7 @@ class AssistantsModel final : public QObject {
   bool canCreate_ = false;
   bool canCreateWithAi_ = false;
   QString notice_;
+  QByteArray worksheet_;
   int revision_ = 0;
   int pollGeneration_ = 0;
   std::vector<std::unique_ptr<backend::ListenerRegistration>> listeners_;

@@ -543,6 +543,14 @@ bool canCopy(const AssistantItem& item, const LibraryUser& user) {
   return user.canCreate;
 }
 
+std::string_view worksheetErrorKey(std::string_view description) {
+  constexpr std::string_view prefix = "LESSONS.WORKSHEET.";
+  const bool own = description.size() > prefix.size() && description.starts_with(prefix) &&
+                   std::all_of(description.begin() + static_cast<std::ptrdiff_t>(prefix.size()), description.end(),
+                               [](char c) { return (c >= 'A' && c <= 'Z') || c == '_'; });
+  return own ? description : std::string_view("LESSONS.WORKSHEET.ERROR");
+}
+
 std::string normalizedShareCode(std::string_view entered) {
   return qtext(trimmed(entered)).toLower().toStdString();
 }

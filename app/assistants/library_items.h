@@ -149,6 +149,10 @@ struct LibraryUser {
 bool canManage(const AssistantItem& item, const LibraryUser& user);
 bool canCopy(const AssistantItem& item, const LibraryUser& user);
 
+// The user text of a failed worksheet: the backend's own worksheet key
+// ("LESSONS.WORKSHEET.<NAME>") when it sent one, else the general key.
+std::string_view worksheetErrorKey(std::string_view description);
+
 // A share code as entered: trimmed and lower-cased.
 std::string normalizedShareCode(std::string_view entered);
 

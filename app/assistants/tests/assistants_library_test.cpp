@@ -17,6 +17,9 @@
 #include "corvane/foundation/l10n.h"
 #include "corvane/testing/temp_dir.h"
 
+#include <QFile>
+#include <QUrl>
+
 namespace corvane::assistants {
 namespace {
 
@@ -75,11 +78,12 @@ class AssistantsLibraryTest : public ::testing::Test {
         });
   }
 
-  std::unique_ptr<AssistantsModel> makeModel(std::vector<std::string> roles = {"medewerker"}) {
+  std::unique_ptr<AssistantsModel> makeModel(std::vector<std::string> roles = {"medewerker"}, bool teacher = false) {
     app::session::SignedInContext context;
     context.uid = kUid;
     context.tenant.tenant = kTenant;
     context.realRoles = std::move(roles);
+    if (teacher) context.session.profile = DocumentData{{"isDocent", DocumentValue(true)}};
     AssistantsModel::Services services;
     services.backend = backend_.get();
     services.functions = gateway_.get();
@@ -401,9 +405,92 @@ TEST_F(AssistantsLibraryTest, TheCreateMenuFollowsTheTabTheRolesAndTheCapabiliti
   EXPECT_EQ(ids(staff->createEntries("workflows")),
             (std::vector<std::string>{"ai-workflow", "blank-workflow", "-", "les-assistent", "deep-research"}));
   EXPECT_EQ(ids(student->createEntries("workflows")), (std::vector<std::string>{"les-assistent", "deep-research"}));
+  // The editor's templates under their heading, before the presets.
+  const QVariantList templates{QVariantMap{{"id", "lesplan"}, {"label", "Lesplan"}, {"description", "Een plan"}}};
+  const QVariantList withTemplates = staff->createEntries("workflows", templates);
+  EXPECT_EQ(ids(withTemplates), (std::vector<std::string>{"ai-workflow", "blank-workflow", "templates", "template:lesplan",
+                                                           "-", "les-assistent", "deep-research"}));
+  EXPECT_EQ(withTemplates.at(3).toMap()["help"].toString(), "Een plan");
+  EXPECT_TRUE(ids(student->createEntries("workflows", templates)) ==
+              (std::vector<std::string>{"les-assistent", "deep-research"}));
   // Not a teacher: the lessons tab is not offered, and a stored "lessons" shows the assistants.
   EXPECT_EQ(staff->tabs(), (QStringList{"assistants", "workflows"}));
   EXPECT_EQ(staff->effectiveTab("lessons"), "assistants");
+}
+
+TEST_F(AssistantsLibraryTest, ATeachersLessonWorksheetIsSavedWhereTheUserChoseAndALessonIsDeletedDirectly) {
+  store().create("lessen", "les-1",
+                 {{"naam", DocumentValue(std::string("Breuken"))},
+                  {"lesvorm", DocumentValue(DocumentData{{"werkblad", DocumentValue(true)}})}});
+  std::vector<JSONValue> sheets;
+  JSONValue answer = JSONValue::object(
+      {{"data", JSONValue::object({{"pdfBase64", QByteArray("%PDF-1.4 werkblad").toBase64().toStdString()},
+                                   {"fileName", "Breuken-werkblad.pdf"}})}});
+  backend_->localFunctions().registerHandler("maakLesWerkblad", [&](const JSONValue& data, const backend::CallContext&) {
+    std::lock_guard lock(mutex_);
+    sheets.push_back(data);
+    return answer;
+  });
+  auto model = makeModel({"medewerker"}, true);
+  ASSERT_TRUE(model->lessonsAvailable());
+  ASSERT_NO_FATAL_FAILURE(startLoaded(*model));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->lessons().size() == 1; }, 5000));
+  EXPECT_TRUE(model->rows("lessons", "all", "").at(0).toMap()["worksheet"].toBool());
+
+  QString proposed;
+  QObject::connect(model.get(), &AssistantsModel::worksheetReady,
+                   [&](const QString& name, const QUrl&) { proposed = name; });
+  model->downloadWorksheet("lesson:les-1", true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !proposed.isEmpty(); }, 5000));
+  EXPECT_EQ(proposed, "Breuken-werkblad.pdf");
+  EXPECT_FALSE(model->busy());
+  {
+    std::lock_guard lock(mutex_);
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0].string("variant"), "antwoorden");
+    EXPECT_EQ(sheets[0].string("id"), "les-1");
+    EXPECT_EQ(sheets[0].string("tenant"), kTenant);
+  }
+  const QString target = QString::fromStdString((dir_.path() / "gekozen.pdf").string());
+  ASSERT_TRUE(model->saveWorksheet(QUrl::fromLocalFile(target)));
+  QFile written(target);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(written.readAll(), QByteArray("%PDF-1.4 werkblad"));
+  // Saved once: nothing is left to save.
+  EXPECT_FALSE(model->saveWorksheet(QUrl::fromLocalFile(target + ".2")));
+
+  // An answer without a readable PDF, and the backend's own worksheet text.
+  struct Case {
+    JSONValue answer;
+    std::string error;
+  };
+  const Case cases[] = {
+      {JSONValue::object({{"pdfBase64", "!!geen base64!!"}}), localized("LESSONS.WORKSHEET.ERROR")},
+      {JSONValue::object({{"fileName", "x.pdf"}}), localized("LESSONS.WORKSHEET.ERROR")},
+      {JSONValue::object({{"error", "LESSONS.WORKSHEET.MAKING"}}), localized("LESSONS.WORKSHEET.MAKING")},
+  };
+  for (const auto& c : cases) {
+    model->clearError();
+    proposed.clear();
+    {
+      std::lock_guard lock(mutex_);
+      answer = c.answer;
+    }
+    model->downloadWorksheet("lesson:les-1", false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->error().isEmpty(); }, 5000));
+    EXPECT_EQ(model->error().toStdString(), c.error);
+    EXPECT_TRUE(proposed.isEmpty());
+    EXPECT_FALSE(model->busy());
+  }
+
+  // A lesson is deleted in the tenant's database, without a notice.
+  model->clearError();
+  model->clearNotice();
+  model->deleteItem("lesson:les-1");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->lessons().empty(); }, 5000));
+  EXPECT_TRUE(model->error().isEmpty());
+  EXPECT_TRUE(model->notice().isEmpty());
+  EXPECT_TRUE(calls("delete").empty());
 }
 
 }  // namespace
