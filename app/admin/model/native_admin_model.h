@@ -339,6 +339,30 @@ class NativeAdminModel {
   void sendWelcomeMail(const std::vector<std::string>& employeeIDs, const std::vector<std::string>& studentIDs,
                        std::stop_token stop = {});
 
+  // --- schools from the national school registry (platform administrators)
+  struct DuoImport {
+    std::string board;                      // the board's name
+    std::vector<AdminManagedRecord> records;  // locations the tenant lacks, by name
+  };
+  // One page of a registry resource through the backend ("records" and the
+  // optional "total"); an answer of another shape throws unavailable().
+  std::pair<std::vector<core::JSONValue>, std::optional<std::int64_t>> searchDuoDatastore(
+      const std::string& resource, std::int64_t offset, const std::optional<core::JSONValue>& filters,
+      const std::optional<std::string>& sort, std::int64_t limit, std::stop_token stop = {});
+  // Every row of one query, in pages of 5000 (no further page past 99,999).
+  std::vector<core::JSONValue> fetchAllDuoRecords(const std::string& resource, const core::JSONValue& filters,
+                                                  std::stop_token stop = {});
+  // The latest year's pupils per location of one school level.
+  std::pair<std::map<std::string, double, std::less<>>, std::optional<std::int64_t>> loadDuoPupilCounts(
+      bool secondary, std::stop_token stop = {});
+  // The locations of the tenant's board that are no school of it yet; at
+  // most 1000 locations. Only for "super".
+  DuoImport loadDuoImport(std::stop_token stop = {});
+  // Writes the chosen locations as schools (created, or merged into the
+  // school of that id); 1 to 1000 distinct records made by loadDuoImport
+  // for this tenant. The first failing record ends it; those before stay.
+  void importDuoSchools(const std::vector<AdminManagedRecord>& records, std::stop_token stop = {});
+
   // --- spreadsheet import of schools and subjects
   // Sets busy when no other operation holds it, in one step.
   bool claimBusy();
