@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <set>
 
 #include <QSignalSpy>
@@ -500,6 +501,184 @@ TEST(SettingsRules, TheRunsServersAndConnectorTypesFollowAccessSwitchesAndTheOrg
     EXPECT_EQ(agentConnectorTypes(account, record, catalog, c.access), c.connectorTypes) << c.what;
   }
   EXPECT_TRUE(agentConnectorTypes(JSONValue::parse(both), JSONValue::parse(tenant), std::nullopt, true).empty());
+}
+
+
+// The user's own remote server: registered with the backend, its secret
+// stored there (never in the settings document), listed, edited without a
+// new secret, switched off, and deleted with its sign-in ended.
+TEST_F(SettingsModelTest, APersonalServerIsRegisteredListedEditedAndDeleted) {
+  foundation::FlamelinkStore records(*local, kUid, kTenant);
+  records.create("limieten", "limits", {{"medewerkerMcpToegang", DocumentValue(true)}});
+  std::mutex mutex;
+  std::vector<std::pair<std::string, JSONValue>> calls;
+  auto& functions = local->localFunctions();
+  const auto record = [&](const char* name, JSONValue answer) {
+    functions.registerHandler(name, [&, name, answer](const JSONValue& data, const backend::CallContext&) {
+      std::lock_guard lock(mutex);
+      calls.emplace_back(name, data);
+      return answer;
+    });
+  };
+  record("registerPersonalMcpHttpConnector", JSONValue::object({{"connectorId", "c9"}, {"status", "active"}}));
+  record("saveMcpStaticSecret", JSONValue::object());
+  record("disconnectMcpOAuth", JSONValue::object());
+  auto s = services();
+  s.call = [this](const std::string& name, const JSONValue& payload, std::stop_token stop) {
+    return local->functions().call(name, payload, {}, stop);
+  };
+  SettingsModel settings(context(), s);
+  settings.loadIntegrations();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return settings.hasMcpAccess(); }, 10000));
+
+  QSignalSpy saved(&settings, &SettingsModel::serverSaved);
+  settings.savePersonalServer({{"name", "  Wiki "}, {"url", " https://wiki.example.org/mcp "}, {"authType", "bearer"},
+                               {"secret", " tok-123 "}, {"apiKeyHeader", ""}, {"description", ""}, {"editing", ""}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 1; }, 10000));
+  EXPECT_TRUE(saved.at(0).at(0).toBool());
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].second.string("name"), "Wiki");
+    EXPECT_EQ(calls[0].second.string("baseUrl"), "https://wiki.example.org/mcp");
+    EXPECT_EQ(calls[0].second.string("tenantId"), kTenant);
+    EXPECT_EQ(*calls[0].second.member("allowedTools"), JSONValue::array({"*"}));
+    EXPECT_EQ(calls[0].second.member("apiKeyHeader"), nullptr);
+    EXPECT_EQ(calls[1].first, "saveMcpStaticSecret");
+    EXPECT_EQ(calls[1].second.string("secret"), "tok-123");
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return settings.personalServerList().size() == 1; }, 10000));
+  const JSONValue entry = stored()["mcpServers"].arrayValue()->front();
+  EXPECT_EQ(entry.string("connectorId"), "c9");
+  EXPECT_EQ(entry.string("description"), "Wiki");  // an empty description takes the name
+  EXPECT_EQ(entry.string("url"), "https://wiki.example.org/mcp");
+  EXPECT_EQ(stored().jsonString().find("tok-123"), std::string::npos);
+  EXPECT_EQ(settings.notice(), "SETTINGS.INTEGRATIONS.SAVED");
+
+  // Edited without a new secret: registered again, the stored secret stays.
+  settings.savePersonalServer({{"name", "Wiki 2"}, {"url", "https://wiki.example.org/mcp"}, {"authType", "bearer"},
+                               {"secret", ""}, {"editing", "c9"}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 2; }, 10000));
+  EXPECT_TRUE(saved.at(1).at(0).toBool());
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[2].first, "registerPersonalMcpHttpConnector");
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stored()["mcpServers"].arrayValue()->front().string("name") == "Wiki 2"; },
+                              10000));
+  EXPECT_EQ(stored()["mcpServers"].arrayValue()->size(), 1u);
+
+  finish(settings, [&] { settings.setPersonalServer("c9", false); });
+  EXPECT_FALSE(settings.personalServerList().front().toMap().value("enabled").toBool());
+  EXPECT_EQ(stored()["mcpServers"].arrayValue()->front().member("enabled")->boolValue(), std::optional<bool>(false));
+
+  settings.deleteServer("c9");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return settings.personalServerList().isEmpty() && !settings.saving(); }, 10000));
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(calls.back().first, "disconnectMcpOAuth");
+  EXPECT_EQ(calls.back().second.string("connectorId"), "c9");
+  EXPECT_TRUE(stored()["mcpServers"].arrayValue()->empty());
+}
+
+// A server the form may not save: nothing reaches the backend and the
+// notice says why.
+TEST_F(SettingsModelTest, ABadPersonalServerIsRefusedBeforeAnythingIsSent) {
+  foundation::FlamelinkStore records(*local, kUid, kTenant);
+  records.create("limieten", "limits", {{"medewerkerMcpToegang", DocumentValue(true)}});
+  std::atomic<int> registrations{0};
+  local->localFunctions().registerHandler("registerPersonalMcpHttpConnector",
+                                          [&](const JSONValue&, const backend::CallContext&) {
+                                            ++registrations;
+                                            return JSONValue::object({{"connectorId", "c1"}, {"status", "active"}});
+                                          });
+  auto s = services();
+  s.call = [this](const std::string& name, const JSONValue& payload, std::stop_token stop) {
+    return local->functions().call(name, payload, {}, stop);
+  };
+  SettingsModel settings(context(), s);
+  settings.loadIntegrations();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return settings.hasMcpAccess(); }, 10000));
+  const struct {
+    QVariantMap form;
+    const char* notice;
+  } cases[] = {
+      {{{"name", "A"}, {"url", "http://plain.example.org"}, {"authType", "none"}}, "MCP.STORE.ERROR"},
+      {{{"name", "A"}, {"url", "https://user:pw@host.example.org"}, {"authType", "none"}}, "MCP.STORE.ERROR"},
+      {{{"name", " \t"}, {"url", "https://host.example.org"}, {"authType", "none"}}, "MCP.STORE.ERROR"},
+      {{{"name", "A"}, {"url", "https://host.example.org"}, {"authType", "password"}}, "MCP.STORE.ERROR"},
+      {{{"name", "A"}, {"url", "https://host.example.org"}, {"authType", "api-key"}, {"secret", "  "}},
+       "MCP.DIALOG.API_KEY_REQUIRED"},
+  };
+  for (const auto& c : cases) {
+    settings.clearNotice();
+    QSignalSpy saved(&settings, &SettingsModel::serverSaved);
+    settings.savePersonalServer(c.form);
+    ASSERT_EQ(saved.count(), 1) << c.notice;
+    EXPECT_FALSE(saved.at(0).at(0).toBool());
+    EXPECT_EQ(settings.notice().toStdString(), c.notice);
+  }
+  EXPECT_EQ(registrations.load(), 0);
+  EXPECT_FALSE(stored().member("mcpServers"));
+}
+
+// A connector of the organisation: switched on after the provider's
+// sign-in, stored in the user's preferences; switched off, the provider's
+// connection ends with it.
+TEST_F(SettingsModelTest, AConnectorIsSwitchedOnAfterItsSignInAndOffWithItsConnection) {
+  foundation::FlamelinkStore records(*local, kUid, kTenant);
+  records.create("limieten", "limits", {{"medewerkerMcpToegang", DocumentValue(true)}});
+  tenantRecord = backend::documentDataFromJSON(
+      JSONValue::parse(R"({"mcpConnectors":{"enabledConnectors":["outlook_email","google_drive"]}})"));
+  std::atomic<bool> connected{false};
+  std::atomic<int> disconnects{0};
+  auto& functions = local->localFunctions();
+  functions.registerHandler("startConnectorOAuth", [](const JSONValue& data, const backend::CallContext&) {
+    EXPECT_EQ(data.string("provider"), "microsoft");
+    EXPECT_EQ(*data.member("scopes"), JSONValue::array({"Mail.ReadWrite", "Mail.Send"}));
+    return JSONValue::object({{"authorizationUrl", "https://login.example.org/a"}, {"attemptId", "a1"}});
+  });
+  functions.registerHandler("getConnectorOAuthStatus", [&](const JSONValue&, const backend::CallContext&) {
+    connected = true;
+    return JSONValue::object({{"completed", true}});
+  });
+  functions.registerHandler("getConnectorOAuthTokens", [&](const JSONValue&, const backend::CallContext&) {
+    return JSONValue::object(
+        {{"connectedProviders", connected ? JSONValue::array({"microsoft"}) : JSONValue::array()}});
+  });
+  functions.registerHandler("disconnectConnectorOAuth", [&](const JSONValue& data, const backend::CallContext&) {
+    EXPECT_EQ(data.string("provider"), "microsoft");
+    ++disconnects;
+    connected = false;
+    return JSONValue::object();
+  });
+  auto s = services();
+  s.call = [this](const std::string& name, const JSONValue& payload, std::stop_token stop) {
+    return local->functions().call(name, payload, {}, stop);
+  };
+  s.pause = [](std::chrono::seconds, std::stop_token) { return true; };
+  s.openURL = [](const std::string&) {};
+  SettingsModel settings(context(), s);
+  settings.loadIntegrations();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return settings.hasMcpAccess(); }, 10000));
+  // Without the organisation's Google domain only the Microsoft type is offered.
+  const QVariantList offered = settings.organizationConnectorList();
+  ASSERT_EQ(offered.size(), 1);
+  EXPECT_EQ(offered[0].toMap().value("type").toString(), "outlook_email");
+  EXPECT_FALSE(offered[0].toMap().value("enabled").toBool());
+
+  settings.setConnector("outlook_email", true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return settings.enabledConnectorTypes() == std::vector<std::string>{"outlook_email"}; },
+                              10000));
+  const QVariantMap on = settings.organizationConnectorList()[0].toMap();
+  EXPECT_TRUE(on.value("enabled").toBool());
+  EXPECT_TRUE(on.value("connected").toBool());
+  EXPECT_FALSE(on.value("needsReconnect").toBool());
+
+  settings.setConnector("outlook_email", false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return settings.enabledConnectorTypes().empty() && !settings.saving(); }, 10000));
+  EXPECT_EQ(disconnects.load(), 1);
+  EXPECT_FALSE(settings.connectedProviders().contains("microsoft"));
 }
 
 }  // namespace
