@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Corvane.Ui
 import Corvane.Assistants
+import Corvane.Workflows
 
 // The "assistants" screen: the library's tabs (assistants, lessons,
 // workflows) with their filter, search, favourites, manual order and
@@ -25,7 +26,9 @@ Item {
     readonly property var rows: model !== null ? (revision, model.rows(tab, filterValue, search)) : []
     readonly property var draftRows: model !== null ? (revision, model.draftRows(tab, filterValue, search)) : []
     readonly property var texts: model !== null ? (revision, model.listTexts(tab, filterValue, search)) : ({})
-    readonly property var createEntries: model !== null ? (revision, model.createEntries(tab)) : []
+    readonly property var createEntries: model !== null
+                                         ? (revision, model.createEntries(tab, Workflows.available ? Workflows.presets() : []))
+                                         : []
     readonly property bool reorderable: model !== null && (revision, model.canReorder(tab, filterValue, search))
     readonly property var filters: [
         { value: "all", key: "ASSISTANTS.FILTERS.ALL" },
@@ -57,6 +60,12 @@ Item {
             collectionSheet.openFor(entry === "lessonCollection", "")
         } else if (entry === "restore") {
             root.model.restoreHidden()
+        } else if (entry === "ai-workflow") {
+            Workflows.newWorkflow("ai")
+        } else if (entry === "blank-workflow") {
+            Workflows.newWorkflow("blank")
+        } else if (entry.startsWith("template:")) {
+            Workflows.newWorkflow("preset", entry.substring(9))
         } else {
             root.model.startPreset(entry)
         }
@@ -155,6 +164,8 @@ Item {
                                 font.pixelSize: Theme.bodySize
                                 verticalAlignment: Text.AlignVCenter
                             }
+                            ToolTip.visible: hovered && modelData.help !== undefined && modelData.help.length > 0
+                            ToolTip.text: modelData.help !== undefined ? modelData.help : ""
                             onTriggered: root.choose(modelData.id)
                         }
                         onObjectAdded: (index, object) => createMenu.insertItem(index, object)
@@ -299,6 +310,9 @@ Item {
         var to = list.indexAt(10, p.y)
         list.dropIndex = -1
         if (to >= 0 && to !== fromIndex) root.model.moveRow(root.tab, fromIndex, to)
+    }
+    function editWorkflow(recordId) {
+        Workflows.openEditor(recordId, "blank")
     }
     function collectionSheetFor(lessons, key) {
         collectionSheet.openFor(lessons, key)
@@ -501,6 +515,24 @@ Item {
                     }
                 }
             }
+        }
+    }
+
+    // Where a downloaded worksheet goes: one save dialog, made on first use.
+    property var worksheetDialog: null
+    Connections {
+        target: root.model
+        function onWorksheetReady(fileName, proposed) {
+            if (root.worksheetDialog === null) {
+                const component = Qt.createComponent("LibraryWorksheetDialog.qml")
+                root.worksheetDialog = component.createObject(root, { model: root.model })
+                if (root.worksheetDialog === null) {
+                    console.warn("the worksheet dialog could not be made: " + component.errorString())
+                    root.model.discardWorksheet()
+                    return
+                }
+            }
+            root.worksheetDialog.propose(proposed)
         }
     }
 

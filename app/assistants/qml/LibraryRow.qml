@@ -121,6 +121,26 @@ Rectangle {
                 id: itemMenu
                 y: more.height
                 MenuItem {
+                    objectName: "assistantEdit-" + card.row.id
+                    text: L10n.t("COMMON.EDIT")
+                    enabled: card.row.kind === "workflow" && card.row.canManage === true
+                    onTriggered: card.library.editWorkflow(card.row.id)
+                }
+                MenuItem {
+                    objectName: "assistantWorksheet-" + card.row.id
+                    visible: card.row.worksheet === true
+                    height: visible ? implicitHeight : 0
+                    text: L10n.t("LESSONS.WORKSHEET.DOWNLOAD")
+                    onTriggered: card.model.downloadWorksheet(card.row.key, false)
+                }
+                MenuItem {
+                    objectName: "assistantWorksheetAnswers-" + card.row.id
+                    visible: card.row.worksheet === true
+                    height: visible ? implicitHeight : 0
+                    text: L10n.t("LESSONS.WORKSHEET.DOWNLOAD_ANSWERS")
+                    onTriggered: card.model.downloadWorksheet(card.row.key, true)
+                }
+                MenuItem {
                     objectName: "assistantNewCollection-" + card.row.id
                     text: L10n.t("ASSISTANTS.COLLECTIONS.NEW")
                     onTriggered: card.library.collectionSheetFor(card.row.kind === "lesson", card.row.key)

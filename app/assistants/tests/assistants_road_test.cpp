@@ -38,6 +38,7 @@
 #include "session/session_host.h"
 #include "session/session_model.h"
 #include "workspace/workspace_model.h"
+#include "workflows/workflows_hub.h"
 #undef emit
 
 namespace corvane::app {
@@ -683,9 +684,16 @@ TEST_F(LibraryRoadTest, TheLibraryListsFiltersOrdersAndFavouritesItsItemsAndOffe
   ASSERT_NE(research, nullptr);
   EXPECT_TRUE(research->isEnabled());
   EXPECT_NE(shown("libraryCreate-les-assistent"), nullptr);
+  // The editor's templates of this edition are offered too.
+  const QVariantList templates = workflows::WorkflowsHub::shared().presets();
+  ASSERT_FALSE(templates.isEmpty());
+  EXPECT_NE(shown("libraryCreate-template:" + templates.front().toMap()["id"].toString()), nullptr);
   harness->settle(200);
   harness->screenshot("library-create-menu-presets");
-  QTest::keyClick(harness->window(), Qt::Key_Escape);
+  // A blank workflow opens the workflow editor.
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryCreate-blank-workflow")));
+  ASSERT_TRUE(QTest::qWaitFor([] { return workflows::WorkflowsHub::shared().editorWindow() != nullptr; }, 10000));
+  workflows::WorkflowsHub::shared().closeEditor();
   for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }
 
