@@ -7,6 +7,7 @@
 
 #include "corvane/agent/model/desktop_goal.h"
 #include "corvane/agent/runner/goals.h"
+#include "corvane/commands/command_rules.h"
 #include "corvane/commands/command_settings_store.h"
 #include "corvane/core/sha.h"
 #include "corvane/legacy/electron_import.h"
@@ -824,6 +825,13 @@ void ElectronImporter::importCommandSettings(const ElectronSnapshot& s, const ag
         } catch (const std::exception&) {
           usable = false;
         }
+      }
+      // A rule the command settings store would never honour (an
+      // over-broad prefix, a list that does not read back as the same
+      // command) is not carried over.
+      if (usable && !commands::CommandRules::isValidRule(
+                        *kind == "prefix" ? agent::CommandRuleKind::prefix : agent::CommandRuleKind::exact, tokens)) {
+        usable = false;
       }
       if (!usable) {
         ++result.skipped;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "corvane/agent/runner/goals.h"
+#include "corvane/commands/command_settings_store.h"
 #include "corvane/legacy/electron_import.h"
 #include "corvane/recordings/encrypted_audio.h"
 #include "corvane/testing/temp_dir.h"
@@ -126,6 +127,15 @@ TEST(ElectronImport, EveryKindLandsInTheRuntimeStoreAndTheRecordingsFolder) {
   }
   EXPECT_EQ(recordings::readEncryptedAudio(s.recordings / "rec-00001" / "audio.wav", s.dataKey, "rec-00001").pcmBytes,
             3000u);
+  // The command settings store finds the folder's settings and rules as
+  // if they had been saved here.
+  const auto commandSettings = commands::CommandSettingsStore(*store).load(kScope, s.folder.string());
+  EXPECT_EQ(commandSettings.mode, agent::CommandApprovalMode::trusted);
+  EXPECT_FALSE(commandSettings.useSandbox);
+  EXPECT_TRUE(commandSettings.allowNetwork);
+  ASSERT_EQ(commandSettings.rules.size(), 2u);
+  EXPECT_EQ(commandSettings.rules[0].tokens, (std::vector<std::string>{"npm", "test"}));
+  EXPECT_EQ(commandSettings.rules[1].kind, agent::CommandRuleKind::prefix);
   EXPECT_TRUE(importer.hasImported(s.source(), kScope));
   EXPECT_FALSE(importer.hasImported(s.source(), agent::AccountScope{"user-1", "school-a", "staging"}));
 }
@@ -414,6 +424,37 @@ TEST(ElectronImport, RecordingManifestChecks) {
   for (const auto& entry : fs::directory_iterator(s.recordings)) {
     EXPECT_NE(entry.path().filename().string().rfind(".electron-import-", 0), 0u) << entry.path();
   }
+}
+
+// Earlier command rules the command settings store would never honour are
+// not carried over.
+TEST(ElectronImport, OverBroadEarlierCommandRulesAreLeftOut) {
+  testing::TempDir dir;
+  const fs::path profile = dir / "profile";
+  const agent::AccountScope scope{"u", "s", "production"};
+  const std::string folder = (dir / "work").string();
+  const std::string workspace = commands::CommandSettingsStore::workspaceKey(scope, folder);
+  {
+    fixture::EarlierDatabase db(profile / "local-runtime" / "deep-agent-checkpoints.sqlite");
+    db.exec("CREATE TABLE desktop_command_rules (id, workspace TEXT, kind TEXT, tokens BLOB, created_at INTEGER);"
+            "CREATE TABLE local_file_allowed_roots (path TEXT);");
+    db.insert("INSERT INTO local_file_allowed_roots VALUES (?)", {folder});
+    db.insert("INSERT INTO desktop_command_rules VALUES ('broad', ?, 'prefix', ?, 1)", {workspace, core::toBytes(R"(["rm"])")});
+    db.insert("INSERT INTO desktop_command_rules VALUES ('fine', ?, 'exact', ?, 2)", {workspace, core::toBytes(R"(["rm","a.txt"])")});
+    db.insert("INSERT INTO desktop_command_rules VALUES ('empty', ?, 'exact', ?, 3)", {workspace, core::toBytes("[]")});
+    db.insert("INSERT INTO desktop_command_rules VALUES (7, ?, 'exact', ?, 4)", {workspace, core::toBytes(R"(["ls"])")});
+  }
+  ImportSetup s;
+  auto store = s.open();
+  const auto result = ElectronImporter(*store, std::nullopt, std::nullopt)
+                          .run(ElectronImportSource{profile, ElectronImportSource::Kind::brand, "p"}, scope, std::nullopt);
+  EXPECT_EQ(result.commandRules, 1);
+  EXPECT_EQ(result.skipped, 3);
+  const auto loaded = commands::CommandSettingsStore(*store).load(scope, folder);
+  ASSERT_EQ(loaded.rules.size(), 1u);
+  EXPECT_EQ(loaded.rules[0].id, "fine");
+  // The earlier allowed folder is not approved here.
+  EXPECT_TRUE(store->allowedRoots().empty());
 }
 
 // The import killed at random points in a child process: the next run ends

@@ -202,7 +202,7 @@ inline Counts writeEarlierData(const fs::path& profile, const agent::AccountScop
   db.insert("INSERT INTO desktop_command_rules VALUES ('rule-1', ?, 'exact', ?, 61)",
             {workspace, core::toBytes(R"(["npm","test"])")});
   db.insert("INSERT INTO desktop_command_rules VALUES ('rule-2', ?, 'prefix', ?, 62)",
-            {workspace, sealed(R"(["git"])", key)});
+            {workspace, sealed(R"(["cargo","test"])", key)});
   db.insert("INSERT INTO local_file_allowed_roots VALUES (?)", {projectFolder});
 
   // Recordings: a plain one and one with a sealed manifest.
