@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <vector>
 
 #include <QFile>
 #include <QQuickItem>
@@ -19,6 +20,7 @@
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
 #include "host/runtime_host.h"
+#include "rendering/url_opener.h"
 #include "shell/corvane_application.h"
 #include "testing/road_app.h"
 #include "testing/road_support.h"
@@ -47,6 +49,13 @@ document.getElementById("name").addEventListener("input", (e) => { if (e.isTrust
 document.querySelector("button").addEventListener("click", (e) => { if (e.isTrusted) log.textContent += " ordered"; });
 </script></body></html>)HTML";
 using testing::ScriptedModel;
+
+// Records the addresses the app would hand to the desktop.
+class RecordingOpener final : public rendering::UrlOpener {
+ public:
+  void open(const QUrl& url) override { opened.push_back(url); }
+  std::vector<QUrl> opened;
+};
 
 // Whether the web engine's library is in this process.
 bool webEngineLoaded() {
@@ -114,6 +123,18 @@ TEST_F(BrowserRoadTest, TheAgentsBrowserToolsReachTheWindowsPanel) {
   EXPECT_EQ(browser->url().toStdString(), url);
   EXPECT_EQ(browser->title(), QStringLiteral("Road page"));
   EXPECT_TRUE(webEngineLoaded());
+
+  // The toolbar's open-in-the-default-browser button hands the page's
+  // address to the app's opener.
+  RecordingOpener opener;
+  rendering::UrlOpener::install(&opener);
+  QQuickItem* external = app.waitShown(QStringLiteral("browserOpenExternal"), 10000);
+  ASSERT_NE(external, nullptr);
+  EXPECT_TRUE(external->isEnabled());
+  app.click(external);
+  rendering::UrlOpener::install(nullptr);
+  ASSERT_EQ(opener.opened.size(), 1u);
+  EXPECT_EQ(opener.opened[0].toString().toStdString(), url);
   EXPECT_TRUE(testing::ViewFaultWatch::seen().isEmpty()) << testing::ViewFaultWatch::seen().join("\n").toStdString();
 }
 

@@ -181,5 +181,49 @@ TEST_F(InspectorRoadTest, TheOtherTabsShowTheirPanels) {
   EXPECT_GE(pane->width(), 360);
 }
 
+// Each chat keeps the file its files tab shows: another chat shown in
+// between has its own inspector, and going back opens the first chat's
+// inspector on its file again.
+TEST_F(InspectorRoadTest, EachChatKeepsItsShownFileAcrossTheChatsShown) {
+  ASSERT_NO_FATAL_FAILURE(app.signIn());
+  ASSERT_NO_FATAL_FAILURE(app.send("Vat het verslag samen"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runOver(); }, 60000));
+  const std::string first = openChat()->chatId();
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("inspectorTab_files")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return treeRow("notities.md") != nullptr; }, 10000));
+  ASSERT_NO_FATAL_FAILURE(app.click(treeRow("notities.md")));
+  QQuickItem* name = app.waitShown("previewName", 10000);
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->property("text").toString(), QStringLiteral("notities.md"));
+
+  // A second chat: its inspector is closed and shows no file.
+  workspace->setDestination(workspace::Destination::of(workspace::Destination::Kind::start));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("startComposer") != nullptr; }, 10000));
+  ASSERT_NO_FATAL_FAILURE(app.send("Schrijf een korte brief"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return openChat() != nullptr && openChat()->chatId() != first && runOver(); }, 60000));
+  const std::string second = openChat()->chatId();
+  EXPECT_TRUE(openChat()->page().shownFile().isEmpty());
+  EXPECT_EQ(app.shown("inspectorView"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("inspectorTab_files")));
+  ASSERT_NE(app.waitShown("fileTree"), nullptr);
+  EXPECT_EQ(app.shown("filePreviewPane"), nullptr);
+
+  // Back to the first chat: its files tab, open on its file.
+  workspace->setDestination(workspace::Destination::chat(first));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return openChat() != nullptr && openChat()->chatId() == first; }, 10000));
+  EXPECT_EQ(openChat()->page().shownFile(), QStringLiteral("/notities.md"));
+  name = app.waitShown("previewName", 10000);
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->property("text").toString(), QStringLiteral("notities.md"));
+  harness->settle(300);
+  harness->screenshot("inspector-window-file-kept-per-chat");
+
+  // And the second chat again: its tree, no file.
+  workspace->setDestination(workspace::Destination::chat(second));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return openChat() != nullptr && openChat()->chatId() == second; }, 10000));
+  ASSERT_NE(app.waitShown("fileTree"), nullptr);
+  EXPECT_EQ(app.shown("filePreviewPane"), nullptr);
+}
+
 }  // namespace
 }  // namespace corvane::app

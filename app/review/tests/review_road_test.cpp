@@ -13,16 +13,19 @@
 #include <QTest>
 
 #include "chatrun/chat_run_coordinator.h"
+#include "chatscreen/chat_page_model.h"
 #include "chatscreen/chat_screen_host.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
 #include "host/runtime_host.h"
 #include "review/changes_model.h"
+#include "review/tracked_changes_model.h"
 #include "testing/road_app.h"
 #include "testing/road_support.h"
 #include "testing/scripted_model.h"
 #include "testing/view_harness.h"
 #include "ui/ui_thread_poster.h"
+#include "workspace/workspace_model.h"
 
 namespace corvane::app {
 namespace {
@@ -114,6 +117,63 @@ TEST_F(ReviewRoadTest, TheChangesTabShowsTheAgentsEditAndRevertingRestoresTheFil
   ASSERT_NO_FATAL_FAILURE(app.click(waitShown(QStringLiteral("reviewUndo"))));
   ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(work / "notes.txt").find("havermelk") != std::string::npos; }, 10000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !review->busy() && !review->lastBatch(); }, 10000));
+}
+
+// The tracked-changes editor in place of the messages: a quick edit is the
+// chat's next version and leaves the chat's title as it was; the answer
+// edited by hand is saved into its message and comes back from the record.
+TEST_F(ReviewRoadTest, AQuickEditKeepsTheChatsTitleAndAnAnswerEditedByHandIsSaved) {
+  model.setAnswer("Een dagje Utrecht: de Dom beklimmen en langs de grachten varen.");
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn());
+  ASSERT_NO_FATAL_FAILURE(app.send(QStringLiteral("Plan een dagje uit in Utrecht")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runOver(); }, 30000));
+  chatscreen::OpenChat* chat = app->chatScreens()->openChat();
+  const std::string chatId = chat->chatId();
+  workspace::ChatListStore& chats = *app.workspace->chats();
+  // The chat is named after its prompt (a local model answers a cloud chat).
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto listed = chats.chat(chatId);
+    return listed && listed->titel.find("Utrecht") != std::string::npos;
+  }, 20000));
+  const std::string title = chats.chat(chatId)->titel;
+
+  chat->page().setTrackedChanges(true);
+  ASSERT_NE(waitShown(QStringLiteral("trackedChangesView")), nullptr);
+  auto* tracked = qobject_cast<review::TrackedChangesModel*>(chat->trackedChangesObject());
+  ASSERT_NE(tracked, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tracked->count() == 1 && tracked->completed(); }, 10000));
+
+  model.setAnswer("Utrecht: de Dom en de grachten.");
+  tracked->quickEdit(QStringLiteral("length"), QStringLiteral("veel korter"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tracked->count() == 2 && tracked->completed() && !tracked->busy(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runOver(); }, 30000));
+  // The run's end wrote the chat's search text with the edit's prompt; the
+  // title stayed.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto listed = chats.chat(chatId);
+    return listed && listed->zoekTekst.find("bewerk") != std::string::npos;
+  }, 20000));
+  EXPECT_EQ(chats.chat(chatId)->titel, title);
+  EXPECT_NE(waitShown(QStringLiteral("trackedChangesMarked")), nullptr);
+  app.harness->settle(200);
+  app.harness->screenshot(QStringLiteral("review-road-tracked-changes-marked"));
+
+  // Edit by hand and save: the message's record holds the new answer.
+  ASSERT_NO_FATAL_FAILURE(app.click(waitShown(QStringLiteral("trackedEdit"))));
+  QQuickItem* editor = waitShown(QStringLiteral("trackedEditor"));
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->property("text").toString(), QStringLiteral("Utrecht: de Dom en de grachten."));
+  editor->setProperty("text", QStringLiteral("Utrecht: de Dom, de grachten en een taart bij de Oudegracht."));
+  app.harness->settle(50);
+  app.harness->screenshot(QStringLiteral("review-road-tracked-changes-editing"));
+  ASSERT_NO_FATAL_FAILURE(app.click(waitShown(QStringLiteral("trackedSave"))));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tracked->saving() && !tracked->editing(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return tracked->response() == QStringLiteral("Utrecht: de Dom, de grachten en een taart bij de Oudegracht."); },
+      10000));
+  EXPECT_EQ(tracked->count(), 2);
+  EXPECT_FALSE(app.workspace->noticeText().isEmpty());
+  EXPECT_NE(waitShown(QStringLiteral("trackedAnswer")), nullptr);
 }
 
 }  // namespace
