@@ -1385,8 +1385,10 @@ QUrl FilesModel::dragCopy(const QString& qid) {
     const fs::path source = fs::path(s(cached->second.toLocalFile()));
     std::error_code missing;
     if (fs::is_regular_file(source, missing)) {
-      // A new drag: the copies of the last drop have had their time.
+      // A new drag: the copies of the last one (dropped, or never told
+      // ended) have had their time; one drag runs at a time.
       removeFolders(droppedFolders_);
+      removeFolders(dragFolders_);
       const fs::path folder = temporaryRoot() / "ai-files-drag" / upper(newId());
       const fs::path copy = folder / safeLocalFileName(listed->displayName());
       try {
@@ -1398,7 +1400,9 @@ QUrl FilesModel::dragCopy(const QString& qid) {
         return {};
       }
       dragFolders_.push_back(folder);
-      return QUrl::fromLocalFile(q(copy.string()));
+      const QUrl url = QUrl::fromLocalFile(q(copy.string()));
+      Q_EMIT dragCopyMade(url);
+      return url;
     }
     dragCopies_.erase(cached);
   }

@@ -324,6 +324,8 @@ class FilesModel final : public QAbstractListModel {
   // An action that ran on a worker finished (tests and the road wait on it).
   void operationFinished(const QString& operation);
   void summaryChanged();
+  // A private copy went to a drag (tests follow it).
+  void dragCopyMade(const QUrl& copy);
   void previewChanged();
   void driveChanged();
 

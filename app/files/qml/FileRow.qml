@@ -29,13 +29,16 @@ Rectangle {
     property var storedFiles: null
     signal menuRequested(Item item, real x, real y)
     signal openRequested()
+    signal deleteRequested()
 
     implicitHeight: Math.max(44, content.implicitHeight + 12)
     color: selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.14) : (hover.hovered ? Theme.surface : "transparent")
 
     HoverHandler { id: hover }
-    // Space previews the row, as a double click does.
+    // Space previews the row, as a double click does; Delete asks to
+    // delete the selection.
     Keys.onSpacePressed: if (!row.audioDeleted) row.openRequested()
+    Keys.onDeletePressed: row.deleteRequested()
 
     // Dragging the row out hands a private copy of the file to the
     // receiver. The platform drag starts once the copy is there (fetched
@@ -48,13 +51,6 @@ Rectangle {
         row.dragWaiting = false
         row.dragUrl = url
         dragPayload.Drag.active = true
-    }
-    DragHandler {
-        id: dragOut
-        objectName: "fileDragHandler"
-        target: null
-        acceptedButtons: Qt.LeftButton
-        onActiveChanged: if (active) row.beginDragOut(); else row.dragWaiting = false
     }
     Connections {
         target: row.files
@@ -89,6 +85,15 @@ Rectangle {
             }
         }
         onDoubleClicked: if (!row.audioDeleted) row.openRequested()
+        // Inside the mouse area, so it sees the press first and takes the
+        // pointer over once it moves far enough.
+        DragHandler {
+            id: dragOut
+            objectName: "fileDragHandler"
+            target: null
+            acceptedButtons: Qt.LeftButton
+            onActiveChanged: if (active) row.beginDragOut(); else row.dragWaiting = false
+        }
     }
 
     RowLayout {

@@ -32,6 +32,8 @@ Item {
     function t(key, params) { return root.files.text(key, params === undefined ? {} : params) }
 
     Component.onCompleted: { if (!files.listening) files.start(); files.refreshDriveLinks() }
+    // The linked drives are read again each time the screen shows.
+    onVisibleChanged: if (visible) files.refreshDriveLinks()
     Component.onDestruction: if (files) files.stop()
 
     function openMenu(ids, item, x, y) {
@@ -258,6 +260,7 @@ Item {
                             root.openMenu(ids, item, x, y)
                         }
                         onOpenRequested: root.files.openPreview(fileId)
+                        onDeleteRequested: if (root.files.selection.length > 0) root.pendingDelete = root.files.selection
                     }
                     Label {
                         objectName: "noResults"
@@ -463,11 +466,13 @@ Item {
         width: Math.min(parent.width - 80, 960)
         height: parent.height - 80
         modal: true
+        focus: true
         padding: 0
         visible: root.files.preview !== null
         closePolicy: Popup.CloseOnEscape
         onClosed: root.files.closePreview()
         background: Rectangle { color: Theme.window; radius: 10; border.color: Theme.separator }
+        Shortcut { sequence: "Escape"; enabled: previewPopup.visible; onActivated: root.files.closePreview() }
         Loader {
             anchors.fill: parent
             active: root.files.preview !== null

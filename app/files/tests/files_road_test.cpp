@@ -547,5 +547,78 @@ TEST_F(FilesRoadTest, FilesGoToALinkedDriveThroughTheSheetTheConsentAndTheSignIn
   ASSERT_TRUE(QTest::qWaitFor([&] { return shown(harness->find("renameSheet")); }, 5000));
 }
 
+TEST_F(FilesRoadTest, AFileOpensInThePreviewAndADragOutCarriesAPrivateCopy) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  seed("f-notities", "notities.md", "# Notities\nEerste punt.", {}, 1735000300000);
+  seed("f-plan", "plan.txt", "Het plan.", {}, 1735000200000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item("nav-files")); }, 10000));
+  harness->settle(100);
+  click("nav-files");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row("notities.md") && row("plan.txt"); }, 10000));
+
+  // A double click opens the preview pane over the file's private copy.
+  QQuickItem* target = row("notities.md");
+  const QPointF middle = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+  QTest::mouseDClick(harness->window(), Qt::LeftButton, {}, middle.toPoint());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return files->preview() != nullptr && shown(item("textPreview")); }, 10000));
+  EXPECT_TRUE(item("textPreviewArea")->property("text").toString().contains("Eerste punt."));
+  EXPECT_EQ(item("previewName")->property("text").toString(), "notities.md");
+  harness->settle(150);
+  harness->screenshot("files-preview-text");
+  click("backToFilesButton");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return files->preview() == nullptr && !shown(item("filePreview")); }, 5000));
+
+  // The row menu's open does the same; Escape closes it.
+  ASSERT_NO_FATAL_FAILURE(menu("plan.txt", "open"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return files->preview() != nullptr && shown(item("textPreview")); }, 10000));
+  QTest::keyClick(harness->window(), Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return files->preview() == nullptr; }, 5000));
+  harness->settle(100);
+
+  // On a chosen row Space previews it too, and Delete asks to delete it.
+  ASSERT_NO_FATAL_FAILURE(clickAt(row("plan.txt")));
+  harness->settle(50);
+  QTest::keyClick(harness->window(), Qt::Key_Space);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return files->preview() != nullptr; }, 10000));
+  QTest::keyClick(harness->window(), Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return files->preview() == nullptr; }, 5000));
+  harness->settle(100);
+  ASSERT_NO_FATAL_FAILURE(clickAt(row("plan.txt")));
+  harness->settle(50);
+  QTest::keyClick(harness->window(), Qt::Key_Delete);
+  QObject* confirm = harness->find("confirmDelete");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(confirm); }, 5000));
+  QTest::keyClick(harness->window(), Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(confirm); }, 5000));
+  EXPECT_TRUE(record("f-plan"));
+  harness->settle(100);
+
+  // Dragging a row out: once its copy is there the drag carries a fresh
+  // private copy of the file, which goes when the drag ends without a drop.
+  QQuickItem* dragged = row("plan.txt");
+  ASSERT_NE(dragged, nullptr);
+  std::vector<QString> carried;
+  ASSERT_NE(dragged->findChild<QObject*>("fileDragPayload"), nullptr);
+  QObject::connect(files, &files::FilesModel::dragCopyMade, files, [&](const QUrl& copy) {
+    carried.push_back(copy.toLocalFile());
+  });
+  QSignalSpy operations(files, &files::FilesModel::operationFinished);
+  const QPointF from = dragged->mapToScene(QPointF(40, dragged->height() / 2));
+  QTest::mousePress(harness->window(), Qt::LeftButton, {}, from.toPoint());
+  for (int step = 1; step <= 12; ++step) {
+    QTest::mouseMove(harness->window(), (from + QPointF(step * 6, step * 3)).toPoint());
+    harness->settle(20);
+  }
+  const bool carriedOne = QTest::qWaitFor([&] { return !carried.empty(); }, 10000);
+  QTest::mouseRelease(harness->window(), Qt::LeftButton, {}, (from + QPointF(72, 36)).toPoint());
+  ASSERT_TRUE(carriedOne) << operations.size() << " operations, drag handler active "
+                          << dragged->findChild<QObject*>("fileDragHandler")->property("active").toBool();
+  const fs::path copy = carried.front().toStdString();
+  EXPECT_EQ(copy.filename(), "plan.txt");
+  EXPECT_EQ(copy.parent_path().parent_path().filename(), "ai-files-drag");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(copy); }, 10000)) << copy;
+  EXPECT_TRUE(objectExists(folderOf("f-plan") + "plan.txt"));
+}
+
 }  // namespace
 }  // namespace corvane::app
