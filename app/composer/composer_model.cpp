@@ -615,8 +615,12 @@ void ComposerModel::send(bool primary) {
   }
 }
 
+QObject* ComposerModel::liveVoice() const { return liveVoice_.data(); }
+
 void ComposerModel::setLiveVoice(LiveVoiceButtonModel* voice) {
   if (!voice) return;
+  liveVoice_ = voice;
+  Q_EMIT liveVoiceChanged();
   auto follow = [this, voice] {
     voice->setRunning(running_);
     voice->setDictating(dictating());

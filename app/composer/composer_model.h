@@ -8,6 +8,7 @@
 
 #include <QMimeData>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QStringList>
@@ -78,6 +79,8 @@ class ComposerModel : public QObject {
   Q_PROPERTY(QUrl previewUrl READ previewUrl NOTIFY previewChanged)
   Q_PROPERTY(QString previewKind READ previewKindText NOTIFY previewChanged)
   Q_PROPERTY(QString previewText READ previewText NOTIFY previewChanged)
+  // The live voice button, when the window has live voice.
+  Q_PROPERTY(QObject* liveVoice READ liveVoice NOTIFY liveVoiceChanged)
 
  public:
   // `store`, `drafts` and `followUp` must outlive the model; `chatId` is
@@ -210,6 +213,7 @@ class ComposerModel : public QObject {
   // The live voice button follows this composer's run and dictation.
   // Must outlive the model, or be none.
   void setLiveVoice(LiveVoiceButtonModel* voice);
+  QObject* liveVoice() const;
 
   // Dictation: the controller delivers the whole text spoken since start.
   void setDictation(DictationController* dictation, std::string language);
@@ -238,6 +242,7 @@ class ComposerModel : public QObject {
   void openExternallyRequested(const QUrl& file);
   // A draft was written to the store (also a deleting save of an empty one).
   void draftSaved();
+  void liveVoiceChanged();
 
  private:
   void scheduleDraftSave();
@@ -250,6 +255,7 @@ class ComposerModel : public QObject {
   DraftStore& drafts_;
   std::optional<std::string> chatId_;
   core::Clock& clock_;
+  QPointer<LiveVoiceButtonModel> liveVoice_;
   core::UuidSource& uuids_;
 
   std::string text_;

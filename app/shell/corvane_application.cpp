@@ -16,6 +16,7 @@
 #include "workflows/workflows_hub.h"
 #include "account/account_hub.h"
 #include "files/files_hub.h"
+#include "voice/live_voice_setup.h"
 #include "corvane/files/trash.h"
 #include "review/review_hub.h"
 #include "rendering/url_opener.h"
@@ -999,6 +1000,10 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
         {*context, &backend_->backend(), &backend_->gateway(), l10n_->language(), foundation::currentDesktopBrand()},
         workspace_.get()));
   chatScreens_->attach(*workspace_);
+  // Live voice: the composers' voice buttons, the session and its floating
+  // panel; it goes with the workspace.
+  voice::installLiveVoice(*context, {backend_.get(), l10n_.get(), settings_.get(), engine_.data(), workspace_.get(),
+                                     chatScreens_.get(), userSettings.disabledDefaultSpraakChatbots()});
   // The agent's page brings the chat's browser tab on screen.
   if (auto* browser = chatScreens_->findChild<browser_ui::BrowserPanelController*>(); browser != nullptr) {
     browser->requestShow = [workspace = QPointer<workspace::WorkspaceModel>(workspace_.get())](const QUrl&) {

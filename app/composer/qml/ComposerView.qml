@@ -15,7 +15,7 @@ Rectangle {
     property var controls: null
     property var picker: null
     // The live voice control; a host without voice shows none.
-    property var voice: null
+    property var voice: composer.model && composer.model.liveVoice ? composer.model.liveVoice : null
     // The cloud library sheet of "select existing files" and "process per file".
     property var filePicker: null
     // The file chooser of "upload files", made on its first use.

@@ -1,0 +1,501 @@
+#include "voice/live_voice_controller.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QRunnable>
+#include <QScreen>
+#include <QThreadPool>
+#include <QUuid>
+
+#include "composer/composer_model.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/foundation/flamelink_store.h"
+
+namespace corvane::voice {
+namespace {
+
+using backend::DocumentValue;
+using core::JSONValue;
+
+template <class T>
+void inBackground(QObject* context, std::function<T()> work, std::function<void(std::optional<T>, bool failed)> done) {
+  QPointer<QObject> guard(context);
+  QThreadPool::globalInstance()->start(QRunnable::create([guard, work = std::move(work), done = std::move(done)] {
+    std::optional<T> result;
+    bool failed = false;
+    try {
+      result = work();
+    } catch (const std::exception& e) {
+      qWarning("Voice: %s", e.what());
+      failed = true;
+    }
+    QMetaObject::invokeMethod(
+        guard.data(), [guard, done, result = std::move(result), failed] {
+          if (guard) done(result, failed);
+        },
+        Qt::QueuedConnection);
+  }));
+}
+
+bool isOfflineChat(const std::string& id) { return id.rfind("offline-", 0) == 0; }
+
+}  // namespace
+
+// ---- Panel -------------------------------------------------------------------------
+
+LiveVoicePanelController::LiveVoicePanelController(LiveVoiceController& controller, QQmlEngine* engine, QObject* parent)
+    : QObject(parent), controller_(controller), engine_(engine) {}
+
+LiveVoicePanelController::~LiveVoicePanelController() {
+  if (window_) {
+    closing_ = true;
+    delete window_.data();
+  }
+}
+
+void LiveVoicePanelController::show() {
+  if (window_) {
+    window_->show();
+    window_->raise();
+    return;
+  }
+  if (!engine_) return;
+  QQmlComponent component(engine_.data(), QUrl(QStringLiteral("qrc:/Corvane/Voice/LiveVoicePanel.qml")));
+  QObject* made = component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue<QObject*>(&controller_)}});
+  auto* window = qobject_cast<QQuickWindow*>(made);
+  if (window == nullptr) {
+    qWarning("Voice panel could not be made: %s", qPrintable(component.errorString()));
+    delete made;
+    return;
+  }
+  window_ = window;
+  // Where the user left it, else near the top corner of the main window.
+  std::optional<QRect> kept = controller_.panelGeometry();
+  if (kept && kept->width() >= 300 && kept->height() >= 340) {
+    window->setGeometry(*kept);
+  } else {
+    QWindow* anchor = QGuiApplication::focusWindow();
+    for (QWindow* candidate : QGuiApplication::topLevelWindows()) {
+      if (candidate != window && candidate->isVisible() && candidate->objectName().startsWith(QStringLiteral("main"))) {
+        anchor = candidate;
+        break;
+      }
+    }
+    if (anchor != nullptr && anchor != window) {
+      const QRect frame = anchor->geometry();
+      const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+      window->setPosition(rtl ? frame.left() + 24 : frame.right() + 1 - 360 - 24, frame.top() + 72);
+    }
+  }
+  connect(window, &QQuickWindow::visibleChanged, this, [this](bool visible) {
+    if (!visible && !closing_) closedByUser();
+  });
+  connect(window, &QWindow::xChanged, this, &LiveVoicePanelController::keepGeometry);
+  connect(window, &QWindow::yChanged, this, &LiveVoicePanelController::keepGeometry);
+  connect(window, &QWindow::widthChanged, this, &LiveVoicePanelController::keepGeometry);
+  connect(window, &QWindow::heightChanged, this, &LiveVoicePanelController::keepGeometry);
+  window->show();
+}
+
+void LiveVoicePanelController::keepGeometry() {
+  if (window_ && window_->isVisible()) controller_.keepPanelGeometry(window_->geometry());
+}
+
+void LiveVoicePanelController::close() {
+  if (!window_ || closing_) return;
+  closing_ = true;
+  QQuickWindow* window = window_.data();
+  window_ = nullptr;
+  window->hide();
+  window->deleteLater();
+  closing_ = false;
+}
+
+void LiveVoicePanelController::closedByUser() {
+  if (QQuickWindow* window = window_.data()) {
+    window_ = nullptr;
+    window->deleteLater();
+  }
+  controller_.stop();
+}
+
+// ---- Controller --------------------------------------------------------------------
+
+LiveVoiceController::LiveVoiceController(Services services, QObject* parent)
+    : QObject(parent), services_(std::move(services)) {}
+
+LiveVoiceController::~LiveVoiceController() {
+  panel_.reset();
+  if (NativeVoiceModel* session = session_.data()) session->stop();
+}
+
+LiveVoicePanelController& LiveVoiceController::panel() {
+  if (!panel_) panel_ = std::make_unique<LiveVoicePanelController>(*this, services_.engine);
+  return *panel_;
+}
+
+std::optional<QRect> LiveVoiceController::panelGeometry() const {
+  return services_.loadPanelGeometry ? services_.loadPanelGeometry() : std::nullopt;
+}
+
+void LiveVoiceController::keepPanelGeometry(const QRect& geometry) {
+  if (services_.savePanelGeometry) services_.savePanelGeometry(geometry);
+}
+
+QString LiveVoiceController::t(const char* key) const {
+  return services_.voice && services_.voice->text ? services_.voice->text(key) : QString::fromUtf8(key);
+}
+
+LiveVoiceHub& LiveVoiceHub::shared() {
+  static LiveVoiceHub hub;
+  return hub;
+}
+
+composer::LiveVoiceButtonModel* LiveVoiceController::buttonFor(composer::ComposerModel& composer,
+                                                              std::optional<std::string> chatId) {
+  if (services_.composerTexts == nullptr) return nullptr;
+  auto* button = new composer::LiveVoiceButtonModel(*this, *services_.composerTexts, std::move(chatId), &composer);
+  connect(this, &LiveVoiceController::changed, button, &composer::LiveVoiceButtonModel::refresh);
+  composer.setLiveVoice(button);
+  return button;
+}
+
+bool LiveVoiceController::available() const {
+  if (services_.offline && services_.offline()) return false;
+  const bool providers = !services_.providers || !services_.providers->empty();
+  return accessAllowed_ == std::optional<bool>(true) && providers;
+}
+
+bool LiveVoiceController::active() const {
+  const NativeVoiceModel* session = session_.data();
+  return preparing_ || (session != nullptr && (session->connected() || session->connecting()));
+}
+
+bool LiveVoiceController::canRetry() const { return configuration_ && chatId_ && !active(); }
+
+std::vector<JSONValue> LiveVoiceController::voiceChatbots() const {
+  std::vector<JSONValue> out;
+  const JSONValue* voices = services_.catalogue.member("voices");
+  if (voices == nullptr || !voices->isArray()) return out;
+  for (const auto& voice : *voices->arrayValue()) {
+    if (!voice.isObject()) continue;
+    const std::string language = voice.string("language").value_or("");
+    if (std::find(services_.disabledLanguages.begin(), services_.disabledLanguages.end(), language) !=
+        services_.disabledLanguages.end()) {
+      continue;
+    }
+    out.push_back(voice);
+  }
+  return out;
+}
+
+NativeVoiceConfiguration LiveVoiceController::makeConfiguration(const JSONValue& record) const {
+  const JSONValue* files = record.member("bestandsNamen");
+  std::vector<std::string> names;
+  if (files && files->isArray()) {
+    for (const auto& file : *files->arrayValue()) {
+      if (file.isString()) names.push_back(*file.stringValue());
+    }
+  }
+  const JSONValue* realtime = services_.catalogue.member("realtime");
+  return NativeVoiceConfiguration::decode(record, record.string("systeemPrompt").value_or(""), names,
+                                          services_.language ? services_.language() : "nl",
+                                          realtime && realtime->isObject() ? *realtime : JSONValue(core::JSONObject{}),
+                                          services_.providers);
+}
+
+void LiveVoiceController::refreshAccess(bool force) { afterAccess(nullptr, force); }
+
+void LiveVoiceController::afterAccess(std::function<void()> then, bool force) {
+  if (!force && accessAllowed_) {
+    if (then) then();
+    return;
+  }
+  if (services_.offline && services_.offline()) {
+    if (then) then();
+    return;
+  }
+  auto voice = services_.voice;
+  const JSONValue payload = JSONValue::object(
+      {{"locale", voice->tenant}, {"supportLanguage", services_.language ? services_.language() : std::string("nl")}});
+  inBackground<JSONValue>(
+      this, [voice, payload] { return voice->call("checkRealtimeAccess", payload, {}); },
+      [this, then](std::optional<JSONValue> answer, bool) {
+        const bool allowed = answer && answer->flag("allowed") == std::optional<bool>(true);
+        if (accessAllowed_ != allowed) {
+          accessAllowed_ = allowed;
+          Q_EMIT changed();
+        }
+        if (then) then();
+      });
+}
+
+void LiveVoiceController::start(const std::optional<std::string>& chatId) {
+  if (chatId && !isOfflineChat(*chatId)) {
+    resumeChat(*chatId);
+    return;
+  }
+  const auto voices = voiceChatbots();
+  const std::string language = services_.language ? services_.language() : "nl";
+  for (const auto& voice : voices) {
+    if (voice.string("language") == language) return startNewChat(voice, std::nullopt);
+  }
+  startNewChat(JSONValue(core::JSONObject{}), std::nullopt);
+}
+
+void LiveVoiceController::startVoiceChat(const JSONValue& chatbot) { startNewChat(chatbot, std::nullopt); }
+
+void LiveVoiceController::prepare(const std::string& chatId, const std::string& title) {
+  if (NativeVoiceModel* session = session_.data()) session->stop();
+  chatId_ = chatId;
+  title_ = title;
+  notice_.clear();
+  preparing_ = true;
+  ++attempt_;
+  Q_EMIT changed();
+  panel().show();
+}
+
+void LiveVoiceController::blocked(const QString& notice) {
+  notice_ = notice;
+  preparing_ = false;
+  Q_EMIT changed();
+}
+
+void LiveVoiceController::startNewChat(const JSONValue& voice, std::optional<std::string> spraakId) {
+  if (active()) return;
+  const std::string voiceId = spraakId.value_or(voice.string("id").value_or(""));
+  const auto name = nonEmptyString(voice.member("naam"));
+  const std::string title = name.value_or(t("DASHBOARD.SPRAAKCHAT.TITLE").toStdString());
+  const std::string chatId = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower().toStdString();
+  prepare(chatId, title);
+  const std::uint64_t attempt = attempt_;
+  afterAccess(
+      [this, attempt, voice, voiceId, chatId, title] {
+        if (attempt != attempt_ || chatId_ != chatId) return;
+        if (accessAllowed_ != std::optional<bool>(true)) return blocked(t("CHAT.VOICE_CHAT_POLICY_UNAVAILABLE"));
+        const NativeVoiceConfiguration configuration = makeConfiguration(voice);
+        auto services = services_.voice;
+        const auto schoolId = services_.schoolId;
+        const std::string description = voice.string("beschrijving").value_or("");
+        inBackground<bool>(
+            this,
+            [services, configuration, chatId, title, voiceId, schoolId, description] {
+              foundation::FlamelinkStore records(*services->backend, services->uid, services->tenant);
+              JSONValue record = JSONValue::object({
+                  {"id", JSONValue(chatId)},
+                  {"titel", JSONValue(title)},
+                  {"heeftTitel", JSONValue(true)},
+                  {"modelIdentifier", JSONValue(configuration.model)},
+                  {"assistentId", JSONValue("")},
+                  {"lesId", JSONValue("")},
+                  {"rolId", JSONValue("")},
+                  {"spraakId", JSONValue(voiceId)},
+                  {"inputMode", JSONValue("spraakchat")},
+                  {"isRealtimeChat", JSONValue(true)},
+                  {"systeemPrompt", JSONValue(configuration.prompt)},
+                  {"contextDescription", JSONValue(description)},
+                  {"bestandsNamen", JSONValue(configuration.files)},
+                  {"voiceModel", JSONValue(configuration.model)},
+                  {"voice", JSONValue(configuration.voice)},
+                  {"spraakLanguage", JSONValue(configuration.language)},
+                  {"toolSettings", configuration.toolSettings}});
+              if (schoolId && !schoolId->empty()) record["schoolId"] = *schoolId;
+              foundation::RecordFields fields;
+              for (const auto& [key, value] : *record.objectValue()) fields.emplace(key, DocumentValue::fromJSON(value));
+              records.create("chats", chatId, fields);
+              return true;
+            },
+            [this, attempt, chatId, configuration](std::optional<bool> created, bool) {
+              if (attempt != attempt_ || chatId_ != chatId) return;
+              if (!created) return blocked(t("CHAT.CREATE_MESSAGE_ERROR"));
+              restoreTextMode_ = false;
+              history_.clear();
+              if (services_.openChat) services_.openChat(chatId);
+              launch(configuration, true);
+            });
+      },
+      true);
+}
+
+void LiveVoiceController::resumeChat(const std::string& id) {
+  if (active()) return;
+  std::string title = services_.chatTitle ? services_.chatTitle(id).value_or("") : std::string();
+  if (title.empty()) title = t("DASHBOARD.SPRAAKCHAT.TITLE").toStdString();
+  prepare(id, title);
+  const std::uint64_t attempt = attempt_;
+  auto services = services_.voice;
+  struct Read {
+    JSONValue record;
+    std::vector<JSONValue> history;
+  };
+  inBackground<Read>(
+      this,
+      [services, id] {
+        foundation::FlamelinkStore records(*services->backend, services->uid, services->tenant);
+        Read read;
+        auto& chats = records.database("chats");
+        const auto snapshot = chats.get(backend::DocumentPath::fromSegments({"chats", id}));
+        read.record = snapshot.data ? backend::documentDataToJSON(*snapshot.data) : JSONValue(core::JSONObject{});
+        try {
+          const auto messages =
+              records.database("chatberichten")
+                  .query(records.query("chatberichten")
+                             .whereEqualTo("chat", DocumentValue(backend::DocumentReference{chats.name(), "chats/" + id}))
+                             .whereEqualTo("_fl_meta_.createdBy", DocumentValue(services->uid))
+                             .orderBy("_fl_meta_.createdDate"));
+          const std::size_t first = messages.documents.size() > 5 ? messages.documents.size() - 5 : 0;
+          for (std::size_t i = first; i < messages.documents.size(); ++i) {
+            if (!messages.documents[i].data) continue;
+            const JSONValue message = backend::documentDataToJSON(*messages.documents[i].data);
+            if (auto prompt = nonEmptyString(message.member("prompt"))) {
+              read.history.push_back(JSONValue::object({{"role", "user"}, {"content", *prompt}}));
+            }
+            auto response = nonEmptyString(message.member("response"));
+            if (response && message.string("status") == std::optional<std::string>("afgerond")) {
+              read.history.push_back(JSONValue::object({{"role", "assistant"}, {"content", *response}}));
+            }
+          }
+        } catch (const std::exception&) {
+          // No history: the conversation starts without it.
+        }
+        return read;
+      },
+      [this, attempt, id, services](std::optional<Read> read, bool) {
+        if (attempt != attempt_ || chatId_ != id) return;
+        if (!read) return blocked(t("CHAT.GENERIC_ERROR"));
+        const JSONValue& record = read->record;
+        if (auto titel = nonEmptyString(record.member("titel"))) title_ = *titel;
+        restoreTextMode_ = !nonEmptyString(record.member("spraakId")) &&
+                           record.string("inputMode") != std::optional<std::string>("spraakchat");
+        const NativeVoiceConfiguration configuration = makeConfiguration(record);
+        history_ = read->history;
+        inBackground<bool>(
+            this,
+            [services, id, configuration] {
+              foundation::FlamelinkStore records(*services->backend, services->uid, services->tenant);
+              records.database("chats").commit(backend::WriteBatch().update(
+                  backend::DocumentPath::fromSegments({"chats", id}),
+                  {{backend::FieldPath("inputMode"), DocumentValue(std::string("spraakchat"))},
+                   {backend::FieldPath("isRealtimeChat"), DocumentValue(true)},
+                   {backend::FieldPath("voiceModel"), DocumentValue(configuration.model)},
+                   {backend::FieldPath("voice"), DocumentValue(configuration.voice)},
+                   {backend::FieldPath("spraakLanguage"), DocumentValue(configuration.language)}}));
+              return true;
+            },
+            [this, attempt, id, configuration](std::optional<bool> switched, bool) {
+              if (attempt != attempt_ || chatId_ != id) return;
+              if (!switched) return blocked(t("CHAT.GENERIC_ERROR"));
+              launch(configuration, false);
+            });
+      });
+}
+
+void LiveVoiceController::launch(const NativeVoiceConfiguration& configuration, bool accessChecked) {
+  if (!chatId_) return;
+  configuration_ = configuration;
+  const std::uint64_t attempt = attempt_;
+  const std::string chatId = *chatId_;
+  afterAccess(
+      [this, attempt, chatId, configuration] {
+        if (attempt != attempt_ || chatId_ != chatId) return;
+        if (accessAllowed_ != std::optional<bool>(true)) return blocked(t("CHAT.VOICE_CHAT_POLICY_UNAVAILABLE"));
+        if (NativeVoiceModel* old = session_.data()) old->deleteLater();
+        auto* session = new NativeVoiceModel(services_.voice, this);
+        session_ = session;
+        watchSession();
+        preparing_ = false;
+        session->start(configuration, chatId, history_, std::nullopt, services_.language ? services_.language() : "nl");
+        Q_EMIT changed();
+      },
+      !accessChecked);
+}
+
+void LiveVoiceController::watchSession() {
+  wasLive_ = false;
+  connect(session_.data(), &NativeVoiceModel::changed, this, [this] {
+    if (const NativeVoiceModel* session = session_.data(); session != nullptr && session->connected()) wasLive_ = true;
+    Q_EMIT changed();
+  });
+}
+
+void LiveVoiceController::retry() {
+  if (!configuration_ || !chatId_ || active()) return;
+  notice_.clear();
+  preparing_ = true;
+  ++attempt_;
+  Q_EMIT changed();
+  launch(*configuration_, false);
+}
+
+void LiveVoiceController::stop() {
+  if (NativeVoiceModel* session = session_.data()) session->stop();
+  if (restoreTextMode_ && chatId_ && services_.voice && services_.voice->backend) {
+    auto services = services_.voice;
+    const std::string id = *chatId_;
+    inBackground<bool>(
+        this,
+        [services, id] {
+          foundation::FlamelinkStore records(*services->backend, services->uid, services->tenant);
+          records.database("chats").commit(backend::WriteBatch().update(
+              backend::DocumentPath::fromSegments({"chats", id}),
+              {{backend::FieldPath("inputMode"), DocumentValue(std::string("tekst"))},
+               {backend::FieldPath("isRealtimeChat"), DocumentValue(false)}}));
+          return true;
+        },
+        [](std::optional<bool>, bool) {});
+  }
+  restoreTextMode_ = false;
+  preparing_ = false;
+  chatId_.reset();
+  configuration_.reset();
+  notice_.clear();
+  ++attempt_;
+  if (panel_) panel_->close();
+  Q_EMIT changed();
+}
+
+void LiveVoiceController::switchToTextChat() {
+  const auto chatId = chatId_;
+  stop();
+  if (!chatId) return;
+  if (services_.openChat) services_.openChat(*chatId);
+  if (services_.focusComposer) services_.focusComposer();
+}
+
+void LiveVoiceController::showChat() {
+  if (chatId_ && services_.openChat) services_.openChat(*chatId_);
+}
+
+void LiveVoiceController::toggleMute() {
+  if (NativeVoiceModel* session = session_.data()) session->toggleMute();
+}
+
+QString LiveVoiceController::status() const {
+  if (!notice_.isEmpty()) return notice_;
+  const NativeVoiceModel* session = session_.data();
+  if (session != nullptr && !session->error().isEmpty()) return session->error();
+  if (preparing_ || (session != nullptr && session->connecting())) return t("NATIVE.VOICE.CONNECTING");
+  if (session != nullptr && session->connected()) {
+    if (session->muted()) return t("NATIVE.VOICE.MUTED");
+    if (!session->activeTool().isEmpty()) return t("PENDING_MESSAGE.USING_TOOLS");
+    if (session->speaking()) return t("NATIVE.VOICE.SPEAKING");
+    if (session->processing()) return t("NATIVE.VOICE.THINKING");
+    return t("NATIVE.VOICE.LISTENING");
+  }
+  return t("NATIVE.VOICE.ENDED");
+}
+
+QVariantMap LiveVoiceController::texts() const {
+  QVariantMap map;
+  for (const char* key : {"NATIVE.VOICE.TITLE", "NATIVE.VOICE.MUTE", "NATIVE.VOICE.UNMUTE", "NATIVE.VOICE.END",
+                          "NATIVE.VOICE.RETRY", "NATIVE.VOICE.TEXT_CHAT", "NATIVE.VOICE.SHOW_CHAT", "NATIVE.VOICE.YOU",
+                          "NATIVE.VOICE.ASSISTANT", "NATIVE.VOICE.LEVEL"}) {
+    map.insert(QString::fromLatin1(key).section(QLatin1Char('.'), 2), t(key));
+  }
+  return map;
+}
+
+}  // namespace corvane::voice

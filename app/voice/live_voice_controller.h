@@ -1,0 +1,177 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include "composer/live_voice_button_model.h"
+#include "corvane/core/json_value.h"
+#include "voice/native_voice_model.h"
+#include "voice/protocol/voice_configuration.h"
+
+#include <QQuickWindow>
+
+class QQmlEngine;
+
+namespace corvane::composer {
+class ComposerModel;
+class ComposerTexts;
+}  // namespace corvane::composer
+
+namespace corvane::voice {
+
+class LiveVoiceController;
+
+// The floating panel of a conversation: a tool window that stays on top,
+// made on first show, whose place and size are kept in the settings.
+// Closing it by hand ends the conversation.
+class LiveVoicePanelController final : public QObject {
+  Q_OBJECT
+
+ public:
+  LiveVoicePanelController(LiveVoiceController& controller, QQmlEngine* engine, QObject* parent = nullptr);
+  ~LiveVoicePanelController() override;
+
+  void show();
+  void close();
+  QQuickWindow* window() const { return window_.data(); }
+
+ private:
+  void closedByUser();
+  void keepGeometry();
+
+  LiveVoiceController& controller_;
+  QPointer<QQmlEngine> engine_;
+  QPointer<QQuickWindow> window_;
+  bool closing_ = false;
+};
+
+// The window's live voice: whether voice is available, the start for a chat
+// or a new voice chat, the chat record in voice mode, the session, the
+// panel and the end (back in text mode where the chat was a text chat).
+class LiveVoiceController final : public QObject, public composer::LiveVoiceHost {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by the application")
+  Q_PROPERTY(QObject* session READ sessionObject NOTIFY changed)
+  Q_PROPERTY(QString title READ title NOTIFY changed)
+  Q_PROPERTY(QString notice READ notice NOTIFY changed)
+  Q_PROPERTY(bool preparing READ preparing NOTIFY changed)
+  Q_PROPERTY(bool isActive READ active NOTIFY changed)
+  Q_PROPERTY(bool canRetry READ canRetry NOTIFY changed)
+  Q_PROPERTY(QString status READ status NOTIFY changed)
+  Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
+
+ public:
+  struct Services {
+    std::shared_ptr<NativeVoiceServices> voice;
+    // The window's navigation and state.
+    std::function<bool()> offline;
+    std::function<std::optional<std::string>(const std::string& chatId)> chatTitle;
+    std::function<void(const std::string& chatId)> openChat;
+    std::function<void()> focusComposer;
+    std::function<std::string()> language;          // interface language code
+    std::optional<std::string> schoolId;
+    // The catalogue's "realtime" section and its voices.
+    core::JSONValue catalogue = core::JSONValue(core::JSONObject{});
+    std::optional<std::vector<std::string>> providers;  // enabled "openai"/"google"
+    std::vector<std::string> disabledLanguages;         // "disabledDefaultSpraakChatbots"
+    // Where the panel's geometry is kept.
+    std::function<std::optional<QRect>()> loadPanelGeometry;
+    std::function<void(const QRect&)> savePanelGeometry;
+    QQmlEngine* engine = nullptr;  // the panel's views; none: no panel
+    const composer::ComposerTexts* composerTexts = nullptr;  // the voice buttons' texts
+  };
+
+  explicit LiveVoiceController(Services services, QObject* parent = nullptr);
+  ~LiveVoiceController() override;
+
+  // The composer's voice button over this controller, owned by `composer`.
+  composer::LiveVoiceButtonModel* buttonFor(composer::ComposerModel& composer, std::optional<std::string> chatId);
+  // What every session of this window is made with (tests point the relay
+  // and the audio elsewhere).
+  NativeVoiceServices& sessionServices() { return *services_.voice; }
+  void setComposerTexts(const composer::ComposerTexts* texts) { services_.composerTexts = texts; }
+
+  // LiveVoiceHost
+  bool available() const override;
+  bool active() const override;
+  std::optional<std::string> sessionChatId() const override { return chatId_; }
+  std::vector<core::JSONValue> voiceChatbots() const override;
+  void start(const std::optional<std::string>& chatId) override;
+  void startVoiceChat(const core::JSONValue& chatbot) override;
+  Q_INVOKABLE void stop() override;
+
+  Q_INVOKABLE void refreshAccess(bool force);
+  Q_INVOKABLE void retry();
+  Q_INVOKABLE void switchToTextChat();
+  Q_INVOKABLE void showChat();
+  Q_INVOKABLE void toggleMute();
+
+  NativeVoiceModel* session() const { return session_.data(); }
+  QObject* sessionObject() const { return session_.data(); }
+  QString title() const { return QString::fromStdString(title_); }
+  QString notice() const { return notice_; }
+  bool preparing() const { return preparing_; }
+  bool canRetry() const;
+  // The panel's status line, also its accessible announcement.
+  QString status() const;
+  QVariantMap texts() const;
+  std::optional<bool> accessAllowed() const { return accessAllowed_; }
+  LiveVoicePanelController& panel();
+  const std::optional<std::string>& chatId() const { return chatId_; }
+  NativeVoiceConfiguration makeConfiguration(const core::JSONValue& record) const;
+  std::optional<QRect> panelGeometry() const;
+  void keepPanelGeometry(const QRect& geometry);
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  void startNewChat(const core::JSONValue& voice, std::optional<std::string> spraakId);
+  void resumeChat(const std::string& id);
+  void prepare(const std::string& chatId, const std::string& title);
+  void launch(const NativeVoiceConfiguration& configuration, bool accessChecked);
+  void afterAccess(std::function<void()> then, bool force);
+  void blocked(const QString& notice);
+  QString t(const char* key) const;
+  void watchSession();
+
+  Services services_;
+  std::optional<std::string> chatId_;
+  std::string title_;
+  QPointer<NativeVoiceModel> session_;
+  QString notice_;
+  bool preparing_ = false;
+  std::optional<bool> accessAllowed_;
+  std::optional<NativeVoiceConfiguration> configuration_;
+  std::vector<core::JSONValue> history_;
+  bool restoreTextMode_ = false;
+  bool wasLive_ = false;
+  std::unique_ptr<LiveVoicePanelController> panel_;
+  std::uint64_t attempt_ = 0;
+};
+
+// Where the application keeps the window's controller (one per signed-in
+// workspace); it goes with the workspace that owns it.
+class LiveVoiceHub {
+ public:
+  static LiveVoiceHub& shared();
+  LiveVoiceController* controller() const { return controller_.data(); }
+  void setController(LiveVoiceController* controller) { controller_ = controller; }
+
+ private:
+  QPointer<LiveVoiceController> controller_;
+};
+
+}  // namespace corvane::voice

@@ -1,0 +1,11 @@
+#pragma once
+
+class QQmlEngine;
+
+namespace corvane::voice {
+
+// Registers the live voice panel (and the shared ui module it imports) with
+// an engine; it loads from qrc:/Corvane/Voice/.
+void registerVoiceQml(QQmlEngine& engine);
+
+}  // namespace corvane::voice

@@ -1,0 +1,172 @@
+// The whole application offscreen on the embedded backend: the user starts a
+// voice conversation from the start composer's voice button, the panel
+// floats beside the window while the conversation runs over a relay on
+// 127.0.0.1 with synthetic audio, the spoken turn becomes a message of the
+// new chat, and "continue in text" ends the conversation with the chat open
+// in text mode.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "corvane/backend/local_backend.h"
+#include "corvane/backend/query.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+#include "shell/corvane_application.h"
+#include "testing/road_app.h"
+#include "testing/road_support.h"
+#include "testing/view_harness.h"
+#include "voice/live_voice_controller.h"
+#include "voice/tests/relay_fake.h"
+#include "voice/tests/synthetic_audio.h"
+#define emit
+#include "chatscreen/chat_screen_host.h"
+#include "workspace/workspace_model.h"
+#undef emit
+
+namespace corvane::app {
+namespace {
+
+using core::JSONValue;
+using testing::ViewFaultWatch;
+
+class VoiceRoadTest : public ::testing::Test {
+ protected:
+  VoiceRoadTest() { testing::addLocalModelRoutes(models); }
+
+  backend::LocalBackend& local() { return app.local(); }
+
+  QQuickWindow* panel() const {
+    voice::LiveVoiceController* controller = voice::LiveVoiceHub::shared().controller();
+    return controller != nullptr ? controller->panel().window() : nullptr;
+  }
+  QQuickItem* inPanel(const QString& name) const {
+    QQuickWindow* window = panel();
+    if (window == nullptr) return nullptr;
+    return testing::findItemBelow(window->contentItem(), [&](QQuickItem* i) { return i->objectName() == name; });
+  }
+  QString panelText(const QString& name) const {
+    QQuickItem* item = inPanel(name);
+    return item != nullptr ? item->property("text").toString() : QString();
+  }
+  void clickInPanel(const QString& name) {
+    QQuickItem* item = inPanel(name);
+    ASSERT_NE(item, nullptr) << name.toStdString();
+    ASSERT_TRUE(item->isVisible()) << name.toStdString();
+    const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(panel(), Qt::LeftButton, {}, center.toPoint());
+  }
+  void panelShot(const QString& name) {
+    QQuickWindow* window = panel();
+    ASSERT_NE(window, nullptr);
+    app.harness->settle(100);
+    const QImage image = window->grabWindow();
+    ASSERT_FALSE(image.isNull());
+    QDir().mkpath(testing::screenshotFolder());
+    ASSERT_TRUE(image.save(testing::screenshotFolder() + "/" + name + ".png"));
+  }
+  std::vector<JSONValue> messages(const std::string& tenant) {
+    std::vector<JSONValue> out;
+    const auto snapshot =
+        local().database(tenant).query(backend::Query(backend::CollectionPath::fromSegments({"chatberichten"})));
+    for (const auto& document : snapshot.documents) {
+      if (document.data) out.push_back(backend::documentDataToJSON(*document.data));
+    }
+    return out;
+  }
+
+  ViewFaultWatch faultWatch;
+  corvane::testing::TempDir temp;
+  corvane::testing::LoopbackServer models;
+  voice::voicetest::RelayFake relay;
+  voice::voicetest::SyntheticAudio audio;
+  std::vector<JSONValue> toolCalls;
+  testing::RoadApp app{temp.path(), models.baseUrl()};
+};
+
+TEST_F(VoiceRoadTest, AConversationFromTheComposerIsTranscribedSavedAndEndsInTextMode) {
+  const auto script = [this](const std::string&) {
+    auto& functions = local().localFunctions();
+    functions.registerHandler("checkRealtimeAccess", [](const JSONValue&, const backend::CallContext&) {
+      return JSONValue::object({{"allowed", true}});
+    });
+    functions.registerHandler("createRealtimeClientSecret", [this](const JSONValue&, const backend::CallContext&) {
+      return JSONValue::object({{"relayUrl", relay.url()}, {"value", "ticket-road"}});
+    });
+    functions.registerHandler("executeRealtimeTool", [this](const JSONValue& data, const backend::CallContext&) {
+      toolCalls.push_back(data);
+      return JSONValue::object({{"content", "Maandag wiskunde."}});
+    });
+  };
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn(script));
+  app->l10n().setLanguage("nl");
+  voice::LiveVoiceController* controller = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (controller = voice::LiveVoiceHub::shared().controller()) != nullptr; }, 20000));
+  controller->sessionServices().relayTrust = voice::RelayTrust{"ws", "127.0.0.1"};
+  controller->sessionServices().audio = audio.factory();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return controller->accessAllowed() == std::optional<bool>(true); }, 20000));
+
+  // The voice button in the start composer.
+  QQuickItem* button = app.waitShown("liveVoiceButton");
+  ASSERT_NE(button, nullptr);
+  app.harness->screenshot("voice-composer-button");
+
+  // The relay holds the ready message back: the panel says it connects.
+  const std::string ready = relay.firstAnswer;
+  relay.firstAnswer.clear();
+  ASSERT_NO_FATAL_FAILURE(app.click(button));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel() != nullptr && panel()->isVisible(); }, 20000));
+  EXPECT_TRUE(panel()->flags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(panel()->flags().testFlag(Qt::Tool));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return relay.ticket == "ticket-road"; }, 20000));
+  EXPECT_EQ(panelText("voiceStatus"), QString::fromStdString(app->l10n().text("NATIVE.VOICE.CONNECTING")));
+  ASSERT_NO_FATAL_FAILURE(panelShot("voice-panel-connecting"));
+  const std::string chatId = controller->chatId().value_or("");
+  ASSERT_FALSE(chatId.empty());
+
+  relay.say(ready);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return controller->session() && controller->session()->connected(); }, 20000));
+  audio.speak(core::Bytes(6400, 0x30));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return relay.audioBytes() > 0; }, 20000));
+  relay.say(R"({"type":"serverContent","inputTranscription":{"text":"Wat heb ik maandag?"}})");
+  relay.say(R"({"type":"toolCall","functionCalls":[{"id":"c1","name":"personal_knowledge","args":{"query":"maandag"}}]})");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !toolCalls.empty(); }, 20000));
+  relay.say(R"({"type":"serverContent","outputTranscription":{"text":"Maandag heb je wiskunde."}})");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panelText("voiceAssistantTranscript") == "Maandag heb je wiskunde."; }, 20000));
+  EXPECT_EQ(panelText("voiceUserTranscript"), "Wat heb ik maandag?");
+  audio.speak(core::Bytes(6400, 0x60));
+  ASSERT_NO_FATAL_FAILURE(panelShot("voice-panel-live"));
+  relay.say(R"({"type":"serverContent","turnComplete":true})");
+
+  // The spoken turn is a message of the new chat.
+  const std::string tenant = controller->sessionServices().tenant;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        auto all = messages(tenant == "default" ? std::string(backend::kDefaultDatabase) : tenant);
+        return all.size() == 1 && all[0].string("status") == std::optional<std::string>("afgerond");
+      },
+      20000));
+  const JSONValue message = messages(tenant == "default" ? std::string(backend::kDefaultDatabase) : tenant).at(0);
+  EXPECT_EQ(message.string("prompt"), "Wat heb ik maandag?");
+  EXPECT_EQ(message.string("response"), "Maandag heb je wiskunde.");
+  EXPECT_EQ(toolCalls.at(0).string("chatId"), chatId);
+
+  // The relay goes away: the panel says so and offers to start again.
+  relay.drop();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->active(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return inPanel("voiceRetryButton") && inPanel("voiceRetryButton")->isVisible(); }, 20000));
+  ASSERT_NO_FATAL_FAILURE(panelShot("voice-panel-ended"));
+
+  // Back in text mode: the panel closes and the chat is open.
+  ASSERT_NO_FATAL_FAILURE(clickInPanel("voiceTextChatButton"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel() == nullptr; }, 20000));
+  EXPECT_FALSE(controller->chatId().has_value());
+  ASSERT_NE(app.workspace, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("chatComposer") != nullptr; }, 20000));
+}
+
+}  // namespace
+}  // namespace corvane::app
