@@ -76,6 +76,23 @@ TEST(LegacyImportCoordinator, ARefusedKeyringImportsNothingAndSaysSo) {
   EXPECT_EQ(legacy::ElectronImporter(f.store, std::nullopt, std::nullopt).choice(scope), std::nullopt);
 }
 
+TEST(LegacyImportCoordinator, AWrongKeyringPasswordImportsNothingAndSaysSo) {
+  Fixture f;
+  core::MemorySecretStore keyring;
+  (void)keyring.add(legacy::data_key::keyringItem(legacy::fixture::kAppName), {}, core::byteView("not the password"));
+  const agent::AccountScope scope{"wrong-key-user", "lokaal", "production"};
+  LegacyImportCoordinator coordinator(f.services(scope, &keyring));
+  coordinator.start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator.phase() == "asking"; }, 10000));
+  coordinator.transfer();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator.phase() == "failed"; }, 10000));
+  EXPECT_EQ(coordinator.message(), "NATIVE.IMPORT.KEY_INVALID");
+  for (const char* table : {"threads", "local_chats", "projects", "chat_goals", "command_rules"}) {
+    EXPECT_EQ(*f.store.db().queryOne(std::string("SELECT COUNT(*) AS n FROM ") + table)->integer("n"), 0) << table;
+  }
+  EXPECT_FALSE(fs::exists(f.dir / "recordings"));
+}
+
 TEST(LegacyImportCoordinator, NeverIsStoredForTheAccount) {
   Fixture f;
   core::MemorySecretStore keyring;
