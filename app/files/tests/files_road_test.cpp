@@ -527,6 +527,25 @@ TEST_F(FilesRoadTest, FilesGoToALinkedDriveThroughTheSheetTheConsentAndTheSignIn
   }, 10000)) << files->notice().toStdString();
   EXPECT_FALSE(shown(item("driveSignInCancel")));
 
+  // The connector asks again; the user stops waiting for the sign-in:
+  // nothing is said and nothing more is sent.
+  signedIn = false;
+  completeSignIn = false;
+  ASSERT_NO_FATAL_FAILURE(menu("les.docx", "driveUpload"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(sheet); }, 5000));
+  harness->settle(100);
+  click("driveUploadConfirm");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(consent); }, 10000));
+  harness->settle(100);
+  click("driveConsentContinue");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item("driveSignInCancel")); }, 10000));
+  const std::size_t before = sentNow().size();
+  click("driveSignInCancel");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !files->driveAuthorizing(); }, 10000));
+  EXPECT_FALSE(shown(item("driveSignInCancel")));
+  EXPECT_TRUE(files->alert().isEmpty());
+  EXPECT_EQ(sentNow().size(), before);
+
   // A drive function that nothing serves: the failure is said, and the
   // file stays listed and usable.
   local().localFunctions().unregisterHandler("uploadToExternalDrive");
@@ -591,6 +610,29 @@ TEST_F(FilesRoadTest, AFileOpensInThePreviewAndADragOutCarriesAPrivateCopy) {
   QTest::keyClick(harness->window(), Qt::Key_Escape);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(confirm); }, 5000));
   EXPECT_TRUE(record("f-plan"));
+  harness->settle(100);
+
+  // A picture shows in the same pane.
+  {
+    QImage picture(320, 200, QImage::Format_RGB32);
+    picture.fill(QColor(40, 110, 190));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    seed("f-foto", "foto.png", png.toStdString(),
+         {{"type", DocumentValue("images")}, {"contentType", DocumentValue("image/png")}});
+  }
+  click("kind_images");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row("foto.png") != nullptr; }, 10000));
+  ASSERT_NO_FATAL_FAILURE(menu("foto.png", "open"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return files->preview() != nullptr && shown(item("imagePreview")); }, 10000));
+  harness->settle(200);
+  harness->screenshot("files-preview-picture");
+  QTest::keyClick(harness->window(), Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return files->preview() == nullptr; }, 5000));
+  click("kind_files");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row("plan.txt") != nullptr; }, 10000));
   harness->settle(100);
 
   // Dragging a row out: once its copy is there the drag carries a fresh
