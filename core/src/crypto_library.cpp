@@ -12,6 +12,7 @@ CryptoLibrary loadCryptoLibrary(const std::string& soname) {
   CryptoLibrary c;
   library.bind("OpenSSL_version_num", c.versionNumber);
   library.bind("OpenSSL_version", c.version);
+  library.bind("EVP_sha1", c.sha1);
   library.bind("EVP_sha256", c.sha256);
   library.bind("EVP_sha512", c.sha512);
   library.bind("EVP_Digest", c.digest);

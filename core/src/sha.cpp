@@ -1,5 +1,7 @@
 #include "corvane/core/sha.h"
 
+#include <climits>
+
 #include "corvane/core/crypto_library.h"
 #include "corvane/core/error.h"
 
@@ -20,6 +22,28 @@ std::array<std::uint8_t, N> digest(const CryptoLibrary& crypto, const EVP_MD* md
 }
 
 }  // namespace
+
+Sha1Digest sha1(ByteView data) {
+  const CryptoLibrary& crypto = cryptoLibrary();
+  return digest<20>(crypto, crypto.sha1(), data);
+}
+
+Bytes pbkdf2HmacSha1(ByteView password, ByteView salt, std::uint32_t iterations, std::size_t length) {
+  if (iterations == 0 || iterations > static_cast<std::uint32_t>(INT_MAX) || length > static_cast<std::size_t>(INT_MAX))
+    throw Error("PBKDF2 needs at least one iteration and a key length the crypto library takes");
+  const CryptoLibrary& crypto = cryptoLibrary();
+  Bytes out(length);
+  // An empty password or salt is a valid input; the library wants a
+  // pointer all the same.
+  static const unsigned char kNothing = 0;
+  if (crypto.pbkdf2Hmac(password.empty() ? reinterpret_cast<const char*>(&kNothing)
+                                         : reinterpret_cast<const char*>(password.data()),
+                        static_cast<int>(password.size()), salt.empty() ? &kNothing : salt.data(),
+                        static_cast<int>(salt.size()), static_cast<int>(iterations), crypto.sha1(),
+                        static_cast<int>(length), out.data()) != 1)
+    throw Error("the PBKDF2 key could not be derived");
+  return out;
+}
 
 Sha256Digest sha256(ByteView data) {
   const CryptoLibrary& crypto = cryptoLibrary();

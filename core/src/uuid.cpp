@@ -1,10 +1,12 @@
 #include "corvane/core/uuid.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
 #include "corvane/core/error.h"
 #include "corvane/core/secure_bytes.h"
+#include "corvane/core/sha.h"
 
 namespace corvane::core {
 namespace {
@@ -26,6 +28,12 @@ bool isHex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+unsigned char hexValue(char c) {
+  if (c >= '0' && c <= '9') return static_cast<unsigned char>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<unsigned char>(c - 'a' + 10);
+  return static_cast<unsigned char>(c - 'A' + 10);
+}
+
 class RandomUuidSource final : public UuidSource {
  public:
   std::string next() override { return randomUuid(); }
@@ -39,6 +47,24 @@ std::string randomUuid() {
     throw Error("the system's random source failed");
   }
   bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);  // version 4
+  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);  // RFC 4122 variant
+  return format(bytes);
+}
+
+std::optional<std::string> nameBasedUuid(std::string_view namespaceUuid, std::string_view name) {
+  if (!isUuidText(namespaceUuid)) return std::nullopt;
+  Bytes input;
+  input.reserve(16 + name.size());
+  for (std::size_t i = 0; i < namespaceUuid.size(); ++i) {
+    if (namespaceUuid[i] == '-') continue;
+    input.push_back(static_cast<std::uint8_t>(hexValue(namespaceUuid[i]) << 4 | hexValue(namespaceUuid[i + 1])));
+    ++i;
+  }
+  input.insert(input.end(), name.begin(), name.end());
+  const Sha1Digest digest = sha1(input);
+  std::array<unsigned char, 16> bytes{};
+  std::copy_n(digest.begin(), bytes.size(), bytes.begin());
+  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x50);  // version 5
   bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);  // RFC 4122 variant
   return format(bytes);
 }

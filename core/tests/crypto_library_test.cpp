@@ -50,6 +50,26 @@ TEST(CryptoLibrary, TheProcessLibraryIsAtLeastTheVersionBuiltAgainstAndComputesA
             "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
 }
 
+TEST(Sha, SHA1AndPBKDF2GiveThePublishedVectors) {
+  EXPECT_EQ(hexString(sha1(byteView(std::string_view("abc")))), "a9993e364706816aba3e25717850c26c9cd0d89d");
+  EXPECT_EQ(hexString(sha1(ByteView{})), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+  // RFC 6070.
+  struct Case {
+    std::uint32_t iterations;
+    const char* key;
+  };
+  for (const Case& c : {Case{1, "0c60c80f961f0e71f3a9b524af6012062fe037a6"},
+                        Case{2, "ea6c014dc72d6f8ccd1ed92ace1d41f0d8de8957"},
+                        Case{4096, "4b007901b765489abead49d926f721d065a429c1"}}) {
+    EXPECT_EQ(hexString(pbkdf2HmacSha1(byteView(std::string_view("password")), byteView(std::string_view("salt")),
+                                       c.iterations, 20)),
+              c.key)
+        << c.iterations;
+  }
+  EXPECT_EQ(pbkdf2HmacSha1(ByteView{}, ByteView{}, 1, 16).size(), 16U);
+  EXPECT_THROW(pbkdf2HmacSha1(byteView(std::string_view("password")), ByteView{}, 0, 16), Error);
+}
+
 TEST(SecureBytes, RandomBytesFillEveryByteAlsoPastOneKernelRequest) {
   // getrandom returns at most 256 bytes a call for small requests' guarantee;
   // a larger buffer is filled in several.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include <set>
 
 namespace corvane::core {
@@ -33,6 +36,24 @@ TEST(UuidTest, RecognisesUuidText) {
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(isUuidText(c.text), c.valid) << c.text;
+}
+
+TEST(UuidTest, NameBasedIdsFollowVersionFive) {
+  struct Case {
+    const char* space;
+    const char* name;
+    const char* id;
+  };
+  // The DNS namespace of RFC 4122 with names whose version-5 ids are
+  // published; the namespace in capitals is the same namespace.
+  const Case cases[] = {
+      {"6ba7b810-9dad-11d1-80b4-00c04fd430c8", "python.org", "886313e1-3b8a-5372-9b90-0c9aee199e5d"},
+      {"6ba7b810-9dad-11d1-80b4-00c04fd430c8", "www.example.com", "2ed6657d-e927-568b-95e1-2665a8aea6a2"},
+      {"6BA7B810-9DAD-11D1-80B4-00C04FD430C8", "python.org", "886313e1-3b8a-5372-9b90-0c9aee199e5d"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(nameBasedUuid(c.space, c.name), std::optional<std::string>(c.id)) << c.name;
+  EXPECT_EQ(nameBasedUuid("not-a-namespace", "python.org"), std::nullopt);
+  EXPECT_NE(nameBasedUuid(cases[0].space, "a"), nameBasedUuid(cases[0].space, "b"));
 }
 
 TEST(UuidTest, SequenceSourceIsPredictable) {

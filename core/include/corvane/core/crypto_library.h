@@ -18,6 +18,7 @@ struct CryptoLibrary {
   decltype(&::OpenSSL_version_num) versionNumber = nullptr;
   decltype(&::OpenSSL_version) version = nullptr;
   // digests
+  decltype(&::EVP_sha1) sha1 = nullptr;
   decltype(&::EVP_sha256) sha256 = nullptr;
   decltype(&::EVP_sha512) sha512 = nullptr;
   decltype(&::EVP_Digest) digest = nullptr;

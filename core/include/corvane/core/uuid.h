@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,11 @@ namespace corvane::core {
 
 // Random version-4 UUID in lower-case 36-character text form.
 std::string randomUuid();
+
+// The name-based UUID (RFC 4122 version 5, SHA-1) of `name` in the
+// namespace `namespaceUuid`, in lower-case 36-character form; none when the
+// namespace is not UUID text. The same inputs always give the same id.
+std::optional<std::string> nameBasedUuid(std::string_view namespaceUuid, std::string_view name);
 
 // True when `text` is a UUID in 8-4-4-4-12 hexadecimal form (either case).
 bool isUuidText(std::string_view text);
