@@ -6,6 +6,9 @@
 // says why.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include <QQuickItem>
 #include <QTest>
 
@@ -28,6 +31,44 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ViewFaultWatch;
 
+// The keyring of the road: the application's own items, and the earlier
+// application's item held back until the test lets it go (so the transfer
+// can be seen while it runs).
+class GatedKeyring final : public core::SecretStore {
+ public:
+  core::SecretLookup copyData(const core::SecretItemId& id) override {
+    if (id.service.find("Safe Storage") != std::string::npos) {
+      std::unique_lock lock(mutex_);
+      opened_.wait(lock, [&] { return open_; });
+    }
+    return inner.copyData(id);
+  }
+  core::SecretResult add(const core::SecretItemId& id, const core::SecretItemAttributes& a, core::ByteView d) override {
+    return inner.add(id, a, d);
+  }
+  core::SecretResult remove(const core::SecretItemId& id) override { return inner.remove(id); }
+  core::FileLock lockForCreate() override { return {}; }
+  std::string description() const override { return "gated"; }
+  void open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    opened_.notify_all();
+  }
+
+  core::MemorySecretStore inner;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = true;
+
+ public:
+  void close() {
+    std::lock_guard lock(mutex_);
+    open_ = false;
+  }
+};
+
 core::SymmetricKey earlierKey() {
   core::Bytes bytes(32, 0x42);
   return *core::SymmetricKey::fromBytes(bytes);
@@ -35,6 +76,9 @@ core::SymmetricKey earlierKey() {
 
 class LegacyImportRoadTest : public ::testing::Test {
  protected:
+  // A failed step never leaves the transfer waiting for the keyring.
+  ~LegacyImportRoadTest() override { secrets.open(); }
+
   // Signs in with the earlier data written for the account; `withKeyring`
   // puts the earlier application's safe-storage item into the keyring.
   void signInWithEarlierData(bool withKeyring) {
@@ -57,7 +101,7 @@ class LegacyImportRoadTest : public ::testing::Test {
   ViewFaultWatch faultWatch;
   corvane::testing::TempDir temp;
   testing::ScriptedModel model{"Overzetten"};
-  core::MemorySecretStore secrets;
+  GatedKeyring secrets;
   testing::RoadApp app{temp.path(), model.baseUrl(), [this](CorvaneApplication::Options& options) {
                          options.secrets = &secrets;
                        }};
@@ -79,7 +123,19 @@ TEST_F(LegacyImportRoadTest, AsksOnceAndTheTransferBringsTheEarlierDataOver) {
   harness->settle(200);
   harness->screenshot("import-question");
 
+  // While the transfer runs the sheet offers no answer and Escape does not
+  // close it.
+  secrets.close();
   ASSERT_NO_FATAL_FAILURE(app.click(transfer));
+  ASSERT_NE(app.waitShown("legacyImportWorking", 5000), nullptr);
+  EXPECT_EQ(coordinator->phase(), "working");
+  EXPECT_EQ(app.shown("legacyImportTransfer"), nullptr);
+  QTest::keyClick(harness->window(), Qt::Key_Escape);
+  harness->settle(200);
+  EXPECT_EQ(coordinator->phase(), "working");
+  ASSERT_NE(app.shown("legacyImportWorking"), nullptr);
+  harness->screenshot("import-working");
+  secrets.open();
   ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->phase() == "idle"; }, 30000)) << coordinator->phase().toStdString();
   ASSERT_TRUE(coordinator->lastResult().has_value());
   const auto& result = *coordinator->lastResult();
