@@ -550,6 +550,7 @@ Item {
         border.color: Theme.separator
         Label {
             id: noticeText
+            objectName: "assistantLibraryNoticeText"
             anchors.centerIn: parent
             text: root.model !== null ? root.model.notice : ""
             color: Theme.text

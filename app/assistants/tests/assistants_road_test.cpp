@@ -555,9 +555,22 @@ class LibraryRoadTest : public AssistantsRoadTest {
           if (action == "creation-capabilities") {
             return JSONValue::object({{"canCreate", true}, {"canCreateWithAi", true}});
           }
+          if (action == "redeem") {
+            std::lock_guard lock(mutex);
+            redeemedIds.push_back(data.string("id").value_or(""));
+            return JSONValue::object({});
+          }
+          if (action == "delete") {
+            std::lock_guard lock(mutex);
+            deletedIds.push_back(data.string("id").value_or(""));
+            return JSONValue::object({});
+          }
           return JSONValue::object({{"error", "ASSISTANTS.OWNERSHIP.ERROR"}});
         });
   }
+
+  std::vector<std::string> redeemedIds;
+  std::vector<std::string> deletedIds;
 
   std::optional<backend::DocumentData> account(const std::string& uid) {
     const auto& context = app->chatScreens()->services().run.context;
@@ -680,6 +693,7 @@ TEST_F(LibraryRoadTest, TheLibraryListsFiltersOrdersAndFavouritesItsItemsAndOffe
   ASSERT_NO_FATAL_FAILURE(click(shown("libraryTab-workflows")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return shownRows() == std::vector<std::string>{"flow-1"}; }, 5000));
   ASSERT_NO_FATAL_FAILURE(click(shown("libraryNewButton")));
+  harness->settle(300);
   QQuickItem* research = shown("libraryCreate-deep-research");
   ASSERT_NE(research, nullptr);
   EXPECT_TRUE(research->isEnabled());
@@ -694,6 +708,70 @@ TEST_F(LibraryRoadTest, TheLibraryListsFiltersOrdersAndFavouritesItsItemsAndOffe
   ASSERT_NO_FATAL_FAILURE(click(shown("libraryCreate-blank-workflow")));
   ASSERT_TRUE(QTest::qWaitFor([] { return workflows::WorkflowsHub::shared().editorWindow() != nullptr; }, 10000));
   workflows::WorkflowsHub::shared().closeEditor();
+  for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+}
+
+TEST_F(LibraryRoadTest, AShareCodeAddsTheItemAndADeletionAsksFirst) {
+  testing::WarningCollector warnings;
+  local().localFunctions().registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
+    return JSONValue::object({{"assistantsAllowed", true}});
+  });
+  const std::string uid = app.signIn({}, {1280, 860});
+  serveLibraryOf(uid);
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
+  ASSERT_NE(shown("assistantRow-taal-1"), nullptr);
+
+  // The colleague's code of this hour, typed with capitals and blanks.
+  const QString code = QString::fromStdString(
+      assistants::assistantShareCode("taal-1", assistants::clockHourOf(std::chrono::system_clock::now())));
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryNewButton")));
+  harness->settle(300);  // the menu has opened
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryCreate-code")));
+  ASSERT_NE(shown("libraryCodeField"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(typeInto("libraryCodeField", (" " + code.toUpper().toStdString()).c_str()));
+  harness->settle(200);
+  harness->screenshot("library-share-code");
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryCodeAdd")));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    std::lock_guard lock(mutex);
+    return !redeemedIds.empty();
+  }, 5000));
+  EXPECT_EQ(redeemedIds.front(), "taal-1");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("libraryCodeField") == nullptr; }, 5000));
+  EXPECT_EQ(textOf("assistantLibraryNoticeText").toStdString(),
+            foundation::L10n::localized("SHARED.ASSISTANT_SHARE.SUCCESS", {{"name", "Taalmaatje"}}));
+
+  // Deleting one's own assistant asks first; cancelling deletes nothing.
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantMenuButton-rekenhulp-1")));
+  harness->settle(300);
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantDelete-rekenhulp-1")));
+  ASSERT_NE(shown("libraryDeleteDialogConfirm"), nullptr);
+  harness->settle(200);
+  harness->screenshot("library-delete-confirmation");
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryDeleteDialogCancel")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("libraryDeleteDialogConfirm") == nullptr; }, 5000));
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(deletedIds.empty());
+  }
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantMenuButton-rekenhulp-1")));
+  harness->settle(300);
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantDelete-rekenhulp-1")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryDeleteDialogConfirm")));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    std::lock_guard lock(mutex);
+    return deletedIds == std::vector<std::string>{"rekenhulp-1"};
+  }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return textOf("assistantLibraryNoticeText").toStdString() ==
+           foundation::L10n::localized("ASSISTANTS.MESSAGES.ASSISTANT_DELETED");
+  }, 5000));
+  // A colleague's assistant offers no deletion.
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantMenuButton-taal-1")));
+  QQuickItem* other = shown("assistantDelete-taal-1");
+  ASSERT_NE(other, nullptr);
+  EXPECT_FALSE(other->isEnabled());
+  QTest::keyClick(harness->window(), Qt::Key_Escape);
   for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }
 
