@@ -260,7 +260,7 @@ void WorkflowEditorModel::open(const QString& presetId, const QString& defaultMo
     document_.applyPreset(*preset, services_.texts);
   else
     document_.resetToBlankGraph(services_.texts);
-  if (document_.model.empty()) document_.model = stext(defaultModel);
+  if (document_.model.empty()) document_.model = defaultModel.isEmpty() ? services_.defaultModel : stext(defaultModel);
   savedSnapshot_ = document_.snapshot();
   loading_ = false;
   graphEdited();

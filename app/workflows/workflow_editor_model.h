@@ -58,6 +58,7 @@ class WorkflowEditorModel final : public QObject {
   Q_PROPERTY(QString statusText READ statusText NOTIFY stateChanged)
   Q_PROPERTY(QString versionText READ versionText NOTIFY stateChanged)
   Q_PROPERTY(bool hasPublishedActiveVersion READ hasPublishedActiveVersion NOTIFY stateChanged)
+  Q_PROPERTY(bool convertedFromAssistant READ isConvertedFromAssistant NOTIFY stateChanged)
   Q_PROPERTY(QVariantList steps READ steps NOTIFY graphChanged)
   Q_PROPERTY(QStringList validationMessages READ validationMessages NOTIFY graphChanged)
   Q_PROPERTY(QVariantList nodeTypes READ nodeTypes CONSTANT)
@@ -74,6 +75,7 @@ class WorkflowEditorModel final : public QObject {
     std::function<void()> reloadLibrary;  // after a save or publish
     TextLookup texts;                     // the application's when empty
     std::function<std::string()> now;     // ISO time of a write; the clock's when empty
+    std::string defaultModel;             // the first chat model offered to the user
   };
 
   // `recordId` names a stored workflow; without one the workflow is new.
@@ -140,7 +142,8 @@ class WorkflowEditorModel final : public QObject {
   const std::optional<core::JSONObject>& aiUnapplied() const noexcept { return aiUnapplied_; }
 
   // Fills the editor once: loads a stored workflow, or seeds a new one from
-  // the preset of that id or as a blank graph.
+  // the preset of that id or as a blank graph; an empty model becomes
+  // `defaultModel` (the user's first chat model when none is given).
   Q_INVOKABLE void open(const QString& presetId = {}, const QString& defaultModel = {});
   Q_INVOKABLE void restoreSavedState();
 

@@ -119,6 +119,21 @@ TEST_F(EditorModelTest, ANewWorkflowStartsBlankWithTheDefaultModel) {
   EXPECT_EQ(fields.count(), 1);
 }
 
+TEST_F(EditorModelTest, APresetStartSeedsItsGraphWithFreshIds) {
+  auto m = make();
+  m->open("research-summary", "model-a");
+  EXPECT_EQ(m->name(), "WORKFLOW_PRESETS.RESEARCH.LABEL");
+  ASSERT_EQ(m->steps().size(), 4);
+  EXPECT_TRUE(m->validationMessages().isEmpty());
+  EXPECT_NE(m->steps().front().toMap().value("id").toString(), "node-start");
+  EXPECT_EQ(m->model(), "model-a");
+  EXPECT_FALSE(m->hasUnsavedChanges());
+  // A preset the edition does not offer starts blank.
+  auto other = make();
+  other->open("no-such-preset");
+  EXPECT_EQ(other->steps().size(), 2);
+}
+
 TEST_F(EditorModelTest, RefusedSavesSendNothingAndKeepEverything) {
   auto m = make();
   m->open();
