@@ -946,6 +946,37 @@ TEST_F(DriveUploadTest, OnlyActiveLinksAreOfferedOldestFirstAndAStudentSeesNone)
   EXPECT_EQ(student.alert().toStdString(), "BESTANDSBEHEER.DRIVE_NO_ACTIVE_CONNECTION");
 }
 
+TEST_F(DriveUploadTest, TheRowMenuOffersTheDriveOnlyWithALinkAndNotForARecordingWithoutAudio) {
+  seed("f1", "een.txt", "1");
+  seed("f2", "opname.txt", "2");
+  local->database().commit(backend::WriteBatch().update(DocumentPath::fromSegments({"bestanden", "f2"}),
+                                                        {{"audioDeleted", DocumentValue(true)}}));
+  const auto actions = [](const QVariantList& menu) {
+    std::string out;
+    for (const auto& entry : menu) {
+      const QVariantMap map = entry.toMap();
+      if (map.value("separator").toBool()) {
+        out += "| ";
+        continue;
+      }
+      out += map.value("action").toString().toStdString() + (map.value("enabled").toBool() ? " " : "(off) ");
+    }
+    return out;
+  };
+  FilesModel& without = withLinks();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed("f1") && listed("f2"); }, 10000));
+  EXPECT_EQ(actions(without.menuFor({"f1"})).find("driveUpload"), std::string::npos);
+  model.reset();
+
+  link("d1", DocumentData{{"isActief", true}, {"aangemaakt", 1}, {"naam", "Drive"}});
+  FilesModel& files = withLinks();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed("f1") && listed("f2"); }, 10000));
+  EXPECT_EQ(actions(files.menuFor({"f1"})),
+            "open openWithDefault download useInChat driveUpload | summary regenerate autoDelete rename | delete ");
+  EXPECT_NE(actions(files.menuFor({"f2"})).find("driveUpload(off)"), std::string::npos);
+  EXPECT_EQ(actions(files.menuFor({"f1", "f2"})), "downloadZip useInChat driveUpload | delete ");
+}
+
 TEST_F(DriveUploadTest, OneFailedFileDoesNotStopTheRunAndTheAlertCountsBoth) {
   seedThree();
   link("d1", DocumentData{{"isActief", true}, {"aangemaakt", 1}, {"naam", "Drive"}});
