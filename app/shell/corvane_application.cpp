@@ -894,6 +894,9 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
         workflows::WorkflowEditorModel::Services editorServices;
         editorServices.context = user;
         editorServices.functions = &backend_->gateway();
+        // The first chat model the organisation offers fills an empty model.
+        if (const auto models = settingsModels_->shared(user).textModels(); !models.empty())
+          editorServices.defaultModel = models.front().identifier;
         editorServices.reloadLibrary = [] {
           if (auto* library = qobject_cast<assistants::AssistantsModel*>(assistants::AssistantsHub::shared().model()))
             library->load();

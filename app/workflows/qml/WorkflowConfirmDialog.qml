@@ -15,7 +15,8 @@ Dialog {
     signal confirmed()
 
     modal: true
-    anchors.centerIn: Overlay.overlay
+    x: Math.round((parent ? parent.width - width : 0) / 2)
+    y: Math.max(0, Math.round((parent ? parent.height - height : 0) / 2))
     width: 420
     title: titleText
     contentItem: Label {

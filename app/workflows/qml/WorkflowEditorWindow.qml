@@ -46,8 +46,12 @@ Window {
     Connections {
         target: root.editor
         function onOpened() {
-            if (root.start === "ai")
+            if (root.start === "ai") {
                 root.showsAi = true
+                // A workflow made from an assistant is handed to the AI at once.
+                if (!root.editor.isNew && root.editor.convertedFromAssistant)
+                    root.editor.requestAiProposal(root.tr("ASSISTANTS.TO_WORKFLOW.PROMPT"))
+            }
             if (root.steps.length > 0 && root.selection === "")
                 root.selection = root.steps[0].id
         }
@@ -106,9 +110,9 @@ Window {
             Layout.bottomMargin: 12
             spacing: 12
 
-            Label {
-                text: "\u2B95"
-                font.pixelSize: 24
+            Icon {
+                name: "point.3.connected.trianglepath.dotted"
+                size: 26
                 color: Theme.accent
             }
             ColumnLayout {
@@ -238,11 +242,10 @@ Window {
                         onDoubleClicked: root.configure(modelData.id)
                         contentItem: RowLayout {
                             spacing: 10
-                            Label {
-                                text: row.modelData.typeLabel.substring(0, 1)
+                            Icon {
+                                name: row.modelData.symbol
+                                size: 18
                                 color: Theme.accent
-                                font.bold: true
-                                Layout.preferredWidth: 18
                             }
                             ColumnLayout {
                                 spacing: 1

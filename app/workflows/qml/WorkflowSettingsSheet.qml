@@ -10,7 +10,8 @@ Popup {
     objectName: "workflowSettingsSheet"
     required property QtObject editor
     modal: true
-    anchors.centerIn: Overlay.overlay
+    x: Math.round((parent ? parent.width - width : 0) / 2)
+    y: Math.max(0, Math.round((parent ? parent.height - height : 0) / 2))
     width: 600
     padding: 20
 

@@ -11,11 +11,15 @@ Popup {
     objectName: "workflowStepSheet"
     required property QtObject editor
     property var step: ({})
+    // The branch rows; their texts are edited in `texts` (changed in place, so
+    // typing does not rebuild the rows).
     property var branches: []
+    property var texts: []
     property var origins: []
 
     modal: true
-    anchors.centerIn: Overlay.overlay
+    x: Math.round((parent ? parent.width - width : 0) / 2)
+    y: Math.max(0, Math.round((parent ? parent.height - height : 0) / 2))
     width: 560
     padding: 20
 
@@ -27,6 +31,7 @@ Popup {
         promptField.text = value.prompt || ""
         questionField.text = value.question || ""
         const list = value.branches || []
+        texts = list.slice()
         branches = list.slice()
         const o = []
         for (let i = 0; i < list.length; ++i)
@@ -34,21 +39,21 @@ Popup {
         origins = o
     }
     function setBranch(index, text) {
-        const list = branches.slice()
-        list[index] = text
-        branches = list
+        texts[index] = text
     }
     function addBranch() {
-        branches = branches.concat([""])
+        texts = texts.concat([""])
         origins = origins.concat([-1])
+        branches = texts.slice()
     }
     function removeBranch(index) {
-        const b = branches.slice()
+        const t = texts.slice()
         const o = origins.slice()
-        b.splice(index, 1)
+        t.splice(index, 1)
         o.splice(index, 1)
-        branches = b
+        texts = t
         origins = o
+        branches = t.slice()
     }
     readonly property bool isAgent: step.type === "llm" || step.type === "evaluate" || step.type === "subagent"
     readonly property bool isCondition: step.type === "condition"
@@ -154,7 +159,7 @@ Popup {
                     if (sheet.step.type === "approval")
                         changes.question = questionField.text
                     if (sheet.isCondition)
-                        changes.branches = sheet.branches
+                        changes.branches = sheet.texts
                     sheet.editor.updateStep(sheet.step.id, changes, sheet.isCondition ? sheet.origins : [])
                     sheet.close()
                 }

@@ -15,6 +15,7 @@
 
 #include "corvane/backend/local_backend.h"
 #include "corvane/testing/temp_dir.h"
+#include "host/runtime_host.h"
 #include "shell/corvane_application.h"
 #include "testing/road_app.h"
 #include "testing/scripted_model.h"
@@ -89,7 +90,7 @@ class WorkflowEditorRoadTest : public ::testing::Test {
   }
   void typeInto(const QString& name, const QString& text) const {
     ASSERT_NO_FATAL_FAILURE(click(name));
-    QTest::keyClicks(editorWindow(), text);
+    for (const QChar c : text) QTest::keyClick(editorWindow(), c.toLatin1() != 0 ? c.toLatin1() : '?');
     settle();
   }
   void settle(int ms = 80) const { QTest::qWait(ms); }
@@ -169,7 +170,7 @@ TEST_F(WorkflowEditorRoadTest, BuildsABranchingWorkflowValidatesSavesAndPublishe
   // The agent step's sheet.
   ASSERT_NO_FATAL_FAILURE(click(rowOf(agent)));
   ASSERT_NO_FATAL_FAILURE(click("workflowConfigureStep"));
-  ASSERT_NE(waitItem("workflowStepSheet"), nullptr);
+  ASSERT_NE(waitItem("workflowStepLabelField"), nullptr);
   waitItem("workflowStepPromptField")->setProperty("text", "Vat het aangeleverde document samen in vijf punten.");
   waitItem("workflowStepLabelField")->setProperty("text", "Samenvatten");
   ASSERT_NO_FATAL_FAILURE(shoot("workflow-step-sheet-agent"));
@@ -206,7 +207,7 @@ TEST_F(WorkflowEditorRoadTest, BuildsABranchingWorkflowValidatesSavesAndPublishe
 
   // Saving without a name opens the settings sheet; there it gets one.
   ASSERT_NO_FATAL_FAILURE(click("workflowSaveButton"));
-  ASSERT_NE(waitItem("workflowSettingsSheet"), nullptr);
+  ASSERT_NE(waitItem("workflowNameField"), nullptr);
   EXPECT_FALSE(editor()->error().isEmpty());
   waitItem("workflowNameField")->setProperty("text", "Risicocheck");
   waitItem("workflowSummaryField")->setProperty("text", "Vat een document samen en meldt de risico's.");
