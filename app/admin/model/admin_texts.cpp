@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::array<std::string_view, 4> kLanguages{"nl", "en", "de", "fr"};
 
-constexpr std::array<std::string_view, 12> kKeys{
+constexpr std::array<std::string_view, 13> kKeys{
     "ADMIN.UPDATE_SUCCESS",
     "ADMIN.CHANGES_SAVED",
     "ADMIN.ROLE_NOT_GRANTABLE",
@@ -27,6 +27,7 @@ constexpr std::array<std::string_view, 12> kKeys{
     "COMMON.NO_CONNECTION",
     "CHAT.GENERIC_ERROR",
     "ADMIN.ERRORS.BULK_SELECTION",
+    "ADMIN.DUO_IMPORT.IMPORTED",
 };
 
 using Table = std::map<std::string_view, std::string_view, std::less<>>;
@@ -47,6 +48,7 @@ const std::map<std::string_view, Table, std::less<>>& tables() {
            {"COMMON.NO_CONNECTION", "Geen verbinding. Controleer je internet en probeer het opnieuw."},
            {"CHAT.GENERIC_ERROR", "Er ging iets mis. Probeer het opnieuw."},
            {"ADMIN.ERRORS.BULK_SELECTION", "Kies 1 tot 100 verschillende accounts en een geldige actie."},
+           {"ADMIN.DUO_IMPORT.IMPORTED", "{{aantal}} scholen toegevoegd."},
        }},
       {"en",
        {
@@ -62,6 +64,7 @@ const std::map<std::string_view, Table, std::less<>>& tables() {
            {"COMMON.NO_CONNECTION", "No connection. Check your internet and try again."},
            {"CHAT.GENERIC_ERROR", "Something went wrong. Please try again."},
            {"ADMIN.ERRORS.BULK_SELECTION", "Choose 1 to 100 different accounts and a valid action."},
+           {"ADMIN.DUO_IMPORT.IMPORTED", "{{aantal}} schools added."},
        }},
       {"de",
        {
@@ -77,6 +80,7 @@ const std::map<std::string_view, Table, std::less<>>& tables() {
            {"COMMON.NO_CONNECTION", "Keine Verbindung. Prüfe dein Internet und versuche es erneut."},
            {"CHAT.GENERIC_ERROR", "Etwas ist schiefgelaufen. Bitte versuche es erneut."},
            {"ADMIN.ERRORS.BULK_SELECTION", "Wähle 1 bis 100 verschiedene Konten und eine gültige Aktion."},
+           {"ADMIN.DUO_IMPORT.IMPORTED", "{{aantal}} Schulen hinzugefügt."},
        }},
       {"fr",
        {
@@ -92,6 +96,7 @@ const std::map<std::string_view, Table, std::less<>>& tables() {
            {"COMMON.NO_CONNECTION", "Pas de connexion. Vérifiez votre internet et réessayez."},
            {"CHAT.GENERIC_ERROR", "Une erreur s'est produite. Veuillez réessayer."},
            {"ADMIN.ERRORS.BULK_SELECTION", "Choisissez de 1 à 100 comptes différents et une action valide."},
+           {"ADMIN.DUO_IMPORT.IMPORTED", "{{aantal}} écoles ajoutées."},
        }},
   };
   return all;

@@ -109,16 +109,43 @@ void AdminOrganizationModel::modelBusyChanged() {
   Q_EMIT busyChanged();
   Q_EMIT editorChanged();
   if (importer_) importer_->modelChanged();
+  if (registry_) registry_->modelChanged();
 }
 
 void AdminOrganizationModel::modelImportChanged() {
   if (importer_) importer_->modelChanged();
+  if (registry_) registry_->modelChanged();
+}
+
+bool AdminOrganizationModel::canImportRegistry() const {
+  return isSchools() && hasRole(model_, "super") && model_.services().edition() == "school";
+}
+
+QObject* AdminOrganizationModel::registryImporter() const { return registry_.data(); }
+
+void AdminOrganizationModel::openRegistryImport() {
+  if (!canImportRegistry() || registry_ || importer_ || model_.busy()) return;
+  registry_ = new AdminDuoImportModel(model_, texts_, this);
+  connect(registry_.data(), &AdminDuoImportModel::imported, this, [this] {
+    Q_EMIT saved();
+    load();
+  });
+  Q_EMIT importerChanged();
+  registry_->load();
+}
+
+void AdminOrganizationModel::closeRegistryImport() {
+  if (!registry_ || model_.busy()) return;
+  registry_->deleteLater();
+  registry_.clear();
+  Q_EMIT importerChanged();
+  load();
 }
 
 QObject* AdminOrganizationModel::importer() const { return importer_.data(); }
 
 void AdminOrganizationModel::openImport() {
-  if (!canUpload() || importer_ || model_.busy()) return;
+  if (!canUpload() || importer_ || registry_ || model_.busy()) return;
   importer_ = new AdminImportModel(model_, texts_, form_.id, this);
   // A schools import marks the model's lists stale; the list follows.
   connect(importer_.data(), &AdminImportModel::imported, this, [this] {

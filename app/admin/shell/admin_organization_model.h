@@ -12,6 +12,7 @@
 #include <QVariantList>
 
 #include "admin/model/admin_types.h"
+#include "admin/shell/admin_duo_import_model.h"
 #include "admin/shell/admin_import_model.h"
 #include "admin/shell/admin_jobs.h"
 #include "admin/values/tenant_forms.h"
@@ -54,6 +55,10 @@ class AdminOrganizationModel final : public QObject {
   // and platform administrators; the open import screen, else null.
   Q_PROPERTY(bool canUpload READ canUpload CONSTANT)
   Q_PROPERTY(QObject* importer READ importer NOTIFY importerChanged)
+  // The school-registry import: schools, platform administrators, school
+  // edition; the open screen, else null.
+  Q_PROPERTY(bool canImportRegistry READ canImportRegistry CONSTANT)
+  Q_PROPERTY(QObject* registryImporter READ registryImporter NOTIFY importerChanged)
 
  public:
   // `model`, `texts` and `jobs` outlive this object (the workspace owns all).
@@ -112,6 +117,11 @@ class AdminOrganizationModel final : public QObject {
   QObject* importer() const;
   AdminImportModel* importScreen() const { return importer_.data(); }
   Q_INVOKABLE void openImport();
+  bool canImportRegistry() const;
+  QObject* registryImporter() const;
+  AdminDuoImportModel* registryScreen() const { return registry_.data(); }
+  Q_INVOKABLE void openRegistryImport();
+  Q_INVOKABLE void closeRegistryImport();
   // Closes the import screen and reads the list again.
   Q_INVOKABLE void closeImport();
 
@@ -149,6 +159,7 @@ class AdminOrganizationModel final : public QObject {
   std::optional<AdminManagedRecord> editing_;
   std::optional<AdminManagedRecord> removing_;
   QPointer<AdminImportModel> importer_;
+  QPointer<AdminDuoImportModel> registry_;
   std::string companionOrigin_;
   QString copiedLink_;
   std::map<std::string, std::string> values_;

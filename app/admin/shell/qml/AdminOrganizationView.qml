@@ -28,6 +28,13 @@ Item {
                 onTextEdited: root.records.query = text
             }
             Button {
+                objectName: "adminRegistryImport"
+                visible: root.records && root.records.canImportRegistry
+                enabled: root.records && !root.records.busy
+                text: root.admin ? root.admin.text("ADMIN.DUO_IMPORT.BUTTON") : ""
+                onClicked: root.records.openRegistryImport()
+            }
+            Button {
                 objectName: "adminUpload"
                 visible: root.records && root.records.canUpload
                 enabled: root.records && !root.records.busy
@@ -220,6 +227,24 @@ Item {
         sourceComponent: AdminImportView {
             admin: root.admin
             importer: root.records.importer
+        }
+    }
+
+    // The school-registry import, over the list while it is open.
+    Rectangle {
+        anchors.fill: parent
+        visible: root.records !== null && root.records.registryImporter !== null
+        color: Theme.dark ? "#99000000" : "#55000000"
+        MouseArea { anchors.fill: parent }
+    }
+    Loader {
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 640)
+        height: Math.min(parent.height - 32, 720)
+        active: root.records !== null && root.records.registryImporter !== null
+        sourceComponent: AdminDuoImportView {
+            admin: root.admin
+            importer: root.records.registryImporter
         }
     }
 

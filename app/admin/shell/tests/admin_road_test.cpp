@@ -387,6 +387,11 @@ TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensEditsAndImportsSchools) {
   ASSERT_TRUE(waitFor("adminRecord_linde"));
   EXPECT_EQ(admin->organization(), records);
 
+  // The school registry is a platform administrator's; a board
+  // administrator uploads spreadsheets.
+  EXPECT_EQ(item("adminRegistryImport"), nullptr);
+  EXPECT_FALSE(records->canImportRegistry());
+
   // The upload opens the import screen with the columns it expects.
   click("adminUpload");
   ASSERT_TRUE(waitFor("adminImport"));

@@ -12,6 +12,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include "admin/shell/admin_duo_import_model.h"
+#include "admin/shell/admin_organization_model.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/shell/qml_registration.h"
 #include "corvane/backend/write_batch.h"
@@ -213,8 +215,20 @@ TEST_F(AdminTenantSwitchTest, TheSearchWaitsForTwoCharactersAndFindsAcrossTheSco
   EXPECT_FALSE(workspace->searching());
 }
 
-TEST_F(AdminTenantSwitchTest, EveryRouteShowsItsPanelOrTheUnavailableStateWithTheWayBack) {
+TEST_F(AdminTenantSwitchTest, EveryRouteShowsItsPanelOrTheUnavailableStateAndTheSchoolsOfferTheRegistry) {
   testing::ViewFaultWatch faults;
+  local->localFunctions().registerHandler("getDuoImportContext", [](const JSONValue&, const backend::CallContext&) {
+    return JSONValue::object({{"bestuur", JSONValue::object({{"nummer", 41234}, {"naam", "Stichting Ede"}})}});
+  });
+  local->localFunctions().registerHandler("duoCkanDatastoreSearch", [](const JSONValue& data, const backend::CallContext&) {
+    JSONValue records = JSONValue::array();
+    if (data.string("resourceKey") == std::optional<std::string>("adressen_bo:vestigingen"))
+      records = JSONValue::array(
+          {JSONValue::object({{"VESTIGINGSCODE", "11AA01"}, {"VESTIGINGSNAAM", "De Wilg"}, {"PLAATSNAAM", "Ede"}}),
+           JSONValue::object({{"VESTIGINGSCODE", "11AA02"}, {"VESTIGINGSNAAM", "De Es"}, {"PLAATSNAAM", "Bennekom"}})});
+    const auto total = static_cast<double>(records.arrayValue()->size());
+    return JSONValue::object({{"success", true}, {"result", JSONValue::object({{"records", records}, {"total", total}})}});
+  });
   ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->tenants().size() == 2; }, 10000));
   workspace->switchTenant("lokaal");
   AdminHub::shared().setWorkspace(workspace.get());
@@ -259,6 +273,47 @@ TEST_F(AdminTenantSwitchTest, EveryRouteShowsItsPanelOrTheUnavailableStateWithTh
       harness.settle(10);
       EXPECT_TRUE(QTest::qWaitFor([&] { return shown("adminOverview"); }, 3000));
     }
+
+    // The schools offer the platform administrator the school registry:
+    // the locations of the tenant's board it lacks are listed, the chosen
+    // one is added after a confirmation, and the list no longer offers it.
+    workspace->select("scholen");
+    auto* records = qobject_cast<AdminOrganizationModel*>(workspace->organization());
+    ASSERT_NE(records, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !records->loading(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return harness.find("adminRegistryImport") != nullptr; }, 5000))
+        << workspace->screen().toStdString();
+    QObject* button = harness.find("adminRegistryImport");
+    EXPECT_TRUE(button->property("visible").toBool());
+    records->openRegistryImport();
+    auto* registry = records->registryScreen();
+    ASSERT_NE(registry, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !registry->loading(); }, 10000)) ;
+    ASSERT_TRUE(registry->error().isEmpty()) << registry->error().toStdString();
+    ASSERT_EQ(registry->rows().size(), 2);
+    EXPECT_EQ(registry->rows().front().toMap().value("name").toString(), "De Es");  // by name
+    EXPECT_TRUE(registry->description().contains("Stichting Ede"));
+    registry->askAdd();  // nothing chosen yet
+    EXPECT_FALSE(registry->confirmAsked());
+    const QString wilg = registry->rows().at(1).toMap().value("id").toString();
+    registry->toggle(wilg);
+    harness.settle(100);
+    EXPECT_NE(harness.find("adminDuoRow_" + wilg), nullptr);
+    harness.screenshot("admin-registry-import");
+    registry->askAdd();
+    EXPECT_EQ(registry->confirmText(), "Lokale omgeving\n1");
+    registry->runImport();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->model().busy() && !registry->loading() && registry->rows().size() == 1; }, 10000))
+        << workspace->modelError().toStdString();
+    const auto stored = local->database("lokaal").get(DocumentPath("scholen/" + wilg.toStdString()));
+    ASSERT_TRUE(stored.exists());
+    EXPECT_EQ(*stored.get(backend::FieldPath("naam"))->stringValue(), "De Wilg");
+    EXPECT_EQ(workspace->modelNotice().toStdString(), workspace->model().adminText("ADMIN.DUO_IMPORT.IMPORTED", {{"aantal", "1"}}));
+    EXPECT_NE(workspace->modelNotice().toStdString(), "ADMIN.DUO_IMPORT.IMPORTED");
+    harness.settle(100);
+    harness.screenshot("admin-registry-import-done");
+    records->closeRegistryImport();
+    EXPECT_EQ(records->registryImporter(), nullptr);
   }
   AdminHub::shared().setWorkspace(nullptr);
   for (const QString& fault : testing::ViewFaultWatch::seen()) ADD_FAILURE() << "view fault: " << fault.toStdString();
