@@ -84,7 +84,10 @@ void LegacyImportCoordinator::start() {
   askedScopes().insert(key);
   onWorker([this, key]() -> std::function<void()> {
     // Everything the worker reads of the coordinator is fixed since it was
-    // made; what it found goes back to the GUI thread.
+    // made; what it found goes back to the GUI thread. Without an earlier
+    // folder the keyring is not touched at all.
+    const auto sources = legacy::findSources(services_.baseFolders, services_.brandFolder, services_.projectId);
+    if (sources.empty()) return {};
     std::optional<core::SymmetricKey> dataKey;
     try {
       dataKey = services_.dataKey ? services_.dataKey() : std::nullopt;
@@ -97,7 +100,7 @@ void LegacyImportCoordinator::start() {
     legacy::ElectronImporter importer(*runtime, services_.recordingsDirectory, dataKey);
     std::optional<legacy::ElectronImportSource> pending;
     std::vector<legacy::ElectronImportResult> silent;
-    for (const auto& source : legacy::findSources(services_.baseFolders, services_.brandFolder, services_.projectId)) {
+    for (const auto& source : sources) {
       if (importer.hasImported(source, services_.scope)) continue;
       const auto probe = importer.probe(source, services_.scope);
       if (!probe.hasData()) continue;
@@ -124,10 +127,15 @@ void LegacyImportCoordinator::start() {
 }
 
 void LegacyImportCoordinator::offer() {
-  if (phase_ == QLatin1String("working") || !makeImporter()) return;
-  onWorker([this]() -> std::function<void()> {
-    agent::RuntimeStore* runtime = services_.store();
-    legacy::ElectronImporter importer(*runtime, services_.recordingsDirectory, dataKey_);
+  agent::RuntimeStore* store = services_.store ? services_.store() : nullptr;
+  if (phase_ == QLatin1String("working") || store == nullptr || store->isVolatile()) return;
+  onWorker([this, store, dataKey = dataKey_]() mutable -> std::function<void()> {
+    try {
+      if (!dataKey && services_.dataKey) dataKey = services_.dataKey();
+    } catch (const std::exception&) {
+    }
+    if (!dataKey) return {};
+    legacy::ElectronImporter importer(*store, services_.recordingsDirectory, dataKey);
     std::optional<legacy::ElectronImportSource> found;
     for (const auto& source : legacy::findSources(services_.baseFolders, services_.brandFolder, services_.projectId)) {
       if (!importer.hasImported(source, services_.scope) && importer.probe(source, services_.scope).hasData()) {
@@ -135,7 +143,8 @@ void LegacyImportCoordinator::offer() {
         break;
       }
     }
-    return [this, found] {
+    return [this, found, dataKey] {
+      dataKey_ = dataKey;
       if (!found) {
         setPhase(QStringLiteral("failed"), QString::fromStdString(text("NATIVE.IMPORT.NOTHING")));
         return;
