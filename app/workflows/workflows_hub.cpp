@@ -47,13 +47,27 @@ bool WorkflowsHub::openEditor(const QString& recordId, const QString& start) {
   return show(recordId.toStdString(), start, {});
 }
 
+// A save, publish or AI request still running when its window closes ends
+// on its own: the model stays until it is no longer busy.
+void WorkflowsHub::letFinish(WorkflowEditorModel* model) {
+  if (model == nullptr) return;
+  if (!model->isBusy()) return;  // goes with its window
+  model->setParent(nullptr);
+  connect(model, &WorkflowEditorModel::stateChanged, model, [model] {
+    if (!model->isBusy()) model->deleteLater();
+  });
+}
+
 void WorkflowsHub::closeEditor() {
-  if (window_) {
-    window_->close();
-    window_->deleteLater();
-  }
+  QQuickWindow* window = window_.data();
+  WorkflowEditorModel* model = editor_.data();
   window_.clear();
   editor_.clear();
+  if (window != nullptr) {
+    letFinish(model);
+    window->close();
+    window->deleteLater();
+  }
   Q_EMIT editorChanged();
 }
 
@@ -77,10 +91,11 @@ bool WorkflowsHub::show(std::optional<std::string> recordId, const QString& star
   // The model lives exactly as long as its window.
   model->setParent(window);
   if (parent != nullptr) window->setTransientParent(parent);
-  connect(window, &QQuickWindow::visibleChanged, this, [this, window](bool visible) {
+  connect(window, &QQuickWindow::visibleChanged, this, [this, window, model](bool visible) {
     if (visible || window != window_) return;
     window_.clear();
     editor_.clear();
+    letFinish(model);
     window->deleteLater();
     Q_EMIT editorChanged();
   });

@@ -55,6 +55,7 @@ class WorkflowsHub final : public QObject {
 
  private:
   bool show(std::optional<std::string> recordId, const QString& start, const QString& presetId);
+  void letFinish(WorkflowEditorModel* model);
 
   Maker maker_;
   QPointer<QQmlEngine> engine_;
