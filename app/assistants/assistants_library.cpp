@@ -19,6 +19,7 @@
 #include "corvane/core/uuid.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/l10n.h"
+#include "corvane/foundation/settings_store.h"
 #include "ui/gui_tasks.h"
 #include "ui/l10n_bridge.h"
 #include "workspace/workspace_model.h"
@@ -103,6 +104,33 @@ QStringList AssistantsModel::tabs() const {
   if (lessonsAvailable()) tabs << QStringLiteral("lessons");
   tabs << QStringLiteral("workflows");
   return tabs;
+}
+
+namespace {
+constexpr std::string_view kTabPreference = "native.assistants.tab";
+constexpr std::string_view kFilterPreference = "native.assistants.filter";
+}  // namespace
+
+QString AssistantsModel::storedTab() const {
+  const auto stored = services_.preferences != nullptr ? services_.preferences->string(kTabPreference) : std::nullopt;
+  return stored ? qtext(*stored) : QStringLiteral("assistants");
+}
+
+void AssistantsModel::setStoredTab(const QString& tab) {
+  if (services_.preferences == nullptr || tab == storedTab()) return;
+  services_.preferences->set(std::string(kTabPreference), core::JSONValue(stdText(tab)));
+  Q_EMIT preferencesChanged();
+}
+
+QString AssistantsModel::storedFilter() const {
+  const auto stored = services_.preferences != nullptr ? services_.preferences->string(kFilterPreference) : std::nullopt;
+  return stored ? qtext(*stored) : QStringLiteral("all");
+}
+
+void AssistantsModel::setStoredFilter(const QString& filter) {
+  if (services_.preferences == nullptr || filter == storedFilter()) return;
+  services_.preferences->set(std::string(kFilterPreference), core::JSONValue(stdText(filter)));
+  Q_EMIT preferencesChanged();
 }
 
 QString AssistantsModel::effectiveTab(const QString& stored) const {

@@ -30,6 +30,7 @@ class Backend;
 }
 namespace corvane::foundation {
 class FunctionGateway;
+class SettingsStore;
 }
 namespace corvane::workspace {
 class WorkspaceModel;
@@ -62,6 +63,9 @@ class AssistantsModel final : public QObject {
   Q_PROPERTY(bool studentOnly READ studentOnly CONSTANT)
   Q_PROPERTY(bool lessonsAvailable READ lessonsAvailable CONSTANT)
   Q_PROPERTY(QStringList tabs READ tabs CONSTANT)
+  // The screen's last tab and filter, kept in the user's preferences.
+  Q_PROPERTY(QString storedTab READ storedTab WRITE setStoredTab NOTIFY preferencesChanged)
+  Q_PROPERTY(QString storedFilter READ storedFilter WRITE setStoredFilter NOTIFY preferencesChanged)
 
  public:
   struct Services {
@@ -77,6 +81,9 @@ class AssistantsModel final : public QObject {
     // Runs `next` once the poll interval has passed; a 30-second timer on
     // the model's thread when unset.
     std::function<void(std::function<void()> next)> schedulePoll = {};
+    // Where the screen keeps its tab and filter ("native.assistants.tab",
+    // "native.assistants.filter"); not kept when null.
+    foundation::SettingsStore* preferences = nullptr;
     // The interface language sent with "creation-capabilities" and presets.
     std::function<std::string()> language = {};
   };
@@ -137,6 +144,10 @@ class AssistantsModel final : public QObject {
   // The school edition, an employee, and a teacher.
   bool lessonsAvailable() const;
   QStringList tabs() const;
+  QString storedTab() const;
+  void setStoredTab(const QString& tab);
+  QString storedFilter() const;
+  void setStoredFilter(const QString& filter);
 
   const std::vector<AssistantItem>& assistants() const noexcept { return assistants_; }
   const std::vector<AssistantItem>& drafts() const noexcept { return drafts_; }
@@ -215,6 +226,7 @@ class AssistantsModel final : public QObject {
   void introsChanged();
   void intakeChanged();
   void libraryChanged();
+  void preferencesChanged();
   void redeemed(const QString& name);
   // The proposed place: the file name in the user's documents folder.
   void worksheetReady(const QString& fileName, const QUrl& proposed);

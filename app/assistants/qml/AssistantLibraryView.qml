@@ -15,8 +15,12 @@ Item {
     objectName: "assistantLibrary"
     readonly property var model: Assistants.model
 
-    property string tabValue: "assistants"
-    property string filterValue: "all"
+    // The stored texts: a tab the user is not offered shows the assistants
+    // (without rewriting the stored text), an unknown filter counts as all.
+    property string tabValue: model !== null ? model.storedTab : "assistants"
+    property string filterValue: model !== null ? model.storedFilter : "all"
+    onTabValueChanged: if (model !== null) model.storedTab = tabValue
+    onFilterValueChanged: if (model !== null) model.storedFilter = filterValue
     property string search: ""
     // The item a confirmation or sheet is about (a selection key).
     property string pendingKey: ""

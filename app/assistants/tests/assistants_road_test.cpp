@@ -692,6 +692,9 @@ TEST_F(LibraryRoadTest, TheLibraryListsFiltersOrdersAndFavouritesItsItemsAndOffe
   QTest::keyClick(harness->window(), Qt::Key_Escape);
   ASSERT_NO_FATAL_FAILURE(click(shown("libraryTab-workflows")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return shownRows() == std::vector<std::string>{"flow-1"}; }, 5000));
+  // The tab and the filter are kept in the user's preferences.
+  EXPECT_EQ(app->settings().string("native.assistants.tab"), "workflows");
+  EXPECT_EQ(app->settings().string("native.assistants.filter"), "all");
   ASSERT_NO_FATAL_FAILURE(click(shown("libraryNewButton")));
   harness->settle(300);
   QQuickItem* research = shown("libraryCreate-deep-research");
