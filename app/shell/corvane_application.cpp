@@ -884,8 +884,10 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   workspace_ = std::make_unique<workspace::WorkspaceModel>(std::move(user), std::move(services));
   // The assistants screen and the cards of chats of library items; it goes
   // with the workspace.
-  assistants::AssistantsHub::shared().setModel(new assistants::AssistantsModel(
-      *context, {&backend_->backend(), &backend_->gateway(), workspace_.get(), nullptr}, workspace_.get()));
+  assistants::AssistantsModel::Services libraryServices{&backend_->backend(), &backend_->gateway(), workspace_.get(), nullptr};
+  libraryServices.brand = foundation::currentDesktopBrand();
+  libraryServices.preferences = settings_.get();
+  assistants::AssistantsHub::shared().setModel(new assistants::AssistantsModel(*context, libraryServices, workspace_.get()));
   // The workflow editor windows the library opens, each with its own model
   // of the signed-in user; a save or publish reloads the library.
   workflows::WorkflowsHub::shared().setMaker(
