@@ -155,7 +155,11 @@ TEST_F(ReviewRoadTest, AQuickEditKeepsTheChatsTitleAndAnAnswerEditedByHandIsSave
   }, 20000));
   EXPECT_EQ(chats.chat(chatId)->titel, title);
   EXPECT_NE(waitShown(QStringLiteral("trackedChangesMarked")), nullptr);
-  app.harness->settle(200);
+  // The finished answer offers its copy and export.
+  EXPECT_TRUE(tracked->completed()) << tracked->inProgress() << tracked->busy();
+  EXPECT_NE(waitShown(QStringLiteral("trackedCopy")), nullptr);
+  EXPECT_NE(waitShown(QStringLiteral("trackedExport")), nullptr);
+  app.harness->settle(600);
   app.harness->screenshot(QStringLiteral("review-road-tracked-changes-marked"));
 
   // Edit by hand and save: the message's record holds the new answer.

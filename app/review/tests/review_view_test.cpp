@@ -302,6 +302,23 @@ TEST(ReviewViewTest, TheEditorEditsTheAnswerByHandAndShowsTheFullPrompt) {
   harness.settle(200);
   EXPECT_NE(shownItem(harness, QStringLiteral("trackedCopy")), nullptr);
   EXPECT_NE(shownItem(harness, QStringLiteral("trackedExport")), nullptr);
+  {
+    // An answer that finishes while shown gains its copy and export buttons
+    // in the row, beside the others.
+    model.setVersions({{"m1", "Schrijf een uitnodiging", "Kom vrijdag om vier uur.", "afgerond"},
+                       {"m2", longPrompt, "# Borrel", "streaming"}, {"m3", longPrompt, "", "streaming"}});
+    harness.settle(100);
+    EXPECT_EQ(shownItem(harness, QStringLiteral("trackedCopy")), nullptr);
+    model.setVersions({{"m1", "Schrijf een uitnodiging", "Kom vrijdag om vier uur.", "afgerond"},
+                       {"m2", longPrompt, "# Borrel\n\nKom vrijdag om vijf uur!", "afgerond"}});
+    harness.settle(200);
+    QQuickItem* copyButton = shownItem(harness, QStringLiteral("trackedCopy"));
+    QQuickItem* editButton = shownItem(harness, QStringLiteral("trackedEdit"));
+    ASSERT_NE(copyButton, nullptr);
+    ASSERT_NE(editButton, nullptr);
+    EXPECT_GT(copyButton->width(), 0);
+    EXPECT_GT(editButton->x(), copyButton->x() + copyButton->width()) << copyButton->x() << " " << editButton->x();
+  }
 
   // The full prompt opens beside its button.
   QQuickItem* expand = shownItem(harness, QStringLiteral("trackedFullPrompt"));
