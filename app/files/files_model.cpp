@@ -213,8 +213,7 @@ FilesModel::~FilesModel() {
     upload->listener.reset();
     upload->stop->request_stop();
   }
-  for (auto& worker : workers_) worker.thread.request_stop();
-  workers_.clear();
+  jobs_.stopAll();
   removeFolders(dragFolders_);
   removeFolders(droppedFolders_);
 }
@@ -235,23 +234,6 @@ std::string FilesModel::newId() {
 
 fs::path FilesModel::temporaryRoot() const {
   return services_.temporaryRoot.empty() ? fs::temp_directory_path() : services_.temporaryRoot;
-}
-
-void FilesModel::runInBackground(Work work) {
-  workers_.remove_if([](const Worker& worker) { return worker.done->load(); });
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  workers_.push_back(Worker{done, std::jthread([work = std::move(work), done](std::stop_token stop) {
-                              work(stop);
-                              done->store(true);
-                            })});
-}
-
-template <class Done>
-void FilesModel::post(Done done) {
-  QPointer<FilesModel> self = self_;
-  app::postToGuiThread([self, done = std::move(done)]() mutable {
-    if (self.data() != nullptr) done();
-  });
 }
 
 // ------------------------------------------------------------- listing
@@ -711,7 +693,7 @@ void FilesModel::runUpload(std::shared_ptr<FileUpload> upload) {
   upload->stateText.reset();
   upload->stop = std::make_shared<std::stop_source>();
   publishUploads();
-  runInBackground([this, upload, stop = upload->stop](std::stop_token workerStop) {
+  jobs_.start([this, upload, stop = upload->stop](std::stop_token workerStop) {
     std::stop_callback forward(workerStop, [stop] { stop->request_stop(); });
     const std::stop_token token = stop->get_token();
     backend::Backend& backend = *services_.backend;
@@ -830,7 +812,7 @@ void FilesModel::processFile(std::shared_ptr<FileUpload> upload) {
   publishUploads();
   followRecord(upload);
   const std::string id = upload->id;
-  runInBackground([this, id](std::stop_token stop) {
+  jobs_.start([this, id](std::stop_token stop) {
     const Texts texts = [this](std::string_view key, const foundation::TextParams& params) { return t(key, params); };
     try {
       foundation::BackendCallable process(*services_.gateway, "verwerkBestand", kProcessTimeoutSeconds);
@@ -969,7 +951,7 @@ void FilesModel::discardUpload(const QString& qid) {
     return;
   }
   const std::string id = upload->id;
-  runInBackground([this, id](std::stop_token stop) {
+  jobs_.start([this, id](std::stop_token stop) {
     bool removed = true;
     try {
       services_.backend->database().commit(backend::WriteBatch().remove(recordPath(id)), stop);
@@ -996,7 +978,7 @@ void FilesModel::deleteFiles(const QStringList& ids) {
   }
   if (records.empty() || !activity_.isEmpty()) return;
   setActivity(q(t("DASHBOARD.BESTANDEN.MESSAGES.DELETING")));
-  runInBackground([this, records, ids](std::stop_token stop) {
+  jobs_.start([this, records, ids](std::stop_token stop) {
     int deleted = 0;
     int failed = 0;
     for (const auto& record : records) {
@@ -1067,7 +1049,7 @@ void FilesModel::rename(const QString& id, const QString& newName) {
     setAlert(q(t("DASHBOARD.BESTANDEN.MESSAGES.NO_EXTENSION")));
     return;
   }
-  runInBackground([this, record, folder, clean](std::stop_token stop) {
+  jobs_.start([this, record, folder, clean](std::stop_token stop) {
     backend::Backend& backend = *services_.backend;
     std::vector<std::pair<backend::FieldPath, DocumentValue>> fields{
         {"originalFileName", DocumentValue(clean)},
@@ -1126,7 +1108,7 @@ void FilesModel::toggleAutoDelete(const QString& id) {
   const CloudFileItem* found = item(s(id));
   if (found == nullptr) return;
   const CloudFileItem record = *found;
-  runInBackground([this, record](std::stop_token stop) {
+  jobs_.start([this, record](std::stop_token stop) {
     const bool switchingOn = !record.expires.has_value();
     try {
       DocumentValue expiry(nullptr);
@@ -1161,7 +1143,7 @@ void FilesModel::regenerate(const QString& qid) {
   if (item(s(qid)) == nullptr) return;
   showNotice(q(t("DASHBOARD.BESTANDEN.MESSAGES.REGENERATION_STARTED")));
   const std::string id = s(qid);
-  runInBackground([this, id](std::stop_token stop) {
+  jobs_.start([this, id](std::stop_token stop) {
     bool failed = false;
     try {
       foundation::BackendCallable(*services_.gateway, "verwerkBestand", kProcessTimeoutSeconds)
@@ -1209,7 +1191,7 @@ void FilesModel::download(const QString& id, const QUrl& destination) {
   if (found == nullptr || !destination.isLocalFile()) return;
   const CloudFileItem record = *found;
   const fs::path target = fs::path(s(destination.toLocalFile()));
-  runInBackground([this, record, target](std::stop_token stop) {
+  jobs_.start([this, record, target](std::stop_token stop) {
     const Texts texts = [this](std::string_view key, const foundation::TextParams& params) { return t(key, params); };
     try {
       const fs::path copy = localCopy(record.id, record.objectPath(), record.displayName(), stop);
@@ -1243,7 +1225,7 @@ void FilesModel::downloadZip(const QStringList& ids, const QUrl& destination) {
   if (content.empty() || content == "." || content == "..") content = "bestanden";
   const std::string total = std::to_string(records.size());
   setActivity(q(t("BESTANDSBEHEER.DOWNLOAD_ZIP_PROGRESS", {{"current", "0"}, {"total", total}})));
-  runInBackground([this, records, target, work, content, total](std::stop_token stop) {
+  jobs_.start([this, records, target, work, content, total](std::stop_token stop) {
     int current = 0;
     int added = 0;
     int failed = 0;
@@ -1327,7 +1309,7 @@ void FilesModel::openWithDefaultApplication(const QString& id) {
   const CloudFileItem* found = item(s(id));
   if (found == nullptr) return;
   const CloudFileItem record = *found;
-  runInBackground([this, record](std::stop_token stop) {
+  jobs_.start([this, record](std::stop_token stop) {
     const Texts texts = [this](std::string_view key, const foundation::TextParams& params) { return t(key, params); };
     try {
       const fs::path copy = localCopy(record.id, record.objectPath(), record.displayName(), stop);
@@ -1350,7 +1332,7 @@ void FilesModel::openPreview(const QString& id) {
   const CloudFileItem* found = item(s(id));
   if (found == nullptr || found->audioDeleted) return;
   const CloudFileItem record = *found;
-  runInBackground([this, record](std::stop_token stop) {
+  jobs_.start([this, record](std::stop_token stop) {
     std::optional<fs::path> copy;
     try {
       copy = localCopy(record.id, record.objectPath(), record.displayName(), stop);
@@ -1410,7 +1392,7 @@ QUrl FilesModel::dragCopy(const QString& qid) {
   if (found == nullptr || dragFetches_.count(id) != 0) return {};
   dragFetches_.insert(id);
   const CloudFileItem record = *found;
-  runInBackground([this, record](std::stop_token stop) {
+  jobs_.start([this, record](std::stop_token stop) {
     std::optional<QUrl> url;
     try {
       url = QUrl::fromLocalFile(q(localCopy(record.id, record.objectPath(), record.displayName(), stop).string()));
@@ -1471,7 +1453,7 @@ void FilesModel::refreshDriveLinks() {
     return;
   }
   const std::string uid = services_.context.uid;
-  runInBackground([this, uid](std::stop_token stop) {
+  jobs_.start([this, uid](std::stop_token stop) {
     std::vector<DriveLink> links;
     try {
       links = DriveUpload(*services_.backend, *services_.gateway).loadLinks(uid, stop);
@@ -1510,7 +1492,7 @@ void FilesModel::runDriveUpload(std::vector<CloudFileItem> items, DriveLink link
   if (items.empty() || !activity_.isEmpty() || driveAuthorizing_) return;
   if (services_.backend == nullptr || services_.gateway == nullptr) return;
   setActivity(q(t("BESTANDSBEHEER.DRIVE_UPLOAD") + "\u2026"));
-  runInBackground([this, items = std::move(items), link = std::move(link), allowConsent](std::stop_token stop) {
+  jobs_.start([this, items = std::move(items), link = std::move(link), allowConsent](std::stop_token stop) {
     const DriveUpload drive(*services_.backend, *services_.gateway);
     std::size_t uploaded = 0;
     std::size_t failed = 0;
@@ -1572,7 +1554,7 @@ void FilesModel::continueDriveConsent() {
   driveCancelled_->store(false);
   driveAuthorizing_ = true;
   Q_EMIT driveChanged();
-  runInBackground([this, consent = std::move(consent), cancelled = driveCancelled_](std::stop_token stop) mutable {
+  jobs_.start([this, consent = std::move(consent), cancelled = driveCancelled_](std::stop_token stop) mutable {
     DriveUpload::SignIn signIn;
     signIn.openBrowser = [this](const std::string& url) {
       const QUrl page(q(url));

@@ -28,6 +28,7 @@
 #include "files/cloud_file_preview.h"
 #include "files/drive_upload.h"
 #include "files/file_summary_model.h"
+#include "ui/background_jobs.h"
 
 namespace corvane::backend {
 class Backend;
@@ -330,10 +331,10 @@ class FilesModel final : public QAbstractListModel {
   void driveChanged();
 
  private:
-  using Work = std::function<void(std::stop_token)>;
-  void runInBackground(Work work);
   template <class Done>
-  void post(Done done);
+  void post(Done done) {
+    app::postGuarded(self_, std::move(done));
+  }
   std::string t(std::string_view key, const foundation::TextParams& params = {}) const;
   void applySnapshot(const QString& kind, std::vector<CloudFileItem> items);
   void refreshVisible();
@@ -388,12 +389,8 @@ class FilesModel final : public QAbstractListModel {
   std::unique_ptr<backend::ListenerRegistration> listener_;
   int listingGeneration_ = 0;
   QPointer<FilesModel> self_;
-  struct Worker {
-    std::shared_ptr<std::atomic<bool>> done;
-    std::jthread thread;
-  };
   // Last: joined first when the model goes, before anything they report to.
-  std::list<Worker> workers_;
+  app::BackgroundJobs jobs_;
 };
 
 }  // namespace corvane::files
