@@ -9,6 +9,7 @@
 #include "corvane/backend/functions.h"
 #include "corvane/core/uuid.h"
 #include "ui/gui_tasks.h"
+#include "workflows/graph/output_schema.h"
 #include "workflows/graph/workflow_validation.h"
 #include "workflows/workflow_preset_catalogue.h"
 #include "workspace/background_work.h"
@@ -52,6 +53,21 @@ void stampDates(DocumentData& fields, std::string_view list) {
     if (at == map->end() || at->second.stringValue() == nullptr) continue;
     if (auto time = assistants::parseIsoText(*at->second.stringValue())) at->second = DocumentValue(*time);
   }
+}
+
+// The icon the window draws for a node type's symbol: the symbol itself,
+// or the nearest one the application's icon set holds.
+QString iconOf(std::string_view symbol) {
+  static const std::pair<std::string_view, std::string_view> kNearest[] = {
+      {"function", "chevron.left.forwardslash.chevron.right"},
+      {"square.stack.3d.up", "shippingbox"},
+      {"arrow.triangle.merge", "checkmark.seal"},
+      {"arrow.right", "chevron.right"},
+      {"hand.thumbsup", "hand.raised"},
+  };
+  for (const auto& [from, to] : kNearest)
+    if (from == symbol) return QString::fromUtf8(to.data(), static_cast<qsizetype>(to.size()));
+  return QString::fromUtf8(symbol.data(), static_cast<qsizetype>(symbol.size()));
 }
 
 QVariantList textList(const std::vector<std::string>& texts) {
@@ -174,6 +190,7 @@ QVariantList WorkflowEditorModel::steps() const {
         {"description", qtext(step.description)},
         {"typeLabel", qtext(lookup(row.labelKey))},
         {"symbol", qtext(std::string(row.symbol))},
+        {"icon", iconOf(row.symbol)},
         {"issues", issues == validation.nodeIssues.end() ? QVariantList{} : textList(issues->second)},
         {"routes", routes},
         {"canMoveUp", g.moveUpPlan(step.id).has_value()},
@@ -303,6 +320,26 @@ void WorkflowEditorModel::moveDown(const QString& id) {
   graphEdited();
 }
 
+namespace {
+
+// The output contract an evaluate step's sheet shows: the contract's type,
+// else the stored output type, else a structured answer.
+std::string outputTypeOf(const WorkflowStep& step) {
+  if (const JSONValue* contract = step.config.find("outputContract"); contract != nullptr && contract->isObject())
+    if (auto type = contract->string("type")) return *type;
+  if (const JSONValue* type = step.config.find("outputType"); type != nullptr && type->isString()) return *type->stringValue();
+  return step.type == graph::kEvaluate ? "structured_json" : "message";
+}
+
+int maxIterationsOf(const WorkflowStep& step) {
+  const JSONValue* value = step.config.find("maxIterations");
+  if (value != nullptr)
+    if (auto n = value->intValue()) return static_cast<int>(*n);
+  return 3;
+}
+
+}  // namespace
+
 QVariantMap WorkflowEditorModel::stepForSheet(const QString& id) const {
   const WorkflowStep* step = document_.graph.step(stext(id));
   if (step == nullptr) return {};
@@ -323,7 +360,9 @@ QVariantMap WorkflowEditorModel::stepForSheet(const QString& id) const {
           {"question", qtext(step->config.find("question") && step->config.find("question")->isString()
                                  ? *step->config.find("question")->stringValue()
                                  : std::string())},
-          {"branches", branches}};
+          {"branches", branches},
+          {"outputType", qtext(outputTypeOf(*step))},
+          {"maxIterations", maxIterationsOf(*step)}};
 }
 
 void WorkflowEditorModel::updateStep(const QString& id, const QVariantMap& changes, const QVariantList& branchOrigins) {
@@ -334,6 +373,12 @@ void WorkflowEditorModel::updateStep(const QString& id, const QVariantMap& chang
   if (changes.contains("description")) edited.description = stext(changes.value("description").toString());
   for (const char* key : {"systemPrompt", "prompt", "question", "functionName", "itemsSource"})
     if (changes.contains(key)) edited.config.set(key, stext(changes.value(key).toString()));
+  if (edited.type == graph::kEvaluate && changes.contains("outputType")) {
+    const int count = changes.value("maxIterations", 3).toInt();
+    edited.config = encodeEvaluateOutput(edited.config, stext(changes.value("outputType").toString()),
+                                         schemaFields(edited.config.find("outputSchema")),
+                                         count < 0 ? std::nullopt : std::optional<long long>(count));
+  }
   std::optional<std::vector<std::optional<int>>> origins;
   if (edited.type == graph::kCondition && changes.contains("branches")) {
     JSONValue::Array list;

@@ -243,7 +243,7 @@ Window {
                         contentItem: RowLayout {
                             spacing: 10
                             Icon {
-                                name: row.modelData.symbol
+                                name: row.modelData.icon
                                 size: 18
                                 color: Theme.accent
                             }

@@ -30,6 +30,8 @@ Popup {
         systemPromptField.text = value.systemPrompt || ""
         promptField.text = value.prompt || ""
         questionField.text = value.question || ""
+        contractBox.currentIndex = Math.max(0, contractChoices.map(c => c.value).indexOf(value.outputType || "structured_json"))
+        iterationsField.text = value.maxIterations !== undefined ? String(value.maxIterations) : "3"
         const list = value.branches || []
         texts = list.slice()
         branches = list.slice()
@@ -57,6 +59,13 @@ Popup {
     }
     readonly property bool isAgent: step.type === "llm" || step.type === "evaluate" || step.type === "subagent"
     readonly property bool isCondition: step.type === "condition"
+    readonly property bool isEvaluate: step.type === "evaluate"
+    readonly property var contractChoices: [
+        {"value": "structured_json", "label": editor.text("SHARED.WORKFLOW.OUTPUT_CONTRACT_OPTION_STRUCTURED_JSON")},
+        {"value": "boolean", "label": editor.text("SHARED.WORKFLOW.OUTPUT_CONTRACT_OPTION_BOOLEAN")},
+        {"value": "score", "label": editor.text("SHARED.WORKFLOW.OUTPUT_CONTRACT_OPTION_SCORE")},
+        {"value": "message", "label": editor.text("SHARED.WORKFLOW.OUTPUT_CONTRACT_OPTION_TEXT")}
+    ]
 
     background: Rectangle { color: Theme.surface; radius: Theme.radius; border.color: Theme.separator }
 
@@ -97,6 +106,24 @@ Popup {
             Layout.fillWidth: true
             Layout.preferredHeight: 90
             wrapMode: TextEdit.Wrap
+        }
+        Label { visible: sheet.isEvaluate; text: sheet.editor.text("SHARED.WORKFLOW.OUTPUT_CONTRACT_LABEL"); color: Theme.secondaryText }
+        ComboBox {
+            id: contractBox
+            objectName: "workflowStepContract"
+            visible: sheet.isEvaluate
+            Layout.fillWidth: true
+            model: sheet.contractChoices
+            textRole: "label"
+            valueRole: "value"
+        }
+        Label { visible: sheet.isEvaluate; text: sheet.editor.text("SHARED.WORKFLOW.MAX_ITERATIONS"); color: Theme.secondaryText }
+        TextField {
+            id: iterationsField
+            objectName: "workflowStepIterations"
+            visible: sheet.isEvaluate
+            Layout.fillWidth: true
+            validator: IntValidator { bottom: 0 }
         }
         Label { visible: sheet.step.type === "approval"; text: sheet.editor.text("SHARED.WORKFLOW.STEP_QUESTION"); color: Theme.secondaryText }
         TextField {
@@ -158,6 +185,10 @@ Popup {
                     }
                     if (sheet.step.type === "approval")
                         changes.question = questionField.text
+                    if (sheet.isEvaluate) {
+                        changes.outputType = sheet.contractChoices[contractBox.currentIndex].value
+                        changes.maxIterations = iterationsField.text === "" ? -1 : parseInt(iterationsField.text)
+                    }
                     if (sheet.isCondition)
                         changes.branches = sheet.texts
                     sheet.editor.updateStep(sheet.step.id, changes, sheet.isCondition ? sheet.origins : [])

@@ -29,6 +29,7 @@ namespace {
 
 using core::JSONValue;
 using workflows::WorkflowEditorModel;
+using workflows::WorkflowStep;
 using workflows::WorkflowsHub;
 
 class WorkflowEditorRoadTest : public ::testing::Test {
@@ -252,6 +253,37 @@ TEST_F(WorkflowEditorRoadTest, BuildsABranchingWorkflowValidatesSavesAndPublishe
   }
   for (const QString& w : warnings.warnings())
     EXPECT_FALSE(w.contains("qrc:/Corvane/Workflows")) << w.toStdString();
+}
+
+// A preset's evaluate step: its sheet sets the kind of answer and the
+// number of rounds, which the step's settings then hold.
+TEST_F(WorkflowEditorRoadTest, APresetsEvaluateStepTakesItsAnswerKindFromItsSheet) {
+  serveBackend();
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1280, 860}));
+  ASSERT_FALSE(WorkflowsHub::shared().presets().isEmpty());
+  ASSERT_TRUE(WorkflowsHub::shared().newWorkflow("preset", "research-summary"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && editorWindow()->isExposed(); }, 10000));
+  ASSERT_EQ(editor()->steps().size(), 4);
+  EXPECT_TRUE(editor()->validationMessages().isEmpty());
+  const QString check = stepOfType("evaluate");
+  ASSERT_NO_FATAL_FAILURE(click(rowOf(check)));
+  ASSERT_NO_FATAL_FAILURE(click("workflowConfigureStep"));
+  QQuickItem* contract = waitItem("workflowStepContract");
+  ASSERT_NE(contract, nullptr);
+  EXPECT_EQ(contract->property("currentIndex").toInt(), 0);
+  contract->setProperty("currentIndex", 1);  // yes or no
+  waitItem("workflowStepIterations")->setProperty("text", "5");
+  ASSERT_NO_FATAL_FAILURE(click("workflowStepSheetSave"));
+  const WorkflowStep* step = editor()->document().graph.step(check.toStdString());
+  ASSERT_NE(step, nullptr);
+  const JSONValue config(step->config);
+  EXPECT_EQ(config.string("outputType"), "boolean");
+  EXPECT_EQ(config.integer("maxIterations"), 5);
+  EXPECT_EQ(config.member("outputContract")->string("type"), "boolean");
+  EXPECT_FALSE(config.string("prompt").value_or("").empty());
+  ASSERT_NO_FATAL_FAILURE(click("workflowCloseButton"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowCloseDialogConfirm"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() == nullptr; }, 10000));
 }
 
 }  // namespace
