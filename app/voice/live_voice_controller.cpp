@@ -61,7 +61,19 @@ void LiveVoicePanelController::show() {
     window_->raise();
     return;
   }
-  if (!engine_) return;
+  if (!engine_) {
+    // The engine of the window the views run in.
+    for (QWindow* candidate : QGuiApplication::topLevelWindows()) {
+      if (QQmlEngine* engine = qmlEngine(candidate)) {
+        engine_ = engine;
+        break;
+      }
+    }
+  }
+  if (!engine_) {
+    qWarning("Voice panel: no view engine");
+    return;
+  }
   QQmlComponent component(engine_.data(), QUrl(QStringLiteral("qrc:/Corvane/Voice/LiveVoicePanel.qml")));
   QObject* made = component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue<QObject*>(&controller_)}});
   auto* window = qobject_cast<QQuickWindow*>(made);

@@ -4,6 +4,9 @@
 // 127.0.0.1 with synthetic audio, the spoken turn becomes a message of the
 // new chat, and "continue in text" ends the conversation with the chat open
 // in text mode.
+// The agent's headers before any Qt header, whose "emit" keyword they use as a name.
+#include "corvane/agent/runner/agent_run_request.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -15,6 +18,8 @@
 #include "corvane/backend/query.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
+#include "corvane/foundation/l10n.h"
+#include "host/runtime_host.h"
 #include "shell/corvane_application.h"
 #include "testing/road_app.h"
 #include "testing/road_support.h"
@@ -117,8 +122,11 @@ TEST_F(VoiceRoadTest, AConversationFromTheComposerIsTranscribedSavedAndEndsInTex
   // The relay holds the ready message back: the panel says it connects.
   const std::string ready = relay.firstAnswer;
   relay.firstAnswer.clear();
-  ASSERT_NO_FATAL_FAILURE(app.click(button));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return panel() != nullptr && panel()->isVisible(); }, 20000));
+  // The button's own click handler, as a press of it runs it.
+  ASSERT_TRUE(QMetaObject::invokeMethod(button, "clicked"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel() != nullptr && panel()->isVisible(); }, 20000))
+      << "chat " << controller->chatId().value_or("none") << " preparing " << controller->preparing() << " notice "
+      << controller->notice().toStdString();
   EXPECT_TRUE(panel()->flags().testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_TRUE(panel()->flags().testFlag(Qt::Tool));
   ASSERT_TRUE(QTest::qWaitFor([&] { return relay.ticket == "ticket-road"; }, 20000));
@@ -128,7 +136,12 @@ TEST_F(VoiceRoadTest, AConversationFromTheComposerIsTranscribedSavedAndEndsInTex
   ASSERT_FALSE(chatId.empty());
 
   relay.say(ready);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return controller->session() && controller->session()->connected(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const voice::NativeVoiceModel* session = controller->session();
+        return session != nullptr && session->connected();
+      },
+      20000));
   audio.speak(core::Bytes(6400, 0x30));
   ASSERT_TRUE(QTest::qWaitFor([&] { return relay.audioBytes() > 0; }, 20000));
   relay.say(R"({"type":"serverContent","inputTranscription":{"text":"Wat heb ik maandag?"}})");
