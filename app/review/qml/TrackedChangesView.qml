@@ -211,7 +211,9 @@ Item {
                 }
                 Item { Layout.fillWidth: true }
             }
-            RowLayout {
+            // A positioner, not a layout: the copy and export buttons come
+            // when an answer finishes, and the row places them at once.
+            Row {
                 spacing: 12
                 visible: !root.model.editing
                 Button {
@@ -307,7 +309,6 @@ Item {
                     ToolTip.visible: hovered
                     onClicked: root.model.restoreHere()
                 }
-                Item { Layout.fillWidth: true }
             }
         }
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.separator }

@@ -160,6 +160,9 @@ TEST_F(ReviewRoadTest, AQuickEditKeepsTheChatsTitleAndAnAnswerEditedByHandIsSave
   EXPECT_NE(waitShown(QStringLiteral("trackedCopy")), nullptr);
   EXPECT_NE(waitShown(QStringLiteral("trackedExport")), nullptr);
   app.harness->settle(600);
+  // They stand in the row beside the others, not over them.
+  EXPECT_LT(waitShown(QStringLiteral("trackedCopy"))->mapToScene(QPointF(0, 0)).x(),
+            waitShown(QStringLiteral("trackedEdit"))->mapToScene(QPointF(0, 0)).x());
   app.harness->screenshot(QStringLiteral("review-road-tracked-changes-marked"));
 
   // Edit by hand and save: the message's record holds the new answer.
