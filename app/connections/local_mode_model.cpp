@@ -186,6 +186,13 @@ QString LocalModeModel::folderName(const QString& path) const {
 
 void LocalModeModel::reloadRoots() {
   if (services_.runtime) services_.runtime->reloadRoots();
+  // The window's workspace keeps its own copy of the folders: it reads them
+  // again, and its place stays where it was.
+  if (workspace::WorkspaceModel* workspace = workspaceModel()) {
+    const workspace::ChatPlace place = workspace->place();
+    workspace->defaultFolderChosen();
+    if (!(place == workspace::ChatPlace::defaultFolder())) workspace->setPlace(place);
+  }
 }
 
 void LocalModeModel::addFolder() {

@@ -125,7 +125,7 @@ QVariantList SettingsModel::organizationConnectorList() const {
                             {"displayName", QString::fromStdString(connector.displayName)},
                             {"description", QString::fromStdString(connector.description)},
                             {"oauthProvider", QString::fromStdString(connector.oauthProvider)},
-                            {"icon", connector.oauthProvider == "Microsoft" ? "building.columns" : "g.circle"},
+                            {"icon", connector.oauthProvider == "Microsoft" ? "building.columns" : "globe"},
                             {"enabled", on},
                             {"connected", connected},
                             {"needsReconnect", on && !connected}});

@@ -23,9 +23,14 @@ ScrollView {
     contentWidth: availableWidth
 
     // Each time the tab shows: the model server first, then the servers.
-    Component.onCompleted: {
-        if (tab.local) tab.local.checkOllama(false)
+    property bool started: false
+    function start() {
+        if (started || !tab.local) return
+        started = true
+        tab.local.checkOllama(false)
     }
+    Component.onCompleted: start()
+    onLocalChanged: start()
     Connections {
         target: tab.local
         function onOllamaChanged() {
@@ -48,7 +53,7 @@ ScrollView {
             footer: tab.local ? tab.local.offlineFooter : ""
             RowLayout {
                 Layout.alignment: Qt.AlignHCenter
-                Icon { name: tab.local && tab.local.offlineMode ? "icloud.slash" : "icloud"; size: 16 }
+                Icon { name: tab.local && tab.local.offlineMode ? "wifi.slash" : "cloud"; size: 16 }
                 Label { text: L10n.t("OFFLINE_MODE.TITLE"); color: Theme.text }
                 Switch {
                     objectName: "localOfflineSwitch"
@@ -205,7 +210,7 @@ ScrollView {
                     required property var modelData
                     objectName: "localFolder_" + modelData.name
                     Layout.fillWidth: true
-                    Icon { name: modelData.isDefault ? "folder.fill" : "folder"; size: 16 }
+                    Icon { name: modelData.isDefault ? "folder" : "folder"; size: 16 }
                     ColumnLayout {
                         spacing: 1
                         Layout.fillWidth: true

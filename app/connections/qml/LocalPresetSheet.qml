@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Corvane.Ui
 
@@ -13,7 +14,7 @@ Popup {
     property var preset: null
     property var values: ({})
     signal install(string id, var values)
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     anchors.centerIn: parent
     modal: true
     width: 520
@@ -59,7 +60,7 @@ Popup {
         onTriggered: sheet.install(payload.id, payload.values)
     }
 
-    background: Rectangle { color: Theme.background; radius: Theme.radius; border.color: Theme.separator }
+    background: Rectangle { color: Theme.window; radius: Theme.radius; border.color: Theme.separator }
 
     contentItem: ColumnLayout {
         spacing: 12

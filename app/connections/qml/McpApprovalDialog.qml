@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Corvane.Ui
 
@@ -13,7 +14,7 @@ Dialog {
     property QtObject mcp: null
     readonly property var request: mcp ? mcp.approval : ({})
     readonly property bool waiting: !!request.title
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     anchors.centerIn: parent
     modal: true
     closePolicy: Popup.CloseOnEscape

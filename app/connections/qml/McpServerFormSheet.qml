@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Corvane.Ui
 
@@ -16,7 +17,7 @@ Popup {
     property string editingAuth: ""  // the edited server's sign-in kind
     property bool editingHasConnector: false
     property bool submitting: false
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     anchors.centerIn: parent
     modal: true
     width: 520
@@ -72,7 +73,7 @@ Popup {
         }
     }
 
-    background: Rectangle { color: Theme.background; radius: Theme.radius; border.color: Theme.separator }
+    background: Rectangle { color: Theme.window; radius: Theme.radius; border.color: Theme.separator }
 
     contentItem: ColumnLayout {
         spacing: 10

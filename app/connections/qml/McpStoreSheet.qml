@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Corvane.Ui
 
@@ -14,7 +15,7 @@ Popup {
     property var remotePresets: []  // catalogue presets: {"id", "name", "description"}
     property bool offersCustom: true
     signal chosen(string kind, var choice)
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     anchors.centerIn: parent
     modal: true
     width: 620
@@ -38,7 +39,7 @@ Popup {
         deliver.restart()
     }
 
-    background: Rectangle { color: Theme.background; radius: Theme.radius; border.color: Theme.separator }
+    background: Rectangle { color: Theme.window; radius: Theme.radius; border.color: Theme.separator }
 
     contentItem: ColumnLayout {
         spacing: 0
@@ -67,7 +68,7 @@ Popup {
                     StoreRow {
                         required property var modelData
                         objectName: "mcpStoreLocal_" + modelData.id
-                        icon: modelData.id === "memory" ? "brain" : modelData.id === "puppeteer" ? "safari" : "cloud"
+                        icon: modelData.id === "memory" ? "brain" : modelData.id === "puppeteer" ? "globe" : "cloud"
                         title: modelData.name
                         badge: L10n.t(modelData.id === "nextcloud" ? "MCP.STORE.LOCAL_MCP_BADGE" : "MCP.STORE.LOCAL_BADGE")
                         description: modelData.description
@@ -84,7 +85,7 @@ Popup {
                     StoreRow {
                         required property var modelData
                         objectName: "mcpStoreRemote_" + modelData.id
-                        icon: "network"
+                        icon: "globe"
                         title: modelData.name
                         badge: L10n.t("MCP.STORE.WEB_BADGE")
                         description: modelData.description

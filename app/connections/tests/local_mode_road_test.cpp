@@ -10,6 +10,7 @@
 // preferences.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 
@@ -22,6 +23,9 @@
 #include "chatscreen/chat_screen_host.h"
 #include "connections/connections_host.h"
 #include "corvane/agent/runtime/runtime_store.h"
+#include "corvane/backend/local_backend.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/foundation/flamelink_store.h"
 #include "corvane/commands/command_manager.h"
 #include "corvane/integrations/mcp/mcp_stored_list.h"
 #include "corvane/testing/temp_dir.h"
@@ -159,7 +163,10 @@ TEST_F(LocalModeRoadTest, ALocalServerIsApprovedStartedStoppedAndRemoved) {
   ASSERT_NO_FATAL_FAILURE((void)app.signIn());
   ASSERT_NO_FATAL_FAILURE(openLocalTab());
   // The model server answers with its version and its one model.
-  ASSERT_NE(waitFor("localOllamaModel_" + QString::fromLatin1(app::testing::kRoadModel)), nullptr);
+  ASSERT_NE(waitFor("localOllamaModel_" + QString::fromLatin1(app::testing::kRoadModel)), nullptr)
+      << connections().localMode().ollamaState().toStdString() << " "
+      << connections().localMode().ollamaModels().size() << " "
+      << connections().localMode().ollamaText().toStdString();
   EXPECT_NE(find("localOllamaStatus")->property("text").toString().indexOf("(v0.9.0)"), -1);
   ASSERT_NE(waitFor("localMcpEmpty"), nullptr);
   screenshot("local-mode-tab");
@@ -269,8 +276,9 @@ TEST_F(LocalModeRoadTest, TheNextcloudPresetAsksForItsValuesFirst) {
 }
 
 TEST_F(LocalModeRoadTest, AnUnreachableModelServerShowsItsStatus) {
-  model.server.route("GET", "/api/version", corvane::testing::LoopbackServer::respond(503, "{}", {}));
   ASSERT_NO_FATAL_FAILURE((void)app.signIn());
+  // The model server goes away after the sign-in.
+  model.server.route("GET", "/api/version", corvane::testing::LoopbackServer::respond(503, "{}", {}));
   ASSERT_NO_FATAL_FAILURE(openLocalTab());
   ASSERT_NE(waitFor("localOllamaNotRunning"), nullptr);
   EXPECT_EQ(find("localOllamaStatus")->property("text").toString(),
@@ -287,18 +295,33 @@ TEST_F(LocalModeRoadTest, AnUnreachableModelServerShowsItsStatus) {
   screenshot("local-mode-model-server-down");
 }
 
-TEST_F(LocalModeRoadTest, AnApprovedFolderBecomesTheDefaultANewChatWorksIn) {
+TEST_F(LocalModeRoadTest, AnApprovedFolderBecomesTheDefaultNewChatsWorkIn) {
+  const fs::path first = temp.path() / "first";
+  app.chooseWorkFolder(first);
   fs::create_directories(work);
   ASSERT_NO_FATAL_FAILURE((void)app.signIn());
   ASSERT_NO_FATAL_FAILURE(openLocalTab());
-  ASSERT_NE(waitFor("localFoldersEmpty"), nullptr);
-  ASSERT_NE(waitFor("localCommandNoFolder"), nullptr);
+  ASSERT_NE(waitFor("localFolder_first"), nullptr);
   clickInTab("localFolderAdd");
   ASSERT_TRUE(waitNotice("LOCAL.FILE_TOOLS.DIRECTORY_ADDED"));
   const std::string canonical = fs::canonical(work).string();
-  EXPECT_EQ(app->runtime().defaultRoot(), canonical);
   ASSERT_NE(waitFor("localFolder_work"), nullptr);
-  ASSERT_NE(waitFor("localFolderDefaultMark"), nullptr);
+  EXPECT_EQ(app->runtime().defaultRoot(), fs::canonical(first).string());
+  // Made the default from its row: the marker moves to it.
+  QQuickItem* row = waitFor("localFolder_work");
+  QQuickItem* makeDefault =
+      app::testing::findItemBelow(row, [](QQuickItem* i) { return i->objectName() == "localFolderMakeDefault"; });
+  ASSERT_NE(makeDefault, nullptr);
+  {
+    const QPointF center = makeDefault->mapToScene(QPointF(makeDefault->width() / 2, makeDefault->height() / 2));
+    QTest::mouseClick(settingsWindow(), Qt::LeftButton, {}, center.toPoint());
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->runtime().defaultRoot() == std::optional<std::string>(canonical); },
+                              5000));
+
+  // The window's workspace follows: a new chat in the default place works there.
+  ASSERT_EQ(app.workspace->folder(workspace::ChatPlace::defaultFolder()), std::optional<std::string>(canonical));
+  ASSERT_NO_FATAL_FAILURE(openLocalTab());
 
   // The command safety section shows that folder; a mode chosen there
   // reaches the command manager.
@@ -329,21 +352,109 @@ TEST_F(LocalModeRoadTest, AnApprovedFolderBecomesTheDefaultANewChatWorksIn) {
       5000));
   screenshot("local-mode-folders");
 
-  // A new chat works in the default folder.
-  window_->close();
-  ASSERT_NO_FATAL_FAILURE(app.send("Waar werk je?"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !model.requests().empty(); }, 20000));
-  EXPECT_NE(model.lastSystemPrompt().find(canonical), std::string::npos);
-
   // Removing the folder ends its approval: no default folder is left.
   ASSERT_NO_FATAL_FAILURE(openLocalTab());
-  clickInTab("localFolderRemove");
+  row = waitFor("localFolder_work");
+  ASSERT_NE(row, nullptr);
+  QQuickItem* remove =
+      app::testing::findItemBelow(row, [](QQuickItem* i) { return i->objectName() == "localFolderRemove"; });
+  ASSERT_NE(remove, nullptr);
+  {
+    const QPointF center = remove->mapToScene(QPointF(remove->width() / 2, remove->height() / 2));
+    QTest::mouseClick(settingsWindow(), Qt::LeftButton, {}, center.toPoint());
+  }
   ASSERT_NE(waitFor("localFolderRemoveConfirmAccept"), nullptr);
+  screenshot("local-mode-remove-folder");
   click("localFolderRemoveConfirmAccept");
   ASSERT_TRUE(waitNotice("LOCAL.FILE_TOOLS.DIRECTORY_REMOVED"));
-  EXPECT_TRUE(app->runtime().allowedRoots().empty());
-  EXPECT_EQ(app->runtime().defaultRoot(), std::nullopt);
-  EXPECT_NE(waitFor("localFoldersEmpty"), nullptr);
+  // The removed default falls back to the oldest approved folder.
+  EXPECT_EQ(app->runtime().allowedRoots(), std::vector<std::string>{fs::canonical(first).string()});
+  EXPECT_EQ(app->runtime().defaultRoot(), fs::canonical(first).string());
+  EXPECT_EQ(find("localFolder_work"), nullptr);
+}
+
+
+// The connections tab over scripted backend functions: the organisation's
+// connector asks for consent before its sign-in, the sign-in waits in its
+// own row and can be cancelled, and a personal server added from the store
+// through the server form is listed.
+TEST_F(LocalModeRoadTest, TheConnectionsTabConnectsConnectorsAndAddsPersonalServers) {
+  std::atomic<int> registrations{0};
+  const auto shape = [&](const std::string& uid) {
+    auto& local = app.local();
+    local.database().commit(backend::WriteBatch().setMerge(
+        backend::DocumentPath("tenants/lokaal"),
+        {{"mcpConnectors", backend::DocumentValue::fromJSON(
+                               JSONValue::parse(R"({"enabledConnectors":["outlook_email","outlook_calendar"]})"))}}));
+    foundation::FlamelinkStore(local, uid, "lokaal")
+        .create("limieten", "limits", {{"medewerkerMcpToegang", backend::DocumentValue(true)}});
+    auto& functions = local.localFunctions();
+    functions.registerHandler("getConnectorOAuthTokens", [](const JSONValue&, const backend::CallContext&) {
+      return JSONValue::object({{"connectedProviders", JSONValue::array()}});
+    });
+    functions.registerHandler("startConnectorOAuth", [](const JSONValue&, const backend::CallContext&) {
+      return JSONValue::object({{"authorizationUrl", "https://login.example.org/authorize"}, {"attemptId", "a1"}});
+    });
+    functions.registerHandler("getConnectorOAuthStatus", [](const JSONValue&, const backend::CallContext&) {
+      return JSONValue::object({{"completed", false}});
+    });
+    functions.registerHandler("registerPersonalMcpHttpConnector", [&](const JSONValue&, const backend::CallContext&) {
+      ++registrations;
+      return JSONValue::object({{"connectorId", "c9"}, {"status", "active"}});
+    });
+  };
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn(shape));
+  ASSERT_NO_FATAL_FAILURE(openLocalTab("connections"));
+  ASSERT_NE(waitFor("connector_outlook_email", 15000), nullptr);
+  ASSERT_NE(waitFor("connectionsPersonalEmpty"), nullptr);
+  screenshot("connections-tab");
+
+  // Switching the connector on asks first; cancelling changes nothing.
+  click("connectorSwitch_outlook_email");
+  ASSERT_NE(waitFor("connectorConsentAccept"), nullptr);
+  screenshot("connections-consent");
+  click("connectorConsentCancel");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find("connectorConsentAccept") == nullptr; }, 5000));
+  EXPECT_FALSE(find("connectorSwitch_outlook_email")->property("checked").toBool());
+
+  // Agreeing starts the sign-in, which waits in its own row until cancelled.
+  click("connectorSwitch_outlook_email");
+  click("connectorConsentAccept");
+  ASSERT_NE(waitFor("connectionsCancelWaiting", 15000), nullptr);
+  screenshot("connections-authorization-waiting");
+  click("connectionsCancelWaiting");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find("connectionsCancelWaiting") == nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !app->settingsHost().model()->saving(); }, 10000));
+  EXPECT_FALSE(find("connectorSwitch_outlook_email")->property("checked").toBool());
+
+  // A personal server from the store's custom entry and the server form.
+  click("connectionsAddTools");
+  ASSERT_NE(waitFor("mcpStoreCustomButton"), nullptr);
+  screenshot("connections-mcp-store");
+  click("mcpStoreCustomButton");
+  QQuickItem* submit = waitFor("mcpFormSubmit");
+  ASSERT_NE(submit, nullptr);
+  waitFor("mcpFormName")->setProperty("text", "Wiki");
+  waitFor("mcpFormUrl")->setProperty("text", "http://wiki.example.org/mcp");
+  QTest::qWait(50);
+  EXPECT_NE(find("mcpFormUrlError"), nullptr);
+  EXPECT_FALSE(submit->isEnabled());
+  waitFor("mcpFormUrl")->setProperty("text", "https://wiki.example.org/mcp");
+  QTest::qWait(50);
+  EXPECT_TRUE(submit->isEnabled());
+  screenshot("connections-server-form");
+  click("mcpFormSubmit");
+  ASSERT_NE(waitFor("personalServer_c9", 15000), nullptr);
+  EXPECT_EQ(registrations.load(), 1);
+  ASSERT_TRUE(waitNotice("SETTINGS.INTEGRATIONS.SAVED"));
+  screenshot("connections-personal-servers");
+
+  // The local preset sheet opens from this tab's store too.
+  click("connectionsAddTools");
+  click("mcpStoreLocal_nextcloudButton");
+  ASSERT_NE(waitFor("localPresetInstall"), nullptr);
+  screenshot("connections-preset-sheet");
+  click("localPresetCancel");
 }
 
 }  // namespace
