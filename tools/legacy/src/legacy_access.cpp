@@ -11,8 +11,8 @@
 
 #include "corvane/core/base64.h"
 #include "corvane/core/crypto_library.h"
-#include "corvane/core/shared_library.h"
 #include "corvane/core/sha.h"
+#include "corvane/core/shared_library.h"
 #include "corvane/core/unicode.h"
 #include "corvane/legacy/electron_import.h"
 #include "corvane/recordings/encrypted_audio.h"
@@ -188,81 +188,9 @@ std::string openLegacyText(ByteView value, const std::optional<core::SymmetricKe
   return stringRepairingUTF8(openLegacyValue(value, key));
 }
 
-// ---- SHA-1, HMAC and PBKDF2 (the key file's derivation) ----------------------------
+// ---- The key file's derivation ---------------------------------------------------
 
 namespace {
-
-using Sha1 = std::array<std::uint8_t, 20>;
-
-Sha1 sha1(ByteView data) {
-  std::uint32_t h[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
-  Bytes m(data.begin(), data.end());
-  const std::uint64_t bits = static_cast<std::uint64_t>(data.size()) * 8;
-  m.push_back(0x80);
-  while (m.size() % 64 != 56) m.push_back(0);
-  for (int i = 7; i >= 0; --i) m.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
-  const auto rol = [](std::uint32_t v, int n) { return (v << n) | (v >> (32 - n)); };
-  for (std::size_t chunk = 0; chunk < m.size(); chunk += 64) {
-    std::uint32_t w[80];
-    for (int i = 0; i < 16; ++i) {
-      w[i] = static_cast<std::uint32_t>(m[chunk + 4 * i]) << 24 | static_cast<std::uint32_t>(m[chunk + 4 * i + 1]) << 16 |
-             static_cast<std::uint32_t>(m[chunk + 4 * i + 2]) << 8 | m[chunk + 4 * i + 3];
-    }
-    for (int i = 16; i < 80; ++i) w[i] = rol(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
-    std::uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
-    for (int i = 0; i < 80; ++i) {
-      std::uint32_t f = 0, k = 0;
-      if (i < 20) {
-        f = (b & c) | (~b & d);
-        k = 0x5A827999;
-      } else if (i < 40) {
-        f = b ^ c ^ d;
-        k = 0x6ED9EBA1;
-      } else if (i < 60) {
-        f = (b & c) | (b & d) | (c & d);
-        k = 0x8F1BBCDC;
-      } else {
-        f = b ^ c ^ d;
-        k = 0xCA62C1D6;
-      }
-      const std::uint32_t t = rol(a, 5) + f + e + k + w[i];
-      e = d;
-      d = c;
-      c = rol(b, 30);
-      b = a;
-      a = t;
-    }
-    h[0] += a;
-    h[1] += b;
-    h[2] += c;
-    h[3] += d;
-    h[4] += e;
-  }
-  Sha1 out{};
-  for (int i = 0; i < 5; ++i) {
-    for (int j = 0; j < 4; ++j) out[static_cast<std::size_t>(4 * i + j)] = static_cast<std::uint8_t>(h[i] >> (24 - 8 * j));
-  }
-  return out;
-}
-
-Sha1 hmacSha1(ByteView key, ByteView message) {
-  std::array<std::uint8_t, 64> block{};
-  if (key.size() > 64) {
-    const Sha1 hashed = sha1(key);
-    std::copy(hashed.begin(), hashed.end(), block.begin());
-  } else {
-    std::copy(key.begin(), key.end(), block.begin());
-  }
-  Bytes inner(64), outer(64);
-  for (std::size_t i = 0; i < 64; ++i) {
-    inner[i] = block[i] ^ 0x36;
-    outer[i] = block[i] ^ 0x5c;
-  }
-  inner.insert(inner.end(), message.begin(), message.end());
-  const Sha1 innerHash = sha1(inner);
-  outer.insert(outer.end(), innerHash.begin(), innerHash.end());
-  return sha1(outer);
-}
 
 // Chromium's OSCrypt scheme: fixed salt and initialisation vector.
 constexpr std::string_view kKeyFileSalt = "saltysalt";
@@ -308,20 +236,7 @@ std::optional<Bytes> cbc(bool encrypt, ByteView key, ByteView input) {
 }  // namespace
 
 Bytes pbkdf2HmacSha1(ByteView password, ByteView salt, std::uint32_t iterations, std::size_t length) {
-  Bytes out;
-  for (std::uint32_t block = 1; out.size() < length; ++block) {
-    Bytes first(salt.begin(), salt.end());
-    for (int i = 3; i >= 0; --i) first.push_back(static_cast<std::uint8_t>(block >> (8 * i)));
-    Sha1 u = hmacSha1(password, first);
-    Sha1 t = u;
-    for (std::uint32_t i = 1; i < iterations; ++i) {
-      u = hmacSha1(password, u);
-      for (std::size_t j = 0; j < t.size(); ++j) t[j] ^= u[j];
-    }
-    out.insert(out.end(), t.begin(), t.end());
-  }
-  out.resize(length);
-  return out;
+  return core::pbkdf2HmacSha1(password, salt, iterations, length);
 }
 
 // ---- The earlier key ---------------------------------------------------------------
