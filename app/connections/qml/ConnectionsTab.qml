@@ -235,7 +235,7 @@ ScrollView {
                     }
                     ToolButton {
                         objectName: "personalServerDelete_" + modelData.id
-                        text: "\u{1F5D1}"
+                        contentItem: Icon { name: "trash"; size: 16; color: Theme.secondaryText }
                         ToolTip.visible: hovered
                         ToolTip.text: L10n.t("COMMON.DELETE")
                         Accessible.name: L10n.t("COMMON.DELETE") + ", " + modelData.name

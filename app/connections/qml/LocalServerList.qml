@@ -58,7 +58,7 @@ ColumnLayout {
             }
             ToolButton {
                 objectName: "localMcpDelete_" + modelData.id
-                text: "\u{1F5D1}"
+                contentItem: Icon { name: "trash"; size: 16; color: Theme.secondaryText }
                 ToolTip.visible: hovered
                 ToolTip.text: L10n.t("LOCAL.MCP.DELETE")
                 Accessible.name: L10n.t("LOCAL.MCP.DELETE") + ", " + modelData.name
