@@ -110,7 +110,9 @@ std::string selectionKey(const AssistantItem& item) {
 std::optional<AssistantItem> itemFromListRecord(DocumentData record) {
   const std::string id = text(record, "id");
   if (id.empty()) return std::nullopt;
-  if (text(record, "type") == "workflow") return AssistantItem{ItemKind::workflow, id, std::move(record)};
+  // One reading of a listed record's kind, the one a chat started from it
+  // uses too.
+  if (listedKind(record) == ItemKind::workflow) return AssistantItem{ItemKind::workflow, id, std::move(record)};
   if (id.starts_with("systeem-")) return std::nullopt;
   return AssistantItem{ItemKind::assistant, id, std::move(record)};
 }

@@ -318,6 +318,8 @@ TEST_F(AssistantsRoadTest, AnAutomationFillsItsIntakeStartsAndItsPageFollowsTheR
 
   // The library opens the automation's intake instead of a chat.
   ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
+  // Automations and workflows are listed on the library's workflows tab.
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryTab-workflows")));
   ASSERT_NO_FATAL_FAILURE(click(shown("assistantStart-verslag-1")));
   ASSERT_NE(shown("n8nIntakeSheet"), nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return textOf("n8nIntakeTitle") == "Lesverslag maken"; }, 10000));
@@ -433,6 +435,8 @@ TEST_F(AssistantsRoadTest, AnIntakeWhoseStartNothingServesKeepsTheAnswersAndSays
       });
   ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
+  // Automations and workflows are listed on the library's workflows tab.
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryTab-workflows")));
   ASSERT_NO_FATAL_FAILURE(click(shown("assistantStart-verslag-1")));
   QQuickItem* form = shown("n8nIntakeForm");
   ASSERT_NE(form, nullptr);
@@ -478,6 +482,8 @@ TEST_F(AssistantsRoadTest, AWorkflowChatHandsItsPromptsToTheBackendAndShowsAFail
   });
   ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
+  // Automations and workflows are listed on the library's workflows tab.
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryTab-workflows")));
   ASSERT_NO_FATAL_FAILURE(click(shown("assistantStart-plan-1")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return app->chatScreens()->openChat() != nullptr; }, 10000));
   const std::string chatId = app->chatScreens()->openChat()->chatId();
