@@ -95,6 +95,8 @@ const std::vector<IconEntry>& IconMap::entries() {
       {"chevron.right", "ui/pan-end-symbolic.svg", "\u25B8"},
       {"flag.checkered", "categories/emoji-flags-symbolic.svg", "\u2691"},
       {"hand.raised", "status/changes-prevent-symbolic.svg", "\u270B"},
+      {"hand.raised.fill", "status/changes-prevent-symbolic.svg", "\u270B"},
+      {"repeat", "status/media-playlist-repeat-symbolic.svg", "\u21BB"},
       {"arrow.triangle.branch", "status/media-playlist-shuffle-symbolic.svg", "\u2442"},
       {"person", "status/avatar-default-symbolic.svg", "\u263A"},
       {"sparkles", "status/starred-symbolic.svg", "\u2728"},
