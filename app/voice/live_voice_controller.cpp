@@ -10,6 +10,7 @@
 #include <QUuid>
 
 #include "composer/composer_model.h"
+#include "corvane/backend/functions.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/flamelink_store.h"
 
@@ -27,6 +28,11 @@ void inBackground(QObject* context, std::function<T()> work, std::function<void(
     bool failed = false;
     try {
       result = work();
+    } catch (const backend::FunctionsError& e) {
+      // A backend that does not serve live voice (the embedded one) is an
+      // answer, not a fault worth a warning.
+      if (e.code() != backend::FunctionsErrorCode::unimplemented) qWarning("Voice: %s", e.what());
+      failed = true;
     } catch (const std::exception& e) {
       qWarning("Voice: %s", e.what());
       failed = true;
