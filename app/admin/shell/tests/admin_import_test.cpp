@@ -12,6 +12,7 @@
 #include "admin/shell/admin_import_model.h"
 #include "admin/shell/admin_organization_model.h"
 #include "admin/shell/admin_workspace.h"
+#include "admin/shell/tests/admin_test_support.h"
 #include "admin/values/name_based_uuid.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/file_failure.h"
@@ -27,12 +28,7 @@ using backend::DocumentPath;
 using backend::DocumentValue;
 using core::JSONValue;
 
-DocumentValue meta(const char* schema) {
-  return DocumentValue(DocumentValue::Map{{"env", DocumentValue("production")},
-                                          {"schema", DocumentValue(schema)},
-                                          {"status", DocumentValue("publish")},
-                                          {"locale", DocumentValue("lokaal")}});
-}
+DocumentValue meta(const char* schema) { return fixtures::recordMeta(schema); }
 
 class AdminImportTest : public ::testing::Test {
  protected:
@@ -48,18 +44,10 @@ class AdminImportTest : public ::testing::Test {
   }
 
   void open(const char* route, JSONValue claims = JSONValue::object({{"admin", true}})) {
-    local->auth().signInWithCustomToken(local->createCustomToken("u1", claims));
-    AdminWorkspace::Setup setup;
-    setup.context.uid = "u1";
-    setup.context.tenant.tenant = "lokaal";
+    AdminWorkspace::Setup setup = fixtures::signedInSetup(*local, *gateway, claims);
     setup.context.tenant.titel = "Lokaal";
-    for (const auto& [name, value] : *claims.objectValue())
-      if (value == JSONValue(true)) setup.context.identity.roles.push_back(name);
-    setup.context.claims = claims;
     setup.context.session.allSchoolIDs = {"a"};
     setup.context.session.schoolID = "a";
-    setup.backend = local.get();
-    setup.gateway = gateway.get();
     workspace = std::make_unique<AdminWorkspace>(std::move(setup));
     ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->model().loaded(); }, 10000));
     workspace->select(route);

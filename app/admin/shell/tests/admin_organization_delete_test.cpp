@@ -8,6 +8,7 @@
 
 #include "admin/shell/admin_organization_model.h"
 #include "admin/shell/admin_workspace.h"
+#include "admin/shell/tests/admin_test_support.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/function_gateway.h"
 #include "corvane/foundation/local_sign_in.h"
@@ -22,10 +23,7 @@ using backend::DocumentValue;
 using core::JSONValue;
 
 DocumentValue meta(const char* schema, const char* status = "publish") {
-  return DocumentValue(DocumentValue::Map{{"env", DocumentValue("production")},
-                                          {"schema", DocumentValue(schema)},
-                                          {"status", DocumentValue(status)},
-                                          {"locale", DocumentValue("lokaal")}});
+  return fixtures::recordMeta(schema, "lokaal", status);
 }
 
 class AdminOrganizationDeleteTest : public ::testing::Test {
@@ -48,17 +46,9 @@ class AdminOrganizationDeleteTest : public ::testing::Test {
   }
 
   void open(JSONValue claims, const char* route) {
-    local->auth().signInWithCustomToken(local->createCustomToken("u1", claims));
-    AdminWorkspace::Setup setup;
-    setup.context.uid = "u1";
-    setup.context.tenant.tenant = "lokaal";
-    for (const auto& [name, value] : *claims.objectValue())
-      if (value == JSONValue(true)) setup.context.identity.roles.push_back(name);
-    setup.context.claims = claims;
+    AdminWorkspace::Setup setup = fixtures::signedInSetup(*local, *gateway, claims);
     setup.context.session.allSchoolIDs = {"a"};
     setup.context.session.schoolID = "a";
-    setup.backend = local.get();
-    setup.gateway = gateway.get();
     workspace = std::make_unique<AdminWorkspace>(std::move(setup));
     ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->model().loaded(); }, 10000));
     workspace->select(route);

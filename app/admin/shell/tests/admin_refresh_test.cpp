@@ -16,6 +16,7 @@
 
 #include "admin/shell/admin_refresh.h"
 #include "admin/shell/admin_workspace.h"
+#include "admin/shell/tests/admin_test_support.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/function_gateway.h"
 #include "corvane/foundation/local_sign_in.h"
@@ -31,10 +32,7 @@ using core::JSONValue;
 
 DocumentValue meta(const char* schema, const char* tenant = "lokaal", const char* status = "publish",
                    const char* env = "production") {
-  return DocumentValue(DocumentValue::Map{{"env", DocumentValue(env)},
-                                          {"schema", DocumentValue(schema)},
-                                          {"status", DocumentValue(status)},
-                                          {"locale", DocumentValue(tenant)}});
+  return fixtures::recordMeta(schema, tenant, status, env);
 }
 
 std::set<std::string> tileRoutes(const QVariantList& sections) {
@@ -106,21 +104,13 @@ class AdminRefreshTest : public ::testing::Test {
   // waits for its first refresh.
   void open(JSONValue claims, std::vector<std::string> schools,
             foundation::DesktopBrand edition = foundation::DesktopBrand::school) {
-    local->auth().signInWithCustomToken(local->createCustomToken("u1", claims));
-    AdminWorkspace::Setup setup;
-    setup.context.uid = "u1";
-    setup.context.tenant.tenant = "lokaal";
+    AdminWorkspace::Setup setup = fixtures::signedInSetup(*local, *gateway, claims);
     setup.context.tenant.titel = "Lokale omgeving";
-    for (const auto& [name, value] : *claims.objectValue())
-      if (value == JSONValue(true)) setup.context.identity.roles.push_back(name);
-    setup.context.claims = claims;
     setup.context.realClaims = claims;
     setup.context.session.allSchoolIDs = std::move(schools);
     // The role may view the schools and the employees.
     setup.context.session.permissions = backend::DocumentData{
         {"tenant", DocumentValue::fromJSON(JSONValue::parse(R"({"scholen": {"view": true}, "medewerkers": {"view": true}})"))}};
-    setup.backend = local.get();
-    setup.gateway = gateway.get();
     setup.edition = edition;
     workspace = std::make_unique<AdminWorkspace>(std::move(setup));
     ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->model().loaded(); }, 10000)) << workspace->tenantError().toStdString();

@@ -19,6 +19,7 @@
 
 #include "admin/shell/admin_import_model.h"
 #include "admin/shell/admin_organization_model.h"
+#include "admin/shell/tests/admin_test_support.h"
 #include "admin/values/name_based_uuid.h"
 #include "admin/shell/admin_workspace.h"
 #include "corvane/backend/document_database.h"
@@ -47,12 +48,7 @@ using backend::DocumentPath;
 using backend::DocumentValue;
 using core::JSONValue;
 
-DocumentValue meta(const char* schema) {
-  return DocumentValue(DocumentValue::Map{{"env", DocumentValue("production")},
-                                          {"schema", DocumentValue(schema)},
-                                          {"status", DocumentValue("publish")},
-                                          {"locale", DocumentValue("lokaal")}});
-}
+DocumentValue meta(const char* schema) { return fixtures::recordMeta(schema); }
 
 class AdminRoadTest : public ::testing::Test {
  protected:

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "admin/shell/admin_workspace.h"
+#include "corvane/backend/document_value.h"
+#include "corvane/backend/local_backend.h"
+#include "corvane/core/json_value.h"
+#include "corvane/foundation/function_gateway.h"
+
+namespace corvane::app::admin::fixtures {
+
+// The "_fl_meta_" field of a published content record of `schema`.
+inline backend::DocumentValue recordMeta(const char* schema, const char* tenant = "lokaal",
+                                         const char* status = "publish", const char* env = "production") {
+  using backend::DocumentValue;
+  return DocumentValue(DocumentValue::Map{{"env", DocumentValue(env)},
+                                          {"schema", DocumentValue(schema)},
+                                          {"status", DocumentValue(status)},
+                                          {"locale", DocumentValue(tenant)}});
+}
+
+// Signs user "u1" in with `claims` and gives the workspace setup of that
+// user in the tenant "lokaal": the claims that are true are the user's
+// roles. The caller adds schools, titles and the rest it needs.
+inline AdminWorkspace::Setup signedInSetup(backend::LocalBackend& local, foundation::FunctionGateway& gateway,
+                                           const core::JSONValue& claims) {
+  local.auth().signInWithCustomToken(local.createCustomToken("u1", claims));
+  AdminWorkspace::Setup setup;
+  setup.context.uid = "u1";
+  setup.context.tenant.tenant = "lokaal";
+  for (const auto& [name, value] : *claims.objectValue())
+    if (value == core::JSONValue(true)) setup.context.identity.roles.push_back(name);
+  setup.context.claims = claims;
+  setup.backend = &local;
+  setup.gateway = &gateway;
+  return setup;
+}
+
+}  // namespace corvane::app::admin::fixtures
