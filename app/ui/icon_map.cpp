@@ -97,6 +97,7 @@ const std::vector<IconEntry>& IconMap::entries() {
       {"hand.raised", "status/changes-prevent-symbolic.svg", "\u270B"},
       {"hand.raised.fill", "status/changes-prevent-symbolic.svg", "\u270B"},
       {"repeat", "status/media-playlist-repeat-symbolic.svg", "\u21BB"},
+      {"info.circle", "actions/help-about-symbolic.svg", "i"},
       {"arrow.triangle.branch", "status/media-playlist-shuffle-symbolic.svg", "\u2442"},
       {"person", "status/avatar-default-symbolic.svg", "\u263A"},
       {"sparkles", "status/starred-symbolic.svg", "\u2728"},

@@ -74,7 +74,7 @@ ScrollView {
                 Item { Layout.fillWidth: true }
                 ToolButton {
                     objectName: "interfaceModeInfo"
-                    text: "\u24D8"
+                    contentItem: Icon { name: "info.circle"; color: Theme.secondaryText }
                     checkable: true
                     checked: tab.showsModeInfo
                     onToggled: tab.showsModeInfo = checked
