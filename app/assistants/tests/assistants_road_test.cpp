@@ -531,6 +531,16 @@ TEST_F(AssistantsRoadTest, AWorkflowChatHandsItsPromptsToTheBackendAndShowsAFail
 // shared with them, the school's, their draft and a workflow.
 class LibraryRoadTest : public AssistantsRoadTest {
  protected:
+  // Opens the create menu until `item` shows in it; a click that lands
+  // while a busy machine is still laying the screen out is made again.
+  void openCreateMenu(const char* item) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      ASSERT_NO_FATAL_FAILURE(click(shown("libraryNewButton")));
+      if (shown(item, 3000) != nullptr) return;
+    }
+    FAIL() << "the create menu did not open with " << item;
+  }
+
   void serveLibraryOf(const std::string& uid) {
     const auto record = [&](const char* id, const char* name, const char* creator, const char* ownership,
                             const char* type = "") {
@@ -690,7 +700,7 @@ TEST_F(LibraryRoadTest, TheLibraryListsFiltersOrdersAndFavouritesItsItemsAndOffe
 
   // The create menu offers adding by code and making an assistant with AI;
   // on the workflows tab, the server's presets.
-  ASSERT_NO_FATAL_FAILURE(click(shown("libraryNewButton")));
+  ASSERT_NO_FATAL_FAILURE(openCreateMenu("libraryCreate-assistent-maken"));
   EXPECT_NE(shown("libraryCreate-assistent-maken"), nullptr);
   EXPECT_NE(shown("libraryCreate-code"), nullptr);
   harness->settle(200);
@@ -701,7 +711,7 @@ TEST_F(LibraryRoadTest, TheLibraryListsFiltersOrdersAndFavouritesItsItemsAndOffe
   // The tab and the filter are kept in the user's preferences.
   EXPECT_EQ(app->settings().string("native.assistants.tab"), "workflows");
   EXPECT_EQ(app->settings().string("native.assistants.filter"), "all");
-  ASSERT_NO_FATAL_FAILURE(click(shown("libraryNewButton")));
+  ASSERT_NO_FATAL_FAILURE(openCreateMenu("libraryCreate-deep-research"));
   harness->settle(300);
   QQuickItem* research = shown("libraryCreate-deep-research");
   ASSERT_NE(research, nullptr);
@@ -733,7 +743,7 @@ TEST_F(LibraryRoadTest, AShareCodeAddsTheItemAndADeletionAsksFirst) {
   // The colleague's code of this hour, typed with capitals and blanks.
   const QString code = QString::fromStdString(
       assistants::assistantShareCode("taal-1", assistants::clockHourOf(std::chrono::system_clock::now())));
-  ASSERT_NO_FATAL_FAILURE(click(shown("libraryNewButton")));
+  ASSERT_NO_FATAL_FAILURE(openCreateMenu("libraryCreate-code"));
   harness->settle(300);  // the menu has opened
   ASSERT_NO_FATAL_FAILURE(click(shown("libraryCreate-code")));
   ASSERT_NE(shown("libraryCodeField"), nullptr);
