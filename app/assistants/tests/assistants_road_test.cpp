@@ -531,12 +531,15 @@ TEST_F(AssistantsRoadTest, AWorkflowChatHandsItsPromptsToTheBackendAndShowsAFail
 // shared with them, the school's, their draft and a workflow.
 class LibraryRoadTest : public AssistantsRoadTest {
  protected:
-  // Opens the create menu until `item` shows in it; a click that lands
-  // while a busy machine is still laying the screen out is made again.
+  // Opens the create menu until `item` shows in it and stays: on a busy
+  // machine a click can land while the screen is still laid out, and the
+  // library's first answers can arrive while the menu is open and rebuild it.
   void openCreateMenu(const char* item) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
       ASSERT_NO_FATAL_FAILURE(click(shown("libraryNewButton")));
-      if (shown(item, 3000) != nullptr) return;
+      if (shown(item, 3000) == nullptr) continue;
+      harness->settle(300);
+      if (shown(item, 500) != nullptr) return;
     }
     FAIL() << "the create menu did not open with " << item;
   }
@@ -743,9 +746,15 @@ TEST_F(LibraryRoadTest, AShareCodeAddsTheItemAndADeletionAsksFirst) {
   // The colleague's code of this hour, typed with capitals and blanks.
   const QString code = QString::fromStdString(
       assistants::assistantShareCode("taal-1", assistants::clockHourOf(std::chrono::system_clock::now())));
-  ASSERT_NO_FATAL_FAILURE(openCreateMenu("libraryCreate-code"));
-  harness->settle(300);  // the menu has opened
-  ASSERT_NO_FATAL_FAILURE(click(shown("libraryCreate-code")));
+  // The menu may be rebuilt under the click while the library's first
+  // answers arrive on a busy machine: then it is chosen again.
+  for (int attempt = 0; attempt < 3 && shown("libraryCodeField", 100) == nullptr; ++attempt) {
+    ASSERT_NO_FATAL_FAILURE(openCreateMenu("libraryCreate-code"));
+    if (QQuickItem* entry = shown("libraryCreate-code", 1000)) {
+      ASSERT_NO_FATAL_FAILURE(click(entry));
+    }
+    (void)shown("libraryCodeField", 3000);
+  }
   ASSERT_NE(shown("libraryCodeField"), nullptr);
   ASSERT_NO_FATAL_FAILURE(typeInto("libraryCodeField", (" " + code.toUpper().toStdString()).c_str()));
   harness->settle(200);
