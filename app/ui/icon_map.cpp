@@ -155,6 +155,11 @@ const std::vector<IconEntry>& IconMap::entries() {
       {"key", "status/dialog-password-symbolic.svg", "\u26BF"},
       {"list.bullet.rectangle", "actions/view-list-symbolic.svg", "\u2630"},
       {"newspaper", "mimetypes/x-office-presentation-symbolic.svg", "\u25A4"},
+      // The news cards' date, update, link and web-page symbols.
+      {"calendar", "mimetypes/x-office-calendar-symbolic.svg", "\u25A6"},
+      {"arrow.triangle.2.circlepath", "emblems/emblem-synchronizing-symbolic.svg", "\u21BB"},
+      {"arrow.up.forward.square", "ui/window-new-symbolic.svg", "\u2197"},
+      {"arrow.forward", "actions/go-next-symbolic.svg", "\u2192"},
       {"note.text", "mimetypes/text-x-generic-symbolic.svg", "\u25A4"},
       {"paintpalette", "legacy/preferences-color-symbolic.svg", "\u25D0"},
       {"person.3", "legacy/system-users-symbolic.svg", "\u263A"},
