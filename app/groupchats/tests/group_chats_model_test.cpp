@@ -1,0 +1,491 @@
+// The group chats model against a scripted "groupChat": list, open chat,
+// seen markers, sending, the AI, the manager's actions, the polls on a
+// hand-moved clock, and answers dropped after a chat switch.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include <QTest>
+
+#include "corvane/backend/functions.h"
+#include "corvane/foundation/settings_store.h"
+#include "corvane/testing/temp_dir.h"
+#include "groupchats/group_chats_model.h"
+
+namespace corvane::groupchats {
+namespace {
+
+using backend::FunctionsError;
+using backend::FunctionsErrorCode;
+using core::JSONValue;
+
+// The backend's "groupChat" as a script: an answer per action, gates that
+// hold an action's calls until opened, and every request as it came.
+class ScriptedGroupChat {
+ public:
+  using Handler = std::function<JSONValue(const JSONValue& request)>;
+
+  void on(const std::string& action, Handler handler) {
+    std::lock_guard lock(mutex_);
+    handlers_[action] = std::move(handler);
+  }
+  void hold(const std::string& action) {
+    std::lock_guard lock(mutex_);
+    held_.insert(action);
+  }
+  void open(const std::string& action) {
+    {
+      std::lock_guard lock(mutex_);
+      held_.erase(action);
+    }
+    changed_.notify_all();
+  }
+  std::vector<JSONValue> requests(const std::string& action = {}) const {
+    std::lock_guard lock(mutex_);
+    std::vector<JSONValue> out;
+    for (const auto& request : requests_) {
+      if (action.empty() || request.string("action") == action) out.push_back(request);
+    }
+    return out;
+  }
+  std::size_t count(const std::string& action) const { return requests(action).size(); }
+
+  JSONValue operator()(const JSONValue& request, std::stop_token stop) {
+    const std::string action = request.string("action").value_or("");
+    Handler handler;
+    {
+      std::unique_lock lock(mutex_);
+      requests_.push_back(request);
+      changed_.wait(lock, stop, [&] { return !held_.contains(action); });
+      if (const auto found = handlers_.find(action); found != handlers_.end()) handler = found->second;
+    }
+    return handler ? handler(request) : JSONValue::object();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable_any changed_;
+  std::map<std::string, Handler> handlers_;
+  std::set<std::string> held_;
+  std::vector<JSONValue> requests_;
+};
+
+JSONValue message(const std::string& id, int sequence, const std::string& text = "tekst") {
+  return JSONValue::object({{"id", id}, {"sequence", sequence}, {"author", "Tom"}, {"text", text}});
+}
+
+JSONValue conversation(const std::string& chatId, std::vector<JSONValue> messages, bool manager = true) {
+  JSONValue::Array list(messages.begin(), messages.end());
+  return JSONValue::object({{"group", JSONValue::object({{"id", chatId}, {"name", "Chat " + chatId},
+                                                         {"activity", "debate"}})},
+                            {"isManager", manager},
+                            {"canRequestAi", true},
+                            {"messages", JSONValue(std::move(list))}});
+}
+
+class GroupChatsModelTest : public ::testing::Test {
+ protected:
+  GroupChatsModelTest() {
+    backend.on("list", [](const JSONValue&) {
+      return JSONValue::parse(R"({"groups": [{"id": "a", "name": "A", "sequence": 4},
+                                             {"id": "b", "name": "B", "sequence": 0}], "canCreate": true})");
+    });
+    backend.on("read", [this](const JSONValue& request) {
+      std::lock_guard lock(readMutex);
+      return reads.count(request.string("groupId").value_or("")) ? reads[*request.string("groupId")]
+                                                                  : conversation(*request.string("groupId"), {});
+    });
+    model = makeModel();
+  }
+
+  std::unique_ptr<GroupChatsModel> makeModel() {
+    GroupChatsModel::Services services;
+    services.call = [this](const JSONValue& request, std::stop_token stop) { return backend(request, stop); };
+    services.preferences = &preferences;
+    services.clock = &clock;
+    services.language = [] { return std::string("de"); };
+    services.newRequestId = [this] { return "id-" + std::to_string(++ids); };
+    return std::make_unique<GroupChatsModel>(GroupChatsModel::User{"u1", "school-7", {"medewerker"}, true},
+                                             std::move(services));
+  }
+
+  void serveRead(const std::string& chatId, JSONValue answer) {
+    std::lock_guard lock(readMutex);
+    reads[chatId] = std::move(answer);
+  }
+
+  // Opens a chat and waits for its first load.
+  void open(const std::string& chatId) {
+    model->selectChat(std::optional<std::string>(chatId));
+    bool done = false;
+    model->loadConversation(false, [&] { done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+  }
+
+  template <typename Operation>
+  void await(Operation operation) {
+    bool done = false;
+    operation([&] { done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+  }
+
+  corvane::testing::TempDir temp;
+  foundation::SettingsStore preferences{temp.path() / "settings.json"};
+  core::ManualClock clock;
+  ScriptedGroupChat backend;
+  std::mutex readMutex;
+  std::map<std::string, JSONValue> reads;
+  int ids = 0;
+  std::unique_ptr<GroupChatsModel> model;
+};
+
+TEST_F(GroupChatsModelTest, EveryRequestNamesTheTenantLanguageAndEnvironment) {
+  await([&](auto done) { model->loadChats(done); });
+  const auto sent = backend.requests("list");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].string("tenantId"), "school-7");
+  EXPECT_EQ(sent[0].string("language"), "de");
+  EXPECT_EQ(sent[0].string("env"), "production");
+  ASSERT_EQ(model->chats().size(), 2u);
+  EXPECT_TRUE(model->canCreate());
+  EXPECT_TRUE(model->listLoaded());
+}
+
+TEST_F(GroupChatsModelTest, AFailedListKeepsTheChatsShown) {
+  await([&](auto done) { model->loadChats(done); });
+  backend.on("list", [](const JSONValue&) -> JSONValue { throw FunctionsError(FunctionsErrorCode::internal, "x"); });
+  await([&](auto done) { model->loadChats(done); });
+  EXPECT_TRUE(model->listFailed());
+  EXPECT_EQ(model->chats().size(), 2u);
+  EXPECT_FALSE(model->error());  // shown in place, not as an alert
+}
+
+TEST_F(GroupChatsModelTest, AnswersThatArriveAfterAChatSwitchAreDropped) {
+  serveRead("a", conversation("a", {message("a1", 1)}));
+  serveRead("b", conversation("b", {message("b1", 1)}));
+  model->selectChat(std::optional<std::string>("a"));
+  backend.hold("read");
+  backend.hold("list");
+  bool readDone = false;
+  bool listDone = false;
+  model->loadConversation(false, [&] { readDone = true; });
+  model->loadChats([&] { listDone = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.count("read") == 1 && backend.count("list") == 1; }, 5000));
+  model->selectChat(std::optional<std::string>("b"));
+  backend.open("read");
+  backend.open("list");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return readDone && listDone; }, 5000));
+  EXPECT_FALSE(model->conversation());
+  EXPECT_TRUE(model->conversationLoading());  // B waits for its own answer
+  EXPECT_FALSE(model->listLoaded());
+  EXPECT_TRUE(model->chats().empty());
+  await([&](auto done) { model->loadConversation(false, done); });
+  ASSERT_TRUE(model->conversation());
+  EXPECT_EQ(model->conversation()->chat.id, "b");
+  EXPECT_FALSE(model->conversationLoading());
+}
+
+TEST_F(GroupChatsModelTest, SelectingTheSameChatChangesNothing) {
+  open("a");
+  model->setDraft(std::string("half a sentence"));
+  const int revision = model->revision();
+  model->selectChat(std::optional<std::string>("a"));
+  EXPECT_EQ(model->revision(), revision);
+  EXPECT_EQ(model->draft(), "half a sentence");
+  model->selectChat(std::optional<std::string>("b"));
+  EXPECT_EQ(model->revision(), revision + 1);
+  EXPECT_EQ(model->draft(), "");
+}
+
+TEST_F(GroupChatsModelTest, SeenMarkersFollowTheOpenChatAndStayInThePreferences) {
+  serveRead("a", conversation("a", {message("a1", 2), message("a2", 3)}));
+  await([&](auto done) { model->loadChats(done); });
+  const auto chatA = model->chats()[0];  // sequence 4
+  const auto chatB = model->chats()[1];  // sequence 0
+  EXPECT_TRUE(model->isUnread(chatA));
+  EXPECT_FALSE(model->isUnread(chatB));
+  open("a");
+  EXPECT_FALSE(model->isUnread(chatA));  // the open chat never is
+  EXPECT_EQ(model->seen().at("a"), 3);
+  const auto stored = preferences.get("velmora:groepschats:gezien:u1");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->integer("a"), 3);
+  model->selectChat(std::nullopt);
+  EXPECT_TRUE(model->isUnread(chatA));  // 4 is above the marker 3
+  GroupChatSummary archived = chatA;
+  archived.archived = true;
+  EXPECT_FALSE(model->isUnread(archived));
+
+  // Never lowered, never below 1.
+  model->markSeen("a", 2);
+  model->markSeen("c", 0);
+  EXPECT_EQ(model->seen().at("a"), 3);
+  EXPECT_FALSE(model->seen().contains("c"));
+  // A new model reads them back; a map with a text in it reads as none.
+  EXPECT_EQ(makeModel()->seen().at("a"), 3);
+  preferences.set("velmora:groepschats:gezien:u1", JSONValue::parse(R"({"a": 3, "b": "4"})"));
+  EXPECT_TRUE(makeModel()->seen().empty());
+}
+
+TEST_F(GroupChatsModelTest, AReloadKeepsTheOlderPagesThatHaveNotExpired) {
+  std::vector<JSONValue> first;
+  for (int i = 1; i <= 60; ++i) first.push_back(message("m" + std::to_string(i), i));
+  JSONValue answer = conversation("a", first);
+  answer["hasOlder"] = JSONValue(true);
+  answer["nextBefore"] = JSONValue(1);
+  // Message 10 expires one second from the clock's now.
+  const auto expiry = core::toUnixMillis(clock.now()) + 1000;
+  (*answer["messages"].mutableArray())[9]["expiresAt"] = JSONValue(static_cast<double>(expiry));
+  serveRead("a", answer);
+  open("a");
+  ASSERT_EQ(model->conversation()->messages.size(), 60u);
+  const int scrolls = model->scrollToEnd();
+
+  std::vector<JSONValue> newest;
+  for (int i = 51; i <= 60; ++i) newest.push_back(message("m" + std::to_string(i), i));
+  serveRead("a", conversation("a", newest));
+  clock.advance(std::chrono::seconds(2));
+  await([&](auto done) { model->loadConversation(false, done); });
+  const auto& messages = model->conversation()->messages;
+  ASSERT_EQ(messages.size(), 59u);  // 1-50 without 10, then 51-60
+  EXPECT_EQ(messages[9].id, "m11");
+  EXPECT_TRUE(model->conversation()->hasOlder);
+  EXPECT_EQ(model->conversation()->nextBefore, 1);
+  EXPECT_EQ(model->scrollToEnd(), scrolls);  // nothing newer, not asked
+
+  serveRead("a", conversation("a", {}));
+  await([&](auto done) { model->loadConversation(false, done); });
+  EXPECT_TRUE(model->conversation()->messages.empty());  // replaced, no merge
+}
+
+TEST_F(GroupChatsModelTest, WhatCanBeSent) {
+  open("a");
+  struct Case {
+    std::string draft;
+    bool sendable;
+  };
+  const std::string limit(4000, 'x');
+  for (const Case& c : {Case{"hallo", true}, Case{" \n\t ", false}, Case{limit, true}, Case{limit + "x", false},
+                        Case{"  " + limit, false}}) {
+    model->setDraft(c.draft);
+    EXPECT_EQ(model->canSend(), c.sendable) << c.draft.size();
+  }
+  JSONValue archived = conversation("a", {});
+  archived["group"]["archived"] = JSONValue(true);
+  serveRead("a", archived);
+  await([&](auto done) { model->loadConversation(false, done); });
+  model->setDraft(std::string("hallo"));
+  EXPECT_FALSE(model->canSend());
+}
+
+TEST_F(GroupChatsModelTest, AFailedSendKeepsTheTextAndARetryKeepsItsRequestId) {
+  serveRead("a", conversation("a", {message("m1", 1)}));
+  open("a");
+  backend.on("send", [](const JSONValue&) -> JSONValue { throw FunctionsError(FunctionsErrorCode::unavailable, "x"); });
+  model->setDraft(std::string("  Mijn antwoord  "));
+  await([&](auto done) { model->send(done); });
+  EXPECT_EQ(model->draft(), "  Mijn antwoord  ");
+  EXPECT_FALSE(model->sending());
+  ASSERT_TRUE(model->error());
+  model->clearError();
+  await([&](auto done) { model->send(done); });
+  // Another text is another message.
+  model->setDraft(std::string("Iets anders"));
+  await([&](auto done) { model->send(done); });
+  // The same text to another reply target too.
+  model->replyToMessage("m1");
+  await([&](auto done) { model->send(done); });
+  const auto sent = backend.requests("send");
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_EQ(sent[0].string("text"), "Mijn antwoord");
+  EXPECT_EQ(sent[0].string("requestId"), sent[1].string("requestId"));
+  EXPECT_NE(sent[1].string("requestId"), sent[2].string("requestId"));
+  EXPECT_NE(sent[2].string("requestId"), sent[3].string("requestId"));
+  EXPECT_EQ(sent[2].member("replyTo"), nullptr);
+  EXPECT_EQ(sent[3].string("replyTo"), "m1");
+  EXPECT_EQ(sent[0].string("requestId")->size(), std::string("id-1").size());
+}
+
+TEST_F(GroupChatsModelTest, TextTypedDuringASendStaysAndTheReplyTargetGoes) {
+  serveRead("a", conversation("a", {message("m1", 1)}));
+  open("a");
+  model->replyToMessage("m1");
+  model->setDraft(std::string("Eerste"));
+  backend.hold("send");
+  bool done = false;
+  model->send([&] { done = true; });
+  EXPECT_TRUE(model->sending());
+  EXPECT_FALSE(model->canSend());
+  model->setDraft(std::string("Eerste en meer"));
+  serveRead("a", conversation("a", {message("m1", 1), message("m2", 2, "Eerste")}));
+  const int scrolls = model->scrollToEnd();
+  backend.open("send");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+  EXPECT_EQ(model->draft(), "Eerste en meer");
+  EXPECT_FALSE(model->replyTo());
+  EXPECT_FALSE(model->sending());
+  EXPECT_EQ(model->conversation()->messages.size(), 2u);
+  EXPECT_GT(model->scrollToEnd(), scrolls);
+}
+
+TEST_F(GroupChatsModelTest, AskingTheAIReusesTheIdOnlyForARetryOfTheSameDraft) {
+  serveRead("a", conversation("a", {message("m1", 1), message("m2", 2)}));
+  open("a");
+  GroupChatAIDraft draft = model->makeAIDraft();
+  EXPECT_EQ(draft.help, "counterargument");  // a debate
+  EXPECT_EQ(draft.contextIDs, std::vector<std::string>{"m2"});
+  draft.question = "Wie heeft gelijk?";
+
+  FunctionsErrorCode failure = FunctionsErrorCode::unavailable;
+  backend.on("requestAi", [&](const JSONValue&) -> JSONValue { throw FunctionsError(failure, "x"); });
+  await([&](auto done) { model->askAI(draft, done); });
+  EXPECT_TRUE(model->error());
+  EXPECT_EQ(model->makeAIDraft().question, "Wie heeft gelijk?");  // offered again
+  await([&](auto done) { model->askAI(draft, done); });             // same id
+  failure = FunctionsErrorCode::failedPrecondition;
+  await([&](auto done) { model->askAI(draft, done); });  // same id, then refused: a new one next
+  await([&](auto done) { model->askAI(draft, done); });
+  const auto sent = backend.requests("requestAi");
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_EQ(sent[0].string("requestId"), sent[1].string("requestId"));
+  EXPECT_EQ(sent[1].string("requestId"), sent[2].string("requestId"));
+  EXPECT_NE(sent[2].string("requestId"), sent[3].string("requestId"));
+  EXPECT_EQ(sent[0].string("help"), "counterargument");
+
+  // A reload that shows the request failed also makes the next one new.
+  failure = FunctionsErrorCode::unavailable;
+  JSONValue failed = conversation("a", {message("m1", 1), message("m2", 2)});
+  failed["aiFailed"] = JSONValue(true);
+  serveRead("a", failed);
+  await([&](auto done) { model->askAI(draft, done); });
+  await([&](auto done) { model->askAI(draft, done); });
+  const auto later = backend.requests("requestAi");
+  ASSERT_EQ(later.size(), 6u);
+  EXPECT_NE(later[4].string("requestId"), later[5].string("requestId"));
+
+  // Success forgets the draft.
+  backend.on("requestAi", [](const JSONValue&) { return JSONValue::object(); });
+  await([&](auto done) { model->askAI(draft, done); });
+  EXPECT_FALSE(model->aiDraft());
+  EXPECT_EQ(model->makeAIDraft().question, "");
+}
+
+TEST_F(GroupChatsModelTest, TheAICannotBeAskedWhileBusyOrWithoutMessages) {
+  open("a");  // no messages
+  EXPECT_FALSE(model->canRequestAI());
+  EXPECT_TRUE(model->makeAIDraft().contextIDs.empty());
+  JSONValue busy = conversation("a", {message("m1", 1)});
+  busy["aiBusy"] = JSONValue(true);
+  serveRead("a", busy);
+  await([&](auto done) { model->loadConversation(false, done); });
+  EXPECT_FALSE(model->canRequestAI());
+  await([&](auto done) { model->askAI(GroupChatAIDraft{"Vraag", "question", {"m1"}}, done); });
+  EXPECT_EQ(backend.count("requestAi"), 0u);
+}
+
+TEST_F(GroupChatsModelTest, PinsFlipAndOnlyAManagerActs) {
+  JSONValue pinned = conversation("a", {message("m1", 1), message("m2", 2)});
+  pinned["pinned"] = JSONValue::array({message("m1", 1)});
+  serveRead("a", pinned);
+  open("a");
+  await([&](auto done) { model->togglePin("m1", done); });
+  await([&](auto done) { model->togglePin("m2", done); });
+  await([&](auto done) { model->setAccess(GroupChatStudent::Access::once, "s1", done); });
+  const auto pins = backend.requests("pin");
+  ASSERT_EQ(pins.size(), 2u);
+  EXPECT_EQ(pins[0].flag("pinned"), false);
+  EXPECT_EQ(pins[1].flag("pinned"), true);
+  EXPECT_EQ(pins[0].string("groupId"), "a");
+  EXPECT_NE(pins[0].string("requestId"), pins[1].string("requestId"));
+  const auto access = backend.requests("setAi");
+  ASSERT_EQ(access.size(), 1u);
+  EXPECT_EQ(access[0].flag("allowed"), true);
+  EXPECT_EQ(access[0].flag("once"), true);
+  EXPECT_FALSE(model->managing());
+
+  serveRead("b", conversation("b", {message("b1", 1)}, false));
+  open("b");
+  await([&](auto done) { model->togglePin("b1", done); });
+  await([&](auto done) { model->toggleArchived(done); });
+  EXPECT_EQ(backend.count("pin"), 2u);
+  EXPECT_EQ(backend.count("archive"), 0u);
+}
+
+TEST_F(GroupChatsModelTest, ArchivingReloadsTheListEvenWhenItFails) {
+  open("a");
+  backend.on("archive", [](const JSONValue&) -> JSONValue { throw FunctionsError(FunctionsErrorCode::internal, "x"); });
+  const auto lists = backend.count("list");
+  await([&](auto done) { model->toggleArchived(done); });
+  EXPECT_EQ(backend.requests("archive")[0].flag("archived"), true);
+  EXPECT_EQ(backend.count("list"), lists + 1);
+  EXPECT_TRUE(model->error());
+  EXPECT_FALSE(model->managing());
+}
+
+TEST_F(GroupChatsModelTest, ACreateAnswerWithoutAnIdIsAFailureAndLoadsNothing) {
+  const auto lists = backend.count("list");
+  std::optional<std::string> created;
+  std::exception_ptr failure;
+  bool done = false;
+  model->createChat("Klas 2B", {"g2", "g1"}, "hint", "req-1", [&](std::optional<std::string> id, std::exception_ptr e) {
+    created = id;
+    failure = e;
+    done = true;
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+  EXPECT_FALSE(created);
+  ASSERT_TRUE(failure);
+  EXPECT_THROW(std::rethrow_exception(failure), GroupChatError);
+  EXPECT_EQ(backend.count("list"), lists);
+  EXPECT_FALSE(model->error());
+
+  backend.on("create", [](const JSONValue&) { return JSONValue::object({{"id", "new-chat"}}); });
+  done = false;
+  model->createChat("Klas 2B", {"g2", "g1"}, "hint", "req-1", [&](std::optional<std::string> id, std::exception_ptr) {
+    created = id;
+    done = true;
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+  EXPECT_EQ(created, std::optional<std::string>("new-chat"));
+  EXPECT_EQ(backend.count("list"), lists + 1);
+  const auto sent = backend.requests("create");
+  EXPECT_EQ(sent[1].string("requestId"), "req-1");
+  EXPECT_EQ(sent[1].member("groupIds")->jsonString(), R"(["g2","g1"])");
+}
+
+TEST_F(GroupChatsModelTest, ThePollsRunOnTheClockFromTheEndOfEachLoad) {
+  model->selectChat(std::optional<std::string>("a"));
+  model->startPolling();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.count("list") == 1 && backend.count("read") == 1; }, 5000));
+  clock.waitForSleepers(2);
+  clock.advance(std::chrono::seconds(5));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.count("read") == 2; }, 5000));
+  EXPECT_EQ(backend.count("list"), 1u);
+  clock.waitForSleepers(2);
+  clock.advance(std::chrono::seconds(10));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.count("list") == 2 && backend.count("read") == 3; }, 5000));
+
+  // Another chat is read at once, and then every 5 seconds.
+  clock.waitForSleepers(2);
+  model->selectChat(std::optional<std::string>("b"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.requests("read").back().string("groupId") == "b"; }, 5000));
+  const auto readsOfB = backend.count("read");
+  clock.waitForSleepers(2);
+  clock.advance(std::chrono::seconds(5));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.count("read") == readsOfB + 1; }, 5000));
+
+  // Stopped, nothing more is asked.
+  clock.waitForSleepers(2);
+  model->stopPolling();
+  clock.advance(std::chrono::seconds(60));
+  QTest::qWait(50);
+  EXPECT_EQ(backend.count("read"), readsOfB + 1);
+  EXPECT_EQ(backend.count("list"), 2u);
+  EXPECT_EQ(clock.sleepers(), 0);
+}
+
+}  // namespace
+}  // namespace corvane::groupchats
