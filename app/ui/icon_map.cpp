@@ -152,6 +152,10 @@ const std::vector<IconEntry>& IconMap::entries() {
       {"envelope", "status/mail-unread-symbolic.svg", "\u2709"},
       {"eurosign.circle", "mimetypes/x-office-spreadsheet-symbolic.svg", "\u20AC"},
       {"graduationcap", "legacy/accessories-dictionary-symbolic.svg", "\u25A5"},
+      // The lesson builder: its AI edit, worksheet printing and file rows.
+      {"wand.and.stars", "status/starred-symbolic.svg", "\u2728"},
+      {"printer", "devices/printer-symbolic.svg", "\u2399"},
+      {"minus.circle", "actions/list-remove-symbolic.svg", "\u2296"},
       {"key", "status/dialog-password-symbolic.svg", "\u26BF"},
       {"list.bullet.rectangle", "actions/view-list-symbolic.svg", "\u2630"},
       {"newspaper", "mimetypes/x-office-presentation-symbolic.svg", "\u25A4"},
