@@ -175,6 +175,16 @@ const std::vector<IconEntry>& IconMap::entries() {
       {"square.grid.2x2", "actions/view-app-grid-symbolic.svg", "\u25A6"},
       {"switch.2", "ui/checkbox-checked-symbolic.svg", "\u2611"},
       {"text.bubble", "actions/chat-message-new-symbolic.svg", "\u25AD"},
+      // The group chats: archive, pins, reply, send, offline and back.
+      {"archivebox", "mimetypes/package-x-generic-symbolic.svg", "\u25A4"},
+      {"pin", "actions/view-pin-symbolic.svg", "\u2020"},
+      {"pin.fill", "actions/view-pin-symbolic.svg", "\u2020"},
+      {"pin.slash", "ui/window-close-symbolic.svg", "\u2715"},
+      {"arrowshape.turn.up.left", "actions/mail-reply-sender-symbolic.svg", "\u21A9"},
+      {"arrow.up.circle.fill", "actions/go-up-symbolic.svg", "\u2191"},
+      {"icloud.slash", "status/network-offline-symbolic.svg", "\u2601"},
+      {"chevron.backward", "actions/go-previous-symbolic.svg", "\u2039"},
+      {"plus", "actions/list-add-symbolic.svg", "+"},
   };
   return kEntries;
 }
