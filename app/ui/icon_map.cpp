@@ -36,6 +36,12 @@ const std::vector<IconEntry>& IconMap::entries() {
   static const std::vector<IconEntry> kEntries{
       {"doc.on.doc", "actions/edit-copy-symbolic.svg", "\u29C9"},
       {"checkmark", "actions/object-select-symbolic.svg", "\u2713"},
+      // The knowledge base: the new videos, links, empty lists, the browser.
+      {"sparkles.tv", "places/folder-videos-symbolic.svg", "\u2726"},
+      {"link", "actions/insert-link-symbolic.svg", "\u2197"},
+      {"sidebar.right", "actions/sidebar-show-right-symbolic.svg", "\u25E8"},
+      {"tray", "places/folder-symbolic.svg", "\u25AD"},
+      {"safari", "legacy/web-browser-symbolic.svg", "\u2316"},
       // The local commands: kinds, safety chips and settings.
       {"terminal", "legacy/utilities-terminal-symbolic.svg", ">_"},
       {"server.rack", "places/network-server-symbolic.svg", "\u2630"},
