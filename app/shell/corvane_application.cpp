@@ -16,6 +16,8 @@
 #include "workflows/workflows_hub.h"
 #include "account/account_hub.h"
 #include "files/files_hub.h"
+#include "groupchats/group_chats_model.h"
+#include "corvane/foundation/backend_callable.h"
 #include "voice/live_voice_setup.h"
 #include "corvane/files/trash.h"
 #include "review/review_hub.h"
@@ -838,6 +840,7 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     settingsHost_->setContext(std::nullopt, {});
     sidebar::SidebarHub::shared().setServices({});
     account::AccountHub::shared().setMaker({});
+    groupchats::GroupChatsHub::shared().setMaker({});
     workflows::WorkflowsHub::shared().setMaker({});
     connectorIds_->set({});
     remoteMCPServers_->set({});
@@ -997,6 +1000,23 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
         companion != nullptr ? companion->origin() : "https://" + foundation::NativeBrand::current().companionHosts()[0];
     accountServices.edition = foundation::currentDesktopBrand();
     return new account::AccountModel(user, std::move(accountServices), parent);
+  });
+  // The group chats screen makes its model of the signed-in user each time
+  // it appears; the model goes with the screen.
+  groupchats::GroupChatsHub::shared().setMaker([this, user = *context](QObject* parent) -> groupchats::GroupChatsModel* {
+    if (!backend_) return nullptr;
+    groupchats::GroupChatsModel::Services chatServices;
+    foundation::FunctionGateway* gateway = &backend_->gateway();
+    chatServices.call = [gateway](const core::JSONValue& request, std::stop_token stop) {
+      foundation::BackendCallable callable(*gateway, std::string(groupchats::protocol::kFunction),
+                                           groupchats::protocol::kTimeoutSeconds);
+      return callable.call(request, std::move(stop));
+    };
+    chatServices.preferences = settings_.get();
+    chatServices.language = [l10n = l10n_.get()] { return l10n->language(); };
+    chatServices.text = [l10n = l10n_.get()](std::string_view key) { return l10n->text(key); };
+    return new groupchats::GroupChatsModel({user.uid, user.tenant.tenant, user.roles(), user.isDocent()},
+                                           std::move(chatServices), parent);
   });
   // The administration area of an administrator's window; it goes with
   // the workspace.

@@ -9,6 +9,7 @@
 #include "chatsettings/qml_registration.h"
 #include "connections/qml_registration.h"
 #include "files/qml_registration.h"
+#include "groupchats/qml_registration.h"
 #include "review/qml_registration.h"
 #include "sidebar/qml_registration.h"
 #include "inspector/qml_registration.h"
@@ -56,6 +57,8 @@ void registerQmlModules(QQmlEngine& engine) {
   inspector::registerInspectorQml(engine);
   // The account screen and the maker of its model.
   account::registerAccountQml(engine);
+  // The group chats screen and the maker of its model.
+  groupchats::registerGroupChatsQml(engine);
   // The built-in browser panel, which the inspector places.
   browser_ui::registerBrowserQml(engine);
   // The settings window's connections and local-mode tabs.

@@ -24,6 +24,7 @@ Item {
     readonly property bool showsAssistants: workspace.destination === "assistants" && !workspace.waitsForClosedMode
     readonly property bool showsFiles: workspace.destination === "files" && !workspace.waitsForClosedMode
     readonly property bool showsAccount: workspace.destination === "account"
+    readonly property bool showsGroupChats: workspace.destination === "groupChats"
 
     // The sidebar column: 272 points wide at first, 220 to 380 by dragging
     // its divider; a double click on the divider restores the default.
@@ -140,6 +141,22 @@ Item {
                     source: active ? "qrc:/Corvane/Account/AccountHost.qml" : ""
                 }
 
+                // The group chats, from their own area's file; the screen
+                // makes its model when it appears.
+                Loader {
+                    objectName: "groupChatsLoader"
+                    anchors.fill: parent
+                    active: root.showsGroupChats
+                    Component.onCompleted: reload()
+                    onActiveChanged: reload()
+                    function reload() {
+                        if (active)
+                            setSource("qrc:/Corvane/GroupChats/GroupChatsScreen.qml", { "workspace": root.workspace })
+                        else
+                            source = ""
+                    }
+                }
+
                 // The administration area, from its own area's file.
                 Loader {
                     objectName: "adminLoader"
@@ -160,7 +177,7 @@ Item {
                 // The heading of a destination without its own view yet; made
                 // only while it shows.
                 Loader {
-                    active: !root.showsChatScreen && !root.showsAdmin && !root.showsAssistants && !root.showsFiles && !root.showsAccount && !root.workspace.waitsForClosedMode
+                    active: !root.showsChatScreen && !root.showsAdmin && !root.showsAssistants && !root.showsFiles && !root.showsAccount && !root.showsGroupChats && !root.workspace.waitsForClosedMode
                     anchors.centerIn: parent
                     width: Math.min(parent.width - 80, 520)
                     sourceComponent: Column {

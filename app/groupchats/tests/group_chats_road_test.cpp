@@ -1,0 +1,350 @@
+// The group chats on the window's road, offscreen: the embedded backend in a
+// temporary data folder with "groupChat" scripted in its handler registry, a
+// student who is also a teacher signed in, the sidebar leading to the list,
+// a chat opened with its bubbles, a message sent (after one failed try that
+// kept the text), a reply, a question to the AI, both popovers and every
+// sheet, and a new chat that opens at once.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include <QQuickItem>
+#include <QTest>
+
+#include "corvane/backend/functions.h"
+#include "corvane/backend/local_backend.h"
+#include "corvane/foundation/l10n.h"
+#include "corvane/foundation/local_sign_in.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+#include "shell/corvane_application.h"
+#include "testing/road_app.h"
+#include "testing/road_support.h"
+#include "testing/view_harness.h"
+#include "ui/ui_thread_poster.h"
+#define emit
+#include "groupchats/group_chats_model.h"
+#include "workspace/workspace_model.h"
+#undef emit
+
+namespace corvane::app {
+namespace {
+
+using core::JSONValue;
+
+// The backend's side of "groupChat": two chats, their messages and pins,
+// and what each action changes.
+class FakeGroupChats {
+ public:
+  JSONValue handle(const JSONValue& request) {
+    std::lock_guard lock(mutex_);
+    requests_.push_back(request);
+    const std::string action = request.string("action").value_or("");
+    const std::string chat = request.string("groupId").value_or("");
+    if (action == "list") {
+      JSONValue groups = JSONValue::array();
+      for (const auto& [id, summary] : chats_) groups.push_back(summary);
+      return JSONValue::object({{"groups", groups},
+                                {"canCreate", true},
+                                {"availableGroups", JSONValue::array({JSONValue::object({{"id", "g-2b"}, {"name", "Klas 2B"}})})}});
+    }
+    if (action == "read") {
+      JSONValue::Array messages(messages_[chat].begin(), messages_[chat].end());
+      JSONValue pinned = JSONValue::array();
+      for (const auto& message : messages_[chat]) {
+        if (pins_.contains(*message.string("id"))) pinned.push_back(message);
+      }
+      return JSONValue::object({{"group", chats_.at(chat)},
+                                {"isManager", true},
+                                {"canRequestAi", true},
+                                {"messages", JSONValue(std::move(messages))},
+                                {"pinned", pinned},
+                                {"students", JSONValue::array({JSONValue::object({{"id", "s-1"}, {"name", "Sara Jansen"}, {"aiOnce", true}}),
+                                                               JSONValue::object({{"id", "s-2"}, {"name", "Tom Bakker"}})})}});
+    }
+    if (action == "send") {
+      if (failNextSend_) {
+        failNextSend_ = false;
+        throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, "offline");
+      }
+      JSONValue message = add(chat, "Anna de Vries", *request.string("text"), false, true);
+      if (const auto reply = request.string("replyTo")) {
+        for (const auto& other : messages_[chat]) {
+          if (other.string("id") == reply)
+            message["reply"] = JSONValue::object({{"author", *other.string("author")}, {"text", *other.string("text")}});
+        }
+        messages_[chat].back() = message;
+      }
+      return JSONValue::object();
+    }
+    if (action == "requestAi") {
+      JSONValue answer = add(chat, "AI", "Goede vraag! **Fotosynthese** zet licht om in energie.", true, false);
+      answer["aiQuestion"] = JSONValue(*request.string("question"));
+      answer["help"] = JSONValue(*request.string("help"));
+      messages_[chat].back() = answer;
+      return JSONValue::object();
+    }
+    if (action == "create") {
+      chats_["c-new"] = JSONValue::object({{"id", "c-new"}, {"name", *request.string("name")}, {"activity", *request.string("activity")}});
+      return JSONValue::object({{"id", "c-new"}});
+    }
+    return JSONValue::object();
+  }
+
+  void failNextSend() {
+    std::lock_guard lock(mutex_);
+    failNextSend_ = true;
+  }
+  std::vector<JSONValue> requests(const std::string& action) {
+    std::lock_guard lock(mutex_);
+    std::vector<JSONValue> out;
+    for (const auto& request : requests_) {
+      if (request.string("action") == action) out.push_back(request);
+    }
+    return out;
+  }
+
+  FakeGroupChats() {
+    chats_["c-bio"] = JSONValue::object({{"id", "c-bio"}, {"name", "Biologie 2B"}, {"teacher", "Mevr. Peters"},
+                                         {"activity", "discussion"}, {"sequence", 2}});
+    chats_["c-ak"] = JSONValue::object({{"id", "c-ak"}, {"name", "Aardrijkskunde"}, {"teacher", "Dhr. Smit"},
+                                        {"activity", "debate"}, {"sequence", 0}});
+    add("c-bio", "Mevr. Peters", "Waarom hebben planten **licht** nodig? <script>alert(1)</script>", false, false);
+    add("c-bio", "Tom Bakker", "Voor de fotosynthese, denk ik.", false, false);
+    pins_.insert("c-bio-1");
+  }
+
+ private:
+  JSONValue add(const std::string& chat, const std::string& author, const std::string& text, bool ai, bool own) {
+    auto& list = messages_[chat];
+    const int sequence = static_cast<int>(list.size()) + 1;
+    JSONValue message = JSONValue::object({{"id", chat + "-" + std::to_string(sequence)},
+                                           {"sequence", sequence},
+                                           {"author", author},
+                                           {"text", text},
+                                           {"isOwn", own},
+                                           {"createdAt", JSONValue::object({{"_seconds", 1'767'000'000 + sequence * 60}})}});
+    if (ai) message["kind"] = JSONValue("ai");
+    list.push_back(message);
+    if (chats_.contains(chat)) chats_[chat]["sequence"] = JSONValue(sequence);
+    return message;
+  }
+
+  std::mutex mutex_;
+  std::map<std::string, JSONValue> chats_;
+  std::map<std::string, std::vector<JSONValue>> messages_;
+  std::set<std::string> pins_;
+  std::vector<JSONValue> requests_;
+  bool failNextSend_ = false;
+};
+
+class GroupChatsRoadTest : public ::testing::Test {
+ protected:
+  GroupChatsRoadTest() {
+    app.chooseWorkFolder(work);
+    testing::addLocalModelRoutes(model);
+    app.local().localFunctions().registerHandler(
+        "groupChat", [this](const JSONValue& data, const backend::CallContext&) { return chats.handle(data); });
+  }
+
+  // The road account, made a student too (the sidebar offers students the
+  // group chats; the account is a teacher as well).
+  void signIn() {
+    ASSERT_NO_FATAL_FAILURE((void)app.signIn([this](const std::string& uid) {
+      backend::LocalBackend& local = app.local();
+      const JSONValue claims = JSONValue::object({{"medewerker", true}, {"admin", true}, {"leerling", true}});
+      local.auth().signInWithCustomToken(local.createCustomToken(uid, claims));
+      local.auth().signOut();
+    }, {1280, 860}));
+  }
+
+  QQuickItem* shown(const QString& name, int timeout = 10000) {
+    QQuickItem* found = nullptr;
+    const bool ok = QTest::qWaitFor([&] {
+      found = qobject_cast<QQuickItem*>(harness->find(name));
+      return found != nullptr && found->isVisible() && found->width() > 0;
+    }, timeout);
+    return ok ? found : nullptr;
+  }
+  void click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton) {
+    ASSERT_NE(item, nullptr);
+    const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseMove(harness->window(), center.toPoint());
+    QTest::mouseClick(harness->window(), button, {}, center.toPoint());
+  }
+  groupchats::GroupChatsModel* chatModel() {
+    QObject* screen = harness->find("groupChatsScreen");
+    return screen != nullptr ? qobject_cast<groupchats::GroupChatsModel*>(screen->property("model").value<QObject*>())
+                             : nullptr;
+  }
+  void typeInto(QQuickItem* input, const QString& text) {
+    ASSERT_NE(input, nullptr);
+    input->forceActiveFocus();
+    input->setProperty("text", text);
+    harness->settle(50);
+  }
+  void shot(const QString& name) {
+    harness->settle(250);
+    harness->screenshot(name);
+  }
+
+  testing::ViewFaultWatch faultWatch;
+  UiThreadPoster poster;
+  corvane::testing::TempDir temp;
+  std::filesystem::path work = temp.path() / "work";
+  corvane::testing::LoopbackServer model;
+  FakeGroupChats chats;
+  testing::RoadApp app{temp.path(), model.baseUrl()};
+  std::unique_ptr<testing::ViewHarness>& harness = app.harness;
+  workspace::WorkspaceModel*& workspace = app.workspace;
+};
+
+TEST_F(GroupChatsRoadTest, TheListOpensAChatWhereAMessageIsSentRepliedToAndTheAIAsked) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+
+  // The sidebar leads to the list; the unread chat is marked.
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-groupChats")));
+  ASSERT_NE(shown("groupChatRow-c-bio"), nullptr);
+  ASSERT_NE(shown("groupChatRow-c-ak"), nullptr);
+  EXPECT_NE(shown("groupChatUnread-c-bio"), nullptr);
+  ASSERT_NE(shown("groupChatSelectPlaceholder"), nullptr);
+  shot("group-chat-list");
+
+  // Opening the chat moves the destination and shows its bubbles; the
+  // teacher's markup is text, not markup that runs.
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatRow-c-bio")));
+  ASSERT_NE(shown("groupChatBubble-c-bio-2"), nullptr);
+  EXPECT_EQ(workspace->destinationPayload().toStdString(), "c-bio");
+  groupchats::GroupChatsModel* model = chatModel();
+  ASSERT_NE(model, nullptr);
+  EXPECT_TRUE(model->polling());
+  EXPECT_EQ(model->seen().at("c-bio"), 2);
+  EXPECT_NE(shown("groupChatPinMark-c-bio-1"), nullptr);
+
+  // A send that fails keeps the typed text and shows the error; the retry
+  // carries the same request id.
+  chats.failNextSend();
+  ASSERT_NO_FATAL_FAILURE(typeInto(shown("groupChatComposerInput"), "Planten maken suiker van licht."));
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatSendButton")));
+  QQuickItem* errorText = shown("groupChatErrorText");
+  ASSERT_NE(errorText, nullptr);
+  EXPECT_EQ(errorText->property("text").toString().toStdString(), foundation::L10n::localized("COMMON.NO_CONNECTION"));
+  EXPECT_EQ(shown("groupChatComposerInput")->property("text").toString(), "Planten maken suiker van licht.");
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatErrorClose")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->errorText().isEmpty(); }, 5000));
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatSendButton")));
+  ASSERT_NE(shown("groupChatBubble-c-bio-3"), nullptr);
+  EXPECT_EQ(shown("groupChatComposerInput")->property("text").toString(), "");
+  {
+    const auto sent = chats.requests("send");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].string("requestId"), sent[1].string("requestId"));
+    EXPECT_EQ(sent[1].string("text"), "Planten maken suiker van licht.");
+    EXPECT_EQ(sent[1].string("tenantId"), std::string(foundation::LocalSignIn::kTenantKey));
+  }
+
+  // A reply to Tom's message, from the button the pointer brings out.
+  QQuickItem* tom = shown("groupChatBubble-c-bio-2");
+  const QPointF overTom = tom->mapToScene(QPointF(tom->width() / 4, tom->height() / 2));
+  QTest::mouseMove(harness->window(), overTom.toPoint());
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatReplyButton-c-bio-2")));
+  ASSERT_NE(shown("groupChatReplyBar"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(typeInto(shown("groupChatComposerInput"), "Klopt, met water en CO2."));
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatSendButton")));
+  ASSERT_NE(shown("groupChatQuote-c-bio-4"), nullptr);
+  EXPECT_EQ(chats.requests("send").back().string("replyTo"), "c-bio-2");
+  EXPECT_FALSE(model->hasReplyTo());
+  shot("group-chat-conversation");
+
+  // The activity and the pins.
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatActivityButton")));
+  QQuickItem* steps = shown("groupChatActivitySteps");
+  ASSERT_NE(steps, nullptr);
+  EXPECT_EQ(steps->property("text").toString().toStdString(), foundation::L10n::localized("GROUP_CHAT.STEPS_discussion"));
+  shot("group-chat-activity-popover");
+  QTest::keyClick(harness->window(), Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return harness->find("groupChatActivitySteps") == nullptr ||
+                                           !qobject_cast<QQuickItem*>(harness->find("groupChatActivitySteps"))->isVisible(); }, 5000));
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatPinsButton")));
+  ASSERT_NE(shown("groupChatPinRow-c-bio-1"), nullptr);
+  ASSERT_NE(shown("groupChatUnpin-c-bio-1"), nullptr);
+  shot("group-chat-pins-popover");
+  QTest::keyClick(harness->window(), Qt::Key_Escape);
+
+  // The students' AI access.
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatManageButton")));
+  ASSERT_NE(shown("groupChatAccess-s-1"), nullptr);
+  shot("group-chat-management-sheet");
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatManagementClose")));
+
+  // Asking the AI: the sheet starts with the newest message as context.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->canRequestAI(); }, 5000));
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatAskAiButton")));
+  QQuickItem* ask = shown("groupChatAiAsk");
+  ASSERT_NE(ask, nullptr);
+  EXPECT_FALSE(ask->isEnabled());  // no question yet
+  ASSERT_NO_FATAL_FAILURE(typeInto(shown("groupChatAiQuestion"), "Hoe werkt fotosynthese precies?"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ask->isEnabled(); }, 5000));
+  shot("group-chat-ask-ai-sheet");
+  ASSERT_NO_FATAL_FAILURE(click(ask));
+  ASSERT_NE(shown("groupChatBubble-c-bio-5"), nullptr);
+  {
+    const auto asked = chats.requests("requestAi");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].string("question"), "Hoe werkt fotosynthese precies?");
+    EXPECT_EQ(asked[0].string("help"), "question");
+    EXPECT_EQ(asked[0].member("contextIds")->jsonString(), R"(["c-bio-4"])");
+  }
+
+  // The AI answer's request, in its sheet.
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatViewAiRequest-c-bio-5")));
+  QQuickItem* question = shown("groupChatAiRequestQuestion");
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(question->property("text").toString(), "Hoe werkt fotosynthese precies?");
+  shot("group-chat-ai-request-sheet");
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatAiRequestClose")));
+
+  // A new chat for a group opens at once.
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatCreateButton")));
+  ASSERT_NO_FATAL_FAILURE(typeInto(shown("groupChatSetupName"), "  Natuurkunde 2B "));
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatSetupGroup-g-2b")));
+  QQuickItem* create = shown("groupChatSetupCreate");
+  ASSERT_NE(create, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return create->isEnabled(); }, 5000));
+  shot("group-chat-setup-sheet");
+  ASSERT_NO_FATAL_FAILURE(click(create));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->destinationPayload() == "c-new"; }, 10000));
+  ASSERT_NE(shown("groupChatEmpty"), nullptr);
+  {
+    const auto created = chats.requests("create");
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].string("name"), "Natuurkunde 2B");
+    EXPECT_EQ(created[0].string("activity"), "discussion");
+    EXPECT_EQ(created[0].member("groupIds")->jsonString(), R"(["g-2b"])");
+    EXPECT_EQ(created[0].string("requestId")->size(), 36u);
+  }
+
+  for (const QString& warning : warnings.warnings()) {
+    EXPECT_FALSE(warning.contains("qrc:/Corvane/GroupChats")) << warning.toStdString();
+    EXPECT_FALSE(warning.contains("Icons: no symbol")) << warning.toStdString();
+  }
+}
+
+TEST_F(GroupChatsRoadTest, OfflineModeShowsItsPlaceholderAndStopsThePolls) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-groupChats")));
+  ASSERT_NE(shown("groupChatRow-c-bio"), nullptr);
+  groupchats::GroupChatsModel* model = chatModel();
+  ASSERT_NE(model, nullptr);
+  EXPECT_TRUE(model->polling());
+  workspace->setOfflineMode(true);
+  ASSERT_NE(shown("groupChatsOffline"), nullptr);
+  EXPECT_FALSE(model->polling());
+  workspace->setOfflineMode(false);
+  ASSERT_NE(shown("groupChatRow-c-bio"), nullptr);
+  EXPECT_TRUE(model->polling());
+}
+
+}  // namespace
+}  // namespace corvane::app
