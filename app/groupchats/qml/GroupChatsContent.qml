@@ -116,13 +116,19 @@ Item {
         onClosed: root.question = ({})
     }
 
+    // Shown while the model holds an error; closing it in any way clears it.
+    Connections {
+        target: root.model
+        function onErrorChanged() { if (root.model.error.length > 0) errorDialog.open() }
+    }
     Dialog {
+        id: errorDialog
         objectName: "groupChatErrorDialog"
         anchors.centerIn: Overlay.overlay
         modal: true
         width: 420
-        visible: root.model.error.length > 0
         title: root.model.text("COMMON.ERROR")
+        Component.onCompleted: if (root.model.error.length > 0) open()
         onClosed: root.model.clearError()
         contentItem: Label {
             objectName: "groupChatErrorText"

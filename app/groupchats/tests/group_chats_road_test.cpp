@@ -65,7 +65,7 @@ class FakeGroupChats {
     if (action == "send") {
       if (failNextSend_) {
         failNextSend_ = false;
-        throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, "offline");
+        throw backend::FunctionsError(backend::FunctionsErrorCode::permissionDenied, "not now");
       }
       JSONValue message = add(chat, "Anna de Vries", *request.string("text"), false, true);
       if (const auto reply = request.string("replyTo")) {
@@ -229,7 +229,7 @@ TEST_F(GroupChatsRoadTest, TheListOpensAChatWhereAMessageIsSentRepliedToAndTheAI
   ASSERT_NO_FATAL_FAILURE(click(shown("groupChatSendButton")));
   QQuickItem* errorText = shown("groupChatErrorText");
   ASSERT_NE(errorText, nullptr);
-  EXPECT_EQ(errorText->property("text").toString().toStdString(), foundation::L10n::localized("COMMON.NO_CONNECTION"));
+  EXPECT_EQ(errorText->property("text").toString().toStdString(), foundation::L10n::localized("GROUP_CHAT.ERROR"));
   EXPECT_EQ(shown("groupChatComposerInput")->property("text").toString(), "Planten maken suiker van licht.");
   ASSERT_NO_FATAL_FAILURE(click(shown("groupChatErrorClose")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return model->errorText().isEmpty(); }, 5000));
