@@ -1,0 +1,161 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Corvane.Ui
+import Corvane.Rendering
+
+// One news record: picture, date and category, tags, title, subtitle, the
+// Markdown body, the closing line and the link button. The picture stands
+// on the left or the right as the list says.
+Rectangle {
+    id: root
+    objectName: root.card.anchor
+    required property var card
+    required property QtObject model
+    implicitHeight: row.implicitHeight + 36
+    radius: 14
+    color: Theme.surface
+    border.color: Theme.separator
+
+    RowLayout {
+        id: row
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 18
+        spacing: 20
+        // The picture first on the leading side, else last.
+        layoutDirection: root.card.imageLeading ? Qt.LeftToRight : Qt.RightToLeft
+
+        Rectangle {
+            objectName: "newsPicture"
+            Layout.preferredWidth: 240
+            Layout.preferredHeight: 180
+            Layout.alignment: Qt.AlignTop
+            radius: 10
+            color: Theme.window
+            border.color: Theme.separator
+            Icon {
+                anchors.centerIn: parent
+                name: "newspaper"
+                size: 48
+                color: Theme.secondaryText
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignTop
+            spacing: 8
+
+            // Date and category.
+            RowLayout {
+                spacing: 10
+                visible: root.card.date.length > 0 || root.card.category.length > 0
+                RowLayout {
+                    visible: root.card.date.length > 0
+                    spacing: 4
+                    Icon { name: "calendar"; size: 12; color: Theme.secondaryText }
+                    Label {
+                        objectName: "newsDate"
+                        text: root.card.date
+                        color: Theme.secondaryText
+                        font.pixelSize: Theme.bodySize - 2
+                    }
+                }
+                RowLayout {
+                    visible: root.card.category.length > 0
+                    spacing: 4
+                    Icon { name: root.card.categorySymbol; size: 12; color: Theme.secondaryText }
+                    Label {
+                        objectName: "newsCategory"
+                        text: root.card.category
+                        color: Theme.secondaryText
+                        font.pixelSize: Theme.bodySize - 2
+                    }
+                }
+            }
+
+            // The tags as badges in the accent colour.
+            Flow {
+                Layout.fillWidth: true
+                visible: root.card.tags.length > 0
+                spacing: 6
+                Repeater {
+                    model: root.card.tags
+                    Rectangle {
+                        required property string modelData
+                        implicitWidth: tagText.implicitWidth + 12
+                        implicitHeight: tagText.implicitHeight + 4
+                        radius: 6
+                        color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.14)
+                        Label {
+                            id: tagText
+                            anchors.centerIn: parent
+                            text: parent.modelData
+                            color: Theme.accent
+                            font.pixelSize: Theme.bodySize - 3
+                        }
+                    }
+                }
+            }
+
+            TextEdit {
+                objectName: "newsCardTitle"
+                Layout.fillWidth: true
+                text: root.card.title
+                textFormat: TextEdit.PlainText
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                color: Theme.text
+                font.pixelSize: Theme.titleSize
+                font.weight: Font.DemiBold
+            }
+
+            Label {
+                Layout.fillWidth: true
+                visible: root.card.subtitle.length > 0
+                text: root.card.subtitle
+                wrapMode: Text.Wrap
+                color: Theme.secondaryText
+                font.pixelSize: Theme.bodySize + 1
+                font.weight: Font.DemiBold
+            }
+
+            MarkdownView {
+                Layout.fillWidth: true
+                visible: root.card.body.length > 0
+                source: root.card.body
+            }
+
+            Label {
+                Layout.fillWidth: true
+                visible: root.card.closing.length > 0
+                text: root.card.closing
+                wrapMode: Text.Wrap
+                color: Theme.text
+                font.italic: true
+            }
+
+            Button {
+                objectName: "newsLink-" + root.card.sourceID
+                visible: root.card.hasLink
+                Layout.topMargin: 4
+                highlighted: true
+                leftPadding: 12
+                rightPadding: 14
+                contentItem: RowLayout {
+                    spacing: 6
+                    Icon { name: root.card.linkSymbol; size: 14; color: "white" }
+                    Label { text: root.card.linkTitle; color: "white" }
+                }
+                background: Rectangle {
+                    radius: 6
+                    color: parent.down ? Qt.darker(Theme.accent, 1.15) : Theme.accent
+                }
+                onClicked: root.model.openLink(root.card.sourceID)
+            }
+        }
+    }
+}

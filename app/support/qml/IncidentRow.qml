@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Corvane.Ui
+
+// One incident: its title, its state with the time that goes with it, and
+// the summary and resolution when it has them.
+ColumnLayout {
+    id: row
+    objectName: "incidentRow-" + row.row.number
+    required property var row
+    spacing: 3
+    Accessible.role: Accessible.StaticText
+    Accessible.name: row.row.title + ". " + row.row.statusLine
+
+    Label {
+        Layout.topMargin: 2
+        Layout.fillWidth: true
+        text: row.row.title
+        wrapMode: Text.Wrap
+        color: Theme.text
+        font.weight: Font.DemiBold
+    }
+    Label {
+        objectName: "incidentStatus"
+        Layout.fillWidth: true
+        text: row.row.statusLine
+        wrapMode: Text.Wrap
+        color: Theme.secondaryText
+        font.pixelSize: Theme.bodySize - 1
+    }
+    Label {
+        Layout.fillWidth: true
+        visible: row.row.summary.length > 0
+        text: row.row.summary
+        wrapMode: Text.Wrap
+        color: Theme.text
+    }
+    Label {
+        Layout.fillWidth: true
+        Layout.bottomMargin: 2
+        visible: row.row.resolution.length > 0
+        text: row.row.resolution
+        wrapMode: Text.Wrap
+        color: Theme.text
+    }
+}
