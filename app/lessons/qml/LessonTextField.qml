@@ -1,0 +1,52 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Corvane.Ui
+
+// One text row of a lesson or worksheet form: its label over a field bound
+// to `value`; every edit goes to `edited(text)` at once, and the model's
+// answer (a cut text, an applied proposal) comes back through `value`.
+ColumnLayout {
+    id: row
+    property string label: ""
+    property string placeholder: ""
+    property string value: ""
+    property bool multiline: false
+    property int minimumLines: 1
+    property int maximumLines: 1
+    property string fieldName: ""
+    signal edited(string text)
+    spacing: 4
+    Layout.fillWidth: true
+
+    Label {
+        visible: row.label !== ""
+        text: row.label
+        color: Theme.text
+        font.pixelSize: Theme.bodySize - 1
+    }
+    TextField {
+        id: single
+        objectName: row.fieldName
+        visible: !row.multiline
+        Layout.fillWidth: true
+        placeholderText: row.placeholder
+        text: row.value
+        onTextEdited: row.edited(text)
+    }
+    ScrollView {
+        visible: row.multiline
+        Layout.fillWidth: true
+        readonly property real lineHeight: area.font.pixelSize * 1.4
+        Layout.preferredHeight: Math.min(Math.max(area.implicitHeight, row.minimumLines * lineHeight + 16),
+                                         row.maximumLines * lineHeight + 16)
+        TextArea {
+            id: area
+            objectName: row.multiline ? row.fieldName : ""
+            wrapMode: TextEdit.Wrap
+            placeholderText: row.placeholder
+            text: row.value
+            onTextChanged: if (activeFocus && text !== row.value) row.edited(text)
+        }
+    }
+}
