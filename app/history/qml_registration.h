@@ -1,0 +1,11 @@
+#pragma once
+
+class QQmlEngine;
+
+namespace corvane::history {
+
+// Registers the history screen's views (and the shared ui module they
+// import) with an engine; they load from qrc:/Corvane/History/.
+void registerHistoryQml(QQmlEngine& engine);
+
+}  // namespace corvane::history

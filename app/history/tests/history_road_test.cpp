@@ -1,0 +1,219 @@
+// The chat history on the window's road, offscreen: the embedded backend in
+// a temporary data folder with 200 cloud chats of the signed-in user, the
+// sidebar leading to the history, the search and filters narrowing the
+// table, a bulk move into a project and a bulk archive from the toolbar, and
+// the export of a chat through the scripted export function, downloaded from
+// storage and saved where the user chose.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <mutex>
+
+#include <QQuickItem>
+#include <QTest>
+
+#include "corvane/agent/runtime/runtime_store.h"
+#include "corvane/backend/document_path.h"
+#include "corvane/backend/functions.h"
+#include "corvane/backend/local_backend.h"
+#include "corvane/backend/object_storage.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/core/bytes.h"
+#include "corvane/foundation/app_backend.h"
+#include "corvane/foundation/flamelink_store.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/file_text.h"
+#include "corvane/testing/temp_dir.h"
+#include "host/runtime_host.h"
+#include "shell/corvane_application.h"
+#include "testing/road_app.h"
+#include "testing/road_support.h"
+#include "testing/view_harness.h"
+#include "ui/ui_thread_poster.h"
+#include "history/history_hub.h"
+#include "workspace/workspace_model.h"
+
+namespace corvane::app {
+namespace {
+
+using backend::DocumentValue;
+using core::JSONValue;
+
+constexpr int kChats = 200;
+constexpr const char* kExportedBytes = "%PDF-1.4 the rendered chat";
+
+class HistoryRoadTest : public ::testing::Test {
+ protected:
+  HistoryRoadTest() {
+    app.chooseWorkFolder(work);
+    testing::addLocalModelRoutes(modelServer);
+  }
+
+  backend::LocalBackend& local() { return app.local(); }
+  const workspace::WorkspaceUser& user() { return workspace->user(); }
+
+  // 200 chats: every tenth about maths, the first five pinned; the first
+  // chat has two messages to export.
+  void seedChats() {
+    foundation::FlamelinkStore records(local(), user().uid, user().tenant);
+    for (int i = 0; i < kChats; ++i) {
+      char id[32];
+      std::snprintf(id, sizeof id, "road-chat-%03d", i);
+      const std::string title = (i % 10 == 0 ? "Wiskunde " : "Gesprek ") + std::to_string(i);
+      records.create("chats", id,
+                     foundation::RecordFields{{"id", DocumentValue(std::string(id))},
+                                              {"titel", DocumentValue(title)},
+                                              {"pinned", DocumentValue(i < 5)},
+                                              {"zoekTekst", DocumentValue(std::string("onderwerp ") + id)}});
+    }
+    const backend::DocumentReference chat{records.database("chats").name(), "chats/road-chat-000"};
+    for (int m = 0; m < 2; ++m) {
+      const std::string id = "road-message-" + std::to_string(m);
+      records.create("chatberichten", id,
+                     foundation::RecordFields{{"id", DocumentValue(id)},
+                                              {"chat", DocumentValue(chat)},
+                                              {"type", DocumentValue("tekst")},
+                                              {"prompt", DocumentValue("Vraag " + std::to_string(m))},
+                                              {"response", DocumentValue("Antwoord " + std::to_string(m))}});
+    }
+  }
+
+  // The export function renders nothing itself: its file record and the
+  // stored document are there already, as the backend leaves them.
+  void serveExport() {
+    backend::WriteBatch record;
+    record.set(backend::DocumentPath::fromSegments({"bestanden", "export-1"}),
+               {{"file", DocumentValue("road-chat.pdf")}, {"storagePath", DocumentValue("exports")}});
+    local().database().commit(record);
+    local().storage().putBytes("exports/road-chat.pdf", core::byteView(kExportedBytes));
+    const auto handler = [this](const JSONValue& data, const backend::CallContext&) {
+      const JSONValue payload = data.member("data") != nullptr && data.string("action") ? *data.member("data") : data;
+      std::lock_guard lock(mutex);
+      payloads.push_back(payload);
+      return JSONValue::object({{"fileId", "export-1"}});
+    };
+    local().localFunctions().registerHandler("exporteerChatBerichten", handler);
+    local().localFunctions().registerHandler("backendFiles", handler);
+  }
+
+  history::HistoryModel* model() { return history::HistoryHub::shared().current(); }
+
+  int rowCount() { return model() != nullptr ? model()->rowCount() : -1; }
+
+  bool waitRows(int count, int timeout = 20000) {
+    return QTest::qWaitFor([&] { return rowCount() == count; }, timeout);
+  }
+
+  void clickRow(const std::string& id, Qt::KeyboardModifiers modifiers = {}) {
+    QQuickItem* row = app.waitShown(QString::fromStdString("historyRow-" + id));
+    ASSERT_NE(row, nullptr) << id;
+    const QPointF point = row->mapToScene(QPointF(40, row->height() / 2));
+    QTest::mouseClick(harness->window(), Qt::LeftButton, modifiers, point.toPoint());
+    harness->settle(50);
+  }
+
+  void type(QQuickItem* field, const QString& text) {
+    ASSERT_NO_FATAL_FAILURE(app.click(field));
+    for (const QChar c : text) QTest::keyClick(harness->window(), c.toLatin1());
+    harness->settle(100);
+  }
+
+  testing::ViewFaultWatch faultWatch;
+  UiThreadPoster poster;
+  corvane::testing::TempDir temp;
+  std::filesystem::path work = temp.path() / "work";
+  corvane::testing::LoopbackServer modelServer;
+  testing::RoadApp app{temp.path(), modelServer.baseUrl()};
+  std::unique_ptr<testing::ViewHarness>& harness = app.harness;
+  workspace::WorkspaceModel*& workspace = app.workspace;
+  std::mutex mutex;
+  std::vector<JSONValue> payloads;
+};
+
+TEST_F(HistoryRoadTest, TwoHundredChatsAreFilteredMovedArchivedAndExported) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1400, 900}));
+  seedChats();
+  serveExport();
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-history")));
+  ASSERT_NE(app.waitShown("historyScreen"), nullptr);
+  ASSERT_TRUE(waitRows(kChats)) << rowCount();
+  // The list was cut at its page: more may be asked for.
+  EXPECT_TRUE(model()->reachedLimit());
+  ASSERT_NE(app.waitShown("historyLoadMore"), nullptr);
+  harness->settle(300);
+  harness->screenshot("history-all-chats");
+
+  // The search narrows the table to the maths chats, then the pinned filter
+  // to the first of them.
+  ASSERT_NO_FATAL_FAILURE(type(app.waitShown("historySearch"), "wiskunde"));
+  ASSERT_TRUE(waitRows(kChats / 10)) << rowCount();
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("historyPinnedOnly")));
+  ASSERT_TRUE(waitRows(1)) << rowCount();
+  ASSERT_NE(app.waitShown("historyRow-road-chat-000"), nullptr);
+  harness->settle(200);
+  harness->screenshot("history-search-and-filter");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("historyClearFilters")));
+  ASSERT_TRUE(waitRows(kChats / 10)) << rowCount();
+
+  // Three chats selected in the table go into a project in one move.
+  const auto folder = work / "website";
+  std::filesystem::create_directories(folder);
+  agent::RuntimeStore& store = app->runtime().store();
+  const std::string root = store.approveRoot(folder.string());
+  const agent::AccountScope scope{user().uid, user().tenant, "production"};
+  const auto project = store.saveProject(std::nullopt, "Website", {root}, root, "", scope);
+  workspace->reloadProjects();
+  ASSERT_NO_FATAL_FAILURE(clickRow("road-chat-010"));
+  ASSERT_NO_FATAL_FAILURE(clickRow("road-chat-020", Qt::ControlModifier));
+  ASSERT_NO_FATAL_FAILURE(clickRow("road-chat-030", Qt::ControlModifier));
+  EXPECT_EQ(model()->selection().size(), 3u);
+  ASSERT_NE(app.waitShown("historySelectedCount"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("historyBulkMove")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QString::fromStdString("historyMoveTo-" + project.id))));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->projects().empty() && workspace->projects()[0].chatIds.size() == 3; }, 5000));
+  model()->setPlaceName(QString::fromStdString("project:" + project.id));
+  ASSERT_TRUE(waitRows(3));
+  harness->settle(200);
+  harness->screenshot("history-moved-to-project");
+
+  // The same three archived from the toolbar leave the active view.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("historyBulkArchive")));
+  ASSERT_TRUE(waitRows(0)) << rowCount();
+  ASSERT_NE(app.waitShown("historyEmpty"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("historyScopeArchived")));
+  ASSERT_TRUE(waitRows(3)) << rowCount();
+  EXPECT_TRUE(model()->error().isEmpty()) << model()->error().toStdString();
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("historyScopeActive")));
+  model()->setPlaceName("all");
+  model()->setSearch("");
+  ASSERT_TRUE(waitRows(kChats - 3)) << rowCount();
+
+  // The first chat exported as PDF: the sheet, the function, the download.
+  ASSERT_NO_FATAL_FAILURE(clickRow("road-chat-000"));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("historyBulkExport")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("historyExportAs-pdf")));
+  ASSERT_NE(app.waitShown("historyExportSheet"), nullptr);
+  harness->settle(200);
+  harness->screenshot("history-export-sheet");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("exportConfirm")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model()->exportedFile().has_value(); }, 20000)) << model()->error().toStdString();
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(payloads.size(), 1u);
+    EXPECT_EQ(payloads[0].string("exportNaar"), "pdf");
+    EXPECT_EQ(payloads[0].string("locale"), user().tenant);
+    ASSERT_NE(payloads[0].member("chatberichten"), nullptr);
+    EXPECT_EQ(payloads[0].member("chatberichten")->arrayValue()->size(), 2u);
+  }
+  // The save panel's answer (the platform's dialog is not driven here).
+  const auto chosen = temp.path() / "chosen.pdf";
+  std::ofstream(chosen) << "an older file";
+  model()->saveExport(QUrl::fromLocalFile(QString::fromStdString(chosen.string())));
+  EXPECT_EQ(corvane::testing::readFile(chosen), kExportedBytes);
+  EXPECT_TRUE(model()->error().isEmpty()) << model()->error().toStdString();
+}
+
+}  // namespace
+}  // namespace corvane::app
