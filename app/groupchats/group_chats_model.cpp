@@ -11,6 +11,7 @@
 #include "corvane/core/uuid.h"
 #include "corvane/foundation/settings_store.h"
 #include "workspace/background_work.h"
+#include "workspace/workspace_model.h"
 
 namespace corvane::groupchats {
 
@@ -63,6 +64,17 @@ GroupChatsModel::GroupChatsModel(User user, Services services, QObject* parent)
   conversationTimer_ = std::make_unique<PollTimer>(clock());
   lanes_.resize(static_cast<std::size_t>(Lane::count));
   loadSeen();
+  if (services_.workspace != nullptr) {
+    connect(services_.workspace, &workspace::WorkspaceModel::pendingCommandChanged, this, &GroupChatsModel::followCommand);
+  }
+}
+
+void GroupChatsModel::followCommand() {
+  const auto& command = services_.workspace->pendingCommand();
+  if (!command || command->kind != workspace::WorkspaceCommand::Kind::focusComposer) return;
+  services_.workspace->setPendingCommand(std::nullopt);
+  ++focusRequest_;
+  Q_EMIT focusRequestChanged();
 }
 
 GroupChatsModel::~GroupChatsModel() {

@@ -26,6 +26,7 @@ class SettingsStore;
 }
 namespace corvane::workspace {
 class WorkerQueue;
+class WorkspaceModel;
 }
 
 namespace corvane::groupchats {
@@ -69,6 +70,8 @@ class GroupChatsModel final : public QObject {
   Q_PROPERTY(bool hasReplyTo READ hasReplyTo NOTIFY draftChanged)
   Q_PROPERTY(QString replyLine READ replyLine NOTIFY draftChanged)
   Q_PROPERTY(int scrollToEnd READ scrollToEnd NOTIFY scrollToEndChanged)
+  // Raised by the window's focus-composer command; the input takes the focus.
+  Q_PROPERTY(int focusRequest READ focusRequest NOTIFY focusRequestChanged)
   Q_PROPERTY(QString error READ errorText NOTIFY errorChanged)
   Q_PROPERTY(double listWidth READ listWidth CONSTANT)
   // The back button to the groups: an employee who is a teacher.
@@ -94,6 +97,9 @@ class GroupChatsModel final : public QObject {
     std::function<std::string()> language;            // sent as "language"; "nl" when unset
     std::function<std::string(std::string_view)> text;  // catalogue texts; the key itself when unset
     std::function<std::string()> newRequestId;        // random UUIDs when unset
+    // The window's workspace, whose focus-composer command moves the focus
+    // into the message input; none followed when null.
+    workspace::WorkspaceModel* workspace = nullptr;
   };
 
   static constexpr std::chrono::seconds kListInterval{15};
@@ -121,6 +127,7 @@ class GroupChatsModel final : public QObject {
   const std::string& draft() const noexcept { return draft_; }
   const std::optional<GroupChatMessage>& replyTo() const noexcept { return replyTo_; }
   int scrollToEnd() const noexcept { return scrollToEnd_; }
+  int focusRequest() const noexcept { return focusRequest_; }
   const std::optional<std::string>& error() const noexcept { return error_; }
   int revision() const noexcept { return revision_; }
   const std::map<std::string, std::int64_t>& seen() const noexcept { return seen_; }
@@ -229,6 +236,7 @@ class GroupChatsModel final : public QObject {
   void stateChanged();
   void draftChanged();
   void scrollToEndChanged();
+  void focusRequestChanged();
   void errorChanged();
   void chatCreated(const QString& requestId, const QString& chatId);
   void chatCreateFailed(const QString& requestId);
@@ -257,6 +265,7 @@ class GroupChatsModel final : public QObject {
   void pollConversation(int generation);
   QVariantMap messageMap(const GroupChatMessage& message) const;
   core::Clock& clock() const;
+  void followCommand();
 
   User user_;
   Services services_;
@@ -277,6 +286,7 @@ class GroupChatsModel final : public QObject {
   std::string draft_;
   std::optional<GroupChatMessage> replyTo_;
   int scrollToEnd_ = 0;
+  int focusRequest_ = 0;
   std::optional<std::string> error_;
   int revision_ = 0;
   std::optional<SendAttempt> sendAttempt_;

@@ -1013,6 +1013,7 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
       return callable.call(request, std::move(stop));
     };
     chatServices.preferences = settings_.get();
+    chatServices.workspace = workspace_.get();
     chatServices.language = [l10n = l10n_.get()] { return l10n->language(); };
     chatServices.text = [l10n = l10n_.get()](std::string_view key) { return l10n->text(key); };
     return new groupchats::GroupChatsModel({user.uid, user.tenant.tenant, user.roles(), user.isDocent()},

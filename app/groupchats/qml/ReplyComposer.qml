@@ -87,6 +87,10 @@ ColumnLayout {
                         }
                         root.model.send()
                     }
+                    Connections {
+                        target: root.model
+                        function onFocusRequestChanged() { Qt.callLater(input.forceActiveFocus) }
+                    }
                     Keys.onEscapePressed: event => {
                         if (root.model.hasReplyTo) root.model.clearReply()
                         else event.accepted = false

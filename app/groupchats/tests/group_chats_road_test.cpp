@@ -221,6 +221,10 @@ TEST_F(GroupChatsRoadTest, TheListOpensAChatWhereAMessageIsSentRepliedToAndTheAI
   EXPECT_TRUE(model->polling());
   EXPECT_EQ(model->seen().at("c-bio"), 2);
   EXPECT_NE(shown("groupChatPinMark-c-bio-1"), nullptr);
+  // The window's focus-composer command puts the focus in the message input.
+  workspace->requestComposerFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown("groupChatComposerInput")->hasActiveFocus(); }, 5000));
+  EXPECT_FALSE(workspace->pendingCommand());
 
   // A send that fails keeps the typed text and shows the error; the retry
   // carries the same request id.
