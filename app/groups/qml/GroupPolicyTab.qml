@@ -1,0 +1,113 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Corvane.Ui
+
+// The teacher's AI policy for the whole group or, in a home group, for one
+// student: switches and limits, with unsaved changes marked until saved.
+ScrollView {
+    id: tab
+    objectName: "groupPolicyTab"
+    required property QtObject model
+    enabled: !tab.model.busy && !tab.model.loading
+    contentWidth: availableWidth
+
+    ColumnLayout {
+        width: tab.availableWidth - 40
+        x: 20
+        spacing: Theme.spacing
+
+        RowLayout {
+            Layout.topMargin: 14
+            Label { text: L10n.t("GROUP_PAGE.AI_POLICY.TITLE"); font.bold: true; color: Theme.text }
+            Item { Layout.fillWidth: true }
+            Label { objectName: "policyCount"; text: tab.model.policyCountText; color: Theme.secondaryText }
+        }
+        Label {
+            visible: !tab.model.lesson
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            text: L10n.t("GROUP_PAGE.AI_POLICY.HINT")
+            color: Theme.secondaryText
+        }
+        RowLayout {
+            Label { text: L10n.t("GROUP_PAGE.AI_POLICY.TARGET_LABEL"); color: Theme.text }
+            ComboBox {
+                objectName: "policyTarget"
+                Layout.preferredWidth: 320
+                model: tab.model.policyTargets
+                textRole: "text"
+                valueRole: "value"
+                currentIndex: indexOfValue(tab.model.policyTarget)
+                onActivated: tab.model.policyTarget = currentValue
+            }
+        }
+        Label {
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            text: L10n.t(tab.model.policyTarget === "group" ? "GROUP_PAGE.AI_POLICY.GROUP_HINT" : "GROUP_PAGE.AI_POLICY.STUDENT_HINT")
+                  + " " + L10n.t("GROUP_PAGE.AI_POLICY.INHERIT_HINT")
+            color: Theme.secondaryText
+        }
+
+        Label { Layout.topMargin: 10; text: L10n.t("GROUP_PAGE.AI_POLICY.SECTION_ACCESS"); font.bold: true; color: Theme.text }
+        Repeater {
+            model: [["blockAccess", "GROUP_PAGE.AI_POLICY.BLOCK_ACCESS"], ["closedMode", "GROUP_PAGE.AI_POLICY.CLOSED_MODE"]]
+            delegate: PolicySwitch {}
+        }
+        Label { Layout.topMargin: 10; text: L10n.t("GROUP_PAGE.AI_POLICY.SECTION_FEATURES"); font.bold: true; color: Theme.text }
+        Repeater {
+            model: [["blockInternet", "GROUP_PAGE.AI_POLICY.BLOCK_INTERNET"], ["blockImages", "GROUP_PAGE.AI_POLICY.BLOCK_IMAGES"],
+                    ["blockCode", "GROUP_PAGE.AI_POLICY.BLOCK_CODE"], ["blockConnectors", "GROUP_PAGE.AI_POLICY.BLOCK_CONNECTORS"]]
+            delegate: PolicySwitch {}
+        }
+        Label { Layout.topMargin: 10; text: L10n.t("GROUP_PAGE.AI_POLICY.SECTION_LIMITS"); font.bold: true; color: Theme.text }
+        LimitField {
+            Layout.fillWidth: true
+            title: L10n.t("GROUP_PAGE.AI_POLICY.CONTEXT_LIMIT")
+            hint: L10n.t("GROUP_PAGE.AI_POLICY.EMPTY_INHERITS")
+            value: tab.model.policyForm.contextLimit
+            onEdited: text => tab.model.setPolicyField("contextLimit", text)
+        }
+        LimitField {
+            Layout.fillWidth: true
+            title: L10n.t("GROUP_PAGE.AI_POLICY.SESSION_LIMIT")
+            hint: L10n.t("GROUP_PAGE.AI_POLICY.EMPTY_INHERITS")
+            value: tab.model.policyForm.sessionLimit
+            onEdited: text => tab.model.setPolicyField("sessionLimit", text)
+        }
+
+        RowLayout {
+            Layout.topMargin: 10
+            Layout.bottomMargin: 14
+            Label {
+                objectName: "policyUnsaved"
+                visible: tab.model.policyUnsaved
+                text: L10n.t("GROUP_PAGE.AI_POLICY.UNSAVED")
+                color: "#c26a00"
+            }
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: "policyRemove"
+                visible: tab.model.policyStoredConfigured
+                text: L10n.t("GROUP_PAGE.AI_POLICY.REMOVE")
+                onClicked: tab.model.removePolicy()
+            }
+            Button {
+                objectName: "policySave"
+                highlighted: true
+                enabled: tab.model.policyUnsaved
+                text: L10n.t(tab.model.policyTarget === "group" ? "GROUP_PAGE.AI_POLICY.SAVE_GROUP" : "GROUP_PAGE.AI_POLICY.SAVE_STUDENT")
+                onClicked: tab.model.savePolicy()
+            }
+        }
+    }
+
+    component PolicySwitch: Switch {
+        required property var modelData
+        objectName: "policySwitch-" + modelData[0]
+        text: L10n.t(modelData[1])
+        checked: tab.model.policyForm[modelData[0]]
+        onToggled: tab.model.setPolicyField(modelData[0], checked)
+    }
+}

@@ -1,0 +1,209 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Corvane.Ui
+import Corvane.Groups
+
+// The dashboard: the toolbar, the list of home and lesson groups on the
+// left and the selected group's page (or a prompt) on the right, with the
+// editor sheet, the deletion confirmation and the error alert over them.
+Item {
+    id: dashboard
+    objectName: "groupsDashboard"
+    required property QtObject model
+    required property var workspace
+
+    Component.onCompleted: {
+        dashboard.model.load()
+        if (dashboard.workspace.pendingGroupSelection)
+            dashboard.workspace.pendingGroupSelection = false
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // The toolbar of the dashboard.
+        RowLayout {
+            objectName: "groupsToolbar"
+            Layout.fillWidth: true
+            Layout.margins: Theme.spacing
+            spacing: Theme.spacing
+
+            Label {
+                text: L10n.t("GROUPS_DASHBOARD.MY_GROUPS")
+                color: Theme.text
+                font.pixelSize: Theme.titleSize
+                font.bold: true
+            }
+            Item { Layout.fillWidth: true }
+            ToolbarButton {
+                objectName: "newLessonGroupButton"
+                visible: dashboard.model.canCreateLessonGroups
+                symbol: "square.and.pencil"
+                text: L10n.t("BEWERK_LESGROEP_DIALOG.TITLE_NEW")
+                onClicked: dashboard.model.openNewLessonGroup()
+            }
+            ToolbarButton {
+                objectName: "groupChatsButton"
+                visible: dashboard.model.school
+                symbol: "bubble.left.and.bubble.right"
+                text: L10n.t("GROUP_CHAT.ALL")
+                onClicked: dashboard.workspace.navigate("groupChats", "")
+            }
+            ToolbarButton {
+                objectName: "aiAlertsButton"
+                visible: dashboard.model.school
+                symbol: "exclamationmark.bubble"
+                text: L10n.t("GROUPS_DASHBOARD.ALL_ALERTS")
+                help: dashboard.model.alertsHelp
+                badge: dashboard.model.openAlertCount
+                onClicked: dashboard.workspace.navigate("aiAlerts", "")
+            }
+            ToolbarButton {
+                objectName: "weeklyReportsButton"
+                visible: dashboard.model.school
+                symbol: "doc.text.magnifyingglass"
+                text: L10n.t("GROUPS_DASHBOARD.ALL_REPORTS")
+                help: dashboard.model.reportsHelp
+                badge: dashboard.model.unreadReportCount
+                onClicked: {
+                    dashboard.model.markReportsSeen()
+                    dashboard.workspace.navigate("weeklyReports", "")
+                }
+            }
+        }
+        Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Theme.separator }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            GroupList {
+                Layout.preferredWidth: dashboard.model.listWidth
+                Layout.fillHeight: true
+                model: dashboard.model
+            }
+            Rectangle { Layout.preferredWidth: 1; Layout.fillHeight: true; color: Theme.separator }
+
+            Item {
+                objectName: "groupsDetailPane"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                Loader {
+                    anchors.fill: parent
+                    active: dashboard.model.detail !== null
+                    sourceComponent: GroupDetailView {
+                        model: dashboard.model.detail
+                        workspace: dashboard.workspace
+                        onEdit: dashboard.model.openEditor(dashboard.model.detail.key)
+                    }
+                }
+
+                ColumnLayout {
+                    objectName: "groupsPlaceholder"
+                    anchors.centerIn: parent
+                    width: Math.min(parent.width - 80, 460)
+                    visible: dashboard.model.detail === null
+                    spacing: Theme.spacing
+                    Icon {
+                        Layout.alignment: Qt.AlignHCenter
+                        name: "person.3"
+                        size: 32
+                        color: Theme.secondaryText
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
+                        text: dashboard.model.selection.length >= 2 ? L10n.t("GROUPS_DASHBOARD.DELETE_SELECTED")
+                                                                     : L10n.t("GROUPS_DASHBOARD.MY_GROUPS")
+                        color: Theme.text
+                        font.pixelSize: Theme.titleSize
+                        font.bold: true
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        text: dashboard.model.selection.length >= 2 ? dashboard.model.selectedCountText
+                              : dashboard.model.needsGroupSelection ? L10n.t("GROUPS_DASHBOARD.SELECT_GROUPS_REQUIRED")
+                              : L10n.t("GROUPS_DASHBOARD.MY_GROUPS_SUBTITLE")
+                        color: Theme.secondaryText
+                        font.pixelSize: Theme.bodySize
+                    }
+                }
+            }
+        }
+    }
+
+    // The lesson-group editor, while the model holds one.
+    Loader {
+        anchors.fill: parent
+        active: dashboard.model.editor !== null
+        sourceComponent: LessonGroupEditorSheet { editor: dashboard.model.editor }
+    }
+
+    // The deletion confirmation.
+    Dialog {
+        objectName: "groupDeletionDialog"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 80, 460)
+        modal: true
+        visible: dashboard.model.deletionPending
+        title: L10n.t("GROUPS_DASHBOARD.DELETE_GROUPS_TITLE")
+        closePolicy: Popup.CloseOnEscape
+        onRejected: dashboard.model.cancelDeletion()
+        contentItem: Label {
+            text: dashboard.model.deleteMessage
+            wrapMode: Text.Wrap
+            color: Theme.text
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "groupDeletionCancel"
+                text: L10n.t("COMMON.CANCEL")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "groupDeletionConfirm"
+                text: L10n.t("COMMON.DELETE")
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                onClicked: dashboard.model.confirmDeletion()
+            }
+        }
+    }
+
+    // The error alert: closing it clears the error; retry loads again.
+    Dialog {
+        objectName: "groupsErrorAlert"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 80, 420)
+        modal: true
+        visible: dashboard.model.error.length > 0 && !dashboard.model.deletionPending
+        title: L10n.t("COMMON.ERROR")
+        closePolicy: Popup.CloseOnEscape
+        onRejected: dashboard.model.error = ""
+        contentItem: Label {
+            objectName: "groupsErrorText"
+            text: dashboard.model.error
+            wrapMode: Text.Wrap
+            color: Theme.text
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: L10n.t("COMMON.CLOSE")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "groupsRetry"
+                text: L10n.t("GROUPS_DASHBOARD.RETRY")
+                onClicked: {
+                    dashboard.model.error = ""
+                    dashboard.model.load()
+                }
+            }
+        }
+    }
+}

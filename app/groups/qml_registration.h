@@ -1,0 +1,11 @@
+#pragma once
+
+class QQmlEngine;
+
+namespace corvane::groups {
+
+// Registers the groups screen's views (and the shared ui module they
+// import) with an engine; they load from qrc:/Corvane/Groups/.
+void registerGroupsQml(QQmlEngine& engine);
+
+}  // namespace corvane::groups

@@ -1,0 +1,243 @@
+// The groups screen on the window's road, offscreen: the embedded backend
+// with seeded home-group and lesson-group records and the group callables
+// scripted in its handler registry, the road teacher signed in, the
+// dashboard listing both kinds of group, a lesson group saved from the
+// editor, and the group page's access tab starting, extending and stopping
+// temporary access and its policy tab saving the teacher's policy.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include <QQuickItem>
+#include <QTest>
+
+#include "corvane/backend/document_path.h"
+#include "corvane/backend/functions.h"
+#include "corvane/backend/local_backend.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/foundation/local_sign_in.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+#include "host/runtime_host.h"
+#include "shell/corvane_application.h"
+#include "testing/road_app.h"
+#include "testing/road_support.h"
+#include "testing/view_harness.h"
+#include "ui/ui_thread_poster.h"
+#define emit
+#include "groups/group_detail_model.h"
+#include "groups/groups_model.h"
+#include "groups/lesson_group_editor_model.h"
+#include "workspace/workspace_model.h"
+#undef emit
+
+namespace corvane::app {
+namespace {
+
+using backend::DocumentPath;
+using backend::DocumentReference;
+using backend::DocumentValue;
+using core::JSONValue;
+
+constexpr const char* kTenant = "lokaal";
+
+DocumentValue::Map meta(const std::string& schema, const std::string& createdBy) {
+  return {{"locale", kTenant}, {"env", "production"}, {"schema", schema}, {"status", "publish"}, {"createdBy", createdBy}};
+}
+
+class GroupsRoadTest : public ::testing::Test {
+ protected:
+  GroupsRoadTest() {
+    testing::addLocalModelRoutes(model);
+    app.chooseWorkFolder(temp.path() / "work");
+  }
+
+  backend::LocalBackend& local() { return app.local(); }
+
+  // The teacher's records: permissions for lesson groups, a home group with
+  // students, two lesson groups, and the callables of the group page.
+  void seed(const std::string& uid) {
+    local().database().commit(backend::WriteBatch().setMerge(
+        DocumentPath("permissies/standaard"),
+        {{"tenant", DocumentValue::Map{{"lesgroepen", DocumentValue::Map{{"create", DocumentValue::Map{{"eigenRecords", true}}},
+                                                                         {"update", DocumentValue::Map{{"eigenRecords", true}}},
+                                                                         {"delete", DocumentValue::Map{{"eigenRecords", true}}}}}}}}));
+    auto& db = local().database(kTenant);
+    const DocumentReference school{db.name(), "scholen/lokale-school"};
+    const DocumentReference teacher{db.name(), "medewerkers/" + uid};
+    backend::WriteBatch batch;
+    batch.setMerge(DocumentPath("medewerkers/" + uid), {{"alleVestigingen", DocumentValue::Array{DocumentValue(school)}},
+                                                         {"voornaam", "Anna"}, {"achternaam", "de Vries"}});
+    for (const auto& [id, first, last] : {std::tuple{"s1", "Ada", "Jansen"}, {"s2", "Bram", "de Boer"}, {"s3", "Cas", "Visser"}}) {
+      batch.set(DocumentPath(std::string("leerlingen/") + id),
+                {{"_fl_meta_", meta("leerlingen", "beheer")}, {"voornaam", first}, {"achternaam", last},
+                 {"email", std::string(first) + "@school.example"}, {"heeftAccount", true},
+                 {"stamgroep", DocumentValue(DocumentReference{db.name(), "groepen/medewerkers"})}});
+    }
+    batch.set(DocumentPath("lesgroepen/engels-3a"),
+              {{"_fl_meta_", meta("lesgroepen", uid)}, {"naam", "Engels 3A"}, {"order", 1}, {"schooljaar", "2025/2026"},
+               {"inlogcode", false}, {"school", DocumentValue(school)},
+               {"leerlingen", DocumentValue::Array{DocumentValue(DocumentReference{db.name(), "leerlingen/s1"}),
+                                                   DocumentValue(DocumentReference{db.name(), "leerlingen/s2"})}},
+               {"medewerkers", DocumentValue::Array{DocumentValue(teacher)}}});
+    batch.set(DocumentPath("lesgroepen/toets-code"),
+              {{"_fl_meta_", meta("lesgroepen", uid)}, {"naam", "Toets met code"}, {"order", 2},
+               {"school", DocumentValue(school)}, {"medewerkers", DocumentValue::Array{DocumentValue(teacher)}}});
+    db.commit(batch);
+
+    auto& functions = local().localFunctions();
+    functions.registerHandler("manageAiAccess", [this](const JSONValue& data, const backend::CallContext&) {
+      std::lock_guard lock(mutex);
+      const std::string action = data.string("action").value_or("");
+      actions.push_back(action);
+      if (action == "start" || action == "extend") {
+        policy = JSONValue::object(
+            {{"availability",
+              JSONValue::object({{"activeSession", JSONValue::object({{"enabled", true},
+                                                                      {"expiresAt", "2099-01-01T00:00:00Z"},
+                                                                      {"restrictions", *data.member("restrictions")}})}})}});
+      } else if (action == "stop") {
+        policy = JSONValue::object();
+      } else if (action == "update-policy") {
+        savedPolicy = *data.member("policy");
+        return JSONValue::object({{"policy", savedPolicy}});
+      }
+      return JSONValue::object({{"policy", policy}});
+    });
+    functions.registerHandler("listAiAlerts", [](const JSONValue&, const backend::CallContext&) {
+      return JSONValue::parse(R"({"alerts": [{"id": "a1"}, {"id": "a2"}]})");
+    });
+    functions.registerHandler("listWeeklyAiReports", [](const JSONValue&, const backend::CallContext&) {
+      return JSONValue::parse(R"({"reports": [{"id": "r1", "periodStart": "2025-03-03T00:00:00Z",
+        "periodEnd": "2025-03-09T00:00:00Z", "conversationCount": 42, "guidedConversationCount": 5,
+        "activeUserCount": 18, "alertCount": 1, "topics": [{"label": "Breuken"}, {"name": "Procenten"}]}]})");
+    });
+    functions.registerHandler("groupChat", [](const JSONValue&, const backend::CallContext&) {
+      return JSONValue::parse(R"({"groups": [{"id": "c1", "name": "Debat over energie", "activity": "debate",
+        "groupIds": ["medewerkers"]}], "canCreate": true, "availableGroups": [{"id": "medewerkers"}]})");
+    });
+    functions.registerHandler("saveLesson", [](const JSONValue&, const backend::CallContext&) {
+      return JSONValue::object({{"success", true}});
+    });
+  }
+
+  QQuickItem* shown(const QString& name, int timeout = 15000) { return app.waitShown(name, timeout); }
+  void click(QQuickItem* item) { app.click(item); }
+  void screenshot(const QString& name) {
+    app.harness->settle(300);
+    (void)app.harness->screenshot(name);
+  }
+
+  groups::GroupsModel* groupsModel() {
+    QQuickItem* host = shown("groupsHost");
+    return host == nullptr ? nullptr : qobject_cast<groups::GroupsModel*>(host->property("model").value<QObject*>());
+  }
+
+  testing::ViewFaultWatch faultWatch;
+  UiThreadPoster poster;
+  corvane::testing::TempDir temp;
+  corvane::testing::LoopbackServer model;
+  testing::RoadApp app{temp.path(), model.baseUrl()};
+  std::mutex mutex;
+  std::vector<std::string> actions;
+  JSONValue policy = JSONValue::object();
+  JSONValue savedPolicy = JSONValue::object();
+};
+
+TEST_F(GroupsRoadTest, TheDashboardListsGroupsAndTheEditorSavesALessonGroup) {
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn([this](const std::string& uid) { seed(uid); }, {1280, 900}));
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-groups")));
+  ASSERT_NE(shown("groupsDashboard"), nullptr);
+  ASSERT_NE(shown("groupRow-groep:medewerkers"), nullptr);
+  ASSERT_NE(shown("groupRow-lesgroep:engels-3a"), nullptr);
+  ASSERT_NE(shown("groupRow-lesgroep:toets-code"), nullptr);
+  groups::GroupsModel* groups = groupsModel();
+  ASSERT_NE(groups, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return groups->openAlertCount() == 2; }, 10000));
+  screenshot("groups-dashboard");
+
+  ASSERT_NO_FATAL_FAILURE(click(shown("newLessonGroupButton")));
+  ASSERT_NE(shown("lessonGroupEditor"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(click(shown("purpose-leerlingen")));
+  QQuickItem* name = shown("editorName");
+  ASSERT_NE(name, nullptr);
+  name->forceActiveFocus();
+  for (const char* c = "Biologie 2B"; *c != '\0'; ++c) QTest::keyClick(app.harness->window(), *c);
+  groups::LessonGroupEditorModel* editor = groups->editor();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->loading(); }, 10000));
+  ASSERT_FALSE(editor->loadFailed());
+  editor->setHomeGroup("medewerkers");
+  ASSERT_NE(shown("homeGroupStudent-s3"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(click(shown("homeGroupStudent-s3")));
+  ASSERT_NE(shown("selectedStudent-s3"), nullptr);
+  screenshot("groups-lesson-group-editor");
+  ASSERT_NO_FATAL_FAILURE(click(shown("editorSave")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return groups->editor() == nullptr && groups->lessonGroups().size() == 3; }, 10000));
+  const auto saved = std::find_if(groups->lessonGroups().begin(), groups->lessonGroups().end(),
+                                  [](const groups::GroupEntry& e) { return e.group.name == "Biologie 2B"; });
+  ASSERT_NE(saved, groups->lessonGroups().end());
+  EXPECT_EQ(saved->group.studentIDs, (std::vector<std::string>{"s3"}));
+  ASSERT_NE(shown("groupRow-lesgroep:" + QString::fromStdString(saved->group.id)), nullptr);
+  ASSERT_NE(shown("groupsNotice"), nullptr);
+}
+
+TEST_F(GroupsRoadTest, TheGroupPageStartsExtendsAndStopsAccessAndSavesThePolicy) {
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn([this](const std::string& uid) { seed(uid); }, {1280, 900}));
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-groups")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupRow-groep:medewerkers")));
+  ASSERT_NE(shown("groupDetailPage"), nullptr);
+  groups::GroupsModel* groups = groupsModel();
+  ASSERT_NE(groups, nullptr);
+  groups::GroupDetailModel* page = groups->detail();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->loading() && page->students().size() == 3; }, 10000));
+  ASSERT_NE(shown("studentRow-s1"), nullptr);
+  screenshot("group-detail-students");
+
+  // Access: the road tenant allows AI at all times, so a temporary session
+  // is offered only once the teacher blocks access; the access tab then
+  // starts, extends and stops one.
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupTab-policy")));
+  ASSERT_NE(shown("groupPolicyTab"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(click(shown("policySwitch-blockAccess")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->policyUnsaved(); }, 5000));
+  ASSERT_NE(shown("policyUnsaved"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(click(shown("policySave")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->busy() && page->policyStoredConfigured(); }, 10000));
+  EXPECT_EQ(savedPolicy.flag("enabled"), false);
+  ASSERT_NE(shown("policyRemove"), nullptr);
+  screenshot("group-detail-policy");
+
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupTab-access")));
+  ASSERT_NE(shown("groupAccessTab"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(click(shown("sessionSwitch-blockImages")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("accessDuration-30")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->busy() && page->accessState().value("running").toBool(); }, 10000));
+  ASSERT_NE(shown("accessStop"), nullptr);
+  ASSERT_NE(shown("accessRemaining"), nullptr);
+  screenshot("group-detail-access");
+  ASSERT_NO_FATAL_FAILURE(click(shown("accessDuration-45")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { std::lock_guard l(mutex); return actions.size() >= 3; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->busy(); }, 10000));
+  ASSERT_NO_FATAL_FAILURE(click(shown("accessStop")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->busy() && !page->accessState().value("running").toBool(); }, 10000));
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(actions, (std::vector<std::string>{"update-policy", "start", "extend", "stop"}));
+  }
+  EXPECT_TRUE(page->sessionForm().blockImages == false);  // the stopped session has no restrictions left
+
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupTab-lessons")));
+  ASSERT_NE(shown("groupLessonsTab"), nullptr);
+  screenshot("group-detail-lessons");
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupTab-reports")));
+  ASSERT_NE(shown("reportRow-r1"), nullptr);
+  screenshot("group-detail-reports");
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupTab-chats")));
+  ASSERT_NE(shown("chatRow-c1"), nullptr);
+  screenshot("group-detail-chats");
+}
+
+}  // namespace
+}  // namespace corvane::app
