@@ -15,6 +15,7 @@
 #include "workflows/workflow_editor_model.h"
 #include "workflows/workflows_hub.h"
 #include "account/account_hub.h"
+#include "groups/groups_hub.h"
 #include "files/files_hub.h"
 #include "groupchats/group_chats_model.h"
 #include "corvane/foundation/backend_callable.h"
@@ -840,6 +841,7 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     settingsHost_->setContext(std::nullopt, {});
     sidebar::SidebarHub::shared().setServices({});
     account::AccountHub::shared().setMaker({});
+    groups::GroupsHub::shared().setMaker({});
     groupchats::GroupChatsHub::shared().setMaker({});
     workflows::WorkflowsHub::shared().setMaker({});
     connectorIds_->set({});
@@ -1018,6 +1020,25 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     chatServices.text = [l10n = l10n_.get()](std::string_view key) { return l10n->text(key); };
     return new groupchats::GroupChatsModel({user.uid, user.tenant.tenant, user.roles(), user.isDocent()},
                                            std::move(chatServices), parent);
+  });
+  // The groups screen makes its own model of the signed-in user each time
+  // it appears; the model goes with the screen.
+  groups::GroupsHub::shared().setMaker([this, user = *context](QObject* parent) -> groups::GroupsModel* {
+    if (!backend_) return nullptr;
+    groups::GroupsServices groupServices;
+    foundation::AppBackend* appBackend = backend_.get();
+    groupServices.backend = &appBackend->backend();
+    groupServices.call = [appBackend](const std::string& name, const core::JSONValue& payload, double timeout,
+                                      std::stop_token stop) {
+      return foundation::BackendCallable(appBackend->gateway(), name, timeout).call(payload, stop);
+    };
+    groupServices.text = [l10n = l10n_.get()](std::string_view key, const foundation::TextParams& params) {
+      return l10n->text(key, params);
+    };
+    groupServices.language = [l10n = l10n_.get()] { return l10n->language(); };
+    groupServices.edition = foundation::currentDesktopBrand();
+    groupServices.preferences = settings_.get();
+    return new groups::GroupsModel(user, std::move(groupServices), parent);
   });
   // The administration area of an administrator's window; it goes with
   // the workspace.

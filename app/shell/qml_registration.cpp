@@ -10,6 +10,7 @@
 #include "connections/qml_registration.h"
 #include "files/qml_registration.h"
 #include "groupchats/qml_registration.h"
+#include "groups/qml_registration.h"
 #include "review/qml_registration.h"
 #include "sidebar/qml_registration.h"
 #include "inspector/qml_registration.h"
@@ -57,6 +58,8 @@ void registerQmlModules(QQmlEngine& engine) {
   inspector::registerInspectorQml(engine);
   // The account screen and the maker of its model.
   account::registerAccountQml(engine);
+  // The groups screen and the maker of its model.
+  groups::registerGroupsQml(engine);
   // The group chats screen and the maker of its model.
   groupchats::registerGroupChatsQml(engine);
   // The built-in browser panel, which the inspector places.

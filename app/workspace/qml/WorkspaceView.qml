@@ -24,6 +24,7 @@ Item {
     readonly property bool showsAssistants: workspace.destination === "assistants" && !workspace.waitsForClosedMode
     readonly property bool showsFiles: workspace.destination === "files" && !workspace.waitsForClosedMode
     readonly property bool showsAccount: workspace.destination === "account"
+    readonly property bool showsGroups: workspace.destination === "groups"
     readonly property bool showsGroupChats: workspace.destination === "groupChats"
 
     // The sidebar column: 272 points wide at first, 220 to 380 by dragging
@@ -133,6 +134,30 @@ Item {
                     }
                 }
 
+                // The groups dashboard, from its own area's file; the screen
+                // makes its model when it appears.
+                Loader {
+                    objectName: "groupsLoader"
+                    anchors.fill: parent
+                    active: root.showsGroups
+                    Component.onCompleted: reload()
+                    onActiveChanged: reload()
+                    function reload() {
+                        if (active)
+                            setSource("qrc:/Corvane/Groups/GroupsHost.qml", { "workspace": root.workspace })
+                        else
+                            source = ""
+                    }
+                }
+
+                // The chat history, from its own area's file.
+                Loader {
+                    objectName: "historyLoader"
+                    anchors.fill: parent
+                    active: root.showsHistory
+                    source: active ? "qrc:/Corvane/History/HistoryHost.qml" : ""
+                }
+
                 // The account screen, from its own area's file.
                 Loader {
                     objectName: "accountLoader"
@@ -177,7 +202,7 @@ Item {
                 // The heading of a destination without its own view yet; made
                 // only while it shows.
                 Loader {
-                    active: !root.showsChatScreen && !root.showsAdmin && !root.showsAssistants && !root.showsFiles && !root.showsAccount && !root.showsGroupChats && !root.workspace.waitsForClosedMode
+                    active: !root.showsChatScreen && !root.showsAdmin && !root.showsAssistants && !root.showsFiles && !root.showsAccount && !root.showsGroups && !root.showsGroupChats && !root.workspace.waitsForClosedMode
                     anchors.centerIn: parent
                     width: Math.min(parent.width - 80, 520)
                     sourceComponent: Column {
