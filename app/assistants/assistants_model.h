@@ -219,6 +219,14 @@ class AssistantsModel final : public QObject {
   Q_INVOKABLE void discardWorksheet();
   Q_INVOKABLE void clearError() { setError({}); }
   Q_INVOKABLE void clearNotice() { setNotice({}); }
+  // For the editors and sheets after a write: shows `notice`, reloads the
+  // lists and then runs `done` (on this thread).
+  void announceAndReload(const QString& notice, std::function<void()> done) {
+    setNotice(notice);
+    reloadThen(std::move(done));
+  }
+  // Shows a confirmation in the screen's banner.
+  Q_INVOKABLE void announce(const QString& notice) { setNotice(notice); }
 
  Q_SIGNALS:
   void itemsChanged();

@@ -2,6 +2,7 @@
 
 #include <QQmlEngine>
 
+#include "assistants/assistant_editor_hub.h"
 #include "assistants/assistants_model.h"
 #include "forms/qml_registration.h"
 #include "ui/shared_singleton.h"
@@ -18,9 +19,13 @@ void registerAssistantsQml(QQmlEngine& engine) {
     qml_register_types_Corvane_Assistants();
     // One hub for every engine; the engines never own it.
     app::registerSharedSingleton<AssistantsHub>("Corvane.Assistants", "Assistants");
+    // The editors and the shared sheets; their windows are made on the
+    // engine that last registered.
+    app::registerSharedSingleton<AssistantEditorHub>("Corvane.Assistants", "AssistantEditors");
     return true;
   }();
   (void)registered;
+  AssistantEditorHub::shared().setEngine(&engine);
   // The intake draws its form with the form renderer.
   forms::registerFormsQml(engine);
   engine.addImportPath(QStringLiteral("qrc:/"));

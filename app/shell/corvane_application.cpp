@@ -11,12 +11,25 @@
 #include "admin/shell/admin_directory.h"
 #include "admin/shell/admin_workspace.h"
 #include "sidebar/sidebar_hub.h"
+#include "assistants/assistant_editor_hub.h"
 #include "assistants/assistants_model.h"
+#include "knowledge/knowledge_hub.h"
 #include "workflows/workflow_editor_model.h"
 #include "workflows/workflows_hub.h"
+#include "lessons/lesson_editor_model.h"
+#include "lessons/lesson_worksheet_model.h"
+#include "lessons/lessons_hub.h"
+#include "lessons/student_lessons_model.h"
 #include "account/account_hub.h"
 #include "groups/groups_hub.h"
+#include "news/news_hub.h"
+#include "support/support_hub.h"
+#include "assistants/assistant_backend.h"
 #include "files/files_hub.h"
+#include "recording/recording_hub.h"
+#include "recording/recording_setup.h"
+#include "history/folder_reveal.h"
+#include "history/history_hub.h"
 #include "groupchats/group_chats_model.h"
 #include "corvane/foundation/backend_callable.h"
 #include "voice/live_voice_setup.h"
@@ -841,9 +854,16 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     settingsHost_->setContext(std::nullopt, {});
     sidebar::SidebarHub::shared().setServices({});
     account::AccountHub::shared().setMaker({});
+    history::HistoryHub::shared().setMaker({});
     groups::GroupsHub::shared().setMaker({});
     groupchats::GroupChatsHub::shared().setMaker({});
+    news::NewsHub::shared().setMaker({});
+    support::SupportHub::shared().setMaker({});
     workflows::WorkflowsHub::shared().setMaker({});
+    // A student's lessons go before the library that starts their chats.
+    lessons::LessonsHub::shared().setStudentLessons(nullptr);
+    lessons::LessonsHub::shared().setMakers({}, {}, {});
+    assistants::AssistantEditorHub::shared().setServices(std::nullopt);
     connectorIds_->set({});
     remoteMCPServers_->set({});
   }
@@ -893,6 +913,27 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   libraryServices.brand = foundation::currentDesktopBrand();
   libraryServices.preferences = settings_.get();
   assistants::AssistantsHub::shared().setModel(new assistants::AssistantsModel(*context, libraryServices, workspace_.get()));
+  // The assistant editor, the library's detail window and the file library
+  // sheet every editor shares, for the signed-in user.
+  {
+    assistants::AssistantEditorHub::Services editors;
+    editors.backend = &backend_->backend();
+    editors.gateway = &backend_->gateway();
+    editors.context = *context;
+    editors.brand = foundation::currentDesktopBrand();
+    editors.models = [this, user = *context] { return settingsModels_->shared(user).textModels(); };
+    editors.favouriteModel = [this, user = *context] {
+      return settingsModels_->shared(user).account().string(settings::keys::kFavoriteTextModel).value_or("");
+    };
+    editors.openChat = [workspace = QPointer<workspace::WorkspaceModel>(workspace_.get())](const QString& chatId) {
+      if (workspace::WorkspaceModel* shown = workspace.data()) shown->openChat(chatId);
+    };
+    editors.offline = [workspace = QPointer<workspace::WorkspaceModel>(workspace_.get())] {
+      const workspace::WorkspaceModel* shown = workspace.data();
+      return shown != nullptr && shown->offlineMode();
+    };
+    assistants::AssistantEditorHub::shared().setServices(std::move(editors));
+  }
   // The workflow editor windows the library opens, each with its own model
   // of the signed-in user; a save or publish reloads the library.
   workflows::WorkflowsHub::shared().setMaker(
@@ -910,6 +951,40 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
         };
         return new workflows::WorkflowEditorModel(std::move(editorServices), std::move(recordId), parent);
       });
+  // The lesson editor and worksheet windows the library opens, each with
+  // its own model of the signed-in user; a saved lesson reloads the
+  // library. A student's lessons in the sidebar start their chats through
+  // the library.
+  {
+    const auto library = [] { return qobject_cast<assistants::AssistantsModel*>(assistants::AssistantsHub::shared().model()); };
+    lessons::LessonsHub::shared().setMakers(
+        [this, user = *context, library](std::optional<assistants::AssistantItem> item,
+                                         QObject* parent) -> lessons::LessonEditorModel* {
+          if (!backend_) return nullptr;
+          lessons::LessonEditorModel::Services lessonServices;
+          lessonServices.context = user;
+          lessonServices.functions = &backend_->gateway();
+          for (const auto& model : settingsModels_->shared(user).textModels())
+            lessonServices.models.push_back({model.identifier, model.label});
+          lessonServices.saved = [library](const QString&) {
+            if (auto* model = library()) model->reload();
+          };
+          return new lessons::LessonEditorModel(std::move(lessonServices), std::move(item), parent);
+        },
+        [this, user = *context](assistants::AssistantItem item, QObject* parent) -> lessons::LessonWorksheetModel* {
+          if (!backend_) return nullptr;
+          return new lessons::LessonWorksheetModel({user, &backend_->gateway()}, std::move(item), parent);
+        },
+        [library](const QString& key) -> std::optional<assistants::AssistantItem> {
+          auto* model = library();
+          return model != nullptr ? model->item(key.toStdString()) : std::nullopt;
+        });
+    if (assistants::isStudentOnly(context->roles())) {
+      auto* studentLessons = new lessons::StudentLessonsModel(*context, {&backend_->backend(), library(), workspace_.get()});
+      studentLessons->startListening();
+      lessons::LessonsHub::shared().setStudentLessons(studentLessons);
+    }
+  }
   // The files screen's model of the signed-in user; it goes with the
   // workspace.
   files::FilesModel::Services fileServices;
@@ -929,6 +1004,82 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   fileServices.microsoftTenantId = context->tenant.microsoftId;
   fileServices.productName = std::string(foundation::appTitle(foundation::currentDesktopBrand()));
   files::FilesHub::shared().setModel(new files::FilesModel(std::move(fileServices), workspace_.get()));
+  // The transcription screen's model of the signed-in user: the recordings
+  // on this computer and the transcripts; it goes with the workspace. The
+  // microphone's library loads with the first recording.
+  {
+    recording_app::RecordingSetup recordingSetup;
+    recordingSetup.backend = &backend_->backend();
+    recordingSetup.gateway = &backend_->gateway();
+    recordingSetup.context = context->foundationContext();
+    recordingSetup.schoolId = context->session.schoolID.value_or("");
+    const foundation::DesktopBrand recordingBrand = foundation::currentDesktopBrand();
+    recordingSetup.projectId = foundation::firebaseConfig(recordingBrand, settings_.get()).projectID;
+    recordingSetup.texts = [l10n = l10n_.get()](std::string_view key, const foundation::TextParams& params) {
+      return l10n->text(key, params);
+    };
+    recordingSetup.languagePreference = [models = settingsModels_.get(), user = *context] {
+      return models->shared(user).account().string("languagePreference").value_or("");
+    };
+    recordingSetup.interfaceLanguage = [l10n = l10n_.get()] { return l10n->language(); };
+    recordingSetup.dataFolder = RuntimeHost::appDataDirectory(foundation::dataFolderName(recordingBrand));
+    recordingSetup.secrets = options_.secrets;
+    recordingSetup.keyService = foundation::AppInfo::main().bundleIdentifier().empty()
+                                    ? std::string("org.corvane.desktop")
+                                    : foundation::AppInfo::main().bundleIdentifier();
+    const char* allowFileKeys = std::getenv(std::string(core::kAllowFileKeystoreVariable).c_str());
+    recordingSetup.allowFileKeystore =
+        (allowFileKeys != nullptr && std::string_view(allowFileKeys) == "1") ||
+        settings_->get("native.allowFileKeystore").value_or(core::JSONValue(false)).boolValue().value_or(false);
+    // The recording's own idle inhibitor, made with the first recording.
+    if (options_.useSystemServices) {
+      auto inhibitor = std::make_shared<std::unique_ptr<LogindKeepAwake>>();
+      recordingSetup.holdAwake = [inhibitor, product = QString::fromStdString(productName_),
+                                  sessionBus = options_.keepAwakeOnSessionBus](const std::string& reason) {
+        if (!*inhibitor) {
+          *inhibitor = std::make_unique<LogindKeepAwake>(
+              product, sessionBus ? QDBusConnection::sessionBus() : QDBusConnection::systemBus());
+        }
+        (*inhibitor)->acquire(reason);
+      };
+      recordingSetup.releaseAwake = [inhibitor] {
+        if (*inhibitor) (*inhibitor)->release();
+      };
+    }
+    auto* transcription = recording_app::makeTranscriptionModel(std::move(recordingSetup), workspace_.get());
+    connect(qApp, &QCoreApplication::aboutToQuit, transcription, &recording_app::TranscriptionModel::handleTermination);
+    recording_app::RecordingHub::shared().setModel(transcription);
+  }
+  // The knowledge base of the signed-in user; it goes with the workspace,
+  // so a second visit to the screen finds it loaded.
+  {
+    knowledge::KnowledgeModel::Services knowledgeServices;
+    foundation::AppBackend* appBackend = backend_.get();
+    knowledgeServices.backend = &appBackend->backend();
+    knowledgeServices.functions = &appBackend->gateway();
+    knowledgeServices.call = [appBackend](const std::string& name, const core::JSONValue& payload,
+                                          std::optional<double> timeout, std::stop_token stop) {
+      return foundation::BackendCallable(appBackend->gateway(), name, timeout).call(payload, stop);
+    };
+    knowledgeServices.texts = [l10n = l10n_.get()](std::string_view key, const foundation::TextParams& params) {
+      return l10n->text(key, params);
+    };
+    knowledgeServices.language = [l10n = l10n_.get()] { return l10n->language(); };
+    knowledgeServices.brand = foundation::currentDesktopBrand();
+    knowledgeServices.openURL = [this](const std::string& url) { openAddress(QString::fromStdString(url)); };
+    workspace::WorkspaceModel* workspace = workspace_.get();
+    knowledgeServices.offline = [workspace] { return workspace->offlineMode(); };
+    knowledgeServices.startChat = [workspace] {
+      workspace->setDestination(workspace::Destination::of(workspace::Destination::Kind::start));
+      workspace->setPendingCommand(workspace::WorkspaceCommand{});
+    };
+    knowledgeServices.startAssistant = [](const std::string& assistantID) {
+      if (auto* library = qobject_cast<assistants::AssistantsModel*>(assistants::AssistantsHub::shared().model()))
+        library->start(QString::fromStdString(assistantID));
+    };
+    knowledgeServices.webOrigin = "https://" + foundation::NativeBrand::current().companionHosts()[0];
+    knowledge::KnowledgeHub::shared().setModel(new knowledge::KnowledgeModel(*context, std::move(knowledgeServices), workspace));
+  }
   // The change review of the chats over the runs' change journal; it goes
   // with the workspace. A run that ends reloads the open reviews of its chat.
   review::ChangesModel::Services reviewServices;
@@ -975,6 +1126,33 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     footer.openAddress = [this](const std::string& address) { openAddress(QString::fromStdString(address)); };
     sidebar::SidebarHub::shared().setServices(std::move(footer));
   }
+  // The history screen makes its own model of the window's chats each time
+  // it appears; the model goes with the screen.
+  history::HistoryHub::shared().setMaker(
+      [this, workspace = QPointer<workspace::WorkspaceModel>(workspace_.get())](QObject* parent) -> history::HistoryModel* {
+        if (!backend_ || workspace.isNull()) return nullptr;
+        history::HistoryModel::Services historyServices;
+        historyServices.workspace = workspace.data();
+        historyServices.backend = &backend_->backend();
+        historyServices.gateway = &backend_->gateway();
+        historyServices.runtime = runtimeAccess_.get();
+        backend::Backend* historyBackend = &backend_->backend();
+        historyServices.call = [historyBackend](const std::string& name, const core::JSONValue& payload, std::stop_token stop) {
+          return historyBackend->functions().call(name, payload, {}, stop);
+        };
+        const auto openFolder = [](const std::filesystem::path& folder) {
+          rendering::UrlOpener::system().open(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+        };
+        historyServices.reveal = [openFolder, systemServices = options_.useSystemServices](const std::string& path) {
+          if (systemServices) {
+            history::revealInFileManager(path, openFolder);
+          } else {
+            openFolder(std::filesystem::path(path).parent_path());
+          }
+        };
+        historyServices.open = [](const QUrl& file) { rendering::UrlOpener::system().open(file); };
+        return new history::HistoryModel(std::move(historyServices), parent);
+      });
   // The account screen makes its own model of the signed-in user each
   // time it appears; the model goes with the screen.
   account::AccountHub::shared().setMaker([this, user = *context](QObject* parent) -> account::AccountModel* {
@@ -1002,6 +1180,35 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
         companion != nullptr ? companion->origin() : "https://" + foundation::NativeBrand::current().companionHosts()[0];
     accountServices.edition = foundation::currentDesktopBrand();
     return new account::AccountModel(user, std::move(accountServices), parent);
+  });
+  // The news feed and the support page make their own model of the
+  // signed-in user each time they appear; the model goes with the screen.
+  const std::string companionOrigin = [this] {
+    const foundation::LocalCompanionServer* companion = session_ ? session_->assembly().companion() : nullptr;
+    return companion != nullptr ? companion->origin() : "https://" + foundation::NativeBrand::current().companionHosts()[0];
+  }();
+  news::NewsHub::shared().setMaker([this, companionOrigin](QObject* parent) -> news::NewsModel* {
+    if (!backend_ || !workspace_) return nullptr;
+    news::NewsModel::Services newsServices;
+    newsServices.database = &backend_->firestoreDatabase();
+    newsServices.workspace = workspace_.get();
+    newsServices.companionOrigin = companionOrigin;
+    newsServices.text = [l10n = l10n_.get()](std::string_view key) { return l10n->text(key); };
+    newsServices.language = [l10n = l10n_.get()] { return l10n->language(); };
+    newsServices.errorMessage = [](std::exception_ptr error) { return assistants::friendlyErrorMessage(error); };
+    return new news::NewsModel(std::move(newsServices), parent);
+  });
+  support::SupportHub::shared().setMaker([this, user = *context](QObject* parent) -> support::SupportModel* {
+    if (!backend_ || !workspace_) return nullptr;
+    support::SupportModel::Services supportServices;
+    supportServices.functions = &backend_->gateway();
+    supportServices.workspace = workspace_.get();
+    supportServices.claims = user.claims;
+    supportServices.user = support::TicketUser{user.email, user.displayName, user.tenant.tenant};
+    supportServices.supportEmail = foundation::NativeBrand::current().supportEmail();
+    supportServices.text = [l10n = l10n_.get()](std::string_view key) { return l10n->text(key); };
+    supportServices.language = [l10n = l10n_.get()] { return l10n->language(); };
+    return new support::SupportModel(std::move(supportServices), parent);
   });
   // The group chats screen makes its model of the signed-in user each time
   // it appears; the model goes with the screen.
