@@ -67,7 +67,7 @@ std::vector<std::int16_t> CaptureConverter::convert(const void* data, std::size_
     for (std::size_t c = 0; c < channels; ++c) sum += sampleAt(data, input_.sampleType, f * channels + c);
     history_.push_back(sum / static_cast<float>(channels));
   }
-  emit(out, false);
+  produce(out, false);
   return out;
 }
 
@@ -78,11 +78,11 @@ std::vector<std::int16_t> CaptureConverter::drain() {
     return out;
   }
   history_.insert(history_.end(), static_cast<std::size_t>(halfTaps_), 0.0f);
-  emit(out, true);
+  produce(out, true);
   return out;
 }
 
-void CaptureConverter::emit(std::vector<std::int16_t>& out, bool draining) {
+void CaptureConverter::produce(std::vector<std::int16_t>& out, bool draining) {
   const auto available = static_cast<double>(history_.size());
   const double limit = draining ? available - halfTaps_ : available - halfTaps_ - 1;
   while (position_ <= limit) {

@@ -53,7 +53,7 @@ class CaptureConverter {
   std::vector<std::int16_t> drain();
 
  private:
-  void emit(std::vector<std::int16_t>& out, bool draining);
+  void produce(std::vector<std::int16_t>& out, bool draining);
 
   InputFormat input_;
   double step_;

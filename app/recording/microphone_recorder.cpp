@@ -1,0 +1,180 @@
+#include "recording/microphone_recorder.h"
+
+#include <QPointer>
+
+#include "ui/background_jobs.h"
+
+namespace corvane::recording_app {
+
+namespace {
+
+// Runs `task` on the GUI thread with the object, if it still lives then.
+template <class T, class Task>
+void onGui(QPointer<T> guard, Task task) {
+  app::postToGuiThread([guard, task = std::move(task)]() mutable {
+    if (T* object = guard.data()) task(*object);
+  });
+}
+
+constexpr auto kSilence = std::chrono::seconds(30);
+constexpr auto kDiskCheck = std::chrono::seconds(10);
+constexpr const char* kAwakeReason = "Transcription recording";
+
+double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+}  // namespace
+
+MicrophoneRecorder::MicrophoneRecorder(Services services, QObject* parent)
+    : QObject(parent), services_(std::move(services)) {
+  if (!services_.now) services_.now = [] { return std::chrono::steady_clock::now(); };
+  lastSound_ = now();
+  timer_.setInterval(500);
+  connect(&timer_, &QTimer::timeout, this, &MicrophoneRecorder::tick);
+}
+
+MicrophoneRecorder::~MicrophoneRecorder() {
+  if (isRecording_) (void)stop();
+}
+
+QString MicrophoneRecorder::diskStateName() const {
+  switch (diskState_) {
+    case recording::DiskState::low: return QStringLiteral("low");
+    case recording::DiskState::critical: return QStringLiteral("critical");
+    default: return QStringLiteral("ok");
+  }
+}
+
+bool MicrophoneRecorder::startInput() {
+  if (!services_.input) return false;
+  input_ = services_.input();
+  if (!input_) return false;
+  std::weak_ptr<recording::CaptureSink> weakSink = sink_;
+  std::string error;
+  const bool started = input_->start(
+      [weakSink](const recording::CaptureBuffer& buffer) {
+        if (auto sink = weakSink.lock()) sink->append(buffer);
+      },
+      error);
+  if (!started) {
+    input_.reset();
+    return false;
+  }
+  QPointer<MicrophoneRecorder> self(this);
+  input_->onConfigurationChange = [self] {
+    if (self) self->handleConfigurationChange();
+  };
+  return true;
+}
+
+void MicrophoneRecorder::start(std::unique_ptr<recording::EncryptedAudioWriter> writer, std::uint64_t maxBytes) {
+  if (isRecording_) throw RecorderError(RecorderError::Code::noInput, "already recording");
+  auto sink = std::make_shared<recording::CaptureSink>(std::move(writer), maxBytes);
+  QPointer<MicrophoneRecorder> self(this);
+  sink->onAppended = [self](std::uint64_t written, std::optional<recording::WriteFailure> failure) {
+    onGui(self, [written, failure](MicrophoneRecorder& m) { m.handleAppended(written, failure); });
+  };
+  sink->onLevel = [self](double value) {
+    onGui(self, [value](MicrophoneRecorder& m) { m.handleLevel(value); });
+  };
+  sink_ = sink;
+  if (!startInput()) {
+    // The writer goes with the sink; the caller finishes nothing twice.
+    sink_.reset();
+    throw RecorderError(RecorderError::Code::noInput, "no usable audio input");
+  }
+  isRecording_ = true;
+  isPaused_ = false;
+  accumulated_ = 0;
+  startedClock_ = now();
+  lastSound_ = now();
+  silenceWarning_ = false;
+  byteCount_ = 0;
+  elapsed_ = 0;
+  freeBytes_ = services_.freeBytes ? services_.freeBytes() : std::nullopt;
+  diskState_ = recording::classifyDisk(freeBytes_);
+  if (services_.holdAwake) services_.holdAwake(kAwakeReason);
+  awake_ = true;
+  timer_.start();
+  Q_EMIT changed();
+}
+
+void MicrophoneRecorder::pause() {
+  if (!isRecording_ || isPaused_) return;
+  if (sink_) sink_->setPaused(true);
+  if (startedClock_) accumulated_ += seconds(now() - *startedClock_);
+  startedClock_.reset();
+  isPaused_ = true;
+  level_ = 0;
+  silenceWarning_ = false;
+  elapsed_ = accumulated_;
+  Q_EMIT changed();
+}
+
+void MicrophoneRecorder::resume() {
+  if (!isRecording_ || !isPaused_) return;
+  if (sink_) sink_->setPaused(false);
+  startedClock_ = now();
+  lastSound_ = now();
+  isPaused_ = false;
+  Q_EMIT changed();
+}
+
+std::uint64_t MicrophoneRecorder::stop() {
+  if (!isRecording_) return byteCount_;
+  if (input_) input_->stop();
+  input_.reset();
+  timer_.stop();
+  if (awake_ && services_.releaseAwake) services_.releaseAwake();
+  awake_ = false;
+  if (startedClock_) accumulated_ += seconds(now() - *startedClock_);
+  startedClock_.reset();
+  elapsed_ = accumulated_;
+  const std::uint64_t result = sink_ ? sink_->finish() : byteCount_;
+  sink_.reset();
+  byteCount_ = result;
+  isRecording_ = false;
+  isPaused_ = false;
+  level_ = 0;
+  silenceWarning_ = false;
+  Q_EMIT changed();
+  return result;
+}
+
+void MicrophoneRecorder::handleConfigurationChange() {
+  if (!isRecording_) return;
+  if (input_) input_->stop();
+  input_.reset();
+  if (!startInput() && onWriteFailure) onWriteFailure(recording::WriteFailure::write);
+}
+
+void MicrophoneRecorder::tick() {
+  elapsed_ = accumulated_ + (startedClock_ ? seconds(now() - *startedClock_) : 0.0);
+  if (isRecording_ && !isPaused_ && now() - lastSound_ >= kSilence) silenceWarning_ = true;
+  Q_EMIT changed();
+}
+
+void MicrophoneRecorder::handleAppended(std::uint64_t written, std::optional<recording::WriteFailure> failure) {
+  byteCount_ = written;
+  if (lastDiskCheck_ == std::chrono::steady_clock::time_point::min() || now() - lastDiskCheck_ >= kDiskCheck) {
+    lastDiskCheck_ = now();
+    freeBytes_ = services_.freeBytes ? services_.freeBytes() : std::nullopt;
+  }
+  diskState_ = recording::classifyDisk(freeBytes_);
+  Q_EMIT changed();
+  if (failure) {
+    if (onWriteFailure) onWriteFailure(*failure);
+  } else if (diskState_ == recording::DiskState::critical && onWriteFailure) {
+    onWriteFailure(recording::WriteFailure::disk);
+  }
+}
+
+void MicrophoneRecorder::handleLevel(double value) {
+  if (!isRecording_ || isPaused_) return;
+  level_ = value;
+  if (value * 0.25 > 0.01) {
+    lastSound_ = now();
+    silenceWarning_ = false;
+  }
+  Q_EMIT changed();
+}
+
+}  // namespace corvane::recording_app
