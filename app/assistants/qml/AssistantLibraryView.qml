@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Corvane.Ui
 import Corvane.Assistants
 import Corvane.Workflows
+import Corvane.Lessons
 
 // The "assistants" screen: the library's tabs (assistants, lessons,
 // workflows) with their filter, search, favourites, manual order and
@@ -62,6 +63,12 @@ Item {
             codeSheet.open()
         } else if (entry === "collection" || entry === "lessonCollection") {
             collectionSheet.openFor(entry === "lessonCollection", "")
+        } else if (entry === "editor") {
+            AssistantEditors.newAssistant("assistant")
+        } else if (entry === "role") {
+            AssistantEditors.newAssistant("role")
+        } else if (entry === "lesson") {
+            Lessons.openEditor("")
         } else if (entry === "restore") {
             root.model.restoreHidden()
         } else if (entry === "ai-workflow") {
@@ -155,7 +162,8 @@ Item {
                             required property var modelData
                             objectName: "libraryCreate-" + (modelData.separator ? "separator" : modelData.id)
                             text: modelData.separator ? "" : modelData.text
-                            enabled: modelData.enabled
+                            // A new lesson is made in the lesson editor once it is there.
+                            enabled: modelData.enabled || (modelData.id === "lesson" && Lessons.available)
                             height: modelData.separator ? 9 : implicitHeight
                             contentItem: modelData.separator ? separatorLine : labelText
                             readonly property Item separatorLine: Rectangle {

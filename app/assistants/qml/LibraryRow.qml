@@ -2,6 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Corvane.Ui
+import Corvane.Lessons
+import Corvane.Assistants
 
 // One item of the library: its drag handle (where the list may be
 // reordered), favourite star, name, summary, badges, share code, start
@@ -121,10 +123,30 @@ Rectangle {
                 id: itemMenu
                 y: more.height
                 MenuItem {
+                    objectName: "assistantDetails-" + card.row.id
+                    text: L10n.t("ASSISTANTS.DETAILS.OPEN")
+                    onTriggered: AssistantEditors.showDetail(card.row.key)
+                }
+                MenuItem {
                     objectName: "assistantEdit-" + card.row.id
                     text: L10n.t("COMMON.EDIT")
-                    enabled: card.row.kind === "workflow" && card.row.canManage === true
-                    onTriggered: card.library.editWorkflow(card.row.id)
+                    enabled: card.row.canManage === true && card.row.kind !== "lesson"
+                    onTriggered: card.row.kind === "workflow" ? card.library.editWorkflow(card.row.id)
+                                                              : AssistantEditors.edit(card.row.key)
+                }
+                MenuItem {
+                    objectName: "lessonEdit-" + card.row.id
+                    visible: card.row.kind === "lesson" && card.row.canManage === true && Lessons.available
+                    height: visible ? implicitHeight : 0
+                    text: L10n.t("LESSONS.EDIT")
+                    onTriggered: Lessons.openEditor(card.row.key)
+                }
+                MenuItem {
+                    objectName: "lessonWorksheetOpen-" + card.row.id
+                    visible: card.row.worksheet === true && card.row.canManage === true && Lessons.available
+                    height: visible ? implicitHeight : 0
+                    text: L10n.t("LESSONS.WORKSHEET.OPEN")
+                    onTriggered: Lessons.openWorksheet(card.row.key)
                 }
                 MenuItem {
                     objectName: "assistantWorksheet-" + card.row.id
