@@ -173,6 +173,14 @@ const std::vector<IconEntry>& IconMap::entries() {
       {"note.text", "mimetypes/text-x-generic-symbolic.svg", "\u25A4"},
       {"paintpalette", "legacy/preferences-color-symbolic.svg", "\u25D0"},
       {"person.3", "legacy/system-users-symbolic.svg", "\u263A"},
+      // The groups dashboard and the group page: lesson groups, several
+      // selected groups, access states, chat rows and student removal.
+      {"person.2.badge.gearshape", "legacy/system-users-symbolic.svg", "\u263A"},
+      {"person.3.sequence", "legacy/system-users-symbolic.svg", "\u263A"},
+      {"timer", "status/alarm-symbolic.svg", "\u23F2"},
+      {"nosign", "status/dialog-error-symbolic.svg", "\u2298"},
+      {"chevron.forward", "ui/pan-end-symbolic.svg", "\u25B8"},
+      {"minus.circle.fill", "actions/list-remove-symbolic.svg", "\u2296"},
       {"person.badge.key", "status/dialog-password-symbolic.svg", "\u26BF"},
       {"person.crop.circle.badge.checkmark", "status/avatar-default-symbolic.svg", "\u263A"},
       {"person.text.rectangle", "status/avatar-default-symbolic.svg", "\u263A"},
