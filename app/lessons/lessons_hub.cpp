@@ -13,18 +13,20 @@ namespace corvane::lessons {
 
 namespace {
 
-// A save or AI request still running when its window closes ends on its
-// own: the model stays until it is no longer busy.
+// The model goes after its window, so no binding of the closing window
+// reads a model that is gone; a save still running then ends first.
 template <class Model>
-void letFinish(Model* model) {
+void letFinish(Model* model, QQuickWindow* window) {
   if (model == nullptr) return;
   model->setParent(nullptr);
-  if (!model->isWorking()) {
-    model->deleteLater();
-    return;
-  }
-  QObject::connect(model, &Model::stateChanged, model, [model] {
-    if (!model->isWorking()) model->deleteLater();
+  QObject::connect(window, &QObject::destroyed, model, [model] {
+    if (!model->isWorking()) {
+      model->deleteLater();
+      return;
+    }
+    QObject::connect(model, &Model::stateChanged, model, [model] {
+      if (!model->isWorking()) model->deleteLater();
+    });
   });
 }
 
@@ -138,7 +140,7 @@ void LessonsHub::closeEditor() {
   editorWindow_.clear();
   editor_.clear();
   if (window == nullptr) return;
-  letFinish(model);
+  letFinish(model, window);
   window->close();
   window->deleteLater();
   Q_EMIT windowsChanged();
@@ -150,7 +152,7 @@ void LessonsHub::closeWorksheet() {
   worksheetWindow_.clear();
   worksheet_.clear();
   if (window == nullptr) return;
-  letFinish(model);
+  letFinish(model, window);
   window->close();
   window->deleteLater();
   Q_EMIT windowsChanged();

@@ -37,6 +37,7 @@ ColumnLayout {
     ScrollView {
         visible: row.multiline
         Layout.fillWidth: true
+        contentWidth: availableWidth
         readonly property real lineHeight: area.font.pixelSize * 1.4
         Layout.preferredHeight: Math.min(Math.max(area.implicitHeight, row.minimumLines * lineHeight + 16),
                                          row.maximumLines * lineHeight + 16)

@@ -219,19 +219,21 @@ Window {
 
                     Section {
                         header: L10n.t("LESSONS.WORKSHEET.SECTION_EXPLANATION")
+                        // Rows by position: an edit updates a row in place, so
+                        // the field being typed in keeps its focus.
                         Repeater {
-                            model: root.worksheet.blocks
+                            model: root.worksheet.blocks.length
                             delegate: ColumnLayout {
                                 id: block
-                                required property var modelData
                                 required property int index
+                                readonly property var modelData: root.worksheet.blocks[index] || ({})
                                 Layout.fillWidth: true
                                 RowLayout {
                                     Layout.fillWidth: true
                                     LessonTextField {
                                         fieldName: "worksheetBlockTitle-" + block.index
                                         label: L10n.t("LESSONS.WORKSHEET.BLOCK_TITLE")
-                                        value: block.modelData.kop
+                                        value: block.modelData.kop || ""
                                         onEdited: (text) => root.worksheet.setBlockField(block.modelData.id, "kop", text)
                                     }
                                     ToolButton {
@@ -250,7 +252,7 @@ Window {
                                     multiline: true
                                     minimumLines: 3
                                     maximumLines: 12
-                                    value: block.modelData.tekst
+                                    value: block.modelData.tekst || ""
                                     onEdited: (text) => root.worksheet.setBlockField(block.modelData.id, "tekst", text)
                                 }
                             }
@@ -266,11 +268,10 @@ Window {
                     Section {
                         header: L10n.t("LESSONS.WORKSHEET.SECTION_ASSIGNMENTS")
                         Repeater {
-                            model: root.worksheet.assignments
+                            model: root.worksheet.assignments.length
                             delegate: WorksheetAssignmentRow {
-                                required property var modelData
                                 worksheet: root.worksheet
-                                assignment: modelData
+                                assignment: root.worksheet.assignments[index] || ({})
                             }
                         }
                         RowLayout {

@@ -66,8 +66,7 @@ ColumnLayout {
 
     Dialog {
         objectName: "studentLessonError"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
+        x: Theme.spacing
         modal: true
         visible: section.model !== null && section.model.error !== ""
         title: L10n.t("DOCUMENTATIE.ERROR_OCCURRED")

@@ -23,7 +23,7 @@ ColumnLayout {
     function set(field, value) { worksheet.setAssignmentField(index, field, value) }
 
     ColumnLayout {
-        visible: row.assignment.closingHeading
+        visible: row.assignment.closingHeading === true
         spacing: 2
         Label {
             objectName: "worksheetClosingHeading"
@@ -44,7 +44,7 @@ ColumnLayout {
         Label {
             Layout.minimumWidth: 22
             horizontalAlignment: Text.AlignHCenter
-            text: String(row.assignment.number)
+            text: String(row.assignment.number || "")
             font.bold: true
             color: Theme.text
         }
@@ -66,7 +66,7 @@ ColumnLayout {
         Item { Layout.fillWidth: true }
         ToolButton {
             objectName: "worksheetMoveUp-" + row.index
-            enabled: row.assignment.canMoveUp
+            enabled: row.assignment.canMoveUp === true
             Accessible.name: L10n.t("LESSONS.WORKSHEET.MOVE_UP")
             ToolTip.visible: hovered
             ToolTip.text: Accessible.name
@@ -75,7 +75,7 @@ ColumnLayout {
         }
         ToolButton {
             objectName: "worksheetMoveDown-" + row.index
-            enabled: row.assignment.canMoveDown
+            enabled: row.assignment.canMoveDown === true
             Accessible.name: L10n.t("LESSONS.WORKSHEET.MOVE_DOWN")
             ToolTip.visible: hovered
             ToolTip.text: Accessible.name
@@ -84,7 +84,7 @@ ColumnLayout {
         }
         ToolButton {
             objectName: "worksheetRemove-" + row.index
-            enabled: row.assignment.canRemove
+            enabled: row.assignment.canRemove === true
             Accessible.name: L10n.t("LESSONS.WORKSHEET.REMOVE")
             ToolTip.visible: hovered
             ToolTip.text: Accessible.name
@@ -99,7 +99,7 @@ ColumnLayout {
         multiline: true
         minimumLines: 2
         maximumLines: 10
-        value: row.assignment.opdracht
+        value: row.assignment.opdracht || ""
         onEdited: (text) => row.set("opdracht", text)
     }
     Label {
@@ -115,7 +115,7 @@ ColumnLayout {
         multiline: true
         minimumLines: 2
         maximumLines: 6
-        value: row.assignment.optiesTekst
+        value: row.assignment.optiesTekst || ""
         onEdited: (text) => row.set("optiesTekst", text)
     }
     Label {
@@ -131,13 +131,13 @@ ColumnLayout {
             text: L10n.t(row.assignment.soort === "tekenen" ? "LESSONS.WORKSHEET.DRAW_SPACE" : "LESSONS.WORKSHEET.LINES")
             color: Theme.text
         }
-        Label { text: String(row.assignment.antwoordRegels); color: Theme.text }
+        Label { text: String(row.assignment.antwoordRegels || 0); color: Theme.text }
         SpinBox {
             objectName: "worksheetLines-" + row.index
             from: 0
             to: 14
             editable: false
-            value: row.assignment.antwoordRegels
+            value: row.assignment.antwoordRegels || 0
             onValueModified: row.set("antwoordRegels", value)
         }
     }
@@ -146,7 +146,7 @@ ColumnLayout {
         label: L10n.t("LESSONS.WORKSHEET.ANSWER")
         multiline: true
         maximumLines: 8
-        value: row.assignment.antwoord
+        value: row.assignment.antwoord || ""
         onEdited: (text) => row.set("antwoord", text)
     }
     Rectangle { Layout.fillWidth: true; height: 1; color: Theme.separator }
