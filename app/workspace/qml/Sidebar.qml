@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Corvane.Ui
 import Corvane.Sidebar
+import Corvane.Lessons
 
 // The window's left column: a new chat, projects and history, the
 // destinations the user's role and closed mode allow, and the chats grouped
@@ -183,6 +184,15 @@ Rectangle {
                     symbol: modelData.icon
                     text: modelData.title
                 }
+            }
+
+            // A student's lessons, shared with the student's groups.
+            Loader {
+                objectName: "studentLessonsLoader"
+                Layout.fillWidth: true
+                active: Lessons.studentLessons !== null
+                visible: active
+                sourceComponent: StudentLessonsSection { model: Lessons.studentLessons }
             }
 
             Label {
