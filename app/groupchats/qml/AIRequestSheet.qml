@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Corvane.Ui
 
@@ -10,7 +11,7 @@ Popup {
     objectName: "groupChatAiRequestSheet"
     required property var model
     property var message: ({})
-    anchors.centerIn: Overlay.overlay
+    anchors.centerIn: T.Overlay.overlay
     modal: true
     width: 460
     height: 300

@@ -10,6 +10,7 @@ Popup {
     required property var model
     property string activity
     width: 340
+    focus: true
     padding: 16
 
     contentItem: ColumnLayout {

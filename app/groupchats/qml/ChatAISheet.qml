@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Corvane.Ui
 
@@ -15,7 +16,7 @@ Popup {
     property var contextIds: []
     readonly property int count: model.characterCount(question)
     readonly property bool canAsk: model.canAsk(question, contextIds) && model.canRequestAI
-    anchors.centerIn: Overlay.overlay
+    anchors.centerIn: T.Overlay.overlay
     modal: true
     width: 580
     height: 600

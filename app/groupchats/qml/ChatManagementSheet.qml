@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Corvane.Ui
 
@@ -11,7 +12,7 @@ Popup {
     objectName: "groupChatManagementSheet"
     required property var model
     readonly property bool locked: model.managing || model.conversation.archived === true
-    anchors.centerIn: Overlay.overlay
+    anchors.centerIn: T.Overlay.overlay
     modal: true
     width: 500
     height: 520

@@ -84,7 +84,7 @@ Item {
                 required property var modelData
                 width: messages.width - 32
                 message: modelData
-                model: root.model
+                chats: root.model
                 canManage: root.conversation.canManage === true
                 archived: root.conversation.archived === true
                 pinLimitReached: root.conversation.pinLimitReached === true

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Corvane.Ui
 import Corvane.GroupChats
@@ -124,7 +125,7 @@ Item {
     Dialog {
         id: errorDialog
         objectName: "groupChatErrorDialog"
-        anchors.centerIn: Overlay.overlay
+        anchors.centerIn: T.Overlay.overlay
         modal: true
         width: 420
         title: root.model.text("COMMON.ERROR")

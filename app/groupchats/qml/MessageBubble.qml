@@ -12,7 +12,7 @@ import Corvane.Rendering
 Item {
     id: root
     required property var message
-    required property var model
+    required property var chats
     property bool canManage: false
     property bool archived: false
     property bool pinLimitReached: false
@@ -78,7 +78,7 @@ Item {
                     name: "pin.fill"
                     size: 10
                     color: Theme.secondaryText
-                    ToolTip.text: root.model.text("GROUP_CHAT.PINNED")
+                    ToolTip.text: root.chats.text("GROUP_CHAT.PINNED")
                     ToolTip.visible: pinHover.hovered
                     HoverHandler { id: pinHover }
                 }
@@ -90,7 +90,7 @@ Item {
                     implicitHeight: 20
                     flat: true
                     contentItem: Icon { name: "arrowshape.turn.up.left"; size: 14; color: Theme.secondaryText }
-                    ToolTip.text: root.model.text("GROUP_CHAT.REPLY")
+                    ToolTip.text: root.chats.text("GROUP_CHAT.REPLY")
                     ToolTip.visible: hovered
                     Accessible.name: ToolTip.text
                     onClicked: root.reply()
@@ -124,7 +124,7 @@ Item {
                 contentItem: RowLayout {
                     spacing: 4
                     Icon { name: "info.circle"; size: 13; color: Theme.accent }
-                    Label { text: root.model.text("GROUP_CHAT.VIEW_AI_REQUEST"); color: Theme.accent; font.pixelSize: Theme.bodySize - 1 }
+                    Label { text: root.chats.text("GROUP_CHAT.VIEW_AI_REQUEST"); color: Theme.accent; font.pixelSize: Theme.bodySize - 1 }
                 }
                 onClicked: root.showQuestion()
             }
@@ -143,7 +143,7 @@ Item {
             objectName: "groupChatMenuReply"
             visible: !root.archived
             height: visible ? implicitHeight : 0
-            text: root.model.text("GROUP_CHAT.REPLY")
+            text: root.chats.text("GROUP_CHAT.REPLY")
             onTriggered: root.reply()
         }
         MenuItem {
@@ -151,20 +151,20 @@ Item {
             visible: root.canManage
             height: visible ? implicitHeight : 0
             enabled: root.message.pinned || !root.pinLimitReached
-            text: root.model.text(root.message.pinned ? "GROUP_CHAT.UNPIN" : "GROUP_CHAT.PIN")
+            text: root.chats.text(root.message.pinned ? "GROUP_CHAT.UNPIN" : "GROUP_CHAT.PIN")
             onTriggered: root.pin()
         }
         MenuItem {
             visible: root.message.hasAiQuestion
             height: visible ? implicitHeight : 0
-            text: root.model.text("GROUP_CHAT.VIEW_AI_REQUEST")
+            text: root.chats.text("GROUP_CHAT.VIEW_AI_REQUEST")
             onTriggered: root.showQuestion()
         }
         MenuSeparator {}
         MenuItem {
             objectName: "groupChatMenuCopy"
-            text: root.model.text("MESSAGE.COPY")
-            onTriggered: root.model.copyText(root.message.text)
+            text: root.chats.text("MESSAGE.COPY")
+            onTriggered: root.chats.copyText(root.message.text)
         }
     }
 }

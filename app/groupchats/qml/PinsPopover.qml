@@ -11,6 +11,7 @@ Popup {
     required property var model
     readonly property bool canUnpin: model.conversation.canManage === true
     width: 380
+    focus: true
     padding: 16
 
     contentItem: ColumnLayout {

@@ -17,6 +17,7 @@
 #include "corvane/foundation/local_sign_in.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
+#include "host/runtime_host.h"
 #include "shell/corvane_application.h"
 #include "testing/road_app.h"
 #include "testing/road_support.h"
@@ -216,10 +217,10 @@ TEST_F(GroupChatsRoadTest, TheListOpensAChatWhereAMessageIsSentRepliedToAndTheAI
   ASSERT_NO_FATAL_FAILURE(click(shown("groupChatRow-c-bio")));
   ASSERT_NE(shown("groupChatBubble-c-bio-2"), nullptr);
   EXPECT_EQ(workspace->destinationPayload().toStdString(), "c-bio");
-  groupchats::GroupChatsModel* model = chatModel();
-  ASSERT_NE(model, nullptr);
-  EXPECT_TRUE(model->polling());
-  EXPECT_EQ(model->seen().at("c-bio"), 2);
+  groupchats::GroupChatsModel* chatsModel = chatModel();
+  ASSERT_NE(chatsModel, nullptr);
+  EXPECT_TRUE(chatsModel->polling());
+  EXPECT_EQ(chatsModel->seen().at("c-bio"), 2);
   EXPECT_NE(shown("groupChatPinMark-c-bio-1"), nullptr);
   // The window's focus-composer command puts the focus in the message input.
   workspace->requestComposerFocus();
@@ -236,7 +237,7 @@ TEST_F(GroupChatsRoadTest, TheListOpensAChatWhereAMessageIsSentRepliedToAndTheAI
   EXPECT_EQ(errorText->property("text").toString().toStdString(), foundation::L10n::localized("GROUP_CHAT.ERROR"));
   EXPECT_EQ(shown("groupChatComposerInput")->property("text").toString(), "Planten maken suiker van licht.");
   ASSERT_NO_FATAL_FAILURE(click(shown("groupChatErrorClose")));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return model->errorText().isEmpty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chatsModel->errorText().isEmpty(); }, 5000));
   ASSERT_NO_FATAL_FAILURE(click(shown("groupChatSendButton")));
   ASSERT_NE(shown("groupChatBubble-c-bio-3"), nullptr);
   EXPECT_EQ(shown("groupChatComposerInput")->property("text").toString(), "");
@@ -258,7 +259,7 @@ TEST_F(GroupChatsRoadTest, TheListOpensAChatWhereAMessageIsSentRepliedToAndTheAI
   ASSERT_NO_FATAL_FAILURE(click(shown("groupChatSendButton")));
   ASSERT_NE(shown("groupChatQuote-c-bio-4"), nullptr);
   EXPECT_EQ(chats.requests("send").back().string("replyTo"), "c-bio-2");
-  EXPECT_FALSE(model->hasReplyTo());
+  EXPECT_FALSE(chatsModel->hasReplyTo());
   shot("group-chat-conversation");
 
   // The activity and the pins.
@@ -283,7 +284,7 @@ TEST_F(GroupChatsRoadTest, TheListOpensAChatWhereAMessageIsSentRepliedToAndTheAI
   ASSERT_NO_FATAL_FAILURE(click(shown("groupChatManagementClose")));
 
   // Asking the AI: the sheet starts with the newest message as context.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return model->canRequestAI(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chatsModel->canRequestAI(); }, 5000));
   ASSERT_NO_FATAL_FAILURE(click(shown("groupChatAskAiButton")));
   QQuickItem* ask = shown("groupChatAiAsk");
   ASSERT_NE(ask, nullptr);
@@ -339,15 +340,15 @@ TEST_F(GroupChatsRoadTest, OfflineModeShowsItsPlaceholderAndStopsThePolls) {
   ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_NO_FATAL_FAILURE(click(shown("nav-groupChats")));
   ASSERT_NE(shown("groupChatRow-c-bio"), nullptr);
-  groupchats::GroupChatsModel* model = chatModel();
-  ASSERT_NE(model, nullptr);
-  EXPECT_TRUE(model->polling());
+  groupchats::GroupChatsModel* chatsModel = chatModel();
+  ASSERT_NE(chatsModel, nullptr);
+  EXPECT_TRUE(chatsModel->polling());
   workspace->setOfflineMode(true);
   ASSERT_NE(shown("groupChatsOffline"), nullptr);
-  EXPECT_FALSE(model->polling());
+  EXPECT_FALSE(chatsModel->polling());
   workspace->setOfflineMode(false);
   ASSERT_NE(shown("groupChatRow-c-bio"), nullptr);
-  EXPECT_TRUE(model->polling());
+  EXPECT_TRUE(chatsModel->polling());
 }
 
 }  // namespace
