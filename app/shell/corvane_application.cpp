@@ -25,6 +25,9 @@
 #include "lessons/lessons_hub.h"
 #include "lessons/student_lessons_model.h"
 #include "account/account_hub.h"
+#include "news/news_hub.h"
+#include "support/support_hub.h"
+#include "assistants/assistant_backend.h"
 #include "groups/groups_hub.h"
 #include "news/news_hub.h"
 #include "support/support_hub.h"
@@ -858,6 +861,8 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     settingsHost_->setContext(std::nullopt, {});
     sidebar::SidebarHub::shared().setServices({});
     account::AccountHub::shared().setMaker({});
+    news::NewsHub::shared().setMaker({});
+    support::SupportHub::shared().setMaker({});
     history::HistoryHub::shared().setMaker({});
     groups::GroupsHub::shared().setMaker({});
     groupchats::GroupChatsHub::shared().setMaker({});
@@ -1221,6 +1226,35 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
         companion != nullptr ? companion->origin() : "https://" + foundation::NativeBrand::current().companionHosts()[0];
     accountServices.edition = foundation::currentDesktopBrand();
     return new account::AccountModel(user, std::move(accountServices), parent);
+  });
+  // The news feed and the support page make their own model of the
+  // signed-in user each time they appear; the model goes with the screen.
+  const std::string companionOrigin = [this] {
+    const foundation::LocalCompanionServer* companion = session_ ? session_->assembly().companion() : nullptr;
+    return companion != nullptr ? companion->origin() : "https://" + foundation::NativeBrand::current().companionHosts()[0];
+  }();
+  news::NewsHub::shared().setMaker([this, companionOrigin](QObject* parent) -> news::NewsModel* {
+    if (!backend_ || !workspace_) return nullptr;
+    news::NewsModel::Services newsServices;
+    newsServices.database = &backend_->firestoreDatabase();
+    newsServices.workspace = workspace_.get();
+    newsServices.companionOrigin = companionOrigin;
+    newsServices.text = [l10n = l10n_.get()](std::string_view key) { return l10n->text(key); };
+    newsServices.language = [l10n = l10n_.get()] { return l10n->language(); };
+    newsServices.errorMessage = [](std::exception_ptr error) { return assistants::friendlyErrorMessage(error); };
+    return new news::NewsModel(std::move(newsServices), parent);
+  });
+  support::SupportHub::shared().setMaker([this, user = *context](QObject* parent) -> support::SupportModel* {
+    if (!backend_ || !workspace_) return nullptr;
+    support::SupportModel::Services supportServices;
+    supportServices.functions = &backend_->gateway();
+    supportServices.workspace = workspace_.get();
+    supportServices.claims = user.claims;
+    supportServices.user = support::TicketUser{user.email, user.displayName, user.tenant.tenant};
+    supportServices.supportEmail = foundation::NativeBrand::current().supportEmail();
+    supportServices.text = [l10n = l10n_.get()](std::string_view key) { return l10n->text(key); };
+    supportServices.language = [l10n = l10n_.get()] { return l10n->language(); };
+    return new support::SupportModel(std::move(supportServices), parent);
   });
   // The news feed and the support page make their own model of the
   // signed-in user each time they appear; the model goes with the screen.

@@ -9,9 +9,11 @@
 #include "chatsettings/qml_registration.h"
 #include "connections/qml_registration.h"
 #include "files/qml_registration.h"
+#include "news/qml_registration.h"
 #include "groupchats/qml_registration.h"
 #include "groups/qml_registration.h"
 #include "review/qml_registration.h"
+#include "support/qml_registration.h"
 #include "sidebar/qml_registration.h"
 #include "inspector/qml_registration.h"
 #include "workflows/qml_registration.h"
@@ -59,6 +61,9 @@ void registerQmlModules(QQmlEngine& engine) {
   inspector::registerInspectorQml(engine);
   // The account screen and the maker of its model.
   account::registerAccountQml(engine);
+  // The news feed and the support page with the makers of their models.
+  news::registerNewsQml(engine);
+  support::registerSupportQml(engine);
   // The groups screen and the maker of its model.
   groups::registerGroupsQml(engine);
   // The group chats screen and the maker of its model.

@@ -170,6 +170,8 @@ const std::vector<IconEntry>& IconMap::entries() {
       {"arrow.triangle.2.circlepath", "emblems/emblem-synchronizing-symbolic.svg", "\u21BB"},
       {"arrow.up.forward.square", "ui/window-new-symbolic.svg", "\u2197"},
       {"arrow.forward", "actions/go-next-symbolic.svg", "\u2192"},
+      // The support entry of the navigation.
+      {"lifepreserver", "categories/system-help-symbolic.svg", "?"},
       {"note.text", "mimetypes/text-x-generic-symbolic.svg", "\u25A4"},
       {"paintpalette", "legacy/preferences-color-symbolic.svg", "\u25D0"},
       {"person.3", "legacy/system-users-symbolic.svg", "\u263A"},

@@ -14,9 +14,17 @@ Dialog {
     modal: true
     anchors.centerIn: parent
     width: Math.min(560, parent ? parent.width - 80 : 560)
-    visible: sheet.shown.kind !== undefined
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    onClosed: sheet.model.closeSheet()
+    // Opens and closes with the model's sheet; closed by the user, it
+    // clears it.
+    Connections {
+        target: sheet.model
+        function onSheetChanged() {
+            if (sheet.model.sheet.kind !== undefined) sheet.open()
+            else sheet.close()
+        }
+    }
+    onClosed: if (sheet.model.sheet.kind !== undefined) sheet.model.closeSheet()
 
     contentItem: ColumnLayout {
         spacing: 12

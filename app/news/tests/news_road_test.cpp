@@ -19,6 +19,7 @@
 #include "news/news_model.h"
 #include "news/tests/news_records.h"
 #include "rendering/url_opener.h"
+#include "host/runtime_host.h"
 #include "testing/road_app.h"
 #include "testing/road_support.h"
 #include "testing/view_harness.h"
@@ -148,14 +149,15 @@ TEST_F(NewsRoadTest, TheFeedPagesSixAtATimeAndItsCardsFollowTheirLinks) {
 
   // The second one's web page shows in its sheet, which hands it on too.
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("newsLink-bericht-02")));
-  ASSERT_NE(app.waitShown("newsSheet", 5000), nullptr);
+  ASSERT_NE(app.waitShown("newsSheetTitle", 5000), nullptr);
   app.harness->settle(200);
   EXPECT_EQ(app.shown("newsSheetTitle")->property("text").toString(), "Bericht bericht-02");
   app.harness->screenshot("news-web-sheet");
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("newsSheetBrowser")));
   EXPECT_EQ(opener.opened.back(), "https://example.org/handleiding");
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("newsSheetClose")));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("newsSheet") == nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("newsSheetTitle") == nullptr; }, 5000));
+  EXPECT_TRUE(model->sheet().isEmpty());
 
   // The updates: the list starts over with the other category.
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("newsCategory-Update")));

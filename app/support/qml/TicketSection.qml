@@ -13,6 +13,18 @@ SupportGroup {
     required property QtObject model
     title: L10n.t("SHARED.SUPPORT.FORM_TITLE")
 
+    // Typing takes over a field's text; the model's own changes (a sent
+    // ticket empties the form) are put back into the fields here.
+    Connections {
+        target: section.model
+        function onFormChanged() {
+            if (subjectField.text !== section.model.subject) subjectField.text = section.model.subject
+            if (detailsField.text !== section.model.details) detailsField.text = section.model.details
+            const index = Math.max(0, categoryPicker.indexOfValue(section.model.category))
+            if (categoryPicker.currentIndex !== index) categoryPicker.currentIndex = index
+        }
+    }
+
     Label {
         Layout.fillWidth: true
         text: L10n.t("SHARED.SUPPORT.INTRO")
@@ -47,6 +59,7 @@ SupportGroup {
         spacing: 4
         Label { text: L10n.t("SHARED.SUPPORT.SUBJECT_LABEL"); color: Theme.text }
         TextField {
+            id: subjectField
             objectName: "ticketSubject"
             Layout.fillWidth: true
             text: section.model.subject
@@ -85,6 +98,7 @@ SupportGroup {
         spacing: 6
         Label { text: L10n.t("SHARED.SUPPORT.DESCRIPTION_LABEL"); color: Theme.text }
         TextArea {
+            id: detailsField
             objectName: "ticketDetails"
             Layout.fillWidth: true
             Layout.minimumHeight: 120

@@ -18,6 +18,7 @@
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
 #include "support/support_model.h"
+#include "host/runtime_host.h"
 #include "testing/road_app.h"
 #include "testing/road_support.h"
 #include "testing/view_harness.h"
@@ -108,7 +109,7 @@ class SupportRoadTest : public ::testing::Test {
     ASSERT_NE(item, nullptr) << field.toStdString();
     ASSERT_NO_FATAL_FAILURE(app.click(item));
     item->forceActiveFocus();
-    QTest::keyClicks(app.harness->window(), text);
+    for (const QChar c : text) QTest::keyClick(app.harness->window(), c.toLatin1());
     app.harness->settle(50);
   }
 

@@ -24,6 +24,8 @@ Item {
     readonly property bool showsAssistants: workspace.destination === "assistants" && !workspace.waitsForClosedMode
     readonly property bool showsFiles: workspace.destination === "files" && !workspace.waitsForClosedMode
     readonly property bool showsAccount: workspace.destination === "account"
+    readonly property bool showsNews: workspace.destination === "news"
+    readonly property bool showsSupport: workspace.destination === "support"
     readonly property bool showsGroups: workspace.destination === "groups"
     readonly property bool showsGroupChats: workspace.destination === "groupChats"
 
@@ -182,6 +184,21 @@ Item {
                     }
                 }
 
+                // The news feed and the support page, from their own areas'
+                // files; each makes its model when it appears.
+                Loader {
+                    objectName: "newsLoader"
+                    anchors.fill: parent
+                    active: root.showsNews
+                    source: active ? "qrc:/Corvane/News/NewsHost.qml" : ""
+                }
+                Loader {
+                    objectName: "supportLoader"
+                    anchors.fill: parent
+                    active: root.showsSupport
+                    source: active ? "qrc:/Corvane/Support/SupportHost.qml" : ""
+                }
+
                 // The administration area, from its own area's file.
                 Loader {
                     objectName: "adminLoader"
@@ -202,7 +219,7 @@ Item {
                 // The heading of a destination without its own view yet; made
                 // only while it shows.
                 Loader {
-                    active: !root.showsChatScreen && !root.showsAdmin && !root.showsAssistants && !root.showsFiles && !root.showsAccount && !root.showsGroups && !root.showsGroupChats && !root.workspace.waitsForClosedMode
+                    active: !root.showsChatScreen && !root.showsAdmin && !root.showsAssistants && !root.showsFiles && !root.showsAccount && !root.showsNews && !root.showsSupport && !root.showsGroups && !root.showsGroupChats && !root.workspace.waitsForClosedMode
                     anchors.centerIn: parent
                     width: Math.min(parent.width - 80, 520)
                     sourceComponent: Column {
