@@ -736,7 +736,7 @@ QVariantMap GroupChatsModel::messageMap(const GroupChatMessage& message) const {
     const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(message.createdAt->time_since_epoch());
     const QDateTime created = QDateTime::fromMSecsSinceEpoch(millis.count());
     const QLocale locale;
-    time = locale.toString(created.time(), QLocale::ShortFormat);
+    time = locale.toString(created.time(), QStringLiteral("HH:mm"));
     shortTime = time;
     map.insert("timeTooltip", locale.toString(created.date(), QLocale::ShortFormat) + " " +
                                   locale.toString(created.time(), QLocale::LongFormat));

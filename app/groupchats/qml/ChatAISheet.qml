@@ -89,26 +89,30 @@ Popup {
                 Label { text: root.model.text("GROUP_CHAT.CONTEXT"); color: Theme.secondaryText; font.bold: true; font.pixelSize: Theme.bodySize - 2 }
                 Repeater {
                     model: root.model.messages
-                    delegate: CheckBox {
-                        id: contextBox
+                    delegate: RowLayout {
+                        id: contextRow
                         required property var modelData
-                        objectName: "groupChatAiContext-" + modelData.id
                         Layout.fillWidth: true
-                        checked: root.contextIds.indexOf(modelData.id) >= 0
-                        onToggled: root.contextIds = root.model.toggled(root.contextIds, modelData.id, checked)
-                        contentItem: ColumnLayout {
+                        spacing: 6
+                        CheckBox {
+                            objectName: "groupChatAiContext-" + contextRow.modelData.id
+                            Layout.alignment: Qt.AlignTop
+                            checked: root.contextIds.indexOf(contextRow.modelData.id) >= 0
+                            Accessible.name: contextRow.modelData.author
+                            onToggled: root.contextIds = root.model.toggled(root.contextIds, contextRow.modelData.id, checked)
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
                             spacing: 1
                             Label {
-                                leftPadding: contextBox.indicator.width + 6
-                                text: contextBox.modelData.author
+                                text: contextRow.modelData.author
                                 textFormat: Text.PlainText
                                 color: Theme.text
                                 font.weight: Font.DemiBold
                             }
                             Label {
                                 Layout.fillWidth: true
-                                leftPadding: contextBox.indicator.width + 6
-                                text: contextBox.modelData.text
+                                text: contextRow.modelData.text
                                 textFormat: Text.PlainText
                                 color: Theme.secondaryText
                                 wrapMode: Text.Wrap
