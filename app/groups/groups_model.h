@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <optional>
+#include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,12 @@ class GroupsModel final : public QObject {
   Q_PROPERTY(bool deletionPending READ deletionPending NOTIFY deletionChanged)
   Q_PROPERTY(QString deleteMessage READ deleteMessage NOTIFY deletionChanged)
   Q_PROPERTY(double listWidth READ listWidth CONSTANT)
+  // The teacher's choice of the home groups to follow; every tick is saved
+  // at once.
+  Q_PROPERTY(bool selectingGroups READ selectingGroups NOTIFY groupSelectionChanged)
+  Q_PROPERTY(QVariantList selectableGroups READ selectableGroupRows NOTIFY groupSelectionChanged)
+  Q_PROPERTY(bool selectionLoading READ selectionLoading NOTIFY groupSelectionChanged)
+  Q_PROPERTY(bool selectionBusy READ selectionBusy NOTIFY groupSelectionChanged)
 
  public:
   GroupsModel(app::session::SignedInContext context, GroupsServices services, QObject* parent = nullptr);
@@ -155,6 +163,21 @@ class GroupsModel final : public QObject {
   Q_INVOKABLE void confirmDeletion();
   Q_INVOKABLE void cancelDeletion();
 
+  // The group selection sheet: opening it loads what may be chosen.
+  bool selectingGroups() const noexcept { return selectingGroups_; }
+  QVariantList selectableGroupRows() const;
+  bool selectionLoading() const noexcept { return selectionLoading_; }
+  bool selectionBusy() const noexcept { return selectionBusy_; }
+  const std::set<std::string>& selectedGroupIDs() const noexcept { return selectedGroupIDs_; }
+  Q_INVOKABLE void openGroupSelection();
+  Q_INVOKABLE void closeGroupSelection();
+  Q_INVOKABLE void loadGroupSelection();
+  // Follows (or stops following) one offered group.
+  Q_INVOKABLE void setGroup(const QString& id, bool selected);
+  // The signed-in teacher's own staff record, checked (blocking); throws
+  // FileFailure(unavailable) when it is not theirs to use.
+  std::pair<backend::DocumentReference, Record> loadOwnStaffRecord(std::stop_token stop = {}) const;
+
   // The reports tile: marks the reports as seen before they open.
   Q_INVOKABLE void markReportsSeen();
 
@@ -174,6 +197,7 @@ class GroupsModel final : public QObject {
   void selectionChanged();
   void editorChanged();
   void deletionChanged();
+  void groupSelectionChanged();
 
  private:
   struct HomeRead {
@@ -214,6 +238,11 @@ class GroupsModel final : public QObject {
   QStringList selection_;
   QPointer<GroupDetailModel> detail_;
   QPointer<LessonGroupEditorModel> editor_;
+  bool selectingGroups_ = false;
+  std::vector<TeacherGroup> selectableGroups_;
+  std::set<std::string> selectedGroupIDs_;
+  bool selectionLoading_ = false;
+  bool selectionBusy_ = false;
   std::vector<GroupEntry> pendingDelete_;
   QString deleteMessage_;
   std::unique_ptr<app::GuiTasks> gui_;

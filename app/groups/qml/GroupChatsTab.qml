@@ -53,7 +53,7 @@ Item {
                         Label { text: modelData.name; color: Theme.text }
                         Label { visible: modelData.activity.length > 0; text: modelData.activity; color: Theme.secondaryText; font.pixelSize: Theme.bodySize - 2 }
                     }
-                    Icon { name: "chevron.right"; size: 14; color: Theme.secondaryText }
+                    Icon { name: "chevron.forward"; size: 14; color: Theme.secondaryText }
                 }
             }
         }

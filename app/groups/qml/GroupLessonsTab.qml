@@ -58,6 +58,7 @@ Item {
 
     Dialog {
         anchors.centerIn: parent
+        width: Math.min(parent.width - 80, 420)
         modal: true
         visible: tab.hiding !== null
         title: L10n.t("LESSONS.GROUP_PANEL.HIDE")

@@ -13,10 +13,14 @@ Item {
     required property QtObject model
     required property var workspace
 
+    // The profile menu may have asked for the group selection on its way
+    // here: it opens once, with the dashboard's load.
     Component.onCompleted: {
         dashboard.model.load()
-        if (dashboard.workspace.pendingGroupSelection)
+        if (dashboard.workspace.pendingGroupSelection) {
             dashboard.workspace.pendingGroupSelection = false
+            dashboard.model.openGroupSelection()
+        }
     }
 
     ColumnLayout {
@@ -40,9 +44,16 @@ Item {
             ToolbarButton {
                 objectName: "newLessonGroupButton"
                 visible: dashboard.model.canCreateLessonGroups
-                symbol: "square.and.pencil"
+                symbol: "plus"
                 text: L10n.t("BEWERK_LESGROEP_DIALOG.TITLE_NEW")
                 onClicked: dashboard.model.openNewLessonGroup()
+            }
+            ToolbarButton {
+                objectName: "selectGroupsButton"
+                visible: dashboard.model.canSelectGroups
+                symbol: "checklist"
+                text: L10n.t("SHARED.NAVIGATION.SELECTEER_GROEPEN")
+                onClicked: dashboard.model.openGroupSelection()
             }
             ToolbarButton {
                 objectName: "groupChatsButton"
@@ -110,7 +121,7 @@ Item {
                     spacing: Theme.spacing
                     Icon {
                         Layout.alignment: Qt.AlignHCenter
-                        name: "person.3"
+                        name: dashboard.model.selection.length >= 2 ? "person.3.sequence" : "person.3"
                         size: 32
                         color: Theme.secondaryText
                     }
@@ -133,6 +144,14 @@ Item {
                         color: Theme.secondaryText
                         font.pixelSize: Theme.bodySize
                     }
+                    Button {
+                        objectName: "selectGroupsRequired"
+                        Layout.alignment: Qt.AlignHCenter
+                        visible: dashboard.model.selection.length < 2 && dashboard.model.needsGroupSelection
+                        highlighted: true
+                        text: L10n.t("SHARED.NAVIGATION.SELECTEER_GROEPEN")
+                        onClicked: dashboard.model.openGroupSelection()
+                    }
                 }
             }
         }
@@ -143,6 +162,13 @@ Item {
         anchors.fill: parent
         active: dashboard.model.editor !== null
         sourceComponent: LessonGroupEditorSheet { editor: dashboard.model.editor }
+    }
+
+    // The group selection, while it is open.
+    Loader {
+        anchors.fill: parent
+        active: dashboard.model.selectingGroups
+        sourceComponent: GroupSelectionSheet { model: dashboard.model }
     }
 
     // The deletion confirmation.
@@ -181,7 +207,7 @@ Item {
         anchors.centerIn: parent
         width: Math.min(parent.width - 80, 420)
         modal: true
-        visible: dashboard.model.error.length > 0 && !dashboard.model.deletionPending
+        visible: dashboard.model.error.length > 0 && !dashboard.model.deletionPending && !dashboard.model.selectingGroups
         title: L10n.t("COMMON.ERROR")
         closePolicy: Popup.CloseOnEscape
         onRejected: dashboard.model.error = ""

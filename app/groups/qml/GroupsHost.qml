@@ -32,7 +32,7 @@ Item {
 
         Icon {
             Layout.alignment: Qt.AlignHCenter
-            name: host.offline ? "wifi.slash" : "person.3"
+            name: host.offline ? "icloud.slash" : "person.3"
             size: 32
             color: Theme.secondaryText
         }

@@ -131,7 +131,7 @@ Item {
                                     Label { text: modelData.name; color: Theme.text; Layout.fillWidth: true }
                                     ToolButton {
                                         visible: !sheet.editor.synced
-                                        icon.source: Icons.source("xmark.circle.fill", Theme.secondaryText)
+                                        icon.source: Icons.source("minus.circle.fill", Theme.secondaryText)
                                         ToolTip.visible: hovered
                                         ToolTip.text: L10n.t("BEWERK_LESGROEP_DIALOG.MEMBERS.REMOVE_STUDENT", { "name": modelData.name })
                                         Accessible.name: ToolTip.text

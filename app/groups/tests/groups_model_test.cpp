@@ -15,6 +15,7 @@
 #include "corvane/backend/functions.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/backend/write_batch.h"
+#include "corvane/foundation/file_failure.h"
 #include "corvane/testing/temp_dir.h"
 #include "groups/group_detail_model.h"
 #include "groups/groups_model.h"
@@ -402,6 +403,48 @@ TEST_F(GroupsModelTest, TheGroupPageStartsExtendsAndStopsAccessAndSavesThePolicy
   ASSERT_TRUE(QTest::qWaitFor([&] { return !page->busy(); }, 5000));
   EXPECT_EQ(page->error().toStdString(), "ADMIN.TOEGANGSTIJDEN.SAVE_ERROR");
   EXPECT_TRUE(page->policyUnsaved());
+}
+
+TEST_F(GroupsModelTest, TheTeacherFollowsAGroupOfTheirSchoolInATransaction) {
+  seed("medewerkers/m1", {{"_fl_meta_", meta("medewerkers")}, {"email", "  Anna@Example.org \n"},
+                          {"hoofdvestiging", DocumentValue(ref("scholen/s1"))},
+                          {"alleVestigingen", DocumentValue::Array{DocumentValue(ref("scholen/s1")), DocumentValue(ref("elders/s9"))}}});
+  seed("groepen/h1", {{"_fl_meta_", meta("groepen")}, {"naam", "1A"}, {"order", 1}, {"school", DocumentValue(ref("scholen/s1"))},
+                      {"medewerkers", DocumentValue::Array{DocumentValue(ref("medewerkers/m1"))}}});
+  seed("groepen/h2", {{"_fl_meta_", meta("groepen")}, {"naam", "1B"}, {"order", 2}, {"school", DocumentValue(ref("scholen/s1"))}});
+  seed("groepen/h3", {{"_fl_meta_", meta("groepen")}, {"naam", "Oud"}, {"isActive", false}, {"school", DocumentValue(ref("scholen/s1"))}});
+  seed("groepen/h4", {{"_fl_meta_", meta("groepen")}, {"naam", "Elders"}, {"school", DocumentValue(ref("scholen/s2"))}});
+  auto model = makeModel();
+  model->openGroupSelection();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->selectionLoading(); }, 5000));
+  ASSERT_EQ(model->error(), "");
+  ASSERT_EQ(model->selectableGroupRows().size(), 2);
+  EXPECT_EQ(model->selectedGroupIDs(), (std::set<std::string>{"h1"}));
+
+  model->setGroup("h2", true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->selectionBusy(); }, 5000));
+  ASSERT_EQ(model->error(), "");
+  EXPECT_EQ(model->selectedGroupIDs(), (std::set<std::string>{"h1", "h2"}));
+  const auto stored = tenantDb().get(DocumentPath("groepen/h2"));
+  EXPECT_EQ(referenceIDs(stored.get("medewerkers")), (std::vector<std::string>{"m1"}));
+  EXPECT_EQ(stored.get("_fl_meta_.lastModifiedDate")->kind(), DocumentValue::Kind::timestamp);
+  EXPECT_EQ(*stored.get("_fl_meta_.schema"), DocumentValue("groepen"));  // the rest of the map stays
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->homeGroups().size() == 2; }, 5000));
+
+  model->setGroup("h1", false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->selectionBusy(); }, 5000));
+  EXPECT_TRUE(referenceIDs(tenantDb().get(DocumentPath("groepen/h1")).get("medewerkers")).empty());
+  // A group that is not on offer is not changed.
+  model->setGroup("h4", true);
+  EXPECT_FALSE(model->selectionBusy());
+
+  // A profile id that cannot be a document id is refused before any read.
+  context.session.profile->insert_or_assign("id", "a/b");
+  auto refused = makeModel();
+  refused->openGroupSelection();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !refused->selectionLoading(); }, 5000));
+  EXPECT_EQ(refused->error().toStdString(),
+            foundation::nativeErrorMessage(foundation::FileFailure(foundation::FileFailureCode::unavailable, "refused")));
 }
 
 }  // namespace

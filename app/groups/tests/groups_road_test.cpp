@@ -45,6 +45,12 @@ DocumentValue::Map meta(const std::string& schema, const std::string& createdBy)
   return {{"locale", kTenant}, {"env", "production"}, {"schema", schema}, {"status", "publish"}, {"createdBy", createdBy}};
 }
 
+// The expiry of a session started now, as the backend writes it.
+std::string inTwentyFiveMinutes() {
+  const auto end = std::chrono::system_clock::now() + std::chrono::minutes(25);
+  return backend::Timestamp::fromTimePoint(end).rfc3339();
+}
+
 class GroupsRoadTest : public ::testing::Test {
  protected:
   GroupsRoadTest() {
@@ -57,7 +63,7 @@ class GroupsRoadTest : public ::testing::Test {
   // The teacher's records: permissions for lesson groups, a home group with
   // students, two lesson groups, and the callables of the group page.
   void seed(const std::string& uid) {
-    local().database().commit(backend::WriteBatch().setMerge(
+    local().database(kTenant).commit(backend::WriteBatch().setMerge(
         DocumentPath("permissies/standaard"),
         {{"tenant", DocumentValue::Map{{"lesgroepen", DocumentValue::Map{{"create", DocumentValue::Map{{"eigenRecords", true}}},
                                                                          {"update", DocumentValue::Map{{"eigenRecords", true}}},
@@ -94,7 +100,7 @@ class GroupsRoadTest : public ::testing::Test {
         policy = JSONValue::object(
             {{"availability",
               JSONValue::object({{"activeSession", JSONValue::object({{"enabled", true},
-                                                                      {"expiresAt", "2099-01-01T00:00:00Z"},
+                                                                      {"expiresAt", inTwentyFiveMinutes()},
                                                                       {"restrictions", *data.member("restrictions")}})}})}});
       } else if (action == "stop") {
         policy = JSONValue::object();
@@ -168,8 +174,12 @@ TEST_F(GroupsRoadTest, TheDashboardListsGroupsAndTheEditorSavesALessonGroup) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->loading(); }, 10000));
   ASSERT_FALSE(editor->loadFailed());
   editor->setHomeGroup("medewerkers");
-  ASSERT_NE(shown("homeGroupStudent-s3"), nullptr);
-  ASSERT_NO_FATAL_FAILURE(click(shown("homeGroupStudent-s3")));
+  // The student's box lies below the fold of the sheet's form: it is
+  // ticked from the keyboard, as a teacher tabbing through would.
+  QQuickItem* box = shown("homeGroupStudent-s3");
+  ASSERT_NE(box, nullptr);
+  box->forceActiveFocus();
+  QTest::keyClick(app.harness->window(), Qt::Key_Space);
   ASSERT_NE(shown("selectedStudent-s3"), nullptr);
   screenshot("groups-lesson-group-editor");
   ASSERT_NO_FATAL_FAILURE(click(shown("editorSave")));
@@ -180,6 +190,17 @@ TEST_F(GroupsRoadTest, TheDashboardListsGroupsAndTheEditorSavesALessonGroup) {
   EXPECT_EQ(saved->group.studentIDs, (std::vector<std::string>{"s3"}));
   ASSERT_NE(shown("groupRow-lesgroep:" + QString::fromStdString(saved->group.id)), nullptr);
   ASSERT_NE(shown("groupsNotice"), nullptr);
+
+  // The teacher's group selection: the school's one home group, followed.
+  ASSERT_NO_FATAL_FAILURE(click(shown("selectGroupsButton")));
+  QQuickItem* followed = shown("selectGroup-medewerkers");
+  ASSERT_NE(followed, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !groups->selectionLoading(); }, 10000));
+  EXPECT_EQ(groups->error(), "");
+  EXPECT_TRUE(followed->property("checked").toBool());
+  screenshot("groups-selection");
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupSelectionClose")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !groups->selectingGroups(); }, 5000));
 }
 
 TEST_F(GroupsRoadTest, TheGroupPageStartsExtendsAndStopsAccessAndSavesThePolicy) {
