@@ -160,12 +160,16 @@ class AssistantsRoadTest : public ::testing::Test {
   UiThreadPoster poster;
   corvane::testing::TempDir temp;
   std::filesystem::path work = temp.path() / "work";
+  // What the scripted handlers record. Declared before the application:
+  // a handler still answering while the application closes writes here.
+  std::mutex mutex;
+  std::vector<std::string> actions;
+  std::vector<std::string> redeemedIds;
+  std::vector<std::string> deletedIds;
   corvane::testing::LoopbackServer model;
   testing::RoadApp app{temp.path(), model.baseUrl()};
   std::unique_ptr<testing::ViewHarness>& harness = app.harness;
   workspace::WorkspaceModel*& workspace = app.workspace;
-  std::mutex mutex;
-  std::vector<std::string> actions;
 };
 
 TEST_F(AssistantsRoadTest, AChatFromAnAssistantOpensWithItsCardAndRunsWithItsInstructions) {
@@ -588,9 +592,6 @@ class LibraryRoadTest : public AssistantsRoadTest {
         });
   }
 
-  std::vector<std::string> redeemedIds;
-  std::vector<std::string> deletedIds;
-
   std::optional<backend::DocumentData> account(const std::string& uid) {
     const auto& context = app->chatScreens()->services().run.context;
     foundation::FlamelinkStore records(app->backend()->backend(), uid, context.tenant.tenant);
@@ -733,10 +734,7 @@ TEST_F(LibraryRoadTest, TheLibraryListsFiltersOrdersAndFavouritesItsItemsAndOffe
   for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }
 
-// Off until the race it found is mended: on a loaded machine, the redeem
-// and delete path of the library corrupts the heap from a worker thread
-// (free(): invalid size, a jump into freed memory) in about half the runs.
-TEST_F(LibraryRoadTest, DISABLED_AShareCodeAddsTheItemAndADeletionAsksFirst) {
+TEST_F(LibraryRoadTest, AShareCodeAddsTheItemAndADeletionAsksFirst) {
   testing::WarningCollector warnings;
   local().localFunctions().registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
     return JSONValue::object({{"assistantsAllowed", true}});
@@ -767,7 +765,10 @@ TEST_F(LibraryRoadTest, DISABLED_AShareCodeAddsTheItemAndADeletionAsksFirst) {
     std::lock_guard lock(mutex);
     return !redeemedIds.empty();
   }, 5000));
-  EXPECT_EQ(redeemedIds.front(), "taal-1");
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(redeemedIds.front(), "taal-1");
+  }
   ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("libraryCodeField") == nullptr; }, 5000));
   EXPECT_EQ(textOf("assistantLibraryNoticeText").toStdString(),
             foundation::L10n::localized("SHARED.ASSISTANT_SHARE.SUCCESS", {{"name", "Taalmaatje"}}));

@@ -132,12 +132,14 @@ class WorkflowEditorRoadTest : public ::testing::Test {
   testing::ViewFaultWatch faultWatch;
   UiThreadPoster poster;
   corvane::testing::TempDir temp;
-  testing::ScriptedModel model;
-  testing::RoadApp app{temp.path(), model.baseUrl()};
+  // What the scripted handlers record and serve, declared before the
+  // application: a handler still answering while it closes reaches them.
   std::mutex mutex;
   std::vector<std::string> actions;
   std::vector<std::string> statuses;
   JSONValue stored = JSONValue::object();
+  testing::ScriptedModel model;
+  testing::RoadApp app{temp.path(), model.baseUrl()};
 };
 
 TEST_F(WorkflowEditorRoadTest, BuildsABranchingWorkflowValidatesSavesAndPublishes) {
