@@ -12,11 +12,6 @@ namespace corvane::files {
 
 namespace {
 
-const std::string* textOf(const backend::DocumentData& data, const char* key) {
-  const auto found = data.find(key);
-  return found == data.end() ? nullptr : found->second.stringValue();
-}
-
 // Only a plain https page with a host goes to the browser.
 bool secureAddress(const std::string& url) {
   constexpr std::string_view scheme = "https://";
@@ -33,44 +28,10 @@ bool secureAddress(const std::string& url) {
 
 }  // namespace
 
-std::string externalDriveTitleKey(const backend::DocumentData& data) {
-  const std::string* type = textOf(data, "type");
-  const std::string kind = type ? *type : std::string();
-  if (kind == "google_drive") return "SETTINGS.EXTERNAL_DRIVE.TYPES.GOOGLE_DRIVE";
-  if (kind == "gedeelde_drive") return "SETTINGS.EXTERNAL_DRIVE.TYPES.SHARED_DRIVE";
-  if (kind == "sharepoint") return "SETTINGS.EXTERNAL_DRIVE.TYPES.SHAREPOINT";
-  if (kind == "onedrive") return "SETTINGS.EXTERNAL_DRIVE.TYPES.ONEDRIVE";
-  return "SETTINGS.EXTERNAL_DRIVE.TITLE";
-}
-
-std::optional<std::string> externalDriveFolder(const backend::DocumentData& data) {
-  if (const std::string* path = textOf(data, "doelFolderPad")) return *path;
-  if (const std::string* name = textOf(data, "doelFolderNaam")) return *name;
-  return std::nullopt;
-}
-
-std::string externalDriveIcon(const backend::DocumentData& data) {
-  const std::string* type = textOf(data, "type");
-  const std::string kind = type ? *type : std::string();
-  if (kind == "sharepoint") return "building.2";
-  if (kind == "onedrive") return "cloud";
-  if (kind == "gedeelde_drive") return "person.2";
-  return "externaldrive.connected.to.line.below";
-}
-
 std::vector<DriveLink> DriveUpload::loadLinks(const std::string& uid, std::stop_token stop) const {
-  const auto links = backend::CollectionPath::fromSegments({"accounts", uid, "externe-drive-koppelingen"});
-  const auto snapshot = backend_.database().query(backend::Query(links).orderBy(backend::FieldPath("aangemaakt")),
-                                                  backend::Source::defaultSource, stop);
-  std::vector<DriveLink> out;
-  for (const auto& document : snapshot.documents) {
-    if (!document.exists()) continue;
-    const backend::DocumentData& data = *document.data;
-    const auto active = data.find("isActief");
-    if (active == data.end() || active->second.boolValue() != std::optional<bool>(true)) continue;
-    out.push_back({document.id(), data});
-  }
-  return out;
+  auto links = foundation::readDriveLinks(backend_.database(), uid, stop);
+  std::erase_if(links, [](const DriveLink& link) { return !foundation::driveLinkActive(link.data); });
+  return links;
 }
 
 void DriveUpload::upload(const CloudFileItem& item, const std::string& linkId, std::stop_token stop) const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "corvane/backend/document_value.h"
+#include "corvane/foundation/drive_links.h"
 #include "files/cloud_file_item.h"
 
 namespace corvane::backend {
@@ -20,19 +21,12 @@ class FunctionGateway;
 
 namespace corvane::files {
 
-// One external drive the user linked in the settings: the id of its
-// document in accounts/<uid>/externe-drive-koppelingen and that document's
-// data ("isActief", "aangemaakt", "naam", "type", "doelFolderPad",
-// "doelFolderNaam").
-struct DriveLink {
-  std::string id;
-  backend::DocumentData data;
-};
-
-// The text key of a link's title, the folder shown under it and its symbol.
-std::string externalDriveTitleKey(const backend::DocumentData& data);
-std::optional<std::string> externalDriveFolder(const backend::DocumentData& data);
-std::string externalDriveIcon(const backend::DocumentData& data);
+// The links and what a row shows of them live with the settings' drive
+// section; an upload offers the active ones.
+using foundation::DriveLink;
+using foundation::externalDriveFolderName;
+using foundation::externalDriveIcon;
+using foundation::externalDriveTitleKey;
 
 // The backend asks for (new) permission of the connector behind a link.
 class DriveConnectRequired : public std::runtime_error {

@@ -1418,7 +1418,7 @@ QVariantList FilesModel::driveLinkRows() const {
     const std::string title = named != nullptr && !named->empty() ? *named : t(externalDriveTitleKey(link.data));
     rows << QVariantMap{{"id", q(link.id)},
                         {"title", q(title)},
-                        {"folder", q(externalDriveFolder(link.data).value_or(std::string()))},
+                        {"folder", q(externalDriveFolderName(link.data).value_or(std::string()))},
                         {"icon", q(externalDriveIcon(link.data))}};
   }
   return rows;

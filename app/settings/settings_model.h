@@ -23,6 +23,7 @@
 #include "corvane/backend/backend.h"
 #include "corvane/backend/listener_registration.h"
 #include "corvane/core/json_value.h"
+#include "corvane/foundation/drive_links.h"
 #include "corvane/foundation/translation_catalogs.h"
 #include "session/signed_in_context.h"
 #include "settings/settings_rules.h"
@@ -69,6 +70,9 @@ class SettingsModel final : public QObject {
   // The catalogue's remote MCP presets the store offers: {"id", "name",
   // "description", "serverTemplate"}.
   Q_PROPERTY(QVariantList catalogPresets READ catalogPresetList CONSTANT)
+  Q_PROPERTY(QVariantList drives READ driveList NOTIFY drivesChanged)
+  Q_PROPERTY(bool drivesLoaded READ drivesLoaded NOTIFY drivesChanged)
+  Q_PROPERTY(bool showsDrives READ showsDrives CONSTANT)
 
  public:
   using Models = std::function<std::vector<chatmodel::DesktopModel>(
@@ -217,6 +221,23 @@ class SettingsModel final : public QObject {
   // whether it was stored.
   Q_INVOKABLE void savePersonalServer(const QVariantMap& form);
 
+  // The user's external drive links (accounts/<uid>/externe-drive-koppelingen),
+  // read once per load, oldest first. Rows: {"id", "title", "detail",
+  // "icon", "active", "name"}.
+  const std::vector<foundation::DriveLink>& drives() const { return drives_; }
+  QVariantList driveList() const;
+  bool drivesLoaded() const { return drivesLoaded_; }
+  // Students have no drive section.
+  bool showsDrives() const;
+  // A failed load keeps the list it had and shows its notice; the list
+  // counts as loaded either way.
+  Q_INVOKABLE void loadDrives();
+  // Each writes, shows its notice and reloads, whether it worked or not.
+  Q_INVOKABLE void setDriveLinkActive(const QString& id, bool active);
+  Q_INVOKABLE void deleteDriveLink(const QString& id);
+  // The web companion's settings page, where links are made.
+  Q_INVOKABLE void openDriveSettings();
+
   // Runs `job` on the model's worker thread (backend calls of other
   // settings operations, in the order posted).
   void postWork(std::function<void(std::stop_token)> job);
@@ -229,6 +250,7 @@ class SettingsModel final : public QObject {
   void authorizationChanged();
   void connectionsChanged();
   void serverSaved(bool ok);
+  void drivesChanged();
 
  private:
   void startListening();
@@ -249,6 +271,9 @@ class SettingsModel final : public QObject {
   void callThen(std::string name, core::JSONValue payload, std::function<void(const core::JSONValue&)> then);
   void signInServerThen(const core::JSONValue& entry, bool enabled, std::function<void()> then);
   void storePersonalServer(core::JSONValue entry, const std::string& editedID);
+  // Runs a drive write, then shows its notice and reloads the list.
+  void changeDriveThen(std::function<void(backend::DocumentDatabase&, std::stop_token)> change, std::string okKey,
+                       std::string errorKey);
 
   app::session::SignedInContext context_;
   Services services_;
@@ -261,6 +286,8 @@ class SettingsModel final : public QObject {
   QString pendingAuthorization_;
   std::atomic<bool> cancelledAuthorization_{false};
   std::set<std::string, std::less<>> connectedProviders_;
+  std::vector<foundation::DriveLink> drives_;
+  bool drivesLoaded_ = false;
   std::unique_ptr<workspace::WorkerQueue> worker_;
   // The browser sign-ins wait here, so the writes do not wait behind them.
   std::unique_ptr<workspace::WorkerQueue> signIns_;

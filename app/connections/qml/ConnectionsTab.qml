@@ -18,10 +18,19 @@ ScrollView {
     readonly property QtObject mcp: connections ? connections.localMCP : null
     property var consent: null    // the connector that waits for the user's consent
     property var deleting: null   // the personal server that waits for the delete confirmation
+    property var deletingDrive: null  // the drive link that waits for the delete confirmation
     readonly property bool busy: !!tab.model && tab.model.saving
     contentWidth: availableWidth
 
-    Component.onCompleted: if (tab.model && !tab.model.integrationsLoaded) tab.model.loadIntegrations()
+    // Loads what the tab shows when it is shown and not read yet.
+    function loadShown() {
+        if (!tab.model || !tab.visible) return
+        if (!tab.model.integrationsLoaded) tab.model.loadIntegrations()
+        if (tab.model.showsDrives && !tab.model.drivesLoaded) tab.model.loadDrives()
+    }
+    Component.onCompleted: loadShown()
+    onModelChanged: loadShown()
+    onVisibleChanged: loadShown()
 
     ColumnLayout {
         width: tab.availableWidth - 32
@@ -259,6 +268,83 @@ ScrollView {
             }
         }
 
+        // The external drives linked through the web app.
+        SettingsSection {
+            objectName: "connectionsDrives"
+            visible: !!tab.model && tab.model.showsDrives
+            header: L10n.t("SETTINGS.EXTERNAL_DRIVE.TITLE")
+            footer: L10n.t("SETTINGS.EXTERNAL_DRIVE.SUBTITLE")
+            BusyIndicator {
+                objectName: "connectionsDrivesLoading"
+                visible: !!tab.model && !tab.model.drivesLoaded
+                running: visible
+                implicitWidth: 20
+                implicitHeight: 20
+            }
+            Label {
+                objectName: "connectionsDrivesEmpty"
+                visible: !!tab.model && tab.model.drivesLoaded && tab.model.drives.length === 0
+                text: L10n.t("SETTINGS.EXTERNAL_DRIVE.EMPTY")
+                color: Theme.secondaryText
+            }
+            Repeater {
+                model: tab.model ? tab.model.drives : []
+                RowLayout {
+                    required property var modelData
+                    objectName: "drive_" + modelData.id
+                    Layout.fillWidth: true
+                    Icon { name: modelData.icon; size: 18 }
+                    ColumnLayout {
+                        spacing: 2
+                        Layout.fillWidth: true
+                        Label { text: modelData.title; color: Theme.text }
+                        Label {
+                            text: modelData.detail
+                            visible: text.length > 0
+                            maximumLineCount: 2
+                            wrapMode: Text.Wrap
+                            elide: Text.ElideRight
+                            Layout.fillWidth: true
+                            color: Theme.secondaryText
+                            font.pixelSize: Theme.bodySize - 2
+                        }
+                    }
+                    Switch {
+                        objectName: "driveSwitch_" + modelData.id
+                        checked: modelData.active
+                        // The stored value shows again once the list is read back.
+                        onToggled: {
+                            tab.model.setDriveLinkActive(modelData.id, checked)
+                            checked = Qt.binding(function() { return modelData.active })
+                        }
+                    }
+                    ToolButton {
+                        objectName: "driveDelete_" + modelData.id
+                        contentItem: Icon { name: "trash"; size: 16; color: Theme.secondaryText }
+                        ToolTip.visible: hovered
+                        ToolTip.text: L10n.t("COMMON.DELETE")
+                        Accessible.name: L10n.t("COMMON.DELETE") + ", " + modelData.name
+                        onClicked: tab.deletingDrive = modelData
+                    }
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Label {
+                    text: L10n.t("NATIVE.SETTINGS.DRIVE_ADD_IN_BROWSER")
+                    color: Theme.secondaryText
+                    font.pixelSize: Theme.bodySize - 2
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+                Button {
+                    objectName: "connectionsDriveAdd"
+                    text: L10n.t("SETTINGS.EXTERNAL_DRIVE.ADD")
+                    onClicked: tab.model.openDriveSettings()
+                }
+            }
+        }
+
         Item { implicitHeight: 8 }
     }
 
@@ -309,5 +395,14 @@ ScrollView {
         confirmText: L10n.t("COMMON.DELETE")
         onConfirmed: tab.model.deleteServer(tab.deleting.id)
         onDismissed: tab.deleting = null
+    }
+    ConfirmDialog {
+        objectName: "driveDeleteConfirm"
+        shown: tab.deletingDrive !== null
+        title: L10n.t("SETTINGS.EXTERNAL_DRIVE.DELETE.TITLE")
+        message: L10n.t("SETTINGS.EXTERNAL_DRIVE.DELETE.MESSAGE")
+        confirmText: L10n.t("COMMON.DELETE")
+        onConfirmed: tab.model.deleteDriveLink(tab.deletingDrive.id)
+        onDismissed: tab.deletingDrive = null
     }
 }

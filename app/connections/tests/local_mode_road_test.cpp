@@ -25,7 +25,9 @@
 #include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/backend/write_batch.h"
+#include "corvane/foundation/drive_links.h"
 #include "corvane/foundation/flamelink_store.h"
+#include "corvane/foundation/native_brand.h"
 #include "corvane/commands/command_manager.h"
 #include "corvane/integrations/mcp/mcp_stored_list.h"
 #include "corvane/testing/temp_dir.h"
@@ -92,10 +94,10 @@ class LocalModeRoadTest : public ::testing::Test {
   }
   // Scrolls the tab so that the item is in view (the tab is taller than
   // the window), then clicks it.
-  void clickInTab(const QString& name) {
+  void clickInTab(const QString& name, const QString& tabName = "localTab") {
     QQuickItem* item = waitFor(name);
     ASSERT_NE(item, nullptr) << name.toStdString();
-    QQuickItem* tab = find("localTab");
+    QQuickItem* tab = find(tabName);
     ASSERT_NE(tab, nullptr);
     auto* flick = app::testing::findItemBelow(tab, [](QQuickItem* i) { return i->inherits("QQuickFlickable"); });
     if (flick != nullptr) {
@@ -151,9 +153,14 @@ class LocalModeRoadTest : public ::testing::Test {
   ScriptedNpx npx{temp.path()};
   fs::path work = temp.path() / "work";
   app::testing::ScriptedModel model{"Lokaal"};
+  std::vector<std::string> opened;  // the addresses handed to the browser
   app::testing::RoadApp app{temp.path(), model.server.baseUrl(), [this](app::CorvaneApplication::Options& options) {
                               options.chooseFolder = [this](const std::optional<std::string>&) {
                                 return std::optional<std::string>(work.string());
+                              };
+                              options.openURL = [this](const std::string& url) {
+                                opened.push_back(url);
+                                return true;
                               };
                             }};
   std::unique_ptr<QQuickWindow> window_;  // goes before the application and its engine
@@ -455,6 +462,73 @@ TEST_F(LocalModeRoadTest, TheConnectionsTabConnectsConnectorsAndAddsPersonalServ
   ASSERT_NE(waitFor("localPresetInstall"), nullptr);
   screenshot("connections-preset-sheet");
   click("localPresetCancel");
+}
+
+TEST_F(LocalModeRoadTest, TheDriveSectionSwitchesAndDeletesLinksOldestFirst) {
+  std::string user;
+  const auto link = [&](const std::string& uid, const char* id, std::int64_t created, const char* type,
+                        const char* name, bool active) {
+    backend::DocumentData data{{"type", type}, {"isActief", active}, {"aangemaakt", backend::Timestamp{created, 0}},
+                               {"doelFolderPad", std::string("/Lessen/") + id}};
+    if (*name != '\0') data["naam"] = name;
+    app.local().database().commit(
+        backend::WriteBatch().set(foundation::driveLinksCollection(uid).document(id), std::move(data)));
+  };
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn([&](const std::string& uid) {
+    user = uid;
+    link(uid, "sp", 3'000, "sharepoint", "Team site", false);
+    link(uid, "gd", 1'000, "google_drive", "", true);
+    link(uid, "od", 2'000, "onedrive", "Mijn OneDrive", true);
+  }));
+  ASSERT_NO_FATAL_FAILURE(openLocalTab("connections"));
+  auto* settings = app->settingsHost().model();
+  ASSERT_NE(settings, nullptr);
+  ASSERT_NE(waitFor("drive_sp", 15000), nullptr)
+      << settings->showsDrives() << settings->drivesLoaded() << settings->driveList().size()
+      << (find("connectionsDrives") != nullptr);
+  std::vector<std::string> order;
+  for (const auto& row : settings->driveList()) order.push_back(row.toMap().value("id").toString().toStdString());
+  EXPECT_EQ(order, (std::vector<std::string>{"gd", "od", "sp"}));
+  // A link without a name shows its kind.
+  EXPECT_EQ(settings->driveList().front().toMap().value("title").toString().toStdString(),
+            app->l10n().text("SETTINGS.EXTERNAL_DRIVE.TYPES.GOOGLE_DRIVE", {}));
+  EXPECT_FALSE(find("driveSwitch_sp")->property("checked").toBool());
+  screenshot("connections-drives");
+
+  // Switching on writes the stored value and the server's time.
+  ASSERT_NO_FATAL_FAILURE(clickInTab("driveSwitch_sp", "connectionsTab"));
+  ASSERT_TRUE(waitNotice("SETTINGS.EXTERNAL_DRIVE.MESSAGES.UPDATED"));
+  const auto stored = app.local().database().get(foundation::driveLinksCollection(user).document("sp"));
+  ASSERT_TRUE(stored.exists());
+  EXPECT_TRUE(foundation::driveLinkActive(*stored.data));
+  EXPECT_TRUE(stored.data->contains("bijgewerkt"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find("driveSwitch_sp")->property("checked").toBool(); }, 5000));
+
+  // Deleting asks first; cancelling keeps the link.
+  ASSERT_NO_FATAL_FAILURE(clickInTab("driveDelete_od", "connectionsTab"));
+  ASSERT_NE(waitFor("driveDeleteConfirmCancel"), nullptr);
+  screenshot("connections-drive-delete");
+  click("driveDeleteConfirmCancel");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find("driveDeleteConfirmCancel") == nullptr; }, 5000));
+  EXPECT_TRUE(app.local().database().get(foundation::driveLinksCollection(user).document("od")).exists());
+  ASSERT_NO_FATAL_FAILURE(clickInTab("driveDelete_od", "connectionsTab"));
+  click("driveDeleteConfirmAccept");
+  ASSERT_TRUE(waitNotice("SETTINGS.EXTERNAL_DRIVE.MESSAGES.DELETED"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find("drive_od") == nullptr; }, 5000));
+  EXPECT_FALSE(app.local().database().get(foundation::driveLinksCollection(user).document("od")).exists());
+
+  // A link deleted elsewhere in the meantime: the switch fails, tells so
+  // and the list is read again.
+  app.local().database().commit(backend::WriteBatch().remove(foundation::driveLinksCollection(user).document("gd")));
+  ASSERT_NO_FATAL_FAILURE(clickInTab("driveSwitch_gd", "connectionsTab"));
+  ASSERT_TRUE(waitNotice("SETTINGS.EXTERNAL_DRIVE.MESSAGES.SAVE_ERROR"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find("drive_gd") == nullptr; }, 5000));
+  EXPECT_FALSE(app.local().database().get(foundation::driveLinksCollection(user).document("gd")).exists());
+
+  // New links are made in the web app.
+  ASSERT_NO_FATAL_FAILURE(clickInTab("connectionsDriveAdd", "connectionsTab"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 5000));
+  EXPECT_EQ(opened.back(), foundation::NativeBrand::current().webAppURL() + "/auth/settings");
 }
 
 }  // namespace
