@@ -41,6 +41,13 @@ void NewsCardList::append(const QVariantList& cards) {
   endInsertRows();
 }
 
+void NewsCardList::replace(int row, const QVariantMap& card) {
+  if (row < 0 || row >= cards_.size()) return;
+  cards_[row] = card;
+  const QModelIndex at = index(row);
+  Q_EMIT dataChanged(at, at, {Qt::UserRole});
+}
+
 NewsModel::NewsModel(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {}
 
 NewsModel::~NewsModel() = default;
@@ -114,6 +121,7 @@ void NewsModel::loadMore() {
         const std::size_t first = items_.size();
         for (auto& item : page->items) items_.push_back(std::move(item));
         rebuildCards(first);
+        loadPictures(first);
       } else {
         setError(toQString(failure));
         setExhausted(true);
@@ -122,6 +130,38 @@ void NewsModel::loadMore() {
       Q_EMIT pageFinished();
     });
   });
+}
+
+void NewsModel::loadPictures(std::size_t first) {
+  if (!services_.pictureAddress) return;
+  for (std::size_t i = first; i < items_.size(); ++i) {
+    const knowledge::NativeContentItem& item = items_[i];
+    const std::optional<std::string> mediaID = item.imageID();
+    if (!mediaID) continue;
+    const std::uint64_t generation = generation_;
+    auto resolve = services_.pictureAddress;
+    jobs_.start([this, generation, resolve, mediaID = *mediaID, item](std::stop_token stop) {
+      std::string address;
+      try {
+        address = resolve(mediaID, item, stop);
+      } catch (...) {
+        return;  // the card keeps its placeholder
+      }
+      const QString url = address.starts_with('/') ? QUrl::fromLocalFile(toQString(address)).toString() : toQString(address);
+      app::postGuarded(self_, [this, generation, sourceID = item.sourceID, url] {
+        if (generation != generation_) return;
+        for (qsizetype row = 0; row < cards_.size(); ++row) {
+          QVariantMap card = cards_.at(row).toMap();
+          if (card.value("sourceID").toString().toStdString() != sourceID) continue;
+          card.insert("imageURL", url);
+          cards_[row] = card;
+          cardList_.replace(static_cast<int>(row), card);
+          Q_EMIT itemsChanged();
+          return;
+        }
+      });
+    });
+  }
 }
 
 void NewsModel::cardShown(int index) {
@@ -183,6 +223,7 @@ QVariantMap NewsModel::cardOf(const knowledge::NativeContentItem& item, int inde
                      {"categorySymbol", toQString(card.categorySymbol)},
                      {"tags", tags},
                      {"imageID", toQString(card.imageID.value_or(""))},
+                     {"imageURL", QString()},
                      {"hasLink", card.link.has_value()},
                      {"linkTitle", card.link ? toQString(card.link->title) : QString()},
                      {"linkSymbol", card.link ? toQString(card.link->symbol) : QString()},

@@ -44,6 +44,8 @@ class NewsCardList final : public QAbstractListModel {
 
   void reset(QVariantList cards);
   void append(const QVariantList& cards);
+  // Replaces the card at `row`.
+  void replace(int row, const QVariantMap& card);
 
  private:
   QVariantList cards_;
@@ -87,6 +89,12 @@ class NewsModel final : public QObject {
     std::function<std::string()> language;
     // The user text of a failed read.
     std::function<std::string(std::exception_ptr)> errorMessage;
+    // The address of a card's picture (a web or file address, or the path
+    // of a local copy); blocking, run on a worker; throws when there is
+    // none. Cards keep their placeholder without it.
+    std::function<std::string(const std::string& mediaID, const knowledge::NativeContentItem& item,
+                              std::stop_token stop)>
+        pictureAddress;
   };
 
   explicit NewsModel(Services services, QObject* parent = nullptr);
@@ -122,7 +130,8 @@ class NewsModel final : public QObject {
 
   // The card of one record at `index` in the list: {id, sourceID, anchor,
   // title, subtitle, body, closing, date, category, categorySymbol, tags,
-  // imageID, hasLink, linkTitle, linkSymbol, imageLeading}.
+  // imageID, imageURL, hasLink, linkTitle, linkSymbol, imageLeading};
+  // imageURL is "" until the picture's address is known.
   QVariantMap cardOf(const knowledge::NativeContentItem& item, int index) const;
 
  Q_SIGNALS:
@@ -142,6 +151,8 @@ class NewsModel final : public QObject {
   void setSheet(QVariantMap sheet);
   // Cards for the items from `first` on; the rows before stay.
   void rebuildCards(std::size_t first = 0);
+  // Looks up the pictures of the items from `first` on, each on a worker.
+  void loadPictures(std::size_t first);
   std::string text(std::string_view key) const;
 
   Services services_;

@@ -26,6 +26,7 @@
 #include "lessons/student_lessons_model.h"
 #include "account/account_hub.h"
 #include "news/news_hub.h"
+#include "knowledge/model/content_media.h"
 #include "support/support_hub.h"
 #include "assistants/assistant_backend.h"
 #include "groups/groups_hub.h"
@@ -1233,7 +1234,7 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     const foundation::LocalCompanionServer* companion = session_ ? session_->assembly().companion() : nullptr;
     return companion != nullptr ? companion->origin() : "https://" + foundation::NativeBrand::current().companionHosts()[0];
   }();
-  news::NewsHub::shared().setMaker([this, companionOrigin](QObject* parent) -> news::NewsModel* {
+  news::NewsHub::shared().setMaker([this, companionOrigin, user = *context](QObject* parent) -> news::NewsModel* {
     if (!backend_ || !workspace_) return nullptr;
     news::NewsModel::Services newsServices;
     newsServices.database = &backend_->firestoreDatabase();
@@ -1242,6 +1243,17 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     newsServices.text = [l10n = l10n_.get()](std::string_view key) { return l10n->text(key); };
     newsServices.language = [l10n = l10n_.get()] { return l10n->language(); };
     newsServices.errorMessage = [](std::exception_ptr error) { return assistants::friendlyErrorMessage(error); };
+    // The cards' pictures through the tenant's media cache, which goes with
+    // the model.
+    knowledge::NativeContentMedia::Services mediaServices;
+    mediaServices.backend = &backend_->backend();
+    mediaServices.call = [appBackend = backend_.get()](const std::string& name, const core::JSONValue& payload,
+                                                       std::stop_token stop) {
+      return foundation::BackendCallable(appBackend->gateway(), name).call(payload, stop);
+    };
+    auto media = std::make_shared<knowledge::NativeContentMedia>(std::move(mediaServices), user.tenant.tenant);
+    newsServices.pictureAddress = [media](const std::string& mediaID, const knowledge::NativeContentItem& item,
+                                          std::stop_token stop) { return media->url(mediaID, item, stop); };
     return new news::NewsModel(std::move(newsServices), parent);
   });
   support::SupportHub::shared().setMaker([this, user = *context](QObject* parent) -> support::SupportModel* {

@@ -35,8 +35,22 @@ Rectangle {
             radius: 10
             color: Theme.window
             border.color: Theme.separator
+            clip: true
+            // The record's picture once its address is known; the
+            // placeholder until it has loaded, or when it cannot.
+            Image {
+                id: picture
+                objectName: "newsPictureImage"
+                anchors.fill: parent
+                visible: status === Image.Ready
+                source: root.card.imageURL
+                asynchronous: true
+                fillMode: Image.PreserveAspectCrop
+                sourceSize: Qt.size(480, 360)
+            }
             Icon {
                 anchors.centerIn: parent
+                visible: picture.status !== Image.Ready
                 name: "newspaper"
                 size: 48
                 color: Theme.secondaryText

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -290,6 +291,46 @@ TEST_F(NewsModelTest, TheLinkButtonFollowsTheRecordsLink) {
   EXPECT_EQ(news->sheet().value("kind").toString(), "web");
   news->openSheetInBrowser();
   EXPECT_EQ(opener.opened.back(), "https://example.org/s");
+}
+
+TEST_F(NewsModelTest, CardsTakeTheirPictureOnceItsAddressIsKnown) {
+  using backend::DocumentValue;
+  for (const char* id : {"a", "b", "c"}) {
+    backend::DocumentData data = testing::newsRecordData(NewsRecord{id, id[0]});
+    if (id[0] != 'c')
+      data["beeld"] = DocumentValue(DocumentValue::Array{
+          DocumentValue(backend::DocumentReference{"(default)", std::string("fl_files/media-") + id})});
+    backend::WriteBatch batch;
+    batch.set(backend::DocumentPath::fromSegments({"nieuws", id}), std::move(data));
+    local->database().commit(batch);
+  }
+  std::mutex mutex;
+  std::vector<std::string> asked;
+  NewsModel::Services services;
+  services.database = &database;
+  services.text = [](std::string_view key) { return std::string(key); };
+  services.pictureAddress = [&](const std::string& mediaID, const knowledge::NativeContentItem& item, std::stop_token) {
+    {
+      std::lock_guard lock(mutex);
+      asked.push_back(item.sourceID + "=" + mediaID);
+    }
+    if (mediaID == "media-b") throw std::runtime_error("no such file");
+    return std::string("/tmp/pictures/") + mediaID + ".png";
+  };
+  NewsModel news(std::move(services));
+  news.reload();
+  ASSERT_NO_FATAL_FAILURE(settle(news));
+  ASSERT_EQ(news.count(), 3);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !news.items().at(0).toMap().value("imageURL").toString().isEmpty(); }, 5000));
+  QTest::qWait(50);  // the failed one has had its turn too
+  EXPECT_EQ(news.items().at(0).toMap().value("imageURL").toString(), "file:///tmp/pictures/media-a.png");
+  EXPECT_EQ(news.cards()->data(news.cards()->index(0), Qt::UserRole).toMap().value("imageURL").toString(),
+            "file:///tmp/pictures/media-a.png");
+  EXPECT_EQ(news.items().at(1).toMap().value("imageURL").toString(), "");
+  EXPECT_EQ(news.items().at(2).toMap().value("imageURL").toString(), "");
+  std::lock_guard lock(mutex);
+  std::sort(asked.begin(), asked.end());
+  EXPECT_EQ(asked, (std::vector<std::string>{"a=media-a", "b=media-b"}));
 }
 
 }  // namespace
