@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import QtQuick.Window
 import Corvane.Ui
+import Corvane.Assistants
 import Corvane.Lessons
 
 // The lesson editor: the AI edit panel (a stored lesson only) beside the
@@ -313,9 +314,19 @@ Window {
                                 readonly property bool images: modelData === "images"
                                 Layout.fillWidth: true
                                 spacing: 6
-                                Label {
-                                    text: L10n.t(names.images ? "LESSONS.BUILDER.IMAGES" : "LESSONS.BUILDER.FILES")
-                                    color: Theme.text
+                                RowLayout {
+                                    Layout.fillWidth: true
+                                    Label {
+                                        Layout.fillWidth: true
+                                        text: L10n.t(names.images ? "LESSONS.BUILDER.IMAGES" : "LESSONS.BUILDER.FILES")
+                                        color: Theme.text
+                                    }
+                                    Button {
+                                        objectName: "lessonSelect-" + names.modelData
+                                        visible: AssistantEditors.available
+                                        text: L10n.t(names.images ? "LESSONS.BUILDER.SELECT_IMAGES" : "LESSONS.BUILDER.SELECT_FILES")
+                                        onClicked: librarySheet.openFor(names.modelData, root.form[names.modelData])
+                                    }
                                 }
                                 Repeater {
                                     model: root.form[names.modelData]
@@ -490,6 +501,24 @@ Window {
                 enabled: root.editor.complete && !root.locked
                 onClicked: root.editor.save()
             }
+        }
+    }
+
+    // The user's file library, made on first use: the chosen names join
+    // the lesson's list.
+    Loader {
+        id: librarySheet
+        active: false
+        sourceComponent: Component {
+            FileLibrarySheet {
+                id: sheet
+                parent: root.contentItem
+                onSaved: (names) => root.editor.addNames(sheet.kind, names)
+            }
+        }
+        function openFor(kind, current) {
+            active = true
+            if (item !== null) item.openFor(kind, current)
         }
     }
 

@@ -218,6 +218,8 @@ TEST_F(LessonsRoadTest, ATeacherMakesALessonFromTheLibraryAndTheEditorComposesAn
   ASSERT_NO_FATAL_FAILURE(typeIn(editorWindow, "lessonGoal", "Ik kan drie zones noemen!"));
   ASSERT_NO_FATAL_FAILURE(typeIn(editorWindow, "lessonStructure", "Uitleg en oefenen"));
   EXPECT_EQ(editor->form().value("name").toString(), "Klimaat");
+  // The materials come from the user's file library.
+  EXPECT_NE(waitIn(editorWindow, "lessonSelect-files"), nullptr);
   // The prompt follows the goal, shown under the advanced part.
   ASSERT_NO_FATAL_FAILURE(clickIn(editorWindow, "lessonAdvanced"));
   QQuickItem* prompt = waitIn(editorWindow, "lessonSystemPrompt");
