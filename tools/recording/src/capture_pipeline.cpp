@@ -12,6 +12,7 @@ namespace corvane::recording {
 namespace {
 
 constexpr int kZeroCrossings = 16;
+constexpr int kPhases = 256;
 constexpr auto kLevelInterval = std::chrono::milliseconds(60);
 
 float sampleAt(const void* data, SampleType type, std::size_t index) noexcept {
@@ -48,7 +49,19 @@ CaptureConverter::CaptureConverter(InputFormat input)
       cutoff_(std::min(1.0, static_cast<double>(kCaptureSampleRate) / input.sampleRate) * 0.97),
       halfTaps_(static_cast<int>(std::ceil(kZeroCrossings / cutoff_))),
       history_(static_cast<std::size_t>(halfTaps_), 0.0f),
-      position_(halfTaps_) {}
+      position_(halfTaps_) {
+  // The windowed sinc over [-halfTaps, halfTaps], kPhases points per input
+  // sample.
+  kernel_.resize(static_cast<std::size_t>(2 * halfTaps_ * kPhases + 1));
+  for (std::size_t i = 0; i < kernel_.size(); ++i) {
+    const double t = static_cast<double>(i) / kPhases - halfTaps_;
+    const double x = cutoff_ * t;
+    const double sinc = std::abs(x) < 1e-9 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
+    const double w = t / halfTaps_;
+    const double window = 0.42 + 0.5 * std::cos(std::numbers::pi * w) + 0.08 * std::cos(2 * std::numbers::pi * w);
+    kernel_[i] = cutoff_ * sinc * window;
+  }
+}
 
 std::vector<std::int16_t> CaptureConverter::convert(const void* data, std::size_t frames) {
   std::vector<std::int16_t> out;
@@ -90,12 +103,14 @@ void CaptureConverter::produce(std::vector<std::int16_t>& out, bool draining) {
     double acc = 0;
     for (long k = centre - halfTaps_ + 1; k <= centre + halfTaps_; ++k) {
       if (k < 0 || k >= static_cast<long>(history_.size())) continue;
-      const double t = position_ - static_cast<double>(k);
-      const double x = cutoff_ * t;
-      const double sinc = std::abs(x) < 1e-9 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
-      const double w = t / halfTaps_;
-      const double window = 0.42 + 0.5 * std::cos(std::numbers::pi * w) + 0.08 * std::cos(2 * std::numbers::pi * w);
-      acc += history_[static_cast<std::size_t>(k)] * cutoff_ * sinc * window;
+      // The kernel at t = position - k, from the table by linear steps.
+      const double at = (position_ - static_cast<double>(k) + halfTaps_) * kPhases;
+      const auto index = static_cast<std::size_t>(at);
+      const double fraction = at - static_cast<double>(index);
+      const double weight = index + 1 < kernel_.size()
+                                ? kernel_[index] + (kernel_[index + 1] - kernel_[index]) * fraction
+                                : kernel_.back();
+      acc += history_[static_cast<std::size_t>(k)] * weight;
     }
     out.push_back(toInt16(acc));
     position_ += step_;

@@ -61,6 +61,7 @@ class CaptureConverter {
   int halfTaps_;
   std::vector<float> history_;
   double position_;
+  std::vector<double> kernel_;
 };
 
 // Root mean square of channel 0, scaled for the level meter: min(4 x rms, 1).
