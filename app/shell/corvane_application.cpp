@@ -34,6 +34,8 @@
 #include "support/support_hub.h"
 #include "assistants/assistant_backend.h"
 #include "files/files_hub.h"
+#include "history/folder_reveal.h"
+#include "history/history_hub.h"
 #include "recording/recording_hub.h"
 #include "recording/recording_setup.h"
 #include "history/folder_reveal.h"
@@ -862,6 +864,7 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     settingsHost_->setContext(std::nullopt, {});
     sidebar::SidebarHub::shared().setServices({});
     account::AccountHub::shared().setMaker({});
+    history::HistoryHub::shared().setMaker({});
     news::NewsHub::shared().setMaker({});
     support::SupportHub::shared().setMaker({});
     history::HistoryHub::shared().setMaker({});
@@ -1173,6 +1176,33 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     footer.openAddress = [this](const std::string& address) { openAddress(QString::fromStdString(address)); };
     sidebar::SidebarHub::shared().setServices(std::move(footer));
   }
+  // The history screen makes its own model of the window's chats each time
+  // it appears; the model goes with the screen.
+  history::HistoryHub::shared().setMaker(
+      [this, workspace = QPointer<workspace::WorkspaceModel>(workspace_.get())](QObject* parent) -> history::HistoryModel* {
+        if (!backend_ || workspace.isNull()) return nullptr;
+        history::HistoryModel::Services historyServices;
+        historyServices.workspace = workspace.data();
+        historyServices.backend = &backend_->backend();
+        historyServices.gateway = &backend_->gateway();
+        historyServices.runtime = runtimeAccess_.get();
+        backend::Backend* historyBackend = &backend_->backend();
+        historyServices.call = [historyBackend](const std::string& name, const core::JSONValue& payload, std::stop_token stop) {
+          return historyBackend->functions().call(name, payload, {}, stop);
+        };
+        const auto openFolder = [](const std::filesystem::path& folder) {
+          rendering::UrlOpener::system().open(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+        };
+        historyServices.reveal = [openFolder, systemServices = options_.useSystemServices](const std::string& path) {
+          if (systemServices) {
+            history::revealInFileManager(path, openFolder);
+          } else {
+            openFolder(std::filesystem::path(path).parent_path());
+          }
+        };
+        historyServices.open = [](const QUrl& file) { rendering::UrlOpener::system().open(file); };
+        return new history::HistoryModel(std::move(historyServices), parent);
+      });
   // The history screen makes its own model of the window's chats each time
   // it appears; the model goes with the screen.
   history::HistoryHub::shared().setMaker(

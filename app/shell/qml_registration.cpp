@@ -9,6 +9,7 @@
 #include "chatsettings/qml_registration.h"
 #include "connections/qml_registration.h"
 #include "files/qml_registration.h"
+#include "history/qml_registration.h"
 #include "news/qml_registration.h"
 #include "groupchats/qml_registration.h"
 #include "groups/qml_registration.h"
@@ -68,6 +69,8 @@ void registerQmlModules(QQmlEngine& engine) {
   groups::registerGroupsQml(engine);
   // The group chats screen and the maker of its model.
   groupchats::registerGroupChatsQml(engine);
+  // The chat history screen and the maker of its model.
+  history::registerHistoryQml(engine);
   // The built-in browser panel, which the inspector places.
   browser_ui::registerBrowserQml(engine);
   // The settings window's connections and local-mode tabs.

@@ -24,6 +24,7 @@ Item {
     readonly property bool showsAssistants: workspace.destination === "assistants" && !workspace.waitsForClosedMode
     readonly property bool showsFiles: workspace.destination === "files" && !workspace.waitsForClosedMode
     readonly property bool showsAccount: workspace.destination === "account"
+    readonly property bool showsHistory: workspace.destination === "history"
     readonly property bool showsNews: workspace.destination === "news"
     readonly property bool showsSupport: workspace.destination === "support"
     readonly property bool showsGroups: workspace.destination === "groups"
@@ -160,6 +161,14 @@ Item {
                     source: active ? "qrc:/Corvane/History/HistoryHost.qml" : ""
                 }
 
+                // The chat history, from its own area's file.
+                Loader {
+                    objectName: "historyLoader"
+                    anchors.fill: parent
+                    active: root.showsHistory
+                    source: active ? "qrc:/Corvane/History/HistoryHost.qml" : ""
+                }
+
                 // The account screen, from its own area's file.
                 Loader {
                     objectName: "accountLoader"
@@ -219,7 +228,7 @@ Item {
                 // The heading of a destination without its own view yet; made
                 // only while it shows.
                 Loader {
-                    active: !root.showsChatScreen && !root.showsAdmin && !root.showsAssistants && !root.showsFiles && !root.showsAccount && !root.showsNews && !root.showsSupport && !root.showsGroups && !root.showsGroupChats && !root.workspace.waitsForClosedMode
+                    active: !root.showsChatScreen && !root.showsAdmin && !root.showsAssistants && !root.showsFiles && !root.showsAccount && !root.showsHistory && !root.showsNews && !root.showsSupport && !root.showsGroups && !root.showsGroupChats && !root.workspace.waitsForClosedMode
                     anchors.centerIn: parent
                     width: Math.min(parent.width - 80, 520)
                     sourceComponent: Column {
