@@ -367,7 +367,7 @@ Item {
                                 return
                             }
                             root.model.select(rowItem.modelData.id, (mouse.modifiers & (Qt.ControlModifier | Qt.ShiftModifier)) !== 0)
-                            table.forceActiveFocus()
+                            rowItem.ListView.view.forceActiveFocus()
                         }
                         onDoubleClicked: root.model.open(rowItem.modelData.id)
                     }

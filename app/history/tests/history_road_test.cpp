@@ -138,9 +138,11 @@ TEST_F(HistoryRoadTest, TwoHundredChatsAreFilteredMovedArchivedAndExported) {
 
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-history")));
   ASSERT_NE(app.waitShown("historyScreen"), nullptr);
+  history::HistoryModel* const shownModel = model();
+  ASSERT_NE(shownModel, nullptr);
   ASSERT_TRUE(waitRows(kChats)) << rowCount();
   // The list was cut at its page: more may be asked for.
-  EXPECT_TRUE(model()->reachedLimit());
+  EXPECT_TRUE(shownModel->reachedLimit());
   ASSERT_NE(app.waitShown("historyLoadMore"), nullptr);
   harness->settle(300);
   harness->screenshot("history-all-chats");
@@ -168,12 +170,14 @@ TEST_F(HistoryRoadTest, TwoHundredChatsAreFilteredMovedArchivedAndExported) {
   ASSERT_NO_FATAL_FAILURE(clickRow("road-chat-010"));
   ASSERT_NO_FATAL_FAILURE(clickRow("road-chat-020", Qt::ControlModifier));
   ASSERT_NO_FATAL_FAILURE(clickRow("road-chat-030", Qt::ControlModifier));
-  EXPECT_EQ(model()->selection().size(), 3u);
+  EXPECT_EQ(shownModel->selection().size(), 3u);
   ASSERT_NE(app.waitShown("historySelectedCount"), nullptr);
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("historyBulkMove")));
+  harness->settle(200);
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QString::fromStdString("historyMoveTo-" + project.id))));
+  harness->settle(100);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->projects().empty() && workspace->projects()[0].chatIds.size() == 3; }, 5000));
-  model()->setPlaceName(QString::fromStdString("project:" + project.id));
+  shownModel->setPlaceName(QString::fromStdString("project:" + project.id));
   ASSERT_TRUE(waitRows(3));
   harness->settle(200);
   harness->screenshot("history-moved-to-project");
@@ -184,21 +188,24 @@ TEST_F(HistoryRoadTest, TwoHundredChatsAreFilteredMovedArchivedAndExported) {
   ASSERT_NE(app.waitShown("historyEmpty"), nullptr);
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("historyScopeArchived")));
   ASSERT_TRUE(waitRows(3)) << rowCount();
-  EXPECT_TRUE(model()->error().isEmpty()) << model()->error().toStdString();
+  EXPECT_TRUE(shownModel->error().isEmpty()) << shownModel->error().toStdString();
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("historyScopeActive")));
-  model()->setPlaceName("all");
-  model()->setSearch("");
+  shownModel->setPlaceName("all");
+  shownModel->setSearch("");
   ASSERT_TRUE(waitRows(kChats - 3)) << rowCount();
 
   // The first chat exported as PDF: the sheet, the function, the download.
+  shownModel->setSearch("road-chat-000");
+  ASSERT_TRUE(waitRows(1)) << rowCount();
   ASSERT_NO_FATAL_FAILURE(clickRow("road-chat-000"));
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("historyBulkExport")));
+  harness->settle(200);
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("historyExportAs-pdf")));
-  ASSERT_NE(app.waitShown("historyExportSheet"), nullptr);
+  ASSERT_NE(app.waitShown("exportIncludeHeaders"), nullptr);
   harness->settle(200);
   harness->screenshot("history-export-sheet");
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("exportConfirm")));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return model()->exportedFile().has_value(); }, 20000)) << model()->error().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownModel->exportedFile().has_value(); }, 20000)) << shownModel->error().toStdString();
   {
     std::lock_guard lock(mutex);
     ASSERT_EQ(payloads.size(), 1u);
@@ -210,9 +217,9 @@ TEST_F(HistoryRoadTest, TwoHundredChatsAreFilteredMovedArchivedAndExported) {
   // The save panel's answer (the platform's dialog is not driven here).
   const auto chosen = temp.path() / "chosen.pdf";
   std::ofstream(chosen) << "an older file";
-  model()->saveExport(QUrl::fromLocalFile(QString::fromStdString(chosen.string())));
+  shownModel->saveExport(QUrl::fromLocalFile(QString::fromStdString(chosen.string())));
   EXPECT_EQ(corvane::testing::readFile(chosen), kExportedBytes);
-  EXPECT_TRUE(model()->error().isEmpty()) << model()->error().toStdString();
+  EXPECT_TRUE(shownModel->error().isEmpty()) << shownModel->error().toStdString();
 }
 
 }  // namespace
