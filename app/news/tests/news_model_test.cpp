@@ -165,6 +165,30 @@ TEST_F(NewsModelTest, TheLastCardAsksForTheNextPageUntilTheFeedEnds) {
   EXPECT_TRUE(news->items().at(18).toMap().value("imageLeading").toBool());
 }
 
+// The user reads the first page while new records are published: the next
+// page goes on after the last card shown, so no card repeats and none of the
+// records after it is skipped.
+TEST_F(NewsModelTest, RecordsPublishedWhileTheUserReadsAreNeitherRepeatedNorSkipped) {
+  seed(12);  // orders 1 .. 12
+  auto news = makeNews();
+  news->reload();
+  ASSERT_NO_FATAL_FAILURE(settle(*news));
+  ASSERT_EQ(news->count(), 6);
+  writeNewsRecord(local->database(), NewsRecord{"eerder", 0});  // before the first card
+  writeNewsRecord(local->database(), NewsRecord{"n06a", 6});    // the last card's order, after it by id
+  writeNewsRecord(local->database(), NewsRecord{"tussen", 9});
+  for (int guard = 0; guard < 5 && !news->exhausted(); ++guard) {
+    news->cardShown(news->count() - 1);
+    ASSERT_NO_FATAL_FAILURE(settle(*news));
+  }
+  EXPECT_EQ(ids(*news), (std::vector<std::string>{"n01", "n02", "n03", "n04", "n05", "n06", "n06a", "n07", "n08",
+                                                   "n09", "tussen", "n10", "n11", "n12"}));
+  // The refresh shows the earlier one too.
+  news->reload();
+  ASSERT_NO_FATAL_FAILURE(settle(*news));
+  EXPECT_EQ(ids(*news).front(), "eerder");
+}
+
 TEST_F(NewsModelTest, ASecondRequestWhileAPageIsReadSendsNothing) {
   seed(20);
   auto news = makeNews();
