@@ -30,9 +30,6 @@
 #include "support/support_hub.h"
 #include "assistants/assistant_backend.h"
 #include "groups/groups_hub.h"
-#include "news/news_hub.h"
-#include "support/support_hub.h"
-#include "assistants/assistant_backend.h"
 #include "files/files_hub.h"
 #include "history/folder_reveal.h"
 #include "history/history_hub.h"
@@ -870,8 +867,6 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     history::HistoryHub::shared().setMaker({});
     groups::GroupsHub::shared().setMaker({});
     groupchats::GroupChatsHub::shared().setMaker({});
-    news::NewsHub::shared().setMaker({});
-    support::SupportHub::shared().setMaker({});
     workflows::WorkflowsHub::shared().setMaker({});
     // A student's lessons go before the library that starts their chats.
     lessons::LessonsHub::shared().setStudentLessons(nullptr);
@@ -1284,35 +1279,6 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     auto media = std::make_shared<knowledge::NativeContentMedia>(std::move(mediaServices), user.tenant.tenant);
     newsServices.pictureAddress = [media](const std::string& mediaID, const knowledge::NativeContentItem& item,
                                           std::stop_token stop) { return media->url(mediaID, item, stop); };
-    return new news::NewsModel(std::move(newsServices), parent);
-  });
-  support::SupportHub::shared().setMaker([this, user = *context](QObject* parent) -> support::SupportModel* {
-    if (!backend_ || !workspace_) return nullptr;
-    support::SupportModel::Services supportServices;
-    supportServices.functions = &backend_->gateway();
-    supportServices.workspace = workspace_.get();
-    supportServices.claims = user.claims;
-    supportServices.user = support::TicketUser{user.email, user.displayName, user.tenant.tenant};
-    supportServices.supportEmail = foundation::NativeBrand::current().supportEmail();
-    supportServices.text = [l10n = l10n_.get()](std::string_view key) { return l10n->text(key); };
-    supportServices.language = [l10n = l10n_.get()] { return l10n->language(); };
-    return new support::SupportModel(std::move(supportServices), parent);
-  });
-  // The news feed and the support page make their own model of the
-  // signed-in user each time they appear; the model goes with the screen.
-  const std::string companionOrigin = [this] {
-    const foundation::LocalCompanionServer* companion = session_ ? session_->assembly().companion() : nullptr;
-    return companion != nullptr ? companion->origin() : "https://" + foundation::NativeBrand::current().companionHosts()[0];
-  }();
-  news::NewsHub::shared().setMaker([this, companionOrigin](QObject* parent) -> news::NewsModel* {
-    if (!backend_ || !workspace_) return nullptr;
-    news::NewsModel::Services newsServices;
-    newsServices.database = &backend_->firestoreDatabase();
-    newsServices.workspace = workspace_.get();
-    newsServices.companionOrigin = companionOrigin;
-    newsServices.text = [l10n = l10n_.get()](std::string_view key) { return l10n->text(key); };
-    newsServices.language = [l10n = l10n_.get()] { return l10n->language(); };
-    newsServices.errorMessage = [](std::exception_ptr error) { return assistants::friendlyErrorMessage(error); };
     return new news::NewsModel(std::move(newsServices), parent);
   });
   support::SupportHub::shared().setMaker([this, user = *context](QObject* parent) -> support::SupportModel* {
