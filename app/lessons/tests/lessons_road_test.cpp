@@ -6,6 +6,8 @@
 // the sidebar and starts its chat.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 #include <QDir>
@@ -245,6 +247,64 @@ TEST_F(LessonsRoadTest, ATeacherMakesALessonFromTheLibraryAndTheEditorComposesAn
   EXPECT_EQ(record->string("gemaaktDoor"), "Anna de Vries");
   EXPECT_NE(record->string("systeemPrompt").value_or("").find("Leerdoel: Ik kan drie zones noemen."), std::string::npos);
   EXPECT_EQ(record->string("eerstePrompt").value_or("").rfind("Welkom. We werken in deze les", 0), 0u);
+}
+
+TEST_F(LessonsRoadTest, ATeacherEditsAStoredLessonWithTheAiAndStopsALaterRequest) {
+  std::atomic<int> requests{0};
+  std::mutex holdMutex;
+  std::condition_variable holdWake;
+  bool released = false;
+  serve("editLessonWithAi", [&](const JSONValue&) {
+    if (++requests == 2) {  // the second request waits until the test lets it go
+      std::unique_lock lock(holdMutex);
+      holdWake.wait_for(lock, std::chrono::seconds(20), [&] { return released; });
+      return JSONValue::parse(R"({"proposed": {"naam": "Te laat"}})");
+    }
+    return JSONValue::parse(R"({"proposed": {"naam": "Klimaatzones en weer", "aantalVragen": 2, "toetsvorm": "quiz"},
+        "revision": "r1", "explanation": "Ik heb er een quiz van twee vragen van gemaakt."})");
+  });
+  std::string uid;
+  ASSERT_NO_FATAL_FAILURE(uid = app.signIn({}, {1280, 860}));
+  seedLesson("klimaat-3", uid, {}, false);
+
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryTab-lessons")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantMenuButton-klimaat-3", 15000)));
+  ASSERT_NO_FATAL_FAILURE(click(shown("lessonEdit-klimaat-3")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && editorWindow()->isExposed(); }, 10000));
+  editorWindow()->resize(1040, 860);
+  lessons::LessonEditorModel* editor = LessonsHub::shared().editor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_FALSE(editor->isNew());
+  EXPECT_EQ(editor->form().value("systemPrompt").toString(), "Je begeleidt een les voor Aardrijkskunde.");
+
+  ASSERT_NO_FATAL_FAILURE(clickIn(editorWindow, "lessonAiToggle"));
+  ASSERT_NO_FATAL_FAILURE(typeIn(editorWindow, "aiEditRequest", "Maak er een quiz van"));
+  ASSERT_NO_FATAL_FAILURE(clickIn(editorWindow, "aiEditSend"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->aiBusy() && editor->aiMessages().size() == 2; }, 10000))
+      << editor->aiError().toStdString();
+  EXPECT_EQ(editor->form().value("name").toString(), "Klimaatzones en weer");
+  EXPECT_TRUE(editor->form().value("systemPrompt").toString().contains("een quiz van precies 2 vragen"));
+  ASSERT_NE(waitIn(editorWindow, "aiEditMessage-1"), nullptr);
+  shoot(editorWindow(), "lesson-editor-ai-edit");
+
+  // A second request is stopped: the form stays as it was.
+  const QVariantMap before = editor->form();
+  ASSERT_NO_FATAL_FAILURE(typeIn(editorWindow, "aiEditRequest", "Nog iets"));
+  ASSERT_NO_FATAL_FAILURE(clickIn(editorWindow, "aiEditSend"));
+  ASSERT_TRUE(editor->aiBusy());
+  EXPECT_FALSE(waitIn(editorWindow, "lessonSave")->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(clickIn(editorWindow, "aiEditStop"));
+  EXPECT_FALSE(editor->aiBusy());
+  {
+    std::lock_guard lock(holdMutex);
+    released = true;
+  }
+  holdWake.notify_all();
+  QTest::qWait(300);
+  EXPECT_EQ(editor->form(), before);
+  ASSERT_NO_FATAL_FAILURE(clickIn(editorWindow, "lessonCancel"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() == nullptr; }, 10000));
 }
 
 TEST_F(LessonsRoadTest, ATeacherOpensAWorksheetFromTheLibraryAndEditsAndSavesItsAssignments) {
