@@ -521,12 +521,12 @@ QVariantList AssistantsModel::createEntries(const QString& tab, const QVariantLi
   };
   const auto separator = [&] { entries.push_back(QVariantMap{{"separator", true}, {"id", ""}, {"enabled", false}}); };
   const QString shown = effectiveTab(tab);
-  // The editors of new assistants, roles and lessons are not in this
-  // window yet: their entries show what the user may make.
+  // New assistants and roles open the assistant editor; the lesson
+  // builder's entry shows what the user may make.
   if (shown == "assistants") {
-    if (canCreate_) add("editor", "ASSISTANTS.CREATE_MANUALLY", false);
+    if (canCreate_) add("editor", "ASSISTANTS.CREATE_MANUALLY");
     if (canCreateWithAi_) add("assistent-maken", "SHARED.WORKFLOW.CREATE_ASSISTANT_WITH_AI");
-    if (!studentOnly()) add("role", "ASSISTANTS.PERSONAL_ASSISTANT", false);
+    if (!studentOnly()) add("role", "ASSISTANTS.PERSONAL_ASSISTANT");
     add("code", "SHARED.ASSISTANT_SHARE.ADD_TITLE");
     separator();
     add("collection", "ASSISTANTS.COLLECTIONS.NEW");

@@ -35,6 +35,13 @@ const std::vector<IconEntry>& IconMap::entries() {
   // Glyphs are what the views drew before the theme was used.
   static const std::vector<IconEntry> kEntries{
       {"doc.on.doc", "actions/edit-copy-symbolic.svg", "\u29C9"},
+      // The chat tools of assistants, roles and workflows, and the file library's upload.
+      {"cloud.sun", "status/weather-few-clouds-symbolic.svg", "\u2601"},
+      {"book", "legacy/accessories-dictionary-symbolic.svg", "\u25A4"},
+      {"map", "actions/find-location-symbolic.svg", "\u25A6"},
+      {"mappin.and.ellipse", "actions/mark-location-symbolic.svg", "\u25C9"},
+      {"function", "legacy/accessories-calculator-symbolic.svg", "\u0192"},
+      {"arrow.up.doc", "actions/document-send-symbolic.svg", "\u2191"},
       {"checkmark", "actions/object-select-symbolic.svg", "\u2713"},
       // The knowledge base: the new videos, links, empty lists, the browser.
       {"sparkles.tv", "places/folder-videos-symbolic.svg", "\u2726"},

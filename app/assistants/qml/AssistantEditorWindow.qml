@@ -452,20 +452,21 @@ Window {
 
                     // 7. Owner and visibility.
                     Step {
+                        id: ownershipStep
                         objectName: "assistantEditorStep-ownership"
                         visible: root.has("ownership")
                         header: L10n.t("ASSISTANTS.OWNERSHIP.LABEL")
                         readonly property var allowed: root.model.ownerships.length > 0 ? root.model.ownerships : ["personal"]
                         Choice {
                             objectName: "assistantEditorOwnership"
-                            visible: !(parent.parent.allowed.length === 1 && parent.parent.allowed[0] === "personal")
+                            visible: !(ownershipStep.allowed.length === 1 && ownershipStep.allowed[0] === "personal")
                             label: L10n.t("ASSISTANTS.OWNERSHIP.LABEL")
-                            options: parent.parent.allowed.map(o => ({ value: o, label: L10n.t("ASSISTANTS.OWNERSHIP." + o.toUpperCase()) }))
+                            options: ownershipStep.allowed.map(o => ({ value: o, label: L10n.t("ASSISTANTS.OWNERSHIP." + o.toUpperCase()) }))
                             value: root.draft.ownership
                             onChosen: (value) => root.model.set("ownership", value)
                         }
                         Label {
-                            visible: !(parent.parent.allowed.length === 1 && parent.parent.allowed[0] === "personal")
+                            visible: !(ownershipStep.allowed.length === 1 && ownershipStep.allowed[0] === "personal")
                             Layout.fillWidth: true
                             text: L10n.t("ASSISTANTS.OWNERSHIP.HINT")
                             color: Theme.secondaryText

@@ -29,7 +29,7 @@ Popup {
     readonly property var rows: library !== null ? library.rows : []
     readonly property bool images: kind === "images"
 
-    anchors.centerIn: Overlay.overlay
+    anchors.centerIn: parent
     modal: true
     padding: 0
     width: Math.max(560, Math.min(720, (parent !== null ? parent.width : 720) - 48))

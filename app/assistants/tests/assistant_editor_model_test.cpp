@@ -311,6 +311,20 @@ TEST_F(AssistantEditorModelTest, AnAiConflictIsShownAndChangesNothing) {
   EXPECT_FALSE(m->aiBusy());
 }
 
+TEST_F(AssistantEditorModelTest, TheVoiceChoicesComeFromTheirList) {
+  auto m = editor(std::nullopt);
+  const QVariantMap options = m->voiceOptions();
+  EXPECT_EQ(options.value("voiceModels").toList().size(), 3);
+  EXPECT_EQ(options.value("languages").toList().size(), 29);
+  EXPECT_EQ(options.value("geminiVoices").toList().size(), 28);
+  EXPECT_EQ(options.value("geminiLanguages").toList().size(), 24);
+  const QVariantList voices = options.value("realtimeVoices").toList();
+  ASSERT_EQ(voices.size(), 6);
+  EXPECT_EQ(voices[0].toMap().value("value"), "");
+  EXPECT_EQ(voices[0].toMap().value("label"), text("DIALOGS.CHATBOT_FORM.VOICE_DEFAULT"));
+  EXPECT_EQ(voices[1].toMap().value("label"), "Alloy");
+}
+
 TEST_F(AssistantEditorModelTest, ARoleHasItsOwnStepsAndNoBackendCall) {
   auto m = editor(std::nullopt, AssistantEditorModel::Kind::role);
   EXPECT_TRUE(calls("editor").empty());
