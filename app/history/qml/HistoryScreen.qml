@@ -596,8 +596,13 @@ Item {
             }
             Button { text: root.t("COMMON.CANCEL"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
         }
-        onAccepted: root.model.rename(root.renamingId, renameField.text)
-        onClosed: root.renamingId = ""
+        // A dialog closes before it reports its answer: the chat is let go
+        // of once the answer has used it.
+        onAccepted: {
+            root.model.rename(root.renamingId, renameField.text)
+            root.renamingId = ""
+        }
+        onRejected: root.renamingId = ""
     }
 
     Dialog {
@@ -622,8 +627,11 @@ Item {
             }
             Button { text: root.t("COMMON.CANCEL"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
         }
-        onAccepted: root.model.deleteChats(root.deleting)
-        onClosed: root.deleting = []
+        onAccepted: {
+            root.model.deleteChats(root.deleting)
+            root.deleting = []
+        }
+        onRejected: root.deleting = []
     }
 
     readonly property string errorText: root.model.error

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include "projects/project_chats.h"
+#include "workspace/background_work.h"
+#include "workspace/workspace_model.h"
+
+namespace corvane::backend {
+class Backend;
+}
+
+namespace corvane::projects {
+
+// The projects screen: the list of the user's local projects (the runtime
+// store's, as the workspace publishes them), the page of one project with
+// its folders and chats, the project editor and the sheet that links chats
+// into a project. Projects and their chat links live only in the runtime
+// store; deleting a project leaves its chats where they are.
+//
+// Lives on the GUI thread with its screen; the cloud chats of a project
+// that the window's list does not hold are read on the model's worker.
+class ProjectsModel final : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by the projects screen")
+  Q_PROPERTY(QVariantList projects READ projectList NOTIFY changed)
+  Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY changed)
+  Q_PROPERTY(QString currentId READ currentId NOTIFY changed)
+  Q_PROPERTY(QVariantMap current READ current NOTIFY changed)
+  Q_PROPERTY(QVariantList chats READ chatList NOTIFY changed)
+  Q_PROPERTY(bool showArchived READ showArchived WRITE setShowArchived NOTIFY changed)
+  Q_PROPERTY(bool loading READ loading NOTIFY changed)
+  Q_PROPERTY(QString editorId READ editorId NOTIFY changed)
+  Q_PROPERTY(QStringList editorFolders READ editorFolders NOTIFY changed)
+  Q_PROPERTY(QString editorPrimary READ editorPrimary NOTIFY changed)
+  Q_PROPERTY(QString editorError READ editorError NOTIFY changed)
+  Q_PROPERTY(QString linkSearch READ linkSearch WRITE setLinkSearch NOTIFY changed)
+  Q_PROPERTY(QVariantList linkCandidates READ linkCandidates NOTIFY changed)
+  Q_PROPERTY(QStringList linkSelection READ linkSelection NOTIFY changed)
+  Q_PROPERTY(QObject* workspace READ workspaceObject CONSTANT)
+
+ public:
+  struct Services {
+    workspace::WorkspaceModel* workspace = nullptr;
+    workspace::RuntimeAccess* runtime = nullptr;
+    backend::Backend* backend = nullptr;  // cloud chats not in the window's list
+    // Shows a folder in the desktop's file manager.
+    std::function<void(const std::string& path)> reveal;
+  };
+
+  explicit ProjectsModel(Services services, QObject* parent = nullptr);
+  ~ProjectsModel() override;
+
+  Q_INVOKABLE QString text(const QString& key, const QVariantMap& params = {}) const;
+
+  // The list.
+  Q_INVOKABLE void openProject(const QString& id);
+  Q_INVOKABLE void back();
+  // Deletes the project and its chat links; the chats stay.
+  Q_INVOKABLE bool deleteProject(const QString& id);
+
+  // The page of the open project.
+  Q_INVOKABLE void reloadChats();
+  Q_INVOKABLE void openChat(const QString& id);
+  Q_INVOKABLE void toggleArchived(const QString& id);
+  Q_INVOKABLE void unlink(const QString& id);
+  Q_INVOKABLE void newChat();
+  Q_INVOKABLE void newChatInFolder(const QString& folder);
+  Q_INVOKABLE void revealFolder(const QString& folder);
+  Q_INVOKABLE void approveFolder(const QString& folder);
+
+  // The editor: for a new project (empty id) or the open one.
+  Q_INVOKABLE void beginCreate();
+  Q_INVOKABLE void beginEdit(const QString& id);
+  Q_INVOKABLE QString editorName() const;
+  Q_INVOKABLE QString editorInstructions() const;
+  // A folder the folder dialog chose (a local path or file URL).
+  Q_INVOKABLE void addEditorFolder(const QString& folder);
+  Q_INVOKABLE void removeEditorFolder(const QString& folder);
+  Q_INVOKABLE void setEditorPrimary(const QString& folder);
+  // Approves the chosen folders and saves; the store's refusal stays in
+  // editorError and nothing is written. A new project opens at once.
+  Q_INVOKABLE bool saveEditor(const QString& name, const QString& instructions);
+
+  // The link sheet: the window's chats not linked to the project.
+  Q_INVOKABLE void toggleLinkSelection(const QString& id);
+  Q_INVOKABLE void linkSelected();
+  Q_INVOKABLE void resetLink();
+
+  // Properties.
+  QVariantList projectList() const;
+  QString search() const { return search_; }
+  void setSearch(const QString& value);
+  QString currentId() const { return currentId_; }
+  QVariantMap current() const;
+  QVariantList chatList() const;
+  bool showArchived() const noexcept { return showArchived_; }
+  void setShowArchived(bool value);
+  bool loading() const noexcept { return loading_; }
+  QString editorId() const { return editorId_; }
+  QStringList editorFolders() const;
+  QString editorPrimary() const { return editorPrimary_; }
+  QString editorError() const { return editorError_; }
+  QString linkSearch() const { return linkSearch_; }
+  void setLinkSearch(const QString& value);
+  QVariantList linkCandidates() const;
+  QStringList linkSelection() const;
+  QObject* workspaceObject() const { return workspace_; }
+
+  // For C++ callers and tests.
+  const std::vector<ChatSummary>& projectChats() const noexcept { return chats_; }
+  std::optional<agent::DesktopProject> project(const std::string& id) const;
+
+ Q_SIGNALS:
+  void changed();
+  // A load of the open project's chats ended (the tests wait for it).
+  void chatsLoaded();
+
+ private:
+  agent::AccountScope account() const;
+  std::string say(std::string_view key, const std::map<std::string, std::string, std::less<>>& params = {}) const;
+  std::vector<ChatSummary> knownChats() const;
+  void setChats(std::vector<ChatSummary> chats);
+
+  Services services_;
+  workspace::WorkspaceModel* workspace_ = nullptr;
+  std::unique_ptr<workspace::WorkerQueue> worker_;
+  QString search_;
+  QString currentId_;
+  bool showArchived_ = false;
+  bool loading_ = false;
+  std::vector<ChatSummary> chats_;
+  std::shared_ptr<ProjectChatsCache> cache_ = std::make_shared<ProjectChatsCache>();
+  std::uint64_t loadGeneration_ = 0;
+  QString editorId_;
+  std::string editorName_;
+  std::string editorInstructions_;
+  std::vector<std::string> editorFolders_;
+  QString editorPrimary_;
+  QString editorError_;
+  QString linkSearch_;
+  std::set<std::string> linkSelection_;
+};
+
+}  // namespace corvane::projects

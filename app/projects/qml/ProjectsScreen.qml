@@ -1,0 +1,314 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Corvane.Ui
+import Corvane.Projects
+
+// The projects screen: the list of the user's projects, or the page of one
+// project with its folders, instructions and chats; the editor, the link
+// sheet and the delete confirmation over them.
+Item {
+    id: root
+    objectName: "projectsScreen"
+    required property QtObject model
+    readonly property var project: model.current
+    readonly property bool showsProject: model.currentId.length > 0
+    property string deletingId: ""
+
+    function t(key, params) { return root.model.text(key, params === undefined ? {} : params) }
+    function askDelete(id) {
+        root.deletingId = id
+        deleteDialog.open()
+    }
+
+    Rectangle { anchors.fill: parent; color: Theme.window }
+
+    // The list of projects.
+    ColumnLayout {
+        objectName: "projectsList"
+        anchors.fill: parent
+        anchors.margins: Theme.spacing * 2
+        visible: !root.showsProject
+        spacing: Theme.spacing
+        RowLayout {
+            Layout.fillWidth: true
+            Label {
+                text: root.t("DESKTOP_PROJECTS.TITLE")
+                color: Theme.text
+                font.pixelSize: Theme.titleSize
+                font.bold: true
+                Layout.fillWidth: true
+            }
+            TextField {
+                objectName: "projectsSearch"
+                Layout.preferredWidth: 220
+                placeholderText: root.t("DESKTOP_PROJECTS.SEARCH")
+                text: root.model.search
+                onTextEdited: root.model.search = text
+            }
+            Button {
+                objectName: "projectsNew"
+                text: root.t("DESKTOP_PROJECTS.NEW")
+                onClicked: editor.begin("")
+            }
+        }
+        Label {
+            objectName: "projectsEmpty"
+            visible: root.model.projects.length === 0
+            text: root.t(root.model.search.length > 0 ? "NATIVE.HISTORY.NO_RESULTS" : "DESKTOP_PROJECTS.EMPTY")
+            color: Theme.secondaryText
+        }
+        ListView {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            spacing: 4
+            model: root.model.projects
+            delegate: ItemDelegate {
+                required property var modelData
+                objectName: "project-" + modelData.id
+                width: ListView.view.width
+                height: 52
+                onClicked: root.model.openProject(modelData.id)
+                contentItem: RowLayout {
+                    spacing: Theme.spacing
+                    Icon { name: "shippingbox"; color: Theme.accent; size: 20 }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 1
+                        Label { text: modelData.name; color: Theme.text; font.bold: true; elide: Text.ElideRight; Layout.fillWidth: true }
+                        Label {
+                            text: modelData.primaryName + "  \u00B7  " + root.t("DESKTOP_PROJECTS.CHAT_COUNT", { "count": String(modelData.chatCount) }) + "  \u00B7  " + modelData.updated
+                            color: Theme.secondaryText
+                            font.pixelSize: Theme.bodySize - 2
+                            elide: Text.ElideRight
+                            Layout.fillWidth: true
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // The page of the open project.
+    Flickable {
+        objectName: "projectPage"
+        anchors.fill: parent
+        anchors.margins: Theme.spacing * 2
+        visible: root.showsProject
+        contentHeight: page.implicitHeight
+        clip: true
+        ColumnLayout {
+            id: page
+            width: parent.width
+            spacing: Theme.spacing
+            RowLayout {
+                Layout.fillWidth: true
+                Button { objectName: "projectBack"; flat: true; text: "\u2039 " + root.t("DESKTOP_PROJECTS.TITLE"); onClicked: root.model.back() }
+                Label {
+                    objectName: "projectTitle"
+                    text: root.project.name !== undefined ? root.project.name : root.t("DESKTOP_PROJECTS.NOT_FOUND")
+                    color: Theme.text
+                    font.pixelSize: Theme.titleSize
+                    font.bold: true
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                }
+                Button {
+                    objectName: "projectEdit"
+                    visible: root.project.id !== undefined
+                    text: root.t("DESKTOP_PROJECTS.EDIT")
+                    onClicked: editor.begin(root.model.currentId)
+                }
+                Button {
+                    objectName: "projectDelete"
+                    visible: root.project.id !== undefined
+                    text: root.t("DESKTOP_PROJECTS.DELETE")
+                    palette.buttonText: Theme.danger
+                    onClicked: root.askDelete(root.model.currentId)
+                }
+                Button {
+                    objectName: "projectNewChat"
+                    visible: root.project.id !== undefined
+                    text: root.t("DESKTOP_PROJECTS.NEW_CHAT")
+                    onClicked: root.model.newChat()
+                }
+            }
+
+            Label { text: root.t("DESKTOP_PROJECTS.DIALOG.FOLDERS"); color: Theme.secondaryText; font.bold: true }
+            Repeater {
+                objectName: "projectFolders"
+                model: root.project.folders !== undefined ? root.project.folders : []
+                RowLayout {
+                    required property var modelData
+                    objectName: "projectFolder-" + modelData.name
+                    Layout.fillWidth: true
+                    spacing: Theme.spacing
+                    Icon { name: parent.modelData.primary ? "checkmark.circle" : "folder"; color: parent.modelData.primary ? Theme.accent : Theme.secondaryText; size: 16 }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 1
+                        Label {
+                            text: parent.parent.modelData.name + (parent.parent.modelData.primary ? " \u00B7 " + root.t("DESKTOP_PROJECTS.DIALOG.PRIMARY") : "")
+                            color: Theme.text
+                        }
+                        Label {
+                            text: parent.parent.modelData.path
+                            color: Theme.secondaryText
+                            font.pixelSize: Theme.bodySize - 2
+                            elide: Text.ElideMiddle
+                            Layout.fillWidth: true
+                        }
+                        Label {
+                            visible: !parent.parent.modelData.approved
+                            text: root.t("NATIVE.PROJECTS.FOLDER_NOT_APPROVED")
+                            color: "#d97706"
+                            font.pixelSize: Theme.bodySize - 2
+                        }
+                    }
+                    Button {
+                        visible: !parent.modelData.approved
+                        text: root.t("NATIVE.PROJECTS.APPROVE_FOLDER")
+                        onClicked: root.model.approveFolder(parent.modelData.path)
+                    }
+                    Button {
+                        flat: true
+                        text: root.t("DESKTOP_FILE_VIEWER.SHOW_IN_FINDER")
+                        onClicked: root.model.revealFolder(parent.modelData.path)
+                    }
+                    Button {
+                        flat: true
+                        text: root.t("DESKTOP_PROJECTS.NEW_CHAT")
+                        onClicked: root.model.newChatInFolder(parent.modelData.path)
+                    }
+                }
+            }
+
+            Label {
+                visible: instructionsText.text.length > 0
+                text: root.t("DESKTOP_PROJECTS.DIALOG.INSTRUCTIONS")
+                color: Theme.secondaryText
+                font.bold: true
+            }
+            TextEdit {
+                id: instructionsText
+                objectName: "projectInstructions"
+                Layout.fillWidth: true
+                visible: text.length > 0
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                color: Theme.text
+                text: root.project.instructions !== undefined ? root.project.instructions : ""
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.topMargin: Theme.spacing
+                Label { text: root.t("DESKTOP_PROJECTS.CHATS"); color: Theme.secondaryText; font.bold: true; Layout.fillWidth: true }
+                CheckBox {
+                    objectName: "projectShowArchived"
+                    text: root.t("DESKTOP_PROJECTS.HISTORY.ARCHIVED")
+                    checked: root.model.showArchived
+                    onToggled: root.model.showArchived = checked
+                }
+                Button {
+                    objectName: "projectLinkChats"
+                    text: root.t("NATIVE.HISTORY.LINK_CHATS") + "\u2026"
+                    onClicked: linkSheet.open()
+                }
+            }
+            BusyIndicator {
+                Layout.alignment: Qt.AlignHCenter
+                visible: root.model.chats.length === 0 && root.model.loading
+                running: visible
+            }
+            Label {
+                objectName: "projectNoChats"
+                visible: root.model.chats.length === 0 && !root.model.loading
+                text: root.t(root.model.showArchived ? "DESKTOP_PROJECTS.HISTORY.NO_ARCHIVED" : "DESKTOP_PROJECTS.NO_CHATS")
+                color: Theme.secondaryText
+            }
+            Repeater {
+                objectName: "projectChats"
+                model: root.model.chats
+                ItemDelegate {
+                    id: chatRow
+                    required property var modelData
+                    objectName: "projectChat-" + modelData.id
+                    Layout.fillWidth: true
+                    height: 38
+                    onDoubleClicked: root.model.openChat(modelData.id)
+                    contentItem: RowLayout {
+                        spacing: Theme.spacing
+                        Icon { name: "bubble.left"; color: Theme.secondaryText; size: 14 }
+                        Label { text: chatRow.modelData.title; color: Theme.text; elide: Text.ElideRight; Layout.fillWidth: true }
+                        Label { visible: chatRow.modelData.offline; text: root.t("OFFLINE_MODE.CHAT_BADGE"); color: Theme.secondaryText; font.pixelSize: Theme.bodySize - 3 }
+                        Label { text: chatRow.modelData.modified; color: Theme.secondaryText; font.pixelSize: Theme.bodySize - 2 }
+                    }
+                    TapHandler {
+                        acceptedButtons: Qt.RightButton
+                        onTapped: chatMenu.popup()
+                    }
+                    Menu {
+                        id: chatMenu
+                        MenuItem { text: root.t("HISTORY.CARD.LABELS.OPEN"); onTriggered: root.model.openChat(chatRow.modelData.id) }
+                        MenuItem {
+                            text: root.t(chatRow.modelData.archived ? "DESKTOP_PROJECTS.HISTORY.RESTORE" : "DESKTOP_PROJECTS.HISTORY.ARCHIVE")
+                            onTriggered: root.model.toggleArchived(chatRow.modelData.id)
+                        }
+                        MenuSeparator {}
+                        MenuItem {
+                            objectName: "projectChatUnlink"
+                            text: root.t("NATIVE.HISTORY.UNLINK")
+                            onTriggered: root.model.unlink(chatRow.modelData.id)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    ProjectEditorSheet {
+        id: editor
+        model: root.model
+        anchors.centerIn: parent
+    }
+
+    LinkChatsSheet {
+        id: linkSheet
+        model: root.model
+        anchors.centerIn: parent
+    }
+
+    Dialog {
+        id: deleteDialog
+        objectName: "projectDeleteDialog"
+        anchors.centerIn: parent
+        modal: true
+        width: 440
+        title: root.t("DESKTOP_PROJECTS.DELETE_CONFIRM_TITLE")
+        Label {
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: root.t("DESKTOP_PROJECTS.DELETE_CONFIRM_MESSAGE")
+            color: Theme.text
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "projectDeleteConfirm"
+                text: root.t("COMMON.DELETE")
+                palette.buttonText: Theme.danger
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+            Button { text: root.t("COMMON.CANCEL"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+        }
+        // A dialog closes before it reports its answer: the project is let
+        // go of once the answer has used it.
+        onAccepted: {
+            root.model.deleteProject(root.deletingId)
+            root.deletingId = ""
+        }
+        onRejected: root.deletingId = ""
+    }
+}

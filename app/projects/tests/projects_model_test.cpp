@@ -1,0 +1,115 @@
+// The projects model over the workspace's services on the embedded backend
+// and a runtime store of its own: a project made with two folders, chats
+// linked and unlinked, and a deleted project whose chats stay.
+#include <QSignalSpy>
+#include <QTest>
+
+#include "projects/projects_model.h"
+#include "workspace/tests/workspace_fixture.h"
+
+namespace corvane::projects {
+namespace {
+
+using workspace::fixtures::kWaitMs;
+
+class ProjectsModelTest : public workspace::fixtures::WorkspaceFixture {
+ protected:
+  std::unique_ptr<ProjectsModel> makeProjects(workspace::WorkspaceModel& workspace) {
+    ProjectsModel::Services services;
+    services.workspace = &workspace;
+    services.runtime = runtime.get();
+    services.backend = local.get();
+    services.reveal = [this](const std::string& path) { revealed.push_back(path); };
+    return std::make_unique<ProjectsModel>(std::move(services));
+  }
+
+  std::filesystem::path folder(const std::string& name) {
+    const auto path = dir.path() / name;
+    std::filesystem::create_directories(path);
+    return path;
+  }
+
+  std::vector<std::string> revealed;
+};
+
+TEST_F(ProjectsModelTest, AProjectWithTwoFoldersAndThreeLinkedChatsShowsThem) {
+  cloudChat("c1", {{"titel", "Eerste"}});
+  cloudChat("c2", {{"titel", "Tweede"}});
+  localChat("offline-1", {{"titel", "Lokaal"}});
+  cloudChat("c4", {{"titel", "Niet gekoppeld"}});
+  auto workspace = makeModel();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->chats()->chats().size() == 4; }, kWaitMs));
+  auto projects = makeProjects(*workspace);
+
+  // The editor approves both folders and saves; the new project opens.
+  projects->beginCreate();
+  projects->addEditorFolder(QUrl::fromLocalFile(QString::fromStdString(folder("site").string())).toString());
+  projects->addEditorFolder(QString::fromStdString(folder("docs").string()));
+  projects->setEditorPrimary(QString::fromStdString((dir.path() / "docs").string()));
+  ASSERT_TRUE(projects->saveEditor("Website", "Schrijf kort.")) << projects->editorError().toStdString();
+  ASSERT_EQ(workspace->projects().size(), 1u);
+  const auto saved = workspace->projects()[0];
+  EXPECT_EQ(saved.folders.size(), 2u);
+  EXPECT_EQ(std::filesystem::path(saved.primaryFolder).filename(), "docs");
+  EXPECT_EQ(projects->currentId().toStdString(), saved.id);
+  const auto folders = projects->current().value("folders").toList();
+  ASSERT_EQ(folders.size(), 2);
+  for (const auto& entry : folders) EXPECT_TRUE(entry.toMap().value("approved").toBool());
+
+  // Three chats linked through the sheet.
+  for (const char* id : {"c1", "c2", "offline-1"}) projects->toggleLinkSelection(id);
+  projects->linkSelected();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return projects->projectChats().size() == 3; }, kWaitMs));
+  EXPECT_EQ(projects->chatList().size(), 3);
+  // Already linked chats are not offered again.
+  const auto candidates = projects->linkCandidates();
+  ASSERT_EQ(candidates.size(), 1);
+  EXPECT_EQ(candidates[0].toMap().value("id").toString(), "c4");
+
+  // Unlinking one leaves two; the chat itself stays in the window's list.
+  projects->unlink("c2");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return projects->projectChats().size() == 2; }, kWaitMs));
+  EXPECT_TRUE(workspace->chats()->chat("c2").has_value());
+}
+
+TEST_F(ProjectsModelTest, DeletingAProjectKeepsItsChats) {
+  cloudChat("c1", {{"titel", "Eerste"}});
+  localChat("offline-1", {{"titel", "Lokaal"}});
+  auto workspace = makeModel();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->chats()->chats().size() == 2; }, kWaitMs));
+  auto projects = makeProjects(*workspace);
+  projects->beginCreate();
+  projects->addEditorFolder(QString::fromStdString(folder("site").string()));
+  ASSERT_TRUE(projects->saveEditor("Website", ""));
+  projects->toggleLinkSelection("c1");
+  projects->toggleLinkSelection("offline-1");
+  projects->linkSelected();
+  ASSERT_EQ(workspace->projects()[0].chatIds.size(), 2u);
+
+  EXPECT_TRUE(projects->deleteProject(projects->currentId()));
+  EXPECT_TRUE(workspace->projects().empty());
+  EXPECT_TRUE(projects->currentId().isEmpty());
+  // The chats are where they were: the cloud record and the local chat.
+  EXPECT_TRUE(records().database("chats").get(backend::DocumentPath::fromSegments({"chats", "c1"})).exists());
+  EXPECT_TRUE(store->localChatData({"u1", "school-a", "production"}, "offline-1").has_value());
+  EXPECT_FALSE(store->project("c1", {"u1", "school-a", "production"}).has_value());
+  EXPECT_EQ(workspace->chats()->chats().size(), 2u);
+}
+
+TEST_F(ProjectsModelTest, ARefusedProjectSaysWhyAndWritesNothing) {
+  auto workspace = makeModel();
+  auto projects = makeProjects(*workspace);
+  projects->beginCreate();
+  projects->addEditorFolder(QString::fromStdString((dir.path() / "missing").string()));
+  EXPECT_FALSE(projects->saveEditor("Website", ""));
+  EXPECT_FALSE(projects->editorError().isEmpty());
+  EXPECT_TRUE(workspace->projects().empty());
+  // No name: refused by the store as well.
+  projects->beginCreate();
+  projects->addEditorFolder(QString::fromStdString(folder("site").string()));
+  EXPECT_FALSE(projects->saveEditor("   ", ""));
+  EXPECT_TRUE(workspace->projects().empty());
+}
+
+}  // namespace
+}  // namespace corvane::projects

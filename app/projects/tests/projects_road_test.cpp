@@ -1,0 +1,126 @@
+// The projects on the window's road, offscreen: the embedded backend with
+// chats of the signed-in user, the sidebar leading to the projects, a
+// project made in the editor with two folders, three chats linked through
+// the link sheet and shown on the project's page, and the project deleted
+// again while its chats stay.
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QTest>
+
+#include "corvane/backend/local_backend.h"
+#include "corvane/foundation/app_backend.h"
+#include "corvane/foundation/flamelink_store.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+#include "host/runtime_host.h"
+#include "projects/projects_hub.h"
+#include "shell/corvane_application.h"
+#include "testing/road_app.h"
+#include "testing/road_support.h"
+#include "testing/view_harness.h"
+#include "ui/ui_thread_poster.h"
+#include "workspace/workspace_model.h"
+
+namespace corvane::app {
+namespace {
+
+using backend::DocumentValue;
+
+class ProjectsRoadTest : public ::testing::Test {
+ protected:
+  ProjectsRoadTest() {
+    app.chooseWorkFolder(work);
+    testing::addLocalModelRoutes(modelServer);
+  }
+
+  projects::ProjectsModel* model() { return projects::ProjectsHub::shared().current(); }
+
+  void seedChats() {
+    const auto& user = workspace->user();
+    foundation::FlamelinkStore records(app.local(), user.uid, user.tenant);
+    for (const auto& [id, title] : std::vector<std::pair<std::string, std::string>>{
+             {"road-a", "Huiswerkplanning"}, {"road-b", "Verslag biologie"}, {"road-c", "Presentatie Frans"}, {"road-d", "Losse vraag"}}) {
+      records.create("chats", id, foundation::RecordFields{{"id", DocumentValue(id)}, {"titel", DocumentValue(title)}});
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->chats()->cloudChats().size() == 4; }, 20000));
+  }
+
+  void type(QQuickItem* field, const QString& text) {
+    ASSERT_NO_FATAL_FAILURE(app.click(field));
+    for (const QChar c : text) QTest::keyClick(harness->window(), c.toLatin1());
+    harness->settle(100);
+  }
+
+  testing::ViewFaultWatch faultWatch;
+  UiThreadPoster poster;
+  corvane::testing::TempDir temp;
+  std::filesystem::path work = temp.path() / "work";
+  corvane::testing::LoopbackServer modelServer;
+  testing::RoadApp app{temp.path(), modelServer.baseUrl()};
+  std::unique_ptr<testing::ViewHarness>& harness = app.harness;
+  workspace::WorkspaceModel*& workspace = app.workspace;
+};
+
+TEST_F(ProjectsRoadTest, AProjectWithTwoFoldersAndThreeLinkedChatsShowsThem) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1280, 860}));
+  ASSERT_NO_FATAL_FAILURE(seedChats());
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-projects")));
+  ASSERT_NE(app.waitShown("projectsScreen"), nullptr);
+  projects::ProjectsModel* const shownModel = model();
+  ASSERT_NE(shownModel, nullptr);
+  ASSERT_NE(app.waitShown("projectsEmpty"), nullptr);
+
+  // The editor: a name and two folders (the folder dialog's answers).
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectsNew")));
+  ASSERT_NE(app.waitShown("projectNameField"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(type(app.waitShown("projectNameField"), "Schoolwebsite"));
+  for (const char* name : {"site", "docs"}) {
+    const auto folder = temp.path() / "folders" / name;
+    std::filesystem::create_directories(folder);
+    shownModel->addEditorFolder(QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString());
+  }
+  harness->settle(200);
+  harness->screenshot("project-editor");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectSave")));
+  ASSERT_NE(app.waitShown("projectPage"), nullptr) << shownModel->editorError().toStdString();
+  ASSERT_NE(app.waitShown("projectFolder-site"), nullptr);
+  ASSERT_NE(app.waitShown("projectFolder-docs"), nullptr);
+  ASSERT_NE(app.waitShown("projectNoChats"), nullptr);
+
+  // Three chats linked through the sheet.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectLinkChats")));
+  ASSERT_NE(app.waitShown("linkChatsSearch"), nullptr);
+  for (const char* id : {"road-a", "road-b", "road-c"})
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QString("linkChat-") + id)));
+  harness->settle(100);
+  harness->screenshot("project-link-chats");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("linkChatsConfirm")));
+  for (const char* id : {"road-a", "road-b", "road-c"})
+    ASSERT_NE(app.waitShown(QString("projectChat-") + id), nullptr) << id;
+  EXPECT_EQ(app.shown("projectChat-road-d"), nullptr);
+  ASSERT_EQ(workspace->projects().size(), 1u);
+  EXPECT_EQ(workspace->projects()[0].chatIds.size(), 3u);
+  EXPECT_EQ(workspace->projects()[0].folders.size(), 2u);
+  harness->settle(200);
+  harness->screenshot("project-page");
+
+  // The list shows the project; deleting it keeps its chats.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectBack")));
+  ASSERT_NE(app.waitShown(QString::fromStdString("project-" + workspace->projects()[0].id)), nullptr);
+  harness->settle(100);
+  harness->screenshot("project-list");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QString::fromStdString("project-" + workspace->projects()[0].id))));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectDelete")));
+  harness->settle(200);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectDeleteConfirm")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->projects().empty(); }, 5000))
+      << workspace->noticeText().toStdString() << " shown: " << shownModel->currentId().toStdString();
+  EXPECT_EQ(workspace->chats()->cloudChats().size(), 4u);
+  ASSERT_NE(app.waitShown("projectsEmpty"), nullptr);
+}
+
+}  // namespace
+}  // namespace corvane::app
