@@ -46,16 +46,24 @@ Item {
                         Label { text: L10n.t("BEWERK_LESGROEP_DIALOG.PURPOSE.LABEL"); font.bold: true; color: Theme.text }
                         Repeater {
                             model: [["leerlingen", "BEWERK_LESGROEP_DIALOG.PURPOSE.STUDENTS"], ["inlogcode", "BEWERK_LESGROEP_DIALOG.PURPOSE.LOGIN_CODE"]]
-                            delegate: RadioButton {
+                            delegate: ColumnLayout {
                                 required property var modelData
-                                objectName: "purpose-" + modelData[0]
-                                checked: sheet.editor.purpose === modelData[0]
-                                onClicked: sheet.editor.purpose = modelData[0]
-                                contentItem: ColumnLayout {
-                                    spacing: 2
-                                    x: 28
-                                    Label { text: L10n.t(modelData[1]); color: Theme.text }
-                                    Label { text: L10n.t(modelData[1] + "_HINT"); color: Theme.secondaryText; font.pixelSize: Theme.bodySize - 2; wrapMode: Text.Wrap; Layout.maximumWidth: 440 }
+                                spacing: 2
+                                Layout.topMargin: 3
+                                Layout.bottomMargin: 3
+                                RadioButton {
+                                    objectName: "purpose-" + modelData[0]
+                                    text: L10n.t(modelData[1])
+                                    checked: sheet.editor.purpose === modelData[0]
+                                    onClicked: sheet.editor.purpose = modelData[0]
+                                }
+                                Label {
+                                    Layout.leftMargin: 36
+                                    Layout.maximumWidth: 440
+                                    text: L10n.t(modelData[1] + "_HINT")
+                                    color: Theme.secondaryText
+                                    font.pixelSize: Theme.bodySize - 2
+                                    wrapMode: Text.Wrap
                                 }
                             }
                         }
