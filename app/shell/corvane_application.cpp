@@ -33,10 +33,9 @@
 #include "files/files_hub.h"
 #include "history/folder_reveal.h"
 #include "history/history_hub.h"
+#include "projects/projects_hub.h"
 #include "recording/recording_hub.h"
 #include "recording/recording_setup.h"
-#include "history/folder_reveal.h"
-#include "history/history_hub.h"
 #include "groupchats/group_chats_model.h"
 #include "corvane/foundation/backend_callable.h"
 #include "voice/live_voice_setup.h"
@@ -862,9 +861,9 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     sidebar::SidebarHub::shared().setServices({});
     account::AccountHub::shared().setMaker({});
     history::HistoryHub::shared().setMaker({});
+    projects::ProjectsHub::shared().setMaker({});
     news::NewsHub::shared().setMaker({});
     support::SupportHub::shared().setMaker({});
-    history::HistoryHub::shared().setMaker({});
     groups::GroupsHub::shared().setMaker({});
     groupchats::GroupChatsHub::shared().setMaker({});
     workflows::WorkflowsHub::shared().setMaker({});
@@ -1198,32 +1197,26 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
         historyServices.open = [](const QUrl& file) { rendering::UrlOpener::system().open(file); };
         return new history::HistoryModel(std::move(historyServices), parent);
       });
-  // The history screen makes its own model of the window's chats each time
-  // it appears; the model goes with the screen.
-  history::HistoryHub::shared().setMaker(
-      [this, workspace = QPointer<workspace::WorkspaceModel>(workspace_.get())](QObject* parent) -> history::HistoryModel* {
+  // The projects screen makes its own model over the runtime store's
+  // projects each time it appears; the model goes with the screen.
+  projects::ProjectsHub::shared().setMaker(
+      [this, workspace = QPointer<workspace::WorkspaceModel>(workspace_.get())](QObject* parent) -> projects::ProjectsModel* {
         if (!backend_ || workspace.isNull()) return nullptr;
-        history::HistoryModel::Services historyServices;
-        historyServices.workspace = workspace.data();
-        historyServices.backend = &backend_->backend();
-        historyServices.gateway = &backend_->gateway();
-        historyServices.runtime = runtimeAccess_.get();
-        backend::Backend* historyBackend = &backend_->backend();
-        historyServices.call = [historyBackend](const std::string& name, const core::JSONValue& payload, std::stop_token stop) {
-          return historyBackend->functions().call(name, payload, {}, stop);
-        };
-        const auto openFolder = [](const std::filesystem::path& folder) {
-          rendering::UrlOpener::system().open(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
-        };
-        historyServices.reveal = [openFolder, systemServices = options_.useSystemServices](const std::string& path) {
+        projects::ProjectsModel::Services projectServices;
+        projectServices.workspace = workspace.data();
+        projectServices.runtime = runtimeAccess_.get();
+        projectServices.backend = &backend_->backend();
+        projectServices.reveal = [systemServices = options_.useSystemServices](const std::string& path) {
+          const auto openFolder = [](const std::filesystem::path& folder) {
+            rendering::UrlOpener::system().open(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+          };
           if (systemServices) {
             history::revealInFileManager(path, openFolder);
           } else {
             openFolder(std::filesystem::path(path).parent_path());
           }
         };
-        historyServices.open = [](const QUrl& file) { rendering::UrlOpener::system().open(file); };
-        return new history::HistoryModel(std::move(historyServices), parent);
+        return new projects::ProjectsModel(std::move(projectServices), parent);
       });
   // The account screen makes its own model of the signed-in user each
   // time it appears; the model goes with the screen.

@@ -10,6 +10,7 @@
 #include "connections/qml_registration.h"
 #include "files/qml_registration.h"
 #include "history/qml_registration.h"
+#include "projects/qml_registration.h"
 #include "news/qml_registration.h"
 #include "groupchats/qml_registration.h"
 #include "groups/qml_registration.h"
@@ -71,6 +72,8 @@ void registerQmlModules(QQmlEngine& engine) {
   groupchats::registerGroupChatsQml(engine);
   // The chat history screen and the maker of its model.
   history::registerHistoryQml(engine);
+  // The projects screens and the maker of their model.
+  projects::registerProjectsQml(engine);
   // The built-in browser panel, which the inspector places.
   browser_ui::registerBrowserQml(engine);
   // The settings window's connections and local-mode tabs.

@@ -25,6 +25,7 @@ Item {
     readonly property bool showsFiles: workspace.destination === "files" && !workspace.waitsForClosedMode
     readonly property bool showsAccount: workspace.destination === "account"
     readonly property bool showsHistory: workspace.destination === "history"
+    readonly property bool showsProjects: workspace.destination === "projects"
     readonly property bool showsNews: workspace.destination === "news"
     readonly property bool showsSupport: workspace.destination === "support"
     readonly property bool showsGroups: workspace.destination === "groups"
@@ -161,12 +162,12 @@ Item {
                     source: active ? "qrc:/Corvane/History/HistoryHost.qml" : ""
                 }
 
-                // The chat history, from its own area's file.
+                // The projects screens, from their own area's file.
                 Loader {
-                    objectName: "historyLoader"
+                    objectName: "projectsLoader"
                     anchors.fill: parent
-                    active: root.showsHistory
-                    source: active ? "qrc:/Corvane/History/HistoryHost.qml" : ""
+                    active: root.showsProjects
+                    source: active ? "qrc:/Corvane/Projects/ProjectsHost.qml" : ""
                 }
 
                 // The account screen, from its own area's file.
@@ -228,7 +229,7 @@ Item {
                 // The heading of a destination without its own view yet; made
                 // only while it shows.
                 Loader {
-                    active: !root.showsChatScreen && !root.showsAdmin && !root.showsAssistants && !root.showsFiles && !root.showsAccount && !root.showsHistory && !root.showsNews && !root.showsSupport && !root.showsGroups && !root.showsGroupChats && !root.workspace.waitsForClosedMode
+                    active: !root.showsChatScreen && !root.showsAdmin && !root.showsAssistants && !root.showsFiles && !root.showsAccount && !root.showsHistory && !root.showsProjects && !root.showsNews && !root.showsSupport && !root.showsGroups && !root.showsGroupChats && !root.workspace.waitsForClosedMode
                     anchors.centerIn: parent
                     width: Math.min(parent.width - 80, 520)
                     sourceComponent: Column {
