@@ -487,5 +487,86 @@ TEST_F(GroupChatsModelTest, ThePollsRunOnTheClockFromTheEndOfEachLoad) {
   EXPECT_EQ(clock.sleepers(), 0);
 }
 
+
+TEST_F(GroupChatsModelTest, TheSheetsLimitsCountWhatTheUserSees) {
+  struct Case {
+    QString text;
+    int groups;
+    bool saveable;
+  };
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD");
+  const auto idList = [](int count) {
+    QStringList out;
+    for (int i = 0; i < count; ++i) out << QString("g%1").arg(i);
+    return out;
+  };
+  for (const Case& c : {Case{"Klas", 1, true}, Case{" \n ", 1, false}, Case{"Klas", 0, false}, Case{"Klas", 20, true},
+                        Case{"Klas", 21, false}, Case{QString(100, 'x'), 1, true},
+                        Case{"  " + QString(99, 'x'), 1, false}, Case{emoji.repeated(100), 1, true}}) {
+    EXPECT_EQ(model->canSave(c.text, idList(c.groups)), c.saveable) << c.text.size() << " " << c.groups;
+  }
+  EXPECT_TRUE(model->canAsk(QString(2000, 'x'), {"m1"}));
+  EXPECT_FALSE(model->canAsk(QString(2001, 'x'), {"m1"}));
+  EXPECT_FALSE(model->canAsk(" \n", {"m1"}));
+  EXPECT_FALSE(model->canAsk("Waarom?", {}));
+  EXPECT_TRUE(model->canAsk("Waarom?", idList(20)));
+  EXPECT_FALSE(model->canAsk("Waarom?", idList(21)));
+  // Ticking C then A after N gives N, C, A; unticking drops every copy.
+  EXPECT_EQ(model->toggled(model->toggled({"N"}, "C", true), "A", true), (QStringList{"N", "C", "A"}));
+  EXPECT_EQ(model->toggled({"N", "C", "N"}, "N", false), QStringList{"C"});
+  EXPECT_EQ(model->toggled({"N"}, "N", true), QStringList{"N"});
+}
+
+TEST_F(GroupChatsModelTest, TheListRowsAndTheirMenu) {
+  backend.on("list", [](const JSONValue&) {
+    return JSONValue::parse(R"({"groups": [
+      {"id": "a", "name": "A", "teacher": "Mevr. Peters", "activity": "debate", "sequence": 1},
+      {"id": "b", "name": "B", "activity": "hint"},
+      {"id": "c", "name": "C", "archived": true}]})");
+  });
+  await([&](auto done) { model->loadChats(done); });
+  QVariantList rows = model->visibleChatList();
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[0].toMap()["subtitle"].toString(), QString::fromUtf8("Mevr. Peters \u00B7 GROUP_CHAT.ACTIVITY_debate"));
+  EXPECT_EQ(rows[1].toMap()["subtitle"].toString(), "GROUP_CHAT.ACTIVITY_hint");
+  EXPECT_TRUE(rows[0].toMap()["unread"].toBool());
+  EXPECT_EQ(rows[0].toMap()["accessibleName"].toString(),
+            QString::fromUtf8("A, Mevr. Peters \u00B7 GROUP_CHAT.ACTIVITY_debate, GROUP_CHAT.NEW_MESSAGES"));
+  EXPECT_TRUE(model->emptyTitle().isEmpty());
+  model->setShowArchived(true);
+  rows = model->visibleChatList();
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0].toMap()["id"].toString(), "c");
+
+  // The archive entry only for the open chat of its manager.
+  EXPECT_TRUE(model->archiveMenuText("a").isEmpty());
+  open("a");
+  EXPECT_EQ(model->archiveMenuText("a"), "GROUP_CHAT.ARCHIVE");
+  EXPECT_TRUE(model->archiveMenuText("b").isEmpty());
+}
+
+TEST_F(GroupChatsModelTest, AnEmptyListSpeaksToStudentsAndOthersApart) {
+  backend.on("list", [](const JSONValue&) { return JSONValue::object(); });
+  GroupChatsModel::Services services;
+  services.call = [this](const JSONValue& request, std::stop_token stop) { return backend(request, stop); };
+  GroupChatsModel student(GroupChatsModel::User{"u2", "school-7", {"leerling"}, false}, std::move(services));
+  bool done = false;
+  student.loadChats([&] { done = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+  EXPECT_EQ(student.emptyTitle(), "DASHBOARD.EMPTY_GROUP_CHATS.TITLE");
+  EXPECT_EQ(student.emptyDescription(), "DASHBOARD.EMPTY_GROUP_CHATS.DESCRIPTION");
+  student.setShowArchived(true);
+  EXPECT_EQ(student.emptyTitle(), "GROUP_CHAT.NO_GROUPS");
+  EXPECT_TRUE(student.emptyDescription().isEmpty());
+  EXPECT_FALSE(student.showsGroupsButton());
+  await([&](auto finished) { model->loadChats(finished); });
+  EXPECT_EQ(model->emptyTitle(), "GROUP_CHAT.NO_GROUPS");
+  EXPECT_TRUE(model->showsGroupsButton());
+  // No stored width: 260 points; a stored one as stored.
+  EXPECT_EQ(model->listWidth(), 260);
+  preferences.set("native.groupChats.listWidth", JSONValue(312.5));
+  EXPECT_EQ(model->listWidth(), 312.5);
+}
+
 }  // namespace
 }  // namespace corvane::groupchats
