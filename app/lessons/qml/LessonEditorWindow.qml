@@ -103,6 +103,7 @@ Window {
             ScrollView {
                 id: scroller
                 objectName: "lessonForm"
+                clip: true
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 contentWidth: availableWidth

@@ -43,6 +43,11 @@ ColumnLayout {
                                          row.maximumLines * lineHeight + 16)
         TextArea {
             id: area
+            background: Rectangle {
+                color: Theme.surface
+                border.color: area.activeFocus ? Theme.accent : Theme.separator
+                radius: 4
+            }
             objectName: row.multiline ? row.fieldName : ""
             wrapMode: TextEdit.Wrap
             placeholderText: row.placeholder

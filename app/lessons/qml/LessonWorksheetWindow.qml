@@ -162,6 +162,7 @@ Window {
             ScrollView {
                 id: scroller
                 objectName: "worksheetForm"
+                clip: true
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 contentWidth: availableWidth
