@@ -20,10 +20,6 @@
 #include "lessons/lesson_worksheet_model.h"
 #include "lessons/lessons_hub.h"
 #include "lessons/student_lessons_model.h"
-#include "lessons/lesson_editor_model.h"
-#include "lessons/lesson_worksheet_model.h"
-#include "lessons/lessons_hub.h"
-#include "lessons/student_lessons_model.h"
 #include "account/account_hub.h"
 #include "news/news_hub.h"
 #include "knowledge/model/content_media.h"
@@ -870,9 +866,6 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     // A student's lessons go before the library that starts their chats.
     lessons::LessonsHub::shared().setStudentLessons(nullptr);
     lessons::LessonsHub::shared().setMakers({}, {}, {});
-    // A student's lessons go before the library that starts their chats.
-    lessons::LessonsHub::shared().setStudentLessons(nullptr);
-    lessons::LessonsHub::shared().setMakers({}, {}, {});
     assistants::AssistantEditorHub::shared().setServices(std::nullopt);
     connectorIds_->set({});
     remoteMCPServers_->set({});
@@ -961,40 +954,6 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
         };
         return new workflows::WorkflowEditorModel(std::move(editorServices), std::move(recordId), parent);
       });
-  // The lesson editor and worksheet windows the library opens, each with
-  // its own model of the signed-in user; a saved lesson reloads the
-  // library. A student's lessons in the sidebar start their chats through
-  // the library.
-  {
-    const auto library = [] { return qobject_cast<assistants::AssistantsModel*>(assistants::AssistantsHub::shared().model()); };
-    lessons::LessonsHub::shared().setMakers(
-        [this, user = *context, library](std::optional<assistants::AssistantItem> item,
-                                         QObject* parent) -> lessons::LessonEditorModel* {
-          if (!backend_) return nullptr;
-          lessons::LessonEditorModel::Services lessonServices;
-          lessonServices.context = user;
-          lessonServices.functions = &backend_->gateway();
-          for (const auto& model : settingsModels_->shared(user).textModels())
-            lessonServices.models.push_back({model.identifier, model.label});
-          lessonServices.saved = [library](const QString&) {
-            if (auto* model = library()) model->reload();
-          };
-          return new lessons::LessonEditorModel(std::move(lessonServices), std::move(item), parent);
-        },
-        [this, user = *context](assistants::AssistantItem item, QObject* parent) -> lessons::LessonWorksheetModel* {
-          if (!backend_) return nullptr;
-          return new lessons::LessonWorksheetModel({user, &backend_->gateway()}, std::move(item), parent);
-        },
-        [library](const QString& key) -> std::optional<assistants::AssistantItem> {
-          auto* model = library();
-          return model != nullptr ? model->item(key.toStdString()) : std::nullopt;
-        });
-    if (assistants::isStudentOnly(context->roles())) {
-      auto* studentLessons = new lessons::StudentLessonsModel(*context, {&backend_->backend(), library(), workspace_.get()});
-      studentLessons->startListening();
-      lessons::LessonsHub::shared().setStudentLessons(studentLessons);
-    }
-  }
   // The lesson editor and worksheet windows the library opens, each with
   // its own model of the signed-in user; a saved lesson reloads the
   // library. A student's lessons in the sidebar start their chats through
