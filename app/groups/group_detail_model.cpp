@@ -215,15 +215,38 @@ QString GroupDetailModel::subtitle() const {
   return parts.join(QStringLiteral(" \u00b7 "));
 }
 
+void GroupDetailModel::sortStudents(const QString& key) {
+  const std::string column = key.toStdString();
+  if (column != "firstName" && column != "lastName" && column != "email") return;
+  if (column == studentSortKey_ && studentSortNatural_) {
+    studentSortAscending_ = !studentSortAscending_;
+  } else {
+    studentSortKey_ = column;
+    studentSortAscending_ = true;
+  }
+  studentSortNatural_ = true;
+  touch();
+}
+
 QVariantList GroupDetailModel::studentRows() const {
+  std::vector<const StudentRow*> sorted;
+  for (const auto& s : students_) sorted.push_back(&s);
+  const auto field = [this](const StudentRow* row) -> const std::string& {
+    return studentSortKey_ == "lastName" ? row->lastName : studentSortKey_ == "email" ? row->email : row->firstName;
+  };
+  std::stable_sort(sorted.begin(), sorted.end(), [&](const StudentRow* a, const StudentRow* b) {
+    const std::string& x = field(studentSortAscending_ ? a : b);
+    const std::string& y = field(studentSortAscending_ ? b : a);
+    return studentSortNatural_ ? naturalLess(x, y) : x < y;
+  });
   QVariantList rows;
-  for (const auto& s : students_) {
-    rows.push_back(QVariantMap{{"id", qtext(s.id)},
-                               {"firstName", qtext(s.firstName)},
-                               {"lastName", qtext(s.lastName)},
-                               {"email", qtext(s.email)},
-                               {"hasAccount", s.hasAccount},
-                               {"name", qtext(s.displayName())}});
+  for (const StudentRow* s : sorted) {
+    rows.push_back(QVariantMap{{"id", qtext(s->id)},
+                               {"firstName", qtext(s->firstName)},
+                               {"lastName", qtext(s->lastName)},
+                               {"email", qtext(s->email)},
+                               {"hasAccount", s->hasAccount},
+                               {"name", qtext(s->displayName())}});
   }
   return rows;
 }

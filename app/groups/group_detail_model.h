@@ -102,6 +102,10 @@ class GroupDetailModel final : public QObject {
   Q_PROPERTY(QVariantList students READ studentRows NOTIFY changed)
   Q_PROPERTY(QVariantList accounts READ accountRows NOTIFY changed)
   Q_PROPERTY(bool showsAccounts READ showsAccounts CONSTANT)
+  // The students table's order: a column ("firstName", "lastName",
+  // "email") and its direction.
+  Q_PROPERTY(QString studentSortKey READ studentSortKey NOTIFY changed)
+  Q_PROPERTY(bool studentSortAscending READ studentSortAscending NOTIFY changed)
   Q_PROPERTY(bool loading READ loading NOTIFY changed)
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
   Q_PROPERTY(QString error READ error NOTIFY changed)
@@ -147,6 +151,11 @@ class GroupDetailModel final : public QObject {
   const std::vector<StudentRow>& students() const noexcept { return students_; }
   const std::vector<AnonymousAccount>& accounts() const noexcept { return accounts_; }
   QVariantList studentRows() const;
+  QString studentSortKey() const { return QString::fromStdString(studentSortKey_); }
+  bool studentSortAscending() const noexcept { return studentSortAscending_; }
+  // A click on a column header: that column first, a second click on the
+  // same column reverses it.
+  Q_INVOKABLE void sortStudents(const QString& key);
   QVariantList accountRows() const;
   bool loading() const noexcept { return loading_; }
   bool busy() const noexcept { return busy_; }
@@ -258,6 +267,11 @@ class GroupDetailModel final : public QObject {
   std::string policyTarget_ = "group";
   TeacherPolicyForm policyForm_;
   int revision_ = 0;
+  std::string studentSortKey_ = "firstName";
+  bool studentSortAscending_ = true;
+  // The first order is plain text order; the columns' own orders are the
+  // natural order of names.
+  bool studentSortNatural_ = false;
   QDateTime windowStart_;
   QDateTime windowEnd_;
   std::unique_ptr<backend::ListenerRegistration> lessonListener_;

@@ -17,9 +17,20 @@ Item {
         RowLayout {
             Layout.fillWidth: true
             Layout.margins: Theme.spacing
-            Label { Layout.preferredWidth: 180; text: L10n.t("GROUP_PAGE.TABLE.FIRST_NAME"); font.bold: true; color: Theme.text }
-            Label { Layout.preferredWidth: 200; text: L10n.t("GROUP_PAGE.TABLE.LAST_NAME"); font.bold: true; color: Theme.text }
-            Label { Layout.fillWidth: true; text: L10n.t("GROUP_PAGE.TABLE.EMAIL"); font.bold: true; color: Theme.text }
+            Repeater {
+                model: [["firstName", "GROUP_PAGE.TABLE.FIRST_NAME", 180], ["lastName", "GROUP_PAGE.TABLE.LAST_NAME", 200],
+                        ["email", "GROUP_PAGE.TABLE.EMAIL", -1]]
+                delegate: ToolButton {
+                    required property var modelData
+                    objectName: "studentsSort-" + modelData[0]
+                    Layout.preferredWidth: modelData[2] > 0 ? modelData[2] : -1
+                    Layout.fillWidth: modelData[2] < 0
+                    font.bold: true
+                    text: L10n.t(modelData[1]) + (tab.model.studentSortKey === modelData[0] ? (tab.model.studentSortAscending ? " \u25B2" : " \u25BC") : "")
+                    onClicked: tab.model.sortStudents(modelData[0])
+                    contentItem: Label { text: parent.text; font: parent.font; color: Theme.text; horizontalAlignment: Text.AlignLeft }
+                }
+            }
         }
         ListView {
             id: students

@@ -405,6 +405,36 @@ TEST_F(GroupsModelTest, TheGroupPageStartsExtendsAndStopsAccessAndSavesThePolicy
   EXPECT_TRUE(page->policyUnsaved());
 }
 
+TEST_F(GroupsModelTest, TheStudentsTableFollowsTheClickedColumn) {
+  context.session.memberGroupIDs = {"h1"};
+  seed("groepen/h1", {{"_fl_meta_", meta("groepen")}, {"naam", "1A"}, {"order", 1}});
+  const std::tuple<const char*, const char*, const char*> people[] = {
+      {"a", "bram", "Visser"}, {"b", "Ada", "de Boer"}, {"c", "Cas", "Jansen"}};
+  for (const auto& [id, first, last] : people)
+    seed(std::string("leerlingen/") + id, {{"_fl_meta_", meta("leerlingen")}, {"voornaam", first}, {"achternaam", last},
+                                           {"stamgroep", DocumentValue(ref("groepen/h1"))}});
+  auto model = makeModel();
+  ASSERT_NO_FATAL_FAILURE(waitLoaded(*model));
+  model->select({"groep:h1"});
+  GroupDetailModel* page = model->detail();
+  ASSERT_NE(page, nullptr);
+  page->load();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->loading(); }, 5000));
+  auto order = [&] {
+    std::vector<std::string> ids;
+    for (const auto& row : page->studentRows()) ids.push_back(row.toMap().value("id").toString().toStdString());
+    return ids;
+  };
+  // At first plain text order: capitals before small letters.
+  EXPECT_EQ(order(), (std::vector<std::string>{"b", "c", "a"}));
+  page->sortStudents("firstName");
+  EXPECT_EQ(order(), (std::vector<std::string>{"b", "a", "c"}));
+  page->sortStudents("firstName");
+  EXPECT_EQ(order(), (std::vector<std::string>{"c", "a", "b"}));
+  page->sortStudents("lastName");
+  EXPECT_EQ(order(), (std::vector<std::string>{"b", "c", "a"}));
+}
+
 TEST_F(GroupsModelTest, TheTeacherFollowsAGroupOfTheirSchoolInATransaction) {
   seed("medewerkers/m1", {{"_fl_meta_", meta("medewerkers")}, {"email", "  Anna@Example.org \n"},
                           {"hoofdvestiging", DocumentValue(ref("scholen/s1"))},
