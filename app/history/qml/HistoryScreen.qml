@@ -285,8 +285,8 @@ Item {
                             spacing: 6
                             Icon {
                                 anchors.verticalCenter: parent.verticalCenter
-                                name: rowItem.modelData.kind === "assistant" ? "person.crop.circle"
-                                    : rowItem.modelData.kind === "role" ? "theatermasks"
+                                name: rowItem.modelData.kind === "assistant" ? "person"
+                                    : rowItem.modelData.kind === "role" ? "person.text.rectangle"
                                     : rowItem.modelData.kind === "lesson" ? "graduationcap"
                                     : "bubble.left"
                                 color: Theme.secondaryText
