@@ -138,22 +138,26 @@ Window {
             Section {
                 objectName: "assistantDetailFacts"
                 header: L10n.t("ASSISTANTS.DETAILS.MENU")
-                Repeater {
-                    model: root.model.facts
-                    delegate: RowLayout {
-                        required property var modelData
-                        Layout.fillWidth: true
-                        Label {
-                            text: modelData.label
-                            color: Theme.text
-                        }
-                        Label {
-                            objectName: "assistantDetailFact-" + modelData.label
-                            Layout.fillWidth: true
-                            horizontalAlignment: Text.AlignRight
-                            text: modelData.value
-                            color: Theme.secondaryText
-                            elide: Text.ElideRight
+                Column {
+                    Layout.fillWidth: true
+                    spacing: 6
+                    Repeater {
+                        model: root.model.facts
+                        delegate: RowLayout {
+                            required property var modelData
+                            width: parent ? parent.width : 0
+                            Label {
+                                text: modelData.label
+                                color: Theme.text
+                            }
+                            Label {
+                                objectName: "assistantDetailFact-" + modelData.label
+                                Layout.fillWidth: true
+                                horizontalAlignment: Text.AlignRight
+                                text: modelData.value
+                                color: Theme.secondaryText
+                                elide: Text.ElideRight
+                            }
                         }
                     }
                 }
@@ -163,17 +167,21 @@ Window {
                 objectName: "assistantDetailFiles"
                 visible: root.model.files.length > 0
                 header: L10n.t("FILES.TITLE")
-                Repeater {
-                    model: root.model.files
-                    delegate: RowLayout {
-                        required property var modelData
-                        Layout.fillWidth: true
-                        Icon { name: modelData.icon; size: 16; color: Theme.secondaryText }
-                        Label {
-                            Layout.fillWidth: true
-                            text: modelData.name
-                            color: Theme.text
-                            elide: Text.ElideMiddle
+                Column {
+                    Layout.fillWidth: true
+                    spacing: 6
+                    Repeater {
+                        model: root.model.files
+                        delegate: RowLayout {
+                            required property var modelData
+                            width: parent ? parent.width : 0
+                            Icon { name: modelData.icon; size: 16; color: Theme.secondaryText }
+                            Label {
+                                Layout.fillWidth: true
+                                text: modelData.name
+                                color: Theme.text
+                                elide: Text.ElideMiddle
+                            }
                         }
                     }
                 }
@@ -183,16 +191,20 @@ Window {
                 objectName: "assistantDetailTools"
                 visible: root.model.tools.length > 0
                 header: L10n.t("DIALOGS.CHATBOT_FORM.STEP_TOOLS")
-                Repeater {
-                    model: root.model.tools
-                    delegate: RowLayout {
-                        required property var modelData
-                        Layout.fillWidth: true
-                        Icon { name: modelData.icon; size: 16; color: Theme.secondaryText }
-                        Label {
-                            Layout.fillWidth: true
-                            text: modelData.label
-                            color: Theme.text
+                Column {
+                    Layout.fillWidth: true
+                    spacing: 6
+                    Repeater {
+                        model: root.model.tools
+                        delegate: RowLayout {
+                            required property var modelData
+                            width: parent ? parent.width : 0
+                            Icon { name: modelData.icon; size: 16; color: Theme.secondaryText }
+                            Label {
+                                Layout.fillWidth: true
+                                text: modelData.label
+                                color: Theme.text
+                            }
                         }
                     }
                 }
@@ -202,14 +214,18 @@ Window {
                 objectName: "assistantDetailSharing"
                 visible: root.model.showsSharing
                 header: L10n.t("ASSISTANTS.DETAILS.SHARING")
-                Repeater {
-                    model: root.model.sharingLines
-                    delegate: Label {
-                        required property string modelData
-                        Layout.fillWidth: true
-                        text: modelData
-                        color: Theme.text
-                        wrapMode: Text.Wrap
+                Column {
+                    Layout.fillWidth: true
+                    spacing: 6
+                    Repeater {
+                        model: root.model.sharingLines
+                        delegate: Label {
+                            required property string modelData
+                            width: parent ? parent.width : 0
+                            text: modelData
+                            color: Theme.text
+                            wrapMode: Text.Wrap
+                        }
                     }
                 }
                 Label {
@@ -265,25 +281,29 @@ Window {
                     text: L10n.t("NATIVE.ASSISTANTS.NO_CHATS")
                     color: Theme.secondaryText
                 }
-                Repeater {
-                    model: root.model.chatsLoaded ? root.model.chats : []
-                    delegate: ItemDelegate {
-                        required property var modelData
-                        objectName: "assistantDetailChat-" + modelData.id
-                        Layout.fillWidth: true
-                        onClicked: root.model.openChat(modelData.id)
-                        contentItem: RowLayout {
-                            Label {
-                                Layout.fillWidth: true
-                                text: modelData.title
-                                color: Theme.text
-                                elide: Text.ElideRight
-                            }
-                            Label {
-                                visible: modelData.date.length > 0
-                                text: modelData.date
-                                color: Theme.secondaryText
-                                font.pixelSize: Theme.bodySize - 2
+                Column {
+                    Layout.fillWidth: true
+                    spacing: 6
+                    Repeater {
+                        model: root.model.chatsLoaded ? root.model.chats : []
+                        delegate: ItemDelegate {
+                            required property var modelData
+                            objectName: "assistantDetailChat-" + modelData.id
+                            width: parent ? parent.width : 0
+                            onClicked: root.model.openChat(modelData.id)
+                            contentItem: RowLayout {
+                                Label {
+                                    Layout.fillWidth: true
+                                    text: modelData.title
+                                    color: Theme.text
+                                    elide: Text.ElideRight
+                                }
+                                Label {
+                                    visible: modelData.date.length > 0
+                                    text: modelData.date
+                                    color: Theme.secondaryText
+                                    font.pixelSize: Theme.bodySize - 2
+                                }
                             }
                         }
                     }

@@ -134,29 +134,33 @@ Window {
             font.pixelSize: Theme.bodySize - 1
             wrapMode: Text.Wrap
         }
-        Repeater {
-            model: block.names
-            delegate: RowLayout {
-                required property string modelData
-                Layout.fillWidth: true
-                Icon {
-                    name: block.kind === "images" ? "photo" : "doc.text"
-                    size: 16
-                    color: Theme.secondaryText
-                }
-                Label {
-                    objectName: "assistantEditorAttachment-" + modelData
-                    Layout.fillWidth: true
-                    text: root.model.shownName(modelData)
-                    color: Theme.text
-                    elide: Text.ElideMiddle
-                }
-                ToolButton {
-                    text: "−"
-                    ToolTip.visible: hovered
-                    ToolTip.text: L10n.t("COMMON.DELETE")
-                    Accessible.name: L10n.t("COMMON.DELETE") + " " + root.model.shownName(modelData)
-                    onClicked: root.model.removeAttachment(block.kind, modelData)
+        Column {
+            Layout.fillWidth: true
+            spacing: 6
+            Repeater {
+                model: block.names
+                delegate: RowLayout {
+                    required property string modelData
+                    width: parent ? parent.width : 0
+                    Icon {
+                        name: block.kind === "images" ? "photo" : "doc.text"
+                        size: 16
+                        color: Theme.secondaryText
+                    }
+                    Label {
+                        objectName: "assistantEditorAttachment-" + modelData
+                        Layout.fillWidth: true
+                        text: root.model.shownName(modelData)
+                        color: Theme.text
+                        elide: Text.ElideMiddle
+                    }
+                    ToolButton {
+                        text: "−"
+                        ToolTip.visible: hovered
+                        ToolTip.text: L10n.t("COMMON.DELETE")
+                        Accessible.name: L10n.t("COMMON.DELETE") + " " + root.model.shownName(modelData)
+                        onClicked: root.model.removeAttachment(block.kind, modelData)
+                    }
                 }
             }
         }
@@ -509,35 +513,39 @@ Window {
                         header: L10n.t("DIALOGS.CHATBOT_FORM.STEP_TOOLS")
                         footer: L10n.t(root.draft.voice ? "DIALOGS.CHATBOT_FORM.VOICE_TOOLS_INTRO"
                                                         : "DIALOGS.CHATBOT_FORM.TOOLS_INTRO")
-                        Repeater {
-                            model: root.model.toolGroups
-                            delegate: ColumnLayout {
-                                required property var modelData
-                                Layout.fillWidth: true
-                                spacing: 4
-                                Label {
-                                    text: modelData.title
-                                    color: Theme.secondaryText
-                                    font.bold: true
-                                }
-                                Repeater {
-                                    model: modelData.tools
-                                    delegate: RowLayout {
-                                        required property var modelData
-                                        Layout.fillWidth: true
-                                        Icon {
-                                            name: modelData.icon
-                                            size: 16
-                                            color: Theme.secondaryText
-                                        }
-                                        Switch {
-                                            objectName: "assistantEditorTool-" + modelData.id
-                                            Layout.fillWidth: true
-                                            text: modelData.label
-                                            checked: modelData.on
-                                            ToolTip.visible: hovered && modelData.help.length > 0
-                                            ToolTip.text: modelData.help
-                                            onToggled: root.model.setTool(modelData.id, checked)
+                        Column {
+                            Layout.fillWidth: true
+                            spacing: 6
+                            Repeater {
+                                model: root.model.toolGroups
+                                delegate: Column {
+                                    required property var modelData
+                                    width: parent ? parent.width : 0
+                                    spacing: 4
+                                    Label {
+                                        text: modelData.title
+                                        color: Theme.secondaryText
+                                        font.bold: true
+                                    }
+                                    Repeater {
+                                        model: modelData.tools
+                                        delegate: RowLayout {
+                                            required property var modelData
+                                            width: parent ? parent.width : 0
+                                            Icon {
+                                                name: modelData.icon
+                                                size: 16
+                                                color: Theme.secondaryText
+                                            }
+                                            Switch {
+                                                objectName: "assistantEditorTool-" + modelData.id
+                                                Layout.fillWidth: true
+                                                text: modelData.label
+                                                checked: modelData.on
+                                                ToolTip.visible: hovered && modelData.help.length > 0
+                                                ToolTip.text: modelData.help
+                                                onToggled: root.model.setTool(modelData.id, checked)
+                                            }
                                         }
                                     }
                                 }

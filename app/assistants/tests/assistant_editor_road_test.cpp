@@ -1,0 +1,321 @@
+// The assistant editor and the detail window on the window's road,
+// offscreen: the embedded backend with "manageAssistant" and
+// "editAssistantWithAi" scripted in its handler registry. A new assistant
+// is made through every step from the library's create menu (its files
+// chosen in the file library sheet) and saved; the library lists it, its
+// detail window shows it with the user's chat, and editing it again shows
+// the AI's proposal undone and a revision conflict that keeps the draft.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include <QDir>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "corvane/backend/functions.h"
+#include "corvane/backend/local_backend.h"
+#include "corvane/foundation/app_backend.h"
+#include "corvane/foundation/cloud_file_store.h"
+#include "corvane/foundation/flamelink_store.h"
+#include "corvane/foundation/l10n.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+#include "host/runtime_host.h"
+#include "shell/corvane_application.h"
+#include "testing/road_app.h"
+#include "testing/road_support.h"
+#include "testing/view_harness.h"
+#include "ui/ui_thread_poster.h"
+#include "assistants/assistant_editor_hub.h"
+#include "assistants/assistant_editor_model.h"
+
+namespace corvane::app {
+namespace {
+
+using assistants::AssistantEditorHub;
+using core::JSONValue;
+
+QString text(std::string_view key) { return QString::fromStdString(foundation::L10n::localized(key)); }
+
+class AssistantEditorRoadTest : public ::testing::Test {
+ protected:
+  AssistantEditorRoadTest() {
+    app.chooseWorkFolder(work);
+    testing::addLocalModelRoutes(model);
+  }
+
+  backend::LocalBackend& local() { return app.local(); }
+
+  void serve() {
+    local().localFunctions().registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
+      return JSONValue::object({{"assistantsAllowed", true}});
+    });
+    local().localFunctions().registerHandler(
+        "manageAssistant", [this](const JSONValue& data, const backend::CallContext&) {
+          std::lock_guard lock(mutex);
+          calls.push_back(data);
+          const std::string action = data.string("action").value_or("");
+          if (action == "creation-capabilities") return JSONValue::object({{"canCreate", true}, {"canCreateWithAi", false}});
+          if (action == "read-list") return JSONValue::object({{"records", JSONValue(records)}});
+          if (action == "editor")
+            return JSONValue::object({{"ownerships", JSONValue::array({JSONValue::object({{"ownership", "personal"}}),
+                                                                       JSONValue::object({{"ownership", "school"}})})},
+                                      {"revision", revision}});
+          if (action == "save") {
+            if (conflict) throw backend::FunctionsError(backend::FunctionsErrorCode::aborted, "revision");
+            JSONValue record = *data.member("record");
+            auto& fields = *record.mutableObject();
+            fields.erase("expectNew");
+            fields["_fl_meta_"] = JSONValue::object({{"createdBy", uid}, {"status", "publish"},
+                                                     {"createdDate", "2026-12-29T06:00:00.000Z"}});
+            std::erase_if(records, [&](const JSONValue& r) { return r.string("id") == record.string("id"); });
+            records.push_back(record);
+            return JSONValue::object({});
+          }
+          return JSONValue::object({});
+        });
+    local().localFunctions().registerHandler(
+        "editAssistantWithAi", [this](const JSONValue& data, const backend::CallContext&) {
+          std::lock_guard lock(mutex);
+          calls.push_back(data);
+          return JSONValue::object(
+              {{"proposed", JSONValue::object({{"systeemPrompt", "Leg het uit zoals aan een kind van tien."}})},
+               {"revision", "rev-2"},
+               {"explanation", "De instructies zijn eenvoudiger."}});
+        });
+  }
+
+  // Two library files of the user, newest first.
+  void seedFiles() {
+    foundation::CloudFileStore store(app->backend()->backend(), app->backend()->gateway(), {uid, {tenant()}});
+    store.registerFile({"3f2a9c1e-7b4d-4e8a-9c2f-1a2b3c4d5e6f", "3f2a9c1e-7b4d-4e8a-9c2f-1a2b3c4d5e6f.pdf",
+                        "Tafels van 7.pdf", "f/", "application/pdf", false, false});
+    store.registerFile({"4a2a9c1e-7b4d-4e8a-9c2f-1a2b3c4d5e6f", "4a2a9c1e-7b4d-4e8a-9c2f-1a2b3c4d5e6f.pdf",
+                        "Breuken.pdf", "f/", "application/pdf", false, false});
+  }
+
+  static std::string tenant() { return AssistantEditorHub::shared().services()->context.tenant.tenant; }
+
+  QQuickWindow* editorWindow() const { return AssistantEditorHub::shared().editorWindow(); }
+  QQuickWindow* detailWindow() const { return AssistantEditorHub::shared().detailWindow(); }
+  assistants::AssistantEditorModel* editor() const {
+    return qobject_cast<assistants::AssistantEditorModel*>(AssistantEditorHub::shared().editorObject());
+  }
+
+  static QQuickItem* itemIn(QQuickWindow* window, const QString& name) {
+    if (window == nullptr) return nullptr;
+    const auto matches = [&](QQuickItem* i) { return i->objectName() == name && i->isVisible() && i->width() > 0; };
+    QQuickItem* found = testing::findItemBelow(window->contentItem(), matches);
+    if (found == nullptr && window->contentItem()->parentItem() != nullptr)  // the overlay of popups
+      found = testing::findItemBelow(window->contentItem()->parentItem(), matches);
+    return found;
+  }
+  static QQuickItem* waitIn(QQuickWindow* window, const QString& name) {
+    QQuickItem* found = nullptr;
+    (void)QTest::qWaitFor([&] { return (found = itemIn(window, name)) != nullptr; }, 10000);
+    return found;
+  }
+  static void clickIn(QQuickWindow* window, const QString& name) {
+    QQuickItem* target = waitIn(window, name);
+    ASSERT_NE(target, nullptr) << name.toStdString();
+    ASSERT_TRUE(target->isEnabled()) << name.toStdString();
+    const QPointF center = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, center.toPoint());
+    QTest::qWait(120);
+  }
+  static void typeIn(QQuickWindow* window, const QString& name, const QString& typed) {
+    ASSERT_NO_FATAL_FAILURE(clickIn(window, name));
+    for (const QChar c : typed) QTest::keyClick(window, c.toLatin1());
+    QTest::qWait(80);
+  }
+  // Scrolls the editor's form so that the step is at its top.
+  void scrollTo(const QString& step) {
+    QQuickItem* form = waitIn(editorWindow(), "assistantEditorForm");
+    QQuickItem* target = waitIn(editorWindow(), "assistantEditorStep-" + step);
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(target, nullptr) << step.toStdString();
+    auto* flickable = form->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(flickable, nullptr);
+    const qreal y = target->mapToItem(flickable->property("contentItem").value<QQuickItem*>(), QPointF(0, 0)).y();
+    const qreal most = std::max(0.0, flickable->property("contentHeight").toReal() - flickable->height());
+    flickable->setProperty("contentY", std::min(std::max(0.0, y - 8), most));
+    QTest::qWait(120);
+  }
+  static void shoot(QQuickWindow* window, const QString& name) {
+    QTest::qWait(200);
+    const QImage image = window->grabWindow();
+    ASSERT_FALSE(image.isNull());
+    QDir().mkpath(testing::screenshotFolder());
+    ASSERT_TRUE(image.save(testing::screenshotFolder() + "/" + name + ".png")) << name.toStdString();
+  }
+
+  std::vector<JSONValue> sent(std::string_view action) {
+    std::lock_guard lock(mutex);
+    std::vector<JSONValue> out;
+    for (const auto& call : calls)
+      if (call.string("action") == action) out.push_back(call);
+    return out;
+  }
+
+  testing::ViewFaultWatch faultWatch;
+  UiThreadPoster poster;
+  corvane::testing::TempDir temp;
+  std::filesystem::path work = temp.path() / "work";
+  corvane::testing::LoopbackServer model;
+  testing::RoadApp app{temp.path(), model.baseUrl()};
+  std::mutex mutex;
+  std::vector<JSONValue> calls;
+  JSONValue::Array records;
+  std::string uid;
+  std::string revision = "rev-1";
+  bool conflict = false;
+};
+
+TEST_F(AssistantEditorRoadTest, ANewAssistantIsMadeThroughEveryStepSavedAndShownWithItsChats) {
+  testing::WarningCollector warnings;
+  serve();
+  uid = app.signIn({}, {1280, 860});
+  ASSERT_FALSE(uid.empty());
+  seedFiles();
+
+  // The library's create menu opens the editor of a new assistant.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-assistants")));
+  ASSERT_NE(app.waitShown("assistantLibraryList"), nullptr);
+  QQuickItem* entry = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    if (entry = app.shown("libraryCreate-editor"); entry != nullptr && entry->isEnabled()) return true;
+    if (app.shown("libraryCreateMenu") == nullptr) app.click(app.shown("libraryNewButton"));
+    QTest::qWait(150);
+    return false;
+  }, 15000));
+  ASSERT_NO_FATAL_FAILURE(app.click(entry));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && editorWindow()->isExposed(); }, 10000));
+  QQuickWindow* window = editorWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr && !editor()->loading(); }, 10000));
+  EXPECT_EQ(editor()->title(), text("SHARED.NAVIGATION.NIEUWE_ASSISTENT"));
+  EXPECT_EQ(sent("editor").size(), 1u);
+  // Nothing filled in yet: Save waits and the footer says why.
+  EXPECT_FALSE(waitIn(window, "assistantEditorSave")->isEnabled());
+  EXPECT_EQ(waitIn(window, "assistantEditorStatus")->property("text").toString(), text("DIALOGS.CHATBOT_FORM.MISSING_FIELDS"));
+  ASSERT_NO_FATAL_FAILURE(shoot(window, "assistant-editor-empty"));
+
+  // Purpose and instructions.
+  ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorName", "Rekenhulp"));
+  ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorSummary", "Helpt met sommen"));
+  ASSERT_NO_FATAL_FAILURE(shoot(window, "assistant-editor-purpose"));
+  ASSERT_NO_FATAL_FAILURE(scrollTo("instructions"));
+  ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorPrompt", "Leg elke som stap voor stap uit."));
+  ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorFirstPrompt", "Welke som?"));
+  ASSERT_NO_FATAL_FAILURE(shoot(window, "assistant-editor-instructions"));
+  EXPECT_EQ(editor()->draft().name, "Rekenhulp");
+  EXPECT_EQ(editor()->draft().systemPrompt, "Leg elke som stap voor stap uit.");
+
+  // Files from the library sheet.
+  ASSERT_NO_FATAL_FAILURE(scrollTo("options"));
+  ASSERT_NO_FATAL_FAILURE(clickIn(window, "assistantEditorChoose-files"));
+  ASSERT_NE(waitIn(window, "fileLibraryRow-4a2a9c1e-7b4d-4e8a-9c2f-1a2b3c4d5e6f"), nullptr);
+  ASSERT_NE(waitIn(window, "fileLibraryRow-3f2a9c1e-7b4d-4e8a-9c2f-1a2b3c4d5e6f"), nullptr);
+  EXPECT_FALSE(waitIn(window, "fileLibrarySave")->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(clickIn(window, "fileLibraryRow-3f2a9c1e-7b4d-4e8a-9c2f-1a2b3c4d5e6f"));
+  ASSERT_NO_FATAL_FAILURE(shoot(window, "assistant-editor-file-library"));
+  ASSERT_NO_FATAL_FAILURE(clickIn(window, "fileLibrarySave"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor()->draft().files.size() == 1; }, 5000));
+  EXPECT_EQ(editor()->draft().files.front(), "3f2a9c1e-7b4d-4e8a-9c2f-1a2b3c4d5e6f.pdf");
+  ASSERT_NO_FATAL_FAILURE(scrollTo("options"));
+  ASSERT_NO_FATAL_FAILURE(shoot(window, "assistant-editor-options"));
+
+  // Model, permissions, owner and tools.
+  ASSERT_NO_FATAL_FAILURE(scrollTo("model"));
+  ASSERT_NO_FATAL_FAILURE(shoot(window, "assistant-editor-model"));
+  ASSERT_NO_FATAL_FAILURE(scrollTo("permissions"));
+  ASSERT_NO_FATAL_FAILURE(shoot(window, "assistant-editor-permissions"));
+  ASSERT_NO_FATAL_FAILURE(scrollTo("ownership"));
+  ASSERT_NO_FATAL_FAILURE(clickIn(window, "assistantEditorVisibility-persoonlijk"));
+  EXPECT_EQ(editor()->draft().visibility, "persoonlijk");
+  ASSERT_NO_FATAL_FAILURE(shoot(window, "assistant-editor-ownership"));
+  ASSERT_NO_FATAL_FAILURE(scrollTo("tools"));
+  ASSERT_NO_FATAL_FAILURE(clickIn(window, "assistantEditorTool-get_weather"));
+  EXPECT_EQ(editor()->draft().tools.at("get_weather"), "auto");
+  ASSERT_NO_FATAL_FAILURE(shoot(window, "assistant-editor-tools"));
+
+  // Saved: the window closes, the library says so and lists it.
+  ASSERT_TRUE(editor()->canSave()) << editor()->error().toStdString();
+  ASSERT_NO_FATAL_FAILURE(clickIn(window, "assistantEditorSave"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() == nullptr; }, 15000));
+  const auto saves = sent("save");
+  ASSERT_EQ(saves.size(), 1u);
+  const JSONValue& record = *saves[0].member("record");
+  const std::string id = record.string("id").value_or("");
+  EXPECT_EQ(record.string("naam"), "Rekenhulp");
+  EXPECT_EQ(record.string("zichtbaarheid"), "persoonlijk");
+  EXPECT_EQ(record.flag("expectNew"), true);
+  EXPECT_EQ(record.member("toolSettings")->string("get_weather"), "auto");
+  EXPECT_EQ(record.member("bestandsNamen")->arrayValue()->size(), 1u);
+  EXPECT_EQ(saves[0].member("expectedRevision"), nullptr);
+  QQuickItem* row = app.waitShown(QString::fromStdString("assistantRow-" + id));
+  ASSERT_NE(row, nullptr);
+
+  // One chat of the user with it.
+  {
+    foundation::FlamelinkStore store(app->backend()->backend(), uid, tenant());
+    store.create("chats", "chat-1", {{"assistentId", backend::DocumentValue(id)},
+                                     {"titel", backend::DocumentValue("Sommen oefenen")}});
+  }
+
+  // The item menu opens its details.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QString::fromStdString("assistantMenuButton-" + id))));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QString::fromStdString("assistantDetails-" + id))));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return detailWindow() != nullptr && detailWindow()->isExposed(); }, 10000));
+  QQuickWindow* details = detailWindow();
+  EXPECT_EQ(waitIn(details, "assistantDetailTitle")->property("text").toString(), "Rekenhulp");
+  ASSERT_NE(waitIn(details, "assistantDetailChat-chat-1"), nullptr);
+  const QString code = waitIn(details, "assistantDetailCode")->property("text").toString();
+  EXPECT_EQ(code.size(), 6);
+  ASSERT_NE(waitIn(details, "assistantDetailFiles"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(shoot(details, "assistant-detail-assistant"));
+
+  // Edit from the details: the AI's proposal lands in the form and is undone.
+  revision = "rev-7";
+  ASSERT_NO_FATAL_FAILURE(clickIn(details, "assistantDetailEdit"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && editorWindow()->isExposed(); }, 10000));
+  window = editorWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr && !editor()->loading(); }, 10000));
+  EXPECT_EQ(editor()->revision(), "rev-7");
+  ASSERT_NO_FATAL_FAILURE(scrollTo("aiEdit"));
+  ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorAiRequest", "Maak het eenvoudiger"));
+  ASSERT_NO_FATAL_FAILURE(clickIn(window, "assistantEditorAiGenerate"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor()->aiPending(); }, 10000));
+  EXPECT_EQ(editor()->draft().systemPrompt, "Leg het uit zoals aan een kind van tien.");
+  ASSERT_NO_FATAL_FAILURE(scrollTo("aiEdit"));
+  ASSERT_NO_FATAL_FAILURE(shoot(window, "assistant-editor-ai-edit"));
+  ASSERT_NO_FATAL_FAILURE(clickIn(window, "assistantEditorAiDiscard"));
+  EXPECT_EQ(editor()->draft().systemPrompt, "Leg elke som stap voor stap uit.");
+
+  // A revision conflict keeps the editor open with the draft.
+  conflict = true;
+  ASSERT_NO_FATAL_FAILURE(scrollTo("purpose"));
+  ASSERT_NO_FATAL_FAILURE(clickIn(window, "assistantEditorName"));
+  QTest::keyClick(window, Qt::Key_End);
+  for (const char c : std::string(" 2")) QTest::keyClick(window, c);
+  QTest::qWait(80);
+  ASSERT_NO_FATAL_FAILURE(clickIn(window, "assistantEditorSave"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->saving() && !editor()->error().isEmpty(); }, 10000));
+  EXPECT_EQ(editor()->error(), text("ASSISTANTS.AI_EDIT.CONFLICT"));
+  EXPECT_EQ(editor()->draft().name, "Rekenhulp 2");
+  EXPECT_NE(editorWindow(), nullptr);
+  EXPECT_EQ(sent("save").back().string("expectedRevision"), "rev-2");
+  ASSERT_NO_FATAL_FAILURE(shoot(window, "assistant-editor-conflict"));
+  AssistantEditorHub::shared().closeEditor();
+  AssistantEditorHub::shared().closeDetail();
+  QTest::qWait(100);
+  for (const QString& w : warnings.warnings()) {
+    EXPECT_FALSE(w.contains("TypeError") || w.contains("ReferenceError") || w.contains("is not a function") ||
+                 w.contains("Unable to assign"))
+        << w.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace corvane::app
