@@ -33,16 +33,6 @@ JSONValue recordJSON(const std::optional<backend::DocumentData>& data) {
   return data ? backend::documentDataToJSON(*data) : JSONValue::object();
 }
 
-// The catalogue keys its tool lists by provider key; the document and the
-// tenant policy by family.
-std::string catalogKey(std::string_view family) {
-  if (family == "OpenAI") return "openai";
-  if (family == "Anthropic") return "anthropic";
-  if (family == "Google") return "google";
-  if (family == "Other") return "european";
-  return std::string(family);
-}
-
 QVariantMap modelEntry(const chatmodel::DesktopModel& model) {
   return {{"identifier", QString::fromStdString(model.identifier)},
           {"label", QString::fromStdString(model.label.empty() ? model.identifier : model.label)},

@@ -70,6 +70,7 @@ class SettingsModel final : public QObject {
   // The catalogue's remote MCP presets the store offers: {"id", "name",
   // "description", "serverTemplate"}.
   Q_PROPERTY(QVariantList catalogPresets READ catalogPresetList CONSTANT)
+  Q_PROPERTY(QStringList toolExceptionProviders READ toolExceptionProviderList NOTIFY accountChanged)
   Q_PROPERTY(QVariantList drives READ driveList NOTIFY drivesChanged)
   Q_PROPERTY(bool drivesLoaded READ drivesLoaded NOTIFY drivesChanged)
   Q_PROPERTY(bool showsDrives READ showsDrives CONSTANT)
@@ -168,6 +169,36 @@ class SettingsModel final : public QObject {
                                 Done done = {});
   Q_INVOKABLE QVariantMap toolModes(const QString& family) const;
   Q_INVOKABLE void chooseToolMode(const QString& tool, const QString& mode, const QString& family);
+
+  // The user's tool exceptions: tools whose mode the user set apart from
+  // the organisation's (the base modes of a family).
+  struct ToolException {
+    std::string tool;
+    std::string value;
+    std::optional<std::string> environment;  // the base mode, when there is one
+  };
+  // The families of the provider cards, first appearance first.
+  std::vector<std::string> toolProviderFamilies() const;
+  QStringList toolExceptionProviderList() const;
+  // Known tools only, none hidden, none equal to the base, none of the
+  // assistant-and-workflow-only tools; sorted by shown name.
+  std::vector<ToolException> toolExceptions(std::string_view family) const;
+  // The family's native tools then the universal ones, without the hidden
+  // ones and those that already have an exception.
+  std::vector<std::string> availableExceptionTools(std::string_view family) const;
+  std::string toolDisplayName(std::string_view tool) const;
+  // A first exception: "auto" for a tool that is off by default, else off.
+  void addToolException(std::string_view tool, std::string_view family, Done done = {});
+  // For the view: rows {"tool", "name", "value", "environment"} and
+  // {"tool", "name"}, and the label of a mode ("TOOLS.ON" and the like).
+  Q_INVOKABLE QVariantList toolExceptionRows(const QString& family) const;
+  Q_INVOKABLE QVariantList addableToolRows(const QString& family) const;
+  Q_INVOKABLE QString toolStateLabel(const QString& mode) const;
+  Q_INVOKABLE void addException(const QString& tool, const QString& family);
+  // Drops the tool from the family's exceptions (the family's entry stays).
+  Q_INVOKABLE void removeToolException(const QString& tool, const QString& family);
+  // Drops the exceptions of every family.
+  Q_INVOKABLE void resetToolExceptions();
 
   // Integrations: whether the tenant's limits (and the person record) let
   // this user use MCP servers and connectors. Read once on the worker.

@@ -75,6 +75,21 @@ std::string providerKey(std::string_view provider) {
   return "european";
 }
 
+std::string catalogKey(std::string_view family) {
+  if (family == "OpenAI") return "openai";
+  if (family == "Anthropic") return "anthropic";
+  if (family == "Google") return "google";
+  if (family == "Other") return "european";
+  return std::string(family);
+}
+
+std::string_view toolStateLabelKey(std::string_view mode) {
+  if (mode == "enabled") return "TOOLS.ON";
+  if (mode == "disabled") return "TOOLS.OFF";
+  if (mode == "hidden") return "TOOLS.HIDDEN";
+  return "TOOLS.AUTO";
+}
+
 std::string providerFamily(std::string_view name) {
   const std::string key = providerKey(name);
   if (key == "openai") return "OpenAI";

@@ -60,6 +60,12 @@ std::string providerKey(std::string_view provider);
 std::string providerFamily(std::string_view name);
 // The provider families of the tool settings.
 const std::vector<std::string>& toolFamilies();
+// The catalogue keys its tool lists by provider key ("openai"); the
+// document and the tenant policy by family ("OpenAI").
+std::string catalogKey(std::string_view family);
+// The text key of a tool mode: "enabled" is on, "disabled" off, "hidden"
+// hidden, anything else (or none) automatic.
+std::string_view toolStateLabelKey(std::string_view mode);
 
 // One offered AI provider with its models, in the model catalogue's order.
 struct ProviderCard {

@@ -19,6 +19,11 @@ ScrollView {
     property var consent: null    // the connector that waits for the user's consent
     property var deleting: null   // the personal server that waits for the delete confirmation
     property var deletingDrive: null  // the drive link that waits for the delete confirmation
+    property string toolProvider: ""  // the provider family last picked for the tool exceptions
+    property string addTool: ""       // the tool chosen in the add picker
+    readonly property var toolProviders: tab.model ? tab.model.toolExceptionProviders : []
+    readonly property string chosenProvider: toolProviders.indexOf(toolProvider) >= 0 ? toolProvider
+                                             : (toolProviders.length > 0 ? toolProviders[0] : "Other")
     readonly property bool busy: !!tab.model && tab.model.saving
     contentWidth: availableWidth
 
@@ -268,6 +273,138 @@ ScrollView {
             }
         }
 
+        // The user's exceptions to the organisation's tool modes.
+        SettingsSection {
+            id: exceptions
+            objectName: "connectionsToolExceptions"
+            header: L10n.t("SETTINGS.TOOL_EXCEPTIONS_PANEL_TITLE")
+            footer: L10n.t("SETTINGS.TOOLS_SETTINGS_SUBTITLE")
+            // Read again whenever the account, the provider or the language changes.
+            readonly property var exceptionRows: tab.model && tab.model.account !== undefined && L10n.language !== undefined
+                                        ? tab.model.toolExceptionRows(tab.chosenProvider) : []
+            readonly property var candidateRows: tab.model && tab.model.account !== undefined && L10n.language !== undefined
+                                              ? tab.model.addableToolRows(tab.chosenProvider) : []
+            TabBar {
+                objectName: "toolProviderPicker"
+                visible: tab.toolProviders.length >= 2
+                Layout.fillWidth: true
+                Accessible.name: L10n.t("TOOLS.TITLE")
+                currentIndex: Math.max(0, tab.toolProviders.indexOf(tab.chosenProvider))
+                Repeater {
+                    model: tab.toolProviders
+                    TabButton {
+                        required property string modelData
+                        objectName: "toolProvider_" + modelData
+                        text: L10n.t("TOOLS.PROVIDERS." + modelData)
+                        onClicked: { tab.toolProvider = modelData; tab.addTool = "" }
+                    }
+                }
+            }
+            Label {
+                objectName: "toolExceptionsEmpty"
+                visible: exceptions.exceptionRows.length === 0
+                text: L10n.t("SETTINGS.TOOL_EXCEPTIONS_EMPTY")
+                color: Theme.secondaryText
+            }
+            Repeater {
+                model: exceptions.exceptionRows
+                RowLayout {
+                    id: exceptionRow
+                    required property var modelData
+                    objectName: "toolException_" + modelData.tool
+                    Layout.fillWidth: true
+                    enabled: !tab.busy
+                    ColumnLayout {
+                        spacing: 2
+                        Layout.fillWidth: true
+                        Label { text: modelData.name; color: Theme.text }
+                        Label {
+                            text: L10n.t("SETTINGS.TOOL_EXCEPTION_ENVIRONMENT_SETTING") + ": "
+                                  + tab.model.toolStateLabel(modelData.environment)
+                            color: Theme.secondaryText
+                            font.pixelSize: Theme.bodySize - 2
+                        }
+                    }
+                    TabBar {
+                        objectName: "toolMode_" + modelData.tool
+                        Accessible.name: modelData.name
+                        readonly property var modes: ["auto", "enabled", "disabled"]
+                        currentIndex: modes.indexOf(modelData.value)
+                        Repeater {
+                            model: ["auto", "enabled", "disabled"]
+                            TabButton {
+                                required property string modelData
+                                objectName: "toolMode_" + exceptionRow.modelData.tool + "_" + modelData
+                                text: tab.model.toolStateLabel(modelData)
+                                width: implicitWidth
+                            }
+                        }
+                        // The stored mode shows again once the saved map is back.
+                        onCurrentIndexChanged: {
+                            const chosen = modes[currentIndex]
+                            if (chosen !== undefined && chosen !== modelData.value)
+                                tab.model.chooseToolMode(modelData.tool, chosen, tab.chosenProvider)
+                            currentIndex = Qt.binding(function() { return modes.indexOf(modelData.value) })
+                        }
+                    }
+                    ToolButton {
+                        objectName: "toolExceptionDelete_" + modelData.tool
+                        contentItem: Icon { name: "trash"; size: 16; color: Theme.secondaryText }
+                        ToolTip.visible: hovered
+                        ToolTip.text: L10n.t("COMMON.DELETE")
+                        Accessible.name: L10n.t("COMMON.DELETE") + ", " + modelData.name
+                        onClicked: tab.model.removeToolException(modelData.tool, tab.chosenProvider)
+                    }
+                }
+            }
+            Label {
+                objectName: "toolExceptionsAllAdded"
+                visible: exceptions.candidateRows.length === 0
+                text: L10n.t("SETTINGS.TOOL_EXCEPTIONS_ALL_ADDED")
+                color: Theme.secondaryText
+            }
+            RowLayout {
+                visible: exceptions.candidateRows.length > 0
+                Layout.fillWidth: true
+                Label { text: L10n.t("SETTINGS.TOOL_EXCEPTION_SELECT_TOOL"); color: Theme.text }
+                ComboBox {
+                    id: addPicker
+                    objectName: "toolExceptionPicker"
+                    Layout.fillWidth: true
+                    textRole: "name"
+                    valueRole: "tool"
+                    model: [{ tool: "", name: "\u2014" }].concat(exceptions.candidateRows)
+                    currentIndex: Math.max(0, indexOfValue(tab.addTool))
+                    onActivated: tab.addTool = currentValue
+                }
+                Button {
+                    objectName: "toolExceptionAdd"
+                    text: L10n.t("COMMON.ADD")
+                    enabled: tab.addTool.length > 0 && !tab.busy
+                    onClicked: {
+                        const tool = tab.addTool
+                        tab.addTool = ""
+                        tab.model.addException(tool, tab.chosenProvider)
+                    }
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Button {
+                    objectName: "toolsInfoButton"
+                    text: L10n.t("COMMON.INFORMATION")
+                    onClicked: toolsInfo.open()
+                }
+                Item { Layout.fillWidth: true }
+                Button {
+                    objectName: "toolExceptionsReset"
+                    text: L10n.t("COMMON.RESET_TO_DEFAULTS")
+                    enabled: !tab.busy
+                    onClicked: tab.model.resetToolExceptions()
+                }
+            }
+        }
+
         // The external drives linked through the web app.
         SettingsSection {
             objectName: "connectionsDrives"
@@ -370,6 +507,7 @@ ScrollView {
         onInstall: function(id, values) { tab.mcp.install(id, values) }
     }
     McpApprovalDialog { mcp: tab.mcp }
+    ToolsInfoSheet { id: toolsInfo }
     McpServerFormSheet {
         id: form
         model: tab.model

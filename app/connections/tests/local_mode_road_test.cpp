@@ -531,5 +531,58 @@ TEST_F(LocalModeRoadTest, TheDriveSectionSwitchesAndDeletesLinksOldestFirst) {
   EXPECT_EQ(opened.back(), foundation::NativeBrand::current().webAppURL() + "/auth/settings");
 }
 
+TEST_F(LocalModeRoadTest, ToolExceptionsAreAddedSwitchedExplainedAndRemoved) {
+  std::string user;
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn([&](const std::string& uid) { user = uid; }));
+  ASSERT_NO_FATAL_FAILURE(openLocalTab("connections"));
+  ASSERT_NE(waitFor("toolExceptionsEmpty"), nullptr);
+  const auto storedTools = [&]() -> JSONValue {
+    const auto snapshot = app.local().database().get(backend::DocumentPath::fromSegments({"accounts", user}));
+    if (!snapshot.exists()) return JSONValue();
+    const auto found = snapshot.data->find("providerToolSettings");
+    return found == snapshot.data->end() ? JSONValue() : found->second.toJSON();
+  };
+  const std::string family = app->settingsHost().model()->toolProviderFamilies().empty()
+                                 ? "Other"
+                                 : app->settingsHost().model()->toolProviderFamilies().front();
+
+  // The add picker offers the tools; adding one stores its first mode.
+  QQuickItem* picker = waitFor("toolExceptionPicker");
+  ASSERT_NE(picker, nullptr);
+  const QVariantList offered = app->settingsHost().model()->addableToolRows(QString::fromStdString(family));
+  ASSERT_FALSE(offered.isEmpty());
+  const QString tool = offered.front().toMap().value("tool").toString();
+  picker->setProperty("currentIndex", 1);
+  QMetaObject::invokeMethod(picker, "activated", Q_ARG(int, 1));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find("toolExceptionAdd")->isEnabled(); }, 5000));
+  ASSERT_NO_FATAL_FAILURE(clickInTab("toolExceptionAdd", "connectionsTab"));
+  ASSERT_NE(waitFor("toolException_" + tool), nullptr);
+  ASSERT_TRUE(waitNotice("SETTINGS.SNACKBAR_MESSAGES.TOOL_SETTINGS_CHANGED"));
+  const auto firstMode = storedTools()[family].string(tool.toStdString());
+  ASSERT_TRUE(firstMode.has_value());
+  EXPECT_NE(*firstMode, "enabled");
+  screenshot("connections-tool-exceptions");
+
+  // Switching the row on stores it.
+  ASSERT_NO_FATAL_FAILURE(clickInTab("toolMode_" + tool + "_enabled", "connectionsTab"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return storedTools()[family].string(tool.toStdString()) == "enabled"; }, 10000));
+
+  // The information sheet explains the six modes and closes with Return.
+  ASSERT_NO_FATAL_FAILURE(clickInTab("toolsInfoButton", "connectionsTab"));
+  ASSERT_NE(waitFor("toolsInfoClose"), nullptr);
+  for (const char* item : {"ENVIRONMENT", "PERSONAL", "WORKING", "AUTO", "ENABLED", "DISABLED"})
+    EXPECT_NE(find(QString("toolsInfo_") + item), nullptr) << item;
+  screenshot("connections-tools-info");
+  QTest::keyClick(settingsWindow(), Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find("toolsInfoClose") == nullptr; }, 5000));
+
+  // Deleting asks nothing; reset drops every family's exceptions.
+  ASSERT_NO_FATAL_FAILURE(clickInTab("toolExceptionDelete_" + tool, "connectionsTab"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find("toolException_" + tool) == nullptr; }, 10000));
+  EXPECT_FALSE(storedTools()[family].string(tool.toStdString()).has_value());
+  ASSERT_NO_FATAL_FAILURE(clickInTab("toolExceptionsReset", "connectionsTab"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return storedTools().isNull(); }, 10000));
+}
+
 }  // namespace
 }  // namespace corvane::connections

@@ -353,6 +353,87 @@ TEST_F(SettingsModelTest, AToolTheTenantHidesStaysHiddenWhateverTheUserChooses) 
   EXPECT_TRUE(stored()["providerToolSettings"].isNull());
 }
 
+TEST_F(SettingsModelTest, ToolExceptionsAreListedAddedChangedAndRemovedPerFamily) {
+  // The tenant switches the encyclopedia off for OpenAI and hides the quiz.
+  const JSONValue policy =
+      JSONValue::object({{"OpenAI", JSONValue::object({{"encyclopedia_search", "disabled"}, {"make_quiz", "hidden"}})}});
+  tenantRecord["providerToolSettings"] = DocumentValue::fromJSON(policy);
+  language = "en";
+  auto settings = make();
+  finish(*settings, [&] { settings->save(JSONValue::object({{"languagePreference", "nl"}}), std::nullopt); });
+  EXPECT_EQ(settings->toolProviderFamilies(), (std::vector<std::string>{"OpenAI", "Anthropic"}));
+  EXPECT_TRUE(settings->toolExceptions("OpenAI").empty());
+  // Native tools first, then the universal ones; the hidden quiz is not offered.
+  EXPECT_EQ(settings->availableExceptionTools("OpenAI"),
+            (std::vector<std::string>{"web_search", "code_interpreter", "image_generation", "encyclopedia_search",
+                                      "learning_materials_search", "generate_image", "help_search"}));
+
+  // A first exception turns a tool that is on off, and one that is off to automatic.
+  finish(*settings, [&] { settings->addToolException("web_search", "OpenAI"); });
+  finish(*settings, [&] { settings->addToolException("encyclopedia_search", "OpenAI"); });
+  EXPECT_EQ(settings->notice(), "SETTINGS.SNACKBAR_MESSAGES.TOOL_SETTINGS_CHANGED");
+  auto rows = settings->toolExceptions("OpenAI");
+  ASSERT_EQ(rows.size(), 2u);
+  // Sorted by the names shown: "Encyclopedia" before "Web search".
+  EXPECT_EQ(rows[0].tool, "encyclopedia_search");
+  EXPECT_EQ(rows[0].value, "auto");
+  EXPECT_EQ(rows[0].environment, std::optional<std::string>("disabled"));
+  EXPECT_EQ(rows[1].tool, "web_search");
+  EXPECT_EQ(rows[1].value, "disabled");
+  EXPECT_EQ(settings->toolDisplayName("web_search"), "Web search");
+  EXPECT_EQ(settings->toolDisplayName("no_such_tool"), "no_such_tool");
+  const auto offered = settings->availableExceptionTools("OpenAI");
+  EXPECT_EQ(std::count(offered.begin(), offered.end(), "web_search"), 0);
+  EXPECT_TRUE(settings->toolExceptions("Anthropic").empty());
+
+  // Setting a tool back to its base mode ends its exception; as web search
+  // is on again, the encyclopedia that competes with it goes back off,
+  // which is its base mode: no exception is left.
+  finish(*settings, [&] { settings->setToolMode("web_search", "auto", "OpenAI"); });
+  EXPECT_TRUE(settings->toolExceptions("OpenAI").empty());
+  // Removing keeps the family's entry; the other family is untouched.
+  finish(*settings, [&] { settings->addToolException("encyclopedia_search", "OpenAI"); });
+  finish(*settings, [&] { settings->addToolException("code_execution", "Anthropic"); });
+  ASSERT_EQ(settings->toolExceptions("OpenAI").size(), 1u);
+  finish(*settings, [&] { settings->removeToolException("encyclopedia_search", "OpenAI"); });
+  EXPECT_TRUE(settings->toolExceptions("OpenAI").empty());
+  EXPECT_EQ(stored()["providerToolSettings"]["Anthropic"].string("code_execution"), "auto");
+  ASSERT_TRUE(stored()["providerToolSettings"].member("OpenAI") != nullptr);
+
+  // Reset drops every family's exceptions.
+  finish(*settings, [&] { settings->resetToolExceptions(); });
+  EXPECT_TRUE(stored()["providerToolSettings"].isNull());
+  EXPECT_TRUE(settings->toolExceptions("Anthropic").empty());
+}
+
+TEST_F(SettingsModelTest, StoredExceptionsThatAreNoExceptionsAreNotListed) {
+  auto settings = make();
+  // Unknown tools, hidden values, values equal to the base and the
+  // assistant-and-workflow-only tools are kept in the record but not shown.
+  finish(*settings, [&] {
+    settings->save(JSONValue::object({{"providerToolSettings",
+                                       JSONValue::object({{"OpenAI", JSONValue::object({{"web_search", "auto"},
+                                                                                        {"made_up", "enabled"},
+                                                                                        {"code_interpreter", "hidden"},
+                                                                                        {"send_email", "enabled"},
+                                                                                        {"image_generation", "enabled"}})}})}}),
+                   std::nullopt);
+  });
+  const auto rows = settings->toolExceptions("OpenAI");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].tool, "image_generation");
+  EXPECT_EQ(rows[0].environment, std::optional<std::string>("disabled"));
+}
+
+TEST(SettingsRules, AToolModeHasItsLabel) {
+  EXPECT_EQ(toolStateLabelKey("enabled"), "TOOLS.ON");
+  EXPECT_EQ(toolStateLabelKey("disabled"), "TOOLS.OFF");
+  EXPECT_EQ(toolStateLabelKey("hidden"), "TOOLS.HIDDEN");
+  EXPECT_EQ(toolStateLabelKey("auto"), "TOOLS.AUTO");
+  EXPECT_EQ(toolStateLabelKey(""), "TOOLS.AUTO");
+  EXPECT_EQ(toolStateLabelKey("Enabled"), "TOOLS.AUTO");
+}
+
 TEST_F(SettingsModelTest, TheTenantsLimitsDecideIntegrationAccessAndThePersonRecordOverridesThem) {
   foundation::FlamelinkStore records(*local, kUid, kTenant);
   records.create("limieten", "limits", {{"medewerkerMcpToegang", DocumentValue(false)},
