@@ -1,0 +1,304 @@
+#include "knowledge/course_model.h"
+
+#include <chrono>
+#include <ctime>
+
+#include "corvane/backend/backend.h"
+#include "corvane/backend/document_database.h"
+#include "knowledge/knowledge_model.h"
+#include "knowledge/model/knowledge_records.h"
+
+namespace corvane::knowledge {
+
+using backend::DocumentData;
+using backend::DocumentValue;
+using core::JSONValue;
+
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+bool isPublished(const DocumentData& data, std::string_view locale, std::string_view schema) {
+  const auto meta = data.find("_fl_meta_");
+  if (meta == data.end() || meta->second.mapValue() == nullptr) return false;
+  const auto& map = *meta->second.mapValue();
+  auto is = [&](std::string_view key, std::string_view value) {
+    const std::string* text = textField(map, key);
+    return text != nullptr && *text == value;
+  };
+  return is("env", "production") && is("locale", locale) && is("schema", schema) && is("status", "publish");
+}
+
+std::optional<std::string> schoolOf(const DocumentData& record) {
+  const auto found = record.find("school");
+  if (found == record.end()) return std::nullopt;
+  if (const auto* ref = found->second.referenceValue()) return ref->path.substr(ref->path.rfind('/') + 1);
+  if (const DocumentValue* id = found->second.member("id"); id != nullptr && id->stringValue() != nullptr)
+    return *id->stringValue();
+  return std::nullopt;
+}
+
+DocumentValue wrapped(const CourseProgress* tree, const std::string& id) {
+  if (tree != nullptr)
+    if (const auto found = tree->find(id); found != tree->end()) return DocumentValue(DocumentValue::Map{{"value", DocumentValue(found->second)}});
+  return DocumentValue(DocumentValue::Map{{"value", DocumentValue()}});
+}
+
+}  // namespace
+
+std::string isoSecondsNow() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+CourseModel::CourseModel(KnowledgeModel& model, NativeContentItem course, QObject* parent)
+    : QObject(parent), model_(model), course_(std::move(course)), self_(this) {
+  if (backend::Backend* backend = model_.services().backend)
+    if (const auto user = backend->auth().currentUser()) owner_ = user->uid;
+}
+
+CourseModel::~CourseModel() { jobs_.stopAll(); }
+
+QString CourseModel::title() const { return qs(course_.localizedValue("titel")); }
+QString CourseModel::description() const { return qs(course_.localizedValue("beschrijving")); }
+
+void CourseModel::setError(const QString& error) {
+  if (error_ == error) return;
+  error_ = error;
+  Q_EMIT changed();
+}
+
+bool CourseModel::isCompleted(const std::string& skillID) const {
+  const auto found = progress_.find(skillID);
+  if (found == progress_.end()) return false;
+  const std::string* state = textField(found->second, "nodeState");
+  return state != nullptr && *state == "selected";
+}
+
+int CourseModel::completedSkillCount() const {
+  int count = 0;
+  for (const NativeCourseSkill& skill : skills_) count += isCompleted(skill.id) ? 1 : 0;
+  return count;
+}
+
+bool CourseModel::canRequestCertificate() const {
+  return !loading_ && !busy_ && course_.database == "default" && !skills_.empty() &&
+         completedSkillCount() == static_cast<int>(skills_.size());
+}
+
+QVariantList CourseModel::skillRows() const {
+  QVariantList rows;
+  const std::string language = model_.user().language;
+  for (const NativeCourseSkill& skill : skills_) {
+    const auto record = progress_.find(skill.id);
+    const std::string* state = record != progress_.end() ? textField(record->second, "nodeState") : nullptr;
+    const std::string* video = textField(skill.data, "videoId");
+    const auto optional = record != progress_.end() ? record->second.find("optional") : DocumentData::const_iterator{};
+    rows << QVariantMap{{"id", qs(skill.id)},
+                        {"title", qs(skill.localizedText("title", language))},
+                        {"depth", skill.depth},
+                        {"state", qs(state != nullptr ? *state : std::string("locked"))},
+                        {"done", isCompleted(skill.id)},
+                        {"optional", record != progress_.end() && optional != record->second.end() &&
+                                         optional->second.boolValue().value_or(false)},
+                        {"videoId", qs(video != nullptr ? *video : std::string())}};
+  }
+  return rows;
+}
+
+void CourseModel::verifySession() const {
+  backend::Backend* backend = model_.services().backend;
+  if (owner_.empty() || backend == nullptr) throw ContentUnavailable();
+  const auto user = backend->auth().currentUser();
+  if (!user || user->uid != owner_) throw ContentUnavailable();
+}
+
+NativeContentItem CourseModel::reloadCourse(std::stop_token stop) const {
+  verifySession();
+  const KnowledgeUser who = model_.user();
+  if (!isContentIdentifier(course_.sourceID)) throw ContentUnavailable();
+  if (course_.database != "default" && course_.database != who.tenant) throw ContentUnavailable();
+  backend::Backend& backend = *model_.services().backend;
+  backend::DocumentDatabase& database = course_.database == "default" ? backend.database() : backend.database(course_.database);
+  const auto snapshot = database.get(backend::DocumentPath("documentatie/" + course_.sourceID), backend::Source::server, stop);
+  verifySession();
+  if (!snapshot.exists()) throw ContentUnavailable();
+  const DocumentData& data = *snapshot.data;
+  if (!isPublished(data, course_.database, "documentatie")) throw ContentUnavailable();
+  const std::string* linkType = textField(data, "linkType");
+  if (linkType == nullptr || *linkType != "e-learning") throw ContentUnavailable();
+  const auto audience = data.find(knowledgeAudienceKey(who.roles));
+  if (audience == data.end() || audience->second.boolValue() != true) throw ContentUnavailable();
+  if (!knowledgeSchoolVisible(schoolOf(data), who.schoolID, who.roles)) throw ContentUnavailable();
+  return NativeContentItem{course_.sourceID, course_.database, NativeContentItem::Kind::knowledge, data, who.language};
+}
+
+void CourseModel::failWith(const std::exception_ptr& error) {
+  error_ = qs(model_.message(error));
+  loading_ = false;
+  busy_ = false;
+  Q_EMIT changed();
+}
+
+void CourseModel::load() {
+  if (loading_ || busy_) return;
+  loading_ = true;
+  error_.clear();
+  Q_EMIT changed();
+  jobs_.start([this](std::stop_token stop) {
+    try {
+      NativeContentItem fresh = reloadCourse(stop);
+      const auto account = model_.services().backend->database().get(backend::DocumentPath("accounts/" + owner_),
+                                                                      backend::Source::server, stop);
+      verifySession();
+      std::vector<NativeCourseSkill> skills = courseSkills(fresh.data);
+      StoredCourseProgress stored;
+      if (account.exists())
+        if (const auto found = account.data->find("elearningProgress"); found != account.data->end())
+          stored = storedProgressOf(&found->second);
+      CourseProgress progress = courseNodeStates(skills, fresh.sourceID, stored);
+      post([this, fresh = std::move(fresh), skills = std::move(skills), stored = std::move(stored),
+            progress = std::move(progress)]() mutable {
+        course_ = std::move(fresh);
+        skills_ = std::move(skills);
+        stored_ = std::move(stored);
+        progress_ = std::move(progress);
+        loading_ = false;
+        Q_EMIT changed();
+      });
+    } catch (...) {
+      post([this, failure = std::current_exception()] {
+        skills_.clear();
+        progress_.clear();
+        failWith(failure);
+      });
+    }
+  });
+}
+
+void CourseModel::toggleSkill(const QString& qid) {
+  if (busy_ || loading_) return;
+  busy_ = true;
+  error_.clear();
+  notice_.clear();
+  Q_EMIT changed();
+  const std::string id = qid.toStdString();
+  jobs_.start([this, id, skills = skills_, progress = progress_, stored = stored_,
+               loadedTrees = course_.data](std::stop_token stop) {
+    try {
+      verifySession();
+      const NativeContentItem fresh = reloadCourse(stop);
+      auto treesOf = [](const DocumentData& data) {
+        const auto found = data.find("skilltrees");
+        return found != data.end() ? found->second : DocumentValue(DocumentValue::Array{});
+      };
+      std::vector<std::string> before;
+      std::vector<std::string> after;
+      for (const auto& s : skills) before.push_back(s.id);
+      for (const auto& s : courseSkills(fresh.data)) after.push_back(s.id);
+      if (!(treesOf(fresh.data) == treesOf(loadedTrees)) || before != after) throw ContentUnavailable();
+      const auto next = toggleCourseNode(id, skills, progress, isoSecondsNow());
+      if (!next) throw ContentUnavailable();
+      std::vector<const NativeCourseSkill*> changedSkills;
+      for (const NativeCourseSkill& skill : skills) {
+        const auto a = progress.find(skill.id);
+        const auto b = next->find(skill.id);
+        const DocumentData empty;
+        if ((a != progress.end() ? a->second : empty) != (b != next->end() ? b->second : empty))
+          changedSkills.push_back(&skill);
+      }
+      verifySession();
+      const std::string courseID = course_.sourceID;
+      const backend::DocumentPath account("accounts/" + owner_);
+      model_.services().backend->database().runTransaction(
+          [&](backend::Transaction& transaction) {
+            const auto current = transaction.get(account);
+            StoredCourseProgress remote;
+            if (current.exists())
+              if (const auto found = current.data->find("elearningProgress"); found != current.data->end())
+                remote = storedProgressOf(&found->second);
+            std::vector<std::pair<backend::FieldPath, DocumentValue>> writes;
+            for (const NativeCourseSkill* skill : changedSkills) {
+              const std::string tree = courseTreeKey(courseID, skill->root);
+              const auto mine = stored.find(tree);
+              const auto theirs = remote.find(tree);
+              if (!(wrapped(mine != stored.end() ? &mine->second : nullptr, skill->id) ==
+                    wrapped(theirs != remote.end() ? &theirs->second : nullptr, skill->id)))
+                throw ContentUnavailable();  // changed on another device since the load
+              const auto record = next->find(skill->id);
+              writes.emplace_back(backend::FieldPath::fromSegments({"elearningProgress", tree, skill->id}),
+                                  DocumentValue(record != next->end() ? record->second : DocumentData{}));
+            }
+            if (writes.empty()) return;
+            if (current.exists())
+              transaction.update(account, std::move(writes));
+            else {
+              DocumentValue::Map trees;
+              for (auto& [path, value] : writes) {
+                const auto& segments = path.segments();
+                DocumentValue& tree = trees[segments[1]];
+                if (tree.mapValue() == nullptr) tree = DocumentValue(DocumentValue::Map{});
+                (*tree.mutableMap())[segments[2]] = value;
+              }
+              transaction.setMerge(account, {{"elearningProgress", DocumentValue(trees)}});
+            }
+          },
+          {}, stop);
+      verifySession();
+      post([this, next = *next, changedSkills = [&] {
+              std::vector<NativeCourseSkill> copies;
+              for (const auto* s : changedSkills) copies.push_back(*s);
+              return copies;
+            }()] {
+        progress_ = next;
+        for (const NativeCourseSkill& skill : changedSkills) {
+          const auto record = next.find(skill.id);
+          stored_[courseTreeKey(course_.sourceID, skill.root)][skill.id] =
+              record != next.end() ? record->second : DocumentData{};
+        }
+        busy_ = false;
+        Q_EMIT changed();
+      });
+    } catch (...) {
+      post([this, failure = std::current_exception()] { failWith(failure); });
+    }
+  });
+}
+
+void CourseModel::requestCertificate() {
+  if (!canRequestCertificate()) return;
+  busy_ = true;
+  error_.clear();
+  notice_.clear();
+  Q_EMIT changed();
+  jobs_.start([this](std::stop_token stop) {
+    try {
+      verifySession();
+      const NativeContentItem fresh = reloadCourse(stop);
+      const std::string* plain = textField(fresh.data, "titel");
+      const app::session::SignedInContext& context = model_.context();
+      const JSONValue payload = JSONValue::object(
+          {{"courseId", fresh.sourceID},
+           {"courseTitle", plain != nullptr ? *plain : fresh.localizedValue("titel")},
+           {"tenant", context.tenant.tenant},
+           {"userName", context.displayName},
+           {"pageUrl", model_.services().webOrigin + "/auth/documentatie/" + fresh.sourceID}});
+      if (!model_.services().call) throw ContentUnavailable();
+      (void)model_.services().call("requestCertificate", payload, std::nullopt, stop);
+      verifySession();
+      post([this] {
+        notice_ = qs(model_.text("DOCUMENTATIE_DETAIL.CERTIFICATE_REQUESTED"));
+        busy_ = false;
+        Q_EMIT changed();
+      });
+    } catch (...) {
+      post([this, failure = std::current_exception()] { failWith(failure); });
+    }
+  });
+}
+
+}  // namespace corvane::knowledge

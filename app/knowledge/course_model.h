@@ -1,0 +1,97 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+
+#include "knowledge/model/content_item.h"
+#include "knowledge/model/course_skills.h"
+#include "ui/background_jobs.h"
+
+namespace corvane::knowledge {
+
+class KnowledgeModel;
+
+// One e-learning course of the signed-in user: its skill trees, the user's
+// progress kept in the account record's "elearningProgress" (one
+// transaction per tick that refuses a node another device changed since
+// the load), and the certificate request once every node is done. Made per
+// opened course sheet and owned by it.
+class CourseModel final : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString title READ title NOTIFY changed)
+  Q_PROPERTY(QString description READ description NOTIFY changed)
+  Q_PROPERTY(bool loading READ loading NOTIFY changed)
+  Q_PROPERTY(bool busy READ busy NOTIFY changed)
+  Q_PROPERTY(QString error READ error WRITE setError NOTIFY changed)
+  Q_PROPERTY(QString notice READ notice NOTIFY changed)
+  // [{id, title, depth, state, done, optional, videoId}] in tree order
+  Q_PROPERTY(QVariantList skills READ skillRows NOTIFY changed)
+  Q_PROPERTY(int completedSkillCount READ completedSkillCount NOTIFY changed)
+  Q_PROPERTY(int skillCount READ skillCount NOTIFY changed)
+  Q_PROPERTY(bool canRequestCertificate READ canRequestCertificate NOTIFY changed)
+
+ public:
+  CourseModel(KnowledgeModel& model, NativeContentItem course, QObject* parent = nullptr);
+  ~CourseModel() override;
+
+  QString title() const;
+  QString description() const;
+  bool loading() const noexcept { return loading_; }
+  bool busy() const noexcept { return busy_; }
+  QString error() const { return error_; }
+  void setError(const QString& error);
+  QString notice() const { return notice_; }
+  QVariantList skillRows() const;
+  int completedSkillCount() const;
+  int skillCount() const { return static_cast<int>(skills_.size()); }
+  bool canRequestCertificate() const;
+  bool isCompleted(const std::string& skillID) const;
+
+  Q_INVOKABLE void load();
+  Q_INVOKABLE void toggleSkill(const QString& skillID);
+  Q_INVOKABLE void requestCertificate();
+
+  const NativeContentItem& course() const noexcept { return course_; }
+  const CourseProgress& progress() const noexcept { return progress_; }
+  const std::vector<NativeCourseSkill>& skills() const noexcept { return skills_; }
+
+  // The course record read again from the server under the access rules:
+  // published, of link type "e-learning", for the user's audience and
+  // school. ContentUnavailable otherwise. Blocking.
+  NativeContentItem reloadCourse(std::stop_token stop) const;
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  template <class Done>
+  void post(Done done) {
+    app::postGuarded(self_, std::move(done));
+  }
+  void verifySession() const;
+  void failWith(const std::exception_ptr& error);
+
+  KnowledgeModel& model_;
+  NativeContentItem course_;
+  std::string owner_;
+  std::vector<NativeCourseSkill> skills_;
+  CourseProgress progress_;
+  StoredCourseProgress stored_;
+  bool loading_ = false;
+  bool busy_ = false;
+  QString error_;
+  QString notice_;
+  QPointer<CourseModel> self_;
+  app::BackgroundJobs jobs_;
+};
+
+// The current time as ISO 8601 in UTC, whole seconds ("2026-01-05T10:00:00Z").
+std::string isoSecondsNow();
+
+}  // namespace corvane::knowledge

@@ -1,0 +1,340 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Corvane.Ui
+
+// The knowledge base: the sections and their views on the left (with
+// search), the chosen view's entries or notes on the right, and the sheets
+// that show an entry, a note, a course, a web page, a video or a picture.
+Item {
+    id: screen
+    objectName: "knowledgeScreen"
+    required property QtObject model
+    property string view: "overzicht"
+    property string query: ""
+    property string noteTag: ""
+    property string noteSort: "updated"
+    readonly property int revision: screen.model.revision
+    readonly property bool searching: screen.query.trim().length > 0
+
+    Component.onCompleted: if (screen.model.savedView.length > 0) screen.view = screen.model.savedView
+    Connections {
+        target: screen.model
+        function onLoadFinished() {
+            if (screen.model.savedView.length > 0 && screen.view === "overzicht") screen.view = screen.model.savedView
+        }
+    }
+
+    function choose(view) {
+        screen.view = view
+        screen.query = ""
+        screen.model.rememberView(view)
+    }
+    function present(file, properties) {
+        const component = Qt.createComponent(file)
+        if (component.status !== Component.Ready) {
+            console.warn(component.errorString())
+            return null
+        }
+        const props = properties
+        props.model = screen.model
+        return component.createObject(screen, props)
+    }
+    function openEntry(key) {
+        const action = screen.model.open(key)
+        switch (action.sheet) {
+        case "markdown": return present("KnowledgeMarkdownSheet.qml", { "entryKey": key })
+        case "video": return present("KnowledgeVideoSheet.qml", { "videoId": action.videoId, "videoTitle": action.title })
+        case "web": return present("KnowledgeWebSheet.qml", { "address": action.url, "heading": action.title })
+        case "course": {
+            const sheet = present("CourseSheet.qml", { "entryKey": key, "courseTitle": action.title })
+            if (sheet !== null)
+                sheet.videoRequested.connect((videoId, title) => present("KnowledgeVideoSheet.qml", { "videoId": videoId, "videoTitle": title }))
+            return sheet
+        }
+        case "news":
+            screen.choose("nieuws")
+            return null
+        }
+        return null
+    }
+    function openNote(note) { return present("KnowledgeMarkdownSheet.qml", { "noteId": note.id }) }
+    function editNote(note) { return present("KnowledgeNoteEditor.qml", { "note": note }) }
+    function newNote() { return present("KnowledgeNoteEditor.qml", {}) }
+    function showImage(key) { return present("KnowledgeImageSheet.qml", { "entryKey": key }) }
+
+    // The notice clears itself after a few seconds.
+    Timer {
+        interval: 4000
+        running: screen.model.notice.length > 0
+        onTriggered: screen.model.notice = ""
+    }
+
+    Rectangle { anchors.fill: parent; color: Theme.window }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // The navigation: search, refresh and the sections' views.
+        ColumnLayout {
+            Layout.preferredWidth: 250
+            Layout.fillHeight: true
+            Layout.margins: 12
+            spacing: Theme.spacing
+            RowLayout {
+                Layout.fillWidth: true
+                TextField {
+                    objectName: "knowledgeSearch"
+                    Layout.fillWidth: true
+                    placeholderText: screen.model.t("COMMON.SEARCH")
+                    text: screen.query
+                    onTextEdited: screen.query = text
+                }
+                ToolButton {
+                    objectName: "knowledgeRefresh"
+                    enabled: !screen.model.loading
+                    contentItem: Icon { name: "arrow.clockwise"; color: Theme.secondaryText }
+                    onClicked: screen.model.load()
+                }
+            }
+            ListView {
+                objectName: "knowledgeNavigation"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                spacing: 2
+                model: screen.navigationRows()
+                delegate: Loader {
+                    id: navRow
+                    required property var modelData
+                    width: ListView.view.width
+                    sourceComponent: navRow.modelData.type === "section" ? sectionHeading : viewEntry
+                    Component {
+                        id: sectionHeading
+                        Label {
+                            objectName: "knowledgeSection-" + navRow.modelData.id
+                            topPadding: Theme.spacing
+                            text: navRow.modelData.title
+                            color: Theme.secondaryText
+                            font.bold: true
+                            font.pixelSize: Theme.bodySize - 2
+                        }
+                    }
+                    Component {
+                        id: viewEntry
+                        ItemDelegate {
+                            id: viewRow
+                            objectName: "knowledgeView-" + navRow.modelData.id
+                            highlighted: screen.view === navRow.modelData.id && !screen.searching
+                            onClicked: screen.choose(navRow.modelData.id)
+                            contentItem: RowLayout {
+                                spacing: Theme.spacing
+                                Icon { name: navRow.modelData.icon; color: Theme.accent }
+                                Label {
+                                    Layout.fillWidth: true
+                                    text: navRow.modelData.title
+                                    color: Theme.text
+                                    elide: Text.ElideRight
+                                }
+                                Label {
+                                    objectName: "knowledgeViewCount-" + navRow.modelData.id
+                                    text: navRow.modelData.count
+                                    color: Theme.secondaryText
+                                    font.pixelSize: Theme.bodySize - 2
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        Rectangle { Layout.fillHeight: true; implicitWidth: 1; color: Theme.separator }
+
+        // The chosen view, or the search results.
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.margins: 16
+            spacing: Theme.spacing
+
+            RowLayout {
+                Layout.fillWidth: true
+                Label {
+                    objectName: "knowledgeViewTitle"
+                    Layout.fillWidth: true
+                    text: screen.searching ? screen.model.t("COMMON.SEARCH") : screen.titleOf(screen.view)
+                    font.bold: true
+                    font.pixelSize: Theme.titleSize
+                    color: Theme.text
+                }
+                BusyIndicator {
+                    visible: screen.model.loading
+                    running: visible
+                    implicitWidth: 24
+                    implicitHeight: 24
+                }
+                Button {
+                    objectName: "newNoteButton"
+                    visible: screen.view === "notities" && !screen.searching
+                    text: screen.model.t("DOCUMENTATIE.PERSONAL.NEW")
+                    onClicked: screen.newNote()
+                }
+            }
+            Label {
+                objectName: "knowledgeNotice"
+                visible: screen.model.notice.length > 0
+                text: screen.model.notice
+                color: Theme.accent
+            }
+            Label {
+                objectName: "knowledgeError"
+                Layout.fillWidth: true
+                visible: screen.model.error.length > 0
+                text: screen.model.error
+                color: Theme.danger
+                wrapMode: Text.Wrap
+                MouseArea { anchors.fill: parent; onClicked: screen.model.error = "" }
+            }
+            RowLayout {
+                visible: screen.view === "notities" && !screen.searching
+                ComboBox {
+                    objectName: "noteTagFilter"
+                    readonly property var choices: [""].concat(screen.revision >= 0 ? screen.model.noteTags().map(t => t.tag) : [])
+                    model: choices.map(c => c.length > 0 ? c : screen.model.t("KENNISBANK.ALL"))
+                    onActivated: index => screen.noteTag = choices[index]
+                }
+                ComboBox {
+                    objectName: "noteSort"
+                    readonly property var sorts: ["updated", "created", "title"]
+                    model: sorts.map(s => screen.model.t("DOCUMENTATIE.PERSONAL.SORT_" + s.toUpperCase()))
+                    onActivated: index => screen.noteSort = sorts[index]
+                }
+            }
+
+            ListView {
+                id: list
+                objectName: "knowledgeList"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                spacing: 6
+                model: screen.rows()
+                delegate: Loader {
+                    id: rowLoader
+                    required property var modelData
+                    width: ListView.view.width
+                    sourceComponent: rowLoader.modelData.type === "note" ? noteRow
+                                   : rowLoader.modelData.type === "heading" ? headingRow : entryRow
+                    Component {
+                        id: entryRow
+                        KnowledgeEntryRow {
+                            entry: rowLoader.modelData.entry
+                            subtitle: rowLoader.modelData.subtitle || ""
+                            onOpened: screen.openEntry(rowLoader.modelData.entry.key)
+                            onPinToggled: screen.model.toggleFavourite(rowLoader.modelData.entry.key)
+                            onImageRequested: screen.showImage(rowLoader.modelData.entry.key)
+                        }
+                    }
+                    Component {
+                        id: noteRow
+                        KnowledgeNoteRow {
+                            note: rowLoader.modelData.note
+                            model: screen.model
+                            onOpened: screen.openNote(rowLoader.modelData.note)
+                            onEditRequested: screen.editNote(rowLoader.modelData.note)
+                            onDeleteRequested: screen.model.deleteNote(rowLoader.modelData.note.id)
+                        }
+                    }
+                    Component {
+                        id: headingRow
+                        Label {
+                            text: rowLoader.modelData.text
+                            font.bold: true
+                            color: Theme.secondaryText
+                            topPadding: Theme.spacing
+                        }
+                    }
+                }
+            }
+            Label {
+                objectName: "knowledgeEmpty"
+                visible: list.count === 0 && !screen.model.loading
+                Layout.alignment: Qt.AlignHCenter
+                text: screen.emptyText()
+                color: Theme.secondaryText
+            }
+        }
+    }
+
+    // The sections and their views as one list of rows.
+    function navigationRows() {
+        const out = []
+        screen.model.sections.forEach(section => {
+            out.push({ "type": "section", "id": section.id, "title": section.title })
+            section.views.forEach(v => out.push({ "type": "view", "id": v.id, "title": v.title, "icon": v.icon, "count": v.count }))
+        })
+        return out
+    }
+    function titleOf(view) {
+        const sections = screen.model.sections
+        for (let s = 0; s < sections.length; ++s)
+            for (let v = 0; v < sections[s].views.length; ++v)
+                if (sections[s].views[v].id === view) return sections[s].views[v].title
+        return ""
+    }
+    function emptyText() {
+        if (screen.searching) return screen.model.t("KENNISBANK.NO_RESULTS")
+        if (screen.view === "notities") {
+            const failed = screen.model.notesError()
+            return failed.length > 0 ? failed : screen.model.t("DOCUMENTATIE.PERSONAL.EMPTY")
+        }
+        return screen.model.t("KENNISBANK.EMPTY_VIEW")
+    }
+    // The rows of the list: {type: "entry" | "note" | "heading", ...}.
+    function rows() {
+        const touch = screen.revision
+        const out = []
+        if (screen.searching) {
+            screen.model.search(screen.query).forEach(e => out.push({ "type": "entry", "entry": e }))
+            screen.model.searchNotes(screen.query).forEach(n => out.push({ "type": "note", "note": n }))
+            return out
+        }
+        if (screen.view === "notities") {
+            screen.model.notes("", screen.noteTag, screen.noteSort).forEach(n => out.push({ "type": "note", "note": n }))
+            return out
+        }
+        if (screen.view === "overzicht") {
+            const pinned = screen.model.entries("overzicht")
+            out.push({ "type": "heading", "text": screen.model.t("KENNISBANK.PINNED") })
+            if (pinned.length === 0)
+                out.push({ "type": "heading", "text": screen.model.t("KENNISBANK.PINNED_EMPTY") })
+            pinned.forEach(e => out.push({ "type": "entry", "entry": e }))
+            const recent = screen.model.recentNotes()
+            if (recent.length > 0) out.push({ "type": "heading", "text": screen.model.t("KENNISBANK.RECENT_NOTES") })
+            recent.forEach(n => out.push({ "type": "note", "note": n }))
+            return out
+        }
+        if (screen.view === "nieuw") {
+            const latest = screen.model.latestVideo()
+            if (latest.key !== undefined) {
+                out.push({ "type": "heading", "text": screen.model.t("KENNISBANK.LATEST_VIDEO") })
+                out.push({ "type": "entry", "entry": latest })
+            }
+            const more = screen.model.entries("nieuw")
+            if (more.length > 0) out.push({ "type": "heading", "text": screen.model.t("KENNISBANK.MORE_NEW_VIDEOS") })
+            more.forEach(e => out.push({ "type": "entry", "entry": e }))
+            return out
+        }
+        if (screen.view === "school-afdelingen") {
+            screen.model.departmentGroups().forEach(group => {
+                out.push({ "type": "heading", "text": group.name })
+                group.entries.forEach(e => out.push({ "type": "entry", "entry": e }))
+            })
+            return out
+        }
+        screen.model.entries(screen.view).forEach(e => out.push({ "type": "entry", "entry": e }))
+        return out
+    }
+}

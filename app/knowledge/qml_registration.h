@@ -1,0 +1,11 @@
+#pragma once
+
+class QQmlEngine;
+
+namespace corvane::knowledge {
+
+// Registers the knowledge screen's views (and the modules they import) with
+// an engine; they load from qrc:/Corvane/Knowledge/.
+void registerKnowledgeQml(QQmlEngine& engine);
+
+}  // namespace corvane::knowledge

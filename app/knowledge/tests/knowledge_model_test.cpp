@@ -1,0 +1,232 @@
+// The knowledge model over the embedded backend: every source loaded into
+// its sections, pins and the remembered view kept in the account record,
+// notes written, kept and deleted through their functions, a course's
+// nodes ticked in the account record with the certificate requested at the
+// end, and the private copies of protected media going with their viewer.
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include "corvane/backend/document_database.h"
+#include "corvane/testing/temp_dir.h"
+#include "knowledge/content_viewer.h"
+#include "knowledge/course_model.h"
+#include "knowledge/knowledge_model.h"
+#include "knowledge/tests/knowledge_seed.h"
+
+namespace corvane::knowledge {
+namespace {
+
+using backend::DocumentPath;
+using backend::DocumentValue;
+using core::JSONValue;
+
+class KnowledgeModelTest : public ::testing::Test {
+ protected:
+  KnowledgeModelTest() {
+    backend::BackendConfig config;
+    config.dataFolder = temp.path() / "backend";
+    local = backend::LocalBackend::open(config);
+    uid = local->auth().createUser("anna@example.org", "geheim123").uid;
+    (void)local->auth().signInWithCustomToken(
+        local->createCustomToken(uid, JSONValue::object({{"medewerker", true}, {"admin", true}})));
+    content.seed(*local);
+  }
+
+  std::unique_ptr<KnowledgeModel> makeModel() {
+    app::session::SignedInContext context;
+    context.uid = uid;
+    context.displayName = "Anna de Vries";
+    context.tenant.tenant = "lokaal";
+    context.realRoles = {"medewerker", "admin"};
+    context.claims = JSONValue::object({{"medewerker", true}, {"admin", true}});
+    KnowledgeModel::Services services;
+    services.backend = local.get();
+    services.call = [this](const std::string& name, const JSONValue& payload, std::optional<double>, std::stop_token stop) {
+      calls.push_back(name);
+      return local->functions().call(name, payload, {}, stop);
+    };
+    services.texts = [](std::string_view key, const foundation::TextParams&) { return std::string(key); };
+    services.language = [] { return std::string("nl"); };
+    services.temporaryFolder = temp.path() / "tmp";
+    services.download = [](const std::string&, const std::filesystem::path& file, std::stop_token) {
+      std::ofstream(file, std::ios::binary) << "secret";
+      return 200;
+    };
+    return std::make_unique<KnowledgeModel>(context, services);
+  }
+
+  std::unique_ptr<KnowledgeModel> loadedModel() {
+    auto model = makeModel();
+    model->load();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->loaded() && !model->loading(); }, 20000));
+    return model;
+  }
+
+  backend::DocumentData account() {
+    const auto snapshot = local->database().get(DocumentPath("accounts/" + uid), backend::Source::server);
+    return snapshot.exists() ? *snapshot.data : backend::DocumentData{};
+  }
+
+  static std::vector<std::string> keys(const QVariantList& rows) {
+    std::vector<std::string> out;
+    for (const QVariant& row : rows) out.push_back(row.toMap().value("key").toString().toStdString());
+    return out;
+  }
+
+  corvane::testing::TempDir temp;
+  std::unique_ptr<backend::LocalBackend> local;
+  std::string uid;
+  testing::SeededKnowledge content;
+  std::vector<std::string> calls;
+};
+
+TEST_F(KnowledgeModelTest, EverySourceIsLoadedIntoItsSectionAndView) {
+  auto model = loadedModel();
+  EXPECT_TRUE(model->sourceErrors().isEmpty()) << model->sourceErrors().keys().join(",").toStdString();
+  EXPECT_EQ(keys(model->entries("videos")), (std::vector<std::string>{"platform:v1", "platform:v2", "platform:s1"}));
+  EXPECT_EQ(keys(model->entries("cursussen")), std::vector<std::string>{"platform:c1"});
+  EXPECT_EQ(keys(model->entries("nieuws")), std::vector<std::string>{"nieuws:n1"});
+  EXPECT_EQ(keys(model->entries("bestuur-links")), std::vector<std::string>{"bestuur-link:l1"});
+  EXPECT_EQ(keys(model->entries("bestuur-documenten")), std::vector<std::string>{"kennis:f1"});
+  EXPECT_EQ(keys(model->entries("bestuur-sjablonen")), std::vector<std::string>{"sjabloon:board:t1"});
+  EXPECT_EQ(model->latestVideo().value("key").toString(), "platform:v1");
+  EXPECT_EQ(keys(model->entries("nieuw")), std::vector<std::string>{"platform:v2"});
+
+  const QVariantList sections = model->sections();
+  ASSERT_EQ(sections.size(), 4);
+  QStringList ids;
+  for (const QVariant& s : sections) ids << s.toMap().value("id").toString();
+  EXPECT_EQ(ids, (QStringList{"platform", "personal", "school", "board"}));
+  EXPECT_EQ(keys(model->search("KENNISBANK")), std::vector<std::string>{"platform:v1"});
+
+  // A second load while one runs starts nothing.
+  calls.clear();
+  model->load();
+  model->load();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->loading(); }, 20000));
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "listPersonalKnowledgeItems"), 1);
+}
+
+TEST_F(KnowledgeModelTest, PinsAndTheRememberedViewAreKeptInTheAccountRecord) {
+  auto model = loadedModel();
+  model->toggleFavourite("platform:v1");
+  EXPECT_EQ(keys(model->entries("overzicht")), std::vector<std::string>{"platform:v1"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return account().contains("kennisbankFavorieten"); }, 10000));
+  EXPECT_EQ(account()["kennisbankFavorieten"], DocumentValue(DocumentValue::Array{"platform:v1"}));
+  model->rememberView("cursussen");
+  model->rememberView("nieuws");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return account().contains("kennisbankStaat"); }, 10000));
+  EXPECT_EQ(*account()["kennisbankStaat"].member("view"), DocumentValue("nieuws"));
+
+  auto again = loadedModel();
+  EXPECT_EQ(keys(again->entries("overzicht")), std::vector<std::string>{"platform:v1"});
+  EXPECT_EQ(again->savedView(), "nieuws");
+  again->toggleFavourite("platform:v1");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return account()["kennisbankFavorieten"] == DocumentValue(DocumentValue::Array{}); }, 10000));
+  EXPECT_TRUE(again->entries("overzicht").isEmpty());
+}
+
+TEST_F(KnowledgeModelTest, ANoteIsSavedKeptAndDeletedAndABadOneIsRefusedUnsent) {
+  auto model = loadedModel();
+  QSignalSpy saved(model.get(), &KnowledgeModel::noteSaved);
+  calls.clear();
+  model->saveNote({{"id", ""}, {"title", "   "}, {"content", "tekst"}, {"tags", ""}});
+  ASSERT_EQ(saved.count(), 1);
+  EXPECT_FALSE(saved.takeFirst().at(0).toBool());
+  EXPECT_TRUE(calls.empty());
+
+  model->saveNote({{"id", ""}, {"title", "  Oudergesprek \n"}, {"content", "Afspraken"}, {"tags", "ouders, Ouders ,klas"}});
+  ASSERT_TRUE(saved.wait(10000));
+  EXPECT_TRUE(saved.takeFirst().at(0).toBool());
+  ASSERT_EQ(model->noteList().size(), 1u);
+  EXPECT_EQ(model->noteList()[0].title, "Oudergesprek");
+  EXPECT_EQ(model->noteList()[0].tags, (std::vector<std::string>{"ouders", "klas"}));
+  EXPECT_EQ(model->notice(), "DOCUMENTATIE.PERSONAL.SAVED");
+
+  // Kept: a new model reads it back.
+  auto again = loadedModel();
+  ASSERT_EQ(again->noteList().size(), 1u);
+  const QString id = QString::fromStdString(again->noteList()[0].id);
+  again->deleteNote(id);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !again->busy(); }, 10000));
+  EXPECT_TRUE(again->noteList().empty());
+}
+
+TEST_F(KnowledgeModelTest, ACourseTicksItsNodesInTheAccountRecordAndRequestsTheCertificate) {
+  auto model = loadedModel();
+  std::unique_ptr<QObject> owner = std::make_unique<QObject>();
+  auto* course = qobject_cast<CourseModel*>(model->courseModel("platform:c1", owner.get()));
+  ASSERT_NE(course, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !course->loading() && course->skillCount() == 2; }, 10000));
+  EXPECT_FALSE(course->canRequestCertificate());
+
+  auto settled = [&] { return QTest::qWaitFor([&] { return !course->busy(); }, 10000); };
+  course->toggleSkill("n1");  // locked under an open node
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(course->error(), "FILE.UNAVAILABLE");
+  EXPECT_FALSE(account().contains("elearningProgress"));
+
+  course->toggleSkill("n0");
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(course->error(), "");
+  EXPECT_TRUE(course->isCompleted("n0"));
+  const DocumentValue* stored = account()["elearningProgress"].member("c1-n0");
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(*stored->member("n0")->member("nodeState"), DocumentValue("selected"));
+
+  course->toggleSkill("n1");
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(course->completedSkillCount(), 2);
+  ASSERT_TRUE(course->canRequestCertificate());
+  course->requestCertificate();
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(course->notice(), "DOCUMENTATIE_DETAIL.CERTIFICATE_REQUESTED");
+  ASSERT_EQ(content.certificates.size(), 1u);
+  EXPECT_EQ(*content.certificates[0].member("courseId"), JSONValue("c1"));
+  EXPECT_EQ(*content.certificates[0].member("courseTitle"), JSONValue("Basiscursus AI"));
+  EXPECT_EQ(*content.certificates[0].member("tenant"), JSONValue("lokaal"));
+
+  // Another device unticked n1 since this sheet loaded: the toggle is refused
+  // and the other device's record stays.
+  local->database().commit(backend::WriteBatch().update(
+      DocumentPath("accounts/" + uid),
+      {{backend::FieldPath::fromSegments({"elearningProgress", "c1-n0", "n1"}),
+        DocumentValue(DocumentValue::Map{{"nodeState", "unlocked"}})}}));
+  course->toggleSkill("n1");
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(course->error(), "FILE.UNAVAILABLE");
+  EXPECT_EQ(*account()["elearningProgress"].member("c1-n0")->member("n1")->member("nodeState"), DocumentValue("unlocked"));
+}
+
+TEST_F(KnowledgeModelTest, AProtectedPictureIsCopiedPrivatelyAndRemovedWhenItsViewerCloses) {
+  local->database().commit(backend::WriteBatch().set(
+      DocumentPath("bestanden/p1"), {{"file", "rooster.png"}, {"storagePath", "tenantDocs/lokaal/sharedDocs/files/p1"}}));
+  local->database("lokaal").commit(backend::WriteBatch().set(
+      DocumentPath("documentatie/l2"), {{"_fl_meta_", testing::meta("documentatie", "lokaal")}, {"titel", "Rooster"}, {"order", 2},
+                                        {"medewerker", true}, {"afbeelding", DocumentValue::Array{DocumentValue(
+                                                                                 DocumentValue::Map{{"id", "p1"}})}}}));
+  local->localFunctions().registerHandler("getContentMedia", [](const JSONValue& data, const backend::CallContext&) {
+    EXPECT_EQ(*data.member("sourceId"), JSONValue("l2"));
+    return JSONValue::object({{"url", "https://files.example.org/p1"}, {"fileName", "rooster.png"}, {"size", 6}});
+  });
+  auto model = loadedModel();
+  auto owner = std::make_unique<QObject>();
+  auto* viewer = qobject_cast<ContentViewer*>(model->imageViewer("bestuur-link:l2", owner.get()));
+  ASSERT_NE(viewer, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer->loading(); }, 10000));
+  ASSERT_EQ(viewer->error(), "");
+  const std::filesystem::path copy = viewer->imageUrl().toLocalFile().toStdString();
+  EXPECT_TRUE(std::filesystem::exists(copy));
+  EXPECT_EQ(copy.parent_path().parent_path(), temp.path() / "tmp" / "native-content");
+  owner.reset();
+  EXPECT_FALSE(std::filesystem::exists(copy.parent_path()));
+}
+
+}  // namespace
+}  // namespace corvane::knowledge
