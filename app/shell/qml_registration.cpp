@@ -3,6 +3,7 @@
 #include <QQmlEngine>
 
 #include "account/qml_registration.h"
+#include "knowledge/qml_registration.h"
 #include "admin/shell/qml_registration.h"
 #include "assistants/qml_registration.h"
 #include "browser/qml_registration.h"
@@ -63,6 +64,8 @@ void registerQmlModules(QQmlEngine& engine) {
   inspector::registerInspectorQml(engine);
   // The account screen and the maker of its model.
   account::registerAccountQml(engine);
+  // The knowledge base and its viewers.
+  knowledge::registerKnowledgeQml(engine);
   // The news feed and the support page with the makers of their models.
   news::registerNewsQml(engine);
   support::registerSupportQml(engine);

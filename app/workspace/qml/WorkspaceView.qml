@@ -24,6 +24,7 @@ Item {
     readonly property bool showsAssistants: workspace.destination === "assistants" && !workspace.waitsForClosedMode
     readonly property bool showsFiles: workspace.destination === "files" && !workspace.waitsForClosedMode
     readonly property bool showsAccount: workspace.destination === "account"
+    readonly property bool showsKnowledge: workspace.destination === "knowledge" && !workspace.waitsForClosedMode
     readonly property bool showsHistory: workspace.destination === "history"
     readonly property bool showsProjects: workspace.destination === "projects"
     readonly property bool showsNews: workspace.destination === "news"
@@ -207,6 +208,16 @@ Item {
                     anchors.fill: parent
                     active: root.showsSupport
                     source: active ? "qrc:/Corvane/Support/SupportHost.qml" : ""
+                }
+
+                // The knowledge base, from its own area's file; over the
+                // destination's heading.
+                Loader {
+                    objectName: "knowledgeLoader"
+                    anchors.fill: parent
+                    z: 1
+                    active: root.showsKnowledge
+                    source: active ? "qrc:/Corvane/Knowledge/KnowledgeHost.qml" : ""
                 }
 
                 // The administration area, from its own area's file.
