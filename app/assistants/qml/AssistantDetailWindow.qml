@@ -138,26 +138,22 @@ Window {
             Section {
                 objectName: "assistantDetailFacts"
                 header: L10n.t("ASSISTANTS.DETAILS.MENU")
-                Column {
-                    Layout.fillWidth: true
-                    spacing: 6
-                    Repeater {
-                        model: root.model.facts
-                        delegate: RowLayout {
-                            required property var modelData
-                            width: parent ? parent.width : 0
-                            Label {
-                                text: modelData.label
-                                color: Theme.text
-                            }
-                            Label {
-                                objectName: "assistantDetailFact-" + modelData.label
-                                Layout.fillWidth: true
-                                horizontalAlignment: Text.AlignRight
-                                text: modelData.value
-                                color: Theme.secondaryText
-                                elide: Text.ElideRight
-                            }
+                Repeater {
+                    model: root.model.facts
+                    delegate: RowLayout {
+                        required property var modelData
+                        Layout.fillWidth: true
+                        Label {
+                            text: modelData.label
+                            color: Theme.text
+                        }
+                        Label {
+                            objectName: "assistantDetailFact-" + modelData.label
+                            Layout.fillWidth: true
+                            horizontalAlignment: Text.AlignRight
+                            text: modelData.value
+                            color: Theme.secondaryText
+                            elide: Text.ElideRight
                         }
                     }
                 }
@@ -167,21 +163,17 @@ Window {
                 objectName: "assistantDetailFiles"
                 visible: root.model.files.length > 0
                 header: L10n.t("FILES.TITLE")
-                Column {
-                    Layout.fillWidth: true
-                    spacing: 6
-                    Repeater {
-                        model: root.model.files
-                        delegate: RowLayout {
-                            required property var modelData
-                            width: parent ? parent.width : 0
-                            Icon { name: modelData.icon; size: 16; color: Theme.secondaryText }
-                            Label {
-                                Layout.fillWidth: true
-                                text: modelData.name
-                                color: Theme.text
-                                elide: Text.ElideMiddle
-                            }
+                Repeater {
+                    model: root.model.files
+                    delegate: RowLayout {
+                        required property var modelData
+                        Layout.fillWidth: true
+                        Icon { name: modelData.icon; size: 16; color: Theme.secondaryText }
+                        Label {
+                            Layout.fillWidth: true
+                            text: modelData.name
+                            color: Theme.text
+                            elide: Text.ElideMiddle
                         }
                     }
                 }
@@ -191,20 +183,16 @@ Window {
                 objectName: "assistantDetailTools"
                 visible: root.model.tools.length > 0
                 header: L10n.t("DIALOGS.CHATBOT_FORM.STEP_TOOLS")
-                Column {
-                    Layout.fillWidth: true
-                    spacing: 6
-                    Repeater {
-                        model: root.model.tools
-                        delegate: RowLayout {
-                            required property var modelData
-                            width: parent ? parent.width : 0
-                            Icon { name: modelData.icon; size: 16; color: Theme.secondaryText }
-                            Label {
-                                Layout.fillWidth: true
-                                text: modelData.label
-                                color: Theme.text
-                            }
+                Repeater {
+                    model: root.model.tools
+                    delegate: RowLayout {
+                        required property var modelData
+                        Layout.fillWidth: true
+                        Icon { name: modelData.icon; size: 16; color: Theme.secondaryText }
+                        Label {
+                            Layout.fillWidth: true
+                            text: modelData.label
+                            color: Theme.text
                         }
                     }
                 }
@@ -214,18 +202,14 @@ Window {
                 objectName: "assistantDetailSharing"
                 visible: root.model.showsSharing
                 header: L10n.t("ASSISTANTS.DETAILS.SHARING")
-                Column {
-                    Layout.fillWidth: true
-                    spacing: 6
-                    Repeater {
-                        model: root.model.sharingLines
-                        delegate: Label {
-                            required property string modelData
-                            width: parent ? parent.width : 0
-                            text: modelData
-                            color: Theme.text
-                            wrapMode: Text.Wrap
-                        }
+                Repeater {
+                    model: root.model.sharingLines
+                    delegate: Label {
+                        required property string modelData
+                        Layout.fillWidth: true
+                        text: modelData
+                        color: Theme.text
+                        wrapMode: Text.Wrap
                     }
                 }
                 Label {
@@ -281,29 +265,25 @@ Window {
                     text: L10n.t("NATIVE.ASSISTANTS.NO_CHATS")
                     color: Theme.secondaryText
                 }
-                Column {
-                    Layout.fillWidth: true
-                    spacing: 6
-                    Repeater {
-                        model: root.model.chatsLoaded ? root.model.chats : []
-                        delegate: ItemDelegate {
-                            required property var modelData
-                            objectName: "assistantDetailChat-" + modelData.id
-                            width: parent ? parent.width : 0
-                            onClicked: root.model.openChat(modelData.id)
-                            contentItem: RowLayout {
-                                Label {
-                                    Layout.fillWidth: true
-                                    text: modelData.title
-                                    color: Theme.text
-                                    elide: Text.ElideRight
-                                }
-                                Label {
-                                    visible: modelData.date.length > 0
-                                    text: modelData.date
-                                    color: Theme.secondaryText
-                                    font.pixelSize: Theme.bodySize - 2
-                                }
+                Repeater {
+                    model: root.model.chatsLoaded ? root.model.chats : []
+                    delegate: ItemDelegate {
+                        required property var modelData
+                        objectName: "assistantDetailChat-" + modelData.id
+                        Layout.fillWidth: true
+                        onClicked: root.model.openChat(modelData.id)
+                        contentItem: RowLayout {
+                            Label {
+                                Layout.fillWidth: true
+                                text: modelData.title
+                                color: Theme.text
+                                elide: Text.ElideRight
+                            }
+                            Label {
+                                visible: modelData.date.length > 0
+                                text: modelData.date
+                                color: Theme.secondaryText
+                                font.pixelSize: Theme.bodySize - 2
                             }
                         }
                     }
