@@ -460,25 +460,25 @@ TEST_F(GroupChatsModelTest, ThePollsRunOnTheClockFromTheEndOfEachLoad) {
   model->selectChat(std::optional<std::string>("a"));
   model->startPolling();
   ASSERT_TRUE(QTest::qWaitFor([&] { return backend.count("list") == 1 && backend.count("read") == 1; }, 5000));
-  clock.waitForSleepers(2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clock.sleepers() == 2; }, 5000));  // both waits armed
   clock.advance(std::chrono::seconds(5));
   ASSERT_TRUE(QTest::qWaitFor([&] { return backend.count("read") == 2; }, 5000));
   EXPECT_EQ(backend.count("list"), 1u);
-  clock.waitForSleepers(2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clock.sleepers() == 2; }, 5000));  // both waits armed
   clock.advance(std::chrono::seconds(10));
   ASSERT_TRUE(QTest::qWaitFor([&] { return backend.count("list") == 2 && backend.count("read") == 3; }, 5000));
 
   // Another chat is read at once, and then every 5 seconds.
-  clock.waitForSleepers(2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clock.sleepers() == 2; }, 5000));  // both waits armed
   model->selectChat(std::optional<std::string>("b"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return backend.requests("read").back().string("groupId") == "b"; }, 5000));
   const auto readsOfB = backend.count("read");
-  clock.waitForSleepers(2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clock.sleepers() == 2; }, 5000));  // both waits armed
   clock.advance(std::chrono::seconds(5));
   ASSERT_TRUE(QTest::qWaitFor([&] { return backend.count("read") == readsOfB + 1; }, 5000));
 
   // Stopped, nothing more is asked.
-  clock.waitForSleepers(2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clock.sleepers() == 2; }, 5000));  // both waits armed
   model->stopPolling();
   clock.advance(std::chrono::seconds(60));
   QTest::qWait(50);

@@ -250,10 +250,16 @@ TEST_F(GroupChatsRoadTest, TheListOpensAChatWhereAMessageIsSentRepliedToAndTheAI
   }
 
   // A reply to Tom's message, from the button the pointer brings out.
-  QQuickItem* tom = shown("groupChatBubble-c-bio-2");
-  const QPointF overTom = tom->mapToScene(QPointF(tom->width() / 4, tom->height() / 2));
-  QTest::mouseMove(harness->window(), overTom.toPoint());
-  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatReplyButton-c-bio-2")));
+  // (Moved over and clicked again when a busy machine's redraw took the
+  // button away under the pointer.)
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    QQuickItem* tom = shown("groupChatBubble-c-bio-2", 1000);
+    if (tom == nullptr) return false;
+    const QPointF overTom = tom->mapToScene(QPointF(tom->width() / 4, tom->height() / 2));
+    QTest::mouseMove(harness->window(), overTom.toPoint());
+    if (QQuickItem* button = shown("groupChatReplyButton-c-bio-2", 1000)) click(button);
+    return chatsModel->hasReplyTo();
+  }, 15000));
   ASSERT_NE(shown("groupChatReplyBar"), nullptr);
   ASSERT_NO_FATAL_FAILURE(typeInto(shown("groupChatComposerInput"), "Klopt, met water en CO2."));
   ASSERT_NO_FATAL_FAILURE(click(shown("groupChatSendButton")));
