@@ -153,6 +153,25 @@ TEST_F(KnowledgeRoadTest, TheKnowledgeBaseShowsItsSectionsKeepsANoteAndOpensEver
   screenshot("knowledge-markdown");
   ASSERT_NO_FATAL_FAILURE(closeSheet());
 
+  // A stored video file plays in the media player.
+  ASSERT_NO_FATAL_FAILURE(choose("videos"));
+  ASSERT_NO_FATAL_FAILURE(doubleClick("knowledgeEntry-platform:v2"));
+  ASSERT_NE(app.waitShown("videoArea"), nullptr);
+  ASSERT_NE(app.waitShown("knowledgeVideoPlayer", 20000), nullptr);
+  ASSERT_NE(app.waitShown("videoDescription"), nullptr);
+  screenshot("knowledge-video");
+  ASSERT_NO_FATAL_FAILURE(closeSheet());
+
+  // The video host's embed offline: its placeholder, and no page is loaded.
+  app.workspace->setOfflineMode(true);
+  ASSERT_NO_FATAL_FAILURE(doubleClick("knowledgeEntry-platform:v1"));
+  ASSERT_NE(app.waitShown("videoOfflinePlaceholder"), nullptr);
+  EXPECT_EQ(app.shown("knowledgeWebView"), nullptr);
+  screenshot("knowledge-video-offline");
+  ASSERT_NO_FATAL_FAILURE(closeSheet());
+  app.workspace->setOfflineMode(false);
+
+
   // The entry's picture in the image viewer.
   ASSERT_NO_FATAL_FAILURE(choose("videos"));
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("knowledgeImage-platform:v1")));
