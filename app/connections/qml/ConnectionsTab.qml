@@ -317,6 +317,7 @@ ScrollView {
                     ColumnLayout {
                         spacing: 2
                         Layout.fillWidth: true
+                        Layout.preferredWidth: 10000
                         Label { text: modelData.name; color: Theme.text }
                         Label {
                             text: L10n.t("SETTINGS.TOOL_EXCEPTION_ENVIRONMENT_SETTING") + ": "
@@ -327,6 +328,8 @@ ScrollView {
                     }
                     TabBar {
                         objectName: "toolMode_" + modelData.tool
+                        Layout.preferredWidth: contentWidth
+                        Layout.fillWidth: false
                         Accessible.name: modelData.name
                         readonly property var modes: ["auto", "enabled", "disabled"]
                         currentIndex: modes.indexOf(modelData.value)

@@ -14,9 +14,13 @@ Item {
     implicitWidth: size
     implicitHeight: size
 
+    // Drawn at its size in the middle: a control that stretches its
+    // content item (a tool button's) does not blow the symbol up.
     Image {
         objectName: "iconImage"
-        anchors.fill: parent
+        anchors.centerIn: parent
+        width: Math.min(root.size, root.width > 0 ? root.width : root.size)
+        height: Math.min(root.size, root.height > 0 ? root.height : root.size)
         visible: root.themed
         source: root.iconSource
         sourceSize: Qt.size(root.size, root.size)
