@@ -201,6 +201,19 @@ TEST_F(KnowledgeRoadTest, TheKnowledgeBaseShowsItsSectionsKeepsANoteAndOpensEver
   screenshot("course-sheet");
   ASSERT_NO_FATAL_FAILURE(closeSheet());
 
+
+  // A sidebar page opens the web viewer; offline it says so and loads no
+  // page (the web engine's drawing needs a GPU context the offscreen
+  // software window lacks, so the page itself is not loaded here).
+  ASSERT_NO_FATAL_FAILURE(choose("videos"));
+  app.workspace->setOfflineMode(true);
+  ASSERT_NO_FATAL_FAILURE(doubleClick("knowledgeEntry-platform:s1"));
+  ASSERT_NE(app.waitShown("webSheetOpenExternally"), nullptr);
+  ASSERT_NE(app.waitShown("webSheetOffline"), nullptr);
+  EXPECT_EQ(app.shown("knowledgeWebView"), nullptr);
+  screenshot("knowledge-web");
+  ASSERT_NO_FATAL_FAILURE(closeSheet());
+  app.workspace->setOfflineMode(false);
 }
 
 }  // namespace
