@@ -72,7 +72,8 @@ class RecordingRoadTest : public ::testing::Test {
 TEST_F(RecordingRoadTest, ARecordingMadeInTheWindowBecomesATranscriptWithSpeakers) {
   const auto before = [this](const std::string&) {
     local().localFunctions().registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
-      return JSONValue::object({{"transcriptionAllowed", true}, {"assistantsAllowed", true}, {"fileUploadAllowed", true}});
+      return JSONValue::object({{"geslotenModus", false}, {"transcriptionAllowed", true}, {"assistantsAllowed", true},
+                                {"fileUploadAllowed", true}, {"supportAllowed", false}});
     });
     local().localFunctions().registerHandler("verwerkBestand", [this](const JSONValue& data, const backend::CallContext&) {
       const DocumentData transcription{
@@ -89,7 +90,15 @@ TEST_F(RecordingRoadTest, ARecordingMadeInTheWindowBecomesATranscriptWithSpeaker
   ASSERT_TRUE(QTest::qWaitFor([&] { return recording_app::RecordingHub::shared().transcription() != nullptr; }, 20000));
   recording_app::TranscriptionModel* model = recording_app::RecordingHub::shared().transcription();
 
+  // The first start's welcome sheet goes first.
+  harness->settle(300);
+  if (QTest::qWaitFor([&] { return item("onboardingClose") != nullptr; }, 3000)) {
+    ASSERT_NO_FATAL_FAILURE(click("onboardingClose"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("onboardingClose") == nullptr; }, 5000));
+  }
   ASSERT_NO_FATAL_FAILURE(click("nav-transcription"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("recordingPanel") != nullptr; }, 10000))
+      << "destination " << app.workspace->property("destination").toString().toStdString();
   ASSERT_NO_FATAL_FAILURE(click("recordButton"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return model->isRecording(); }, 5000)) << model->noticeText().toStdString();
   const std::string id = model->activeRecordingId().toStdString();
