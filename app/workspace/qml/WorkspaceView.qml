@@ -220,6 +220,16 @@ Item {
                     source: active ? "qrc:/Corvane/Knowledge/KnowledgeHost.qml" : ""
                 }
 
+                // The recorder panel, from its own area's file; over the
+                // destination's heading.
+                Loader {
+                    objectName: "recordingLoader"
+                    anchors.fill: parent
+                    z: 1
+                    active: root.workspace.destination === "transcription" && !root.workspace.waitsForClosedMode
+                    source: active ? "qrc:/Corvane/Recording/RecordingHost.qml" : ""
+                }
+
                 // The administration area, from its own area's file.
                 Loader {
                     objectName: "adminLoader"
