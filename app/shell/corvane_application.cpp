@@ -32,8 +32,6 @@
 #include "history/folder_reveal.h"
 #include "history/history_hub.h"
 #include "projects/projects_hub.h"
-#include "recording/recording_hub.h"
-#include "recording/recording_setup.h"
 #include "groupchats/group_chats_model.h"
 #include "corvane/foundation/backend_callable.h"
 #include "voice/live_voice_setup.h"
@@ -1009,52 +1007,6 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   fileServices.microsoftTenantId = context->tenant.microsoftId;
   fileServices.productName = std::string(foundation::appTitle(foundation::currentDesktopBrand()));
   files::FilesHub::shared().setModel(new files::FilesModel(std::move(fileServices), workspace_.get()));
-  // The transcription screen's model of the signed-in user: the recordings
-  // on this computer and the transcripts; it goes with the workspace. The
-  // microphone's library loads with the first recording.
-  {
-    recording_app::RecordingSetup recordingSetup;
-    recordingSetup.backend = &backend_->backend();
-    recordingSetup.gateway = &backend_->gateway();
-    recordingSetup.context = context->foundationContext();
-    recordingSetup.schoolId = context->session.schoolID.value_or("");
-    const foundation::DesktopBrand recordingBrand = foundation::currentDesktopBrand();
-    recordingSetup.projectId = foundation::firebaseConfig(recordingBrand, settings_.get()).projectID;
-    recordingSetup.texts = [l10n = l10n_.get()](std::string_view key, const foundation::TextParams& params) {
-      return l10n->text(key, params);
-    };
-    recordingSetup.languagePreference = [models = settingsModels_.get(), user = *context] {
-      return models->shared(user).account().string("languagePreference").value_or("");
-    };
-    recordingSetup.interfaceLanguage = [l10n = l10n_.get()] { return l10n->language(); };
-    recordingSetup.dataFolder = RuntimeHost::appDataDirectory(foundation::dataFolderName(recordingBrand));
-    recordingSetup.secrets = options_.secrets;
-    recordingSetup.keyService = foundation::AppInfo::main().bundleIdentifier().empty()
-                                    ? std::string("org.corvane.desktop")
-                                    : foundation::AppInfo::main().bundleIdentifier();
-    const char* allowFileKeys = std::getenv(std::string(core::kAllowFileKeystoreVariable).c_str());
-    recordingSetup.allowFileKeystore =
-        (allowFileKeys != nullptr && std::string_view(allowFileKeys) == "1") ||
-        settings_->get("native.allowFileKeystore").value_or(core::JSONValue(false)).boolValue().value_or(false);
-    // The recording's own idle inhibitor, made with the first recording.
-    if (options_.useSystemServices) {
-      auto inhibitor = std::make_shared<std::unique_ptr<LogindKeepAwake>>();
-      recordingSetup.holdAwake = [inhibitor, product = QString::fromStdString(productName_),
-                                  sessionBus = options_.keepAwakeOnSessionBus](const std::string& reason) {
-        if (!*inhibitor) {
-          *inhibitor = std::make_unique<LogindKeepAwake>(
-              product, sessionBus ? QDBusConnection::sessionBus() : QDBusConnection::systemBus());
-        }
-        (*inhibitor)->acquire(reason);
-      };
-      recordingSetup.releaseAwake = [inhibitor] {
-        if (*inhibitor) (*inhibitor)->release();
-      };
-    }
-    auto* transcription = recording_app::makeTranscriptionModel(std::move(recordingSetup), workspace_.get());
-    connect(qApp, &QCoreApplication::aboutToQuit, transcription, &recording_app::TranscriptionModel::handleTermination);
-    recording_app::RecordingHub::shared().setModel(transcription);
-  }
   // The transcription screen's model of the signed-in user: the recordings
   // on this computer and the transcripts; it goes with the workspace. The
   // microphone's library loads with the first recording.
