@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "corvane/backend/write_batch.h"
+#include "lessons/qml_registration.h"
 #include "sidebar/qml_registration.h"
 #include "sidebar/sidebar_hub.h"
 #include "testing/road_support.h"
@@ -74,6 +75,8 @@ class SidebarViewTest : public workspace::fixtures::WorkspaceFixture {
     }();
     (void)registered;
     registerSidebarQml(harness->engine());
+    // The sidebar places a student's lessons section.
+    lessons::registerLessonsQml(harness->engine());
     ASSERT_NE(harness->load(QUrl("qrc:/Corvane/Workspace/WorkspaceView.qml"),
                             {{"workspace", QVariant::fromValue(static_cast<QObject*>(model.get()))}}, {1100, 720}),
               nullptr)

@@ -250,7 +250,7 @@ Item {
                 // The heading of a destination without its own view yet; made
                 // only while it shows.
                 Loader {
-                    active: !root.showsChatScreen && !root.showsAdmin && !root.showsAssistants && !root.showsFiles && !root.showsAccount && !root.showsHistory && !root.showsProjects && !root.showsNews && !root.showsSupport && !root.showsGroups && !root.showsGroupChats && !root.workspace.waitsForClosedMode
+                    active: !root.showsChatScreen && !root.showsAdmin && !root.showsAssistants && !root.showsFiles && !root.showsAccount && !root.showsHistory && !root.showsProjects && !root.showsNews && !root.showsSupport && !root.showsGroups && !root.showsGroupChats && !root.showsKnowledge && root.workspace.destination !== "transcription" && !root.workspace.waitsForClosedMode
                     anchors.centerIn: parent
                     width: Math.min(parent.width - 80, 520)
                     sourceComponent: Column {
