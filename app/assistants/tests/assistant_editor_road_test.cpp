@@ -164,13 +164,15 @@ class AssistantEditorRoadTest : public ::testing::Test {
   corvane::testing::TempDir temp;
   std::filesystem::path work = temp.path() / "work";
   corvane::testing::LoopbackServer model;
-  testing::RoadApp app{temp.path(), model.baseUrl()};
+  // What the scripted handlers record and read, declared before the
+  // application: a handler still answering while it closes reaches them.
   std::mutex mutex;
   std::vector<JSONValue> calls;
   JSONValue::Array records;
   std::string uid;
   std::string revision = "rev-1";
   bool conflict = false;
+  testing::RoadApp app{temp.path(), model.baseUrl()};
 };
 
 TEST_F(AssistantEditorRoadTest, ANewAssistantIsMadeThroughEveryStepSavedAndShownWithItsChats) {

@@ -143,11 +143,13 @@ class GroupsRoadTest : public ::testing::Test {
   UiThreadPoster poster;
   corvane::testing::TempDir temp;
   corvane::testing::LoopbackServer model;
-  testing::RoadApp app{temp.path(), model.baseUrl()};
+  // What the scripted handlers record and read, declared before the
+  // application: a handler still answering while it closes reaches them.
   std::mutex mutex;
   std::vector<std::string> actions;
   JSONValue policy = JSONValue::object();
   JSONValue savedPolicy = JSONValue::object();
+  testing::RoadApp app{temp.path(), model.baseUrl()};
 };
 
 TEST_F(GroupsRoadTest, TheDashboardListsGroupsAndTheEditorSavesALessonGroup) {

@@ -123,11 +123,13 @@ class HistoryRoadTest : public ::testing::Test {
   corvane::testing::TempDir temp;
   std::filesystem::path work = temp.path() / "work";
   corvane::testing::LoopbackServer modelServer;
+  // What the scripted handlers record and read, declared before the
+  // application: a handler still answering while it closes reaches them.
+  std::mutex mutex;
+  std::vector<JSONValue> payloads;
   testing::RoadApp app{temp.path(), modelServer.baseUrl()};
   std::unique_ptr<testing::ViewHarness>& harness = app.harness;
   workspace::WorkspaceModel*& workspace = app.workspace;
-  std::mutex mutex;
-  std::vector<JSONValue> payloads;
 };
 
 TEST_F(HistoryRoadTest, TwoHundredChatsAreFilteredMovedArchivedAndExported) {

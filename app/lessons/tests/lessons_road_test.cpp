@@ -184,11 +184,13 @@ class LessonsRoadTest : public ::testing::Test {
   UiThreadPoster poster;
   corvane::testing::TempDir temp;
   corvane::testing::LoopbackServer model;
+  // What the scripted handlers record and read, declared before the
+  // application: a handler still answering while it closes reaches them.
+  std::mutex mutex;
+  std::map<std::string, std::vector<JSONValue>> calls;
   testing::RoadApp app{temp.path(), model.baseUrl()};
   std::unique_ptr<testing::ViewHarness>& harness = app.harness;
   workspace::WorkspaceModel*& workspace = app.workspace;
-  std::mutex mutex;
-  std::map<std::string, std::vector<JSONValue>> calls;
 };
 
 TEST_F(LessonsRoadTest, ATeacherMakesALessonFromTheLibraryAndTheEditorComposesAndSavesIt) {

@@ -124,12 +124,14 @@ class SupportRoadTest : public ::testing::Test {
   app::testing::ViewFaultWatch faults;
   corvane::testing::TempDir temp;
   corvane::testing::LoopbackServer models;
-  app::testing::RoadApp app{temp.path(), models.baseUrl()};
+  // What the scripted handlers record and read, declared before the
+  // application: a handler still answering while it closes reaches them.
   std::mutex mutex;
   std::condition_variable released;
   bool goOn = false;
   int tickets = 0;
   std::vector<JSONValue> requests;
+  app::testing::RoadApp app{temp.path(), models.baseUrl()};
 };
 
 TEST_F(SupportRoadTest, ATicketWhoseStreamFailsKeepsTheFormAndIsSentAgainWithItsStatuses) {
