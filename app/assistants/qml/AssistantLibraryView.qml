@@ -159,6 +159,7 @@ Item {
                     Instantiator {
                         model: root.createEntries
                         delegate: MenuItem {
+                            id: entry
                             required property var modelData
                             objectName: "libraryCreate-" + (modelData.separator ? "separator" : modelData.id)
                             text: modelData.separator ? "" : modelData.text
@@ -172,7 +173,7 @@ Item {
                             }
                             readonly property Item labelText: Text {
                                 text: modelData.separator ? "" : modelData.text
-                                color: modelData.enabled ? Theme.text : Theme.secondaryText
+                                color: entry.enabled ? Theme.text : Theme.secondaryText
                                 font.pixelSize: Theme.bodySize
                                 verticalAlignment: Text.AlignVCenter
                             }

@@ -250,10 +250,12 @@ Item {
                     Component {
                         id: headingRow
                         Label {
+                            width: rowLoader.width
                             text: rowLoader.modelData.text
                             font.bold: true
                             color: Theme.secondaryText
                             topPadding: Theme.spacing
+                            wrapMode: Text.Wrap
                         }
                     }
                 }

@@ -198,7 +198,6 @@ Window {
                                 text: L10n.t("LESSONS.BUILDER.DURATION")
                                 color: Theme.text
                             }
-                            Label { objectName: "lessonMinutesValue"; text: String(root.form.minutes); color: Theme.text }
                             SpinBox {
                                 objectName: "lessonMinutes"
                                 from: 5
