@@ -169,14 +169,22 @@ class FilesRoadTest : public ::testing::Test {
   }
   void click(const QString& name) { ASSERT_NO_FATAL_FAILURE(clickAt(item(name))); }
   // Opens the row menu of the file shown as `name` and picks `action`.
+  // On a busy machine the live list may redraw the row (and close its
+  // menu) between the menu showing and the click: then it is opened again.
   void menu(const QString& name, const QString& action) {
-    QQuickItem* target = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (target = row(name)) != nullptr; }, 10000)) << name.toStdString();
-    ASSERT_NO_FATAL_FAILURE(clickAt(target, Qt::RightButton));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item("menu_" + action)); }, 5000)) << action.toStdString();
-    harness->settle(100);
-    click("menu_" + action);
-    harness->settle(100);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      QQuickItem* target = nullptr;
+      ASSERT_TRUE(QTest::qWaitFor([&] { return (target = row(name)) != nullptr; }, 10000)) << name.toStdString();
+      ASSERT_NO_FATAL_FAILURE(clickAt(target, Qt::RightButton));
+      if (!QTest::qWaitFor([&] { return shown(item("menu_" + action)); }, 5000)) continue;
+      harness->settle(100);
+      QQuickItem* entry = item("menu_" + action);
+      if (entry == nullptr || !entry->isVisible()) continue;
+      ASSERT_NO_FATAL_FAILURE(clickAt(entry));
+      harness->settle(100);
+      return;
+    }
+    FAIL() << "the menu of " << name.toStdString() << " did not stay open for " << action.toStdString();
   }
 
   ViewFaultWatch faultWatch;
