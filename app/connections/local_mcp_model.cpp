@@ -8,6 +8,7 @@
 #include <cctype>
 
 #include "corvane/integrations/mcp/mcp_presets.h"
+#include "ui/gui_tasks.h"
 
 namespace corvane::connections {
 
@@ -97,13 +98,10 @@ void LocalMCPModel::run(std::function<void(std::stop_token)> job) {
 }
 
 void LocalMCPModel::onGui(std::function<void()> landed) {
-  QMetaObject::invokeMethod(
-      this,
-      [this, landed = std::move(landed)] {
-        --running_;
-        landed();
-      },
-      Qt::QueuedConnection);
+  app::postQueued(this, [this, landed = std::move(landed)] {
+    --running_;
+    landed();
+  });
 }
 
 std::vector<integrations::MCPServerInfo> LocalMCPModel::readList() const {

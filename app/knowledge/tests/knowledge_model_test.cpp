@@ -176,7 +176,8 @@ TEST_F(KnowledgeModelTest, ACourseTicksItsNodesInTheAccountRecordAndRequestsTheC
   ASSERT_TRUE(settled());
   EXPECT_EQ(course->error(), "");
   EXPECT_TRUE(course->isCompleted("n0"));
-  const DocumentValue* stored = account()["elearningProgress"].member("c1-n0");
+  const auto record = account();
+  const DocumentValue* stored = record.at("elearningProgress").member("c1-n0");
   ASSERT_NE(stored, nullptr);
   EXPECT_EQ(*stored->member("n0")->member("nodeState"), DocumentValue("selected"));
 

@@ -109,7 +109,10 @@ TEST(FormulaWorker, ClosingWaitsForTheFormulaBeingTypesetAndDrawsNoneOfTheQueued
 
 TEST(FormulaWorker, MarkdownBlocksShowLatexThenThePictureOfTheirOwnFormula) {
   std::atomic<int> calls = 0;
-  MathRenderer::shared().setTypesetter(std::make_unique<CountingTypesetter>(calls));
+  // The typesetter waits until the LaTeX has been seen, so it shows first.
+  std::promise<void> reached;
+  std::promise<void> open;
+  MathRenderer::shared().setTypesetter(std::make_unique<GatedTypesetter>(calls, reached, open.get_future().share()));
   MarkdownModel model;
   QSignalSpy changed(model.blockList(), &QAbstractItemModel::dataChanged);
   QSignalSpy finished(&MathRenderer::shared().events(), &FormulaEvents::finished);
@@ -119,6 +122,7 @@ TEST(FormulaWorker, MarkdownBlocksShowLatexThenThePictureOfTheirOwnFormula) {
   EXPECT_FALSE(before.contains("<img")) << before.toStdString();
   EXPECT_TRUE(before.contains("\\pi")) << before.toStdString();
 
+  open.set_value();
   ASSERT_TRUE(finished.wait(5000));
   if (changed.isEmpty()) {
     ASSERT_TRUE(changed.wait(5000));  // the queued rebuild
