@@ -352,8 +352,10 @@ void RemoteMCPConnection::close() noexcept {
   }
   try {
     if (legacy) {
-      legacy->cancelReader();
+      // Closing is the reason every later request fails, however the
+      // stream's reader happens to end once it is stopped.
       legacy->fail("The MCP connection was closed");
+      legacy->cancelReader();
       return;
     }
     if (!session) return;
