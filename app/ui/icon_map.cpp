@@ -208,6 +208,13 @@ const std::vector<IconEntry>& IconMap::entries() {
       {"icloud.slash", "status/network-offline-symbolic.svg", "\u2601"},
       {"chevron.backward", "actions/go-previous-symbolic.svg", "\u2039"},
       {"plus", "actions/list-add-symbolic.svg", "+"},
+      // The settings' Advanced tab: the chain states, its buttons and alerts.
+      {"circle.dotted", "status/dialog-question-symbolic.svg", "\u25CC"},
+      {"clock.badge.exclamationmark", "status/alarm-symbolic.svg", "\u23F1"},
+      {"stethoscope", "legacy/preferences-system-details-symbolic.svg", "\u2695"},
+      {"square.and.arrow.down", "actions/document-save-symbolic.svg", "\u2193"},
+      {"exclamationmark.octagon", "status/dialog-error-symbolic.svg", "\u26D4"},
+      {"lock.trianglebadge.exclamationmark", "status/security-low-symbolic.svg", "\u26A0"},
   };
   return kEntries;
 }
