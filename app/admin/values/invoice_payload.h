@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+
+#include "corvane/core/json_value.h"
+
+namespace corvane::app::admin {
+
+// The payload of "updateInvoice" that fills a draft invoice's usage costs
+// per AI provider: "invoiceId", "usdToEurRate", one cost field in US
+// dollars per provider with a usable cost ("openAICost", "anthropicCost",
+// "googleCost", "mistralCost", "blackForestLabsCost") and the invoice's
+// "updated_at" as "expectedUpdatedAt". None whenever invoice and costs do
+// not fit together: not a draft, a bad identifier or rate, two lines of one
+// provider, a line without its cost, or no line with a cost at all. Pure;
+// any thread.
+std::optional<core::JSONValue> invoiceUpdatePayload(const core::JSONValue& invoice, const core::JSONValue& costs,
+                                                    double usdToEurRate);
+
+}  // namespace corvane::app::admin
