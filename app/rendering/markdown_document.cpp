@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "corvane/core/shared_library.h"
-#include "rendering/cmark_library.h"
+#include "corvane/core/cmark_library.h"
 
 namespace corvane::rendering {
 
@@ -107,12 +107,8 @@ std::string restored(std::string_view s, const std::vector<MathSegment>& formula
 
 // --- Reading cmark-gfm's tree ----------------------------------------------------
 
-struct ParserDeleter {
-  void operator()(cmark_parser* parser) const { cmarkLibrary().parserFree(parser); }
-};
-struct NodeDeleter {
-  void operator()(cmark_node* node) const { cmarkLibrary().nodeFree(node); }
-};
+using core::CmarkLibrary;
+using core::cmarkLibrary;
 
 bool typeIs(const CmarkLibrary& c, cmark_node* node, const char* name) {
   const char* type = c.nodeGetTypeString(node);
@@ -263,13 +259,7 @@ class Reader {
   // One line's inline text, read on its own (its formulas are already
   // placeholders and stay them).
   InlineContent readLine(std::string_view line) {
-    std::unique_ptr<cmark_parser, ParserDeleter> parser(c_.parserNew(CMARK_OPT_DEFAULT));
-    for (const char* name : {"strikethrough", "autolink"}) {
-      if (cmark_syntax_extension* extension = c_.findSyntaxExtension(name))
-        c_.parserAttachSyntaxExtension(parser.get(), extension);
-    }
-    c_.parserFeed(parser.get(), line.data(), line.size());
-    std::unique_ptr<cmark_node, NodeDeleter> document(c_.parserFinish(parser.get()));
+    const core::CmarkDocument document = core::parseCmark(line, {"strikethrough", "autolink"});
     cmark_node* first = document ? c_.nodeFirstChild(document.get()) : nullptr;
     if (first && c_.nodeGetType(first) == CMARK_NODE_PARAGRAPH) return inlines(first);
     InlineContent plain;
@@ -671,13 +661,7 @@ std::optional<std::vector<AnswerBlock>> readAnswerBlocks(std::string_view markdo
   }
   const CmarkLibrary& c = *loaded;
   const Protected text = protectFormulas(markdown);
-  std::unique_ptr<cmark_parser, ParserDeleter> parser(c.parserNew(CMARK_OPT_DEFAULT));
-  for (const char* name : {"table", "strikethrough", "autolink"}) {
-    if (cmark_syntax_extension* extension = c.findSyntaxExtension(name))
-      c.parserAttachSyntaxExtension(parser.get(), extension);
-  }
-  c.parserFeed(parser.get(), text.text.data(), text.text.size());
-  std::unique_ptr<cmark_node, NodeDeleter> document(c.parserFinish(parser.get()));
+  const core::CmarkDocument document = core::parseCmark(text.text);
   if (!document) return std::nullopt;
   Reader reader(c, text.formulas);
   reader.children(document.get());

@@ -13,7 +13,7 @@
 
 #include "corvane/core/shared_library.h"
 #include "corvane/core/web_link.h"
-#include "rendering/cmark_library.h"
+#include "corvane/core/cmark_library.h"
 #include "rendering/inline_markdown.h"
 #include "rendering/rtf_writer.h"
 
@@ -21,13 +21,8 @@ namespace corvane::rendering {
 
 namespace {
 
-// A parser or node exists only once cmark-gfm is loaded.
-struct ParserDeleter {
-  void operator()(cmark_parser* parser) const { cmarkLibrary().parserFree(parser); }
-};
-struct NodeDeleter {
-  void operator()(cmark_node* node) const { cmarkLibrary().nodeFree(node); }
-};
+using core::CmarkLibrary;
+using core::cmarkLibrary;
 
 bool isBlock(const CmarkLibrary& c, cmark_node* node) {
   const cmark_node_type type = c.nodeGetType(node);
@@ -139,13 +134,7 @@ std::vector<RichRun> markdownRichText(std::string_view markdown) {
     return {asWritten};
   }
   const CmarkLibrary& c = *loaded;
-  std::unique_ptr<cmark_parser, ParserDeleter> parser(c.parserNew(CMARK_OPT_DEFAULT));
-  for (const char* name : {"table", "strikethrough", "autolink"}) {
-    if (cmark_syntax_extension* extension = c.findSyntaxExtension(name))
-      c.parserAttachSyntaxExtension(parser.get(), extension);
-  }
-  c.parserFeed(parser.get(), markdown.data(), markdown.size());
-  std::unique_ptr<cmark_node, NodeDeleter> document(c.parserFinish(parser.get()));
+  const core::CmarkDocument document = core::parseCmark(markdown);
   if (!document) return {RichRun{std::string(markdown), RichRun::kStandardSize, false, false, false, "", false, false}};
 
   Converter converter(c);

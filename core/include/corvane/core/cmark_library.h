@@ -4,14 +4,17 @@
 #include <cmark-gfm.h>
 #include <cmark-gfm_version.h>
 
+#include <initializer_list>
+#include <memory>
 #include <string>
+#include <string_view>
 
-namespace corvane::rendering {
+namespace corvane::core {
 
-// The cmark-gfm functions the Markdown conversion calls (rich_text.cpp),
-// bound from the library loaded the first time an answer is copied or read
-// aloud, never at start. Each pointer is cmark-gfm's own function, called as
-// it would be.
+// The cmark-gfm functions the Markdown readers call (the message view, the
+// rich-text copy and the office writers), bound from the library loaded the
+// first time Markdown is read, never at start. Each pointer is cmark-gfm's
+// own function, called as it would be.
 struct CmarkLibrary {
   decltype(&::cmark_parser_new) parserNew = nullptr;
   decltype(&::cmark_parser_free) parserFree = nullptr;
@@ -33,8 +36,7 @@ struct CmarkLibrary {
   decltype(&::cmark_iter_next) iterNext = nullptr;
   decltype(&::cmark_iter_get_node) iterGetNode = nullptr;
   decltype(&::cmark_iter_free) iterFree = nullptr;
-  // For the message view's blocks (markdown_document.cpp), which walk the
-  // tree by hand.
+  // For the readers that walk the tree by hand.
   decltype(&::cmark_node_first_child) nodeFirstChild = nullptr;
   decltype(&::cmark_node_next) nodeNext = nullptr;
   decltype(&::cmark_node_get_fence_info) nodeGetFenceInfo = nullptr;
@@ -61,4 +63,19 @@ const CmarkLibrary& cmarkLibrary();
 // kCmarkExtensionsSoname; throws core::LibraryUnavailable naming it and why.
 CmarkLibrary loadCmarkLibrary(const std::string& extensionsSoname);
 
-}  // namespace corvane::rendering
+struct CmarkNodeDeleter {
+  void operator()(cmark_node* node) const;
+};
+// A parsed document: its root node, freed with the tree under it.
+using CmarkDocument = std::unique_ptr<cmark_node, CmarkNodeDeleter>;
+
+// The GitHub extensions every reader of answers attaches.
+inline constexpr std::initializer_list<const char*> kGitHubExtensions = {"table", "strikethrough", "autolink"};
+
+// `markdown` parsed with CommonMark's default options and the named
+// extensions (those not registered are skipped). Null only when cmark-gfm
+// gives no document; throws LibraryUnavailable as cmarkLibrary() does.
+CmarkDocument parseCmark(std::string_view markdown,
+                         std::initializer_list<const char*> extensions = kGitHubExtensions);
+
+}  // namespace corvane::core

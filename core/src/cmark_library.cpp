@@ -1,11 +1,11 @@
-#include "rendering/cmark_library.h"
+#include "corvane/core/cmark_library.h"
 
 #include "corvane/core/shared_library.h"
 
-namespace corvane::rendering {
+namespace corvane::core {
 
 CmarkLibrary loadCmarkLibrary(const std::string& extensionsSoname) {
-  const auto library = core::SharedLibrary::open(extensionsSoname);
+  const auto library = SharedLibrary::open(extensionsSoname);
   // The extensions library's own function first: without it this is not
   // cmark-gfm's extensions library.
   decltype(&::cmark_gfm_core_extensions_ensure_registered) ensureRegistered = nullptr;
@@ -48,9 +48,25 @@ CmarkLibrary loadCmarkLibrary(const std::string& extensionsSoname) {
 }
 
 const CmarkLibrary& cmarkLibrary() {
-  static const core::LoadedOnce<CmarkLibrary> loaded([] { return loadCmarkLibrary(kCmarkExtensionsSoname); });
-  if (loaded.table() == nullptr) throw core::LibraryUnavailable(loaded.failure());
+  static const LoadedOnce<CmarkLibrary> loaded([] { return loadCmarkLibrary(kCmarkExtensionsSoname); });
+  if (loaded.table() == nullptr) throw LibraryUnavailable(loaded.failure());
   return *loaded.table();
 }
 
-}  // namespace corvane::rendering
+void CmarkNodeDeleter::operator()(cmark_node* node) const { cmarkLibrary().nodeFree(node); }
+
+CmarkDocument parseCmark(std::string_view markdown, std::initializer_list<const char*> extensions) {
+  const CmarkLibrary& c = cmarkLibrary();
+  struct ParserDeleter {
+    void operator()(cmark_parser* parser) const { cmarkLibrary().parserFree(parser); }
+  };
+  std::unique_ptr<cmark_parser, ParserDeleter> parser(c.parserNew(CMARK_OPT_DEFAULT));
+  for (const char* name : extensions) {
+    if (cmark_syntax_extension* extension = c.findSyntaxExtension(name))
+      c.parserAttachSyntaxExtension(parser.get(), extension);
+  }
+  c.parserFeed(parser.get(), markdown.data(), markdown.size());
+  return CmarkDocument(c.parserFinish(parser.get()));
+}
+
+}  // namespace corvane::core

@@ -11,9 +11,9 @@
 
 #include "corvane/core/shared_library.h"
 #include "corvane/testing/library_refusal.h"
-#include "rendering/cmark_library.h"
+#include "corvane/core/cmark_library.h"
 
-namespace corvane::rendering {
+namespace corvane::core {
 namespace {
 
 using testing::BadLibrary;
@@ -84,4 +84,4 @@ TEST(CmarkLibraryConcurrency, ThreadsAskingTogetherGetTheOneLoadWithTheExtension
 }
 
 }  // namespace
-}  // namespace corvane::rendering
+}  // namespace corvane::core
