@@ -4,7 +4,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
-#include <regex>
 
 #include "corvane/backend/functions.h"
 #include "corvane/backend/object_storage.h"
@@ -129,8 +128,56 @@ TranscriptRecord TranscriptRecord::fromDocument(std::string id, const DocumentDa
   return r;
 }
 
+namespace {
+
+// A speaker heading: "**" [minutes ":" two digits " - " minutes ":" two
+// digits] [" - "] label "**", with no "*" or line break inside. Read by
+// hand: a regular expression here recursed once per character and a long
+// line from the backend overflowed the stack.
+struct SegmentHeading {
+  std::optional<double> start;
+  std::optional<double> end;
+  std::string label;
+};
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Minutes ":" two digits at `at`, as seconds; `at` moves past it.
+std::optional<double> clockTime(std::string_view s, std::size_t& at) {
+  std::size_t k = at;
+  double minutes = 0;
+  while (k < s.size() && isDigit(s[k])) minutes = minutes * 10 + (s[k++] - '0');
+  if (k == at || k + 2 >= s.size() || s[k] != ':' || !isDigit(s[k + 1]) || !isDigit(s[k + 2]))
+    return std::nullopt;
+  at = k + 3;
+  return minutes * 60 + (s[k + 1] - '0') * 10 + (s[k + 2] - '0');
+}
+
+std::optional<SegmentHeading> segmentHeading(std::string_view line) {
+  if (line.size() < 4 || !line.starts_with("**") || !line.ends_with("**")) return std::nullopt;
+  const std::string_view inner = line.substr(2, line.size() - 4);
+  if (inner.find_first_of("*\n") != std::string_view::npos) return std::nullopt;
+  SegmentHeading heading;
+  std::size_t at = 0;
+  if (auto start = clockTime(inner, at); start && inner.substr(at).starts_with(" - ")) {
+    at += 3;
+    if (auto end = clockTime(inner, at)) {
+      heading.start = start;
+      heading.end = end;
+    } else {
+      at = 0;
+    }
+  } else {
+    at = 0;
+  }
+  if (inner.substr(at).starts_with(" - ")) at += 3;
+  heading.label = std::string(inner.substr(at));
+  return heading;
+}
+
+}  // namespace
+
 std::optional<std::vector<TranscriptSegment>> TranscriptRecord::parseSegments(std::string_view text) {
-  static const std::regex heading(R"(^\*\*((\d+):(\d{2}) - (\d+):(\d{2}))?(?: - )?([^*\n]*)\*\*$)");
   std::vector<TranscriptSegment> segments;
   std::optional<TranscriptSegment> pending;
   std::vector<std::string> lines;
@@ -150,8 +197,8 @@ std::optional<std::vector<TranscriptSegment>> TranscriptRecord::parseSegments(st
   for (;;) {
     const std::size_t end = text.find('\n', start);
     const std::string line(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-    std::smatch m;
-    if (!std::regex_match(line, m, heading)) {
+    const std::optional<SegmentHeading> heading = segmentHeading(line);
+    if (!heading) {
       if (!pending) {
         if (!horizontalTrim(line).empty()) return std::nullopt;
       } else {
@@ -161,11 +208,9 @@ std::optional<std::vector<TranscriptSegment>> TranscriptRecord::parseSegments(st
       flush();
       TranscriptSegment segment;
       segment.id = static_cast<std::int64_t>(segments.size());
-      if (m[2].matched) {
-        segment.start = std::stod(m[2].str()) * 60 + std::stod(m[3].str());
-        segment.end = std::stod(m[4].str()) * 60 + std::stod(m[5].str());
-      }
-      const std::string label = m[6].matched ? m[6].str() : std::string();
+      segment.start = heading->start;
+      segment.end = heading->end;
+      const std::string& label = heading->label;
       std::string speaker = horizontalTrim(label);
       if (!speaker.empty() && !speaker.starts_with("Segment ")) segment.speaker = speaker;
       if (segment.speaker || segment.start) {
