@@ -12,6 +12,7 @@
 #include "corvane/foundation/cloud_file_store.h"
 #include "corvane/foundation/file_names.h"
 #include "corvane/foundation/flamelink_store.h"
+#include "corvane/recording/audio_import.h"
 
 namespace corvane::recording {
 
@@ -88,6 +89,101 @@ const JSONValue& disabledToolSettings() {
     return JSONValue(std::move(o));
   }();
   return settings;
+}
+
+std::optional<TranscriptionPrompt> TranscriptionPrompt::fromValue(const DocumentValue& value) {
+  const auto* id = value.member("id");
+  if (id == nullptr || id->stringValue() == nullptr) return std::nullopt;
+  TranscriptionPrompt p;
+  p.id = *id->stringValue();
+  if (const auto* v = value.member("name"); v != nullptr && v->stringValue() != nullptr) p.name = *v->stringValue();
+  if (const auto* v = value.member("prompt"); v != nullptr && v->stringValue() != nullptr) p.prompt = *v->stringValue();
+  if (const auto* v = value.member("isDefault"); v != nullptr) p.isDefault = v->boolValue().value_or(false);
+  if (const auto* v = value.member("createdAt"); v != nullptr) {
+    if (const auto stamp = v->timestampValue()) p.createdAt = stamp->toTimePoint();
+  }
+  return p;
+}
+
+DocumentValue TranscriptionPrompt::toValue() const {
+  DocumentData map{{"id", id}, {"name", name}, {"prompt", prompt}, {"isDefault", isDefault}};
+  if (createdAt) map.emplace("createdAt", DocumentValue(backend::Timestamp::fromTimePoint(*createdAt)));
+  return DocumentValue(std::move(map));
+}
+
+DocumentValue::Array rawSegmentsOf(const DocumentData& data) {
+  const auto it = data.find("transcription");
+  if (it == data.end()) return {};
+  const DocumentValue* segments = it->second.member("rawSegments");
+  if (segments == nullptr || segments->arrayValue() == nullptr) return {};
+  for (const auto& s : *segments->arrayValue()) {
+    if (s.mapValue() == nullptr) return {};
+  }
+  return *segments->arrayValue();
+}
+
+std::optional<CloudAudioFile> CloudAudioFile::fromDocument(std::string id, const DocumentData& data) {
+  const auto text = [&](std::string_view key) -> std::optional<std::string> {
+    const auto it = data.find(key);
+    if (it == data.end() || it->second.stringValue() == nullptr) return std::nullopt;
+    return *it->second.stringValue();
+  };
+  CloudAudioFile f;
+  f.id = std::move(id);
+  f.file = text("file").value_or("");
+  f.name = text("originalFileName").value_or(f.file);
+  if (const auto it = data.find("hiddenInFileManager"); it != data.end() && it->second.boolValue() == true) {
+    return std::nullopt;
+  }
+  const std::string type = text("contentType").value_or("");
+  if (!type.starts_with("audio/") && !type.starts_with("video/")) {
+    std::string extension = std::filesystem::path(f.file).extension().string();
+    if (!extension.empty()) extension.erase(0, 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    if (!isSupportedAudioExtension(extension)) return std::nullopt;
+  }
+  if (const auto it = data.find("_fl_meta_"); it != data.end()) {
+    if (const auto* created = it->second.member("createdDate")) {
+      if (const auto stamp = created->timestampValue()) f.date = stamp->toTimePoint();
+    }
+  }
+  f.status = text("status").value_or("");
+  f.hasTranscript = !rawSegmentsOf(data).empty();
+  return f;
+}
+
+void sortNewestFirst(std::vector<CloudAudioFile>& files) {
+  std::stable_sort(files.begin(), files.end(), [](const CloudAudioFile& a, const CloudAudioFile& b) {
+    if (!a.date) return false;
+    if (!b.date) return true;
+    return *a.date > *b.date;
+  });
+}
+
+std::string cleanedImprovement(std::string_view text) {
+  std::string s = trimmed(text);
+  // A leading fence: "```" with an optional markdown/md/text word, then
+  // white space.
+  if (s.starts_with("```")) {
+    std::size_t at = 3;
+    std::string rest = s.substr(3, 8);
+    std::transform(rest.begin(), rest.end(), rest.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (std::string_view word : {"markdown", "text", "md"}) {
+      if (rest.starts_with(word)) {
+        at += word.size();
+        break;
+      }
+    }
+    while (at < s.size() && std::isspace(static_cast<unsigned char>(s[at]))) ++at;
+    s.erase(0, at);
+  }
+  if (s.ends_with("```")) {
+    std::size_t end = s.size() - 3;
+    while (end > 0 && std::isspace(static_cast<unsigned char>(s[end - 1]))) --end;
+    s.erase(end);
+  }
+  return trimmed(s);
 }
 
 TranscriptRecord TranscriptRecord::fromDocument(std::string id, const DocumentData& data) {
@@ -452,6 +548,116 @@ std::string TranscriptionBackend::generate(std::string_view requestKey, std::str
   }
   const JSONValue* data = result.member("data");
   return data != nullptr ? data->string("response").value_or("") : std::string();
+}
+
+void TranscriptionBackend::createTranscriptDocument(std::string_view id, const RecordFields& fields) {
+  transcriptStore(backend_, context_).create(transcriptsSchema(), id, fields);
+}
+
+StoredPrompts TranscriptionBackend::readPrompts(std::stop_token stop) {
+  StoredPrompts out;
+  std::optional<backend::DocumentSnapshot> snapshot;
+  try {
+    snapshot = backend_.database().get(DocumentPath("accounts/" + context_.uid), backend::Source::defaultSource, stop);
+  } catch (const std::exception&) {
+    return out;
+  }
+  if (!snapshot->exists()) return out;
+  out.exists = true;
+  const DocumentData& data = *snapshot->data;
+  if (const auto it = data.find("transcriptionPrompts"); it != data.end()) {
+    out.hasPromptList = true;
+    if (const auto* list = it->second.arrayValue()) {
+      for (const auto& v : *list) {
+        if (v.mapValue() == nullptr) continue;
+        if (auto p = TranscriptionPrompt::fromValue(v)) out.prompts.push_back(std::move(*p));
+      }
+    }
+  }
+  if (const auto it = data.find("selectedPromptId"); it != data.end() && it->second.stringValue() != nullptr) {
+    out.selectedId = *it->second.stringValue();
+  }
+  if (const auto it = data.find("vergadernotulenSystemPrompt"); it != data.end() && it->second.stringValue() != nullptr) {
+    out.legacyPrompt = *it->second.stringValue();
+  }
+  return out;
+}
+
+void TranscriptionBackend::writePrompts(const std::vector<TranscriptionPrompt>& prompts, std::string_view selectedId,
+                                        std::string_view systemPrompt) {
+  DocumentValue::Array stored;
+  for (const auto& p : prompts) {
+    if (!p.isDefault) stored.push_back(p.toValue());
+  }
+  transcriptStore(backend_, context_)
+      .upsert("accounts", context_.uid,
+              RecordFields{{"id", context_.uid},
+                           {"transcriptionPrompts", DocumentValue(std::move(stored))},
+                           {"selectedPromptId", std::string(selectedId)},
+                           {"vergadernotulenSystemPrompt", std::string(systemPrompt)}});
+}
+
+std::vector<CloudAudioFile> TranscriptionBackend::listCloudAudioFiles(std::stop_token stop) {
+  std::vector<CloudAudioFile> files;
+  try {
+    const auto snapshot = backend_.database().query(
+        backend::Query(backend::CollectionPath(std::string(kFiles)))
+            .whereEqualTo(backend::FieldPath("_fl_meta_.createdBy"), DocumentValue(context_.uid))
+            .whereEqualTo(backend::FieldPath("type"), DocumentValue("files")),
+        backend::Source::defaultSource, stop);
+    for (const auto& document : snapshot.documents) {
+      if (!document.exists()) continue;
+      if (auto f = CloudAudioFile::fromDocument(document.id(), *document.data)) files.push_back(std::move(*f));
+    }
+  } catch (const std::exception&) {
+    return {};
+  }
+  sortNewestFirst(files);
+  return files;
+}
+
+DocumentData TranscriptionBackend::readFileRecord(std::string_view fileId, std::stop_token stop) {
+  try {
+    const auto snapshot = backend_.database().get(DocumentPath(std::string(kFiles) + "/" + std::string(fileId)),
+                                                  backend::Source::defaultSource, stop);
+    return snapshot.exists() ? *snapshot.data : DocumentData{};
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+bool TranscriptionBackend::waitForRawSegments(std::string_view fileId, std::stop_token stop,
+                                              std::chrono::milliseconds wait) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool found = false;
+  bool ended = false;
+  auto registration = backend_.database().listenDocument(
+      DocumentPath(std::string(kFiles) + "/" + std::string(fileId)),
+      [&](const backend::DocumentSnapshot& snapshot) {
+        std::lock_guard lock(mutex);
+        if (found || ended) return;
+        if (!rawSegmentsOf(snapshot.exists() ? *snapshot.data : DocumentData{}).empty()) {
+          found = true;
+          changed.notify_all();
+        }
+      },
+      [&](const backend::BackendError&) {
+        std::lock_guard lock(mutex);
+        ended = true;
+        changed.notify_all();
+      });
+  std::stop_callback onStop(stop, [&] {
+    std::lock_guard lock(mutex);
+    changed.notify_all();
+  });
+  {
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, wait, [&] { return found || ended || stop.stop_requested(); });
+  }
+  registration.remove();
+  std::lock_guard lock(mutex);
+  return found;
 }
 
 void TranscriptionBackend::exportText(const std::string& content, std::string_view format, bool includeHeaders,

@@ -71,6 +71,59 @@ struct TranscriptRecord {
   friend bool operator==(const TranscriptRecord&, const TranscriptRecord&) = default;
 };
 
+// The ids of the two minutes prompts every user has.
+inline constexpr std::string_view kStandardPromptId = "default_standard_meeting";
+inline constexpr std::string_view kSpeakerPromptId = "default_speaker_recognition";
+
+// A minutes prompt: a built-in one (isDefault) or one of the user's own,
+// kept in the account document under "transcriptionPrompts".
+struct TranscriptionPrompt {
+  std::string id;
+  std::string name;
+  std::string prompt;
+  bool isDefault = false;
+  std::optional<std::chrono::system_clock::time_point> createdAt;
+
+  // None for a map without a text "id".
+  static std::optional<TranscriptionPrompt> fromValue(const backend::DocumentValue& value);
+  backend::DocumentValue toValue() const;
+  friend bool operator==(const TranscriptionPrompt&, const TranscriptionPrompt&) = default;
+};
+
+// What the account document holds of the minutes prompts.
+struct StoredPrompts {
+  bool exists = false;
+  bool hasPromptList = false;  // the key "transcriptionPrompts" is there at all
+  std::vector<TranscriptionPrompt> prompts;  // decoded, built-in ones included
+  std::optional<std::string> selectedId;
+  std::string legacyPrompt;  // "vergadernotulenSystemPrompt"
+};
+
+// An audio or video file of the user's file library that the backend can
+// transcribe (a record of "bestanden").
+struct CloudAudioFile {
+  std::string id;
+  std::string name;
+  std::string file;
+  std::optional<std::chrono::system_clock::time_point> date;
+  std::string status;
+  bool hasTranscript = false;
+
+  // None for a hidden file or one that is not audio or video.
+  static std::optional<CloudAudioFile> fromDocument(std::string id, const backend::DocumentData& data);
+  friend bool operator==(const CloudAudioFile&, const CloudAudioFile&) = default;
+};
+
+// Newest first, undated files last, equal dates in their order.
+void sortNewestFirst(std::vector<CloudAudioFile>& files);
+
+// The raw segments of a file record's "transcription", when it is a map
+// holding a list of maps; empty otherwise.
+backend::DocumentValue::Array rawSegmentsOf(const backend::DocumentData& data);
+
+// An improved text without the code fence a model may wrap it in.
+std::string cleanedImprovement(std::string_view text);
+
 // The backend side of recordings: transcript documents, the upload of a
 // recording's audio with its file record, the server's transcription, the
 // minutes stream and the export. Blocking: call from a worker thread.
@@ -112,6 +165,26 @@ class TranscriptionBackend {
   std::string generate(std::string_view requestKey, std::string_view model, std::string_view prompt,
                        std::string_view systemPrompt, std::string_view language,
                        const std::function<void(const std::string&)>& onDelta, std::stop_token stop = {});
+
+  // Creates a transcript document with exactly these fields.
+  void createTranscriptDocument(std::string_view id, const foundation::RecordFields& fields);
+
+  // The minutes prompts of the account document; an unreadable document
+  // counts as a missing one.
+  StoredPrompts readPrompts(std::stop_token stop = {});
+  // Stores the user's own prompts (built-in ones never), the choice and the
+  // text minutes use now.
+  void writePrompts(const std::vector<TranscriptionPrompt>& prompts, std::string_view selectedId,
+                    std::string_view systemPrompt);
+
+  // The user's audio and video files, newest first; a failed query gives
+  // none.
+  std::vector<CloudAudioFile> listCloudAudioFiles(std::stop_token stop = {});
+  // A file record's data; empty when it is missing or cannot be read.
+  backend::DocumentData readFileRecord(std::string_view fileId, std::stop_token stop = {});
+  // Waits (at most `wait`) for raw segments in a file record: true when
+  // they came, false when the time ran out or the listener stopped.
+  bool waitForRawSegments(std::string_view fileId, std::stop_token stop, std::chrono::milliseconds wait);
 
   // "exporteerResponse" and the produced file copied to `destination`.
   void exportText(const std::string& content, std::string_view format, bool includeHeaders,

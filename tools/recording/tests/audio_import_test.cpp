@@ -1,0 +1,215 @@
+#include "corvane/recording/audio_import.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "corvane/recording/transcription_backend.h"
+#include "corvane/testing/temp_dir.h"
+#include "test_files.h"
+
+namespace corvane::recording {
+namespace {
+
+namespace fs = std::filesystem;
+using backend::DocumentData;
+using backend::DocumentValue;
+using core::Bytes;
+
+core::SymmetricKey testKey() { return *core::SymmetricKey::fromBytes(Bytes(32, 0x33)); }
+
+// A WAV header for `dataBytes` of 16 kHz mono 16-bit audio, with a "LIST"
+// chunk before the data as some recorders write.
+Bytes wavFile(std::uint32_t dataBytes) {
+  Bytes out;
+  out.reserve(64 + dataBytes);
+  const auto put32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+  };
+  const auto put16 = [&](std::uint16_t v) {
+    out.push_back(static_cast<unsigned char>(v));
+    out.push_back(static_cast<unsigned char>(v >> 8));
+  };
+  const auto tag = [&](const char* t) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(t[i]));
+  };
+  tag("RIFF");
+  put32(36 + 12 + dataBytes);
+  tag("WAVE");
+  tag("fmt ");
+  put32(16);
+  put16(1);
+  put16(1);
+  put32(16000);
+  put32(32000);
+  put16(2);
+  put16(16);
+  tag("LIST");
+  put32(3);
+  for (unsigned char c : {'a', 'b', 'c', '\0'}) out.push_back(c);  // odd size, padded
+  tag("data");
+  put32(dataBytes);
+  out.resize(out.size() + dataBytes, 0);
+  return out;
+}
+
+LocalRecording importOf(const std::string& id, const std::string& extension) {
+  LocalRecording r;
+  r.id = id;
+  r.uid = "user-1";
+  r.tenant = "school";
+  r.title = "Transcriptie les.wav";
+  r.maxBytes = kImportMaxBytes;
+  r.status = RecordingStatus::stopped;
+  r.importedName = "les." + extension;
+  r.importedExtension = extension;
+  return r;
+}
+
+TEST(AudioImportTest, FilesAreAcceptedByTheirLowerCasedExtensionAndSize) {
+  testing::TempDir temp;
+  struct Case {
+    const char* name;
+    std::uint64_t size;
+    ImportCandidate::Verdict verdict;
+    const char* extension;
+  };
+  const Case cases[] = {
+      {"Vergadering.M4A", 10, ImportCandidate::Verdict::accepted, "m4a"},
+      {"les.flac", 1, ImportCandidate::Verdict::accepted, "flac"},
+      {"limit.mp3", kImportMaxBytes, ImportCandidate::Verdict::accepted, "mp3"},
+      {"over.mp3", kImportMaxBytes + 1, ImportCandidate::Verdict::tooLarge, "mp3"},
+      {"empty.wav", 0, ImportCandidate::Verdict::unsupported, "wav"},
+      {"notes.txt", 10, ImportCandidate::Verdict::unsupported, "txt"},
+      {"noextension", 10, ImportCandidate::Verdict::unsupported, ""},
+  };
+  for (const Case& c : cases) {
+    const fs::path file = temp.path() / c.name;
+    testfiles::writeBytes(file, {});
+    fs::resize_file(file, c.size);  // sparse: the 1 GiB cases take no disk
+    const ImportCandidate got = examineImport(file);
+    EXPECT_EQ(got.verdict, c.verdict) << c.name;
+    EXPECT_EQ(got.extension, c.extension) << c.name;
+    if (got.verdict == ImportCandidate::Verdict::accepted) {
+      EXPECT_EQ(got.importedName, c.name);
+    }
+  }
+  EXPECT_EQ(examineImport(temp.path() / "missing.mp3").verdict, ImportCandidate::Verdict::unsupported);
+  fs::create_directory(temp.path() / "folder.mp3");
+  EXPECT_EQ(examineImport(temp.path() / "folder.mp3").verdict, ImportCandidate::Verdict::unsupported);
+}
+
+TEST(AudioImportTest, AnImportIsCopiedPrivatelyBesideItsManifestWithItsDuration) {
+  testing::TempDir temp;
+  LocalRecordingStore store(temp.path() / "recordings", [] { return testKey(); });
+  const fs::path source = temp.path() / "les.wav";
+  testfiles::writeBytes(source, wavFile(32000 * 3 + 16000));
+  const std::string id = "3f2a9c1e-0b7d-4e58-9a61-2c4d8e7f1a05";
+  const LocalRecording stored = storeImport(store, importOf(id, "wav"), source);
+  ASSERT_TRUE(stored.importedDuration);
+  EXPECT_DOUBLE_EQ(*stored.importedDuration, 3.5);
+  const fs::path copy = store.root() / id / "source.wav";
+  EXPECT_EQ(testfiles::readBytes(copy), testfiles::readBytes(source));
+  struct stat st {};
+  ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const LocalRecording read = store.readManifest(id);
+  EXPECT_EQ(read.importedDuration, stored.importedDuration);
+  EXPECT_EQ(read.importedExtension, std::optional<std::string>("wav"));
+  EXPECT_EQ(store.uploadAudio(read), testfiles::readBytes(source));  // sent as it is, not re-encoded
+}
+
+TEST(AudioImportTest, AFailedCopyLeavesNoFolderAndAnUnreadableDurationStaysAbsent) {
+  testing::TempDir temp;
+  LocalRecordingStore store(temp.path() / "recordings", [] { return testKey(); });
+  const std::string id = "7b1e4c2d-9a35-4f60-8d12-5e6f7a8b9c0d";
+  EXPECT_THROW(storeImport(store, importOf(id, "mp3"), temp.path() / "gone.mp3"), RecordingStoreError);
+  EXPECT_FALSE(fs::exists(store.root() / id));
+
+  const fs::path garbled = temp.path() / "garbled.wav";
+  testfiles::writeText(garbled, "RIFF but not really a wave file");
+  const LocalRecording stored = storeImport(store, importOf(id, "wav"), garbled);
+  EXPECT_FALSE(stored.importedDuration);
+  EXPECT_EQ(stored.durationSeconds(), 0);
+}
+
+TEST(TranscriptionValuesTest, PromptsReadTheirStoredMapsAndWriteTheDateOnlyWhenSet) {
+  const auto created = std::chrono::system_clock::time_point(std::chrono::seconds(1767000000));
+  const auto full = TranscriptionPrompt::fromValue(DocumentValue(DocumentData{
+      {"id", "p1"}, {"name", "Kort"}, {"prompt", "Vat samen"}, {"isDefault", false},
+      {"createdAt", DocumentValue(backend::Timestamp::fromTimePoint(created))}}));
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->name, "Kort");
+  EXPECT_EQ(full->createdAt, created);
+  EXPECT_EQ(TranscriptionPrompt::fromValue(full->toValue()), full);
+
+  const auto bare = TranscriptionPrompt::fromValue(DocumentValue(DocumentData{{"id", "p2"}, {"name", 5}}));
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(bare->name, "");
+  EXPECT_FALSE(bare->isDefault);
+  EXPECT_EQ(bare->toValue().member("createdAt"), nullptr);
+  EXPECT_FALSE(TranscriptionPrompt::fromValue(DocumentValue(DocumentData{{"id", 3}, {"name", "x"}})));
+}
+
+TEST(TranscriptionValuesTest, CloudAudioFilesAreTheVisibleAudioAndVideoRecordsNewestFirst) {
+  const DocumentValue segment(DocumentData{{"text", "Hallo"}, {"speaker", "A"}, {"start", 0.0}, {"end", 1.0}});
+  const auto dated = [](int seconds) {
+    return DocumentValue(DocumentData{{"createdDate", DocumentValue(backend::Timestamp::fromTimePoint(
+                                                          std::chrono::system_clock::time_point(std::chrono::seconds(seconds))))}});
+  };
+  struct Case {
+    const char* what;
+    DocumentData data;
+    bool listed;
+    bool hasTranscript;
+  };
+  const Case cases[] = {
+      {"octet stream with an upper-case M4A name",
+       {{"file", "opname.M4A"}, {"contentType", "application/octet-stream"}}, true, false},
+      {"octet stream text file", {{"file", "notes.txt"}, {"contentType", "application/octet-stream"}}, false, false},
+      {"hidden audio", {{"file", "a.mp3"}, {"contentType", "audio/mpeg"}, {"hiddenInFileManager", true}}, false, false},
+      {"video with segments",
+       {{"file", "v.bin"}, {"contentType", "video/mp4"},
+        {"transcription", DocumentValue(DocumentData{{"rawSegments", DocumentValue(DocumentValue::Array{segment})}})}},
+       true, true},
+      {"empty segment list",
+       {{"file", "b.wav"}, {"transcription", DocumentValue(DocumentData{{"rawSegments", DocumentValue(DocumentValue::Array{})}})}},
+       true, false},
+  };
+  for (const Case& c : cases) {
+    const auto f = CloudAudioFile::fromDocument("id", c.data);
+    EXPECT_EQ(f.has_value(), c.listed) << c.what;
+    if (f) {
+      EXPECT_EQ(f->hasTranscript, c.hasTranscript) << c.what;
+    }
+  }
+  const auto named = CloudAudioFile::fromDocument("n", {{"file", "x.mp3"}, {"originalFileName", "Les 4.mp3"}});
+  ASSERT_TRUE(named);
+  EXPECT_EQ(named->name, "Les 4.mp3");
+
+  std::vector<CloudAudioFile> files;
+  files.push_back(*CloudAudioFile::fromDocument("none", {{"file", "n.mp3"}}));
+  files.push_back(*CloudAudioFile::fromDocument("yesterday", {{"file", "y.mp3"}, {"_fl_meta_", dated(1000)}}));
+  files.push_back(*CloudAudioFile::fromDocument("today", {{"file", "t.mp3"}, {"_fl_meta_", dated(2000)}}));
+  sortNewestFirst(files);
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(files[0].id, "today");
+  EXPECT_EQ(files[1].id, "yesterday");
+  EXPECT_EQ(files[2].id, "none");
+}
+
+TEST(TranscriptionValuesTest, AnImprovementLosesTheFenceAroundItButNotOneInside) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"```MarkDown\n# Notulen\n```", "# Notulen"},
+      {"  ```md\n- punt\n```  ", "- punt"},
+      {"```\nplain\n```", "plain"},
+      {"Tekst\n```\ncode\n```\nmeer", "Tekst\n```\ncode\n```\nmeer"},
+      {"   ", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(cleanedImprovement(in), out) << in;
+}
+
+}  // namespace
+}  // namespace corvane::recording
