@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include "corvane/agent/environment/managed_policy.h"
 #include "corvane/agent/runner/goals.h"
 #include "corvane/agent/runtime/local_document.h"
 #include "corvane/agent/runtime/runtime_store.h"
@@ -33,6 +34,7 @@ namespace {
 
 constexpr const char* kSaved = "DESKTOP_PREMIUM.DATA_EXPORT_SAVED";
 constexpr const char* kFailed = "DESKTOP_PREMIUM.DATA_EXPORT_FAILED";
+constexpr const char* kRuntimeBusy = "NATIVE.SETTINGS.RUNTIME_BUSY";
 constexpr auto kCloudLimit = std::chrono::seconds(10);
 const std::vector<std::string> kTools{"node", "npm", "npx", "uvx", "git"};
 const std::vector<std::string> kStages{"login", "environment", "cloud"};
@@ -146,6 +148,12 @@ JSONValue withoutSecrets(const JSONValue& value) {
     return out;
   }
   return value;
+}
+
+std::string advancedAlertKey(bool policyInvalid, bool storeVolatile) {
+  if (policyInvalid) return "DESKTOP_PREMIUM.POLICY_INVALID";
+  if (storeVolatile) return "DESKTOP_PREMIUM.STORAGE_UNAVAILABLE";
+  return {};
 }
 
 JSONValue supportReport(foundation::DesktopBrand brand, const std::vector<std::pair<std::string, bool>>& tools) {
@@ -403,6 +411,31 @@ std::optional<fs::path> DesktopDiagnostics::legacyDataFolder() const {
     if (fs::exists(candidate / "local-runtime", error) || fs::exists(candidate / "recordings", error)) return candidate;
   }
   return std::nullopt;
+}
+
+QString DesktopDiagnostics::alertText() const {
+  const bool policy = services_.policyInvalid ? services_.policyInvalid() : agent::ManagedPolicy::shared().invalid;
+  const bool storeVolatile = services_.storeVolatile ? services_.storeVolatile()
+                                                     : services_.store != nullptr && services_.store->isVolatile();
+  return QString::fromStdString(advancedAlertKey(policy, storeVolatile));
+}
+
+bool DesktopDiagnostics::restartRuntime() {
+  if (services_.activeRuns && services_.activeRuns() > 0) {
+    if (services_.notify) services_.notify(kRuntimeBusy);
+    return false;
+  }
+  if (restarting_) return true;  // the restart under way serves this one too
+  restarting_ = true;
+  Q_EMIT changed();
+  // The starting state shows before the work holds up the event loop.
+  QTimer::singleShot(0, this, [this] {
+    if (services_.restartRuntime) services_.restartRuntime();
+    restarting_ = false;
+    Q_EMIT changed();
+    run();  // the chain as it stands after the restart
+  });
+  return true;
 }
 
 QString DesktopDiagnostics::legacyDataFolderText() const {

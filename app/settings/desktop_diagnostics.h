@@ -50,6 +50,10 @@ core::JSONValue withoutSecrets(const core::JSONValue& value);
 // The support report of this installation: edition, version, build,
 // platform, architecture and which optional tools were found. No user,
 // tenant, path or stage status.
+// The alert of the Advanced tab as a text key: an unreadable managed policy
+// first, else a runtime store that keeps nothing on disk, else none ("").
+std::string advancedAlertKey(bool policyInvalid, bool storeVolatile);
+
 core::JSONValue supportReport(foundation::DesktopBrand brand, const std::vector<std::pair<std::string, bool>>& tools);
 
 // Writes `bytes` to `file` through a temporary file beside it that
@@ -68,6 +72,8 @@ class DesktopDiagnostics final : public QObject {
   Q_PROPERTY(QString libreOffice READ libreOfficeText NOTIFY changed)
   Q_PROPERTY(bool running READ running NOTIFY changed)
   Q_PROPERTY(bool exporting READ exporting NOTIFY changed)
+  Q_PROPERTY(bool restarting READ restarting NOTIFY changed)
+  Q_PROPERTY(QString alert READ alertText NOTIFY changed)
   Q_PROPERTY(QString checkedAt READ checkedAtText NOTIFY changed)
   Q_PROPERTY(QString appVersion READ appVersionText CONSTANT)
   Q_PROPERTY(QString appBuild READ appBuildText CONSTANT)
@@ -93,8 +99,16 @@ class DesktopDiagnostics final : public QObject {
     std::filesystem::path home;
     // Where the earlier application kept its data (the user's data folder).
     std::filesystem::path dataHome;
-    // The outcome of an export as a message key.
+    // The outcome of an export or a refused restart as a message key.
     std::function<void(const std::string& key)> notify;
+    // What the local runtime restarts while no run is active: its local MCP
+    // servers, the approved folders and the local models. None: nothing.
+    std::function<void()> restartRuntime;
+    // Whether the managed policy file is there but unusable (none: the
+    // process's policy) and whether the runtime store keeps nothing on disk
+    // (none: the store's own answer).
+    std::function<bool()> policyInvalid;
+    std::function<bool()> storeVolatile;
   };
 
   DesktopDiagnostics(Services services, QObject* parent = nullptr);
@@ -109,6 +123,10 @@ class DesktopDiagnostics final : public QObject {
   Q_INVOKABLE void exportSupportBundle();
   Q_INVOKABLE void exportData();
   Q_INVOKABLE void revealLegacyFolder();
+  // Refused with the "busy" notice while agent runs are active (false);
+  // otherwise restarts the local runtime with `restarting` set meanwhile and
+  // runs the checks again afterwards (true).
+  Q_INVOKABLE bool restartRuntime();
 
   // Without the dialog: the written file or folder, none on failure.
   std::optional<std::filesystem::path> writeDiagnostics(const std::filesystem::path& folder) const;
@@ -123,6 +141,8 @@ class DesktopDiagnostics final : public QObject {
   QString libreOfficeText() const { return QString::fromStdString(libreOffice_.value_or("")); }
   bool running() const { return running_; }
   bool exporting() const { return exporting_; }
+  bool restarting() const { return restarting_; }
+  QString alertText() const;
   QString checkedAtText() const { return checkedAt_; }
   QString appVersionText() const { return QString::fromStdString(appVersion()); }
   QString appBuildText() const { return QString::fromStdString(appBuild()); }
@@ -143,6 +163,7 @@ class DesktopDiagnostics final : public QObject {
   std::optional<std::string> libreOffice_;
   bool running_ = false;
   bool exporting_ = false;
+  bool restarting_ = false;
   QString checkedAt_;
   std::uint64_t run_ = 0;
   std::vector<std::jthread> probes_;  // the cloud reads; joined on destruction

@@ -6,6 +6,7 @@
 
 #include "corvane/foundation/l10n.h"
 #include "corvane/foundation/settings_store.h"
+#include "settings/settings_rules.h"
 #include "ui/gui_tasks.h"
 #include "ui/qt_conversions.h"
 
@@ -77,7 +78,32 @@ std::vector<std::string> roleLabelKeys(const std::vector<std::string>& roles, bo
 SettingsHost::SettingsHost(Services services, QObject* parent)
     : QObject(parent),
       services_(std::move(services)),
-      diagnostics_(std::make_unique<DesktopDiagnostics>(services_.diagnostics)) {}
+      diagnostics_(std::make_unique<DesktopDiagnostics>(services_.diagnostics)) {
+  if (services_.updater != nullptr) connect(services_.updater, SIGNAL(changed()), this, SIGNAL(updateChanged()));
+}
+
+QVariantMap SettingsHost::update() const {
+  QObject* updater = services_.updater;
+  if (updater == nullptr) return {{"key", QString()}, {"params", QVariantMap()}, {"text", QString()},
+                                  {"error", false}, {"canCheck", false}};
+  const auto text = [updater](const char* name) { return updater->property(name).toString().toStdString(); };
+  const std::string latest = text("latestVersion");
+  const std::string error = text("error");
+  const UpdateStatus status =
+      updateStatus(text("state"), text("currentVersion"), latest.empty() ? std::nullopt : std::optional(latest),
+                   error.empty() ? std::nullopt : std::optional(error), services_.productName);
+  QVariantMap params;
+  for (const auto& [name, value] : status.params) params.insert(QString::fromStdString(name), QString::fromStdString(value));
+  return {{"key", QString::fromStdString(status.key)},
+          {"params", params},
+          {"text", QString::fromStdString(status.text)},
+          {"error", status.isError},
+          {"canCheck", status.canCheck}};
+}
+
+void SettingsHost::checkUpdates() {
+  if (services_.updater != nullptr) QMetaObject::invokeMethod(services_.updater, "check", Q_ARG(bool, true));
+}
 
 void SettingsHost::setConnections(QObject* connections) {
   if (connections_ == connections) return;

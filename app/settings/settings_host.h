@@ -65,6 +65,9 @@ class SettingsHost final : public QObject {
   // What the connections and local-mode tabs work with (the application's
   // connections host); null until the application hands it over.
   Q_PROPERTY(QObject* connections READ connections NOTIFY connectionsChanged)
+  // The Advanced tab's update row: "key" and "params" or "text", "error"
+  // (shown in red) and "canCheck"; follows the application's updater.
+  Q_PROPERTY(QVariantMap update READ update NOTIFY updateChanged)
 
  public:
   using DeviceFlowFactory = std::function<std::unique_ptr<git::GitHubDeviceFlow>(
@@ -81,6 +84,9 @@ class SettingsHost final : public QObject {
     // Makes the source-host sign-in; none: the tab reads "not configured".
     DeviceFlowFactory deviceFlow;
     std::string productName;
+    // The application's updater (its "state", "currentVersion",
+    // "latestVersion" and "error", its check(bool) and changed()); may be null.
+    QObject* updater = nullptr;
   };
 
   explicit SettingsHost(Services services, QObject* parent = nullptr);
@@ -115,6 +121,7 @@ class SettingsHost final : public QObject {
   QVariantList voiceChatbots() const;
   QObject* connections() const { return connections_; }
   void setConnections(QObject* connections);
+  QVariantMap update() const;
 
   Q_INVOKABLE void signOut();
   Q_INVOKABLE void setViewAs(const QString& role);
@@ -124,6 +131,8 @@ class SettingsHost final : public QObject {
   Q_INVOKABLE void connectSourceHost();
   Q_INVOKABLE void cancelSourceHost();
   Q_INVOKABLE void disconnectSourceHost();
+  // A check the user asked for; its outcome shows in `update`.
+  Q_INVOKABLE void checkUpdates();
 
  signals:
   void contextChanged();
@@ -131,6 +140,7 @@ class SettingsHost final : public QObject {
   void preferencesChanged();
   void sourceHostChanged();
   void connectionsChanged();
+  void updateChanged();
 
  private:
   bool flag(std::string_view key) const;

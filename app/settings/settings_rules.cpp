@@ -282,4 +282,21 @@ std::vector<std::string> agentConnectorTypes(const JSONValue& account, const JSO
   return out;
 }
 
+UpdateStatus updateStatus(std::string_view state, std::string_view currentVersion,
+                          const std::optional<std::string>& latestVersion, const std::optional<std::string>& error,
+                          std::string_view productName) {
+  UpdateStatus status;
+  status.canCheck = state != "downloading";
+  if (state == "available" || state == "downloading" || state == "installerOpened") {
+    status.key = "LOCAL.DESKTOP.UPDATE.VERSION_AVAILABLE";
+    status.params = {{"current", std::string(currentVersion)}, {"latest", latestVersion.value_or("")}};
+  } else if (state == "error") {
+    status.text = error.value_or("");
+    status.isError = true;
+  } else if (state == "upToDate") {
+    status.text = std::string(productName) + " Desktop " + std::string(currentVersion) + " \u2713";
+  }
+  return status;
+}
+
 }  // namespace corvane::settings

@@ -123,4 +123,20 @@ std::vector<std::string> agentConnectorTypes(const core::JSONValue& account, con
                                              const std::optional<chatmodel::NativeSettingsCatalog>& catalog,
                                              bool access);
 
+// The update row of the Advanced tab for the updater's state ("idle",
+// "disabled", "upToDate", "available", "downloading", "installerOpened",
+// "error"): a text key with its parameters, or a text shown as it is; the
+// error in red; the check button off while a download runs.
+struct UpdateStatus {
+  std::string key;
+  std::map<std::string, std::string> params;
+  std::string text;
+  bool isError = false;
+  bool canCheck = true;
+  friend bool operator==(const UpdateStatus&, const UpdateStatus&) = default;
+};
+UpdateStatus updateStatus(std::string_view state, std::string_view currentVersion,
+                          const std::optional<std::string>& latestVersion, const std::optional<std::string>& error,
+                          std::string_view productName);
+
 }  // namespace corvane::settings

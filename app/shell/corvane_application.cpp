@@ -760,6 +760,7 @@ void CorvaneApplication::makeSettings() {
   host.models = settingsModels_.get();
   host.preferences = settings_.get();
   host.productName = productName_;
+  host.updater = updater_.get();
   host.signOut = [this] {
     if (session_) session_->sessionModel()->signOut();
   };
@@ -811,6 +812,17 @@ void CorvaneApplication::followSettings(const session::SignedInContext& context)
   }
   if (const char* home = std::getenv("HOME")) diagnostics.home = home;
   diagnostics.dataHome = dataHome();
+  // The runtime restarts what it can while idle: the local MCP servers
+  // (stopped, then the enabled ones started again), the approved folders,
+  // the local models and the list of local servers the tabs show.
+  diagnostics.restartRuntime = [this] {
+    runtime_->stopLocalMCPServers();
+    runtime_->reloadRoots();
+    if (workspace_) workspace_->refreshLocalModels();
+    if (auto* tabs = qobject_cast<connections::ConnectionsHost*>(settingsHost_->connections()))
+      tabs->localMCP().refresh();
+    runtime_->startLocalMCPServers();
+  };
   settingsHost_->setDiagnostics(std::move(diagnostics));
   settingsHost_->setContext(context, [workspace = QPointer<workspace::WorkspaceModel>(workspace_.get())] {
     return workspace ? workspace->activeRuns() : 0;

@@ -98,6 +98,7 @@ Item {
             onLoaded: {
                 item.host = Qt.binding(function() { return view.host })
                 item.model = Qt.binding(function() { return view.model })
+                if ("app" in item) item.app = Qt.binding(function() { return view.app })
             }
         }
     }

@@ -127,6 +127,7 @@ class DiagnosticsFiles : public ::testing::Test {
     s.home = dir.path();
     s.dataHome = dataHome;
     s.notify = [this](const std::string& key) { notices.push_back(key); };
+    s.restartRuntime = [this] { ++restarts; };
     auto d = std::make_unique<DesktopDiagnostics>(std::move(s));
     d->setContext(context);
     return d;
@@ -139,8 +140,55 @@ class DiagnosticsFiles : public ::testing::Test {
   std::optional<app::session::SignedInContext> context;
   bool cancel = false;
   int dialogs = 0;
+  int restarts = 0;
   std::vector<std::string> notices;
 };
+
+TEST(AdvancedAlert, AnUnreadablePolicyComesBeforeAStoreThatKeepsNothing) {
+  struct Case {
+    bool policyInvalid, storeVolatile;
+    std::string key;
+  };
+  for (const Case& c : {Case{false, false, ""}, Case{true, false, "DESKTOP_PREMIUM.POLICY_INVALID"},
+                        Case{false, true, "DESKTOP_PREMIUM.STORAGE_UNAVAILABLE"},
+                        Case{true, true, "DESKTOP_PREMIUM.POLICY_INVALID"}})
+    EXPECT_EQ(advancedAlertKey(c.policyInvalid, c.storeVolatile), c.key) << c.policyInvalid << c.storeVolatile;
+}
+
+TEST_F(DiagnosticsFiles, TheAlertAsksThePolicyAndTheStoreEachTimeItIsRead) {
+  DesktopDiagnostics::Services s;
+  s.store = store.get();
+  bool policy = false;
+  s.policyInvalid = [&policy] { return policy; };
+  DesktopDiagnostics diagnostics(s);
+  EXPECT_EQ(diagnostics.alertText(), "");  // a store with its key keeps its data
+  policy = true;
+  EXPECT_EQ(diagnostics.alertText(), "DESKTOP_PREMIUM.POLICY_INVALID");
+  s.policyInvalid = [] { return false; };
+  s.storeVolatile = [] { return true; };
+  EXPECT_EQ(DesktopDiagnostics(s).alertText(), "DESKTOP_PREMIUM.STORAGE_UNAVAILABLE");
+}
+
+TEST_F(DiagnosticsFiles, ARestartIsRefusedWhileRunsAreActiveAndOtherwiseChecksAgainAfterwards) {
+  auto busy = make(1);
+  EXPECT_FALSE(busy->restartRuntime());
+  QTest::qWait(20);
+  EXPECT_EQ(notices, std::vector<std::string>{"NATIVE.SETTINGS.RUNTIME_BUSY"});
+  EXPECT_EQ(restarts, 0);
+  EXPECT_FALSE(busy->restarting());
+  EXPECT_TRUE(busy->tools().empty());  // no checks ran
+
+  notices.clear();
+  auto idle = make();
+  EXPECT_TRUE(idle->restartRuntime());
+  EXPECT_TRUE(idle->restarting());  // the starting state shows first
+  EXPECT_EQ(restarts, 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !idle->restarting(); }, 5000));
+  EXPECT_EQ(restarts, 1);
+  EXPECT_TRUE(notices.empty());
+  EXPECT_EQ(idle->tools().size(), 5u);  // the checks ran after the restart
+  EXPECT_FALSE(idle->checkedAtText().isEmpty());
+}
 
 TEST_F(DiagnosticsFiles, TheSupportBundleDescribesTheInstallationOnly) {
   auto diagnostics = make();

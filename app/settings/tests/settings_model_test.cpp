@@ -534,6 +534,29 @@ TEST(SettingsRules, ComposedPromptAndVoiceChatbotList) {
   EXPECT_EQ(providerFamily("mistral"), "Other");
 }
 
+// The update row of the Advanced tab for each state of the updater.
+TEST(SettingsRules, TheUpdateRowFollowsTheUpdatersState) {
+  struct Case {
+    std::string state;
+    std::optional<std::string> latest, error;
+    UpdateStatus expected;
+  };
+  const std::map<std::string, std::string> available{{"current", "1.4.0"}, {"latest", "1.5.0"}};
+  const std::vector<Case> cases{
+      {"idle", std::nullopt, std::nullopt, {}},
+      {"disabled", "1.5.0", std::nullopt, {}},
+      {"available", "1.5.0", std::nullopt, {"LOCAL.DESKTOP.UPDATE.VERSION_AVAILABLE", available, "", false, true}},
+      {"downloading", "1.5.0", std::nullopt, {"LOCAL.DESKTOP.UPDATE.VERSION_AVAILABLE", available, "", false, false}},
+      {"installerOpened", std::nullopt, std::nullopt,
+       {"LOCAL.DESKTOP.UPDATE.VERSION_AVAILABLE", {{"current", "1.4.0"}, {"latest", ""}}, "", false, true}},
+      {"error", std::nullopt, "Geen verbinding", {"", {}, "Geen verbinding", true, true}},
+      {"error", std::nullopt, std::nullopt, {"", {}, "", true, true}},
+      {"upToDate", std::nullopt, std::nullopt, {"", {}, "Velmora Desktop 1.4.0 \u2713", false, true}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(updateStatus(c.state, "1.4.0", c.latest, c.error, "Velmora"), c.expected) << c.state;
+}
+
 // The servers and connector types a run connects, from the user's document
 // and the tenant record: a table of the cases that decide them.
 TEST(SettingsRules, TheRunsServersAndConnectorTypesFollowAccessSwitchesAndTheOrganisation) {

@@ -11,20 +11,24 @@
 #include <sstream>
 
 #include <QQmlApplicationEngine>
+#include <QSignalSpy>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
 #include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/backend/document_database.h"
+#include "corvane/core/sha.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/foundation/app_backend.h"
+#include "corvane/foundation/desktop_brand.h"
 #include "corvane/foundation/l10n.h"
 #include "corvane/foundation/local_sign_in.h"
 #include "corvane/foundation/settings_store.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
 #include "host/runtime_host.h"
+#include "shell/app_updater.h"
 #include "shell/corvane_application.h"
 #include "shell/menu_model.h"
 #include "shell/root_model.h"
@@ -69,6 +73,11 @@ class SettingsRoadTest : public ::testing::Test {
     app::CorvaneApplication::Options options;
     options.settingsFile = settingsFile;
     options.useSystemServices = false;
+    // The update folder's address is served here.
+    options.updateFetchAddress = [this](const std::string& url) {
+      const std::string trusted = "https://storage.googleapis.com";
+      return url.starts_with(trusted) ? updates.baseUrl() + url.substr(trusted.size()) : url;
+    };
     options.chooseFolder = [this](const std::optional<std::string>&) -> std::optional<std::string> {
       return chosen.string();
     };
@@ -140,6 +149,7 @@ class SettingsRoadTest : public ::testing::Test {
 
   corvane::testing::TempDir temp;
   fs::path chosen = temp.path() / "chosen";
+  corvane::testing::LoopbackServer updates;
   std::unique_ptr<QQmlApplicationEngine> engine;
   std::unique_ptr<app::CorvaneApplication> application;
   std::string uid;
@@ -259,6 +269,70 @@ TEST_F(SettingsRoadTest, DiagnosticsSupportBundleAndExportWriteTheirFilesWithout
   }
   EXPECT_EQ(application->settingsHost().model()->notice().toStdString(),
             application->l10n().text("DESKTOP_PREMIUM.DATA_EXPORT_SAVED"));
+}
+
+TEST_F(SettingsRoadTest, TheAdvancedTabRestartsTheRuntimeChecksForUpdatesAndOffersTheEarlierAppsFolder) {
+  // A newer version is on offer, and the earlier application left its data.
+  const auto config = foundation::firebaseConfig(foundation::currentDesktopBrand(), &application->settings());
+  updates.route("GET", "/" + config.storageBucket + "/desktop/version.json",
+                corvane::testing::LoopbackServer::respond(
+                    200, R"({"version":"999.0.0","platforms":{"linux":{"architectures":{")" +
+                             app::AppUpdater::architectureKey() +
+                             R"(":{"url":"https://storage.googleapis.com/)" + config.storageBucket +
+                             R"(/desktop/corvane.tar.gz","sha512":")" + core::sha512Hex("package") + R"("}}}}})"));
+  const std::string legacyName =
+      foundation::currentDesktopBrand() == foundation::DesktopBrand::corporate ? "brixhold-desktop"
+      : foundation::currentDesktopBrand() == foundation::DesktopBrand::public_ ? "tarnwick-desktop"
+                                                                                 : "velmora-desktop";
+  fs::create_directories(temp.path() / "data" / legacyName / "recordings");
+  signIn();
+  ASSERT_NE(openSettings(), nullptr);
+  showTab("advanced");
+  DesktopDiagnostics& diagnostics = application->settingsHost().diagnostics();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !diagnostics.running() && !diagnostics.checkedAtText().isEmpty(); }, 15000));
+
+  // The alert section shows only when there is something to say.
+  EXPECT_EQ(find("advancedAlert")->isVisible(), !diagnostics.alertText().isEmpty());
+  EXPECT_EQ(find("runtimeState")->property("text").toString().toStdString(),
+            application->l10n().text("LOCAL.DESKTOP.STATUS.ACTIVE"));
+  EXPECT_EQ(find("chainSymbol_login")->property("name").toString(), "checkmark.circle.fill");
+  ASSERT_NE(find("legacyOpen"), nullptr);
+  EXPECT_TRUE(find("legacyOpen")->isVisible());
+  EXPECT_EQ(find("legacyOpen")->property("text").toString().toStdString(), application->l10n().text("COMMON.OPEN"));
+  // Before any check the update row is empty and its button enabled.
+  EXPECT_TRUE(find("updateStatus")->property("text").toString().isEmpty());
+  EXPECT_TRUE(find("checkUpdates")->isEnabled());
+
+  // The restart shows the starting state, then the checks run again.
+  const QString firstCheck = diagnostics.checkedAtText();
+  QTest::qWait(1100);  // the next check's time differs from the first one's
+  click("restartRuntime");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !diagnostics.restarting() && !diagnostics.running() &&
+                                           diagnostics.checkedAtText() != firstCheck; }, 15000));
+  EXPECT_EQ(diagnostics.chain().at("cloud"), "ready");
+  EXPECT_TRUE(application->settingsHost().model()->notice().isEmpty());
+  EXPECT_TRUE(find("restartRuntime")->isEnabled());
+
+  // The check finds the newer version and says so in the row.
+  QSignalSpy checked(&application->updater(), &app::AppUpdater::checkFinished);
+  click("checkUpdates");
+  ASSERT_TRUE(checked.wait(10000));
+  ASSERT_EQ(application->updater().state(), app::AppUpdater::State::available)
+      << application->updater().errorText().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find("updateStatus")->property("text").toString().contains("999.0.0"); }, 5000));
+  EXPECT_TRUE(find("updateStatus")->property("text").toString().contains(application->updater().currentVersionText()));
+  screenshot("settings-advanced-update");
+  // While a download runs the button waits; a failed check shows its error.
+  application->updater().setFixture(app::AppUpdater::State::downloading, "999.0.0");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !find("checkUpdates")->isEnabled(); }, 5000));
+  application->updater().setFixture(app::AppUpdater::State::error, std::nullopt, "De updatemap is onbereikbaar.");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find("updateStatus")->property("text").toString() == "De updatemap is onbereikbaar."; }, 5000));
+  EXPECT_TRUE(find("checkUpdates")->isEnabled());
+  application->updater().setFixture(app::AppUpdater::State::upToDate, std::nullopt);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return find("updateStatus")->property("text").toString() ==
+           application->settingsHost().productName() + " Desktop " + application->updater().currentVersionText() + " \u2713";
+  }, 5000));
 }
 
 TEST_F(SettingsRoadTest, TheSourceHostTabSignsInByDeviceCodeAgainstALoopbackHost) {
