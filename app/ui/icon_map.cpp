@@ -215,6 +215,11 @@ const std::vector<IconEntry>& IconMap::entries() {
       {"square.and.arrow.down", "actions/document-save-symbolic.svg", "\u2193"},
       {"exclamationmark.octagon", "status/dialog-error-symbolic.svg", "\u26D4"},
       {"lock.trianglebadge.exclamationmark", "status/security-low-symbolic.svg", "\u26A0"},
+      // The settings window's tabs, its placeholder and the sign-out button.
+      {"desktopcomputer", "devices/computer-symbolic.svg", "\u2395"},
+      {"person.crop.circle", "status/avatar-default-symbolic.svg", "\u263A"},
+      {"person.crop.circle.badge.questionmark", "status/avatar-default-symbolic.svg", "?"},
+      {"rectangle.portrait.and.arrow.right", "actions/system-log-out-symbolic.svg", "\u21E5"},
   };
   return kEntries;
 }
