@@ -383,8 +383,13 @@ std::optional<CheckpointRecord> RuntimeStore::checkpoint(const std::string& thre
     record.state = std::move(*held);
     return record;
   }
+  // The chain a save after this load builds on (below).
+  std::optional<SavedChain> loaded;
   if (const JSONValue* messageKeys = state->member(kMessageKeys)) {
     // Messages and files stored as items: put the whole state together.
+    loaded.emplace();
+    loaded->checkpointID = checkpointID;
+    loaded->messageKeys = readRanges(*messageKeys);
     JSONValue texts = loadItems(thread, *messageKeys);
     JSONValue::Array messages;
     for (JSONValue& text : *texts.mutableArray()) messages.push_back(JSONValue::parse(*text.stringValue()));
@@ -395,6 +400,7 @@ std::optional<CheckpointRecord> RuntimeStore::checkpoint(const std::string& thre
         if (!k) damagedCheckpoint("a file key is malformed");
         JSONValue content = loadItems(thread, JSONValue::array({JSONValue::array({JSONValue(*k), JSONValue(*k)})}));
         files.set(path, std::move((*content.mutableArray())[0]));
+        loaded->fileKeys.emplace(path, *k);
       }
     } else {
       damagedCheckpoint("file keys are missing");
@@ -411,6 +417,17 @@ std::optional<CheckpointRecord> RuntimeStore::checkpoint(const std::string& thre
   record.parentID = row->string("parent_id");
   record.createdAt = row->integer("created_at").value_or(0);
   record.state = detail::threadStateFromOwnedJSON(*state);
+  if (loaded) {
+    // Read from the file (the first run on this thread since the store
+    // opened): held as the chain, the next save stores only what the run
+    // adds instead of every message again. A chain this store already holds
+    // for the thread is newer or the same, and stays.
+    loaded->messages = record.state.messages;
+    loaded->files = record.state.files;
+    loaded->nextKey = nextItemKey(thread);
+    std::lock_guard lock(checkpointsMutex_);
+    chains_.try_emplace(thread, std::move(*loaded));
+  }
   return record;
 }
 

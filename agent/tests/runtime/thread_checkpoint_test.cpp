@@ -309,6 +309,40 @@ TEST_F(ThreadTest, ChainedCheckpointsStoreOnlyWhatEachStepAdded) {
   EXPECT_EQ(store->checkpoint("t")->state, state);
 }
 
+// A new turn after the application started again: the store reads the
+// thread's checkpoint from the file once, and the turn's saves store only
+// the messages it adds, not the whole conversation again.
+TEST_F(ThreadTest, ANewTurnAfterReopeningStoresOnlyItsOwnMessages) {
+  store->openThread("t", chatScope());
+  ThreadState state;
+  std::optional<std::string> parent;
+  for (int step = 0; step < 200; ++step) {
+    state.messages.push_back(AgentMessage::human("bericht " + std::to_string(step), "m-" + std::to_string(step)));
+    if (step % 50 == 49) parent = store->saveCheckpoint("t", parent, state);
+  }
+  ASSERT_EQ(itemCount(*store, "t"), 200);
+
+  for (int turn = 0; turn < 3; ++turn) {
+    store.reset();
+    store = fx.open();
+    const auto latest = store->checkpoint("t");
+    ASSERT_TRUE(latest);
+    ASSERT_EQ(latest->state, state);
+    const std::size_t before = state.messages.size();
+    state.messages.push_back(AgentMessage::human("vraag " + std::to_string(turn), "q-" + std::to_string(turn)));
+    state.messages.push_back(AgentMessage::ai("antwoord " + std::to_string(turn)));
+    state.files["/notes.md"] = "beurt " + std::to_string(turn);
+    parent = store->saveCheckpoint("t", latest->id, state, before);
+    // The turn's two messages and its changed file, nothing of the 200.
+    EXPECT_EQ(itemCount(*store, "t"), 200 + 3 * (turn + 1)) << turn;
+    EXPECT_EQ(store->checkpoint("t")->state, state);
+  }
+  // Every earlier checkpoint still restores what it held.
+  store.reset();
+  store = fx.open();
+  EXPECT_EQ(store->checkpoint("t", parent)->state, state);
+}
+
 // A run tells the store how many leading messages it knows unchanged since
 // its last save; the store compares only the rest, and a count that does
 // not fit the parent (too long, or another message at its boundary) is not
