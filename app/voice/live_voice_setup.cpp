@@ -43,6 +43,13 @@ LiveVoiceController* installLiveVoice(const app::session::SignedInContext& conte
   voice->relayOrigin = QStringLiteral("https://") + QString::fromStdString(foundation::NativeBrand::current().companionHosts()[0]);
   voice->audio = desktopVoiceAudio();
   voice->deadlines = bootTimeDeadlines();
+  // Usage estimates that did not reach the backend wait in the user's
+  // preferences, under a key of their own user and tenant.
+  voice->tenantId = context.tenant.tenantId.empty() ? std::string("default") : context.tenant.tenantId;
+  if (foundation::SettingsStore* settings = setup.settings) {
+    voice->loadPreference = [settings](const std::string& key) { return settings->get(key); };
+    voice->storePreference = [settings](const std::string& key, const core::JSONValue& value) { settings->set(key, value); };
+  }
   voice->text = [l10n](const std::string& key) { return QString::fromStdString(l10n->text(key)); };
 
   LiveVoiceController::Services services;

@@ -12,6 +12,7 @@
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "voice/gemini_transport.h"
+#include "voice/protocol/usage_queue.h"
 
 namespace corvane::voice {
 namespace {
@@ -98,7 +99,9 @@ std::string realtimeToolOutput(const JSONValue& answer) {
 }
 
 NativeVoiceModel::NativeVoiceModel(std::shared_ptr<const NativeVoiceServices> services, QObject* parent)
-    : QObject(parent), services_(std::move(services)) {}
+    : QObject(parent), services_(std::move(services)) {
+  startUsageRetry();
+}
 
 NativeVoiceModel::~NativeVoiceModel() {
   if (transport_) {
@@ -280,6 +283,7 @@ void NativeVoiceModel::connectGemini(std::uint64_t op, const JSONValue& access, 
     }
   };
   transport_ = std::move(transport);
+  if (!relay) armUsageCheckpoint(op);
   transport_->connect(ticket ? ticket->ticket : std::string(), [self, op](std::exception_ptr error) {
     NativeVoiceModel* const m = self.data();
     if (m == nullptr || !m->current(op)) return;
@@ -313,6 +317,8 @@ void NativeVoiceModel::markConnected() {
 }
 
 void NativeVoiceModel::stop() {
+  usageCheckpoint_.reset();
+  checkpointGeminiUsage();
   operation_ = 0;
   connectionDeadline_.reset();
   if (transport_) {
@@ -328,6 +334,7 @@ void NativeVoiceModel::stop() {
       object->deleteLater();
     }
   }
+  startUsageRetry();
   eventQueue_.clear();
   const bool change = connecting_ || connected_ || muted_ || speaking_ || processing_ || activeTool_;
   connecting_ = connected_ = muted_ = speaking_ = processing_ = false;
@@ -349,6 +356,105 @@ void NativeVoiceModel::toggleMute() {
     Q_EMIT levelChanged();
   }
   Q_EMIT changed();
+}
+
+// ---- Usage -----------------------------------------------------------------------
+
+DeadlineHandle NativeVoiceModel::usageTimer(std::chrono::milliseconds delay, std::function<void()> fire) const {
+  const DeadlineFactory& timers = services_->usageTimers ? services_->usageTimers : services_->deadlines;
+  return timers ? timers(delay, std::move(fire)) : nullptr;
+}
+
+std::string NativeVoiceModel::usageQueueKey() const { return usage_queue::key(services_->tenantId, services_->uid); }
+
+JSONValue::Array NativeVoiceModel::usageQueue() const {
+  if (!services_->loadPreference) return {};
+  return usage_queue::entries(services_->loadPreference(usageQueueKey()));
+}
+
+void NativeVoiceModel::storeUsageQueue(const JSONValue::Array& queue) {
+  if (!services_->storePreference) return;
+  try {
+    services_->storePreference(usageQueueKey(), JSONValue(queue));
+  } catch (const std::exception& e) {
+    qWarning("Voice usage queue not stored: %s", e.what());
+  }
+}
+
+void NativeVoiceModel::checkpointGeminiUsage() {
+  const auto* gemini = dynamic_cast<const NativeGeminiTransport*>(transport_.get());
+  if (gemini == nullptr || !services_->loadPreference) return;
+  auto estimate = gemini->usageEstimate();
+  if (!estimate) return;
+  storeUsageQueue(usage_queue::checkpointed(usageQueue(), std::move(*estimate), sessionID_, chatID_, services_->tenant));
+}
+
+void NativeVoiceModel::armUsageCheckpoint(std::uint64_t op) {
+  QPointer<NativeVoiceModel> self(this);
+  usageCheckpoint_ = usageTimer(std::chrono::seconds(15), [self, op] {
+    NativeVoiceModel* const m = self.data();
+    if (m == nullptr || !m->current(op)) return;
+    m->checkpointGeminiUsage();
+    m->armUsageCheckpoint(op);
+  });
+}
+
+void NativeVoiceModel::startUsageRetry() {
+  if (usageRetry_) return;
+  usageRetry_ = true;
+  QPointer<NativeVoiceModel> self(this);
+  QMetaObject::invokeMethod(
+      this,
+      [self] {
+        if (NativeVoiceModel* m = self.data()) m->usageRetryPass();
+      },
+      Qt::QueuedConnection);
+}
+
+void NativeVoiceModel::endUsageRetry() {
+  usagePause_.reset();
+  usageRetry_ = false;
+}
+
+void NativeVoiceModel::usageRetryPass() {
+  if (services_->ownerSignedIn && !services_->ownerSignedIn()) return endUsageRetry();
+  if (!services_->loadPreference) return endUsageRetry();
+  bool dropped = false;
+  const auto now = services_->now ? services_->now() : std::chrono::system_clock::now();
+  JSONValue::Array kept = usage_queue::recent(usageQueue(), now, dropped);
+  if (dropped) storeUsageQueue(kept);
+  if (kept.empty()) return endUsageRetry();
+  reportUsageFrom(std::move(kept), 0);
+}
+
+void NativeVoiceModel::reportUsageFrom(JSONValue::Array kept, std::size_t index) {
+  // A running session is reported once it stopped.
+  while (index < kept.size() && transport_ && usage_queue::ofSession(kept[index], sessionID_)) ++index;
+  QPointer<NativeVoiceModel> self(this);
+  if (index >= kept.size()) {
+    usagePause_ = usageTimer(std::chrono::seconds(5), [self] {
+      if (NativeVoiceModel* m = self.data()) m->usageRetryPass();
+    });
+    if (!usagePause_) endUsageRetry();  // no clock: the next stop() tries again
+    return;
+  }
+  if (services_->ownerSignedIn && !services_->ownerSignedIn()) return endUsageRetry();
+  const JSONValue entry = kept[index];
+  auto services = services_;
+  inBackground<bool>(
+      [services, entry](std::stop_token stop) {
+        services->call("reportGeminiLiveUsage", entry, stop);
+        return true;
+      },
+      [this, kept = std::move(kept), index, entry](std::optional<bool> sent, std::exception_ptr error) mutable {
+        if (error || !sent) {
+          qWarning("GEMINI_USAGE_ESTIMATE_QUEUED");
+        } else {
+          // Read again: a checkpoint may have written while the report was out.
+          storeUsageQueue(usage_queue::withoutSessionOf(usageQueue(), entry));
+        }
+        reportUsageFrom(std::move(kept), index + 1);
+      });
 }
 
 // ---- Events ----------------------------------------------------------------------

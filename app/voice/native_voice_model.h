@@ -50,6 +50,15 @@ struct NativeVoiceServices {
   QString relayOrigin;
   VoiceAudioFactory audio;
   DeadlineFactory deadlines;
+  // The usage checkpoint and the pause between report passes (the
+  // connection deadline's clock when none is given).
+  DeadlineFactory usageTimers;
+  // The user's preferences, where unsent usage estimates wait, and the
+  // authentication tenant of their key ("default" for the central tenant).
+  std::string tenantId = "default";
+  std::function<std::optional<core::JSONValue>(const std::string& key)> loadPreference;
+  std::function<void(const std::string& key, const core::JSONValue& value)> storePreference;
+  std::function<std::chrono::system_clock::time_point()> now;
   // The text of a key in the interface language.
   std::function<QString(const std::string& key)> text;
 };
@@ -98,6 +107,8 @@ class NativeVoiceModel final : public QObject {
   std::size_t unfinishedMessages() const { return unfinishedMessages_.size(); }
   // Waits for nothing: true once every record write of the session ended.
   bool writesSettled() const { return pendingWrites_ == 0; }
+  // Whether the retry of queued usage reports runs (for tests).
+  bool usageRetryRunning() const { return usageRetry_; }
 
  Q_SIGNALS:
   void changed();
@@ -124,6 +135,17 @@ class NativeVoiceModel final : public QObject {
   void runTool(const core::JSONValue& call, const std::string& messageID);
   void completeUnfinishedMessages();
   void set(bool NativeVoiceModel::*field, bool value);
+  // Usage of direct Gemini sessions: the queued estimates and their reports.
+  DeadlineHandle usageTimer(std::chrono::milliseconds delay, std::function<void()> fire) const;
+  void checkpointGeminiUsage();
+  void armUsageCheckpoint(std::uint64_t op);
+  void startUsageRetry();
+  void usageRetryPass();
+  void reportUsageFrom(core::JSONValue::Array kept, std::size_t index);
+  void endUsageRetry();
+  std::string usageQueueKey() const;
+  core::JSONValue::Array usageQueue() const;
+  void storeUsageQueue(const core::JSONValue::Array& queue);
 
   std::shared_ptr<const NativeVoiceServices> services_;
   bool connecting_ = false;
@@ -158,6 +180,9 @@ class NativeVoiceModel final : public QObject {
 
   std::unique_ptr<NativeVoiceTransport> transport_;
   DeadlineHandle connectionDeadline_;
+  DeadlineHandle usageCheckpoint_;
+  DeadlineHandle usagePause_;
+  bool usageRetry_ = false;
 };
 
 // The output text of an "executeRealtimeTool" answer: "content", then a
