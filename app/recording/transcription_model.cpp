@@ -1,14 +1,22 @@
 #include "recording/transcription_model.h"
 
+#include <QClipboard>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QPointer>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
 
+#include "composer/transcript_text.h"
 #include "corvane/backend/query.h"
 #include "corvane/core/uuid.h"
+#include "corvane/foundation/backend_callable.h"
+#include "corvane/foundation/file_failure.h"
+#include "corvane/recording/audio_import.h"
+#include "workspace/closed_mode_rules.h"
 
 namespace corvane::recording_app {
 
@@ -55,6 +63,61 @@ std::string phaseName(TranscriptionModel::Progress::Phase phase) {
   return "processing";
 }
 
+std::string lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+// The fixed instruction of a minutes revision (sent to the model, so in
+// English).
+constexpr std::string_view kReviseMinutesPrompt =
+    "Revise the supplied meeting minutes according to the user instruction. Preserve facts, decisions, action "
+    "owners and deadlines. Do not invent missing facts. Return only the revised minutes in their original "
+    "language and Markdown format.";
+
+std::string_view localStatusKey(const LocalRecording& r) {
+  if (r.lastError == RecordingFailure::conversion) return "DESKTOP_LOCAL_RECORDING.STATUS_CONVERSION_FAILED";
+  if (r.lastError == RecordingFailure::upload) return "DESKTOP_LOCAL_RECORDING.STATUS_UPLOAD_FAILED";
+  if (r.lastError == RecordingFailure::processing) return "DESKTOP_LOCAL_RECORDING.STATUS_PROCESSING_FAILED";
+  if (r.status == RecordingStatus::uploading) return "DESKTOP_LOCAL_RECORDING.STATUS_UPLOAD_INTERRUPTED";
+  if (r.status == RecordingStatus::processing) return "DESKTOP_LOCAL_RECORDING.STATUS_PROCESSING";
+  if (r.recovered == true) return "DESKTOP_LOCAL_RECORDING.STATUS_RECOVERED";
+  return "DESKTOP_LOCAL_RECORDING.STATUS_STOPPED";
+}
+
+std::string_view localActionKey(const LocalRecording& r) {
+  if (r.lastError) return "DESKTOP_LOCAL_RECORDING.RETRY";
+  if (r.status == RecordingStatus::stopped) return "DESKTOP_LOCAL_RECORDING.PROCESS";
+  return "DESKTOP_LOCAL_RECORDING.RETRY";
+}
+
+QString dateText(const QDateTime& when) {
+  const QLocale locale;
+  return locale.toString(when.date(), QStringLiteral("d MMM yyyy")) + QLatin1Char(' ') +
+         locale.toString(when.time(), QLocale::ShortFormat);
+}
+
+QString dateText(std::chrono::system_clock::time_point when) {
+  return dateText(QDateTime::fromMSecsSinceEpoch(
+      std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count()));
+}
+
+// The transcript's length as the list and the details line show it.
+std::string clockText(double seconds) {
+  double r = std::round(seconds);
+  if (!std::isfinite(r) || r < 0 || r > 9.0e15) r = 0;
+  const auto t = static_cast<std::int64_t>(r);
+  char buffer[48];
+  if (t >= 3600) {
+    std::snprintf(buffer, sizeof buffer, "%lld:%02lld:%02lld", static_cast<long long>(t / 3600),
+                  static_cast<long long>((t % 3600) / 60), static_cast<long long>(t % 60));
+  } else {
+    std::snprintf(buffer, sizeof buffer, "%lld:%02lld", static_cast<long long>((t % 3600) / 60),
+                  static_cast<long long>(t % 60));
+  }
+  return buffer;
+}
+
 }  // namespace
 
 TranscriptionModel::TranscriptionModel(Services services, QObject* parent)
@@ -70,6 +133,11 @@ TranscriptionModel::TranscriptionModel(Services services, QObject* parent)
   };
   manifestTimer_.setInterval(5000);
   connect(&manifestTimer_, &QTimer::timeout, this, &TranscriptionModel::checkpointManifest);
+  connect(this, &TranscriptionModel::transcriptsChanged, this, &TranscriptionModel::visibleTranscriptsChanged);
+  connect(this, &TranscriptionModel::searchChanged, this, &TranscriptionModel::visibleTranscriptsChanged);
+  connect(this, &TranscriptionModel::searchChanged, this, &TranscriptionModel::localChanged);
+  connect(this, &TranscriptionModel::transcriptsChanged, this, &TranscriptionModel::selectedTranscriptChanged);
+  connect(this, &TranscriptionModel::selectionChanged, this, &TranscriptionModel::selectedTranscriptChanged);
 }
 
 TranscriptionModel::~TranscriptionModel() {
@@ -79,7 +147,7 @@ TranscriptionModel::~TranscriptionModel() {
 }
 
 bool TranscriptionModel::isBusy() const {
-  return recorder_.isRecording() || isStarting_ || generatingMinutes_ || exporting_;
+  return recorder_.isRecording() || isStarting_ || generatingMinutes_ || improving_ || exporting_;
 }
 
 std::string TranscriptionModel::lookup(std::string_view key) const {
@@ -117,9 +185,29 @@ std::optional<TranscriptionModel::Progress> TranscriptionModel::progressOf(const
 
 QVariantList TranscriptionModel::localRecordings() const {
   QVariantList rows;
+  const std::string query = lowered(trimmed(search_.toStdString()));
   for (const LocalRecording& r : local_) {
     if (activeRecordingID_ && *activeRecordingID_ == r.id) continue;
+    const std::string details =
+        services_.texts ? services_.texts("DESKTOP_LOCAL_RECORDING.DETAILS",
+                                          {{"date", dateText(QDateTime::fromMSecsSinceEpoch(
+                                                                 static_cast<qint64>(r.startedAt)))
+                                                        .toStdString()},
+                                           {"duration", clockText(r.durationSeconds())},
+                                           {"size", sizeText(static_cast<double>(r.byteCount)).toStdString()}})
+                        : std::string();
+    if (!query.empty() && lowered(details).find(query) == std::string::npos &&
+        lowered(r.importedName.value_or("")).find(query) == std::string::npos) {
+      continue;
+    }
     QVariantMap row;
+    row["details"] = QString::fromStdString(details);
+    row["statusText"] = QString::fromStdString(lookup(localStatusKey(r)));
+    row["actionText"] = QString::fromStdString(lookup(localActionKey(r)));
+    row["importedName"] = QString::fromStdString(r.importedName.value_or(""));
+    row["processing"] = progress_.count(r.id) > 0 ||
+                        ((r.status == RecordingStatus::uploading || r.status == RecordingStatus::processing) &&
+                         !r.lastError);
     row["id"] = QString::fromStdString(r.id);
     row["title"] = QString::fromStdString(r.title);
     row["status"] = QString::fromStdString(std::string(recording::rawValue(r.status)));
@@ -131,25 +219,97 @@ QVariantList TranscriptionModel::localRecordings() const {
     if (const auto p = progressOf(r.id)) {
       row["phase"] = QString::fromStdString(phaseName(p->phase));
       row["progress"] = p->value ? QVariant(*p->value) : QVariant();
+      std::string text;
+      switch (p->phase) {
+        case Progress::Phase::converting: text = lookup("DESKTOP_LOCAL_RECORDING.CONVERTING"); break;
+        case Progress::Phase::uploading:
+          text = services_.texts ? services_.texts("DESKTOP_LOCAL_RECORDING.UPLOADING",
+                                                   {{"percent", std::to_string(std::llround(100 * p->value.value_or(0)))}})
+                                 : std::string();
+          break;
+        case Progress::Phase::processing: text = lookup("DESKTOP_LOCAL_RECORDING.PROCESSING"); break;
+      }
+      row["progressText"] = QString::fromStdString(text);
     }
     rows.append(row);
   }
   return rows;
 }
 
+QString TranscriptionModel::displayTitle(const recording::TranscriptRecord& t) const {
+  const std::string title = trimmed(t.title);
+  if (!title.empty()) return QString::fromStdString(title);
+  if (t.date) return dateText(*t.date);
+  return QString::fromStdString(lookup("FEATURES.TRANSCRIPTIE.HISTORY_DEFAULT_TITLE"));
+}
+
+QVariantMap TranscriptionModel::recordRow(const recording::TranscriptRecord& t) const {
+  QVariantMap row;
+  row["id"] = QString::fromStdString(t.id);
+  row["title"] = QString::fromStdString(t.title);
+  row["displayTitle"] = displayTitle(t);
+  row["dateText"] = t.date ? dateText(*t.date) : QString();
+  row["text"] = QString::fromStdString(t.text);
+  row["minutes"] = QString::fromStdString(t.minutes);
+  row["status"] = QString::fromStdString(t.status);
+  row["duration"] = t.duration;
+  row["durationText"] = QString::fromStdString(clockText(t.duration));
+  row["hasMinutes"] = !trimmed(t.minutes).empty();
+  QStringList urls;
+  for (const auto& u : t.audioURLs) urls << QString::fromStdString(u);
+  row["audioURLs"] = urls;
+  row["processing"] = progress_.count(t.id) > 0;
+  return row;
+}
+
 QVariantList TranscriptionModel::transcripts() const {
   QVariantList rows;
+  for (const auto& t : transcripts_) rows.append(recordRow(t));
+  return rows;
+}
+
+QVariantList TranscriptionModel::visibleTranscripts() const {
+  QVariantList rows;
+  const std::string query = lowered(trimmed(search_.toStdString()));
   for (const auto& t : transcripts_) {
-    QVariantMap row;
-    row["id"] = QString::fromStdString(t.id);
-    row["title"] = QString::fromStdString(t.title);
-    row["text"] = QString::fromStdString(t.text);
-    row["minutes"] = QString::fromStdString(t.minutes);
-    row["status"] = QString::fromStdString(t.status);
-    row["duration"] = t.duration;
-    rows.append(row);
+    if (!query.empty()) {
+      const bool hit = lowered(displayTitle(t).toStdString()).find(query) != std::string::npos ||
+                       (t.date && lowered(dateText(*t.date).toStdString()).find(query) != std::string::npos) ||
+                       lowered(t.text).find(query) != std::string::npos ||
+                       lowered(t.minutes).find(query) != std::string::npos;
+      if (!hit) continue;
+    }
+    rows.append(recordRow(t));
   }
   return rows;
+}
+
+QVariantMap TranscriptionModel::selectedTranscript() const {
+  const recording::TranscriptRecord* record = selectedRecord();
+  return record != nullptr ? recordRow(*record) : QVariantMap();
+}
+
+void TranscriptionModel::setSearch(const QString& search) {
+  if (search == search_) return;
+  search_ = search;
+  Q_EMIT searchChanged();
+}
+
+void TranscriptionModel::setTab(const QString& tab) {
+  const Tab next = tab == QStringLiteral("minutes") ? Tab::minutes : Tab::transcript;
+  if (next == tab_) return;
+  tab_ = next;
+  Q_EMIT tabChanged();
+}
+
+QString TranscriptionModel::durationText(double seconds) const { return QString::fromStdString(clockText(seconds)); }
+
+QString TranscriptionModel::sizeText(double bytes) const {
+  return QLocale().formattedDataSize(static_cast<qint64>(std::max(0.0, bytes)), 1, QLocale::DataSizeTraditionalFormat);
+}
+
+QString TranscriptionModel::chosenModel() const {
+  return services_.chosenModel ? QString::fromStdString(services_.chosenModel()) : QString();
 }
 
 QVariantList TranscriptionModel::segmentsOf(const QString& transcriptId) const {
@@ -204,11 +364,73 @@ void TranscriptionModel::start() {
   }
   refreshLocal();
   startHistoryListener();
+  loadPrompts();
+  checkAccess();
 }
 
 void TranscriptionModel::refreshLocal() {
   local_ = store_.list(services_.context.uid, services_.context.tenant.tenant);
   Q_EMIT localChanged();
+  for (const LocalRecording& r : local_) {
+    if (r.status != RecordingStatus::processing || !r.fileId || busy_.count(r.id) || watched_.count(r.id)) continue;
+    watched_.insert(r.id);
+    watchProcessing(r);
+  }
+}
+
+void TranscriptionModel::watchProcessing(const LocalRecording& r) {
+  // A recording left in processing (a restart, a failed run): its file
+  // record is watched quietly; an error status does not end the watch.
+  QPointer<TranscriptionModel> self(this);
+  jobs_.start([self, r, cloud = &cloud_, wait = services_.transcriptWait](std::stop_token stop) {
+    std::optional<std::string> text;
+    try {
+      text = cloud->waitForTranscript(*r.fileId, false, true, stop, wait);
+    } catch (const std::exception&) {
+    }
+    onGui(self, [r, text](TranscriptionModel& m) {
+      if (!text || m.busy_.count(r.id)) {
+        m.watched_.erase(r.id);
+        return;
+      }
+      m.busy_.insert(r.id);
+      m.jobs_.start([self = QPointer<TranscriptionModel>(&m), r, text = *text, cloud = &m.cloud_](std::stop_token) {
+        bool saved = false;
+        try {
+          cloud->upsertTranscript(r.id, RecordFields{{"id", r.id},
+                                                     {"text", text},
+                                                     {"status", "completed"},
+                                                     {"duration", std::round(r.durationSeconds())}});
+          saved = true;
+        } catch (const std::exception&) {
+        }
+        onGui(self, [r, saved](TranscriptionModel& owner) {
+          owner.watched_.erase(r.id);
+          if (saved && owner.ownsRecording(r)) {
+            owner.completeTranscription(r);
+          } else {
+            owner.finishRun(r.id);
+          }
+        });
+      });
+    });
+  });
+}
+
+void TranscriptionModel::completeTranscription(LocalRecording r) {
+  r.status = RecordingStatus::done;
+  r.transcriptSaved = true;
+  try {
+    store_.writeManifest(r);
+  } catch (const std::exception&) {
+  }
+  if (r.isCompleted()) {
+    try {
+      store_.remove(r.id);
+    } catch (const std::exception&) {
+    }
+  }
+  finishRun(r.id);
 }
 
 void TranscriptionModel::startHistoryListener() {
@@ -243,6 +465,9 @@ void TranscriptionModel::startHistoryListener() {
 
 void TranscriptionModel::startRecording(const QString& context, const QString& keywords) {
   if (isBusy()) return;
+  lastContext_ = context.toStdString();
+  lastKeywords_ = keywords;
+  Q_EMIT lastChoiceChanged();
   isStarting_ = true;
   Q_EMIT stateChanged();
   const auto done = [this] {
@@ -536,20 +761,12 @@ void TranscriptionModel::runProcessing(LocalRecording r) {
                                                  {"text", transcript},
                                                  {"status", "completed"},
                                                  {"duration", std::round(r.durationSeconds())}});
-      onGui(self, [r](TranscriptionModel& m) mutable {
-        r.status = RecordingStatus::done;
-        r.transcriptSaved = true;
-        try {
-          m.store_.writeManifest(r);
-        } catch (const std::exception&) {
+      onGui(self, [r](TranscriptionModel& m) {
+        if (m.ownsRecording(r)) {
+          m.completeTranscription(r);
+        } else {
+          m.finishRun(r.id);
         }
-        if (r.isCompleted()) {
-          try {
-            m.store_.remove(r.id);
-          } catch (const std::exception&) {
-          }
-        }
-        m.finishRun(r.id);
       });
     } catch (const std::exception&) {
       onGui(self, [r](TranscriptionModel& m) {
@@ -584,8 +801,9 @@ void TranscriptionModel::generateMinutes(const QString& model) {
   streamedMinutes_.clear();
   Q_EMIT stateChanged();
   Q_EMIT minutesChanged();
+  setTab(QStringLiteral("minutes"));
   const std::string prompt = lookup("FEATURES.TRANSCRIPTIE.TRANSCRIPTION") + ":\n\n" + record.text;
-  const std::string systemPrompt = lookup("FEATURES.TRANSCRIPTIE.MINUTES_SYSTEM_PROMPT");
+  const std::string systemPrompt = minutesSystemPrompt();
   std::string language = services_.interfaceLanguage ? services_.interfaceLanguage() : "nl";
   if (language != "nl" && language != "en" && language != "fr" && language != "de") language = "nl";
   QPointer<TranscriptionModel> self(this);
@@ -658,6 +876,461 @@ void TranscriptionModel::exportTranscript(bool minutes, const QString& format, b
       Q_EMIT m.stateChanged();
       if (ok) Q_EMIT m.exported(QString::fromStdString(destination.string()));
       Q_EMIT m.workFinished();
+    });
+  });
+}
+
+std::vector<recording::TranscriptionPrompt> TranscriptionModel::promptCatalogue() const {
+  std::vector<recording::TranscriptionPrompt> all{
+      {std::string(recording::kStandardPromptId), lookup("FEATURES.TRANSCRIPTIE.STANDARD_MEETING_PROMPT"),
+       lookup("FEATURES.TRANSCRIPTIE.MINUTES_SYSTEM_PROMPT"), true, std::nullopt},
+      {std::string(recording::kSpeakerPromptId), lookup("FEATURES.TRANSCRIPTIE.SPEAKER_RECOGNITION_PROMPT_NAME"),
+       lookup("FEATURES.TRANSCRIPTIE.SPEAKER_RECOGNITION_PROMPT"), true, std::nullopt}};
+  all.insert(all.end(), customPrompts_.begin(), customPrompts_.end());
+  return all;
+}
+
+std::string TranscriptionModel::minutesSystemPrompt() const {
+  for (const auto& p : promptCatalogue()) {
+    if (p.id == selectedPromptId_) return p.prompt;
+  }
+  return lookup("FEATURES.TRANSCRIPTIE.MINUTES_SYSTEM_PROMPT");
+}
+
+namespace {
+
+QVariantMap promptRow(const recording::TranscriptionPrompt& p) {
+  QVariantMap row;
+  row["id"] = QString::fromStdString(p.id);
+  row["name"] = QString::fromStdString(p.name);
+  row["prompt"] = QString::fromStdString(p.prompt);
+  row["isDefault"] = p.isDefault;
+  if (p.createdAt) {
+    row["createdAt"] = QDateTime::fromMSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::milliseconds>(p.createdAt->time_since_epoch()).count());
+  }
+  return row;
+}
+
+}  // namespace
+
+QVariantList TranscriptionModel::prompts() const {
+  QVariantList rows;
+  for (const auto& p : promptCatalogue()) rows.append(promptRow(p));
+  return rows;
+}
+
+QVariantList TranscriptionModel::customPrompts() const {
+  QVariantList rows;
+  for (const auto& p : customPrompts_) rows.append(promptRow(p));
+  return rows;
+}
+
+QString TranscriptionModel::newPromptId() const { return QString::fromStdString(core::randomUuid()); }
+
+void TranscriptionModel::loadPrompts() {
+  QPointer<TranscriptionModel> self(this);
+  jobs_.start([self, cloud = &cloud_](std::stop_token stop) {
+    recording::StoredPrompts stored = cloud->readPrompts(stop);
+    onGui(self, [stored = std::move(stored)](TranscriptionModel& m) mutable { m.applyPrompts(std::move(stored)); });
+  });
+}
+
+void TranscriptionModel::applyPrompts(recording::StoredPrompts stored) {
+  std::vector<recording::TranscriptionPrompt> own;
+  for (auto& p : stored.prompts) {
+    if (!p.isDefault) own.push_back(std::move(p));
+  }
+  customPrompts_ = std::move(own);
+  selectedPromptId_ = stored.selectedId.value_or(std::string(recording::kStandardPromptId));
+  const auto catalogue = promptCatalogue();
+  if (std::none_of(catalogue.begin(), catalogue.end(), [&](const auto& p) { return p.id == selectedPromptId_; })) {
+    selectedPromptId_ = std::string(recording::kStandardPromptId);
+  }
+  Q_EMIT promptsChanged();
+  // An account that kept one minutes prompt from before gets it as its
+  // own prompt, chosen.
+  if (stored.exists && !stored.hasPromptList && !trimmed(stored.legacyPrompt).empty()) {
+    recording::TranscriptionPrompt migrated{core::randomUuid(), lookup("FEATURES.TRANSCRIPTIE.NEW_PROMPT_NAME"),
+                                            stored.legacyPrompt, false, std::chrono::system_clock::now()};
+    const std::string id = migrated.id;
+    storePrompts({std::move(migrated)}, id, false);
+  }
+}
+
+void TranscriptionModel::savePrompts(const QVariantList& prompts, const QString& selectedId, bool showNotice) {
+  std::vector<recording::TranscriptionPrompt> list;
+  for (const QVariant& v : prompts) {
+    const QVariantMap map = v.toMap();
+    if (map.value("id").toString().isEmpty()) continue;
+    recording::TranscriptionPrompt p;
+    p.id = map.value("id").toString().toStdString();
+    p.name = map.value("name").toString().toStdString();
+    p.prompt = map.value("prompt").toString().toStdString();
+    p.isDefault = map.value("isDefault").toBool();
+    const QDateTime created = map.value("createdAt").toDateTime();
+    if (created.isValid()) {
+      p.createdAt = std::chrono::system_clock::time_point(std::chrono::milliseconds(created.toMSecsSinceEpoch()));
+    }
+    list.push_back(std::move(p));
+  }
+  storePrompts(std::move(list), selectedId.toStdString(), showNotice);
+}
+
+void TranscriptionModel::storePrompts(std::vector<recording::TranscriptionPrompt> prompts, std::string selectedId,
+                                      bool showNotice) {
+  std::erase_if(prompts, [](const auto& p) { return p.isDefault; });
+  customPrompts_ = std::move(prompts);
+  selectedPromptId_ = std::move(selectedId);
+  Q_EMIT promptsChanged();
+  QPointer<TranscriptionModel> self(this);
+  jobs_.start([self, cloud = &cloud_, prompts = customPrompts_, id = selectedPromptId_,
+               system = minutesSystemPrompt(), showNotice](std::stop_token) {
+    std::optional<std::string> failure;
+    try {
+      cloud->writePrompts(prompts, id, system);
+    } catch (const std::exception&) {
+      failure = foundation::nativeErrorMessage(std::current_exception());
+    }
+    onGui(self, [failure, showNotice](TranscriptionModel& m) {
+      if (failure) {
+        m.notifyText(*failure, true);
+      } else if (showNotice) {
+        m.notify("FEATURES.TRANSCRIPTIE.PROMPTS_SAVED", false);
+      }
+      Q_EMIT m.workFinished();
+    });
+  });
+}
+
+void TranscriptionModel::improve(bool minutes, const QString& instruction, const QString& model) {
+  const recording::TranscriptRecord* selected = selectedRecord();
+  if (selected == nullptr || isBusy()) return;
+  const recording::TranscriptRecord record = *selected;
+  const std::string source = trimmed(minutes ? record.minutes : record.text);
+  if (source.empty()) return notify("FEATURES.TRANSCRIPTIE.NO_CONTENT_TO_EXPORT", false);
+  if (model.isEmpty()) return notify("FEATURES.TRANSCRIPTIE.NO_MODEL_SELECTED", true);
+  improving_ = true;
+  Q_EMIT stateChanged();
+  const std::string systemPrompt =
+      minutes ? std::string(kReviseMinutesPrompt) : lookup("FEATURES.TRANSCRIPTIE.IMPROVE_TRANSCRIPTION_SYSTEM_PROMPT");
+  const std::string prompt = lookup("FEATURES.TRANSCRIPTIE.IMPROVE_TRANSCRIPTION_INSTRUCTION") + ":\n" +
+                             trimmed(instruction.toStdString()) + "\n\n" +
+                             lookup(minutes ? "FEATURES.TRANSCRIPTIE.MEETING_MINUTES" : "FEATURES.TRANSCRIPTIE.TRANSCRIPTION") +
+                             ":\n" + source;
+  std::string language = services_.interfaceLanguage ? services_.interfaceLanguage() : "nl";
+  if (language != "nl" && language != "en" && language != "fr" && language != "de") language = "nl";
+  QPointer<TranscriptionModel> self(this);
+  jobs_.start([self, cloud = &cloud_, id = record.id, minutes, prompt, systemPrompt, language,
+               model = model.toStdString()](std::stop_token stop) {
+    bool ok = false;
+    try {
+      std::string buffer;
+      const std::string response = cloud->generate(
+          "transcription-improvement", model, prompt, systemPrompt, language,
+          [&](const std::string& delta) {
+            if (delta == recording::kRetraction) {
+              buffer.clear();
+            } else {
+              buffer += delta;
+            }
+          },
+          stop);
+      const std::string cleaned = recording::cleanedImprovement(trimmed(buffer).empty() ? response : buffer);
+      if (!cleaned.empty()) {
+        RecordFields fields{{"id", id}};
+        if (minutes) {
+          fields["vergadernotulen"] = cleaned;
+        } else {
+          fields["text"] = cleaned;
+          fields["status"] = "completed";
+        }
+        cloud->upsertTranscript(id, fields);
+        ok = true;
+      }
+    } catch (const std::exception&) {
+    }
+    onGui(self, [ok, minutes](TranscriptionModel& m) {
+      m.improving_ = false;
+      if (ok) {
+        m.notify(minutes ? "FEATURES.TRANSCRIPTIE.SAVED" : "FEATURES.TRANSCRIPTIE.TRANSCRIPTION_IMPROVED", false);
+      } else {
+        m.notify("FEATURES.TRANSCRIPTIE.IMPROVE_TRANSCRIPTION_ERROR", true);
+      }
+      Q_EMIT m.stateChanged();
+      Q_EMIT m.workFinished();
+    });
+  });
+}
+
+void TranscriptionModel::importAudioFile(const QString& file, const QString& context, const QString& keywords) {
+  if (isBusy()) return;
+  const QUrl url(file);
+  const std::filesystem::path path = (url.isLocalFile() ? url.toLocalFile() : file).toStdString();
+  const recording::ImportCandidate candidate = recording::examineImport(path);
+  if (candidate.verdict == recording::ImportCandidate::Verdict::unsupported) {
+    return notify("NATIVE.TRANSCRIPTION.UNSUPPORTED_FILE", true);
+  }
+  if (candidate.verdict == recording::ImportCandidate::Verdict::tooLarge) {
+    return notify("DESKTOP_LOCAL_RECORDING.MAX_LENGTH_REACHED", true);
+  }
+  lastContext_ = context.toStdString();
+  lastKeywords_ = keywords;
+  Q_EMIT lastChoiceChanged();
+
+  LocalRecording r;
+  r.id = core::randomUuid();
+  r.projectId = services_.projectId;
+  r.uid = services_.context.uid;
+  r.tenant = services_.context.tenant.tenant;
+  r.title = "Transcriptie " + candidate.importedName;
+  r.context = lastContext_;
+  r.contextPrompt = keywords.left(4000).toStdString();
+  r.language = recordingLanguage();
+  r.startedAt = recording::nowMilliseconds();
+  r.updatedAt = r.startedAt;
+  r.stoppedAt = r.startedAt;
+  r.byteCount = candidate.size;
+  r.maxBytes = recording::kImportMaxBytes;
+  r.status = RecordingStatus::stopped;
+  r.importedName = candidate.importedName;
+  r.importedExtension = candidate.extension;
+  // The import's own run: nothing uploads it before its copy is complete.
+  busy_.insert(r.id);
+  QPointer<TranscriptionModel> self(this);
+  jobs_.start([self, r, path, cloud = &cloud_, store = &store_](std::stop_token) {
+    std::optional<LocalRecording> stored;
+    try {
+      stored = recording::storeImport(*store, r, path);
+      cloud->createTranscriptDocument(
+          r.id, RecordFields{{"id", r.id},
+                             {"userId", r.uid},
+                             {"title", r.title},
+                             {"text", ""},
+                             {"duration", static_cast<double>(std::llround(stored->importedDuration.value_or(0)))},
+                             {"status", "completed"}});
+    } catch (const std::exception&) {
+      if (stored) {
+        try {
+          store->remove(r.id);
+        } catch (const std::exception&) {
+        }
+      }
+      stored.reset();
+    }
+    onGui(self, [id = r.id, ok = stored.has_value()](TranscriptionModel& m) {
+      m.busy_.erase(id);
+      if (!ok) {
+        m.refreshLocal();
+        m.notify("FEATURES.TRANSCRIPTIE.SELECT_FILE_ERROR", true);
+        Q_EMIT m.workFinished();
+        return;
+      }
+      m.setSelection(QString::fromStdString(id));
+      m.setTab(QStringLiteral("transcript"));
+      m.refreshLocal();
+      m.uploadLocalRecording(QString::fromStdString(id));
+    });
+  });
+}
+
+void TranscriptionModel::loadCloudAudioFiles() {
+  QPointer<TranscriptionModel> self(this);
+  jobs_.start([self, cloud = &cloud_](std::stop_token stop) {
+    const auto files = cloud->listCloudAudioFiles(stop);
+    onGui(self, [files](TranscriptionModel& m) {
+      QVariantList rows;
+      for (const auto& f : files) {
+        QVariantMap row;
+        row["id"] = QString::fromStdString(f.id);
+        row["name"] = QString::fromStdString(f.name);
+        row["status"] = QString::fromStdString(f.status);
+        row["hasTranscript"] = f.hasTranscript;
+        row["dateText"] = f.date ? dateText(*f.date) : QString();
+        rows.append(row);
+      }
+      Q_EMIT m.cloudAudioFilesLoaded(rows);
+    });
+  });
+}
+
+void TranscriptionModel::loadTranscription(const QString& fileId, const QString& name) {
+  if (isBusy() || fileId.isEmpty()) return;
+  QPointer<TranscriptionModel> self(this);
+  jobs_.start([self, cloud = &cloud_, fileId = fileId.toStdString(), name = name.toStdString(),
+               wait = services_.rawSegmentsWait, uid = services_.context.uid](std::stop_token stop) {
+    backend::DocumentData data = cloud->readFileRecord(fileId, stop);
+    const auto flag = [&](std::string_view key) {
+      const auto it = data.find(key);
+      return it != data.end() && it->second.boolValue() == true;
+    };
+    const auto status = data.find("status");
+    const bool pending = (status != data.end() && status->second.stringValue() != nullptr &&
+                          *status->second.stringValue() == "verwerken") ||
+                         flag("wachtOpVerwerking");
+    if (pending && cloud->waitForRawSegments(fileId, stop, wait)) {
+      backend::DocumentData again = cloud->readFileRecord(fileId, stop);
+      if (!again.empty()) data = std::move(again);
+    }
+    const auto segments = recording::rawSegmentsOf(data);
+    std::optional<std::string> createdId;
+    std::string title = name;
+    bool failed = false;
+    if (!segments.empty()) {
+      if (const auto it = data.find("file"); it != data.end() && it->second.stringValue() != nullptr) {
+        title = *it->second.stringValue();
+      }
+      double duration = 0;
+      if (const auto it = data.find("transcription"); it != data.end()) {
+        if (const auto* d = it->second.member("duration")) duration = d->numberValue().value_or(0);
+      }
+      const std::string text = composer::transcriptText(backend::DocumentValue(segments).toJSON());
+      const std::string id = core::randomUuid();
+      try {
+        cloud->createTranscriptDocument(id, RecordFields{{"id", id},
+                                                         {"userId", uid},
+                                                         {"title", "Transcriptie " + title},
+                                                         {"text", text},
+                                                         {"duration", duration},
+                                                         {"status", "completed"}});
+        createdId = id;
+      } catch (const std::exception&) {
+        failed = true;
+      }
+    }
+    onGui(self, [createdId, title, failed](TranscriptionModel& m) {
+      if (createdId) {
+        m.setSelection(QString::fromStdString(*createdId));
+        m.setTab(QStringLiteral("transcript"));
+        m.notifyText(m.services_.texts ? m.services_.texts("FEATURES.TRANSCRIPTIE.TRANSCRIPTION_LOADED",
+                                                           {{"filename", title}})
+                                       : title,
+                     false);
+      } else if (failed) {
+        m.notify("FEATURES.TRANSCRIPTIE.SELECT_FILE_ERROR", true);
+      } else {
+        m.notify("FEATURES.TRANSCRIPTIE.NO_TRANSCRIPTION_FOUND", false);
+      }
+      Q_EMIT m.workFinished();
+    });
+  });
+}
+
+void TranscriptionModel::upsertSelected(RecordFields fields, std::string_view successKey, std::function<void(bool)> done) {
+  const auto id = fields.find("id");
+  if (id == fields.end()) {
+    if (done) done(false);
+    return;
+  }
+  QPointer<TranscriptionModel> self(this);
+  jobs_.start([self, cloud = &cloud_, fields = std::move(fields), successKey = std::string(successKey),
+               done = std::move(done)](std::stop_token) {
+    std::optional<std::string> failure;
+    try {
+      const auto* text = fields.at("id").documentValue();
+      cloud->upsertTranscript(text != nullptr && text->stringValue() != nullptr ? *text->stringValue() : std::string(),
+                              fields);
+    } catch (const std::exception&) {
+      failure = foundation::nativeErrorMessage(std::current_exception());
+    }
+    onGui(self, [failure, successKey, done](TranscriptionModel& m) {
+      if (failure) {
+        m.notifyText(*failure, true);
+      } else if (!successKey.empty()) {
+        m.notify(successKey, false);
+      }
+      if (done) done(!failure);
+      Q_EMIT m.workFinished();
+    });
+  });
+}
+
+void TranscriptionModel::saveEdits(const QString& text, bool minutes) {
+  const recording::TranscriptRecord* record = selectedRecord();
+  if (record == nullptr) {
+    Q_EMIT editSaved(false);
+    return;
+  }
+  RecordFields fields{{"id", record->id}};
+  if (minutes) {
+    fields["vergadernotulen"] = text.toStdString();
+  } else {
+    fields["text"] = text.toStdString();
+    fields["status"] = record->status == "recording" ? "recording" : "completed";
+  }
+  QPointer<TranscriptionModel> self(this);
+  upsertSelected(std::move(fields), "FEATURES.TRANSCRIPTIE.SAVED", [self](bool ok) {
+    if (self) Q_EMIT self->editSaved(ok);
+  });
+}
+
+void TranscriptionModel::copyToClipboard(const QString& text) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (clipboard == nullptr) return notify("FEATURES.TRANSCRIPTIE.COPY_ERROR", true);
+  clipboard->clear();
+  clipboard->setText(text);
+  notify(clipboard->text() == text ? "FEATURES.TRANSCRIPTIE.COPIED_TO_CLIPBOARD" : "FEATURES.TRANSCRIPTIE.COPY_ERROR",
+         clipboard->text() != text);
+}
+
+void TranscriptionModel::clearTranscript() {
+  const recording::TranscriptRecord* record = selectedRecord();
+  if (record == nullptr || isBusy()) return;
+  upsertSelected(RecordFields{{"id", record->id}, {"text", ""}}, "FEATURES.TRANSCRIPTIE.CLEARED");
+}
+
+void TranscriptionModel::renameTranscript(const QString& id, const QString& title) {
+  const QString clean = title.trimmed();
+  if (id.isEmpty() || clean.isEmpty() || clean.size() > 120) return;
+  QPointer<TranscriptionModel> self(this);
+  jobs_.start([self, cloud = &cloud_, id = id.toStdString(), clean = clean.toStdString()](std::stop_token) {
+    bool ok = true;
+    try {
+      cloud->upsertTranscript(id, RecordFields{{"id", id}, {"title", clean}});
+    } catch (const std::exception&) {
+      ok = false;
+    }
+    onGui(self, [ok](TranscriptionModel& m) {
+      m.notify(ok ? "FEATURES.TRANSCRIPTIE.HISTORY_TITLE_UPDATED" : "FEATURES.TRANSCRIPTIE.HISTORY_TITLE_UPDATE_ERROR",
+               !ok);
+      Q_EMIT m.workFinished();
+    });
+  });
+}
+
+void TranscriptionModel::deleteTranscript(const QString& qid) {
+  const std::string id = qid.toStdString();
+  if (id.empty() || (activeRecordingID_ && *activeRecordingID_ == id)) return;
+  QPointer<TranscriptionModel> self(this);
+  jobs_.start([self, cloud = &cloud_, id](std::stop_token) {
+    bool ok = true;
+    try {
+      cloud->deleteTranscript(id);
+    } catch (const std::exception&) {
+      ok = false;
+    }
+    onGui(self, [ok, id](TranscriptionModel& m) {
+      if (ok && m.selection_ == id) m.setSelection({});
+      m.notify(ok ? "FEATURES.TRANSCRIPTIE.DELETED" : "FEATURES.TRANSCRIPTIE.DELETE_ERROR", !ok);
+      Q_EMIT m.workFinished();
+    });
+  });
+}
+
+void TranscriptionModel::checkAccess() {
+  QPointer<TranscriptionModel> self(this);
+  jobs_.start([self, gateway = services_.gateway, tenant = services_.context.tenant.tenant](std::stop_token stop) {
+    bool allowed = false;
+    try {
+      const core::JSONValue reply = foundation::BackendCallable(*gateway, workspace::kClosedModeCallable)
+                                        .call(workspace::closedModeRequest(tenant), stop);
+      allowed = workspace::readClosedModeRestrictions(reply).transcription;
+    } catch (const std::exception&) {
+    }
+    onGui(self, [allowed](TranscriptionModel& m) {
+      if (m.accessAllowed_ == allowed) return;
+      m.accessAllowed_ = allowed;
+      Q_EMIT m.accessChanged();
     });
   });
 }

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QTimer>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include "corvane/backend/backend.h"
 #include "corvane/backend/listener_registration.h"
@@ -49,6 +50,18 @@ class TranscriptionModel final : public QObject {
   Q_PROPERTY(QString streamedMinutes READ streamedMinutes NOTIFY minutesChanged)
   Q_PROPERTY(bool generatingMinutes READ generatingMinutes NOTIFY stateChanged)
   Q_PROPERTY(bool exporting READ exporting NOTIFY stateChanged)
+  Q_PROPERTY(bool improving READ improving NOTIFY stateChanged)
+  Q_PROPERTY(bool isWorking READ isBusy NOTIFY stateChanged)
+  Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
+  Q_PROPERTY(QString tab READ tab WRITE setTab NOTIFY tabChanged)
+  Q_PROPERTY(QVariantList visibleTranscripts READ visibleTranscripts NOTIFY visibleTranscriptsChanged)
+  Q_PROPERTY(QVariantMap selectedTranscript READ selectedTranscript NOTIFY selectedTranscriptChanged)
+  Q_PROPERTY(QVariantList prompts READ prompts NOTIFY promptsChanged)
+  Q_PROPERTY(QVariantList customPrompts READ customPrompts NOTIFY promptsChanged)
+  Q_PROPERTY(QString selectedPromptId READ selectedPromptId NOTIFY promptsChanged)
+  Q_PROPERTY(QString lastContext READ lastContext NOTIFY lastChoiceChanged)
+  Q_PROPERTY(QString lastKeywords READ lastKeywords NOTIFY lastChoiceChanged)
+  Q_PROPERTY(QVariant accessAllowed READ accessAllowed NOTIFY accessChanged)
 
  public:
   struct Services {
@@ -65,7 +78,12 @@ class TranscriptionModel final : public QObject {
     MicrophoneRecorder::Services recorder;
     recording::TranscriptTextOf transcriptTextOf;
     std::chrono::milliseconds transcriptWait = recording::kTranscriptWait;
+    std::chrono::milliseconds rawSegmentsWait = std::chrono::seconds(15);
+    // The identifier of the model a new chat would use; empty for none.
+    std::function<std::string()> chosenModel;
   };
+
+  enum class Tab { transcript, minutes };
 
   struct Progress {
     enum class Phase { converting, uploading, processing };
@@ -93,6 +111,25 @@ class TranscriptionModel final : public QObject {
   QString streamedMinutes() const { return QString::fromStdString(streamedMinutes_); }
   bool generatingMinutes() const { return generatingMinutes_; }
   bool exporting() const { return exporting_; }
+  bool improving() const { return improving_; }
+  QString search() const { return search_; }
+  void setSearch(const QString& search);
+  QString tab() const { return tab_ == Tab::minutes ? QStringLiteral("minutes") : QStringLiteral("transcript"); }
+  void setTab(const QString& tab);
+  QVariantList visibleTranscripts() const;
+  QVariantMap selectedTranscript() const;
+  QVariantList prompts() const;
+  QVariantList customPrompts() const;
+  QString selectedPromptId() const { return QString::fromStdString(selectedPromptId_); }
+  QString lastContext() const { return QString::fromStdString(lastContext_); }
+  QString lastKeywords() const { return lastKeywords_; }
+  QVariant accessAllowed() const { return accessAllowed_ ? QVariant(*accessAllowed_) : QVariant(); }
+  const std::vector<recording::TranscriptionPrompt>& customPromptList() const { return customPrompts_; }
+  // The built-in prompts in the interface language, then the user's own.
+  std::vector<recording::TranscriptionPrompt> promptCatalogue() const;
+  // The text of the chosen prompt (the standard one when it is gone).
+  std::string minutesSystemPrompt() const;
+  bool isWatched(const std::string& id) const { return watched_.count(id) > 0; }
 
   const std::vector<recording::LocalRecording>& local() const { return local_; }
   const std::vector<recording::TranscriptRecord>& transcriptRecords() const { return transcripts_; }
@@ -115,6 +152,34 @@ class TranscriptionModel final : public QObject {
   Q_INVOKABLE void refreshLocal();
   Q_INVOKABLE void clearNotice();
   Q_INVOKABLE void generateMinutes(const QString& model);
+  // The model a new chat would use, for minutes and improvements.
+  Q_INVOKABLE QString chosenModel() const;
+  // Revises the selected transcript's minutes or text as the instruction
+  // says, and saves the result.
+  Q_INVOKABLE void improve(bool minutes, const QString& instruction, const QString& model);
+  // Replaces the user's own prompts and the choice, and stores them.
+  Q_INVOKABLE void savePrompts(const QVariantList& prompts, const QString& selectedId, bool showNotice);
+  Q_INVOKABLE void loadPrompts();
+  Q_INVOKABLE QString newPromptId() const;
+  // A local audio file (a path or a file URL) becomes a local recording
+  // that is uploaded and transcribed.
+  Q_INVOKABLE void importAudioFile(const QString& file, const QString& context, const QString& keywords);
+  // The user's audio and video files of the file library
+  // (cloudAudioFilesLoaded).
+  Q_INVOKABLE void loadCloudAudioFiles();
+  // A transcript made from the transcription in a file record.
+  Q_INVOKABLE void loadTranscription(const QString& fileId, const QString& name);
+  // The operations on the selected (or a named) transcript document.
+  Q_INVOKABLE void saveEdits(const QString& text, bool minutes);
+  Q_INVOKABLE void copyToClipboard(const QString& text);
+  Q_INVOKABLE void clearTranscript();
+  Q_INVOKABLE void renameTranscript(const QString& id, const QString& title);
+  Q_INVOKABLE void deleteTranscript(const QString& id);
+  Q_INVOKABLE void checkAccess();
+  // "1:05:03" from an hour on, else "4:07".
+  Q_INVOKABLE QString durationText(double seconds) const;
+  // The 1024-based size of a byte count ("1.5 MiB").
+  Q_INVOKABLE QString sizeText(double bytes) const;
   // Exports the selected transcript (or its minutes) as "word" or "pdf" to
   // `destination`.
   Q_INVOKABLE void exportTranscript(bool minutes, const QString& format, bool includeHeaders,
@@ -135,6 +200,15 @@ class TranscriptionModel final : public QObject {
   // A run on a worker ended (tests wait on it).
   void workFinished();
   void exported(const QString& path);
+  void searchChanged();
+  void visibleTranscriptsChanged();
+  void selectedTranscriptChanged();
+  void tabChanged();
+  void promptsChanged();
+  void lastChoiceChanged();
+  void accessChanged();
+  void cloudAudioFilesLoaded(const QVariantList& files);
+  void editSaved(bool ok);
 
  private:
   void notify(std::string_view key, bool isError);
@@ -149,6 +223,13 @@ class TranscriptionModel final : public QObject {
                   std::optional<recording::RecordingStatus> status);
   void startHistoryListener();
   const recording::TranscriptRecord* selectedRecord() const;
+  void watchProcessing(const recording::LocalRecording& recording);
+  void completeTranscription(recording::LocalRecording recording);
+  void applyPrompts(recording::StoredPrompts stored);
+  void storePrompts(std::vector<recording::TranscriptionPrompt> prompts, std::string selectedId, bool showNotice);
+  void upsertSelected(foundation::RecordFields fields, std::string_view successKey, std::function<void(bool)> done = {});
+  QVariantMap recordRow(const recording::TranscriptRecord& record) const;
+  QString displayTitle(const recording::TranscriptRecord& record) const;
 
   Services services_;
   recording::TranscriptionBackend cloud_;
@@ -161,6 +242,15 @@ class TranscriptionModel final : public QObject {
   bool historyLoaded_ = false;
   bool generatingMinutes_ = false;
   bool exporting_ = false;
+  bool improving_ = false;
+  QString search_;
+  Tab tab_ = Tab::transcript;
+  std::vector<recording::TranscriptionPrompt> customPrompts_;
+  std::string selectedPromptId_{recording::kStandardPromptId};
+  std::string lastContext_ = "meeting";
+  QString lastKeywords_;
+  std::optional<bool> accessAllowed_;
+  std::set<std::string> watched_;
   std::vector<recording::LocalRecording> local_;
   std::vector<recording::TranscriptRecord> transcripts_;
   std::optional<std::string> selection_;

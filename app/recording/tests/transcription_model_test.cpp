@@ -2,8 +2,11 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 
 #include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <filesystem>
 #include <mutex>
 
@@ -376,6 +379,344 @@ TEST_F(TranscriptionModelTest, ExportWritesTheProducedFileToTheChosenPlace) {
   EXPECT_EQ(seen.string("response"), "De les ging over breuken.");
   EXPECT_EQ(seen.flag("includeHeaders"), true);
   EXPECT_EQ(textOf(transcriptDocument(id), "status"), "exported");
+}
+
+// A WAV file of `seconds` of silence at 16 kHz mono.
+void writeWav(const fs::path& path, double seconds) {
+  const auto data = static_cast<std::uint32_t>(seconds * 32000);
+  core::Bytes out;
+  const auto put32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+  };
+  const auto put16 = [&](std::uint16_t v) {
+    out.push_back(static_cast<unsigned char>(v));
+    out.push_back(static_cast<unsigned char>(v >> 8));
+  };
+  const auto tag = [&](const char* t) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(t[i]));
+  };
+  tag("RIFF");
+  put32(36 + data);
+  tag("WAVE");
+  tag("fmt ");
+  put32(16);
+  put16(1);
+  put16(1);
+  put32(16000);
+  put32(32000);
+  put16(2);
+  put16(16);
+  tag("data");
+  put32(data);
+  out.resize(out.size() + data, 0);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(out.data(), 1, out.size(), f);
+  std::fclose(f);
+}
+
+TEST_F(TranscriptionModelTest, AnImportedFileIsSentAsItIsAndTranscribedWithItsDuration) {
+  make();
+  const fs::path file = temp.path() / "Teamoverleg.WAV";
+  writeWav(file, 2.4);
+  const QString keywords = QString(4100, QLatin1Char('k'));
+  model->importAudioFile(QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(),
+                         QStringLiteral("single_speaker"), keywords);
+  EXPECT_EQ(model->lastContext(), QStringLiteral("single_speaker"));
+  EXPECT_EQ(model->lastKeywords(), keywords);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    std::lock_guard lock(mutex);
+    return !processRequests.empty();
+  }, 10000)) << model->noticeText().toStdString();
+  const std::string id = model->selection().toStdString();
+  ASSERT_FALSE(id.empty());
+  EXPECT_EQ(model->tab(), QStringLiteral("transcript"));
+  JSONValue request;
+  {
+    std::lock_guard lock(mutex);
+    request = processRequests.front();
+  }
+  EXPECT_EQ(request.flag("transcriptionDiarization"), false);
+  EXPECT_EQ(request.string("transcriptionContextPrompt").value_or("").size(), 4000u);
+  const std::string fileId = request.string("fileId").value_or("");
+  const auto record = local->database().get(backend::DocumentPath("bestanden/" + fileId));
+  ASSERT_TRUE(record.exists());
+  EXPECT_EQ(textOf(*record.data, "originalFileName"), "Teamoverleg.WAV");
+  const std::string folder = textOf(*record.data, "storagePath");
+  EXPECT_EQ(local->storage().getBytes(folder + textOf(*record.data, "file"), 1 << 24).size(), fs::file_size(file));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(store->root() / id); }, 20000));
+  const auto document = transcriptDocument(id);
+  EXPECT_EQ(textOf(document, "title"), "Transcriptie Teamoverleg.WAV");
+  EXPECT_NE(textOf(document, "text").find("Goedemorgen"), std::string::npos);
+  EXPECT_DOUBLE_EQ(document.at("duration").numberValue().value_or(-1), 2.0);
+}
+
+TEST_F(TranscriptionModelTest, AnImportThatIsRefusedOrCannotBeCopiedLeavesNothing) {
+  make();
+  const fs::path text = temp.path() / "notes.txt";
+  { std::ofstream(text) << "no audio"; }
+  const fs::path empty = temp.path() / "empty.mp3";
+  { std::ofstream out(empty); }
+  const std::pair<fs::path, const char*> refused[] = {
+      {text, "NATIVE.TRANSCRIPTION.UNSUPPORTED_FILE"},
+      {empty, "NATIVE.TRANSCRIPTION.UNSUPPORTED_FILE"},
+      {temp.path() / "missing.mp3", "NATIVE.TRANSCRIPTION.UNSUPPORTED_FILE"},
+  };
+  for (const auto& [file, key] : refused) {
+    model->importAudioFile(QString::fromStdString(file.string()), QStringLiteral("meeting"), QString());
+    EXPECT_EQ(model->noticeText(), QString::fromLatin1(key)) << file;
+    EXPECT_TRUE(model->noticeIsError());
+  }
+  EXPECT_EQ(model->lastContext(), QStringLiteral("meeting"));
+  EXPECT_TRUE(fs::is_empty(store->root()));
+  // While a recording runs an import does nothing at all.
+  const fs::path wav = temp.path() / "les.wav";
+  writeWav(wav, 1);
+  model->startRecording(QStringLiteral("lecture"), QString());
+  model->clearNotice();
+  model->importAudioFile(QString::fromStdString(wav.string()), QStringLiteral("meeting"), QString());
+  EXPECT_TRUE(model->noticeText().isEmpty());
+  EXPECT_EQ(model->lastContext(), QStringLiteral("lecture"));
+  model->handleTermination();
+}
+
+TEST_F(TranscriptionModelTest, ARecordingLeftInProcessingIsCompletedWhenItsTranscriptArrivesAfterARestart) {
+  // What an earlier run left: uploaded, the backend still working.
+  recording::LocalRecording r;
+  r.id = "5d0f3a2b-7c1e-4b9a-8e6d-1f2a3b4c5d6e";
+  r.uid = kUid;
+  r.tenant = kTenant;
+  r.title = "Transcriptie gisteren";
+  r.maxBytes = recording::recordingMaxBytes(16000);
+  r.byteCount = 32000 * 5;
+  r.status = recording::RecordingStatus::processing;
+  r.fileId = "file-left";
+  r.audioUrl = "https://example.invalid/a.wav";
+  store->createFolder(r);
+  local->database().commit(backend::WriteBatch().set(backend::DocumentPath("bestanden/file-left"),
+                                                     backend::DocumentData{{"status", "verwerken"}}));
+  make();
+  ASSERT_TRUE(model->isWatched(r.id));
+  model->refreshLocal();  // one watch per recording
+  const backend::DocumentData transcription{
+      {"rawSegments", backend::DocumentValue(backend::DocumentValue::Array{backend::DocumentValue(
+                          backend::DocumentData{{"start", 0.0}, {"end", 5.0}, {"speaker", "A"}, {"text", "Later klaar."}})})}};
+  // An error status on the way does not end the watch.
+  local->database().commit(backend::WriteBatch().setMerge(backend::DocumentPath("bestanden/file-left"),
+                                                          backend::DocumentData{{"status", "error"}}));
+  local->database().commit(backend::WriteBatch().setMerge(
+      backend::DocumentPath("bestanden/file-left"),
+      backend::DocumentData{{"status", "afgerond"}, {"transcription", backend::DocumentValue(transcription)}}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(store->root() / r.id); }, 10000));
+  EXPECT_FALSE(model->isWatched(r.id));
+  EXPECT_FALSE(model->inBusy(r.id));
+  const auto document = transcriptDocument(r.id);
+  EXPECT_NE(textOf(document, "text").find("Later klaar."), std::string::npos);
+  EXPECT_DOUBLE_EQ(document.at("duration").numberValue().value_or(-1), 5.0);
+  std::lock_guard lock(mutex);
+  EXPECT_TRUE(processRequests.empty());
+}
+
+TEST_F(TranscriptionModelTest, PromptsLoadWithTheirRulesAndASingleOldPromptIsMigrated) {
+  const auto account = backend::DocumentPath(std::string("accounts/") + kUid);
+  struct Case {
+    const char* what;
+    backend::DocumentData data;
+    std::size_t custom;
+    const char* selected;  // "" for the migrated prompt
+  };
+  const backend::DocumentValue own(backend::DocumentData{{"id", "own-1"}, {"name", "Kort"}, {"prompt", "Kort samenvatten"}});
+  const backend::DocumentValue fake(backend::DocumentData{{"id", "x"}, {"name", "X"}, {"isDefault", true}});
+  const Case cases[] = {
+      {"a deleted choice", {{"transcriptionPrompts", backend::DocumentValue(backend::DocumentValue::Array{own, fake})},
+                            {"selectedPromptId", "gone"}}, 1, "default_standard_meeting"},
+      {"the speaker prompt", {{"selectedPromptId", "default_speaker_recognition"}}, 0, "default_speaker_recognition"},
+      {"an empty list is not migrated", {{"transcriptionPrompts", backend::DocumentValue(backend::DocumentValue::Array{})},
+                                         {"vergadernotulenSystemPrompt", "Oud"}}, 0, "default_standard_meeting"},
+      {"a single old prompt", {{"vergadernotulenSystemPrompt", "Oude notulenprompt"}}, 1, ""},
+  };
+  for (const Case& c : cases) {
+    local->database().commit(backend::WriteBatch().set(account, c.data));
+    model.reset();
+    make();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->customPromptList().size() == c.custom &&
+                                             (*c.selected == 0 || model->selectedPromptId() == QString::fromLatin1(c.selected)); },
+                                5000)) << c.what;
+    if (*c.selected == 0) {
+      const auto& migrated = model->customPromptList().front();
+      EXPECT_EQ(migrated.prompt, "Oude notulenprompt");
+      EXPECT_EQ(migrated.name, "FEATURES.TRANSCRIPTIE.NEW_PROMPT_NAME");
+      EXPECT_EQ(model->selectedPromptId().toStdString(), migrated.id);
+      EXPECT_EQ(model->minutesSystemPrompt(), "Oude notulenprompt");
+      ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto stored = local->database().get(account);
+        return stored.exists() && stored.data->count("transcriptionPrompts") > 0;
+      }, 5000));
+    }
+  }
+  // Saving keeps only the user's own prompts and stores the chosen text.
+  QVariantList edited = model->prompts();
+  edited.append(QVariantMap{{"id", "own-2"}, {"name", "Actiepunten"}, {"prompt", "Alleen actiepunten"}, {"isDefault", false}});
+  model->savePrompts(edited, QStringLiteral("own-2"), true);
+  EXPECT_EQ(model->customPromptList().size(), 2u);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->noticeText() == QStringLiteral("FEATURES.TRANSCRIPTIE.PROMPTS_SAVED"); }, 5000));
+  const auto stored = local->database().get(account);
+  ASSERT_TRUE(stored.exists());
+  EXPECT_EQ(textOf(*stored.data, "selectedPromptId"), "own-2");
+  EXPECT_EQ(textOf(*stored.data, "vergadernotulenSystemPrompt"), "Alleen actiepunten");
+  const auto* list = stored.data->at("transcriptionPrompts").arrayValue();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->size(), 2u);
+  EXPECT_EQ(list->at(1).member("createdAt"), nullptr);
+}
+
+TEST_F(TranscriptionModelTest, AnImprovementStreamsAsideAndSavesTheCleanedText) {
+  make();
+  const std::string id = "transcript-3";
+  local->database().commit(backend::WriteBatch().set(
+      backend::DocumentPath(std::string("accounts/") + kUid + "/transcripties/" + id),
+      backend::DocumentData{{"id", id}, {"text", "eh dus we gaan beginnen"}, {"vergadernotulen", "## Oud"},
+                            {"status", "exported"},
+                            {"_fl_meta_", backend::DocumentValue(backend::DocumentData{
+                                              {"createdDate", backend::DocumentValue::serverTimestamp()}})}}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->transcriptRecords().size() == 1; }, 10000));
+  JSONValue seen;
+  std::string answer = "```Markdown\n# Nieuw\n```";
+  local->localFunctions().registerHandler(
+      "generateAIResponse", [&](const JSONValue& data, const backend::CallContext& call) {
+        {
+          std::lock_guard lock(mutex);
+          seen = data;
+        }
+        call.emit(JSONValue::object({{"type", "token"}, {"content", "weg"}}));
+        call.emit(JSONValue::object({{"type", "retract"}}));
+        call.emit(JSONValue::object({{"type", "token"}, {"content", answer}}));
+        return JSONValue::object({{"success", true}, {"data", JSONValue::object({{"response", "niet dit"}})}});
+      });
+  model->setSelection(QString::fromStdString(id));
+  model->improve(true, QStringLiteral("  korter  "), QStringLiteral("model-y"));
+  EXPECT_TRUE(model->isBusy());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->improving(); }, 10000));
+  EXPECT_EQ(model->noticeText(), QStringLiteral("FEATURES.TRANSCRIPTIE.SAVED"));
+  auto document = transcriptDocument(id);
+  EXPECT_EQ(textOf(document, "vergadernotulen"), "# Nieuw");
+  EXPECT_EQ(textOf(document, "status"), "exported");  // minutes leave the status
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(seen.string("chatberichtId"), "transcription-improvement");
+    EXPECT_EQ(seen.string("prompt"),
+              "FEATURES.TRANSCRIPTIE.IMPROVE_TRANSCRIPTION_INSTRUCTION:\nkorter\n\nFEATURES.TRANSCRIPTIE.MEETING_MINUTES:\n## Oud");
+    EXPECT_NE(seen.string("systeemPrompt").value_or("").find("Preserve facts"), std::string::npos);
+  }
+  answer = "Dus we gaan beginnen.";
+  model->improve(false, QStringLiteral("zonder stopwoorden"), QStringLiteral("model-y"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->improving(); }, 10000));
+  EXPECT_EQ(model->noticeText(), QStringLiteral("FEATURES.TRANSCRIPTIE.TRANSCRIPTION_IMPROVED"));
+  document = transcriptDocument(id);
+  EXPECT_EQ(textOf(document, "text"), "Dus we gaan beginnen.");
+  EXPECT_EQ(textOf(document, "status"), "completed");
+  // Without a model nothing is sent.
+  model->improve(false, QStringLiteral("x"), QString());
+  EXPECT_EQ(model->noticeText(), QStringLiteral("FEATURES.TRANSCRIPTIE.NO_MODEL_SELECTED"));
+}
+
+TEST_F(TranscriptionModelTest, ACloudFileStillProcessingIsWaitedForAndBecomesASelectedTranscript) {
+  make();
+  const auto meta = [](int seconds) {
+    return backend::DocumentValue(backend::DocumentData{
+        {"createdBy", kUid},
+        {"createdDate", backend::DocumentValue(backend::Timestamp::fromTimePoint(
+                            std::chrono::system_clock::time_point(std::chrono::seconds(seconds))))}});
+  };
+  local->database().commit(
+      backend::WriteBatch()
+          .set(backend::DocumentPath("bestanden/old"),
+               backend::DocumentData{{"type", "files"}, {"file", "oud.mp3"}, {"contentType", "audio/mpeg"},
+                                     {"_fl_meta_", meta(1000)}})
+          .set(backend::DocumentPath("bestanden/busy"),
+               backend::DocumentData{{"type", "files"}, {"file", "vergadering.m4a"},
+                                     {"originalFileName", "Vergadering.m4a"}, {"contentType", "audio/mp4"},
+                                     {"status", "verwerken"}, {"_fl_meta_", meta(2000)}})
+          .set(backend::DocumentPath("bestanden/doc"),
+               backend::DocumentData{{"type", "files"}, {"file", "notes.pdf"}, {"contentType", "application/pdf"},
+                                     {"_fl_meta_", meta(3000)}})
+          .set(backend::DocumentPath("bestanden/other"),
+               backend::DocumentData{{"type", "files"}, {"file", "x.mp3"}, {"contentType", "audio/mpeg"},
+                                     {"_fl_meta_", backend::DocumentValue(backend::DocumentData{{"createdBy", "someone"}})}}));
+  QSignalSpy listed(model.get(), &TranscriptionModel::cloudAudioFilesLoaded);
+  model->loadCloudAudioFiles();
+  ASSERT_TRUE(listed.wait(5000));
+  const QVariantList files = listed.takeFirst().at(0).toList();
+  ASSERT_EQ(files.size(), 2);
+  EXPECT_EQ(files[0].toMap()["id"].toString(), QStringLiteral("busy"));
+  EXPECT_EQ(files[0].toMap()["name"].toString(), QStringLiteral("Vergadering.m4a"));
+  EXPECT_EQ(files[1].toMap()["id"].toString(), QStringLiteral("old"));
+
+  model->loadTranscription(QStringLiteral("busy"), QStringLiteral("Vergadering.m4a"));
+  QTest::qWait(200);
+  const backend::DocumentData transcription{
+      {"duration", 42.0},
+      {"rawSegments", backend::DocumentValue(backend::DocumentValue::Array{backend::DocumentValue(
+                          backend::DocumentData{{"start", 0.0}, {"end", 3.0}, {"speaker", "B"}, {"text", "Welkom."}})})}};
+  local->database().commit(backend::WriteBatch().setMerge(
+      backend::DocumentPath("bestanden/busy"),
+      backend::DocumentData{{"status", "afgerond"}, {"transcription", backend::DocumentValue(transcription)}}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->selectedTranscript().isEmpty(); }, 10000)) << model->noticeText().toStdString();
+  const QVariantMap selected = model->selectedTranscript();
+  EXPECT_EQ(selected["title"].toString(), QStringLiteral("Transcriptie vergadering.m4a"));
+  EXPECT_TRUE(selected["text"].toString().contains(QStringLiteral("Welkom.")));
+  EXPECT_DOUBLE_EQ(selected["duration"].toDouble(), 42.0);
+  EXPECT_EQ(model->noticeText(), QStringLiteral("FEATURES.TRANSCRIPTIE.TRANSCRIPTION_LOADED"));
+
+  // A file without a transcription says so, not as an error.
+  model->loadTranscription(QStringLiteral("old"), QStringLiteral("oud.mp3"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->noticeText() == QStringLiteral("FEATURES.TRANSCRIPTIE.NO_TRANSCRIPTION_FOUND"); }, 5000));
+  EXPECT_FALSE(model->noticeIsError());
+}
+
+TEST_F(TranscriptionModelTest, EditsRenamesAndDeletionsWriteTheTranscriptDocument) {
+  make();
+  const std::string id = "transcript-4";
+  const auto path = backend::DocumentPath(std::string("accounts/") + kUid + "/transcripties/" + id);
+  local->database().commit(backend::WriteBatch().set(
+      path, backend::DocumentData{{"id", id}, {"title", "Oud"}, {"text", "tekst"}, {"status", "recording"},
+                                  {"_fl_meta_", backend::DocumentValue(backend::DocumentData{
+                                                    {"createdDate", backend::DocumentValue::serverTimestamp()}})}}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->transcriptRecords().size() == 1; }, 10000));
+  model->setSelection(QString::fromStdString(id));
+  QSignalSpy saved(model.get(), &TranscriptionModel::editSaved);
+  model->saveEdits(QStringLiteral(" nieuwe tekst "), false);
+  ASSERT_TRUE(saved.wait(5000));
+  EXPECT_TRUE(saved.takeFirst().at(0).toBool());
+  EXPECT_EQ(textOf(transcriptDocument(id), "text"), " nieuwe tekst ");
+  EXPECT_EQ(textOf(transcriptDocument(id), "status"), "recording");
+
+  const QString title120(120, QLatin1Char('t'));
+  struct Rename {
+    QString given;
+    std::string stored;
+    bool written;
+  };
+  const Rename titles[] = {{QStringLiteral("  Nieuwe titel \n"), "Nieuwe titel", true},
+                           {title120, title120.toStdString(), true},
+                           {QString(121, QLatin1Char('x')), title120.toStdString(), false},
+                           {QStringLiteral("   "), title120.toStdString(), false}};
+  for (const Rename& r : titles) {
+    model->clearNotice();
+    model->renameTranscript(QString::fromStdString(id), r.given);
+    if (r.written) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !model->noticeText().isEmpty(); }, 5000));
+      EXPECT_EQ(model->noticeText(), QStringLiteral("FEATURES.TRANSCRIPTIE.HISTORY_TITLE_UPDATED"));
+    } else {
+      EXPECT_TRUE(model->noticeText().isEmpty());
+    }
+    EXPECT_EQ(textOf(transcriptDocument(id), "title"), r.stored) << r.given.toStdString();
+  }
+
+  model->deleteTranscript(QString::fromStdString(id));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->noticeText() == QStringLiteral("FEATURES.TRANSCRIPTIE.DELETED"); }, 5000));
+  EXPECT_TRUE(model->selection().isEmpty());
+  EXPECT_FALSE(local->database().get(path).exists());
 }
 
 }  // namespace
