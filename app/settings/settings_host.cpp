@@ -49,9 +49,9 @@ const std::vector<SettingsTabInfo>& settingsTabs() {
       {"general", "SETTINGS.GENERAL", "gearshape", false},
       {"ai", "NATIVE.SETTINGS.TAB_AI", "sparkles", true},
       {"voice", "SETTINGS.VOICE_CHATBOTS", "waveform", false},
+      {"connections", "DASHBOARD.KOPPELINGEN.TITLE", "puzzlepiece.extension", true},
+      {"local", "NATIVE.SETTINGS.TAB_LOCAL", "desktopcomputer", true},
       {"github", "DESKTOP_GITHUB.TITLE", "chevron.left.forwardslash.chevron.right", true},
-      {"connections", "NATIVE.SETTINGS.TAB_CONNECTIONS", "link", false},
-      {"local", "NATIVE.SETTINGS.TAB_LOCAL", "desktopcomputer", false},
       {"account", "ACCOUNT.TITLE", "person.crop.circle", false},
       {"advanced", "NATIVE.SETTINGS.TAB_ADVANCED", "stethoscope", false}};
   return tabs;
@@ -252,7 +252,10 @@ void SettingsHost::setFlag(std::string_view key, bool on) {
 bool SettingsHost::notifications() const { return flag(kNotificationsKey); }
 void SettingsHost::setNotifications(bool on) { setFlag(kNotificationsKey, on); }
 bool SettingsHost::keepAwake() const { return flag(kKeepAwakeKey); }
-void SettingsHost::setKeepAwake(bool on) { setFlag(kKeepAwakeKey, on); }
+void SettingsHost::setKeepAwake(bool on) {
+  setFlag(kKeepAwakeKey, on);
+  if (services_.keepAwakeChanged) services_.keepAwakeChanged();
+}
 
 void SettingsHost::signOut() {
   if (services_.signOut) services_.signOut();

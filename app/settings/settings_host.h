@@ -87,6 +87,9 @@ class SettingsHost final : public QObject {
     // The application's updater (its "state", "currentVersion",
     // "latestVersion" and "error", its check(bool) and changed()); may be null.
     QObject* updater = nullptr;
+    // Told after the keep-awake switch changed, so a hold in force follows
+    // it at once.
+    std::function<void()> keepAwakeChanged;
   };
 
   explicit SettingsHost(Services services, QObject* parent = nullptr);

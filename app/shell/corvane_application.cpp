@@ -761,6 +761,7 @@ void CorvaneApplication::makeSettings() {
   host.preferences = settings_.get();
   host.productName = productName_;
   host.updater = updater_.get();
+  host.keepAwakeChanged = [this] { activity_->update(workspace_ ? workspace_->activeRuns() : 0); };
   host.signOut = [this] {
     if (session_) session_->sessionModel()->signOut();
   };

@@ -25,6 +25,7 @@ ScrollView {
                 Rectangle {
                     width: 44; height: 44; radius: 22
                     color: Theme.accent
+                    Accessible.ignored: true
                     Label { anchors.centerIn: parent; text: tab.account.initials || ""; color: "white"; font.bold: true; font.pixelSize: 18 }
                 }
                 ColumnLayout {
@@ -34,9 +35,14 @@ ScrollView {
                         text: (tab.account.displayName || "").length > 0 ? tab.account.displayName : L10n.t("SHARED.ACCOUNT.ANONYMOUS")
                         font.bold: true; color: Theme.text
                     }
-                    Label {
+                    TextEdit {
+                        objectName: "accountEmail"
+                        readOnly: true
+                        selectByMouse: true
                         text: (tab.account.email || "").length > 0 ? tab.account.email : L10n.t("SHARED.ACCOUNT.ANONYMOUS")
                         color: Theme.secondaryText
+                        selectionColor: Theme.accent
+                        font.pixelSize: Theme.bodySize
                     }
                 }
             }
@@ -64,6 +70,9 @@ ScrollView {
             Button {
                 objectName: "openAccount"
                 text: L10n.t("NATIVE.SETTINGS.OPEN_ACCOUNT")
+                icon.source: Icons.source("person.text.rectangle", Theme.text)
+                icon.width: 16
+                icon.height: 16
                 onClicked: tab.host.openAccount()
             }
         }
@@ -72,12 +81,14 @@ ScrollView {
             header: L10n.t("SHARED.ACCOUNT.ROLE_VIEW_TAB")
             footer: L10n.t("SHARED.ACCOUNT.ROLE_VIEW_DESC")
             Switch {
+                objectName: "viewAsSchoolAdmin"
                 visible: !!tab.account.canViewAsSchoolAdmin
                 text: L10n.t(tab.account.schoolAdminLabelKey || "")
                 checked: tab.account.viewAs === "schoolAdmin"
                 onToggled: { tab.host.setViewAs("schoolAdmin"); checked = Qt.binding(function() { return tab.account.viewAs === "schoolAdmin" }) }
             }
             Switch {
+                objectName: "viewAsEmployee"
                 visible: !!tab.account.canViewAsEmployee
                 text: L10n.t("SHARED.ACCOUNT.VIEW_AS_EMPLOYEE")
                 checked: tab.account.viewAs === "medewerker"
@@ -89,6 +100,9 @@ ScrollView {
                 objectName: "signOut"
                 text: L10n.t("SHARED.NAVIGATION.LOGOUT")
                 palette.buttonText: Theme.danger
+                icon.source: Icons.source("rectangle.portrait.and.arrow.right", Theme.danger)
+                icon.width: 16
+                icon.height: 16
                 onClicked: confirmSignOut.open()
             }
         }

@@ -3,8 +3,10 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Corvane.Ui
 
-// The General tab: language, theme and interface mode, voice support, file
-// notifications, and this machine's notifications and keep-awake switches.
+// The General tab: language and theme, the interface mode with its
+// explanation, voice support, file notifications, and this machine's
+// notifications and keep-awake switches. The account values show what the
+// model holds; only the interface mode waits while a change is saved.
 ScrollView {
     id: tab
     objectName: "generalTab"
@@ -21,28 +23,33 @@ ScrollView {
         Item { implicitHeight: 4 }
 
         SettingsSection {
-            header: L10n.t("SETTINGS.GENERAL")
+            objectName: "languageSection"
+            header: L10n.t("SETTINGS.LANGUAGE_PREFERENCE")
+            footer: L10n.t("SETTINGS.LANGUAGE_DESCRIPTION")
             RowLayout {
-                Label { text: L10n.t("SETTINGS.LANGUAGE"); color: Theme.text; Layout.fillWidth: true }
+                Label { text: L10n.t("LANGUAGE.SELECT_LANGUAGE"); color: Theme.text; Layout.fillWidth: true }
                 ComboBox {
+                    id: languageChoice
                     objectName: "languageChoice"
                     model: tab.host ? tab.host.languages : []
                     textRole: "name"
                     valueRole: "code"
-                    enabled: tab.model && !tab.model.saving
-                    currentIndex: tab.model ? indexOfValue(tab.model.languagePreference) : -1
-                    onActivated: { tab.model.setLanguagePreference(currentValue); currentIndex = Qt.binding(function() { return tab.model ? indexOfValue(tab.model.languagePreference) : -1 }) }
+                    currentIndex: indexOfValue(L10n.language)
+                    onActivated: {
+                        tab.model.setLanguagePreference(currentValue)
+                        currentIndex = Qt.binding(function() { return languageChoice.indexOfValue(L10n.language) })
+                    }
                     implicitWidth: 220
                 }
             }
             RowLayout {
-                Label { text: L10n.t("SETTINGS.THEME"); color: Theme.text; Layout.fillWidth: true }
+                Label { text: L10n.t("SHARED.SIDENAV.THEME"); color: Theme.text; Layout.fillWidth: true }
                 ComboBox {
                     objectName: "appearanceChoice"
                     model: [
-                        { value: "system", label: L10n.t("SETTINGS.THEME_SYSTEM") },
-                        { value: "light", label: L10n.t("SETTINGS.THEME_LIGHT") },
-                        { value: "dark", label: L10n.t("SETTINGS.THEME_DARK") }
+                        { value: "system", label: L10n.t("NATIVE.THEME_SYSTEM") },
+                        { value: "light", label: L10n.t("SHARED.THEMES.LIGHT") },
+                        { value: "dark", label: L10n.t("SHARED.THEMES.DARK") }
                     ]
                     textRole: "label"
                     valueRole: "value"
@@ -54,74 +61,103 @@ ScrollView {
         }
 
         SettingsSection {
-            header: L10n.t("SETTINGS.INTERFACE_MODE")
-            footer: tab.showsModeInfo ? L10n.t("SETTINGS.INTERFACE_MODE_DESC") : ""
-            RowLayout {
-                RadioButton {
-                    objectName: "interfaceModeBasic"
-                    text: L10n.t("SETTINGS.INTERFACE_MODE_BASIC")
-                    checked: tab.model && tab.model.interfaceMode === "basic"
-                    enabled: tab.model && !tab.model.saving
-                    onClicked: { tab.model.setInterfaceMode("basic"); checked = Qt.binding(function() { return tab.model && tab.model.interfaceMode === "basic" }) }
-                }
+            objectName: "interfaceModeSection"
+            header: L10n.t("SETTINGS.INTERFACE_MODE_TITLE")
+            footer: L10n.t("SETTINGS.INTERFACE_MODE_SUBTITLE")
+            ColumnLayout {
+                spacing: 2
+                Accessible.name: L10n.t("SETTINGS.INTERFACE_MODE_TITLE")
                 RadioButton {
                     objectName: "interfaceModeAdvanced"
                     text: L10n.t("SETTINGS.INTERFACE_MODE_ADVANCED")
-                    checked: tab.model && tab.model.interfaceMode === "advanced"
-                    enabled: tab.model && !tab.model.saving
-                    onClicked: { tab.model.setInterfaceMode("advanced"); checked = Qt.binding(function() { return tab.model && tab.model.interfaceMode === "advanced" }) }
+                    checked: !!tab.model && tab.model.interfaceMode === "advanced"
+                    enabled: !!tab.model && !tab.model.saving
+                    onClicked: { tab.model.setInterfaceMode("advanced"); checked = Qt.binding(function() { return !!tab.model && tab.model.interfaceMode === "advanced" }) }
                 }
-                Item { Layout.fillWidth: true }
-                ToolButton {
-                    objectName: "interfaceModeInfo"
-                    contentItem: Icon { name: "info.circle"; color: Theme.secondaryText }
-                    checkable: true
-                    checked: tab.showsModeInfo
-                    onToggled: tab.showsModeInfo = checked
+                RadioButton {
+                    objectName: "interfaceModeBasic"
+                    text: L10n.t("SETTINGS.INTERFACE_MODE_BASIC")
+                    checked: !!tab.model && tab.model.interfaceMode === "basic"
+                    enabled: !!tab.model && !tab.model.saving
+                    onClicked: { tab.model.setInterfaceMode("basic"); checked = Qt.binding(function() { return !!tab.model && tab.model.interfaceMode === "basic" }) }
+                }
+            }
+            // The explanation opens and closes under its label.
+            ToolButton {
+                objectName: "interfaceModeInfo"
+                checkable: true
+                checked: tab.showsModeInfo
+                onToggled: tab.showsModeInfo = checked
+                contentItem: RowLayout {
+                    spacing: 6
+                    Icon { name: tab.showsModeInfo ? "chevron.down" : "chevron.right"; size: 12; color: Theme.secondaryText }
+                    Label { text: L10n.t("COMMON.INFORMATION"); color: Theme.text }
+                }
+            }
+            ColumnLayout {
+                objectName: "interfaceModeMoreInfo"
+                visible: tab.showsModeInfo
+                Layout.fillWidth: true
+                spacing: 6
+                Label {
+                    Layout.fillWidth: true
+                    wrapMode: Text.WordWrap
+                    text: L10n.t("SETTINGS.INTERFACE_MODE_ADVANCED_MORE_INFO")
+                    color: Theme.secondaryText
+                    font.pixelSize: Theme.bodySize - 2
+                }
+                Label {
+                    Layout.fillWidth: true
+                    wrapMode: Text.WordWrap
+                    text: L10n.t("SETTINGS.INTERFACE_MODE_BASIC_MORE_INFO")
+                    color: Theme.secondaryText
+                    font.pixelSize: Theme.bodySize - 2
                 }
             }
         }
 
         SettingsSection {
-            header: L10n.t("SETTINGS.VOICE_SUPPORT")
+            objectName: "voiceSupportSection"
+            footer: L10n.t("SETTINGS.CHOOSE_VOICE_SUPPORT")
             Switch {
                 objectName: "voiceSupportSwitch"
-                text: L10n.t("SETTINGS.VOICE_SUPPORT_DESC")
+                text: L10n.t("SETTINGS.VOICE_SUPPORT")
                 checked: tab.model ? tab.model.voiceSupport : false
-                enabled: tab.model && !tab.model.saving
                 onToggled: { tab.model.setVoiceSupport(checked); checked = Qt.binding(function() { return tab.model ? tab.model.voiceSupport : false }) }
             }
         }
 
         SettingsSection {
+            objectName: "notificationsSection"
             header: L10n.t("SETTINGS.NOTIFICATIONS")
+            footer: L10n.t("SETTINGS.FILE_PROCESSING_NOTIFICATIONS_SUBTITLE")
             RowLayout {
                 Label { text: L10n.t("SETTINGS.FILE_PROCESSING_NOTIFICATIONS"); color: Theme.text; Layout.fillWidth: true; wrapMode: Text.WordWrap }
                 ComboBox {
+                    id: fileChoice
                     objectName: "fileNotificationsChoice"
-                    model: [
-                        { value: "groot_of_fout", label: L10n.t("SETTINGS.NOTIFY_LARGE_OR_ERROR") },
-                        { value: "altijd", label: L10n.t("SETTINGS.NOTIFY_ALWAYS") },
-                        { value: "alleen_fout", label: L10n.t("SETTINGS.NOTIFY_ERROR_ONLY") },
-                        { value: "nooit", label: L10n.t("SETTINGS.NOTIFY_NEVER") }
-                    ]
+                    model: ["groot_of_fout", "altijd", "alleen_fout", "nooit"].map(function(value) {
+                        return { value: value, label: L10n.t("SETTINGS.FILE_PROCESSING_NOTIFICATIONS_" + value.toUpperCase()) }
+                    })
                     textRole: "label"
                     valueRole: "value"
-                    enabled: tab.model && !tab.model.saving
                     currentIndex: tab.model ? indexOfValue(tab.model.fileProcessingNotifications) : -1
-                    onActivated: { tab.model.setFileProcessingNotifications(currentValue); currentIndex = Qt.binding(function() { return tab.model ? indexOfValue(tab.model.fileProcessingNotifications) : -1 }) }
+                    onActivated: {
+                        tab.model.setFileProcessingNotifications(currentValue)
+                        currentIndex = Qt.binding(function() { return tab.model ? fileChoice.indexOfValue(tab.model.fileProcessingNotifications) : -1 })
+                    }
                     implicitWidth: 220
                 }
             }
             Switch {
                 objectName: "desktopNotificationsSwitch"
-                text: L10n.t("DESKTOP_PREMIUM.NOTIFICATIONS")
+                text: L10n.t("DESKTOP_NOTIFICATIONS.NOTIFY_SETTING")
                 checked: tab.host ? tab.host.notifications : true
                 onToggled: tab.host.notifications = checked
             }
             Switch {
                 objectName: "keepAwakeSwitch"
-                text: L10n.t("DESKTOP_PREMIUM.KEEP_AWAKE")
+                text: L10n.t("DESKTOP_NOTIFICATIONS.KEEP_AWAKE_SETTING")
                 checked: tab.host ? tab.host.keepAwake : true
                 onToggled: tab.host.keepAwake = checked
             }

@@ -5,7 +5,7 @@ import Corvane.Ui
 
 // The settings window's content: the placeholder while nobody is signed
 // in, else the tabs of the interface mode over the chosen tab, with the
-// settings model's notice on top.
+// settings model's notice over the bottom of the tab.
 Item {
     id: view
     objectName: "settingsView"
@@ -13,16 +13,26 @@ Item {
     readonly property QtObject host: app ? app.settings : null
     readonly property QtObject model: host ? host.model : null
 
-    Label {
-        objectName: "settingsSignInFirst"
+    ColumnLayout {
         visible: !view.model
         anchors.centerIn: parent
         width: 480
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.WordWrap
-        text: L10n.t("NATIVE.SETTINGS.SIGN_IN_FIRST")
-        color: Theme.secondaryText
-        font.pixelSize: Theme.titleSize
+        spacing: 12
+        Icon {
+            Layout.alignment: Qt.AlignHCenter
+            name: "person.crop.circle.badge.questionmark"
+            size: 48
+            color: Theme.secondaryText
+        }
+        Label {
+            objectName: "settingsSignInFirst"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            text: L10n.t("NATIVE.SETTINGS.SIGN_IN_FIRST")
+            color: Theme.secondaryText
+            font.pixelSize: Theme.titleSize
+        }
     }
 
     ColumnLayout {
@@ -39,40 +49,12 @@ Item {
                     required property var modelData
                     objectName: "settingsTab_" + modelData.id
                     text: L10n.t(modelData.labelKey)
+                    icon.source: Icons.source(modelData.icon, Theme.text)
+                    icon.width: 16
+                    icon.height: 16
                     checked: view.host && view.host.tab === modelData.id
                     onClicked: view.host.tab = modelData.id
                 }
-            }
-        }
-
-        Rectangle {
-            objectName: "settingsNotice"
-            Layout.fillWidth: true
-            visible: !!view.model && view.model.notice.length > 0
-            implicitHeight: visible ? 36 : 0
-            color: Theme.accent
-            Label {
-                objectName: "settingsNoticeText"
-                anchors.verticalCenter: parent.verticalCenter
-                anchors.left: parent.left
-                anchors.leftMargin: 12
-                anchors.right: noticeClose.left
-                elide: Text.ElideRight
-                text: view.model ? view.model.notice : ""
-                color: "white"
-            }
-            ToolButton {
-                id: noticeClose
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                text: "\u2715"
-                onClicked: view.model.clearNotice()
-            }
-            // The banner closes five seconds after a text shows.
-            Timer {
-                running: parent.visible
-                interval: 5000
-                onTriggered: view.model.clearNotice()
             }
         }
 
@@ -100,6 +82,47 @@ Item {
                 item.model = Qt.binding(function() { return view.model })
                 if ("app" in item) item.app = Qt.binding(function() { return view.app })
             }
+        }
+    }
+
+    Rectangle {
+        objectName: "settingsNotice"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 12
+        radius: Theme.radius
+        visible: !!view.model && view.model.notice.length > 0
+        height: 36
+        color: Theme.accent
+        Label {
+            objectName: "settingsNoticeText"
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.left: parent.left
+            anchors.leftMargin: 12
+            anchors.right: noticeClose.left
+            elide: Text.ElideRight
+            text: view.model ? view.model.notice : ""
+            color: "white"
+        }
+        ToolButton {
+            id: noticeClose
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            text: "\u2715"
+            onClicked: view.model.clearNotice()
+        }
+        // The banner closes five seconds after a text shows; a new
+        // text starts the five seconds again.
+        Timer {
+            id: noticeTimer
+            running: parent.visible
+            interval: 5000
+            onTriggered: view.model.clearNotice()
+        }
+        Connections {
+            target: view.model
+            function onNoticeChanged() { if (view.model.notice.length > 0) noticeTimer.restart() }
         }
     }
 }

@@ -16,6 +16,7 @@
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/integrations/connectors/connector_tools.h"
 #include "corvane/testing/temp_dir.h"
+#include "settings/settings_host.h"
 #include "settings/settings_model.h"
 
 namespace corvane::settings {
@@ -532,6 +533,27 @@ TEST(SettingsRules, ComposedPromptAndVoiceChatbotList) {
   EXPECT_EQ(providerFamily("vertex-gemini"), "Google");
   EXPECT_EQ(providerFamily("Azure"), "OpenAI");
   EXPECT_EQ(providerFamily("mistral"), "Other");
+}
+
+// The settings window's tabs in window order, those of the basic
+// interface, and the tab shown for a stored choice.
+TEST(SettingsWindowTabs, TheBasicInterfaceShowsFourTabsAndAHiddenChoiceShowsGeneral) {
+  std::vector<std::string> all, basic;
+  for (const SettingsTabInfo& tab : settingsTabs()) {
+    all.push_back(tab.id);
+    if (!tab.advancedOnly) basic.push_back(tab.id);
+  }
+  EXPECT_EQ(all, (std::vector<std::string>{"general", "ai", "voice", "connections", "local", "github", "account",
+                                           "advanced"}));
+  EXPECT_EQ(basic, (std::vector<std::string>{"general", "voice", "account", "advanced"}));
+  struct Case {
+    std::optional<std::string> stored;
+    std::string mode, shown;
+  };
+  for (const Case& c : {Case{"github", "basic", "general"}, Case{"github", "advanced", "github"},
+                        Case{"local", "basic", "general"}, Case{"voice", "basic", "voice"},
+                        Case{"nonsense", "advanced", "general"}, Case{std::nullopt, "advanced", "general"}})
+    EXPECT_EQ(shownSettingsTab(c.stored, c.mode), c.shown) << c.stored.value_or("-") << " " << c.mode;
 }
 
 // The update row of the Advanced tab for each state of the updater.

@@ -161,7 +161,13 @@ TEST_F(SettingsRoadTest, TheWindowOpensOnEachTabAndAChangedPreferenceLandsInTheD
   QQuickWindow* window = openSettings();
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(window->isVisible());
-  for (const QString id : {"general", "ai", "voice", "github", "account", "advanced"}) {
+  // Every tab in window order, each with its symbol.
+  std::vector<QString> order;
+  for (const QVariant& tab : application->settingsHost().tabList()) order.push_back(tab.toMap()["id"].toString());
+  EXPECT_EQ(order, (std::vector<QString>{"general", "ai", "voice", "connections", "local", "github", "account", "advanced"}));
+  EXPECT_EQ(find("settingsTab_connections")->property("text").toString().toStdString(),
+            application->l10n().text("DASHBOARD.KOPPELINGEN.TITLE"));
+  for (const QString id : {"general", "ai", "voice", "connections", "local", "github", "account", "advanced"}) {
     showTab(id);
     EXPECT_EQ(application->settingsHost().tab(), id);
     screenshot("settings-" + (id == "github" ? QStringLiteral("source-host") : id));
@@ -170,10 +176,25 @@ TEST_F(SettingsRoadTest, TheWindowOpensOnEachTabAndAChangedPreferenceLandsInTheD
   EXPECT_EQ(application->settings().string("native.settingsTab"), "advanced");
 
   showTab("general");
+  // The mode explanation opens under its label; the machine's switches are
+  // kept in the preferences.
+  EXPECT_FALSE(find("interfaceModeMoreInfo")->isVisible());
+  click("interfaceModeInfo");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find("interfaceModeMoreInfo")->isVisible(); }, 5000));
+  click("keepAwakeSwitch");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return application->settings().get("desktop.keepAwake") == JSONValue(false); }, 5000));
   click("voiceSupportSwitch");
   ASSERT_TRUE(QTest::qWaitFor([&] { return storedSettings().flag("heeftSpraakOndersteuning") == true; }, 10000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return find("settingsNotice") && find("settingsNotice")->isVisible(); }, 5000));
   EXPECT_FALSE(find("settingsNoticeText")->property("text").toString().isEmpty());
+  {
+    // The notice lies over the bottom of the window.
+    QQuickItem* notice = find("settingsNotice");
+    const QRectF box = notice->mapRectToScene(QRectF(0, 0, notice->width(), notice->height()));
+    EXPECT_GT(box.top(), window->height() / 2.0);
+    EXPECT_LE(box.bottom(), window->height());
+    screenshot("settings-notice");
+  }
   EXPECT_TRUE(find("voiceSupportSwitch")->property("checked").toBool());
 
   showTab("voice");
@@ -189,7 +210,8 @@ TEST_F(SettingsRoadTest, TheWindowOpensOnEachTabAndAChangedPreferenceLandsInTheD
   click("interfaceModeBasic");
   ASSERT_TRUE(QTest::qWaitFor([&] { return storedSettings().string("interfaceMode") == "basic"; }, 10000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return find("settingsTab_ai") == nullptr; }, 5000));
-  EXPECT_NE(find("settingsTab_advanced"), nullptr);
+  for (const QString hidden : {"connections", "local", "github"}) EXPECT_EQ(find("settingsTab_" + hidden), nullptr);
+  for (const QString shown : {"general", "voice", "account", "advanced"}) EXPECT_NE(find("settingsTab_" + shown), nullptr);
 }
 
 TEST_F(SettingsRoadTest, SigningOutWithTheWindowOpenShowsThePlaceholder) {
