@@ -168,6 +168,61 @@ void runSteps(benchmark::State& state, int length) {
   state.counters["marginal_step_ms"] = (wallSeconds - startSeconds) * 1000 / (runs * (kSteps - 1));
 }
 
+// ---- A new turn: what it adds to the file, by conversation length -----------
+
+std::int64_t storedRows(RuntimeStore& store) {
+  return *store.db().queryOne("SELECT (SELECT COUNT(*) FROM checkpoint_items) + (SELECT COUNT(*) FROM checkpoints) AS n")
+              ->integer("n");
+}
+
+// One new turn (a question the model answers at once) in a chat whose
+// conversation is `length` messages long, on the store that saved it or, with
+// `restarted`, on the store opened again from the file as after the
+// application started again. The rows and bytes it adds should be the
+// turn's own, whatever the length.
+void newTurn(benchmark::State& state, int length, bool restarted) {
+  double wallSeconds = 0;
+  std::int64_t rows = 0;
+  std::uintmax_t written = 0;
+  for (auto _ : state) {
+    ToolRuns runs;
+    corvane::testing::TempDir dir;
+    const core::SymmetricKey key = core::SymmetricKey::random();
+    auto store = std::make_unique<RuntimeStore>(dir.path() / "runtime", core::DataProtection(key));
+    ChatScope scope{AccountScope{"bench", "default", "production"}, "chat"};
+    store->openThread(scope.threadID(), scope);
+    store->saveCheckpoint(scope.threadID(), std::nullopt, conversationOf(length));
+    if (restarted) {
+      store.reset();
+      store = std::make_unique<RuntimeStore>(dir.path() / "runtime", core::DataProtection(key));
+    }
+    ActiveRuns active;
+    ApprovalCenter approvals;
+    AgentRunner runner(*store, active);
+    BenchModel model({ScriptedTurn::answer("Done.")});
+    AgentRunRequest request = AgentRunRequest::make(scope, "message", "Go", "system", {lookupTool(runs)},
+                                                    scope.threadID());
+    ToolContext context(scope, "message", "en", false, std::nullopt, *store, nullptr, std::nullopt,
+                        CommandAdminPolicy{}, approvals, ThreadState{}, [](AgentEvent) {});
+    store->db().query("PRAGMA wal_checkpoint(TRUNCATE)");
+    const std::int64_t rowsBefore = storedRows(*store);
+    const std::uintmax_t before = databaseBytes(dir.path() / "runtime");
+    const auto started = std::chrono::steady_clock::now();
+    const AgentRunResult result = runner.run(request, model, context);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (!result.success) state.SkipWithError(result.message.c_str());
+    if (model.lastRequestLength() < static_cast<std::size_t>(length)) state.SkipWithError("shortened history");
+    store->db().query("PRAGMA wal_checkpoint(TRUNCATE)");
+    rows = storedRows(*store) - rowsBefore;
+    written = databaseBytes(dir.path() / "runtime") - before;
+    wallSeconds += seconds;
+    state.SetIterationTime(seconds);
+  }
+  state.counters["rows_written"] = static_cast<double>(rows);
+  state.counters["db_bytes"] = static_cast<double>(written);
+  state.counters["wall_ms"] = wallSeconds * 1000 / static_cast<double>(state.iterations());
+}
+
 // ---- The floor: the two durable commits of each tool call -------------------
 
 void check(int code, sqlite3* db) {
@@ -305,6 +360,18 @@ const bool registered = [] {
         ->Iterations(kRunsPerRepetition)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime();
+  }
+  for (const int length : {10, 100, 1000, 5000}) {
+    for (const bool restarted : {false, true}) {
+      const std::string name =
+          "NewTurn/" + std::to_string(length) + (restarted ? "/after-restart" : "/same-process");
+      benchmark::RegisterBenchmark(name.c_str(), [length, restarted](benchmark::State& state) {
+        newTurn(state, length, restarted);
+      })
+          ->Iterations(kRunsPerRepetition)
+          ->Unit(benchmark::kMillisecond)
+          ->UseManualTime();
+    }
   }
   return true;
 }();
