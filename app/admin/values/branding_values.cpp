@@ -89,7 +89,8 @@ BrandingFieldKind brandingKindOf(std::string_view key) {
 bool brandingValuesAreValid(const JSONValue& values) {
   if (!values.isObject()) return false;
   for (const auto& [key, value] : *values.objectValue()) {
-    const bool field = std::any_of(kFields.begin(), kFields.end(), [&](const BrandingField& f) { return f.key == key; });
+    const std::string_view name = key;  // clang 14 cannot capture a structured binding
+    const bool field = std::any_of(kFields.begin(), kFields.end(), [&](const BrandingField& f) { return f.key == name; });
     if (key == "allowSchoolBranding" || key == "logoDarkBackgroundTransparent") {
       if (!value.isBool()) return false;
     } else if (key == "logoCandidates") {
