@@ -165,11 +165,15 @@ Rectangle {
             }
         }
         Icon {
+            objectName: "fileSource"
             Layout.preferredWidth: 56
             name: row.isGenerated ? "sparkles" : "person"
             color: Theme.secondaryText
             size: 16
             Accessible.name: row.sourceText
+            ToolTip.visible: sourceHover.hovered
+            ToolTip.text: row.sourceText
+            HoverHandler { id: sourceHover }
         }
         Label {
             objectName: "fileExpires"

@@ -92,7 +92,7 @@ Item {
         visible: root.offline
         anchors.centerIn: parent
         spacing: 10
-        Icon { name: "wifi.slash"; size: 36; color: Theme.secondaryText; Layout.alignment: Qt.AlignHCenter }
+        Icon { name: "icloud.slash"; size: 36; color: Theme.secondaryText; Layout.alignment: Qt.AlignHCenter }
         Label { text: root.t("SHARED.NAVIGATION.BESTANDSBEHEER"); font.pixelSize: Theme.titleSize; font.bold: true; color: Theme.text; Layout.alignment: Qt.AlignHCenter }
         Label { text: root.t("OFFLINE_MODE.CLOUD_FEATURE_UNAVAILABLE"); color: Theme.secondaryText; Layout.alignment: Qt.AlignHCenter }
     }
@@ -133,7 +133,9 @@ Item {
             Button {
                 objectName: "uploadButton"
                 text: root.t("COMMON.UPLOAD")
-                icon.name: ""
+                icon.source: Icons.source("arrow.up.doc", Theme.text)
+                icon.width: 16
+                icon.height: 16
                 ToolTip.visible: hovered
                 ToolTip.text: root.t("DASHBOARD.BESTANDEN.UPLOAD_TOOLTIP") + " (Ctrl+O)"
                 onClicked: importDialog.open()
@@ -152,6 +154,11 @@ Item {
             Button {
                 objectName: "downloadButton"
                 text: root.t(root.files.selection.length >= 2 ? "BESTANDSBEHEER.DOWNLOAD_ZIP" : "BESTANDSBEHEER.DOWNLOAD_FILE")
+                icon.source: Icons.source("arrow.down.circle", Theme.text)
+                icon.width: 16
+                icon.height: 16
+                ToolTip.visible: hovered
+                ToolTip.text: text
                 enabled: root.files.selection.length > 0 && root.files.activity.length === 0
                 onClicked: root.downloadSelection()
             }
@@ -167,6 +174,12 @@ Item {
             Button {
                 objectName: "deleteButton"
                 text: root.t("COMMON.DELETE")
+                icon.source: Icons.source("trash", Theme.text)
+                icon.width: 16
+                icon.height: 16
+                // The Delete key on the table does the same.
+                ToolTip.visible: hovered
+                ToolTip.text: text + " (Delete)"
                 enabled: root.files.selection.length > 0 && root.files.activity.length === 0
                 onClicked: root.pendingDelete = root.files.selection
             }

@@ -27,6 +27,7 @@
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
 #include "files/files_hub.h"
+#include "inspector/file_preview_model.h"
 #include "host/runtime_host.h"
 #include "rendering/url_opener.h"
 #include "shell/corvane_application.h"
@@ -64,6 +65,16 @@ std::string slurp(const std::filesystem::path& file) {
     std::fclose(in);
   }
   return out;
+}
+
+// Whether a shared library whose file name holds `name` is mapped into
+// this process.
+bool loaded(const std::string& name) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    if (line.find(name) != std::string::npos) return true;
+  }
+  return false;
 }
 
 class RecordingOpener final : public rendering::UrlOpener {
@@ -668,6 +679,67 @@ TEST_F(FilesRoadTest, AFileOpensInThePreviewAndADragOutCarriesAPrivateCopy) {
   EXPECT_EQ(copy.parent_path().parent_path().filename(), "ai-files-drag");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(copy); }, 10000)) << copy;
   EXPECT_TRUE(objectExists(folderOf("f-plan") + "plan.txt"));
+}
+
+// Documents open in the same pane as the inspector's files: a Word document
+// and a presentation drawn by our own renderers, a workbook and a CSV file
+// as a grid, and a PDF file in QtPdf's view, which (like the drawing
+// library) comes with the first document shown.
+TEST_F(FilesRoadTest, DocumentsOpenInThePreviewOfTheirKind) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  const fs::path source(CORVANE_SOURCE_DIR);
+  seed("f-docx", "verslag.docx", slurp(source / "tools/documents/tests/data/verslag.docx"), {}, 1735000500000);
+  seed("f-pptx", "plan.pptx", slurp(source / "tools/documents/tests/data/plan.pptx"), {}, 1735000400000);
+  seed("f-xlsx", "uitgaven.xlsx", slurp(source / "tools/office/tests/spreadsheet/data/reading.xlsx"), {},
+       1735000300000);
+  seed("f-csv", "lijst.csv", "naam;aantal\nappels;3\nperen;12\n", {}, 1735000200000);
+  seed("f-pdf", "offerte.pdf", slurp(source / "tools/documents/tests/data/offerte.pdf"), {}, 1735000100000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item("nav-files")); }, 10000));
+  harness->settle(100);
+  click("nav-files");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row("verslag.docx") && row("offerte.pdf"); }, 10000));
+  EXPECT_FALSE(loaded("libQt6PdfQuick"));
+  EXPECT_FALSE(loaded("libcorvane_office_drawing"));
+
+  struct Case {
+    QString name;
+    QString kind;
+    QString view;
+    const char* screenshot;
+  };
+  const Case cases[] = {
+      {"verslag.docx", "office", "pdfPreview", "files-preview-docx"},
+      {"plan.pptx", "office", "pdfPreview", "files-preview-pptx"},
+      {"uitgaven.xlsx", "sheet", "sheetPreview", "files-preview-xlsx"},
+      {"lijst.csv", "sheet", "sheetPreview", "files-preview-csv"},
+      {"offerte.pdf", "pdf", "pdfPreview", "files-preview-pdf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    ASSERT_NO_FATAL_FAILURE(menu(c.name, "open"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->openPreviewModel() != nullptr; }, 10000)) << files->alert().toStdString();
+    inspector::FilePreviewModel& preview = files->openPreviewModel()->model();
+    EXPECT_EQ(preview.kind(), c.kind);
+    EXPECT_EQ(preview.name(), c.name);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item(c.view)); }, 30000)) << preview.failure().toStdString();
+    if (c.view == "pdfPreview") {
+      // The pages are there: the office renderers' PDF or the file itself.
+      QObject* document = item("pdfPreview")->findChild<QObject*>("pdfDocument");
+      ASSERT_NE(document, nullptr);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return document->property("pageCount").toInt() > 0; }, 10000));
+    } else {
+      EXPECT_FALSE(preview.sheetEmpty());
+      EXPECT_FALSE(preview.rows().isEmpty());
+    }
+    EXPECT_EQ(item("previewName")->property("text").toString(), c.name);
+    harness->settle(c.view == "pdfPreview" ? 1500 : 200);
+    harness->screenshot(c.screenshot);
+    QTest::keyClick(harness->window(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->preview() == nullptr; }, 5000));
+    harness->settle(100);
+  }
+  EXPECT_TRUE(loaded("libQt6PdfQuick"));
+  EXPECT_TRUE(loaded("libcorvane_office_drawing"));
 }
 
 }  // namespace
