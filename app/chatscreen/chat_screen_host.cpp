@@ -191,18 +191,14 @@ OpenChat::OpenChat(ChatScreenHost& host, std::string chatId, std::optional<std::
   };
   ChatPageModel::WidthStore widths{host_.services().readInspectorWidth, host_.services().writeInspectorWidth};
   page_ = new ChatPageModel(chatId_, host_.texts(), goal_, followUps_, std::move(widths), this);
-  // The chat's shown file is the window's to keep across the chats shown.
-  if (const auto kept = host_.shownFiles_.find(chatId_); kept != host_.shownFiles_.end()) {
-    page_->setShownFile(kept->second);
-  }
-  connect(page_, &ChatPageModel::shownFileChanged, this, [this] {
-    const QString shown = page_->shownFile();
-    if (shown.isEmpty()) {
-      host_.shownFiles_.erase(chatId_);
-    } else {
-      host_.shownFiles_[chatId_] = shown;
-    }
+  // The chat's shown file is the workspace's to keep across the chats
+  // shown; the page follows it both ways.
+  page_->setShownFile(QString::fromStdString(workspace->shownFile(chatId_)));
+  connect(workspace, &workspace::WorkspaceModel::shownFileChanged, page_, [this, workspace] {
+    page_->setShownFile(QString::fromStdString(workspace->shownFile(chatId_)));
   });
+  connect(page_, &ChatPageModel::shownFileChanged, workspace,
+          [this, workspace] { workspace->setShownFile(chatId_, page_->shownFile().toStdString()); });
   // The chat's tracked-changes switch starts as the runs know it.
   page_->setTrackedChanges(coordinator.trackedChangesChats().contains(chatId_));
   connect(page_, &ChatPageModel::trackedChangesChanged, this, &OpenChat::followTrackedChanges);

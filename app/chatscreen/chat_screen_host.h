@@ -395,9 +395,6 @@ class ChatScreenHost final : public QObject {
   std::optional<std::string> pendingStartFolder_;
   // Chats no longer shown whose deletion is still queued.
   std::vector<QPointer<OpenChat>> retired_;
-  // The file each chat's files tab previews, kept while the window lives:
-  // a chat shown again opens its inspector on the same file.
-  std::map<std::string, QString> shownFiles_;
   bool starting_ = false;
   QPointer<QObject> chatSettings_;
   std::unique_ptr<ChatScreenViews> views_;

@@ -234,6 +234,23 @@ void WorkspaceModel::requestBrowserPanel() {
   emit inspectorChanged();
 }
 
+std::string WorkspaceModel::shownFile(const std::string& chatId) const {
+  const auto it = shownFile_.find(chatId);
+  return it == shownFile_.end() ? std::string() : it->second;
+}
+
+void WorkspaceModel::setShownFile(const std::string& chatId, const std::string& path) {
+  const auto it = shownFile_.find(chatId);
+  if (path.empty()) {
+    if (it == shownFile_.end()) return;
+    shownFile_.erase(it);
+  } else {
+    if (it != shownFile_.end() && it->second == path) return;
+    shownFile_[chatId] = path;
+  }
+  emit shownFileChanged();
+}
+
 // ---- Sheets and notice ---------------------------------------------------------
 
 void WorkspaceModel::setShowsCommandPalette(bool value) {

@@ -157,6 +157,12 @@ class WorkspaceModel final : public QObject {
   // The built-in browser asks to be shown: the shown chat's inspector opens
   // on it, for this window only (nothing is stored).
   void requestBrowserPanel();
+  // The file the files tab previews per chat, relative to the chat's work
+  // folder (a leading "/" allowed); empty when the tree shows. Kept in
+  // memory for the window's life, so it survives switching tabs and chats.
+  std::string shownFile(const std::string& chatId) const;
+  // An empty path removes the chat's entry.
+  void setShownFile(const std::string& chatId, const std::string& path);
 
   // Sheets and notice.
   bool showsCommandPalette() const noexcept { return showsCommandPalette_; }
@@ -300,6 +306,7 @@ class WorkspaceModel final : public QObject {
   void chatGroupsChanged();
   void projectsChanged();
   void inspectorChanged();
+  void shownFileChanged();
   void pendingCommandChanged();
   void pendingChatFilesChanged();
   void commandPolicyChanged();
@@ -345,6 +352,7 @@ class WorkspaceModel final : public QObject {
   std::optional<bool> supportAllowed_;
   std::optional<std::string> notice_;
   std::map<std::string, InspectorState> inspector_;
+  std::map<std::string, std::string> shownFile_;
   agent::CommandAdminPolicy commandPolicy_;
   std::vector<chatmodel::DesktopModel> localModels_;
   bool ollamaConnected_ = false;

@@ -195,6 +195,8 @@ TEST_F(InspectorRoadTest, EachChatKeepsItsShownFileAcrossTheChatsShown) {
   QQuickItem* name = app.waitShown("previewName", 10000);
   ASSERT_NE(name, nullptr);
   EXPECT_EQ(name->property("text").toString(), QStringLiteral("notities.md"));
+  // The workspace keeps it, for this chat only.
+  EXPECT_EQ(workspace->shownFile(first), "/notities.md");
 
   // A second chat: its inspector is closed and shows no file.
   workspace->setDestination(workspace::Destination::of(workspace::Destination::Kind::start));
@@ -223,6 +225,18 @@ TEST_F(InspectorRoadTest, EachChatKeepsItsShownFileAcrossTheChatsShown) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return openChat() != nullptr && openChat()->chatId() == second; }, 10000));
   ASSERT_NE(app.waitShown("fileTree"), nullptr);
   EXPECT_EQ(app.shown("filePreviewPane"), nullptr);
+  EXPECT_TRUE(workspace->shownFile(second).empty());
+
+  // A file the workspace is given for the shown chat (as an opened link
+  // gives it) shows at once; the preview's way back removes the entry.
+  workspace->setShownFile(second, "notities.md");
+  name = app.waitShown("previewName", 10000);
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->property("text").toString(), QStringLiteral("notities.md"));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("backToFilesButton")));
+  ASSERT_NE(app.waitShown("fileTree"), nullptr);
+  EXPECT_TRUE(workspace->shownFile(second).empty());
+  EXPECT_EQ(workspace->shownFile(first), "/notities.md");
 }
 
 }  // namespace
