@@ -15,6 +15,7 @@
 #include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "groups/groups_model.h"
+#include "groups/student_history.h"
 #include "ui/gui_tasks.h"
 #include "workspace/background_work.h"
 
@@ -162,6 +163,8 @@ GroupDetailModel::GroupDetailModel(GroupEntry entry, GroupsModel* groups, QObjec
       worker_(std::make_unique<workspace::WorkerQueue>()) {}
 
 GroupDetailModel::~GroupDetailModel() {
+  // Open and closing history sheets read this model from their threads.
+  for (auto* sheet : findChildren<StudentHistoryModel*>(Qt::FindDirectChildrenOnly)) delete sheet;
   stopListening();
   worker_.reset();
 }

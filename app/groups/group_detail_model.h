@@ -26,6 +26,9 @@ class GuiTasks;
 namespace corvane::workspace {
 class WorkerQueue;
 }
+namespace corvane::chatmodel {
+struct NativeChatMessage;
+}
 
 namespace corvane::groups {
 
@@ -44,6 +47,20 @@ struct StudentRow {
   std::string displayName() const;
   friend bool operator==(const StudentRow& a, const StudentRow& b) { return a.id == b.id && a.policy == b.policy; }
 };
+
+// The student or account whose chat history the teacher opens: a student
+// row (whose account is found by its e-mail address) or the id of an
+// account, and the name the history sheet shows.
+struct HistoryTarget {
+  std::string id;
+  std::string name;
+  std::optional<StudentRow> student;
+  std::optional<std::string> accountID;
+  friend bool operator==(const HistoryTarget&, const HistoryTarget&) = default;
+};
+
+struct ChatSummary;
+class StudentHistoryModel;
 
 // An account of a login-code lesson group without a student record.
 struct AnonymousAccount {
@@ -131,6 +148,10 @@ class GroupDetailModel final : public QObject {
   Q_PROPERTY(QString windowStart READ windowStart WRITE setWindowStart NOTIFY changed)
   Q_PROPERTY(QString windowEnd READ windowEnd WRITE setWindowEnd NOTIFY changed)
   Q_PROPERTY(bool canAddWindow READ canAddWindow NOTIFY changed)
+  // The students table's selected rows, and the history sheet while it is
+  // open (null otherwise).
+  Q_PROPERTY(QStringList studentSelection READ studentSelection NOTIFY changed)
+  Q_PROPERTY(QObject* history READ historyObject NOTIFY historyChanged)
 
  public:
   GroupDetailModel(GroupEntry entry, GroupsModel* groups, QObject* parent = nullptr);
@@ -226,12 +247,43 @@ class GroupDetailModel final : public QObject {
   // The group's name in group chats: its id, "lesgroepen/<id>" for a lesson group.
   std::string chatKey() const;
 
+  // The students table's selection: a plain click selects one row, an
+  // extending one adds or removes it.
+  QStringList studentSelection() const;
+  Q_INVOKABLE void selectStudent(const QString& id, bool extend);
+  // The table's row menu for the selected rows (or the clicked row when it
+  // is not among them): [{action: "history"|"copyEmail", text}], empty for
+  // several rows.
+  Q_INVOKABLE QVariantList studentMenu(const QString& clickedID) const;
+  // A double-click: the history of the first of `ids` when that student
+  // has an account and the teacher may see histories; nothing otherwise.
+  Q_INVOKABLE void openSelectedHistory(const QStringList& ids);
+  // The history button of a student row or of an account row.
+  Q_INVOKABLE void openStudentHistory(const QString& studentID);
+  Q_INVOKABLE void openAccountHistory(const QString& accountID);
+  void showHistory(HistoryTarget target);
+  Q_INVOKABLE void closeHistory();
+  StudentHistoryModel* history() const;
+  QObject* historyObject() const;
+
+  // The reads of the history sheet. They block on the database (call them
+  // from a worker thread), ask the server, never the cache, and pass its
+  // errors on. The student's chats: at most 20, newest first.
+  std::vector<ChatSummary> studentChats(const std::string& accountID, std::stop_token stop = {}) const;
+  // The id of the student's account in the tenant, found by the row's
+  // e-mail address; HistoryFailure(noAccount) when there is none.
+  std::string accountID(const StudentRow& student, std::stop_token stop = {}) const;
+  // The messages of a chat, oldest first.
+  std::vector<chatmodel::NativeChatMessage> chatMessages(const std::string& chatID, std::stop_token stop = {}) const;
+
  Q_SIGNALS:
   void changed();
+  void historyChanged();
   // A created chat to show on the group chats screen.
   void chatCreated(const QString& chatId);
 
  private:
+  friend class StudentHistoryModel;
   struct Loaded {
     std::optional<std::vector<StudentRow>> students;
     std::optional<std::vector<AnonymousAccount>> accounts;
@@ -275,6 +327,9 @@ class GroupDetailModel final : public QObject {
   QDateTime windowStart_;
   QDateTime windowEnd_;
   std::unique_ptr<backend::ListenerRegistration> lessonListener_;
+  std::vector<std::string> studentSelection_;
+  // A child of this model; deleted before the members it reads go.
+  QPointer<StudentHistoryModel> history_;
   std::unique_ptr<app::GuiTasks> gui_;
   std::unique_ptr<workspace::WorkerQueue> worker_;  // last: joined first
 };

@@ -31,6 +31,13 @@ Item {
                     contentItem: Label { text: parent.text; font: parent.font; color: Theme.text; horizontalAlignment: Text.AlignLeft }
                 }
             }
+            Label {
+                visible: tab.model.canViewHistory
+                Layout.preferredWidth: 90
+                text: L10n.t("GROUP_PAGE.TABLE.HISTORY")
+                font.bold: true
+                color: Theme.text
+            }
         }
         ListView {
             id: students
@@ -40,17 +47,78 @@ Item {
             clip: true
             model: tab.model.students
             delegate: ItemDelegate {
+                id: row
                 required property var modelData
                 objectName: "studentRow-" + modelData.id
                 width: students.width
+                highlighted: tab.model.studentSelection.indexOf(modelData.id) >= 0
+                onDoubleClicked: tab.model.openSelectedHistory([modelData.id])
+                // A click selects the row; with Ctrl it is added or removed.
+                TapHandler {
+                    acceptedButtons: Qt.LeftButton
+                    acceptedModifiers: Qt.NoModifier
+                    onTapped: tab.model.selectStudent(row.modelData.id, false)
+                }
+                TapHandler {
+                    acceptedButtons: Qt.LeftButton
+                    acceptedModifiers: Qt.ControlModifier
+                    onTapped: tab.model.selectStudent(row.modelData.id, true)
+                }
                 TapHandler {
                     acceptedButtons: Qt.RightButton
-                    onTapped: tab.model.copyEmail(parent.modelData.id)
+                    onTapped: {
+                        rowMenu.items = tab.model.studentMenu(row.modelData.id)
+                        if (rowMenu.items.length > 0)
+                            rowMenu.popup()
+                    }
                 }
                 contentItem: RowLayout {
                     Label { Layout.preferredWidth: 180; text: modelData.firstName; color: Theme.text; elide: Text.ElideRight }
                     Label { Layout.preferredWidth: 200; text: modelData.lastName; color: Theme.text; elide: Text.ElideRight }
                     Label { Layout.fillWidth: true; text: modelData.email; color: Theme.text; elide: Text.ElideRight }
+                    Item {
+                        visible: tab.model.canViewHistory
+                        Layout.preferredWidth: 90
+                        Layout.preferredHeight: 24
+                        ToolButton {
+                            objectName: "studentHistory-" + row.modelData.id
+                            visible: row.modelData.hasAccount
+                            flat: true
+                            contentItem: Icon { name: "clock.arrow.circlepath"; color: Theme.text }
+                            ToolTip.visible: hovered
+                            ToolTip.text: L10n.t("GROUP_PAGE.TABLE.VIEW_HISTORY", {"name": row.modelData.firstName})
+                            Accessible.name: ToolTip.text
+                            onClicked: tab.model.openStudentHistory(row.modelData.id)
+                        }
+                        Icon {
+                            objectName: "studentNoAccount-" + row.modelData.id
+                            visible: !row.modelData.hasAccount
+                            anchors.verticalCenter: parent.verticalCenter
+                            x: 8
+                            name: "xmark"
+                            color: Theme.secondaryText
+                            opacity: 0.6
+                            Accessible.name: L10n.t("GROUP_PAGE.TABLE.NO_ACCOUNT", {"name": row.modelData.firstName})
+                            HoverHandler { id: noAccountHover }
+                            ToolTip.visible: noAccountHover.hovered
+                            ToolTip.text: Accessible.name
+                        }
+                    }
+                }
+            }
+            Menu {
+                id: rowMenu
+                objectName: "studentMenu"
+                property var items: []
+                Repeater {
+                    model: rowMenu.items
+                    delegate: MenuItem {
+                        required property var modelData
+                        objectName: "studentMenu-" + modelData.action
+                        text: modelData.text
+                        onTriggered: modelData.action === "history" ? tab.model.openStudentHistory(modelData.id)
+                                                                    : tab.model.copyEmail(modelData.id)
+                    }
                 }
             }
             Label {
@@ -80,12 +148,39 @@ Item {
             Layout.preferredHeight: 180
             clip: true
             model: tab.model.accounts
+            header: RowLayout {
+                width: accounts.width
+                Label { Layout.leftMargin: 12; Layout.preferredWidth: 260; text: L10n.t("GROUP_PAGE.TABLE.NAME"); font.bold: true; color: Theme.text }
+                Label { Layout.fillWidth: true; text: L10n.t("GROUP_PAGE.TABLE.EMAIL"); font.bold: true; color: Theme.text }
+                Label {
+                    visible: tab.model.canViewHistory
+                    Layout.preferredWidth: 90
+                    text: L10n.t("GROUP_PAGE.TABLE.HISTORY")
+                    font.bold: true
+                    color: Theme.text
+                }
+            }
             delegate: ItemDelegate {
+                id: accountRow
                 required property var modelData
+                objectName: "accountRow-" + modelData.id
                 width: accounts.width
                 contentItem: RowLayout {
                     Label { Layout.preferredWidth: 260; text: modelData.name; color: Theme.text }
                     Label { Layout.fillWidth: true; text: modelData.email; color: Theme.text }
+                    Item {
+                        visible: tab.model.canViewHistory
+                        Layout.preferredWidth: 90
+                        Layout.preferredHeight: 24
+                        ToolButton {
+                            objectName: "accountHistory-" + accountRow.modelData.id
+                            flat: true
+                            contentItem: Icon { name: "clock.arrow.circlepath"; color: Theme.text }
+                            ToolTip.visible: hovered
+                            ToolTip.text: L10n.t("GROUP_PAGE.TABLE.VIEW_HISTORY", {"name": accountRow.modelData.name})
+                            onClicked: tab.model.openAccountHistory(accountRow.modelData.id)
+                        }
+                    }
                 }
             }
             Label {

@@ -164,6 +164,16 @@ Item {
         sourceComponent: LessonGroupEditorSheet { editor: dashboard.model.editor }
     }
 
+    // A student's chat history, while the group page shows one.
+    Loader {
+        anchors.fill: parent
+        active: dashboard.model.detail !== null && dashboard.model.detail.history !== null
+        sourceComponent: StudentHistorySheet {
+            history: dashboard.model.detail.history
+            onClosed: dashboard.model.detail.closeHistory()
+        }
+    }
+
     // The group selection, while it is open.
     Loader {
         anchors.fill: parent

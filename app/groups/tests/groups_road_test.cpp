@@ -2,8 +2,9 @@
 // with seeded home-group and lesson-group records and the group callables
 // scripted in its handler registry, the road teacher signed in, the
 // dashboard listing both kinds of group, a lesson group saved from the
-// editor, and the group page's access tab starting, extending and stopping
-// temporary access and its policy tab saving the teacher's policy.
+// editor, the group page's student history sheet showing a student's chats,
+// and its access tab starting, extending and stopping temporary access and
+// its policy tab saving the teacher's policy.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -27,6 +28,7 @@
 #define emit
 #include "groups/group_detail_model.h"
 #include "groups/groups_model.h"
+#include "groups/student_history.h"
 #include "groups/lesson_group_editor_model.h"
 #include "workspace/workspace_model.h"
 #undef emit
@@ -43,6 +45,14 @@ constexpr const char* kTenant = "lokaal";
 
 DocumentValue::Map meta(const std::string& schema, const std::string& createdBy) {
   return {{"locale", kTenant}, {"env", "production"}, {"schema", schema}, {"status", "publish"}, {"createdBy", createdBy}};
+}
+
+// A record of Ada's account made `minutes` after a fixed moment.
+DocumentValue::Map chatMeta(const std::string& schema, int minutes) {
+  DocumentValue::Map map = meta(schema, "acc-ada");
+  map["createdDate"] = backend::Timestamp::fromTimePoint(std::chrono::system_clock::time_point(std::chrono::seconds(1'760'000'000)) +
+                                                         std::chrono::minutes(minutes));
+  return map;
 }
 
 // The expiry of a session started now, as the backend writes it.
@@ -67,7 +77,8 @@ class GroupsRoadTest : public ::testing::Test {
         DocumentPath("permissies/standaard"),
         {{"tenant", DocumentValue::Map{{"lesgroepen", DocumentValue::Map{{"create", DocumentValue::Map{{"eigenRecords", true}}},
                                                                          {"update", DocumentValue::Map{{"eigenRecords", true}}},
-                                                                         {"delete", DocumentValue::Map{{"eigenRecords", true}}}}}}}}));
+                                                                         {"delete", DocumentValue::Map{{"eigenRecords", true}}}}}}},
+         {"inzage", DocumentValue::Map{{"geschiedenisLeerling", true}}}}));
     auto& db = local().database(kTenant);
     const DocumentReference school{db.name(), "scholen/lokale-school"};
     const DocumentReference teacher{db.name(), "medewerkers/" + uid};
@@ -89,7 +100,20 @@ class GroupsRoadTest : public ::testing::Test {
     batch.set(DocumentPath("lesgroepen/toets-code"),
               {{"_fl_meta_", meta("lesgroepen", uid)}, {"naam", "Toets met code"}, {"order", 2},
                {"school", DocumentValue(school)}, {"medewerkers", DocumentValue::Array{DocumentValue(teacher)}}});
+    // Ada's account and two of her chats, the newer one with two messages.
+    batch.set(DocumentPath("chats/hist-old"), {{"_fl_meta_", chatMeta("chats", 1)}, {"titel", "Spreekbeurt"}});
+    batch.set(DocumentPath("chats/hist-new"), {{"_fl_meta_", chatMeta("chats", 2)}, {"titel", "Breuken oefenen"}});
+    const DocumentReference chat{db.name(), "chats/hist-new"};
+    batch.set(DocumentPath("chatberichten/hm1"), {{"_fl_meta_", chatMeta("chatberichten", 3)}, {"chat", DocumentValue(chat)},
+                                                  {"prompt", "Wat is de helft van 3/4?"},
+                                                  {"response", "De helft van **3/4** is 3/8."}});
+    batch.set(DocumentPath("chatberichten/hm2"), {{"_fl_meta_", chatMeta("chatberichten", 4)}, {"chat", DocumentValue(chat)},
+                                                  {"prompt", "En van 2/3?"},
+                                                  {"response", DocumentValue::Array{"Dat is 1/3.", "Of 2/6."}}});
     db.commit(batch);
+    local().database().commit(backend::WriteBatch().set(
+        DocumentPath("accounts/acc-ada"),
+        {{"_fl_meta_", DocumentValue::Map{{"locale", kTenant}}}, {"email", "ada@school.example"}, {"displayName", "Ada"}}));
 
     auto& functions = local().localFunctions();
     functions.registerHandler("manageAiAccess", [this](const JSONValue& data, const backend::CallContext&) {
@@ -217,6 +241,21 @@ TEST_F(GroupsRoadTest, TheGroupPageStartsExtendsAndStopsAccessAndSavesThePolicy)
   ASSERT_TRUE(QTest::qWaitFor([&] { return !page->loading() && page->students().size() == 3; }, 10000));
   ASSERT_NE(shown("studentRow-s1"), nullptr);
   screenshot("group-detail-students");
+
+  // Ada's history: her newest chat is selected and its messages show.
+  ASSERT_NO_FATAL_FAILURE(click(shown("studentHistory-s1")));
+  ASSERT_NE(shown("studentHistorySheet"), nullptr);
+  ASSERT_NE(shown("historyChat-hist-new"), nullptr);
+  ASSERT_NE(shown("historyChat-hist-old"), nullptr);
+  ASSERT_NE(shown("historyMessage-hm2"), nullptr);
+  ASSERT_NE(page->history(), nullptr);
+  EXPECT_EQ(page->history()->selected(), "hist-new");
+  EXPECT_EQ(page->history()->error(), "");
+  screenshot("group-detail-history");
+  ASSERT_NO_FATAL_FAILURE(click(shown("historyChat-hist-old")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->history()->selected() == "hist-old" && page->history()->messages().empty(); }, 10000));
+  ASSERT_NO_FATAL_FAILURE(click(shown("historyClose")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->history() == nullptr; }, 5000));
 
   // Access: the road tenant allows AI at all times, so a temporary session
   // is offered only once the teacher blocks access; the access tab then
