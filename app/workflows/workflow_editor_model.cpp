@@ -3,15 +3,21 @@
 #include <algorithm>
 
 #include <QPointer>
+#include <QQmlEngine>
 
 #include "assistants/assistant_backend.h"
+#include "corvane/backend/backend.h"
 #include "corvane/backend/document_path.h"
 #include "corvane/backend/functions.h"
+#include "corvane/backend/query.h"
 #include "corvane/core/uuid.h"
+#include "corvane/foundation/flamelink_store.h"
 #include "ui/gui_tasks.h"
 #include "workflows/graph/output_schema.h"
 #include "workflows/graph/workflow_validation.h"
+#include "workflows/workflow_intake_designer.h"
 #include "workflows/workflow_preset_catalogue.h"
+#include "workflows/workflow_settings_draft.h"
 #include "workspace/background_work.h"
 
 namespace corvane::workflows {
@@ -103,6 +109,94 @@ QString WorkflowEditorModel::text(const QString& key, const QVariantMap& params)
 
 QString WorkflowEditorModel::workflowId() const { return qtext(workflowId_); }
 
+// The settings sheet.
+
+QObject* WorkflowEditorModel::settingsDraft() {
+  auto* draft = new WorkflowSettingsDraft(*this);
+  QQmlEngine::setObjectOwnership(draft, QQmlEngine::JavaScriptOwnership);
+  QPointer<WorkflowSettingsDraft> target(draft);
+  requestOwnerships(draft, [target](std::vector<JSONObject> scopes) {
+    if (WorkflowSettingsDraft* d = target.data()) d->setScopes(std::move(scopes));
+  });
+  return draft;
+}
+
+QObject* WorkflowEditorModel::intakeDesigner(const QString& form) {
+  std::string language = services_.language ? services_.language() : std::string();
+  if (language.empty()) language = "nl";
+  auto* designer = new WorkflowIntakeDesigner(
+      form, std::move(language), [this](const QString& key, const QVariantMap& params) { return text(key, params); });
+  QQmlEngine::setObjectOwnership(designer, QQmlEngine::JavaScriptOwnership);
+  return designer;
+}
+
+void WorkflowEditorModel::requestOwnerships(QObject* receiver, std::function<void(std::vector<JSONObject>)> done) {
+  if (services_.functions == nullptr) {
+    done(ownershipScopes(nullptr));
+    return;
+  }
+  DocumentData payload{{"type", DocumentValue("workflow")}};
+  if (isNew_) {
+    if (const auto& school = services_.context.session.schoolID) payload["schoolId"] = DocumentValue(*school);
+  } else {
+    payload["id"] = DocumentValue(workflowId_);
+  }
+  QPointer<QObject> target(receiver);
+  worker_->post([this, target, payload = std::move(payload), done = std::move(done)](std::stop_token stop) {
+    std::optional<JSONValue> ownerships;
+    try {
+      const DocumentData answer =
+          assistants::AssistantBackend(*services_.functions, services_.context.tenant.tenant).call("editor", payload, stop);
+      if (auto found = answer.find("ownerships"); found != answer.end()) ownerships = found->second.toJSON();
+    } catch (...) {
+      // Refused or unreachable: the personal scope alone, without a message.
+    }
+    app::postQueued(this, [target, ownerships, done] {
+      if (target.isNull()) return;
+      done(ownershipScopes(ownerships ? &*ownerships : nullptr));
+    });
+  });
+}
+
+void WorkflowEditorModel::applySettings(const WorkflowSettings& settings, const std::vector<JSONObject>& scopes) {
+  const WorkflowSettings::Signer signer{services_.context.tenant.tenant, services_.context.session.schoolID,
+                                        services_.studentOnly};
+  settings.applyTo(document_, isNew_, scopes, signer);
+  fieldsEdited();
+  std::vector<std::string> names = settings.files;
+  names.insert(names.end(), settings.images.begin(), settings.images.end());
+  clearFileExpiry(std::move(names));
+}
+
+// The chosen library files stop expiring: each of the user's own records
+// that has an expiry gets none, one after the other; a failure skips that
+// file silently.
+void WorkflowEditorModel::clearFileExpiry(std::vector<std::string> names) {
+  if (names.empty() || services_.backend == nullptr) return;
+  backend::Backend* store = services_.backend;
+  const std::string uid = services_.context.uid;
+  const std::string tenant = services_.context.tenant.tenant;
+  worker_->post([store, uid, tenant, names = std::move(names)](std::stop_token stop) {
+    foundation::FlamelinkStore records(*store, uid, tenant);
+    for (const std::string& name : names) {
+      if (stop.stop_requested()) return;
+      try {
+        const auto request = backend::Query(backend::CollectionPath::fromSegments({"bestanden"}))
+                                 .whereEqualTo(backend::FieldPath("_fl_meta_.createdBy"), DocumentValue(uid))
+                                 .whereEqualTo(backend::FieldPath("file"), DocumentValue(name))
+                                 .limit(1);
+        const auto found = records.database("bestanden").query(request);
+        if (found.documents.empty() || !found.documents.front().exists()) continue;
+        const backend::DocumentSnapshot& doc = found.documents.front();
+        const DocumentValue* expiry = doc.get(backend::FieldPath("vervaltOp"));
+        if (expiry == nullptr || expiry->isNull()) continue;
+        records.upsert("bestanden", doc.id(), {{"vervaltOp", DocumentValue(nullptr)}}, "publish", stop);
+      } catch (const std::exception&) {
+      }
+    }
+  });
+}
+
 void WorkflowEditorModel::setError(const QString& error) {
   if (error_ == error) return;
   error_ = error;
@@ -182,7 +276,9 @@ QVariantList WorkflowEditorModel::steps() const {
     addRoutes(graph::requiredHandles(step), true);
     addRoutes(graph::optionalRoutes(step), false);
     auto issues = validation.nodeIssues.find(step.id);
-    const std::string details = graph::configText(step.config, {"prompt", "systemPrompt", "question", "functionName"});
+    std::string details = graph::configText(step.config, {"prompt", "systemPrompt", "question", "functionName"});
+    if (step.type == graph::kStart)
+      details = step.config.contains("intakeForm") ? lookup("SHARED.WORKFLOW.INTAKE_FORM_CONFIGURED") : std::string();
     rows.push_back(QVariantMap{
         {"id", qtext(step.id)},
         {"type", qtext(step.type)},
@@ -338,6 +434,12 @@ int maxIterationsOf(const WorkflowStep& step) {
   return 3;
 }
 
+// A start step's intake form as JSON text; empty when it has none.
+std::string intakeFormText(const WorkflowStep& step) {
+  const JSONValue* form = step.config.find("intakeForm");
+  return form != nullptr && form->isObject() ? form->jsonString() : std::string();
+}
+
 }  // namespace
 
 QVariantMap WorkflowEditorModel::stepForSheet(const QString& id) const {
@@ -362,7 +464,8 @@ QVariantMap WorkflowEditorModel::stepForSheet(const QString& id) const {
                                  : std::string())},
           {"branches", branches},
           {"outputType", qtext(outputTypeOf(*step))},
-          {"maxIterations", maxIterationsOf(*step)}};
+          {"maxIterations", maxIterationsOf(*step)},
+          {"intakeForm", qtext(intakeFormText(*step))}};
 }
 
 void WorkflowEditorModel::updateStep(const QString& id, const QVariantMap& changes, const QVariantList& branchOrigins) {
@@ -378,6 +481,12 @@ void WorkflowEditorModel::updateStep(const QString& id, const QVariantMap& chang
     edited.config = encodeEvaluateOutput(edited.config, stext(changes.value("outputType").toString()),
                                          schemaFields(edited.config.find("outputSchema")),
                                          count < 0 ? std::nullopt : std::optional<long long>(count));
+  }
+  // The start step's intake form: the designer's JSON object, or none.
+  if (edited.type == graph::kStart && changes.contains("intakeForm")) {
+    const auto form = JSONValue::tryParse(stext(changes.value("intakeForm").toString()));
+    if (form && form->isObject()) edited.config.set("intakeForm", *form);
+    else edited.config.erase("intakeForm");
   }
   std::optional<std::vector<std::optional<int>>> origins;
   if (edited.type == graph::kCondition && changes.contains("branches")) {

@@ -13,9 +13,14 @@
 #include <QVariantMap>
 
 #include "corvane/backend/document_value.h"
+#include "corvane/foundation/desktop_brand.h"
 #include "session/signed_in_context.h"
 #include "workflows/graph/workflow_document.h"
+#include "workflows/graph/workflow_settings.h"
 
+namespace corvane::backend {
+class Backend;
+}
 namespace corvane::foundation {
 class FunctionGateway;
 }
@@ -24,6 +29,8 @@ class WorkerQueue;
 }
 
 namespace corvane::workflows {
+
+class WorkflowSettingsDraft;
 
 // The state of one open workflow in the editor window: its settings and
 // graph (a WorkflowDocument), the stored record and revision, the saved
@@ -69,9 +76,25 @@ class WorkflowEditorModel final : public QObject {
   Q_PROPERTY(QString aiErrorText READ aiErrorText NOTIFY aiChanged)
 
  public:
+  // A model the settings sheet offers.
+  struct ModelChoice {
+    std::string identifier;
+    std::string label;
+    std::string provider;
+  };
+
   struct Services {
     app::session::SignedInContext context;
     foundation::FunctionGateway* functions = nullptr;
+    // The document store of the user's file library ("bestanden"); none
+    // leaves the chosen files' expiry alone.
+    backend::Backend* backend = nullptr;
+    std::vector<ModelChoice> models;       // the user's chat models, in catalogue order
+    std::vector<ModelChoice> imageModels;  // the user's image models
+    foundation::DesktopBrand brand = foundation::DesktopBrand::school;
+    bool studentOnly = false;
+    // The interface language ("nl" when empty), for localized form texts.
+    std::function<std::string()> language;
     std::function<void()> reloadLibrary;  // after a save or publish
     TextLookup texts;                     // the application's when empty
     std::function<std::string()> now;     // ISO time of a write; the clock's when empty
@@ -136,6 +159,20 @@ class WorkflowEditorModel final : public QObject {
   // A text of the catalogues in the interface language.
   Q_INVOKABLE QString text(const QString& key, const QVariantMap& params = {}) const;
 
+  const Services& services() const noexcept { return services_; }
+  // The settings sheet's working copy, made afresh each time the sheet
+  // shows (owned by the caller); it asks for the ownership scopes at once.
+  Q_INVOKABLE QObject* settingsDraft();
+  // The intake form designer over a form's JSON text (empty: a new form),
+  // owned by the caller.
+  Q_INVOKABLE QObject* intakeDesigner(const QString& form);
+  // The settings sheet's Save: the copy and its governance into the
+  // workflow, then the chosen library files no longer expire.
+  void applySettings(const WorkflowSettings& settings, const std::vector<core::JSONObject>& scopes);
+  // The ownership scopes the backend offers for this workflow; `done` runs
+  // on the GUI thread with the personal scope alone when it refuses.
+  void requestOwnerships(QObject* receiver, std::function<void(std::vector<core::JSONObject>)> done);
+
   const WorkflowDocument& document() const noexcept { return document_; }
   WorkflowDocument& document() noexcept { return document_; }
   const std::optional<std::string>& revision() const noexcept { return revision_; }
@@ -189,6 +226,7 @@ class WorkflowEditorModel final : public QObject {
   std::string lookup(std::string_view key, const foundation::TextParams& params = {}) const;
   void fieldsEdited();
   void graphEdited();
+  void clearFileExpiry(std::vector<std::string> names);
 
   Services services_;
   WorkflowDocument document_;

@@ -94,6 +94,8 @@ Window {
     }
     Shortcut {
         sequence: "Escape"
+        // The step sheet asks before it drops changes.
+        enabled: !stepSheet.opened
         onActivated: root.closeEditor()
     }
 
@@ -240,12 +242,23 @@ Window {
                         highlighted: modelData.id === root.selection
                         onClicked: root.selection = modelData.id
                         onDoubleClicked: root.configure(modelData.id)
+                        // The row's menu, on a secondary click.
+                        TapHandler {
+                            acceptedButtons: Qt.RightButton
+                            onTapped: {
+                                root.selection = row.modelData.id
+                                stepMenu.step = row.modelData
+                                stepMenu.popup()
+                            }
+                        }
                         contentItem: RowLayout {
                             spacing: 10
                             Icon {
                                 name: row.modelData.icon
                                 size: 18
-                                color: Theme.accent
+                                color: row.modelData.type === "start" ? "#2e9d4c"
+                                     : row.modelData.type === "end" ? Theme.danger : Theme.accent
+                                Layout.preferredWidth: 22
                             }
                             ColumnLayout {
                                 spacing: 1
@@ -263,9 +276,14 @@ Window {
                                 }
                             }
                             Label {
+                                objectName: "workflowStepWarning-" + row.index
                                 visible: row.modelData.issues.length > 0
-                                text: "\u26A0 " + row.modelData.issues.length
-                                color: Theme.danger
+                                text: "\u26A0"
+                                color: "#e8810c"
+                                Accessible.name: row.modelData.issues.join(", ")
+                                HoverHandler { id: warningHover }
+                                ToolTip.visible: warningHover.hovered
+                                ToolTip.text: row.modelData.issues.join("\n")
                             }
                         }
                     }
@@ -386,6 +404,42 @@ Window {
                 text: root.tr("COMMON.CLOSE")
                 onClicked: root.closeEditor()
             }
+        }
+    }
+
+    // The context menu of a step row.
+    Menu {
+        id: stepMenu
+        objectName: "workflowStepMenu"
+        property var step: null
+        MenuItem {
+            objectName: "workflowStepMenuConfigure"
+            text: root.tr("SHARED.WORKFLOW.CONFIGURE")
+            onTriggered: root.configure(stepMenu.step.id)
+        }
+        MenuItem {
+            objectName: "workflowStepMenuUp"
+            text: root.tr("NATIVE.ASSISTANTS.WORKFLOW_MOVE_UP")
+            enabled: stepMenu.step !== null && stepMenu.step.canMoveUp
+            onTriggered: root.editor.moveUp(stepMenu.step.id)
+        }
+        MenuItem {
+            objectName: "workflowStepMenuDown"
+            text: root.tr("NATIVE.ASSISTANTS.WORKFLOW_MOVE_DOWN")
+            enabled: stepMenu.step !== null && stepMenu.step.canMoveDown
+            onTriggered: root.editor.moveDown(stepMenu.step.id)
+        }
+        MenuSeparator {
+            visible: stepMenu.step !== null && stepMenu.step.type !== "start"
+            height: visible ? implicitHeight : 0
+        }
+        MenuItem {
+            objectName: "workflowStepMenuRemove"
+            visible: stepMenu.step !== null && stepMenu.step.type !== "start"
+            height: visible ? implicitHeight : 0
+            text: root.tr("SHARED.WORKFLOW.REMOVE")
+            palette.windowText: Theme.danger
+            onTriggered: root.askRemove(stepMenu.step)
         }
     }
 

@@ -57,7 +57,7 @@ ScrollView {
                 Button {
                     objectName: "workflowConfigureStep"
                     text: detail.editor.text("SHARED.WORKFLOW.CONFIGURE")
-                    visible: detail.step !== null && detail.step.type !== "start"
+                    visible: detail.step !== null
                     onClicked: detail.window.configure(detail.step.id)
                 }
                 Button {

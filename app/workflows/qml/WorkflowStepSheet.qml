@@ -16,8 +16,12 @@ Popup {
     property var branches: []
     property var texts: []
     property var origins: []
+    // The start step's intake form as JSON text; empty when it has none.
+    property string intakeForm: ""
+    property string initial: ""
 
     modal: true
+    closePolicy: Popup.NoAutoClose
     x: Math.round((parent ? parent.width - width : 0) / 2)
     y: Math.max(0, Math.round((parent ? parent.height - height : 0) / 2))
     width: 560
@@ -39,6 +43,21 @@ Popup {
         for (let i = 0; i < list.length; ++i)
             o.push(i)
         origins = o
+        intakeForm = value.intakeForm || ""
+        initial = snapshot()
+    }
+    // The fields as they stand, to tell whether anything was changed; an
+    // empty form and none look the same.
+    function snapshot() {
+        return JSON.stringify([labelField.text, descriptionField.text, systemPromptField.text, promptField.text,
+                               questionField.text, contractBox.currentIndex, iterationsField.text, texts,
+                               intakeForm === "{}" ? "" : intakeForm])
+    }
+    function cancel() {
+        if (snapshot() === initial)
+            sheet.close()
+        else
+            discardDialog.open()
     }
     function setBranch(index, text) {
         texts[index] = text
@@ -132,6 +151,52 @@ Popup {
             visible: sheet.step.type === "approval"
             Layout.fillWidth: true
         }
+        // The start step's intake form.
+        Label {
+            visible: sheet.step.type === "start"
+            text: sheet.editor.text("SHARED.WORKFLOW.INTAKE_FORM_DESIGNER")
+            font.bold: true
+            color: Theme.text
+        }
+        Label {
+            visible: sheet.step.type === "start"
+            text: sheet.editor.text("SHARED.WORKFLOW.INTAKE_FORM_DESC")
+            color: Theme.secondaryText
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+        RowLayout {
+            visible: sheet.step.type === "start"
+            spacing: 6
+            Icon {
+                name: sheet.intakeForm !== "" ? "checkmark.circle.fill" : "info.circle"
+                size: 16
+                color: sheet.intakeForm !== "" ? Theme.accent : Theme.secondaryText
+            }
+            Label {
+                objectName: "workflowIntakeStatus"
+                text: sheet.editor.text(sheet.intakeForm !== "" ? "SHARED.WORKFLOW.INTAKE_FORM_CONFIGURED"
+                                                                : "SHARED.WORKFLOW.INTAKE_FORM_NOT_CONFIGURED")
+                color: Theme.text
+            }
+        }
+        RowLayout {
+            visible: sheet.step.type === "start"
+            spacing: 6
+            Button {
+                objectName: "workflowIntakeDesign"
+                text: sheet.editor.text(sheet.intakeForm !== "" ? "SHARED.WORKFLOW.INTAKE_FORM_EDIT"
+                                                                : "SHARED.WORKFLOW.INTAKE_FORM_CREATE")
+                onClicked: intakeSheet.openFor(sheet.intakeForm)
+            }
+            Button {
+                objectName: "workflowIntakeRemove"
+                visible: sheet.intakeForm !== ""
+                text: sheet.editor.text("SHARED.WORKFLOW.INTAKE_FORM_REMOVE")
+                palette.buttonText: Theme.danger
+                onClicked: sheet.intakeForm = ""
+            }
+        }
         Label { visible: sheet.isCondition; text: sheet.editor.text("SHARED.WORKFLOW.CONDITION_BRANCHES"); color: Theme.secondaryText }
         Repeater {
             model: sheet.isCondition ? sheet.branches : []
@@ -170,12 +235,12 @@ Popup {
             Item { Layout.fillWidth: true }
             Button {
                 objectName: "workflowStepSheetCancel"
-                text: sheet.editor.text("COMMON.CANCEL")
-                onClicked: sheet.close()
+                text: sheet.editor.text("SHARED.CONFIRM_DIALOG.CANCEL")
+                onClicked: sheet.cancel()
             }
             Button {
                 objectName: "workflowStepSheetSave"
-                text: sheet.editor.text("COMMON.SAVE")
+                text: sheet.editor.text("SHARED.WORKFLOW.SAVE")
                 highlighted: true
                 onClicked: {
                     const changes = {"label": labelField.text, "description": descriptionField.text}
@@ -191,10 +256,35 @@ Popup {
                     }
                     if (sheet.isCondition)
                         changes.branches = sheet.texts
+                    if (sheet.step.type === "start")
+                        changes.intakeForm = sheet.intakeForm
                     sheet.editor.updateStep(sheet.step.id, changes, sheet.isCondition ? sheet.origins : [])
                     sheet.close()
                 }
             }
         }
+    }
+
+    Shortcut {
+        sequence: "Escape"
+        enabled: sheet.opened && !intakeSheet.opened && !discardDialog.opened
+        onActivated: sheet.cancel()
+    }
+    WorkflowIntakeSheet {
+        id: intakeSheet
+        parent: sheet.parent
+        editor: sheet.editor
+        onSaved: form => sheet.intakeForm = form
+    }
+    WorkflowConfirmDialog {
+        id: discardDialog
+        objectName: "workflowDiscardStepDialog"
+        parent: sheet.parent
+        editor: sheet.editor
+        titleText: sheet.editor.text("SHARED.WORKFLOW.UNSAVED_NODE_CHANGES_TITLE")
+        messageText: sheet.editor.text("SHARED.WORKFLOW.UNSAVED_NODE_CHANGES_MESSAGE")
+        confirmText: sheet.editor.text("COMMON.CONFIRM")
+        destructive: true
+        onConfirmed: sheet.close()
     }
 }

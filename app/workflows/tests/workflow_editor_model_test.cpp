@@ -6,14 +6,20 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "corvane/backend/document_path.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/local_backend.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/function_gateway.h"
 #include "corvane/testing/temp_dir.h"
+#include "workflows/workflow_intake_designer.h"
+#include "workflows/workflow_settings_draft.h"
 
 namespace corvane::workflows {
 namespace {
 
+using backend::DocumentValue;
 using core::JSONObject;
 using core::JSONValue;
 
@@ -41,7 +47,12 @@ class EditorModelTest : public ::testing::Test {
         revision = "r" + std::to_string(++saves);
         return JSONValue::object({{"ok", true}});
       }
-      if (action == "editor") return JSONValue::object({{"revision", revision}});
+      if (action == "editor") {
+        if (refuseEditor) throw backend::FunctionsError(backend::FunctionsErrorCode::permissionDenied, "no");
+        JSONValue answer = JSONValue::object({{"revision", revision}});
+        if (!ownerships.isNull()) answer["ownerships"] = ownerships;
+        return answer;
+      }
       if (action == "read") return JSONValue::object({{"record", stored}});
       return JSONValue::object({{"error", "unknown"}});
     });
@@ -62,7 +73,21 @@ class EditorModelTest : public ::testing::Test {
     services.reloadLibrary = [this] { ++reloads; };
     services.texts = keys();
     services.now = [] { return std::string("2026-01-02T03:04:05.000Z"); };
+    services.models = {{"m-openai", "GPT", "OpenAI"}, {"m-claude", "Claude", "Anthropic"}};
+    services.imageModels = {{"i-1", "Beeld 1", "OpenAI"}};
+    services.backend = local.get();
+    services.language = [] { return std::string("en"); };
     return std::make_unique<WorkflowEditorModel>(std::move(services), std::move(id));
+  }
+
+  // The settings sheet's copy once the scopes have arrived.
+  static std::unique_ptr<WorkflowSettingsDraft> draftOf(WorkflowEditorModel& m) {
+    std::unique_ptr<WorkflowSettingsDraft> draft(qobject_cast<WorkflowSettingsDraft*>(m.settingsDraft()));
+    EXPECT_NE(draft, nullptr);
+    if (draft) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return draft->scopesLoaded(); }, 10000));
+    }
+    return draft;
   }
 
   // A start, one agent step and an end, wired: a graph that may be saved.
@@ -97,6 +122,8 @@ class EditorModelTest : public ::testing::Test {
   int reloads = 0;
   bool conflictOnSave = false;
   bool conflictOnPropose = false;
+  bool refuseEditor = false;
+  JSONValue ownerships;
 };
 
 TEST_F(EditorModelTest, ANewWorkflowStartsBlankWithTheDefaultModel) {
@@ -347,6 +374,185 @@ TEST_F(EditorModelTest, TheStepSheetReordersConditionBranches) {
   m->updateStep(agent, {{"label", "Samenvatten"}, {"prompt", "Vat samen"}});
   EXPECT_EQ(m->stepForSheet(agent).value("prompt").toString(), "Vat samen");
   EXPECT_EQ(m->stepForSheet(agent).value("label").toString(), "Samenvatten");
+}
+
+// The settings sheet.
+
+TEST_F(EditorModelTest, TheSettingsSheetOffersTheBackendsScopesAndItsSaveWritesTheGovernance) {
+  ownerships = JSONValue::parse(R"([{"ownership":"personal","ownerTenant":"","ownerSchoolId":""},
+                                   {"ownership":"school","ownerTenant":"t2","ownerSchoolId":"s9"},
+                                   {"ownership":"board","ownerTenant":"t2"}])");
+  auto m = make();
+  m->open({}, "m-openai");
+  auto draft = draftOf(*m);
+  ASSERT_NE(draft, nullptr);
+  {
+    const auto asked = actions("editor");
+    ASSERT_EQ(asked.size(), 1U);
+    EXPECT_EQ(asked[0].string("type"), "workflow");
+    EXPECT_EQ(asked[0].string("schoolId"), "s1");  // a new workflow: the user's school
+    EXPECT_EQ(asked[0].member("id"), nullptr);
+  }
+  EXPECT_TRUE(draft->showsOwnershipPicker());
+  ASSERT_EQ(draft->ownershipRows().size(), 3);
+  EXPECT_EQ(draft->ownershipRows()[1].toMap().value("label").toString(), "ASSISTANTS.OWNERSHIP.SCHOOL");
+  // Edits stay in the copy until Save.
+  draft->setName("  Risico  ");
+  draft->setOwnership("school");
+  EXPECT_EQ(m->name(), "");
+  EXPECT_FALSE(draft->showsVisibility());
+  ASSERT_TRUE(draft->save());
+  EXPECT_EQ(m->name(), "Risico");
+  ASSERT_TRUE(m->document().governance.has_value());
+  EXPECT_EQ(JSONValue(*m->document().governance),
+            JSONValue::parse(R"({"ownership":"school","ownerTenant":"t2","ownerSchoolId":"s9","zichtbaarheid":"openbaar"})"));
+  EXPECT_TRUE(m->hasUnsavedChanges());
+  // A name of spaces cannot be saved.
+  auto again = draftOf(*m);
+  again->setName(" \t ");
+  EXPECT_FALSE(again->canSave());
+  EXPECT_FALSE(again->save());
+  EXPECT_EQ(m->name(), "Risico");
+}
+
+TEST_F(EditorModelTest, AStoredWorkflowAsksForItsOwnScopesAndARefusalLeavesThePersonalOne) {
+  stored = JSONValue::parse(R"({"naam":"W","nodes":[],"edges":[]})");
+  refuseEditor = false;
+  auto m = make(std::string("wf-1"));
+  m->open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !m->loading(); }, 10000));
+  refuseEditor = true;
+  auto draft = draftOf(*m);
+  ASSERT_NE(draft, nullptr);
+  const auto asked = actions("editor");
+  ASSERT_EQ(asked.size(), 2U);
+  EXPECT_EQ(asked[1].string("id"), "wf-1");
+  EXPECT_EQ(asked[1].member("schoolId"), nullptr);
+  EXPECT_FALSE(draft->showsOwnershipPicker());
+  EXPECT_TRUE(draft->showsOwnershipSection());
+  // A stored workflow without governance shows "persoonlijk"; saved
+  // unchanged it keeps none.
+  EXPECT_EQ(draft->visibility(), "persoonlijk");
+  EXPECT_TRUE(draft->showsVisibility());
+  ASSERT_TRUE(draft->save());
+  EXPECT_FALSE(m->document().governance.has_value());
+}
+
+TEST_F(EditorModelTest, ToolRowsFollowTheChosenModelAndKeepOtherSettings) {
+  auto m = make();
+  m->open({}, "m-openai");
+  m->document().tools = {{"zzz_tool", "enabled"}, {"get_weather", "auto"}, {"old", "disabled"}};
+  auto draft = draftOf(*m);
+  auto ids = [&] {
+    QStringList out;
+    for (const QVariant& row : draft->toolRows()) out.push_back(row.toMap().value("id").toString());
+    return out;
+  };
+  EXPECT_EQ(ids().front(), "openai_web_search");
+  EXPECT_FALSE(ids().contains("internet_search"));
+  EXPECT_EQ(ids().back(), "zzz_tool");
+  EXPECT_FALSE(ids().contains("old"));
+  draft->setModel("m-claude");
+  EXPECT_EQ(ids().front(), "anthropic_web_search");
+  draft->setModel("unknown");
+  EXPECT_EQ(ids().front(), "generate_images");
+  EXPECT_TRUE(ids().contains("internet_search"));
+  // The model picker keeps a model the user is not offered.
+  EXPECT_EQ(draft->modelRows().back().toMap().value("value").toString(), "unknown");
+  draft->setToolOn("get_weather", false);
+  draft->setToolOn("internet_search", true);
+  draft->setName("W");
+  ASSERT_TRUE(draft->save());
+  EXPECT_EQ(m->document().tools, (std::map<std::string, std::string>{{"internet_search", "enabled"}, {"zzz_tool", "enabled"}}));
+}
+
+TEST_F(EditorModelTest, SavingTheSettingsClearsTheExpiryOfTheUsersOwnChosenFiles) {
+  foundation::FlamelinkStore records(*local, "u1", "school-a");
+  backend::DocumentDatabase& db = records.database("bestanden");
+  auto put = [&](const std::string& id, const std::string& uid, const std::string& file, std::optional<DocumentValue> expiry) {
+    backend::DocumentData data{{"file", DocumentValue(file)},
+                               {"_fl_meta_", DocumentValue(DocumentValue::Map{{"createdBy", DocumentValue(uid)}})}};
+    if (expiry) data["vervaltOp"] = *expiry;
+    backend::WriteBatch batch;
+    batch.set(backend::DocumentPath::fromSegments({"bestanden", id}), data);
+    db.commit(batch);
+  };
+  const DocumentValue soon(backend::Timestamp::fromUnixMillis(1'900'000'000'000));
+  put("r1", "u1", "a.pdf", soon);
+  put("r2", "u1", "b.pdf", std::nullopt);
+  put("r3", "u2", "c.png", soon);  // another user's file keeps its expiry
+  put("r4", "u1", "d.png", soon);
+  auto m = make();
+  m->open({}, "m-openai");
+  auto draft = draftOf(*m);
+  draft->setName("W");
+  draft->setChosen("files", {"a.pdf", "b.pdf", "missing.pdf"});
+  draft->setChosen("images", {"c.png", "d.png"});
+  ASSERT_TRUE(draft->save());
+  auto expiryOf = [&](const std::string& id) {
+    const auto snapshot = db.get(backend::DocumentPath::fromSegments({"bestanden", id}));
+    return snapshot.get(backend::FieldPath("vervaltOp"));
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const DocumentValue* last = expiryOf("r4");
+    return last != nullptr && last->isNull();
+  }, 10000));
+  const DocumentValue* first = expiryOf("r1");
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->isNull());
+  EXPECT_EQ(expiryOf("r2"), nullptr);  // nothing written where nothing expired
+  const DocumentValue* other = expiryOf("r3");
+  ASSERT_NE(other, nullptr);
+  EXPECT_FALSE(other->isNull());
+  EXPECT_EQ(m->document().files, (std::vector<std::string>{"a.pdf", "b.pdf", "missing.pdf"}));
+  // A removal drops every equal entry of that list.
+  auto next = draftOf(*m);
+  next->setChosen("files", {"a.pdf", "b.pdf", "a.pdf"});
+  next->removeChosen("files", "a.pdf");
+  EXPECT_EQ(next->fileNames(), QStringList{"b.pdf"});
+}
+
+// The intake form of the start step.
+
+TEST_F(EditorModelTest, TheStartStepKeepsTheDesignedIntakeFormUntilItIsRemoved) {
+  auto m = make();
+  m->open({}, "m-openai");
+  const QString start = m->steps().front().toMap().value("id").toString();
+  EXPECT_EQ(m->stepForSheet(start).value("intakeForm").toString(), "");
+  std::unique_ptr<WorkflowIntakeDesigner> designer(qobject_cast<WorkflowIntakeDesigner*>(m->intakeDesigner({})));
+  ASSERT_NE(designer, nullptr);
+  designer->addQuestion();
+  designer->setText(0, "title", "Welke klas?");
+  designer->setType(0, "dropdown");
+  designer->setChoices(0, "1a, 1b");
+  ASSERT_EQ(designer->rows().size(), 1);
+  EXPECT_TRUE(designer->rows()[0].toMap().value("showsChoices").toBool());
+  const QString form = designer->save();
+  ASSERT_FALSE(form.isEmpty());
+  m->updateStep(start, {{"intakeForm", form}});
+  const JSONValue kept = *m->document().graph.step(start.toStdString())->config.find("intakeForm");
+  EXPECT_EQ(kept.member("pages")->element(0)->member("elements")->element(0)->string("title"), "Welke klas?");
+  EXPECT_EQ(m->stepForSheet(start).value("intakeForm").toString(), QString::fromStdString(kept.jsonString()));
+  EXPECT_EQ(m->steps().front().toMap().value("details").toString(), "SHARED.WORKFLOW.INTAKE_FORM_CONFIGURED");
+  m->updateStep(start, {{"intakeForm", QString()}});
+  EXPECT_FALSE(m->document().graph.step(start.toStdString())->config.contains("intakeForm"));
+}
+
+TEST_F(EditorModelTest, TheIntakeDesignersJsonViewKeepsItsTextUntilItApplies) {
+  auto m = make();
+  std::unique_ptr<WorkflowIntakeDesigner> designer(
+      qobject_cast<WorkflowIntakeDesigner*>(m->intakeDesigner(R"({"pages":[{"name":"p","elements":[{"name":"q"}]}],"x":1})")));
+  ASSERT_TRUE(designer->setShowsJson(true));
+  EXPECT_TRUE(designer->json().contains("\"x\"")) << designer->json().toStdString();
+  designer->setJson("[1, 2]");
+  EXPECT_FALSE(designer->setShowsJson(false));
+  EXPECT_TRUE(designer->showsJson());
+  EXPECT_TRUE(designer->jsonError().startsWith("SHARED.WORKFLOW.JSON_INVALID"));
+  EXPECT_EQ(designer->save(), QString());  // nothing handed back
+  designer->setJson(R"({"pages":[{"elements":[{"name":"a"},{"name":"b"}]}]})");
+  ASSERT_TRUE(designer->setShowsJson(false));
+  EXPECT_TRUE(designer->jsonError().isEmpty());
+  EXPECT_EQ(designer->rows().size(), 2);
 }
 
 }  // namespace
