@@ -1,9 +1,9 @@
 #include "composer/cloud_file_library.h"
 
-#include <regex>
 
 #include "corvane/backend/backend.h"
 #include "corvane/backend/query.h"
+#include "corvane/foundation/file_names.h"
 #include "rendering/prompt_attachment.h"
 
 namespace corvane::composer {
@@ -25,11 +25,6 @@ bool isTrue(const backend::DocumentData& data, std::string_view key) {
   return value != nullptr && value->boolValue() == std::optional<bool>(true);
 }
 
-// The part files a long recording's transcription is cut into.
-bool isTranscriptionPart(const std::string& file) {
-  static const std::regex kPart(R"(^transcription_[^/]+_part\d+\.)", std::regex::icase);
-  return std::regex_search(file, kPart);
-}
 
 }  // namespace
 
@@ -62,7 +57,7 @@ std::vector<CloudFileRecord> offeredCloudFiles(const std::vector<CloudFileDocume
   for (const auto& document : documents) {
     if (isTrue(document.data, "hiddenInFileManager")) continue;
     const std::string* file = text(document.data, "file");
-    if (isTranscriptionPart(file != nullptr ? *file : std::string())) continue;
+    if (foundation::isTranscriptionPartName(file != nullptr ? *file : std::string())) continue;
     if (auto record = cloudFileRecord(document.id, document.data)) out.push_back(std::move(*record));
   }
   return out;

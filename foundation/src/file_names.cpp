@@ -110,4 +110,27 @@ std::string_view fileFailureMessageKey(FileFailureCode code) noexcept {
   return "FILE.UNAVAILABLE";
 }
 
+bool isTranscriptionPartName(std::string_view file) {
+  constexpr std::string_view kPrefix = "transcription_";
+  constexpr std::string_view kPart = "_part";
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  const auto startsWithAt = [&](std::size_t at, std::string_view word) {
+    if (file.size() - at < word.size()) return false;
+    for (std::size_t k = 0; k < word.size(); ++k)
+      if (lower(file[at + k]) != word[k]) return false;
+    return true;
+  };
+  if (file.size() < kPrefix.size() || !startsWithAt(0, kPrefix)) return false;
+  // At least one character of the name, then "_part", digits and a '.'.
+  for (std::size_t at = kPrefix.size() + 1; at < file.size(); ++at) {
+    if (file[at - 1] == '/') return false;
+    if (!startsWithAt(at, kPart)) continue;
+    std::size_t k = at + kPart.size();
+    const std::size_t digits = k;
+    while (k < file.size() && file[k] >= '0' && file[k] <= '9') ++k;
+    if (k > digits && k < file.size() && file[k] == '.') return true;
+  }
+  return false;
+}
+
 }  // namespace corvane::foundation

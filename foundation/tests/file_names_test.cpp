@@ -95,6 +95,27 @@ TEST(FileNamesTest, StorageFolderChecksEachPart) {
   EXPECT_NO_THROW(userFileStorageFolder(std::string(128, 'a'), "u", "f"));
 }
 
+TEST(FileNamesTest, TranscriptionPartsAreKnownByTheirName) {
+  const std::pair<std::string, bool> cases[] = {
+      {"transcription_les_part1.mp3", true},
+      {"Transcription_Les 3_PART12.wav", true},
+      {"transcription_a_b_part2.m4a", true},
+      {"transcription_x_part_part3.ogg", true},
+      {"transcription__part1.mp3", false},  // "_part" right after the prefix leaves no name
+      {"transcription_part1.mp3", false},  // no name
+      {"transcription_les_part.mp3", false},
+      {"transcription_les_part1", false},
+      {"transcription_map/les_part1.mp3", false},
+      {"les_transcription_x_part1.mp3", false},
+      {"", false},
+      {"transcription_", false},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(isTranscriptionPartName(name), expected) << name;
+  // A long name from a record is read without recursion.
+  EXPECT_TRUE(isTranscriptionPartName("transcription_" + std::string(500'000, 'a') + "_part9.mp3"));
+  EXPECT_FALSE(isTranscriptionPartName("transcription_" + std::string(500'000, 'a')));
+}
+
 TEST(FileNamesTest, FailuresHaveTheirMessageKeys) {
   EXPECT_EQ(fileFailureMessageKey(FileFailureCode::invalidName), "FILE.INVALID_NAME");
   EXPECT_EQ(fileFailureMessageKey(FileFailureCode::unavailable), "FILE.UNAVAILABLE");

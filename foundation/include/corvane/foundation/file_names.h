@@ -23,4 +23,10 @@ std::string storedObjectName(std::string_view fileId, std::string_view fileName)
 std::string userFileStorageFolder(std::string_view tenant, std::string_view owner,
                                   std::string_view fileId);
 
+// Whether a stored file is one of the parts a long recording's transcription
+// is cut into: "transcription_<name>_part<digits>." at its start, compared
+// without regard to case, with no '/' in the name part. Read in one pass,
+// however long the name.
+bool isTranscriptionPartName(std::string_view file);
+
 }  // namespace corvane::foundation
