@@ -1,20 +1,9 @@
 #include "admin/model/native_content_models.h"
 
-#include <array>
-
 #include "admin/model/native_admin_model.h"
 
 namespace corvane::app::admin {
 namespace {
-
-std::string textAt(const core::JSONValue& map, std::string_view key) {
-  const auto* value = map.member(std::string(key));
-  return value && value->isString() ? *value->stringValue() : std::string();
-}
-
-// Languages whose readers get the English text before the Dutch original
-// when their own translation is missing.
-constexpr std::array<std::string_view, 5> kEnglishFallback{"de", "fr", "es", "it", "pt"};
 
 backend::DocumentDatabase& tenantDatabase(AdminServices& services, const std::string& tenant) {
   if (tenant == NativeAdminModel::kCentralTenant) return services.database(std::nullopt);
@@ -22,23 +11,6 @@ backend::DocumentDatabase& tenantDatabase(AdminServices& services, const std::st
 }
 
 }  // namespace
-
-std::string NativeContentItem::localizedValue(std::string_view key) const {
-  std::string code = language.substr(0, language.find('-'));
-  if (code.empty()) code = "nl";
-  const std::string original = textAt(data, key);
-  if (code == "nl") return original;
-  const auto* translations = data.member("translations");
-  const auto translated = [&](const std::string& lang) {
-    const auto* entry = translations && translations->isObject() ? translations->member(lang) : nullptr;
-    return entry && entry->isObject() ? textAt(*entry, key) : std::string();
-  };
-  if (auto own = translated(code); !own.empty()) return own;
-  for (const auto fallback : kEnglishFallback)
-    if (fallback == code)
-      if (auto english = translated("en"); !english.empty()) return english;
-  return original;
-}
 
 std::optional<std::string> NativeContentMedia::find(const std::string& address) {
   std::lock_guard lock(mutex_);

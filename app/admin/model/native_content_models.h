@@ -7,7 +7,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "admin/model/admin_services.h"
 #include "corvane/core/json_value.h"
@@ -22,22 +21,8 @@ namespace corvane::app::admin {
 // the media cache of its pictures. The administration workspace holds one
 // of each for the tenant it administers and replaces both with the
 // administration model when a platform administrator switches tenants.
-
-enum class NativeContentKind { news, video, knowledge };
-
-// One published content item of a content collection.
-struct NativeContentItem {
-  std::string sourceID;  // the record id
-  std::string database;
-  NativeContentKind kind = NativeContentKind::knowledge;
-  core::JSONValue data = core::JSONValue::object();
-  std::string language = "nl";  // a code such as "nl" or "en-GB"
-
-  // The field in the item's language: its entry under "translations" for a
-  // language other than Dutch, else (for a few languages) the English one,
-  // else the field itself; "" when none is text.
-  std::string localizedValue(std::string_view key) const;
-};
+// A content item itself is the knowledge area's (knowledge::NativeContentItem
+// of corvane_knowledge_models); screens that list items read them there.
 
 // Pictures and posters of published content by address, kept in memory up
 // to a byte budget; the least recently used go first. Thread-safe.

@@ -1,5 +1,4 @@
-// The content items' localised fields and the media cache of published
-// content.
+// The media cache of published content.
 
 #include <gtest/gtest.h>
 
@@ -7,36 +6,6 @@
 
 namespace corvane::app::admin {
 namespace {
-
-using core::JSONValue;
-
-TEST(NativeContentItemTest, AFieldIsReadInTheItemsLanguageWithItsFallbacks) {
-  const JSONValue data = JSONValue::parse(R"({
-    "titel": "Welkom",
-    "translations": {"en": {"titel": "Welcome"}, "de": {"titel": ""}, "fr": {"titel": "Bienvenue"},
-                     "tr": {"titel": 7}, "xx": "not a map"}
-  })");
-  struct Case {
-    const char* language;
-    const char* expected;
-  };
-  const std::vector<Case> cases{
-      {"nl", "Welkom"},           // the original
-      {"", "Welkom"},             // no language: Dutch
-      {"-BE", "Welkom"},          // nothing before the dash: Dutch
-      {"en-GB", "Welcome"},       // the region is not read
-      {"fr", "Bienvenue"},        // its own translation
-      {"de", "Welcome"},          // an empty one: English for German readers
-      {"tr", "Welkom"},           // not text, and no English fallback for Turkish
-      {"xx", "Welkom"},           // a translation entry that is no map
-  };
-  for (const auto& c : cases) {
-    NativeContentItem item{"n1", "lokaal", NativeContentKind::news, data, c.language};
-    EXPECT_EQ(item.localizedValue("titel"), c.expected) << c.language;
-  }
-  NativeContentItem untitled{"n2", "lokaal", NativeContentKind::video, JSONValue::object({{"titel", 3}}), "fr"};
-  EXPECT_EQ(untitled.localizedValue("titel"), "");
-}
 
 TEST(NativeContentMediaTest, TheLeastRecentlyUsedGoFirstAndNothingOverTheBudgetIsKept) {
   NativeContentMedia media(10);
