@@ -206,6 +206,13 @@ const std::vector<IconEntry>& IconMap::entries() {
       {"arrowshape.turn.up.left", "actions/mail-reply-sender-symbolic.svg", "\u21A9"},
       {"arrow.up.circle.fill", "actions/go-up-symbolic.svg", "\u2191"},
       {"icloud.slash", "status/network-offline-symbolic.svg", "\u2601"},
+      // The file manager: the source filter, drive uploads, the drop overlay, pictures and no expiry.
+      {"line.3.horizontal.decrease.circle", "actions/view-list-symbolic.svg", "\u2261"},
+      {"line.3.horizontal.decrease.circle.fill", "actions/view-list-bullet-symbolic.svg", "\u2263"},
+      {"icloud.and.arrow.up", "status/network-transmit-symbolic.svg", "\u2191"},
+      {"arrow.down.doc", "actions/document-save-symbolic.svg", "\u2193"},
+      {"photo.on.rectangle", "emblems/emblem-photos-symbolic.svg", "\U0001F5BC"},
+      {"infinity", "status/media-playlist-repeat-symbolic.svg", "\u221E"},
       {"chevron.backward", "actions/go-previous-symbolic.svg", "\u2039"},
       {"plus", "actions/list-add-symbolic.svg", "+"},
       // The settings' Advanced tab: the chain states, its buttons and alerts.
