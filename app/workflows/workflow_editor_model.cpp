@@ -13,7 +13,10 @@
 #include "corvane/core/uuid.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "ui/gui_tasks.h"
+#include "assistants/file_library.h"
+#include "assistants/tool_catalogue.h"
 #include "workflows/graph/output_schema.h"
+#include "workflows/graph/step_switches.h"
 #include "workflows/graph/workflow_validation.h"
 #include "workflows/workflow_intake_designer.h"
 #include "workflows/workflow_preset_catalogue.h"
@@ -434,6 +437,15 @@ int maxIterationsOf(const WorkflowStep& step) {
   return 3;
 }
 
+bool takesResources(const WorkflowStep& step) { return step.type == graph::kLlm || step.type == graph::kSubagent; }
+
+std::map<std::string, bool> switchMap(const QVariant& value) {
+  std::map<std::string, bool> out;
+  const QVariantMap map = value.toMap();
+  for (auto it = map.begin(); it != map.end(); ++it) out[stext(it.key())] = it.value().toBool();
+  return out;
+}
+
 // A start step's intake form as JSON text; empty when it has none.
 std::string intakeFormText(const WorkflowStep& step) {
   const JSONValue* form = step.config.find("intakeForm");
@@ -441,6 +453,41 @@ std::string intakeFormText(const WorkflowStep& step) {
 }
 
 }  // namespace
+
+StepResources WorkflowEditorModel::resources() const {
+  return {document_.tools, document_.mcpServers, document_.files, document_.images};
+}
+
+QVariantMap WorkflowEditorModel::stepResources(const WorkflowStep& step) const {
+  if (!takesResources(step)) return {};
+  const StepResources workflow = resources();
+  const StepSwitches on = StepSwitches::read(step.config, workflow);
+  QVariantList tools;
+  for (const std::string& tool : workflow.activeTools())
+    tools.push_back(QVariantMap{{"id", qtext(tool)},
+                                {"label", qtext(assistants::tools::label(tool))},
+                                {"icon", qtext(std::string(assistants::tools::icon(tool)))},
+                                {"on", on.toolsOn.at(tool)}});
+  QVariantList servers;
+  for (const JSONObject& server : workflow.activeServers()) {
+    const std::string serverKey = serverId(server);
+    const JSONValue* name = server.find("name");
+    const auto found = on.serversOn.find(serverKey);
+    servers.push_back(QVariantMap{{"id", qtext(serverKey)},
+                                  {"label", name != nullptr && name->isString() ? qtext(*name->stringValue()) : qtext(serverKey)},
+                                  {"on", found == on.serversOn.end() || found->second}});
+  }
+  auto named = [](const std::vector<std::string>& names, const std::map<std::string, bool>& switches) {
+    QVariantList out;
+    for (const std::string& name : names)
+      out.push_back(QVariantMap{{"name", qtext(name)},
+                                {"display", qtext(assistants::strippedStoredFileName(name))},
+                                {"on", switches.at(name)}});
+    return out;
+  };
+  return {{"tools", tools}, {"servers", servers}, {"files", named(workflow.files, on.filesOn)},
+          {"images", named(workflow.images, on.imagesOn)}};
+}
 
 QVariantMap WorkflowEditorModel::stepForSheet(const QString& id) const {
   const WorkflowStep* step = document_.graph.step(stext(id));
@@ -465,7 +512,8 @@ QVariantMap WorkflowEditorModel::stepForSheet(const QString& id) const {
           {"branches", branches},
           {"outputType", qtext(outputTypeOf(*step))},
           {"maxIterations", maxIterationsOf(*step)},
-          {"intakeForm", qtext(intakeFormText(*step))}};
+          {"intakeForm", qtext(intakeFormText(*step))},
+          {"resources", stepResources(*step)}};
 }
 
 void WorkflowEditorModel::updateStep(const QString& id, const QVariantMap& changes, const QVariantList& branchOrigins) {
@@ -481,6 +529,17 @@ void WorkflowEditorModel::updateStep(const QString& id, const QVariantMap& chang
     edited.config = encodeEvaluateOutput(edited.config, stext(changes.value("outputType").toString()),
                                          schemaFields(edited.config.find("outputSchema")),
                                          count < 0 ? std::nullopt : std::optional<long long>(count));
+  }
+  // What an agent step may use of the workflow's tools, servers and files.
+  if (takesResources(edited) && changes.contains("toolsOn")) {
+    StepSwitches on;
+    on.toolsOn = switchMap(changes.value("toolsOn"));
+    on.serversOn = switchMap(changes.value("serversOn"));
+    on.filesOn = switchMap(changes.value("filesOn"));
+    on.imagesOn = switchMap(changes.value("imagesOn"));
+    for (const char* key : {"toolSettings", "disabledMcpServers", "disabledBestandsNamen", "disabledAfbeeldingNamen"})
+      edited.config.erase(key);
+    on.write(edited.config, found->config, resources());
   }
   // The start step's intake form: the designer's JSON object, or none.
   if (edited.type == graph::kStart && changes.contains("intakeForm")) {

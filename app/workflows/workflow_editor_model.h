@@ -16,6 +16,7 @@
 #include "corvane/foundation/desktop_brand.h"
 #include "session/signed_in_context.h"
 #include "workflows/graph/workflow_document.h"
+#include "workflows/graph/step_switches.h"
 #include "workflows/graph/workflow_settings.h"
 
 namespace corvane::backend {
@@ -227,6 +228,9 @@ class WorkflowEditorModel final : public QObject {
   void fieldsEdited();
   void graphEdited();
   void clearFileExpiry(std::vector<std::string> names);
+  StepResources resources() const;
+  // An agent step's switches for its sheet: {tools, servers, files, images}.
+  QVariantMap stepResources(const WorkflowStep& step) const;
 
   Services services_;
   WorkflowDocument document_;

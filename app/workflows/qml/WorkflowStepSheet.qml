@@ -19,6 +19,17 @@ Popup {
     // The start step's intake form as JSON text; empty when it has none.
     property string intakeForm: ""
     property string initial: ""
+    // An agent step's switches over the workflow's tools, servers, files
+    // and images: the rows, and what the user switched (id to on).
+    property var resources: ({})
+    property var switched: ({"tools": {}, "servers": {}, "files": {}, "images": {}})
+    readonly property bool takesResources: step.type === "llm" || step.type === "subagent"
+    function switchesOf(kind, key) {
+        const out = {}
+        for (const row of (resources[kind] || []))
+            out[row[key]] = switched[kind][row[key]] !== undefined ? switched[kind][row[key]] : row.on
+        return out
+    }
 
     modal: true
     closePolicy: Popup.NoAutoClose
@@ -44,6 +55,8 @@ Popup {
             o.push(i)
         origins = o
         intakeForm = value.intakeForm || ""
+        resources = value.resources || {}
+        switched = {"tools": {}, "servers": {}, "files": {}, "images": {}}
         initial = snapshot()
     }
     // The fields as they stand, to tell whether anything was changed; an
@@ -51,7 +64,8 @@ Popup {
     function snapshot() {
         return JSON.stringify([labelField.text, descriptionField.text, systemPromptField.text, promptField.text,
                                questionField.text, contractBox.currentIndex, iterationsField.text, texts,
-                               intakeForm === "{}" ? "" : intakeForm])
+                               intakeForm === "{}" ? "" : intakeForm, switchesOf("tools", "id"),
+                               switchesOf("servers", "id"), switchesOf("files", "name"), switchesOf("images", "name")])
     }
     function cancel() {
         if (snapshot() === initial)
@@ -150,6 +164,67 @@ Popup {
             objectName: "workflowStepQuestionField"
             visible: sheet.step.type === "approval"
             Layout.fillWidth: true
+        }
+        // What an agent step may use.
+        Label {
+            visible: sheet.takesResources && ((sheet.resources.tools || []).length > 0 || (sheet.resources.servers || []).length > 0)
+            text: sheet.editor.text("SHARED.WORKFLOW.TOOLS_LABEL")
+            font.bold: true
+            color: Theme.text
+        }
+        Repeater {
+            model: sheet.takesResources ? (sheet.resources.tools || []).concat(sheet.resources.servers || []) : []
+            delegate: RowLayout {
+                id: toolRow
+                required property var modelData
+                required property int index
+                readonly property bool isServer: index >= (sheet.resources.tools || []).length
+                Layout.fillWidth: true
+                Icon { name: toolRow.isServer ? "server.rack" : toolRow.modelData.icon; size: 16; color: Theme.secondaryText }
+                Switch {
+                    objectName: (toolRow.isServer ? "workflowStepServer-" : "workflowStepTool-") + toolRow.modelData.id
+                    Layout.fillWidth: true
+                    text: toolRow.modelData.label
+                    checked: toolRow.modelData.on
+                    onToggled: sheet.switched[toolRow.isServer ? "servers" : "tools"][toolRow.modelData.id] = checked
+                }
+            }
+        }
+        Label {
+            visible: sheet.takesResources && ((sheet.resources.tools || []).length > 0 || (sheet.resources.servers || []).length > 0)
+            text: sheet.editor.text("SHARED.WORKFLOW.STEP_TOOLS_HINT")
+            color: Theme.secondaryText
+            font.pixelSize: 11
+        }
+        Label {
+            visible: sheet.takesResources && ((sheet.resources.files || []).length > 0 || (sheet.resources.images || []).length > 0)
+            text: sheet.editor.text("DIALOGS.CHATBOT_FORM.SELECTED_FILES") + " / " + sheet.editor.text("DIALOGS.CHATBOT_FORM.SELECTED_IMAGES")
+            font.bold: true
+            color: Theme.text
+        }
+        Repeater {
+            model: sheet.takesResources ? (sheet.resources.files || []).concat(sheet.resources.images || []) : []
+            delegate: RowLayout {
+                id: fileRow
+                required property var modelData
+                required property int index
+                readonly property bool isImage: index >= (sheet.resources.files || []).length
+                Layout.fillWidth: true
+                Icon { name: fileRow.isImage ? "photo" : "doc.text"; size: 16; color: Theme.secondaryText }
+                Switch {
+                    objectName: "workflowStepFile-" + fileRow.modelData.display
+                    Layout.fillWidth: true
+                    text: fileRow.modelData.display
+                    checked: fileRow.modelData.on
+                    onToggled: sheet.switched[fileRow.isImage ? "images" : "files"][fileRow.modelData.name] = checked
+                }
+            }
+        }
+        Label {
+            visible: sheet.takesResources && ((sheet.resources.files || []).length > 0 || (sheet.resources.images || []).length > 0)
+            text: sheet.editor.text("SHARED.WORKFLOW.STEP_FILES_HINT")
+            color: Theme.secondaryText
+            font.pixelSize: 11
         }
         // The start step's intake form.
         Label {
@@ -258,6 +333,12 @@ Popup {
                         changes.branches = sheet.texts
                     if (sheet.step.type === "start")
                         changes.intakeForm = sheet.intakeForm
+                    if (sheet.takesResources) {
+                        changes.toolsOn = sheet.switchesOf("tools", "id")
+                        changes.serversOn = sheet.switchesOf("servers", "id")
+                        changes.filesOn = sheet.switchesOf("files", "name")
+                        changes.imagesOn = sheet.switchesOf("images", "name")
+                    }
                     sheet.editor.updateStep(sheet.step.id, changes, sheet.isCondition ? sheet.origins : [])
                     sheet.close()
                 }

@@ -555,5 +555,40 @@ TEST_F(EditorModelTest, TheIntakeDesignersJsonViewKeepsItsTextUntilItApplies) {
   EXPECT_EQ(designer->rows().size(), 2);
 }
 
+// An agent step switches off what it may not use of the workflow's tools
+// and files.
+TEST_F(EditorModelTest, AnAgentStepsSheetSwitchesTheWorkflowsToolsAndFiles) {
+  auto m = make();
+  m->open({}, "m-openai");
+  m->document().tools = {{"get_weather", "enabled"}, {"generate_images", "auto"}, {"old", "disabled"}};
+  m->document().files = {"3f2a9c1e-7b4d-4e8a-9c2f-1a2b3c4d5e6f_plan.pdf"};
+  const QString start = m->steps().front().toMap().value("id").toString();
+  const QString agent = m->addStep("llm", start);
+  const QVariantMap resources = m->stepForSheet(agent).value("resources").toMap();
+  const QVariantList tools = resources.value("tools").toList();
+  ASSERT_EQ(tools.size(), 2);
+  EXPECT_EQ(tools[0].toMap().value("id").toString(), "generate_images");
+  EXPECT_TRUE(tools[0].toMap().value("on").toBool());
+  const QVariantList files = resources.value("files").toList();
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_EQ(files[0].toMap().value("display").toString(), "plan.pdf");
+  EXPECT_TRUE(m->stepForSheet(start).value("resources").toMap().isEmpty());  // only agent steps
+
+  m->updateStep(agent, {{"toolsOn", QVariantMap{{"get_weather", false}, {"generate_images", true}}},
+                        {"serversOn", QVariantMap{}},
+                        {"filesOn", QVariantMap{{"3f2a9c1e-7b4d-4e8a-9c2f-1a2b3c4d5e6f_plan.pdf", false}}},
+                        {"imagesOn", QVariantMap{}}});
+  const JSONValue config(m->document().graph.step(agent.toStdString())->config);
+  EXPECT_EQ(*config.member("toolSettings"), JSONValue::parse(R"({"generate_images":"auto","get_weather":"disabled"})"));
+  EXPECT_EQ(*config.member("disabledBestandsNamen"), JSONValue::parse(R"(["3f2a9c1e-7b4d-4e8a-9c2f-1a2b3c4d5e6f_plan.pdf"])"));
+  EXPECT_FALSE(m->stepForSheet(agent).value("resources").toMap().value("tools").toList()[1].toMap().value("on").toBool());
+  // Everything on again: no switch keys are left.
+  m->updateStep(agent, {{"toolsOn", QVariantMap{}}, {"serversOn", QVariantMap{}}, {"filesOn", QVariantMap{}},
+                        {"imagesOn", QVariantMap{}}});
+  const JSONValue again(m->document().graph.step(agent.toStdString())->config);
+  EXPECT_EQ(again.member("toolSettings"), nullptr);
+  EXPECT_EQ(again.member("disabledBestandsNamen"), nullptr);
+}
+
 }  // namespace
 }  // namespace corvane::workflows
