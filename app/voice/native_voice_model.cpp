@@ -9,9 +9,11 @@
 #include <QUuid>
 
 #include "corvane/backend/functions.h"
+#include "corvane/core/cancellation.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "voice/gemini_transport.h"
+#include "voice/native_realtime_transport.h"
 #include "voice/protocol/usage_queue.h"
 
 namespace corvane::voice {
@@ -223,11 +225,7 @@ void NativeVoiceModel::start(const NativeVoiceConfiguration& configuration, cons
 
 void NativeVoiceModel::accessChecked(std::uint64_t op, const JSONValue& answer, const std::string& supportLanguage) {
   if (answer.flag("allowed") != std::optional<bool>(true)) return startFailed(op, "access refused");
-  if (configuration_->model != kGeminiModel) {
-    // The realtime models speak WebRTC, which this desktop build does not
-    // carry yet; the conversation cannot open.
-    return startFailed(op, "no WebRTC transport");
-  }
+  if (configuration_->model != kGeminiModel) return connectRealtime(op, supportLanguage);
   auto services = services_;
   const JSONValue setup = configuration_->geminiSetupPayload(services_->tenant, supportLanguage);
   inBackground<JSONValue>(
@@ -248,8 +246,20 @@ void NativeVoiceModel::connectGemini(std::uint64_t op, const JSONValue& access, 
   if (ticket) relay = GeminiRelay{QUrl(QString::fromStdString(ticket->url)), services_->relayOrigin};
   auto transport = std::make_unique<NativeGeminiTransport>(*configuration_, history_, relay, services_->audio);
   sessionID_ = text(access, "usageSessionId").value_or("gemini_live_" + upperUuid());
+  wireTransport(*transport, op);
+  transport_ = std::move(transport);
+  if (!relay) armUsageCheckpoint(op);
   QPointer<NativeVoiceModel> self(this);
-  transport->onLevel = [self, op](double level) {
+  transport_->connect(ticket ? ticket->ticket : std::string(), [self, op](std::exception_ptr error) {
+    NativeVoiceModel* const m = self.data();
+    if (m == nullptr || !m->current(op)) return;
+    if (error) m->startFailed(op, "transport did not connect");
+  });
+}
+
+void NativeVoiceModel::wireTransport(NativeVoiceTransport& transport, std::uint64_t op) {
+  QPointer<NativeVoiceModel> self(this);
+  transport.onLevel = [self, op](double level) {
     NativeVoiceModel* const m = self.data();
     if (m == nullptr || !m->current(op)) return;
     const double shown = m->muted_ || !(level > 0) ? 0.0 : std::min(1.0, level);
@@ -258,7 +268,7 @@ void NativeVoiceModel::connectGemini(std::uint64_t op, const JSONValue& access, 
     Q_EMIT m->levelChanged();
   };
   const NativeVoiceConfiguration configuration = *configuration_;
-  transport->onOpen = [self, op, configuration] {
+  transport.onOpen = [self, op, configuration] {
     NativeVoiceModel* const m = self.data();
     if (m == nullptr || !m->current(op)) return;
     if (configuration.model == kLiveTurnModel) return m->markConnected();
@@ -266,11 +276,11 @@ void NativeVoiceModel::connectGemini(std::uint64_t op, const JSONValue& access, 
       m->fail("CHAT.GENERIC_ERROR");
     }
   };
-  transport->onFailure = [self, op] {
+  transport.onFailure = [self, op] {
     NativeVoiceModel* const m = self.data();
     if (m != nullptr && m->current(op)) m->fail("CHAT.GENERIC_ERROR");
   };
-  transport->onEvent = [self, op](const JSONValue& event) {
+  transport.onEvent = [self, op](const JSONValue& event) {
     NativeVoiceModel* const m = self.data();
     if (m == nullptr || !m->current(op)) return;
     m->eventQueue_.push_back(event);
@@ -282,13 +292,127 @@ void NativeVoiceModel::connectGemini(std::uint64_t op, const JSONValue& access, 
       }
     }
   };
+}
+
+// The realtime models over WebRTC: with a client secret for the provider's
+// calls endpoint, or ("gpt-live-1") with the offer exchanged by the backend.
+void NativeVoiceModel::connectRealtime(std::uint64_t op, const std::string& supportLanguage) {
+  auto lookup = services_;
+  const std::vector<std::string> files = configuration_->files;
+  inBackground<std::vector<std::string>>(
+      [services = lookup, files](std::stop_token stop) -> std::vector<std::string> {
+        if (files.empty() || services->uid.empty() || services->backend == nullptr) return {};
+        const auto snapshot = services->backend->database().query(
+            backend::Query(backend::CollectionPath::fromSegments({"bestanden"}))
+                .whereEqualTo(backend::FieldPath("_fl_meta_.createdBy"), DocumentValue(services->uid)),
+            backend::Source::defaultSource, stop);
+        std::vector<std::pair<std::string, JSONValue>> records;
+        for (const auto& document : snapshot.documents) {
+          if (document.data) records.emplace_back(document.path.id(), backend::documentDataToJSON(*document.data));
+        }
+        return resolveVoiceFileIDs(files, services->uid, services->tenant, records);
+      },
+      [this, op, supportLanguage](std::optional<std::vector<std::string>> ids, std::exception_ptr error) {
+        if (!current(op)) return;
+        if (error || !ids) return startFailed(op, "file lookup failed");
+        const NativeVoiceConfiguration& c = *configuration_;
+        JSONValue::Array fileIds(ids->begin(), ids->end());
+        JSONValue::Array history(history_.begin(), history_.end());
+        JSONValue payload = JSONValue::object({{"model", c.model},
+                                               {"locale", services_->tenant},
+                                               {"env", "production"},
+                                               {"voice", c.voice},
+                                               {"systeemPrompt", c.prompt},
+                                               {"bestandsIds", JSONValue(fileIds)},
+                                               {"chatHistory", JSONValue(history)},
+                                               {"targetLanguage", c.language},
+                                               {"supportLanguage", supportLanguage}});
+        if (c.model == kLiveTurnModel) {
+          auto transport = std::make_unique<NativeRealtimeTransport>(services_->webrtc);
+          payload["toolSettings"] = c.toolSettings;
+          payload["environmentType"] = services_->edition;
+          sessionID_ = upperUuid();
+          QPointer<NativeVoiceModel> self(this);
+          auto shared = services_;
+          transport->liveExchange = [self, op, services = shared, payload](const std::string& offer,
+                                                                  NativeRealtimeTransport::Answered answered) {
+            JSONValue request = payload;
+            request["sdpOffer"] = offer;
+            QThreadPool::globalInstance()->start(QRunnable::create([self, op, services, request, answered] {
+              std::optional<JSONValue> answer;
+              std::exception_ptr refused;
+              try {
+                answer = services->call("createRealtimeClientSecret", request, {});
+              } catch (...) {
+                refused = std::current_exception();
+              }
+              QMetaObject::invokeMethod(
+                  self.data(),
+                  [self, op, answer, refused, answered] {
+                    NativeVoiceModel* const m = self.data();
+                    if (refused) return answered(std::nullopt, refused);
+                    const auto sdp = answer ? answer->string("sdpAnswer") : std::nullopt;
+                    if (!sdp) return answered(std::nullopt, std::make_exception_ptr(VoiceFailure("connection")));
+                    if (m == nullptr || !m->current(op)) {
+                      return answered(std::nullopt, std::make_exception_ptr(core::CancelledError("voice session ended")));
+                    }
+                    m->sessionID_ = answer->string("liveSessionId").value_or(upperUuid());
+                    m->liveWatchToken_ = answer->string("watchToken");
+                    answered(sdp, nullptr);
+                  },
+                  Qt::QueuedConnection);
+            }));
+          };
+          return connectRealtimeTransport(op, std::move(transport), std::string(), std::nullopt);
+        }
+        auto shared = services_;
+        inBackground<JSONValue>(
+            [shared, payload](std::stop_token stop) { return shared->call("createRealtimeClientSecret", payload, stop); },
+            [this, op](std::optional<JSONValue> answer, std::exception_ptr failure) {
+              if (!current(op)) return;
+              const auto secret = answer ? answer->string("value") : std::nullopt;
+              if (failure || !secret || secret->empty()) return startFailed(op, "no client secret");
+              const JSONValue* session = answer->member("session");
+              sessionID_ = (session ? session->string("id") : std::nullopt).value_or(upperUuid());
+              auto transport = std::make_unique<NativeRealtimeTransport>(services_->webrtc);
+              transport->baseURL = answer->string("baseURL");
+              connectRealtimeTransport(op, std::move(transport), *secret, answer->string("watchToken"));
+            });
+      });
+}
+
+void NativeVoiceModel::connectRealtimeTransport(std::uint64_t op, std::unique_ptr<NativeRealtimeTransport> transport,
+                                                const std::string& secret, std::optional<std::string> watchToken) {
+  wireTransport(*transport, op);
+  NativeRealtimeTransport* const realtime = transport.get();
   transport_ = std::move(transport);
-  if (!relay) armUsageCheckpoint(op);
-  transport_->connect(ticket ? ticket->ticket : std::string(), [self, op](std::exception_ptr error) {
+  QPointer<NativeVoiceModel> self(this);
+  QPointer<NativeRealtimeTransport> watched(realtime);
+  realtime->connect(secret, [self, op, watched, watchToken](std::exception_ptr error) {
     NativeVoiceModel* const m = self.data();
     if (m == nullptr || !m->current(op)) return;
-    if (error) m->startFailed(op, "transport did not connect");
+    if (error) return m->startFailed(op, "transport did not connect");
+    if (watchToken && watched && watched->callID()) m->watchRealtimeCall(watched->callID(), *watchToken);
+    if (m->configuration_ && m->configuration_->model == kLiveTurnModel && m->liveWatchToken_) {
+      m->watchRealtimeCall(std::nullopt, *m->liveWatchToken_);
+    }
   });
+}
+
+void NativeVoiceModel::watchRealtimeCall(std::optional<std::string> callID, const std::string& watchToken) {
+  JSONValue data = JSONValue::object({{"watchToken", watchToken}});
+  if (callID) data["callId"] = *callID;
+  auto services = services_;
+  // Outlives the session: the backend measures the call until it ends.
+  QThreadPool::globalInstance()->start(QRunnable::create([services, data] {
+    try {
+      services->call("watchRealtimeCall", data, {});
+    } catch (const backend::FunctionsError& e) {
+      qWarning("REALTIME_USAGE_NOT_WATCHED %ld", static_cast<long>(e.code()));
+    } catch (...) {
+      qWarning("REALTIME_USAGE_NOT_WATCHED 0");
+    }
+  }));
 }
 
 void NativeVoiceModel::startFailed(std::uint64_t op, const char* what) {

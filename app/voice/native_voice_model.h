@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -21,10 +22,18 @@
 #include "voice/protocol/live_transcript_turns.h"
 #include "voice/protocol/voice_configuration.h"
 #include "voice/voice_transport.h"
+#include "voice/webrtc_peer.h"
 
 namespace corvane::voice {
 
 class NativeGeminiTransport;
+class NativeRealtimeTransport;
+
+// The backend refused the conversation ("access"), or its answer needed to
+// connect is missing or malformed ("connection").
+struct VoiceFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 // A one-shot timer: `fire` is called once after the delay unless the
 // returned handle is dropped first.
@@ -49,6 +58,8 @@ struct NativeVoiceServices {
   RelayTrust relayTrust;
   QString relayOrigin;
   VoiceAudioFactory audio;
+  // The peer connection of the realtime models (tests give a test tone).
+  WebRtcPeerOptions webrtc;
   DeadlineFactory deadlines;
   // The usage checkpoint and the pause between report passes (the
   // connection deadline's clock when none is given).
@@ -124,6 +135,11 @@ class NativeVoiceModel final : public QObject {
   bool current(std::uint64_t op) const { return operation_ == op && op != 0; }
   void accessChecked(std::uint64_t op, const core::JSONValue& answer, const std::string& supportLanguage);
   void connectGemini(std::uint64_t op, const core::JSONValue& access, std::optional<RelayTicket> ticket);
+  void connectRealtime(std::uint64_t op, const std::string& supportLanguage);
+  void connectRealtimeTransport(std::uint64_t op, std::unique_ptr<NativeRealtimeTransport> transport,
+                                const std::string& secret, std::optional<std::string> watchToken);
+  void wireTransport(NativeVoiceTransport& transport, std::uint64_t op);
+  void watchRealtimeCall(std::optional<std::string> callID, const std::string& watchToken);
   void startFailed(std::uint64_t op, const char* what);
   void fail(const std::string& key);
   void markConnected();
@@ -166,6 +182,7 @@ class NativeVoiceModel final : public QObject {
   std::optional<NativeVoiceConfiguration> configuration_;
   std::vector<core::JSONValue> history_;
   std::optional<std::string> retention_;
+  std::optional<std::string> liveWatchToken_;
   std::string currentUserItem_;
   std::map<std::string, std::string> responseUsers_;
   std::map<std::string, std::string> transcripts_;

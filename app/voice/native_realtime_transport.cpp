@@ -1,0 +1,253 @@
+#include "voice/native_realtime_transport.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QUrl>
+
+#include "corvane/core/cancellation.h"
+#include "voice/protocol/realtime_endpoint.h"
+
+namespace corvane::voice {
+namespace {
+
+using core::JSONValue;
+
+std::exception_ptr cancelled() { return std::make_exception_ptr(core::CancelledError("voice connection superseded")); }
+std::exception_ptr connectionFailure() { return std::make_exception_ptr(TransportFailure()); }
+std::exception_ptr peerFailure(const std::string& why) {
+  return std::make_exception_ptr(std::runtime_error("voice peer connection: " + why));
+}
+
+}  // namespace
+
+NativeRealtimeTransport::NativeRealtimeTransport(WebRtcPeerOptions options, QObject* parent)
+    : QObject(parent), options_(std::move(options)) {
+  levelTimer_.setInterval(200);
+}
+
+NativeRealtimeTransport::~NativeRealtimeTransport() {
+  onLevel = nullptr;
+  close();
+}
+
+void NativeRealtimeTransport::connect(const std::string& secret, Done reported) {
+  std::string endpoint;
+  try {
+    endpoint = realtime_endpoint::callsURL(baseURL);
+  } catch (...) {
+    return reported(std::current_exception());  // nothing changed yet
+  }
+  close();
+  attempt_ = std::make_shared<Done>(std::move(reported));
+  Done done = [once = attempt_](std::exception_ptr error) {
+    if (Done pending = std::exchange(*once, nullptr)) pending(error);
+  };
+  callID_.reset();
+  const std::uint64_t op = ++lastOperation_;
+  operation_ = op;
+
+  std::string problem;
+  const WebRtcModule* module = webRtcModule(&problem);
+  if (module == nullptr) {
+    qWarning("Voice: no WebRTC: %s", problem.c_str());
+    return done(connectionFailure());
+  }
+  std::shared_ptr<WebRtcPeer> peer(module->makePeer(options_, problem));
+  if (!peer) {
+    qWarning("Voice: no peer connection: %s", problem.c_str());
+    return done(connectionFailure());
+  }
+  peer_ = peer;
+  microphoneEnabled_ = false;
+  peer->setMicrophoneEnabled(false);
+  wire(peer);
+
+  QPointer<NativeRealtimeTransport> self(this);
+  WebRtcPeer* const raw = peer.get();
+  peer->createOffer([self, op, raw, endpoint, secret, done](std::optional<std::string> offer, std::string error) {
+    QMetaObject::invokeMethod(
+        self.data(),
+        [self, op, raw, endpoint, secret, done, offer = std::move(offer), error = std::move(error)]() mutable {
+          NativeRealtimeTransport* const t = self.data();
+          if (t == nullptr) return;
+          if (!error.empty()) return done(peerFailure(error));
+          if (!offer) return done(connectionFailure());
+          if (!t->current(op) || t->peer_.get() != raw) return done(cancelled());
+          t->offered(op, endpoint, secret, std::move(done), std::move(*offer));
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void NativeRealtimeTransport::offered(std::uint64_t op, const std::string& endpoint, const std::string& secret,
+                                      Done done, std::string offer) {
+  QPointer<NativeRealtimeTransport> self(this);
+  if (liveExchange) {
+    waitForIceGathering([self, op, done] {
+      NativeRealtimeTransport* const t = self.data();
+      if (t == nullptr) return done(cancelled());
+      const auto local = t->peer_ ? t->peer_->localDescription() : std::nullopt;
+      if (!t->current(op) || !local) return done(cancelled());
+      t->liveExchange(*local, [self, op, done](std::optional<std::string> answer, std::exception_ptr error) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, op, done, answer = std::move(answer), error] {
+              if (NativeRealtimeTransport* me = self.data()) me->exchanged(op, done, answer, error, true);
+            },
+            Qt::QueuedConnection);
+      });
+    });
+    return;
+  }
+  // The direct exchange posts the offer at once, without its candidates.
+  if (network_ == nullptr) network_ = new QNetworkAccessManager(this);
+  QNetworkRequest request{QUrl(QString::fromStdString(endpoint))};
+  request.setTransferTimeout(30000);
+  request.setRawHeader("Authorization", QByteArray("Bearer ") + QByteArray::fromStdString(secret));
+  request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/sdp"));
+  QNetworkReply* reply = network_->post(request, QByteArray::fromStdString(offer));
+  QObject::connect(reply, &QNetworkReply::finished, this, [self, op, done, reply] {
+    reply->deleteLater();
+    NativeRealtimeTransport* const t = self.data();
+    if (t == nullptr) return;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError && status == 0) {
+      return done(std::make_exception_ptr(std::runtime_error(reply->errorString().toStdString())));
+    }
+    if (!t->current(op)) return done(cancelled());
+    const QByteArray body = reply->readAll();
+    if (status < 200 || status > 299) return done(connectionFailure());
+    const QString location = QString::fromUtf8(reply->rawHeader("Location"));
+    t->callID_ = realtime_endpoint::callID(reply->hasRawHeader("Location") ? std::optional<std::string>(location.toStdString())
+                                                                            : std::nullopt);
+    t->exchanged(op, done, body.toStdString(), nullptr, false);
+  });
+}
+
+void NativeRealtimeTransport::exchanged(std::uint64_t op, Done done, std::optional<std::string> answer,
+                                        std::exception_ptr error, bool fromBackend) {
+  if (error) return done(error);
+  if (!current(op)) return done(fromBackend ? connectionFailure() : cancelled());
+  if (!answer || answer->rfind("v=0", 0) != 0) return done(connectionFailure());
+  QPointer<NativeRealtimeTransport> self(this);
+  WebRtcPeer* const raw = peer_.get();
+  peer_->setRemoteAnswer(*answer, [self, op, raw, done](std::string problem) {
+    QMetaObject::invokeMethod(
+        self.data(),
+        [self, op, raw, done, problem = std::move(problem)] {
+          NativeRealtimeTransport* const t = self.data();
+          if (t == nullptr) return;
+          if (!problem.empty()) return done(peerFailure(problem));
+          if (t->peer_.get() == raw) t->startLevelPolling(op);
+          done(nullptr);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void NativeRealtimeTransport::waitForIceGathering(std::function<void()> then) {
+  if (peer_ && peer_->gatheringDone()) return then();
+  iceGatheringDone_ = std::move(then);
+  QPointer<NativeRealtimeTransport> self(this);
+  // Not stopped when gathering ends first: it then ends whatever wait is
+  // pending at that moment, if any.
+  QTimer::singleShot(iceGatheringWait, this, [self] {
+    if (NativeRealtimeTransport* t = self.data()) t->finishIceGatheringWait();
+  });
+}
+
+void NativeRealtimeTransport::finishIceGatheringWait() {
+  if (auto then = std::exchange(iceGatheringDone_, nullptr)) then();
+}
+
+void NativeRealtimeTransport::wire(const std::shared_ptr<WebRtcPeer>& peer) {
+  QPointer<NativeRealtimeTransport> self(this);
+  WebRtcPeer* const raw = peer.get();
+  // Each hop to the main thread first checks that the peer is still ours.
+  auto onMain = [self, raw](std::function<void(NativeRealtimeTransport&)> act) {
+    QMetaObject::invokeMethod(
+        self.data(),
+        [self, raw, act = std::move(act)] {
+          NativeRealtimeTransport* const t = self.data();
+          if (t != nullptr && t->peer_.get() == raw) act(*t);
+        },
+        Qt::QueuedConnection);
+  };
+  WebRtcPeer::Callbacks callbacks;
+  callbacks.channelState = [onMain](WebRtcPeer::ChannelState state) {
+    if (state == WebRtcPeer::ChannelState::open) {
+      onMain([](NativeRealtimeTransport& t) {
+        if (t.onOpen) t.onOpen();
+      });
+    } else if (state == WebRtcPeer::ChannelState::closed) {
+      onMain([](NativeRealtimeTransport& t) {
+        if (t.onFailure) t.onFailure();
+      });
+    }
+  };
+  callbacks.message = [onMain](std::string text) {
+    auto parsed = JSONValue::tryParse(text);
+    if (!parsed || !parsed->isObject()) return;  // dropped without a report
+    onMain([event = std::move(*parsed)](NativeRealtimeTransport& t) {
+      if (t.onEvent) t.onEvent(event);
+    });
+  };
+  callbacks.iceConnection = [onMain](WebRtcPeer::IceConnection state) {
+    if (state != WebRtcPeer::IceConnection::failed && state != WebRtcPeer::IceConnection::disconnected) return;
+    onMain([](NativeRealtimeTransport& t) {
+      if (t.onFailure) t.onFailure();
+    });
+  };
+  callbacks.gatheringComplete = [onMain] { onMain([](NativeRealtimeTransport& t) { t.finishIceGatheringWait(); }); };
+  peer->setCallbacks(std::move(callbacks));
+}
+
+void NativeRealtimeTransport::startLevelPolling(std::uint64_t op) {
+  levelTimer_.disconnect();
+  QObject::connect(&levelTimer_, &QTimer::timeout, this, [this, op] {
+    if (!current(op) || !peer_) {
+      levelTimer_.stop();
+      return;
+    }
+    if (onLevel) onLevel(microphoneEnabled_ ? peer_->inputLevel() : 0.0);
+  });
+  levelTimer_.start();
+}
+
+bool NativeRealtimeTransport::send(const JSONValue& event) {
+  if (!peer_) return false;
+  std::string text;
+  try {
+    text = event.jsonString();
+  } catch (...) {
+    return false;
+  }
+  return peer_->sendText(text);
+}
+
+void NativeRealtimeTransport::setMicrophoneEnabled(bool enabled) {
+  if (!peer_) return;
+  microphoneEnabled_ = enabled;
+  peer_->setMicrophoneEnabled(enabled);
+}
+
+void NativeRealtimeTransport::close() {
+  operation_ = 0;
+  finishIceGatheringWait();
+  if (std::shared_ptr<Done> attempt = std::exchange(attempt_, nullptr)) {
+    if (Done pending = std::exchange(*attempt, nullptr)) pending(cancelled());
+  }
+  if (std::shared_ptr<WebRtcPeer> peer = std::exchange(peer_, nullptr)) {
+    peer->setMicrophoneEnabled(false);
+    peer->setCallbacks({});
+    peer->close();
+  }
+  microphoneEnabled_ = false;
+  levelTimer_.stop();
+  if (onLevel) onLevel(0.0);
+  audioSession_.active = false;
+}
+
+}  // namespace corvane::voice

@@ -1,0 +1,221 @@
+#include <mutex>
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "corvane/core/cancellation.h"
+#include "voice/native_realtime_transport.h"
+#include "voice/protocol/realtime_endpoint.h"
+#include "voice/webrtc_peer.h"
+
+namespace corvane::voice {
+namespace {
+
+using core::JSONValue;
+
+WebRtcPeerOptions tone(bool answering) {
+  WebRtcPeerOptions options;
+  options.microphone = "audiotestsrc is-live=true wave=sine freq=440 volume=0.5";
+  options.speaker = "fakesink sync=false";
+  options.answering = answering;
+  options.echoCancellation = !answering;  // the app's side cancels its echo
+  return options;
+}
+
+// The other side of the call: a second peer in this process that answers
+// the offer, as the provider would, and records what reaches it.
+class AnsweringPeer {
+ public:
+  AnsweringPeer() {
+    std::string problem;
+    const WebRtcModule* module = webRtcModule(&problem);
+    if (module == nullptr) throw std::runtime_error(problem);
+    peer = module->makePeer(tone(true), problem);
+    if (!peer) throw std::runtime_error(problem);
+    WebRtcPeer::Callbacks callbacks;
+    callbacks.message = [this](std::string text) {
+      std::lock_guard lock(mutex);
+      messages.push_back(std::move(text));
+    };
+    callbacks.channelState = [this](WebRtcPeer::ChannelState state) {
+      std::lock_guard lock(mutex);
+      if (state == WebRtcPeer::ChannelState::open) open = true;
+    };
+    callbacks.remoteAudio = [this](std::string name) {
+      std::lock_guard lock(mutex);
+      encoding = std::move(name);
+    };
+    peer->setCallbacks(std::move(callbacks));
+  }
+  ~AnsweringPeer() { peer->close(); }
+
+  NativeRealtimeTransport::Exchange exchange() {
+    return [this](const std::string& offer, NativeRealtimeTransport::Answered answered) {
+      {
+        std::lock_guard lock(mutex);
+        offers.push_back(offer);
+      }
+      peer->answer(offer, [answered](std::optional<std::string> sdp, std::string error) {
+        answered(sdp, error.empty() ? nullptr : std::make_exception_ptr(std::runtime_error(error)));
+      });
+    };
+  }
+  std::vector<std::string> received() {
+    std::lock_guard lock(mutex);
+    return messages;
+  }
+  std::string audioEncoding() {
+    std::lock_guard lock(mutex);
+    return encoding;
+  }
+
+  std::mutex mutex;
+  std::vector<std::string> messages, offers;
+  std::string encoding;
+  bool open = false;
+  std::unique_ptr<WebRtcPeer> peer;
+};
+
+TEST(WebRtcLoopbackTest, EventsGoBothWaysAndTheMicrophoneArrivesAsOpus) {
+  AnsweringPeer provider;
+  NativeRealtimeTransport transport(tone(false));
+  transport.liveExchange = provider.exchange();
+  bool opened = false, failed = false;
+  std::vector<JSONValue> events;
+  std::vector<double> levels;
+  transport.onOpen = [&] { opened = true; };
+  transport.onFailure = [&] { failed = true; };
+  transport.onEvent = [&](const JSONValue& event) { events.push_back(event); };
+  transport.onLevel = [&](double level) { levels.push_back(level); };
+
+  std::optional<std::exception_ptr> connected;
+  transport.connect("", [&](std::exception_ptr error) { connected = error; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return connected.has_value(); }, 20000));
+  ASSERT_EQ(*connected, nullptr);
+  // The backend path sends the offer with its gathered candidates.
+  ASSERT_EQ(provider.offers.size(), 1u);
+  EXPECT_NE(provider.offers[0].find("a=candidate:"), std::string::npos);
+  EXPECT_NE(provider.offers[0].find("m=audio"), std::string::npos);
+  EXPECT_NE(provider.offers[0].find("m=application"), std::string::npos);
+  EXPECT_FALSE(transport.callID());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, 20000));
+
+  // The session update reaches the other side on "oai-events" ...
+  EXPECT_TRUE(transport.send(JSONValue::object({{"type", "session.update"}, {"session", JSONValue::object({{"type", "realtime"}})}})));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !provider.received().empty(); }, 10000));
+  EXPECT_EQ(JSONValue::parse(provider.received()[0]).string("type"), "session.update");
+  // ... and its events come back unchanged; what is no object is dropped.
+  ASSERT_TRUE(provider.peer->sendText("[1,2]"));
+  ASSERT_TRUE(provider.peer->sendText(R"({"type":"session.updated","event_id":"e1","session":{"model":"m"}})"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !events.empty(); }, 10000));
+  QTest::qWait(100);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].string("type"), "session.updated");
+  EXPECT_EQ(events[0].string("event_id"), "e1");
+  EXPECT_EQ(events[0].member("session")->string("model"), "m");
+
+  // The microphone starts disabled: the level says 0. Enabled, the tone
+  // reaches the other side as Opus and is decoded there.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return levels.size() >= 2; }, 10000));
+  EXPECT_EQ(levels.back(), 0.0);
+  transport.setMicrophoneEnabled(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !provider.audioEncoding().empty(); }, 20000));
+  EXPECT_EQ(provider.audioEncoding(), "OPUS");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return provider.peer->decodedAudioBytes() > 9600; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !levels.empty() && levels.back() > 0.1; }, 10000)) << levels.back();
+  // The other side's voice reaches ours too.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return transport.peer()->decodedAudioBytes() > 0; }, 20000));
+
+  // Muted, the level drops to 0 while events still flow.
+  transport.setMicrophoneEnabled(false);
+  const std::size_t seen = levels.size();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return levels.size() > seen + 1; }, 10000));
+  EXPECT_EQ(levels.back(), 0.0);
+  EXPECT_TRUE(transport.send(JSONValue::object({{"type", "response.create"}})));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return provider.received().size() == 2; }, 10000));
+
+  transport.close();
+  EXPECT_EQ(levels.back(), 0.0);
+  EXPECT_FALSE(transport.send(JSONValue::object({{"type", "response.create"}})));
+  EXPECT_FALSE(transport.audioSession().active);
+  EXPECT_FALSE(failed);  // a closed connection reports nothing
+  QTest::qWait(200);
+  EXPECT_FALSE(failed);
+}
+
+TEST(WebRtcLoopbackTest, AFreshTransportSendsNothingAndClosesQuietly) {
+  NativeRealtimeTransport transport(tone(false));
+  std::vector<double> levels;
+  transport.onLevel = [&](double level) { levels.push_back(level); };
+  EXPECT_FALSE(transport.send(JSONValue::object({{"type", "x"}})));
+  transport.close();
+  transport.close();
+  EXPECT_EQ(levels, (std::vector<double>{0.0, 0.0}));
+  EXPECT_FALSE(transport.audioSession().active);
+}
+
+TEST(WebRtcLoopbackTest, AnEndpointThatIsNotAllowedFailsBeforeAnythingIsMade) {
+  NativeRealtimeTransport transport(tone(false));
+  transport.baseURL = "https://api.openai.com/v1/";
+  std::optional<std::exception_ptr> result;
+  transport.connect("secret", [&](std::exception_ptr error) { result = error; });
+  ASSERT_TRUE(result.has_value());
+  EXPECT_THROW(std::rethrow_exception(*result), realtime_endpoint::InvalidEndpoint);
+  EXPECT_EQ(transport.peer(), nullptr);
+}
+
+TEST(WebRtcLoopbackTest, ANewerConnectOvertakesTheOneThatWaitsForItsAnswer) {
+  AnsweringPeer provider;
+  NativeRealtimeTransport transport(tone(false));
+  std::vector<NativeRealtimeTransport::Answered> held;
+  std::vector<std::string> offers;
+  transport.liveExchange = [&](const std::string& offer, NativeRealtimeTransport::Answered answered) {
+    offers.push_back(offer);
+    held.push_back(std::move(answered));
+  };
+  std::optional<std::exception_ptr> first, second;
+  transport.connect("", [&](std::exception_ptr error) { first = error; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return held.size() == 1; }, 20000));
+  WebRtcPeer* const firstPeer = transport.peer();
+  transport.liveExchange = provider.exchange();
+  transport.connect("", [&](std::exception_ptr error) { second = error; });
+  EXPECT_NE(transport.peer(), firstPeer);
+  // The first attempt failed; its late answer changes nothing, the second
+  // connection lives.
+  held[0](std::string("v=0\r\n"), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return first.has_value() && second.has_value(); }, 20000));
+  ASSERT_NE(*first, nullptr);
+  bool superseded = false;
+  try {
+    std::rethrow_exception(*first);
+  } catch (const core::CancelledError&) {
+    superseded = true;
+  } catch (const TransportFailure&) {
+    superseded = true;
+  } catch (...) {
+  }
+  EXPECT_TRUE(superseded);
+  EXPECT_EQ(*second, nullptr);
+  bool opened = false;
+  transport.onOpen = [&] { opened = true; };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, 20000));
+  EXPECT_TRUE(transport.send(JSONValue::object({{"type", "response.create"}})));
+}
+
+TEST(WebRtcLoopbackTest, ClosingDuringTheCandidateWaitCancelsTheAttempt) {
+  NativeRealtimeTransport transport(tone(false));
+  bool asked = false;
+  transport.liveExchange = [&](const std::string&, NativeRealtimeTransport::Answered) { asked = true; };
+  std::optional<std::exception_ptr> result;
+  transport.connect("", [&](std::exception_ptr error) {
+    result = error;
+  });
+  transport.close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 20000));
+  ASSERT_NE(*result, nullptr);
+  EXPECT_THROW(std::rethrow_exception(*result), core::CancelledError);
+  EXPECT_FALSE(asked);
+}
+
+}  // namespace
+}  // namespace corvane::voice
