@@ -389,6 +389,8 @@ QVariant FilesModel::data(const QModelIndex& index, int role) const {
     // (none when they are one path); nothing for other files or a picture
     // whose stored file was removed.
     case ThumbnailPathRole: return item.isImage() && !item.audioDeleted ? q(item.thumbnailPath()) : QString();
+    case HasExpiryRole:
+      return item.expires.has_value();
     case OriginalPathRole:
       return item.isImage() && !item.audioDeleted && item.objectPath() != item.thumbnailPath() ? q(item.objectPath())
                                                                                               : QString();
@@ -413,7 +415,8 @@ QHash<int, QByteArray> FilesModel::roleNames() const {
           {AudioDeletedRole, "audioDeleted"},
           {SelectedRole, "selected"},
           {ThumbnailPathRole, "thumbnailPath"},
-          {OriginalPathRole, "originalPath"}};
+          {OriginalPathRole, "originalPath"},
+          {HasExpiryRole, "hasExpiry"}};
 }
 
 void FilesModel::setKind(const QString& kind) {

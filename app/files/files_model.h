@@ -146,6 +146,7 @@ class FilesModel final : public QAbstractListModel {
     SelectedRole,
     ThumbnailPathRole,
     OriginalPathRole,
+    HasExpiryRole,
   };
 
   // Most files in one ZIP bundle, most bytes they may total, and how many

@@ -16,6 +16,7 @@ Rectangle {
     required property bool isGenerated
     required property string sourceText
     required property string expiresText
+    required property bool hasExpiry
     required property string createdText
     required property string statusText
     required property bool statusIsError
@@ -104,7 +105,7 @@ Rectangle {
         spacing: 8
 
         Item {
-            Layout.preferredWidth: row.files.kind === "images" ? 72 : 40
+            Layout.preferredWidth: row.files.kind === "images" ? 56 : 40
             Layout.preferredHeight: 30
             Rectangle {
                 anchors.centerIn: parent
@@ -175,12 +176,31 @@ Rectangle {
             ToolTip.text: row.sourceText
             HoverHandler { id: sourceHover }
         }
-        Label {
-            objectName: "fileExpires"
+        // A date, or the symbol that the file is kept for good.
+        Item {
             Layout.preferredWidth: 110
-            text: row.expiresText
-            color: Theme.secondaryText
-            elide: Text.ElideRight
+            Layout.preferredHeight: expires.implicitHeight
+            Label {
+                id: expires
+                objectName: "fileExpires"
+                anchors.fill: parent
+                visible: row.hasExpiry
+                text: row.expiresText
+                color: Theme.secondaryText
+                elide: Text.ElideRight
+            }
+            Icon {
+                objectName: "fileNeverExpires"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: !row.hasExpiry
+                name: "infinity"
+                size: 16
+                color: Theme.secondaryText
+                Accessible.name: row.expiresText
+                ToolTip.visible: neverHover.hovered
+                ToolTip.text: row.expiresText
+                HoverHandler { id: neverHover }
+            }
         }
         Label {
             objectName: "fileDate"

@@ -12,7 +12,7 @@ ColumnLayout {
 
     Icon {
         objectName: "emptyIcon"
-        name: empty.files.kind === "images" ? "photo" : "doc.on.doc"
+        name: empty.files.kind === "images" ? "photo.on.rectangle" : "doc.on.doc"
         size: 40
         color: Theme.secondaryText
         Layout.alignment: Qt.AlignHCenter

@@ -140,6 +140,13 @@ Item {
                 ToolTip.text: root.t("DASHBOARD.BESTANDEN.UPLOAD_TOOLTIP") + " (Ctrl+O)"
                 onClicked: importDialog.open()
             }
+            // Filled while a source is filtered on.
+            Icon {
+                objectName: "sourceFilterSymbol"
+                name: root.files.source === "all" ? "line.3.horizontal.decrease.circle" : "line.3.horizontal.decrease.circle.fill"
+                size: 16
+                color: root.files.source === "all" ? Theme.secondaryText : Theme.accent
+            }
             ComboBox {
                 objectName: "sourceFilter"
                 textRole: "label"
@@ -166,6 +173,9 @@ Item {
                 objectName: "driveUploadButton"
                 visible: root.files.canUploadToDrive
                 text: root.t("BESTANDSBEHEER.DRIVE_UPLOAD")
+                icon.source: Icons.source("icloud.and.arrow.up", Theme.text)
+                icon.width: 16
+                icon.height: 16
                 ToolTip.visible: hovered
                 ToolTip.text: text
                 enabled: root.files.selection.length > 0 && root.files.activity.length === 0
@@ -234,7 +244,7 @@ Item {
                     Layout.rightMargin: 12
                     spacing: 8
                     Repeater {
-                        model: [{ key: "type", title: root.files.kind === "images" ? "DASHBOARD.BESTANDEN.TABLE_HEADERS.PREVIEW" : "DASHBOARD.BESTANDEN.TABLE_HEADERS.TYPE", width: root.files.kind === "images" ? 72 : 40 },
+                        model: [{ key: "type", title: root.files.kind === "images" ? "DASHBOARD.BESTANDEN.TABLE_HEADERS.PREVIEW" : "DASHBOARD.BESTANDEN.TABLE_HEADERS.TYPE", width: root.files.kind === "images" ? 56 : 40 },
                                 { key: "name", title: "DASHBOARD.BESTANDEN.TABLE_HEADERS.NAME", width: -1 },
                                 { key: "source", title: "DASHBOARD.BESTANDEN.TABLE_HEADERS.SOURCE", width: 56 },
                                 { key: "expires", title: "DASHBOARD.BESTANDEN.TABLE_HEADERS.EXPIRES", width: 110 },
@@ -299,7 +309,12 @@ Item {
                 color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.06)
                 border.color: Theme.accent
                 border.width: 3
-                Label { anchors.centerIn: parent; text: root.t("MEDIA.DROP_FILES_TITLE"); font.pixelSize: Theme.titleSize; color: Theme.accent }
+                Column {
+                    anchors.centerIn: parent
+                    spacing: 8
+                    Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "arrow.down.doc"; size: 32; color: Theme.accent }
+                    Label { text: root.t("MEDIA.DROP_FILES_TITLE"); font.pixelSize: Theme.titleSize; color: Theme.accent }
+                }
             }
         }
 

@@ -265,6 +265,19 @@ TEST_F(FilesRoadTest, TheFilesScreenManagesTheUsersCloudFiles) {
                 .toStdString());
   EXPECT_TRUE(row("scan.pdf")->findChild<QQuickItem*>("fileStatus")->property("text").toString().contains(
       files->text("FILE_PROCESSING.PDF_PROTECTED")));
+  // A file kept for good shows the symbol, named by the never-expires text;
+  // the source filter's symbol fills while a source is chosen.
+  QQuickItem* never = row("rapport.txt")->findChild<QQuickItem*>("fileNeverExpires");
+  ASSERT_NE(never, nullptr);
+  EXPECT_TRUE(never->isVisible());
+  EXPECT_EQ(never->property("name").toString(), "infinity");
+  EXPECT_FALSE(row("rapport.txt")->findChild<QQuickItem*>("fileExpires")->isVisible());
+  EXPECT_EQ(item("sourceFilterSymbol")->property("name").toString(), "line.3.horizontal.decrease.circle");
+  files->setSource("generated");
+  EXPECT_EQ(item("sourceFilterSymbol")->property("name").toString(), "line.3.horizontal.decrease.circle.fill");
+  files->setSource("all");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row("rapport.txt") != nullptr; }, 5000));
+  harness->settle(100);
   QQuickItem* target = row("rapport.txt");
   ASSERT_NO_FATAL_FAILURE(clickAt(target, Qt::RightButton));
   ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item("menu_rename")); }, 5000));
@@ -368,6 +381,7 @@ TEST_F(FilesRoadTest, TheFilesScreenManagesTheUsersCloudFiles) {
   files->setSearch("");
   click("kind_images");
   ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item("filesEmpty")); }, 10000));
+  EXPECT_EQ(item("emptyIcon")->property("name").toString(), "photo.on.rectangle");
   harness->settle(100);
   harness->screenshot("files-empty-images");
 }
