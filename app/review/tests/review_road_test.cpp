@@ -9,15 +9,25 @@
 #include <mutex>
 #include <sstream>
 
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QTest>
 
 #include "chatrun/chat_run_coordinator.h"
 #include "chatscreen/chat_page_model.h"
 #include "chatscreen/chat_screen_host.h"
+#include "corvane/backend/document_path.h"
+#include "corvane/backend/document_value.h"
+#include "corvane/backend/local_backend.h"
+#include "corvane/backend/object_storage.h"
+#include "corvane/backend/write_batch.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
 #include "host/runtime_host.h"
+#include "rendering/export_controller.h"
+#include "rendering/url_opener.h"
 #include "review/changes_model.h"
 #include "review/tracked_changes_model.h"
 #include "testing/road_app.h"
@@ -44,6 +54,12 @@ std::string readFile(const std::filesystem::path& path) {
   return buffer.str();
 }
 
+class RecordingOpener final : public rendering::UrlOpener {
+ public:
+  void open(const QUrl& url) override { opened.append(url); }
+  QList<QUrl> opened;
+};
+
 class ReviewRoadTest : public ::testing::Test {
  protected:
   ReviewRoadTest() {
@@ -66,6 +82,11 @@ class ReviewRoadTest : public ::testing::Test {
   corvane::testing::TempDir temp;
   std::filesystem::path work = temp.path() / "work";
   ScriptedModel model{"Notities"};
+  // What the scripted export and the save dialog reach outlives the app.
+  std::mutex exportMutex;
+  std::vector<JSONValue> exportCalls;
+  std::filesystem::path chosen;
+  RecordingOpener opener;
   testing::RoadApp app{temp.path(), model.server.baseUrl()};
 };
 
@@ -181,6 +202,90 @@ TEST_F(ReviewRoadTest, AQuickEditKeepsTheChatsTitleAndAnAnswerEditedByHandIsSave
   EXPECT_EQ(tracked->count(), 2);
   EXPECT_FALSE(app.workspace->noticeText().isEmpty());
   EXPECT_NE(waitShown(QStringLiteral("trackedAnswer")), nullptr);
+}
+
+// The tracked-changes editor's other actions in the window: a long prompt
+// is read in full in its popover, the answer is copied to the clipboard and
+// exported as a Word document through the export sheet to the chosen place.
+TEST_F(ReviewRoadTest, TheTrackedAnswerIsCopiedExportedAndItsFullPromptRead) {
+  const QString prompt = QStringLiteral(
+      "Schrijf een korte uitnodiging voor de ouderavond van groep acht op donderdag, met de tijden, "
+      "het lokaal en wat de ouders mee moeten nemen.");
+  ASSERT_GT(prompt.size(), 100);
+  const std::string answer = "Beste ouders, welkom op donderdag om 19.00 uur in lokaal 12.";
+  model.setAnswer(answer);
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn());
+  backend::LocalBackend* local = &app.local();
+  // The scripted export stores a document and its file record, and answers
+  // with the record's id.
+  local->localFunctions().registerHandler(
+      "exporteerResponse", [this, local](const JSONValue& data, const backend::CallContext&) {
+        const std::string content = "document word";
+        local->storage().putBytes("exports/tracked/antwoord.docx", core::byteView(content));
+        using backend::DocumentValue;
+        backend::WriteBatch batch;
+        batch.set(backend::DocumentPath::fromSegments({"bestanden", "file-tracked"}),
+                  {{"file", DocumentValue(std::string("antwoord.docx"))},
+                   {"storagePath", DocumentValue(std::string("exports/tracked"))}});
+        local->database().commit(batch);
+        std::lock_guard lock(exportMutex);
+        exportCalls.push_back(data);
+        return JSONValue::object({{"fileId", JSONValue("file-tracked")}});
+      });
+  ASSERT_NE(app->chatScreens()->exporter(), nullptr);
+  app->chatScreens()->exporter()->setOpener(opener);
+  chosen = temp.path() / "uitnodiging.docx";
+  app->chatScreens()->setSaveDialog(
+      [this](const QString&) -> std::optional<QUrl> { return QUrl::fromLocalFile(QString::fromStdString(chosen.string())); });
+
+  ASSERT_NO_FATAL_FAILURE(app.send(prompt));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runOver(); }, 30000));
+  chatscreen::OpenChat* chat = app->chatScreens()->openChat();
+  chat->page().setTrackedChanges(true);
+  ASSERT_NE(waitShown(QStringLiteral("trackedChangesView")), nullptr);
+  auto* tracked = qobject_cast<review::TrackedChangesModel*>(chat->trackedChangesObject());
+  ASSERT_NE(tracked, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tracked->count() == 1 && tracked->completed() && !tracked->busy(); }, 10000));
+  app.harness->settle(300);
+
+  // The full prompt in its popover.
+  ASSERT_NO_FATAL_FAILURE(app.click(waitShown(QStringLiteral("trackedFullPrompt"))));
+  QQuickItem* full = waitShown(QStringLiteral("trackedFullPromptText"));
+  ASSERT_NE(full, nullptr);
+  EXPECT_EQ(full->property("text").toString(), prompt);
+  app.harness->settle(200);
+  app.harness->screenshot(QStringLiteral("review-road-tracked-full-prompt"));
+  QTest::keyClick(app.harness->window(), Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown(QStringLiteral("trackedFullPromptText")) == nullptr; }, 5000));
+  app.harness->settle(100);
+
+  // Copy: the answer is on the clipboard.
+  QGuiApplication::clipboard()->clear();
+  ASSERT_NO_FATAL_FAILURE(app.click(waitShown(QStringLiteral("trackedCopy"))));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return QGuiApplication::clipboard()->text().contains(QStringLiteral("lokaal 12")); }, 5000))
+      << QGuiApplication::clipboard()->text().toStdString();
+
+  // Export as a Word document: the sheet, then the document at the chosen place.
+  ASSERT_NO_FATAL_FAILURE(app.click(waitShown(QStringLiteral("trackedExport"))));
+  QQuickItem* word = waitShown(QStringLiteral("trackedExport_word"));
+  ASSERT_NE(word, nullptr);
+  app.harness->settle(100);
+  ASSERT_NO_FATAL_FAILURE(app.click(word));
+  QQuickItem* sheet = waitShown(QStringLiteral("trackedExportSheet"));
+  ASSERT_NE(sheet, nullptr);
+  app.harness->settle(200);
+  app.harness->screenshot(QStringLiteral("review-road-tracked-export-sheet"));
+  ASSERT_NO_FATAL_FAILURE(app.click(below(sheet, QStringLiteral("exportButton"))));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !opener.opened.isEmpty(); }, 20000)) << app.workspace->noticeText().toStdString();
+  EXPECT_EQ(opener.opened.back(), QUrl::fromLocalFile(QString::fromStdString(chosen.string())));
+  QFile saved(QString::fromStdString(chosen.string()));
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(saved.readAll().toStdString(), "document word");
+  std::lock_guard lock(exportMutex);
+  ASSERT_EQ(exportCalls.size(), 1u);
+  EXPECT_EQ(*exportCalls.back().member("exportNaar")->stringValue(), "word");
+  EXPECT_EQ(*exportCalls.back().member("response")->stringValue(), answer);
 }
 
 }  // namespace
