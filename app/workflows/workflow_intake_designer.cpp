@@ -65,26 +65,34 @@ void WorkflowIntakeDesigner::setText(int index, const QString& key, const QStrin
 void WorkflowIntakeDesigner::setType(int index, const QString& type) {
   if (form_.text(at(index), "type") == type.toStdString()) return;
   form_.setText(type.toStdString(), at(index), "type");
-  Q_EMIT rowsChanged();
+  shapeChanged();
 }
 
 void WorkflowIntakeDesigner::setRequired(int index, bool on) { form_.setRequired(on, at(index)); }
 
-void WorkflowIntakeDesigner::setChoices(int index, const QString& text) { form_.setChoices(text.toStdString(), at(index)); }
+void WorkflowIntakeDesigner::setChoices(int index, const QString& text) {
+  if (!choicesBefore_ || choicesBefore_->first != index) choicesBefore_.emplace(index, form_.choices(at(index)));
+  form_.setChoices(text.toStdString(), at(index), choicesBefore_->second);
+}
+
+void WorkflowIntakeDesigner::shapeChanged() {
+  choicesBefore_.reset();
+  Q_EMIT rowsChanged();
+}
 
 void WorkflowIntakeDesigner::addQuestion() {
   form_.addQuestion();
-  Q_EMIT rowsChanged();
+  shapeChanged();
 }
 
 void WorkflowIntakeDesigner::move(int index, int by) {
   form_.move(at(index), by);
-  Q_EMIT rowsChanged();
+  shapeChanged();
 }
 
 void WorkflowIntakeDesigner::remove(int index) {
   form_.remove(at(index));
-  Q_EMIT rowsChanged();
+  shapeChanged();
 }
 
 bool WorkflowIntakeDesigner::applyJson() {
@@ -95,7 +103,7 @@ bool WorkflowIntakeDesigner::applyJson() {
   }
   jsonError_.clear();
   Q_EMIT viewChanged();
-  Q_EMIT rowsChanged();
+  shapeChanged();
   return true;
 }
 

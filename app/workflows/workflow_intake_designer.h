@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <utility>
 #include <string>
 
 #include <QObject>
@@ -46,7 +48,11 @@ class WorkflowIntakeDesigner final : public QObject {
   Q_INVOKABLE void setText(int index, const QString& key, const QString& value);
   Q_INVOKABLE void setType(int index, const QString& type);
   Q_INVOKABLE void setRequired(int index, bool on);
+  // Typing in a choices field matches its pieces with the choices as they
+  // were before the first keystroke, until `endChoices` (the field lost
+  // focus) or a change of the list's shape.
   Q_INVOKABLE void setChoices(int index, const QString& text);
+  Q_INVOKABLE void endChoices() { choicesBefore_.reset(); }
   Q_INVOKABLE void addQuestion();
   Q_INVOKABLE void move(int index, int by);
   Q_INVOKABLE void remove(int index);
@@ -63,8 +69,13 @@ class WorkflowIntakeDesigner final : public QObject {
   void viewChanged();
 
  private:
+  void shapeChanged();
+
   IntakeForm form_;
   Texts texts_;
+  // The choices of the question whose choices field is being typed in, as
+  // they were before the first keystroke.
+  std::optional<std::pair<int, core::JSONValue::Array>> choicesBefore_;
   bool showsJson_ = false;
   QString json_;
   QString jsonError_;

@@ -162,7 +162,15 @@ std::string IntakeForm::choicesText(std::size_t at) const {
   return out;
 }
 
-void IntakeForm::setChoices(std::string_view text, std::size_t at) {
+JSONValue::Array IntakeForm::choices(std::size_t at) const {
+  const JSONValue* q = question(at);
+  const JSONValue* stored = q != nullptr ? q->member("choices") : nullptr;
+  return stored != nullptr && stored->isArray() ? *stored->arrayValue() : JSONValue::Array{};
+}
+
+void IntakeForm::setChoices(std::string_view text, std::size_t at) { setChoices(text, at, choices(at)); }
+
+void IntakeForm::setChoices(std::string_view text, std::size_t at, const JSONValue::Array& before) {
   JSONValue* q = question(at);
   if (q == nullptr) return;
   std::vector<std::string> pieces;
@@ -174,8 +182,7 @@ void IntakeForm::setChoices(std::string_view text, std::size_t at) {
     if (comma == std::string_view::npos) break;
     from = comma + 1;
   }
-  JSONValue::Array old;
-  if (const JSONValue* stored = q->member("choices"); stored != nullptr && stored->isArray()) old = *stored->arrayValue();
+  const JSONValue::Array& old = before;
   JSONValue::Array next;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const std::string& piece = pieces[i];

@@ -50,6 +50,11 @@ class IntakeForm {
   // Rewrites "choices" from a comma-separated text, matching pieces with
   // the old entries by position so a relabelled choice keeps its value.
   void setChoices(std::string_view text, std::size_t at);
+  // The same against the choices as they were when the user began typing
+  // in the field, so a choice typed letter by letter is not matched with
+  // the value its first letter made a keystroke earlier.
+  void setChoices(std::string_view text, std::size_t at, const core::JSONValue::Array& before);
+  core::JSONValue::Array choices(std::size_t at) const;
   std::string choiceLabel(const core::JSONValue& choice) const;
   // The catalogue key of one of the offered types; empty for another type,
   // which shows as itself.

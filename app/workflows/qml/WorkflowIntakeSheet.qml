@@ -133,6 +133,7 @@ Popup {
                                 ToolTip.visible: hovered
                                 ToolTip.text: sheet.tr("SHARED.WORKFLOW.TRIAGE_ENUM_VALUES_HINT")
                                 onTextEdited: sheet.designer.setChoices(question.index, text)
+                                onEditingFinished: sheet.designer.endChoices()
                             }
                             Switch {
                                 objectName: "workflowIntakeRequired-" + question.index

@@ -105,6 +105,7 @@ Popup {
                     Layout.fillWidth: true
                     Layout.minimumHeight: 48
                     wrapMode: TextEdit.Wrap
+                    background: Rectangle { color: Theme.surface; border.color: Theme.separator }
                     placeholderText: sheet.tr("SHARED.WORKFLOW.FORM_DESCRIPTION_PLACEHOLDER")
                     text: sheet.draft !== null ? sheet.draft.summary : ""
                     onTextChanged: if (sheet.draft !== null) sheet.draft.summary = text

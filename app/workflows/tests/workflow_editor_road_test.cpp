@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include <QDir>
@@ -47,7 +48,10 @@ class WorkflowEditorRoadTest : public ::testing::Test {
         statuses.push_back(data.string("status").value_or(""));
         return JSONValue::object({{"ok", true}});
       }
-      if (action == "editor") return JSONValue::object({{"revision", "r" + std::to_string(statuses.size())}});
+      if (action == "editor") {
+        editorCalls.push_back(data);
+        return JSONValue::object({{"revision", "r" + std::to_string(statuses.size())}, {"ownerships", ownerships}});
+      }
       if (action == "read") return JSONValue::object({{"record", stored}});
       if (action == "read-list") return JSONValue::object({{"records", JSONValue::array()}});
       return JSONValue::object({{"error", "unknown"}});
@@ -81,9 +85,27 @@ class WorkflowEditorRoadTest : public ::testing::Test {
     (void)QTest::qWaitFor([&] { return (found = item(name)) != nullptr; }, 10000);
     return found;
   }
+  // Scrolls the view that holds an item until the item shows.
+  static void reveal(QQuickItem* target) {
+    for (QQuickItem* up = target->parentItem(); up != nullptr; up = up->parentItem()) {
+      if (!up->inherits("QQuickFlickable")) continue;
+      QQuickItem* content = up->property("contentItem").value<QQuickItem*>();
+      if (content == nullptr) return;
+      const double top = target->mapToItem(content, QPointF(0, 0)).y();
+      const double visible = up->height();
+      const double y = up->property("contentY").toDouble();
+      if (top < y || top + target->height() > y + visible) {
+        const double most = std::max(0.0, up->property("contentHeight").toDouble() - visible);
+        up->setProperty("contentY", std::clamp(top - 20, 0.0, most));
+        QTest::qWait(50);
+      }
+      return;
+    }
+  }
   void click(const QString& name) const {
     QQuickItem* target = waitItem(name);
     ASSERT_NE(target, nullptr) << name.toStdString();
+    reveal(target);
     ASSERT_TRUE(target->isEnabled()) << name.toStdString();
     const QPointF center = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     QTest::mouseClick(editorWindow(), Qt::LeftButton, {}, center.toPoint());
@@ -95,6 +117,26 @@ class WorkflowEditorRoadTest : public ::testing::Test {
     settle();
   }
   void settle(int ms = 80) const { QTest::qWait(ms); }
+  void rightClick(const QString& name) const {
+    QQuickItem* target = waitItem(name);
+    ASSERT_NE(target, nullptr) << name.toStdString();
+    const QPointF center = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(editorWindow(), Qt::RightButton, {}, center.toPoint());
+    settle();
+  }
+  // Picks the row of a combo box whose "value" is `value`, as a user does.
+  void choose(const QString& name, const QString& value, const char* role = "value") const {
+    QQuickItem* combo = waitItem(name);
+    ASSERT_NE(combo, nullptr) << name.toStdString();
+    const QVariantList rows = combo->property("model").toList();
+    int index = -1;
+    for (int i = 0; i < rows.size(); ++i)
+      if (rows[i].toMap().value(role).toString() == value) index = i;
+    ASSERT_GE(index, 0) << value.toStdString();
+    combo->setProperty("currentIndex", index);
+    ASSERT_TRUE(QMetaObject::invokeMethod(combo, "activated", Q_ARG(int, index)));
+    settle();
+  }
 
   // The row of the step list that shows this step.
   QString rowOf(const QString& id) const {
@@ -138,6 +180,9 @@ class WorkflowEditorRoadTest : public ::testing::Test {
   std::vector<std::string> actions;
   std::vector<std::string> statuses;
   JSONValue stored = JSONValue::object();
+  std::vector<JSONValue> editorCalls;
+  JSONValue ownerships = JSONValue::parse(R"([{"ownership":"personal","ownerTenant":"","ownerSchoolId":""},
+                                             {"ownership":"school","ownerTenant":"","ownerSchoolId":""}])");
   testing::ScriptedModel model;
   testing::RoadApp app{temp.path(), model.baseUrl()};
 };
@@ -286,6 +331,109 @@ TEST_F(WorkflowEditorRoadTest, APresetsEvaluateStepTakesItsAnswerKindFromItsShee
   ASSERT_NO_FATAL_FAILURE(click("workflowCloseButton"));
   ASSERT_NO_FATAL_FAILURE(click("workflowCloseDialogConfirm"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() == nullptr; }, 10000));
+}
+
+// The start step's intake form designed in its sheet, the row menu of the
+// step list, and the settings sheet's ownership, all saved with the record.
+TEST_F(WorkflowEditorRoadTest, DesignsAnIntakeFormUsesTheRowMenuAndChoosesTheOwnership) {
+  testing::WarningCollector warnings;
+  serveBackend();
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1280, 860}));
+  ASSERT_TRUE(WorkflowsHub::shared().newWorkflow("blank"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && editorWindow()->isExposed(); }, 10000));
+  editorWindow()->resize(1180, 800);
+  ASSERT_NE(waitItem("workflowStepList"), nullptr);
+  const QString start = stepOfType("start");
+  const QString end = stepOfType("end");
+
+  // The end step's menu offers removal; the start step's does not.
+  ASSERT_NO_FATAL_FAILURE(rightClick(rowOf(end)));
+  ASSERT_NE(waitItem("workflowStepMenuRemove"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(shoot("workflow-step-menu"));
+  QQuickItem* menuUp = waitItem("workflowStepMenuUp");
+  ASSERT_NE(menuUp, nullptr);
+  EXPECT_FALSE(menuUp->isEnabled());
+  QTest::keyClick(editorWindow(), Qt::Key_Escape);
+  settle();
+  ASSERT_NO_FATAL_FAILURE(rightClick(rowOf(start)));
+  ASSERT_NE(waitItem("workflowStepMenuConfigure"), nullptr);
+  EXPECT_EQ(item("workflowStepMenuRemove"), nullptr);
+
+  // Configure from the menu: the start step's sheet with its intake form.
+  ASSERT_NO_FATAL_FAILURE(click("workflowStepMenuConfigure"));
+  QQuickItem* status = waitItem("workflowIntakeStatus");
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->property("text").toString(), editor()->text("SHARED.WORKFLOW.INTAKE_FORM_NOT_CONFIGURED"));
+  EXPECT_EQ(item("workflowIntakeRemove"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(click("workflowIntakeDesign"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowIntakeAdd"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowIntakeAdd"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("workflowIntakeTitle-0", "Voor welke klas?"));
+  ASSERT_NO_FATAL_FAILURE(choose("workflowIntakeType-1", "dropdown"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("workflowIntakeTitle-1", "Niveau"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("workflowIntakeChoices-1", "vmbo, havo, vwo"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowIntakeRequired-1"));
+  ASSERT_NO_FATAL_FAILURE(shoot("workflow-intake-designer"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowIntakeJsonView"));
+  QQuickItem* json = waitItem("workflowIntakeJson");
+  ASSERT_NE(json, nullptr);
+  EXPECT_TRUE(json->property("text").toString().contains("vraag2"));
+  ASSERT_NO_FATAL_FAILURE(shoot("workflow-intake-json"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowIntakeSave"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("workflowIntakeSheet") == nullptr; }, 5000));
+  EXPECT_EQ(waitItem("workflowIntakeStatus")->property("text").toString(),
+            editor()->text("SHARED.WORKFLOW.INTAKE_FORM_CONFIGURED"));
+  ASSERT_NE(waitItem("workflowIntakeRemove"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(click("workflowStepSheetSave"));
+  {
+    const WorkflowStep* step = editor()->document().graph.step(start.toStdString());
+    ASSERT_NE(step, nullptr);
+    const JSONValue* form = step->config.find("intakeForm");
+    ASSERT_NE(form, nullptr);
+    const JSONValue* questions = form->member("pages")->element(0)->member("elements");
+    ASSERT_EQ(questions->arrayValue()->size(), 2U);
+    EXPECT_EQ(questions->element(0)->string("title"), "Voor welke klas?");
+    EXPECT_EQ(questions->element(1)->string("type"), "dropdown");
+    EXPECT_EQ(questions->element(1)->flag("isRequired"), true) << form->jsonString();
+    EXPECT_EQ(*questions->element(1)->member("choices"), JSONValue::parse(R"(["vmbo","havo","vwo"])")) << form->jsonString();
+  }
+  // Join start and end so the workflow may be saved.
+  ASSERT_NO_FATAL_FAILURE(click(rowOf(start)));
+  ASSERT_NO_FATAL_FAILURE(route("default", end));
+  EXPECT_TRUE(editor()->validationMessages().isEmpty()) << editor()->validationMessages().join("; ").toStdString();
+
+  // The settings sheet: the backend offers a school scope.
+  ASSERT_NO_FATAL_FAILURE(click("workflowSettingsButton"));
+  ASSERT_NE(waitItem("workflowOwnershipPicker"), nullptr);
+  EXPECT_NE(item("workflowVisibilityPublic"), nullptr);
+  waitItem("workflowNameField")->setProperty("text", "Intake met niveau");
+  ASSERT_NO_FATAL_FAILURE(choose("workflowOwnershipPicker", "school"));
+  EXPECT_EQ(item("workflowVisibilityPublic"), nullptr);  // only a personal workflow has a visibility
+  reveal(waitItem("workflowOwnershipPicker"));
+  ASSERT_NO_FATAL_FAILURE(shoot("workflow-settings-ownership"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowSettingsSave"));
+  ASSERT_TRUE(editor()->document().governance.has_value());
+  EXPECT_EQ(JSONValue(*editor()->document().governance).string("ownership"), "school");
+
+  ASSERT_NO_FATAL_FAILURE(click("workflowSaveButton"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->saving() && !editor()->notice().isEmpty(); }, 15000))
+      << editor()->error().toStdString();
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(stored.string("naam"), "Intake met niveau");
+    EXPECT_EQ(stored.string("ownership"), "school");
+    EXPECT_EQ(stored.string("zichtbaarheid"), "openbaar");
+    EXPECT_FALSE(stored.string("ownerTenant").value_or("").empty());
+    bool hasForm = false;
+    for (const JSONValue& node : *stored.member("nodes")->arrayValue())
+      if (node.string("type") == "start" && node.member("config") != nullptr)
+        hasForm = node.member("config")->member("intakeForm") != nullptr;
+    EXPECT_TRUE(hasForm);
+    ASSERT_FALSE(editorCalls.empty());
+    EXPECT_EQ(editorCalls.front().string("type"), "workflow");
+  }
+  for (const QString& w : warnings.warnings())
+    EXPECT_FALSE(w.contains("qrc:/Corvane/Workflows")) << w.toStdString();
 }
 
 }  // namespace

@@ -131,6 +131,27 @@ TEST(IntakeFormTest, EditingTheChoicesTextKeepsTheValuesByPosition) {
   EXPECT_EQ(shown.choicesText(0), "a, b");
 }
 
+TEST(IntakeFormTest, ChoicesTypedKeyByKeyAreMatchedWithTheChoicesBeforeTyping) {
+  IntakeForm form = formOf(R"({"pages":[{"elements":[{"name":"q","type":"dropdown","choices":["laag"]}]}]})");
+  const JSONValue::Array before = form.choices(0);
+  std::string typed = "laag";
+  for (const char c : std::string_view(", midden")) {
+    typed += c;
+    form.setChoices(typed, 0, before);
+  }
+  EXPECT_EQ(*form.elements().front().member("choices"), JSONValue::parse(R"(["laag","midden"])"));
+  // Against the list of each keystroke the new choice would keep the
+  // value its first letter made.
+  IntakeForm literal = formOf(R"({"pages":[{"elements":[{"name":"q","type":"dropdown","choices":[]}]}]})");
+  literal.setChoices("m", 0);
+  literal.setChoices("mi", 0);
+  EXPECT_EQ(*literal.elements().front().member("choices"), JSONValue::parse(R"([{"value":"m","text":"mi"}])"));
+  // Relabelling a choice that was there keeps its value.
+  const JSONValue::Array stored = form.choices(0);
+  form.setChoices("Laag, midden", 0, stored);
+  EXPECT_EQ(*form.elements().front().member("choices"), JSONValue::parse(R"([{"value":"laag","text":"Laag"},"midden"])"));
+}
+
 TEST(IntakeFormTest, ChangingTheTypeKeepsTheChoicesAndAnUnknownTypeSurvives) {
   IntakeForm form = formOf(R"({"pages":[{"elements":[{"name":"q","type":"dropdown","choices":["a"]},
                                                       {"name":"m","type":"matrix","rows":[1]}]}]})");
