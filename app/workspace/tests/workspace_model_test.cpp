@@ -126,6 +126,27 @@ TEST_F(WorkspaceModelTest, InspectorStatePersistsPerUserTenantAndChat) {
   EXPECT_EQ(makeModel()->inspectorState("c2"), InspectorState{});
 }
 
+// The files tab's shown file per chat: in memory only, told only when an
+// entry really changes, and removed by an empty path.
+TEST_F(WorkspaceModelTest, TheShownFileIsKeptPerChatForTheWindowOnly) {
+  auto model = makeModel();
+  QSignalSpy changed(model.get(), &WorkspaceModel::shownFileChanged);
+  EXPECT_EQ(model->shownFile("c1"), "");
+  model->setShownFile("c1", "/src/a.js");
+  model->setShownFile("c1", "/src/a.js");
+  model->setShownFile("c2", "notes.md");
+  EXPECT_EQ(changed.count(), 2);
+  EXPECT_EQ(model->shownFile("c1"), "/src/a.js");
+  EXPECT_EQ(model->shownFile("c2"), "notes.md");
+  model->setShownFile("c1", "");
+  model->setShownFile("c3", "");
+  EXPECT_EQ(changed.count(), 3);
+  EXPECT_EQ(model->shownFile("c1"), "");
+  EXPECT_EQ(model->shownFile("c2"), "notes.md");
+  // A new window starts without any.
+  EXPECT_EQ(makeModel()->shownFile("c2"), "");
+}
+
 TEST_F(WorkspaceModelTest, ClosedModeIsCheckedAtEveryAssignmentOfAGatedSection) {
   answer(kClosedModeCallable, core::JSONValue::parse(R"({"fileUploadAllowed":true})"));
   auto model = makeModel();
