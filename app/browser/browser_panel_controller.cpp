@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QOpenGLContext>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QJSEngine>
@@ -13,30 +12,11 @@
 #include "browser/browser_hub.h"
 #include "browser/browser_scripts.h"
 #include "browser/browser_web_view.h"
-
-// Qt's context that the windows' and the web engine's drawing share (what
-// the web engine's own set-up makes when it is linked into the program).
-Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+#include "ui/web_engine_context.h"
 
 namespace corvane::browser_ui {
 
 namespace {
-
-// The web engine needs the shared context, which the application does not
-// make at start (it would cost every start the driver's set-up): it is made
-// just before the first web view. Without OpenGL it stays uncreated and the
-// engine draws in software.
-void prepareWebEngine() {
-  static const bool prepared = [] {
-    if (QOpenGLContext::globalShareContext() != nullptr) return true;
-    auto* context = new QOpenGLContext(QCoreApplication::instance());
-    context->setFormat(QSurfaceFormat::defaultFormat());
-    context->create();
-    qt_gl_set_global_share_context(context);
-    return true;
-  }();
-  (void)prepared;
-}
 
 // The engine's load states and error domains (QWebEngineLoadingInfo), as
 // the QML view passes them on.
@@ -95,7 +75,7 @@ bool BrowserPanelController::ensureView() {
   if (hasView()) return true;
   QQmlEngine* engine = engine_ ? engine_.data() : (area_ ? qmlEngine(area_) : BrowserHub::shared().engine());
   if (engine == nullptr) return false;
-  prepareWebEngine();
+  app::prepareWebEngineContext();
   QQmlComponent component(engine, QUrl(QString::fromLatin1(kWebViewComponent)), QQmlComponent::PreferSynchronous);
   if (!component.isReady()) {
     qWarning("The browser panel's web view could not be made: %s", qPrintable(component.errorString()));

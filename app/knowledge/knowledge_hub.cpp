@@ -1,11 +1,6 @@
 #include "knowledge/knowledge_hub.h"
 
-#include <QCoreApplication>
-#include <QOpenGLContext>
-
-// Qt's context that the windows' and the web engine's drawing share (what
-// the web engine's own set-up makes when it is linked into the program).
-Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+#include "ui/web_engine_context.h"
 
 namespace corvane::knowledge {
 
@@ -23,15 +18,7 @@ void KnowledgeHub::setModel(KnowledgeModel* model) {
 }
 
 QString KnowledgeHub::webViewSource() {
-  static const bool prepared = [] {
-    if (QOpenGLContext::globalShareContext() != nullptr) return true;
-    auto* context = new QOpenGLContext(QCoreApplication::instance());
-    context->setFormat(QSurfaceFormat::defaultFormat());
-    context->create();
-    qt_gl_set_global_share_context(context);
-    return true;
-  }();
-  (void)prepared;
+  app::prepareWebEngineContext();
   return QStringLiteral("qrc:/Corvane/Knowledge/KnowledgeWebView.qml");
 }
 
