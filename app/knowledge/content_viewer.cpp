@@ -3,6 +3,7 @@
 #include "corvane/backend/backend.h"
 #include "corvane/backend/document_database.h"
 #include "knowledge/knowledge_model.h"
+#include "knowledge/video_exercise.h"
 
 namespace corvane::knowledge {
 
@@ -119,7 +120,8 @@ void ContentViewer::loadVideo(const std::string& videoID, const QString& title) 
           page = *link;
         }
       }
-      post([this, description, page, embedded, file, mediaFailure] {
+      post([this, item, description, page, embedded, file, mediaFailure] {
+        video_ = item;
         description_ = QString::fromStdString(description);
         if (mediaFailure) return fail(mediaFailure);
         if (!file.empty())
@@ -136,6 +138,21 @@ void ContentViewer::loadVideo(const std::string& videoID, const QString& title) 
       post([this, failure = std::current_exception()] { fail(failure); });
     }
   });
+}
+
+bool ContentViewer::hasExercise() const { return video_.has_value() && hasVideoExercise(*video_); }
+
+QObject* ContentViewer::exercise(QObject* parent) {
+  if (!hasExercise()) return nullptr;
+  const KnowledgeUser who = model_.user();
+  VideoQuizVerdict verdict{model_.services().backend, model_.services().call, who.tenant, who.uid};
+  QPointer<KnowledgeModel> model(&model_);
+  return new VideoExerciseModel(
+      *video_, verdict, [model](const QString& key) { return model ? model->t(key) : key; },
+      [model](const std::exception_ptr& error) {
+        return model ? QString::fromStdString(model->message(error)) : QStringLiteral("CHAT.GENERIC_ERROR");
+      },
+      parent);
 }
 
 void ContentViewer::loadImage(const KnowledgeEntry& entry) {

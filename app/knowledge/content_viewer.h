@@ -37,6 +37,8 @@ class ContentViewer final : public QObject {
   Q_PROPERTY(QUrl videoUrl READ videoUrl NOTIFY changed)
   Q_PROPERTY(QUrl imageUrl READ imageUrl NOTIFY changed)
   Q_PROPERTY(bool offline READ offline CONSTANT)
+  // The video carries a quiz the viewer can answer.
+  Q_PROPERTY(bool hasExercise READ hasExercise NOTIFY changed)
 
  public:
   enum class Kind { markdown, video, image };
@@ -56,6 +58,10 @@ class ContentViewer final : public QObject {
   QUrl videoUrl() const { return videoUrl_; }
   QUrl imageUrl() const { return imageUrl_; }
   bool offline() const noexcept { return offline_; }
+  bool hasExercise() const;
+  // The exercise of the shown video, owned by `parent` (its sheet); null
+  // when the video has none.
+  Q_INVOKABLE QObject* exercise(QObject* parent);
 
   void showText(const QString& title, const QString& markdown);
   void loadKnowledgeMarkdown(const KnowledgeEntry& entry);
@@ -88,6 +94,7 @@ class ContentViewer final : public QObject {
   bool embedded_ = false;
   QUrl videoUrl_;
   QUrl imageUrl_;
+  std::optional<NativeContentItem> video_;
   bool offline_ = false;
   QPointer<ContentViewer> self_;
   app::BackgroundJobs jobs_;  // last: its threads read the media cache

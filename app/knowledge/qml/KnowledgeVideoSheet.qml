@@ -20,6 +20,21 @@ KnowledgeSheet {
     height: Math.min(parent ? parent.height - 40 : 560, 560)
     Component.onCompleted: sheet.viewer = sheet.model.videoViewer(sheet.videoId, sheet.videoTitle, sheet)
 
+    headerTools: [
+        Button {
+            objectName: "videoExerciseButton"
+            visible: sheet.viewer !== null && sheet.viewer.hasExercise
+            text: sheet.model.t("KENNISBANK.VIDEO_EXERCISE")
+            onClicked: {
+                const component = Qt.createComponent("KnowledgeVideoExerciseSheet.qml")
+                if (component.status === Component.Ready)
+                    component.createObject(sheet.parent, { "model": sheet.model, "viewer": sheet.viewer })
+                else
+                    console.warn(component.errorString())
+            }
+        }
+    ]
+
     readonly property bool showsPage: sheet.viewer !== null && sheet.viewer.pageUrl.toString().length > 0
     readonly property bool showsFile: sheet.viewer !== null && sheet.viewer.videoUrl.toString().length > 0
     readonly property bool pageFailed: pageLoader.item !== null && pageLoader.item.failed
