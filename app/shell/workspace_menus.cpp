@@ -1,6 +1,7 @@
 #include "shell/workspace_menus.h"
 
 #include "shell/menu_model.h"
+#include "voice/live_voice_controller.h"
 #include "workspace/workspace_model.h"
 
 namespace corvane::app {
@@ -13,6 +14,10 @@ MenuFocus menuFocusOf(const workspace::WorkspaceModel* workspace) {
   focus.shownChatRunning = workspace->shownChatRunning();
   for (const workspace::NavigationEntry& entry : workspace->visibleNavigation()) {
     focus.navigationEntries.push_back({std::string(entry.destination.name()), entry.titleKey});
+  }
+  if (const voice::LiveVoiceController* voice = voice::LiveVoiceHub::shared().controller()) {
+    focus.voiceAvailable = voice->available();
+    focus.voiceActive = voice->active();
   }
   return focus;
 }
@@ -32,6 +37,14 @@ void routeMenusToWorkspace(MenuModel& menus, std::function<workspace::WorkspaceM
   route("focusComposer", [](Workspace& w) { w.requestComposerFocus(); });
   route("stopShownChat", [](Workspace& w) { w.stopShownChat(); });
   route("showShortcuts", [](Workspace& w) { w.showShortcuts(); });
+  // Starts live voice in the shown chat (a new voice chat without one), or
+  // ends the conversation that runs.
+  route("toggleVoice", [](Workspace& w) {
+    voice::LiveVoiceController* voice = voice::LiveVoiceHub::shared().controller();
+    if (voice == nullptr) return;
+    if (voice->active()) return voice->stop();
+    if (voice->available()) voice->start(w.shownChat());
+  });
   menus.setHandler("go", [focused](const std::string& name) {
     Workspace* workspace = focused();
     if (workspace == nullptr) return;

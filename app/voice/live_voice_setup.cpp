@@ -100,6 +100,11 @@ LiveVoiceController* installLiveVoice(const app::session::SignedInContext& conte
     });
     if (chatscreen::OpenChat* chat = screens->openChat()) controller->buttonFor(chat->composer(), chat->chatId());
   }
+  // The window's voice menu command follows whether voice can start or runs.
+  QObject::connect(controller, &LiveVoiceController::changed, setup.workspace,
+                   [workspace] {
+                     if (workspace::WorkspaceModel* w = workspace.data()) Q_EMIT w->menuStateChanged();
+                   });
   controller->refreshAccess(false);
   return controller;
 }

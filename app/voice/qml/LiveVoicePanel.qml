@@ -102,6 +102,13 @@ Window {
                 text: panel.session !== null && panel.session.muted ? panel.texts.UNMUTE : panel.texts.MUTE
                 onClicked: panel.controller.toggleMute()
             }
+            // The mute button's shortcut, there while the conversation is live.
+            Shortcut {
+                objectName: "voiceMuteShortcut"
+                sequence: "Ctrl+Shift+M"
+                enabled: panel.live
+                onActivated: panel.controller.toggleMute()
+            }
             Button {
                 objectName: "voiceRetryButton"
                 visible: panel.controller.canRetry

@@ -21,6 +21,7 @@
 #include "corvane/foundation/l10n.h"
 #include "host/runtime_host.h"
 #include "shell/corvane_application.h"
+#include "shell/menu_model.h"
 #include "testing/road_app.h"
 #include "testing/road_support.h"
 #include "testing/view_harness.h"
@@ -91,6 +92,73 @@ class VoiceRoadTest : public ::testing::Test {
   std::vector<JSONValue> toolCalls;
   testing::RoadApp app{temp.path(), models.baseUrl()};
 };
+
+// The voice entry of the window's menus: its label and whether it is enabled.
+std::optional<std::pair<QString, bool>> voiceMenuItem(const MenuModel& menus) {
+  for (const QVariant& menu : menus.menus()) {
+    for (const QVariant& item : menu.toMap().value("items").toList()) {
+      const QVariantMap entry = item.toMap();
+      if (entry.value("command").toString() == "toggleVoice") {
+        return std::make_pair(entry.value("label").toString(), entry.value("enabled").toBool());
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+TEST_F(VoiceRoadTest, TheMenuCommandStartsAndEndsVoiceAndTheShortcutMutes) {
+  const auto script = [this](const std::string&) {
+    auto& functions = local().localFunctions();
+    functions.registerHandler("checkRealtimeAccess", [](const JSONValue&, const backend::CallContext&) {
+      return JSONValue::object({{"allowed", true}});
+    });
+    functions.registerHandler("createRealtimeClientSecret", [this](const JSONValue&, const backend::CallContext&) {
+      return JSONValue::object({{"relayUrl", relay.url()}, {"value", "ticket-menu"}});
+    });
+  };
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn(script));
+  app->l10n().setLanguage("nl");
+  voice::LiveVoiceController* controller = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (controller = voice::LiveVoiceHub::shared().controller()) != nullptr; }, 20000));
+  controller->sessionServices().relayTrust = voice::RelayTrust{"ws", "127.0.0.1"};
+  controller->sessionServices().audio = audio.factory();
+  auto& menus = *qobject_cast<MenuModel*>(app->menusObject());
+  const QString start = QString::fromStdString(app->l10n().text("NATIVE.VOICE.START"));
+  const QString end = QString::fromStdString(app->l10n().text("NATIVE.VOICE.END"));
+  // Enabled once the backend allowed voice.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return voiceMenuItem(menus) == std::make_pair(start, true); }, 20000))
+      << voiceMenuItem(menus).value_or(std::make_pair(QString("none"), false)).first.toStdString();
+
+  menus.trigger("toggleVoice");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel() != nullptr && panel()->isVisible(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const voice::NativeVoiceModel* session = controller->session();
+        return session != nullptr && session->connected();
+      },
+      20000));
+  EXPECT_EQ(relay.ticket, "ticket-menu");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return voiceMenuItem(menus) == std::make_pair(end, true); }, 20000));
+
+  // Ctrl+Shift+M in the panel mutes and unmutes.
+  panel()->requestActivate();
+  QTest::keyClick(panel(), Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+  const auto muted = [&] {
+    const voice::NativeVoiceModel* session = controller->session();
+    return session != nullptr && session->muted();
+  };
+  ASSERT_TRUE(QTest::qWaitFor(muted, 10000));
+  EXPECT_EQ(inPanel("voiceMuteButton")->property("text").toString(),
+            QString::fromStdString(app->l10n().text("NATIVE.VOICE.UNMUTE")));
+  QTest::keyClick(panel(), Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !muted(); }, 10000));
+
+  // The same command ends the conversation.
+  menus.trigger("toggleVoice");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->active(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return relay.closeCode == 1000; }, 20000)) << relay.closeCode;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return voiceMenuItem(menus) == std::make_pair(start, true); }, 20000));
+}
 
 TEST_F(VoiceRoadTest, AConversationFromTheComposerIsTranscribedSavedAndEndsInTextMode) {
   const auto script = [this](const std::string&) {
