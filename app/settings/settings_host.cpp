@@ -4,6 +4,9 @@
 #include <tuple>
 #include <utility>
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include "corvane/foundation/l10n.h"
 #include "corvane/foundation/settings_store.h"
 #include "settings/settings_rules.h"
@@ -341,7 +344,14 @@ void SettingsHost::readSourceHostState() {
 
 void SettingsHost::showState(const GitHubAuthState& state) {
   sourceState_ = state;
+  sourceError_.clear();  // a new state ends the failed request's line
   Q_EMIT sourceHostChanged();
+}
+
+std::optional<std::string> sourceHostRequestError(std::optional<git::GitHubAuthError> error) {
+  if (error == git::GitHubAuthError::notConfigured) return std::nullopt;
+  if (error == git::GitHubAuthError::storageUnavailable) return std::string(git::rawText(*error));
+  return std::string("failed");
 }
 
 QVariantMap SettingsHost::sourceHost() const {
@@ -349,8 +359,11 @@ QVariantMap SettingsHost::sourceHost() const {
                   {"login", QString::fromStdString(sourceState_.login)},
                   {"userCode", QString::fromStdString(sourceState_.userCode)},
                   {"verificationURI", QString::fromStdString(sourceState_.verificationURI)},
-                  {"error", sourceError_}};
-  if (sourceState_.error) out["error"] = QString::fromStdString(std::string(git::rawText(*sourceState_.error)));
+                  {"error", sourceError_},
+                  {"busy", sourceBusy_}};
+  // The failed request's code first, else why the last attempt ended.
+  if (sourceError_.isEmpty() && sourceState_.error)
+    out["error"] = QString::fromStdString(std::string(git::rawText(*sourceState_.error)));
   return out;
 }
 
@@ -360,26 +373,43 @@ void SettingsHost::connectSourceHost() {
     showState(notConfiguredState());
     return;
   }
+  if (sourceBusy_) return;
   if (connecting_.joinable()) connecting_.join();
   sourceError_.clear();
+  sourceBusy_ = true;
+  Q_EMIT sourceHostChanged();
   // The first request blocks on the network: it runs beside the window.
   connecting_ = std::jthread([self = QPointer<SettingsHost>(this), deviceFlow] {
     std::optional<GitHubAuthState> state;
-    QString failure;
+    std::optional<std::string> failure;
     try {
       state = deviceFlow->connect();
     } catch (const git::GitHubAuthFailure& error) {
-      failure = QString::fromStdString(std::string(git::rawText(error.code())));
+      failure = sourceHostRequestError(error.code());
+      if (!failure) state = notConfiguredState();
     } catch (const std::exception&) {
-      failure = QStringLiteral("failed");
+      failure = sourceHostRequestError(std::nullopt);
     }
     app::postToGuiThread([self, state, failure] {
-      if (!self) return;
-      self->sourceError_ = failure;
-      if (state) self->showState(*state);
-      else Q_EMIT self->sourceHostChanged();
+      SettingsHost* host = self.data();
+      if (host == nullptr) return;
+      host->finishConnect(state, failure);
     });
   });
+}
+
+void SettingsHost::finishConnect(const std::optional<GitHubAuthState>& state, const std::optional<std::string>& failure) {
+  sourceBusy_ = false;
+  if (state) showState(*state);
+  if (failure) sourceError_ = QString::fromStdString(*failure);
+  Q_EMIT sourceHostChanged();
+}
+
+void SettingsHost::copyText(const QString& text) {
+  if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+    clipboard->clear();
+    clipboard->setText(text);
+  }
 }
 
 void SettingsHost::cancelSourceHost() {
@@ -387,7 +417,13 @@ void SettingsHost::cancelSourceHost() {
 }
 
 void SettingsHost::disconnectSourceHost() {
-  if (git::GitHubDeviceFlow* deviceFlow = flow()) showState(deviceFlow->disconnect());
+  git::GitHubDeviceFlow* deviceFlow = flow();
+  if (deviceFlow == nullptr || sourceBusy_) return;
+  sourceBusy_ = true;
+  Q_EMIT sourceHostChanged();
+  const GitHubAuthState state = deviceFlow->disconnect();
+  sourceBusy_ = false;
+  showState(state);
 }
 
 }  // namespace corvane::settings

@@ -47,6 +47,12 @@ inline git::GitHubAuthState notConfiguredState() {
   return state;
 }
 
+// The error code the source-host tab shows after a failed connect: none
+// for "not configured" (the tab then shows that state instead), the
+// storage's own code, and "failed" for every other failure (`error` none:
+// a failure that is no sign-in error).
+std::optional<std::string> sourceHostRequestError(std::optional<git::GitHubAuthError> error);
+
 class SettingsHost final : public QObject {
   Q_OBJECT
   Q_PROPERTY(QObject* model READ modelObject NOTIFY contextChanged)
@@ -134,6 +140,8 @@ class SettingsHost final : public QObject {
   Q_INVOKABLE void connectSourceHost();
   Q_INVOKABLE void cancelSourceHost();
   Q_INVOKABLE void disconnectSourceHost();
+  // Puts `text` on the clipboard (the source host's user code).
+  Q_INVOKABLE void copyText(const QString& text);
   // A check the user asked for; its outcome shows in `update`.
   Q_INVOKABLE void checkUpdates();
 
@@ -150,6 +158,7 @@ class SettingsHost final : public QObject {
   void setFlag(std::string_view key, bool on);
   void showState(const git::GitHubAuthState& state);
   void readSourceHostState();
+  void finishConnect(const std::optional<git::GitHubAuthState>& state, const std::optional<std::string>& failure);
   git::GitHubDeviceFlow* flow();
 
   Services services_;
@@ -158,7 +167,8 @@ class SettingsHost final : public QObject {
   std::unique_ptr<DesktopDiagnostics> diagnostics_;
   std::unique_ptr<git::GitHubDeviceFlow> flow_;
   git::GitHubAuthState sourceState_ = notConfiguredState();
-  QString sourceError_;
+  QString sourceError_;  // of the last failed connect, until the next state
+  bool sourceBusy_ = false;  // a connect or disconnect under way
   QPointer<QObject> connections_;
   std::jthread connecting_;
 };

@@ -174,7 +174,7 @@ ScrollView {
                     ColumnLayout {
                         spacing: 2
                         Layout.fillWidth: true
-                        Label { text: modelData.name; color: Theme.text }
+                        Label { text: modelData.name; color: Theme.text; Layout.fillWidth: true; elide: Text.ElideRight }
                         Label {
                             text: modelData.description
                             visible: text.length > 0
@@ -219,7 +219,7 @@ ScrollView {
                     ColumnLayout {
                         spacing: 2
                         Layout.fillWidth: true
-                        Label { text: modelData.name; color: Theme.text }
+                        Label { text: modelData.name; color: Theme.text; Layout.fillWidth: true; elide: Text.ElideRight }
                         Label {
                             text: !modelData.hasConnector ? L10n.t("SETTINGS.INTEGRATIONS.RECONNECT_REQUIRED")
                                   : (modelData.description.length > 0 ? modelData.description : modelData.url)
@@ -318,7 +318,7 @@ ScrollView {
                         spacing: 2
                         Layout.fillWidth: true
                         Layout.preferredWidth: 10000
-                        Label { text: modelData.name; color: Theme.text }
+                        Label { text: modelData.name; color: Theme.text; Layout.fillWidth: true; elide: Text.ElideRight }
                         Label {
                             text: L10n.t("SETTINGS.TOOL_EXCEPTION_ENVIRONMENT_SETTING") + ": "
                                   + tab.model.toolStateLabel(modelData.environment)

@@ -25,6 +25,7 @@ ScrollView {
                     required property var modelData
                     objectName: "voiceChatbot_" + modelData.code
                     text: modelData.flag + "  " + modelData.name
+                    Accessible.name: modelData.name  // the flag is not read out
                     checked: tab.model ? tab.model.disabledDefaultSpraakChatbots.indexOf(modelData.code) < 0 : true
                     enabled: tab.model && !tab.model.saving
                     onToggled: {

@@ -556,6 +556,16 @@ TEST(SettingsWindowTabs, TheBasicInterfaceShowsFourTabsAndAHiddenChoiceShowsGene
     EXPECT_EQ(shownSettingsTab(c.stored, c.mode), c.shown) << c.stored.value_or("-") << " " << c.mode;
 }
 
+// What the source-host tab says after a failed connect.
+TEST(SourceHostTab, AFailedConnectShowsTheStoragesCodeOrFailedAndNotConfiguredAsItsState) {
+  using git::GitHubAuthError;
+  EXPECT_EQ(sourceHostRequestError(GitHubAuthError::notConfigured), std::nullopt);
+  EXPECT_EQ(sourceHostRequestError(GitHubAuthError::storageUnavailable), "storage_unavailable");
+  for (const auto error : {GitHubAuthError::expired, GitHubAuthError::denied, GitHubAuthError::failed})
+    EXPECT_EQ(sourceHostRequestError(error), "failed");
+  EXPECT_EQ(sourceHostRequestError(std::nullopt), "failed");  // a network failure, an unreadable answer
+}
+
 // The update row of the Advanced tab for each state of the updater.
 TEST(SettingsRules, TheUpdateRowFollowsTheUpdatersState) {
   struct Case {
@@ -805,6 +815,99 @@ TEST_F(SettingsModelTest, AConnectorIsSwitchedOnAfterItsSignInAndOffWithItsConne
   ASSERT_TRUE(QTest::qWaitFor([&] { return settings.enabledConnectorTypes().empty() && !settings.saving(); }, 10000));
   EXPECT_EQ(disconnects.load(), 1);
   EXPECT_FALSE(settings.connectedProviders().contains("microsoft"));
+}
+
+// The organisation's servers and the user's own: switched and removed by
+// their identity, an organisation server whose sign-in the backend already
+// holds switched on without a sign-in page, a failed sign-out that removes
+// nothing.
+TEST_F(SettingsModelTest, ServersAreSwitchedAndRemovedByTheirIdentity) {
+  foundation::FlamelinkStore records(*local, kUid, kTenant);
+  records.create("limieten", "limits", {{"medewerkerMcpToegang", DocumentValue(true)}});
+  tenantRecord = backend::documentDataFromJSON(JSONValue::parse(R"({"mcpServers":[
+      {"id":"org-a","connectorId":"oa","name":"Org A","authType":"oauth","transport":"http"},
+      {"id":"org-b","connectorId":"ob","name":"Org B","authType":"none","transport":"http"}]})"));
+  backend::WriteBatch batch;
+  batch.setMerge(backend::DocumentPath::fromSegments({"accounts", kUid}),
+                 backend::documentDataFromJSON(JSONValue::parse(R"({"mcpServers":[
+      {"id":"p1","connectorId":"pc1","name":"Wiki","authType":"none"},
+      {"id":"p1","connectorId":"pc1","name":"Wiki again","authType":"none","enabled":true},
+      {"id":"p2","name":"Old entry"},
+      {"id":"files","name":"Files","transport":"stdio"}]})")));
+  local->database().commit(batch);
+  std::mutex mutex;
+  std::vector<std::pair<std::string, JSONValue>> calls;
+  std::atomic<bool> refuseSignOut{false};
+  auto& functions = local->localFunctions();
+  for (const char* name : {"getMcpOAuthConnections", "startMcpOAuth", "disconnectMcpOAuth"})
+    functions.registerHandler(name, [&, name = std::string(name)](const JSONValue& data, const backend::CallContext&) {
+      {
+        std::lock_guard lock(mutex);
+        calls.emplace_back(name, data);
+      }
+      if (name == "disconnectMcpOAuth" && refuseSignOut)
+        throw backend::BackendError(backend::BackendErrorCode::unavailable, "sign-out refused");
+      if (name == "getMcpOAuthConnections") return JSONValue::object({{"connectedConnectorIds", JSONValue::array({"oa"})}});
+      return JSONValue::object();
+    });
+  const auto callNames = [&] {
+    std::lock_guard lock(mutex);
+    std::vector<std::string> names;
+    for (const auto& [name, data] : calls) names.push_back(name);
+    return names;
+  };
+  auto s = services();
+  s.call = [this](const std::string& name, const JSONValue& payload, std::stop_token stop) {
+    return local->functions().call(name, payload, {}, stop);
+  };
+  SettingsModel settings(context(), s);
+  settings.loadIntegrations();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return settings.hasMcpAccess() && settings.personalServerList().size() == 3; }, 10000));
+  const auto environmentIDs = [&] { return settings.enabledEnvironmentServerIDs(); };
+
+  // Signed in already: stored without a sign-in page.
+  settings.setOrganizationServer("org-a", true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return environmentIDs() == std::vector<std::string>{"org-a"}; }, 10000));
+  EXPECT_EQ(callNames(), std::vector<std::string>{"getMcpOAuthConnections"});
+  finish(settings, [&] { settings.setOrganizationServer("org-b", true); });
+  // Switched on again, a server moves to the end; switched off, it goes.
+  settings.setOrganizationServer("org-a", true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return environmentIDs() == std::vector<std::string>{"org-b", "org-a"}; }, 10000));
+  finish(settings, [&] { settings.setOrganizationServer("org-b", false); });
+  EXPECT_EQ(environmentIDs(), std::vector<std::string>{"org-a"});
+  EXPECT_EQ(settings.notice(), "SETTINGS.INTEGRATIONS.SAVED");
+
+  // Both entries of one identity are switched; the others stay as they were.
+  finish(settings, [&] { settings.setPersonalServer("p1", false); });
+  {
+    const JSONValue list = stored()["mcpServers"];
+    ASSERT_EQ(list.arrayValue()->size(), 4u);
+    EXPECT_EQ(list.element(0)->member("enabled")->boolValue(), std::optional<bool>(false));
+    EXPECT_EQ(list.element(1)->member("enabled")->boolValue(), std::optional<bool>(false));
+    EXPECT_EQ(list.element(2)->member("enabled"), nullptr);
+    EXPECT_EQ(list.element(3)->string("transport"), "stdio");
+  }
+
+  // An entry without a connector goes without asking the backend.
+  const std::size_t before = callNames().size();
+  finish(settings, [&] { settings.deleteServer("p2"); });
+  EXPECT_EQ(callNames().size(), before);
+  EXPECT_EQ(stored()["mcpServers"].arrayValue()->size(), 3u);
+
+  // A refused sign-out removes nothing and says why.
+  refuseSignOut = true;
+  settings.clearNotice();
+  settings.deleteServer("p1");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !settings.notice().isEmpty() && !settings.saving(); }, 10000));
+  EXPECT_NE(settings.notice(), "SETTINGS.INTEGRATIONS.SAVED");
+  EXPECT_EQ(stored()["mcpServers"].arrayValue()->size(), 3u);
+  refuseSignOut = false;
+  settings.deleteServer("p1");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stored()["mcpServers"].arrayValue()->size() == 1u; }, 10000));
+  EXPECT_EQ(stored()["mcpServers"].element(0)->string("id"), "files");
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(calls.back().first, "disconnectMcpOAuth");
+  EXPECT_EQ(calls.back().second.string("connectorId"), "pc1");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // support bundle and data export write their files without a secret.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -20,6 +21,8 @@
 #include "corvane/backend/document_database.h"
 #include "corvane/core/sha.h"
 #include "corvane/backend/local_backend.h"
+#include "corvane/foundation/flamelink_store.h"
+#include "corvane/backend/write_batch.h"
 #include "corvane/foundation/app_backend.h"
 #include "corvane/foundation/desktop_brand.h"
 #include "corvane/foundation/l10n.h"
@@ -91,12 +94,15 @@ class SettingsRoadTest : public ::testing::Test {
       ADD_FAILURE() << "view fault: " << fault.toStdString();
   }
 
-  void signIn() {
+  // `before` shapes the embedded backend for the new account's uid before
+  // the sign-in.
+  void signIn(const std::function<void(backend::LocalBackend&, const std::string&)>& before = {}) {
     auto* local = dynamic_cast<backend::LocalBackend*>(&application->backend()->backend());
     ASSERT_NE(local, nullptr);
     foundation::LocalSignIn seed(*local);
     seed.seed();
-    seed.createAccount("Anna de Vries", "anna@example.org", "geheim123");
+    const std::string created = seed.createAccount("Anna de Vries", "anna@example.org", "geheim123");
+    if (before) before(*local, created);
     local->auth().signOut();
     engine = std::make_unique<QQmlApplicationEngine>();
     ASSERT_TRUE(application->start(*engine));
@@ -150,6 +156,9 @@ class SettingsRoadTest : public ::testing::Test {
   corvane::testing::TempDir temp;
   fs::path chosen = temp.path() / "chosen";
   corvane::testing::LoopbackServer updates;
+  // What the scripted backend functions were asked, in order.
+  std::mutex callsMutex;
+  std::vector<std::pair<std::string, JSONValue>> calls;
   std::unique_ptr<QQmlApplicationEngine> engine;
   std::unique_ptr<app::CorvaneApplication> application;
   std::string uid;
@@ -355,6 +364,97 @@ TEST_F(SettingsRoadTest, TheAdvancedTabRestartsTheRuntimeChecksForUpdatesAndOffe
     return find("updateStatus")->property("text").toString() ==
            application->settingsHost().productName() + " Desktop " + application->updater().currentVersionText() + " \u2713";
   }, 5000));
+}
+
+// The connections tab of the window: an organisation server switched on,
+// one of two connector types of a provider switched off without ending the
+// provider's sign-in, the user's own server switched off and removed after
+// the confirmation, its sign-in ended at the backend.
+TEST_F(SettingsRoadTest, TheConnectionsTabSwitchesTheOrganisationsAndTheUsersIntegrations) {
+  signIn([this](backend::LocalBackend& local, const std::string& created) {
+    backend::WriteBatch batch;
+    batch.setMerge(backend::DocumentPath("tenants/lokaal"),
+                   backend::documentDataFromJSON(JSONValue::parse(R"({
+        "mcpConnectors":{"enabledConnectors":["outlook_email","outlook_calendar"]},
+        "mcpServers":[{"id":"org-a","connectorId":"oa","name":"Archief","authType":"none","transport":"http"}]})")));
+    batch.setMerge(backend::DocumentPath::fromSegments({"accounts", created}),
+                   backend::documentDataFromJSON(JSONValue::parse(R"({
+        "mcpIntegrationPreferences":{"enabledConnectors":["outlook_email","outlook_calendar"],"note":"kept"},
+        "mcpServers":[{"id":"p1","connectorId":"pc1","name":"Wiki","authType":"none","transport":"http"}]})")));
+    local.database().commit(batch);
+    foundation::FlamelinkStore(local, created, "lokaal")
+        .create("limieten", "limits", {{"medewerkerMcpToegang", backend::DocumentValue(true)}});
+    auto& functions = local.localFunctions();
+    for (const char* name : {"getConnectorOAuthTokens", "disconnectConnectorOAuth", "disconnectMcpOAuth"})
+      functions.registerHandler(name, [this, name = std::string(name)](const JSONValue& data, const backend::CallContext&) {
+        std::lock_guard lock(callsMutex);
+        calls.emplace_back(name, data);
+        if (name == "getConnectorOAuthTokens")
+          return JSONValue::object({{"connectedProviders", JSONValue::array({"microsoft", "Microsoft"})}});
+        return JSONValue::object();
+      });
+  });
+  const auto asked = [this](const std::string& name) {
+    std::lock_guard lock(callsMutex);
+    return std::count_if(calls.begin(), calls.end(), [&](const auto& call) { return call.first == name; });
+  };
+  const auto preferences = [this] {
+    const JSONValue stored = storedSettings();
+    const JSONValue* prefs = stored.member("mcpIntegrationPreferences");
+    return prefs != nullptr ? *prefs : JSONValue::object();
+  };
+  ASSERT_NE(openSettings(), nullptr);
+  showTab("connections");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find("organizationServerSwitch_org-a") && find("personalServerSwitch_p1") &&
+                                           find("connectorSwitch_outlook_email"); }, 15000));
+  EXPECT_TRUE(find("connectorSwitch_outlook_email")->property("checked").toBool());
+  screenshot("settings-connections");
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find("organizationServerSwitch_org-a")->isEnabled(); }, 10000));
+  click("organizationServerSwitch_org-a");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const JSONValue prefs = preferences();
+    const JSONValue* ids = prefs.member("enabledEnvironmentMcpServerIds");
+    return ids != nullptr && *ids == JSONValue::array({"org-a"});
+  }, 10000)) << preferences().jsonString();
+  EXPECT_EQ(preferences().string("note"), "kept");  // the rest of the map as it was
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find("organizationServerSwitch_org-a")->property("checked").toBool(); }, 5000));
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find("connectorSwitch_outlook_email")->isEnabled(); }, 5000));
+  click("connectorSwitch_outlook_email");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const JSONValue prefs = preferences();
+    const JSONValue* types = prefs.member("enabledConnectors");
+    return types != nullptr && *types == JSONValue::array({"outlook_calendar"});
+  }, 10000));
+  EXPECT_EQ(asked("disconnectConnectorOAuth"), 0);  // the calendar still needs the sign-in
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find("personalServerSwitch_p1")->isEnabled(); }, 5000));
+  click("personalServerSwitch_p1");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const JSONValue stored = storedSettings();
+    const JSONValue* list = stored.member("mcpServers");
+    return list != nullptr && list->element(0) != nullptr &&
+           list->element(0)->member("enabled") != nullptr && *list->element(0)->member("enabled") == JSONValue(false);
+  }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !find("personalServerSwitch_p1")->property("checked").toBool(); }, 5000));
+
+  click("personalServerDelete_p1");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find("personalServerDeleteConfirmAccept") != nullptr &&
+                                           find("personalServerDeleteConfirmAccept")->isVisible(); }, 5000));
+  screenshot("settings-connections-delete");
+  click("personalServerDeleteConfirmAccept");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const JSONValue stored = storedSettings();
+    const JSONValue* list = stored.member("mcpServers");
+    return list != nullptr && list->arrayValue()->empty();
+  }, 10000));
+  EXPECT_EQ(asked("disconnectMcpOAuth"), 1);
+  {
+    std::lock_guard lock(callsMutex);
+    EXPECT_EQ(calls.back().second.string("connectorId"), "pc1");
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find("personalServer_p1") == nullptr; }, 5000));
 }
 
 TEST_F(SettingsRoadTest, TheSourceHostTabSignsInByDeviceCodeAgainstALoopbackHost) {
