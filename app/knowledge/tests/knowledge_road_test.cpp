@@ -1,16 +1,24 @@
 // The knowledge base in the whole application, offscreen, on the embedded
 // backend with seeded content: the screen reached from the navigation shows
 // its sections, a note is written and kept, an entry is pinned, the
-// Markdown, web, video (a stored file, and the video host's embed offline
-// with its placeholder) and image viewers open, and the course sheet ticks
-// a node into the account record. Screenshots go to <build>/screenshots.
+// Markdown, web, video (a stored file with its exercise answered and judged,
+// and the video host's embed offline with its placeholder) and image viewers
+// open, the course sheet ticks a node into the account record, and a sidebar
+// page loads online from 127.0.0.1. Screenshots go to <build>/screenshots.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <mutex>
+#include <vector>
+
+#include <QFile>
 #include <QQuickItem>
 #include <QTest>
 
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/local_backend.h"
+#include "corvane/backend/write_batch.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
 #include "host/runtime_host.h"
@@ -28,6 +36,12 @@ namespace {
 using backend::DocumentPath;
 using core::JSONValue;
 
+// Whether the web engine's library is in this process.
+bool webEngineLoaded() {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
+}
+
 class KnowledgeRoadTest : public ::testing::Test {
  protected:
   KnowledgeRoadTest() {
@@ -39,6 +53,23 @@ class KnowledgeRoadTest : public ::testing::Test {
     const auto shape = [this](const std::string& id) {
       uid = id;
       content.seed(app.local());
+      // The stored video carries a quiz of one question; the verdict is
+      // scripted.
+      app.local().database().commit(backend::WriteBatch().setMerge(
+          DocumentPath("videos/v2"),
+          {{"heeftVerwerking", true},
+           {"verwerking", backend::DocumentValue::fromJSON(JSONValue::parse(
+                              R"({"pages":[{"elements":[{"type":"checkbox","name":"q1","title":"Wat bereid je eerst voor?",)"
+                              R"("choices":["Het doel","De toets"],"isRequired":true,"correctAnswer":["Het doel"]}]}]})"))}}));
+      app.local().localFunctions().registerHandler(
+          "getBeoordelingFeedback", [this](const JSONValue& data, const backend::CallContext&) {
+            std::lock_guard lock(verdictMutex);
+            submissions.push_back(*data.member("submission"));
+            return JSONValue::parse(R"({"passed":true,"score":100,"feedback":"Goed: begin bij **het doel**."})");
+          });
+      if (!sidebarPage.empty())
+        app.local().database().commit(
+            backend::WriteBatch().setMerge(DocumentPath("documentatie/s1"), {{"link", sidebarPage}}));
       app.local().localFunctions().registerHandler(
           "manageAssistant", [](const JSONValue&, const backend::CallContext&) {
             return JSONValue::object({{"records", JSONValue::array()}});
@@ -100,6 +131,12 @@ class KnowledgeRoadTest : public ::testing::Test {
   app::testing::ViewFaultWatch faults;
   corvane::testing::TempDir temp;
   corvane::testing::LoopbackServer models;
+  // What the scripted verdict was sent, declared before the application.
+  std::mutex verdictMutex;
+  std::vector<JSONValue> submissions;
+  // The web page the sidebar entry links to, when a test serves one.
+  corvane::testing::LoopbackServer pages;
+  std::string sidebarPage;
   testing::SeededKnowledge content;
   std::string uid;
   app::testing::RoadApp app{temp.path(), models.baseUrl()};
@@ -160,6 +197,33 @@ TEST_F(KnowledgeRoadTest, TheKnowledgeBaseShowsItsSectionsKeepsANoteAndOpensEver
   ASSERT_NE(app.waitShown("knowledgeVideoPlayer", 20000), nullptr);
   ASSERT_NE(app.waitShown("videoDescription"), nullptr);
   screenshot("knowledge-video");
+
+  // Its exercise: the question from the form engine, answered, submitted
+  // and judged.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("videoExerciseButton")));
+  QQuickItem* submit = app.waitShown("exerciseSubmit");
+  ASSERT_NE(submit, nullptr);
+  EXPECT_FALSE(submit->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("formChoice_q1_0")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return submit->isEnabled(); }, 5000));
+  screenshot("knowledge-video-exercise");
+  ASSERT_NO_FATAL_FAILURE(app.click(submit));
+  ASSERT_NE(app.waitShown("exerciseVerdict", 10000), nullptr);
+  EXPECT_EQ(textOf("exerciseVerdictTitle"), model->t("SHARED.QUIZ.PASSED"));
+  EXPECT_TRUE(textOf("exerciseScore").endsWith("100%"));
+  {
+    std::lock_guard lock(verdictMutex);
+    ASSERT_EQ(submissions.size(), 1u);
+    EXPECT_NE(submissions.front().jsonString().find("Het doel"), std::string::npos) << submissions.front().jsonString();
+  }
+  app.harness->settle(200);
+  screenshot("knowledge-video-exercise-verdict");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("exerciseRetry")));
+  ASSERT_NE(app.waitShown("exerciseSubmit"), nullptr);
+  // Escape closes the exercise, over the video's sheet, which stays.
+  QTest::keyClick(app.harness->window(), Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("exerciseSubmit") == nullptr; }, 5000));
+  ASSERT_NE(app.shown("videoExerciseButton"), nullptr);
   ASSERT_NO_FATAL_FAILURE(closeSheet());
 
   // The video host's embed offline: its placeholder, and no page is loaded.
@@ -214,6 +278,37 @@ TEST_F(KnowledgeRoadTest, TheKnowledgeBaseShowsItsSectionsKeepsANoteAndOpensEver
   screenshot("knowledge-web");
   ASSERT_NO_FATAL_FAILURE(closeSheet());
   app.workspace->setOfflineMode(false);
+}
+
+// A sidebar page online: the web viewer loads the page the test serves on
+// 127.0.0.1 in its off-the-record profile. The window was up without the
+// web engine, which loads with this first page.
+TEST_F(KnowledgeRoadTest, ASidebarPageLoadsOnlineInTheWebViewer) {
+  // The engine's sandbox cannot run as root (CI).
+  if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  pages.route("GET", "/handleiding.html",
+              corvane::testing::LoopbackServer::respond(
+                  200, "<!doctype html><html><head><title>Handleiding voor docenten</title></head>"
+                       "<body><h1>Handleiding</h1><p>Zo begin je met de assistent.</p></body></html>",
+                  {{"Content-Type", "text/html; charset=utf-8"}}));
+  sidebarPage = pages.url("/handleiding.html");
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NE(openKnowledge(), nullptr);
+  EXPECT_FALSE(webEngineLoaded());
+  ASSERT_NO_FATAL_FAILURE(choose("videos"));
+  ASSERT_NO_FATAL_FAILURE(doubleClick("knowledgeEntry-platform:s1"));
+  QQuickItem* web = app.waitShown("knowledgeWebView", 30000);
+  ASSERT_NE(web, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return web->property("title").toString() == QStringLiteral("Handleiding voor docenten"); }, 30000))
+      << web->property("title").toString().toStdString();
+  EXPECT_EQ(web->property("url").toUrl().toString().toStdString(), sidebarPage);
+  EXPECT_FALSE(web->property("failed").toBool());
+  EXPECT_TRUE(webEngineLoaded());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return web->property("loadProgress").toInt() == 100; }, 10000));
+  app.harness->settle(300);
+  screenshot("knowledge-web-online");
+  ASSERT_NO_FATAL_FAILURE(closeSheet());
 }
 
 }  // namespace
