@@ -127,13 +127,18 @@ Item {
                     onActiveChanged: reload()
                     Connections {
                         target: root
-                        function onChatScreensChanged() { if (filesLoader.item) filesLoader.item.storedFiles = root.chatScreens !== null ? root.chatScreens.storedFiles : null }
+                        function onChatScreensChanged() {
+                            if (!filesLoader.item) return
+                            filesLoader.item.storedFiles = root.chatScreens !== null ? root.chatScreens.storedFiles : null
+                            filesLoader.item.screens = root.chatScreens
+                        }
                     }
-                    // The screen reads the workspace's offline flag and the
-                    // window's stored files (thumbnails).
+                    // The screen reads the workspace's offline flag, the
+                    // window's stored files (thumbnails) and its chat screens
+                    // (the toolbar without a chat).
                     function reload() {
                         if (active)
-                            setSource("qrc:/Corvane/Files/FilesHost.qml", { "workspace": root.workspace, "storedFiles": root.chatScreens !== null ? root.chatScreens.storedFiles : null })
+                            setSource("qrc:/Corvane/Files/FilesHost.qml", { "workspace": root.workspace, "storedFiles": root.chatScreens !== null ? root.chatScreens.storedFiles : null, "screens": root.chatScreens })
                         else
                             source = ""
                     }
