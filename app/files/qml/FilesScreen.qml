@@ -15,6 +15,9 @@ Item {
     property var workspace: null
     // The window's stored files, for the pictures' thumbnails; may be null.
     property var storedFiles: null
+    // The window's toolbar content without a chat or a folder (the running
+    // tasks and the search); may be null.
+    property var toolbar: null
     readonly property bool offline: workspace !== null && workspace.offlineMode
 
     // What awaits confirmation or input; a dialog shows while its field is set.
@@ -101,6 +104,22 @@ Item {
         anchors.fill: parent
         spacing: 0
         visible: !root.offline
+
+        // The window's toolbar, made from the chat screen's file.
+        Loader {
+            id: windowToolbar
+            objectName: "filesWindowToolbar"
+            Layout.fillWidth: true
+            readonly property var model: root.toolbar
+            active: model !== null && model !== undefined
+            visible: active
+            onModelChanged: reload()
+            Component.onCompleted: reload()
+            function reload() {
+                if (active) setSource("qrc:/Corvane/ChatScreen/WorkspaceToolbar.qml", { "toolbar": model })
+                else source = ""
+            }
+        }
 
         // Toolbar: kind, search, upload, source filter, download, delete.
         RowLayout {

@@ -265,6 +265,19 @@ TEST_F(FilesRoadTest, TheFilesScreenManagesTheUsersCloudFiles) {
                 .toStdString());
   EXPECT_TRUE(row("scan.pdf")->findChild<QQuickItem*>("fileStatus")->property("text").toString().contains(
       files->text("FILE_PROCESSING.PDF_PROTECTED")));
+  // The window's toolbar without a chat stands above the screen's own: the
+  // running tasks and the search.
+  QQuickItem* windowBar = item("filesWindowToolbar");
+  ASSERT_NE(windowBar, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return testing::findItemBelow(windowBar, [](QQuickItem* candidate) {
+             return candidate->objectName() == "searchButton" && candidate->isVisible();
+           }) != nullptr;
+  }, 5000));
+  EXPECT_EQ(testing::findItemBelow(windowBar, [](QQuickItem* candidate) {
+              return candidate->objectName() == "modelPickerSlot" && candidate->isVisible();
+            }),
+            nullptr);
   // A file kept for good shows the symbol, named by the never-expires text;
   // the source filter's symbol fills while a source is chosen.
   QQuickItem* never = row("rapport.txt")->findChild<QQuickItem*>("fileNeverExpires");
