@@ -227,6 +227,7 @@ const std::vector<IconEntry>& IconMap::entries() {
       {"person.crop.circle", "status/avatar-default-symbolic.svg", "\u263A"},
       {"person.crop.circle.badge.questionmark", "status/avatar-default-symbolic.svg", "?"},
       {"rectangle.portrait.and.arrow.right", "actions/system-log-out-symbolic.svg", "\u21E5"},
+      {"largecircle.fill.circle", "ui/radio-checked-symbolic.svg", "\u25C9"},
   };
   return kEntries;
 }
