@@ -81,8 +81,9 @@ std::vector<MediaEntry> mediaEntries(const ZipArchive& archive, std::string_view
   return out;
 }
 
-XmlDocument parsePart(const ZipArchive& archive, const ZipArchive::Entry& entry, ExtractionBudget* budget) {
-  auto doc = xmlDocumentFromData(archive.data(entry), budget);
+XmlDocument parsePart(const ZipArchive& archive, const ZipArchive::Entry& entry, ExtractionBudget* budget,
+                      const XmlStream* stream) {
+  auto doc = xmlDocumentFromData(archive.data(entry), budget, stream);
   if (doc.root() == nullptr && !doc.truncated()) throw ZipFailure(ZipFailureKind::corrupt, "XML zonder hoofdelement");
   return doc;
 }

@@ -165,56 +165,74 @@ void settleRange(Sheet& sheet) {
   sheet.range = r;
 }
 
-void readWorksheet(const XmlElement& root, const std::vector<std::string>& shared, Sheet& sheet,
-                   ExtractionBudget* budget) {
-  if (const auto* dim = root.firstChild("dimension")) sheet.range = parseRange(dim->attribute("ref").value_or(""));
-  std::int64_t rowIndex = -1;
-  std::size_t processed = 0;
-  if (const auto* data = root.firstChild("sheetData")) {
-    for (const auto* row : data->childElements("row")) {
-      if (++processed > 200'000) {
-        if (budget != nullptr) budget->noteDropped();
-        break;
-      }
-      const auto r = parseInteger(row->attribute("r").value_or(""));
-      rowIndex = r ? *r - 1 : rowIndex + 1;
-      std::int64_t column = 0;
-      for (const auto* c : row->childElements("c")) {
-        std::int64_t cellRow = rowIndex;
-        std::int64_t cellColumn = column;
-        if (const auto ref = c->attribute("r")) {
-          if (const auto parsed = parseCellReference(*ref)) {
-            cellRow = parsed->first;
-            cellColumn = parsed->second;
-          }
-        }
-        column = cellColumn + 1;
-        const std::string type = c->attribute("t").value_or("n");
-        const auto* v = c->firstChild("v");
-        const std::optional<std::string> value = v != nullptr ? std::optional(v->text()) : std::nullopt;
-        std::optional<Cell> cell;
-        if (type == "s") {
-          if (value) {
-            const auto i = parseInteger(*value);
-            if (i && *i >= 0 && static_cast<std::size_t>(*i) < shared.size()) cell = shared[static_cast<std::size_t>(*i)];
-          }
-        } else if (type == "inlineStr") {
-          if (const auto* is = c->firstChild("is")) cell = stringItemText(*is);
-        } else if (type == "str" || type == "d") {
-          if (value) cell = *value;
-        } else if (type == "b") {
-          if (value) cell = (*value == "1" || text::toLowerASCII(*value) == "true");
-        } else if (type == "e") {
-          if (value) cell = ErrorCode{errorCodeOf(*value)};
-        } else if (value) {
-          // A date stays the serial number it is stored as: its text
-          // would depend on a number format and the workbook's date system.
-          if (const auto n = parseNumber(*value)) cell = *n;
-        }
-        if (cell && !sheet.setCell(cellRow, cellColumn, std::move(*cell), budget)) return;
-      }
+// One <row> of a worksheet's sheetData; false once the budget is spent.
+class WorksheetRows {
+ public:
+  WorksheetRows(const std::vector<std::string>& shared, Sheet& sheet, ExtractionBudget* budget)
+      : shared_(shared), sheet_(sheet), budget_(budget) {}
+
+  bool row(const XmlElement& row) {
+    if (++processed_ > 200'000) {
+      if (budget_ != nullptr) budget_->noteDropped();
+      return false;
     }
+    const auto r = parseInteger(row.attribute("r").value_or(""));
+    rowIndex_ = r ? *r - 1 : rowIndex_ + 1;
+    std::int64_t column = 0;
+    for (const auto* c : row.childElements("c")) {
+      std::int64_t cellRow = rowIndex_;
+      std::int64_t cellColumn = column;
+      if (const auto ref = c->attribute("r")) {
+        if (const auto parsed = parseCellReference(*ref)) {
+          cellRow = parsed->first;
+          cellColumn = parsed->second;
+        }
+      }
+      column = cellColumn + 1;
+      const std::string type = c->attribute("t").value_or("n");
+      const auto* v = c->firstChild("v");
+      const std::optional<std::string> value = v != nullptr ? std::optional(v->text()) : std::nullopt;
+      std::optional<Cell> cell;
+      if (type == "s") {
+        if (value) {
+          const auto i = parseInteger(*value);
+          if (i && *i >= 0 && static_cast<std::size_t>(*i) < shared_.size()) cell = shared_[static_cast<std::size_t>(*i)];
+        }
+      } else if (type == "inlineStr") {
+        if (const auto* is = c->firstChild("is")) cell = stringItemText(*is);
+      } else if (type == "str" || type == "d") {
+        if (value) cell = *value;
+      } else if (type == "b") {
+        if (value) cell = (*value == "1" || text::toLowerASCII(*value) == "true");
+      } else if (type == "e") {
+        if (value) cell = ErrorCode{errorCodeOf(*value)};
+      } else if (value) {
+        // A date stays the serial number it is stored as: its text
+        // would depend on a number format and the workbook's date system.
+        if (const auto n = parseNumber(*value)) cell = *n;
+      }
+      if (cell && !sheet_.setCell(cellRow, cellColumn, std::move(*cell), budget_)) return false;
+    }
+    return true;
   }
+
+ private:
+  const std::vector<std::string>& shared_;
+  Sheet& sheet_;
+  ExtractionBudget* budget_;
+  std::int64_t rowIndex_ = -1;
+  std::size_t processed_ = 0;
+};
+
+// A worksheet part, its rows read one at a time as the parser closes each:
+// the part's tree never holds more than one row.
+void readWorksheet(const ZipArchive& archive, const ZipArchive::Entry& part, const std::vector<std::string>& shared,
+                   Sheet& sheet, ExtractionBudget* budget) {
+  WorksheetRows rows(shared, sheet, budget);
+  const XmlStream stream{"sheetData", "row", [&](const XmlElement& row) { return rows.row(row); }};
+  const auto doc = OfficePackage::parsePart(archive, part, budget, &stream);
+  if (doc.root() == nullptr) return;
+  if (const auto* dim = doc.root()->firstChild("dimension")) sheet.range = parseRange(dim->attribute("ref").value_or(""));
 }
 
 std::vector<Sheet> readPackage(core::ByteView bytes, ExtractionBudget* budget, std::int64_t inflateBudget) {
@@ -229,10 +247,11 @@ std::vector<Sheet> readPackage(core::ByteView bytes, ExtractionBudget* budget, s
   std::vector<std::string> shared;
   if (const auto* entry = archive.entry("xl/sharedStrings.xml")) {
     try {
-      const auto doc = xmlDocumentFromData(archive.data(*entry));
-      if (doc.root() != nullptr) {
-        for (const auto* si : doc.root()->childElements("si")) shared.push_back(stringItemText(*si));
-      }
+      const XmlStream strings{"sst", "si", [&](const XmlElement& si) {
+                                shared.push_back(stringItemText(si));
+                                return true;
+                              }};
+      (void)xmlDocumentFromData(archive.data(*entry), nullptr, &strings);
     } catch (const Error&) {
       shared.clear();
     }
@@ -244,10 +263,7 @@ std::vector<Sheet> readPackage(core::ByteView bytes, ExtractionBudget* budget, s
       sheet.name = element->attribute("name").value_or("Blad" + std::to_string(sheets.size() + 1));
       if (const auto rid = element->attribute("id", "r")) {
         if (auto it = rels.find(*rid); it != rels.end()) {
-          if (const auto* part = archive.entry(it->second)) {
-            const auto doc = OfficePackage::parsePart(archive, *part, budget);
-            if (doc.root() != nullptr) readWorksheet(*doc.root(), shared, sheet, budget);
-          }
+          if (const auto* part = archive.entry(it->second)) readWorksheet(archive, *part, shared, sheet, budget);
         }
       }
       settleRange(sheet);

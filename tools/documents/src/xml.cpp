@@ -1,5 +1,6 @@
 #include "corvane/documents/xml.h"
 
+#include <exception>
 #include <new>
 
 #include "corvane/core/shared_library.h"
@@ -24,6 +25,9 @@ struct TreeBuilder {
   std::vector<XmlElement*> open;
   bool truncated = false;
   std::string failure;  // set when the part is refused
+  const XmlStream* stream = nullptr;
+  bool endedByStream = false;      // the stream's reader asked for no more
+  std::exception_ptr streamError;  // what the stream's reader threw
 
   void stop() { xml->stopParser(ctxt); }
   void fail(std::string message) {
@@ -74,7 +78,7 @@ std::string attributeValue(const xmlChar* begin, const xmlChar* end) {
 void startElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, const xmlChar*, int, const xmlChar**,
                   int attributeCount, int, const xmlChar** attributes) {
   TreeBuilder& b = builderOf(ctx);
-  if (!b.failure.empty() || b.truncated) return;
+  if (!b.failure.empty() || b.truncated || b.endedByStream) return;
   try {
     if (b.open.size() >= static_cast<std::size_t>(kMaxXmlDepth)) {
       b.fail("XML is te diep genest");
@@ -120,12 +124,31 @@ void startElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, co
 
 void endElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
   TreeBuilder& b = builderOf(ctx);
-  if (!b.open.empty()) b.open.pop_back();
+  if (b.open.empty()) return;
+  XmlElement* closing = b.open.back();
+  b.open.pop_back();
+  if (b.stream == nullptr || b.open.empty() || !b.failure.empty() || b.truncated || b.endedByStream) return;
+  XmlElement* parent = b.open.back();
+  if (closing->localName != b.stream->element || parent->localName != b.stream->parent) return;
+  // Exceptions must not cross the parser's C frames: kept and passed on
+  // after it returns.
+  try {
+    if (!b.stream->onElement(*closing)) {
+      b.endedByStream = true;
+      b.stop();
+    }
+  } catch (...) {
+    b.streamError = std::current_exception();
+    b.endedByStream = true;
+    b.stop();
+  }
+  // The closing element is its parent's last child: handed over, dropped.
+  parent->children.pop_back();
 }
 
 void characters(void* ctx, const xmlChar* text, int length) {
   TreeBuilder& b = builderOf(ctx);
-  if (!b.failure.empty() || b.truncated || b.open.empty() || length <= 0) return;
+  if (!b.failure.empty() || b.truncated || b.endedByStream || b.open.empty() || length <= 0) return;
   try {
     auto& children = b.open.back()->children;
     // Adjacent text pieces merge, as in one string value.
@@ -154,7 +177,7 @@ std::string localNameOf(std::string_view q) {
   return last.empty() ? std::string(q) : std::string(last);
 }
 
-XmlDocument xmlDocumentFromData(core::ByteView bytes, ExtractionBudget* budget) {
+XmlDocument xmlDocumentFromData(core::ByteView bytes, ExtractionBudget* budget, const XmlStream* stream) {
   // libxml2 is loaded (and its globals set up) with the first part read.
   const core::XmlLibrary* loaded = nullptr;
   try {
@@ -178,6 +201,7 @@ XmlDocument xmlDocumentFromData(core::ByteView bytes, ExtractionBudget* budget) 
   builder.xml = &xml;
   builder.ctxt = ctxt;
   builder.budget = budget;
+  builder.stream = stream;
   ctxt->_private = &builder;
   // Only the events that build our tree: no document, comments, processing
   // instructions or entity references of libxml2's own.
@@ -207,7 +231,7 @@ XmlDocument xmlDocumentFromData(core::ByteView bytes, ExtractionBudget* budget) 
                                      static_cast<int>(bytes.size()), nullptr, nullptr, options);
   if (doc != nullptr) xml.freeDoc(doc);
   std::string message = builder.failure;
-  if (message.empty() && !builder.truncated && !ctxt->wellFormed) {
+  if (message.empty() && !builder.truncated && !builder.endedByStream && !ctxt->wellFormed) {
     const xmlError* err = xml.ctxtGetLastError(ctxt);
     message = "XML is niet goed gevormd";
     if (err != nullptr && err->message != nullptr) {
@@ -217,7 +241,18 @@ XmlDocument xmlDocumentFromData(core::ByteView bytes, ExtractionBudget* budget) 
     }
   }
   xml.freeParserCtxt(ctxt);
+  if (builder.streamError) std::rethrow_exception(builder.streamError);
   if (!message.empty()) throw XmlError(message);
+  // The budget ran out inside a streamed element: what it holds so far is
+  // handed over too, as the tree would have kept it.
+  if (stream != nullptr && builder.truncated && !builder.endedByStream) {
+    for (std::size_t i = 1; i < builder.open.size(); ++i) {
+      if (builder.open[i]->localName == stream->element && builder.open[i - 1]->localName == stream->parent) {
+        stream->onElement(*builder.open[i]);
+        break;
+      }
+    }
+  }
   out.root_ = std::move(builder.root);
   out.truncated_ = builder.truncated;
   return out;

@@ -118,5 +118,62 @@ TEST(XmlTest, TheElementBudgetCutsThePartWhereItRunsOut) {
   EXPECT_FALSE(enough.limitReached());
 }
 
+// ---- elements handed over as they close -------------------------------------
+
+TEST(XmlStreamTest, RowsAreHandedOverInOrderAndLeaveTheTree) {
+  std::vector<std::string> seen;
+  const XmlStream stream{"data", "row", [&](const XmlElement& row) {
+                           seen.push_back(row.attribute("n").value_or("?") + ":" + row.text());
+                           return true;
+                         }};
+  const auto doc = xmlDocumentFromData(
+      testing::view(std::string("<sheet><head>h</head><data><row n=\"1\">a<b>b</b></row><row n=\"2\"/>"
+                                "<other/><row n=\"3\">c</row></data><row n=\"4\">not under data</row></sheet>")),
+      nullptr, &stream);
+  EXPECT_EQ(seen, (std::vector<std::string>{"1:ab", "2:", "3:c"}));
+  ASSERT_NE(doc.root(), nullptr);
+  EXPECT_NE(doc.root()->firstChild("head"), nullptr);
+  const auto* data = doc.root()->firstChild("data");
+  ASSERT_NE(data, nullptr);
+  EXPECT_TRUE(data->childElements("row").empty());
+  EXPECT_EQ(data->childElements().size(), 1U);  // <other/> stays
+  EXPECT_EQ(doc.root()->childElements("row").size(), 1U);
+}
+
+TEST(XmlStreamTest, TheReaderEndsTheReadingOrFailsIt) {
+  int rows = 0;
+  const std::string text = "<t><r/><r/><r/><r/></t>";
+  const XmlStream stopAtTwo{"t", "r", [&](const XmlElement&) { return ++rows < 2; }};
+  EXPECT_NO_THROW(xmlDocumentFromData(testing::view(text), nullptr, &stopAtTwo));
+  EXPECT_EQ(rows, 2);
+  const XmlStream failing{"t", "r", [](const XmlElement&) -> bool { throw XmlError("reader refused"); }};
+  try {
+    (void)xmlDocumentFromData(testing::view(text), nullptr, &failing);
+    FAIL() << "the reader's error was lost";
+  } catch (const XmlError& error) {
+    EXPECT_STREQ(error.what(), "reader refused");
+  }
+  // Damage after the handed-over rows still fails the part.
+  int before = 0;
+  const XmlStream counting{"t", "r", [&](const XmlElement&) { return ++before > 0; }};
+  EXPECT_THROW(xmlDocumentFromData(testing::view(std::string("<t><r/><r/><x></t>")), nullptr, &counting), XmlError);
+}
+
+TEST(XmlStreamTest, ARowCutByTheBudgetIsHandedOverAsFarAsItWasRead) {
+  std::vector<std::size_t> cells;
+  const XmlStream stream{"data", "row", [&](const XmlElement& row) {
+                           cells.push_back(row.childElements("c").size());
+                           return true;
+                         }};
+  // sheet, data, the first row and its 3 cells, the second row: 7 elements
+  // before the second row's cells; a budget of 9 leaves two of them.
+  ExtractionBudget budget(INT64_MAX, INT64_MAX, 9);
+  const auto doc = xmlDocumentFromData(
+      testing::view(std::string("<sheet><data><row><c/><c/><c/></row><row><c/><c/><c/><c/><c/></row></data></sheet>")),
+      &budget, &stream);
+  EXPECT_TRUE(doc.truncated());
+  EXPECT_EQ(cells, (std::vector<std::size_t>{3, 2}));
+}
+
 }  // namespace
 }  // namespace corvane::documents

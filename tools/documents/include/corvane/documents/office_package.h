@@ -28,6 +28,7 @@ const std::set<std::string, std::less<>>& imageFileExtensions();
 
 // Reads and parses a part; a part without root element fails as damage,
 // unless the element budget ran out before it began (then it is truncated).
-XmlDocument parsePart(const ZipArchive& archive, const ZipArchive::Entry& entry, ExtractionBudget* budget = nullptr);
+XmlDocument parsePart(const ZipArchive& archive, const ZipArchive::Entry& entry, ExtractionBudget* budget = nullptr,
+                      const XmlStream* stream = nullptr);
 
 }  // namespace corvane::documents::OfficePackage

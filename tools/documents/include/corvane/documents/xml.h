@@ -4,6 +4,7 @@
 // name so readers do not depend on the prefixes a writer chose.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,11 +73,24 @@ class XmlDocument {
   bool truncated_ = false;
 };
 
+// Elements of one kind under one parent handed over as each closes and then
+// dropped from the tree, so a part of many rows (a worksheet's, a string
+// table's) never holds more than one of them at a time. `onElement`
+// returning false ends the reading there, without an error; what it throws
+// is passed on once the parser has let go.
+struct XmlStream {
+  std::string parent;   // local name of the parent element
+  std::string element;  // local name of the elements handed over
+  std::function<bool(const XmlElement&)> onElement;
+};
+
 // Parses with white space kept and no access to files or the network. Every
 // element and attribute takes one from `budget`; when it runs out the parse
 // stops there and the document is truncated. Without a budget, a part of more
-// than kMaxXmlElements of them fails.
-XmlDocument xmlDocumentFromData(core::ByteView bytes, ExtractionBudget* budget = nullptr);
+// than kMaxXmlElements of them fails. With `stream`, its elements are handed
+// over and are not in the tree.
+XmlDocument xmlDocumentFromData(core::ByteView bytes, ExtractionBudget* budget = nullptr,
+                                const XmlStream* stream = nullptr);
 
 // The local name rule on a qualified name.
 std::string localNameOf(std::string_view qualifiedName);
