@@ -761,6 +761,17 @@ TEST_F(FilesRoadTest, DocumentsOpenInThePreviewOfTheirKind) {
     EXPECT_EQ(item("previewName")->property("text").toString(), c.name);
     harness->settle(c.view == "pdfPreview" ? 1500 : 200);
     harness->screenshot(c.screenshot);
+    // The pane's two file actions open the private copy and its folder.
+    if (&c == &cases[0]) {
+      const fs::path copy = files->openPreviewModel()->copy();
+      const qsizetype before = opener.opened.size();
+      click("openDefaultAppButton");
+      click("showInFolderButton");
+      ASSERT_EQ(opener.opened.size(), before + 2);
+      EXPECT_EQ(opener.opened[before].toLocalFile().toStdString(), copy.string());
+      EXPECT_EQ(opener.opened[before + 1].toLocalFile().toStdString(), copy.parent_path().string());
+      EXPECT_EQ(copy.parent_path().parent_path().filename(), "ai-files-cache");
+    }
     QTest::keyClick(harness->window(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return files->preview() == nullptr; }, 5000));
     harness->settle(100);
