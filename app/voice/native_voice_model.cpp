@@ -441,6 +441,10 @@ void NativeVoiceModel::markConnected() {
 }
 
 void NativeVoiceModel::stop() {
+  // The backend set a live-turn session up: it is told the session ends.
+  if (configuration_ && configuration_->model == kLiveTurnModel && transport_) {
+    transport_->send(JSONValue::object({{"type", "session.close"}}));
+  }
   usageCheckpoint_.reset();
   checkpointGeminiUsage();
   operation_ = 0;

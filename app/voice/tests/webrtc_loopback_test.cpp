@@ -7,74 +7,14 @@
 #include "voice/native_realtime_transport.h"
 #include "voice/protocol/realtime_endpoint.h"
 #include "voice/webrtc_peer.h"
+#include "voice/tests/answering_peer.h"
 
 namespace corvane::voice {
 namespace {
 
 using core::JSONValue;
-
-WebRtcPeerOptions tone(bool answering) {
-  WebRtcPeerOptions options;
-  options.microphone = "audiotestsrc is-live=true wave=sine freq=440 volume=0.5";
-  options.speaker = "fakesink sync=false";
-  options.answering = answering;
-  options.echoCancellation = !answering;  // the app's side cancels its echo
-  return options;
-}
-
-// The other side of the call: a second peer in this process that answers
-// the offer, as the provider would, and records what reaches it.
-class AnsweringPeer {
- public:
-  AnsweringPeer() {
-    std::string problem;
-    const WebRtcModule* module = webRtcModule(&problem);
-    if (module == nullptr) throw std::runtime_error(problem);
-    peer = module->makePeer(tone(true), problem);
-    if (!peer) throw std::runtime_error(problem);
-    WebRtcPeer::Callbacks callbacks;
-    callbacks.message = [this](std::string text) {
-      std::lock_guard lock(mutex);
-      messages.push_back(std::move(text));
-    };
-    callbacks.channelState = [this](WebRtcPeer::ChannelState state) {
-      std::lock_guard lock(mutex);
-      if (state == WebRtcPeer::ChannelState::open) open = true;
-    };
-    callbacks.remoteAudio = [this](std::string name) {
-      std::lock_guard lock(mutex);
-      encoding = std::move(name);
-    };
-    peer->setCallbacks(std::move(callbacks));
-  }
-  ~AnsweringPeer() { peer->close(); }
-
-  NativeRealtimeTransport::Exchange exchange() {
-    return [this](const std::string& offer, NativeRealtimeTransport::Answered answered) {
-      {
-        std::lock_guard lock(mutex);
-        offers.push_back(offer);
-      }
-      peer->answer(offer, [answered](std::optional<std::string> sdp, std::string error) {
-        answered(sdp, error.empty() ? nullptr : std::make_exception_ptr(std::runtime_error(error)));
-      });
-    };
-  }
-  std::vector<std::string> received() {
-    std::lock_guard lock(mutex);
-    return messages;
-  }
-  std::string audioEncoding() {
-    std::lock_guard lock(mutex);
-    return encoding;
-  }
-
-  std::mutex mutex;
-  std::vector<std::string> messages, offers;
-  std::string encoding;
-  bool open = false;
-  std::unique_ptr<WebRtcPeer> peer;
-};
+using voicetest::AnsweringPeer;
+using voicetest::tone;
 
 TEST(WebRtcLoopbackTest, EventsGoBothWaysAndTheMicrophoneArrivesAsOpus) {
   AnsweringPeer provider;
