@@ -437,6 +437,16 @@ int maxIterationsOf(const WorkflowStep& step) {
   return 3;
 }
 
+std::string textIn(const JSONObject& config, std::string_view key, std::string fallback = {}) {
+  const JSONValue* value = config.find(key);
+  return value != nullptr && value->isString() ? *value->stringValue() : fallback;
+}
+
+void setOrErase(JSONObject& config, const char* key, const std::string& text) {
+  if (text.empty()) config.erase(key);
+  else config.set(key, text);
+}
+
 bool takesResources(const WorkflowStep& step) { return step.type == graph::kLlm || step.type == graph::kSubagent; }
 
 std::map<std::string, bool> switchMap(const QVariant& value) {
@@ -513,6 +523,17 @@ QVariantMap WorkflowEditorModel::stepForSheet(const QString& id) const {
           {"outputType", qtext(outputTypeOf(*step))},
           {"maxIterations", maxIterationsOf(*step)},
           {"intakeForm", qtext(intakeFormText(*step))},
+          {"endMessage", qtext(textIn(step->config, "eindBericht"))},
+          {"returnRoute", qtext(textIn(step->config, "returnRoute"))},
+          {"returnLabel", qtext(textIn(step->config, "returnLabel"))},
+          {"waitForInput", step->config.find("wachtOpInput") != nullptr &&
+                               step->config.find("wachtOpInput")->boolValue().value_or(false)},
+          {"itemsSource", qtext(textIn(step->config, "itemsSource", "state.leerlingbestanden_json"))},
+          {"itemLabelField", qtext(textIn(step->config, "itemLabelField", "naam"))},
+          {"maxParallel", static_cast<int>(step->config.find("maxParallel") != nullptr
+                                               ? step->config.find("maxParallel")->intValue().value_or(4)
+                                               : 4)},
+          {"resultMemoryKey", qtext(textIn(step->config, "resultMemoryKey", "subagent_resultaten"))},
           {"resources", stepResources(*step)}};
 }
 
@@ -522,13 +543,53 @@ void WorkflowEditorModel::updateStep(const QString& id, const QVariantMap& chang
   WorkflowStep edited = *found;
   if (changes.contains("label")) edited.label = stext(changes.value("label").toString());
   if (changes.contains("description")) edited.description = stext(changes.value("description").toString());
-  for (const char* key : {"systemPrompt", "prompt", "question", "functionName", "itemsSource"})
+  for (const char* key : {"systemPrompt", "prompt", "question", "functionName"})
     if (changes.contains(key)) edited.config.set(key, stext(changes.value(key).toString()));
+  // An approval without a question asks nothing.
+  if (const JSONValue* question = edited.config.find("question");
+      question != nullptr && question->isString() && question->stringValue()->empty())
+    edited.config.erase("question");
   if (edited.type == graph::kEvaluate && changes.contains("outputType")) {
     const int count = changes.value("maxIterations", 3).toInt();
     edited.config = encodeEvaluateOutput(edited.config, stext(changes.value("outputType").toString()),
                                          schemaFields(edited.config.find("outputSchema")),
                                          count < 0 ? std::nullopt : std::optional<long long>(count));
+  }
+  // The end step's closing message and way back; other steps carry no way back.
+  if (edited.type == graph::kEnd) {
+    if (changes.contains("endMessage")) setOrErase(edited.config, "eindBericht", stext(changes.value("endMessage").toString()));
+    if (changes.contains("returnRoute"))
+      setOrErase(edited.config, "returnRoute", graph::trimmedHorizontalSpace(stext(changes.value("returnRoute").toString())));
+    if (changes.contains("returnLabel"))
+      setOrErase(edited.config, "returnLabel", graph::trimmedHorizontalSpace(stext(changes.value("returnLabel").toString())));
+  } else {
+    edited.config.erase("returnRoute");
+    edited.config.erase("returnLabel");
+  }
+  // An agent step's answer and whether it waits for the user.
+  if (edited.type == graph::kLlm) {
+    if (changes.contains("waitForInput")) {
+      if (changes.value("waitForInput").toBool()) edited.config.set("wachtOpInput", true);
+      else edited.config.erase("wachtOpInput");
+    }
+    if (changes.contains("outputType")) {
+      const JSONValue* iterations = edited.config.find("maxIterations");
+      std::optional<long long> keep;
+      if (iterations != nullptr && iterations->isNumber() && *iterations->numberValue() >= 0)
+        keep = static_cast<long long>(*iterations->numberValue());
+      edited.config = encodeEvaluateOutput(edited.config, stext(changes.value("outputType").toString()),
+                                           schemaFields(edited.config.find("outputSchema")), keep);
+    }
+  }
+  // A sub-agent step's items, their names, how many run at once and where
+  // their results go.
+  if (edited.type == graph::kSubagent && changes.contains("itemsSource")) {
+    const std::string source = stext(changes.value("itemsSource").toString());
+    edited.config.set("itemsSource", source.empty() ? "state.leerlingbestanden_json" : source);
+    const std::string label = stext(changes.value("itemLabelField").toString());
+    edited.config.set("itemLabelField", label.empty() ? "naam" : label);
+    edited.config.set("maxParallel", std::clamp(changes.value("maxParallel", 4).toInt(), 1, 12));
+    setOrErase(edited.config, "resultMemoryKey", stext(changes.value("resultMemoryKey").toString()));
   }
   // What an agent step may use of the workflow's tools, servers and files.
   if (takesResources(edited) && changes.contains("toolsOn")) {

@@ -55,6 +55,15 @@ Popup {
             o.push(i)
         origins = o
         intakeForm = value.intakeForm || ""
+        endMessageField.text = value.endMessage || ""
+        returnRouteField.text = value.returnRoute || ""
+        returnLabelField.text = value.returnLabel || ""
+        waitSwitch.checked = value.waitForInput === true
+        llmOutputBox.currentIndex = llmOutputChoices.map(c => c.value).indexOf(value.outputType || "message")
+        itemsSourceField.text = value.itemsSource || ""
+        itemLabelField.text = value.itemLabelField || ""
+        parallelBox.value = value.maxParallel !== undefined ? value.maxParallel : 4
+        memoryKeyField.text = value.resultMemoryKey || ""
         resources = value.resources || {}
         switched = {"tools": {}, "servers": {}, "files": {}, "images": {}}
         initial = snapshot()
@@ -64,7 +73,9 @@ Popup {
     function snapshot() {
         return JSON.stringify([labelField.text, descriptionField.text, systemPromptField.text, promptField.text,
                                questionField.text, contractBox.currentIndex, iterationsField.text, texts,
-                               intakeForm === "{}" ? "" : intakeForm, switchesOf("tools", "id"),
+                               intakeForm === "{}" ? "" : intakeForm, endMessageField.text, returnRouteField.text,
+                               returnLabelField.text, waitSwitch.checked, llmOutputBox.currentIndex, itemsSourceField.text,
+                               itemLabelField.text, parallelBox.value, memoryKeyField.text, switchesOf("tools", "id"),
                                switchesOf("servers", "id"), switchesOf("files", "name"), switchesOf("images", "name")])
     }
     function cancel() {
@@ -93,6 +104,11 @@ Popup {
     readonly property bool isAgent: step.type === "llm" || step.type === "evaluate" || step.type === "subagent"
     readonly property bool isCondition: step.type === "condition"
     readonly property bool isEvaluate: step.type === "evaluate"
+    readonly property var llmOutputChoices: [
+        {"value": "message", "label": editor.text("SHARED.WORKFLOW.OUTPUT_CONTRACT_OPTION_MESSAGE")},
+        {"value": "structured_json", "label": editor.text("SHARED.WORKFLOW.OUTPUT_CONTRACT_OPTION_STRUCTURED_JSON")},
+        {"value": "artifact", "label": editor.text("SHARED.WORKFLOW.OUTPUT_CONTRACT_OPTION_ARTIFACT")}
+    ]
     readonly property var contractChoices: [
         {"value": "structured_json", "label": editor.text("SHARED.WORKFLOW.OUTPUT_CONTRACT_OPTION_STRUCTURED_JSON")},
         {"value": "boolean", "label": editor.text("SHARED.WORKFLOW.OUTPUT_CONTRACT_OPTION_BOOLEAN")},
@@ -158,11 +174,111 @@ Popup {
             Layout.fillWidth: true
             validator: IntValidator { bottom: 0 }
         }
-        Label { visible: sheet.step.type === "approval"; text: sheet.editor.text("SHARED.WORKFLOW.STEP_QUESTION"); color: Theme.secondaryText }
+        // An agent step's answer and wait.
+        Label { visible: sheet.step.type === "llm"; text: sheet.editor.text("SHARED.WORKFLOW.OUTPUT_CONTRACT_LABEL"); color: Theme.secondaryText }
+        ComboBox {
+            id: llmOutputBox
+            objectName: "workflowStepOutputType"
+            visible: sheet.step.type === "llm"
+            Layout.fillWidth: true
+            model: sheet.llmOutputChoices
+            textRole: "label"
+            valueRole: "value"
+            ToolTip.visible: hovered
+            ToolTip.text: sheet.editor.text("SHARED.WORKFLOW.OUTPUT_CONTRACT_TECHNICAL_HINT", {"nodeId": sheet.step.id || ""})
+        }
+        Label {
+            visible: sheet.step.type === "llm"
+            text: sheet.editor.text("SHARED.WORKFLOW.OUTPUT_CONTRACT_HINT")
+            color: Theme.secondaryText
+            font.pixelSize: 11
+        }
+        Switch {
+            id: waitSwitch
+            objectName: "workflowStepWait"
+            visible: sheet.step.type === "llm"
+            text: sheet.editor.text("SHARED.WORKFLOW.WAIT_FOR_INPUT") + "\n" + sheet.editor.text("SHARED.WORKFLOW.WAIT_FOR_INPUT_HINT")
+        }
+        // A sub-agent step's items.
+        Label { visible: sheet.step.type === "subagent"; text: sheet.editor.text("SHARED.WORKFLOW.SUBAGENT_ITEMS_SOURCE"); color: Theme.secondaryText }
+        TextField {
+            id: itemsSourceField
+            objectName: "workflowStepItemsSource"
+            visible: sheet.step.type === "subagent"
+            Layout.fillWidth: true
+            placeholderText: "state.leerlingbestanden_json"
+        }
+        Label {
+            visible: sheet.step.type === "subagent"
+            text: sheet.editor.text("SHARED.WORKFLOW.SUBAGENT_ITEMS_SOURCE_HINT")
+            color: Theme.secondaryText
+            font.pixelSize: 11
+        }
+        Label { visible: sheet.step.type === "subagent"; text: sheet.editor.text("SHARED.WORKFLOW.SUBAGENT_LABEL_FIELD"); color: Theme.secondaryText }
+        TextField {
+            id: itemLabelField
+            objectName: "workflowStepItemLabel"
+            visible: sheet.step.type === "subagent"
+            Layout.fillWidth: true
+            placeholderText: "naam"
+        }
+        RowLayout {
+            visible: sheet.step.type === "subagent"
+            Label { text: sheet.editor.text("SHARED.WORKFLOW.SUBAGENT_MAX_PARALLEL"); color: Theme.secondaryText; Layout.fillWidth: true }
+            SpinBox {
+                id: parallelBox
+                objectName: "workflowStepParallel"
+                from: 1
+                to: 12
+                value: 4
+            }
+        }
+        Label { visible: sheet.step.type === "subagent"; text: sheet.editor.text("SHARED.WORKFLOW.SUBAGENT_RESULT_MEMORY_KEY"); color: Theme.secondaryText }
+        TextField {
+            id: memoryKeyField
+            objectName: "workflowStepMemoryKey"
+            visible: sheet.step.type === "subagent"
+            Layout.fillWidth: true
+            placeholderText: "subagent_resultaten"
+        }
+        Label { visible: sheet.step.type === "approval"; text: sheet.editor.text("SHARED.WORKFLOW.APPROVAL_QUESTION"); color: Theme.secondaryText }
         TextField {
             id: questionField
             objectName: "workflowStepQuestionField"
             visible: sheet.step.type === "approval"
+            Layout.fillWidth: true
+            placeholderText: sheet.editor.text("SHARED.WORKFLOW.APPROVAL_QUESTION_PLACEHOLDER")
+        }
+        // The end step's closing message and way back.
+        Label { visible: sheet.step.type === "end"; text: sheet.editor.text("SHARED.WORKFLOW.FORM_LAST_MESSAGE"); color: Theme.secondaryText }
+        TextArea {
+            id: endMessageField
+            objectName: "workflowStepEndMessage"
+            visible: sheet.step.type === "end"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 70
+            wrapMode: TextEdit.Wrap
+            placeholderText: sheet.editor.text("SHARED.WORKFLOW.FORM_LAST_MESSAGE_PLACEHOLDER")
+        }
+        Label { visible: sheet.step.type === "end"; text: sheet.editor.text("SHARED.WORKFLOW.RETURN_ROUTE_LABEL"); color: Theme.secondaryText }
+        TextField {
+            id: returnRouteField
+            objectName: "workflowStepReturnRoute"
+            visible: sheet.step.type === "end"
+            Layout.fillWidth: true
+            placeholderText: "/auth/admin/nieuws"
+        }
+        Label {
+            visible: sheet.step.type === "end"
+            text: sheet.editor.text("SHARED.WORKFLOW.RETURN_ROUTE_HINT")
+            color: Theme.secondaryText
+            font.pixelSize: 11
+        }
+        Label { visible: sheet.step.type === "end"; text: sheet.editor.text("SHARED.WORKFLOW.RETURN_LABEL_LABEL"); color: Theme.secondaryText }
+        TextField {
+            id: returnLabelField
+            objectName: "workflowStepReturnLabel"
+            visible: sheet.step.type === "end"
             Layout.fillWidth: true
         }
         // What an agent step may use.
@@ -325,6 +441,22 @@ Popup {
                     }
                     if (sheet.step.type === "approval")
                         changes.question = questionField.text
+                    if (sheet.step.type === "end") {
+                        changes.endMessage = endMessageField.text
+                        changes.returnRoute = returnRouteField.text
+                        changes.returnLabel = returnLabelField.text
+                    }
+                    if (sheet.step.type === "llm") {
+                        changes.waitForInput = waitSwitch.checked
+                        if (llmOutputBox.currentIndex >= 0)
+                            changes.outputType = sheet.llmOutputChoices[llmOutputBox.currentIndex].value
+                    }
+                    if (sheet.step.type === "subagent") {
+                        changes.itemsSource = itemsSourceField.text
+                        changes.itemLabelField = itemLabelField.text
+                        changes.maxParallel = parallelBox.value
+                        changes.resultMemoryKey = memoryKeyField.text
+                    }
                     if (sheet.isEvaluate) {
                         changes.outputType = sheet.contractChoices[contractBox.currentIndex].value
                         changes.maxIterations = iterationsField.text === "" ? -1 : parseInt(iterationsField.text)

@@ -590,5 +590,48 @@ TEST_F(EditorModelTest, AnAgentStepsSheetSwitchesTheWorkflowsToolsAndFiles) {
   EXPECT_EQ(again.member("disabledBestandsNamen"), nullptr);
 }
 
+// The end, agent, sub-agent and approval sections' fields as the step keeps them.
+TEST_F(EditorModelTest, TheStepSheetsTypeFieldsAreStoredWithTheirRules) {
+  auto m = make();
+  m->open({}, "m-openai");
+  const QString start = m->steps().front().toMap().value("id").toString();
+  QString end;
+  for (const QVariant& row : m->steps())
+    if (row.toMap().value("type") == "end") end = row.toMap().value("id").toString();
+  m->updateStep(end, {{"endMessage", "  Klaar!"}, {"returnRoute", " \t/auth/admin/nieuws "}, {"returnLabel", "   "}});
+  JSONValue config(m->document().graph.step(end.toStdString())->config);
+  EXPECT_EQ(config.string("eindBericht"), "  Klaar!");
+  EXPECT_EQ(config.string("returnRoute"), "/auth/admin/nieuws");
+  EXPECT_EQ(config.member("returnLabel"), nullptr);
+  EXPECT_EQ(m->stepForSheet(end).value("returnRoute").toString(), "/auth/admin/nieuws");
+
+  const QString agent = m->addStep("llm", start);
+  EXPECT_EQ(m->stepForSheet(agent).value("outputType").toString(), "message");
+  m->updateStep(agent, {{"waitForInput", true}, {"outputType", "artifact"}});
+  config = JSONValue(m->document().graph.step(agent.toStdString())->config);
+  EXPECT_EQ(config.flag("wachtOpInput"), true);
+  EXPECT_EQ(config.string("outputType"), "artifact");
+  EXPECT_EQ(config.member("outputContract")->string("type"), "artifact");
+  m->updateStep(agent, {{"waitForInput", false}, {"outputType", "message"}});
+  EXPECT_EQ(JSONValue(m->document().graph.step(agent.toStdString())->config).member("wachtOpInput"), nullptr);
+
+  const QString fan = m->addStep("subagent", agent);
+  const QVariantMap shown = m->stepForSheet(fan);
+  EXPECT_EQ(shown.value("itemsSource").toString(), "state.leerlingbestanden_json");
+  EXPECT_EQ(shown.value("maxParallel").toInt(), 4);
+  m->updateStep(fan, {{"itemsSource", ""}, {"itemLabelField", "titel"}, {"maxParallel", 40}, {"resultMemoryKey", ""}});
+  config = JSONValue(m->document().graph.step(fan.toStdString())->config);
+  EXPECT_EQ(config.string("itemsSource"), "state.leerlingbestanden_json");
+  EXPECT_EQ(config.string("itemLabelField"), "titel");
+  EXPECT_EQ(config.integer("maxParallel"), 12);
+  EXPECT_EQ(config.member("resultMemoryKey"), nullptr);
+
+  const QString ask = m->addStep("approval", fan);
+  m->updateStep(ask, {{"question", "Doorgaan?"}});
+  m->updateStep(ask, {{"question", ""}});
+  EXPECT_EQ(JSONValue(m->document().graph.step(ask.toStdString())->config).member("question"), nullptr)
+      << JSONValue(m->document().graph.step(ask.toStdString())->config).jsonString();
+}
+
 }  // namespace
 }  // namespace corvane::workflows
