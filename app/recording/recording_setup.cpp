@@ -52,6 +52,7 @@ TranscriptionModel* makeTranscriptionModel(RecordingSetup setup, QObject* parent
   services.recorder.freeBytes = [&store] { return store.availableCapacity(); };
   services.recorder.holdAwake = setup.holdAwake;
   services.recorder.releaseAwake = setup.releaseAwake;
+  services.chosenModel = setup.chosenModel;
   services.transcriptTextOf = [](const core::JSONValue& record) { return composer::completedTranscriptText(record); };
   return new TranscriptionModel(std::move(services), parent);
 }

@@ -33,6 +33,8 @@ struct RecordingSetup {
   // The login manager's idle inhibitor while a recording runs.
   std::function<void(const std::string&)> holdAwake;
   std::function<void()> releaseAwake;
+  // The identifier of the model a new chat would use (minutes, improving).
+  std::function<std::string()> chosenModel;
 };
 
 // The model over the device's recordings store (one per folder for the

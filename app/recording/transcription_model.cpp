@@ -150,6 +150,13 @@ bool TranscriptionModel::isBusy() const {
   return recorder_.isRecording() || isStarting_ || generatingMinutes_ || improving_ || exporting_;
 }
 
+QString TranscriptionModel::text(const QString& key, const QVariantMap& params) const {
+  if (params.isEmpty() || !services_.texts) return QString::fromStdString(lookup(key.toStdString()));
+  foundation::TextParams values;
+  for (auto it = params.begin(); it != params.end(); ++it) values[it.key().toStdString()] = it.value().toString().toStdString();
+  return QString::fromStdString(services_.texts(key.toStdString(), values));
+}
+
 std::string TranscriptionModel::lookup(std::string_view key) const {
   return services_.texts ? services_.texts(key, {}) : std::string(key);
 }
@@ -853,8 +860,10 @@ void TranscriptionModel::exportTranscript(bool minutes, const QString& format, b
   exporting_ = true;
   Q_EMIT stateChanged();
   QPointer<TranscriptionModel> self(this);
+  const QUrl url(destination);
+  const QString path = url.isLocalFile() ? url.toLocalFile() : destination;
   jobs_.start([self, cloud = &cloud_, id = selected->id, content, minutes, format = format.toStdString(), includeHeaders,
-               school = services_.schoolId, destination = std::filesystem::path(destination.toStdString())](
+               school = services_.schoolId, destination = std::filesystem::path(path.toStdString())](
                   std::stop_token stop) {
     bool ok = false;
     try {

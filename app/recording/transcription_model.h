@@ -138,7 +138,7 @@ class TranscriptionModel final : public QObject {
   // The speaker turns of a transcript's text, for the detail view.
   Q_INVOKABLE QVariantList segmentsOf(const QString& transcriptId) const;
   // The catalogue text of a key, for the views.
-  Q_INVOKABLE QString text(const QString& key) const { return QString::fromStdString(lookup(key.toStdString())); }
+  Q_INVOKABLE QString text(const QString& key, const QVariantMap& params = {}) const;
 
   // The first showing of the screen: recovery once, the history listener,
   // the local list.

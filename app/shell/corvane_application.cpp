@@ -10,6 +10,8 @@
 #include "chatsettings/chat_settings_host.h"
 #include "admin/shell/admin_directory.h"
 #include "admin/shell/admin_workspace.h"
+#include "admin/monitoring/alert_conversation.h"
+#include "admin/monitoring/monitoring_hub.h"
 #include "sidebar/sidebar_hub.h"
 #include "assistants/assistant_editor_hub.h"
 #include "assistants/assistants_model.h"
@@ -874,6 +876,8 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     news::NewsHub::shared().setMaker({});
     support::SupportHub::shared().setMaker({});
     groups::GroupsHub::shared().setMaker({});
+    app::monitoring::MonitoringHub::shared().setMaker({});
+    app::monitoring::MonitoringHub::shared().setReportsMaker({});
     groupchats::GroupChatsHub::shared().setMaker({});
     workflows::WorkflowsHub::shared().setMaker({});
     // A student's lessons go before the library that starts their chats.
@@ -928,6 +932,7 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   assistants::AssistantsModel::Services libraryServices{&backend_->backend(), &backend_->gateway(), workspace_.get(), nullptr};
   libraryServices.brand = foundation::currentDesktopBrand();
   libraryServices.preferences = settings_.get();
+  libraryServices.openURL = [this](const std::string& url) { openAddress(QString::fromStdString(url)); };
   assistants::AssistantsHub::shared().setModel(new assistants::AssistantsModel(*context, libraryServices, workspace_.get()));
   // The assistant editor, the library's detail window and the file library
   // sheet every editor shares, for the signed-in user.
@@ -958,9 +963,22 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
         workflows::WorkflowEditorModel::Services editorServices;
         editorServices.context = user;
         editorServices.functions = &backend_->gateway();
-        // The first chat model the organisation offers fills an empty model.
-        if (const auto models = settingsModels_->shared(user).textModels(); !models.empty())
-          editorServices.defaultModel = models.front().identifier;
+        editorServices.backend = &backend_->backend();
+        editorServices.brand = foundation::currentDesktopBrand();
+        editorServices.studentOnly = assistants::isStudentOnly(user.roles());
+        editorServices.language = [l10n = l10n_.get()] { return l10n->language(); };
+        // The first chat model the organisation offers fills an empty model;
+        // the settings sheet offers the chat and image models.
+        const auto models = settingsModels_->shared(user).textModels();
+        if (!models.empty()) editorServices.defaultModel = models.front().identifier;
+        for (const auto& m : models) editorServices.models.push_back({m.identifier, m.label, m.provider});
+        {
+          std::optional<core::JSONValue> config;
+          if (const auto found = user.session.tenant.find("aiModelConfig"); found != user.session.tenant.end())
+            if (core::JSONValue value = found->second.toJSON(); value.isObject()) config = std::move(value);
+          for (const auto& m : chatmodel::ModelCatalog::shared().configuredImageModels(config, user.claims))
+            editorServices.imageModels.push_back({m.identifier, m.label, m.provider});
+        }
         editorServices.reloadLibrary = [] {
           if (auto* library = qobject_cast<assistants::AssistantsModel*>(assistants::AssistantsHub::shared().model()))
             library->load();
@@ -1038,6 +1056,10 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
       return models->shared(user).account().string("languagePreference").value_or("");
     };
     recordingSetup.interfaceLanguage = [l10n = l10n_.get()] { return l10n->language(); };
+    recordingSetup.chosenModel = [workspace = QPointer<workspace::WorkspaceModel>(workspace_.get())] {
+      const auto chosen = workspace ? workspace->model(std::nullopt) : std::nullopt;
+      return chosen ? chosen->identifier : std::string();
+    };
     recordingSetup.dataFolder = RuntimeHost::appDataDirectory(foundation::dataFolderName(recordingBrand));
     recordingSetup.secrets = options_.secrets;
     recordingSetup.keyService = foundation::AppInfo::main().bundleIdentifier().empty()
@@ -1278,6 +1300,41 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   });
   // The groups screen makes its own model of the signed-in user each time
   // it appears; the model goes with the screen.
+  // The AI alerts screen makes its model of the signed-in user each time it
+  // appears; the model goes with the screen.
+  app::monitoring::MonitoringHub::shared().setMaker([this, user = *context](QObject* parent) -> QObject* {
+    if (!backend_) return nullptr;
+    foundation::AppBackend* appBackend = backend_.get();
+    app::monitoring::MonitoringServices alertServices;
+    alertServices.call = [appBackend](const std::string& name, const core::JSONValue& request, std::stop_token stop) {
+      return foundation::BackendCallable(appBackend->gateway(), name, app::monitoring::kMonitoringTimeoutSeconds)
+          .call(request, stop);
+    };
+    alertServices.conversation = [appBackend, uid = user.uid, tenant = user.tenant.tenant](
+                                     const core::JSONValue& alert, std::stop_token stop) {
+      return app::monitoring::loadAlertConversation(appBackend->backend(), uid, tenant, alert, stop);
+    };
+    alertServices.language = l10n_->language();
+    return new app::monitoring::AiAlertsModel(
+        {user.uid, user.tenant.tenant, user.roles(), user.isDocent(), foundation::currentDesktopBrand()},
+        std::move(alertServices), parent);
+  });
+  // The weekly reports screen likewise, of the destination's group.
+  app::monitoring::MonitoringHub::shared().setReportsMaker(
+      [this, user = *context](QObject* parent, std::optional<std::string> groupID) -> QObject* {
+        if (!backend_) return nullptr;
+        foundation::AppBackend* appBackend = backend_.get();
+        app::monitoring::MonitoringServices reportServices;
+        reportServices.call = [appBackend](const std::string& name, const core::JSONValue& request,
+                                           std::stop_token stop) {
+          return foundation::BackendCallable(appBackend->gateway(), name, app::monitoring::kMonitoringTimeoutSeconds)
+              .call(request, stop);
+        };
+        reportServices.language = l10n_->language();
+        return new app::monitoring::WeeklyReportsModel(
+            {user.uid, user.tenant.tenant, user.roles(), user.isDocent(), foundation::currentDesktopBrand()},
+            std::move(reportServices), std::move(groupID), parent);
+      });
   groups::GroupsHub::shared().setMaker([this, user = *context](QObject* parent) -> groups::GroupsModel* {
     if (!backend_) return nullptr;
     groups::GroupsServices groupServices;

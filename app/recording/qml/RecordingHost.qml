@@ -2,8 +2,8 @@ import QtQuick
 import Corvane.Ui
 import Corvane.Recording
 
-// The transcription destination of the window: the recorder panel over the
-// signed-in user's model, once the application has made it.
+// The transcription destination of the window: the transcription screen
+// over the signed-in user's model, once the application has made it.
 Item {
     id: host
     objectName: "recordingHost"
@@ -17,6 +17,6 @@ Item {
     Loader {
         anchors.fill: parent
         active: Recording.model !== null
-        sourceComponent: RecordingPanel { model: Recording.model }
+        sourceComponent: TranscriptionScreen { model: Recording.model }
     }
 }

@@ -7,9 +7,15 @@
 
 #include <QQuickItem>
 #include <QTest>
+#include <QUrl>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
 
 #include "corvane/backend/document_value.h"
 #include "corvane/backend/local_backend.h"
+#include "corvane/backend/object_storage.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
@@ -35,6 +41,37 @@ using backend::DocumentValue;
 using core::JSONValue;
 using testing::ViewFaultWatch;
 
+// A WAV file of `seconds` of a quiet tone at 16 kHz mono.
+core::Bytes wavBytes(double seconds) {
+  const auto samples = static_cast<std::uint32_t>(seconds * 16000);
+  core::Bytes out;
+  const auto put32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+  };
+  const auto put16 = [&](std::uint16_t v) {
+    out.push_back(static_cast<unsigned char>(v));
+    out.push_back(static_cast<unsigned char>(v >> 8));
+  };
+  const auto tag = [&](const char* t) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(t[i]));
+  };
+  tag("RIFF");
+  put32(36 + samples * 2);
+  tag("WAVE");
+  tag("fmt ");
+  put32(16);
+  put16(1);
+  put16(1);
+  put32(16000);
+  put32(32000);
+  put16(2);
+  put16(16);
+  tag("data");
+  put32(samples * 2);
+  for (std::uint32_t i = 0; i < samples; ++i) put16(static_cast<std::uint16_t>(static_cast<std::int16_t>(((i / 20) % 2) ? 800 : -800)));
+  return out;
+}
+
 class RecordingRoadTest : public ::testing::Test {
  protected:
   RecordingRoadTest() { testing::addLocalModelRoutes(models); }
@@ -48,6 +85,14 @@ class RecordingRoadTest : public ::testing::Test {
     });
   }
 
+  void screenshot(const QString& name) { (void)harness->screenshot(name); }
+
+  // Any object of that name below the window (hidden ones and dialogs too).
+  QQuickItem* findAny(const QString& name) {
+    return testing::findItemBelow(harness->window()->contentItem(),
+                                  [&](QQuickItem* candidate) { return candidate->objectName() == name; });
+  }
+
   void click(const QString& name) {
     QQuickItem* target = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (target = item(name)) != nullptr; }, 10000)) << name.toStdString();
@@ -56,6 +101,7 @@ class RecordingRoadTest : public ::testing::Test {
   }
 
   ViewFaultWatch faultWatch;
+  std::mutex mutex;
   UiThreadPoster poster;
   corvane::testing::TempDir temp;
   corvane::testing::LoopbackServer models;
@@ -100,7 +146,16 @@ TEST_F(RecordingRoadTest, ARecordingMadeInTheWindowBecomesATranscriptWithSpeaker
   ASSERT_TRUE(QTest::qWaitFor([&] { return item("recordingPanel") != nullptr; }, 10000))
       << "destination " << app.workspace->property("destination").toString().toStdString();
   ASSERT_NO_FATAL_FAILURE(click("recordButton"));
+  // The context sheet: a lesson, with keywords.
+  ASSERT_NO_FATAL_FAILURE(click("context-lecture"));
+  QQuickItem* keywords = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (keywords = item("contextKeywords")) != nullptr; }, 5000));
+  keywords->setProperty("text", QStringLiteral("breuken"));
+  screenshot("recording-context-sheet");
+  ASSERT_NO_FATAL_FAILURE(click("contextStart"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return model->isRecording(); }, 5000)) << model->noticeText().toStdString();
+  EXPECT_EQ(model->lastContext(), QStringLiteral("lecture"));
+  EXPECT_EQ(model->lastKeywords(), QStringLiteral("breuken"));
   const std::string id = model->activeRecordingId().toStdString();
   ASSERT_NE(microphone->current, nullptr);
   microphone->current->push(1.0);
@@ -110,6 +165,8 @@ TEST_F(RecordingRoadTest, ARecordingMadeInTheWindowBecomesATranscriptWithSpeaker
   ASSERT_NO_FATAL_FAILURE(click("pauseButton"));
   microphone->current->push(1.0);
   ASSERT_TRUE(item("recordingElapsed") != nullptr);
+  harness->settle(100);
+  screenshot("recorder-recording");
   ASSERT_NO_FATAL_FAILURE(click("recordButton"));
   EXPECT_FALSE(model->isRecording());
 
@@ -125,6 +182,195 @@ TEST_F(RecordingRoadTest, ARecordingMadeInTheWindowBecomesATranscriptWithSpeaker
   // The local copy is gone once the transcript is saved.
   ASSERT_TRUE(QTest::qWaitFor([&] { return model->local().empty(); }, 10000));
   EXPECT_EQ(item(QString::fromStdString("localRecording-" + id)), nullptr);
+}
+
+TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDeletes) {
+  const std::string id = "seeded-transcript";
+  std::string uid;
+  std::string audioUrl;
+  const auto before = [&](const std::string& account) {
+    uid = account;
+    local().localFunctions().registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
+      return JSONValue::object({{"transcriptionAllowed", true}});
+    });
+    // The backend refuses the imported file: it stays on this computer.
+    local().localFunctions().registerHandler("verwerkBestand", [](const JSONValue&, const backend::CallContext&) -> JSONValue {
+      throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "unreadable audio");
+    });
+    const std::string object = "tenantDocs/default/userDocs/" + account + "/files/audio-1/les.wav";
+    local().storage().putBytes(object, wavBytes(6.0), backend::UploadOptions{});
+    audioUrl = local().storage().downloadUrl(object);
+    // The same audio in the file library, transcribed there before.
+    local().database().commit(backend::WriteBatch().set(
+        backend::DocumentPath("bestanden/audio-1"),
+        DocumentData{{"type", "files"},
+                     {"file", "les.wav"},
+                     {"originalFileName", "Les over breuken.wav"},
+                     {"contentType", "audio/wav"},
+                     {"status", "afgerond"},
+                     {"transcription", DocumentValue(DocumentData{
+                                           {"duration", 6.0},
+                                           {"rawSegments", DocumentValue(DocumentValue::Array{DocumentValue(DocumentData{
+                                                               {"start", 0.0}, {"end", 6.0}, {"speaker", "A"}, {"text", "Uit de bibliotheek."}})})}})},
+                     {"_fl_meta_", DocumentValue(DocumentData{{"createdBy", account}, {"createdDate", DocumentValue::serverTimestamp()}})}}));
+    local().database().commit(backend::WriteBatch().set(
+        backend::DocumentPath("accounts/" + account + "/transcripties/" + id),
+        DocumentData{{"id", id},
+                     {"userId", account},
+                     {"title", "Les breuken"},
+                     {"text", "**0:00 - 0:02 - Spreker A**\n\nGoedemorgen allemaal.\n\n**0:03 - 0:05 - Spreker B**\n\nDag juf."},
+                     {"duration", 6.0},
+                     {"status", "completed"},
+                     {"audioUrl", DocumentValue(DocumentValue::Array{DocumentValue(audioUrl)})},
+                     {"_fl_meta_", DocumentValue(DocumentData{{"createdDate", DocumentValue::serverTimestamp()}})}}));
+  };
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn(before, {1280, 860}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recording_app::RecordingHub::shared().transcription() != nullptr; }, 20000));
+  recording_app::TranscriptionModel* model = recording_app::RecordingHub::shared().transcription();
+  harness->settle(300);
+  if (QTest::qWaitFor([&] { return item("onboardingClose") != nullptr; }, 3000)) {
+    ASSERT_NO_FATAL_FAILURE(click("onboardingClose"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("onboardingClose") == nullptr; }, 5000));
+  }
+  ASSERT_NO_FATAL_FAILURE(click("nav-transcription"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("transcriptionScreen") != nullptr; }, 10000));
+  const auto documentOf = [&] {
+    const auto snapshot = local().database().get(backend::DocumentPath("accounts/" + uid + "/transcripties/" + id));
+    return snapshot.exists() ? *snapshot.data : DocumentData{};
+  };
+  const auto textField = [&](const DocumentData& data, const char* key) {
+    const auto it = data.find(key);
+    return it != data.end() && it->second.stringValue() != nullptr ? *it->second.stringValue() : std::string();
+  };
+
+  // A dropped audio file goes through the context sheet into the store.
+  const std::filesystem::path dropped = temp.path() / "Ouderavond.wav";
+  {
+    const core::Bytes bytes = wavBytes(1.5);
+    std::ofstream(dropped, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<std::streamsize>(bytes.size()));
+  }
+  QVariant accepted;
+  ASSERT_TRUE(QMetaObject::invokeMethod(item("transcriptionScreen"), "dropFiles", Q_RETURN_ARG(QVariant, accepted),
+                                        Q_ARG(QVariant, QVariant::fromValue(QList<QUrl>{QUrl::fromLocalFile(
+                                                            QString::fromStdString(dropped.string()))}))));
+  EXPECT_TRUE(accepted.toBool());
+  ASSERT_NO_FATAL_FAILURE(click("context-meeting"));
+  ASSERT_NO_FATAL_FAILURE(click("contextStart"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return model->local().size() == 1 && model->local().front().lastError.has_value() && !model->inBusy(model->local().front().id);
+  }, 15000)) << model->noticeText().toStdString();
+  const std::string importedId = model->local().front().id;
+  EXPECT_EQ(model->local().front().importedName, std::optional<std::string>("Ouderavond.wav"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item(QString::fromStdString("localRecording-" + importedId)) != nullptr; }, 5000));
+
+  // The list with the cloud transcript; its detail with the player and the
+  // speakers.
+  ASSERT_NO_FATAL_FAILURE(click(QString::fromStdString("transcript-" + id)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("segment-1") != nullptr && item("audioPlayerBar") != nullptr; }, 10000));
+  EXPECT_EQ(item("transcriptTitle")->property("text").toString(), QStringLiteral("Les breuken"));
+  harness->settle(300);
+  screenshot("transcription-screen");
+  screenshot("transcription-player-bar");
+  QQuickItem* player = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (player = item("transcriptAudioPlayer")) != nullptr || (player = findAny("transcriptAudioPlayer")) != nullptr; }, 5000));
+  ASSERT_NO_FATAL_FAILURE(click("segmentTime-1"));
+  EXPECT_DOUBLE_EQ(player->property("requestedPosition").toDouble(), 3.0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return player->property("position").toDouble() >= 2.9 || player->property("failed").toBool(); }, 10000));
+  if (!player->property("failed").toBool()) {
+    EXPECT_GE(player->property("position").toDouble(), 2.9);
+  }
+
+  // The minutes in the Markdown editor, saved to the document.
+  ASSERT_NO_FATAL_FAILURE(click("tabMinutes"));
+  EXPECT_EQ(model->tab(), QStringLiteral("minutes"));
+  ASSERT_NO_FATAL_FAILURE(click("editTab"));
+  QQuickItem* editor = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = item("markdownEditorText")) != nullptr; }, 5000));
+  editor->setProperty("text", QStringLiteral("## Notulen\n- Breuken herhalen"));
+  ASSERT_NO_FATAL_FAILURE(click("editorSave"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return textField(documentOf(), "vergadernotulen") == "## Notulen\n- Breuken herhalen"; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("markdownEditor") == nullptr && item("transcriptMarkdown") != nullptr; }, 10000));
+  harness->settle(100);
+  screenshot("transcription-toast");
+
+  // Rename through its sheet; an empty title is refused there.
+  ASSERT_NO_FATAL_FAILURE(click("renameTranscript"));
+  QQuickItem* field = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (field = item("renameField")) != nullptr; }, 5000));
+  field->setProperty("text", QStringLiteral("   "));
+  harness->settle(50);
+  EXPECT_FALSE(item("renameSave")->isEnabled());
+  field->setProperty("text", QStringLiteral("Les breuken, groep 7"));
+  harness->settle(50);
+  screenshot("transcription-rename-sheet");
+  ASSERT_NO_FATAL_FAILURE(click("renameSave"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return textField(documentOf(), "title") == "Les breuken, groep 7"; }, 10000));
+
+  // Export the minutes as PDF to a chosen file.
+  const std::string folder = "tenantDocs/default/userDocs/" + uid + "/files/export-1/";
+  local().storage().putBytes(folder + "notulen.pdf", core::toBytes("%PDF-1.7 notulen"), backend::UploadOptions{});
+  local().database().commit(backend::WriteBatch().set(backend::DocumentPath("bestanden/export-1"),
+                                                      DocumentData{{"name", "notulen.pdf"}, {"storagePath", folder}}));
+  std::string exportedFormat;
+  local().localFunctions().registerHandler("exporteerResponse", [&](const JSONValue& data, const backend::CallContext&) {
+    std::lock_guard lock(mutex);
+    exportedFormat = data.string("exportNaar").value_or("");
+    return JSONValue::object({{"fileId", "export-1"}});
+  });
+  ASSERT_NO_FATAL_FAILURE(click("exportTab"));
+  ASSERT_NO_FATAL_FAILURE(click("exportPdf"));
+  screenshot("transcription-export-sheet");
+  ASSERT_NO_FATAL_FAILURE(click("exportConfirm"));
+  QObject* saveDialog = item("transcriptionScreen")->findChild<QObject*>("transcriptionSaveDialog");
+  ASSERT_NE(saveDialog, nullptr);
+  const std::filesystem::path destination = temp.path() / "Notulen breuken.pdf";
+  ASSERT_TRUE(saveDialog->setProperty("selectedFile", QUrl::fromLocalFile(QString::fromStdString(destination.string()))));
+  ASSERT_TRUE(QMetaObject::invokeMethod(saveDialog, "accepted"));
+  QMetaObject::invokeMethod(saveDialog, "close");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(destination) && !model->exporting(); }, 10000));
+  EXPECT_EQ(std::filesystem::file_size(destination), 16u);
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(exportedFormat, "pdf");
+  }
+
+  // The other sheets, as the user sees them.
+  ASSERT_NO_FATAL_FAILURE(click("improveTab"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("improveInstruction") != nullptr; }, 5000));
+  screenshot("transcription-improve-sheet");
+  QTest::keyClick(harness->window(), Qt::Key_Escape);
+  harness->settle(200);
+  ASSERT_NO_FATAL_FAILURE(click("openPrompts"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("prompt-default_speaker_recognition") != nullptr; }, 5000));
+  screenshot("transcription-prompts-sheet");
+  QTest::keyClick(harness->window(), Qt::Key_Escape);
+  harness->settle(200);
+  // A transcription from the file library becomes a transcript of its own.
+  ASSERT_NO_FATAL_FAILURE(click("chooseCloudAudio"));
+  ASSERT_NO_FATAL_FAILURE(click("cloudFile-audio-1"));
+  screenshot("transcription-cloud-sheet");
+  ASSERT_NO_FATAL_FAILURE(click("cloudLoad"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return model->selectedTranscript().value("title").toString() == QStringLiteral("Transcriptie les.wav");
+  }, 10000)) << model->noticeText().toStdString();
+  EXPECT_TRUE(model->selectedTranscript().value("text").toString().contains(QStringLiteral("Uit de bibliotheek.")));
+  ASSERT_NO_FATAL_FAILURE(click(QString::fromStdString("transcript-" + id)));
+
+  // Deleting asks first, then removes the document.
+  ASSERT_NO_FATAL_FAILURE(click("deleteTranscript"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("deleteConfirm") != nullptr; }, 5000));
+  screenshot("transcription-delete-dialog");
+  EXPECT_FALSE(documentOf().empty());
+  ASSERT_NO_FATAL_FAILURE(click("deleteConfirm"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return documentOf().empty(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item(QString::fromStdString("transcript-" + id)) == nullptr; }, 10000));
+  EXPECT_TRUE(model->selection().isEmpty());
+
+  // The local recording's own delete asks too.
+  ASSERT_NO_FATAL_FAILURE(click("deleteRecording"));
+  ASSERT_NO_FATAL_FAILURE(click("deleteLocalConfirm"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->local().empty(); }, 10000));
 }
 
 }  // namespace

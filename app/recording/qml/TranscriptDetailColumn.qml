@@ -1,0 +1,401 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Corvane.Ui
+
+// The selected transcript: header (title, date, duration, rename), the
+// player bar for its audio, the transcript and minutes tabs with their
+// actions, the speaker segments that seek the player, and the Markdown
+// editor while a tab is edited.
+Item {
+    id: detail
+    objectName: "transcriptDetailColumn"
+    required property var model
+    readonly property var record: model.selectedTranscript
+    readonly property bool hasRecord: record.id !== undefined
+    readonly property bool onMinutes: model.tab === "minutes"
+    readonly property var segments: hasRecord ? model.segmentsOf(record.id) : []
+    // The tab being edited ("" when none) and its working copy.
+    property string editing: ""
+    property string draft: ""
+    property int partIndex: 0
+    readonly property var player: playerLoader.item
+
+    signal renameRequested(var record)
+    signal exportRequested(var record)
+    signal improveRequested(var record)
+    signal deleteRequested(var record)
+    signal startRequested()
+    signal chooseFileRequested()
+
+    onRecordChanged: {
+        if (editing.length > 0 && (!hasRecord || record.id !== editedId)) editing = ""
+        if (!hasRecord || record.id !== editedId) partIndex = 0
+    }
+    property string editedId: ""
+
+    function startEditing() {
+        detail.editedId = detail.record.id
+        detail.draft = detail.onMinutes ? detail.record.minutes : detail.record.text
+        detail.editing = detail.model.tab
+    }
+    function playSegment(start) {
+        if (detail.player === null) return
+        detail.player.playFrom(start)
+    }
+
+    Connections {
+        target: detail.model
+        function onEditSaved(ok) { if (ok) detail.editing = "" }
+    }
+
+    // Nothing selected: start a recording or choose a file.
+    ColumnLayout {
+        objectName: "transcriptPlaceholder"
+        anchors.centerIn: parent
+        visible: !detail.hasRecord
+        spacing: Theme.spacing
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: detail.model.text("FEATURES.TRANSCRIPTIE.CLICK_TO_START")
+            color: Theme.secondaryText
+        }
+        RowLayout {
+            Layout.alignment: Qt.AlignHCenter
+            Button {
+                objectName: "placeholderRecord"
+                text: detail.model.text("FEATURES.TRANSCRIPTIE.START_RECORDING")
+                enabled: !detail.model.isWorking
+                onClicked: detail.startRequested()
+            }
+            Button {
+                objectName: "placeholderChooseFile"
+                text: detail.model.text("FEATURES.TRANSCRIPTIE.SELECT_AUDIO_FILE")
+                enabled: !detail.model.isWorking
+                onClicked: detail.chooseFileRequested()
+            }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: Theme.spacing * 2
+        visible: detail.hasRecord
+        spacing: Theme.spacing * 1.5
+
+        // Header.
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Label {
+                    objectName: "transcriptTitle"
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    text: detail.hasRecord ? detail.record.displayTitle : ""
+                    font.pixelSize: Theme.titleSize
+                    font.bold: true
+                    color: Theme.text
+                    elide: Text.ElideRight
+                }
+                Label {
+                    objectName: "transcriptDetails"
+                    text: detail.hasRecord ? detail.record.dateText
+                                             + (detail.record.duration > 0 ? " · " + detail.model.text("FEATURES.TRANSCRIPTIE.DURATION") + " " + detail.record.durationText : "")
+                                           : ""
+                    color: Theme.secondaryText
+                }
+            }
+            Button {
+                objectName: "renameTranscript"
+                text: detail.model.text("FEATURES.TRANSCRIPTIE.HISTORY_EDIT_TITLE")
+                onClicked: detail.renameRequested(detail.record)
+            }
+        }
+
+        // Player bar.
+        Loader {
+            id: playerLoader
+            active: detail.hasRecord && detail.record.audioURLs.length > 0
+            source: active ? "TranscriptAudioPlayer.qml" : ""
+            onLoaded: item.source = detail.record.audioURLs[Math.min(detail.partIndex, detail.record.audioURLs.length - 1)]
+            Binding {
+                target: playerLoader.item
+                when: playerLoader.item !== null && detail.hasRecord && detail.record.audioURLs.length > 0
+                property: "source"
+                value: detail.hasRecord && detail.record.audioURLs.length > 0
+                       ? detail.record.audioURLs[Math.min(detail.partIndex, detail.record.audioURLs.length - 1)] : ""
+            }
+        }
+        RowLayout {
+            objectName: "audioPlayerBar"
+            Layout.fillWidth: true
+            visible: detail.player !== null
+            spacing: Theme.spacing
+            Button {
+                objectName: "playPause"
+                text: detail.player !== null && detail.player.playing ? detail.model.text("NATIVE.TRANSCRIPTION.PAUSE")
+                                                                       : detail.model.text("NATIVE.TRANSCRIPTION.PLAY")
+                onClicked: detail.player.toggle()
+            }
+            Label {
+                objectName: "playerPosition"
+                text: detail.player !== null ? detail.model.durationText(detail.player.position) : ""
+                color: Theme.secondaryText
+            }
+            Slider {
+                objectName: "playerSlider"
+                Layout.fillWidth: true
+                from: 0
+                to: detail.player !== null ? Math.max(detail.player.duration, 0.001) : 1
+                value: detail.player !== null ? detail.player.position : 0
+                onMoved: detail.player.seek(value)
+            }
+            Label {
+                text: detail.player !== null ? detail.model.durationText(detail.player.duration) : ""
+                color: Theme.secondaryText
+            }
+            ComboBox {
+                objectName: "playerPart"
+                visible: detail.hasRecord && detail.record.audioURLs.length > 1
+                model: detail.hasRecord ? detail.record.audioURLs.length : 0
+                displayText: detail.model.text("FEATURES.TRANSCRIPTIE.PART") + " " + (currentIndex + 1)
+                currentIndex: detail.partIndex
+                onActivated: (index) => detail.partIndex = index
+            }
+        }
+
+        Label {
+            objectName: "transcriptProgress"
+            visible: detail.hasRecord && detail.record.processing
+            text: detail.model.text("DESKTOP_LOCAL_RECORDING.PROCESSING")
+            color: Theme.secondaryText
+        }
+
+        // Tabs and actions; the actions wrap on a narrow window.
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 4
+            Button {
+                objectName: "tabTranscript"
+                text: detail.model.text("FEATURES.TRANSCRIPTIE.TRANSCRIPTION")
+                highlighted: !detail.onMinutes
+                onClicked: detail.model.tab = "transcript"
+            }
+            Button {
+                objectName: "tabMinutes"
+                text: detail.model.text("FEATURES.TRANSCRIPTIE.MEETING_MINUTES")
+                highlighted: detail.onMinutes
+                onClicked: detail.model.tab = "minutes"
+            }
+            Item { Layout.fillWidth: true }
+        }
+        Flow {
+            id: actions
+            objectName: "transcriptActions"
+            Layout.fillWidth: true
+            visible: detail.editing.length === 0
+            spacing: 4
+            readonly property string shown: detail.hasRecord ? (detail.onMinutes ? detail.record.minutes : detail.record.text) : ""
+            Button {
+                objectName: "minutesButton"
+                visible: detail.onMinutes
+                text: detail.model.text("FEATURES.TRANSCRIPTIE.GENERATE_MINUTES")
+                enabled: !detail.model.isWorking
+                onClicked: detail.model.generateMinutes(detail.model.chosenModel())
+            }
+            Button {
+                objectName: "editTab"
+                text: detail.model.text("FEATURES.TRANSCRIPTIE.EDIT")
+                enabled: !detail.model.isWorking
+                onClicked: detail.startEditing()
+            }
+            Button {
+                objectName: "improveTab"
+                text: detail.model.text("FEATURES.TRANSCRIPTIE.IMPROVE_WITH_AI")
+                enabled: !detail.model.isWorking && actions.shown.trim().length > 0
+                onClicked: detail.improveRequested(detail.record)
+            }
+            Button {
+                objectName: "copyTab"
+                text: detail.model.text("FEATURES.TRANSCRIPTIE.COPY")
+                enabled: actions.shown.length > 0
+                onClicked: detail.model.copyToClipboard(actions.shown)
+            }
+            Button {
+                objectName: "exportTab"
+                text: detail.model.text("FEATURES.TRANSCRIPTIE.EXPORT")
+                enabled: !detail.model.isWorking && actions.shown.trim().length > 0
+                onClicked: detail.exportRequested(detail.record)
+            }
+            Button {
+                objectName: "deleteTranscript"
+                text: detail.model.text("FEATURES.TRANSCRIPTIE.DELETE")
+                enabled: detail.hasRecord && detail.record.id !== detail.model.activeRecordingId
+                onClicked: detail.deleteRequested(detail.record)
+            }
+        }
+
+        // The Markdown editor while a tab is edited.
+        ColumnLayout {
+            objectName: "markdownEditor"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: detail.editing.length > 0
+            spacing: Theme.spacing
+            RowLayout {
+                spacing: 4
+                Repeater {
+                    model: [["**", "**", "FEATURES.TRANSCRIPTIE.FORMAT_BOLD", "B"], ["*", "*", "FEATURES.TRANSCRIPTIE.FORMAT_ITALIC", "I"],
+                            ["# ", "", "", "H1"], ["## ", "", "", "H2"], ["### ", "", "", "H3"]]
+                    delegate: Button {
+                        required property var modelData
+                        text: modelData[3]
+                        ToolTip.visible: hovered && modelData[2].length > 0
+                        ToolTip.text: modelData[2].length > 0 ? detail.model.text(modelData[2]) : ""
+                        onClicked: {
+                            const a = editor.selectionStart, b = editor.selectionEnd
+                            const inner = b > a ? editor.text.substring(a, b) : "tekst"
+                            editor.remove(a, b)
+                            editor.insert(a, modelData[0] + inner + modelData[1])
+                        }
+                    }
+                }
+                Label {
+                    text: detail.model.text("FEATURES.TRANSCRIPTIE.MARKDOWN_HELP")
+                    color: Theme.secondaryText
+                    font.pixelSize: Theme.bodySize - 2
+                }
+            }
+            ScrollView {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                TextArea {
+                    id: editor
+                    objectName: "markdownEditorText"
+                    text: detail.draft
+                    onTextChanged: detail.draft = text
+                    wrapMode: TextEdit.Wrap
+                    readOnly: detail.model.isWorking
+                    background: Rectangle { color: Theme.surface; border.color: Theme.separator; radius: 4 }
+                }
+            }
+            RowLayout {
+                Layout.alignment: Qt.AlignRight
+                Button {
+                    objectName: "editorCancel"
+                    text: detail.model.text("FEATURES.TRANSCRIPTIE.CANCEL")
+                    onClicked: detail.editing = ""
+                }
+                Button {
+                    objectName: "editorSave"
+                    text: detail.model.text("FEATURES.TRANSCRIPTIE.SAVE")
+                    enabled: !detail.model.isWorking
+                    onClicked: detail.model.saveEdits(detail.draft, detail.editing === "minutes")
+                }
+            }
+        }
+
+        // The tab's content.
+        ScrollView {
+            id: contentScroll
+            objectName: "transcriptContent"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: detail.editing.length === 0
+            clip: true
+            contentWidth: availableWidth
+
+            // A plain column: the segments' delegates come and go with the
+            // tab, which a layout being arranged does not survive.
+            Column {
+                width: contentScroll.availableWidth
+                spacing: Theme.spacing * 1.5
+
+                Label {
+                    objectName: "tabPlaceholder"
+                    visible: detail.hasRecord && (detail.onMinutes ? detail.record.minutes.length === 0 && detail.model.streamedMinutes.length === 0
+                                                                   : detail.record.text.length === 0)
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    color: Theme.secondaryText
+                    text: detail.onMinutes ? (detail.model.generatingMinutes ? detail.model.text("FEATURES.TRANSCRIPTIE.GENERATING_MINUTES")
+                                                                             : detail.model.text("FEATURES.TRANSCRIPTIE.GENERATE_MINUTES_PROMPT"))
+                                           : (detail.model.activeRecordingId === detail.record.id
+                                              ? detail.model.text(detail.model.isPaused ? "FEATURES.TRANSCRIPTIE.RECORDING_PAUSED" : "FEATURES.TRANSCRIPTIE.RECORDING_IN_PROGRESS")
+                                              : detail.model.text("FEATURES.TRANSCRIPTIE.NO_TRANSCRIPTION_YET"))
+                }
+
+                // Speaker segments: a click on the time plays from there.
+                Repeater {
+                    objectName: "segmentsView"
+                    model: !detail.onMinutes ? detail.segments : []
+                    delegate: Column {
+                        id: segment
+                        required property var modelData
+                        required property int index
+                        objectName: "segment-" + index
+                        width: parent !== null ? parent.width : 0
+                        spacing: 2
+                        readonly property bool current: detail.player !== null && modelData.start !== undefined
+                                                        && detail.player.position >= modelData.start
+                                                        && detail.player.position < modelData.end
+                        RowLayout {
+                            spacing: Theme.spacing
+                            Label {
+                                text: segment.modelData.speaker
+                                font.bold: true
+                                color: ["#2463eb", "#c2410c", "#15803d", "#7e22ce", "#be123c"][segment.index % 5]
+                            }
+                            Button {
+                                objectName: "segmentTime-" + segment.index
+                                visible: segment.modelData.start !== undefined
+                                flat: true
+                                enabled: detail.player !== null
+                                text: segment.modelData.start !== undefined
+                                      ? detail.model.durationText(segment.modelData.start) + " – " + detail.model.durationText(segment.modelData.end) : ""
+                                ToolTip.visible: hovered
+                                ToolTip.text: detail.model.text("NATIVE.TRANSCRIPTION.PLAY_FROM_HERE")
+                                onClicked: detail.playSegment(segment.modelData.start)
+                            }
+                        }
+                        TextEdit {
+                            width: segment.width
+                            text: segment.modelData.text
+                            readOnly: true
+                            selectByMouse: true
+                            wrapMode: TextEdit.Wrap
+                            color: Theme.text
+                            font.pixelSize: Theme.bodySize
+                            Rectangle {
+                                anchors.fill: parent
+                                anchors.margins: -2
+                                z: -1
+                                visible: segment.current
+                                color: Theme.separator
+                                radius: 3
+                            }
+                        }
+                    }
+                }
+
+                // Text without speakers, and the minutes, as Markdown.
+                Text {
+                    objectName: "transcriptMarkdown"
+                    width: parent.width
+                    visible: text.length > 0
+                    textFormat: Text.MarkdownText
+                    wrapMode: Text.Wrap
+                    color: Theme.text
+                    font.pixelSize: Theme.bodySize
+                    onLinkActivated: (link) => Qt.openUrlExternally(link)
+                    text: !detail.hasRecord ? ""
+                          : detail.onMinutes ? (detail.model.generatingMinutes && detail.model.streamedMinutes.length > 0 ? detail.model.streamedMinutes : detail.record.minutes)
+                          : (detail.segments.length === 0 ? detail.record.text : "")
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,240 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Corvane.Ui
+
+// The transcription screen: the list column, the recorder panel over the
+// selected transcript, the toolbar (audio file, cloud files, prompts), the
+// drop target for audio files, the toast and the sheets.
+Item {
+    id: screen
+    objectName: "transcriptionScreen"
+    required property var model
+    // What the context sheet starts: a recording, or the import of a file.
+    property string pendingImport: ""
+    property var pendingDelete: null
+    property var pendingLocalDelete: null
+    property var exportRecord: null
+
+    function t(key, params) { return screen.model.text(key, params === undefined ? {} : params) }
+    function askRecording() {
+        screen.pendingImport = ""
+        contextSheet.open()
+    }
+    function askImport(url) {
+        screen.pendingImport = url.toString()
+        contextSheet.open()
+    }
+    // Dropped files: the first audio file goes to the context sheet.
+    function dropFiles(urls) {
+        if (screen.model.isWorking || urls.length === 0) return false
+        screen.askImport(urls[0])
+        return true
+    }
+
+    Component.onCompleted: screen.model.start()
+
+    Shortcut {
+        sequence: "Ctrl+Alt+R"
+        onActivated: if (!screen.model.isRecording && !screen.model.isWorking) screen.askRecording()
+    }
+    Shortcut {
+        sequence: "Ctrl+Alt+."
+        onActivated: if (screen.model.isRecording) screen.model.stopRecording()
+    }
+    Component.onDestruction: if (screen.model.isRecording) screen.model.stopRecording()
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.window
+    }
+
+    // Closed mode refuses transcription.
+    ColumnLayout {
+        objectName: "transcriptionUnavailable"
+        anchors.centerIn: parent
+        visible: screen.model.accessAllowed === false
+        spacing: Theme.spacing
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: screen.t("FEATURES.TRANSCRIPTIE.TITLE")
+            font.pixelSize: Theme.titleSize
+            font.bold: true
+            color: Theme.text
+        }
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: screen.t("NATIVE.TRANSCRIPTION.UNAVAILABLE")
+            color: Theme.secondaryText
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        visible: screen.model.accessAllowed !== false
+        spacing: 0
+
+        // Toolbar.
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: Theme.spacing
+            spacing: Theme.spacing
+            Label {
+                text: screen.t("FEATURES.TRANSCRIPTIE.TITLE")
+                font.pixelSize: Theme.titleSize
+                font.bold: true
+                color: Theme.text
+            }
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: "chooseAudioFile"
+                text: screen.t("FEATURES.TRANSCRIPTIE.SELECT_AUDIO_FILE")
+                enabled: !screen.model.isWorking
+                onClicked: openDialog.open()
+            }
+            Button {
+                objectName: "chooseCloudAudio"
+                text: screen.t("SHARED.NAVIGATION.BESTANDSBEHEER")
+                enabled: !screen.model.isWorking
+                onClicked: cloudSheet.open()
+            }
+            Button {
+                objectName: "openPrompts"
+                text: screen.t("FEATURES.TRANSCRIPTIE.CONFIGURE_PROMPT")
+                onClicked: promptsSheet.open()
+            }
+        }
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.separator }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+            TranscriptListColumn {
+                Layout.preferredWidth: 300
+                Layout.fillHeight: true
+                model: screen.model
+                onDeleteTranscriptRequested: (record) => { screen.pendingDelete = record; deleteDialog.open() }
+                onDeleteLocalRequested: (recording) => { screen.pendingLocalDelete = recording; deleteLocalDialog.open() }
+            }
+            Rectangle { Layout.fillHeight: true; implicitWidth: 1; color: Theme.separator }
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                spacing: 0
+                RecordingPanel {
+                    Layout.fillWidth: true
+                    model: screen.model
+                    onStartRequested: screen.askRecording()
+                }
+                Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.separator }
+                TranscriptDetailColumn {
+                    id: detailColumn
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    model: screen.model
+                    onRenameRequested: (record) => { renameField.text = record.title; renameSheet.open() }
+                    onExportRequested: (record) => { screen.exportRecord = record; exportSheet.open() }
+                    onImproveRequested: (record) => { improveField.text = ""; improveSheet.open() }
+                    onDeleteRequested: (record) => { screen.pendingDelete = record; deleteDialog.open() }
+                    onStartRequested: screen.askRecording()
+                    onChooseFileRequested: openDialog.open()
+                }
+            }
+        }
+    }
+
+    // Audio files dropped on the screen.
+    DropArea {
+        id: drop
+        objectName: "transcriptionDrop"
+        anchors.fill: parent
+        keys: ["text/uri-list"]
+        onDropped: (event) => { if (screen.dropFiles(event.urls)) event.accept() }
+    }
+    Rectangle {
+        objectName: "dropHighlight"
+        anchors.fill: parent
+        anchors.margins: Theme.spacing
+        visible: drop.containsDrag
+        color: "transparent"
+        border.color: Theme.accent
+        border.width: 3
+        radius: Theme.radius
+        Label {
+            anchors.centerIn: parent
+            text: screen.t("UPLOAD.DRAG_DROP")
+            color: Theme.accent
+            font.pixelSize: Theme.titleSize
+        }
+    }
+
+    // The toast: the model's last notice, for a few seconds.
+    Rectangle {
+        id: toast
+        objectName: "transcriptionToast"
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottomMargin: Theme.spacing * 3
+        visible: screen.model.noticeText.length > 0
+        width: Math.min(toastText.implicitWidth + Theme.spacing * 4, screen.width - 40)
+        height: toastText.implicitHeight + Theme.spacing * 2
+        radius: Theme.radius
+        color: screen.model.noticeIsError ? Theme.danger : Theme.text
+        Label {
+            id: toastText
+            objectName: "transcriptionToastText"
+            anchors.centerIn: parent
+            width: parent.width - Theme.spacing * 4
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: screen.model.noticeText
+            color: Theme.surface
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: screen.model.clearNotice()
+        }
+        Timer {
+            running: toast.visible
+            interval: 4000
+            onTriggered: screen.model.clearNotice()
+        }
+    }
+
+    FileDialog {
+        id: openDialog
+        objectName: "transcriptionOpenDialog"
+        fileMode: FileDialog.OpenFile
+        nameFilters: [screen.t("FEATURES.TRANSCRIPTIE.AUDIO_RECORDING") + " (*.mp3 *.mp4 *.mpeg *.mpga *.m4a *.wav *.webm *.ogg *.flac *.aac)"]
+        onAccepted: screen.askImport(selectedFile)
+    }
+
+    FileDialog {
+        id: saveDialog
+        objectName: "transcriptionSaveDialog"
+        fileMode: FileDialog.SaveFile
+        property bool minutes: false
+        property string format: "word"
+        property bool includeHeaders: true
+        onAccepted: screen.model.exportTranscript(minutes, format, includeHeaders, selectedFile.toString())
+    }
+
+    TranscriptionSheets {
+        id: sheets
+        model: screen.model
+        host: screen
+    }
+    property alias contextSheet: sheets.contextSheet
+    property alias renameSheet: sheets.renameSheet
+    property alias renameField: sheets.renameField
+    property alias exportSheet: sheets.exportSheet
+    property alias improveSheet: sheets.improveSheet
+    property alias improveField: sheets.improveField
+    property alias promptsSheet: sheets.promptsSheet
+    property alias cloudSheet: sheets.cloudSheet
+    property alias deleteDialog: sheets.deleteDialog
+    property alias deleteLocalDialog: sheets.deleteLocalDialog
+    property alias saveDialogRef: saveDialog
+}

@@ -1,0 +1,485 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Corvane.Ui
+
+// The sheets of the transcription screen: the recording context (for a
+// recording or an imported file), rename, export, improve, the minutes
+// prompts, the cloud audio picker and the two delete confirmations.
+Item {
+    id: sheets
+    required property var model
+    // The screen that opened the sheets: its pending import and deletions
+    // and its save dialog.
+    required property var host
+    anchors.fill: parent
+
+    property alias contextSheet: contextSheet
+    property alias renameSheet: renameSheet
+    property alias renameField: renameField
+    property alias exportSheet: exportSheet
+    property alias improveSheet: improveSheet
+    property alias improveField: improveField
+    property alias promptsSheet: promptsSheet
+    property alias cloudSheet: cloudSheet
+    property alias deleteDialog: deleteDialog
+    property alias deleteLocalDialog: deleteLocalDialog
+
+    function t(key, params) { return sheets.model.text(key, params === undefined ? {} : params) }
+
+    // Recording context.
+    Dialog {
+        id: contextSheet
+        objectName: "recordingContextSheet"
+        anchors.centerIn: parent
+        modal: true
+        width: 480
+        title: sheets.t("FEATURES.TRANSCRIPTIE.RECORDING_CONTEXT.TITLE")
+        property string choice: "meeting"
+        onOpened: {
+            choice = sheets.model.lastContext.length > 0 ? sheets.model.lastContext : "meeting"
+            keywords.text = sheets.model.lastKeywords
+        }
+        ColumnLayout {
+            width: parent.width
+            spacing: Theme.spacing
+            Label {
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                color: Theme.secondaryText
+                text: sheets.t("FEATURES.TRANSCRIPTIE.RECORDING_CONTEXT.DESCRIPTION")
+            }
+            Repeater {
+                model: ["single_speaker", "meeting", "lecture"]
+                delegate: RadioButton {
+                    required property string modelData
+                    objectName: "context-" + modelData
+                    text: sheets.t("FEATURES.TRANSCRIPTIE.RECORDING_CONTEXT." + modelData.toUpperCase())
+                    checked: contextSheet.choice === modelData
+                    onClicked: contextSheet.choice = modelData
+                }
+            }
+            Label {
+                text: sheets.t("FEATURES.TRANSCRIPTIE.RECORDING_CONTEXT.KEYWORDS_LABEL")
+                font.bold: true
+                color: Theme.text
+            }
+            TextField {
+                id: keywords
+                objectName: "contextKeywords"
+                Layout.fillWidth: true
+                placeholderText: sheets.t("FEATURES.TRANSCRIPTIE.RECORDING_CONTEXT.KEYWORDS_PLACEHOLDER")
+                maximumLength: 4000
+            }
+            Label {
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                color: Theme.secondaryText
+                font.pixelSize: Theme.bodySize - 2
+                text: sheets.t("FEATURES.TRANSCRIPTIE.RECORDING_CONTEXT.KEYWORDS_HINT")
+            }
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "contextStart"
+                text: sheets.host.pendingImport.length > 0 ? sheets.t("FEATURES.TRANSCRIPTIE.SELECT_AUDIO_FILE")
+                                                             : sheets.t("FEATURES.TRANSCRIPTIE.RECORDING_CONTEXT.START_RECORDING")
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+            Button {
+                text: sheets.t("FEATURES.TRANSCRIPTIE.CANCEL")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+        onAccepted: {
+            if (sheets.host.pendingImport.length > 0) {
+                sheets.model.importAudioFile(sheets.host.pendingImport, choice, keywords.text)
+                sheets.host.pendingImport = ""
+            } else {
+                sheets.model.startRecording(choice, keywords.text)
+            }
+        }
+        onRejected: sheets.host.pendingImport = ""
+    }
+
+    // Rename.
+    Dialog {
+        id: renameSheet
+        objectName: "renameSheet"
+        anchors.centerIn: parent
+        modal: true
+        width: 420
+        title: sheets.t("FEATURES.TRANSCRIPTIE.HISTORY_EDIT_TITLE")
+        readonly property string trimmed: renameField.text.trim()
+        readonly property string problem: trimmed.length === 0 ? sheets.t("FEATURES.TRANSCRIPTIE.HISTORY_TITLE_REQUIRED")
+                                          : trimmed.length > 120 ? sheets.t("FEATURES.TRANSCRIPTIE.HISTORY_TITLE_MAX") : ""
+        ColumnLayout {
+            width: parent.width
+            Label { text: sheets.t("FEATURES.TRANSCRIPTIE.HISTORY_TITLE_LABEL"); color: Theme.text }
+            TextField {
+                id: renameField
+                objectName: "renameField"
+                Layout.fillWidth: true
+            }
+            Label {
+                objectName: "renameProblem"
+                visible: renameSheet.problem.length > 0
+                text: renameSheet.problem
+                color: Theme.danger
+            }
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "renameSave"
+                text: sheets.t("FEATURES.TRANSCRIPTIE.SAVE")
+                enabled: renameSheet.problem.length === 0
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+            Button {
+                text: sheets.t("FEATURES.TRANSCRIPTIE.CANCEL")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+        onAccepted: if (problem.length === 0) sheets.model.renameTranscript(sheets.model.selection, trimmed)
+    }
+
+    // Export: the format and the headers, then where to save.
+    Dialog {
+        id: exportSheet
+        objectName: "exportSheet"
+        anchors.centerIn: parent
+        modal: true
+        width: 440
+        property string format: "word"
+        property bool includeHeaders: true
+        onOpened: { format = "word"; includeHeaders = true }
+        title: sheets.t("FEATURES.TRANSCRIPTIE.EXPORT")
+        ColumnLayout {
+            width: parent.width
+            spacing: Theme.spacing
+            RadioButton {
+                objectName: "exportWord"
+                text: "Word"
+                checked: exportSheet.format === "word"
+                onClicked: exportSheet.format = "word"
+            }
+            RadioButton {
+                objectName: "exportPdf"
+                text: "PDF"
+                checked: exportSheet.format === "pdf"
+                onClicked: exportSheet.format = "pdf"
+            }
+            Label { text: sheets.t("DOCUMENT_EXPORT.OPTIONS"); font.bold: true; color: Theme.secondaryText }
+            Switch {
+                objectName: "exportHeaders"
+                text: sheets.t("DOCUMENT_EXPORT.INCLUDE_HEADERS")
+                checked: exportSheet.includeHeaders
+                onToggled: exportSheet.includeHeaders = checked
+            }
+            Label {
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                color: Theme.secondaryText
+                text: sheets.t(exportSheet.includeHeaders ? "DOCUMENT_EXPORT.INCLUDE_HEADERS" : "DOCUMENT_EXPORT.WITHOUT_HEADERS")
+            }
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "exportConfirm"
+                text: sheets.t("MESSAGE.EXPORT")
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+            Button {
+                text: sheets.t("FEATURES.TRANSCRIPTIE.CANCEL")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+        onAccepted: {
+            const dialog = sheets.host.saveDialogRef
+            dialog.minutes = sheets.model.tab === "minutes"
+            dialog.format = format
+            dialog.includeHeaders = includeHeaders
+            dialog.defaultSuffix = format === "pdf" ? "pdf" : "docx"
+            dialog.open()
+        }
+    }
+
+    // Improve with AI.
+    Dialog {
+        id: improveSheet
+        objectName: "improveSheet"
+        anchors.centerIn: parent
+        modal: true
+        width: 480
+        title: sheets.t("FEATURES.TRANSCRIPTIE.IMPROVE_TRANSCRIPTION_TITLE")
+        ColumnLayout {
+            width: parent.width
+            Label {
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                color: Theme.secondaryText
+                text: sheets.t("FEATURES.TRANSCRIPTIE.IMPROVE_TRANSCRIPTION_DESCRIPTION")
+            }
+            TextArea {
+                id: improveField
+                objectName: "improveInstruction"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 110
+                wrapMode: TextEdit.Wrap
+                placeholderText: sheets.t("FEATURES.TRANSCRIPTIE.IMPROVE_TRANSCRIPTION_PLACEHOLDER")
+                background: Rectangle { color: Theme.surface; border.color: Theme.separator; radius: 4 }
+            }
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "improveConfirm"
+                text: sheets.t("FEATURES.TRANSCRIPTIE.IMPROVE_WITH_AI")
+                enabled: improveField.text.trim().length > 0
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+            Button {
+                text: sheets.t("FEATURES.TRANSCRIPTIE.CANCEL")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+        onAccepted: sheets.model.improve(sheets.model.tab === "minutes", improveField.text, sheets.model.chosenModel())
+    }
+
+    // Minutes prompts: the built-in ones and the user's own.
+    Dialog {
+        id: promptsSheet
+        objectName: "promptsSheet"
+        anchors.centerIn: parent
+        modal: true
+        width: 560
+        height: 520
+        title: sheets.t("FEATURES.TRANSCRIPTIE.SYSTEM_PROMPTS")
+        property var working: []
+        property string chosen: ""
+        onOpened: {
+            working = sheets.model.prompts.map(p => Object.assign({}, p))
+            chosen = sheets.model.selectedPromptId
+        }
+        function update(index, key, value) {
+            const copy = working.slice()
+            copy[index] = Object.assign({}, copy[index])
+            copy[index][key] = value
+            working = copy
+        }
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: Theme.spacing
+            Label {
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                color: Theme.secondaryText
+                text: sheets.t("FEATURES.TRANSCRIPTIE.PROMPTS_DESCRIPTION")
+            }
+            ListView {
+                id: promptList
+                objectName: "promptList"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                spacing: Theme.spacing
+                model: promptsSheet.working
+                delegate: ColumnLayout {
+                    id: promptRow
+                    required property var modelData
+                    required property int index
+                    objectName: "prompt-" + modelData.id
+                    width: promptList.width
+                    RowLayout {
+                        RadioButton {
+                            objectName: "promptChoose"
+                            checked: promptsSheet.chosen === promptRow.modelData.id
+                            onClicked: promptsSheet.chosen = promptRow.modelData.id
+                        }
+                        Label {
+                            visible: promptRow.modelData.isDefault
+                            text: promptRow.modelData.name + " · " + sheets.t("FEATURES.TRANSCRIPTIE.DEFAULT_PROMPT")
+                            color: Theme.text
+                        }
+                        TextField {
+                            objectName: "promptName"
+                            visible: !promptRow.modelData.isDefault
+                            Layout.fillWidth: true
+                            placeholderText: sheets.t("FEATURES.TRANSCRIPTIE.PROMPT_NAME")
+                            text: promptRow.modelData.name
+                            onEditingFinished: promptsSheet.update(promptRow.index, "name", text)
+                        }
+                        Button {
+                            objectName: "promptDelete"
+                            visible: !promptRow.modelData.isDefault
+                            text: sheets.t("FEATURES.TRANSCRIPTIE.DELETE_PROMPT")
+                            onClicked: {
+                                const copy = promptsSheet.working.slice()
+                                copy.splice(promptRow.index, 1)
+                                if (promptsSheet.chosen === promptRow.modelData.id) promptsSheet.chosen = "default_standard_meeting"
+                                promptsSheet.working = copy
+                            }
+                        }
+                    }
+                    TextArea {
+                        objectName: "promptText"
+                        visible: !promptRow.modelData.isDefault
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 70
+                        wrapMode: TextEdit.Wrap
+                        placeholderText: sheets.t("FEATURES.TRANSCRIPTIE.PROMPT_TEXT")
+                        text: promptRow.modelData.prompt
+                        onEditingFinished: promptsSheet.update(promptRow.index, "prompt", text)
+                        background: Rectangle { color: Theme.surface; border.color: Theme.separator; radius: 4 }
+                    }
+                }
+            }
+            Button {
+                objectName: "promptAdd"
+                text: sheets.t("FEATURES.TRANSCRIPTIE.ADD_CUSTOM_PROMPT")
+                onClicked: {
+                    const copy = promptsSheet.working.slice()
+                    copy.push({ "id": sheets.model.newPromptId(), "name": sheets.t("FEATURES.TRANSCRIPTIE.NEW_PROMPT_NAME"),
+                                "prompt": "", "isDefault": false, "createdAt": new Date() })
+                    promptsSheet.working = copy
+                }
+            }
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "promptsSave"
+                text: sheets.t("FEATURES.TRANSCRIPTIE.SAVE")
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+            Button {
+                text: sheets.t("FEATURES.TRANSCRIPTIE.CANCEL")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+        onAccepted: sheets.model.savePrompts(working, chosen, true)
+    }
+
+    // Cloud audio files.
+    Dialog {
+        id: cloudSheet
+        objectName: "cloudAudioSheet"
+        anchors.centerIn: parent
+        modal: true
+        width: 520
+        height: 460
+        title: sheets.t("SHARED.NAVIGATION.BESTANDSBEHEER")
+        property var files: null
+        property string chosen: ""
+        onOpened: { files = null; chosen = ""; cloudSearch.text = ""; sheets.model.loadCloudAudioFiles() }
+        Connections {
+            target: sheets.model
+            function onCloudAudioFilesLoaded(files) { cloudSheet.files = files }
+        }
+        ColumnLayout {
+            anchors.fill: parent
+            TextField {
+                id: cloudSearch
+                objectName: "cloudSearch"
+                Layout.fillWidth: true
+                placeholderText: sheets.t("COMMON.SEARCH")
+            }
+            BusyIndicator { visible: cloudSheet.files === null; running: visible; Layout.alignment: Qt.AlignHCenter }
+            Label {
+                objectName: "cloudEmpty"
+                visible: cloudSheet.files !== null && cloudSheet.files.length === 0
+                text: sheets.t("NATIVE.TRANSCRIPTION.NO_AUDIO_FILES")
+                color: Theme.secondaryText
+            }
+            ListView {
+                id: cloudList
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                model: cloudSheet.files === null ? [] : cloudSheet.files.filter(f => cloudSearch.text.trim().length === 0
+                                                          || f.name.toLowerCase().indexOf(cloudSearch.text.trim().toLowerCase()) >= 0)
+                delegate: ItemDelegate {
+                    required property var modelData
+                    objectName: "cloudFile-" + modelData.id
+                    width: cloudList.width
+                    highlighted: cloudSheet.chosen === modelData.id
+                    text: modelData.name + (modelData.dateText.length > 0 ? " · " + modelData.dateText : "")
+                    onClicked: cloudSheet.chosen = modelData.id
+                }
+            }
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "cloudLoad"
+                text: sheets.t("FEATURES.TRANSCRIPTIE.LOAD")
+                enabled: cloudSheet.chosen.length > 0
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+            Button {
+                text: sheets.t("SHARED.CONFIRM_DIALOG.CANCEL")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+        onAccepted: {
+            if (files === null) return
+            const file = files.find(f => f.id === chosen)
+            if (file !== undefined) sheets.model.loadTranscription(file.id, file.name)
+        }
+    }
+
+    Dialog {
+        id: deleteDialog
+        objectName: "deleteTranscriptDialog"
+        anchors.centerIn: parent
+        modal: true
+        width: 420
+        title: sheets.t("FEATURES.TRANSCRIPTIE.DELETE_CONFIRM_TITLE")
+        Label {
+            width: parent.width
+            wrapMode: Text.Wrap
+            color: Theme.text
+            text: sheets.t("FEATURES.TRANSCRIPTIE.DELETE_CONFIRM_MESSAGE")
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "deleteConfirm"
+                text: sheets.t("FEATURES.TRANSCRIPTIE.DELETE")
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                onClicked: deleteDialog.accept()
+            }
+            Button {
+                text: sheets.t("FEATURES.TRANSCRIPTIE.CANCEL")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+        onAccepted: if (sheets.host.pendingDelete !== null) sheets.model.deleteTranscript(sheets.host.pendingDelete.id)
+        onClosed: sheets.host.pendingDelete = null
+    }
+
+    Dialog {
+        id: deleteLocalDialog
+        objectName: "deleteLocalDialog"
+        anchors.centerIn: parent
+        modal: true
+        width: 420
+        title: sheets.t("DESKTOP_LOCAL_RECORDING.DELETE_TITLE")
+        Label {
+            width: parent.width
+            wrapMode: Text.Wrap
+            color: Theme.text
+            text: sheets.t("DESKTOP_LOCAL_RECORDING.DELETE_MESSAGE")
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "deleteLocalConfirm"
+                text: sheets.t("DESKTOP_LOCAL_RECORDING.DELETE")
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                onClicked: deleteLocalDialog.accept()
+            }
+            Button {
+                text: sheets.t("FEATURES.TRANSCRIPTIE.CANCEL")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+        onAccepted: if (sheets.host.pendingLocalDelete !== null) sheets.model.deleteLocalRecording(sheets.host.pendingLocalDelete.id)
+        onClosed: sheets.host.pendingLocalDelete = null
+    }
+}
