@@ -5,6 +5,7 @@
 #include "account/qml_registration.h"
 #include "knowledge/qml_registration.h"
 #include "admin/shell/qml_registration.h"
+#include "admin/monitoring/qml_registration.h"
 #include "assistants/qml_registration.h"
 #include "browser/qml_registration.h"
 #include "chatsettings/qml_registration.h"
@@ -74,6 +75,8 @@ void registerQmlModules(QQmlEngine& engine) {
   support::registerSupportQml(engine);
   // The groups screen and the maker of its model.
   groups::registerGroupsQml(engine);
+  // The AI alerts screen and the maker of its model.
+  app::monitoring::registerMonitoringQml(engine);
   // The group chats screen and the maker of its model.
   groupchats::registerGroupChatsQml(engine);
   // The chat history screen and the maker of its model.

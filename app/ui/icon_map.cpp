@@ -59,6 +59,16 @@ const std::vector<IconEntry>& IconMap::entries() {
       {"wifi", "status/network-wireless-signal-excellent-symbolic.svg", "\u25E0"},
       {"wifi.slash", "status/network-wireless-offline-symbolic.svg", "\u2300"},
       {"lock.shield", "status/security-high-symbolic.svg", "\u25C6"},
+      // The AI alerts screen: no access, no alerts, a false positive, reopening and the alerted chat.
+      {"lock", "status/changes-prevent-symbolic.svg", "\u25A3"},
+      {"checkmark.shield", "status/security-high-symbolic.svg", "\u2713"},
+      {"xmark.seal", "actions/process-stop-symbolic.svg", "\u2715"},
+      {"arrow.uturn.backward", "actions/edit-undo-symbolic.svg", "\u21B6"},
+      {"bubble.left.and.text.bubble.right", "actions/chat-message-new-symbolic.svg", "\u25AD"},
+      // The weekly reports' change in conversations.
+      {"chart.line.uptrend.xyaxis", "actions/go-up-symbolic.svg", "\u2197"},
+      {"chart.line.downtrend.xyaxis", "actions/go-down-symbolic.svg", "\u2198"},
+      {"chart.line.flattrend.xyaxis", "actions/go-next-symbolic.svg", "\u2192"},
       {"exclamationmark.shield", "status/security-low-symbolic.svg", "\u25C7"},
       {"slider.horizontal.3", "categories/preferences-system-symbolic.svg", "\u2261"},
       {"bolt", "actions/system-run-symbolic.svg", "\u26A1"},

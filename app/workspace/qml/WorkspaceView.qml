@@ -31,6 +31,8 @@ Item {
     readonly property bool showsSupport: workspace.destination === "support"
     readonly property bool showsGroups: workspace.destination === "groups"
     readonly property bool showsGroupChats: workspace.destination === "groupChats"
+    readonly property bool showsAiAlerts: workspace.destination === "aiAlerts"
+    readonly property bool showsWeeklyReports: workspace.destination === "weeklyReports"
 
     // The sidebar column: 272 points wide at first, 220 to 380 by dragging
     // its divider; a double click on the divider restores the default.
@@ -200,6 +202,40 @@ Item {
                     }
                 }
 
+                // The AI alerts, from the monitoring area's file; the screen
+                // makes its model when it appears.
+                Loader {
+                    objectName: "aiAlertsLoader"
+                    anchors.fill: parent
+                    active: root.showsAiAlerts
+                    Component.onCompleted: reload()
+                    onActiveChanged: reload()
+                    function reload() {
+                        if (active)
+                            setSource("qrc:/Corvane/Monitoring/AiAlertsScreen.qml", { "workspace": root.workspace })
+                        else
+                            source = ""
+                    }
+                }
+
+                // The weekly reports of the destination's group (or of all the
+                // user's groups); a new group makes the screen anew.
+                Loader {
+                    objectName: "weeklyReportsLoader"
+                    anchors.fill: parent
+                    active: root.showsWeeklyReports
+                    readonly property string group: root.workspace.destinationPayload
+                    Component.onCompleted: reload()
+                    onActiveChanged: reload()
+                    onGroupChanged: if (active) reload()
+                    function reload() {
+                        if (active)
+                            setSource("qrc:/Corvane/Monitoring/WeeklyReportsScreen.qml", { "workspace": root.workspace })
+                        else
+                            source = ""
+                    }
+                }
+
                 // The news feed and the support page, from their own areas'
                 // files; each makes its model when it appears.
                 Loader {
@@ -255,7 +291,7 @@ Item {
                 // The heading of a destination without its own view yet; made
                 // only while it shows.
                 Loader {
-                    active: !root.showsChatScreen && !root.showsAdmin && !root.showsAssistants && !root.showsFiles && !root.showsAccount && !root.showsHistory && !root.showsProjects && !root.showsNews && !root.showsSupport && !root.showsGroups && !root.showsGroupChats && !root.showsKnowledge && root.workspace.destination !== "transcription" && !root.workspace.waitsForClosedMode
+                    active: !root.showsChatScreen && !root.showsAdmin && !root.showsAssistants && !root.showsFiles && !root.showsAccount && !root.showsHistory && !root.showsProjects && !root.showsNews && !root.showsSupport && !root.showsGroups && !root.showsGroupChats && !root.showsAiAlerts && !root.showsWeeklyReports && !root.showsKnowledge && root.workspace.destination !== "transcription" && !root.workspace.waitsForClosedMode
                     anchors.centerIn: parent
                     width: Math.min(parent.width - 80, 520)
                     sourceComponent: Column {

@@ -1,0 +1,11 @@
+#pragma once
+
+class QQmlEngine;
+
+namespace corvane::app::monitoring {
+
+// Registers the monitoring screens' views (and the shared ui module they
+// import) with an engine; they load from qrc:/Corvane/Monitoring/.
+void registerMonitoringQml(QQmlEngine& engine);
+
+}  // namespace corvane::app::monitoring

@@ -1,0 +1,241 @@
+// The AI alerts model over scripted monitoring functions: the filters ask
+// again, the newest list wins, a bulk change reports how many alerts the
+// backend changed and keeps the selection when it fails, and an update the
+// rules refuse is never sent.
+#include "admin/monitoring/ai_alerts_model.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "corvane/backend/functions.h"
+
+namespace corvane::app::monitoring {
+namespace {
+
+using core::JSONValue;
+
+JSONValue parse(const char* text) { return JSONValue::parse(text); }
+
+// The scripted backend: one handler per function, every request kept.
+struct Server {
+  using Handler = std::function<JSONValue(const JSONValue&)>;
+  std::mutex mutex;
+  std::condition_variable released;
+  std::map<std::string, Handler> handlers;
+  std::vector<std::pair<std::string, JSONValue>> calls;
+  bool holdFirstList = false;
+  bool open = false;
+
+  JSONValue call(const std::string& name, const JSONValue& request) {
+    Handler handler;
+    {
+      std::unique_lock lock(mutex);
+      calls.emplace_back(name, request);
+      const bool first = name == "listAiAlerts" &&
+                         std::count_if(calls.begin(), calls.end(), [](const auto& c) { return c.first == "listAiAlerts"; }) == 1;
+      if (first && holdFirstList) released.wait(lock, [&] { return open; });
+      handler = handlers[name];
+    }
+    if (!handler) throw backend::FunctionsError(backend::FunctionsErrorCode::notFound, "no such function");
+    return handler(request);
+  }
+  std::vector<std::pair<std::string, JSONValue>> sent(const std::string& name) {
+    std::lock_guard lock(mutex);
+    std::vector<std::pair<std::string, JSONValue>> out;
+    for (const auto& c : calls)
+      if (c.first == name) out.push_back(c);
+    return out;
+  }
+  void release() {
+    {
+      std::lock_guard lock(mutex);
+      open = true;
+    }
+    released.notify_all();
+  }
+};
+
+const char* kTwoAlerts = R"({"alerts": [
+  {"id": "a1", "status": "open", "severity": "hoog", "themeName": "Pesten", "summary": "Iemand wordt gepest",
+   "createdAt": "2025-03-01T10:00:00Z", "updatedAt": "2025-03-01T10:00:00Z", "chatId": "c1", "uid": "u1"},
+  {"id": "a2", "status": "afgehandeld", "severity": "urgent", "themeName": "Zelfbeschadiging", "summary": "Zorg",
+   "createdAt": "2025-03-02T10:00:00.5Z", "updatedAt": "2025-03-02T10:00:00Z"}]})";
+
+class AiAlertsModelTest : public ::testing::Test {
+ protected:
+  AiAlertsModelTest() {
+    server->handlers["listAiAlerts"] = [](const JSONValue&) { return parse(kTwoAlerts); };
+    server->handlers["getAiAlert"] = [](const JSONValue& request) {
+      const JSONValue all = parse(kTwoAlerts);
+      for (const auto& alert : *all.member("alerts")->arrayValue())
+        if (alert.string("id") == request.string("alertId")) return JSONValue::object({{"alert", alert}});
+      return JSONValue::object();
+    };
+  }
+
+  std::unique_ptr<AiAlertsModel> make() {
+    MonitoringServices services;
+    services.call = [server = server](const std::string& name, const JSONValue& request, std::stop_token) {
+      return server->call(name, request);
+    };
+    MonitoringViewer viewer{"admin1", "lokaal", {"admin"}, false, foundation::DesktopBrand::school};
+    return std::make_unique<AiAlertsModel>(viewer, std::move(services));
+  }
+
+  bool loadAndWait(AiAlertsModel& model) {
+    model.load();
+    return QTest::qWaitFor([&] { return model.loaded() && !model.loading(); });
+  }
+
+  std::shared_ptr<Server> server = std::make_shared<Server>();
+};
+
+TEST_F(AiAlertsModelTest, ListsNewestFirstAndFiltersAskAgain) {
+  auto model = make();
+  ASSERT_TRUE(loadAndWait(*model));
+  const auto rows = model->rows();
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[0].toMap()["id"].toString(), "a2");
+  EXPECT_EQ(server->sent("listAiAlerts").back().second,
+            parse(R"({"filters": {"status": "open", "severity": "alle", "limit": 200}, "tenant": "lokaal", "env": "production"})"));
+
+  model->setSeverity("alle");  // unchanged: no request
+  EXPECT_EQ(server->sent("listAiAlerts").size(), 1u);
+  model->setSeverity("urgent");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server->sent("listAiAlerts").size() == 2 && !model->loading(); }));
+  EXPECT_EQ(*server->sent("listAiAlerts").back().second.member("filters"),
+            parse(R"({"status": "open", "severity": "urgent", "limit": 200})"));
+
+  model->sortBy("severity");
+  EXPECT_EQ(model->rows()[0].toMap()["id"].toString(), "a1");  // hoog before urgent, ascending
+  model->sortBy("severity");
+  EXPECT_EQ(model->rows()[0].toMap()["id"].toString(), "a2");
+}
+
+TEST_F(AiAlertsModelTest, TheNewestListWins) {
+  server->holdFirstList = true;
+  server->handlers["listAiAlerts"] = [](const JSONValue& request) {
+    if (request.member("filters")->string("status") == "open") return parse(kTwoAlerts);
+    return parse(R"({"alerts": [{"id": "late", "updatedAt": "2025-03-01T10:00:00Z"}]})");
+  };
+  auto model = make();
+  model->load();  // held
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server->sent("listAiAlerts").size() == 1; }));
+  model->setStatus("gezien");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->alertCount() == 1; }));
+  EXPECT_FALSE(model->loading());
+  server->release();
+  QTest::qWait(100);
+  ASSERT_EQ(model->alertCount(), 1);
+  EXPECT_EQ(model->alerts().front().id, "late");
+}
+
+TEST_F(AiAlertsModelTest, BulkStatusReportsTheChangedCountAndReloads) {
+  server->handlers["bulkUpdateAiAlerts"] = [](const JSONValue&) { return parse(R"({"updatedCount": 1})"); };
+  auto model = make();
+  ASSERT_TRUE(loadAndWait(*model));
+  model->selectAll();
+  // "open" and "afgehandeld" selected: only the moves both may take.
+  EXPECT_TRUE(model->bulkStatusEnabled("in_behandeling"));
+  EXPECT_TRUE(model->bulkStatusEnabled("afgehandeld"));
+  EXPECT_FALSE(model->bulkStatusEnabled("gezien"));
+  EXPECT_FALSE(model->bulkStatusEnabled("open"));
+  model->requestBulk("gezien");
+  EXPECT_TRUE(model->pendingBulk().isEmpty());
+  model->requestBulk("in_behandeling");
+  EXPECT_EQ(model->pendingBulk(), "in_behandeling");
+  model->confirmBulk();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->bulkSaving() && server->sent("listAiAlerts").size() == 2; }));
+  const auto sent = server->sent("bulkUpdateAiAlerts");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(*sent[0].second.member("alertIds"), parse(R"(["a1", "a2"])"));
+  EXPECT_EQ(sent[0].second.string("status"), "in_behandeling");
+  EXPECT_EQ(sent[0].second.string("tenant"), "lokaal");
+  // Part of the alerts changed: the notice says how many.
+  EXPECT_TRUE(model->notice().contains("1")) << model->notice().toStdString();
+  EXPECT_EQ(model->selectedCount(), 0);
+}
+
+TEST_F(AiAlertsModelTest, AFailedBulkChangeKeepsTheSelectionAndSaysSo) {
+  server->handlers["bulkUpdateAiAlerts"] = [](const JSONValue&) -> JSONValue {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::permissionDenied, "ADMIN.AI_ALERTS.ERROR");
+  };
+  auto model = make();
+  ASSERT_TRUE(loadAndWait(*model));
+  model->setSelection({"a1"});
+  model->requestBulk("gezien");
+  model->confirmBulk();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->error().isEmpty() && !model->bulkSaving(); }));
+  EXPECT_NE(model->error(), "ADMIN.AI_ALERTS.ERROR");  // the text, not the key
+  EXPECT_EQ(model->selection(), QStringList{"a1"});
+  EXPECT_EQ(server->sent("listAiAlerts").size(), 1u);  // no reload
+}
+
+TEST_F(AiAlertsModelTest, UpdatesTheRulesRefuseAreNotSent) {
+  server->handlers["updateAiAlert"] = [](const JSONValue& request) {
+    JSONValue alert = parse(R"({"id": "a1", "status": "gezien", "updatedAt": "2025-03-01T11:00:00Z"})");
+    alert["note"] = request.member("note") ? *request.member("note") : JSONValue();
+    return JSONValue::object({{"alert", alert}});
+  };
+  auto model = make();
+  EXPECT_FALSE(model->update(parse(R"({"status": "gezien"})")));  // nothing shown
+  ASSERT_TRUE(loadAndWait(*model));
+  model->setSelection({"a2"});
+  ASSERT_TRUE(model->hasDetail());
+  EXPECT_FALSE(model->detailStatusEnabled("gezien"));  // afgehandeld may only reopen
+  EXPECT_TRUE(model->detailStatusEnabled("in_behandeling"));
+  EXPECT_FALSE(model->update(parse(R"({"status": "gezien"})")));
+  EXPECT_FALSE(model->error().isEmpty());
+  model->clearError();
+
+  model->setSelection({"a1"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->detailLoading(); }));
+  model->setNote(QString(1001, 'x'));
+  EXPECT_FALSE(model->noteSavable());
+  EXPECT_FALSE(model->update(JSONValue::object({{"note", std::string(1001, 'x')}})));
+  EXPECT_FALSE(model->update(parse(R"({"status": "gezien", "alertId": "a2"})")));
+  EXPECT_TRUE(server->sent("updateAiAlert").empty());
+
+  model->setNote("  Met mentor besproken \n");
+  EXPECT_TRUE(model->noteSavable());
+  model->saveNote();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->saving() && model->note().isEmpty(); }));
+  const auto sent = server->sent("updateAiAlert");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].second, parse(R"({"note": "Met mentor besproken", "alertId": "a1",
+                                      "expectedUpdatedAt": "2025-03-01T10:00:00Z", "tenant": "lokaal", "env": "production"})"));
+  EXPECT_EQ(model->detail()["status"].toString(), "gezien");
+}
+
+TEST_F(AiAlertsModelTest, TheConversationIsLoadedOnlyForAnAlertWithAChat) {
+  std::vector<JSONValue> asked;
+  MonitoringServices services;
+  services.call = [server = server](const std::string& name, const JSONValue& request, std::stop_token) {
+    return server->call(name, request);
+  };
+  services.conversation = [&asked](const JSONValue& alert, std::stop_token) {
+    asked.push_back(alert);
+    return std::vector<AlertMessage>{{"m1", "Hoi", "<b>Hallo</b>", "done"}};
+  };
+  AiAlertsModel model({"admin1", "lokaal", {"admin"}, false, foundation::DesktopBrand::school}, std::move(services));
+  ASSERT_TRUE(loadAndWait(model));
+  model.openChat("a2");  // no chat id
+  EXPECT_FALSE(model.chatOpen());
+  model.openChat("a1");
+  EXPECT_TRUE(model.chatOpen());
+  EXPECT_EQ(model.chatSubtitle(), "Pesten");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model.chatLoading(); }));
+  ASSERT_EQ(model.chatMessages().size(), 1);
+  EXPECT_EQ(model.chatMessages()[0].toMap()["response"].toString(), "<b>Hallo</b>");
+  model.closeChat();
+  EXPECT_FALSE(model.chatOpen());
+}
+
+}  // namespace
+}  // namespace corvane::app::monitoring

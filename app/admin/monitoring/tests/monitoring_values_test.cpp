@@ -1,0 +1,126 @@
+#include "admin/monitoring/monitoring_values.h"
+
+#include <gtest/gtest.h>
+
+#include "admin/monitoring/alert_conversation.h"
+
+namespace corvane::app::monitoring {
+namespace {
+
+using core::JSONValue;
+using foundation::DesktopBrand;
+
+JSONValue parse(const char* text) { return JSONValue::parse(text); }
+
+TEST(MonitoringValuesTest, WhoMayMonitor) {
+  struct Case {
+    DesktopBrand edition;
+    std::vector<std::string> roles;
+    bool docent;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {DesktopBrand::school, {"super"}, false, true},
+      {DesktopBrand::school, {"admin"}, false, true},
+      {DesktopBrand::school, {"badmin"}, false, true},
+      {DesktopBrand::school, {"medewerker", "leerling"}, false, false},
+      {DesktopBrand::school, {"medewerker", "leerling"}, true, true},
+      {DesktopBrand::school, {"leerling"}, true, false},
+      {DesktopBrand::corporate, {"admin", "super"}, true, false},
+      {DesktopBrand::public_, {"super"}, false, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(canViewMonitoring(c.edition, c.roles, c.docent), c.allowed);
+}
+
+TEST(MonitoringValuesTest, EveryRequestCarriesTheTenantAndProduction) {
+  EXPECT_EQ(monitoringPayload(parse(R"({"alertId": "a", "tenant": "other", "env": "test"})"), "lokaal"),
+            parse(R"({"alertId": "a", "tenant": "lokaal", "env": "production"})"));
+  EXPECT_EQ(monitoringPayload(JSONValue::array(), "lokaal"), parse(R"({"tenant": "lokaal", "env": "production"})"));
+}
+
+TEST(MonitoringValuesTest, ListReplies) {
+  struct Case {
+    const char* reply;
+    std::vector<std::string> ids;
+  };
+  const Case cases[] = {
+      {R"({})", {}},
+      {R"({"alerts": 3})", {}},
+      {R"({"alerts": [{"id": "a"}, 4]})", {}},
+      {R"({"alerts": [{"id": "a"}, {"id": ""}, {"id": 5}, {"name": "x"}, {"id": "b"}, {"id": "a", "v": 2}]})", {"a", "b"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> ids;
+    for (const auto& alert : alertRecords(parse(c.reply))) ids.push_back(alert.id);
+    EXPECT_EQ(ids, c.ids) << c.reply;
+  }
+  // The first of two with one id wins.
+  EXPECT_EQ(alertRecords(parse(R"({"alerts": [{"id": "a", "v": 1}, {"id": "a", "v": 2}]})")).front().data,
+            parse(R"({"id": "a", "v": 1})"));
+}
+
+TEST(MonitoringValuesTest, SeverityAndStatusNames) {
+  struct Case {
+    const char* record;
+    std::int64_t rank;
+    const char* key;
+  };
+  const Case cases[] = {
+      {R"({"severity": "laag"})", 0, "ADMIN.AI_POLICY.SEVERITY_LOW"},
+      {R"({"severity": "middel"})", 1, "ADMIN.AI_POLICY.SEVERITY_MEDIUM"},
+      {R"({"severity": "hoog"})", 2, "ADMIN.AI_POLICY.SEVERITY_HIGH"},
+      {R"({"severity": "urgent"})", 3, "ADMIN.AI_POLICY.SEVERITY_URGENT"},
+      {R"({"severity": "Urgent"})", -1, "ADMIN.AI_POLICY.SEVERITY_LOW"},
+      {R"({"severity": 3})", -1, "ADMIN.AI_POLICY.SEVERITY_LOW"},
+      {R"({})", -1, "ADMIN.AI_POLICY.SEVERITY_LOW"},
+  };
+  for (const auto& c : cases) {
+    const JSONValue record = parse(c.record);
+    EXPECT_EQ(alertSeverityRank(record), c.rank) << c.record;
+    const JSONValue* severity = record.member("severity");
+    EXPECT_EQ(alertSeverityKey(severity && severity->isString() ? *severity->stringValue() : ""), c.key) << c.record;
+  }
+  EXPECT_EQ(alertStatusKey(""), "");
+  EXPECT_EQ(alertStatusKey("gezien"), "ADMIN.AI_ALERTS.STATUS.GEZIEN");
+  EXPECT_EQ(alertStatusKey("in_behandeling"), "ADMIN.AI_ALERTS.STATUS.IN_BEHANDELING");
+}
+
+TEST(MonitoringValuesTest, BulkMovesHoldForEverySelectedAlert) {
+  const std::vector<AlertRecord> mixed{{"a", parse(R"({"status": "open"})")}, {"b", parse(R"({"status": "afgehandeld"})")}};
+  struct Case {
+    const char* status;
+    bool allowed;
+  };
+  const Case cases[] = {{"in_behandeling", true}, {"afgehandeld", true}, {"open", false}, {"gezien", false},
+                        {"vals_positief", false}};
+  for (const auto& c : cases) EXPECT_EQ(alertsTransitionAllowed(mixed, c.status), c.allowed) << c.status;
+  EXPECT_TRUE(alertsTransitionAllowed({}, "open"));
+  EXPECT_FALSE(alertsTransitionAllowed({{"c", parse("{}")}}, "gezien"));
+  EXPECT_TRUE(alertsTransitionAllowed({{"a", parse(R"({"status": "open"})")}}, "open"));
+}
+
+TEST(MonitoringValuesTest, DetailFacts) {
+  EXPECT_EQ(alertScopeCell(parse(R"({"schoolName": "De Es", "groepName": "3B"})")), "De Es / 3B");
+  EXPECT_EQ(alertScopeCell(parse(R"({"groepName": "3B"})")), "3B");
+  EXPECT_EQ(alertScopeDetail(parse(R"({})")), "\u2014 / \u2014");
+  EXPECT_EQ(alertScopeDetail(parse(R"({"schoolId": "s1", "groepName": "3B", "groepId": "g"})")), "s1 / 3B");
+  EXPECT_EQ(alertUser(parse(R"({"userEmail": "", "uid": "u1"})")), "u1");
+  EXPECT_EQ(alertUser(parse(R"({"userEmail": "a@b.nl", "uid": "u1"})")), "a@b.nl");
+  EXPECT_EQ(alertMatches(parse(R"({"matchedKeywords": ["pesten", "bang"]})")), "pesten, bang");
+  EXPECT_EQ(alertMatches(parse(R"({"matchedKeywords": [1, 2]})")), "");
+  EXPECT_EQ(alertAnalysis(parse(R"({"analysis": {"reason": "Dreiging", "confidence": 0.87}})"), "87 %"), "Dreiging (87 %)");
+  EXPECT_EQ(alertAnalysis(parse(R"({"analysis": {"confidence": 0.5}})"), "50 %"), " (50 %)");
+  EXPECT_EQ(alertAnalysis(parse(R"({"analysis": {"reason": "Dreiging"}})"), "x"), "Dreiging");
+  EXPECT_EQ(alertAnalysis(parse(R"({"analysis": "Dreiging"})"), "x"), "");
+}
+
+TEST(MonitoringValuesTest, ChatIDs) {
+  EXPECT_TRUE(isAlertChatID(std::string(128, 'a')));
+  EXPECT_TRUE(isAlertChatID("chat_1-B"));
+  for (const std::string& bad : {std::string(129, 'a'), std::string(), std::string("a/b"), std::string("a.b"),
+                                std::string("a b"), std::string("..")})
+    EXPECT_FALSE(isAlertChatID(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace corvane::app::monitoring

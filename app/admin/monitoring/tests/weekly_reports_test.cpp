@@ -1,0 +1,137 @@
+// The weekly reports: reading report records, grouping them by group, the
+// request's filters, and the model's first selection and summary line.
+#include "admin/monitoring/weekly_reports.h"
+
+#include <gtest/gtest.h>
+
+#include <QCollator>
+#include <QLocale>
+#include <QTest>
+
+#include <atomic>
+#include <mutex>
+
+#include "admin/monitoring/weekly_reports_model.h"
+#include "corvane/backend/functions.h"
+
+namespace corvane::app::monitoring {
+namespace {
+
+using core::JSONValue;
+
+JSONValue parse(const char* text) { return JSONValue::parse(text); }
+
+WeeklyReport reportOf(std::string id, std::string scopeID, std::string scopeName, std::string groupID,
+                      std::string groupName) {
+  WeeklyReport report;
+  report.id = std::move(id);
+  report.scopeID = std::move(scopeID);
+  report.scopeName = std::move(scopeName);
+  report.groupID = std::move(groupID);
+  report.groupName = std::move(groupName);
+  return report;
+}
+
+TEST(WeeklyReportsTest, ReadingReports) {
+  EXPECT_FALSE(weeklyReport(parse(R"({"id": ""})")));
+  EXPECT_FALSE(weeklyReport(parse(R"({"id": 4})")));
+  const auto bare = weeklyReport(parse(R"({"id": "r"})"));
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(*bare, reportOf("r", "", "", "", ""));
+  const auto report = weeklyReport(parse(R"({"id": "r1", "conversationCount": 12.9, "guidedConversationCount": "5",
+      "alertCount": -2.7, "periodStart": "2025-03-03T00:00:00Z",
+      "topics": [{"label": "Breuken", "count": 3}, {"name": "", "label": "Leeg"}, {"name": 4, "label": "Procenten", "change": -1}],
+      "alertThemes": [{"name": "Pesten"}, "x"]})"));
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->conversations, 12);
+  EXPECT_EQ(report->guided, 0);
+  EXPECT_EQ(report->alerts, -2);
+  EXPECT_TRUE(report->start);
+  EXPECT_FALSE(report->end);
+  EXPECT_EQ(report->topics, (std::vector<WeeklyReportCount>{{"Breuken", 3, std::nullopt}, {"Procenten", 0, -1}}));
+  EXPECT_TRUE(report->alertThemes.empty());  // one entry that is no map empties the list
+  EXPECT_TRUE(weeklyReports(parse(R"({"reports": [{"id": "a"}, 3]})")).empty());
+  EXPECT_EQ(weeklyReports(parse(R"({"reports": [{"id": "a"}, {"name": "x"}, {"id": "b"}]})")).size(), 2u);
+}
+
+TEST(WeeklyReportsTest, Filters) {
+  EXPECT_EQ(weeklyReportFilters(std::nullopt, std::nullopt), parse(R"({"scopeType": "groep", "limit": 100})"));
+  EXPECT_EQ(weeklyReportFilters(std::string("g1"), std::nullopt),
+            parse(R"({"scopeType": "groep", "scopeId": "g1", "limit": 52})"));
+  EXPECT_EQ(weeklyReportFilters(std::string(""), std::nullopt), parse(R"({"scopeType": "groep", "scopeId": "", "limit": 52})"));
+  EXPECT_EQ(weeklyReportFilters(std::string("g1"), std::string("s1")),
+            parse(R"({"scopeType": "leerling", "scopeId": "s1", "limit": 52})"));
+}
+
+TEST(WeeklyReportsTest, SectionsByGroupWithTheScopeStandingIn) {
+  const std::vector<WeeklyReport> reports{
+      reportOf("1", "sc1", "Groep 10", "", ""),
+      reportOf("2", "", "", "g9", "Groep 9"),
+      reportOf("3", "sc1", "", "", "Later naam"),
+  };
+  QCollator collator{QLocale("nl")};
+  collator.setNumericMode(true);
+  const auto sections = weeklyReportSections(reports, false, [&](const std::string& a, const std::string& b) {
+    return collator.compare(QString::fromStdString(a), QString::fromStdString(b)) < 0;
+  });
+  ASSERT_EQ(sections.size(), 2u);
+  EXPECT_EQ(sections[0].name, "Groep 9");
+  EXPECT_EQ(sections[1].id, "sc1");
+  EXPECT_EQ(sections[1].name, "Groep 10");  // the first report's scope name stays
+  EXPECT_EQ(sections[1].reports.size(), 2u);
+}
+
+TEST(WeeklyReportsModelTest, TheFirstLoadSelectsTheFirstGroupAndOpensItsFirstReport) {
+  auto mutex = std::make_shared<std::mutex>();
+  auto requests = std::make_shared<std::vector<JSONValue>>();
+  MonitoringServices services;
+  services.call = [mutex, requests](const std::string&, const JSONValue& request, std::stop_token) {
+    std::lock_guard lock(*mutex);
+    requests->push_back(request);
+    return parse(R"({"reports": [
+      {"id": "b1", "groepId": "b", "groepName": "Groep 9", "conversationCount": 5},
+      {"id": "a1", "groepId": "a", "groepName": "Groep 10", "conversationCount": 7, "guidedConversationCount": 2, "alertCount": 1},
+      {"id": "b2", "groepId": "b", "groepName": "Groep 9"}]})");
+  };
+  WeeklyReportsModel model({"u", "lokaal", {"medewerker"}, true, foundation::DesktopBrand::school}, std::move(services),
+                           std::nullopt);
+  model.load();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.loaded() && !model.loading(); }));
+  {
+    std::lock_guard lock(*mutex);
+    EXPECT_EQ(requests->front(),
+              parse(R"({"filters": {"scopeType": "groep", "limit": 100}, "tenant": "lokaal", "env": "production"})"));
+  }
+  ASSERT_EQ(model.reportSections().size(), 2u);
+  EXPECT_EQ(model.reportSections()[0].name, "Groep 9");  // 9 before 10
+  EXPECT_EQ(model.selection(), "b");
+  EXPECT_EQ(model.expanded(), QStringList{"b1"});
+  EXPECT_NE(model.summary(model.reportSections()[0].reports[0]).find(" \u00b7 0 "), std::string::npos);
+  model.setSelection("a");
+  EXPECT_EQ(model.expanded(), (QStringList{"a1", "b1"}));
+  const std::string summary = model.summary(model.reportSections()[1].reports[0]);
+  EXPECT_EQ(std::count(summary.begin(), summary.end(), '\xb7'), 2);  // conversations, guided, alerts
+  model.toggle("a1");
+  EXPECT_EQ(model.expanded(), QStringList{"b1"});
+}
+
+TEST(WeeklyReportsModelTest, AFailedReloadKeepsTheSections) {
+  auto fail = std::make_shared<std::atomic<bool>>(false);
+  MonitoringServices services;
+  services.call = [fail](const std::string&, const JSONValue&, std::stop_token) {
+    if (fail->load()) throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, "down");
+    return parse(R"({"reports": [{"id": "r", "groepId": "g", "groepName": "3B"}]})");
+  };
+  WeeklyReportsModel model({"u", "lokaal", {"admin"}, false, foundation::DesktopBrand::school}, std::move(services),
+                           std::string("g"));
+  model.load();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.loaded() && !model.loading(); }));
+  fail->store(true);
+  model.load();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.failed() && !model.loading(); }));
+  EXPECT_EQ(model.reportSections().size(), 1u);
+  EXPECT_FALSE(model.showsGroupsBack());
+}
+
+}  // namespace
+}  // namespace corvane::app::monitoring

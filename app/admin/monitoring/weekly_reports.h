@@ -1,0 +1,73 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "corvane/core/json_value.h"
+
+namespace corvane::app::monitoring {
+
+// The weekly summaries of AI use per group or pupil, as the weekly reports
+// screen lists them. Plain C++; any thread.
+
+// One topic or alert theme of a period.
+struct WeeklyReportCount {
+  std::string name;
+  std::int64_t count = 0;
+  std::optional<std::int64_t> change;
+  friend bool operator==(const WeeklyReportCount&, const WeeklyReportCount&) = default;
+};
+
+struct WeeklyReport {
+  std::string id;
+  std::string scopeID;
+  std::string scopeName;
+  std::string groupID;
+  std::string groupName;
+  std::string studentID;
+  std::string studentName;
+  std::optional<std::chrono::system_clock::time_point> start;
+  std::optional<std::chrono::system_clock::time_point> end;
+  std::int64_t conversations = 0;
+  std::int64_t guided = 0;
+  std::int64_t activeStudents = 0;
+  std::int64_t alerts = 0;
+  std::int64_t conversationChange = 0;
+  std::vector<WeeklyReportCount> topics;
+  std::vector<WeeklyReportCount> alertThemes;
+  friend bool operator==(const WeeklyReport&, const WeeklyReport&) = default;
+};
+
+// The reports of one group (or pupil), in the order the backend gave them.
+struct WeeklyReportSection {
+  std::string id;
+  std::string name;
+  std::vector<WeeklyReport> reports;
+  friend bool operator==(const WeeklyReportSection&, const WeeklyReportSection&) = default;
+};
+
+// A count from an entry: "name", else "label", not empty; none otherwise.
+std::optional<WeeklyReportCount> weeklyReportCount(const core::JSONValue& entry);
+// A report from a record with a non-empty text "id"; none otherwise.
+// Numbers are cut toward zero; a value of another type counts as missing.
+std::optional<WeeklyReport> weeklyReport(const core::JSONValue& record);
+// The reports of a "listWeeklyAiReports" reply ("reports", a list of maps).
+std::vector<WeeklyReport> weeklyReports(const core::JSONValue& reply);
+
+// The filters of the request: one pupil or one group (52 reports), else
+// every group of the user (100).
+core::JSONValue weeklyReportFilters(const std::optional<std::string>& groupID,
+                                    const std::optional<std::string>& studentID);
+
+// The reports grouped by pupil (`byStudent`) or group, the scope standing in
+// for a missing id or name; the sections in the order `before` sorts their
+// names (stable).
+std::vector<WeeklyReportSection> weeklyReportSections(
+    const std::vector<WeeklyReport>& reports, bool byStudent,
+    const std::function<bool(const std::string&, const std::string&)>& before);
+
+}  // namespace corvane::app::monitoring

@@ -1,0 +1,186 @@
+#include "admin/monitoring/weekly_reports_model.h"
+
+#include <algorithm>
+
+#include <QCollator>
+#include <QDateTime>
+#include <QLocale>
+
+namespace corvane::app::monitoring {
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+WeeklyReportsModel::WeeklyReportsModel(MonitoringViewer viewer, MonitoringServices services,
+                                       std::optional<std::string> groupID, QObject* parent)
+    : QObject(parent),
+      viewer_(std::move(viewer)),
+      services_(std::move(services)),
+      groupID_(std::move(groupID)),
+      texts_(services_.language) {}
+
+WeeklyReportsModel::~WeeklyReportsModel() = default;
+
+bool WeeklyReportsModel::showsGroupsBack() const {
+  return viewer_.isDocent &&
+         std::find(viewer_.roles.begin(), viewer_.roles.end(), "medewerker") != viewer_.roles.end();
+}
+
+std::string WeeklyReportsModel::textFor(std::string_view key, const foundation::TextParams& params) const {
+  return texts_.text(key, params);
+}
+
+QString WeeklyReportsModel::text(const QString& key, const QVariantMap& params) const {
+  foundation::TextParams values;
+  for (auto it = params.begin(); it != params.end(); ++it) values[it.key().toStdString()] = it.value().toString().toStdString();
+  return q(textFor(key.toStdString(), values));
+}
+
+void WeeklyReportsModel::load() {
+  loading_ = true;
+  failed_ = false;
+  Q_EMIT stateChanged();
+  const core::JSONValue request = monitoringPayload(
+      core::JSONValue::object({{"filters", weeklyReportFilters(groupID_, std::nullopt)}}), viewer_.tenant);
+  auto call = services_.call;
+  jobs_.run(
+      this,
+      [call, request](std::stop_token stop) {
+        if (!call) throw std::runtime_error("No backend.");
+        return weeklyReports(call("listWeeklyAiReports", request, stop));
+      },
+      [this](std::vector<WeeklyReport> reports) {
+        QCollator collator(QLocale(q(services_.language)));
+        collator.setNumericMode(true);
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        auto sections = weeklyReportSections(reports, false, [&](const std::string& a, const std::string& b) {
+          return collator.compare(q(a), q(b)) < 0;
+        });
+        if (sections != sections_) {
+          sections_ = std::move(sections);
+          Q_EMIT sectionsChanged();
+        }
+        loaded_ = true;
+        loading_ = false;
+        Q_EMIT stateChanged();
+        if (!selectedOnce_) {
+          selectedOnce_ = true;
+          if (selection_.empty() && !sections_.empty()) setSelection(q(sections_.front().id));
+          if (!sections_.empty()) expandFirstOf(sections_.front().id);
+        }
+        Q_EMIT selectionChanged();
+      },
+      [this](std::exception_ptr) {
+        failed_ = true;
+        loaded_ = true;
+        loading_ = false;
+        Q_EMIT stateChanged();
+      });
+}
+
+void WeeklyReportsModel::expandFirstOf(const std::string& sectionID) {
+  const auto found = std::find_if(sections_.begin(), sections_.end(),
+                                  [&](const WeeklyReportSection& s) { return s.id == sectionID; });
+  if (found == sections_.end() || found->reports.empty()) return;
+  if (expanded_.insert(found->reports.front().id).second) Q_EMIT expandedChanged();
+}
+
+void WeeklyReportsModel::setSelection(const QString& id) {
+  const std::string value = id.toStdString();
+  if (value == selection_) return;
+  selection_ = value;
+  Q_EMIT selectionChanged();
+  expandFirstOf(selection_);
+}
+
+void WeeklyReportsModel::toggle(const QString& reportID) {
+  const std::string id = reportID.toStdString();
+  if (!expanded_.erase(id)) expanded_.insert(id);
+  Q_EMIT expandedChanged();
+}
+
+QStringList WeeklyReportsModel::expanded() const {
+  QStringList out;
+  for (const auto& id : expanded_) out.push_back(q(id));
+  return out;
+}
+
+std::string WeeklyReportsModel::summary(const WeeklyReport& report) const {
+  std::string out = std::to_string(report.conversations) + " " + textFor("GROUPS_DASHBOARD.CONVERSATIONS");
+  if (report.guided > 0) out += " \u00b7 " + std::to_string(report.guided) + " " + textFor("GROUPS_DASHBOARD.GUIDED_CONVERSATIONS");
+  out += " \u00b7 " + std::to_string(report.alerts) + " " + textFor("GROUPS_DASHBOARD.ALERTS");
+  return out;
+}
+
+std::string WeeklyReportsModel::periodText(const WeeklyReport& report) const {
+  const QLocale locale(q(services_.language));
+  const auto format = [&](std::chrono::system_clock::time_point time, const QString& pattern) {
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+    return locale.toString(QDateTime::fromMSecsSinceEpoch(millis).toLocalTime(), pattern).toStdString();
+  };
+  std::string out;
+  if (report.start) out = format(*report.start, QStringLiteral("d MMM"));
+  if (report.end) {
+    if (!out.empty()) out += " \u2013 ";
+    out += format(*report.end, QStringLiteral("d MMM yyyy"));
+  }
+  return out;
+}
+
+QVariantMap WeeklyReportsModel::sectionMap(const WeeklyReportSection& section) const {
+  QVariantList reports;
+  for (const auto& report : section.reports) {
+    QVariantList figures;
+    const auto figure = [&](std::int64_t value, const char* key) {
+      figures.push_back(QVariantMap{{"value", QLocale(q(services_.language)).toString(static_cast<qlonglong>(value))},
+                                    {"title", q(textFor(key))}});
+    };
+    figure(report.conversations, "GROUPS_DASHBOARD.CONVERSATIONS");
+    if (report.guided >= 1) figure(report.guided, "GROUPS_DASHBOARD.GUIDED_CONVERSATIONS");
+    figure(report.activeStudents, "GROUPS_DASHBOARD.ACTIVE_STUDENTS");
+    figure(report.alerts, "GROUPS_DASHBOARD.ALERTS");
+    QStringList topics;
+    for (const auto& topic : report.topics) topics.push_back(q(topic.name + " (" + std::to_string(topic.count) + ")"));
+    QVariantList themes;
+    for (const auto& theme : report.alertThemes)
+      themes.push_back(QVariantMap{
+          {"name", q(theme.name)},
+          {"text", q(textFor("GROUPS_DASHBOARD.ALERT_CHANGE", {{"count", std::to_string(theme.count)},
+                                                                {"change", std::to_string(theme.change.value_or(0))}}))}});
+    const std::int64_t change = report.conversationChange;
+    reports.push_back(QVariantMap{
+        {"id", q(report.id)},
+        {"period", q(periodText(report))},
+        {"summary", q(summary(report))},
+        {"figures", figures},
+        {"changeText", q(textFor("GROUPS_DASHBOARD.CONVERSATION_CHANGE", {{"count", std::to_string(change)}}))},
+        {"changeSymbol", change > 0   ? QStringLiteral("chart.line.uptrend.xyaxis")
+                         : change < 0 ? QStringLiteral("chart.line.downtrend.xyaxis")
+                                      : QStringLiteral("chart.line.flattrend.xyaxis")},
+        {"topics", topics},
+        {"alertThemes", themes},
+    });
+  }
+  const std::string count = section.reports.size() == 1
+                                ? textFor("GROUPS_DASHBOARD.REPORT_COUNT_SINGLE")
+                                : textFor("GROUPS_DASHBOARD.REPORT_COUNT_MULTIPLE",
+                                          {{"count", std::to_string(section.reports.size())}});
+  return QVariantMap{{"id", q(section.id)}, {"name", q(section.name)}, {"countText", q(count)}, {"reports", reports}};
+}
+
+QVariantList WeeklyReportsModel::sections() const {
+  QVariantList out;
+  for (const auto& section : sections_) out.push_back(sectionMap(section));
+  return out;
+}
+
+QVariantMap WeeklyReportsModel::selectedSection() const {
+  const auto found = std::find_if(sections_.begin(), sections_.end(),
+                                  [&](const WeeklyReportSection& s) { return s.id == selection_; });
+  if (found == sections_.end()) return {};
+  return sectionMap(*found);
+}
+
+}  // namespace corvane::app::monitoring
