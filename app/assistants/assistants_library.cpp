@@ -4,13 +4,16 @@
 #include <algorithm>
 
 #include <QDir>
+#include <QQmlEngine>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimeZone>
 #include <QTimer>
 
 #include "assistants/assistant_backend.h"
+#include "assistants/assistant_detail.h"
 #include "assistants/assistants_model.h"
+#include "assistants/share_sheet.h"
 #include "corvane/backend/backend.h"
 #include "corvane/backend/backend_error.h"
 #include "corvane/backend/document_path.h"
@@ -19,6 +22,7 @@
 #include "corvane/core/uuid.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/l10n.h"
+#include "corvane/foundation/native_brand.h"
 #include "corvane/foundation/settings_store.h"
 #include "ui/gui_tasks.h"
 #include "ui/l10n_bridge.h"
@@ -153,7 +157,14 @@ std::optional<AssistantItem> AssistantsModel::item(const std::string& key) const
 LibraryUser AssistantsModel::libraryUser() const {
   LibraryUser user{context_.uid, context_.tenant.tenant, context_.roles(), {}, canCreate_};
   if (context_.session.schoolID) user.managedSchoolIDs.push_back(*context_.session.schoolID);
+  user.groupIds = context_.session.memberGroupIDs;
+  user.groupIds.insert(user.groupIds.end(), context_.session.lessonGroupIDs.begin(),
+                       context_.session.lessonGroupIDs.end());
   if (context_.session.profile) {
+    const auto id = context_.session.profile->find("id");
+    if (id != context_.session.profile->end() && id->second.stringValue() != nullptr) {
+      user.profileId = *id->second.stringValue();
+    }
     const auto all = context_.session.profile->find("alleVestigingen");
     if (all != context_.session.profile->end() && all->second.arrayValue() != nullptr) {
       for (const auto& ref : *all->second.arrayValue()) {
@@ -402,8 +413,7 @@ QVariantMap AssistantsModel::libraryRow(const AssistantItem& item) const {
           {"worksheet", item.kind == ItemKind::lesson && lessonHasWorksheet(item.data)},
           {"canManage", canManage(item, libraryUser())},
           // Someone else's assistant that reached the user by sharing.
-          {"canHide", item.kind == ItemKind::assistant && !isMine(item.kind, item.data, context_.uid) &&
-                          !isOrganizationWide(item.data, studentOnly())},
+          {"canHide", isSharedWithMe(item, libraryUser())},
           // Valid during this clock hour of the user's time zone.
           {"shareCode", item.kind == ItemKind::assistant
                             ? qtext(assistantShareCode(item.recordID, clockHourOf(now, services_.timeZone)))
@@ -434,14 +444,14 @@ QVariantList AssistantsModel::rows(const QString& tab, const QString& filter, co
     for (const auto& item : items) {
       if (collectionOf(account_, item) != group.id) continue;
       QVariantMap row = libraryRow(item);
-      row["section"] = qtext(group.name);
+      row["section"] = qtext("collection:" + group.id);
       rows.push_back(row);
     }
   }
   for (const auto& item : items) {
     if (collectionOf(account_, item)) continue;
     QVariantMap row = libraryRow(item);
-    row["section"] = qtext(localized("ASSISTANTS.COLLECTIONS.UNASSIGNED"));
+    row["section"] = QStringLiteral("unassigned");
     rows.push_back(row);
   }
   return rows;
@@ -532,7 +542,7 @@ QVariantList AssistantsModel::createEntries(const QString& tab, const QVariantLi
     add("collection", "ASSISTANTS.COLLECTIONS.NEW");
     if (!idSet(account_, fields::kHidden).empty()) add("restore", "ASSISTANTS.OWNERSHIP.RESTORE");
   } else if (shown == "lessons") {
-    add("lesson", "LESSONS.OVERVIEW.CREATE_MANUALLY", false);
+    add("lesson", "LESSONS.OVERVIEW.CREATE_MANUALLY");
     add("lessonCollection", "ASSISTANTS.COLLECTIONS.NEW");
   } else {
     const bool creator = canCreate_ && staff();
@@ -650,7 +660,204 @@ void AssistantsModel::deleteCollection(const std::string& collectionId, bool les
   updateAccount(withoutCollection(account_, collectionId, lessons), "ASSISTANTS.COLLECTIONS.SAVE_ERROR");
 }
 
+bool AssistantsModel::renameCollection(const QString& collectionId, const QString& name, bool lessons) {
+  const auto change = renamedCollection(account_, stdText(collectionId), stdText(name), lessons);
+  if (!change) return false;
+  updateAccount(*change, "ASSISTANTS.COLLECTIONS.SAVE_ERROR");
+  return true;
+}
+
+QVariantList AssistantsModel::collectionList(const QString& tab) const {
+  QVariantList out;
+  const bool lessons = effectiveTab(tab) == "lessons";
+  for (const auto& c : collections(account_, lessons ? fields::kLessonCollections : fields::kAssistantCollections)) {
+    out.push_back(QVariantMap{{"id", qtext(c.id)}, {"name", qtext(c.name)}});
+  }
+  return out;
+}
+
+QVariantMap AssistantsModel::collectionConfirmation(const QString& collectionId, bool lessons) const {
+  for (const auto& c : collections(account_, lessons ? fields::kLessonCollections : fields::kAssistantCollections)) {
+    if (c.id != stdText(collectionId)) continue;
+    return {{"title", qtext(localized("ASSISTANTS.COLLECTIONS.DELETE_TITLE"))},
+            {"message", qtext(localized("ASSISTANTS.COLLECTIONS.DELETE_MESSAGE", {{"name", c.name}}))},
+            {"confirm", qtext(localized("ASSISTANTS.COLLECTIONS.DELETE"))}};
+  }
+  return {};
+}
+
+void AssistantsModel::assign(const QString& key, const QString& collectionId) {
+  const auto found = item(stdText(key));
+  if (!found) return;
+  std::optional<std::string> target;
+  if (!collectionId.isEmpty()) target = stdText(collectionId);
+  updateAccount(assigned(account_, *found, target), "ASSISTANTS.COLLECTIONS.SAVE_ERROR");
+}
+
+QString AssistantsModel::itemName(const QString& key) const {
+  const auto found = item(stdText(key));
+  return found ? qtext(displayName(*found)) : QString();
+}
+
+QVariantList AssistantsModel::itemMenu(const QString& key) const {
+  QVariantList out;
+  const auto found = item(stdText(key));
+  if (!found) return out;
+  const bool offline = services_.workspace != nullptr && services_.workspace->offlineMode();
+  for (const auto& entry : assistants::itemMenu(*found, libraryUser(), account_, offline)) {
+    out.push_back(QVariantMap{{"id", qtext(entry.action)},
+                              {"text", entry.separator ? QString() : qtext(localized(entry.key))},
+                              {"enabled", entry.enabled},
+                              {"separator", entry.separator},
+                              {"destructive", entry.destructive}});
+  }
+  return out;
+}
+
+QVariantList AssistantsModel::moveMenu(const QString& key) const {
+  QVariantList out;
+  const auto found = item(stdText(key));
+  if (!found) return out;
+  for (const auto& entry : assistants::moveMenu(*found, account_)) {
+    out.push_back(QVariantMap{{"id", qtext(entry.action)},
+                              {"text", entry.key.empty() ? qtext(entry.label) : qtext(localized(entry.key))},
+                              {"enabled", entry.enabled},
+                              {"separator", entry.separator}});
+  }
+  return out;
+}
+
 // --- Actions -------------------------------------------------------------
+
+QObject* AssistantsModel::shareSheet(const QString& key) {
+  const auto found = item(stdText(key));
+  if (!found) return nullptr;
+  ShareSheetModel::Services services;
+  services.functions = services_.functions;
+  services.backend = services_.backend;
+  services.context = context_;
+  services.schoolEdition = services_.brand == foundation::DesktopBrand::school;
+  services.library = this;
+  auto* sheet = new ShareSheetModel(std::move(services), *found);
+  QQmlEngine::setObjectOwnership(sheet, QQmlEngine::JavaScriptOwnership);
+  return sheet;
+}
+
+void AssistantsModel::copyItem(const QString& key, const QString& visibility) {
+  const auto found = item(stdText(key));
+  if (!found || found->kind != ItemKind::assistant || services_.functions == nullptr) return;
+  DocumentData record = copiedRecord(*found, stdText(visibility), core::randomUuid());
+  record["expectNew"] = DocumentValue(true);
+  DocumentData payload{{"record", DocumentValue(std::move(record))},
+                       {"status", DocumentValue(std::string("publish"))},
+                       {"clearExpiry", DocumentValue(false)}};
+  perform("ASSISTANTS.MESSAGES.ASSISTANT_COPIED",
+          [functions = services_.functions, tenant = context_.tenant.tenant, payload](std::stop_token stop) {
+            (void)AssistantBackend(*functions, tenant).call("save", payload, stop);
+          });
+}
+
+void AssistantsModel::convertToWorkflow(const QString& key) {
+  const auto found = item(stdText(key));
+  if (!found || found->kind != ItemKind::assistant || services_.functions == nullptr) return;
+  setBusy(true);
+  QPointer<AssistantsModel> self(this);
+  worker_->post([model = this, self, functions = services_.functions, tenant = context_.tenant.tenant,
+                 id = found->recordID, language = language()](std::stop_token stop) {
+    std::string error;
+    std::string workflowId;
+    try {
+      const DocumentData answer = AssistantBackend(*functions, tenant)
+                                      .call("convert-to-workflow",
+                                            {{"id", DocumentValue(id)},
+                                             {"copyId", DocumentValue(core::randomUuid())},
+                                             {"language", DocumentValue(language)}},
+                                            stop);
+      const auto made = answer.find("id");
+      if (made != answer.end() && made->second.stringValue() != nullptr) workflowId = *made->second.stringValue();
+    } catch (const std::exception& e) {
+      error = friendlyErrorMessage(e);
+    }
+    app::postQueued(model, [self, error, workflowId] {
+      AssistantsModel* m = self.data();
+      if (m == nullptr) return;
+      if (!error.empty()) {
+        // The screen stays as it was.
+        m->setError(qtext(error));
+        m->setBusy(false);
+        return;
+      }
+      m->reloadThen([self, workflowId] {
+        AssistantsModel* again = self.data();
+        if (again == nullptr) return;
+        again->setBusy(false);
+        if (workflowId.empty()) return;
+        again->setNotice(qtext(localized("ASSISTANTS.TO_WORKFLOW.HINT")));
+        Q_EMIT again->converted(qtext(workflowId));
+      });
+    });
+  });
+}
+
+QVariantMap AssistantsModel::workflowInfo(const QString& key) const {
+  const auto found = item(stdText(key));
+  if (!found || found->kind != ItemKind::workflow) return {};
+  const auto summary = found->data.find("beschrijving");
+  const std::string origin = foundation::NativeBrand::current().webAppURL();
+  QString web;
+  // Only an id that stays one path segment makes an address.
+  if (!origin.empty() && !found->recordID.empty() &&
+      found->recordID.find_first_of("/?#%\\ ") == std::string::npos) {
+    web = qtext(origin + "/auth/assistenten/workflow/" + found->recordID);
+  }
+  return {{"name", qtext(displayName(*found))},
+          {"summary", summary != found->data.end() && summary->second.stringValue() != nullptr
+                          ? qtext(*summary->second.stringValue())
+                          : QString()},
+          {"steps", workflowStepCount(found->data)},
+          {"webEditor", web}};
+}
+
+void AssistantsModel::openWorkflowEditor(const QString& key) const {
+  const QString address = workflowInfo(key).value("webEditor").toString();
+  if (address.isEmpty() || !services_.openURL) return;
+  services_.openURL(stdText(address));
+}
+
+void AssistantsModel::saveWorkflowInfo(const QString& key, const QString& name, const QString& summary) {
+  const auto found = item(stdText(key));
+  if (!found || found->kind != ItemKind::workflow || services_.functions == nullptr) return;
+  if (name.trimmed().isEmpty()) {
+    Q_EMIT workflowSaved(key, qtext(localized("ERRORS.GENERIC")));
+    return;
+  }
+  DocumentData payload{{"record", DocumentValue(DocumentData{{"id", DocumentValue(found->recordID)},
+                                                             {"naam", DocumentValue(stdText(name))},
+                                                             {"beschrijving", DocumentValue(stdText(summary))}})},
+                       {"status", DocumentValue(recordPublishStatus(found->data))},
+                       {"clearExpiry", DocumentValue(false)}};
+  QPointer<AssistantsModel> self(this);
+  worker_->post([model = this, self, key, functions = services_.functions, tenant = context_.tenant.tenant,
+                 payload](std::stop_token stop) {
+    std::string error;
+    try {
+      (void)AssistantBackend(*functions, tenant).call("save", payload, stop);
+    } catch (const std::exception& e) {
+      error = friendlyErrorMessage(e);
+    }
+    app::postQueued(model, [self, key, error] {
+      AssistantsModel* m = self.data();
+      if (m == nullptr) return;
+      if (!error.empty()) {
+        Q_EMIT m->workflowSaved(key, qtext(error));
+        return;
+      }
+      m->reloadThen([self, key] {
+        if (AssistantsModel* again = self.data()) Q_EMIT again->workflowSaved(key, {});
+      });
+    });
+  });
+}
 
 void AssistantsModel::perform(std::string_view successKey, std::function<void(std::stop_token)> operation) {
   setBusy(true);

@@ -86,6 +86,8 @@ class AssistantsModel final : public QObject {
     foundation::SettingsStore* preferences = nullptr;
     // The interface language sent with "creation-capabilities" and presets.
     std::function<std::string()> language = {};
+    // Opens a web address in the user's browser; nothing opens when unset.
+    std::function<void(const std::string& url)> openURL = {};
   };
 
   static constexpr std::chrono::seconds kPollInterval{30};
@@ -200,6 +202,41 @@ class AssistantsModel final : public QObject {
   void saveOrder(const std::vector<std::string>& ids, bool lessons);
   Q_INVOKABLE bool createCollection(const QString& name, bool lessons, const QString& assigningKey = {});
   void deleteCollection(const std::string& collectionId, bool lessons);
+  // A new name for a collection of the group; false (nothing written) when
+  // it is empty or another collection of the group has it.
+  Q_INVOKABLE bool renameCollection(const QString& collectionId, const QString& name, bool lessons);
+  Q_INVOKABLE void removeCollection(const QString& collectionId, bool lessons) {
+    deleteCollection(collectionId.toStdString(), lessons);
+  }
+  // The collections of a tab's group: {id, name} in their stored order.
+  Q_INVOKABLE QVariantList collectionList(const QString& tab) const;
+  // The delete confirmation of a collection: {title, message, confirm}.
+  Q_INVOKABLE QVariantMap collectionConfirmation(const QString& collectionId, bool lessons) const;
+  // Moves an item into a collection of its group; an empty id takes it out.
+  Q_INVOKABLE void assign(const QString& key, const QString& collectionId);
+
+  // The shown name of an item ("naam", else its record id).
+  Q_INVOKABLE QString itemName(const QString& key) const;
+  // The menu of an item: {id, text, enabled, separator, destructive}; `id`
+  // is the action the view carries out. moveMenu() is its move-to submenu:
+  // "assign:<collection id>" ("assign:" for none) and "newCollection".
+  Q_INVOKABLE QVariantList itemMenu(const QString& key) const;
+  Q_INVOKABLE QVariantList moveMenu(const QString& key) const;
+  // The state of the share sheet of an item, owned by the caller (QML's);
+  // null for no item.
+  Q_INVOKABLE QObject* shareSheet(const QString& key);
+  // Makes a personal copy of an assistant ("openbaar" or "persoonlijk").
+  Q_INVOKABLE void copyItem(const QString& key, const QString& visibility);
+  // Turns the user's own assistant into a workflow; `converted` names it.
+  Q_INVOKABLE void convertToWorkflow(const QString& key);
+  // A workflow's name and description, saved as entered; `workflowSaved`
+  // tells how it ended (an empty error on success, after the reload).
+  Q_INVOKABLE void saveWorkflowInfo(const QString& key, const QString& name, const QString& summary);
+  // The facts the workflow information sheet shows: {name, summary, steps,
+  // webEditor}.
+  Q_INVOKABLE QVariantMap workflowInfo(const QString& key) const;
+  // Opens the workflow's steps in the web app's workflow editor.
+  Q_INVOKABLE void openWorkflowEditor(const QString& key) const;
 
   // Actions through the backend; each sets `busy`, and `notice` or `error`.
   // A share code as entered; `redeemed` tells the name on success.
@@ -240,6 +277,9 @@ class AssistantsModel final : public QObject {
   void worksheetReady(const QString& fileName, const QUrl& proposed);
   // An action through the backend ended (success or not).
   void actionFinished(bool ok);
+  // An assistant became a workflow (its record id).
+  void converted(const QString& workflowId);
+  void workflowSaved(const QString& key, const QString& error);
 
  private:
   void setError(const QString& error);

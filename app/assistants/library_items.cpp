@@ -545,6 +545,144 @@ bool canCopy(const AssistantItem& item, const LibraryUser& user) {
   return user.canCreate;
 }
 
+namespace {
+
+// The document ids of the references in a record's list.
+std::vector<std::string> referencedIds(const DocumentData& data, std::string_view key) {
+  std::vector<std::string> ids;
+  const DocumentValue* value = member(data, key);
+  if (value == nullptr || value->arrayValue() == nullptr) return ids;
+  for (const auto& entry : *value->arrayValue()) {
+    if (entry.referenceValue() == nullptr) continue;
+    const std::string& path = entry.referenceValue()->path;
+    ids.push_back(path.substr(path.find_last_of('/') + 1));
+  }
+  return ids;
+}
+
+bool hasWorksheet(const DocumentData& data) {
+  const DocumentValue* form = member(data, "lesvorm");
+  return form != nullptr && form->mapValue() != nullptr && flag(*form->mapValue(), "werkblad");
+}
+
+}  // namespace
+
+bool isSharedWithMe(const AssistantItem& item, const LibraryUser& user) {
+  if (item.kind != ItemKind::assistant || recordCreatedBy(item.data) == user.uid) return false;
+  if (!user.profileId.empty()) {
+    for (const char* list : {"gedeeldMetMedewerkers", "gedeeldMetLeerlingen"}) {
+      if (contains(referencedIds(item.data, list), user.profileId)) return true;
+    }
+  }
+  for (const auto& group : referencedIds(item.data, "gedeeldMetGroepen")) {
+    if (contains(user.groupIds, group)) return true;
+  }
+  return false;
+}
+
+bool canConvertToWorkflow(const AssistantItem& item, const LibraryUser& user) {
+  if (item.kind != ItemKind::assistant || flag(item.data, "isSpraakChatBot")) return false;
+  if (recordOwnership(item.data) != "personal" || recordCreatedBy(item.data) != user.uid) return false;
+  return user.canCreate && !isStudentOnly(user.roles) && isStaff(user.roles);
+}
+
+DocumentData copiedRecord(const AssistantItem& item, std::string_view visibility, const std::string& newId) {
+  DocumentData copy = item.data;
+  for (const char* dropped : {"_fl_meta_", "zichtbaarheid", "activeVersion", "vervaltOp", "attachmentFileIds",
+                              "attachmentOwners", "attachmentOwnerUids"}) {
+    copy.erase(dropped);
+  }
+  copy["id"] = DocumentValue(newId);
+  copy["zichtbaarheid"] = DocumentValue(std::string(visibility));
+  copy["copyFromAssistantId"] = DocumentValue(item.recordID);
+  copy["ownership"] = DocumentValue(std::string("personal"));
+  for (const char* emptied : {"ownerTenant", "ownerSchoolId", "presetId", "shareCode", "gedeeldBericht"}) {
+    copy[emptied] = DocumentValue(std::string());
+  }
+  copy["naam"] = DocumentValue(displayName(item) + " (kopie)");
+  for (const char* list : {"gedeeldMetMedewerkers", "gedeeldMetLeerlingen", "gedeeldMetGroepen", "gedeeldMetNamen"}) {
+    copy[list] = DocumentValue(DocumentValue::Array{});
+  }
+  copy["isBestuurBreedGedeeldMetMedewerkers"] = DocumentValue(false);
+  copy["isBestuurBreedGedeeldMetLeerlingen"] = DocumentValue(false);
+  copy["gedeeldOp"] = DocumentValue(nullptr);
+  return copy;
+}
+
+std::vector<ItemMenuEntry> itemMenu(const AssistantItem& item, const LibraryUser& user, const DocumentData& account,
+                                    bool offline) {
+  std::vector<ItemMenuEntry> entries;
+  const auto add = [&](std::string action, std::string key, bool enabled = true, bool destructive = false) {
+    entries.push_back({std::move(action), std::move(key), enabled, false, destructive});
+  };
+  const auto separator = [&] { entries.push_back({{}, {}, false, true, false}); };
+  const bool inReview = recordPublishStatus(item.data) == "review";
+  const bool manage = canManage(item, user);
+  add("start", item.kind == ItemKind::lesson ? "LESSONS.TEST_ACTION" : "ASSISTANTS.CHAT",
+      !startFailure(item.kind, item.data, offline).has_value());
+  if (!inReview) {
+    add("favorite", isFavorite(account, item) ? "ASSISTANTS.REMOVE_FAVORITE_TOOLTIP" : "ASSISTANTS.ADD_FAVORITE_TOOLTIP");
+  }
+  separator();
+  if (manage) {
+    switch (item.kind) {
+      case ItemKind::role: add("edit", "DASHBOARD.ROLLEN.EDIT_TOOLTIP"); break;
+      case ItemKind::lesson: add("editLesson", "LESSONS.EDIT_ACTION"); break;
+      case ItemKind::workflow:
+        add(text(item.data, "workflowKind") == "n8n" ? "workflowInfo" : "editWorkflow", "SHARED.WORKFLOW.EDIT");
+        break;
+      case ItemKind::assistant: add("edit", "ASSISTANTS.EDIT_ASSISTANT_TOOLTIP"); break;
+    }
+    if (item.kind != ItemKind::role && !inReview) {
+      add("share", item.kind == ItemKind::lesson ? "LESSONS.SHARE" : "ASSISTANTS.SHARE_ASSISTANT_TOOLTIP");
+    }
+    if (item.kind == ItemKind::lesson && hasWorksheet(item.data)) {
+      add("worksheetOpen", "LESSONS.WORKSHEET.OPEN");
+      add("worksheetDownload", "LESSONS.WORKSHEET.DOWNLOAD");
+      add("worksheetAnswers", "LESSONS.WORKSHEET.DOWNLOAD_ANSWERS");
+    }
+  }
+  if (canCopy(item, user)) add("copy", "ASSISTANTS.COPY_ASSISTANT_TOOLTIP");
+  if (canConvertToWorkflow(item, user)) add("convert", "ASSISTANTS.TO_WORKFLOW.ACTION");
+  if (item.kind != ItemKind::workflow) add("moveTo", "ASSISTANTS.COLLECTIONS.MOVE_TO");
+  separator();
+  if (isSharedWithMe(item, user)) add("hide", "SHARED.ASSISTANTS.REMOVE_FROM_MY_LIST_TOOLTIP");
+  if (manage) {
+    switch (item.kind) {
+      case ItemKind::role: add("delete", "DASHBOARD.ROLLEN.DELETE_TOOLTIP", true, true); break;
+      case ItemKind::lesson: add("delete", "LESSONS.DELETE", true, true); break;
+      case ItemKind::workflow: add("delete", "SHARED.WORKFLOW.DELETE", true, true); break;
+      case ItemKind::assistant: add("delete", "ASSISTANTS.DELETE_ASSISTANT_TOOLTIP", true, true); break;
+    }
+  }
+  return entries;
+}
+
+std::vector<MoveEntry> moveMenu(const AssistantItem& item, const DocumentData& account) {
+  const bool lessons = item.kind == ItemKind::lesson;
+  const auto current = collectionOf(account, item);
+  std::vector<MoveEntry> entries;
+  entries.push_back({"assign:", "ASSISTANTS.COLLECTIONS.UNASSIGNED", {}, current.has_value(), false});
+  for (const auto& c : collections(account, lessons ? fields::kLessonCollections : fields::kAssistantCollections)) {
+    entries.push_back({"assign:" + c.id, {}, c.name, current != c.id, false});
+  }
+  entries.push_back({{}, {}, {}, false, true});
+  entries.push_back({"newCollection", "ASSISTANTS.COLLECTIONS.NEW", {}, true, false});
+  return entries;
+}
+
+std::optional<AccountChange> renamedCollection(const DocumentData& account, const std::string& collectionId,
+                                               std::string_view entered, bool lessons) {
+  const std::string_view listField = lessons ? fields::kLessonCollections : fields::kAssistantCollections;
+  auto list = collections(account, listField);
+  const auto it = std::find_if(list.begin(), list.end(), [&](const AssistantCollection& c) { return c.id == collectionId; });
+  if (it == list.end()) return std::nullopt;
+  const auto name = collectionName(list, entered, collectionId);
+  if (!name) return std::nullopt;
+  it->name = *name;
+  return AccountChange{{std::string(listField), collectionArray(list)}};
+}
+
 std::string_view worksheetErrorKey(std::string_view description) {
   constexpr std::string_view prefix = "LESSONS.WORKSHEET.";
   const bool own = description.size() > prefix.size() && description.starts_with(prefix) &&

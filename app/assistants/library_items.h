@@ -145,9 +145,56 @@ struct LibraryUser {
   std::vector<std::string> roles;
   std::vector<std::string> managedSchoolIDs;
   bool canCreate = false;
+  // The user's own person record ("id" of the profile), and the groups and
+  // lesson groups they belong to.
+  std::string profileId = {};
+  std::vector<std::string> groupIds = {};
 };
 bool canManage(const AssistantItem& item, const LibraryUser& user);
 bool canCopy(const AssistantItem& item, const LibraryUser& user);
+// Someone else's assistant that reaches the user because it was shared with
+// their person record or one of their groups.
+bool isSharedWithMe(const AssistantItem& item, const LibraryUser& user);
+// The user's own personal assistant, not a voice one, for staff who may create.
+bool canConvertToWorkflow(const AssistantItem& item, const LibraryUser& user);
+
+// A personal copy of an assistant's record under a new id: nothing of the
+// source's sharing, publication or attachments' owners is kept.
+backend::DocumentData copiedRecord(const AssistantItem& item, std::string_view visibility, const std::string& newId);
+
+// One entry of an item's menu: `action` names what choosing it does
+// ("start", "favorite", "edit", "editLesson", "editWorkflow",
+// "workflowInfo", "share", "worksheetOpen", "worksheetDownload",
+// "worksheetAnswers", "copy", "convert", "moveTo", "hide", "delete"), `key`
+// its label's text key. A separator has neither.
+struct ItemMenuEntry {
+  std::string action;
+  std::string key;
+  bool enabled = true;
+  bool separator = false;
+  bool destructive = false;
+  friend bool operator==(const ItemMenuEntry&, const ItemMenuEntry&) = default;
+};
+std::vector<ItemMenuEntry> itemMenu(const AssistantItem& item, const LibraryUser& user,
+                                    const backend::DocumentData& account, bool offline);
+// The move-to submenu: "assign:" (out of every collection), "assign:<id>"
+// per collection of the item's group, a separator, "newCollection". The
+// collection the item is in is disabled; `key` is the label's text key, or
+// empty where `label` is a collection's own name.
+struct MoveEntry {
+  std::string action;
+  std::string key;
+  std::string label;
+  bool enabled = true;
+  bool separator = false;
+  friend bool operator==(const MoveEntry&, const MoveEntry&) = default;
+};
+std::vector<MoveEntry> moveMenu(const AssistantItem& item, const backend::DocumentData& account);
+// A collection renamed in place; none when the name is refused (empty, or
+// another collection of the group has it in any letter case) or no
+// collection has that id.
+std::optional<AccountChange> renamedCollection(const backend::DocumentData& account, const std::string& collectionId,
+                                               std::string_view entered, bool lessons);
 
 // The user text of a failed worksheet: the backend's own worksheet key
 // ("LESSONS.WORKSHEET.<NAME>") when it sent one, else the general key.

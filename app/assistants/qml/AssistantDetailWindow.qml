@@ -97,6 +97,25 @@ Window {
                         Accessible.name: ToolTip.text
                         onClicked: root.model.toggleFavorite()
                     }
+                    // The same commands as the item's menu in the library.
+                    ToolButton {
+                        id: manageButton
+                        objectName: "assistantDetailManage"
+                        visible: Assistants.model !== null
+                        icon.name: "ellipsis.circle"
+                        Accessible.name: L10n.t("COMMON.MANAGE")
+                        ToolTip.visible: hovered
+                        ToolTip.text: L10n.t("COMMON.MANAGE")
+                        onClicked: manageMenu.open()
+                        LibraryItemMenu {
+                            id: manageMenu
+                            y: manageButton.height
+                            model: Assistants.model
+                            key: root.model.key
+                            actions: detailActions
+                            namePrefix: "assistantDetailMenu"
+                        }
+                    }
                 }
                 TextEdit {
                     objectName: "assistantDetailSummary"
@@ -308,5 +327,11 @@ Window {
             }
             Item { implicitHeight: 8 }
         }
+    }
+
+    // The confirmations and sheets of the manage menu, over this window.
+    LibraryItemActions {
+        id: detailActions
+        model: Assistants.model
     }
 }

@@ -23,8 +23,8 @@ Item {
     onTabValueChanged: if (model !== null) model.storedTab = tabValue
     onFilterValueChanged: if (model !== null) model.storedFilter = filterValue
     property string search: ""
-    // The item a confirmation or sheet is about (a selection key).
-    property string pendingKey: ""
+    // What the items' commands do: confirmations, sheets and editors.
+    readonly property alias itemActions: itemActions
 
     readonly property int revision: model !== null ? model.revision : 0
     readonly property string tab: model !== null ? model.effectiveTab(tabValue) : "assistants"
@@ -62,7 +62,7 @@ Item {
             codeField.text = ""
             codeSheet.open()
         } else if (entry === "collection" || entry === "lessonCollection") {
-            collectionSheet.openFor(entry === "lessonCollection", "")
+            itemActions.newCollection(entry === "lessonCollection")
         } else if (entry === "editor") {
             AssistantEditors.newAssistant("assistant")
         } else if (entry === "role") {
@@ -163,8 +163,7 @@ Item {
                             required property var modelData
                             objectName: "libraryCreate-" + (modelData.separator ? "separator" : modelData.id)
                             text: modelData.separator ? "" : modelData.text
-                            // A new lesson is made in the lesson editor once it is there.
-                            enabled: modelData.enabled || (modelData.id === "lesson" && Lessons.available)
+                            enabled: modelData.enabled
                             height: modelData.separator ? 9 : implicitHeight
                             contentItem: modelData.separator ? separatorLine : labelText
                             readonly property Item separatorLine: Rectangle {
@@ -260,15 +259,68 @@ Item {
             // The row a dragged row would land on, while one is dragged.
             property int dropIndex: -1
 
+            // Collections are sections with a header that renames or
+            // deletes them; the items outside every collection come last.
             section.property: "section"
-            section.delegate: Label {
+            section.delegate: Item {
+                id: header
                 required property string section
+                readonly property string collectionId: section.startsWith("collection:") ? section.substring(11) : ""
+                readonly property bool lessons: root.tab === "lessons"
+                readonly property string title: {
+                    if (collectionId.length === 0) return L10n.t("ASSISTANTS.COLLECTIONS.UNASSIGNED")
+                    var list = (root.revision, root.model.collectionList(root.tab))
+                    for (var i = 0; i < list.length; ++i) {
+                        if (list[i].id === collectionId) return list[i].name
+                    }
+                    return ""
+                }
                 width: ListView.view.width
-                text: section
-                topPadding: 8
-                color: Theme.secondaryText
-                font.bold: true
-                font.pixelSize: Theme.bodySize
+                height: headerRow.implicitHeight + 8
+                RowLayout {
+                    id: headerRow
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    spacing: 6
+                    Icon {
+                        visible: header.collectionId.length > 0
+                        name: "folder"
+                        size: 16
+                        color: Theme.secondaryText
+                    }
+                    Label {
+                        objectName: "librarySection-" + (header.collectionId.length > 0 ? header.collectionId : "unassigned")
+                        Layout.fillWidth: true
+                        text: header.title
+                        color: Theme.secondaryText
+                        font.bold: true
+                        font.pixelSize: Theme.bodySize
+                    }
+                    ToolButton {
+                        id: collectionButton
+                        objectName: "collectionMenuButton-" + header.collectionId
+                        visible: header.collectionId.length > 0
+                        text: "⋯"
+                        Accessible.name: L10n.t("COMMON.MANAGE")
+                        onClicked: collectionMenu.open()
+                        Menu {
+                            id: collectionMenu
+                            y: collectionButton.height
+                            MenuItem {
+                                objectName: "collectionRename-" + header.collectionId
+                                text: L10n.t("ASSISTANTS.COLLECTIONS.RENAME")
+                                onTriggered: itemActions.renameCollection(header.lessons, header.collectionId)
+                            }
+                            MenuItem {
+                                objectName: "collectionDelete-" + header.collectionId
+                                text: L10n.t("ASSISTANTS.COLLECTIONS.DELETE")
+                                palette.windowText: Theme.danger
+                                onTriggered: itemActions.askDeleteCollection(header.lessons, header.collectionId)
+                            }
+                        }
+                    }
+                }
             }
 
             header: Column {
@@ -327,85 +379,18 @@ Item {
     function editWorkflow(recordId) {
         Workflows.openEditor(recordId, "blank")
     }
-    function collectionSheetFor(lessons, key) {
-        collectionSheet.openFor(lessons, key)
+    LibraryItemActions {
+        id: itemActions
+        model: root.model
     }
-    function askDelete(key) {
-        root.pendingKey = key
-        var texts = root.model.deleteConfirmation(key)
-        deleteDialog.title = texts.title
-        deleteDialog.message = texts.message
-        deleteDialog.open()
-    }
-    function askHide(key) {
-        root.pendingKey = key
-        var texts = root.model.hideConfirmation(key)
-        hideDialog.title = texts.title
-        hideDialog.message = texts.message
-        hideDialog.confirmText = texts.confirm
-        hideDialog.open()
-    }
-
-    component Confirmation: Popup {
-        id: confirmation
-        property string title
-        property string message
-        property string confirmText: L10n.t("COMMON.DELETE")
-        signal confirmed()
-        anchors.centerIn: parent
-        modal: true
-        width: Math.min(440, root.width - 48)
-        padding: 20
-        onClosed: root.pendingKey = ""
-        background: Rectangle {
-            radius: 12
-            color: Theme.surface
-            border.color: Theme.separator
+    // An assistant that became a workflow: the workflows tab, and the
+    // workflow's editor to describe its steps with AI.
+    Connections {
+        target: root.model
+        function onConverted(workflowId) {
+            root.tabValue = "workflows"
+            Workflows.openEditor(workflowId, "ai")
         }
-        contentItem: ColumnLayout {
-            spacing: 12
-            Label {
-                Layout.fillWidth: true
-                text: confirmation.title
-                color: Theme.text
-                font.bold: true
-                font.pixelSize: Theme.bodySize + 2
-                wrapMode: Text.Wrap
-            }
-            Label {
-                Layout.fillWidth: true
-                text: confirmation.message
-                color: Theme.text
-                wrapMode: Text.Wrap
-            }
-            RowLayout {
-                Layout.alignment: Qt.AlignRight
-                Button {
-                    objectName: confirmation.objectName + "Cancel"
-                    text: L10n.t("COMMON.CANCEL")
-                    onClicked: confirmation.close()
-                }
-                Button {
-                    objectName: confirmation.objectName + "Confirm"
-                    text: confirmation.confirmText
-                    onClicked: {
-                        confirmation.confirmed()
-                        confirmation.close()
-                    }
-                }
-            }
-        }
-    }
-
-    Confirmation {
-        id: deleteDialog
-        objectName: "libraryDeleteDialog"
-        onConfirmed: root.model.deleteItem(root.pendingKey)
-    }
-    Confirmation {
-        id: hideDialog
-        objectName: "libraryHideDialog"
-        onConfirmed: root.model.hide(root.pendingKey)
     }
 
     // Adding an item by its share code.
@@ -464,68 +449,6 @@ Item {
                     text: L10n.t("SHARED.ASSISTANT_SHARE.ADD")
                     enabled: root.model !== null && !root.model.busy
                     onClicked: root.model.redeemShareCode(codeField.text)
-                }
-            }
-        }
-    }
-
-    // Naming a new collection (and moving an item into it).
-    Popup {
-        id: collectionSheet
-        objectName: "libraryCollectionSheet"
-        property bool lessons: false
-        property string assigning: ""
-        property bool invalid: false
-        function openFor(lessonGroup, key) {
-            lessons = lessonGroup
-            assigning = key
-            invalid = false
-            collectionField.text = ""
-            open()
-        }
-        anchors.centerIn: parent
-        modal: true
-        width: Math.min(420, root.width - 48)
-        padding: 20
-        onOpened: collectionField.forceActiveFocus()
-        background: Rectangle {
-            radius: 12
-            color: Theme.surface
-            border.color: Theme.separator
-        }
-        contentItem: ColumnLayout {
-            spacing: 12
-            Label {
-                text: L10n.t("ASSISTANTS.COLLECTIONS.NEW")
-                color: Theme.text
-                font.bold: true
-                font.pixelSize: Theme.bodySize + 2
-            }
-            TextField {
-                id: collectionField
-                objectName: "libraryCollectionName"
-                Layout.fillWidth: true
-                placeholderText: L10n.t("ASSISTANTS.COLLECTIONS.NAME")
-                color: collectionSheet.invalid ? Theme.danger : Theme.text
-                onTextEdited: collectionSheet.invalid = false
-            }
-            RowLayout {
-                Layout.alignment: Qt.AlignRight
-                Button {
-                    text: L10n.t("COMMON.CANCEL")
-                    onClicked: collectionSheet.close()
-                }
-                Button {
-                    objectName: "libraryCollectionSave"
-                    text: L10n.t("COMMON.SAVE")
-                    onClicked: {
-                        if (root.model.createCollection(collectionField.text, collectionSheet.lessons,
-                                                        collectionSheet.assigning)) {
-                            collectionSheet.close()
-                        } else {
-                            collectionSheet.invalid = true
-                        }
-                    }
                 }
             }
         }

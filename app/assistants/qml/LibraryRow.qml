@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Corvane.Ui
-import Corvane.Lessons
 import Corvane.Assistants
 
 // One item of the library: its drag handle (where the list may be
@@ -115,70 +114,16 @@ Rectangle {
         ToolButton {
             id: more
             objectName: "assistantMenuButton-" + card.row.id
-            visible: card.row.canManage === true || card.row.canHide === true || card.row.kind !== "workflow"
             text: "⋯"
             Accessible.name: L10n.t("COMMON.MANAGE")
             onClicked: itemMenu.open()
-            Menu {
+            LibraryItemMenu {
                 id: itemMenu
                 y: more.height
-                MenuItem {
-                    objectName: "assistantDetails-" + card.row.id
-                    text: L10n.t("ASSISTANTS.DETAILS.OPEN")
-                    onTriggered: AssistantEditors.showDetail(card.row.key)
-                }
-                MenuItem {
-                    objectName: "assistantEdit-" + card.row.id
-                    text: L10n.t("COMMON.EDIT")
-                    enabled: card.row.canManage === true && card.row.kind !== "lesson"
-                    onTriggered: card.row.kind === "workflow" ? card.library.editWorkflow(card.row.id)
-                                                              : AssistantEditors.edit(card.row.key)
-                }
-                MenuItem {
-                    objectName: "lessonEdit-" + card.row.id
-                    visible: card.row.kind === "lesson" && card.row.canManage === true && Lessons.available
-                    height: visible ? implicitHeight : 0
-                    text: L10n.t("LESSONS.EDIT")
-                    onTriggered: Lessons.openEditor(card.row.key)
-                }
-                MenuItem {
-                    objectName: "lessonWorksheetOpen-" + card.row.id
-                    visible: card.row.worksheet === true && card.row.canManage === true && Lessons.available
-                    height: visible ? implicitHeight : 0
-                    text: L10n.t("LESSONS.WORKSHEET.OPEN")
-                    onTriggered: Lessons.openWorksheet(card.row.key)
-                }
-                MenuItem {
-                    objectName: "assistantWorksheet-" + card.row.id
-                    visible: card.row.worksheet === true
-                    height: visible ? implicitHeight : 0
-                    text: L10n.t("LESSONS.WORKSHEET.DOWNLOAD")
-                    onTriggered: card.model.downloadWorksheet(card.row.key, false)
-                }
-                MenuItem {
-                    objectName: "assistantWorksheetAnswers-" + card.row.id
-                    visible: card.row.worksheet === true
-                    height: visible ? implicitHeight : 0
-                    text: L10n.t("LESSONS.WORKSHEET.DOWNLOAD_ANSWERS")
-                    onTriggered: card.model.downloadWorksheet(card.row.key, true)
-                }
-                MenuItem {
-                    objectName: "assistantNewCollection-" + card.row.id
-                    text: L10n.t("ASSISTANTS.COLLECTIONS.NEW")
-                    onTriggered: card.library.collectionSheetFor(card.row.kind === "lesson", card.row.key)
-                }
-                MenuItem {
-                    objectName: "assistantHide-" + card.row.id
-                    text: L10n.t("SHARED.ASSISTANTS.REMOVE_FROM_MY_LIST_TOOLTIP")
-                    enabled: card.row.canHide === true
-                    onTriggered: card.library.askHide(card.row.key)
-                }
-                MenuItem {
-                    objectName: "assistantDelete-" + card.row.id
-                    text: L10n.t("COMMON.DELETE")
-                    enabled: card.row.canManage === true
-                    onTriggered: card.library.askDelete(card.row.key)
-                }
+                model: card.model
+                key: card.row.key !== undefined ? card.row.key : ""
+                actions: card.library !== null ? card.library.itemActions : null
+                extraEntries: [{ id: "details", text: L10n.t("ASSISTANTS.DETAILS.OPEN"), enabled: true, separator: false }]
             }
         }
     }

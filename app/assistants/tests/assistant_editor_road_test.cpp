@@ -7,6 +7,7 @@
 // the AI's proposal undone and a revision conflict that keeps the draft.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 
 #include <QDir>
@@ -30,6 +31,8 @@
 #include "ui/ui_thread_poster.h"
 #include "assistants/assistant_editor_hub.h"
 #include "assistants/assistant_editor_model.h"
+#include "assistants/library_items.h"
+#include "corvane/backend/document_path.h"
 
 namespace corvane::app {
 namespace {
@@ -70,7 +73,12 @@ class AssistantEditorRoadTest : public ::testing::Test {
             fields.erase("expectNew");
             fields["_fl_meta_"] = JSONValue::object({{"createdBy", uid}, {"status", "publish"},
                                                      {"createdDate", "2026-12-29T06:00:00.000Z"}});
-            std::erase_if(records, [&](const JSONValue& r) { return r.string("id") == record.string("id"); });
+            // The fields sent replace the stored ones; the others stay.
+            for (auto& stored : records) {
+              if (stored.string("id") != record.string("id")) continue;
+              for (const auto& [key, value] : fields) (*stored.mutableObject())[key] = value;
+              return JSONValue::object({});
+            }
             records.push_back(record);
             return JSONValue::object({});
           }
@@ -124,6 +132,19 @@ class AssistantEditorRoadTest : public ::testing::Test {
     const QPointF center = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, {}, center.toPoint());
     QTest::qWait(120);
+  }
+  // Chooses a combo box's entry with the keyboard, as a user who tabbed
+  // to it would: Down until `reached` holds.
+  static void chooseIn(QQuickWindow* window, const QString& combo, const std::function<bool()>& reached) {
+    QQuickItem* box = waitIn(window, combo);
+    ASSERT_NE(box, nullptr) << combo.toStdString();
+    box->forceActiveFocus();
+    QTest::qWait(50);
+    for (int step = 0; step < 40 && !reached(); ++step) {
+      QTest::keyClick(window, Qt::Key_Down);
+      QTest::qWait(20);
+    }
+    ASSERT_TRUE(reached()) << combo.toStdString();
   }
   static void typeIn(QQuickWindow* window, const QString& name, const QString& typed) {
     ASSERT_NO_FATAL_FAILURE(clickIn(window, name));
@@ -268,7 +289,9 @@ TEST_F(AssistantEditorRoadTest, ANewAssistantIsMadeThroughEveryStepSavedAndShown
 
   // The item menu opens its details.
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QString::fromStdString("assistantMenuButton-" + id))));
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QString::fromStdString("assistantDetails-" + id))));
+  ASSERT_NE(app.waitShown(QString::fromStdString("assistantMenuDetails-" + id)), nullptr);
+  QTest::qWait(300);  // the menu has opened where it stays
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QString::fromStdString("assistantMenuDetails-" + id))));
   ASSERT_TRUE(QTest::qWaitFor([&] { return detailWindow() != nullptr && detailWindow()->isExposed(); }, 10000));
   QQuickWindow* details = detailWindow();
   EXPECT_EQ(waitIn(details, "assistantDetailTitle")->property("text").toString(), "Rekenhulp");
@@ -310,6 +333,133 @@ TEST_F(AssistantEditorRoadTest, ANewAssistantIsMadeThroughEveryStepSavedAndShown
   EXPECT_EQ(sent("save").back().string("expectedRevision"), "rev-2");
   ASSERT_NO_FATAL_FAILURE(shoot(window, "assistant-editor-conflict"));
   AssistantEditorHub::shared().closeEditor();
+  AssistantEditorHub::shared().closeDetail();
+  QTest::qWait(100);
+  for (const QString& w : warnings.warnings()) {
+    EXPECT_FALSE(w.contains("TypeError") || w.contains("ReferenceError") || w.contains("is not a function") ||
+                 w.contains("Unable to assign"))
+        << w.toStdString();
+  }
+}
+
+TEST_F(AssistantEditorRoadTest, ARoleAndAVoiceAssistantAreMadeAndTheDetailWindowsMenuSharesIt) {
+  testing::WarningCollector warnings;
+  serve();
+  uid = app.signIn({}, {1280, 860});
+  ASSERT_FALSE(uid.empty());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-assistants")));
+  ASSERT_NE(app.waitShown("assistantLibraryList"), nullptr);
+  const auto chooseCreate = [&](const QString& name) {
+    QQuickItem* entry = nullptr;
+    const bool ok = QTest::qWaitFor([&] {
+      if (entry = app.shown(name); entry != nullptr && entry->isEnabled()) return true;
+      if (app.shown("libraryCreateMenu") == nullptr) app.click(app.shown("libraryNewButton"));
+      QTest::qWait(150);
+      return false;
+    }, 15000);
+    if (ok) app.click(entry);
+    return ok && QTest::qWaitFor([&] { return editorWindow() != nullptr && editorWindow()->isExposed(); }, 10000);
+  };
+
+  // A personal assistant: the role editor, kept in the user's account record.
+  ASSERT_TRUE(chooseCreate("libraryCreate-role"));
+  QQuickWindow* window = editorWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr && !editor()->loading(); }, 10000));
+  EXPECT_TRUE(editor()->isRole());
+  EXPECT_EQ(itemIn(window, "assistantEditorVoice"), nullptr);
+  EXPECT_EQ(itemIn(window, "assistantEditorStep-ownership"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorName", "Mentor"));
+  ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorSummary", "Plant mijn week"));
+  ASSERT_NO_FATAL_FAILURE(scrollTo("instructions"));
+  ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorPrompt", "Help me plannen."));
+  ASSERT_NO_FATAL_FAILURE(shoot(window, "assistant-editor-role"));
+  ASSERT_TRUE(editor()->canSave()) << editor()->error().toStdString();
+  ASSERT_NO_FATAL_FAILURE(clickIn(window, "assistantEditorSave"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() == nullptr; }, 15000));
+  EXPECT_TRUE(sent("save").empty());
+  std::string roleId;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    foundation::FlamelinkStore store(app->backend()->backend(), uid, tenant());
+    const auto snapshot = store.database("accounts").get(backend::DocumentPath::fromSegments({"accounts", uid}));
+    if (!snapshot.exists()) return false;
+    const auto roles = assistants::rolesOf(*snapshot.data);
+    if (roles.size() != 1 || assistants::displayName(roles[0]) != "Mentor") return false;
+    roleId = roles[0].recordID;
+    return true;
+  }, 10000));
+  ASSERT_NE(app.waitShown(QString::fromStdString("assistantRow-" + roleId)), nullptr);
+
+  // A voice assistant: the opening question gives way to the voice settings.
+  ASSERT_TRUE(chooseCreate("libraryCreate-editor"));
+  window = editorWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr && !editor()->loading(); }, 10000));
+  ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorName", "Spreekmaatje"));
+  ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorSummary", "Oefent gesprekken"));
+  ASSERT_NO_FATAL_FAILURE(clickIn(window, "assistantEditorVoice"));
+  ASSERT_TRUE(editor()->draft().voice);
+  ASSERT_NO_FATAL_FAILURE(scrollTo("instructions"));
+  EXPECT_EQ(itemIn(window, "assistantEditorFirstPrompt"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorPrompt", "Praat met me in het Engels."));
+  ASSERT_NO_FATAL_FAILURE(chooseIn(window, "assistantEditorVoiceModelBox", [&] { return editor()->draft().voiceModel == "gemini-live"; }));
+  EXPECT_EQ(editor()->draft().voiceModel, "gemini-live");
+  ASSERT_NE(waitIn(window, "assistantEditorGeminiVoice"), nullptr);
+  EXPECT_EQ(itemIn(window, "assistantEditorVoiceName"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(chooseIn(window, "assistantEditorGeminiVoiceBox", [&] { return editor()->draft().geminiVoice == "Kore"; }));
+  ASSERT_NO_FATAL_FAILURE(chooseIn(window, "assistantEditorGeminiLanguageBox", [&] { return editor()->draft().geminiLanguage == "en-GB"; }));
+  EXPECT_EQ(editor()->draft().geminiVoice, "Kore");
+  EXPECT_EQ(editor()->draft().geminiLanguage, "en-GB");
+  ASSERT_NO_FATAL_FAILURE(scrollTo("instructions"));
+  ASSERT_NO_FATAL_FAILURE(shoot(window, "assistant-editor-voice"));
+  ASSERT_TRUE(editor()->canSave()) << editor()->error().toStdString();
+  ASSERT_NO_FATAL_FAILURE(clickIn(window, "assistantEditorSave"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() == nullptr; }, 15000));
+  JSONValue saved;
+  {
+    const auto saves = sent("save");
+    ASSERT_EQ(saves.size(), 1u);
+    saved = *saves[0].member("record");
+  }
+  const std::string id = saved.string("id").value_or("");
+  EXPECT_EQ(saved.flag("isSpraakChatBot"), true);
+  EXPECT_EQ(saved.string("voiceModel"), "gemini-live");
+  EXPECT_EQ(saved.string("model"), "gemini-live");
+  EXPECT_EQ(saved.string("geminiVoice"), "Kore");
+  EXPECT_EQ(saved.string("eerstePrompt"), "");
+
+  // The detail window's manage menu offers the library's commands; its
+  // share sheet saves the sharing of the item.
+  ASSERT_NE(app.waitShown(QString::fromStdString("assistantRow-" + id)), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QString::fromStdString("assistantMenuButton-" + id))));
+  ASSERT_NE(app.waitShown(QString::fromStdString("assistantMenuDetails-" + id)), nullptr);
+  QTest::qWait(300);  // the menu has opened where it stays
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QString::fromStdString("assistantMenuDetails-" + id))));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return detailWindow() != nullptr && detailWindow()->isExposed(); }, 10000));
+  QQuickWindow* details = detailWindow();
+  ASSERT_NO_FATAL_FAILURE(clickIn(details, "assistantDetailManage"));
+  ASSERT_NE(waitIn(details, QString::fromStdString("assistantDetailMenuShare-" + id)), nullptr);
+  ASSERT_NE(waitIn(details, QString::fromStdString("assistantDetailMenuDelete-" + id)), nullptr);
+  // A voice assistant is not turned into a workflow.
+  EXPECT_EQ(itemIn(details, QString::fromStdString("assistantDetailMenuConvert-" + id)), nullptr);
+  ASSERT_NO_FATAL_FAILURE(shoot(details, "assistant-editor-detail-menu"));
+  ASSERT_NO_FATAL_FAILURE(clickIn(details, QString::fromStdString("assistantDetailMenuShare-" + id)));
+  QQuickItem* shareSave = waitIn(details, "libraryShareSave");
+  ASSERT_NE(shareSave, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shareSave->isEnabled(); }, 10000));
+  ASSERT_NO_FATAL_FAILURE(typeIn(details, "libraryShareMessage", "Probeer eens"));
+  ASSERT_NO_FATAL_FAILURE(shoot(details, "assistant-editor-share-sheet"));
+  ASSERT_NO_FATAL_FAILURE(clickIn(details, "libraryShareSave"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sent("save").size() == 2; }, 10000));
+  {
+    const JSONValue share = sent("save").back();
+    const JSONValue* record = share.member("record");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->string("id"), id);
+    EXPECT_EQ(record->member("naam"), nullptr);
+    ASSERT_NE(record->member("gedeeldMetMedewerkers"), nullptr);
+    ASSERT_NE(record->member("gedeeldMetNamen"), nullptr);
+    EXPECT_EQ(share.string("status"), "publish");
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return itemIn(details, "libraryShareSave") == nullptr; }, 10000));
   AssistantEditorHub::shared().closeDetail();
   QTest::qWait(100);
   for (const QString& w : warnings.warnings()) {

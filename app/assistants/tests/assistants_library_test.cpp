@@ -69,6 +69,10 @@ class AssistantsLibraryTest : public ::testing::Test {
           if (action == "creation-capabilities") {
             return JSONValue::object({{"canCreate", true}, {"canCreateWithAi", true}});
           }
+          if (action == "convert-to-workflow") {
+            if (convertedId_.empty()) return JSONValue::object({});
+            return JSONValue::object({{"id", convertedId_}});
+          }
           if (action == "delete") {
             const std::string id = data.string("id").value_or("");
             std::erase_if(records_, [&](const auto& r) { return r.first.string("id") == id; });
@@ -153,6 +157,7 @@ class AssistantsLibraryTest : public ::testing::Test {
   std::vector<JSONValue> calls_;
   std::vector<std::pair<JSONValue, std::string>> records_;
   std::map<std::string, std::string> failures_;
+  std::string convertedId_ = "wf-nieuw";
   std::vector<std::function<void()>> polls_;
   std::chrono::system_clock::time_point now_ =
       std::chrono::sys_days{std::chrono::year{2026} / 3 / 9} + std::chrono::hours{10} + std::chrono::minutes{20};
@@ -491,6 +496,225 @@ TEST_F(AssistantsLibraryTest, ATeachersLessonWorksheetIsSavedWhereTheUserChoseAn
   EXPECT_TRUE(model->error().isEmpty());
   EXPECT_TRUE(model->notice().isEmpty());
   EXPECT_TRUE(calls("delete").empty());
+}
+
+TEST_F(AssistantsLibraryTest, ACopyIsSavedAsANewPersonalRecordAndAFailedOneKeepsTheList) {
+  serve(R"({"id": "a1", "naam": "Rekenhulp", "systeemPrompt": "Leg uit.", "ownership": "school",
+            "_fl_meta_": {"createdBy": "beheer"}})");
+  auto model = makeModel();
+  ASSERT_NO_FATAL_FAILURE(startLoaded(*model));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->canCreate(); }, 5000));
+  // The menu offers the copy, and no conversion of someone else's assistant.
+  std::vector<std::string> offered;
+  for (const auto& entry : model->itemMenu("assistant:a1")) offered.push_back(entry.toMap()["id"].toString().toStdString());
+  EXPECT_NE(std::find(offered.begin(), offered.end(), "copy"), offered.end());
+  EXPECT_EQ(std::find(offered.begin(), offered.end(), "convert"), offered.end());
+  EXPECT_EQ(model->itemName("assistant:a1"), "Rekenhulp");
+
+  struct Case {
+    const char* name;
+    const char* failure;
+    QString visibility;
+    std::string error;
+    std::string notice;
+  };
+  const Case cases[] = {
+      {"refused", "ASSISTANTS.OWNERSHIP.ERROR", "openbaar", localized("ASSISTANTS.OWNERSHIP.ERROR"), ""},
+      {"public", "", "openbaar", "", localized("ASSISTANTS.MESSAGES.ASSISTANT_COPIED")},
+      {"personal", "", "persoonlijk", "", localized("ASSISTANTS.MESSAGES.ASSISTANT_COPIED")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fail({}, {});
+    if (*c.failure != '\0') fail("save", c.failure);
+    model->clearError();
+    model->clearNotice();
+    std::optional<bool> finished;
+    const auto connection = QObject::connect(model.get(), &AssistantsModel::actionFinished, [&](bool ok) { finished = ok; });
+    const std::size_t saves = calls("save").size();
+    model->copyItem("assistant:a1", c.visibility);
+    EXPECT_TRUE(model->busy());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.has_value(); }, 5000));
+    QObject::disconnect(connection);
+    EXPECT_FALSE(model->busy());
+    EXPECT_EQ(*finished, c.error.empty());
+    EXPECT_EQ(model->error().toStdString(), c.error);
+    EXPECT_EQ(model->notice().toStdString(), c.notice);
+    ASSERT_EQ(calls("save").size(), saves + 1);
+    const JSONValue sent = calls("save").back();
+    const JSONValue* record = sent.member("record");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->string("naam"), "Rekenhulp (kopie)");
+    EXPECT_EQ(record->string("zichtbaarheid"), c.visibility.toStdString());
+    EXPECT_EQ(record->string("ownership"), "personal");
+    EXPECT_EQ(record->string("copyFromAssistantId"), "a1");
+    EXPECT_EQ(record->flag("expectNew"), true);
+    EXPECT_EQ(record->member("_fl_meta_"), nullptr);
+    EXPECT_NE(record->string("id").value_or("a1"), "a1");
+    EXPECT_EQ(sent.string("status"), "publish");
+    EXPECT_EQ(sent.flag("clearExpiry"), false);
+    EXPECT_EQ(model->assistants().size(), 1u);
+  }
+  // Only assistants are copied.
+  const std::size_t saves = calls("save").size();
+  model->copyItem("workflow:a1", "openbaar");
+  EXPECT_FALSE(model->busy());
+  EXPECT_EQ(calls("save").size(), saves);
+}
+
+TEST_F(AssistantsLibraryTest, AnOwnAssistantBecomesAWorkflowAndAFailedConversionChangesNothing) {
+  serve(R"({"id": "a1", "naam": "Rekenhulp", "_fl_meta_": {"createdBy": "u-1"}})");
+  auto model = makeModel();
+  ASSERT_NO_FATAL_FAILURE(startLoaded(*model));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->canCreate(); }, 5000));
+  std::vector<std::string> offered;
+  for (const auto& entry : model->itemMenu("assistant:a1")) offered.push_back(entry.toMap()["id"].toString().toStdString());
+  ASSERT_NE(std::find(offered.begin(), offered.end(), "convert"), offered.end());
+
+  struct Case {
+    const char* name;
+    const char* failure;
+    std::string answerId;
+    std::string converted;
+    std::string error;
+    std::string notice;
+  };
+  const Case cases[] = {
+      {"refused", "ASSISTANTS.OWNERSHIP.ERROR", "wf-1", "", localized("ASSISTANTS.OWNERSHIP.ERROR"), ""},
+      {"an answer without an id", "", "", "", "", ""},
+      {"converted", "", "wf-1", "wf-1", "", localized("ASSISTANTS.TO_WORKFLOW.HINT")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fail({}, {});
+    if (*c.failure != '\0') fail("convert-to-workflow", c.failure);
+    {
+      std::lock_guard lock(mutex_);
+      convertedId_ = c.answerId;
+    }
+    model->clearError();
+    model->clearNotice();
+    QString converted;
+    const auto connection =
+        QObject::connect(model.get(), &AssistantsModel::converted, [&](const QString& id) { converted = id; });
+    const std::size_t lists = calls("read-list").size();
+    model->convertToWorkflow("assistant:a1");
+    EXPECT_TRUE(model->busy());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->busy(); }, 5000));
+    QObject::disconnect(connection);
+    EXPECT_EQ(converted.toStdString(), c.converted);
+    EXPECT_EQ(model->error().toStdString(), c.error);
+    EXPECT_EQ(model->notice().toStdString(), c.notice);
+    // A failure reloads nothing; a conversion reloads the lists.
+    EXPECT_EQ(calls("read-list").size() > lists, c.error.empty());
+    const JSONValue sent = calls("convert-to-workflow").back();
+    EXPECT_EQ(sent.string("id"), "a1");
+    EXPECT_EQ(sent.string("language"), "nl");
+    EXPECT_EQ(sent.string("copyId").value_or("").size(), 36u);
+  }
+}
+
+TEST_F(AssistantsLibraryTest, AWorkflowsNameAndDescriptionAreSavedWithItsStatus) {
+  serve(R"({"id": "w1", "type": "workflow", "naam": "Verslag", "_fl_meta_": {"status": "draft"},
+            "workflowVersions": [{"nodes": [1]}, {"nodes": [1, 2, 3, 4]}], "nodes": [1]})");
+  serve(R"({"id": "w2", "type": "workflow"})");
+  auto model = makeModel();
+  ASSERT_NO_FATAL_FAILURE(startLoaded(*model));
+  const QVariantMap info = model->workflowInfo("workflow:w1");
+  EXPECT_EQ(info["name"].toString(), "Verslag");
+  EXPECT_EQ(info["summary"].toString(), "");
+  EXPECT_EQ(info["steps"].toInt(), 4);
+  EXPECT_TRUE(info["webEditor"].toString().endsWith("/auth/assistenten/workflow/w1")) << info["webEditor"].toString().toStdString();
+  EXPECT_TRUE(info["webEditor"].toString().startsWith("https://"));
+  const QVariantMap unnamed = model->workflowInfo("workflow:w2");
+  EXPECT_EQ(unnamed["name"].toString(), "w2");
+  EXPECT_EQ(unnamed["steps"].toInt(), 0);
+  EXPECT_TRUE(model->workflowInfo("assistant:w1").isEmpty());
+
+  struct Case {
+    const char* name;
+    const char* key;
+    const char* failure;
+    QString entered;
+    std::string error;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"refused", "workflow:w1", "ASSISTANTS.OWNERSHIP.ERROR", " Verslag 2 ", localized("ASSISTANTS.OWNERSHIP.ERROR"), "draft"},
+      {"saved as typed", "workflow:w1", "", " Verslag 2 ", "", "draft"},
+      {"no status stored", "workflow:w2", "", "Nieuw", "", "publish"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fail({}, {});
+    if (*c.failure != '\0') fail("save", c.failure);
+    std::optional<QString> ended;
+    const auto connection = QObject::connect(model.get(), &AssistantsModel::workflowSaved,
+                                             [&](const QString&, const QString& error) { ended = error; });
+    model->saveWorkflowInfo(c.key, c.entered, "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.has_value(); }, 5000));
+    QObject::disconnect(connection);
+    EXPECT_EQ(ended->toStdString(), c.error);
+    const JSONValue sent = calls("save").back();
+    const JSONValue* record = sent.member("record");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->objectValue()->size(), 3u);
+    EXPECT_EQ(record->string("naam"), c.entered.toStdString());
+    EXPECT_EQ(record->string("beschrijving"), "");
+    EXPECT_EQ(sent.string("status"), c.status);
+    EXPECT_EQ(sent.flag("clearExpiry"), false);
+  }
+}
+
+TEST_F(AssistantsLibraryTest, CollectionsAreRenamedAndItemsMovedInTheAccountRecord) {
+  serve(R"({"id": "a1", "naam": "Alfa"})");
+  store().create("accounts", kUid,
+                 {{"assistentCollecties",
+                   DocumentValue(DocumentValue::Array{DocumentValue(DocumentData{{"id", DocumentValue("k1")},
+                                                                                 {"naam", DocumentValue("Rekenen")}}),
+                                                      DocumentValue(DocumentData{{"id", DocumentValue("k2")},
+                                                                                 {"naam", DocumentValue("Taal")}})})}});
+  auto model = makeModel();
+  ASSERT_NO_FATAL_FAILURE(startLoaded(*model));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->collectionList("assistants").size() == 2; }, 5000));
+  const auto storedNames = [&] {
+    std::vector<std::string> out;
+    if (const auto stored = storedAccount()) {
+      for (const auto& c : collections(*stored, fields::kAssistantCollections)) out.push_back(c.name);
+    }
+    return out;
+  };
+  EXPECT_FALSE(model->renameCollection("k1", "  TAAL ", false));
+  EXPECT_FALSE(model->renameCollection("k1", "\n", false));
+  ASSERT_TRUE(model->renameCollection("k1", " Sommen ", false));
+  EXPECT_EQ(model->collectionList("assistants").at(0).toMap()["name"].toString(), "Sommen");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return storedNames() == std::vector<std::string>{"Sommen", "Taal"}; }, 5000));
+
+  // Moved into Taal, the list shows it under that collection's section.
+  model->assign("assistant:a1", "k2");
+  EXPECT_EQ(model->rows("assistants", "all", "").at(0).toMap()["section"].toString(), "collection:k2");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto stored = storedAccount();
+    return stored && assignments(*stored, fields::kAssistantAssignments) == std::map<std::string, std::string>{{"a1", "k2"}};
+  }, 5000));
+  model->assign("assistant:a1", "");
+  EXPECT_EQ(model->rows("assistants", "all", "").at(0).toMap()["section"].toString(), "unassigned");
+  // Its deletion asks with the collection's name, then removes it.
+  EXPECT_EQ(model->collectionConfirmation("k2", false)["message"].toString().toStdString(),
+            localized("ASSISTANTS.COLLECTIONS.DELETE_MESSAGE", {{"name", "Taal"}}));
+  EXPECT_TRUE(model->collectionConfirmation("k2", true).isEmpty());
+  model->removeCollection("k2", false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return storedNames() == std::vector<std::string>{"Sommen"}; }, 5000));
+}
+
+TEST_F(AssistantsLibraryTest, TheLessonsTabOffersANewLessonAsAChoice) {
+  auto model = makeModel({"medewerker"}, true);
+  ASSERT_NO_FATAL_FAILURE(startLoaded(*model));
+  const QVariantList entries = model->createEntries("lessons");
+  ASSERT_EQ(entries.size(), 2);
+  EXPECT_EQ(entries.at(0).toMap()["id"].toString(), "lesson");
+  EXPECT_TRUE(entries.at(0).toMap()["enabled"].toBool());
+  EXPECT_TRUE(entries.at(1).toMap()["enabled"].toBool());
 }
 
 }  // namespace

@@ -166,6 +166,8 @@ class AssistantsRoadTest : public ::testing::Test {
   std::vector<std::string> actions;
   std::vector<std::string> redeemedIds;
   std::vector<std::string> deletedIds;
+  std::vector<JSONValue> saved;
+  std::vector<JSONValue> converts;
   corvane::testing::LoopbackServer model;
   testing::RoadApp app{temp.path(), model.baseUrl()};
   std::unique_ptr<testing::ViewHarness>& harness = app.harness;
@@ -548,7 +550,7 @@ class LibraryRoadTest : public AssistantsRoadTest {
     FAIL() << "the create menu did not open with " << item;
   }
 
-  void serveLibraryOf(const std::string& uid) {
+  void serveLibraryOf(const std::string& uid, const JSONValue& extra = JSONValue::array({})) {
     const auto record = [&](const char* id, const char* name, const char* creator, const char* ownership,
                             const char* type = "") {
       JSONValue r = JSONValue::object({{"id", id}, {"naam", name}, {"beschrijving", std::string("Over ") + name},
@@ -557,9 +559,10 @@ class LibraryRoadTest : public AssistantsRoadTest {
       if (*type != '\0') r = JSONValue::object({{"id", id}, {"naam", name}, {"type", type}});
       return r;
     };
-    const JSONValue published = JSONValue::array(
+    JSONValue published = JSONValue::array(
         {record("rekenhulp-1", "Rekenhulp", uid.c_str(), "personal"), record("taal-1", "Taalmaatje", "collega", "personal"),
          record("school-1", "Schoolregels", "beheer", "school"), record("flow-1", "Lesverslag", "", "", "workflow")});
+    for (const auto& more : *extra.arrayValue()) published.mutableArray()->push_back(more);
     const JSONValue review = JSONValue::array({record("concept-1", "Concept", uid.c_str(), "personal")});
     local().localFunctions().registerHandler(
         "manageAssistant", [this, published, review](const JSONValue& data, const backend::CallContext&) {
@@ -587,6 +590,16 @@ class LibraryRoadTest : public AssistantsRoadTest {
             std::lock_guard lock(mutex);
             deletedIds.push_back(data.string("id").value_or(""));
             return JSONValue::object({});
+          }
+          if (action == "save") {
+            std::lock_guard lock(mutex);
+            saved.push_back(data);
+            return JSONValue::object({});
+          }
+          if (action == "convert-to-workflow") {
+            std::lock_guard lock(mutex);
+            converts.push_back(data);
+            return JSONValue::object({{"id", "flow-nieuw"}});
           }
           return JSONValue::object({{"error", "ASSISTANTS.OWNERSHIP.ERROR"}});
         });
@@ -776,7 +789,7 @@ TEST_F(LibraryRoadTest, AShareCodeAddsTheItemAndADeletionAsksFirst) {
   // Deleting one's own assistant asks first; cancelling deletes nothing.
   ASSERT_NO_FATAL_FAILURE(click(shown("assistantMenuButton-rekenhulp-1")));
   harness->settle(300);
-  ASSERT_NO_FATAL_FAILURE(click(shown("assistantDelete-rekenhulp-1")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantMenuDelete-rekenhulp-1")));
   ASSERT_NE(shown("libraryDeleteDialogConfirm"), nullptr);
   harness->settle(200);
   harness->screenshot("library-delete-confirmation");
@@ -788,7 +801,7 @@ TEST_F(LibraryRoadTest, AShareCodeAddsTheItemAndADeletionAsksFirst) {
   }
   ASSERT_NO_FATAL_FAILURE(click(shown("assistantMenuButton-rekenhulp-1")));
   harness->settle(300);
-  ASSERT_NO_FATAL_FAILURE(click(shown("assistantDelete-rekenhulp-1")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantMenuDelete-rekenhulp-1")));
   ASSERT_NO_FATAL_FAILURE(click(shown("libraryDeleteDialogConfirm")));
   ASSERT_TRUE(QTest::qWaitFor([&] {
     std::lock_guard lock(mutex);
@@ -798,12 +811,182 @@ TEST_F(LibraryRoadTest, AShareCodeAddsTheItemAndADeletionAsksFirst) {
     return textOf("assistantLibraryNoticeText").toStdString() ==
            foundation::L10n::localized("ASSISTANTS.MESSAGES.ASSISTANT_DELETED");
   }, 5000));
-  // A colleague's assistant offers no deletion.
+  // A colleague's assistant offers no deletion: its menu has no such entry.
   ASSERT_NO_FATAL_FAILURE(click(shown("assistantMenuButton-taal-1")));
-  QQuickItem* other = shown("assistantDelete-taal-1");
-  ASSERT_NE(other, nullptr);
-  EXPECT_FALSE(other->isEnabled());
+  ASSERT_NE(shown("assistantMenuStart-taal-1"), nullptr);
+  EXPECT_EQ(app.shown("assistantMenuDelete-taal-1"), nullptr);
   QTest::keyClick(harness->window(), Qt::Key_Escape);
+  for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
+}
+
+TEST_F(LibraryRoadTest, TheItemMenuCopiesMovesAndConvertsItemsAndCollectionHeadersRenameAndDelete) {
+  testing::WarningCollector warnings;
+  local().localFunctions().registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
+    return JSONValue::object({{"assistantsAllowed", true}});
+  });
+  const std::string uid = app.signIn({}, {1280, 860});
+  ASSERT_FALSE(uid.empty());
+  serveLibraryOf(uid, JSONValue::array({JSONValue::object(
+                          {{"id", "auto-1"}, {"naam", "Automatisch verslag"}, {"type", "workflow"}, {"workflowKind", "n8n"},
+                           {"nodes", JSONValue::array({1, 2, 3})},
+                           {"_fl_meta_", JSONValue::object({{"createdBy", uid}, {"status", "publish"}})}})}));
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
+  ASSERT_NE(shown("assistantRow-taal-1"), nullptr) << textOf("assistantLibraryError").toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownRows().size() == 4; }, 5000));
+  const auto openMenu = [&](const std::string& id, const std::string& entry) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      if (app.shown(QString::fromStdString(entry)) == nullptr) click(shown(QString::fromStdString("assistantMenuButton-" + id)));
+      if (shown(QString::fromStdString(entry), 3000) != nullptr) {
+        harness->settle(200);
+        if (app.shown(QString::fromStdString(entry)) != nullptr) return true;
+      }
+    }
+    return false;
+  };
+
+  // A colleague's assistant: copied for the user alone.
+  ASSERT_TRUE(openMenu("taal-1", "assistantMenuCopy-taal-1"));
+  EXPECT_EQ(app.shown("assistantMenuConvert-taal-1"), nullptr);
+  harness->screenshot("assistants-item-menu");
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantMenuCopy-taal-1")));
+  ASSERT_NE(shown("libraryCopyConfirm"), nullptr);
+  EXPECT_EQ(textOf("libraryCopyMessage").toStdString(),
+            foundation::L10n::localized("ASSISTANTS.COPY_CONFIRMATION.MESSAGE", {{"name", "Taalmaatje"}}));
+  EXPECT_EQ(textOf("libraryCopyHint").toStdString(), foundation::L10n::localized("ASSISTANTS.VISIBILITY.PUBLIC_HINT"));
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryCopyVisibility-persoonlijk")));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return textOf("libraryCopyHint").toStdString() == foundation::L10n::localized("ASSISTANTS.VISIBILITY.PERSONAL_HINT");
+  }, 3000));
+  harness->settle(200);
+  harness->screenshot("assistants-copy-sheet");
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryCopyConfirm")));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    std::lock_guard lock(mutex);
+    return saved.size() == 1;
+  }, 5000));
+  {
+    std::lock_guard lock(mutex);
+    const JSONValue* record = saved[0].member("record");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->string("naam"), "Taalmaatje (kopie)");
+    EXPECT_EQ(record->string("zichtbaarheid"), "persoonlijk");
+    EXPECT_EQ(record->string("copyFromAssistantId"), "taal-1");
+    EXPECT_EQ(record->string("ownership"), "personal");
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("libraryCopyConfirm") == nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return textOf("assistantLibraryNoticeText").toStdString() ==
+           foundation::L10n::localized("ASSISTANTS.MESSAGES.ASSISTANT_COPIED");
+  }, 5000));
+
+  // The user's own assistant moves into a new collection, shown as a section.
+  ASSERT_TRUE(openMenu("rekenhulp-1", "assistantMenuMoveTo-rekenhulp-1"));
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantMenuMoveTo-rekenhulp-1")));
+  QQuickItem* none = shown("assistantMenuAssign-none-rekenhulp-1");
+  ASSERT_NE(none, nullptr);
+  EXPECT_FALSE(none->isEnabled());
+  harness->settle(300);
+  harness->screenshot("assistants-move-menu");
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantMenuNewCollection-rekenhulp-1")));
+  ASSERT_NO_FATAL_FAILURE(typeInto("libraryCollectionName", "Rekenen"));
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryCollectionSave")));
+  std::string collectionId;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto stored = account(uid);
+    if (!stored) return false;
+    const auto list = assistants::collections(*stored, assistants::fields::kAssistantCollections);
+    const auto map = assistants::assignments(*stored, assistants::fields::kAssistantAssignments);
+    if (list.size() != 1 || list[0].name != "Rekenen" || !map.contains("rekenhulp-1")) return false;
+    collectionId = list[0].id;
+    return map.at("rekenhulp-1") == collectionId;
+  }, 5000));
+  const QString section = QString::fromStdString("librarySection-" + collectionId);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return textOf(section) == "Rekenen"; }, 5000));
+  EXPECT_EQ(textOf("librarySection-unassigned").toStdString(), foundation::L10n::localized("ASSISTANTS.COLLECTIONS.UNASSIGNED"));
+  harness->settle(200);
+  harness->screenshot("assistants-collection-section");
+
+  // Its header renames it ...
+  const QString menuButton = QString::fromStdString("collectionMenuButton-" + collectionId);
+  ASSERT_NO_FATAL_FAILURE(click(shown(menuButton)));
+  ASSERT_NE(shown(QString::fromStdString("collectionRename-" + collectionId)), nullptr);
+  harness->settle(200);
+  harness->screenshot("assistants-collection-menu");
+  ASSERT_NO_FATAL_FAILURE(click(shown(QString::fromStdString("collectionRename-" + collectionId))));
+  ASSERT_NO_FATAL_FAILURE(typeInto("libraryCollectionName", "Sommen"));
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryCollectionSave")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return textOf(section) == "Sommen"; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto stored = account(uid);
+    const auto list = stored ? assistants::collections(*stored, assistants::fields::kAssistantCollections)
+                             : std::vector<assistants::AssistantCollection>{};
+    return list.size() == 1 && list[0].name == "Sommen" && list[0].id == collectionId;
+  }, 5000));
+  // ... and deletes it after asking; the assistant stays in the list.
+  ASSERT_NO_FATAL_FAILURE(click(shown(menuButton)));
+  ASSERT_NO_FATAL_FAILURE(click(shown(QString::fromStdString("collectionDelete-" + collectionId))));
+  ASSERT_NE(shown("libraryCollectionDeleteDialogConfirm"), nullptr);
+  harness->settle(200);
+  harness->screenshot("assistants-collection-delete");
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryCollectionDeleteDialogConfirm")));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto stored = account(uid);
+    return stored && assistants::collections(*stored, assistants::fields::kAssistantCollections).empty() &&
+           assistants::assignments(*stored, assistants::fields::kAssistantAssignments).empty();
+  }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown(section) == nullptr && shownRows().size() == 4; }, 5000));
+
+  // The own assistant becomes a workflow: the workflows tab shows, and the
+  // workflow editor opens to describe its steps with AI.
+  ASSERT_TRUE(openMenu("rekenhulp-1", "assistantMenuConvert-rekenhulp-1"));
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantMenuConvert-rekenhulp-1")));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    std::lock_guard lock(mutex);
+    return converts.size() == 1;
+  }, 5000));
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(converts[0].string("id"), "rekenhulp-1");
+    EXPECT_EQ(converts[0].string("copyId").value_or("").size(), 36u);
+  }
+  ASSERT_TRUE(QTest::qWaitFor([] { return workflows::WorkflowsHub::shared().editorWindow() != nullptr; }, 10000));
+  EXPECT_EQ(app->settings().string("native.assistants.tab"), "workflows");
+  workflows::WorkflowsHub::shared().closeEditor();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return textOf("assistantLibraryNoticeText").toStdString() == foundation::L10n::localized("ASSISTANTS.TO_WORKFLOW.HINT");
+  }, 5000));
+  ASSERT_NE(shown("assistantRow-auto-1"), nullptr);
+  harness->settle(200);
+  harness->screenshot("assistants-converted");
+
+  // An automation's information: its name and description, its steps.
+  ASSERT_TRUE(openMenu("auto-1", "assistantMenuWorkflowInfo-auto-1"));
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantMenuWorkflowInfo-auto-1")));
+  ASSERT_EQ(textOf("workflowInfoName"), "Automatisch verslag");
+  EXPECT_EQ(textOf("workflowInfoSteps"), "3");
+  EXPECT_TRUE(shown("workflowInfoOpenEditor")->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(click(shown("workflowInfoName")));
+  QTest::keyClick(harness->window(), Qt::Key_End);
+  type(" 2");
+  ASSERT_NO_FATAL_FAILURE(typeInto("workflowInfoSummary", "Elke week"));
+  harness->settle(200);
+  harness->screenshot("assistants-workflow-info");
+  const std::size_t before = [&] {
+    std::lock_guard lock(mutex);
+    return saved.size();
+  }();
+  ASSERT_NO_FATAL_FAILURE(click(shown("workflowInfoSave")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("workflowInfoSave") == nullptr; }, 5000));
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(saved.size(), before + 1);
+    const JSONValue* record = saved.back().member("record");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->string("id"), "auto-1");
+    EXPECT_EQ(record->string("naam"), "Automatisch verslag 2");
+    EXPECT_EQ(record->string("beschrijving"), "Elke week");
+    EXPECT_EQ(saved.back().string("status"), "publish");
+  }
   for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }
 

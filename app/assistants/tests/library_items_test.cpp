@@ -311,5 +311,192 @@ TEST(LibraryActions, RightsToManageFollowTheKindTheRolesAndTheOwner) {
   EXPECT_EQ(normalizedShareCode("  AB12cD \n"), "ab12cd");
 }
 
+DocumentValue refs(std::initializer_list<const char*> paths) {
+  DocumentValue::Array out;
+  for (const char* path : paths) out.emplace_back(backend::DocumentReference{"school-a", path});
+  return DocumentValue(std::move(out));
+}
+
+// The actions of a menu, "-" for a separator and "!" before a disabled one.
+std::vector<std::string> actionsOf(const std::vector<ItemMenuEntry>& entries) {
+  std::vector<std::string> out;
+  for (const auto& e : entries) out.push_back(e.separator ? "-" : (e.enabled ? "" : "!") + e.action);
+  return out;
+}
+
+TEST(LibraryItems, TheItemMenuOffersWhatTheUserMayDoWithTheItem) {
+  const LibraryUser staff{"u1", "school-a", {"medewerker"}, {}, true, "p1", {"g1"}};
+  LibraryUser student = staff;
+  student.roles = {"leerling"};
+  LibraryUser noCreate = staff;
+  noCreate.canCreate = false;
+  AssistantItem sharedWithMe = make(ItemKind::assistant, "c1", R"({"_fl_meta_": {"createdBy": "u2"}})");
+  sharedWithMe.data["gedeeldMetMedewerkers"] = refs({"medewerkers/p1"});
+  AssistantItem sharedWithGroup = make(ItemKind::assistant, "c2", R"({"_fl_meta_": {"createdBy": "u2"}})");
+  sharedWithGroup.data["gedeeldMetGroepen"] = refs({"groepen/g1"});
+  AssistantItem sharedElsewhere = make(ItemKind::assistant, "c3", R"({"_fl_meta_": {"createdBy": "u2"}})");
+  sharedElsewhere.data["gedeeldMetGroepen"] = refs({"groepen/g9"});
+  sharedElsewhere.data["gedeeldMetLeerlingen"] = refs({"leerlingen/p9"});
+  struct Case {
+    const char* name;
+    AssistantItem item;
+    LibraryUser user;
+    bool offline;
+    std::vector<std::string> actions;
+  };
+  const std::vector<Case> cases = {
+      {"own assistant", make(ItemKind::assistant, "a1", R"({"_fl_meta_": {"createdBy": "u1"}})"), staff, false,
+       {"start", "favorite", "-", "edit", "share", "copy", "convert", "moveTo", "-", "delete"}},
+      {"own voice assistant", make(ItemKind::assistant, "a1", R"({"isSpraakChatBot": true, "_fl_meta_": {"createdBy": "u1"}})"),
+       staff, false, {"start", "favorite", "-", "edit", "share", "copy", "moveTo", "-", "delete"}},
+      {"own assistant in review",
+       make(ItemKind::assistant, "a1", R"({"_fl_meta_": {"createdBy": "u1", "status": "review"}})"), staff, false,
+       {"start", "-", "edit", "convert", "moveTo", "-", "delete"}},
+      {"without the right to create", make(ItemKind::assistant, "a1", R"({"_fl_meta_": {"createdBy": "u1"}})"),
+       noCreate, false, {"start", "favorite", "-", "edit", "share", "moveTo", "-", "delete"}},
+      {"a student's own", make(ItemKind::assistant, "a1", R"({"_fl_meta_": {"createdBy": "u1"}})"), student, false,
+       {"start", "favorite", "-", "edit", "share", "moveTo", "-", "delete"}},
+      {"shared with the user's record", sharedWithMe, staff, false, {"start", "favorite", "-", "copy", "moveTo", "-", "hide"}},
+      {"shared with the user's group", sharedWithGroup, staff, false, {"start", "favorite", "-", "copy", "moveTo", "-", "hide"}},
+      {"shared with others only", sharedElsewhere, staff, false, {"start", "favorite", "-", "copy", "moveTo", "-"}},
+      {"a school's, offline", make(ItemKind::assistant, "s1", R"({"ownership": "school"})"), staff, true,
+       {"!start", "favorite", "-", "copy", "moveTo", "-"}},
+      {"a role", make(ItemKind::role, "r1"), staff, false, {"start", "favorite", "-", "edit", "moveTo", "-", "delete"}},
+      {"an automation", make(ItemKind::workflow, "w1", R"({"workflowKind": "n8n", "_fl_meta_": {"createdBy": "u1"}})"),
+       staff, false, {"start", "favorite", "-", "workflowInfo", "share", "-", "delete"}},
+      {"a workflow without a version", make(ItemKind::workflow, "w1", R"({"_fl_meta_": {"createdBy": "u1"}})"), staff,
+       false, {"!start", "favorite", "-", "editWorkflow", "share", "-", "delete"}},
+      {"own lesson with a worksheet", make(ItemKind::lesson, "l1", R"({"lesvorm": {"werkblad": true}, "_fl_meta_": {"createdBy": "u1"}})"),
+       staff, false,
+       {"start", "favorite", "-", "editLesson", "share", "worksheetOpen", "worksheetDownload", "worksheetAnswers",
+        "moveTo", "-", "delete"}},
+      {"a worksheet-only lesson of someone else",
+       make(ItemKind::lesson, "l1", R"({"lesvorm": {"werkblad": true, "digitaal": false}, "_fl_meta_": {"createdBy": "u2"}})"),
+       staff, false, {"!start", "favorite", "-", "moveTo", "-"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(actionsOf(itemMenu(c.item, c.user, {}, c.offline)), c.actions);
+  }
+  // Labels by kind; a favourite is offered for removal; delete is destructive.
+  const auto role = itemMenu(make(ItemKind::role, "r1"), staff, json(R"({"favorietAssistentIds": ["r1"]})"), false);
+  EXPECT_EQ(role[1].key, "ASSISTANTS.REMOVE_FAVORITE_TOOLTIP");
+  EXPECT_EQ(role[3].key, "DASHBOARD.ROLLEN.EDIT_TOOLTIP");
+  EXPECT_EQ(role.back().key, "DASHBOARD.ROLLEN.DELETE_TOOLTIP");
+  EXPECT_TRUE(role.back().destructive);
+  const auto lesson = itemMenu(make(ItemKind::lesson, "l1", R"({"_fl_meta_": {"createdBy": "u1"}})"), staff, {}, false);
+  EXPECT_EQ(lesson[0].key, "LESSONS.TEST_ACTION");
+  EXPECT_EQ(lesson[4].key, "LESSONS.SHARE");
+}
+
+TEST(LibraryItems, TheMoveMenuListsTheCollectionsOfTheItemsGroup) {
+  const DocumentData account = json(R"({
+      "assistentCollecties": [{"id": "k1", "naam": "Rekenen"}, {"id": "k2", "naam": "Taal"}],
+      "lesCollecties": [{"id": "l1", "naam": "Groep 5"}],
+      "assistentCollectieToewijzingen": {"a1": "k2", "a2": "weg"}})");
+  const auto shown = [](const std::vector<MoveEntry>& entries) {
+    std::vector<std::string> out;
+    for (const auto& e : entries) out.push_back(e.separator ? "-" : (e.enabled ? "" : "!") + e.action + "=" + e.key + e.label);
+    return out;
+  };
+  struct Case {
+    const char* name;
+    AssistantItem item;
+    std::vector<std::string> entries;
+  };
+  const std::vector<Case> cases = {
+      {"in a collection", make(ItemKind::assistant, "a1"),
+       {"assign:=ASSISTANTS.COLLECTIONS.UNASSIGNED", "assign:k1=Rekenen", "!assign:k2=Taal", "-",
+        "newCollection=ASSISTANTS.COLLECTIONS.NEW"}},
+      {"in a deleted collection", make(ItemKind::assistant, "a2"),
+       {"!assign:=ASSISTANTS.COLLECTIONS.UNASSIGNED", "assign:k1=Rekenen", "assign:k2=Taal", "-",
+        "newCollection=ASSISTANTS.COLLECTIONS.NEW"}},
+      {"a lesson", make(ItemKind::lesson, "x"),
+       {"!assign:=ASSISTANTS.COLLECTIONS.UNASSIGNED", "assign:l1=Groep 5", "-", "newCollection=ASSISTANTS.COLLECTIONS.NEW"}},
+      {"no collections", make(ItemKind::role, "r1"), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.entries.empty()) {
+      EXPECT_EQ(shown(moveMenu(c.item, {})), (std::vector<std::string>{"!assign:=ASSISTANTS.COLLECTIONS.UNASSIGNED", "-",
+                                                                         "newCollection=ASSISTANTS.COLLECTIONS.NEW"}));
+      continue;
+    }
+    EXPECT_EQ(shown(moveMenu(c.item, account)), c.entries);
+  }
+}
+
+TEST(LibraryItems, ACollectionIsRenamedUnlessTheNameIsEmptyOrTaken) {
+  const DocumentData account = json(R"({"assistentCollecties": [{"id": "k1", "naam": "Rekenen"}, {"id": "k2", "naam": "Taal"}],
+                                         "lesCollecties": [{"id": "k1", "naam": "Lessen"}]})");
+  const std::string seventy(70, 'x');
+  struct Case {
+    const char* name;
+    std::string id;
+    std::string entered;
+    bool lessons;
+    std::optional<std::vector<std::string>> names;
+  };
+  const std::vector<Case> cases = {
+      {"a new name, trimmed", "k1", "  Sommen\n", false, std::vector<std::string>{"Sommen", "Taal"}},
+      {"its own name in capitals", "k2", "TAAL", false, std::vector<std::string>{"Rekenen", "TAAL"}},
+      {"another's name in other letters", "k1", "taal", false, std::nullopt},
+      {"white space only", "k1", " \t\n", false, std::nullopt},
+      {"seventy characters", "k2", seventy, false, std::vector<std::string>{"Rekenen", std::string(60, 'x')}},
+      {"no such collection", "k9", "Nieuw", false, std::nullopt},
+      {"the lessons' list", "k1", "Taal", true, std::vector<std::string>{"Taal"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto change = renamedCollection(account, c.id, c.entered, c.lessons);
+    ASSERT_EQ(change.has_value(), c.names.has_value());
+    if (!change) continue;
+    ASSERT_EQ(change->size(), 1u);
+    DocumentData after = account;
+    for (const auto& [key, value] : *change) after[key] = value;
+    std::vector<std::string> names;
+    for (const auto& col : collections(after, c.lessons ? fields::kLessonCollections : fields::kAssistantCollections))
+      names.push_back(col.name);
+    EXPECT_EQ(names, *c.names);
+  }
+}
+
+TEST(LibraryItems, ACopyIsPersonalUnsharedAndNamedAsACopy) {
+  AssistantItem item = make(ItemKind::assistant, "a1", R"({
+      "id": "a1", "naam": "Rekenhulp", "systeemPrompt": "Leg uit.", "zichtbaarheid": "openbaar",
+      "activeVersion": 3, "vervaltOp": "2027-01-01", "attachmentFileIds": ["f"], "attachmentOwners": ["o"],
+      "attachmentOwnerUids": ["u"], "ownership": "school", "ownerSchoolId": "s1", "presetId": "p",
+      "shareCode": "abc123", "gedeeldMetNamen": ["Jan"], "isBestuurBreedGedeeldMetMedewerkers": true,
+      "gedeeldBericht": "Hoi", "_fl_meta_": {"createdBy": "u2"}})");
+  item.data["gedeeldMetMedewerkers"] = refs({"medewerkers/p1"});
+  const DocumentData copy = copiedRecord(item, "persoonlijk", "n-1");
+  const auto str = [&](const char* key) {
+    const auto it = copy.find(key);
+    return it != copy.end() && it->second.stringValue() != nullptr ? *it->second.stringValue() : std::string("<none>");
+  };
+  EXPECT_EQ(str("id"), "n-1");
+  EXPECT_EQ(str("naam"), "Rekenhulp (kopie)");
+  EXPECT_EQ(str("zichtbaarheid"), "persoonlijk");
+  EXPECT_EQ(str("copyFromAssistantId"), "a1");
+  EXPECT_EQ(str("ownership"), "personal");
+  EXPECT_EQ(str("systeemPrompt"), "Leg uit.");
+  for (const char* emptied : {"ownerTenant", "ownerSchoolId", "presetId", "shareCode", "gedeeldBericht"}) {
+    EXPECT_EQ(str(emptied), "") << emptied;
+  }
+  for (const char* gone : {"_fl_meta_", "activeVersion", "vervaltOp", "attachmentFileIds", "attachmentOwners",
+                           "attachmentOwnerUids"}) {
+    EXPECT_FALSE(copy.contains(gone)) << gone;
+  }
+  for (const char* list : {"gedeeldMetMedewerkers", "gedeeldMetLeerlingen", "gedeeldMetGroepen", "gedeeldMetNamen"}) {
+    ASSERT_NE(copy.at(list).arrayValue(), nullptr) << list;
+    EXPECT_TRUE(copy.at(list).arrayValue()->empty()) << list;
+  }
+  EXPECT_EQ(copy.at("isBestuurBreedGedeeldMetMedewerkers").boolValue(), false);
+  EXPECT_EQ(copy.at("isBestuurBreedGedeeldMetLeerlingen").boolValue(), false);
+  EXPECT_TRUE(copy.at("gedeeldOp").isNull());
+  // Without a name, the record id names the copy.
+  EXPECT_EQ(*copiedRecord(make(ItemKind::assistant, "a9"), "openbaar", "n").at("naam").stringValue(), "a9 (kopie)");
+}
+
 }  // namespace
 }  // namespace corvane::assistants
