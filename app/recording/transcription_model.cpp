@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <algorithm>
@@ -522,10 +524,17 @@ void TranscriptionModel::startRecording(const QString& context, const QString& k
   } catch (const RecordingStoreError& e) {
     notify(e.messageKey(), true);
     return done();
+  } catch (const RecorderError& e) {
+    // The desktop grants the microphone without asking: an input that does
+    // not open is the refusal the user can mend in the sound settings.
+    microphoneDenied_ = true;
+    notify(e.messageKey(), true);
+    return done();
   } catch (const std::exception&) {
     notify("FEATURES.TRANSCRIPTIE.START_RECORDING_ERROR", true);
     return done();
   }
+  microphoneDenied_ = false;
   activeRecordingID_ = r.id;
   jobs_.start([cloud = &cloud_, r](std::stop_token) {
     try {
@@ -1324,6 +1333,23 @@ void TranscriptionModel::deleteTranscript(const QString& qid) {
       Q_EMIT m.workFinished();
     });
   });
+}
+
+void TranscriptionModel::openSoundSettings() {
+  // Fixed programs with fixed arguments, found on the search path.
+  static const std::pair<const char*, QStringList> kPrograms[] = {
+      {"gnome-control-center", {QStringLiteral("sound")}},
+      {"kcmshell6", {QStringLiteral("kcm_pulseaudio")}},
+      {"kcmshell5", {QStringLiteral("kcm_pulseaudio")}},
+      {"pavucontrol", {QStringLiteral("--tab=4")}},
+      {"xfce4-mixer", {}},
+  };
+  for (const auto& [name, arguments] : kPrograms) {
+    const QString program = QStandardPaths::findExecutable(QString::fromLatin1(name), services_.settingsSearchPaths);
+    if (program.isEmpty()) continue;
+    if (QProcess::startDetached(program, arguments)) return;
+  }
+  notify("NATIVE.TRANSCRIPTION.MIC_SETTINGS_HINT", false);
 }
 
 void TranscriptionModel::checkAccess() {

@@ -62,6 +62,7 @@ class TranscriptionModel final : public QObject {
   Q_PROPERTY(QString lastContext READ lastContext NOTIFY lastChoiceChanged)
   Q_PROPERTY(QString lastKeywords READ lastKeywords NOTIFY lastChoiceChanged)
   Q_PROPERTY(QVariant accessAllowed READ accessAllowed NOTIFY accessChanged)
+  Q_PROPERTY(bool microphoneDenied READ microphoneDenied NOTIFY stateChanged)
 
  public:
   struct Services {
@@ -81,6 +82,9 @@ class TranscriptionModel final : public QObject {
     std::chrono::milliseconds rawSegmentsWait = std::chrono::seconds(15);
     // The identifier of the model a new chat would use; empty for none.
     std::function<std::string()> chosenModel;
+    // Where the desktop's sound settings programs are looked for (PATH when
+    // empty).
+    QStringList settingsSearchPaths;
   };
 
   enum class Tab { transcript, minutes };
@@ -112,6 +116,7 @@ class TranscriptionModel final : public QObject {
   bool generatingMinutes() const { return generatingMinutes_; }
   bool exporting() const { return exporting_; }
   bool improving() const { return improving_; }
+  bool microphoneDenied() const { return microphoneDenied_; }
   QString search() const { return search_; }
   void setSearch(const QString& search);
   QString tab() const { return tab_ == Tab::minutes ? QStringLiteral("minutes") : QStringLiteral("transcript"); }
@@ -176,6 +181,9 @@ class TranscriptionModel final : public QObject {
   Q_INVOKABLE void renameTranscript(const QString& id, const QString& title);
   Q_INVOKABLE void deleteTranscript(const QString& id);
   Q_INVOKABLE void checkAccess();
+  // The desktop's sound settings, where the microphone is chosen and
+  // unmuted; a hint when this desktop has none we know.
+  Q_INVOKABLE void openSoundSettings();
   // "1:05:03" from an hour on, else "4:07".
   Q_INVOKABLE QString durationText(double seconds) const;
   // The 1024-based size of a byte count ("1.5 MiB").
@@ -243,6 +251,7 @@ class TranscriptionModel final : public QObject {
   bool generatingMinutes_ = false;
   bool exporting_ = false;
   bool improving_ = false;
+  bool microphoneDenied_ = false;
   QString search_;
   Tab tab_ = Tab::transcript;
   std::vector<recording::TranscriptionPrompt> customPrompts_;

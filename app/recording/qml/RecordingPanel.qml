@@ -12,12 +12,6 @@ Item {
     implicitHeight: recorderLayout.implicitHeight + Theme.spacing * 4
     signal startRequested()
 
-    function clock(seconds) {
-        const s = Math.floor(seconds)
-        const m = Math.floor(s / 60)
-        return m + ":" + String(s % 60).padStart(2, "0")
-    }
-
     ColumnLayout {
         id: recorderLayout
         anchors.fill: parent
@@ -72,6 +66,14 @@ Item {
                 }
             }
             Label {
+                objectName: "savedLocally"
+                visible: panel.model.isRecording
+                text: panel.model.text("DESKTOP_LOCAL_RECORDING.SAVING_LOCALLY") + " · "
+                      + panel.model.text("DESKTOP_LOCAL_RECORDING.LOCAL_SIZE", { "size": panel.model.sizeText(panel.model.recorder.byteCount) })
+                color: Theme.secondaryText
+                font.pixelSize: Theme.bodySize - 2
+            }
+            Label {
                 objectName: "silenceWarning"
                 visible: panel.model.isRecording && panel.model.recorder.silenceWarning
                 text: panel.model.text("FEATURES.TRANSCRIPTIE.SILENCE_WARNING")
@@ -79,5 +81,20 @@ Item {
             }
         }
 
+        // The microphone did not open: where to choose and unmute it.
+        RowLayout {
+            objectName: "microphoneProblem"
+            visible: panel.model.microphoneDenied && !panel.model.isRecording
+            spacing: Theme.spacing
+            Label {
+                text: panel.model.text("FEATURES.TRANSCRIPTIE.MICROPHONE_PERMISSION_REQUIRED")
+                color: Theme.danger
+            }
+            Button {
+                objectName: "microphoneSettings"
+                text: panel.model.text("NATIVE.TRANSCRIPTION.MIC_SETTINGS")
+                onClicked: panel.model.openSoundSettings()
+            }
+        }
     }
 }

@@ -299,6 +299,42 @@ TEST_F(TranscriptionModelTest, AMicrophoneThatDoesNotOpenLeavesNoRecordingBehind
   EXPECT_EQ(model->noticeText(), QStringLiteral("FEATURES.TRANSCRIPTIE.START_RECORDING_ERROR"));
   EXPECT_TRUE(fs::is_empty(store->root()));
   EXPECT_EQ(awakeHolds, 0);
+  EXPECT_TRUE(model->microphoneDenied());
+  microphone->refuse = false;
+  model->startRecording(QStringLiteral("meeting"), QString());
+  EXPECT_TRUE(model->isRecording());
+  EXPECT_FALSE(model->microphoneDenied());
+  model->handleTermination();
+}
+
+TEST_F(TranscriptionModelTest, TheSoundSettingsOpenTheDesktopsProgramOrGiveAHint) {
+  const fs::path bin = temp.path() / "bin";
+  fs::create_directories(bin);
+  const fs::path marker = temp.path() / "opened";
+  {
+    std::ofstream script(bin / "pavucontrol");
+    script << "#!/bin/sh\necho \"$@\" > '" << marker.string() << "'\n";
+  }
+  fs::permissions(bin / "pavucontrol", fs::perms::owner_all);
+  TranscriptionModel::Services services;
+  services.backend = flaky.get();
+  services.gateway = gateway.get();
+  services.context = foundation::SignedInContext{kUid, foundation::LoginTenant{kTenant}};
+  services.store = store.get();
+  services.recorder.input = SyntheticAudioInput::factory(microphone);
+  services.settingsSearchPaths = {QString::fromStdString(bin.string())};
+  TranscriptionModel withProgram(services);
+  withProgram.openSoundSettings();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(marker) && fs::file_size(marker) > 0; }, 5000));
+  std::string arguments;
+  std::getline(std::ifstream(marker) >> std::ws, arguments);
+  EXPECT_EQ(arguments, "--tab=4");
+  EXPECT_TRUE(withProgram.noticeText().isEmpty());
+
+  services.settingsSearchPaths = {QString::fromStdString((temp.path() / "empty").string())};
+  TranscriptionModel without(services);
+  without.openSoundSettings();
+  EXPECT_EQ(without.noticeText(), QStringLiteral("NATIVE.TRANSCRIPTION.MIC_SETTINGS_HINT"));
 }
 
 TEST_F(TranscriptionModelTest, QuittingWhileRecordingKeepsAStoppedRecordingToUploadLater) {
