@@ -447,6 +447,40 @@ void setOrErase(JSONObject& config, const char* key, const std::string& text) {
   else config.set(key, text);
 }
 
+// An evaluate step's schema fields for its sheet, in name order: {name,
+// type, values, custom}; `custom` is the stored text a custom field shows.
+QVariantList schemaRows(const WorkflowStep& step) {
+  QVariantList rows;
+  for (const SchemaField& field : schemaFields(step.config.find("outputSchema"))) {
+    QString custom;
+    if (field.loaded && field.loaded->first == "custom" && field.original)
+      custom = qtext(field.original->isString() ? *field.original->stringValue() : field.original->jsonString());
+    rows.push_back(QVariantMap{{"name", qtext(field.name)},
+                               {"type", qtext(field.type)},
+                               {"values", qtext(field.values)},
+                               {"custom", custom}});
+  }
+  return rows;
+}
+
+// The sheet's schema rows back as fields: a row with an `origin` is the
+// stored field of that position, renamed and retyped; one without is new.
+std::vector<SchemaField> schemaFieldsFrom(const QVariantList& rows, const WorkflowStep& stored) {
+  const std::vector<SchemaField> before = schemaFields(stored.config.find("outputSchema"));
+  std::vector<SchemaField> fields;
+  for (const QVariant& value : rows) {
+    const QVariantMap row = value.toMap();
+    const int origin = row.value("origin", -1).toInt();
+    SchemaField field = origin >= 0 && origin < static_cast<int>(before.size()) ? before[static_cast<std::size_t>(origin)]
+                                                                               : SchemaField{};
+    field.name = stext(row.value("name").toString());
+    field.type = stext(row.value("type", "string").toString());
+    field.values = stext(row.value("values").toString());
+    fields.push_back(std::move(field));
+  }
+  return fields;
+}
+
 bool takesResources(const WorkflowStep& step) { return step.type == graph::kLlm || step.type == graph::kSubagent; }
 
 std::map<std::string, bool> switchMap(const QVariant& value) {
@@ -522,6 +556,7 @@ QVariantMap WorkflowEditorModel::stepForSheet(const QString& id) const {
           {"branches", branches},
           {"outputType", qtext(outputTypeOf(*step))},
           {"maxIterations", maxIterationsOf(*step)},
+          {"schema", schemaRows(*step)},
           {"intakeForm", qtext(intakeFormText(*step))},
           {"endMessage", qtext(textIn(step->config, "eindBericht"))},
           {"returnRoute", qtext(textIn(step->config, "returnRoute"))},
@@ -552,7 +587,9 @@ void WorkflowEditorModel::updateStep(const QString& id, const QVariantMap& chang
   if (edited.type == graph::kEvaluate && changes.contains("outputType")) {
     const int count = changes.value("maxIterations", 3).toInt();
     edited.config = encodeEvaluateOutput(edited.config, stext(changes.value("outputType").toString()),
-                                         schemaFields(edited.config.find("outputSchema")),
+                                         changes.contains("schema")
+                                             ? schemaFieldsFrom(changes.value("schema").toList(), *found)
+                                             : schemaFields(edited.config.find("outputSchema")),
                                          count < 0 ? std::nullopt : std::optional<long long>(count));
   }
   // The end step's closing message and way back; other steps carry no way back.

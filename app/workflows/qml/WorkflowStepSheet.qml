@@ -18,6 +18,25 @@ Popup {
     property var origins: []
     // The start step's intake form as JSON text; empty when it has none.
     property string intakeForm: ""
+    // An evaluate step's schema fields; edited in place, rebuilt on add and remove.
+    property var schemaRows: []
+    function addField() {
+        schemaRows = schemaRows.concat([{"name": "", "type": "string", "values": "", "custom": "", "origin": -1}])
+    }
+    function removeField(index) {
+        const rows = schemaRows.slice()
+        rows.splice(index, 1)
+        schemaRows = rows
+    }
+    function fieldTypes(row) {
+        const types = [{"value": "string", "label": editor.text("SHARED.WORKFLOW.TRIAGE_TYPE_STRING")},
+                       {"value": "number", "label": editor.text("SHARED.WORKFLOW.TRIAGE_TYPE_NUMBER")},
+                       {"value": "boolean", "label": editor.text("SHARED.WORKFLOW.TRIAGE_TYPE_BOOLEAN")},
+                       {"value": "enum", "label": editor.text("SHARED.WORKFLOW.TRIAGE_TYPE_ENUM")}]
+        if (row.origin >= 0 && row.custom !== "")
+            types.push({"value": "custom", "label": row.custom})
+        return types
+    }
     property string initial: ""
     // An agent step's switches over the workflow's tools, servers, files
     // and images: the rows, and what the user switched (id to on).
@@ -55,6 +74,9 @@ Popup {
             o.push(i)
         origins = o
         intakeForm = value.intakeForm || ""
+        const fields = (value.schema || []).map((f, i) => ({"name": f.name, "type": f.type, "values": f.values,
+                                                            "custom": f.custom, "origin": i}))
+        schemaRows = fields
         endMessageField.text = value.endMessage || ""
         returnRouteField.text = value.returnRoute || ""
         returnLabelField.text = value.returnLabel || ""
@@ -73,7 +95,7 @@ Popup {
     function snapshot() {
         return JSON.stringify([labelField.text, descriptionField.text, systemPromptField.text, promptField.text,
                                questionField.text, contractBox.currentIndex, iterationsField.text, texts,
-                               intakeForm === "{}" ? "" : intakeForm, endMessageField.text, returnRouteField.text,
+                               intakeForm === "{}" ? "" : intakeForm, JSON.stringify(schemaRows), endMessageField.text, returnRouteField.text,
                                returnLabelField.text, waitSwitch.checked, llmOutputBox.currentIndex, itemsSourceField.text,
                                itemLabelField.text, parallelBox.value, memoryKeyField.text, switchesOf("tools", "id"),
                                switchesOf("servers", "id"), switchesOf("files", "name"), switchesOf("images", "name")])
@@ -165,6 +187,80 @@ Popup {
             model: sheet.contractChoices
             textRole: "label"
             valueRole: "value"
+        }
+        Label {
+            visible: sheet.isEvaluate
+            text: sheet.editor.text("SHARED.WORKFLOW.OUTPUT_CONTRACT_SCHEMA_HINT")
+            color: Theme.secondaryText
+            font.pixelSize: 11
+        }
+        // The fields of a structured answer.
+        ColumnLayout {
+            visible: sheet.isEvaluate && contractBox.currentIndex === 0
+            Layout.fillWidth: true
+            spacing: 4
+            Label { text: sheet.editor.text("SHARED.WORKFLOW.TRIAGE_OUTPUT_SCHEMA"); font.bold: true; color: Theme.text }
+            Label {
+                visible: sheet.schemaRows.length === 0
+                text: sheet.editor.text("SHARED.WORKFLOW.TRIAGE_SCHEMA_EMPTY")
+                color: Theme.secondaryText
+            }
+            Repeater {
+                model: sheet.schemaRows
+                delegate: ColumnLayout {
+                    id: fieldRow
+                    required property var modelData
+                    required property int index
+                    property string type: modelData.type
+                    Layout.fillWidth: true
+                    RowLayout {
+                        Layout.fillWidth: true
+                        TextField {
+                            objectName: "workflowSchemaName-" + fieldRow.index
+                            Layout.fillWidth: true
+                            placeholderText: "route"
+                            text: fieldRow.modelData.name
+                            onTextEdited: sheet.schemaRows[fieldRow.index].name = text
+                        }
+                        ComboBox {
+                            id: typeBox
+                            objectName: "workflowSchemaType-" + fieldRow.index
+                            Layout.preferredWidth: 150
+                            model: sheet.fieldTypes(fieldRow.modelData)
+                            textRole: "label"
+                            valueRole: "value"
+                            currentIndex: Math.max(0, sheet.fieldTypes(fieldRow.modelData).map(t => t.value).indexOf(fieldRow.modelData.type))
+                            onActivated: index => {
+                                fieldRow.type = sheet.fieldTypes(fieldRow.modelData)[index].value
+                                sheet.schemaRows[fieldRow.index].type = fieldRow.type
+                            }
+                        }
+                        ToolButton {
+                            objectName: "workflowSchemaRemove-" + fieldRow.index
+                            text: "\u2296"
+                            ToolTip.visible: hovered
+                            ToolTip.text: sheet.editor.text("SHARED.WORKFLOW.TRIAGE_REMOVE_FIELD")
+                            Accessible.name: sheet.editor.text("SHARED.WORKFLOW.TRIAGE_REMOVE_FIELD")
+                            onClicked: sheet.removeField(fieldRow.index)
+                        }
+                    }
+                    TextField {
+                        objectName: "workflowSchemaValues-" + fieldRow.index
+                        visible: fieldRow.type === "enum"
+                        Layout.fillWidth: true
+                        text: fieldRow.modelData.values
+                        placeholderText: sheet.editor.text("SHARED.WORKFLOW.TRIAGE_ENUM_VALUES_PLACEHOLDER")
+                        ToolTip.visible: hovered
+                        ToolTip.text: sheet.editor.text("SHARED.WORKFLOW.TRIAGE_ENUM_VALUES_HINT")
+                        onTextEdited: sheet.schemaRows[fieldRow.index].values = text
+                    }
+                }
+            }
+            Button {
+                objectName: "workflowSchemaAdd"
+                text: "+ " + sheet.editor.text("SHARED.WORKFLOW.TRIAGE_SCHEMA_ADD_FIELD")
+                onClicked: sheet.addField()
+            }
         }
         Label { visible: sheet.isEvaluate; text: sheet.editor.text("SHARED.WORKFLOW.MAX_ITERATIONS"); color: Theme.secondaryText }
         TextField {
@@ -460,6 +556,7 @@ Popup {
                     if (sheet.isEvaluate) {
                         changes.outputType = sheet.contractChoices[contractBox.currentIndex].value
                         changes.maxIterations = iterationsField.text === "" ? -1 : parseInt(iterationsField.text)
+                        changes.schema = sheet.schemaRows
                     }
                     if (sheet.isCondition)
                         changes.branches = sheet.texts

@@ -633,5 +633,34 @@ TEST_F(EditorModelTest, TheStepSheetsTypeFieldsAreStoredWithTheirRules) {
       << JSONValue(m->document().graph.step(ask.toStdString())->config).jsonString();
 }
 
+// An evaluate step's schema fields: shown in name order, renamed, retyped,
+// added and removed in its sheet.
+TEST_F(EditorModelTest, AnEvaluateStepsSchemaFieldsAreEditedInItsSheet) {
+  auto m = make();
+  m->open({}, "m-openai");
+  const QString start = m->steps().front().toMap().value("id").toString();
+  const QString check = m->addStep("evaluate", start);
+  WorkflowStep step = *m->document().graph.step(check.toStdString());
+  step.config.set("outputSchema", JSONValue::parse(R"j({"c":{"x":1},"b":"z.string()","d":"z.number()"})j"));
+  m->document().graph.updateStep(step, std::nullopt);
+  const QVariantList rows = m->stepForSheet(check).value("schema").toList();
+  ASSERT_EQ(rows.size(), 3);
+  EXPECT_EQ(rows[0].toMap().value("name").toString(), "b");
+  EXPECT_EQ(rows[1].toMap().value("type").toString(), "custom");
+  EXPECT_EQ(rows[1].toMap().value("custom").toString(), R"({"x":1})");
+  // "d" is removed; "c" renamed keeps its stored value; "a" is new.
+  const QVariantList edited{
+      QVariantMap{{"name", "b"}, {"type", "string"}, {"values", ""}, {"origin", 0}},
+      QVariantMap{{"name", " c2 "}, {"type", "custom"}, {"values", ""}, {"origin", 1}},
+      QVariantMap{{"name", "a"}, {"type", "enum"}, {"values", "x, ,y "}, {"origin", -1}},
+      QVariantMap{{"name", "  "}, {"type", "string"}, {"values", ""}, {"origin", -1}},
+  };
+  m->updateStep(check, {{"outputType", "structured_json"}, {"maxIterations", 3}, {"schema", edited}});
+  const JSONValue config(m->document().graph.step(check.toStdString())->config);
+  EXPECT_EQ(*config.member("outputSchema"),
+            JSONValue::parse(R"j({"a":"z.enum(['x', 'y'])","b":"z.string()","c2":{"x":1}})j"));
+  EXPECT_EQ(*config.member("outputContract")->member("required"), JSONValue::parse(R"(["a","b","c2"])"));
+}
+
 }  // namespace
 }  // namespace corvane::workflows
