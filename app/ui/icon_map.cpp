@@ -124,6 +124,7 @@ const std::vector<IconEntry>& IconMap::entries() {
       {"arrow.triangle.branch", "status/media-playlist-shuffle-symbolic.svg", "\u2442"},
       {"person", "status/avatar-default-symbolic.svg", "\u263A"},
       {"sparkles", "status/starred-symbolic.svg", "\u2728"},
+      {"star", "status/starred-symbolic.svg", "\u2606"},
       {"point.3.connected.trianglepath.dotted", "actions/view-list-symbolic.svg", "\u2237"},
       {"memorychip", "devices/computer-symbolic.svg", "\u25A3"},
       {"magnifyingglass", "actions/edit-find-symbolic.svg", "\u2315"},
