@@ -465,6 +465,14 @@ void AiAlertsModel::loadDetail(std::optional<std::string> id) {
       });
 }
 
+// The text of an audit action; an action the catalogue does not name
+// shows as the backend wrote it.
+std::string AiAlertsModel::auditTitle(const std::string& action) const {
+  const std::string key = "ADMIN.AI_ALERTS.AUDIT_ACTION." + action;
+  std::string text = textFor(key);
+  return text == key ? action : text;
+}
+
 QVariantMap AiAlertsModel::detail() const {
   if (!detail_) return {};
   const JSONValue& d = detail_->data;
@@ -496,7 +504,7 @@ QVariantMap AiAlertsModel::detail() const {
         if (!actor.empty()) meta.push_back(q(actor));
         if (!at.isEmpty()) meta.push_back(at);
         audit.push_back(QVariantMap{
-            {"title", action.empty() ? QStringLiteral("\u2014") : q(textFor("ADMIN.AI_ALERTS.AUDIT_ACTION." + action))},
+            {"title", action.empty() ? QStringLiteral("\u2014") : q(auditTitle(action))},
             {"meta", meta.join(QStringLiteral(" \u00b7 "))},
             {"note", q(field(entry, "note"))},
         });

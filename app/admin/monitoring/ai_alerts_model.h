@@ -196,6 +196,7 @@ class AiAlertsModel final : public QObject {
   void applySelection(std::set<std::string> ids);
   void bulkUpdate(const std::string& status);
   QString createdText(const core::JSONValue& record, bool withDate) const;
+  std::string auditTitle(const std::string& action) const;
 
   const MonitoringViewer viewer_;
   MonitoringServices services_;

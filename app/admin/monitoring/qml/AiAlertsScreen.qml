@@ -88,6 +88,7 @@ Item {
             }
             Label {
                 Layout.fillWidth: true
+                Layout.minimumWidth: 60
                 text: screen.model ? screen.model.text("ADMIN.AI_ALERTS.TITLE") : ""
                 color: Theme.text
                 font.pixelSize: Theme.titleSize
@@ -100,7 +101,7 @@ Item {
                 model: screen.model ? screen.model.statusOptions : []
                 textRole: "text"
                 valueRole: "value"
-                implicitContentWidthPolicy: ComboBox.WidestText
+                Layout.preferredWidth: 170
                 currentIndex: screen.model ? indexOfValue(screen.model.status) : -1
                 onActivated: index => screen.model.status = valueAt(index)
                 ToolTip.visible: hovered
@@ -112,7 +113,7 @@ Item {
                 model: screen.model ? screen.model.severityOptions : []
                 textRole: "text"
                 valueRole: "value"
-                implicitContentWidthPolicy: ComboBox.WidestText
+                Layout.preferredWidth: 150
                 currentIndex: screen.model ? indexOfValue(screen.model.severity) : -1
                 onActivated: index => screen.model.severity = valueAt(index)
                 ToolTip.visible: hovered
@@ -198,6 +199,7 @@ Item {
             ColumnLayout {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                Layout.minimumWidth: 200
                 spacing: 0
                 Accessible.name: screen.model ? screen.model.text("ADMIN.AI_ALERTS.OVERVIEW") : ""
 
@@ -210,11 +212,11 @@ Item {
                     spacing: 8
                     readonly property var columns: [
                         { key: "severity", title: "ADMIN.AI_ALERTS.SEVERITY", width: 84, fill: false },
-                        { key: "theme", title: "ADMIN.AI_ALERTS.THEME", width: 170, fill: false },
+                        { key: "theme", title: "ADMIN.AI_ALERTS.THEME", width: 170, fill: true },
                         { key: "summary", title: "ADMIN.AI_ALERTS.SUMMARY", width: 320, fill: true },
-                        { key: "", title: "ADMIN.AI_ALERTS.SCOPE", width: 150, fill: false },
+                        { key: "", title: "ADMIN.AI_ALERTS.SCOPE", width: 150, fill: true },
                         { key: "status", title: "ADMIN.AI_ALERTS.FILTER_STATUS", width: 110, fill: false },
-                        { key: "created", title: "ADMIN.AI_ALERTS.CREATED", width: 130, fill: false }
+                        { key: "created", title: "ADMIN.AI_ALERTS.CREATED", width: 110, fill: false }
                     ]
                     Repeater {
                         model: header.columns
@@ -222,6 +224,7 @@ Item {
                             required property var modelData
                             objectName: "aiAlertsColumn_" + (modelData.key.length > 0 ? modelData.key : "scope")
                             Layout.preferredWidth: modelData.width
+                            Layout.minimumWidth: modelData.fill ? 60 : modelData.width
                             Layout.fillWidth: modelData.fill
                             enabled: modelData.key.length > 0
                             contentItem: Label {
@@ -275,6 +278,8 @@ Item {
                                 }
                                 Label {
                                     Layout.preferredWidth: 170
+                                    Layout.minimumWidth: 60
+                                    Layout.fillWidth: true
                                     text: row.modelData.theme
                                     textFormat: Text.PlainText
                                     font.weight: row.modelData.open ? Font.DemiBold : Font.Normal
@@ -283,6 +288,7 @@ Item {
                                 }
                                 Label {
                                     Layout.preferredWidth: 320
+                                    Layout.minimumWidth: 60
                                     Layout.fillWidth: true
                                     text: row.modelData.summary
                                     textFormat: Text.PlainText
@@ -292,6 +298,8 @@ Item {
                                 }
                                 Label {
                                     Layout.preferredWidth: 150
+                                    Layout.minimumWidth: 60
+                                    Layout.fillWidth: true
                                     text: row.modelData.scope
                                     textFormat: Text.PlainText
                                     color: Theme.secondaryText
@@ -306,7 +314,7 @@ Item {
                                     elide: Text.ElideRight
                                 }
                                 Label {
-                                    Layout.preferredWidth: 130
+                                    Layout.preferredWidth: 110
                                     text: row.modelData.created
                                     color: Theme.text
                                 }

@@ -97,10 +97,15 @@ class AiAlertsRoadTest : public ::testing::Test {
       }
       return JSONValue::object({{"alerts", alerts}});
     });
-    functions.registerHandler("getAiAlert", [](const JSONValue& data, const backend::CallContext&) {
+    functions.registerHandler("getAiAlert", [this](const JSONValue& data, const backend::CallContext&) {
+      std::lock_guard lock(mutex);
       const JSONValue all = JSONValue::parse(kAlerts);
-      for (const auto& alert : *all.arrayValue())
-        if (alert.string("id") == data.string("alertId")) return JSONValue::object({{"alert", alert}});
+      for (const auto& alert : *all.arrayValue()) {
+        if (alert.string("id") != data.string("alertId")) continue;
+        JSONValue shown = alert;
+        if (const auto it = changed.find(*alert.string("id")); it != changed.end()) shown["status"] = it->second;
+        return JSONValue::object({{"alert", shown}});
+      }
       return JSONValue::object();
     });
     functions.registerHandler("listWeeklyAiReports", [this](const JSONValue& data, const backend::CallContext&) {
