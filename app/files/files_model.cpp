@@ -1393,18 +1393,24 @@ QUrl FilesModel::dragCopy(const QString& qid) {
   }
   const CloudFileItem* found = listed;
   if (found == nullptr || dragFetches_.count(id) != 0) return {};
-  dragFetches_.insert(id);
+  auto fetch = std::make_shared<std::stop_source>();
+  dragFetches_[id] = fetch;
   const CloudFileItem record = *found;
-  jobs_.start([this, record](std::stop_token stop) {
+  jobs_.start([this, record, fetch](std::stop_token workerStop) {
+    std::stop_callback forward(workerStop, [fetch] { fetch->request_stop(); });
     std::optional<QUrl> url;
     try {
-      url = QUrl::fromLocalFile(q(localCopy(record.id, record.objectPath(), record.displayName(), stop).string()));
+      url = QUrl::fromLocalFile(
+          q(localCopy(record.id, record.objectPath(), record.displayName(), fetch->get_token()).string()));
     } catch (const std::exception&) {
     }
     const std::string fetched = record.id;
-    post([this, fetched, url] {
-      dragFetches_.erase(fetched);
-      if (url) dragCopies_[fetched] = *url;
+    post([this, fetched, url, fetch] {
+      if (const auto running = dragFetches_.find(fetched); running != dragFetches_.end() && running->second == fetch) {
+        dragFetches_.erase(running);
+      }
+      // An abandoned drag's copy waits for no one.
+      if (url && !fetch->stop_requested()) dragCopies_[fetched] = *url;
       Q_EMIT operationFinished(QStringLiteral("dragCopy"));
     });
   });
@@ -1599,6 +1605,14 @@ void FilesModel::continueDriveConsent() {
       Q_EMIT operationFinished(QStringLiteral("driveSignIn"));
     });
   });
+}
+
+void FilesModel::dragAbandoned(const QString& id) {
+  const auto running = dragFetches_.find(s(id));
+  if (running == dragFetches_.end()) return;
+  running->second->request_stop();
+  // A new drag of the file fetches afresh.
+  dragFetches_.erase(running);
 }
 
 void FilesModel::dragFinished(bool dropped) {

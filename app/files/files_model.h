@@ -275,6 +275,9 @@ class FilesModel final : public QAbstractListModel {
   // The drag ended: cancelled, its copies go at once; dropped, they stay
   // for the receiver until the next drag starts or the model goes.
   Q_INVOKABLE void dragFinished(bool dropped);
+  // The pointer let go before the file's copy was fetched: the fetch stops
+  // where it is, and what it fetched is not handed to a later drag.
+  Q_INVOKABLE void dragAbandoned(const QString& id);
   // Reads the user's active drive links again (none for a student; none,
   // silently, when they cannot be read).
   Q_INVOKABLE void refreshDriveLinks();
@@ -378,7 +381,8 @@ class FilesModel final : public QAbstractListModel {
   std::unique_ptr<QObject> summary_;
   std::unique_ptr<CloudFilePreview> preview_;
   std::map<std::string, QUrl> dragCopies_;
-  std::set<std::string> dragFetches_;
+  // The running fetches of dragged files, each with its own stop.
+  std::map<std::string, std::shared_ptr<std::stop_source>> dragFetches_;
   std::vector<std::filesystem::path> dragFolders_;
   std::vector<std::filesystem::path> droppedFolders_;
   std::vector<DriveLink> driveLinks_;

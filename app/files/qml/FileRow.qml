@@ -93,7 +93,15 @@ Rectangle {
             objectName: "fileDragHandler"
             target: null
             acceptedButtons: Qt.LeftButton
-            onActiveChanged: if (active) row.beginDragOut(); else row.dragWaiting = false
+            onActiveChanged: {
+                if (active) {
+                    row.beginDragOut()
+                } else if (row.dragWaiting) {
+                    // Let go before the copy came: no drag, and the fetch stops.
+                    row.dragWaiting = false
+                    row.files.dragAbandoned(row.fileId)
+                }
+            }
         }
     }
 

@@ -738,6 +738,34 @@ TEST_F(FilesModelTest, DragCopiesGoWhenTheDragIsCancelledAndAfterADropWhenTheNex
   EXPECT_TRUE(fs::is_empty(temp.path() / "tmp" / "ai-files-drag"));
 }
 
+// The pointer let go before the copy came: that fetch is not handed to a
+// later drag, which fetches afresh (from the cache when the first got there).
+TEST_F(FilesModelTest, AnAbandonedDragFetchIsNotHandedToTheNextDrag) {
+  seed("f1", "rapport.txt", "inhoud");
+  FilesModel& files = make();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed("f1"); }, 10000));
+  QSignalSpy operations(&files, &FilesModel::operationFinished);
+  QSignalSpy copies(&files, &FilesModel::dragCopyMade);
+  EXPECT_TRUE(files.dragCopy("f1").isEmpty());
+  files.dragAbandoned("f1");
+  ASSERT_TRUE(finished(operations, "dragCopy"));
+  EXPECT_TRUE(files.dragCopy("f1").isEmpty());  // a new fetch, no copy yet
+  EXPECT_EQ(copies.count(), 0);
+  const fs::path drags = temp.path() / "tmp" / "ai-files-drag";
+  EXPECT_TRUE(!fs::exists(drags) || fs::is_empty(drags));
+  operations.clear();
+  ASSERT_TRUE(finished(operations, "dragCopy"));
+  const QUrl copy = files.dragCopy("f1");
+  ASSERT_TRUE(copy.isLocalFile());
+  EXPECT_EQ(slurp(fs::path(copy.toLocalFile().toStdString())), "inhoud");
+  // The row calls it by name when the pointer lets go.
+  EXPECT_GE(files.metaObject()->indexOfMethod("dragAbandoned(QString)"), 0);
+  // Abandoning a file with no fetch running changes nothing.
+  files.dragAbandoned("f1");
+  files.dragAbandoned("nope");
+  EXPECT_EQ(copies.count(), 1);
+}
+
 TEST_F(FilesModelTest, ColumnsSortTheTableAndTheNewestComeFirst) {
   seed("f1", "b.txt", "x");
   seed("f2", "A.txt", "x");
