@@ -67,6 +67,8 @@ Item {
             }
             Label {
                 objectName: "savedLocally"
+                Layout.fillWidth: true
+                elide: Text.ElideRight
                 visible: panel.model.isRecording
                 text: panel.model.text("DESKTOP_LOCAL_RECORDING.SAVING_LOCALLY") + " · "
                       + panel.model.text("DESKTOP_LOCAL_RECORDING.LOCAL_SIZE", { "size": panel.model.sizeText(panel.model.recorder.byteCount) })

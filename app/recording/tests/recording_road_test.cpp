@@ -344,7 +344,27 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
   ASSERT_NO_FATAL_FAILURE(click("openPrompts"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return item("prompt-default_speaker_recognition") != nullptr; }, 5000));
   screenshot("transcription-prompts-sheet");
-  QTest::keyClick(harness->window(), Qt::Key_Escape);
+  // An own prompt, chosen and saved to the account.
+  ASSERT_NO_FATAL_FAILURE(click("promptAdd"));
+  QQuickItem* promptText = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (promptText = item("promptText")) != nullptr; }, 5000));
+  promptText->setProperty("text", QStringLiteral("Alleen de actiepunten"));
+  QMetaObject::invokeMethod(promptText, "editingFinished");
+  harness->settle(100);
+  QQuickItem* ownRow = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (ownRow = item("promptText")) != nullptr; }, 5000));
+  QQuickItem* choose = testing::findItemBelow(ownRow->parentItem(), [](QQuickItem* i) {
+    return i->objectName() == QStringLiteral("promptChoose") && i->isVisible();
+  });
+  ASSERT_NO_FATAL_FAILURE(app.click(choose));
+  harness->settle(50);
+  ASSERT_NO_FATAL_FAILURE(click("promptsSave"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto account = local().database().get(backend::DocumentPath("accounts/" + uid));
+    return account.exists() && textField(*account.data, "vergadernotulenSystemPrompt") == "Alleen de actiepunten";
+  }, 10000)) << model->noticeText().toStdString();
+  EXPECT_EQ(model->customPromptList().size(), 1u);
+  EXPECT_EQ(model->minutesSystemPrompt(), "Alleen de actiepunten");
   harness->settle(200);
   // A transcription from the file library becomes a transcript of its own.
   ASSERT_NO_FATAL_FAILURE(click("chooseCloudAudio"));
