@@ -224,6 +224,9 @@ const std::vector<IconEntry>& IconMap::entries() {
       {"arrow.down.doc", "actions/document-save-symbolic.svg", "\u2193"},
       {"photo.on.rectangle", "emblems/emblem-photos-symbolic.svg", "\U0001F5BC"},
       {"infinity", "status/media-playlist-repeat-symbolic.svg", "\u221E"},
+      {"exclamationmark.circle", "emblems/emblem-important-symbolic.svg", "!"},
+      {"exclamationmark.circle.fill", "emblems/emblem-important-symbolic.svg", "!"},
+      {"arrow.up.circle", "actions/go-up-symbolic.svg", "\u2191"},
       {"chevron.backward", "actions/go-previous-symbolic.svg", "\u2039"},
       {"plus", "actions/list-add-symbolic.svg", "+"},
       // The settings' Advanced tab: the chain states, its buttons and alerts.
