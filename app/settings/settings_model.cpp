@@ -190,9 +190,16 @@ void SettingsModel::saveAnswerPreferences(std::optional<std::string> key, std::o
   save(std::move(fields), std::move(notice), std::move(params), std::move(done));
 }
 
-void SettingsModel::choosePreference(const QString& key, const QString& value) {
-  saveAnswerPreferences(key.toStdString(), value.toStdString(), std::nullopt,
-                        "SETTINGS.SNACKBAR_MESSAGES.PROFILE_PREFERENCE_UPDATED");
+void SettingsModel::choosePreference(const QString& key, const QString& value, const QVariant& additionalPrompt) {
+  const std::string labelKey = answerPreferenceLabelKey(key.toStdString());
+  foundation::TextParams params{{"preference", services_.text ? services_.text(labelKey, {}) : labelKey}};
+  std::optional<std::string> prompt;
+  if (additionalPrompt.typeId() == QMetaType::QString) prompt = additionalPrompt.toString().toStdString();
+  saveAnswerPreferences(key.toStdString(), value.toStdString(), std::move(prompt),
+                        value.toStdString() == keys::kStandard
+                            ? "SETTINGS.SNACKBAR_MESSAGES.PROFILE_PREFERENCE_RESET"
+                            : "SETTINGS.SNACKBAR_MESSAGES.PROFILE_PREFERENCE_UPDATED",
+                        std::move(params));
 }
 
 void SettingsModel::saveAdditionalPrompt(const QString& prompt) {

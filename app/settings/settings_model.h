@@ -133,7 +133,11 @@ class SettingsModel final : public QObject {
   void saveAnswerPreferences(std::optional<std::string> key, std::optional<std::string> value,
                              std::optional<std::string> additionalPrompt, std::string notice,
                              foundation::TextParams params = {}, Done done = {});
-  Q_INVOKABLE void choosePreference(const QString& key, const QString& value);
+  // One preference chosen: the notice names it; `additionalPrompt` (a
+  // string: the editor's text, saved or not) is stored with it, none keeps
+  // the stored one.
+  Q_INVOKABLE void choosePreference(const QString& key, const QString& value,
+                                    const QVariant& additionalPrompt = QVariant());
   Q_INVOKABLE void saveAdditionalPrompt(const QString& prompt);
   Q_INVOKABLE void resetAnswerPreferences();
   Q_INVOKABLE void setLanguagePreference(const QString& code);

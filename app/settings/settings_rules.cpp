@@ -282,6 +282,16 @@ std::vector<std::string> agentConnectorTypes(const JSONValue& account, const JSO
   return out;
 }
 
+std::string answerPreferenceLabelKey(std::string_view key) {
+  static const std::map<std::string, std::string, std::less<>> labels{
+      {"antwoordBasisstijl", "DASHBOARD.ONBOARDING.STYLE_LABEL"},
+      {"antwoordToon", "DASHBOARD.ONBOARDING.TONE_LABEL"},
+      {"antwoordOpmaak", "DASHBOARD.ONBOARDING.FORMAT_LABEL"},
+      {"antwoordEmojis", "DASHBOARD.ONBOARDING.EMOJI_LABEL"}};
+  const auto found = labels.find(key);
+  return found == labels.end() ? std::string(key) : found->second;
+}
+
 UpdateStatus updateStatus(std::string_view state, std::string_view currentVersion,
                           const std::optional<std::string>& latestVersion, const std::optional<std::string>& error,
                           std::string_view productName) {

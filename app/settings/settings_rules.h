@@ -40,6 +40,9 @@ const std::vector<std::string>& answerPreferenceKeys();
 // The preference's stored text, else "standaard".
 std::string answerPreference(const core::JSONValue& account, std::string_view key);
 
+// The label key of an answer preference's picker; another key unchanged.
+std::string answerPreferenceLabelKey(std::string_view key);
+
 // The answer-style sentences of `preferences` and then the trimmed
 // additional prompt, each only when not empty, joined by line feeds.
 std::string composedSystemPrompt(const std::map<std::string, std::string>& preferences,

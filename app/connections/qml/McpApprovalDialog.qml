@@ -39,6 +39,9 @@ Dialog {
             highlighted: true
             focus: true
             onClicked: { dialog.answered = true; dialog.mcp.answerApproval(false) }
+            // Return cancels: the focused default button takes it.
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
         }
         Button {
             objectName: "mcpApprovalApprove"
@@ -46,5 +49,4 @@ Dialog {
             onClicked: { dialog.answered = true; dialog.mcp.answerApproval(true) }
         }
     }
-    Keys.onReturnPressed: { dialog.answered = true; dialog.mcp.answerApproval(false) }
 }

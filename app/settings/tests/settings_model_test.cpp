@@ -213,7 +213,7 @@ TEST_F(SettingsModelTest, EachPreferenceGroupIsWrittenToTheDocumentAndReadBack) 
          EXPECT_EQ(m.disabledDefaultSpraakChatbots(), std::vector<std::string>{"de"});
        }},
       {"answer preference", [](SettingsModel& m) { m.choosePreference("antwoordToon", "zakelijk"); },
-       "SETTINGS.SNACKBAR_MESSAGES.PROFILE_PREFERENCE_UPDATED",
+       "SETTINGS.SNACKBAR_MESSAGES.PROFILE_PREFERENCE_UPDATED preference=DASHBOARD.ONBOARDING.TONE_LABEL",
        [](const JSONValue& d, const SettingsModel& m) {
          EXPECT_EQ(d.string("antwoordToon"), "zakelijk");
          EXPECT_EQ(d.string("antwoordBasisstijl"), "standaard");
@@ -226,6 +226,21 @@ TEST_F(SettingsModelTest, EachPreferenceGroupIsWrittenToTheDocumentAndReadBack) 
          EXPECT_EQ(d.string("aanvullendeSysteemPrompt"), "  Antwoord in het Fries.\n");
          EXPECT_EQ(d.string("systeemPrompt"), "Gebruik een formele toon.\nAntwoord in het Fries.");
          EXPECT_EQ(m.additionalSystemPrompt(), "  Antwoord in het Fries.\n");
+       }},
+      // A preference chosen with the editor's unsaved text stores that text;
+      // back to the default, the notice says so.
+      {"preference with the editor's text",
+       [](SettingsModel& m) { m.choosePreference("antwoordEmojis", "graag", QString("Kort graag. ")); },
+       "SETTINGS.SNACKBAR_MESSAGES.PROFILE_PREFERENCE_UPDATED preference=DASHBOARD.ONBOARDING.EMOJI_LABEL",
+       [](const JSONValue& d, const SettingsModel&) {
+         EXPECT_EQ(d.string("antwoordEmojis"), "graag");
+         EXPECT_EQ(d.string("aanvullendeSysteemPrompt"), "Kort graag. ");
+       }},
+      {"preference back to the default", [](SettingsModel& m) { m.choosePreference("antwoordEmojis", "standaard"); },
+       "SETTINGS.SNACKBAR_MESSAGES.PROFILE_PREFERENCE_RESET preference=DASHBOARD.ONBOARDING.EMOJI_LABEL",
+       [](const JSONValue& d, const SettingsModel&) {
+         EXPECT_EQ(d.string("antwoordEmojis"), "standaard");
+         EXPECT_EQ(d.string("aanvullendeSysteemPrompt"), "Kort graag. ");  // none given: the stored one stays
        }},
       {"provider", [](SettingsModel& m) { m.selectProvider("anthropic"); },
        "SETTINGS.SNACKBAR_MESSAGES.LANGUAGE_MODEL_CHANGED",

@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 
 #include <QQmlApplicationEngine>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -142,6 +144,24 @@ class SettingsRoadTest : public ::testing::Test {
     QTest::qWait(100);
   }
 
+  // The visible texts of the window that are text keys rather than texts:
+  // a key the catalogues lack shows as itself.
+  QStringList untranslatedTexts() const {
+    static const QRegularExpression key(QStringLiteral("^[A-Z][A-Z0-9_]+(\\.[A-Za-z0-9_]+)+$"));
+    QStringList found;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+      if (item == nullptr || !item->isVisible()) return;
+      for (const char* name : {"text", "displayText", "header", "footer", "title"}) {
+        const QVariant value = item->property(name);
+        if (value.typeId() == QMetaType::QString && key.match(value.toString()).hasMatch())
+          found << item->objectName() + ": " + value.toString();
+      }
+      for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(application->settingsWindow()->contentItem());
+    return found;
+  }
+
   void screenshot(const QString& name) {
     QTest::qWait(100);
     application->settingsWindow()->grabWindow().save(app::testing::screenshotFolder() + "/" + name + ".png");
@@ -179,6 +199,7 @@ TEST_F(SettingsRoadTest, TheWindowOpensOnEachTabAndAChangedPreferenceLandsInTheD
   for (const QString id : {"general", "ai", "voice", "connections", "local", "github", "account", "advanced"}) {
     showTab(id);
     EXPECT_EQ(application->settingsHost().tab(), id);
+    EXPECT_TRUE(untranslatedTexts().isEmpty()) << id.toStdString() << ": " << untranslatedTexts().join(", ").toStdString();
     screenshot("settings-" + (id == "github" ? QStringLiteral("source-host") : id));
   }
   // The chosen tab is kept for the next time.
@@ -236,7 +257,17 @@ TEST_F(SettingsRoadTest, SigningOutWithTheWindowOpenShowsThePlaceholder) {
 TEST_F(SettingsRoadTest, TheInformationSheetsOpenFromTheAITab) {
   signIn();
   ASSERT_NE(openSettings(), nullptr);
+  application->settingsWindow()->resize(760, 1600);  // the providers and the instructions in view
   showTab("ai");
+  // The editor's text is saved only once it differs from the stored one.
+  EXPECT_FALSE(find("saveAdditionalPrompt")->isEnabled());
+  find("additionalPrompt")->setProperty("text", "Antwoord in het Fries.");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find("saveAdditionalPrompt")->isEnabled(); }, 5000));
+  click("saveAdditionalPrompt");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return storedSettings().string("aanvullendeSysteemPrompt") == "Antwoord in het Fries."; }, 10000))
+      << storedSettings().jsonString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !find("saveAdditionalPrompt")->isEnabled(); }, 5000));
+  screenshot("settings-ai-saved");
   click("instructionsInfo");
   ASSERT_TRUE(QTest::qWaitFor([&] { return find("instructionsInfoClose") && find("instructionsInfoClose")->isVisible(); }, 5000));
   screenshot("settings-instructions-info");
