@@ -111,6 +111,28 @@ bool AssistantDetailModel::canEdit() const {
   return canManage() && (item_.kind == ItemKind::assistant || item_.kind == ItemKind::role);
 }
 
+QString AssistantDetailModel::editAction() const {
+  switch (item_.kind) {
+    case ItemKind::lesson: return QStringLiteral("editLesson");
+    case ItemKind::workflow: {
+      const auto kind = item_.data.find("workflowKind");
+      const bool n8n = kind != item_.data.end() && kind->second.stringValue() != nullptr && *kind->second.stringValue() == "n8n";
+      return n8n ? QStringLiteral("workflowInfo") : QStringLiteral("editWorkflow");
+    }
+    case ItemKind::assistant:
+    case ItemKind::role: break;
+  }
+  return QStringLiteral("edit");
+}
+
+bool AssistantDetailModel::showsWorksheet() const {
+  if (item_.kind != ItemKind::lesson || !canManage()) return false;
+  const auto form = item_.data.find("lesvorm");
+  if (form == item_.data.end() || form->second.mapValue() == nullptr) return false;
+  const auto sheet = form->second.mapValue()->find("werkblad");
+  return sheet != form->second.mapValue()->end() && sheet->second.boolValue() == true;
+}
+
 QVariantList AssistantDetailModel::facts() const {
   QVariantList out;
   const CreatedBy by = createdBy(item_, services_.context.uid, creatorName_);

@@ -43,6 +43,11 @@ class AssistantDetailModel final : public QObject {
   Q_PROPERTY(QString startFailure READ startFailure NOTIFY changed)
   Q_PROPERTY(bool canManage READ canManage NOTIFY changed)
   Q_PROPERTY(bool canEdit READ canEdit NOTIFY changed)
+  // What the Edit button does, as the item menu names it ("edit",
+  // "editLesson", "editWorkflow", "workflowInfo").
+  Q_PROPERTY(QString editAction READ editAction CONSTANT)
+  // A lesson with a worksheet the user may manage.
+  Q_PROPERTY(bool showsWorksheet READ showsWorksheet NOTIFY changed)
   // {label, value} rows.
   Q_PROPERTY(QVariantList facts READ facts NOTIFY changed)
   // {icon, name} rows: files, then images.
@@ -85,6 +90,8 @@ class AssistantDetailModel final : public QObject {
   QString startFailure() const;
   bool canManage() const;
   bool canEdit() const;
+  QString editAction() const;
+  bool showsWorksheet() const;
   QVariantList facts() const;
   QVariantList files() const;
   QVariantList tools() const;

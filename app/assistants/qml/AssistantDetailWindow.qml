@@ -139,9 +139,15 @@ Window {
                     }
                     Button {
                         objectName: "assistantDetailEdit"
-                        visible: root.model.canEdit
+                        visible: root.model.canManage
                         text: L10n.t("COMMON.EDIT")
-                        onClicked: root.model.edit()
+                        onClicked: detailActions.perform(root.model.key, root.model.editAction)
+                    }
+                    Button {
+                        objectName: "assistantDetailWorksheet"
+                        visible: root.model.showsWorksheet
+                        text: L10n.t("LESSONS.WORKSHEET.OPEN")
+                        onClicked: detailActions.perform(root.model.key, "worksheetOpen")
                     }
                 }
                 Label {
@@ -333,5 +339,7 @@ Window {
     LibraryItemActions {
         id: detailActions
         model: Assistants.model
+        // An item deleted or taken off the user's list has no details left.
+        onRemoved: (key) => { if (key === root.model.key) root.close() }
     }
 }

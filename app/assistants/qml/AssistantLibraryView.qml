@@ -36,11 +36,11 @@ Item {
                                          : []
     readonly property bool reorderable: model !== null && (revision, model.canReorder(tab, filterValue, search))
     readonly property var filters: [
-        { value: "all", key: "ASSISTANTS.FILTERS.ALL" },
-        { value: "favorites", key: "ASSISTANTS.FILTERS.FAVORITES" },
-        { value: "mine", key: "ASSISTANTS.FILTERS.MINE" },
-        { value: "shared", key: "ASSISTANTS.FILTERS.SHARED_WITH_ME" },
-        { value: "organization", key: "ASSISTANTS.FILTERS.ORGANIZATION" }
+        { value: "all", key: "ASSISTANTS.FILTERS.ALL", symbol: "square.grid.2x2" },
+        { value: "favorites", key: "ASSISTANTS.FILTERS.FAVORITES", symbol: "star" },
+        { value: "mine", key: "ASSISTANTS.FILTERS.MINE", symbol: "person" },
+        { value: "shared", key: "ASSISTANTS.FILTERS.SHARED_WITH_ME", symbol: "person.2" },
+        { value: "organization", key: "ASSISTANTS.FILTERS.ORGANIZATION", symbol: "building.2" }
     ]
     readonly property var tabKeys: ({ assistants: "SHARED.NAVIGATION.ASSISTENTEN", lessons: "SHARED.NAVIGATION.LESSEN",
                                       workflows: "SHARED.WORKFLOW.TITLE" })
@@ -121,6 +121,8 @@ Item {
                 icon.name: root.filterValue === "all" ? "line.3.horizontal.decrease.circle"
                                                       : "line.3.horizontal.decrease.circle.fill"
                 Accessible.name: L10n.t("ASSISTANTS.FILTER_BY") + ": " + root.filterText(root.filterValue)
+                ToolTip.visible: hovered
+                ToolTip.text: L10n.t("ASSISTANTS.FILTER_BY")
                 onClicked: filterMenu.open()
                 Menu {
                     id: filterMenu
@@ -132,6 +134,7 @@ Item {
                             required property var modelData
                             objectName: "libraryFilter-" + modelData.value
                             text: L10n.t(modelData.key)
+                            icon.name: modelData.symbol
                             checkable: true
                             checked: root.filterValue === modelData.value
                             onTriggered: root.filterValue = modelData.value
@@ -151,6 +154,8 @@ Item {
                 objectName: "libraryNewButton"
                 text: L10n.t("ASSISTANTS.NEW_ASSISTANT")
                 icon.name: "plus"
+                ToolTip.visible: hovered
+                ToolTip.text: L10n.t(root.tab === "lessons" ? "LESSONS.OVERVIEW.CREATE_MANUALLY" : "ASSISTANTS.NEW_ASSISTANT")
                 onClicked: createMenu.open()
                 Menu {
                     id: createMenu

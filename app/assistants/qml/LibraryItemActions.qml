@@ -17,6 +17,19 @@ Item {
     property var model: null
     // The item a confirmation or sheet is about (a selection key).
     property string pendingKey: ""
+    // A deletion waiting for its outcome (a selection key).
+    property string deleting: ""
+    // An item left the user's list: deleted, or removed from it.
+    signal removed(string key)
+    Connections {
+        target: actions.model
+        function onActionFinished(ok) {
+            if (actions.deleting.length === 0) return
+            var key = actions.deleting
+            actions.deleting = ""
+            if (ok) actions.removed(key)
+        }
+    }
 
     function recordId(key) { return key.substring(key.indexOf(":") + 1) }
     function kindOf(key) { return key.substring(0, key.indexOf(":")) }
@@ -149,12 +162,19 @@ Item {
     Confirmation {
         id: deleteDialog
         objectName: "libraryDeleteDialog"
-        onConfirmed: actions.model.deleteItem(actions.pendingKey)
+        onConfirmed: {
+            actions.deleting = actions.pendingKey
+            actions.model.deleteItem(actions.pendingKey)
+        }
     }
     Confirmation {
         id: hideDialog
         objectName: "libraryHideDialog"
-        onConfirmed: actions.model.hide(actions.pendingKey)
+        onConfirmed: {
+            var key = actions.pendingKey
+            actions.model.hide(key)
+            actions.removed(key)
+        }
     }
     Confirmation {
         id: collectionDeleteDialog

@@ -24,6 +24,11 @@ Rectangle {
     border.width: dropTarget ? 2 : 1
     opacity: handle.pressed ? 0.6 : 1
 
+    // A double click starts a chat with the item, as its start button does.
+    TapHandler {
+        onDoubleTapped: if (card.model !== null && !card.model.starting) card.model.startKey(card.row.key)
+    }
+
     RowLayout {
         id: content
         anchors.fill: parent

@@ -460,7 +460,16 @@ TEST_F(AssistantEditorRoadTest, ARoleAndAVoiceAssistantAreMadeAndTheDetailWindow
     EXPECT_EQ(share.string("status"), "publish");
   }
   ASSERT_TRUE(QTest::qWaitFor([&] { return itemIn(details, "libraryShareSave") == nullptr; }, 10000));
-  AssistantEditorHub::shared().closeDetail();
+
+  // Deleted from its manage menu after asking: the details go with it.
+  ASSERT_NO_FATAL_FAILURE(clickIn(details, "assistantDetailManage"));
+  ASSERT_NE(waitIn(details, QString::fromStdString("assistantDetailMenuDelete-" + id)), nullptr);
+  QTest::qWait(300);
+  ASSERT_NO_FATAL_FAILURE(clickIn(details, QString::fromStdString("assistantDetailMenuDelete-" + id)));
+  ASSERT_NO_FATAL_FAILURE(clickIn(details, "libraryDeleteDialogConfirm"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return detailWindow() == nullptr; }, 10000));
+  ASSERT_EQ(sent("delete").size(), 1u);
+  EXPECT_EQ(sent("delete")[0].string("id"), id);
   QTest::qWait(100);
   for (const QString& w : warnings.warnings()) {
     EXPECT_FALSE(w.contains("TypeError") || w.contains("ReferenceError") || w.contains("is not a function") ||
