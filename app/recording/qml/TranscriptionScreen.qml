@@ -203,6 +203,45 @@ Item {
         }
     }
 
+    // The document just exported: open it from here.
+    property string exportedPath: ""
+    Connections {
+        target: screen.model
+        function onExported(path) { screen.exportedPath = path }
+    }
+    Rectangle {
+        objectName: "exportedBar"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: Theme.spacing * 2
+        visible: screen.exportedPath.length > 0
+        width: exportedRow.implicitWidth + Theme.spacing * 2
+        height: exportedRow.implicitHeight + Theme.spacing * 2
+        radius: Theme.radius
+        color: Theme.surface
+        border.color: Theme.separator
+        RowLayout {
+            id: exportedRow
+            anchors.centerIn: parent
+            spacing: Theme.spacing
+            Label {
+                objectName: "exportedName"
+                text: screen.exportedPath.substring(screen.exportedPath.lastIndexOf("/") + 1)
+                color: Theme.text
+            }
+            Button {
+                objectName: "exportedOpen"
+                text: screen.t("COMMON.OPEN")
+                onClicked: Qt.openUrlExternally("file://" + screen.exportedPath.split("/").map(encodeURIComponent).join("/"))
+            }
+            Button {
+                objectName: "exportedClose"
+                text: screen.t("COMMON.CLOSE")
+                onClicked: screen.exportedPath = ""
+            }
+        }
+    }
+
     FileDialog {
         id: openDialog
         objectName: "transcriptionOpenDialog"

@@ -330,6 +330,10 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
   QMetaObject::invokeMethod(saveDialog, "close");
   ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(destination) && !model->exporting(); }, 10000));
   EXPECT_EQ(std::filesystem::file_size(destination), 16u);
+  QQuickItem* exportedName = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (exportedName = item("exportedName")) != nullptr; }, 5000));
+  EXPECT_EQ(exportedName->property("text").toString(), QStringLiteral("Notulen breuken.pdf"));
+  ASSERT_NO_FATAL_FAILURE(click("exportedClose"));
   {
     std::lock_guard lock(mutex);
     EXPECT_EQ(exportedFormat, "pdf");

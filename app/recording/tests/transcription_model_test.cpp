@@ -755,5 +755,25 @@ TEST_F(TranscriptionModelTest, EditsRenamesAndDeletionsWriteTheTranscriptDocumen
   EXPECT_FALSE(local->database().get(path).exists());
 }
 
+TEST_F(TranscriptionModelTest, ClosedModeDecidesWhetherTranscriptionIsOffered) {
+  make();
+  // No answer at all counts as refused.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->accessAllowed().isValid(); }, 5000));
+  EXPECT_FALSE(model->accessAllowed().toBool());
+  const std::pair<JSONValue, bool> replies[] = {
+      {JSONValue::object({{"data", JSONValue::object({{"transcriptionAllowed", true}})}}), true},
+      {JSONValue::object({{"transcriptionAllowed", "yes"}}), false},
+      {JSONValue::object({{"transcriptionAllowed", true}}), true},
+      {JSONValue::object({{"assistantsAllowed", true}}), false},
+  };
+  for (const auto& [reply, allowed] : replies) {
+    local->localFunctions().registerHandler("checkClosedModeRestrictions",
+                                            [reply = reply](const JSONValue&, const backend::CallContext&) { return reply; });
+    model->checkAccess();
+    EXPECT_TRUE(QTest::qWaitFor([&, allowed = allowed] { return model->accessAllowed().toBool() == allowed; }, 5000))
+        << reply.jsonString();
+  }
+}
+
 }  // namespace
 }  // namespace corvane::recording_app
