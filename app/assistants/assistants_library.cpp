@@ -437,23 +437,36 @@ QVariantList AssistantsModel::rows(const QString& tab, const QString& filter, co
     for (const auto& item : items) rows.push_back(libraryRow(item));
     return rows;
   }
-  // One section per collection in its stored order, then the rest.
+  // One section per collection in its stored order, then the rest. A
+  // section without items still shows: a placeholder row holds its place
+  // (an empty assistant collection says so).
   const bool lessonGroup = shown == "lessons";
+  const auto placeholder = [&](const QString& section, const QString& text) {
+    rows.push_back(QVariantMap{{"placeholder", true}, {"key", QString()}, {"id", QString()}, {"section", section},
+                               {"text", text}});
+  };
   const auto groups = collections(account_, lessonGroup ? fields::kLessonCollections : fields::kAssistantCollections);
   for (const auto& group : groups) {
+    const QString section = qtext("collection:" + group.id);
+    bool any = false;
     for (const auto& item : items) {
       if (collectionOf(account_, item) != group.id) continue;
       QVariantMap row = libraryRow(item);
-      row["section"] = qtext("collection:" + group.id);
+      row["section"] = section;
       rows.push_back(row);
+      any = true;
     }
+    if (!any) placeholder(section, lessonGroup ? QString() : qtext(localized("ASSISTANTS.COLLECTIONS.EMPTY")));
   }
+  bool unassigned = false;
   for (const auto& item : items) {
     if (collectionOf(account_, item)) continue;
     QVariantMap row = libraryRow(item);
     row["section"] = QStringLiteral("unassigned");
     rows.push_back(row);
+    unassigned = true;
   }
+  if (!unassigned) placeholder(QStringLiteral("unassigned"), QString());
   return rows;
 }
 
@@ -467,7 +480,8 @@ bool AssistantsModel::showsCollections(const QString& tab, const QString& filter
 
 QVariantMap AssistantsModel::listTexts(const QString& tab, const QString& filter, const QString& search) const {
   const QString shown = effectiveTab(tab);
-  const int count = static_cast<int>(rows(tab, filter, search).size());
+  int count = 0;
+  for (const auto& row : rows(tab, filter, search)) count += row.toMap().value("placeholder").toBool() ? 0 : 1;
   const std::string number = std::to_string(count);
   if (shown == "lessons") {
     return {{"title", qtext(localized("LESSONS.OVERVIEW.SUBTITLE"))},

@@ -362,7 +362,7 @@ Item {
             Label {
                 objectName: "libraryEmpty"
                 anchors.centerIn: parent
-                visible: list.count === 0 && root.draftRows.length === 0
+                visible: root.rows.every(r => r.placeholder === true) && root.draftRows.length === 0
                 text: root.texts.empty !== undefined ? root.texts.empty : ""
                 color: Theme.secondaryText
                 font.pixelSize: Theme.bodySize + 2

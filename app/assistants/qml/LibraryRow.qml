@@ -15,22 +15,35 @@ Rectangle {
     property int rowIndex: -1
     property bool dropTarget: false
     readonly property var model: library !== null ? library.model : null
+    // The place of a section without items (a collection's "nothing yet").
+    readonly property bool placeholder: row.placeholder === true
 
-    objectName: "assistantRow-" + card.row.id
-    height: content.implicitHeight + 24
+    objectName: placeholder ? "librarySectionEmpty-" + card.row.section : "assistantRow-" + card.row.id
+    height: placeholder ? emptyText.implicitHeight + 8 : content.implicitHeight + 24
     radius: 12
-    color: Theme.surface
+    color: placeholder ? "transparent" : Theme.surface
     border.color: dropTarget ? Theme.accent : Theme.separator
-    border.width: dropTarget ? 2 : 1
+    border.width: placeholder ? 0 : dropTarget ? 2 : 1
+
+    Label {
+        id: emptyText
+        visible: card.placeholder
+        anchors.verticalCenter: parent.verticalCenter
+        text: card.row.text !== undefined ? card.row.text : ""
+        color: Theme.secondaryText
+        font.pixelSize: Theme.bodySize - 1
+    }
     opacity: handle.pressed ? 0.6 : 1
 
     // A double click starts a chat with the item, as its start button does.
     TapHandler {
+        enabled: !card.placeholder
         onDoubleTapped: if (card.model !== null && !card.model.starting) card.model.startKey(card.row.key)
     }
 
     RowLayout {
         id: content
+        visible: !card.placeholder
         anchors.fill: parent
         anchors.margins: 12
         spacing: 12

@@ -690,15 +690,35 @@ TEST_F(AssistantsLibraryTest, CollectionsAreRenamedAndItemsMovedInTheAccountReco
   EXPECT_EQ(model->collectionList("assistants").at(0).toMap()["name"].toString(), "Sommen");
   ASSERT_TRUE(QTest::qWaitFor([&] { return storedNames() == std::vector<std::string>{"Sommen", "Taal"}; }, 5000));
 
+  // The sections as the list shows them: a placeholder for each one without
+  // items, the empty collections saying so, and the count without them.
+  const auto sections = [&] {
+    std::vector<std::string> out;
+    for (const auto& v : model->rows("assistants", "all", "")) {
+      const QVariantMap row = v.toMap();
+      out.push_back(row["section"].toString().toStdString() + "=" +
+                    (row["placeholder"].toBool() ? "(" + row["text"].toString().toStdString() + ")"
+                                                 : row["key"].toString().toStdString()));
+    }
+    return out;
+  };
+  const std::string empty = "(" + localized("ASSISTANTS.COLLECTIONS.EMPTY") + ")";
+  EXPECT_EQ(sections(), (std::vector<std::string>{"collection:k1=" + empty, "collection:k2=" + empty,
+                                                  "unassigned=assistant:a1"}));
   // Moved into Taal, the list shows it under that collection's section.
   model->assign("assistant:a1", "k2");
-  EXPECT_EQ(model->rows("assistants", "all", "").at(0).toMap()["section"].toString(), "collection:k2");
+  EXPECT_EQ(sections(), (std::vector<std::string>{"collection:k1=" + empty, "collection:k2=assistant:a1",
+                                                  "unassigned=()"}));
+  EXPECT_EQ(model->listTexts("assistants", "all", "")["count"].toString().toStdString(),
+            localized("ASSISTANTS.FILTERS.RESULT_COUNT", {{"count", "1"}}));
+  // A search shows one plain section.
+  EXPECT_EQ(model->rows("assistants", "all", "alfa").size(), 1);
   ASSERT_TRUE(QTest::qWaitFor([&] {
     const auto stored = storedAccount();
     return stored && assignments(*stored, fields::kAssistantAssignments) == std::map<std::string, std::string>{{"a1", "k2"}};
   }, 5000));
   model->assign("assistant:a1", "");
-  EXPECT_EQ(model->rows("assistants", "all", "").at(0).toMap()["section"].toString(), "unassigned");
+  EXPECT_EQ(sections().back(), "unassigned=assistant:a1");
   // Its deletion asks with the collection's name, then removes it.
   EXPECT_EQ(model->collectionConfirmation("k2", false)["message"].toString().toStdString(),
             localized("ASSISTANTS.COLLECTIONS.DELETE_MESSAGE", {{"name", "Taal"}}));
