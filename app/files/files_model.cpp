@@ -27,6 +27,7 @@
 #include "corvane/foundation/file_names.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/office/package/zip_package.h"
+#include "inspector/file_tree.h"
 #include "rendering/url_opener.h"
 #include "ui/gui_tasks.h"
 
@@ -391,6 +392,9 @@ QVariant FilesModel::data(const QModelIndex& index, int role) const {
     case ThumbnailPathRole: return item.isImage() && !item.audioDeleted ? q(item.thumbnailPath()) : QString();
     case HasExpiryRole:
       return item.expires.has_value();
+    // The symbol of the file's kind, by the extension of its stored name.
+    case SymbolRole:
+      return q(inspector::fileKindSymbol(fs::path(item.file)));
     case OriginalPathRole:
       return item.isImage() && !item.audioDeleted && item.objectPath() != item.thumbnailPath() ? q(item.objectPath())
                                                                                               : QString();
@@ -416,7 +420,8 @@ QHash<int, QByteArray> FilesModel::roleNames() const {
           {SelectedRole, "selected"},
           {ThumbnailPathRole, "thumbnailPath"},
           {OriginalPathRole, "originalPath"},
-          {HasExpiryRole, "hasExpiry"}};
+          {HasExpiryRole, "hasExpiry"},
+          {SymbolRole, "symbol"}};
 }
 
 void FilesModel::setKind(const QString& kind) {

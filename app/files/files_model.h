@@ -147,6 +147,7 @@ class FilesModel final : public QAbstractListModel {
     ThumbnailPathRole,
     OriginalPathRole,
     HasExpiryRole,
+    SymbolRole,
   };
 
   // Most files in one ZIP bundle, most bytes they may total, and how many

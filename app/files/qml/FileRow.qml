@@ -17,6 +17,7 @@ Rectangle {
     required property string sourceText
     required property string expiresText
     required property bool hasExpiry
+    required property string symbol
     required property string createdText
     required property string statusText
     required property bool statusIsError
@@ -122,7 +123,7 @@ Rectangle {
                 height: row.isImage ? 30 : 24
                 radius: 4
                 color: row.isImage ? Theme.separator : "transparent"
-                Icon { anchors.centerIn: parent; name: row.isImage ? "photo" : "doc"; size: row.isImage ? 16 : 20; color: Theme.secondaryText }
+                Icon { objectName: "fileKindSymbol"; anchors.centerIn: parent; name: row.isImage ? "photo" : row.symbol; size: row.isImage ? 16 : 20; color: Theme.secondaryText }
             }
             Loader {
                 id: thumbnail
@@ -157,7 +158,7 @@ Rectangle {
             RowLayout {
                 visible: !row.processing && row.statusText.length > 0
                 spacing: 4
-                Icon { name: row.statusIsError ? "exclamationmark.triangle" : "checkmark.circle"; size: 12; color: row.statusIsError ? Theme.danger : Theme.secondaryText }
+                Icon { name: row.statusIsError ? "exclamationmark.circle" : "info.circle"; size: 12; color: row.statusIsError ? Theme.danger : Theme.secondaryText }
                 Label {
                     objectName: "fileStatus"
                     text: row.statusText

@@ -35,7 +35,7 @@ Rectangle {
                     Layout.bottomMargin: 6
                     spacing: 10
                     Icon {
-                        name: upload.state === "done" ? "checkmark.circle.fill" : upload.state === "failed" ? "xmark.circle" : "arrow.up"
+                        name: upload.state === "done" ? "checkmark.circle.fill" : upload.state === "failed" ? "exclamationmark.circle.fill" : "arrow.up.circle"
                         color: upload.state === "done" ? "#2e9d4f" : upload.state === "failed" ? Theme.danger : Theme.accent
                         size: 16
                     }

@@ -278,6 +278,9 @@ TEST_F(FilesRoadTest, TheFilesScreenManagesTheUsersCloudFiles) {
               return candidate->objectName() == "modelPickerSlot" && candidate->isVisible();
             }),
             nullptr);
+  // Each row's symbol tells its kind.
+  EXPECT_EQ(row("scan.pdf")->findChild<QQuickItem*>("fileKindSymbol")->property("name").toString(), "doc.richtext");
+  EXPECT_EQ(row("les.docx")->findChild<QQuickItem*>("fileKindSymbol")->property("name").toString(), "doc.text");
   // A file kept for good shows the symbol, named by the never-expires text;
   // the source filter's symbol fills while a source is chosen.
   QQuickItem* never = row("rapport.txt")->findChild<QQuickItem*>("fileNeverExpires");
