@@ -118,7 +118,7 @@ class GstWebRtcPeer final : public WebRtcPeer {
     std::string description =
         "webrtcbin name=webrtc bundle-policy=max-bundle " + options.microphone +
         " ! queue ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=1 ! " +
-        (options.echoCancellation ? std::string("webrtcdsp name=dsp probe=probe") + std::to_string(serial()) + " ! " : "") +
+        (options.echoCancellation ? std::string("webrtcdsp name=dsp delay-agnostic=true extended-filter=true echo-suppression-level=high gain-control=false probe=probe") + std::to_string(serial()) + " ! " : "") +
         "volume name=gate mute=true ! audioconvert ! opusenc ! rtpopuspay pt=111 ! "
         "application/x-rtp,media=audio,encoding-name=OPUS,payload=111 ! webrtc.";
     GError* failure = nullptr;

@@ -24,11 +24,11 @@ inline WebRtcPeerOptions tone(bool answering) {
 // the offer, as the provider would, and records what reaches it.
 class AnsweringPeer {
  public:
-  AnsweringPeer() {
+  explicit AnsweringPeer(WebRtcPeerOptions options = tone(true)) {
     std::string problem;
     const WebRtcModule* module = webRtcModule(&problem);
     if (module == nullptr) throw std::runtime_error(problem);
-    peer = module->makePeer(tone(true), problem);
+    peer = module->makePeer(options, problem);
     if (!peer) throw std::runtime_error(problem);
     WebRtcPeer::Callbacks callbacks;
     callbacks.message = [this](std::string text) {

@@ -157,5 +157,46 @@ TEST(WebRtcLoopbackTest, ClosingDuringTheCandidateWaitCancelsTheAttempt) {
   EXPECT_FALSE(asked);
 }
 
+// What the microphone sends while it hears nothing but the speaker: the
+// model's voice (noise here) played into the room and picked up again.
+double echoInMicrophone(bool cancel, const char* room) {
+  WebRtcPeerOptions voice = tone(true);
+  voice.microphone = "audiotestsrc is-live=true wave=white-noise volume=0.3";
+  AnsweringPeer provider(voice);
+  provider.peer->setMicrophoneEnabled(true);
+  WebRtcPeerOptions options;
+  const std::string format = "audio/x-raw,format=S16LE,rate=48000,channels=1,layout=interleaved";
+  options.microphone = std::string("interaudiosrc channel=") + room + " ! " + format;
+  options.speaker = "audioresample ! " + format + " ! interaudiosink channel=" + room;
+  options.echoCancellation = cancel;
+  NativeRealtimeTransport transport(options);
+  transport.liveExchange = provider.exchange();
+  bool opened = false;
+  std::vector<double> levels;
+  transport.onOpen = [&] { opened = true; };
+  transport.onLevel = [&](double level) { levels.push_back(level); };
+  std::optional<std::exception_ptr> connected;
+  transport.connect("", [&](std::exception_ptr error) { connected = error; });
+  if (!QTest::qWaitFor([&] { return connected.has_value() && opened; }, 20000) || *connected) return -1;
+  transport.setMicrophoneEnabled(true);
+  if (!QTest::qWaitFor([&] { return transport.peer()->decodedAudioBytes() > 0; }, 20000)) return -1;
+  // Six seconds of echo; the canceller has adapted after the first few.
+  levels.clear();
+  if (!QTest::qWaitFor([&] { return levels.size() >= 30; }, 30000)) return -1;
+  double sum = 0;
+  for (std::size_t i = levels.size() - 10; i < levels.size(); ++i) sum += levels[i];
+  transport.close();
+  return sum / 10;
+}
+
+TEST(WebRtcLoopbackTest, TheEchoOfTheSpeakerIsCancelledInTheMicrophone) {
+  const double heard = echoInMicrophone(false, "echo-plain");
+  const double cancelled = echoInMicrophone(true, "echo-cancelled");
+  ASSERT_GT(heard, 0.01) << "the echo did not reach the microphone";
+  ASSERT_GE(cancelled, 0.0);
+  // At least 10 dB less of the echo goes out.
+  EXPECT_LT(cancelled, heard * 0.316) << "heard " << heard << " cancelled " << cancelled;
+}
+
 }  // namespace
 }  // namespace corvane::voice
