@@ -35,16 +35,6 @@ std::string_view kindName(GitHubAuthState::Kind kind) {
   return "disconnected";
 }
 
-// The text of a model configuration member for the UI language: the
-// language's translation, else the plain member.
-std::string localizedMember(const JSONValue& raw, std::string_view language, std::string_view translated,
-                            std::string_view plain) {
-  if (const JSONValue* translations = raw.member("translations"))
-    if (const JSONValue* entry = translations->member(language))
-      if (const auto text = entry->string(translated); text && !text->empty()) return *text;
-  return raw.string(plain).value_or("");
-}
-
 }  // namespace
 
 const std::vector<SettingsTabInfo>& settingsTabs() {
@@ -285,24 +275,18 @@ QVariantMap SettingsHost::modelInfo(const QString& identifier) const {
     for (const auto* list : {&card.text, &card.image, &card.speech}) {
       for (const auto& m : *list) {
         if (m.identifier != identifier.toStdString()) continue;
-        std::string title = localizedMember(m.raw, language, "titel", "titel");
-        if (title.empty()) title = m.label.empty() ? m.identifier : m.label;
-        std::string description = localizedMember(m.raw, language, "omschrijving", "");
-        if (description.empty())
-          if (const JSONValue* perEdition = m.raw.member("omschrijvingen"))
-            description = perEdition->string(edition).value_or("");
-        if (description.empty()) description = m.raw.string("omschrijving").value_or("");
-        QVariantMap scores;
-        if (const JSONValue* profile = m.raw.member("profile"))
-          if (const JSONValue* ui = profile->member("uiScores"))
-            for (const char* key : {"snelheid", "intelligentie", "kosten"})
-              if (const auto score = ui->number(key)) scores.insert(key, *score);
+        const ModelSheetValues values = modelSheetValues(m.raw, m.label, language, edition);
+        QVariantList scores;
+        for (const double percent : values.scorePercents.value_or(std::vector<double>{})) scores.append(percent);
         return {{"identifier", QString::fromStdString(m.identifier)},
-                {"title", QString::fromStdString(title)},
-                {"description", QString::fromStdString(description)},
+                {"title", QString::fromStdString(values.title)},
+                {"description", QString::fromStdString(values.description)},
                 {"provider", QString::fromStdString(m.provider)},
+                {"hasScores", values.scorePercents.has_value()},
                 {"scores", scores},
-                {"link", QString::fromStdString(m.raw.string("externeLink").value_or(""))}};
+                {"aspectRatios", QString::fromStdString(values.aspectRatios)},
+                {"aliases", QString::fromStdString(values.aliases)},
+                {"link", QString::fromStdString(values.link)}};
       }
     }
   }

@@ -282,6 +282,44 @@ std::vector<std::string> agentConnectorTypes(const JSONValue& account, const JSO
   return out;
 }
 
+ModelSheetValues modelSheetValues(const core::JSONValue& raw, std::string_view label, std::string_view language,
+                                  std::string_view edition) {
+  const auto text = [](const core::JSONValue* value, std::string_view key) -> std::optional<std::string> {
+    if (value == nullptr || !value->isObject()) return std::nullopt;
+    return value->string(key);
+  };
+  const core::JSONValue* translations = raw.isObject() ? raw.member("translations") : nullptr;
+  const core::JSONValue* translated =
+      translations != nullptr && translations->isObject() ? translations->member(language) : nullptr;
+  ModelSheetValues values;
+  values.title = text(translated, "titel").value_or(text(&raw, "titel").value_or(std::string(label)));
+  const core::JSONValue* perEdition = raw.isObject() ? raw.member("omschrijvingen") : nullptr;
+  values.description =
+      text(translated, "omschrijving").value_or(text(perEdition, edition).value_or(text(&raw, "omschrijving").value_or("")));
+  const core::JSONValue* profile = raw.isObject() ? raw.member("profile") : nullptr;
+  if (profile != nullptr && profile->isObject()) {
+    if (const core::JSONValue* scores = profile->member("uiScores")) {
+      std::vector<double> percents;
+      for (const char* key : {"snelheid", "intelligentie", "kosten"}) {
+        const std::optional<double> score = scores->isObject() ? scores->number(key) : std::nullopt;
+        percents.push_back(score ? std::clamp(*score * 20.0, 0.0, 100.0) : 0.0);
+      }
+      values.scorePercents = std::move(percents);
+    }
+    const auto joined = [&](std::string_view key) {
+      std::string out;
+      if (const core::JSONValue* list = profile->member(key); list != nullptr && list->isArray())
+        for (const core::JSONValue& entry : *list->arrayValue())
+          if (entry.isString()) out += (out.empty() ? "" : ", ") + *entry.stringValue();
+      return out;
+    };
+    values.aspectRatios = joined("aspectRatios");
+    values.aliases = joined("aliases");
+  }
+  values.link = text(&raw, "externeLink").value_or("");
+  return values;
+}
+
 std::string answerPreferenceLabelKey(std::string_view key) {
   static const std::map<std::string, std::string, std::less<>> labels{
       {"antwoordBasisstijl", "DASHBOARD.ONBOARDING.STYLE_LABEL"},

@@ -126,6 +126,19 @@ std::vector<std::string> agentConnectorTypes(const core::JSONValue& account, con
                                              const std::optional<chatmodel::NativeSettingsCatalog>& catalog,
                                              bool access);
 
+// What the model information sheet shows of a model's configuration
+// record: the title and description in `language` (the title of that
+// language even when empty), the three scores as bar percentages 0 to 100
+// (none: the record has no score profile), and the joined aspect ratios and
+// aliases (empty: no row).
+struct ModelSheetValues {
+  std::string title, description;
+  std::optional<std::vector<double>> scorePercents;  // speed, intelligence, cost
+  std::string aspectRatios, aliases, link;
+};
+ModelSheetValues modelSheetValues(const core::JSONValue& raw, std::string_view label, std::string_view language,
+                                  std::string_view edition);
+
 // The update row of the Advanced tab for the updater's state ("idle",
 // "disabled", "upToDate", "available", "downloading", "installerOpened",
 // "error"): a text key with its parameters, or a text shown as it is; the

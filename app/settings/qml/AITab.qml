@@ -233,6 +233,6 @@ ScrollView {
         Item { implicitHeight: 8 }
     }
 
-    ModelInfoSheet { id: modelSheet }
+    ModelInfoSheet { id: modelSheet; host: tab.host }
     InstructionsInfoSheet { id: instructionsSheet }
 }

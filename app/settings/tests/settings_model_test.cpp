@@ -571,6 +571,35 @@ TEST(SettingsWindowTabs, TheBasicInterfaceShowsFourTabsAndAHiddenChoiceShowsGene
     EXPECT_EQ(shownSettingsTab(c.stored, c.mode), c.shown) << c.stored.value_or("-") << " " << c.mode;
 }
 
+// What the model information sheet shows of a configuration record.
+TEST(SettingsRules, TheModelSheetReadsTitleDescriptionScoresAndListsOfTheRecord) {
+  const JSONValue full = JSONValue::parse(R"({
+      "titel":"Plain","omschrijving":"Plain text","omschrijvingen":{"school":"For schools"},
+      "translations":{"en":{"titel":"","omschrijving":"In English"}},
+      "profile":{"uiScores":{"snelheid":2.5,"intelligentie":7,"kosten":-1},
+                 "aspectRatios":["1:1",16,"16:9"],"aliases":[]},
+      "externeLink":"https://example.org/model"})");
+  const ModelSheetValues en = modelSheetValues(full, "Label", "en", "school");
+  EXPECT_EQ(en.title, "");  // the language's title, even empty
+  EXPECT_EQ(en.description, "In English");
+  EXPECT_EQ(en.scorePercents, (std::vector<double>{50, 100, 0}));
+  EXPECT_EQ(en.aspectRatios, "1:1, 16:9");
+  EXPECT_EQ(en.aliases, "");
+  EXPECT_EQ(en.link, "https://example.org/model");
+  const ModelSheetValues nl = modelSheetValues(full, "Label", "nl", "school");
+  EXPECT_EQ(nl.title, "Plain");
+  EXPECT_EQ(nl.description, "For schools");
+  EXPECT_EQ(modelSheetValues(full, "Label", "nl", "corporate").description, "Plain text");
+  // An empty score profile shows empty bars; none shows no rows.
+  EXPECT_EQ(modelSheetValues(JSONValue::parse(R"({"profile":{"uiScores":{}}})"), "L", "nl", "school").scorePercents,
+            (std::vector<double>{0, 0, 0}));
+  const ModelSheetValues bare = modelSheetValues(JSONValue("not a record"), "Label", "nl", "school");
+  EXPECT_EQ(bare.title, "Label");
+  EXPECT_EQ(bare.description, "");
+  EXPECT_FALSE(bare.scorePercents);
+  EXPECT_EQ(bare.link, "");
+}
+
 // What the source-host tab says after a failed connect.
 TEST(SourceHostTab, AFailedConnectShowsTheStoragesCodeOrFailedAndNotConfiguredAsItsState) {
   using git::GitHubAuthError;

@@ -273,22 +273,18 @@ TEST_F(SettingsRoadTest, TheInformationSheetsOpenFromTheAITab) {
   screenshot("settings-instructions-info");
   click("instructionsInfoClose");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !find("instructionsInfoClose") || !find("instructionsInfoClose")->isVisible(); }, 5000));
-  // The model sheet shows what the model configuration says of a model.
-  QObject* sheet = application->settingsWindow()->findChild<QObject*>("modelInfoSheet");
-  if (sheet == nullptr) {
-    QQuickItem* tab = find("aiTab");
-    ASSERT_NE(tab, nullptr);
-    sheet = tab->findChild<QObject*>("modelInfoSheet");
-  }
-  ASSERT_NE(sheet, nullptr);
-  sheet->setProperty("info", QVariantMap{{"identifier", "gpt-5.1"},
-                                         {"title", "GPT-5.1"},
-                                         {"description", "Een model voor lastige vragen."},
-                                         {"provider", "OpenAI"},
-                                         {"scores", QVariantMap{{"snelheid", 3}, {"intelligentie", 5}, {"kosten", 4}}}});
-  QMetaObject::invokeMethod(sheet, "open");
+  EXPECT_TRUE(untranslatedTexts().isEmpty()) << untranslatedTexts().join(", ").toStdString();
+  // A model's link opens the sheet of exactly that model.
+  QQuickItem* link = app::testing::findItemBelow(application->settingsWindow()->contentItem(), [](QQuickItem* item) {
+    return item->objectName().startsWith("modelInfo_") && item->isVisible();
+  });
+  ASSERT_NE(link, nullptr) << "no model is offered";
+  const QString identifier = link->objectName().mid(QStringLiteral("modelInfo_").size());
+  click(link->objectName());
   ASSERT_TRUE(QTest::qWaitFor([&] { return find("modelInfoClose") && find("modelInfoClose")->isVisible(); }, 5000));
-  EXPECT_EQ(find("modelInfoIdentifier")->property("text").toString(), "gpt-5.1");
+  EXPECT_EQ(find("modelInfoIdentifier")->property("text").toString(), identifier);
+  EXPECT_FALSE(find("modelInfoTitle")->property("text").toString().isEmpty());
+  EXPECT_TRUE(untranslatedTexts().isEmpty()) << untranslatedTexts().join(", ").toStdString();
   screenshot("settings-model-info");
   click("modelInfoClose");
 }
