@@ -10,6 +10,7 @@
 #include "corvane/foundation/file_names.h"
 #include "knowledge/model/content_media.h"
 #include "knowledge/model/knowledge_catalogue.h"
+#include "knowledge/model/knowledge_records.h"
 
 namespace corvane::knowledge {
 namespace {
@@ -159,6 +160,16 @@ QVariantList CentralKnowledgeModel::documentRows() const {
                                {"first", i == 0},
                                {"last", i + 1 == documents_.size()}});
   }
+  return rows;
+}
+
+QVariantList CentralKnowledgeModel::matching(const QString& query) const {
+  const std::string wanted = query.toStdString();
+  QVariantList rows;
+  const QVariantList all = documentRows();
+  for (std::size_t i = 0; i < documents_.size(); ++i)
+    if (knowledgeQueryMatches(wanted, {documents_[i].title(), documents_[i].fileName}))
+      rows.push_back(all[static_cast<qsizetype>(i)]);
   return rows;
 }
 

@@ -86,6 +86,8 @@ class CentralKnowledgeModel final : public QObject {
 
   const std::vector<ManagedKnowledgeDocument>& documents() const noexcept { return documents_; }
   QVariantList documentRows() const;
+  // The rows whose title or file name hold `query` (all for an empty one).
+  Q_INVOKABLE QVariantList matching(const QString& query) const;
   bool canManageTenantScope() const noexcept { return canManageTenantScope_; }
   const std::vector<std::string>& manageableSchoolIDs() const noexcept { return schoolIDs_; }
   QStringList manageableSchools() const;

@@ -1,5 +1,6 @@
 #include "knowledge/knowledge_hub.h"
 
+#include "knowledge/central_knowledge_model.h"
 #include "ui/web_engine_context.h"
 
 namespace corvane::knowledge {
@@ -20,6 +21,20 @@ void KnowledgeHub::setModel(KnowledgeModel* model) {
 QString KnowledgeHub::webViewSource() {
   app::prepareWebEngineContext();
   return QStringLiteral("qrc:/Corvane/Knowledge/KnowledgeWebView.qml");
+}
+
+QObject* KnowledgeHub::centralKnowledge(QObject* parent) {
+  KnowledgeModel* model = model_.data();
+  if (model == nullptr) return nullptr;
+  CentralKnowledgeModel::Services services;
+  services.backend = model->services().backend;
+  services.call = model->services().call;
+  services.tenant = model->context().tenant.tenant;
+  services.temporaryFolder = model->services().temporaryFolder;
+  services.message = [guard = QPointer<KnowledgeModel>(model)](const std::exception_ptr& error) {
+    return guard ? QString::fromStdString(guard->message(error)) : QStringLiteral("CHAT.GENERIC_ERROR");
+  };
+  return new CentralKnowledgeModel(std::move(services), parent);
 }
 
 }  // namespace corvane::knowledge

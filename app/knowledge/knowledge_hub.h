@@ -24,6 +24,9 @@ class KnowledgeHub final : public QObject {
   // the web engine shares with the windows: just before the first web view,
   // never at start.
   Q_INVOKABLE QString webViewSource();
+  // The central knowledge of the signed-in user's tenant for the
+  // administrators' list, owned by `parent`; null before sign-in.
+  Q_INVOKABLE QObject* centralKnowledge(QObject* parent);
 
  Q_SIGNALS:
   void modelChanged();

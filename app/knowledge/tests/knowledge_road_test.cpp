@@ -13,6 +13,9 @@
 #include <vector>
 
 #include <QFile>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QTest>
 
@@ -67,6 +70,36 @@ class KnowledgeRoadTest : public ::testing::Test {
             submissions.push_back(*data.member("submission"));
             return JSONValue::parse(R"({"passed":true,"score":100,"feedback":"Goed: begin bij **het doel**."})");
           });
+      auto& functions = app.local().localFunctions();
+      const auto record = [this](const std::string& name) {
+        std::lock_guard lock(verdictMutex);
+        centralCalls.push_back(name);
+      };
+      functions.registerHandler("listCentralKnowledge", [this, record](const JSONValue&, const backend::CallContext&) {
+        record("listCentralKnowledge");
+        std::lock_guard lock(verdictMutex);
+        JSONValue files = JSONValue::array();
+        for (const auto& [fileID, title] : central)
+          files.push_back(JSONValue::object({{"id", fileID}, {"name", fileID + ".md"}, {"markdownEditable", true},
+                                             {"status", "afgerond"}, {"centralKnowledge", JSONValue::object({{"title", title}})}}));
+        return JSONValue::object({{"access", JSONValue::object({{"canManageTenantScope", true}})}, {"files", files}});
+      });
+      functions.registerHandler("reorderCentralKnowledge", [this, record](const JSONValue& data, const backend::CallContext&) {
+        record("reorderCentralKnowledge");
+        std::lock_guard lock(verdictMutex);
+        std::vector<std::pair<std::string, std::string>> order;
+        for (const auto& item : *data.member("items")->arrayValue())
+          for (const auto& entry : central)
+            if (entry.first == item.string("fileId")) order.push_back(entry);
+        central = order;
+        return JSONValue::object();
+      });
+      functions.registerHandler("createCentralKnowledgeMarkdown", [this, record](const JSONValue& data, const backend::CallContext&) {
+        record("createCentralKnowledgeMarkdown:" + data.string("markdown").value_or(""));
+        std::lock_guard lock(verdictMutex);
+        central.emplace_back("k" + std::to_string(central.size() + 1), data.member("knowledge")->string("title").value_or(""));
+        return JSONValue::object();
+      });
       if (!sidebarPage.empty())
         app.local().database().commit(
             backend::WriteBatch().setMerge(DocumentPath("documentatie/s1"), {{"link", sidebarPage}}));
@@ -134,6 +167,9 @@ class KnowledgeRoadTest : public ::testing::Test {
   // What the scripted verdict was sent, declared before the application.
   std::mutex verdictMutex;
   std::vector<JSONValue> submissions;
+  // The tenant's central knowledge as the scripted callables keep it.
+  std::vector<std::pair<std::string, std::string>> central{{"k1", "Privacybeleid"}, {"k2", "ICT-regels"}};
+  std::vector<std::string> centralCalls;
   // The web page the sidebar entry links to, when a test serves one.
   corvane::testing::LoopbackServer pages;
   std::string sidebarPage;
@@ -309,6 +345,57 @@ TEST_F(KnowledgeRoadTest, ASidebarPageLoadsOnlineInTheWebViewer) {
   app.harness->settle(300);
   screenshot("knowledge-web-online");
   ASSERT_NO_FATAL_FAILURE(closeSheet());
+}
+
+// The administrators' list of the tenant's central knowledge in the window:
+// its documents from the backend, one moved down, and a new Markdown
+// document written in the editor and saved.
+TEST_F(KnowledgeRoadTest, TheCentralKnowledgeListMovesAndAddsDocuments) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NE(openKnowledge(), nullptr);
+  QQuickItem* screen = app.waitShown("knowledgeScreen");
+  ASSERT_NE(screen, nullptr);
+  QObject* knowledge = KnowledgeHub::shared().centralKnowledge(screen);
+  ASSERT_NE(knowledge, nullptr);
+  QQmlComponent component(qmlEngine(screen), QUrl(QStringLiteral("qrc:/Corvane/Knowledge/CentralKnowledgeView.qml")));
+  std::unique_ptr<QObject> made(
+      component.createWithInitialProperties({{"knowledge", QVariant::fromValue(knowledge)}}, qmlContext(screen)));
+  ASSERT_NE(made, nullptr) << component.errorString().toStdString();
+  auto* view = qobject_cast<QQuickItem*>(made.get());
+  view->setParentItem(app.harness->window()->contentItem());
+  view->setSize(app.harness->window()->size());
+  view->setZ(1000);
+  ASSERT_NE(app.waitShown("centralDocument-k1"), nullptr);
+  ASSERT_NE(app.waitShown("centralDocument-k2"), nullptr);
+  EXPECT_FALSE(app.waitShown("centralMoveUp-k1")->isEnabled());
+  EXPECT_FALSE(app.waitShown("centralMoveDown-k2")->isEnabled());
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("centralMoveDown-k1")));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        std::lock_guard lock(verdictMutex);
+        return !central.empty() && central.front().first == "k2" && !knowledge->property("busy").toBool();
+      },
+      10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !app.waitShown("centralMoveUp-k2")->isEnabled(); }, 5000));
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("centralKnowledgeAdd")));
+  ASSERT_NO_FATAL_FAILURE(type("centralEditorTitle", "Toetsbeleid"));
+  ASSERT_NO_FATAL_FAILURE(type("centralEditorMarkdown", "Toetsen"));
+  app.harness->settle(150);
+  screenshot("knowledge-central-editor");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("centralEditorSave")));
+  ASSERT_NE(app.waitShown("centralDocument-k3", 10000), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("centralEditorSave") == nullptr; }, 5000));
+  {
+    std::lock_guard lock(verdictMutex);
+    EXPECT_NE(std::find(centralCalls.begin(), centralCalls.end(), "createCentralKnowledgeMarkdown:Toetsen"), centralCalls.end());
+    ASSERT_EQ(central.size(), 3u);
+    EXPECT_EQ(central.back().second, "Toetsbeleid");
+  }
+  app.harness->settle(200);
+  screenshot("knowledge-central");
+  made.reset();
 }
 
 }  // namespace
