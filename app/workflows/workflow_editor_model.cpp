@@ -308,13 +308,23 @@ QStringList WorkflowEditorModel::validationMessages() const {
 }
 
 QVariantList WorkflowEditorModel::nodeTypes() const {
+  // The palette's two groups; a workflow has its one start, and function
+  // steps are not added by hand.
+  static constexpr std::pair<std::string_view, std::string_view> kPalette[] = {
+      {"llm", "SHARED.WORKFLOW.NODE_GROUP_CORE"},        {"subagent", "SHARED.WORKFLOW.NODE_GROUP_CORE"},
+      {"evaluate", "SHARED.WORKFLOW.NODE_GROUP_CORE"},   {"note", "SHARED.WORKFLOW.NODE_GROUP_CORE"},
+      {"end", "SHARED.WORKFLOW.NODE_GROUP_CORE"},        {"condition", "SHARED.WORKFLOW.NODE_GROUP_LOGIC"},
+      {"approval", "SHARED.WORKFLOW.NODE_GROUP_LOGIC"},  {"passthrough", "SHARED.WORKFLOW.NODE_GROUP_LOGIC"},
+  };
   QVariantList out;
-  for (const graph::NodeType& row : graph::nodeTypes()) {
-    if (row.type == graph::kStart) continue;  // a workflow has its one start
+  for (const auto& [type, group] : kPalette) {
+    const graph::NodeType& row = graph::nodeType(type);
     out.push_back(QVariantMap{{"type", qtext(std::string(row.type))},
                               {"label", qtext(lookup(row.labelKey))},
                               {"description", qtext(lookup(row.descriptionKey))},
-                              {"symbol", qtext(std::string(row.symbol))}});
+                              {"symbol", qtext(std::string(row.symbol))},
+                              {"icon", iconOf(row.symbol)},
+                              {"group", qtext(lookup(group))}});
   }
   return out;
 }

@@ -264,7 +264,7 @@ Window {
                                 spacing: 1
                                 Layout.fillWidth: true
                                 Label {
-                                    text: row.modelData.label
+                                    text: row.modelData.label !== "" ? row.modelData.label : row.modelData.typeLabel
                                     color: Theme.text
                                     elide: Text.ElideRight
                                     Layout.fillWidth: true
@@ -289,7 +289,8 @@ Window {
                     }
                 }
                 Rectangle { Layout.fillWidth: true; height: 1; color: Theme.separator }
-                // The node palette: a step of each type after the selected one.
+                // The node palette: a step of each type after the selected
+                // one, in its two groups, and the number of steps.
                 Flow {
                     objectName: "workflowPalette"
                     Layout.fillWidth: true
@@ -297,15 +298,39 @@ Window {
                     spacing: 6
                     Repeater {
                         model: root.editor.nodeTypes
-                        delegate: Button {
+                        delegate: Row {
+                            id: entry
                             required property var modelData
-                            objectName: "workflowPalette-" + modelData.type
-                            text: modelData.label
-                            font.pixelSize: 11
-                            ToolTip.visible: hovered
-                            ToolTip.text: modelData.description
-                            onClicked: root.selection = root.editor.addStep(modelData.type, root.selection)
+                            required property int index
+                            readonly property bool firstOfGroup: index === 0
+                                || root.editor.nodeTypes[index - 1].group !== modelData.group
+                            spacing: 6
+                            Label {
+                                visible: entry.firstOfGroup
+                                text: entry.modelData.group
+                                color: Theme.secondaryText
+                                font.pixelSize: 11
+                                height: paletteButton.height
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                            Button {
+                                id: paletteButton
+                                objectName: "workflowPalette-" + entry.modelData.type
+                                text: entry.modelData.label
+                                font.pixelSize: 11
+                                ToolTip.visible: hovered
+                                ToolTip.text: entry.modelData.description
+                                onClicked: root.selection = root.editor.addStep(entry.modelData.type, root.selection)
+                            }
                         }
+                    }
+                    Label {
+                        objectName: "workflowStepCount"
+                        text: root.steps.length + " " + root.tr("SHARED.WORKFLOW.STEPS_COUNT")
+                        color: Theme.secondaryText
+                        font.pixelSize: 11
+                        height: 28
+                        verticalAlignment: Text.AlignVCenter
                     }
                 }
             }

@@ -198,6 +198,7 @@ TEST_F(WorkflowEditorRoadTest, BuildsABranchingWorkflowValidatesSavesAndPublishe
                                         Q_ARG(QString, QString())));
   ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && editorWindow()->isExposed(); }, 10000));
   editorWindow()->resize(1180, 800);
+  settle(150);  // the window lays itself out at its new size first
   ASSERT_NE(waitItem("workflowStepList"), nullptr);
   ASSERT_EQ(editor()->steps().size(), 2);
 
@@ -342,6 +343,7 @@ TEST_F(WorkflowEditorRoadTest, DesignsAnIntakeFormUsesTheRowMenuAndChoosesTheOwn
   ASSERT_TRUE(WorkflowsHub::shared().newWorkflow("blank"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && editorWindow()->isExposed(); }, 10000));
   editorWindow()->resize(1180, 800);
+  settle(150);  // the window lays itself out at its new size first
   ASSERT_NE(waitItem("workflowStepList"), nullptr);
   const QString start = stepOfType("start");
   const QString end = stepOfType("end");
