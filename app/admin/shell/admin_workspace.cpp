@@ -375,6 +375,12 @@ void AdminWorkspace::switchTenant(const QString& key) {
 QString AdminWorkspace::modelError() const { return q(model_->error().value_or("")); }
 QString AdminWorkspace::modelNotice() const { return q(model_->notice().value_or("")); }
 
+void AdminWorkspace::clearMessages() {
+  if (model_->error()) model_->setError(std::nullopt);
+  if (model_->notice()) model_->setNotice(std::nullopt);
+  Q_EMIT messagesChanged();
+}
+
 bool AdminWorkspace::searchOffered() const { return audience_.isCentral() || audience_.isAdmin(); }
 
 bool AdminWorkspace::showsResults() const {

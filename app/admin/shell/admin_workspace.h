@@ -116,6 +116,8 @@ class AdminWorkspace final : public QObject {
   Q_INVOKABLE void retrySearch();
   Q_INVOKABLE void openHit(int index);
   Q_INVOKABLE void switchTenant(const QString& key);
+  // The message bar's close: the model's error and notice go.
+  Q_INVOKABLE void clearMessages();
 
   // For the views and tests.
   NativeAdminModel& model() { return *model_; }

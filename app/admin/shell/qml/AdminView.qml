@@ -78,27 +78,50 @@ Item {
             }
         }
 
-        // The message bar of the administration model.
-        ColumnLayout {
+        // The message bar of the administration model: its error, else its
+        // notice, with the close that clears both.
+        Rectangle {
+            objectName: "adminMessageBar"
+            readonly property bool failed: root.admin !== null && root.admin.modelError.length > 0
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
-            spacing: 4
-            Label {
-                objectName: "adminError"
-                Layout.fillWidth: true
-                visible: text.length > 0
-                text: root.admin ? root.admin.modelError : ""
-                color: Theme.danger
-                wrapMode: Text.Wrap
-            }
-            Label {
-                objectName: "adminNotice"
-                Layout.fillWidth: true
-                visible: root.admin !== null && root.admin.modelNotice.length > 0
-                text: visible ? "\u2713 " + root.admin.modelNotice : ""
-                color: "#2e9d4f"
-                wrapMode: Text.Wrap
+            visible: root.admin !== null && (failed || root.admin.modelNotice.length > 0)
+            implicitHeight: visible ? messageRow.implicitHeight + 12 : 0
+            radius: Theme.radius
+            color: Theme.surface
+            border.color: Theme.separator
+            RowLayout {
+                id: messageRow
+                anchors.fill: parent
+                anchors.leftMargin: 12
+                anchors.rightMargin: 6
+                spacing: 8
+                Icon {
+                    name: parent.parent.failed ? "exclamationmark.triangle.fill" : "checkmark.circle.fill"
+                    size: 16
+                    color: parent.parent.failed ? Theme.danger : "#2e9d4f"
+                }
+                TextEdit {
+                    objectName: parent.parent.failed ? "adminError" : "adminNotice"
+                    Layout.fillWidth: true
+                    text: !root.admin ? "" : parent.parent.failed ? root.admin.modelError : root.admin.modelNotice
+                    textFormat: TextEdit.PlainText
+                    readOnly: true
+                    selectByMouse: true
+                    wrapMode: TextEdit.Wrap
+                    color: parent.parent.failed ? Theme.danger : "#2e9d4f"
+                }
+                ToolButton {
+                    objectName: "adminMessageClose"
+                    Accessible.name: root.admin ? root.admin.text("COMMON.CLOSE") : ""
+                    contentItem: Icon {
+                        name: "xmark"
+                        size: 14
+                        color: Theme.secondaryText
+                    }
+                    onClicked: root.admin.clearMessages()
+                }
             }
         }
 

@@ -256,6 +256,11 @@ TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensEditsAndImportsSchools) {
   EXPECT_EQ(storedText("scholen/linde", "naam"), "De Linde Ede");
   EXPECT_EQ(storedText("scholen/linde", "brinNummer"), "00AA");  // untouched fields are not written
   EXPECT_EQ(admin->modelNotice().toStdString(), text("ADMIN.CHANGES_SAVED"));
+  // The message bar shows the notice until it is closed.
+  ASSERT_TRUE(waitFor("adminNotice"));
+  EXPECT_EQ(item("adminNotice")->property("text").toString().toStdString(), text("ADMIN.CHANGES_SAVED"));
+  click("adminMessageClose");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return admin->modelNotice().isEmpty() && item("adminMessageBar") == nullptr; }, 5000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return records->rows().size() == 3 && !records->loading(); }, 10000));
   // Ordered by name.
   EXPECT_EQ(records->rows().at(0).toMap().value("id").toString(), "linde");
