@@ -463,6 +463,8 @@ QVariantList AssistantsModel::rows(const QString& tab, const QString& filter, co
     if (collectionOf(account_, item)) continue;
     QVariantMap row = libraryRow(item);
     row["section"] = QStringLiteral("unassigned");
+    // Among the assistants' collections, the rest keeps its own order.
+    row["draggable"] = !lessonGroup;
     rows.push_back(row);
     unassigned = true;
   }
@@ -526,11 +528,24 @@ bool AssistantsModel::canReorder(const QString& tab, const QString& filter, cons
 }
 
 void AssistantsModel::moveRow(const QString& tab, int from, int to) {
-  if (!canReorder(tab, QStringLiteral("all"), {})) return;
   const QVariantList shown = rows(tab, QStringLiteral("all"), {});
   if (from < 0 || to < 0 || from >= shown.size() || to >= shown.size() || from == to) return;
   std::vector<std::string> ids;
-  for (const auto& row : shown) ids.push_back(stdText(row.toMap().value("id").toString()));
+  if (canReorder(tab, QStringLiteral("all"), {})) {
+    for (const auto& row : shown) ids.push_back(stdText(row.toMap().value("id").toString()));
+  } else {
+    // With collections, only the section outside them is reordered, within itself.
+    const auto draggable = [&](int index) { return shown.at(index).toMap().value("draggable").toBool(); };
+    if (!draggable(from) || !draggable(to)) return;
+    int first = -1;
+    for (int i = 0; i < shown.size(); ++i) {
+      if (!draggable(i)) continue;
+      if (first < 0) first = i;
+      ids.push_back(stdText(shown.at(i).toMap().value("id").toString()));
+    }
+    from -= first;
+    to -= first;
+  }
   const std::string moved = ids[static_cast<std::size_t>(from)];
   ids.erase(ids.begin() + from);
   ids.insert(ids.begin() + to, moved);

@@ -51,7 +51,7 @@ Rectangle {
         MouseArea {
             id: handle
             objectName: "assistantDragHandle-" + card.row.id
-            visible: card.library !== null && card.library.reorderable && card.rowIndex >= 0
+            visible: card.library !== null && (card.library.reorderable || card.row.draggable === true) && card.rowIndex >= 0
             Layout.preferredWidth: 18
             Layout.fillHeight: true
             cursorShape: pressed ? Qt.ClosedHandCursor : Qt.OpenHandCursor

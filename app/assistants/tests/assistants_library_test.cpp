@@ -719,6 +719,22 @@ TEST_F(AssistantsLibraryTest, CollectionsAreRenamedAndItemsMovedInTheAccountReco
   }, 5000));
   model->assign("assistant:a1", "");
   EXPECT_EQ(sections().back(), "unassigned=assistant:a1");
+  // The items outside every collection keep their own order by dragging;
+  // a drag into or out of a collection's section changes nothing.
+  serve(R"({"id": "b1", "naam": "Bravo"})");
+  model->reload();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->assistants().size() == 2; }, 5000));
+  model->assign("assistant:a1", "k1");
+  serve(R"({"id": "c1", "naam": "Charlie"})");
+  model->reload();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->assistants().size() == 3; }, 5000));
+  ASSERT_EQ(sections(), (std::vector<std::string>{"collection:k1=assistant:a1", "collection:k2=" + empty,
+                                                  "unassigned=assistant:b1", "unassigned=assistant:c1"}));
+  model->moveRow("assistants", 0, 2);
+  EXPECT_EQ(idList(model->account(), fields::kAssistantOrder), std::vector<std::string>{});
+  model->moveRow("assistants", 3, 2);
+  EXPECT_EQ(sections().at(2), "unassigned=assistant:c1");
+  EXPECT_EQ(idList(model->account(), fields::kAssistantOrder), (std::vector<std::string>{"c1", "b1"}));
   // Its deletion asks with the collection's name, then removes it.
   EXPECT_EQ(model->collectionConfirmation("k2", false)["message"].toString().toStdString(),
             localized("ASSISTANTS.COLLECTIONS.DELETE_MESSAGE", {{"name", "Taal"}}));
