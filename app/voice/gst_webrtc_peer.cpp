@@ -118,8 +118,9 @@ class GstWebRtcPeer final : public WebRtcPeer {
     std::string description =
         "webrtcbin name=webrtc bundle-policy=max-bundle " + options.microphone +
         " ! queue ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=1 ! " +
+        "volume name=gate mute=true ! " +
         (options.echoCancellation ? std::string("webrtcdsp name=dsp delay-agnostic=true extended-filter=true echo-suppression-level=high gain-control=false probe=probe") + std::to_string(serial()) + " ! " : "") +
-        "volume name=gate mute=true ! audioconvert ! opusenc ! rtpopuspay pt=111 ! "
+        "identity name=sent ! audioconvert ! opusenc ! rtpopuspay pt=111 ! "
         "application/x-rtp,media=audio,encoding-name=OPUS,payload=111 ! webrtc.";
     GError* failure = nullptr;
     pipeline_ = gst_parse_launch(description.c_str(), &failure);
@@ -142,9 +143,17 @@ class GstWebRtcPeer final : public WebRtcPeer {
       error = "the peer connection could not be made";
       return false;
     }
+    // The meter shows what the microphone hears; the level sent is what
+    // leaves after the echo canceller.
     GstPad* gateOut = gst_element_get_static_pad(gate_, "src");
     gst_pad_add_probe(gateOut, GST_PAD_PROBE_TYPE_BUFFER, &GstWebRtcPeer::measure, holdLink(link_), dropLinkPlain);
     gst_object_unref(gateOut);
+    if (GstElement* sent = gst_bin_get_by_name(GST_BIN(pipeline_), "sent")) {
+      GstPad* sentOut = gst_element_get_static_pad(sent, "src");
+      gst_pad_add_probe(sentOut, GST_PAD_PROBE_TYPE_BUFFER, &GstWebRtcPeer::measureSent, holdLink(link_), dropLinkPlain);
+      gst_object_unref(sentOut);
+      gst_object_unref(sent);
+    }
 
     g_signal_connect_data(webrtc_, "notify::ice-gathering-state", G_CALLBACK(&GstWebRtcPeer::onGathering),
                           holdLink(link_), dropLink, GConnectFlags(0));
@@ -290,6 +299,7 @@ class GstWebRtcPeer final : public WebRtcPeer {
   }
 
   double inputLevel() const override { return level_.load(); }
+  double sentLevel() const override { return sentLevel_.load(); }
   std::int64_t decodedAudioBytes() const override { return decoded_.load(); }
 
   void close() override {
@@ -539,6 +549,22 @@ class GstWebRtcPeer final : public WebRtcPeer {
     });
   }
 
+  static double rmsOf(GstPadProbeInfo* info) {
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    GstMapInfo map;
+    if (buffer == nullptr || !gst_buffer_map(buffer, &map, GST_MAP_READ)) return -1;
+    const auto* samples = reinterpret_cast<const std::int16_t*>(map.data);
+    const std::size_t count = map.size / 2;
+    double sum = 0;
+    for (std::size_t i = 0; i < count; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+    gst_buffer_unmap(buffer, &map);
+    return count ? std::min(1.0, std::sqrt(sum / static_cast<double>(count)) / 32768.0) : 0.0;
+  }
+  static GstPadProbeReturn measureSent(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    const double rms = rmsOf(info);
+    if (rms >= 0) withPeer(data, [rms](GstWebRtcPeer& p) { p.sentLevel_.store(rms); });
+    return GST_PAD_PROBE_OK;
+  }
   static GstPadProbeReturn measure(GstPad*, GstPadProbeInfo* info, gpointer data) {
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     GstMapInfo map;
@@ -575,6 +601,7 @@ class GstWebRtcPeer final : public WebRtcPeer {
   Described pendingAnswer_;
   std::vector<GstPromise*> promises_;
   std::atomic<double> level_{0};
+  std::atomic<double> sentLevel_{0};
   std::atomic<std::int64_t> decoded_{0};
 };
 

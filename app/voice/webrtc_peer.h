@@ -48,6 +48,8 @@ class WebRtcPeer {
   virtual void setMicrophoneEnabled(bool enabled) = 0;
   // The microphone's current level, 0..1 (after the mute).
   virtual double inputLevel() const = 0;
+  // The level of what is sent, after the echo canceller, 0..1.
+  virtual double sentLevel() const = 0;
   // Bytes of remote audio decoded so far.
   virtual std::int64_t decodedAudioBytes() const = 0;
   // Ends the connection; no callback follows.

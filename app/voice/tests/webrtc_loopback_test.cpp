@@ -180,11 +180,13 @@ double echoInMicrophone(bool cancel, const char* room) {
   if (!QTest::qWaitFor([&] { return connected.has_value() && opened; }, 20000) || *connected) return -1;
   transport.setMicrophoneEnabled(true);
   if (!QTest::qWaitFor([&] { return transport.peer()->decodedAudioBytes() > 0; }, 20000)) return -1;
-  // Six seconds of echo; the canceller has adapted after the first few.
-  levels.clear();
-  if (!QTest::qWaitFor([&] { return levels.size() >= 30; }, 30000)) return -1;
+  // Six seconds of echo; the canceller has adapted after the first four.
+  QTest::qWait(4000);
   double sum = 0;
-  for (std::size_t i = levels.size() - 10; i < levels.size(); ++i) sum += levels[i];
+  for (int i = 0; i < 10; ++i) {
+    QTest::qWait(200);
+    sum += transport.peer()->sentLevel();
+  }
   transport.close();
   return sum / 10;
 }
