@@ -364,6 +364,20 @@ bool CentralKnowledgeModel::saveMarkdown(const QString& fileID, const QString& t
   return save(document, text);
 }
 
+bool CentralKnowledgeModel::importBundleFile(const QUrl& file, const QString& title) {
+  if (busy_ || adminLoading_) return false;
+  std::string bytes;
+  try {
+    bytes = readKnowledgeBundle(std::filesystem::path(file.toLocalFile().toStdString()));
+  } catch (...) {
+    setAdminError(messageOf(std::current_exception()));
+    return false;
+  }
+  JSONValue knowledge = ManagedKnowledgeDocument::newDraft(canManageTenantScope_, schoolIDs_).knowledge;
+  knowledge["title"] = JSONValue(title.trimmed().toStdString());
+  return importBundle(bytes, knowledge);
+}
+
 void CentralKnowledgeModel::readMarkdown(const QString& fileID) {
   jobs_.start([this, id = fileID.toStdString()](std::stop_token stop) {
     std::optional<std::string> text;

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -117,6 +118,10 @@ class CentralKnowledgeModel final : public QObject {
   // its title and Markdown text.
   Q_INVOKABLE QVariantMap draft() const;
   Q_INVOKABLE bool saveMarkdown(const QString& fileID, const QString& title, const QString& markdown);
+  // Imports a bundle file as a new document with the draft's settings and
+  // `title`; a file over 6 MiB or one that cannot be read is refused with
+  // the error shown, before anything is sent.
+  Q_INVOKABLE bool importBundleFile(const QUrl& file, const QString& title);
   // Reads one document's Markdown; `markdownRead` tells.
   Q_INVOKABLE void readMarkdown(const QString& fileID);
 

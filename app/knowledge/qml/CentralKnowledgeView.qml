@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Dialogs
 import Corvane.Ui
 
 // The administrators' list of the tenant's central knowledge: search, add a
@@ -241,6 +242,13 @@ Item {
             }
             RowLayout {
                 Layout.fillWidth: true
+                Button {
+                    objectName: "centralEditorImport"
+                    visible: editor.fileId.length === 0
+                    text: L10n.t("ADMIN.CENTRAL_KNOWLEDGE.IMPORT_BUNDLE") + "\u2026"
+                    enabled: !view.knowledge.busy
+                    onClicked: bundlePicker.open()
+                }
                 Item { Layout.fillWidth: true }
                 Button {
                     text: L10n.t("COMMON.CANCEL")
@@ -256,5 +264,13 @@ Item {
                 }
             }
         }
+    }
+
+    // A central knowledge bundle (a ZIP file) imported in place of a new
+    // document.
+    FileDialog {
+        id: bundlePicker
+        nameFilters: ["ZIP (*.zip)"]
+        onAccepted: editor.saving = view.knowledge.importBundleFile(bundlePicker.selectedFile, titleField.text)
     }
 }

@@ -183,6 +183,29 @@ TEST_F(CentralKnowledgeTest, ABundleOverSixMebibytesIsRefusedBeforeItIsSent) {
   EXPECT_EQ(sent.member("knowledge")->string("title"), "Bundel");
 }
 
+TEST_F(CentralKnowledgeTest, ABundleFileIsReadWithinTheLimitAndALargerOneIsRefused) {
+  auto model = makeModel();
+  model->load();
+  ASSERT_NO_FATAL_FAILURE(waitIdle(*model));
+  const auto write = [&](const std::string& name, std::size_t size) {
+    const auto path = temp.path() / name;
+    QFile out(QString::fromStdString(path.string()));
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray(static_cast<qsizetype>(size), 'z'));
+    return QUrl::fromLocalFile(QString::fromStdString(path.string()));
+  };
+  EXPECT_FALSE(model->importBundleFile(write("groot.zip", kMaxKnowledgeBundleBytes + 1), "Groot"));
+  EXPECT_EQ(model->adminError(), "FILE.UNAVAILABLE");
+  EXPECT_FALSE(model->importBundleFile(QUrl::fromLocalFile("/nonexistent/bundel.zip"), "Weg"));
+  EXPECT_EQ(names().back(), "listCentralKnowledge");
+  ASSERT_TRUE(model->importBundleFile(write("klein.zip", 10), "  Klein  "));
+  ASSERT_NO_FATAL_FAILURE(waitIdle(*model));
+  const JSONValue sent = lastPayload("importCentralKnowledgeBundle");
+  EXPECT_EQ(sent.member("knowledge")->string("title"), "Klein");
+  EXPECT_EQ(sent.member("knowledge")->string("scope"), "tenant");
+  EXPECT_EQ(sent.string("bundleBase64"), core::base64Encode(std::string_view("zzzzzzzzzz")));
+}
+
 TEST_F(CentralKnowledgeTest, AnAdminOnlyInstanceAndAnotherUserReachNoCallable) {
   auto model = makeModel(true);
   EXPECT_THROW((void)model->callKnowledgeFunction("listPersonalKnowledgeItems", JSONValue::object(), {}), ContentUnavailable);
