@@ -373,27 +373,37 @@ Window {
             height: 1
             color: Theme.separator
         }
-        ListView {
+        // The first three problems, and how many more there are.
+        ColumnLayout {
             objectName: "workflowValidationList"
             visible: root.editor.validationMessages.length > 0 && !root.editor.loading
             Layout.fillWidth: true
-            Layout.preferredHeight: Math.min(contentHeight, 120)
-            clip: true
-            model: root.editor.validationMessages
-            header: Label {
-                text: root.tr("SHARED.WORKFLOW.VALIDATION_TITLE")
-                font.bold: true
-                color: Theme.danger
-                leftPadding: 16
-                topPadding: 6
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.topMargin: 8
+            Layout.bottomMargin: 8
+            spacing: 3
+            Label {
+                text: "\u26A0 " + root.tr("SHARED.WORKFLOW.VALIDATION_TITLE")
+                font.weight: Font.DemiBold
+                color: "#e8810c"
             }
-            delegate: Label {
-                required property string modelData
-                text: "\u2022 " + modelData
-                color: Theme.text
-                leftPadding: 16
-                width: ListView.view.width
-                wrapMode: Text.Wrap
+            Repeater {
+                model: root.editor.validationMessages.slice(0, 3)
+                delegate: Label {
+                    required property string modelData
+                    text: modelData
+                    color: Theme.text
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+            }
+            Label {
+                objectName: "workflowValidationMore"
+                visible: root.editor.validationMessages.length > 3
+                text: root.tr("SHARED.WORKFLOW.VALIDATION_MORE", {"count": String(root.editor.validationMessages.length - 3)})
+                color: Theme.secondaryText
+                font.pixelSize: 11
             }
         }
 
