@@ -861,6 +861,75 @@ TEST_F(SettingsModelTest, AConnectorIsSwitchedOnAfterItsSignInAndOffWithItsConne
   EXPECT_FALSE(settings.connectedProviders().contains("microsoft"));
 }
 
+// Two connector types of one provider: switching one on asks for the
+// scopes of both, sorted, and appends it; switching a type on again moves
+// it to the end; the provider's sign-in ends only with its last type.
+TEST_F(SettingsModelTest, ConnectorTypesOfOneProviderShareItsSignIn) {
+  foundation::FlamelinkStore records(*local, kUid, kTenant);
+  records.create("limieten", "limits", {{"medewerkerMcpToegang", DocumentValue(true)}});
+  tenantRecord = backend::documentDataFromJSON(
+      JSONValue::parse(R"({"mcpConnectors":{"enabledConnectors":["outlook_email","outlook_calendar"]}})"));
+  backend::WriteBatch batch;
+  batch.setMerge(backend::DocumentPath::fromSegments({"accounts", kUid}),
+                 backend::documentDataFromJSON(JSONValue::parse(
+                     R"({"mcpIntegrationPreferences":{"enabledConnectors":["outlook_calendar"]}})")));
+  local->database().commit(batch);
+  std::mutex mutex;
+  std::vector<JSONValue> asked;  // the scopes of each sign-in
+  std::atomic<int> disconnects{0};
+  auto& functions = local->localFunctions();
+  functions.registerHandler("startConnectorOAuth", [&](const JSONValue& data, const backend::CallContext&) {
+    std::lock_guard lock(mutex);
+    asked.push_back(*data.member("scopes"));
+    return JSONValue::object({{"authorizationUrl", "https://login.example.org/a"}, {"attemptId", "a1"}});
+  });
+  functions.registerHandler("getConnectorOAuthStatus", [](const JSONValue&, const backend::CallContext&) {
+    return JSONValue::object({{"completed", true}});
+  });
+  functions.registerHandler("getConnectorOAuthTokens", [](const JSONValue&, const backend::CallContext&) {
+    return JSONValue::object({{"connectedProviders", JSONValue::array({"microsoft"})}});
+  });
+  functions.registerHandler("disconnectConnectorOAuth", [&](const JSONValue&, const backend::CallContext&) {
+    ++disconnects;
+    return JSONValue::object();
+  });
+  auto s = services();
+  s.call = [this](const std::string& name, const JSONValue& payload, std::stop_token stop) {
+    return local->functions().call(name, payload, {}, stop);
+  };
+  s.pause = [](std::chrono::seconds, std::stop_token) { return true; };
+  s.openURL = [](const std::string&) {};
+  SettingsModel settings(context(), s);
+  settings.loadIntegrations();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return settings.hasMcpAccess() && settings.organizationConnectorList().size() == 2; },
+                              10000));
+  const auto types = [&] { return settings.enabledConnectorTypes(); };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return types() == std::vector<std::string>{"outlook_calendar"}; }, 10000));
+
+  settings.setConnector("outlook_email", true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return types() == std::vector<std::string>{"outlook_calendar", "outlook_email"}; },
+                              10000));
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], JSONValue::array({"Calendars.ReadWrite", "Mail.ReadWrite", "Mail.Send"}));
+  }
+  // Already on: the sign-in is asked again and the type moves to the end.
+  settings.setConnector("outlook_calendar", true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return types() == std::vector<std::string>{"outlook_email", "outlook_calendar"}; },
+                              10000));
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(asked.size(), 2u);
+  }
+  finish(settings, [&] { settings.setConnector("outlook_email", false); });
+  EXPECT_EQ(types(), std::vector<std::string>{"outlook_calendar"});
+  EXPECT_EQ(disconnects.load(), 0);
+  settings.setConnector("outlook_calendar", false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return types().empty() && !settings.saving(); }, 10000));
+  EXPECT_EQ(disconnects.load(), 1);
+}
+
 // The organisation's servers and the user's own: switched and removed by
 // their identity, an organisation server whose sign-in the backend already
 // holds switched on without a sign-in page, a failed sign-out that removes
