@@ -444,7 +444,13 @@ QString DesktopDiagnostics::legacyDataFolderText() const {
 }
 
 void DesktopDiagnostics::revealLegacyFolder() {
-  if (const auto folder = legacyDataFolder()) QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder->string())));
+  const auto folder = legacyDataFolder();
+  if (!folder) return;  // gone since the tab was drawn
+  if (services_.reveal) {
+    services_.reveal(*folder);
+    return;
+  }
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder->string())));
 }
 
 void DesktopDiagnostics::report(const std::optional<fs::path>& written) {

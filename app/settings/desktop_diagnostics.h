@@ -109,6 +109,9 @@ class DesktopDiagnostics final : public QObject {
     // (none: the store's own answer).
     std::function<bool()> policyInvalid;
     std::function<bool()> storeVolatile;
+    // Shows a folder selected in the desktop's file manager. None: the
+    // folder opens in the default file viewer.
+    std::function<void(const std::filesystem::path&)> reveal;
   };
 
   DesktopDiagnostics(Services services, QObject* parent = nullptr);

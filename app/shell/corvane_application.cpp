@@ -815,6 +815,17 @@ void CorvaneApplication::followSettings(const session::SignedInContext& context)
   }
   if (const char* home = std::getenv("HOME")) diagnostics.home = home;
   diagnostics.dataHome = dataHome();
+  // The earlier application's folder shows selected in the file manager.
+  diagnostics.reveal = [systemServices = options_.useSystemServices](const std::filesystem::path& folder) {
+    const auto openFolder = [](const std::filesystem::path& shown) {
+      rendering::UrlOpener::system().open(QUrl::fromLocalFile(QString::fromStdString(shown.string())));
+    };
+    if (systemServices) {
+      history::revealInFileManager(folder, openFolder);
+    } else {
+      openFolder(folder.parent_path());
+    }
+  };
   // The runtime restarts what it can while idle: the local MCP servers
   // (stopped, then the enabled ones started again), the approved folders,
   // the local models and the list of local servers the tabs show.

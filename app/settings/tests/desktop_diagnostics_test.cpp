@@ -144,6 +144,19 @@ class DiagnosticsFiles : public ::testing::Test {
   std::vector<std::string> notices;
 };
 
+TEST_F(DiagnosticsFiles, OpenShowsTheEarlierFolderOnlyWhileItIsThere) {
+  DesktopDiagnostics::Services s;
+  s.dataHome = dataHome;
+  std::vector<fs::path> shown;
+  s.reveal = [&shown](const fs::path& folder) { shown.push_back(folder); };
+  DesktopDiagnostics diagnostics(s);
+  diagnostics.revealLegacyFolder();
+  EXPECT_TRUE(shown.empty());
+  fs::create_directories(dataHome / "velmora-desktop" / "recordings");
+  diagnostics.revealLegacyFolder();
+  EXPECT_EQ(shown, std::vector<fs::path>{dataHome / "velmora-desktop"});
+}
+
 TEST(AdvancedAlert, AnUnreadablePolicyComesBeforeAStoreThatKeepsNothing) {
   struct Case {
     bool policyInvalid, storeVolatile;
