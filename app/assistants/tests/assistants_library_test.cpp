@@ -95,6 +95,7 @@ class AssistantsLibraryTest : public ::testing::Test {
     services.timeZone = "UTC";
     services.language = [] { return std::string("nl"); };
     services.schedulePoll = [this](std::function<void()> next) { polls_.push_back(std::move(next)); };
+    services.openURL = [this](const std::string& url) { opened_.push_back(url); };
     return std::make_unique<AssistantsModel>(std::move(context), services);
   }
 
@@ -158,6 +159,7 @@ class AssistantsLibraryTest : public ::testing::Test {
   std::vector<std::pair<JSONValue, std::string>> records_;
   std::map<std::string, std::string> failures_;
   std::string convertedId_ = "wf-nieuw";
+  std::vector<std::string> opened_;
   std::vector<std::function<void()>> polls_;
   std::chrono::system_clock::time_point now_ =
       std::chrono::sys_days{std::chrono::year{2026} / 3 / 9} + std::chrono::hours{10} + std::chrono::minutes{20};
@@ -626,6 +628,12 @@ TEST_F(AssistantsLibraryTest, AWorkflowsNameAndDescriptionAreSavedWithItsStatus)
   EXPECT_EQ(info["steps"].toInt(), 4);
   EXPECT_TRUE(info["webEditor"].toString().endsWith("/auth/assistenten/workflow/w1")) << info["webEditor"].toString().toStdString();
   EXPECT_TRUE(info["webEditor"].toString().startsWith("https://"));
+  // Its steps open in the web app's editor.
+  model->openWorkflowEditor("workflow:w1");
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(opened_[0], info["webEditor"].toString().toStdString());
+  model->openWorkflowEditor("assistant:w1");
+  EXPECT_EQ(opened_.size(), 1u);
   const QVariantMap unnamed = model->workflowInfo("workflow:w2");
   EXPECT_EQ(unnamed["name"].toString(), "w2");
   EXPECT_EQ(unnamed["steps"].toInt(), 0);
