@@ -50,8 +50,14 @@ Item {
                     objectName: "settingsTab_" + modelData.id
                     text: L10n.t(modelData.labelKey)
                     icon.source: Icons.source(modelData.icon, Theme.text)
-                    icon.width: 16
-                    icon.height: 16
+                    icon.width: 18
+                    icon.height: 18
+                    // The symbol over its label, each tab as wide as it needs.
+                    display: AbstractButton.TextUnderIcon
+                    font.pixelSize: Theme.bodySize - 2
+                    width: implicitWidth
+                    leftPadding: 10
+                    rightPadding: 10
                     checked: view.host && view.host.tab === modelData.id
                     onClicked: view.host.tab = modelData.id
                 }
