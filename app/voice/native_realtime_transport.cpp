@@ -102,6 +102,20 @@ void NativeRealtimeTransport::offered(std::uint64_t op, const std::string& endpo
     return;
   }
   // The direct exchange posts the offer at once, without its candidates.
+  if (providerExchange) {
+    providerExchange(secret, offer, [self, op, done](std::optional<std::string> answer, std::exception_ptr error) {
+      QMetaObject::invokeMethod(
+          self.data(),
+          [self, op, done, answer = std::move(answer), error] {
+            NativeRealtimeTransport* const me = self.data();
+            if (me == nullptr) return;
+            if (!error && !me->current(op)) return done(cancelled());
+            me->exchanged(op, done, answer, error, false);
+          },
+          Qt::QueuedConnection);
+    });
+    return;
+  }
   if (network_ == nullptr) network_ = new QNetworkAccessManager(this);
   QNetworkRequest request{QUrl(QString::fromStdString(endpoint))};
   request.setTransferTimeout(30000);

@@ -37,6 +37,8 @@ class NativeRealtimeTransport final : public QObject, public NativeVoiceTranspor
 
   std::optional<std::string> baseURL;  // none: the provider's default
   Exchange liveExchange;               // none: the direct exchange
+  // Stands in for the provider's endpoint on the direct exchange (tests).
+  std::function<void(const std::string& secret, const std::string& offer, Answered answered)> providerExchange;
   // How long the backend path waits for the candidates.
   std::chrono::milliseconds iceGatheringWait = std::chrono::seconds(10);
 

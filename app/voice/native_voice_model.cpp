@@ -88,6 +88,13 @@ DeadlineFactory bootTimeDeadlines() {
   };
 }
 
+std::vector<JSONValue> toolOutputEvents(const std::string& callID, const std::string& output) {
+  return {JSONValue::object(
+              {{"type", "response.item.create"},
+               {"item", JSONValue::object({{"type", "function_call_output"}, {"call_id", callID}, {"output", output}})}}),
+          JSONValue::object({{"type", "response.create"}})};
+}
+
 std::string realtimeToolOutput(const JSONValue& answer) {
   std::string output = answer.string("content").value_or("");
   if (const JSONValue* sources = answer.member("sources"); sources && sources->isArray()) {
@@ -376,6 +383,7 @@ void NativeVoiceModel::connectRealtime(std::uint64_t op, const std::string& supp
               sessionID_ = (session ? session->string("id") : std::nullopt).value_or(upperUuid());
               auto transport = std::make_unique<NativeRealtimeTransport>(services_->webrtc);
               transport->baseURL = answer->string("baseURL");
+              transport->providerExchange = services_->providerExchange;
               connectRealtimeTransport(op, std::move(transport), *secret, answer->string("watchToken"));
             });
       });
@@ -668,6 +676,27 @@ void NativeVoiceModel::handleEvent(const JSONValue& event) {
                        {"tokenUsage.outputTokens", usage ? usage->integer("output_tokens").value_or(0) : 0}});
         if (!calls) unfinishedMessages_.erase(message->second);
         touchChat();
+        // The realtime models' calls: one after the other, then the model
+        // is asked to go on.
+        if (calls && configuration_ && configuration_->model != kGeminiModel &&
+            configuration_->model != kLiveTurnModel) {
+          std::vector<JSONValue> items;
+          for (const auto& item : *response->member("output")->arrayValue()) {
+            if (item.string("type") == std::optional<std::string>("function_call")) items.push_back(item);
+          }
+          QPointer<NativeVoiceModel> self(this);
+          runTools(std::move(items), 0, message->second, [self, op, finished] {
+            NativeVoiceModel* const m = self.data();
+            if (m == nullptr) return;
+            if (m->current(op) && m->transport_) m->transport_->send(JSONValue::object({{"type", "response.create"}}));
+            if (m->current(op) && m->processing_) {
+              m->processing_ = false;
+              Q_EMIT m->changed();
+            }
+            finished();
+          });
+          return;
+        }
       }
     }
     processing_ = false;
@@ -795,19 +824,51 @@ void NativeVoiceModel::completeUnfinishedMessages() {
 
 // ---- Tools -----------------------------------------------------------------------
 
-void NativeVoiceModel::runTool(const JSONValue& call, const std::string& messageID) {
+void NativeVoiceModel::runTools(std::vector<JSONValue> calls, std::size_t index, const std::string& messageID,
+                                std::function<void()> after) {
+  if (index >= calls.size()) return after();
+  const JSONValue call = calls[index];
+  QPointer<NativeVoiceModel> self(this);
+  runTool(call, messageID, [self, calls = std::move(calls), index, messageID, after]() mutable {
+    NativeVoiceModel* const m = self.data();
+    if (m == nullptr) return;
+    m->runTools(std::move(calls), index + 1, messageID, std::move(after));
+  });
+}
+
+void NativeVoiceModel::runTool(const JSONValue& call, const std::string& messageID, std::function<void()> after) {
+  if (!after) after = [] {};
   const auto callID = call.string("call_id");
-  if (!callID || !handledTools_.insert(*callID).second) return;
+  if (!callID || !handledTools_.insert(*callID).second) return after();
   const auto name = call.string("name");
-  if (!name || !configuration_) return;
+  if (!name || !configuration_) return after();
   const std::uint64_t op = operation_;
   QPointer<NativeVoiceModel> self(this);
-  auto answer = [self, op, callID = *callID](const std::string& output) {
+  // The realtime models hear nothing while their tool runs.
+  const std::string model = configuration_->model;
+  const bool realtime = model != kGeminiModel && model != kLiveTurnModel;
+  NativeVoiceTransport* const captured = transport_.get();
+  if (realtime && captured != nullptr) captured->setMicrophoneEnabled(false);
+  auto restore = [self, op, realtime, captured] {
     NativeVoiceModel* const m = self.data();
-    if (m == nullptr || !m->current(op) || !m->transport_) return;
-    m->transport_->send(JSONValue::object(
-        {{"type", "conversation.item.create"},
-         {"item", JSONValue::object({{"type", "function_call_output"}, {"call_id", callID}, {"output", output}})}}));
+    if (!realtime || m == nullptr || m->operation_ != op || captured == nullptr || m->transport_.get() != captured) return;
+    captured->setMicrophoneEnabled(m->connected_ && !m->muted_);
+  };
+  // No output: nothing goes to the model (the session or the user changed).
+  auto answer = [self, op, model, callID = *callID, captured, restore, after](std::optional<std::string> reply) {
+    NativeVoiceModel* const m = self.data();
+    if (reply && m != nullptr && m->current(op) && captured != nullptr && m->transport_.get() == captured) {
+      const std::string& output = *reply;
+      if (model == kLiveTurnModel) {
+        for (const JSONValue& event : toolOutputEvents(callID, output)) captured->send(event);
+      } else {
+        captured->send(JSONValue::object(
+            {{"type", "conversation.item.create"},
+             {"item", JSONValue::object({{"type", "function_call_output"}, {"call_id", callID}, {"output", output}})}}));
+      }
+    }
+    restore();
+    after();
   };
   const QString refusal = services_->text ? services_->text("CHAT.GENERIC_ERROR") : QStringLiteral("error");
   const bool offered = std::any_of(configuration_->tools.begin(), configuration_->tools.end(),
@@ -842,9 +903,9 @@ void NativeVoiceModel::runTool(const JSONValue& call, const std::string& message
           activeTool_.reset();
           Q_EMIT changed();
         }
-        if (!current(op)) return;
+        if (!current(op)) return answer(std::nullopt);
         if (error || !result) return answer(refusal.toStdString());
-        if (services_->ownerSignedIn && !services_->ownerSignedIn()) return;
+        if (services_->ownerSignedIn && !services_->ownerSignedIn()) return answer(std::nullopt);
         answer(realtimeToolOutput(result->isObject() ? *result : JSONValue(core::JSONObject{})));
       });
 }

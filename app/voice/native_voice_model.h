@@ -60,6 +60,11 @@ struct NativeVoiceServices {
   VoiceAudioFactory audio;
   // The peer connection of the realtime models (tests give a test tone).
   WebRtcPeerOptions webrtc;
+  // In place of the provider's calls endpoint (tests): the client secret
+  // and the offer in, the answer out.
+  std::function<void(const std::string& secret, const std::string& offer,
+                     std::function<void(std::optional<std::string>, std::exception_ptr)>)>
+      providerExchange;
   DeadlineFactory deadlines;
   // The usage checkpoint and the pause between report passes (the
   // connection deadline's clock when none is given).
@@ -148,7 +153,11 @@ class NativeVoiceModel final : public QObject {
   void updateMessage(const std::string& id, std::vector<std::pair<std::string, core::JSONValue>> fields,
                      std::vector<std::pair<std::string, std::int64_t>> increments = {});
   void touchChat();
-  void runTool(const core::JSONValue& call, const std::string& messageID);
+  // Runs one tool call through the backend and answers the model; `after`
+  // once the answer went (or nothing will).
+  void runTool(const core::JSONValue& call, const std::string& messageID, std::function<void()> after = {});
+  void runTools(std::vector<core::JSONValue> calls, std::size_t index, const std::string& messageID,
+                std::function<void()> after);
   void completeUnfinishedMessages();
   void set(bool NativeVoiceModel::*field, bool value);
   // Usage of direct Gemini sessions: the queued estimates and their reports.
@@ -205,5 +214,7 @@ class NativeVoiceModel final : public QObject {
 // The output text of an "executeRealtimeTool" answer: "content", then a
 // line per source with a "url" ("title: url", the url when untitled).
 std::string realtimeToolOutput(const core::JSONValue& answer);
+// The two events that return a tool's output on the live-turn model.
+std::vector<core::JSONValue> toolOutputEvents(const std::string& callID, const std::string& output);
 
 }  // namespace corvane::voice

@@ -53,6 +53,7 @@ class RealtimeSessionTest : public ::testing::Test {
     services->ownerSignedIn = [] { return true; };
     services->webrtc = voicetest::tone(false);
     services->text = [](const std::string& key) { return QString::fromStdString("text:" + key); };
+    services_ = services;
     model = std::make_unique<NativeVoiceModel>(services);
     foundation::FlamelinkStore(*local, "u1", "school1").create("chats", "chat-1", {{"titel", backend::DocumentValue(std::string("Tijd"))}});
   }
@@ -65,6 +66,7 @@ class RealtimeSessionTest : public ::testing::Test {
     }
     return out;
   }
+  std::shared_ptr<NativeVoiceServices> servicesOf() { return services_; }
   std::size_t watchCount() {
     std::lock_guard lock(mutex);
     return watches.size();
@@ -76,6 +78,7 @@ class RealtimeSessionTest : public ::testing::Test {
   voicetest::AnsweringPeer provider;
   corvane::testing::TempDir folder;
   std::unique_ptr<backend::LocalBackend> local;
+  std::shared_ptr<NativeVoiceServices> services_;
   std::unique_ptr<NativeVoiceModel> model;
 };
 
@@ -161,6 +164,75 @@ TEST_F(RealtimeSessionTest, AnExchangeWithoutAnAnswerEndsWithTheGenericError) {
   EXPECT_FALSE(model->connected());
   EXPECT_EQ(model->error(), "text:CHAT.GENERIC_ERROR");
   EXPECT_EQ(model->transport(), nullptr);
+}
+
+}  // namespace
+}  // namespace corvane::voice
+
+namespace corvane::voice {
+namespace {
+
+// A realtime model with a client secret: the provider (the second peer)
+// answers the offer itself, and its tool calls run through the backend.
+TEST_F(RealtimeSessionTest, ARealtimeModelsToolCallRunsThroughTheBackendWithTheMicrophoneOff) {
+  std::vector<JSONValue> toolPayloads;
+  std::vector<std::string> secrets;
+  local->localFunctions().registerHandler("createRealtimeClientSecret", [](const JSONValue&, const backend::CallContext&) {
+    return JSONValue::object({{"value", "ek_1"}, {"session", JSONValue::object({{"id", "sess-9"}})}});
+  });
+  local->localFunctions().registerHandler("executeRealtimeTool", [this, &toolPayloads](const JSONValue& data, const backend::CallContext&) {
+    std::lock_guard lock(mutex);
+    toolPayloads.push_back(data);
+    return JSONValue::parse(R"({"content":"Gevonden.","sources":[{"url":"https://k.test/1","title":"Notitie"}]})");
+  });
+  auto services = std::make_shared<NativeVoiceServices>(*servicesOf());
+  services->providerExchange = [this, &secrets](const std::string& secret, const std::string& offer,
+                                                std::function<void(std::optional<std::string>, std::exception_ptr)> answered) {
+    secrets.push_back(secret);
+    provider.peer->answer(offer, [answered](std::optional<std::string> sdp, std::string error) {
+      answered(sdp, error.empty() ? nullptr : std::make_exception_ptr(std::runtime_error(error)));
+    });
+  };
+  model = std::make_unique<NativeVoiceModel>(services);
+  const auto configuration = NativeVoiceConfiguration::decode(
+      JSONValue::parse(R"({"model":"gpt-realtime"})"), "", {}, "nl",
+      JSONValue::parse(R"({"tools":[{"type":"function","name":"personal_knowledge"}]})"), std::nullopt);
+  ASSERT_EQ(configuration.model, "gpt-realtime");
+  model->start(configuration, "chat-1", {}, std::nullopt, "nl");
+  // The session set-up goes out when the channel opens; "session.updated" connects.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !provider.received().empty(); }, 30000)) << model->error().toStdString();
+  EXPECT_EQ(JSONValue::parse(provider.received()[0]).string("type"), "session.update");
+  EXPECT_EQ(secrets, std::vector<std::string>{"ek_1"});
+  ASSERT_TRUE(provider.peer->sendText(R"({"type":"session.updated"})"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->connected(); }, 10000));
+  EXPECT_EQ(model->sessionID(), "sess-9");
+
+  for (const char* event :
+       {R"({"type":"input_audio_buffer.committed","item_id":"item-1"})",
+        R"({"type":"response.created","response":{"id":"r1"}})",
+        R"({"type":"response.done","response":{"id":"r1","output":[{"type":"function_call","call_id":"call-1","name":"personal_knowledge","arguments":"{\"query\":\"x\"}"}]}})"}) {
+    ASSERT_TRUE(provider.peer->sendText(event)) << event;
+  }
+  const auto sentTypes = [&] {
+    std::vector<std::string> types;
+    for (const auto& text : provider.received()) types.push_back(JSONValue::parse(text).string("type").value_or(""));
+    return types;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sentTypes().size() >= 3; }, 10000));
+  EXPECT_EQ(sentTypes(), (std::vector<std::string>{"session.update", "conversation.item.create", "response.create"}));
+  const JSONValue output = JSONValue::parse(provider.received()[1]);
+  EXPECT_EQ(output.member("item")->string("call_id"), "call-1");
+  EXPECT_EQ(output.member("item")->string("output"), "Gevonden.\nNotitie: https://k.test/1");
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(toolPayloads.size(), 1u);
+    EXPECT_EQ(toolPayloads[0].string("toolName"), "personal_knowledge");
+    EXPECT_EQ(toolPayloads[0].member("arguments")->string("query"), "x");  // passed unchanged
+  }
+  EXPECT_TRUE(model->activeTool().isEmpty());
+  // The microphone is on again after the call.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->inputLevel() > 0.1; }, 10000));
+  model->stop();
 }
 
 }  // namespace
