@@ -95,6 +95,9 @@ class CentralKnowledgeModel final : public QObject {
   bool adminLoading() const noexcept { return adminLoading_; }
   QString adminError() const { return adminError_; }
   void setAdminError(const QString& error);
+  // Shows the user message of a failure met around the list (an export, a
+  // bundle file that cannot be taken).
+  void reportFailure(const std::exception_ptr& error) { setAdminError(messageOf(error)); }
   bool busy() const noexcept { return busy_; }
   bool exporting() const noexcept { return exporting_; }
   QString exportedFile() const { return QString::fromStdString(exported_.string()); }
