@@ -1,8 +1,12 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
+
+#include <QString>
 
 #include "corvane/recording/capture_pipeline.h"
 
@@ -32,10 +36,19 @@ using AudioInputFactory = std::function<std::unique_ptr<AudioInput>()>;
 // The table libcorvane_app_recording_audio.so gives.
 struct RecordingAudioModule {
   std::unique_ptr<AudioInput> (*makeInput)();
+  // Reads the seconds of a local media file with the media framework and
+  // hands them to `done` (a negative value when it cannot), at most five
+  // seconds later. GUI thread; `done` runs there too.
+  void (*probeDuration)(const QString& path, std::function<void(double)> done);
 };
 
 // The desktop's default input, the module loaded on first use; the factory
 // gives nothing when the module cannot be loaded.
 AudioInputFactory desktopAudioInput();
+
+// The media framework's duration of a local file (the module loaded on
+// first use), to `done` on the GUI thread; none when it cannot be read or
+// the module is missing.
+void desktopMediaDuration(const std::filesystem::path& file, std::function<void(std::optional<double>)> done);
 
 }  // namespace corvane::recording_app

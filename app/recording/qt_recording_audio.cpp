@@ -5,10 +5,15 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSource>
+#include <QAudioOutput>
 #include <QMediaDevices>
+#include <QMediaPlayer>
+#include <QTimer>
+#include <QUrl>
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 #include "recording/audio_input.h"
@@ -85,7 +90,40 @@ class QtAudioInput final : public QObject, public AudioInput {
 
 std::unique_ptr<AudioInput> makeInput() { return std::make_unique<QtAudioInput>(); }
 
-const RecordingAudioModule kModule{&makeInput};
+// Loads the file's metadata in a silent player and reports its duration
+// once known, when the file cannot be played, or after five seconds.
+void probeDuration(const QString& path, std::function<void(double)> done) {
+  auto* player = new QMediaPlayer;
+  // Some backends build no pipeline without an output; it stays muted.
+  auto* output = new QAudioOutput(player);
+  output->setMuted(true);
+  player->setAudioOutput(output);
+  auto* limit = new QTimer(player);
+  limit->setSingleShot(true);
+  auto reported = std::make_shared<bool>(false);
+  const auto report = [player, done = std::move(done), reported] {
+    if (*reported) return;
+    *reported = true;
+    const qint64 milliseconds = player->error() == QMediaPlayer::NoError ? player->duration() : 0;
+    player->deleteLater();
+    done(milliseconds > 0 ? static_cast<double>(milliseconds) / 1000.0 : -1.0);
+  };
+  QObject::connect(player, &QMediaPlayer::mediaStatusChanged, player, [report](QMediaPlayer::MediaStatus status) {
+    if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia ||
+        status == QMediaPlayer::InvalidMedia || status == QMediaPlayer::EndOfMedia) {
+      report();
+    }
+  });
+  QObject::connect(player, &QMediaPlayer::durationChanged, player, [report](qint64 milliseconds) {
+    if (milliseconds > 0) report();
+  });
+  QObject::connect(player, &QMediaPlayer::errorOccurred, player, report);
+  QObject::connect(limit, &QTimer::timeout, player, report);
+  player->setSource(QUrl::fromLocalFile(path));
+  limit->start(5000);
+}
+
+const RecordingAudioModule kModule{&makeInput, &probeDuration};
 
 }  // namespace
 }  // namespace corvane::recording_app

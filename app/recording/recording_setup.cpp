@@ -6,6 +6,7 @@
 #include "composer/transcript_text.h"
 #include "corvane/core/data_key_store.h"
 #include "corvane/core/secret_store.h"
+#include "recording/audio_input.h"
 #include "recording/recording_hub.h"
 
 namespace corvane::recording_app {
@@ -53,6 +54,9 @@ TranscriptionModel* makeTranscriptionModel(RecordingSetup setup, QObject* parent
   services.recorder.holdAwake = setup.holdAwake;
   services.recorder.releaseAwake = setup.releaseAwake;
   services.chosenModel = setup.chosenModel;
+  services.mediaDuration = [](const std::filesystem::path& file, std::function<void(std::optional<double>)> done) {
+    desktopMediaDuration(file, std::move(done));
+  };
   services.transcriptTextOf = [](const core::JSONValue& record) { return composer::completedTranscriptText(record); };
   return new TranscriptionModel(std::move(services), parent);
 }

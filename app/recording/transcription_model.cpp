@@ -1116,27 +1116,58 @@ void TranscriptionModel::importAudioFile(const QString& file, const QString& con
   // The import's own run: nothing uploads it before its copy is complete.
   busy_.insert(r.id);
   QPointer<TranscriptionModel> self(this);
-  jobs_.start([self, r, path, cloud = &cloud_, store = &store_](std::stop_token) {
+  jobs_.start([self, r, path, store = &store_](std::stop_token) {
     std::optional<LocalRecording> stored;
     try {
       stored = recording::storeImport(*store, r, path);
+    } catch (const std::exception&) {
+    }
+    onGui(self, [r, stored](TranscriptionModel& m) {
+      if (!stored) {
+        m.busy_.erase(r.id);
+        m.refreshLocal();
+        m.notify("FEATURES.TRANSCRIPTIE.SELECT_FILE_ERROR", true);
+        Q_EMIT m.workFinished();
+        return;
+      }
+      if (stored->importedDuration || !m.services_.mediaDuration) return m.finishImport(*stored);
+      // Another format: the media framework reads its length.
+      std::filesystem::path copy;
+      try {
+        copy = m.store_.validateID(r.id) / ("source." + *r.importedExtension);
+      } catch (const std::exception&) {
+        return m.finishImport(*stored);
+      }
+      m.services_.mediaDuration(copy, [self = QPointer<TranscriptionModel>(&m), stored = *stored](std::optional<double> seconds) mutable {
+        if (!self) return;
+        if (seconds && std::isfinite(*seconds)) stored.importedDuration = *seconds;
+        self->finishImport(std::move(stored));
+      });
+    });
+  });
+}
+
+void TranscriptionModel::finishImport(LocalRecording r) {
+  QPointer<TranscriptionModel> self(this);
+  jobs_.start([self, r, cloud = &cloud_, store = &store_](std::stop_token) {
+    bool ok = true;
+    try {
+      if (r.importedDuration) store->writeManifest(r);
       cloud->createTranscriptDocument(
           r.id, RecordFields{{"id", r.id},
                              {"userId", r.uid},
                              {"title", r.title},
                              {"text", ""},
-                             {"duration", static_cast<double>(std::llround(stored->importedDuration.value_or(0)))},
+                             {"duration", static_cast<double>(std::llround(r.importedDuration.value_or(0)))},
                              {"status", "completed"}});
     } catch (const std::exception&) {
-      if (stored) {
-        try {
-          store->remove(r.id);
-        } catch (const std::exception&) {
-        }
+      ok = false;
+      try {
+        store->remove(r.id);
+      } catch (const std::exception&) {
       }
-      stored.reset();
     }
-    onGui(self, [id = r.id, ok = stored.has_value()](TranscriptionModel& m) {
+    onGui(self, [id = r.id, ok](TranscriptionModel& m) {
       m.busy_.erase(id);
       if (!ok) {
         m.refreshLocal();

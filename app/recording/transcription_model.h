@@ -85,6 +85,9 @@ class TranscriptionModel final : public QObject {
     // Where the desktop's sound settings programs are looked for (PATH when
     // empty).
     QStringList settingsSearchPaths;
+    // The duration of an imported file that is not WAV (the media
+    // framework), to the callback; both on the GUI thread.
+    std::function<void(const std::filesystem::path&, std::function<void(std::optional<double>)>)> mediaDuration;
   };
 
   enum class Tab { transcript, minutes };
@@ -232,6 +235,7 @@ class TranscriptionModel final : public QObject {
   void startHistoryListener();
   const recording::TranscriptRecord* selectedRecord() const;
   void watchProcessing(const recording::LocalRecording& recording);
+  void finishImport(recording::LocalRecording recording);
   void completeTranscription(recording::LocalRecording recording);
   void applyPrompts(recording::StoredPrompts stored);
   void storePrompts(std::vector<recording::TranscriptionPrompt> prompts, std::string selectedId, bool showNotice);

@@ -17,6 +17,7 @@
 #include "corvane/backend/object_storage.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/testing/temp_dir.h"
+#include "recording/audio_input.h"
 #include "recording/synthetic_audio_input.h"
 
 namespace corvane::recording_app {
@@ -146,6 +147,7 @@ class TranscriptionModelTest : public ::testing::Test {
     services.recorder.holdAwake = [this](const std::string&) { ++awakeHolds; };
     services.recorder.releaseAwake = [this] { ++awakeReleases; };
     services.transcriptTextOf = [](const JSONValue& record) { return composer::completedTranscriptText(record); };
+    services.mediaDuration = mediaDuration;
     model = std::make_unique<TranscriptionModel>(std::move(services));
     model->start();
     return *model;
@@ -193,6 +195,7 @@ class TranscriptionModelTest : public ::testing::Test {
   std::unique_ptr<TranscriptionModel> model;
   std::mutex mutex;
   std::vector<JSONValue> processRequests;
+  std::function<void(const fs::path&, std::function<void(std::optional<double>)>)> mediaDuration;
   int awakeHolds = 0;
   int awakeReleases = 0;
 };
@@ -485,6 +488,40 @@ TEST_F(TranscriptionModelTest, AnImportedFileIsSentAsItIsAndTranscribedWithItsDu
   EXPECT_EQ(textOf(document, "title"), "Transcriptie Teamoverleg.WAV");
   EXPECT_NE(textOf(document, "text").find("Goedemorgen"), std::string::npos);
   EXPECT_DOUBLE_EQ(document.at("duration").numberValue().value_or(-1), 2.0);
+}
+
+TEST_F(TranscriptionModelTest, AnImportThatIsNotWavTakesTheMediaFrameworksDuration) {
+  std::vector<fs::path> asked;
+  mediaDuration = [&](const fs::path& file, std::function<void(std::optional<double>)> done) {
+    asked.push_back(file);
+    done(61.6);
+  };
+  make();
+  const fs::path file = temp.path() / "college.mp3";
+  { std::ofstream(file, std::ios::binary) << "ID3 not really an mp3"; }
+  model->importAudioFile(QString::fromStdString(file.string()), QStringLiteral("lecture"), QString());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->selection().isEmpty() && !model->inBusy(model->selection().toStdString()); }, 10000));
+  const std::string id = model->selection().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return transcriptDocument(id).count("duration") > 0; }, 10000));
+  EXPECT_DOUBLE_EQ(transcriptDocument(id).at("duration").numberValue().value_or(-1), 62.0);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked.front().filename(), "source.mp3");
+}
+
+TEST_F(TranscriptionModelTest, TheMediaFrameworkReadsTheLengthOfAFile) {
+  const fs::path file = temp.path() / "toon.m4a";  // a WAV under another name
+  writeWav(file, 3.0);
+  const auto probe = [](const fs::path& path) {
+    std::optional<std::optional<double>> got;
+    desktopMediaDuration(path, [&](std::optional<double> seconds) { got = seconds; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 10000));
+    return got.value_or(std::nullopt);
+  };
+  // Where the media framework has no backend the length stays unknown.
+  if (const auto seconds = probe(file)) {
+    EXPECT_NEAR(*seconds, 3.0, 0.1);
+  }
+  EXPECT_FALSE(probe(temp.path() / "missing.mp3"));
 }
 
 TEST_F(TranscriptionModelTest, AnImportThatIsRefusedOrCannotBeCopiedLeavesNothing) {
