@@ -812,5 +812,60 @@ TEST_F(TranscriptionModelTest, ClosedModeDecidesWhetherTranscriptionIsOffered) {
   }
 }
 
+TEST_F(TranscriptionModelTest, TheSearchFindsTranscriptsByTitleTextOrMinutesAndImportsByTheirFileName) {
+  make();
+  const auto seed = [&](const std::string& id, backend::DocumentData data) {
+    data.emplace("_fl_meta_", backend::DocumentValue(backend::DocumentData{
+                                  {"createdDate", backend::DocumentValue::serverTimestamp()}}));
+    local->database().commit(backend::WriteBatch().set(
+        backend::DocumentPath(std::string("accounts/") + kUid + "/transcripties/" + id), std::move(data)));
+  };
+  seed("a", {{"title", "Teamoverleg"}, {"text", "Over de begroting."}});
+  seed("b", {{"title", "   "}, {"text", "Les over breuken."}, {"vergadernotulen", "## Actiepunten\n- Toets plannen"}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->transcriptRecords().size() == 2; }, 10000));
+  // A local import, found by its file name in another letter case.
+  recording::LocalRecording r;
+  r.id = "0c1d2e3f-4a5b-4c6d-8e7f-9a0b1c2d3e4f";
+  r.uid = kUid;
+  r.tenant = kTenant;
+  r.title = "Transcriptie Ouderavond.MP3";
+  r.maxBytes = recording::kImportMaxBytes;
+  r.status = recording::RecordingStatus::stopped;
+  r.importedName = "Ouderavond.MP3";
+  r.importedExtension = "mp3";
+  store->createFolder(r);
+  model->refreshLocal();
+
+  const auto ids = [&] {
+    QStringList out;
+    for (const QVariant& row : model->visibleTranscripts()) out << row.toMap()["id"].toString();
+    out.sort();
+    return out.join(',');
+  };
+  struct Case {
+    const char* search;
+    const char* transcripts;
+    int local;
+  };
+  const Case cases[] = {
+      {"", "a,b", 1},         {"   ", "a,b", 1},        {" TOETS ", "b", 0},
+      {"teamover", "a", 0},   {"breuken", "b", 0},      {"ouderavond.mp3", "", 1},
+      {"niets hiervan", "", 0},
+  };
+  for (const Case& c : cases) {
+    model->setSearch(QString::fromUtf8(c.search));
+    EXPECT_EQ(ids(), QString::fromLatin1(c.transcripts)) << c.search;
+    EXPECT_EQ(model->localRecordings().size(), c.local) << c.search;
+  }
+  // A blank title shows the creation date instead.
+  model->setSearch({});
+  for (const QVariant& row : model->visibleTranscripts()) {
+    const QVariantMap map = row.toMap();
+    if (map["id"] == QStringLiteral("b")) {
+      EXPECT_EQ(map["displayTitle"].toString(), map["dateText"].toString());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvane::recording_app
