@@ -1,6 +1,5 @@
 #include "assistants/n8n_run_model.h"
 
-#include <regex>
 
 #include "assistants/assistant_backend.h"
 #include "chatmodel/chat_messages_store.h"
@@ -22,8 +21,32 @@ std::string trimmed(const QString& text) { return text.trimmed().toStdString(); 
 }  // namespace
 
 std::string withoutPrivateFileLinks(const std::string& text) {
-  static const std::regex link(R"(\[([^\]]+)\]\(/__private-file__/[A-Za-z0-9_-]+\))");
-  return std::regex_replace(text, link, "$1");
+  // "[label](/__private-file__/<id>)" becomes its label, read in one pass:
+  // the text comes from a workflow's output.
+  constexpr std::string_view kTarget = "](/__private-file__/";
+  const auto isIDCharacter = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+  };
+  std::string out;
+  out.reserve(text.size());
+  std::size_t close = text.find(']');  // the first ']' after the position looked at
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '[') {
+      if (close != std::string::npos && close <= i) close = text.find(']', i + 1);
+      if (close != std::string::npos && close > i + 1 && text.compare(close, kTarget.size(), kTarget) == 0) {
+        std::size_t end = close + kTarget.size();
+        const std::size_t id = end;
+        while (end < text.size() && isIDCharacter(text[end])) ++end;
+        if (end > id && end < text.size() && text[end] == ')') {
+          out.append(text, i + 1, close - i - 1);
+          i = end + 1;
+          continue;
+        }
+      }
+    }
+    out += text[i++];
+  }
+  return out;
 }
 
 N8nRunModel::N8nRunModel(chatmodel::ChatMessagesStore& store, std::string chatId, std::string tenant,

@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <regex>
 
 #include "corvane/core/json_value.h"
 
@@ -239,13 +238,54 @@ std::optional<CloudFileItem> CloudFileItem::fromDocument(const backend::Document
   return item;
 }
 
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether `text` is `form` with every '9' a digit.
+bool hasForm(std::string_view text, std::string_view form) {
+  if (text.size() != form.size()) return false;
+  for (std::size_t k = 0; k < form.size(); ++k)
+    if (form[k] == '9' ? !isDigit(text[k]) : text[k] != form[k]) return false;
+  return true;
+}
+
+// The name without the time stamp an upload put before its extension
+// ("_2024-05-01_10-20-30", or "_2024-05-01T10-20-30" with "-<digits>" and
+// "Z" optional); the name as it is without one. Read from the extension
+// back, in one pass however long the name.
+std::string withoutUploadStamp(std::string name) {
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot + 1 == name.size()) return name;
+  // First the dated form, then the stamped form on what is left.
+  constexpr std::string_view kDated = "_9999-99-99_99-99-99";
+  if (dot >= kDated.size() && hasForm(std::string_view(name).substr(dot - kDated.size(), kDated.size()), kDated)) {
+    name.erase(dot - kDated.size(), kDated.size());
+    dot -= kDated.size();
+  }
+  const std::string_view head = std::string_view(name).substr(0, dot);
+  constexpr std::string_view kStamped = "_9999-99-99T99-99-99";
+  std::size_t end = head.size();
+  if (end > 0 && head[end - 1] == 'Z') --end;
+  // With and without the "-<digits>" counter; the fixed part may itself end
+  // in what looks like one.
+  std::size_t counted = end;
+  while (counted > 0 && isDigit(head[counted - 1])) --counted;
+  for (const std::size_t stampEnd : {counted < end && counted > 0 && head[counted - 1] == '-' ? counted - 1 : end, end}) {
+    if (stampEnd < kStamped.size()) continue;
+    const std::size_t start = stampEnd - kStamped.size();
+    if (!hasForm(head.substr(start, kStamped.size()), kStamped)) continue;
+    name.erase(start, dot - start);
+    return name;
+  }
+  return name;
+}
+
+}  // namespace
+
 std::string CloudFileItem::displayName() const {
   if (originalFileName && !originalFileName->empty()) return cleanFileName(*originalFileName);
-  static const std::regex kDated(R"(_\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}(?=\.[^.]+$))");
-  static const std::regex kStamped(R"(_\d{4}-\d{2}-\d{2}T\d{2}-\d{2}-\d{2}(?:-\d+)?Z?(?=\.[^.]+$))");
-  std::string name = cleanFileName(file);
-  name = std::regex_replace(name, kDated, "");
-  return std::regex_replace(name, kStamped, "");
+  return withoutUploadStamp(cleanFileName(file));
 }
 
 std::string CloudFileItem::sortName() const { return asciiLower(displayName()); }

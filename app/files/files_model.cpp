@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <condition_variable>
 #include <mutex>
@@ -252,7 +251,6 @@ void FilesModel::start() {
                                    .whereEqualTo("type", DocumentValue(s(kind_)))
                                    .orderBy("_fl_meta_.createdDate", backend::SortDirection::descending);
   QPointer<FilesModel> self = self_;
-  static const std::regex kTranscriptionPart(R"(^transcription_[^/]+_part\d+\.)", std::regex::icase);
   try {
     listener_ = std::make_unique<backend::ListenerRegistration>(services_.backend->database().listenQuery(
         query,
@@ -260,7 +258,7 @@ void FilesModel::start() {
           std::vector<CloudFileItem> items;
           for (const auto& document : snapshot.documents) {
             auto item = CloudFileItem::fromDocument(document);
-            if (!item || item->hidden || std::regex_search(item->file, kTranscriptionPart)) continue;
+            if (!item || item->hidden || foundation::isTranscriptionPartName(item->file)) continue;
             items.push_back(std::move(*item));
           }
           app::postToGuiThread([self, generation, items = std::move(items)]() mutable {

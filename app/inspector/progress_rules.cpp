@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
-#include <regex>
+#include <optional>
+#include <set>
+#include <string>
 
 #include "corvane/foundation/translation_catalogs.h"
 
@@ -74,6 +76,53 @@ std::string lowered(std::string_view text) {
   std::string out(text);
   std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
+}
+
+// Tool names come from servers and models: read in one pass, never by a
+// regular expression that recurses per character.
+bool isMcpSeparator(char c) { return c == ':' || c == '_' || c == '.' || c == '-'; }
+
+// "mcp" as a word of a lower-cased name: at the start or after ':', '_',
+// '.' or '-', and at the end or before one of them.
+bool mentionsMcp(std::string_view lower) {
+  for (std::size_t at = lower.find("mcp"); at != std::string_view::npos; at = lower.find("mcp", at + 1)) {
+    const bool before = at == 0 || isMcpSeparator(lower[at - 1]);
+    const bool after = at + 3 == lower.size() || isMcpSeparator(lower[at + 3]);
+    if (before && after) return true;
+  }
+  return false;
+}
+
+// The word after the first "mcp" (any case, at the start or after a
+// separator) that is followed by "__", ':', '.' or '-': up to the next
+// '_', ':', '.' or '-'.
+std::optional<std::string> wordAfterMcp(std::string_view name) {
+  const std::string lower = lowered(name);
+  for (std::size_t at = lower.find("mcp"); at != std::string::npos; at = lower.find("mcp", at + 1)) {
+    if (at != 0 && !isMcpSeparator(lower[at - 1])) continue;
+    std::size_t word = at + 3;
+    if (lower.compare(word, 2, "__") == 0) {
+      word += 2;
+    } else if (word < lower.size() && (lower[word] == ':' || lower[word] == '.' || lower[word] == '-')) {
+      word += 1;
+    } else {
+      continue;
+    }
+    std::size_t end = word;
+    while (end < name.size() && !isMcpSeparator(name[end])) ++end;
+    if (end > word) return std::string(name.substr(word, end - word));
+  }
+  return std::nullopt;
+}
+
+// "mcp", "tool", "server", "call", "list" or "resource", maybe plural, in
+// any case.
+bool isGenericWord(std::string_view word) {
+  std::string lower = lowered(word);
+  static const std::set<std::string, std::less<>> generic = {"mcp", "tool", "server", "call", "list", "resource"};
+  if (generic.contains(lower)) return true;
+  if (!lower.empty() && lower.back() == 's') lower.pop_back();
+  return generic.contains(lower);
 }
 
 std::string lookup(const Texts& texts, std::string_view key) { return texts ? texts(key) : std::string(key); }
@@ -163,8 +212,7 @@ std::string toolActivityLabel(std::string_view name, const Texts& texts) {
     return "Microsoft 365: " + integration;
   }
   if (contains(lower, "puppeteer")) return "Puppeteer: " + integration;
-  static const std::regex mcp("(^|[:_.-])mcp($|[:_.-])");
-  if (std::regex_search(lower, mcp)) {
+  if (mentionsMcp(lower)) {
     const auto server = toolServerName(name);
     return server ? *server + ": " + integration : integration;
   }
@@ -174,26 +222,35 @@ std::string toolActivityLabel(std::string_view name, const Texts& texts) {
 
 std::optional<std::string> toolServerName(std::string_view name) {
   const std::string text(name);
-  static const std::regex beforeColon("^([^:]+):");
-  static const std::regex beforeUnderscores("^(.+?)__");
-  static const std::regex afterMcp("(?:^|[:_.-])mcp(?:__|[:.-])([^_:.-]+)", std::regex::icase);
   std::optional<std::string> candidate;
-  for (const std::regex* expression : {&beforeColon, &beforeUnderscores, &afterMcp}) {
-    std::smatch match;
-    if (std::regex_search(text, match, *expression) && match[1].matched) {
-      candidate = match[1].str();
-      break;
-    }
+  // Before the first ':'; else before the first "__" (at least one
+  // character, no line break); else the word after "mcp" and a separator.
+  if (const auto colon = text.find(':'); colon != std::string::npos && colon > 0) {
+    candidate = text.substr(0, colon);
+  } else if (const auto under = text.find("__", 1);
+             under != std::string::npos && text.find_first_of("\n\r") >= under) {
+    candidate = text.substr(0, under);
+  } else {
+    candidate = wordAfterMcp(text);
   }
   if (!candidate) return std::nullopt;
-  static const std::regex generic("^(mcp|tool|server|call|list|resource)s?$", std::regex::icase);
-  if (std::regex_match(*candidate, generic)) return std::nullopt;
+  if (isGenericWord(*candidate)) return std::nullopt;
   std::string trimmed = *candidate;
   const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
   while (!trimmed.empty() && isBlank(trimmed.front())) trimmed.erase(trimmed.begin());
   while (!trimmed.empty() && isBlank(trimmed.back())) trimmed.pop_back();
-  static const std::regex separators("[_-]+");
-  const std::string spaced = std::regex_replace(trimmed, separators, " ");
+  // Every run of '_' and '-' one space.
+  std::string spaced;
+  bool inRun = false;
+  for (const char c : trimmed) {
+    const bool separator = c == '_' || c == '-';
+    if (!separator) {
+      spaced += c;
+    } else if (!inRun) {
+      spaced += ' ';
+    }
+    inRun = separator;
+  }
   std::string out;
   std::size_t start = 0;
   while (start <= spaced.size()) {

@@ -16,8 +16,17 @@ TEST(RunPage, PrivateFileLinksShowOnlyTheirLabel) {
       {"Een [link](https://example.org) blijft.", "Een [link](https://example.org) blijft."},
       {"[punt](/__private-file__/a.b)", "[punt](/__private-file__/a.b)"},
       {"[pad](/other/abc)", "[pad](/other/abc)"},
+      {"[[a](/__private-file__/x)", "[a"},
+      {"[](/__private-file__/x)", "[](/__private-file__/x)"},
+      {"[a] [b](/__private-file__/x", "[a] [b](/__private-file__/x"},
+      {"[a][b](/__private-file__/x)", "[a]b"},
   };
   for (const auto& c : cases) EXPECT_EQ(withoutPrivateFileLinks(c.text), c.shown) << c.text;
+  // A workflow's output of any length is read in one pass.
+  const std::string open(300'000, '[');
+  EXPECT_EQ(withoutPrivateFileLinks(open), open);
+  const std::string label = "[" + std::string(300'000, 'x') + "](/__private-file__/id)";
+  EXPECT_EQ(withoutPrivateFileLinks(label), std::string(300'000, 'x'));
 }
 
 TEST(RunPage, EachStatusHasItsSymbolAndTintComparedWithCase) {

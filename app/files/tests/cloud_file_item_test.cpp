@@ -35,6 +35,31 @@ TEST(CloudFileItemTest, ABareRecordTakesItsDefaults) {
   EXPECT_FALSE(item->audioDeleted || item->hidden || item->isPublic || item->processingStarted);
 }
 
+TEST(CloudFileItemTest, TheNameShownDropsTheUploadsTimeStamp) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"notes_2024-05-01T10-20-30-123Z.md", "notes.md"},
+      {"notes_2024-05-01T10-20-30Z.md", "notes.md"},
+      {"notes_2024-05-01T10-20-30.md", "notes.md"},
+      {"verslag_2024-05-01_10-20-30.docx", "verslag.docx"},
+      {"a_2024-05-01T10-20-30_2024-05-01_10-20-30.txt", "a.txt"},  // both forms, dated last
+      {"notes_2024-05-01T10-20-30.tar.gz", "notes_2024-05-01T10-20-30.tar.gz"},  // not before the last extension
+      {"notes_2024-05-01.md", "notes_2024-05-01.md"},
+      {"notes_2024-05-01T10-20-3.md", "notes_2024-05-01T10-20-3.md"},
+      {"_2024-05-01T10-20-30.md", ".md"},
+      {"notes.", "notes."},
+      {"plain", "plain"},
+  };
+  for (const auto& [file, shown] : cases) {
+    const auto item = CloudFileItem::fromDocument(document("a", {{"file", file}}));
+    ASSERT_TRUE(item) << file;
+    EXPECT_EQ(item->displayName(), shown) << file;
+  }
+  // A long name from a record is read in one pass.
+  const auto item = CloudFileItem::fromDocument(document("a", {{"file", std::string(300'000, '_') + "2024.md"}}));
+  ASSERT_TRUE(item);
+  EXPECT_FALSE(item->displayName().empty());
+}
+
 TEST(CloudFileItemTest, ReadsTheRecordsFieldsByKind) {
   const auto item = CloudFileItem::fromDocument(document(
       "a", {{"file", "notes_2024-05-01T10-20-30-123Z.md"},

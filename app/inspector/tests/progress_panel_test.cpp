@@ -63,8 +63,19 @@ TEST(ToolServerName, TakesTheServerPartAndDropsGenericWords) {
       {"mcp__tracker__create_item", std::nullopt},
       {"tools:run", std::nullopt},
       {"plain", std::nullopt},
+      {":x__weather_now", ":x"},                 // nothing before the ':': the name before "__"
+      {"a__b:c", "A B"},                         // the colon is looked for first: "a__b"
+      {"__x__y", "X"},                           // the name before "__" has at least one character
+      {"line\nbreak__x", std::nullopt},         // no line break before "__"
+      {"Servers:run", std::nullopt},             // generic words in any case and plural
+      {"foo.MCP-Weather.lookup", "Weather"},
+      {"xmcp.weather", std::nullopt},            // "mcp" only as a word
+      {"mcp_weather", std::nullopt},             // a single '_' after it is no separator here
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(toolServerName(name), expected) << name;
+  // A name from a model or server of any length is read in one pass.
+  EXPECT_EQ(toolServerName(std::string(300'000, 'a') + "__x"), std::string("A") + std::string(299'999, 'a'));
+  EXPECT_FALSE(toolServerName(std::string(300'000, 'm')));
 }
 
 TEST(ProgressSections, RowsFollowTheRunAndLeaveNotesOut) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <regex>
 
 namespace corvane::workflows {
 
@@ -63,10 +62,27 @@ namespace {
 std::string localizedText(const std::string& text, const std::set<std::string, std::less<>>& keys,
                           const TextLookup& texts) {
   if (keys.empty() || text.find('.') == std::string::npos) return text;
-  static const std::regex kKeyPattern("[A-Z][A-Z0-9_]*(?:\\.[A-Z0-9_]+)+");
+  // Catalogue keys: a capital, capitals, digits and '_', then one or more
+  // '.'-separated parts of those. Found in one pass (a run that is no key
+  // is skipped whole, as every start inside it ends where it ends).
+  const auto isKeyCharacter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; };
   std::vector<std::pair<std::size_t, std::size_t>> matches;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), kKeyPattern); it != std::sregex_iterator(); ++it)
-    matches.emplace_back(static_cast<std::size_t>(it->position()), static_cast<std::size_t>(it->length()));
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] < 'A' || text[i] > 'Z') {
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < text.size() && isKeyCharacter(text[end])) ++end;
+    bool dotted = false;
+    while (end + 1 < text.size() && text[end] == '.' && isKeyCharacter(text[end + 1])) {
+      end += 2;
+      while (end < text.size() && isKeyCharacter(text[end])) ++end;
+      dotted = true;
+    }
+    if (dotted) matches.emplace_back(i, end - i);
+    i = end;
+  }
   std::string result = text;
   for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
     const std::string key = text.substr(it->first, it->second);
