@@ -39,14 +39,14 @@ std::string_view kindName(GitHubAuthState::Kind kind) {
 
 const std::vector<SettingsTabInfo>& settingsTabs() {
   static const std::vector<SettingsTabInfo> tabs{
-      {"general", "SETTINGS.GENERAL", "gearshape", false},
-      {"ai", "NATIVE.SETTINGS.TAB_AI", "sparkles", true},
-      {"voice", "SETTINGS.VOICE_CHATBOTS", "waveform", false},
-      {"connections", "DASHBOARD.KOPPELINGEN.TITLE", "puzzlepiece.extension", true},
-      {"local", "NATIVE.SETTINGS.TAB_LOCAL", "desktopcomputer", true},
-      {"github", "DESKTOP_GITHUB.TITLE", "chevron.left.forwardslash.chevron.right", true},
-      {"account", "ACCOUNT.TITLE", "person.crop.circle", false},
-      {"advanced", "NATIVE.SETTINGS.TAB_ADVANCED", "stethoscope", false}};
+      {"general", "SETTINGS.GENERAL", "gearshape", false, 640, 600},
+      {"ai", "NATIVE.SETTINGS.TAB_AI", "sparkles", true, 700, 600},
+      {"voice", "SETTINGS.VOICE_CHATBOTS", "waveform", false, 640, 380},
+      {"connections", "DASHBOARD.KOPPELINGEN.TITLE", "puzzlepiece.extension", true, 700, 600},
+      {"local", "NATIVE.SETTINGS.TAB_LOCAL", "desktopcomputer", true, 700, 600},
+      {"github", "DESKTOP_GITHUB.TITLE", "chevron.left.forwardslash.chevron.right", true, 640, 340},
+      {"account", "ACCOUNT.TITLE", "person.crop.circle", false, 640, 440},
+      {"advanced", "NATIVE.SETTINGS.TAB_ADVANCED", "stethoscope", false, 640, 600}};
   return tabs;
 }
 
@@ -151,7 +151,9 @@ QVariantList SettingsHost::tabList() const {
     if (tab.advancedOnly && mode == "basic") continue;
     out.push_back(QVariantMap{{"id", QString::fromStdString(tab.id)},
                               {"labelKey", QString::fromStdString(tab.labelKey)},
-                              {"icon", QString::fromStdString(tab.icon)}});
+                              {"icon", QString::fromStdString(tab.icon)},
+                              {"width", tab.width},
+                              {"height", tab.height}});
   }
   return out;
 }

@@ -27,6 +27,7 @@ namespace corvane::settings {
 struct SettingsTabInfo {
   std::string id, labelKey, icon;
   bool advancedOnly = false;  // hidden in the basic interface
+  int width = 640, height = 600;  // the content's size while the tab is shown
 };
 const std::vector<SettingsTabInfo>& settingsTabs();
 // The tab shown for a stored choice: the stored one when visible, else

@@ -127,6 +127,10 @@ class LocalModeRoadTest : public ::testing::Test {
     QTest::qWait(200);
     click("settingsTab_" + tabName);
     ASSERT_NE(waitFor(tabName + "Tab"), nullptr);
+    // The window took the tab's size; the test gives it room for every row.
+    QTest::qWait(50);
+    window_->resize(760, 1100);
+    QTest::qWait(50);
   }
   QString notice() {
     QQuickItem* text = find("settingsNoticeText");

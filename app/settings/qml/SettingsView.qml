@@ -12,6 +12,25 @@ Item {
     property QtObject app: null
     readonly property QtObject host: app ? app.settings : null
     readonly property QtObject model: host ? host.model : null
+    property string fittedTab: ""
+
+    // The window takes the size of the tab it shows, each time another tab
+    // is chosen (not when the settings change).
+    function fitWindow() {
+        if (!view.host || !view.model || view.host.tab === view.fittedTab) return
+        const shown = view.host.tabs.find(function(t) { return t.id === view.host.tab })
+        const window = view.Window.window
+        if (!shown || !window) return
+        view.fittedTab = view.host.tab
+        window.width = shown.width
+        window.height = shown.height + bar.implicitHeight
+    }
+    Connections {
+        target: view.host
+        function onTabsChanged() { view.fitWindow() }
+    }
+    Component.onCompleted: fitWindow()
+    onModelChanged: fitWindow()
 
     ColumnLayout {
         visible: !view.model

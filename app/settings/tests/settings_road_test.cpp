@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <sstream>
 
@@ -117,7 +118,7 @@ class SettingsRoadTest : public ::testing::Test {
   QQuickWindow* openSettings() {
     static_cast<app::MenuModel*>(application->menusObject())->trigger("settings");
     QQuickWindow* window = application->settingsWindow();
-    if (window != nullptr) window->resize(760, 1100);  // every row in view
+    if (window != nullptr) window->resize(testSize);  // every row in view
     if (window != nullptr && !QTest::qWaitFor([&] { return find("settingsView") != nullptr; }, 5000)) return nullptr;
     QTest::qWait(300);  // the tab bar lays its buttons out
     return window;
@@ -142,6 +143,12 @@ class SettingsRoadTest : public ::testing::Test {
     const QString content = id == "github" ? QStringLiteral("sourceHostTab") : id + "Tab";
     ASSERT_TRUE(QTest::qWaitFor([&] { return find(content) != nullptr; }, 5000)) << id.toStdString();
     QTest::qWait(100);
+    // The window took the tab's size; the test gives it room for every row.
+    QQuickWindow* window = application->settingsWindow();
+    ASSERT_NE(window, nullptr);
+    fitted[id] = window->size();
+    window->resize(testSize);
+    QTest::qWait(50);
   }
 
   // The visible texts of the window that are text keys rather than texts:
@@ -175,6 +182,8 @@ class SettingsRoadTest : public ::testing::Test {
 
   corvane::testing::TempDir temp;
   fs::path chosen = temp.path() / "chosen";
+  QSize testSize{760, 1100};
+  std::map<QString, QSize> fitted;  // the window's size as each tab was shown
   corvane::testing::LoopbackServer updates;
   // What the scripted backend functions were asked, in order.
   std::mutex callsMutex;
@@ -202,6 +211,11 @@ TEST_F(SettingsRoadTest, TheWindowOpensOnEachTabAndAChangedPreferenceLandsInTheD
     EXPECT_TRUE(untranslatedTexts().isEmpty()) << id.toStdString() << ": " << untranslatedTexts().join(", ").toStdString();
     screenshot("settings-" + (id == "github" ? QStringLiteral("source-host") : id));
   }
+  // The window takes each tab's size.
+  EXPECT_EQ(fitted["ai"].width(), 700);
+  EXPECT_EQ(fitted["voice"].width(), 640);
+  EXPECT_EQ(fitted["advanced"].height() - fitted["voice"].height(), 600 - 380);
+  EXPECT_EQ(fitted["github"].height() - fitted["voice"].height(), 340 - 380);
   // The chosen tab is kept for the next time.
   EXPECT_EQ(application->settings().string("native.settingsTab"), "advanced");
 
@@ -257,7 +271,7 @@ TEST_F(SettingsRoadTest, SigningOutWithTheWindowOpenShowsThePlaceholder) {
 TEST_F(SettingsRoadTest, TheInformationSheetsOpenFromTheAITab) {
   signIn();
   ASSERT_NE(openSettings(), nullptr);
-  application->settingsWindow()->resize(760, 1600);  // the providers and the instructions in view
+  testSize = {760, 1600};  // the providers and the instructions in view
   showTab("ai");
   // The editor's text is saved only once it differs from the stored one.
   EXPECT_FALSE(find("saveAdditionalPrompt")->isEnabled());
