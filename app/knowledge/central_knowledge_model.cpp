@@ -8,6 +8,7 @@
 #include "corvane/core/base64.h"
 #include "corvane/core/uuid.h"
 #include "corvane/foundation/file_names.h"
+#include "knowledge/central_knowledge_editor.h"
 #include "knowledge/model/content_media.h"
 #include "knowledge/model/knowledge_catalogue.h"
 #include "knowledge/model/knowledge_records.h"
@@ -362,6 +363,17 @@ bool CentralKnowledgeModel::saveMarkdown(const QString& fileID, const QString& t
   std::optional<std::string> text;
   if (document.markdownEditable) text = markdown.toStdString();
   return save(document, text);
+}
+
+QObject* CentralKnowledgeModel::editor(const QString& fileID, QObject* parent) {
+  if (fileID.isEmpty())
+    return new CentralKnowledgeEditor(*this, ManagedKnowledgeDocument::newDraft(canManageTenantScope_, schoolIDs_),
+                                      services_.schoolEdition, parent);
+  const auto found = std::find_if(documents_.begin(), documents_.end(), [&](const auto& d) { return qs(d.id) == fileID; });
+  if (found == documents_.end()) return nullptr;
+  auto* made = new CentralKnowledgeEditor(*this, *found, services_.schoolEdition, parent);
+  made->loadMarkdown();
+  return made;
 }
 
 bool CentralKnowledgeModel::importBundleFile(const QUrl& file, const QString& title) {

@@ -77,6 +77,8 @@ class CentralKnowledgeModel final : public QObject {
     // Only the central knowledge callables may be called (an instance made
     // for a platform administrator of another tenant).
     bool adminOnly = false;
+    // The school edition, whose documents may be shared with students alone.
+    bool schoolEdition = true;
     // Where exports go ("knowledge-export/" below it); the system's
     // temporary folder when empty.
     std::filesystem::path temporaryFolder;
@@ -121,6 +123,9 @@ class CentralKnowledgeModel final : public QObject {
   // its title and Markdown text.
   Q_INVOKABLE QVariantMap draft() const;
   Q_INVOKABLE bool saveMarkdown(const QString& fileID, const QString& title, const QString& markdown);
+  // The editor of a listed document, or of a new draft for an empty id,
+  // owned by `parent` (its sheet); null for an id that is not listed.
+  Q_INVOKABLE QObject* editor(const QString& fileID, QObject* parent);
   // Imports a bundle file as a new document with the draft's settings and
   // `title`; a file over 6 MiB or one that cannot be read is refused with
   // the error shown, before anything is sent.

@@ -31,6 +31,7 @@ QObject* KnowledgeHub::centralKnowledge(QObject* parent) {
   services.call = model->services().call;
   services.tenant = model->context().tenant.tenant;
   services.temporaryFolder = model->services().temporaryFolder;
+  services.schoolEdition = model->services().brand == foundation::DesktopBrand::school;
   services.message = [guard = QPointer<KnowledgeModel>(model)](const std::exception_ptr& error) {
     return guard ? QString::fromStdString(guard->message(error)) : QStringLiteral("CHAT.GENERIC_ERROR");
   };

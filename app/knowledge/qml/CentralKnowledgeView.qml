@@ -20,30 +20,16 @@ Item {
     Component.onDestruction: view.knowledge.discardExport()
 
     function openEditor(row) {
-        editor.fileId = row.id
-        editor.editable = row.markdownEditable
-        titleField.text = row.title
-        markdownField.text = ""
-        editor.readError = ""
-        editor.open()
-        if (row.id.length > 0 && row.markdownEditable)
-            view.knowledge.readMarkdown(row.id)
+        editor.working = view.knowledge.editor(row.id, editor)
+        if (editor.working !== null)
+            editor.open()
     }
 
     Connections {
         target: view.knowledge
-        function onMarkdownRead(fileId, markdown, error) {
-            if (fileId !== editor.fileId)
-                return
-            markdownField.text = markdown
-            editor.readError = error
-        }
         function onFinished(accepted) {
-            if (accepted && editor.saving)
-                editor.close()
             if (accepted && deletion.fileId.length > 0)
                 deletion.close()
-            editor.saving = false
         }
     }
 
@@ -213,54 +199,138 @@ Item {
     Dialog {
         id: editor
         objectName: "centralEditor"
-        property string fileId: ""
-        property bool editable: true
-        property bool saving: false
-        property string readError: ""
+        property QtObject working: null
         anchors.centerIn: parent
-        width: Math.min(parent.width - 60, 720)
-        height: Math.min(parent.height - 60, 560)
+        width: Math.min(parent.width - 60, 760)
+        height: parent.height - 60
         modal: true
         closePolicy: view.knowledge.busy ? Popup.NoAutoClose : Popup.CloseOnEscape
+        onClosed: { if (editor.working) editor.working.destroy(); editor.working = null }
+        Connections {
+            target: editor.working
+            function onSaved(accepted) { if (accepted) editor.close() }
+        }
         contentItem: ColumnLayout {
-            spacing: 10
-            Label { text: L10n.t("ADMIN.CENTRAL_KNOWLEDGE.DOCUMENT_TITLE"); color: Theme.text; font.bold: true }
-            TextField { id: titleField; objectName: "centralEditorTitle"; Layout.fillWidth: true }
-            Label { visible: editor.editable; text: L10n.t("ADMIN.CENTRAL_KNOWLEDGE.MARKDOWN"); color: Theme.text; font.bold: true }
+            spacing: 8
+            enabled: editor.working !== null && !editor.working.loading && !view.knowledge.busy
             ScrollView {
-                visible: editor.editable
+                id: form
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                TextArea { id: markdownField; objectName: "centralEditorMarkdown"; wrapMode: TextEdit.Wrap }
-            }
-            Label {
-                visible: editor.readError.length > 0 || view.knowledge.adminError.length > 0
-                Layout.fillWidth: true
-                text: editor.readError.length > 0 ? editor.readError : view.knowledge.adminError
-                color: Theme.danger
-                wrapMode: Text.Wrap
+                contentWidth: availableWidth
+                ColumnLayout {
+                    width: form.availableWidth
+                    spacing: 6
+                    BusyIndicator { visible: editor.working !== null && editor.working.loading; running: visible }
+                    Label {
+                        visible: editor.working !== null && editor.working.loadError.length > 0
+                        text: editor.working ? editor.working.loadError : ""
+                        color: Theme.danger
+                    }
+                    Label {
+                        visible: view.knowledge.adminError.length > 0
+                        Layout.fillWidth: true
+                        text: view.knowledge.adminError
+                        color: Theme.danger
+                        wrapMode: Text.Wrap
+                    }
+                    Repeater {
+                        model: [["title", "TITLE_FIELD", false], ["type", "TYPE", false], ["description", "DESCRIPTION", false],
+                                ["tags", "TAGS", true], ["resource", "RESOURCE", false], ["sourceUrl", "SOURCE_URL", false],
+                                ["departments", "DEPARTMENTS", true]]
+                        delegate: ColumnLayout {
+                            required property var modelData
+                            Layout.fillWidth: true
+                            spacing: 2
+                            Label { text: L10n.t("ADMIN.CENTRAL_KNOWLEDGE." + modelData[1]); color: Theme.text; font.bold: true }
+                            TextField {
+                                objectName: "centralEditor-" + modelData[0]
+                                Layout.fillWidth: true
+                                text: editor.working ? (editor.working.revision, modelData[2] ? editor.working.list(modelData[0]) : editor.working.text(modelData[0])) : ""
+                                onTextEdited: modelData[2] ? editor.working.setList(modelData[0], text) : editor.working.setText(modelData[0], text)
+                            }
+                        }
+                    }
+                    RowLayout {
+                        Label { text: L10n.t("ADMIN.CENTRAL_KNOWLEDGE.STATUS"); color: Theme.text; font.bold: true }
+                        Repeater {
+                            model: [["draft", "DRAFT"], ["published", "PUBLISHED"], ["archived", "ARCHIVED"]]
+                            delegate: RadioButton {
+                                required property var modelData
+                                objectName: "centralEditorStatus-" + modelData[0]
+                                text: L10n.t("ADMIN.CENTRAL_KNOWLEDGE." + modelData[1])
+                                checked: editor.working !== null && editor.working.status === modelData[0]
+                                onToggled: editor.working.status = modelData[0]
+                            }
+                        }
+                    }
+                    RowLayout {
+                        Label { text: L10n.t("ADMIN.CENTRAL_KNOWLEDGE.SCOPE"); color: Theme.text; font.bold: true }
+                        RadioButton {
+                            visible: view.knowledge.canManageTenantScope
+                            text: L10n.t("ADMIN.CENTRAL_KNOWLEDGE.WHOLE_TENANT")
+                            checked: editor.working !== null && editor.working.tenantScope
+                            onToggled: editor.working.tenantScope = true
+                        }
+                        RadioButton {
+                            text: L10n.t("ADMIN.CENTRAL_KNOWLEDGE.SELECTED_SCHOOLS")
+                            checked: editor.working !== null && !editor.working.tenantScope
+                            onToggled: editor.working.tenantScope = false
+                        }
+                    }
+                    CheckBox {
+                        objectName: "centralEditorStaff"
+                        text: L10n.t("ADMIN.CENTRAL_KNOWLEDGE.SHARE_MEDEWERKERS")
+                        checked: editor.working !== null && (editor.working.revision, editor.working.audience("medewerkers"))
+                        onToggled: editor.working.setAudience("medewerkers", checked)
+                    }
+                    CheckBox {
+                        text: L10n.t("ADMIN.CENTRAL_KNOWLEDGE.SHARE_LEERLINGEN")
+                        checked: editor.working !== null && (editor.working.revision, editor.working.audience("leerlingen"))
+                        onToggled: editor.working.setAudience("leerlingen", checked)
+                    }
+                    Label {
+                        visible: editor.working !== null && editor.working.markdownEditable && !editor.working.bundleChosen
+                        text: L10n.t("ADMIN.CENTRAL_KNOWLEDGE.MARKDOWN")
+                        color: Theme.text
+                        font.bold: true
+                    }
+                    TextArea {
+                        objectName: "centralEditorMarkdown"
+                        visible: editor.working !== null && editor.working.markdownEditable && !editor.working.bundleChosen
+                        Layout.fillWidth: true
+                        Layout.minimumHeight: 260
+                        wrapMode: TextEdit.Wrap
+                        text: editor.working ? editor.working.markdown : ""
+                        onTextChanged: if (editor.working && text !== editor.working.markdown) editor.working.markdown = text
+                        Accessible.name: L10n.t("ADMIN.CENTRAL_KNOWLEDGE.MARKDOWN")
+                    }
+                    Label {
+                        visible: editor.working !== null && editor.working.bundleChosen
+                        text: "\u2713 " + L10n.t("ADMIN.CENTRAL_KNOWLEDGE.IMPORT_BUNDLE")
+                        color: Theme.text
+                    }
+                }
             }
             RowLayout {
                 Layout.fillWidth: true
                 Button {
                     objectName: "centralEditorImport"
-                    visible: editor.fileId.length === 0
+                    visible: editor.working !== null && editor.working.isNew
                     text: L10n.t("ADMIN.CENTRAL_KNOWLEDGE.IMPORT_BUNDLE") + "\u2026"
-                    enabled: !view.knowledge.busy
                     onClicked: bundlePicker.open()
                 }
                 Item { Layout.fillWidth: true }
                 Button {
                     text: L10n.t("COMMON.CANCEL")
-                    enabled: !view.knowledge.busy
                     onClicked: editor.close()
                 }
                 Button {
                     objectName: "centralEditorSave"
                     highlighted: true
                     text: L10n.t("COMMON.SAVE")
-                    enabled: !view.knowledge.busy
-                    onClicked: editor.saving = view.knowledge.saveMarkdown(editor.fileId, titleField.text, markdownField.text)
+                    enabled: editor.working !== null && editor.working.canSave
+                    onClicked: editor.working.save()
                 }
             }
         }
@@ -271,6 +341,6 @@ Item {
     FileDialog {
         id: bundlePicker
         nameFilters: ["ZIP (*.zip)"]
-        onAccepted: editor.saving = view.knowledge.importBundleFile(bundlePicker.selectedFile, titleField.text)
+        onAccepted: if (editor.working) editor.working.chooseBundle(bundlePicker.selectedFile)
     }
 }

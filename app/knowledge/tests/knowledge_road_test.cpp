@@ -380,7 +380,7 @@ TEST_F(KnowledgeRoadTest, TheCentralKnowledgeListMovesAndAddsDocuments) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !app.waitShown("centralMoveUp-k2")->isEnabled(); }, 5000));
 
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("centralKnowledgeAdd")));
-  ASSERT_NO_FATAL_FAILURE(type("centralEditorTitle", "Toetsbeleid"));
+  ASSERT_NO_FATAL_FAILURE(type("centralEditor-title", "Toetsbeleid"));
   ASSERT_NO_FATAL_FAILURE(type("centralEditorMarkdown", "Toetsen"));
   app.harness->settle(150);
   screenshot("knowledge-central-editor");
