@@ -111,9 +111,18 @@ bool isRealDate(std::string_view text) {
 // --- Decimal
 
 std::optional<Decimal> Decimal::parse(std::string_view text) {
-  static const std::regex pattern("^[0-9]+(\\.[0-9]{1,12})?$");
-  if (!matches(text, pattern)) return std::nullopt;
+  // Digits, then maybe '.' and 1 to 12 digits: checked by hand, as a value
+  // from a record can be of any length.
   const auto point = text.find('.');
+  const auto allDigits = [](std::string_view part) {
+    return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const std::string_view wholePart = text.substr(0, point);
+  if (wholePart.empty() || !allDigits(wholePart)) return std::nullopt;
+  if (point != std::string_view::npos) {
+    const std::string_view fraction = text.substr(point + 1);
+    if (fraction.empty() || fraction.size() > 12 || !allDigits(fraction)) return std::nullopt;
+  }
   std::string_view whole = text.substr(0, point);
   while (whole.size() > 1 && whole.front() == '0') whole.remove_prefix(1);
   if (whole.size() > 25) return std::nullopt;

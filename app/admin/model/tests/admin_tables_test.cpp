@@ -182,9 +182,13 @@ TEST(Decimals, AreExactAndRefuseOtherForms) {
   for (int i = 0; i < 9; ++i) sum = *sum.plus(*Decimal::parse("0.1"));
   EXPECT_EQ(sum.text(), "1");
   EXPECT_EQ(Decimal::parse("12.000000000001")->text(), "12.000000000001");
-  for (const std::string bad : {"", "1e3", "-1", ".5", "1.", "1,5", "1.0000000000001", " 1"}) {
+  for (const std::string bad : {"", "1e3", "-1", ".5", "1.", "1,5", "1.0000000000001", " 1", "1.2.3", "1.-2"}) {
     EXPECT_FALSE(Decimal::parse(bad)) << bad;
   }
+  // Leading zeros of any length are still the number; a value of any
+  // length is read without recursion.
+  EXPECT_EQ(Decimal::parse(std::string(300'000, '0') + "7.5")->text(), "7.5");
+  EXPECT_FALSE(Decimal::parse(std::string(300'000, '9')));
   EXPECT_EQ(Decimal::parse("0.005")->toFixed(2), "0.01");
   EXPECT_EQ(Decimal::parse("2.345")->toFixed(2), "2.35");
 }
