@@ -202,6 +202,7 @@ void NativeVoiceModel::start(const NativeVoiceConfiguration& configuration, cons
   messageIDs_.clear();
   responses_.clear();
   handledTools_.clear();
+  seenEvents_.clear();
   toolCount_ = 0;
   unfinishedMessages_.clear();
   eventQueue_.clear();
@@ -610,15 +611,36 @@ void NativeVoiceModel::handleEvent(const JSONValue& event) {
       handleEvent(next);
     }
   };
+  // A repeated delivery of an event is handled once.
+  if (auto id = event.string("event_id"); id && !seenEvents_.insert(*id).second) return;
   handlingEvent_ = true;
   if (type == "session.updated") {
     markConnected();
+  } else if (type == "error") {
+    static const std::set<std::string> expected = {"conversation_already_has_active_response",
+                                                   "response_cancel_not_active", "input_audio_buffer_commit_empty",
+                                                   "tool_outputs_required", "function_call_outputs_required"};
+    const JSONValue* error = event.member("error");
+    const std::string code = error ? error->string("code").value_or("") : std::string();
+    if (!expected.count(code)) {
+      handlingEvent_ = false;
+      fail("CHAT.GENERIC_ERROR");
+      return;
+    }
+  } else if (type == "input_audio_buffer.speech_stopped") {
+    set(&NativeVoiceModel::processing_, true);
   } else if (type == "session.closed") {
     handlingEvent_ = false;
     stop();
     return;
   } else if (type == "input_audio_buffer.speech_started") {
     toolCount_ = 0;
+    if (processing_ || !userTranscript_.empty() || !assistantTranscript_.empty()) {
+      processing_ = false;
+      userTranscript_.clear();
+      assistantTranscript_.clear();
+      Q_EMIT changed();
+    }
   } else if (type == "input_audio_buffer.committed") {
     if (auto item = event.string("item_id")) currentUserItem_ = *item;
   } else if (type == "conversation.item.input_audio_transcription.completed") {

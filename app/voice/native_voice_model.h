@@ -198,6 +198,7 @@ class NativeVoiceModel final : public QObject {
   std::map<std::string, std::string> messageIDs_;
   std::map<std::string, std::string> responses_;
   std::set<std::string> handledTools_;
+  std::set<std::string> seenEvents_;
   int toolCount_ = 0;
   std::set<std::string> unfinishedMessages_;
   std::vector<core::JSONValue> eventQueue_;

@@ -58,6 +58,14 @@ class RealtimeSessionTest : public ::testing::Test {
     foundation::FlamelinkStore(*local, "u1", "school1").create("chats", "chat-1", {{"titel", backend::DocumentValue(std::string("Tijd"))}});
   }
 
+  void TearDown() override {
+    // The session's record writes end before the backend goes.
+    if (model) {
+      model->stop();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return model->writesSettled(); }, 10000));
+    }
+  }
+
   std::vector<JSONValue> messages() {
     std::vector<JSONValue> out;
     auto snapshot = local->database("school1").query(backend::Query(backend::CollectionPath::fromSegments({"chatberichten"})));
@@ -232,7 +240,22 @@ TEST_F(RealtimeSessionTest, ARealtimeModelsToolCallRunsThroughTheBackendWithTheM
   EXPECT_TRUE(model->activeTool().isEmpty());
   // The microphone is on again after the call.
   ASSERT_TRUE(QTest::qWaitFor([&] { return model->inputLevel() > 0.1; }, 10000));
-  model->stop();
+
+  // A repeated delivery changes nothing; an expected error is ignored, an
+  // unknown one ends the session with the generic error.
+  ASSERT_TRUE(provider.peer->sendText(R"({"type":"input_audio_buffer.speech_stopped","event_id":"ev-1"})"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->processing(); }, 10000));
+  ASSERT_TRUE(provider.peer->sendText(R"({"type":"input_audio_buffer.speech_started","event_id":"ev-2"})"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->processing(); }, 10000));
+  ASSERT_TRUE(provider.peer->sendText(R"({"type":"input_audio_buffer.speech_stopped","event_id":"ev-1"})"));
+  ASSERT_TRUE(provider.peer->sendText(R"({"type":"error","error":{"code":"response_cancel_not_active"}})"));
+  ASSERT_TRUE(provider.peer->sendText(R"({"type":"response.output_text.delta","response_id":"r2","delta":"ok"})"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->assistantTranscript() == "ok"; }, 10000));
+  EXPECT_FALSE(model->processing());  // the repeated ev-1 was dropped
+  EXPECT_TRUE(model->connected());
+  ASSERT_TRUE(provider.peer->sendText(R"({"type":"error","error":{"code":"server_error"}})"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->connected(); }, 10000));
+  EXPECT_EQ(model->error(), "text:CHAT.GENERIC_ERROR");
 }
 
 }  // namespace
