@@ -102,6 +102,7 @@ class RecordingRoadTest : public ::testing::Test {
 
   ViewFaultWatch faultWatch;
   std::mutex mutex;
+  std::vector<std::string> generations;
   UiThreadPoster poster;
   corvane::testing::TempDir temp;
   corvane::testing::LoopbackServer models;
@@ -339,11 +340,40 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
     EXPECT_EQ(exportedFormat, "pdf");
   }
 
-  // The other sheets, as the user sees them.
+  // Minutes made by the model the window would chat with, then improved
+  // through the improve sheet.
+  ASSERT_FALSE(model->chosenModel().isEmpty());
+  local().localFunctions().registerHandler("generateAIResponse", [&](const JSONValue& data, const backend::CallContext& call) {
+    std::string key;
+    {
+      std::lock_guard lock(mutex);
+      key = data.string("chatberichtId").value_or("");
+      generations.push_back(key + "|" + data.string("modelIdentifier").value_or(""));
+    }
+    call.emit(JSONValue::object({{"type", "token"}, {"content", key == "transcription-minutes" ? "## Notulen\n" : "```markdown\n"}}));
+    call.emit(JSONValue::object({{"type", "token"}, {"content", key == "transcription-minutes" ? "- Breuken geoefend" : "# Korter\n```"}}));
+    return JSONValue::object({{"success", true}});
+  });
+  ASSERT_NO_FATAL_FAILURE(click("minutesButton"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return textField(documentOf(), "vergadernotulen") == "## Notulen\n- Breuken geoefend"; }, 10000))
+      << model->noticeText().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isBusy(); }, 5000));
   ASSERT_NO_FATAL_FAILURE(click("improveTab"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return item("improveInstruction") != nullptr; }, 5000));
+  QQuickItem* instruction = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (instruction = item("improveInstruction")) != nullptr; }, 5000));
+  instruction->setProperty("text", QStringLiteral("Korter graag"));
+  harness->settle(50);
   screenshot("transcription-improve-sheet");
-  QTest::keyClick(harness->window(), Qt::Key_Escape);
+  ASSERT_NO_FATAL_FAILURE(click("improveConfirm"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return textField(documentOf(), "vergadernotulen") == "# Korter"; }, 10000))
+      << model->noticeText().toStdString();
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(generations.size(), 2u);
+    EXPECT_EQ(generations[0], "transcription-minutes|" + model->chosenModel().toStdString());
+    EXPECT_EQ(generations[1], "transcription-improvement|" + model->chosenModel().toStdString());
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isBusy(); }, 5000));
   harness->settle(200);
   ASSERT_NO_FATAL_FAILURE(click("openPrompts"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return item("prompt-default_speaker_recognition") != nullptr; }, 5000));
