@@ -22,6 +22,7 @@ class CentralKnowledgeEditor final : public QObject {
   Q_OBJECT
   Q_PROPERTY(bool isNew READ isNew CONSTANT)
   Q_PROPERTY(bool markdownEditable READ markdownEditable CONSTANT)
+  Q_PROPERTY(bool schoolEdition READ schoolEdition CONSTANT)
   Q_PROPERTY(int revision READ revision NOTIFY changed)
   Q_PROPERTY(QString fileName READ fileName WRITE setFileName NOTIFY changed)
   Q_PROPERTY(QString markdown READ markdown WRITE setMarkdown NOTIFY changed)
@@ -41,6 +42,7 @@ class CentralKnowledgeEditor final : public QObject {
   const ManagedKnowledgeDocument& item() const noexcept { return item_; }
   bool isNew() const { return item_.id.empty(); }
   bool markdownEditable() const noexcept { return item_.markdownEditable; }
+  bool schoolEdition() const noexcept { return schoolEdition_; }
   int revision() const noexcept { return revision_; }
   QString fileName() const { return QString::fromStdString(item_.fileName); }
   void setFileName(const QString& name);

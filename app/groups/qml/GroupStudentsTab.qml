@@ -52,18 +52,14 @@ Item {
                 objectName: "studentRow-" + modelData.id
                 width: students.width
                 highlighted: tab.model.studentSelection.indexOf(modelData.id) >= 0
+                background: Rectangle {
+                    color: row.highlighted ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.14) : "transparent"
+                    radius: 6
+                }
+                // A click selects the row, a double-click opens the history,
+                // a right-click the row menu.
+                onClicked: tab.model.selectStudent(modelData.id, false)
                 onDoubleClicked: tab.model.openSelectedHistory([modelData.id])
-                // A click selects the row; with Ctrl it is added or removed.
-                TapHandler {
-                    acceptedButtons: Qt.LeftButton
-                    acceptedModifiers: Qt.NoModifier
-                    onTapped: tab.model.selectStudent(row.modelData.id, false)
-                }
-                TapHandler {
-                    acceptedButtons: Qt.LeftButton
-                    acceptedModifiers: Qt.ControlModifier
-                    onTapped: tab.model.selectStudent(row.modelData.id, true)
-                }
                 TapHandler {
                     acceptedButtons: Qt.RightButton
                     onTapped: {

@@ -242,6 +242,10 @@ TEST_F(GroupsRoadTest, TheGroupPageStartsExtendsAndStopsAccessAndSavesThePolicy)
   ASSERT_NE(shown("studentRow-s1"), nullptr);
   screenshot("group-detail-students");
 
+  // A click selects a row.
+  ASSERT_NO_FATAL_FAILURE(click(shown("studentRow-s2")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->studentSelection() == QStringList{"s2"}; }, 5000));
+
   // Ada's history: her newest chat is selected and its messages show.
   ASSERT_NO_FATAL_FAILURE(click(shown("studentHistory-s1")));
   ASSERT_NE(shown("studentHistorySheet"), nullptr);

@@ -285,6 +285,7 @@ Item {
                         onToggled: editor.working.setAudience("medewerkers", checked)
                     }
                     CheckBox {
+                        visible: editor.working !== null && editor.working.schoolEdition
                         text: L10n.t("ADMIN.CENTRAL_KNOWLEDGE.SHARE_LEERLINGEN")
                         checked: editor.working !== null && (editor.working.revision, editor.working.audience("leerlingen"))
                         onToggled: editor.working.setAudience("leerlingen", checked)
