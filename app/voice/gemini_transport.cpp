@@ -141,6 +141,7 @@ void NativeGeminiTransport::handle(const GeminiLiveEvent& event) {
     playing_ = false;
   }
   for (const auto& chunk : effects.audio) {
+    if (firstAudioAt_.isNull()) firstAudioAt_ = QDateTime::currentDateTimeUtc();
     const double seconds = audio_ ? audio_->play(chunk) : static_cast<double>(chunk.size()) / 48000.0;
     gate_->notePlayback(now(), Seconds(seconds));
     playing_ = true;
@@ -157,6 +158,7 @@ void NativeGeminiTransport::captured(NativeCapturedAudio chunk) {
   for (const auto& piece : stream_.accept(chunk, snapshot)) {
     if (!channel_ || !microphoneEnabled_ || gate_->snapshot(now()).epoch != chunk.epoch) break;
     sentAudioBytes_ += static_cast<std::int64_t>(piece.size());
+    if (firstAudioAt_.isNull()) firstAudioAt_ = QDateTime::currentDateTimeUtc();
     channel_->sendAudio(piece);
   }
 }
@@ -220,7 +222,10 @@ std::optional<JSONValue> NativeGeminiTransport::usageEstimate() const {
        {"inputAudioSeconds", static_cast<double>(sentAudioBytes_) / 32000.0},
        {"outputAudioSeconds", static_cast<double>(received) / 48000.0},
        {"contextCharacters", std::min<std::int64_t>(contextCharacters_, 4000000)},
-       {"startedAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString()}});
+       // When the use began: the first audio either way.
+       {"startedAt", (firstAudioAt_.isNull() ? QDateTime::currentDateTimeUtc() : firstAudioAt_)
+                         .toString(Qt::ISODate)
+                         .toStdString()}});
 }
 
 }  // namespace corvane::voice

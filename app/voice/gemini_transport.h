@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -76,6 +77,7 @@ class NativeGeminiTransport final : public QObject, public NativeVoiceTransport 
   QTimer playbackEnd_;
   std::int64_t sentAudioBytes_ = 0;
   std::int64_t contextCharacters_ = 0;
+  QDateTime firstAudioAt_;  // null until audio went or came
   double level_ = -1;
 };
 
