@@ -282,6 +282,7 @@ QString AdminWorkspace::screen() const {
   if (!path_.empty()) return QStringLiteral("unavailable");
   if (organization_) return QStringLiteral("organization");
   if (tenantList_) return QStringLiteral("tenants");
+  if (*selection_ == AdminRoute::documentatie) return QStringLiteral("centralKnowledge");
   return QStringLiteral("unavailable");
 }
 

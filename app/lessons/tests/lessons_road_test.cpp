@@ -272,7 +272,7 @@ TEST_F(LessonsRoadTest, ATeacherEditsAStoredLessonWithTheAiAndStopsALaterRequest
   ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
   ASSERT_NO_FATAL_FAILURE(click(shown("libraryTab-lessons")));
   ASSERT_NO_FATAL_FAILURE(click(shown("assistantMenuButton-klimaat-3", 15000)));
-  ASSERT_NO_FATAL_FAILURE(click(shown("lessonEdit-klimaat-3")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantMenuEditLesson-klimaat-3")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && editorWindow()->isExposed(); }, 10000));
   editorWindow()->resize(1040, 860);
   lessons::LessonEditorModel* editor = LessonsHub::shared().editor();
@@ -326,7 +326,7 @@ TEST_F(LessonsRoadTest, ATeacherOpensAWorksheetFromTheLibraryAndEditsAndSavesIts
   ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
   ASSERT_NO_FATAL_FAILURE(click(shown("libraryTab-lessons")));
   ASSERT_NO_FATAL_FAILURE(click(shown("assistantMenuButton-klimaat-1", 15000)));
-  ASSERT_NO_FATAL_FAILURE(click(shown("lessonWorksheetOpen-klimaat-1")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantMenuWorksheetOpen-klimaat-1")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return worksheetWindow() != nullptr && worksheetWindow()->isExposed(); }, 10000));
   worksheetWindow()->resize(760, 900);
   lessons::LessonWorksheetModel* sheet = LessonsHub::shared().worksheet();

@@ -133,6 +133,7 @@ Item {
             source: screen === "overview" ? "qrc:/Corvane/Admin/AdminOverview.qml"
                   : screen === "organization" ? "qrc:/Corvane/Admin/AdminOrganizationView.qml"
                   : screen === "tenants" ? "qrc:/Corvane/Admin/AdminTenantsView.qml"
+                  : screen === "centralKnowledge" ? "qrc:/Corvane/Admin/AdminCentralKnowledge.qml"
                   : screen === "unavailable" ? "qrc:/Corvane/Admin/AdminUnavailable.qml" : ""
             onLoaded: item.admin = root.admin
         }

@@ -231,6 +231,15 @@ TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensEditsAndImportsSchools) {
   click("adminUnavailableBack");
   ASSERT_TRUE(waitFor("adminOverview"));
 
+  // The knowledge base route shows the tenant's central knowledge list.
+  admin->select("documentatie");
+  ASSERT_TRUE(waitFor("centralKnowledgeView"));
+  EXPECT_EQ(item("adminUnavailable"), nullptr);
+  EXPECT_NE(item("centralKnowledgeAdd"), nullptr);
+  harness->screenshot("admin-knowledge");
+  admin->showOverview();
+  ASSERT_TRUE(waitFor("adminOverview"));
+
   // A school hit opens the schools with its name as the search.
   ASSERT_NO_FATAL_FAILURE(typeInto("adminSearchField", "linde"));
   ASSERT_TRUE(waitFor("adminHit_school:linde"));

@@ -257,8 +257,15 @@ TEST_F(AdminTenantSwitchTest, EveryRouteShowsItsPanelOrTheUnavailableStateAndThe
       harness.settle(30);
       const bool organisation = route == AdminRoute::scholen || route == AdminRoute::vakken;
       const bool environments = route == AdminRoute::omgeving || route == AdminRoute::omgevingen;
-      const QString screen = organisation ? "organization" : environments ? "tenants" : "unavailable";
-      const QString item = organisation ? "adminOrganization" : environments ? "adminTenants" : "adminUnavailable";
+      const bool knowledge = route == AdminRoute::documentatie;
+      const QString screen = organisation   ? "organization"
+                             : environments ? "tenants"
+                             : knowledge    ? "centralKnowledge"
+                                            : "unavailable";
+      const QString item = organisation   ? "adminOrganization"
+                           : environments ? "adminTenants"
+                           : knowledge    ? "adminCentralKnowledge"
+                                          : "adminUnavailable";
       EXPECT_EQ(workspace->screen(), screen) << raw.toStdString();
       EXPECT_TRUE(QTest::qWaitFor([&] { return shown(item); }, 3000)) << raw.toStdString();
       if (route == AdminRoute::omgevingen) {
