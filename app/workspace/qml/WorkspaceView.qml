@@ -277,6 +277,7 @@ Item {
                     anchors.fill: parent
                     active: root.showsAdmin
                     source: active ? "qrc:/Corvane/Admin/AdminView.qml" : ""
+                    onLoaded: item.workspace = root.workspace
                 }
 
                 // A section closed mode gates waits while it is checked or not

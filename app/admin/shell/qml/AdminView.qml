@@ -11,6 +11,18 @@ Item {
     id: root
     objectName: "adminView"
     readonly property var admin: AdminHub.workspace ? AdminHub.workspace : null
+    // The window's workspace, for routes whose screen is the window's own.
+    property var workspace: null
+
+    Connections {
+        target: root.admin
+        function onSelectionChanged() {
+            if (root.admin.screen === "weeklyReports" && root.workspace !== null) {
+                root.admin.showOverview()
+                root.workspace.navigate("weeklyReports", "")
+            }
+        }
+    }
 
     Rectangle {
         anchors.fill: parent

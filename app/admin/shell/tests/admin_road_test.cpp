@@ -240,6 +240,12 @@ TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensEditsAndImportsSchools) {
   admin->showOverview();
   ASSERT_TRUE(waitFor("adminOverview"));
 
+  // The weekly reports tile goes to the window's weekly reports screen.
+  admin->select("wekelijkse-rapporten");
+  ASSERT_TRUE(waitFor("weeklyReportsScreen"));
+  click("nav-admin");
+  ASSERT_TRUE(waitFor("adminOverview"));
+
   // A school hit opens the schools with its name as the search.
   ASSERT_NO_FATAL_FAILURE(typeInto("adminSearchField", "linde"));
   ASSERT_TRUE(waitFor("adminHit_school:linde"));
