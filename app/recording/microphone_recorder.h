@@ -45,6 +45,8 @@ class MicrophoneRecorder final : public QObject {
   Q_PROPERTY(bool silenceWarning READ silenceWarning NOTIFY changed)
   Q_PROPERTY(double byteCount READ byteCountValue NOTIFY changed)
   Q_PROPERTY(QString diskState READ diskStateName NOTIFY changed)
+  // Free bytes of the recordings' volume; 0 when unknown.
+  Q_PROPERTY(double freeBytes READ freeBytesValue NOTIFY changed)
 
  public:
   struct Services {
@@ -68,6 +70,7 @@ class MicrophoneRecorder final : public QObject {
   std::uint64_t byteCount() const { return byteCount_; }
   double byteCountValue() const { return static_cast<double>(byteCount_); }
   std::optional<std::int64_t> freeBytes() const { return freeBytes_; }
+  double freeBytesValue() const { return freeBytes_ ? static_cast<double>(*freeBytes_) : 0.0; }
   recording::DiskState diskState() const { return diskState_; }
   QString diskStateName() const;
 

@@ -81,6 +81,15 @@ Item {
                 text: panel.model.text("FEATURES.TRANSCRIPTIE.SILENCE_WARNING")
                 color: Theme.secondaryText
             }
+            // Little room left on the recordings' volume (the recording stops
+            // by itself when it is critical).
+            Label {
+                objectName: "lowDiskWarning"
+                visible: panel.model.isRecording && panel.model.recorder.diskState === "low"
+                text: panel.model.text("DESKTOP_LOCAL_RECORDING.LOW_DISK",
+                                       { "free": panel.model.sizeText(panel.model.recorder.freeBytes) })
+                color: Theme.danger
+            }
         }
 
         // The microphone did not open: where to choose and unmute it.
