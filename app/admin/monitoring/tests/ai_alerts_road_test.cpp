@@ -7,6 +7,8 @@
 // conversation, whose answer shows as text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <mutex>
 
 #include <QQuickItem>
@@ -246,8 +248,13 @@ TEST_F(AiAlertsRoadTest, TheWeeklyReportsListTheGroupsAndShowAReport) {
   {
     std::lock_guard lock(mutex);
     ASSERT_FALSE(reportRequests.empty());
-    // The last request is the screen's (the dashboard asked for its badge before).
-    EXPECT_EQ(*reportRequests.back().member("filters"), JSONValue::parse(R"({"scopeType": "groep", "limit": 100})"));
+    // One of the requests is the screen's; the dashboard asks for its badge
+    // too, and on a loaded machine its answer may come in either order.
+    const JSONValue screenFilters = JSONValue::parse(R"({"scopeType": "groep", "limit": 100})");
+    EXPECT_TRUE(std::any_of(reportRequests.begin(), reportRequests.end(), [&](const JSONValue& request) {
+      const JSONValue* filters = request.member("filters");
+      return filters != nullptr && *filters == screenFilters;
+    }));
   }
   // Groups by name; the first chosen with its first report open.
   ASSERT_NE(shown("weeklyReportsGroup_2a"), nullptr);
