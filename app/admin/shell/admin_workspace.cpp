@@ -7,6 +7,7 @@
 #include "admin/model/admin_services.h"
 #include "admin/shell/admin_organization_model.h"
 #include "admin/shell/admin_refresh.h"
+#include "admin/shell/admin_screens.h"
 #include "admin/shell/admin_tenants_model.h"
 #include "admin/model/native_tenant_model.h"
 #include "admin/values/admin_text.h"
@@ -77,6 +78,7 @@ AdminWorkspace::~AdminWorkspace() {
   // their jobs read are still here.
   qDeleteAll(findChildren<AdminOrganizationModel*>(Qt::FindDirectChildrenOnly));
   qDeleteAll(findChildren<AdminTenantsModel*>(Qt::FindDirectChildrenOnly));
+  delete screenModel_.data();
 }
 
 std::shared_ptr<NativeAdminModel> AdminWorkspace::makeModel(session::LoginTenant tenant) {
@@ -278,7 +280,8 @@ QString AdminWorkspace::subtitle() const {
 
 QString AdminWorkspace::screen() const {
   if (!selection_) return QStringLiteral("overview");
-  // The branding and templates of a school have no panel in this version.
+  if (registeredRoute_) return QStringLiteral("registered");
+  // The branding and templates of a school without a registered screen.
   if (!path_.empty()) return QStringLiteral("unavailable");
   if (organization_) return QStringLiteral("organization");
   if (tenantList_) return QStringLiteral("tenants");
@@ -287,6 +290,34 @@ QString AdminWorkspace::screen() const {
   // the groups dashboard): the view sends the window there.
   if (*selection_ == AdminRoute::wekelijkseRapporten) return QStringLiteral("weeklyReports");
   return QStringLiteral("unavailable");
+}
+
+QString AdminWorkspace::screenSource() const { return screenSource_; }
+QObject* AdminWorkspace::screenModel() const { return screenModel_.data(); }
+
+std::string AdminWorkspace::takePendingSearch(AdminRoute route) {
+  const auto it = pendingSearch_.find(route);
+  if (it == pendingSearch_.end()) return {};
+  std::string text = std::move(it->second);
+  pendingSearch_.erase(it);
+  return text;
+}
+
+void AdminWorkspace::refreshRegisteredScreen() {
+  // The page on top: a detail page above the selection, else the selection.
+  std::optional<AdminRoute> shown = path_.empty() ? selection_ : std::optional<AdminRoute>(path_.back());
+  std::optional<AdminScreen> screen;
+  // The screens the workspace builds itself come first.
+  if (shown && !(path_.empty() && (organization_ || tenantList_))) screen = adminScreenFor(*shown);
+  if (screen && shown == registeredRoute_ && screenModel_) return;
+  if (screenModel_) screenModel_->deleteLater();
+  screenModel_.clear();
+  registeredRoute_.reset();
+  screenSource_.clear();
+  if (!screen) return;
+  registeredRoute_ = shown;
+  screenSource_ = screen->qml;
+  if (screen->make) screenModel_ = screen->make(*this, this);
 }
 
 QObject* AdminWorkspace::organization() const { return organization_.data(); }
@@ -319,6 +350,7 @@ void AdminWorkspace::setSelection(std::optional<AdminRoute> route) {
       organization_->load();
     }
   }
+  refreshRegisteredScreen();
   Q_EMIT selectionChanged();
 }
 
@@ -331,6 +363,7 @@ void AdminWorkspace::openSchoolDetail(const QString& route, const QString& schoo
   if (std::none_of(schools.begin(), schools.end(), [&](const AdminSchool& s) { return s.id == id; })) return;
   path_.push_back(*detail);
   detailSchool_ = id;
+  refreshRegisteredScreen();
   Q_EMIT selectionChanged();
   Q_EMIT subtitleChanged();
 }
@@ -342,6 +375,7 @@ void AdminWorkspace::back() {
   }
   path_.pop_back();
   if (path_.empty()) detailSchool_.clear();
+  refreshRegisteredScreen();
   Q_EMIT selectionChanged();
   Q_EMIT subtitleChanged();
 }

@@ -49,6 +49,10 @@ class AdminWorkspace final : public QObject {
   Q_PROPERTY(QString screen READ screen NOTIFY selectionChanged)
   Q_PROPERTY(QObject* organization READ organization NOTIFY selectionChanged)
   Q_PROPERTY(QObject* tenantList READ tenantList NOTIFY selectionChanged)
+  // The view and model of a route whose screen an area registered
+  // (admin_screens.h); empty and null for the other screens.
+  Q_PROPERTY(QString screenSource READ screenSource NOTIFY selectionChanged)
+  Q_PROPERTY(QObject* screenModel READ screenModel NOTIFY selectionChanged)
   Q_PROPERTY(QString tenantKey READ tenantKey NOTIFY tenantChanged)
   Q_PROPERTY(QString tenantTitle READ tenantTitle NOTIFY tenantChanged)
   // The administered tenant's title when it is not the signed-in one (or is
@@ -86,8 +90,12 @@ class AdminWorkspace final : public QObject {
   QString emptyStateText() const;
   QString selection() const;
   QString selectionTitle() const;
-  // "overview", "organization", "tenants" or "unavailable".
+  // "overview", "organization", "tenants", "centralKnowledge",
+  // "weeklyReports", "registered" (an area's screen, see admin_screens.h) or
+  // "unavailable".
   QString screen() const;
+  QString screenSource() const;
+  QObject* screenModel() const;
   QObject* organization() const;
   // The environments screen of the routes "omgeving" and "omgevingen".
   QObject* tenantList() const;
@@ -134,6 +142,14 @@ class AdminWorkspace final : public QObject {
   qint64 budgetAlerts() const { return budgetAlerts_; }
   void setSelection(std::optional<AdminRoute> route);
   void open(const AdminSearchHit& hit);
+  // For the makers of registered screens.
+  const Setup& setup() const { return setup_; }
+  const AdminTexts& texts() const { return texts_; }
+  // The school whose detail page is shown ("school-branding",
+  // "school-templates"); empty on the other pages.
+  const std::string& detailSchool() const { return detailSchool_; }
+  // The search text a directory hit left for `route`'s screen, once.
+  std::string takePendingSearch(AdminRoute route);
   std::string searchKey() const;
 
  Q_SIGNALS:
@@ -155,6 +171,8 @@ class AdminWorkspace final : public QObject {
   void loadTenantData();
   void restartSearch();
   void runSearch(int generation);
+  // Makes (or drops) the model of the registered screen now shown.
+  void refreshRegisteredScreen();
 
   Setup setup_;
   AdminTexts texts_;
@@ -182,6 +200,9 @@ class AdminWorkspace final : public QObject {
   QPointer<AdminOrganizationModel> organization_;
   std::unique_ptr<NativeTenantModel> tenantModel_;
   QPointer<AdminTenantsModel> tenantList_;
+  std::optional<AdminRoute> registeredRoute_;  // the route the registered screen is of
+  QString screenSource_;
+  QPointer<QObject> screenModel_;
   int dataGeneration_ = 0;
 
   // The directory search.

@@ -146,8 +146,14 @@ Item {
                   : screen === "organization" ? "qrc:/Corvane/Admin/AdminOrganizationView.qml"
                   : screen === "tenants" ? "qrc:/Corvane/Admin/AdminTenantsView.qml"
                   : screen === "centralKnowledge" ? "qrc:/Corvane/Admin/AdminCentralKnowledge.qml"
+                  : screen === "registered" ? root.admin.screenSource
                   : screen === "unavailable" ? "qrc:/Corvane/Admin/AdminUnavailable.qml" : ""
-            onLoaded: item.admin = root.admin
+            onLoaded: {
+                item.admin = root.admin
+                // An area's registered screen also gets its model.
+                if (screen === "registered")
+                    item.model = root.admin.screenModel
+            }
         }
     }
 }

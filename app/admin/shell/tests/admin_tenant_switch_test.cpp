@@ -8,12 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
 #include "admin/shell/admin_duo_import_model.h"
 #include "admin/shell/admin_organization_model.h"
+#include "admin/shell/admin_screens.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/shell/qml_registration.h"
 #include "corvane/backend/write_batch.h"
@@ -284,6 +288,48 @@ TEST_F(AdminTenantSwitchTest, EveryRouteShowsItsPanelOrTheUnavailableStateAndThe
       workspace->showOverview();
       harness.settle(10);
       EXPECT_TRUE(QTest::qWaitFor([&] { return shown("adminOverview"); }, 3000));
+    }
+
+    // A route whose screen an area registered shows that area's view over
+    // the model its maker made; another route drops the model, and coming
+    // back makes a fresh one.
+    {
+      const auto qmlPath = dir.path() / "RegisteredScreen.qml";
+      {
+        std::ofstream out(qmlPath);
+        out << "import QtQuick\nItem { objectName: \"registeredScreen\"; property var admin; property var model;\n"
+               "  Text { objectName: \"registeredScreenText\"; text: model ? model.objectName : \"\" } }\n";
+      }
+      int made = 0;
+      registerAdminScreen(AdminRoute::medewerkers,
+                          {QUrl::fromLocalFile(QString::fromStdString(qmlPath.string())).toString(),
+                           [&made](AdminWorkspace& shown, QObject* parent) -> QObject* {
+                             ++made;
+                             auto* model = new QObject(parent);
+                             model->setObjectName(QString::fromStdString("people of " + shown.model().tenantKey()));
+                             return model;
+                           }});
+      workspace->select("medewerkers");
+      EXPECT_EQ(workspace->screen(), "registered");
+      ASSERT_NE(workspace->screenModel(), nullptr);
+      QPointer<QObject> first = workspace->screenModel();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return shown("registeredScreen"); }, 3000));
+      QObject* label = harness.find("registeredScreenText");
+      ASSERT_NE(label, nullptr);
+      EXPECT_EQ(label->property("text").toString(), "people of lokaal");
+      EXPECT_TRUE(shown("adminBack"));
+      workspace->select("accounts");  // not registered: the unavailable state
+      EXPECT_EQ(workspace->screen(), "unavailable");
+      EXPECT_EQ(workspace->screenModel(), nullptr);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 3000)) << "the screen's model outlived it";
+      workspace->select("medewerkers");
+      EXPECT_EQ(made, 2);
+      workspace->switchTenant("default");  // a tenant switch returns to the overview
+      EXPECT_EQ(workspace->screen(), "overview");
+      EXPECT_EQ(workspace->screenModel(), nullptr);
+      clearAdminScreens();
+      workspace->switchTenant("lokaal");
+      ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->model().loaded(); }, 10000));
     }
 
     // The schools offer the platform administrator the school registry:
