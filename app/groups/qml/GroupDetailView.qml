@@ -14,8 +14,12 @@ Item {
     property string tab: "students"
     signal edit()
 
+    // The loader keeps this page when another group is chosen and hands it
+    // that group's model: each model the page is given loads (a model
+    // already loading ignores the second call).
     Component.onCompleted: page.model.load()
-    Component.onDestruction: page.model.stopListening()
+    onModelChanged: if (page.model) page.model.load()
+    Component.onDestruction: if (page.model) page.model.stopListening()
 
     ColumnLayout {
         anchors.fill: parent

@@ -238,9 +238,19 @@ TEST_F(GroupsRoadTest, TheGroupPageStartsExtendsAndStopsAccessAndSavesThePolicy)
   ASSERT_NE(groups, nullptr);
   groups::GroupDetailModel* page = groups->detail();
   ASSERT_NE(page, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->loading() && page->students().size() == 3; }, 10000));
+  const auto studentsLoaded = [&](std::size_t count) {
+    return QTest::qWaitFor([&] { return !groups->detail()->loading() && groups->detail()->students().size() == count; },
+                           10000);
+  };
+  ASSERT_TRUE(studentsLoaded(3)) << "error: " << page->error().toStdString() << ", students: " << page->students().size();
   ASSERT_NE(shown("studentRow-s1"), nullptr);
   screenshot("group-detail-students");
+  // Another group's page loads that group, and back again.
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupRow-lesgroep:engels-3a")));
+  ASSERT_TRUE(studentsLoaded(2)) << "the second group's page never loaded";
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupRow-groep:medewerkers")));
+  ASSERT_TRUE(studentsLoaded(3));
+  page = groups->detail();
 
   // A click selects a row.
   ASSERT_NO_FATAL_FAILURE(click(shown("studentRow-s2")));
