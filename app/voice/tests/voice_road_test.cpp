@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -89,7 +91,13 @@ class VoiceRoadTest : public ::testing::Test {
   corvane::testing::LoopbackServer models;
   voice::voicetest::RelayFake relay;
   voice::voicetest::SyntheticAudio audio;
+  // Written by the tool handler on a backend thread.
+  std::mutex toolMutex;
   std::vector<JSONValue> toolCalls;
+  std::size_t toolCallCount() {
+    std::lock_guard lock(toolMutex);
+    return toolCalls.size();
+  }
   testing::RoadApp app{temp.path(), models.baseUrl()};
 };
 
@@ -170,6 +178,7 @@ TEST_F(VoiceRoadTest, AConversationFromTheComposerIsTranscribedSavedAndEndsInTex
       return JSONValue::object({{"relayUrl", relay.url()}, {"value", "ticket-road"}});
     });
     functions.registerHandler("executeRealtimeTool", [this](const JSONValue& data, const backend::CallContext&) {
+      std::lock_guard lock(toolMutex);
       toolCalls.push_back(data);
       return JSONValue::object({{"content", "Maandag wiskunde."}});
     });
@@ -214,7 +223,7 @@ TEST_F(VoiceRoadTest, AConversationFromTheComposerIsTranscribedSavedAndEndsInTex
   ASSERT_TRUE(QTest::qWaitFor([&] { return relay.audioBytes() > 0; }, 20000));
   relay.say(R"({"type":"serverContent","inputTranscription":{"text":"Wat heb ik maandag?"}})");
   relay.say(R"({"type":"toolCall","functionCalls":[{"id":"c1","name":"personal_knowledge","args":{"query":"maandag"}}]})");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !toolCalls.empty(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return toolCallCount() > 0; }, 20000));
   relay.say(R"({"type":"serverContent","outputTranscription":{"text":"Maandag heb je wiskunde."}})");
   ASSERT_TRUE(QTest::qWaitFor([&] { return panelText("voiceAssistantTranscript") == "Maandag heb je wiskunde."; }, 20000));
   EXPECT_EQ(panelText("voiceUserTranscript"), "Wat heb ik maandag?");
@@ -233,7 +242,10 @@ TEST_F(VoiceRoadTest, AConversationFromTheComposerIsTranscribedSavedAndEndsInTex
   const JSONValue message = messages(tenant == "default" ? std::string(backend::kDefaultDatabase) : tenant).at(0);
   EXPECT_EQ(message.string("prompt"), "Wat heb ik maandag?");
   EXPECT_EQ(message.string("response"), "Maandag heb je wiskunde.");
-  EXPECT_EQ(toolCalls.at(0).string("chatId"), chatId);
+  {
+    std::lock_guard lock(toolMutex);
+    EXPECT_EQ(toolCalls.at(0).string("chatId"), chatId);
+  }
 
   // The relay goes away: the panel says so and offers to start again.
   relay.drop();
