@@ -74,7 +74,7 @@ NativeAiPolicyTarget NativeAdminModel::canWriteModels(std::stop_token stop) {
   target.scope = "tenant";
   target.sourceID = document.id();
   target.title = title != data.end() && title->second.stringValue() ? *title->second.stringValue() : tenant_.tenant;
-  target.data = std::move(data);
+  target.data = backend::documentDataToJSON(data);
   return target;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "admin/values/ai_policy.h"
 #include "corvane/backend/document_value.h"
 #include "corvane/core/error.h"
 #include "corvane/foundation/file_failure.h"
@@ -93,16 +94,6 @@ struct NativeAccountSessionStats {
   std::int64_t count = 0;
   double totalSeconds = 0;
   friend bool operator==(const NativeAccountSessionStats&, const NativeAccountSessionStats&) = default;
-};
-
-// A target of the AI policy and tenant settings: "tenant" for the tenant's
-// record, its document id, its title and its data.
-struct NativeAiPolicyTarget {
-  std::string scope;
-  std::string sourceID;
-  std::string title;
-  backend::DocumentData data;
-  friend bool operator==(const NativeAiPolicyTarget&, const NativeAiPolicyTarget&) = default;
 };
 
 }  // namespace corvane::app::admin

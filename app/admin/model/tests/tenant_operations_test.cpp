@@ -82,7 +82,7 @@ TEST_P(TenantOperationsTest, ASwitchOpensOnlyAPublishedTenant) {
 
 TEST_P(TenantOperationsTest, TheTenantRecordCarriesItsWritePermission) {
   auto admin = makeModel({"admin"});
-  EXPECT_FALSE(admin->canWriteModels().data.at("_nativeCanWriteModels").boolValue().value());
+  EXPECT_FALSE(admin->canWriteModels().data.flag("_nativeCanWriteModels").value());
   put(defaultDb(), "permissies/gast",
       {{"default", DocumentValue(DocumentData{
                        {"tenants", DocumentValue(DocumentData{
@@ -91,7 +91,7 @@ TEST_P(TenantOperationsTest, TheTenantRecordCarriesItsWritePermission) {
   EXPECT_EQ(target.scope, "tenant");
   EXPECT_EQ(target.sourceID, "ta");
   EXPECT_EQ(target.title, "School A");
-  EXPECT_TRUE(target.data.at("_nativeCanWriteModels").boolValue().value());
+  EXPECT_TRUE(target.data.flag("_nativeCanWriteModels").value());
 }
 
 TEST_P(TenantOperationsTest, OrganisationRecordsOfTheAdministratorsSchools) {
