@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::array<std::string_view, 4> kLanguages{"nl", "en", "de", "fr"};
 
-constexpr std::array<std::string_view, 13> kKeys{
+constexpr std::array<std::string_view, 15> kKeys{
     "ADMIN.UPDATE_SUCCESS",
     "ADMIN.CHANGES_SAVED",
     "ADMIN.ROLE_NOT_GRANTABLE",
@@ -28,6 +28,8 @@ constexpr std::array<std::string_view, 13> kKeys{
     "CHAT.GENERIC_ERROR",
     "ADMIN.ERRORS.BULK_SELECTION",
     "ADMIN.DUO_IMPORT.IMPORTED",
+    "ADMIN.AI_POLICY.SAVED",
+    "ADMIN.PROMPTS.SAVED",
 };
 
 using Table = std::map<std::string_view, std::string_view, std::less<>>;
@@ -49,6 +51,8 @@ const std::map<std::string_view, Table, std::less<>>& tables() {
            {"CHAT.GENERIC_ERROR", "Er ging iets mis. Probeer het opnieuw."},
            {"ADMIN.ERRORS.BULK_SELECTION", "Kies 1 tot 100 verschillende accounts en een geldige actie."},
            {"ADMIN.DUO_IMPORT.IMPORTED", "{{aantal}} scholen toegevoegd."},
+           {"ADMIN.AI_POLICY.SAVED", "Het AI-beleid is opgeslagen."},
+           {"ADMIN.PROMPTS.SAVED", "De prompts zijn opgeslagen."},
        }},
       {"en",
        {
@@ -65,6 +69,8 @@ const std::map<std::string_view, Table, std::less<>>& tables() {
            {"CHAT.GENERIC_ERROR", "Something went wrong. Please try again."},
            {"ADMIN.ERRORS.BULK_SELECTION", "Choose 1 to 100 different accounts and a valid action."},
            {"ADMIN.DUO_IMPORT.IMPORTED", "{{aantal}} schools added."},
+           {"ADMIN.AI_POLICY.SAVED", "The AI policy has been saved."},
+           {"ADMIN.PROMPTS.SAVED", "The prompts have been saved."},
        }},
       {"de",
        {
@@ -81,6 +87,8 @@ const std::map<std::string_view, Table, std::less<>>& tables() {
            {"CHAT.GENERIC_ERROR", "Etwas ist schiefgelaufen. Bitte versuche es erneut."},
            {"ADMIN.ERRORS.BULK_SELECTION", "Wähle 1 bis 100 verschiedene Konten und eine gültige Aktion."},
            {"ADMIN.DUO_IMPORT.IMPORTED", "{{aantal}} Schulen hinzugefügt."},
+           {"ADMIN.AI_POLICY.SAVED", "Die KI-Richtlinie wurde gespeichert."},
+           {"ADMIN.PROMPTS.SAVED", "Die Prompts wurden gespeichert."},
        }},
       {"fr",
        {
@@ -97,6 +105,8 @@ const std::map<std::string_view, Table, std::less<>>& tables() {
            {"CHAT.GENERIC_ERROR", "Une erreur s'est produite. Veuillez réessayer."},
            {"ADMIN.ERRORS.BULK_SELECTION", "Choisissez de 1 à 100 comptes différents et une action valide."},
            {"ADMIN.DUO_IMPORT.IMPORTED", "{{aantal}} écoles ajoutées."},
+           {"ADMIN.AI_POLICY.SAVED", "La politique d'IA a été enregistrée."},
+           {"ADMIN.PROMPTS.SAVED", "Les prompts ont été enregistrés."},
        }},
   };
   return all;
