@@ -35,6 +35,14 @@ std::optional<DocumentData> readDocument(backend::DocumentDatabase& database, st
   return *snapshot.data;
 }
 
+// An assistant whose record marks it as a voice assistant (the boolean
+// true only).
+bool isVoiceAssistant(const LibraryItem& item) {
+  if (item.kind != ItemKind::assistant) return false;
+  const auto voice = item.data.find("isSpraakChatBot");
+  return voice != item.data.end() && voice->second.boolValue() == true;
+}
+
 }  // namespace
 
 AssistantsModel::AssistantsModel(app::session::SignedInContext context, Services services, QObject* parent)
@@ -112,14 +120,11 @@ AssistantsModel::Started AssistantsModel::startItem(const LibraryItem& item, con
     started.error = foundation::L10n::localized(startFailureKey(*failure));
     return started;
   }
-  // A voice assistant talks in the live voice panel, which this window
-  // does not offer: refused rather than opened as a text chat.
-  if (item.kind == ItemKind::assistant) {
-    const auto voice = item.data.find("isSpraakChatBot");
-    if (voice != item.data.end() && voice->second.boolValue() == true) {
-      started.error = foundation::L10n::localized(startFailureKey(StartFailure::voiceUnavailable));
-      return started;
-    }
+  // A voice assistant talks in the live voice panel; without one it is
+  // refused rather than opened as a text chat.
+  if (isVoiceAssistant(item)) {
+    started.error = foundation::L10n::localized(startFailureKey(StartFailure::voiceUnavailable));
+    return started;
   }
   if (services_.backend == nullptr) {
     started.error = foundation::L10n::localized("ERRORS.GENERIC");
@@ -171,6 +176,30 @@ void AssistantsModel::start(const QString& recordId) {
       openIntake(*found);  // the automation's intake takes over
       return;
     }
+  }
+  if (isVoiceAssistant(*found) && services_.startVoiceAssistant) {
+    // A voice assistant talks in the live voice panel: the window's voice
+    // controller writes the chat and opens it.
+    if (const auto failure = startFailure(found->kind, found->data, offline)) {
+      setError(qtext(foundation::L10n::localized(startFailureKey(*failure))));
+      return;
+    }
+    starting_ = true;
+    error_.clear();
+    Q_EMIT stateChanged();
+    QPointer<AssistantsModel> self(this);
+    services_.startVoiceAssistant(backend::documentDataToJSON(found->data), found->recordID,
+                                  [self](std::optional<std::string> chatId, bool explained) {
+                                    AssistantsModel* m = self.data();
+                                    if (m == nullptr) return;
+                                    Started started;
+                                    if (chatId) started.chatId = *chatId;
+                                    else if (!explained)
+                                      started.error = foundation::L10n::localized(
+                                          startFailureKey(StartFailure::voiceUnavailable));
+                                    m->finishStart(started);
+                                  });
+    return;
   }
   starting_ = true;
   error_.clear();

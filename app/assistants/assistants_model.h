@@ -88,6 +88,12 @@ class AssistantsModel final : public QObject {
     std::function<std::string()> language = {};
     // Opens a web address in the user's browser; nothing opens when unset.
     std::function<void(const std::string& url)> openURL = {};
+    // Starts a live voice chat with a voice assistant (its record as JSON
+    // and its id); `done` hears the chat's id, or none with whether the
+    // voice panel shows the reason. Voice assistants are refused when unset.
+    std::function<void(const core::JSONValue& record, const std::string& recordID,
+                       std::function<void(std::optional<std::string> chatId, bool explained)> done)>
+        startVoiceAssistant = {};
   };
 
   static constexpr std::chrono::seconds kPollInterval{30};

@@ -36,6 +36,7 @@
 #include "projects/projects_hub.h"
 #include "groupchats/group_chats_model.h"
 #include "corvane/foundation/backend_callable.h"
+#include "voice/live_voice_controller.h"
 #include "voice/live_voice_setup.h"
 #include "corvane/files/trash.h"
 #include "review/review_hub.h"
@@ -944,6 +945,17 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   libraryServices.brand = foundation::currentDesktopBrand();
   libraryServices.preferences = settings_.get();
   libraryServices.openURL = [this](const std::string& url) { openAddress(QString::fromStdString(url)); };
+  // A voice assistant starts in the window's live voice panel.
+  libraryServices.startVoiceAssistant = [](const core::JSONValue& record, const std::string& recordID,
+                                           std::function<void(std::optional<std::string>, bool)> done) {
+    voice::LiveVoiceController* controller = voice::LiveVoiceHub::shared().controller();
+    if (controller == nullptr) return done(std::nullopt, false);
+    QPointer<voice::LiveVoiceController> alive(controller);
+    controller->startAssistant(record, recordID, [alive, done](std::optional<std::string> chatId) {
+      const voice::LiveVoiceController* shown = alive.data();
+      done(std::move(chatId), shown != nullptr && shown->hasNotice());
+    });
+  };
   assistants::AssistantsHub::shared().setModel(new assistants::AssistantsModel(*context, libraryServices, workspace_.get()));
   // The assistant editor, the library's detail window and the file library
   // sheet every editor shares, for the signed-in user.

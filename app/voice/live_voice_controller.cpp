@@ -265,6 +265,23 @@ void LiveVoiceController::start(const std::optional<std::string>& chatId) {
 
 void LiveVoiceController::startVoiceChat(const JSONValue& chatbot) { startNewChat(chatbot, std::nullopt); }
 
+void LiveVoiceController::startAssistant(const JSONValue& record, const std::string& recordID,
+                                         std::function<void(std::optional<std::string>)> done) {
+  if (active() || recordID.empty()) {
+    if (done) done(std::nullopt);
+    return;
+  }
+  startNewChat(record, recordID);
+  if (done) pendingStart_ = PendingStart{attempt_, std::move(done)};
+}
+
+void LiveVoiceController::settlePendingStart(std::optional<std::string> chatId) {
+  if (!pendingStart_) return;
+  auto done = std::move(pendingStart_->done);
+  pendingStart_.reset();
+  done(std::move(chatId));
+}
+
 void LiveVoiceController::prepare(const std::string& chatId, const std::string& title) {
   if (NativeVoiceModel* session = session_.data()) session->stop();
   chatId_ = chatId;
@@ -272,6 +289,8 @@ void LiveVoiceController::prepare(const std::string& chatId, const std::string& 
   notice_.clear();
   preparing_ = true;
   ++attempt_;
+  // A start that was waited for gives way to this one.
+  if (pendingStart_ && pendingStart_->attempt != attempt_) settlePendingStart(std::nullopt);
   Q_EMIT changed();
   panel().show();
 }
@@ -280,6 +299,7 @@ void LiveVoiceController::blocked(const QString& notice) {
   notice_ = notice;
   preparing_ = false;
   Q_EMIT changed();
+  if (pendingStart_ && pendingStart_->attempt == attempt_) settlePendingStart(std::nullopt);
 }
 
 void LiveVoiceController::startNewChat(const JSONValue& voice, std::optional<std::string> spraakId) {
@@ -333,6 +353,7 @@ void LiveVoiceController::startNewChat(const JSONValue& voice, std::optional<std
               history_.clear();
               if (services_.openChat) services_.openChat(chatId);
               launch(configuration, true);
+              if (pendingStart_ && pendingStart_->attempt == attempt) settlePendingStart(chatId);
             });
       },
       true);

@@ -111,6 +111,13 @@ class LiveVoiceController final : public QObject, public composer::LiveVoiceHost
   void start(const std::optional<std::string>& chatId) override;
   void startVoiceChat(const core::JSONValue& chatbot) override;
   Q_INVOKABLE void stop() override;
+  // A live voice chat with a voice assistant: its record and record id.
+  // `done` hears the new chat's id once its record is written, or none when
+  // the start failed or another start took its place (then notice() says
+  // why, when there is something to say). Nothing starts while a session
+  // runs: `done` hears none at once.
+  void startAssistant(const core::JSONValue& record, const std::string& recordID,
+                      std::function<void(std::optional<std::string> chatId)> done);
 
   Q_INVOKABLE void refreshAccess(bool force);
   Q_INVOKABLE void retry();
@@ -122,6 +129,7 @@ class LiveVoiceController final : public QObject, public composer::LiveVoiceHost
   QObject* sessionObject() const { return session_.data(); }
   QString title() const { return QString::fromStdString(title_); }
   QString notice() const { return notice_; }
+  bool hasNotice() const { return !notice_.isEmpty(); }
   bool preparing() const { return preparing_; }
   bool canRetry() const;
   // The panel's status line, also its accessible announcement.
@@ -160,6 +168,13 @@ class LiveVoiceController final : public QObject, public composer::LiveVoiceHost
   bool wasLive_ = false;
   std::unique_ptr<LiveVoicePanelController> panel_;
   std::uint64_t attempt_ = 0;
+  // The caller of startAssistant waiting for the start of `attempt`.
+  struct PendingStart {
+    std::uint64_t attempt = 0;
+    std::function<void(std::optional<std::string>)> done;
+  };
+  std::optional<PendingStart> pendingStart_;
+  void settlePendingStart(std::optional<std::string> chatId);
 };
 
 // Where the application keeps the window's controller (one per signed-in

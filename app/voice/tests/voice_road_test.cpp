@@ -261,5 +261,74 @@ TEST_F(VoiceRoadTest, AConversationFromTheComposerIsTranscribedSavedAndEndsInTex
   ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("chatComposer") != nullptr; }, 20000));
 }
 
+// A voice assistant of the library starts in the live voice panel: its
+// start writes a voice chat linked to the assistant, opens that chat and
+// connects, rather than opening a text chat or being refused.
+TEST_F(VoiceRoadTest, AVoiceAssistantOfTheLibraryStartsALiveVoiceChat) {
+  const auto script = [this](const std::string&) {
+    auto& functions = local().localFunctions();
+    functions.registerHandler("checkRealtimeAccess", [](const JSONValue&, const backend::CallContext&) {
+      return JSONValue::object({{"allowed", true}});
+    });
+    functions.registerHandler("createRealtimeClientSecret", [this](const JSONValue&, const backend::CallContext&) {
+      return JSONValue::object({{"relayUrl", relay.url()}, {"value", "ticket-assistant"}});
+    });
+    functions.registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
+      return JSONValue::object({{"assistantsAllowed", true}});
+    });
+    functions.registerHandler("manageAssistant", [](const JSONValue& data, const backend::CallContext&) {
+      const JSONValue record = JSONValue::object({{"id", "spraak-1"},
+                                                  {"naam", "Spreekmaatje"},
+                                                  {"beschrijving", "Oefen je Engels hardop"},
+                                                  {"isSpraakChatBot", true}});
+      if (data.string("action") == "read-list") return JSONValue::object({{"records", JSONValue::array({record})}});
+      return JSONValue::object({{"record", record}});
+    });
+  };
+  // A work folder chosen, so no welcome sheet covers the library.
+  app.chooseWorkFolder(temp.path() / "work");
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn(script, {1280, 860}));
+  app->l10n().setLanguage("nl");
+  voice::LiveVoiceController* controller = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (controller = voice::LiveVoiceHub::shared().controller()) != nullptr; }, 20000));
+  controller->sessionServices().relayTrust = voice::RelayTrust{"ws", "127.0.0.1"};
+  controller->sessionServices().audio = audio.factory();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return controller->accessAllowed() == std::optional<bool>(true); }, 20000));
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-assistants")));
+  ASSERT_NE(app.waitShown("assistantRow-spraak-1"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("assistantStart-spraak-1")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel() != nullptr && panel()->isVisible(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return relay.ticket == "ticket-assistant"; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const voice::NativeVoiceModel* session = controller->session();
+        return session != nullptr && session->connected();
+      },
+      20000));
+  const std::string chatId = controller->chatId().value_or("");
+  ASSERT_FALSE(chatId.empty());
+  EXPECT_EQ(panelText("voiceTitle"), "Spreekmaatje");
+
+  // The chat record is the assistant's voice chat, and the window shows it.
+  const std::string tenant = controller->sessionServices().tenant;
+  const auto snapshot = local()
+                            .database(tenant == "default" ? std::string(backend::kDefaultDatabase) : tenant)
+                            .get(backend::DocumentPath::fromSegments({"chats", chatId}));
+  ASSERT_TRUE(snapshot.exists());
+  const JSONValue record = backend::documentDataToJSON(*snapshot.data);
+  EXPECT_EQ(record.string("spraakId"), "spraak-1");
+  EXPECT_EQ(record.string("inputMode"), "spraakchat");
+  EXPECT_EQ(record.string("titel"), "Spreekmaatje");
+  ASSERT_NE(app.workspace, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.workspace->shownChatId() == QString::fromStdString(chatId); }, 20000))
+      << app.workspace->shownChatId().toStdString();
+  ASSERT_NO_FATAL_FAILURE(panelShot("voice-panel-assistant"));
+
+  // Ending it leaves the library's start free again.
+  controller->stop();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->active(); }, 20000));
+}
+
 }  // namespace
 }  // namespace corvane::app
