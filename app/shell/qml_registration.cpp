@@ -6,6 +6,7 @@
 #include "knowledge/qml_registration.h"
 #include "admin/shell/qml_registration.h"
 #include "admin/monitoring/qml_registration.h"
+#include "admin/policy/qml_registration.h"
 #include "assistants/qml_registration.h"
 #include "browser/qml_registration.h"
 #include "chatsettings/qml_registration.h"
@@ -77,6 +78,8 @@ void registerQmlModules(QQmlEngine& engine) {
   groups::registerGroupsQml(engine);
   // The AI alerts screen and the maker of its model.
   app::monitoring::registerMonitoringQml(engine);
+  // The AI policy and system prompt screens of the administration.
+  admin::registerPolicyAdminQml(engine);
   // The group chats screen and the maker of its model.
   groupchats::registerGroupChatsQml(engine);
   // The chat history screen and the maker of its model.

@@ -1,0 +1,383 @@
+#include "admin/policy/ai_policy_operations.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <QString>
+
+#include <algorithm>
+#include <set>
+
+#include "admin/model/admin_types.h"
+
+namespace corvane::app::admin {
+
+using backend::CollectionPath;
+using backend::DocumentData;
+using backend::DocumentPath;
+using backend::DocumentReference;
+using backend::DocumentValue;
+using backend::FieldPath;
+using backend::Query;
+using backend::Source;
+using core::JSONValue;
+
+namespace {
+
+std::string collectionOf(std::string_view scope) {
+  if (scope == "tenant") return "tenants";
+  if (scope == "school") return "scholen";
+  if (scope == "groep") return "groepen";
+  if (scope == "leerling") return "leerlingen";
+  return {};
+}
+
+bool managesSchool(const NativeAdminModel& model, const std::string& schoolID) {
+  if (schoolID.empty()) return false;
+  const auto schools = model.schools();
+  return std::any_of(schools.begin(), schools.end(), [&](const AdminSchool& s) { return s.id == schoolID; });
+}
+
+std::string textOr(const DocumentData& data, const char* key, const std::string& fallback) {
+  const auto found = data.find(key);
+  return found != data.end() && found->second.stringValue() ? *found->second.stringValue() : fallback;
+}
+
+NativeAiPolicyTarget targetOf(std::string scope, const backend::DocumentSnapshot& document, const std::string& titleKey,
+                              const std::string& fallbackTitle) {
+  const DocumentData& data = *document.data;
+  NativeAiPolicyTarget target;
+  target.scope = std::move(scope);
+  target.sourceID = document.id();
+  target.title = textOr(data, titleKey.c_str(), fallbackTitle);
+  target.data = backend::documentDataToJSON(data);
+  return target;
+}
+
+// Titles as file browsers order names: runs of digits by their value,
+// the rest by the locale's rules with case ignored.
+int naturalCompare(const QString& a, const QString& b, const QCollator& collator) {
+  qsizetype i = 0;
+  qsizetype j = 0;
+  while (i < a.size() && j < b.size()) {
+    const bool digitA = a[i].isDigit();
+    const bool digitB = b[j].isDigit();
+    qsizetype endA = i;
+    qsizetype endB = j;
+    while (endA < a.size() && a[endA].isDigit() == digitA) ++endA;
+    while (endB < b.size() && b[endB].isDigit() == digitB) ++endB;
+    const QString partA = a.mid(i, endA - i);
+    const QString partB = b.mid(j, endB - j);
+    int order = 0;
+    if (digitA && digitB) {
+      // Leading zeros aside, a longer run is the larger number.
+      QString numberA = partA;
+      QString numberB = partB;
+      while (numberA.size() > 1 && numberA.front() == u'0') numberA.remove(0, 1);
+      while (numberB.size() > 1 && numberB.front() == u'0') numberB.remove(0, 1);
+      order = numberA.size() != numberB.size() ? (numberA.size() < numberB.size() ? -1 : 1)
+                                               : QString::compare(numberA, numberB);
+    } else {
+      order = collator.compare(partA, partB);
+    }
+    if (order != 0) return order;
+    i = endA;
+    j = endB;
+  }
+  if (i < a.size()) return 1;
+  if (j < b.size()) return -1;
+  return 0;
+}
+
+void sortByTitle(std::vector<NativeAiPolicyTarget>& targets) {
+  QCollator collator{QLocale()};
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  std::stable_sort(targets.begin(), targets.end(), [&](const NativeAiPolicyTarget& a, const NativeAiPolicyTarget& b) {
+    return naturalCompare(QString::fromStdString(a.title), QString::fromStdString(b.title), collator) < 0;
+  });
+}
+
+// The stored value as the screen loaded it: null when the record lacked it.
+DocumentValue loadedValue(const JSONValue& data, std::string_view field) {
+  const auto* value = data.member(field);
+  return value ? DocumentValue::fromJSON(*value) : DocumentValue();
+}
+
+bool flagAt(const DocumentData& data, std::initializer_list<std::string_view> path) {
+  const DocumentValue* value = nullptr;
+  const DocumentData* map = &data;
+  for (const auto step : path) {
+    if (!map) return false;
+    const auto found = map->find(std::string(step));
+    if (found == map->end()) return false;
+    value = &found->second;
+    map = value->mapValue();
+  }
+  return value && value->boolValue().value_or(false);
+}
+
+}  // namespace
+
+std::string referencedID(const JSONValue& data, std::string_view field) {
+  // References arrive as their path text ("scholen/s1").
+  const auto* value = data.member(field);
+  if (!value || !value->stringValue()) return {};
+  const std::string& path = *value->stringValue();
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  return path.substr(slash + 1);
+}
+
+std::vector<NativeAiPolicyTarget> loadAiPolicyTargets(NativeAdminModel& model, std::stop_token stop) {
+  model.ensureAccess();
+  if (model.canOpen() && !model.loaded()) model.loadScope(stop);
+  model.ensureAccess();
+  const std::string school = model.schoolID();
+
+  const auto limits = model.db().query(model.publishedQuery("limieten").limit(2), Source::server, stop);
+  if (limits.size() >= 2) throw unavailable("the tenant has more than one published limits record");
+  const JSONValue limitsData = limits.empty() || !limits.documents.front().exists()
+                                   ? JSONValue::object()
+                                   : backend::documentDataToJSON(*limits.documents.front().data);
+
+  std::vector<NativeAiPolicyTarget> targets;
+  const auto tenants = model.global().query(Query(CollectionPath("tenants"))
+                                                .whereEqualTo(FieldPath("_fl_meta_.env"), DocumentValue("production"))
+                                                .whereEqualTo(FieldPath("_fl_meta_.locale"), DocumentValue(model.tenantKey()))
+                                                .whereEqualTo(FieldPath("_fl_meta_.schema"), DocumentValue("tenant"))
+                                                .whereEqualTo(FieldPath("_fl_meta_.status"), DocumentValue("publish")),
+                                            Source::server, stop);
+  for (const auto& document : tenants.documents) {
+    if (!document.exists()) continue;
+    auto target = targetOf("tenant", document, "titel", model.tenantKey());
+    target.data["_nativeLimits"] = limitsData;
+    targets.push_back(std::move(target));
+  }
+
+  if (managesSchool(model, school)) {
+    const auto record = model.db().get(DocumentPath("scholen/" + school), Source::server, stop);
+    if (record.exists()) targets.push_back(targetOf("school", record, "naam", record.id()));
+    const DocumentReference schoolRef{model.db().name(), "scholen/" + school};
+    for (const auto& [scope, collection] : {std::pair{"groep", "groepen"}, std::pair{"leerling", "leerlingen"}}) {
+      const auto documents = model.db().query(
+          model.publishedQuery(collection).whereEqualTo(FieldPath("school"), DocumentValue(schoolRef)), Source::server,
+          stop);
+      std::vector<NativeAiPolicyTarget> batch;
+      for (const auto& document : documents.documents)
+        if (document.exists()) batch.push_back(targetOf(scope, document, "naam", document.id()));
+      sortByTitle(batch);
+      for (auto& target : batch) targets.push_back(std::move(target));
+    }
+  }
+  model.ensureStillCurrent(school);
+  return targets;
+}
+
+bool canWriteTargetRecord(NativeAdminModel& model, const NativeAiPolicyTarget& target, std::stop_token stop) {
+  model.ensureAccess();
+  if (target.scope == "tenant") {
+    if (!model.hasRole("badmin") && !model.hasRole("super")) return false;
+    JSONValue record = target.data;
+    if (auto* members = record.mutableObject()) {
+      members->erase("_nativeLimits");
+      members->erase("_nativeCanWritePrompts");
+    }
+    return model.canUpdateTenantRecord(backend::documentDataFromJSON(record), stop);
+  }
+  if (target.scope != "school" && target.scope != "groep") return false;
+  const std::string school = target.scope == "school" ? target.sourceID : referencedID(target.data, "school");
+  if (!managesSchool(model, school)) return false;
+  if (model.hasRole("super")) return true;
+  const std::string collection = target.scope == "school" ? "scholen" : "groepen";
+  const auto createdBy = [&]() -> std::optional<std::string> {
+    const auto* meta = target.data.member("_fl_meta_");
+    return meta ? meta->string("createdBy") : std::nullopt;
+  }();
+  const std::set<std::string> roles(model.identity().roles.begin(), model.identity().roles.end());
+  for (const auto& role : roles) {
+    if (!isDocumentID(role)) continue;
+    const auto permission = model.db().get(DocumentPath("permissies/" + role), Source::server, stop);
+    if (!permission.exists()) continue;
+    const DocumentData& data = *permission.data;
+    const bool grants = flagAt(data, {"tenant", collection, "update", "alleRecords"}) ||
+                        flagAt(data, {"tenant", collection, "update", "tenantRecords"}) ||
+                        (flagAt(data, {"tenant", collection, "update", "eigenRecords"}) && createdBy &&
+                         *createdBy == model.uid());
+    if (grants) {
+      model.ensureAccess();
+      return true;
+    }
+  }
+  model.ensureAccess();
+  return false;
+}
+
+void writeAiPolicy(NativeAdminModel& model, const NativeAiPolicyTarget& target, const AiPolicy& policy,
+                   std::stop_token stop) {
+  const std::string collection = collectionOf(target.scope);
+  if (collection.empty() || !isDocumentID(target.sourceID)) throw unavailable("not a policy level");
+  const bool tenant = target.scope == "tenant";
+  if (tenant && !model.hasRole("badmin") && !model.hasRole("super"))
+    throw unavailable("only board and platform administrators change the tenant's policy");
+  auto& database = tenant ? model.global() : model.db();
+
+  GuardedWrite write{DocumentPath(collection + "/" + target.sourceID)};
+  write.schema = tenant ? "tenant" : collection;
+  write.identity = {{FieldPath("_fl_meta_.env"), DocumentValue("production")},
+                    {FieldPath("_fl_meta_.status"), DocumentValue("publish")}};
+  write.stampAuthor = true;
+  if (!tenant) {
+    // The record must belong to one of the administrator's schools, and
+    // still the school it was loaded with.
+    const std::string school = target.scope == "school" ? target.sourceID : referencedID(target.data, "school");
+    if (!managesSchool(model, school)) throw unavailable("the record's school is not managed here");
+    if (target.scope != "school")
+      write.identity.emplace_back(FieldPath("school"),
+                                  DocumentValue(DocumentReference{model.db().name(), "scholen/" + school}));
+  }
+  const auto change = [&](std::string field, DocumentValue value) {
+    write.expected.push_back({FieldPath(field), loadedValue(target.data, field)});
+    write.changes.emplace_back(FieldPath(field), std::move(value));
+  };
+  change("aiPolicy", DocumentValue::fromJSON(policy));
+  change("hasAiPolicyOverride", DocumentValue(aiPolicyHasOverride(policy)));
+  if (target.scope == "leerling") {
+    const JSONValue fields = studentAccessFields(policy, target.data);
+    for (const auto& [field, value] : *fields.objectValue()) change(field, DocumentValue::fromJSON(value));
+  }
+  try {
+    model.guardedWrite(database, write, stop);
+  } catch (const foundation::FileFailure&) {
+    // A record that already holds the new policy is saved again as is;
+    // any other difference stays refused.
+    GuardedWrite again = write;
+    again.expected.clear();
+    for (const auto& [field, value] : write.changes) again.expected.push_back({field, value});
+    model.guardedWrite(database, again, stop);
+  }
+
+  if (!tenant) return;
+  const JSONValue limits = nativeLimitsFromPolicy(policy);
+  if (limits.objectValue()->empty()) return;
+  const auto records = model.db().query(model.publishedQuery("limieten").limit(2), Source::server, stop);
+  if (records.size() != 1 || !records.documents.front().exists())
+    throw unavailable("the tenant needs exactly one published limits record");
+  model.ensureAccess();
+  const auto& record = records.documents.front();
+  GuardedWrite limitsWrite{record.path};
+  limitsWrite.schema = "limieten";
+  for (const auto& [field, value] : *limits.objectValue()) {
+    const auto* stored = backend::storedField(*record.data, FieldPath(field));
+    limitsWrite.expected.push_back({FieldPath(field), stored ? *stored : DocumentValue()});
+    limitsWrite.changes.emplace_back(FieldPath(field), DocumentValue::fromJSON(value));
+  }
+  model.guardedWrite(model.db(), limitsWrite, stop);
+}
+
+bool saveAiPolicy(NativeAdminModel& model, const NativeAiPolicyTarget& target, const AiPolicy& policy,
+                  std::stop_token stop) {
+  if (!aiPolicyIsValid(policy) || collectionOf(target.scope).empty()) return false;
+  if (!model.claimBusy()) return false;
+  model.setError(std::nullopt);
+  model.setNotice(std::nullopt);
+  try {
+    model.ensureAccess();
+    writeAiPolicy(model, target, policy, stop);
+    model.ensureAccess();
+    model.setNotice(model.adminText("ADMIN.AI_POLICY.SAVED"));
+    model.setBusy(false);
+    return true;
+  } catch (...) {
+    model.setError(model.errorMessage(std::current_exception()));
+    model.setBusy(false);
+    return false;
+  }
+}
+
+std::string_view aiPolicyScopeCaptionKey(std::string_view scope) {
+  if (scope == "tenant") return "ADMIN.POLICY_COMMON.ENVIRONMENT";
+  if (scope == "school") return "ADMIN.POLICY_COMMON.SCHOOL";
+  if (scope == "groep") return "ADMIN.POLICY_COMMON.GROUP";
+  if (scope == "leerling") return "ADMIN.POLICY_COMMON.STUDENT";
+  return "ADMIN.AI_POLICY.TITLE";
+}
+
+bool isAiPolicyAncestor(const NativeAiPolicyTarget& candidate, const NativeAiPolicyTarget& target,
+                        const std::string& homeGroupID) {
+  if (candidate.id() == target.id()) return false;
+  if (candidate.scope == "tenant") return target.scope != "tenant";
+  if (candidate.scope == "school") return target.scope == "groep" || target.scope == "leerling";
+  if (candidate.scope == "groep")
+    return target.scope == "leerling" && !homeGroupID.empty() && homeGroupID == candidate.sourceID;
+  return false;
+}
+
+std::vector<AiPolicy> aiPolicyAncestors(const std::vector<NativeAiPolicyTarget>& targets,
+                                        const NativeAiPolicyTarget& target) {
+  const std::string homeGroup = referencedID(target.data, "stamgroep");
+  std::vector<AiPolicy> policies;
+  for (const auto& candidate : targets) {
+    if (!isAiPolicyAncestor(candidate, target, homeGroup)) continue;
+    policies.push_back(candidate.normalizedPolicy());
+    const auto* teacher = candidate.data.member("docentAiPolicy");
+    policies.push_back(teacher && teacher->isObject() ? *teacher : JSONValue::object());
+  }
+  return policies;
+}
+
+// --- system prompts
+
+std::vector<NativeAiPolicyTarget> loadPromptTargets(NativeAdminModel& model, std::stop_token stop) {
+  auto targets = loadAiPolicyTargets(model, stop);
+  std::erase_if(targets, [](const NativeAiPolicyTarget& target) { return target.scope == "leerling"; });
+  for (auto& target : targets) target.data["_nativeCanWritePrompts"] = canWriteTargetRecord(model, target, stop);
+  model.ensureAccess();
+  return targets;
+}
+
+std::vector<std::string> promptFieldsOf(std::string_view scope) {
+  if (scope == "groep") return {std::string(kStudentPromptField)};
+  return {std::string(kStudentPromptField), std::string(kEmployeePromptField)};
+}
+
+void savePrompts(NativeAdminModel& model, const NativeAiPolicyTarget& target,
+                 const std::map<std::string, std::string>& values, std::stop_token stop) {
+  const auto allowed = promptFieldsOf(target.scope);
+  if (values.empty()) throw unavailable("no prompt to save");
+  for (const auto& [field, text] : values) {
+    if (std::find(allowed.begin(), allowed.end(), field) == allowed.end())
+      throw unavailable("the level holds no such prompt");
+    if (text.size() > kMaxPromptBytes) throw unavailable("the prompt is too long");
+  }
+  const std::string collection = collectionOf(target.scope);
+  if (collection.empty() || target.scope == "leerling") throw unavailable("not a prompt level");
+
+  const auto fresh = loadPromptTargets(model, stop);
+  const auto found = std::find_if(fresh.begin(), fresh.end(),
+                                  [&](const NativeAiPolicyTarget& t) { return t.id() == target.id(); });
+  if (found == fresh.end() || found->data.flag("_nativeCanWritePrompts") != std::optional<bool>(true))
+    throw unavailable("the level cannot be changed by this administrator");
+
+  const bool tenant = target.scope == "tenant";
+  GuardedWrite write{DocumentPath(collection + "/" + target.sourceID)};
+  write.schema = tenant ? "tenant" : collection;
+  write.identity = {{FieldPath("_fl_meta_.env"), DocumentValue("production")},
+                    {FieldPath("_fl_meta_.status"), DocumentValue("publish")}};
+  write.stampAuthor = true;
+  const auto* freshMeta = found->data.member("_fl_meta_");
+  const auto* createdBy = freshMeta ? freshMeta->member("createdBy") : nullptr;
+  write.expected.push_back({FieldPath("_fl_meta_.createdBy"), createdBy ? DocumentValue::fromJSON(*createdBy) : DocumentValue()});
+  if (target.scope == "groep") {
+    const std::string school = referencedID(target.data, "school");
+    write.expected.push_back({FieldPath("school"), school.empty() ? DocumentValue()
+                                                                  : DocumentValue(DocumentReference{
+                                                                        model.db().name(), "scholen/" + school})});
+  }
+  for (const auto& [field, text] : values) {
+    write.expected.push_back({FieldPath(field), loadedValue(target.data, field)});
+    write.changes.emplace_back(FieldPath(field), DocumentValue(text));
+  }
+  model.guardedWrite(tenant ? model.global() : model.db(), write, stop);
+  model.setNotice(model.adminText("ADMIN.PROMPTS.SAVED"));
+}
+
+}  // namespace corvane::app::admin

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <map>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "admin/model/native_admin_model.h"
+#include "admin/values/ai_policy.h"
+
+namespace corvane::app::admin {
+
+// The AI policy and system prompt operations of the administration: the
+// levels an administrator works on (the tenant, the selected school, its
+// groups and students), the right to change a level's record, and the
+// saves of a level's policy and prompts. Every save is the model's guarded
+// write: a record changed by someone else since the screen loaded it is
+// refused with unavailable() and nothing is written. Blocking; run them on
+// a job thread.
+
+// The tenant, then the selected school (when it is one of the model's
+// schools), its groups and its students, each batch by title in the order
+// file browsers use. The tenant's data carries its limits record under
+// "_nativeLimits". Throws unavailable() when the tenant has more than one
+// published limits record or the selected school changed while loading.
+std::vector<NativeAiPolicyTarget> loadAiPolicyTargets(NativeAdminModel& model, std::stop_token stop = {});
+
+// May the administrator change this level's record? The tenant through the
+// tenant record's permissions (board and platform administrators only); a
+// school or group of a managed school for "super", or through the "update"
+// flags of the roles' permission records; a student never.
+bool canWriteTargetRecord(NativeAdminModel& model, const NativeAiPolicyTarget& target, std::stop_token stop = {});
+
+// Stores `policy` as the level's "aiPolicy" (with "hasAiPolicyOverride",
+// for a student its access fields). The stored policy must still be the
+// one `target` was loaded with, or already the new one. For the tenant the
+// role switches also go into its limits record. Throws on any refusal.
+void writeAiPolicy(NativeAdminModel& model, const NativeAiPolicyTarget& target, const AiPolicy& policy,
+                   std::stop_token stop = {});
+
+// The save as the screens run it: false at once for an invalid policy, an
+// unknown scope or a busy model; otherwise holds the model's busy flag,
+// sets its notice ("ADMIN.AI_POLICY.SAVED") or its error, and answers
+// whether the policy was stored.
+bool saveAiPolicy(NativeAdminModel& model, const NativeAiPolicyTarget& target, const AiPolicy& policy,
+                  std::stop_token stop = {});
+
+// The caption key of a level's scope ("ADMIN.POLICY_COMMON.SCHOOL", ...).
+std::string_view aiPolicyScopeCaptionKey(std::string_view scope);
+// Whether `candidate` is a level above `target` (the tenant above all, the
+// school above its groups and students, a student's home group above it).
+bool isAiPolicyAncestor(const NativeAiPolicyTarget& candidate, const NativeAiPolicyTarget& target,
+                        const std::string& homeGroupID);
+// The policies of the levels above `target` among `targets`, two per
+// level: its normalised policy, then its "docentAiPolicy".
+std::vector<AiPolicy> aiPolicyAncestors(const std::vector<NativeAiPolicyTarget>& targets,
+                                        const NativeAiPolicyTarget& target);
+// The document id a record's reference field names ("" when none).
+std::string referencedID(const core::JSONValue& data, std::string_view field);
+
+// --- system prompts
+inline constexpr std::string_view kStudentPromptField = "leerlingSysteemprompt";
+inline constexpr std::string_view kEmployeePromptField = "medewerkerSysteemprompt";
+inline constexpr std::size_t kMaxPromptBytes = 100000;
+
+// The tenant, school and group levels with "_nativeCanWritePrompts".
+std::vector<NativeAiPolicyTarget> loadPromptTargets(NativeAdminModel& model, std::stop_token stop = {});
+// The prompt fields a level holds: groups only the students' one.
+std::vector<std::string> promptFieldsOf(std::string_view scope);
+// Saves new prompt texts of the level as `target` was loaded; the right is
+// computed again first. Sets the notice "ADMIN.PROMPTS.SAVED"; throws
+// unavailable() for no values, a field the level lacks, a text over
+// 100000 UTF-8 bytes, no right, or texts someone changed meanwhile.
+void savePrompts(NativeAdminModel& model, const NativeAiPolicyTarget& target,
+                 const std::map<std::string, std::string>& values, std::stop_token stop = {});
+
+}  // namespace corvane::app::admin

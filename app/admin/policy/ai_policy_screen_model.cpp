@@ -1,0 +1,274 @@
+#include "admin/policy/ai_policy_screen_model.h"
+
+#include <QLocale>
+#include <QVariantMap>
+
+#include <algorithm>
+#include <charconv>
+
+#include "admin/model/native_admin_model.h"
+#include "admin/policy/ai_policy_operations.h"
+#include "admin/shell/admin_texts.h"
+#include "corvane/foundation/file_failure.h"
+
+namespace corvane::app::admin {
+
+using core::JSONValue;
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+constexpr std::string_view kToolModes[] = {"auto", "enabled", "disabled", "hidden"};
+
+// A whole number of at most 15 digits, none else (no sign, no fraction).
+std::optional<std::int64_t> wholeNumber(const QString& text) {
+  const std::string digits = text.trimmed().toStdString();
+  if (digits.empty() || digits.size() > 15) return std::nullopt;
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc() || end != digits.data() + digits.size() || value < 0) return std::nullopt;
+  return value;
+}
+
+QString numberText(const std::optional<JSONValue>& value) {
+  if (!value || !value->isNumber()) return {};
+  const double number = *value->numberValue();
+  if (number == static_cast<double>(static_cast<std::int64_t>(number)))
+    return QString::number(static_cast<qlonglong>(number));
+  return QString::number(number);
+}
+
+}  // namespace
+
+AiPolicyScreenModel::AiPolicyScreenModel(NativeAdminModel& model, const AdminTexts& texts, QObject* parent)
+    : QObject(parent), model_(model), texts_(texts), fields_(decodeAiPolicyFields(AdminTexts::resource("AiPolicyFields.json"))) {
+  load();
+}
+
+AiPolicyScreenModel::~AiPolicyScreenModel() = default;
+
+std::string AiPolicyScreenModel::text(const char* key) const { return texts_.text(key); }
+
+bool AiPolicyScreenModel::busy() const { return model_.busy() || saving_; }
+
+void AiPolicyScreenModel::setSearch(const QString& text) {
+  if (text == search_) return;
+  search_ = text;
+  Q_EMIT rowsChanged();
+}
+
+std::vector<const NativeAiPolicyTarget*> AiPolicyScreenModel::shown() const {
+  const bool tenantRights = model_.hasRole("badmin") || model_.hasRole("super");
+  const QString needle = search_.trimmed();
+  std::vector<const NativeAiPolicyTarget*> out;
+  for (const auto& target : targets_) {
+    if (target.scope == "tenant" && !tenantRights) continue;
+    if (!needle.isEmpty() && !q(target.title).contains(needle, Qt::CaseInsensitive)) continue;
+    out.push_back(&target);
+  }
+  return out;
+}
+
+QVariantList AiPolicyScreenModel::rows() const {
+  QVariantList out;
+  for (const auto* target : shown()) {
+    out.push_back(QVariantMap{{"id", q(target->id())},
+                              {"title", q(target->title)},
+                              {"caption", q(texts_.text(aiPolicyScopeCaptionKey(target->scope)))}});
+  }
+  return out;
+}
+
+void AiPolicyScreenModel::load() {
+  if (loading_ || busy()) return;
+  loading_ = true;
+  loadError_.clear();
+  Q_EMIT rowsChanged();
+  jobs_.run(
+      this, [this](std::stop_token stop) { return loadAiPolicyTargets(model_, stop); },
+      [this](std::vector<NativeAiPolicyTarget> targets) {
+        targets_ = std::move(targets);
+        loading_ = false;
+        Q_EMIT rowsChanged();
+      },
+      [this](std::exception_ptr error) {
+        targets_.clear();
+        loadError_ = q(foundation::nativeErrorMessage(error));
+        loading_ = false;
+        Q_EMIT rowsChanged();
+      });
+}
+
+void AiPolicyScreenModel::open(const QString& id) {
+  if (busy() || loading_) return;
+  const auto found = std::find_if(targets_.begin(), targets_.end(),
+                                  [&](const NativeAiPolicyTarget& t) { return q(t.id()) == id; });
+  if (found == targets_.end()) return;
+  editing_ = *found;
+  ancestors_ = aiPolicyAncestors(targets_, *found);
+  working_ = found->normalizedPolicy();
+  numberTexts_.clear();
+  invalid_.clear();
+  for (const auto& field : fields_)
+    if (field.kind == "number") numberTexts_[field.key] = numberText(aiPolicyValue(working_, field.key));
+  dirty_ = false;
+  leave_ = false;
+  editorError_.clear();
+  Q_EMIT editorChanged();
+  Q_EMIT fieldsChanged();
+}
+
+QString AiPolicyScreenModel::editorTitle() const {
+  if (!editing_) return {};
+  return q(texts_.text(aiPolicyScopeCaptionKey(editing_->scope))) + QStringLiteral(": ") + q(editing_->title);
+}
+
+QVariantList AiPolicyScreenModel::fields() const {
+  QVariantList out;
+  if (!editing_) return out;
+  for (const auto& field : fields_) {
+    const auto value = aiPolicyValue(working_, field.key);
+    QString shownValue;
+    if (field.kind == "boolean") {
+      shownValue = value && value->isBool() ? (*value->boolValue() ? "true" : "false") : "inherit";
+    } else if (field.kind == "tool") {
+      shownValue = value && value->isString() ? q(*value->stringValue()) : "inherit";
+    } else if (field.kind == "number") {
+      const auto it = numberTexts_.find(field.key);
+      shownValue = it != numberTexts_.end() ? it->second : QString();
+    } else {
+      shownValue = value && value->isString() ? q(*value->stringValue()) : QString();
+    }
+    out.push_back(QVariantMap{{"key", q(field.key)},
+                              {"label", q(texts_.text(field.label))},
+                              {"kind", q(field.kind)},
+                              {"value", shownValue},
+                              {"locked", aiPolicyKeyIsLocked(working_, ancestors_, field.key)},
+                              {"invalid", invalid_.contains(field.key)}});
+  }
+  return out;
+}
+
+QStringList AiPolicyScreenModel::invalidKeys() const {
+  QStringList out;
+  for (const auto& key : invalid_) out.push_back(q(key));
+  return out;
+}
+
+bool AiPolicyScreenModel::canSave() const {
+  return editing_.has_value() && dirty_ && invalid_.empty() && !busy() && aiPolicyIsValid(working_);
+}
+
+void AiPolicyScreenModel::setChoice(const QString& key, const QString& value) {
+  if (!editing_ || busy()) return;
+  const std::string path = key.toStdString();
+  const auto field = std::find_if(fields_.begin(), fields_.end(), [&](const auto& f) { return f.key == path; });
+  if (field == fields_.end() || aiPolicyKeyIsLocked(working_, ancestors_, path)) return;
+  std::optional<JSONValue> stored;
+  if (field->kind == "boolean") {
+    if (value == "true" || value == "false") stored = JSONValue(value == "true");
+    else if (value != "inherit") return;
+  } else if (field->kind == "tool") {
+    const std::string mode = value.toStdString();
+    if (std::find(std::begin(kToolModes), std::end(kToolModes), mode) != std::end(kToolModes)) stored = JSONValue(mode);
+    else if (value != "inherit") return;
+  } else {
+    return;
+  }
+  working_ = settingAiPolicyValue(working_, path, stored);
+  dirty_ = true;
+  leave_ = false;
+  Q_EMIT editorChanged();
+  Q_EMIT fieldsChanged();
+}
+
+void AiPolicyScreenModel::setText(const QString& key, const QString& text) {
+  if (!editing_ || busy()) return;
+  const std::string path = key.toStdString();
+  const auto field = std::find_if(fields_.begin(), fields_.end(), [&](const auto& f) { return f.key == path; });
+  if (field == fields_.end() || field->kind == "boolean" || field->kind == "tool") return;
+  if (aiPolicyKeyIsLocked(working_, ancestors_, path)) return;
+  if (field->kind == "number") {
+    numberTexts_[path] = text;
+    if (text.trimmed().isEmpty()) {
+      invalid_.erase(path);
+      working_ = settingAiPolicyValue(working_, path, std::nullopt);
+    } else if (const auto number = wholeNumber(text)) {
+      invalid_.erase(path);
+      working_ = settingAiPolicyValue(working_, path, JSONValue(*number));
+    } else {
+      // Kept as typed and marked; the policy keeps its last valid value
+      // and Save stays off until it is a whole number again.
+      invalid_.insert(path);
+    }
+  } else {
+    working_ = settingAiPolicyValue(working_, path,
+                                    text.isEmpty() ? std::nullopt : std::optional<JSONValue>(JSONValue(text.toStdString())));
+  }
+  dirty_ = true;
+  leave_ = false;
+  Q_EMIT editorChanged();
+}
+
+void AiPolicyScreenModel::save() {
+  if (!canSave()) return;
+  saving_ = true;
+  editorError_.clear();
+  Q_EMIT busyChanged();
+  Q_EMIT editorChanged();
+  const NativeAiPolicyTarget target = *editing_;
+  const AiPolicy policy = working_;
+  jobs_.run(
+      this, [this, target, policy](std::stop_token stop) { return saveAiPolicy(model_, target, policy, stop); },
+      [this](bool stored) {
+        saving_ = false;
+        Q_EMIT busyChanged();
+        if (stored) {
+          finishEditor();
+          return;
+        }
+        // The editor stays open with the working copy.
+        editorError_ = q(model_.error().value_or(text("FILE.UNAVAILABLE")));
+        Q_EMIT editorChanged();
+      },
+      [this](std::exception_ptr error) {
+        saving_ = false;
+        editorError_ = q(foundation::nativeErrorMessage(error));
+        Q_EMIT busyChanged();
+        Q_EMIT editorChanged();
+      });
+}
+
+void AiPolicyScreenModel::close() {
+  if (!editing_) return;
+  if (dirty_) {
+    leave_ = true;
+    Q_EMIT editorChanged();
+    return;
+  }
+  finishEditor();
+}
+
+void AiPolicyScreenModel::confirmLeave() { finishEditor(); }
+
+void AiPolicyScreenModel::stay() {
+  leave_ = false;
+  Q_EMIT editorChanged();
+}
+
+void AiPolicyScreenModel::finishEditor() {
+  editing_.reset();
+  ancestors_.clear();
+  working_ = JSONValue::object();
+  numberTexts_.clear();
+  invalid_.clear();
+  dirty_ = false;
+  leave_ = false;
+  editorError_.clear();
+  Q_EMIT editorChanged();
+  Q_EMIT fieldsChanged();
+  load();
+}
+
+}  // namespace corvane::app::admin

@@ -1,0 +1,179 @@
+// The AI policy screen in the running application, offscreen, on the
+// embedded backend: a board administrator opens it from the administration
+// overview's tile, finds the environment, the school and its groups (in
+// the order file browsers use), changes the environment's limit and a
+// students' switch and saves (the limits record follows), and a save of the
+// school's policy after someone else changed it is refused with the record
+// left as the other administrator wrote it.
+#include "corvane/backend/local_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QTest>
+
+#include "admin/policy/ai_policy_screen_model.h"
+#include "admin/shell/admin_workspace.h"
+#include "admin/shell/tests/admin_test_support.h"
+#include "corvane/backend/document_database.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+#include "host/runtime_host.h"
+#include "shell/corvane_application.h"
+#include "shell/qml_registration.h"
+#include "shell/root_model.h"
+#include "testing/road_app.h"
+#include "testing/road_support.h"
+
+namespace corvane::app::admin {
+namespace {
+
+using backend::DocumentPath;
+using backend::DocumentReference;
+using backend::DocumentValue;
+using backend::FieldPath;
+using core::JSONValue;
+
+class PolicyRoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::addLocalModelRoutes(modelServer); }
+
+  backend::DocumentDatabase& tenantDb() { return app.local().database("lokaal"); }
+  backend::DocumentDatabase& centralDb() { return app.local().database(); }
+
+  // A board administrator of "lokaal" whose school has two groups and a
+  // student; the environment has a limit of its own and one limits record.
+  void signInAsBoard() {
+    app.chooseWorkFolder(temp.path() / "work");
+    app.signIn([&](const std::string& uid) {
+      const JSONValue claims = JSONValue::object({{"medewerker", true}, {"badmin", true}});
+      app.local().auth().signInWithCustomToken(app.local().createCustomToken(uid, claims));
+      backend::WriteBatch central;
+      central.update(DocumentPath("localUsers/" + uid), {{FieldPath("claims"), DocumentValue::fromJSON(claims)}});
+      central.update(DocumentPath("tenants/lokaal"),
+                     {{FieldPath("aiPolicy"), DocumentValue::fromJSON(JSONValue::parse(R"({"contextLimit": 1000})"))}});
+      centralDb().commit(central);
+      const DocumentValue school(DocumentReference{tenantDb().name(), "scholen/lokale-school"});
+      backend::WriteBatch batch;
+      batch.set(DocumentPath("limieten/lokaal"), {{"_fl_meta_", fixtures::recordMeta("limieten")},
+                                                  {"leerlingMcpToegang", DocumentValue(true)}});
+      batch.set(DocumentPath("groepen/g10"), {{"_fl_meta_", fixtures::recordMeta("groepen")},
+                                              {"naam", DocumentValue("Groep 10")}, {"school", school}});
+      batch.set(DocumentPath("groepen/g9"), {{"_fl_meta_", fixtures::recordMeta("groepen")},
+                                             {"naam", DocumentValue("Groep 9")}, {"school", school}});
+      batch.set(DocumentPath("leerlingen/piet"), {{"_fl_meta_", fixtures::recordMeta("leerlingen")},
+                                                  {"naam", DocumentValue("Piet Jansen")}, {"school", school},
+                                                  {"stamgroep", DocumentValue(DocumentReference{tenantDb().name(), "groepen/g9"})}});
+      tenantDb().commit(batch);
+      app.local().auth().signOut();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
+    admin = AdminHub::shared().adminWorkspace();
+  }
+
+  AiPolicyScreenModel* screen() const { return qobject_cast<AiPolicyScreenModel*>(admin->screenModel()); }
+
+  QStringList rowTitles() const {
+    QStringList titles;
+    for (const auto& row : screen()->rows()) titles << row.toMap().value("title").toString();
+    return titles;
+  }
+
+  void typeInto(const QString& name, const QString& text) {
+    QQuickItem* field = app.waitShown(name, 5000);
+    ASSERT_NE(field, nullptr) << name.toStdString();
+    ASSERT_NO_FATAL_FAILURE(app.click(field));
+    QTest::keyClick(app.harness->window(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(app.harness->window(), Qt::Key_Backspace);
+    for (const QChar c : text) QTest::keyClick(app.harness->window(), c.toLatin1());
+    app.harness->settle(100);
+  }
+
+  JSONValue stored(backend::DocumentDatabase& db, const std::string& path, const char* field) {
+    const auto document = db.get(DocumentPath(path));
+    const auto* value = document.get(FieldPath(field));
+    return value ? value->toJSON() : JSONValue();
+  }
+
+  testing::ViewFaultWatch faults;
+  corvane::testing::TempDir temp;
+  corvane::testing::LoopbackServer modelServer;
+  testing::RoadApp app{temp.path(), modelServer.baseUrl()};
+  AdminWorkspace* admin = nullptr;
+};
+
+TEST_F(PolicyRoadTest, ABoardAdministratorSavesTheEnvironmentsPolicyAndAConcurrentChangeIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NE(app.waitShown("adminOverview"), nullptr);
+  QQuickItem* tile = app.waitShown("adminTile_ai-beleid", 10000);
+  ASSERT_NE(tile, nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(tile));
+  ASSERT_NE(app.waitShown("adminPolicyScreen"), nullptr);
+  ASSERT_NE(screen(), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen()->loading() && !screen()->rows().isEmpty(); }, 10000))
+      << screen()->loadError().toStdString();
+  // The environment, the school, its groups by number, then the student.
+  EXPECT_EQ(rowTitles(), (QStringList{"Lokale omgeving", "Lokale school", "Groep 9", "Groep 10", "Medewerkers",
+                                      "Piet Jansen"}))
+      << rowTitles().join(", ").toStdString();
+  screen()->setSearch("  groep ");
+  EXPECT_EQ(rowTitles(), (QStringList{"Groep 9", "Groep 10"}));
+  screen()->setSearch("");
+  app.harness->settle(100);
+
+  // The environment: a new context limit typed, the students' MCP switch
+  // blocked; Save writes both and mirrors the switch into the limits record.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicyRow_tenant:lokaal")));
+  ASSERT_NE(app.waitShown("adminPolicyEditor"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(typeInto("adminPolicyText_contextLimit", "2.5"));
+  EXPECT_FALSE(screen()->canSave());  // no whole number
+  EXPECT_TRUE(screen()->invalidKeys().contains("contextLimit"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("adminPolicyText_contextLimit", "2000"));
+  EXPECT_TRUE(screen()->invalidKeys().isEmpty());
+  screen()->setChoice("leerlingFeatures.mcpAllowed", "false");
+  app.harness->settle(100);
+  app.harness->screenshot("admin-policy-editor");
+  ASSERT_TRUE(screen()->canSave());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicySave")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen()->editorOpen(); }, 10000)) << screen()->editorError().toStdString();
+  EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "aiPolicy.contextLimit"), JSONValue(2000));
+  EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "aiPolicy.leerlingFeatures.mcpAllowed"), JSONValue(false));
+  EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "hasAiPolicyOverride"), JSONValue(true));
+  EXPECT_EQ(stored(tenantDb(), "limieten/lokaal", "leerlingMcpToegang"), JSONValue(false));
+  EXPECT_EQ(admin->modelNotice().toStdString(), admin->model().adminText("ADMIN.AI_POLICY.SAVED"));
+
+  // The school: another administrator stores a policy while the editor is
+  // open; the save is refused and the other's policy stays.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen()->loading() && !screen()->rows().isEmpty(); }, 10000));
+  app.harness->settle(100);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicyRow_school:lokale-school")));
+  ASSERT_NE(app.waitShown("adminPolicyEditor"), nullptr);
+  // The environment's block shows on the school as locked.
+  bool locked = false;
+  for (const auto& field : screen()->fields())
+    if (field.toMap().value("key") == "leerlingFeatures.mcpAllowed") locked = field.toMap().value("locked").toBool();
+  EXPECT_TRUE(locked);
+  ASSERT_NO_FATAL_FAILURE(typeInto("adminPolicyText_outputLimit", "300"));
+  backend::WriteBatch other;
+  other.update(DocumentPath("scholen/lokale-school"),
+               {{FieldPath("aiPolicy"), DocumentValue::fromJSON(JSONValue::parse(R"({"outputLimit": 50})"))}});
+  tenantDb().commit(other);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicySave")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen()->editorError().isEmpty(); }, 10000));
+  EXPECT_TRUE(screen()->editorOpen());
+  EXPECT_EQ(screen()->editorError().toStdString(), admin->model().adminText("FILE.UNAVAILABLE"));
+  EXPECT_EQ(stored(tenantDb(), "scholen/lokale-school", "aiPolicy"), JSONValue::parse(R"({"outputLimit": 50})"));
+  app.harness->screenshot("admin-policy-refused");
+
+  // Closing with unsaved changes asks first; discarding goes back to the list.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicyClose")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPolicyDiscard")));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !screen()->editorOpen(); }, 5000));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminBack")));
+  EXPECT_NE(app.waitShown("adminOverview"), nullptr);
+}
+
+}  // namespace
+}  // namespace corvane::app::admin
