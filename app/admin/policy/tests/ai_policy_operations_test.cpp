@@ -1,0 +1,225 @@
+// The AI policy and system prompt operations over the administration
+// model, on the embedded backend and on the Firebase implementation
+// against its loopback fake: the levels and their order, the write right
+// on each level, and the saves with their refusals.
+
+#include <gtest/gtest.h>
+
+#include "admin/policy/ai_policy_operations.h"
+#include "admin_fixture.h"
+
+namespace corvane::app::admin::testing {
+namespace {
+
+using backend::DocumentData;
+using backend::DocumentValue;
+using core::JSONValue;
+
+DocumentValue json(const char* text) { return DocumentValue::fromJSON(JSONValue::parse(text)); }
+
+DocumentData meta(const std::string& schema, const std::string& createdBy = "seed") {
+  DocumentData data = cmsMeta(schema);
+  data["createdBy"] = DocumentValue(createdBy);
+  return data;
+}
+
+class AiPolicyOperationsTest : public AdminFixture {
+ protected:
+  void SetUp() override {
+    AdminFixture::SetUp();
+    seedTenant();
+    put(defaultDb(), "tenants/ta",
+        {{"tenant", DocumentValue(kTenant)}, {"titel", DocumentValue("School A")},
+         {"aiPolicy", json(R"({"contextLimit": 1000})")}, {"_fl_meta_", DocumentValue(cmsMeta("tenant"))}});
+    put(tenantDb(), "limieten/l1", {{"leerlingMcpToegang", DocumentValue(true)}, {"_fl_meta_", DocumentValue(cmsMeta("limieten"))}});
+    put(tenantDb(), "groepen/g10", {{"naam", DocumentValue("Groep 10")}, {"school", ref(kTenant, "scholen/s1")},
+                                    {"_fl_meta_", DocumentValue(meta("groepen", kAdminUid))}});
+    put(tenantDb(), "groepen/g9", {{"naam", DocumentValue("groep 9")}, {"school", ref(kTenant, "scholen/s1")},
+                                   {"_fl_meta_", DocumentValue(meta("groepen"))}});
+    put(tenantDb(), "groepen/g1", {{"naam", DocumentValue("Zuid 1")}, {"school", ref(kTenant, "scholen/s2")},
+                                   {"_fl_meta_", DocumentValue(meta("groepen"))}});
+  }
+
+  std::unique_ptr<NativeAdminModel> admin(std::vector<std::string> roles, std::string school = "s1") {
+    auto model = makeModel(std::move(roles));
+    model->setSchools({{"s1", "Noord"}, {"s2", "Zuid"}});
+    model->setSchoolID(std::move(school));
+    model->setLoaded(true);
+    return model;
+  }
+
+  static const NativeAiPolicyTarget& find(const std::vector<NativeAiPolicyTarget>& targets, const std::string& id) {
+    for (const auto& target : targets)
+      if (target.id() == id) return target;
+    throw std::runtime_error("no target " + id);
+  }
+
+  JSONValue stored(backend::DocumentDatabase& db, const std::string& path, const char* field) {
+    const auto data = read(db, path);
+    if (!data) return JSONValue();
+    const auto* value = backend::storedField(*data, backend::FieldPath(field));
+    return value ? value->toJSON() : JSONValue();
+  }
+};
+
+TEST_P(AiPolicyOperationsTest, TheLevelsAreTheTenantTheSchoolItsGroupsByNumberAndItsStudents) {
+  auto model = admin({"badmin"});
+  const auto targets = loadAiPolicyTargets(*model);
+  std::vector<std::string> ids;
+  for (const auto& target : targets) ids.push_back(target.id());
+  EXPECT_EQ(ids, (std::vector<std::string>{"tenant:ta", "school:s1", "groep:g9", "groep:g10", "leerling:l-bob"}));
+  EXPECT_EQ(targets[0].title, "School A");
+  EXPECT_EQ(targets[0].data.member("_nativeLimits")->flag("leerlingMcpToegang"), std::optional<bool>(true));
+
+  // No school, or one outside the administrator's: the tenant alone.
+  EXPECT_EQ(loadAiPolicyTargets(*admin({"badmin"}, "")).size(), 1u);
+  EXPECT_EQ(loadAiPolicyTargets(*admin({"badmin"}, "s9")).size(), 1u);
+
+  // A second limits record makes the tenant's switches ambiguous.
+  put(tenantDb(), "limieten/l2", {{"_fl_meta_", DocumentValue(cmsMeta("limieten"))}});
+  EXPECT_THROW(loadAiPolicyTargets(*model), foundation::FileFailure);
+}
+
+TEST_P(AiPolicyOperationsTest, TheStudentsHigherLevelsFollowItsHomeGroup) {
+  auto targets = loadAiPolicyTargets(*admin({"badmin"}));
+  put(tenantDb(), "groepen/g1", {{"naam", DocumentValue("Home")}, {"school", ref(kTenant, "scholen/s1")},
+                                 {"_fl_meta_", DocumentValue(meta("groepen"))}});
+  targets = loadAiPolicyTargets(*admin({"badmin"}));
+  EXPECT_EQ(aiPolicyAncestors(targets, find(targets, "leerling:l-bob")).size(), 6u);  // tenant, school, home group
+  EXPECT_EQ(aiPolicyAncestors(targets, find(targets, "groep:g9")).size(), 4u);
+  EXPECT_EQ(aiPolicyAncestors(targets, find(targets, "school:s1")).size(), 2u);
+  EXPECT_TRUE(aiPolicyAncestors(targets, find(targets, "tenant:ta")).empty());
+}
+
+TEST_P(AiPolicyOperationsTest, WriteRightsPerLevel) {
+  // The role "admin" may update groups it made; "editor" every school record.
+  put(tenantDb(), "permissies/admin", {{"tenant", json(R"({"groepen": {"update": {"eigenRecords": true}}})")}});
+  put(tenantDb(), "permissies/editor", {{"tenant", json(R"({"scholen": {"update": {"tenantRecords": true}}})")}});
+  put(defaultDb(), "permissies/bestuur",
+      {{"default", json(R"({"tenants": {"update": {"alleRecords": true}}})")}});
+  struct Case {
+    std::vector<std::string> roles;
+    const char* target;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {{"badmin"}, "school:s1", false},           // a board administrator needs a role's right
+      {{"super"}, "school:s1", true},
+      {{"super"}, "groep:g9", true},
+      {{"admin"}, "groep:g10", true},             // made by the administrator
+      {{"admin"}, "groep:g9", false},             // made by someone else
+      {{"admin"}, "school:s1", false},
+      {{"admin", "editor"}, "school:s1", true},
+      {{"super"}, "leerling:l-bob", false},       // students never
+      {{"admin"}, "tenant:ta", false},            // not a board administrator
+      {{"badmin", "bestuur"}, "tenant:ta", true}, // the tenant record's own permissions
+      {{"badmin"}, "tenant:ta", false},
+  };
+  const auto targets = loadAiPolicyTargets(*admin({"super"}));
+  for (const auto& c : cases) {
+    auto model = admin(c.roles);
+    EXPECT_EQ(canWriteTargetRecord(*model, find(targets, c.target)), c.allowed)
+        << c.target << " for " << c.roles.front() << (c.roles.size() > 1 ? "+" + c.roles[1] : "");
+  }
+  // A group of a school the administrator does not manage.
+  auto model = admin({"super"});
+  model->setSchools({{"s2", "Zuid"}});
+  EXPECT_FALSE(canWriteTargetRecord(*model, find(targets, "groep:g9")));
+}
+
+TEST_P(AiPolicyOperationsTest, ATenantSaveMirrorsTheRoleSwitchesIntoTheLimitsRecord) {
+  auto model = admin({"badmin"});
+  auto targets = loadAiPolicyTargets(*model);
+  const auto policy = JSONValue::parse(R"({"contextLimit": 2000, "leerlingFeatures": {"mcpAllowed": false}})");
+  ASSERT_TRUE(saveAiPolicy(*model, find(targets, "tenant:ta"), policy)) << model->error().value_or("");
+  EXPECT_EQ(stored(defaultDb(), "tenants/ta", "aiPolicy"), policy);
+  EXPECT_EQ(stored(defaultDb(), "tenants/ta", "hasAiPolicyOverride"), JSONValue(true));
+  EXPECT_EQ(stored(defaultDb(), "tenants/ta", "_fl_meta_.lastModifiedBy"), JSONValue(kAdminUid));
+  EXPECT_EQ(stored(tenantDb(), "limieten/l1", "leerlingMcpToegang"), JSONValue(false));
+  EXPECT_EQ(model->notice(), model->adminText("ADMIN.AI_POLICY.SAVED"));
+  EXPECT_FALSE(model->busy());
+  // The same policy again from the same loaded state: already stored.
+  EXPECT_TRUE(saveAiPolicy(*model, find(targets, "tenant:ta"), policy)) << model->error().value_or("");
+  // A school administrator may not change the tenant's policy.
+  auto school = admin({"admin"});
+  EXPECT_FALSE(saveAiPolicy(*school, find(targets, "tenant:ta"), JSONValue::object()));
+  EXPECT_EQ(school->error(), school->adminText("FILE.UNAVAILABLE"));
+}
+
+TEST_P(AiPolicyOperationsTest, InvalidPoliciesBusyModelsAndConcurrentChangesAreRefused) {
+  auto model = admin({"badmin"});
+  const auto targets = loadAiPolicyTargets(*model);
+  const auto& school = find(targets, "school:s1");
+  for (const char* bad : {R"({"contextLimit": 2.5})", R"({"contextLimit": -1})", R"({"contextLimit": true})",
+                          R"({"availability": {"toegangsuren": {"ma": {"van": 9, "tot": 8}}}})"}) {
+    EXPECT_FALSE(saveAiPolicy(*model, school, JSONValue::parse(bad))) << bad;
+    EXPECT_FALSE(model->error().has_value()) << bad;  // refused without a message
+  }
+  model->setBusy(true);
+  EXPECT_FALSE(saveAiPolicy(*model, school, JSONValue::object()));
+  model->setBusy(false);
+  EXPECT_TRUE(stored(tenantDb(), "scholen/s1", "aiPolicy").isNull());
+
+  // Someone else stores a policy after this list was loaded.
+  put(tenantDb(), "scholen/s1", {{"naam", DocumentValue("Noord")}, {"aiPolicy", json(R"({"outputLimit": 5})")},
+                                 {"_fl_meta_", DocumentValue(cmsMeta("scholen"))}});
+  EXPECT_FALSE(saveAiPolicy(*model, school, JSONValue::parse(R"({"outputLimit": 7})")));
+  EXPECT_EQ(model->error(), model->adminText("FILE.UNAVAILABLE"));
+  EXPECT_EQ(stored(tenantDb(), "scholen/s1", "aiPolicy"), JSONValue::parse(R"({"outputLimit": 5})"));
+  EXPECT_FALSE(model->busy());
+
+  // An empty policy is stored as such, without an override.
+  const auto fresh = loadAiPolicyTargets(*model);
+  ASSERT_TRUE(saveAiPolicy(*model, find(fresh, "school:s1"), JSONValue::object())) << model->error().value_or("");
+  EXPECT_EQ(stored(tenantDb(), "scholen/s1", "aiPolicy"), JSONValue::object());
+  EXPECT_EQ(stored(tenantDb(), "scholen/s1", "hasAiPolicyOverride"), JSONValue(false));
+}
+
+TEST_P(AiPolicyOperationsTest, AStudentsSaveSetsItsAccessFields) {
+  put(tenantDb(), "leerlingen/l-bob",
+      {{"naam", DocumentValue("Bob")}, {"school", ref(kTenant, "scholen/s1")},
+       {"aiPolicy", json(R"({"leerlingFeatures": {"mcpAllowed": true}})")}, {"mcpToegang", DocumentValue("toegestaan")},
+       {"_fl_meta_", DocumentValue(cmsMeta("leerlingen"))}});
+  auto model = admin({"badmin"});
+  const auto targets = loadAiPolicyTargets(*model);
+  ASSERT_TRUE(saveAiPolicy(*model, find(targets, "leerling:l-bob"),
+                           JSONValue::parse(R"({"leerlingFeatures": {"spraakChatAllowed": false}})")))
+      << model->error().value_or("");
+  EXPECT_EQ(stored(tenantDb(), "leerlingen/l-bob", "spraakChatToegang"), JSONValue("niet-toegestaan"));
+  EXPECT_EQ(stored(tenantDb(), "leerlingen/l-bob", "mcpToegang"), JSONValue("standaard"));
+  EXPECT_TRUE(stored(tenantDb(), "leerlingen/l-bob", "documentenMakenToegang").isNull());
+}
+
+TEST_P(AiPolicyOperationsTest, PromptSavesFollowTheLevelsFieldsSizeAndRight) {
+  auto model = admin({"super"});
+  const auto targets = loadPromptTargets(*model);
+  for (const auto& target : targets) EXPECT_NE(target.scope, "leerling");
+  const auto& group = find(targets, "groep:g9");
+  EXPECT_EQ(group.data.flag("_nativeCanWritePrompts"), std::optional<bool>(true));
+
+  EXPECT_THROW(savePrompts(*model, group, {{"medewerkerSysteemprompt", "x"}}), foundation::FileFailure);
+  EXPECT_THROW(savePrompts(*model, group, {}), foundation::FileFailure);
+  EXPECT_THROW(savePrompts(*model, group, {{"leerlingSysteemprompt", std::string(100001, 'a')}}),
+               foundation::FileFailure);
+  EXPECT_TRUE(stored(tenantDb(), "groepen/g9", "leerlingSysteemprompt").isNull());
+  // Exactly 100000 bytes, over a field the record lacks.
+  savePrompts(*model, group, {{"leerlingSysteemprompt", std::string(100000, 'a')}});
+  EXPECT_EQ(stored(tenantDb(), "groepen/g9", "leerlingSysteemprompt"), JSONValue(std::string(100000, 'a')));
+  EXPECT_EQ(model->notice(), model->adminText("ADMIN.PROMPTS.SAVED"));
+  // A second save from the same loaded state finds the text changed.
+  EXPECT_THROW(savePrompts(*model, group, {{"leerlingSysteemprompt", "b"}}), foundation::FileFailure);
+  EXPECT_EQ(stored(tenantDb(), "groepen/g9", "leerlingSysteemprompt"), JSONValue(std::string(100000, 'a')));
+
+  // Without the right (a school administrator on another's group) nothing is written.
+  auto other = admin({"admin"});
+  EXPECT_THROW(savePrompts(*other, find(loadPromptTargets(*other), "groep:g9"), {{"leerlingSysteemprompt", "c"}}),
+               foundation::FileFailure);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, AiPolicyOperationsTest,
+                         ::testing::Values(foundation::testing::localStoreBackend(),
+                                           foundation::testing::firebaseStoreBackend()),
+                         backendName);
+
+}  // namespace
+}  // namespace corvane::app::admin::testing
