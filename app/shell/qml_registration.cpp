@@ -6,6 +6,7 @@
 #include "knowledge/qml_registration.h"
 #include "admin/shell/qml_registration.h"
 #include "admin/monitoring/qml_registration.h"
+#include "admin/accounts/qml_registration.h"
 #include "admin/policy/qml_registration.h"
 #include "assistants/qml_registration.h"
 #include "browser/qml_registration.h"
@@ -53,6 +54,8 @@ void registerQmlModules(QQmlEngine& engine) {
   (void)registered;
   // The administration area's views.
   admin::registerAdminQml(engine);
+  // The accounts and groups screens of the administration.
+  admin::registerAccountsAdminQml(engine);
   // The chat page places the card of a library chat.
   assistants::registerAssistantsQml(engine);
   // The files screen and its model.

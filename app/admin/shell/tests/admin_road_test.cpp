@@ -2,7 +2,7 @@
 // embedded backend with a seeded tenant, its schools and people: a board
 // administrator opens it from the sidebar, sees the overview's tiles for
 // that audience, finds a person and a school with the directory search,
-// opens a route that has no panel yet, edits a school through the guarded
+// opens the accounts screen from a person hit, edits a school through the guarded
 // save, which refuses a change someone else made meanwhile, opens the
 // environments, a school's branding and templates pages, and imports
 // schools from a spreadsheet whose faults are reported before anything is
@@ -221,14 +221,15 @@ TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensEditsAndImportsSchools) {
   EXPECT_NE(item("adminHit_employee:karin"), nullptr);
   harness->screenshot("admin-search");
 
-  // A person opens the accounts route, which has no panel yet: its
-  // unavailable state, and the way back.
+  // A person opens the accounts screen, searching for that person, and
+  // the way back.
   click("adminHit_person:piet");
-  ASSERT_TRUE(waitFor("adminUnavailable"));
+  ASSERT_TRUE(waitFor("accountsScreen"));
   EXPECT_EQ(admin->selection(), "accounts");
   EXPECT_EQ(admin->selectionTitle().toStdString(), text("PANELS.ACCOUNTS"));
-  harness->screenshot("admin-unavailable");
-  click("adminUnavailableBack");
+  ASSERT_TRUE(waitFor("accountsSearch"));
+  EXPECT_TRUE(item("accountsSearch")->property("text").toString().contains("piet", Qt::CaseInsensitive));
+  click("adminBack");
   ASSERT_TRUE(waitFor("adminOverview"));
 
   // The knowledge base route shows the tenant's central knowledge list.

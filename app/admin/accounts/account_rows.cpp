@@ -1,0 +1,210 @@
+#include "admin/accounts/account_rows.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <QDateTime>
+#include <QLocale>
+#include <QTimeZone>
+
+#include "admin/values/admin_values.h"
+
+namespace corvane::app::admin {
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+const char* headerKey(int column) {
+  switch (static_cast<AccountColumn>(column)) {
+    case AccountColumn::name: return "SHARED.ACCOUNTS.TABLE_HEADERS.NAME";
+    case AccountColumn::email: return "SHARED.ACCOUNTS.TABLE_HEADERS.EMAIL";
+    case AccountColumn::permissions: return "SHARED.ACCOUNTS.TABLE_HEADERS.PERMISSIONS";
+    case AccountColumn::canLogin: return "SHARED.ACCOUNTS.TABLE_HEADERS.CAN_LOGIN";
+    case AccountColumn::interfaceMode: return "ADMIN.INTERFACE_MODE";
+    case AccountColumn::lastLogin: return "SHARED.ACCOUNTS.TABLE_HEADERS.LAST_LOGIN";
+  }
+  return "";
+}
+
+bool isTextColumn(int column) {
+  const auto kind = static_cast<AccountColumn>(column);
+  return kind == AccountColumn::name || kind == AccountColumn::email || kind == AccountColumn::permissions ||
+         kind == AccountColumn::interfaceMode;
+}
+
+}  // namespace
+
+std::string accountDisplayName(const AdminAccount& account) {
+  return account.name.empty() ? account.email : account.name;
+}
+
+std::string adminRoleName(const std::string& roleID, const std::vector<AdminRole>& roles,
+                          const AccountTextLookup& text) {
+  if (roleID == "leerling") return text("SHARED.ACCOUNT.ROLES.LEERLING");
+  if (roleID == "medewerker") return text("SHARED.ACCOUNT.ROLES.MEDEWERKER");
+  if (roleID == "admin") return text("SHARED.ACCOUNT.ROLES.ADMIN");
+  if (roleID == "badmin") return text("SHARED.ACCOUNT.ROLES.BESTUUR_ADMIN");
+  for (const auto& role : roles)
+    if (role.id == roleID) return role.name;
+  return roleID;
+}
+
+QString accountLastLoginText(const std::optional<backend::Timestamp>& lastLogin, const QString& language) {
+  if (!lastLogin) return {};
+  const QLocale locale(language);
+  const QDateTime moment = QDateTime::fromMSecsSinceEpoch(lastLogin->toUnixMillis(), QTimeZone::systemTimeZone());
+  return locale.toString(moment.date(), QStringLiteral("d MMM yyyy")) + QLatin1Char(' ') +
+         locale.toString(moment.time(), QLocale::ShortFormat);
+}
+
+std::vector<AdminAccount> selectedAccounts(const std::set<std::string>& ids, const std::vector<AdminAccount>& rows) {
+  std::vector<AdminAccount> out;
+  for (const auto& row : rows)
+    if (ids.contains(row.id)) out.push_back(row);
+  return out;
+}
+
+AccountMenu accountMenuFor(const std::set<std::string>& ids, const std::vector<AdminAccount>& rows,
+                           const std::vector<AdminRole>& roles, const std::string& ownUID) {
+  AccountMenu menu;
+  if (ids.empty()) return menu;
+  menu.shown = true;
+  if (ids.size() == 1) {
+    const auto it = std::find_if(rows.begin(), rows.end(), [&](const AdminAccount& a) { return a.id == *ids.begin(); });
+    if (it != rows.end()) {
+      menu.single = *it;
+      menu.resetLinkEnabled = !it->email.empty() && !it->anonymous && it->enabled;
+    }
+  }
+  for (const auto& account : selectedAccounts(ids, rows)) {
+    if (std::none_of(roles.begin(), roles.end(), [&](const AdminRole& r) { return r.id == account.roleID; }))
+      menu.permissionsEnabled = false;
+  }
+  menu.deleteEnabled = !ownUID.empty() ? !ids.contains(ownUID) : true;
+  return menu;
+}
+
+// --- rows
+
+AccountRowsModel::AccountRowsModel(AccountTextLookup text, QString language, QObject* parent)
+    : QAbstractTableModel(parent), text_(std::move(text)), language_(std::move(language)) {}
+
+int AccountRowsModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int AccountRowsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kAccountColumns; }
+
+QVariant AccountRowsModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
+  const auto& account = rows_[static_cast<std::size_t>(index.row())];
+  const int column = index.column();
+  switch (role) {
+    case accountIdRole: return q(account.id);
+    case anonymousRole: return account.anonymous;
+    case enabledRole: return account.enabled;
+    case selectedRole: return selection_.contains(account.id);
+    case columnRole: return column;
+    case sortKeyRole:
+      switch (static_cast<AccountColumn>(column)) {
+        case AccountColumn::name: return q(accountDisplayName(account));
+        case AccountColumn::email: return q(account.email);
+        case AccountColumn::permissions: return q(account.roleID);
+        case AccountColumn::canLogin: return account.enabled ? 1 : 0;
+        case AccountColumn::interfaceMode: return q(account.interfaceMode);
+        case AccountColumn::lastLogin:
+          return account.lastLogin ? QVariant::fromValue<qint64>(account.lastLogin->toUnixMillis())
+                                   : QVariant::fromValue<qint64>(std::numeric_limits<qint64>::min());
+      }
+      return {};
+    case Qt::DisplayRole:
+      switch (static_cast<AccountColumn>(column)) {
+        case AccountColumn::name: return q(accountDisplayName(account));
+        case AccountColumn::email: return q(account.email);
+        case AccountColumn::permissions: return roleNames_[static_cast<std::size_t>(index.row())];
+        case AccountColumn::canLogin:
+          return q(text_(account.enabled ? "SHARED.ACCOUNTS.STATUS.ACTIVE_TOOLTIP" : "SHARED.ACCOUNTS.STATUS.INACTIVE_TOOLTIP"));
+        case AccountColumn::interfaceMode:
+          return q(text_(account.interfaceMode == "basic" ? "ADMIN.INTERFACE_MODE_BASIC" : "ADMIN.INTERFACE_MODE_ADVANCED"));
+        case AccountColumn::lastLogin: return lastLogin_[static_cast<std::size_t>(index.row())];
+      }
+      return {};
+    default: return {};
+  }
+}
+
+QVariant AccountRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kAccountColumns) return {};
+  return q(text_(headerKey(section)));
+}
+
+QHash<int, QByteArray> AccountRowsModel::roleNames() const {
+  return {{Qt::DisplayRole, "display"},     {accountIdRole, "accountId"}, {anonymousRole, "anonymous"},
+          {enabledRole, "accountEnabled"}, {selectedRole, "selected"},   {sortKeyRole, "sortKey"},
+          {columnRole, "column"}};
+}
+
+void AccountRowsModel::setRows(std::vector<AdminAccount> rows, std::vector<AdminRole> roles) {
+  beginResetModel();
+  rows_ = std::move(rows);
+  roleNames_.clear();
+  lastLogin_.clear();
+  roleNames_.reserve(rows_.size());
+  lastLogin_.reserve(rows_.size());
+  for (const auto& account : rows_) {
+    roleNames_.push_back(q(adminRoleName(account.roleID, roles, text_)));
+    lastLogin_.push_back(accountLastLoginText(account.lastLogin, language_));
+  }
+  endResetModel();
+}
+
+void AccountRowsModel::setSelection(const std::set<std::string>& ids) {
+  const auto before = std::exchange(selection_, ids);
+  for (std::size_t row = 0; row < rows_.size(); ++row) {
+    const bool was = before.contains(rows_[row].id);
+    if (was == selection_.contains(rows_[row].id)) continue;
+    const int r = static_cast<int>(row);
+    Q_EMIT dataChanged(index(r, 0), index(r, kAccountColumns - 1), {selectedRole});
+  }
+}
+
+// --- search and sort
+
+AccountSortProxy::AccountSortProxy(const QString& language, QObject* parent)
+    : QSortFilterProxyModel(parent), collator_(QLocale(language)) {
+  collator_.setCaseSensitivity(Qt::CaseInsensitive);
+  collator_.setNumericMode(true);
+  setSortRole(AccountRowsModel::sortKeyRole);
+  setDynamicSortFilter(true);
+}
+
+void AccountSortProxy::setQuery(const QString& query) {
+  if (query == query_) return;
+  query_ = query;
+  invalidateFilter();
+}
+
+bool AccountSortProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
+  const auto* rows = qobject_cast<const AccountRowsModel*>(sourceModel());
+  if (rows == nullptr || sourceParent.isValid()) return true;
+  if (sourceRow < 0 || sourceRow >= static_cast<int>(rows->rows().size())) return false;
+  const auto& account = rows->rows()[static_cast<std::size_t>(sourceRow)];
+  return adminQueryMatches(query_.toStdString(), {account.name, account.email});
+}
+
+bool AccountSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+  const QVariant a = left.data(AccountRowsModel::sortKeyRole);
+  const QVariant b = right.data(AccountRowsModel::sortKeyRole);
+  int order = 0;
+  if (isTextColumn(left.column())) {
+    order = collator_.compare(a.toString(), b.toString());
+  } else {
+    const qint64 x = a.toLongLong();
+    const qint64 y = b.toLongLong();
+    order = x < y ? -1 : (x > y ? 1 : 0);
+  }
+  if (order != 0) return order < 0;
+  return left.data(AccountRowsModel::accountIdRole).toString() < right.data(AccountRowsModel::accountIdRole).toString();
+}
+
+}  // namespace corvane::app::admin

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QAbstractTableModel>
+#include <QCollator>
+#include <QSortFilterProxyModel>
+#include <QString>
+
+#include "admin/model/admin_types.h"
+
+namespace corvane::app::admin {
+
+// Looks a catalogue key up (the workspace's texts in the screen).
+using AccountTextLookup = std::function<std::string(const std::string& key)>;
+
+// The columns of the accounts table, left to right.
+enum class AccountColumn { name = 0, email, permissions, canLogin, interfaceMode, lastLogin };
+inline constexpr int kAccountColumns = 6;
+
+// The name the table shows and sorts by: the name, else the e-mail.
+std::string accountDisplayName(const AdminAccount& account);
+
+// The display name of a role id: the catalogue texts of the four built-in
+// roles, else the name of that role among `roles`, else the id itself.
+std::string adminRoleName(const std::string& roleID, const std::vector<AdminRole>& roles,
+                          const AccountTextLookup& text);
+
+// The last sign-in as the tables show it: the date abbreviated and the time
+// short, in `language`, in the system's time zone; empty without one.
+QString accountLastLoginText(const std::optional<backend::Timestamp>& lastLogin, const QString& language);
+
+// The row menu of a set of account ids: which items it holds and which of
+// them are disabled. The single-account items (inspection, statistics, copy
+// id, reset link) only when the set is one loaded account.
+struct AccountMenu {
+  bool shown = false;                  // an empty set gives no menu
+  std::optional<AdminAccount> single;  // the one loaded account of the set
+  bool resetLinkEnabled = false;
+  bool permissionsEnabled = true;
+  bool deleteEnabled = true;
+};
+AccountMenu accountMenuFor(const std::set<std::string>& ids, const std::vector<AdminAccount>& rows,
+                           const std::vector<AdminRole>& roles, const std::string& ownUID);
+
+// The accounts of `rows` whose id is in `ids`, in the order of `rows`.
+std::vector<AdminAccount> selectedAccounts(const std::set<std::string>& ids, const std::vector<AdminAccount>& rows);
+
+// The loaded accounts, one row each, in the order the model returned them.
+// Cells give their text as DisplayRole; the roles below give what the
+// delegates and the sort need.
+class AccountRowsModel final : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  enum Role {
+    accountIdRole = Qt::UserRole + 1,
+    anonymousRole,
+    enabledRole,
+    selectedRole,
+    sortKeyRole,
+    columnRole,
+  };
+
+  explicit AccountRowsModel(AccountTextLookup text, QString language, QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  QHash<int, QByteArray> roleNames() const override;
+
+  // Replaces every row in one reset; keeps the role names for the
+  // permissions column.
+  void setRows(std::vector<AdminAccount> rows, std::vector<AdminRole> roles);
+  const std::vector<AdminAccount>& rows() const noexcept { return rows_; }
+  // The selection the rows show; only changed rows are told.
+  void setSelection(const std::set<std::string>& ids);
+
+ private:
+  AccountTextLookup text_;
+  QString language_;
+  std::vector<AdminAccount> rows_;
+  std::vector<QString> roleNames_;  // per row
+  std::vector<QString> lastLogin_;  // per row
+  std::set<std::string> selection_;
+};
+
+// The search and the sort of the accounts table: a row shows when its name
+// or e-mail contains the trimmed query (case ignored); the rows sort by one
+// column's key, texts with the locale's collation (case ignored, digits by
+// value), then by id so equal keys keep one order.
+class AccountSortProxy final : public QSortFilterProxyModel {
+  Q_OBJECT
+
+ public:
+  explicit AccountSortProxy(const QString& language, QObject* parent = nullptr);
+  void setQuery(const QString& query);
+  QString query() const { return query_; }
+
+ protected:
+  bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+  bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+
+ private:
+  QString query_;
+  QCollator collator_;
+};
+
+}  // namespace corvane::app::admin

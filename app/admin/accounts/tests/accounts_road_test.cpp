@@ -1,0 +1,263 @@
+// The accounts screen on the window's road, offscreen, on the embedded
+// backend: a board administrator opens the administration from the
+// sidebar and the accounts tile, sees the login accounts of the selected
+// school most recent sign-in first, searches and sorts them, gives two of
+// them the basic interface through the actions of the selection, stops
+// one from signing in through its row menu, and deletes one after the
+// confirmation; the backend holds each change.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "admin/accounts/accounts_screen_model.h"
+#include "admin/shell/admin_workspace.h"
+#include "admin/shell/tests/admin_test_support.h"
+#include "corvane/backend/document_database.h"
+#include "corvane/backend/local_backend.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+#include "host/runtime_host.h"
+#include "testing/road_app.h"
+#include "testing/road_support.h"
+#include "testing/view_harness.h"
+#include "ui/ui_thread_poster.h"
+
+namespace corvane::app::admin {
+namespace {
+
+using backend::DocumentPath;
+using backend::DocumentReference;
+using backend::DocumentValue;
+using core::JSONValue;
+
+class AccountsRoadTest : public ::testing::Test {
+ protected:
+  AccountsRoadTest() {
+    testing::addLocalModelRoutes(modelServer);
+    app.chooseWorkFolder(temp.path() / "work");
+  }
+
+  backend::LocalBackend& local() { return app.local(); }
+  backend::DocumentDatabase& tenant() { return local().database("lokaal"); }
+
+  // A board administrator of "lokaal"; the school De Linde with an
+  // employee and two students, each with a login account.
+  void seed(const std::string& uid) {
+    const JSONValue claims = JSONValue::object({{"medewerker", true}, {"badmin", true}});
+    local().auth().signInWithCustomToken(local().createCustomToken(uid, claims));
+    backend::WriteBatch central;
+    central.update(DocumentPath("localUsers/" + uid), {{backend::FieldPath("claims"), DocumentValue::fromJSON(claims)}});
+    const std::string def = local().database().name();
+    const auto role = [&](const char* id) { return DocumentValue(DocumentReference{def, std::string("permissies/") + id}); };
+    central.set(DocumentPath("permissies/docent"), {{"kanToegekendWordenDoor", DocumentValue("badmin")},
+                                                    {"name", DocumentValue("Docent")},
+                                                    {"order", DocumentValue(1)}});
+    central.set(DocumentPath("permissies/leerling"), {{"kanToegekendWordenDoor", DocumentValue("badmin")},
+                                                      {"name", DocumentValue("Leerling")},
+                                                      {"order", DocumentValue(2)}});
+    const auto account = [&](const char* id, const char* name, const char* email, const char* roleID,
+                             std::int64_t lastLogin, bool anonymous) {
+      backend::DocumentData data{{"email", DocumentValue(email)},
+                                 {"displayName", DocumentValue(name)},
+                                 {"enabled", DocumentValue("Yes")},
+                                 {"permissions", role(roleID)},
+                                 {"isAnoniem", DocumentValue(anonymous)},
+                                 {"_fl_meta_", DocumentValue(DocumentValue::Map{{"locale", DocumentValue("lokaal")}})}};
+      if (lastLogin > 0) data["laatsteInlog"] = DocumentValue(backend::Timestamp{lastLogin, 0});
+      central.set(DocumentPath(std::string("accounts/") + id), std::move(data));
+    };
+    account("u-karin", "Karin Jansen", "karin@linde.nl", "docent", 1'700'000'300, false);
+    account("u-piet", "Piet Jansen", "piet@linde.nl", "leerling", 1'700'000'200, false);
+    account("u-noa", "", "noa@linde.nl", "leerling", 0, true);
+    // Someone of another school's people: not listed.
+    account("u-elders", "Elders", "elders@baken.nl", "docent", 1'700'000'900, false);
+    local().database().commit(central);
+
+    backend::WriteBatch batch;
+    const auto meta = [](const char* schema) { return fixtures::recordMeta(schema); };
+    const auto school = [&](const char* id) { return DocumentValue(DocumentReference{tenant().name(), std::string("scholen/") + id}); };
+    batch.set(DocumentPath("permissies/standaard"),
+              {{"naam", DocumentValue("Standaard")},
+               {"tenant", DocumentValue::fromJSON(JSONValue::parse(R"({"scholen": {"view": true}, "medewerkers": {"view": true}})"))}});
+    batch.set(DocumentPath("scholen/linde"),
+              {{"_fl_meta_", meta("scholen")}, {"naam", DocumentValue("De Linde")}, {"order", DocumentValue(1)}});
+    batch.set(DocumentPath("scholen/baken"),
+              {{"_fl_meta_", meta("scholen")}, {"naam", DocumentValue("Het Baken")}, {"order", DocumentValue(2)}});
+    batch.set(DocumentPath("medewerkers/karin"), {{"_fl_meta_", meta("medewerkers")},
+                                                  {"naam", DocumentValue("Karin Jansen")},
+                                                  {"email", DocumentValue("karin@linde.nl")},
+                                                  {"hoofdvestiging", school("linde")}});
+    batch.set(DocumentPath("leerlingen/piet"), {{"_fl_meta_", meta("leerlingen")},
+                                                {"naam", DocumentValue("Piet Jansen")},
+                                                {"email", DocumentValue("piet@linde.nl")},
+                                                {"school", school("linde")}});
+    batch.set(DocumentPath("leerlingen/noa"), {{"_fl_meta_", meta("leerlingen")},
+                                               {"naam", DocumentValue("Noa")},
+                                               {"email", DocumentValue("noa@linde.nl")},
+                                               {"school", school("linde")}});
+    batch.set(DocumentPath("medewerkers/elders"), {{"_fl_meta_", meta("medewerkers")},
+                                                   {"naam", DocumentValue("Elders")},
+                                                   {"email", DocumentValue("elders@baken.nl")},
+                                                   {"hoofdvestiging", school("baken")}});
+    tenant().commit(batch);
+    local().auth().signOut();
+  }
+
+  QQuickItem* shown(const QString& name, int timeout = 15000) { return app.waitShown(name, timeout); }
+  void click(const QString& name, Qt::KeyboardModifiers modifiers = {}) {
+    QQuickItem* target = shown(name);
+    ASSERT_NE(target, nullptr) << name.toStdString();
+    const QPointF center = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(app.harness->window(), Qt::LeftButton, modifiers, center.toPoint());
+    app.harness->settle(100);
+  }
+  // The menu item (or submenu entry) showing `label`.
+  QQuickItem* menuEntry(const QString& label) {
+    QQuickItem* found = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+          found = testing::findItemBelow(app.harness->window()->contentItem(), [&](QQuickItem* item) {
+            return item->isVisible() && item->inherits("QQuickMenuItem") && item->property("text").toString() == label;
+          });
+          return found != nullptr;
+        },
+        5000);
+    return found;
+  }
+  void clickItem(QQuickItem* target) {
+    ASSERT_NE(target, nullptr);
+    app.click(target);
+    app.harness->settle(150);
+  }
+
+  std::string stored(const char* path, const char* field) {
+    const auto document = local().database().get(DocumentPath(path));
+    const auto* value = document.get(backend::FieldPath(field));
+    return value && value->stringValue() ? *value->stringValue() : std::string();
+  }
+  QString text(const char* key) { return workspace->text(key); }
+  QString cell(const char* id, int column) {
+    QQuickItem* item = shown(QStringLiteral("accountCell_%1_%2").arg(id).arg(column), 5000);
+    return item ? item->property("display").toString() : QStringLiteral("<none>");
+  }
+  std::vector<std::string> order() {
+    std::vector<std::string> ids;
+    for (int row = 0; row < screen->rowCount(); ++row)
+      ids.push_back(screen->proxy().index(row, 0).data(AccountRowsModel::accountIdRole).toString().toStdString());
+    return ids;
+  }
+
+  UiThreadPoster poster;
+  testing::ViewFaultWatch faults;
+  corvane::testing::TempDir temp;
+  corvane::testing::LoopbackServer modelServer;
+  testing::RoadApp app{temp.path(), modelServer.baseUrl()};
+  AdminWorkspace* workspace = nullptr;
+  AccountsScreenModel* screen = nullptr;
+};
+
+TEST_F(AccountsRoadTest, AnAdministratorSortsSearchesStopsAndDeletesAccounts) {
+  app.signIn([&](const std::string& uid) { seed(uid); });
+  ASSERT_NE(shown("nav-admin"), nullptr);
+  click("nav-admin");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
+  workspace = AdminHub::shared().adminWorkspace();
+  ASSERT_NE(shown("adminTile_accounts"), nullptr);
+  // The school of the people whose accounts are managed.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->model().schools().empty(); }, 10000));
+  workspace->model().setSchoolID("linde");
+  click("adminTile_accounts");
+  ASSERT_NE(shown("accountsScreen"), nullptr);
+  EXPECT_EQ(workspace->selection(), "accounts");
+  screen = qobject_cast<AccountsScreenModel*>(workspace->screenModel());
+  ASSERT_NE(screen, nullptr);
+
+  // The school's three accounts, the most recent sign-in first and the one
+  // that never signed in last; the other school's account is not there.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowCount() == 3 && !screen->loading(); }, 15000));
+  EXPECT_EQ(order(), (std::vector<std::string>{"u-karin", "u-piet", "u-noa"}));
+  EXPECT_EQ(cell("u-karin", 0), "Karin Jansen");
+  EXPECT_EQ(cell("u-noa", 0), "noa@linde.nl");  // no name: the address
+  EXPECT_EQ(cell("u-karin", 2), "Docent");
+  EXPECT_EQ(cell("u-piet", 3), text("SHARED.ACCOUNTS.STATUS.ACTIVE_TOOLTIP"));
+  EXPECT_EQ(cell("u-piet", 4), text("ADMIN.INTERFACE_MODE_ADVANCED"));
+  EXPECT_EQ(cell("u-noa", 5), "");
+  EXPECT_NE(cell("u-karin", 5), "");
+  app.harness->settle(200);
+  app.harness->screenshot("admin-accounts-table");
+
+  // The search finds by name or address, trimmed and in any case.
+  screen->setQuery("  PIET ");
+  EXPECT_EQ(order(), (std::vector<std::string>{"u-piet"}));
+  screen->setQuery("geen-treffer");
+  ASSERT_NE(shown("accountsEmpty"), nullptr);
+  screen->setQuery("");
+  // A header click sorts by name; a second click the other way.
+  click("accountsHeader_0");
+  EXPECT_EQ(order(), (std::vector<std::string>{"u-karin", "u-noa", "u-piet"}));
+  click("accountsHeader_0");
+  EXPECT_EQ(order(), (std::vector<std::string>{"u-piet", "u-noa", "u-karin"}));
+
+  // Karin and Piet selected; the toolbar's actions give them the basic
+  // interface.
+  click("accountCell_u-karin_1");
+  click("accountCell_u-piet_1", Qt::ControlModifier);
+  EXPECT_EQ(screen->selectedCount(), 2);
+  click("accountsActions");
+  ASSERT_NO_FATAL_FAILURE(clickItem(menuEntry(text("ADMIN.CHANGE_INTERFACE_MODE"))));
+  ASSERT_NO_FATAL_FAILURE(clickItem(menuEntry(text("ADMIN.INTERFACE_MODE_BASIC"))));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stored("accounts/u-karin", "interfaceMode") == "basic"; }, 10000));
+  EXPECT_EQ(stored("accounts/u-piet", "interfaceMode"), "basic");
+  EXPECT_EQ(stored("accounts/u-noa", "interfaceMode"), "");
+  // The table reads again and shows the change; the notice counts both.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cell("u-karin", 4) == text("ADMIN.INTERFACE_MODE_BASIC"); }, 10000));
+  EXPECT_EQ(cell("u-piet", 4), text("ADMIN.INTERFACE_MODE_BASIC"));
+  EXPECT_EQ(cell("u-noa", 4), text("ADMIN.INTERFACE_MODE_ADVANCED"));
+  EXPECT_TRUE(workspace->modelNotice().contains("2 / 2")) << workspace->modelNotice().toStdString();
+  EXPECT_EQ(screen->selectedCount(), 2);  // still loaded, still selected
+
+  // Piet's context menu stops him signing in: his student record becomes
+  // a draft, so he leaves the school's table and the selection.
+  QQuickItem* piet = shown("accountCell_u-piet_0");
+  ASSERT_NE(piet, nullptr);
+  screen->clickRow(-1, false, false);  // nothing: no such row
+  click("accountCell_u-piet_1");
+  EXPECT_EQ(screen->selectedCount(), 1);
+  {
+    const QPointF at = piet->mapToScene(QPointF(piet->width() / 2, piet->height() / 2));
+    QTest::mouseClick(app.harness->window(), Qt::RightButton, {}, at.toPoint());
+    app.harness->settle(150);
+  }
+  ASSERT_NE(menuEntry(text("SHARED.ACCOUNTS.ACTIONS.COPY_ID")), nullptr);  // one account: its own items
+  ASSERT_NO_FATAL_FAILURE(clickItem(menuEntry(text("SHARED.ACCOUNTS.ACTIONS.LOGIN_STATUS"))));
+  ASSERT_NO_FATAL_FAILURE(clickItem(menuEntry(text("SHARED.ACCOUNTS.ACTIONS.SET_INACTIVE"))));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stored("accounts/u-piet", "enabled") == "No"; }, 10000));
+  EXPECT_EQ(stored("accounts/u-karin", "enabled"), "Yes");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowCount() == 2; }, 10000));
+  EXPECT_EQ(screen->selectedCount(), 0);
+
+  // The Delete key asks first; cancelling keeps the account.
+  click("accountCell_u-noa_1");
+  QTest::keyClick(app.harness->window(), Qt::Key_Delete);
+  ASSERT_NE(shown("accountsDeleteMessage"), nullptr);
+  EXPECT_TRUE(shown("accountsDeleteMessage")->property("text").toString().contains("1"));
+  app.harness->screenshot("admin-accounts-delete");
+  click("accountsDeleteCancel");
+  EXPECT_FALSE(screen->deleteAsked());
+  EXPECT_TRUE(local().database().get(DocumentPath("accounts/u-noa")).exists());
+  // Confirmed, the account goes from the backend and the table.
+  QTest::keyClick(app.harness->window(), Qt::Key_Delete);
+  ASSERT_NE(shown("accountsDeleteMessage"), nullptr);
+  click("accountsDeleteConfirm");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !local().database().get(DocumentPath("accounts/u-noa")).exists(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowCount() == 1; }, 10000));
+  EXPECT_TRUE(local().database().get(DocumentPath("accounts/u-karin")).exists());
+  EXPECT_EQ(screen->selectedCount(), 0);
+}
+
+}  // namespace
+}  // namespace corvane::app::admin
