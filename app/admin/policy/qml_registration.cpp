@@ -3,6 +3,7 @@
 #include <QQmlEngine>
 
 #include "admin/policy/ai_policy_screen_model.h"
+#include "admin/policy/prompts_screen_model.h"
 #include "admin/shell/admin_screens.h"
 #include "admin/shell/admin_workspace.h"
 
@@ -21,6 +22,15 @@ void registerPolicyAdminQml(QQmlEngine& engine) {
                          [](AdminWorkspace& workspace, QObject* parent) -> QObject* {
                            return new AiPolicyScreenModel(workspace.model(), workspace.texts(), parent);
                          }});
+    // The school's own page leaves the environment out.
+    for (const auto& entry : {std::pair{AdminRoute::prompts, false}, std::pair{AdminRoute::schoolPrompts, true}}) {
+      const bool schoolOnly = entry.second;
+      registerAdminScreen(entry.first, {QStringLiteral("qrc:/Corvane/AdminPolicy/PromptsScreen.qml"),
+                                        [schoolOnly](AdminWorkspace& workspace, QObject* parent) -> QObject* {
+                                          return new PromptsScreenModel(workspace.model(), workspace.texts(),
+                                                                        workspace.setup().edition, schoolOnly, parent);
+                                        }});
+    }
     return true;
   }();
   (void)registered;

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "admin/policy/ai_policy_screen_model.h"
+#include "admin/policy/prompts_screen_model.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/shell/tests/admin_test_support.h"
 #include "corvane/backend/document_database.h"
@@ -71,6 +72,8 @@ class PolicyRoadTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
     admin = AdminHub::shared().adminWorkspace();
   }
+
+  PromptsScreenModel* prompts() const { return qobject_cast<PromptsScreenModel*>(admin->screenModel()); }
 
   AiPolicyScreenModel* screen() const { return qobject_cast<AiPolicyScreenModel*>(admin->screenModel()); }
 
@@ -173,6 +176,57 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSavesTheEnvironmentsPolicyAndAConcurre
   EXPECT_TRUE(QTest::qWaitFor([&] { return !screen()->editorOpen(); }, 5000));
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminBack")));
   EXPECT_NE(app.waitShown("adminOverview"), nullptr);
+}
+
+TEST_F(PolicyRoadTest, ABoardAdministratorSavesAGroupsStudentPromptAndSeesTheSchoolReadOnly) {
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard());
+  // The board role may update every group of the tenant, not the schools.
+  backend::WriteBatch rights;
+  rights.set(DocumentPath("permissies/badmin"),
+             {{"tenant", DocumentValue::fromJSON(JSONValue::parse(R"({"groepen": {"update": {"tenantRecords": true}}})"))}});
+  rights.update(DocumentPath("scholen/lokale-school"), {{FieldPath("leerlingSysteemprompt"), DocumentValue("Wees vriendelijk.")}});
+  tenantDb().commit(rights);
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  QQuickItem* tile = app.waitShown("adminTile_prompts", 10000);
+  ASSERT_NE(tile, nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(tile));
+  ASSERT_NE(app.waitShown("adminPromptsScreen"), nullptr);
+  ASSERT_NE(prompts(), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts()->loading() && !prompts()->rows().isEmpty(); }, 10000))
+      << prompts()->loadError().toStdString();
+  // Students have no prompts of their own.
+  for (const auto& row : prompts()->rows()) EXPECT_FALSE(row.toMap().value("id").toString().startsWith("leerling:"));
+
+  // The school: read-only, its students' prompt shown as stored.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPromptsRow_school:lokale-school")));
+  ASSERT_NE(app.waitShown("adminPromptReadOnly"), nullptr);
+  EXPECT_FALSE(prompts()->canWrite());
+  EXPECT_EQ(app.shown("adminPromptUseDefault_leerlingSysteemprompt"), nullptr);
+  ASSERT_NE(app.shown("adminPromptText_leerlingSysteemprompt"), nullptr);
+  EXPECT_EQ(app.shown("adminPromptText_leerlingSysteemprompt")->property("text").toString(), "Wees vriendelijk.");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPromptClose")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts()->editorOpen() && !prompts()->loading(); }, 5000));
+  app.harness->settle(100);
+
+  // A group: only the students' prompt, whose default is the school's.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPromptsRow_groep:g9")));
+  ASSERT_NE(app.waitShown("adminPromptText_leerlingSysteemprompt"), nullptr);
+  EXPECT_EQ(app.shown("adminPromptText_medewerkerSysteemprompt"), nullptr);
+  EXPECT_TRUE(prompts()->canWrite());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPromptShowDefault_leerlingSysteemprompt")));
+  ASSERT_NE(app.waitShown("adminPromptDefault_leerlingSysteemprompt"), nullptr);
+  EXPECT_EQ(app.shown("adminPromptDefault_leerlingSysteemprompt")->property("text").toString(), "Wees vriendelijk.");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPromptText_leerlingSysteemprompt")));
+  for (const QChar c : QString("Groep negen")) QTest::keyClick(app.harness->window(), c.toLatin1());
+  app.harness->settle(100);
+  ASSERT_TRUE(prompts()->canSave());
+  app.harness->screenshot("admin-prompts-editor");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPromptSave")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPromptConfirmSave")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts()->editorOpen(); }, 10000)) << prompts()->editorError().toStdString();
+  EXPECT_EQ(stored(tenantDb(), "groepen/g9", "leerlingSysteemprompt"), JSONValue("Groep negen"));
+  EXPECT_EQ(admin->modelNotice().toStdString(), admin->model().adminText("ADMIN.PROMPTS.SAVED"));
 }
 
 }  // namespace

@@ -1,0 +1,261 @@
+#include "admin/policy/prompts_screen_model.h"
+
+#include <QVariantMap>
+
+#include <algorithm>
+
+#include "admin/model/native_admin_model.h"
+#include "admin/policy/ai_policy_operations.h"
+#include "admin/shell/admin_texts.h"
+#include "corvane/foundation/file_failure.h"
+
+namespace corvane::app::admin {
+
+using core::JSONValue;
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+std::string_view promptScopeTitleKey(std::string_view scope) {
+  if (scope == "tenant") return "ADMIN.POLICY_COMMON.ENVIRONMENT";
+  if (scope == "school") return "ADMIN.POLICY_COMMON.SCHOOL";
+  if (scope == "groep") return "ADMIN.POLICY_COMMON.GROUP";
+  return "ADMIN.PROMPTS.TITLE";
+}
+
+// The stored prompt of the first level of `scope` when it holds any text.
+std::optional<std::string> storedPrompt(const std::vector<NativeAiPolicyTarget>& targets, std::string_view scope,
+                                        std::string_view key) {
+  for (const auto& target : targets) {
+    if (target.scope != scope) continue;
+    const auto text = target.data.string(key);
+    if (text && !text->empty()) return text;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+PromptsScreenModel::PromptsScreenModel(NativeAdminModel& model, const AdminTexts& texts,
+                                       foundation::DesktopBrand edition, bool schoolOnly, QObject* parent)
+    : QObject(parent), model_(model), texts_(texts), edition_(edition), schoolOnly_(schoolOnly) {
+  load();
+}
+
+PromptsScreenModel::~PromptsScreenModel() = default;
+
+bool PromptsScreenModel::busy() const { return model_.busy() || saving_; }
+
+void PromptsScreenModel::setSearch(const QString& text) {
+  if (text == search_) return;
+  search_ = text;
+  Q_EMIT rowsChanged();
+}
+
+QVariantList PromptsScreenModel::rows() const {
+  const bool tenantRights = model_.hasRole("badmin") || model_.hasRole("super");
+  const QString needle = search_.trimmed();
+  QVariantList out;
+  for (const auto& target : targets_) {
+    if (target.scope == "tenant" && (!tenantRights || schoolOnly_)) continue;
+    if (!needle.isEmpty() && !q(target.title).contains(needle, Qt::CaseInsensitive)) continue;
+    out.push_back(QVariantMap{{"id", q(target.id())},
+                              {"title", q(target.title)},
+                              {"caption", q(texts_.text(promptScopeTitleKey(target.scope)))}});
+  }
+  return out;
+}
+
+void PromptsScreenModel::load() {
+  if (loading_ || busy()) return;
+  loading_ = true;
+  loadError_.clear();
+  Q_EMIT rowsChanged();
+  jobs_.run(
+      this, [this](std::stop_token stop) { return loadPromptTargets(model_, stop); },
+      [this](std::vector<NativeAiPolicyTarget> targets) {
+        targets_ = std::move(targets);
+        loading_ = false;
+        Q_EMIT rowsChanged();
+      },
+      [this](std::exception_ptr error) {
+        targets_.clear();
+        loadError_ = q(foundation::nativeErrorMessage(error));
+        loading_ = false;
+        Q_EMIT rowsChanged();
+      });
+}
+
+std::vector<std::string> PromptsScreenModel::promptKeys(foundation::DesktopBrand edition, std::string_view scope) {
+  const std::string student(kStudentPromptField);
+  const std::string employee(kEmployeePromptField);
+  if (edition == foundation::DesktopBrand::school)
+    return scope == "groep" ? std::vector<std::string>{student} : std::vector<std::string>{student, employee};
+  // Outside schools a group has no prompt of its own to show.
+  return scope == "groep" ? std::vector<std::string>{} : std::vector<std::string>{employee};
+}
+
+std::map<std::string, std::string> PromptsScreenModel::defaultPrompts(const NativeAiPolicyTarget& target) const {
+  const std::string studentDefault = texts_.text("DEFAULT_SYSTEM_PROMPTS.STUDENT");
+  const std::string employeeDefault = texts_.text(edition_ == foundation::DesktopBrand::school
+                                                      ? "DEFAULT_SYSTEM_PROMPTS.EMPLOYEE_SCHOOL"
+                                                      : "DEFAULT_SYSTEM_PROMPTS.EMPLOYEE_CORPORATE");
+  const std::string student(kStudentPromptField);
+  const std::string employee(kEmployeePromptField);
+  if (target.scope == "tenant") return {{student, studentDefault}, {employee, employeeDefault}};
+  std::optional<std::string> studentText;
+  if (target.scope == "groep") studentText = storedPrompt(targets_, "school", student);
+  if (!studentText) studentText = storedPrompt(targets_, "tenant", student);
+  const auto employeeText = storedPrompt(targets_, "tenant", employee);
+  return {{student, studentText.value_or(studentDefault)}, {employee, employeeText.value_or(employeeDefault)}};
+}
+
+void PromptsScreenModel::open(const QString& id) {
+  if (busy() || loading_) return;
+  const auto found = std::find_if(targets_.begin(), targets_.end(),
+                                  [&](const NativeAiPolicyTarget& t) { return q(t.id()) == id; });
+  if (found == targets_.end()) return;
+  editing_ = *found;
+  defaults_ = defaultPrompts(*found);
+  values_.clear();
+  for (const auto& key : promptKeys(edition_, found->scope)) values_[key] = found->data.string(key).value_or("");
+  dirty_.clear();
+  leave_ = false;
+  saveAsked_ = false;
+  editorError_.clear();
+  model_.setError(std::nullopt);
+  model_.setNotice(std::nullopt);
+  Q_EMIT editorChanged();
+  Q_EMIT sectionsChanged();
+}
+
+QString PromptsScreenModel::editorTitle() const { return editing_ ? q(editing_->title) : QString(); }
+
+bool PromptsScreenModel::canWrite() const {
+  return editing_ && editing_->data.flag("_nativeCanWritePrompts") == std::optional<bool>(true);
+}
+
+QVariantList PromptsScreenModel::sections() const {
+  QVariantList out;
+  if (!editing_) return out;
+  for (const auto& key : promptKeys(edition_, editing_->scope)) {
+    const auto value = values_.find(key);
+    const auto fallback = defaults_.find(key);
+    out.push_back(QVariantMap{
+        {"key", q(key)},
+        {"title", q(texts_.text(key == kStudentPromptField ? "ADMIN.STUDENTS" : "ADMIN.EMPLOYEES"))},
+        {"value", value != values_.end() ? q(value->second) : QString()},
+        {"defaultText", fallback != defaults_.end() ? q(fallback->second) : QString()}});
+  }
+  return out;
+}
+
+bool PromptsScreenModel::canSave() const {
+  if (!canWrite() || busy() || dirty_.empty()) return false;
+  return std::none_of(values_.begin(), values_.end(),
+                      [](const auto& entry) { return entry.second.size() > kMaxPromptBytes; });
+}
+
+void PromptsScreenModel::setPrompt(const QString& key, const QString& text) {
+  const std::string field = key.toStdString();
+  if (!canWrite() || busy() || !values_.contains(field)) return;
+  values_[field] = text.toStdString();
+  dirty_.insert(field);
+  leave_ = false;
+  Q_EMIT editorChanged();
+}
+
+void PromptsScreenModel::useDefault(const QString& key) {
+  const std::string field = key.toStdString();
+  if (!canWrite() || busy() || !values_.contains(field)) return;
+  values_[field].clear();
+  dirty_.insert(field);
+  Q_EMIT editorChanged();
+  Q_EMIT sectionsChanged();
+}
+
+void PromptsScreenModel::askSave() {
+  if (!canSave()) return;
+  saveAsked_ = true;
+  Q_EMIT editorChanged();
+}
+
+void PromptsScreenModel::cancelSave() {
+  saveAsked_ = false;
+  Q_EMIT editorChanged();
+}
+
+void PromptsScreenModel::save() {
+  saveAsked_ = false;
+  if (!canSave() || !model_.claimBusy()) {
+    Q_EMIT editorChanged();
+    return;
+  }
+  model_.setError(std::nullopt);
+  model_.setNotice(std::nullopt);
+  saving_ = true;
+  editorError_.clear();
+  Q_EMIT busyChanged();
+  Q_EMIT editorChanged();
+  std::map<std::string, std::string> changes;
+  for (const auto& key : dirty_) changes[key] = values_[key];
+  const NativeAiPolicyTarget target = *editing_;
+  jobs_.run(
+      this,
+      [this, target, changes](std::stop_token stop) {
+        model_.ensureAccess();
+        savePrompts(model_, target, changes, stop);
+        model_.ensureAccess();
+        return true;
+      },
+      [this](bool) {
+        model_.setBusy(false);
+        saving_ = false;
+        Q_EMIT busyChanged();
+        finishEditor();
+      },
+      [this](std::exception_ptr error) {
+        const std::string message = model_.errorMessage(error);
+        model_.setError(message);
+        model_.setBusy(false);
+        saving_ = false;
+        // The editor stays open with what was typed.
+        editorError_ = q(message);
+        Q_EMIT busyChanged();
+        Q_EMIT editorChanged();
+      });
+}
+
+void PromptsScreenModel::close() {
+  if (!editing_ || busy()) return;
+  if (!dirty_.empty()) {
+    leave_ = true;
+    Q_EMIT editorChanged();
+    return;
+  }
+  finishEditor();
+}
+
+void PromptsScreenModel::confirmLeave() { finishEditor(); }
+
+void PromptsScreenModel::stay() {
+  leave_ = false;
+  Q_EMIT editorChanged();
+}
+
+void PromptsScreenModel::finishEditor() {
+  editing_.reset();
+  defaults_.clear();
+  values_.clear();
+  dirty_.clear();
+  leave_ = false;
+  saveAsked_ = false;
+  editorError_.clear();
+  Q_EMIT editorChanged();
+  Q_EMIT sectionsChanged();
+  load();
+}
+
+}  // namespace corvane::app::admin
