@@ -1,0 +1,474 @@
+#include "admin/news/lessons_screen_model.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <QClipboard>
+#include <QCollator>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QLocale>
+
+#include "admin/model/native_admin_model.h"
+#include "admin/news/lesson_values.h"
+#include "admin/shell/admin_workspace.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/foundation/file_failure.h"
+
+namespace corvane::app::admin {
+namespace {
+
+using backend::DocumentReference;
+using backend::DocumentValue;
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+// The frame's body once busy is claimed, on the job's thread: the guard,
+// the operation, the guard again; a failure's message in the model's error.
+// Busy is given back here, so a screen closed meanwhile never leaves the
+// model busy.
+template <class Operation>
+bool runFramed(NativeAdminModel& model, Operation operation) {
+  bool completed = false;
+  try {
+    model.ensureAccess();
+    operation();
+    model.ensureAccess();
+    completed = true;
+  } catch (...) {
+    model.setError(model.errorMessage(std::current_exception()));
+  }
+  model.setBusy(false);
+  return completed;
+}
+
+std::string nameOf(const AdminManagedRecord& record) {
+  const std::string name = lessonText(record.data, "naam");
+  return name.empty() ? record.id : name;
+}
+
+}  // namespace
+
+LessonsScreenModel::LessonsScreenModel(AdminWorkspace& workspace, QObject* parent)
+    : QObject(parent), workspace_(workspace), model_(workspace.model()) {
+  query_ = q(workspace.takePendingSearch(AdminRoute::lessen));
+  busy_ = model_.busy();
+  key_ = model_.schoolID() + model_.tenantKey();
+  connect(&workspace, &AdminWorkspace::messagesChanged, this, &LessonsScreenModel::modelChanged);
+  load();
+}
+
+LessonsScreenModel::~LessonsScreenModel() = default;
+
+std::string LessonsScreenModel::text(const std::string& key, const foundation::TextParams& params) const {
+  return workspace_.texts().text(key, params);
+}
+
+bool LessonsScreenModel::busy() const { return busy_; }
+
+void LessonsScreenModel::modelChanged() {
+  busy_ = model_.busy();
+  // Another school (or tenant): its lessons.
+  const std::string key = model_.schoolID() + model_.tenantKey();
+  if (key != key_) {
+    key_ = key;
+    load();
+  }
+  Q_EMIT stateChanged();
+}
+
+void LessonsScreenModel::setQuery(const QString& query) {
+  if (query == query_) return;
+  query_ = query;
+  Q_EMIT stateChanged();
+}
+
+void LessonsScreenModel::load() {
+  const int generation = ++generation_;
+  if (workspace_.audience().tenant == NativeAdminModel::kCentralTenant) {
+    rows_.clear();
+    loading_ = false;
+    Q_EMIT stateChanged();
+    Q_EMIT loaded();
+    return;
+  }
+  // A reload of a filled table keeps its rows without the progress.
+  loading_ = rows_.empty();
+  Q_EMIT stateChanged();
+  NativeAdminModel* model = &model_;
+  jobs_.run(
+      this, [model](std::stop_token stop) { return loadLessons(*model, stop); },
+      [this, generation](std::vector<AdminManagedRecord> rows) {
+        if (generation != generation_) return;
+        rows_ = std::move(rows);
+        std::set<std::string> kept;
+        for (const auto& row : rows_)
+          if (selection_.contains(row.id)) kept.insert(row.id);
+        selection_ = std::move(kept);
+        failure_.clear();
+        loading_ = false;
+        Q_EMIT stateChanged();
+        Q_EMIT loaded();
+      },
+      [this, generation](std::exception_ptr error) {
+        if (generation != generation_) return;
+        failure_ = q(foundation::nativeErrorMessage(error));
+        loading_ = false;
+        Q_EMIT stateChanged();
+        Q_EMIT loaded();
+      });
+}
+
+std::vector<const AdminManagedRecord*> LessonsScreenModel::visible() const {
+  const QString needle = query_.trimmed();
+  std::vector<const AdminManagedRecord*> out;
+  for (const auto& row : rows_) {
+    if (!needle.isEmpty()) {
+      static constexpr const char* kSearched[] = {"naam", "model", "gemaaktDoor"};
+      const bool hit = std::any_of(std::begin(kSearched), std::end(kSearched), [&](const char* key) {
+        return q(lessonText(row.data, key)).contains(needle, Qt::CaseInsensitive);
+      });
+      if (!hit) continue;
+    }
+    out.push_back(&row);
+  }
+  QCollator collator{QLocale(q(workspace_.texts().language()))};
+  const int column = sortColumn_;
+  const bool ascending = sortAscending_;
+  std::stable_sort(out.begin(), out.end(), [&](const AdminManagedRecord* a, const AdminManagedRecord* b) {
+    int order = 0;
+    switch (column) {
+      case 0: order = collator.compare(q(lessonText(a->data, "naam")), q(lessonText(b->data, "naam"))); break;
+      case 1: order = collator.compare(q(lessonText(a->data, "model")), q(lessonText(b->data, "model"))); break;
+      case 2:
+        order = collator.compare(q(lessonText(a->data, "gemaaktDoor")), q(lessonText(b->data, "gemaaktDoor")));
+        break;
+      case 3: {
+        const auto da = lessonCreatedDate(a->data).value_or(backend::Timestamp{std::numeric_limits<std::int64_t>::min() / 2, 0});
+        const auto db = lessonCreatedDate(b->data).value_or(backend::Timestamp{std::numeric_limits<std::int64_t>::min() / 2, 0});
+        order = da < db ? -1 : (db < da ? 1 : 0);
+        break;
+      }
+      default:
+        order = int(lessonIsPublished(a->data)) - int(lessonIsPublished(b->data));
+        break;
+    }
+    return ascending ? order < 0 : order > 0;
+  });
+  return out;
+}
+
+QVariantList LessonsScreenModel::rows() const {
+  QVariantList out;
+  const QLocale locale(q(workspace_.texts().language()));
+  for (const AdminManagedRecord* row : visible()) {
+    const auto created = lessonCreatedDate(row->data);
+    const bool published = lessonIsPublished(row->data);
+    out.push_back(QVariantMap{
+        {"id", q(row->id)},
+        {"name", q(lessonText(row->data, "naam"))},
+        {"model", q(lessonText(row->data, "model"))},
+        {"createdBy", q(lessonText(row->data, "gemaaktDoor"))},
+        {"createdOn", created ? locale.toString(QDateTime::fromSecsSinceEpoch(created->seconds).date(), "d MMM yyyy")
+                              : QString()},
+        {"published", published},
+        {"status", q(text(published ? "LESSONS.VISIBLE_TO_STUDENTS" : "LESSONS.DRAFT"))},
+        {"selected", selection_.contains(row->id)}});
+  }
+  return out;
+}
+
+void LessonsScreenModel::sortBy(int column) {
+  if (column < 0 || column > 4) return;
+  if (column == sortColumn_) {
+    sortAscending_ = !sortAscending_;
+  } else {
+    sortColumn_ = column;
+    sortAscending_ = true;
+  }
+  Q_EMIT stateChanged();
+}
+
+void LessonsScreenModel::clickRow(int row, bool toggle) {
+  const auto shown = visible();
+  if (row < 0 || row >= static_cast<int>(shown.size())) return;
+  const std::string& id = shown[static_cast<std::size_t>(row)]->id;
+  if (toggle) {
+    if (!selection_.erase(id)) selection_.insert(id);
+  } else {
+    selection_ = {id};
+  }
+  Q_EMIT stateChanged();
+}
+
+QStringList LessonsScreenModel::idsFor(int row) const {
+  QStringList out;
+  const auto shown = visible();
+  if (row >= static_cast<int>(shown.size())) return out;
+  if (row < 0 || selection_.contains(shown[static_cast<std::size_t>(row)]->id)) {
+    for (const auto& id : selection_) out.push_back(q(id));
+  } else {
+    out.push_back(q(shown[static_cast<std::size_t>(row)]->id));
+  }
+  return out;
+}
+
+const AdminManagedRecord* LessonsScreenModel::find(const std::string& id) const {
+  const auto it = std::find_if(rows_.begin(), rows_.end(), [&](const AdminManagedRecord& r) { return r.id == id; });
+  return it == rows_.end() ? nullptr : &*it;
+}
+
+QVariantMap LessonsScreenModel::menuFor(const QStringList& ids) const {
+  const bool single = ids.size() == 1 && find(ids.front().toStdString()) != nullptr;
+  return {{"shown", !ids.isEmpty()}, {"single", single ? ids.front() : QString()}};
+}
+
+template <class Operation>
+void LessonsScreenModel::framed(Operation operation, std::string notice) {
+  // Skipped while another operation runs; the table still reads again.
+  if (!model_.claimBusy()) {
+    load();
+    return;
+  }
+  model_.setError(std::nullopt);
+  model_.setNotice(std::nullopt);
+  NativeAdminModel* model = &model_;
+  jobs_.run(
+      this,
+      [model, operation = std::move(operation), notice = std::move(notice)](std::stop_token stop) {
+        const bool done = runFramed(*model, [&] { operation(*model, stop); });
+        if (done && !notice.empty()) model->setNotice(model->adminText(notice));
+        return done;
+      },
+      [this](bool done) {
+        Q_EMIT finished(done);
+        load();
+      },
+      [this](std::exception_ptr) {
+        Q_EMIT finished(false);
+        load();
+      });
+}
+
+void LessonsScreenModel::setStatus(const QString& status, const QStringList& ids) {
+  if (rows_.empty()) {
+    load();
+    return;
+  }
+  // Only loaded lessons whose status differs; one write per lesson.
+  std::vector<std::string> targets;
+  for (const auto& row : rows_) {
+    if (!ids.contains(q(row.id))) continue;
+    if (lessonStatus(row.data) == status.toStdString()) continue;
+    targets.push_back(row.id);
+  }
+  if (targets.empty()) {
+    load();
+    return;
+  }
+  NativeAdminModel* model = &model_;
+  jobs_.run(
+      this,
+      [model, targets, status = status.toStdString()](std::stop_token stop) {
+        bool all = true;
+        for (const auto& id : targets) {
+          if (stop.stop_requested()) break;
+          // A lesson met while another operation runs is passed over.
+          if (!model->claimBusy()) {
+            all = false;
+            continue;
+          }
+          model->setError(std::nullopt);
+          model->setNotice(std::nullopt);
+          all = runFramed(*model, [&] {
+                  saveLesson(*model, backend::DocumentData{{"id", DocumentValue(id)}}, status, stop);
+                }) && all;
+        }
+        return all;
+      },
+      [this](bool all) {
+        Q_EMIT finished(all);
+        load();
+      },
+      [this](std::exception_ptr) {
+        Q_EMIT finished(false);
+        load();
+      });
+}
+
+void LessonsScreenModel::copyLesson(const QString& id) {
+  const AdminManagedRecord* row = find(id.toStdString());
+  if (row == nullptr) return;
+  framed(
+      [record = lessonCopy(row->data, newLessonID())](NativeAdminModel& model, std::stop_token stop) {
+        saveLesson(model, record, "draft", stop);
+      },
+      "ADMIN.LESSON_CREATED");
+}
+
+void LessonsScreenModel::copyID(const QString& id) {
+  if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(id);
+}
+
+QString LessonsScreenModel::deleteMessage() const {
+  const auto count = pendingDelete_ ? pendingDelete_->size() : 0;
+  return q(text("ADMIN.DELETE_LESSONS_MESSAGE", {{"count", std::to_string(count)}}));
+}
+
+void LessonsScreenModel::askDelete(const QStringList& ids) {
+  if (ids.isEmpty()) return;
+  std::set<std::string> set;
+  for (const auto& id : ids) set.insert(id.toStdString());
+  pendingDelete_ = std::move(set);
+  Q_EMIT deleteChanged();
+}
+
+void LessonsScreenModel::askDeleteSelection() {
+  if (selection_.empty() || busy_) return;
+  pendingDelete_ = selection_;
+  Q_EMIT deleteChanged();
+}
+
+void LessonsScreenModel::cancelDelete() {
+  if (!pendingDelete_) return;
+  pendingDelete_.reset();
+  Q_EMIT deleteChanged();
+}
+
+void LessonsScreenModel::confirmDelete() {
+  const std::set<std::string> ids = pendingDelete_.value_or(std::set<std::string>{});
+  pendingDelete_.reset();
+  Q_EMIT deleteChanged();
+  framed(
+      [ids](NativeAdminModel& model, std::stop_token stop) {
+        // The first failing deletion ends it; those before stay deleted.
+        for (const auto& id : ids) {
+          backend::WriteBatch batch;
+          batch.remove(backend::DocumentPath("lessen/" + id));
+          model.db().commit(batch, stop);
+        }
+      },
+      "ADMIN.LESSONS_DELETED");
+}
+
+// --- sharing
+
+QString LessonsScreenModel::sharingName() const { return sharing_ ? q(nameOf(*sharing_)) : QString(); }
+
+QVariantList LessonsScreenModel::shareGroups() const {
+  QVariantList out;
+  for (const auto& group : shareGroups_) {
+    const std::string path = "groepen/" + group.id;
+    out.push_back(QVariantMap{{"path", q(path)}, {"name", q(group.name)}, {"chosen", chosen_.contains(path)}});
+  }
+  return out;
+}
+
+QVariantList LessonsScreenModel::shareLessonGroups() const {
+  QVariantList out;
+  for (const auto& group : shareLessonGroups_) {
+    const std::string path = "lesgroepen/" + group.id;
+    out.push_back(QVariantMap{{"path", q(path)}, {"name", q(nameOf(group))}, {"chosen", chosen_.contains(path)}});
+  }
+  return out;
+}
+
+void LessonsScreenModel::openSharing(const QString& id) {
+  const AdminManagedRecord* row = find(id.toStdString());
+  if (row == nullptr) return;
+  sharing_ = *row;
+  const auto stored = lessonSharedPaths(row->data);
+  chosen_ = std::set<std::string>(stored.begin(), stored.end());
+  shareGroups_.clear();
+  shareLessonGroups_.clear();
+  sharingLoading_ = true;
+  const int generation = ++sharingGeneration_;
+  Q_EMIT sharingChanged();
+  NativeAdminModel* model = &model_;
+  struct Lists {
+    std::vector<AdminGroup> groups;
+    std::vector<AdminManagedRecord> lessonGroups;
+  };
+  jobs_.run(
+      this,
+      [model](std::stop_token stop) {
+        Lists lists;
+        // A failing list stays empty, without a message.
+        try {
+          lists.groups = model->loadGroups(true, stop);
+        } catch (...) {
+        }
+        try {
+          const std::string school = model->schoolID();
+          if (!school.empty()) {
+            const auto query = model->publishedQuery("lesgroepen")
+                                   .whereEqualTo("school", DocumentValue(DocumentReference{model->db().name(),
+                                                                                          "scholen/" + school}));
+            for (const auto& document : model->db().query(query, backend::Source::server, stop).documents)
+              if (document.exists()) lists.lessonGroups.push_back({document.id(), *document.data});
+          }
+        } catch (...) {
+        }
+        return lists;
+      },
+      [this, generation](Lists lists) {
+        if (generation != sharingGeneration_ || !sharing_) return;
+        shareGroups_ = std::move(lists.groups);
+        shareLessonGroups_ = std::move(lists.lessonGroups);
+        sharingLoading_ = false;
+        Q_EMIT sharingChanged();
+      },
+      [this, generation](std::exception_ptr) {
+        if (generation != sharingGeneration_) return;
+        sharingLoading_ = false;
+        Q_EMIT sharingChanged();
+      });
+}
+
+void LessonsScreenModel::toggleShare(const QString& path, bool on) {
+  if (!sharing_) return;
+  if (on)
+    chosen_.insert(path.toStdString());
+  else
+    chosen_.erase(path.toStdString());
+  Q_EMIT sharingChanged();
+}
+
+void LessonsScreenModel::closeSharing() {
+  if (!sharing_) return;
+  sharing_.reset();
+  ++sharingGeneration_;
+  Q_EMIT sharingChanged();
+}
+
+bool LessonsScreenModel::share() {
+  if (!sharing_ || sharingLoading_ || model_.busy()) return false;
+  std::string ownEmployee;
+  if (const auto& profile = model_.session().profile; profile && !profile->empty()) {
+    if (const auto it = profile->find("id"); it != profile->end() && it->second.stringValue())
+      ownEmployee = *it->second.stringValue();
+  }
+  const backend::DocumentData record = lessonShareRecord(
+      *sharing_, std::vector<std::string>(chosen_.begin(), chosen_.end()), model_.db().name(), ownEmployee);
+  if (!model_.claimBusy()) return false;
+  model_.setError(std::nullopt);
+  model_.setNotice(std::nullopt);
+  NativeAdminModel* model = &model_;
+  jobs_.run(
+      this,
+      [model, record](std::stop_token stop) {
+        const bool done = runFramed(*model, [&] { saveLesson(*model, record, "publish", stop); });
+        if (done) model->setNotice(model->adminText("ADMIN.LESSON_SHARED"));
+        return done;
+      },
+      [this](bool done) {
+        // The sheet stays open with its choices after a failure.
+        if (done) closeSharing();
+        Q_EMIT finished(done);
+        if (done) load();
+      },
+      [this](std::exception_ptr) { Q_EMIT finished(false); });
+  return true;
+}
+
+}  // namespace corvane::app::admin

@@ -1,0 +1,324 @@
+// The lessons screen in the running application, offscreen, on the
+// embedded backend with "saveLesson" scripted: a board administrator opens
+// it from the administration overview's tile, sees the selected school's
+// lessons newest first, copies a published lesson (written as a draft under
+// a new id, listed after the reload), publishes a draft, shares a lesson
+// with a group, has a refused write leave an error and the lessons as they
+// were, and deletes the copy after confirmation.
+#include "corvane/backend/local_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include <QQuickItem>
+#include <QTest>
+
+#include "admin/news/lessons_screen_model.h"
+#include "admin/shell/admin_workspace.h"
+#include "admin/shell/tests/admin_test_support.h"
+#include "corvane/backend/document_database.h"
+#include "corvane/backend/functions.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+#include "host/runtime_host.h"
+#include "shell/corvane_application.h"
+#include "shell/qml_registration.h"
+#include "shell/root_model.h"
+#include "testing/road_app.h"
+#include "testing/road_support.h"
+
+namespace corvane::app::admin {
+namespace {
+
+using backend::DocumentPath;
+using backend::DocumentReference;
+using backend::DocumentValue;
+using backend::FieldPath;
+using core::JSONValue;
+
+DocumentValue lessonMeta(const char* status, std::int64_t createdSeconds) {
+  return DocumentValue(DocumentValue::Map{{"env", DocumentValue("production")},
+                                          {"schema", DocumentValue("lessen")},
+                                          {"status", DocumentValue(status)},
+                                          {"locale", DocumentValue("lokaal")},
+                                          {"createdDate", DocumentValue(backend::Timestamp{createdSeconds, 0})}});
+}
+
+class LessonsRoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::addLocalModelRoutes(modelServer); }
+
+  backend::DocumentDatabase& tenantDb() { return app.local().database("lokaal"); }
+  backend::DocumentDatabase& centralDb() { return app.local().database(); }
+
+  void signInAsBoard() {
+    app.chooseWorkFolder(temp.path() / "work");
+    app.signIn([&](const std::string& uid) {
+      const JSONValue claims = JSONValue::object({{"medewerker", true}, {"badmin", true}});
+      app.local().auth().signInWithCustomToken(app.local().createCustomToken(uid, claims));
+      backend::WriteBatch central;
+      central.update(DocumentPath("localUsers/" + uid), {{FieldPath("claims"), DocumentValue::fromJSON(claims)}});
+      centralDb().commit(central);
+      const DocumentValue school(DocumentReference{tenantDb().name(), "scholen/lokale-school"});
+      const DocumentValue otherSchool(DocumentReference{tenantDb().name(), "scholen/elders"});
+      backend::WriteBatch batch;
+      batch.set(DocumentPath("permissies/standaard"),
+                {{"naam", DocumentValue("Standaard")},
+                 {"tenant", DocumentValue::fromJSON(JSONValue::parse(
+                                R"({"scholen": {"view": true}, "lessen": {"view": true}})"))}});
+      batch.set(DocumentPath("lessen/les-a"), {{"_fl_meta_", lessonMeta("publish", 1740800000)},
+                                               {"id", DocumentValue("les-a")},
+                                               {"naam", DocumentValue("Breuken")},
+                                               {"model", DocumentValue("gpt-4o")},
+                                               {"gemaaktDoor", DocumentValue("Karin Jansen")},
+                                               {"school", school},
+                                               {"vervaltOp", DocumentValue(backend::Timestamp{1900000000, 0})}});
+      batch.set(DocumentPath("lessen/les-b"), {{"_fl_meta_", lessonMeta("draft", 1741100000)},
+                                               {"id", DocumentValue("les-b")},
+                                               {"naam", DocumentValue("Procenten")},
+                                               {"gemaaktDoor", DocumentValue("Piet Bakker")},
+                                               {"school", school}});
+      batch.set(DocumentPath("lessen/les-c"), {{"_fl_meta_", lessonMeta("publish", 1741200000)},
+                                               {"naam", DocumentValue("Andere school")},
+                                               {"school", otherSchool}});
+      batch.set(DocumentPath("groepen/g1"), {{"_fl_meta_", fixtures::recordMeta("groepen")},
+                                             {"naam", DocumentValue("Groep 7")},
+                                             {"school", school}});
+      tenantDb().commit(batch);
+      scriptSaveLesson();
+      app.local().auth().signOut();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
+    admin = AdminHub::shared().adminWorkspace();
+  }
+
+  // "saveLesson" as the backend answers it: a record with only its id
+  // changes the status; a whole record is written with the status given.
+  void scriptSaveLesson() {
+    app.local().localFunctions().registerHandler("saveLesson", [this](const JSONValue& data, const backend::CallContext&) {
+      {
+        std::lock_guard lock(mutex);
+        saveRequests.push_back(data);
+        if (refuse) return JSONValue::object({{"success", false}});
+      }
+      const JSONValue& record = *data.member("record");
+      const std::string id = record.string("id").value_or("");
+      const std::string status = data.string("status").value_or("");
+      if (record.objectValue()->size() == 1) {
+        tenantDb().commit(backend::WriteBatch().update(
+            DocumentPath("lessen/" + id), {{FieldPath("_fl_meta_.status"), DocumentValue(status)}}));
+      } else {
+        const auto existing = tenantDb().get(DocumentPath("lessen/" + id));
+        backend::DocumentData stored = existing.data ? *existing.data : backend::DocumentData{};
+        for (const auto& [key, value] : *record.objectValue()) {
+          if (const auto* path = value.string("__ref"))
+            stored[key] = DocumentValue(DocumentReference{tenantDb().name(), *path});
+          else if (value.isArray()) {
+            DocumentValue::Array refs;
+            for (const auto& element : *value.arrayValue())
+              refs.emplace_back(DocumentReference{tenantDb().name(), element.string("__ref").value_or("")});
+            stored[key] = DocumentValue(std::move(refs));
+          } else {
+            stored[key] = DocumentValue::fromJSON(value);
+          }
+        }
+        if (!existing.data) stored["_fl_meta_"] = lessonMeta(status.c_str(), 1741300000);
+        else stored["_fl_meta_"] = DocumentValue(DocumentValue::Map{
+            {"env", DocumentValue("production")}, {"schema", DocumentValue("lessen")},
+            {"status", DocumentValue(status)}, {"locale", DocumentValue("lokaal")}});
+        tenantDb().commit(backend::WriteBatch().set(DocumentPath("lessen/" + id), stored));
+      }
+      return JSONValue::object({{"success", true}});
+    });
+  }
+
+  LessonsScreenModel* screen() const { return qobject_cast<LessonsScreenModel*>(admin->screenModel()); }
+  QString text(const char* key) const { return admin->text(key); }
+
+  std::vector<std::string> shownIDs() const {
+    std::vector<std::string> ids;
+    for (const auto& row : screen()->rows()) ids.push_back(row.toMap().value("id").toString().toStdString());
+    return ids;
+  }
+
+  QQuickItem* menuEntry(const QString& label) {
+    QQuickItem* found = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+          found = testing::findItemBelow(app.harness->window()->contentItem(), [&](QQuickItem* item) {
+            return item->isVisible() && item->inherits("QQuickMenuItem") && item->property("text").toString() == label;
+          });
+          return found != nullptr;
+        },
+        5000);
+    return found;
+  }
+
+  void rightClick(const QString& name) {
+    QQuickItem* target = app.waitShown(name, 5000);
+    ASSERT_NE(target, nullptr) << name.toStdString();
+    const QPointF at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(app.harness->window(), Qt::RightButton, {}, at.toPoint());
+    app.harness->settle(150);
+  }
+
+  // Clicks the menu entry and waits for the write and the reload after it.
+  bool chooseAndWait(const QString& label) {
+    QQuickItem* entry = menuEntry(label);
+    if (entry == nullptr) return false;
+    bool ended = false;
+    const auto connection = QObject::connect(screen(), &LessonsScreenModel::finished, [&](bool) { ended = true; });
+    app.click(entry);
+    const bool waited = QTest::qWaitFor([&] { return ended; }, 10000);
+    QObject::disconnect(connection);
+    return waited && waitLoaded();
+  }
+
+  bool waitLoaded() {
+    bool done = false;
+    const auto connection = QObject::connect(screen(), &LessonsScreenModel::loaded, [&] { done = true; });
+    const bool waited = QTest::qWaitFor([&] { return done; }, 10000);
+    QObject::disconnect(connection);
+    app.harness->settle(100);
+    return waited;
+  }
+
+  std::size_t requests() {
+    std::lock_guard lock(mutex);
+    return saveRequests.size();
+  }
+  JSONValue lastRequest() {
+    std::lock_guard lock(mutex);
+    return saveRequests.empty() ? JSONValue() : saveRequests.back();
+  }
+
+  testing::ViewFaultWatch faults;
+  corvane::testing::TempDir temp;
+  corvane::testing::LoopbackServer modelServer;
+  // What the scripted handler records, declared before the application: a
+  // handler still answering while it closes reaches them.
+  std::mutex mutex;
+  std::vector<JSONValue> saveRequests;
+  bool refuse = false;
+  testing::RoadApp app{temp.path(), modelServer.baseUrl()};
+  AdminWorkspace* admin = nullptr;
+};
+
+TEST_F(LessonsRoadTest, ABoardAdministratorCopiesPublishesSharesAndDeletesLessons) {
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NE(app.waitShown("adminOverview"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminTile_lessen", 10000)));
+  ASSERT_NE(app.waitShown("lessonsScreen"), nullptr);
+  ASSERT_NE(screen(), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen()->loading(); }, 10000));
+  EXPECT_EQ(admin->model().schoolID(), "lokale-school");
+  // The school's lessons only, newest first.
+  EXPECT_EQ(shownIDs(), (std::vector<std::string>{"les-b", "les-a"})) << screen()->failure().toStdString();
+  ASSERT_NE(app.waitShown("lessonRow_les-a"), nullptr);
+  app.harness->settle(200);
+  (void)app.harness->screenshot("admin-news-lessons");
+
+  // The search narrows by name, model or maker.
+  screen()->setQuery("  karin ");
+  EXPECT_EQ(shownIDs(), (std::vector<std::string>{"les-a"}));
+  screen()->setQuery("");
+
+  // Copy of the published lesson: a draft under a fresh id with the
+  // lesson's fields, without its metadata or expiry.
+  ASSERT_NO_FATAL_FAILURE(rightClick("lessonRow_les-a"));
+  ASSERT_TRUE(chooseAndWait(text("LESSONS.COPY")));
+  const JSONValue copy = lastRequest();
+  EXPECT_EQ(copy.string("status"), "draft");
+  EXPECT_EQ(copy.string("tenant"), "lokaal");
+  EXPECT_EQ(copy.string("env"), "production");
+  const JSONValue& record = *copy.member("record");
+  const std::string copyID = record.string("id").value_or("");
+  EXPECT_NE(copyID, "les-a");
+  EXPECT_EQ(copyID.size(), 36u);
+  EXPECT_EQ(record.string("naam"), "Breuken");
+  EXPECT_EQ(record.member("school")->string("__ref"), "scholen/lokale-school");
+  EXPECT_EQ(record.member("_fl_meta_"), nullptr);
+  EXPECT_EQ(record.member("vervaltOp"), nullptr);
+  EXPECT_EQ(admin->modelNotice(), text("ADMIN.LESSON_CREATED"));
+  EXPECT_EQ(shownIDs().size(), 3u);
+  EXPECT_TRUE(tenantDb().get(DocumentPath("lessen/les-a")).exists());
+
+  // Publishing the draft sends its id alone; an already published lesson
+  // of the same choice is not written again.
+  app.click(app.waitShown("lessonRow_les-b"));
+  screen()->clickRow(2, true);  // and the copy's neighbour, les-a (published)
+  const std::size_t before = requests();
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("lessonsActions")));
+  app.harness->settle(150);
+  ASSERT_TRUE(chooseAndWait(text("LESSONS.VISIBLE_TO_STUDENTS")));
+  EXPECT_EQ(requests(), before + 1);
+  EXPECT_EQ(lastRequest(), JSONValue::parse(R"({"record": {"id": "les-b"}, "tenant": "lokaal", "env": "production",
+                                                "status": "publish"})"));
+  EXPECT_EQ(*tenantDb().get(DocumentPath("lessen/les-b")).get(FieldPath("_fl_meta_.status"))->stringValue(), "publish");
+
+  // Sharing les-b with the school's group publishes it with the group's
+  // reference and the administrator's own employee record kept or set.
+  screen()->openSharing("les-b");
+  ASSERT_NE(app.waitShown("lessonShareSheet"), nullptr);
+  ASSERT_NE(app.waitShown("lessonShare_groepen/g1"), nullptr);
+  app.click(app.shown("lessonShare_groepen/g1"));
+  app.harness->settle(100);
+  {
+    bool ended = false;
+    const auto connection = QObject::connect(screen(), &LessonsScreenModel::finished, [&](bool) { ended = true; });
+    app.click(app.waitShown("lessonShareSave"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 10000));
+    QObject::disconnect(connection);
+  }
+  EXPECT_EQ(lastRequest().string("status"), "publish");
+  EXPECT_EQ(lastRequest().member("record")->member("gedeeldMetGroepen")->arrayValue()->at(0).string("__ref"),
+            "groepen/g1");
+  EXPECT_EQ(admin->modelNotice(), text("ADMIN.LESSON_SHARED"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("lessonShareSheet") == nullptr; }, 5000));
+  ASSERT_TRUE(waitLoaded());
+
+  // A refused write: the message shows, nothing changes.
+  {
+    std::lock_guard lock(mutex);
+    refuse = true;
+  }
+  ASSERT_NO_FATAL_FAILURE(rightClick("lessonRow_les-a"));
+  ASSERT_TRUE(chooseAndWait(text("LESSONS.DRAFT")));
+  EXPECT_EQ(admin->modelError(), text("ASSISTANTS.OWNERSHIP.ERROR"));
+  EXPECT_EQ(*tenantDb().get(DocumentPath("lessen/les-a")).get(FieldPath("_fl_meta_.status"))->stringValue(), "publish");
+  EXPECT_EQ(shownIDs().size(), 3u);
+  {
+    std::lock_guard lock(mutex);
+    refuse = false;
+  }
+
+  // Deleting the copy after confirmation; cancelling first deletes nothing.
+  ASSERT_NO_FATAL_FAILURE(rightClick(QString::fromStdString("lessonRow_" + copyID)));
+  ASSERT_NO_FATAL_FAILURE(app.click(menuEntry(text("LESSONS.DELETE"))));
+  ASSERT_NE(app.waitShown("lessonsDeleteDialog"), nullptr);
+  EXPECT_EQ(screen()->deleteMessage(), admin->text("ADMIN.DELETE_LESSONS_MESSAGE", {{"count", "1"}}));
+  app.click(app.waitShown("lessonsDeleteCancel"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen()->deleteAsked(); }, 5000));
+  EXPECT_TRUE(tenantDb().get(DocumentPath("lessen/" + copyID)).exists());
+
+  ASSERT_NO_FATAL_FAILURE(rightClick(QString::fromStdString("lessonRow_" + copyID)));
+  ASSERT_NO_FATAL_FAILURE(app.click(menuEntry(text("LESSONS.DELETE"))));
+  ASSERT_NE(app.waitShown("lessonsDeleteConfirm"), nullptr);
+  {
+    bool ended = false;
+    const auto connection = QObject::connect(screen(), &LessonsScreenModel::finished, [&](bool) { ended = true; });
+    app.click(app.shown("lessonsDeleteConfirm"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 10000));
+    QObject::disconnect(connection);
+  }
+  ASSERT_TRUE(waitLoaded());
+  EXPECT_FALSE(tenantDb().get(DocumentPath("lessen/" + copyID)).exists());
+  EXPECT_EQ(admin->modelNotice(), text("ADMIN.LESSONS_DELETED"));
+  EXPECT_EQ(shownIDs(), (std::vector<std::string>{"les-b", "les-a"}));
+}
+
+}  // namespace
+}  // namespace corvane::app::admin
