@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::array<std::string_view, 4> kLanguages{"nl", "en", "de", "fr"};
 
-constexpr std::array<std::string_view, 15> kKeys{
+constexpr std::array<std::string_view, 16> kKeys{
     "ADMIN.UPDATE_SUCCESS",
     "ADMIN.CHANGES_SAVED",
     "ADMIN.ROLE_NOT_GRANTABLE",
@@ -30,6 +30,7 @@ constexpr std::array<std::string_view, 15> kKeys{
     "ADMIN.DUO_IMPORT.IMPORTED",
     "ADMIN.AI_POLICY.SAVED",
     "ADMIN.PROMPTS.SAVED",
+    "ADMIN.MODELLEN.AI_PROVIDER.SAVED",
 };
 
 using Table = std::map<std::string_view, std::string_view, std::less<>>;
@@ -53,6 +54,7 @@ const std::map<std::string_view, Table, std::less<>>& tables() {
            {"ADMIN.DUO_IMPORT.IMPORTED", "{{aantal}} scholen toegevoegd."},
            {"ADMIN.AI_POLICY.SAVED", "Het AI-beleid is opgeslagen."},
            {"ADMIN.PROMPTS.SAVED", "De prompts zijn opgeslagen."},
+           {"ADMIN.MODELLEN.AI_PROVIDER.SAVED", "De modelinstellingen zijn opgeslagen."},
        }},
       {"en",
        {
@@ -71,6 +73,7 @@ const std::map<std::string_view, Table, std::less<>>& tables() {
            {"ADMIN.DUO_IMPORT.IMPORTED", "{{aantal}} schools added."},
            {"ADMIN.AI_POLICY.SAVED", "The AI policy has been saved."},
            {"ADMIN.PROMPTS.SAVED", "The prompts have been saved."},
+           {"ADMIN.MODELLEN.AI_PROVIDER.SAVED", "The model settings have been saved."},
        }},
       {"de",
        {
@@ -89,6 +92,7 @@ const std::map<std::string_view, Table, std::less<>>& tables() {
            {"ADMIN.DUO_IMPORT.IMPORTED", "{{aantal}} Schulen hinzugefügt."},
            {"ADMIN.AI_POLICY.SAVED", "Die KI-Richtlinie wurde gespeichert."},
            {"ADMIN.PROMPTS.SAVED", "Die Prompts wurden gespeichert."},
+           {"ADMIN.MODELLEN.AI_PROVIDER.SAVED", "Die Modelleinstellungen wurden gespeichert."},
        }},
       {"fr",
        {
@@ -107,6 +111,7 @@ const std::map<std::string_view, Table, std::less<>>& tables() {
            {"ADMIN.DUO_IMPORT.IMPORTED", "{{aantal}} écoles ajoutées."},
            {"ADMIN.AI_POLICY.SAVED", "La politique d'IA a été enregistrée."},
            {"ADMIN.PROMPTS.SAVED", "Les prompts ont été enregistrés."},
+           {"ADMIN.MODELLEN.AI_PROVIDER.SAVED", "Les réglages des modèles ont été enregistrés."},
        }},
   };
   return all;
