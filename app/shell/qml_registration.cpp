@@ -8,6 +8,7 @@
 #include "admin/monitoring/qml_registration.h"
 #include "admin/accounts/qml_registration.h"
 #include "admin/policy/qml_registration.h"
+#include "admin/access/qml_registration.h"
 #include "assistants/qml_registration.h"
 #include "browser/qml_registration.h"
 #include "chatsettings/qml_registration.h"
@@ -83,6 +84,8 @@ void registerQmlModules(QQmlEngine& engine) {
   app::monitoring::registerMonitoringQml(engine);
   // The AI policy and system prompt screens of the administration.
   admin::registerPolicyAdminQml(engine);
+  // The access times screen of the administration.
+  admin::registerAccessAdminQml(engine);
   // The group chats screen and the maker of its model.
   groupchats::registerGroupChatsQml(engine);
   // The chat history screen and the maker of its model.

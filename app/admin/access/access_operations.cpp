@@ -1,0 +1,96 @@
+#include "admin/access/access_operations.h"
+
+#include <array>
+
+#include "corvane/backend/document_database.h"
+#include "corvane/backend/query.h"
+
+namespace corvane::app::admin {
+namespace {
+
+using backend::DocumentPath;
+using backend::DocumentValue;
+using backend::FieldPath;
+using backend::Source;
+using core::JSONValue;
+
+constexpr std::array<std::string_view, 4> kScopes{"tenant", "school", "groep", "leerling"};
+constexpr std::array<std::string_view, 5> kActions{"start", "extend", "stop", "schedule", "remove-window"};
+
+}  // namespace
+
+bool isAiAccessAction(std::string_view action) {
+  for (const auto known : kActions)
+    if (known == action) return true;
+  return false;
+}
+
+std::optional<AdminManagedRecord> loadLimits(NativeAdminModel& model, std::stop_token stop) {
+  model.ensureAccess();
+  const auto documents = model.db().query(model.publishedQuery("limieten").limit(1), Source::server, stop).documents;
+  model.ensureAccess();
+  for (const auto& document : documents)
+    if (document.exists()) return AdminManagedRecord{document.id(), *document.data};
+  return std::nullopt;
+}
+
+void saveLimits(NativeAdminModel& model, const std::string& id, const backend::DocumentData& existing,
+                const JSONValue& fields, std::stop_token stop) {
+  if (!isDocumentID(id)) throw unavailable("the limits record has no valid id");
+  if (!fields.isObject() || fields.objectValue()->empty()) throw unavailable("no limits fields to write");
+  GuardedWrite write(DocumentPath("limieten/" + id));
+  write.schema = "limieten";
+  write.wholeRecord = existing;
+  write.status = "publish";
+  write.stampAuthor = true;
+  for (const auto& [key, value] : *fields.objectValue()) {
+    if (key == "_fl_meta_") throw unavailable("the record's metadata is not the caller's to write");
+    write.changes.emplace_back(FieldPath(key), DocumentValue::fromJSON(value));
+  }
+  model.guardedWrite(model.db(), write, stop);
+}
+
+bool manageAiAccess(NativeAdminModel& model, const NativeAiPolicyTarget& target, const std::string& action,
+                    const JSONValue& payload, std::stop_token stop) {
+  if (!isAiAccessAction(action)) return false;
+  bool knownScope = false;
+  for (const auto scope : kScopes) knownScope = knownScope || scope == target.scope;
+  if (!knownScope || !isDocumentID(target.sourceID)) return false;
+  if (!model.claimBusy()) return false;
+  model.setError(std::nullopt);
+  model.setNotice(std::nullopt);
+  bool done = false;
+  try {
+    model.ensureAccess();
+    JSONValue data = payload.isObject() ? payload : JSONValue::object();
+    data["tenantId"] = model.tenantKey();
+    data["targetType"] = target.scope;
+    data["targetId"] = target.sourceID;
+    data["action"] = action;
+    model.services().call("manageAiAccess", data, std::nullopt, stop);
+    model.setNotice(model.adminText("ADMIN.AI_POLICY.SAVED"));
+    model.ensureAccess();
+    done = true;
+  } catch (...) {
+    model.setError(model.errorMessage(std::current_exception()));
+  }
+  model.setBusy(false);
+  return done;
+}
+
+std::vector<JSONValue> listActiveAiAccess(NativeAdminModel& model, std::stop_token stop) {
+  model.ensureAccess();
+  const JSONValue answer =
+      model.services().call("listActiveAiAccess", JSONValue::object({{"tenantId", model.tenantKey()}}), std::nullopt, stop);
+  model.ensureAccess();
+  const JSONValue* rows = answer.isObject() ? answer.member("targets") : nullptr;
+  if (rows == nullptr || !rows->isArray()) return {};
+  std::vector<JSONValue> out;
+  for (const auto& row : *rows->arrayValue()) {
+    if (!row.isObject()) return {};
+    out.push_back(row);
+  }
+  return out;
+}
+
+}  // namespace corvane::app::admin

@@ -1,0 +1,192 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariantList>
+
+#include "admin/access/access_times.h"
+#include "admin/model/admin_types.h"
+#include "admin/shell/admin_jobs.h"
+#include "admin/values/ai_policy.h"
+#include "corvane/foundation/translation_catalogs.h"
+
+namespace corvane::app::admin {
+
+class AdminWorkspace;
+class NativeAdminModel;
+
+// The AI access times screen: the levels (the tenant for board and
+// platform administrators, the selected school, its groups and students),
+// the selected level's access mode, the tenant's time zone and weekly
+// hours, the tenant's running temporary access with a stop per row, and
+// for a level below the tenant its temporary access and planned windows.
+// Loads and saves run on job threads through the administration model;
+// the countdowns are redrawn once a second on the screen's clock.
+class AccessTimesModel final : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(bool loading READ loading NOTIFY changed)
+  Q_PROPERTY(bool busy READ busy NOTIFY changed)
+  Q_PROPERTY(QString error READ error NOTIFY changed)
+  Q_PROPERTY(QString notice READ notice NOTIFY changed)
+  // [{"id", "title", "scope", "marked"}] in the loader's order.
+  Q_PROPERTY(QVariantList targets READ targets NOTIFY changed)
+  Q_PROPERTY(QString selectedID READ selectedID NOTIFY changed)
+  Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY changed)
+  Q_PROPERTY(bool selectedIsTenant READ selectedIsTenant NOTIFY changed)
+  Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
+  Q_PROPERTY(bool canEditSettings READ canEditSettings NOTIFY changed)
+  Q_PROPERTY(bool canManageAccess READ canManageAccess NOTIFY changed)
+  // [{"value", "label"}]; no "inherit" for the tenant.
+  Q_PROPERTY(QVariantList modes READ modes NOTIFY changed)
+  Q_PROPERTY(QString mode READ mode NOTIFY changed)
+  Q_PROPERTY(QStringList timeZones READ timeZones CONSTANT)
+  Q_PROPERTY(QString timeZone READ timeZone NOTIFY changed)
+  // [{"key", "label", "van", "tot", "vanText", "totText"}], Monday first.
+  Q_PROPERTY(QVariantList days READ days NOTIFY changed)
+  Q_PROPERTY(bool dirty READ dirty NOTIFY changed)
+  Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
+  // [{"label", "icon", "countdown", "hasCountdown"}] of the whole tenant.
+  Q_PROPERTY(QVariantList activeRows READ activeRows NOTIFY ticked)
+  Q_PROPERTY(bool hasActiveAccess READ hasActiveAccess NOTIFY ticked)
+  Q_PROPERTY(QString activeCountdown READ activeCountdown NOTIFY ticked)
+  // [{"minutes", "label"}]: start or extend, as the running access is now.
+  Q_PROPERTY(QVariantList durationButtons READ durationButtons NOTIFY ticked)
+  Q_PROPERTY(bool blockInternet READ blockInternet WRITE setBlockInternet NOTIFY changed)
+  Q_PROPERTY(bool blockImages READ blockImages WRITE setBlockImages NOTIFY changed)
+  Q_PROPERTY(bool blockCode READ blockCode WRITE setBlockCode NOTIFY changed)
+  Q_PROPERTY(bool blockMcp READ blockMcp WRITE setBlockMcp NOTIFY changed)
+  // A whole number, or empty for no limit; other text leaves the value.
+  Q_PROPERTY(QString contextLimit READ contextLimit WRITE setContextLimit NOTIFY changed)
+  Q_PROPERTY(QString sessionLimit READ sessionLimit WRITE setSessionLimit NOTIFY changed)
+  // [{"id", "text"}] of the selected level.
+  Q_PROPERTY(QVariantList windows READ windows NOTIFY changed)
+  // Local date and time, "yyyy-MM-dd HH:mm"; unreadable text is kept and
+  // disables the add.
+  Q_PROPERTY(QString windowStart READ windowStart WRITE setWindowStart NOTIFY changed)
+  Q_PROPERTY(QString windowEnd READ windowEnd WRITE setWindowEnd NOTIFY changed)
+  Q_PROPERTY(bool canAddWindow READ canAddWindow NOTIFY changed)
+
+ public:
+  using Clock = std::function<AccessClock::time_point()>;
+  // `clock` absent: the system clock.
+  AccessTimesModel(AdminWorkspace& workspace, QObject* parent = nullptr, Clock clock = {});
+  ~AccessTimesModel() override;
+
+  bool loading() const { return loading_; }
+  bool busy() const;
+  QString error() const;
+  QString notice() const;
+  QVariantList targets() const;
+  QString selectedID() const { return QString::fromStdString(selectedID_.value_or("")); }
+  bool hasSelection() const { return selected() != nullptr; }
+  bool selectedIsTenant() const;
+  QString subtitle() const;
+  bool canEditSettings() const { return rights().canEditSettings; }
+  bool canManageAccess() const { return rights().canManageAccess; }
+  QVariantList modes() const;
+  QString mode() const { return QString::fromStdString(edit_.mode); }
+  QStringList timeZones() const;
+  QString timeZone() const { return QString::fromStdString(edit_.timeZone); }
+  QVariantList days() const;
+  bool dirty() const { return dirty_; }
+  bool canSave() const;
+  QVariantList activeRows() const;
+  bool hasActiveAccess() const;
+  QString activeCountdown() const;
+  QVariantList durationButtons() const;
+  bool blockInternet() const { return edit_.blockInternet; }
+  bool blockImages() const { return edit_.blockImages; }
+  bool blockCode() const { return edit_.blockCode; }
+  bool blockMcp() const { return edit_.blockMcp; }
+  void setBlockInternet(bool value);
+  void setBlockImages(bool value);
+  void setBlockCode(bool value);
+  void setBlockMcp(bool value);
+  QString contextLimit() const { return contextText_; }
+  QString sessionLimit() const { return sessionText_; }
+  void setContextLimit(const QString& text);
+  void setSessionLimit(const QString& text);
+  QVariantList windows() const;
+  QString windowStart() const { return windowStart_; }
+  QString windowEnd() const { return windowEnd_; }
+  void setWindowStart(const QString& text);
+  void setWindowEnd(const QString& text);
+  bool canAddWindow() const;
+
+  Q_INVOKABLE void load();
+  Q_INVOKABLE void selectTarget(const QString& id);
+  Q_INVOKABLE void setMode(const QString& mode);
+  Q_INVOKABLE void setTimeZone(const QString& zone);
+  Q_INVOKABLE void setDayStart(const QString& day, int hour);
+  Q_INVOKABLE void setDayEnd(const QString& day, int hour);
+  Q_INVOKABLE void save();
+  Q_INVOKABLE void startOrExtend(int minutes);
+  Q_INVOKABLE void stopTemporaryAccess();
+  Q_INVOKABLE void stopActive(int row);
+  Q_INVOKABLE void addWindow();
+  Q_INVOKABLE void removeWindow(int row);
+
+  // For tests.
+  const AccessEdit& edit() const { return edit_; }
+  const std::vector<NativeAiPolicyTarget>& policyTargets() const { return targets_; }
+  const std::optional<AdminManagedRecord>& limits() const { return limits_; }
+  const std::vector<core::JSONValue>& active() const { return active_; }
+  core::JSONValue restrictions() const { return accessRestrictions(edit_); }
+
+ Q_SIGNALS:
+  void changed();
+  // The countdowns' once-a-second redraw (and every change).
+  void ticked();
+  // Every load that ended, whatever its outcome.
+  void loaded();
+  // Every save or access request that ended.
+  void finished(bool succeeded);
+
+ private:
+  struct Loaded;
+  const NativeAiPolicyTarget* selected() const;
+  AccessRights rights() const;
+  AccessClock::time_point now() const { return clock_(); }
+  std::string text(const std::string& key, const foundation::TextParams& params = {}) const;
+  void apply(Loaded result);
+  void applySelection();
+  void markDirty();
+  // The access request for `target`, then (on success) the notice of an
+  // updated session and a load.
+  void runAccessAction(const NativeAiPolicyTarget& target, const std::string& action, core::JSONValue payload);
+  // After a load that follows a request or a save: its notice.
+  void afterLoad(std::function<void()> then);
+  void modelChanged();
+  void updateTimer();
+
+  AdminWorkspace& workspace_;
+  NativeAdminModel& model_;
+  Clock clock_;
+  std::vector<NativeAiPolicyTarget> targets_;
+  std::optional<std::string> selectedID_;
+  std::optional<AdminManagedRecord> limits_;
+  std::vector<core::JSONValue> active_;
+  AccessEdit edit_;
+  QString contextText_;
+  QString sessionText_;
+  QString windowStart_;
+  QString windowEnd_;
+  std::string school_;
+  bool loading_ = true;
+  bool dirty_ = false;
+  bool working_ = false;  // a save or request of this screen runs
+  int generation_ = 0;
+  std::vector<std::function<void()>> afterLoad_;
+  QTimer ticker_;
+  // Last member: its threads are joined before the rest goes.
+  AdminJobs jobs_;
+};
+
+}  // namespace corvane::app::admin

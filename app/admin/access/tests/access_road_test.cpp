@@ -1,0 +1,306 @@
+// The access times screen in the running application, offscreen, on the
+// embedded backend with the access callables scripted: a board
+// administrator who may update the limits record opens it from the
+// administration overview's tile, sets the environment to its weekly hours
+// in another time zone and saves (the limits record first, then the
+// environment's policy), finds it so again when the screen is opened
+// anew, starts temporary access for a group with a blocked feature and a
+// limit and stops it again, and a planned window the backend refuses
+// leaves an error and the group's windows as they were.
+#include "corvane/backend/local_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include <QQuickItem>
+#include <QTest>
+
+#include "admin/access/access_times_model.h"
+#include "admin/shell/admin_workspace.h"
+#include "admin/shell/tests/admin_test_support.h"
+#include "corvane/backend/document_database.h"
+#include "corvane/backend/functions.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+#include "host/runtime_host.h"
+#include "shell/corvane_application.h"
+#include "shell/qml_registration.h"
+#include "shell/root_model.h"
+#include "testing/road_app.h"
+#include "testing/road_support.h"
+
+namespace corvane::app::admin {
+namespace {
+
+using backend::DocumentPath;
+using backend::DocumentReference;
+using backend::DocumentValue;
+using backend::FieldPath;
+using core::JSONValue;
+
+class AccessRoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::addLocalModelRoutes(modelServer); }
+
+  backend::DocumentDatabase& tenantDb() { return app.local().database("lokaal"); }
+  backend::DocumentDatabase& centralDb() { return app.local().database(); }
+
+  // A board administrator of "lokaal" whose role may update the limits
+  // record; the school has a group, the environment one limits record.
+  void signInAsBoard() {
+    app.chooseWorkFolder(temp.path() / "work");
+    app.signIn([&](const std::string& uid) {
+      const JSONValue claims = JSONValue::object({{"medewerker", true}, {"badmin", true}});
+      app.local().auth().signInWithCustomToken(app.local().createCustomToken(uid, claims));
+      backend::WriteBatch central;
+      central.update(DocumentPath("localUsers/" + uid), {{FieldPath("claims"), DocumentValue::fromJSON(claims)}});
+      centralDb().commit(central);
+      const DocumentValue school(DocumentReference{tenantDb().name(), "scholen/lokale-school"});
+      backend::WriteBatch batch;
+      batch.set(DocumentPath("permissies/standaard"),
+                {{"naam", DocumentValue("Standaard")},
+                 {"tenant", DocumentValue::fromJSON(JSONValue::parse(
+                                R"({"scholen": {"view": true}, "limieten": {"update": {"tenantRecords": true}}})"))}});
+      batch.set(DocumentPath("limieten/lokaal"),
+                {{"_fl_meta_", fixtures::recordMeta("limieten")},
+                 {"heeftToegangsuren", DocumentValue(false)},
+                 {"leerlingMcpToegang", DocumentValue(true)}});
+      batch.set(DocumentPath("groepen/g1"),
+                {{"_fl_meta_", fixtures::recordMeta("groepen")},
+                 {"naam", DocumentValue("Groep 7")},
+                 {"school", school},
+                 {"aiPolicy", DocumentValue::fromJSON(JSONValue::parse(
+                                  R"({"availability": {"plannedWindows": [{"id": "w1", "startAt": "2026-03-14T08:30:00Z",
+                                      "endAt": "2026-03-14T10:00:00Z"}]}})"))}});
+      tenantDb().commit(batch);
+      scriptAccessCalls();
+      app.local().auth().signOut();
+    }, {1280, 1700});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
+    admin = AdminHub::shared().adminWorkspace();
+  }
+
+  // The backend's access calls: a start writes a running session into the
+  // group's policy, a stop ends it, a planned window is refused.
+  void scriptAccessCalls() {
+    auto& functions = app.local().localFunctions();
+    functions.registerHandler("manageAiAccess", [this](const JSONValue& data, const backend::CallContext&) {
+      {
+        std::lock_guard lock(mutex);
+        accessRequests.push_back(data);
+      }
+      const std::string action = data.string("action").value_or("");
+      if (action == "schedule")
+        throw backend::FunctionsError(backend::FunctionsErrorCode::permissionDenied, "Geen planning toegestaan");
+      const std::string path = "groepen/" + data.string("targetId").value_or("");
+      JSONValue policy = tenantDb().get(DocumentPath(path)).get(FieldPath("aiPolicy"))->toJSON();
+      if (action == "start")
+        policy["availability"]["activeSession"] = JSONValue::object(
+            {{"enabled", true}, {"expiresAt", backend::Timestamp::fromTimePoint(std::chrono::system_clock::now() +
+                                                                                std::chrono::minutes(45)).rfc3339()},
+             {"restrictions", *data.member("restrictions")}});
+      if (action == "stop") policy["availability"]["activeSession"]["enabled"] = false;
+      tenantDb().commit(backend::WriteBatch().update(DocumentPath(path), {{FieldPath("aiPolicy"), DocumentValue::fromJSON(policy)}}));
+      return JSONValue::object({{"ok", true}});
+    });
+    functions.registerHandler("listActiveAiAccess", [this](const JSONValue& data, const backend::CallContext&) {
+      std::lock_guard lock(mutex);
+      listRequests.push_back(data);
+      return JSONValue::parse(R"({"targets": [{"label": "Groep 5", "targetType": "groep", "targetId": "g5",
+                                               "expiresAt": "2099-01-01T00:00:00Z"}]})");
+    });
+  }
+
+  AccessTimesModel* screen() const { return qobject_cast<AccessTimesModel*>(admin->screenModel()); }
+
+  void openScreen() {
+    QQuickItem* tile = app.waitShown("adminTile_toegangstijden", 10000);
+    ASSERT_NE(tile, nullptr);
+    ASSERT_NO_FATAL_FAILURE(app.click(tile));
+    ASSERT_NE(app.waitShown("accessTimesScreen"), nullptr);
+    ASSERT_NE(screen(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen()->loading() && screen()->hasSelection(); }, 10000))
+        << screen()->error().toStdString();
+    app.harness->settle(100);
+  }
+
+  // Clicks an item and waits until the screen's request or save ended.
+  bool clickAndWait(const QString& name) {
+    QQuickItem* item = app.waitShown(name, 5000);
+    if (item == nullptr || !item->isEnabled()) return false;
+    bool ended = false;
+    bool succeeded = false;
+    const auto connection = QObject::connect(screen(), &AccessTimesModel::finished, [&](bool ok) {
+      ended = true;
+      succeeded = ok;
+    });
+    app.click(item);
+    const bool waited = QTest::qWaitFor([&] { return ended; }, 10000);
+    QObject::disconnect(connection);
+    app.harness->settle(100);
+    return waited && succeeded;
+  }
+
+  void typeInto(const QString& name, const QString& text) {
+    QQuickItem* field = app.waitShown(name, 5000);
+    ASSERT_NE(field, nullptr) << name.toStdString();
+    ASSERT_NO_FATAL_FAILURE(app.click(field));
+    QTest::keyClick(app.harness->window(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(app.harness->window(), Qt::Key_Backspace);
+    for (const QChar c : text) QTest::keyClick(app.harness->window(), c.toLatin1());
+    app.harness->settle(100);
+  }
+
+  JSONValue stored(backend::DocumentDatabase& db, const std::string& path, const char* field) {
+    const auto document = db.get(DocumentPath(path));
+    const auto* value = document.get(FieldPath(field));
+    return value ? value->toJSON() : JSONValue();
+  }
+
+  void screenshot(const QString& name) {
+    app.harness->settle(300);
+    (void)app.harness->screenshot(name);
+  }
+
+  testing::ViewFaultWatch faults;
+  corvane::testing::TempDir temp;
+  corvane::testing::LoopbackServer modelServer;
+  // What the scripted handlers record, declared before the application: a
+  // handler still answering while it closes reaches them.
+  std::mutex mutex;
+  std::vector<JSONValue> accessRequests;
+  std::vector<JSONValue> listRequests;
+  testing::RoadApp app{temp.path(), modelServer.baseUrl()};
+  AdminWorkspace* admin = nullptr;
+};
+
+TEST_F(AccessRoadTest, ABoardAdministratorSetsWeeklyHoursAndManagesAGroupsTemporaryAccess) {
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NE(app.waitShown("adminOverview"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(openScreen());
+
+  // The environment comes first and is selected: no inheriting, the time
+  // zone offered, no temporary access below it.
+  EXPECT_EQ(screen()->selectedID(), "tenant:lokaal");
+  EXPECT_TRUE(screen()->canEditSettings());
+  EXPECT_EQ(app.shown("accessMode_inherit"), nullptr);
+  EXPECT_NE(app.shown("accessTimeZone"), nullptr);
+  EXPECT_EQ(app.shown("accessTemporary"), nullptr);
+  EXPECT_EQ(screen()->mode(), "always");
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(listRequests.empty());
+    EXPECT_EQ(listRequests.back(), JSONValue::object({{"tenantId", "lokaal"}}));
+  }
+  ASSERT_NE(app.waitShown("accessActiveRow_0"), nullptr);
+  EXPECT_FALSE(app.shown("accessSave")->isEnabled());
+
+  // Weekly hours in London: Monday from 9, Saturday's end pulled down.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("accessMode_scheduled")));
+  ASSERT_NE(app.waitShown("accessDay_maandag"), nullptr);
+  QQuickItem* zone = app.shown("accessTimeZone");
+  ASSERT_TRUE(QMetaObject::invokeMethod(zone, "activated", Q_ARG(int, 4)));  // Europe/London
+  screen()->setDayStart("maandag", 9);
+  screen()->setDayEnd("zaterdag", 0);
+  app.harness->settle(100);
+  EXPECT_TRUE(screen()->dirty());
+  screenshot("admin-access-tenant-hours");
+  ASSERT_TRUE(clickAndWait("accessSave")) << screen()->error().toStdString();
+  EXPECT_EQ(screen()->notice().toStdString(), admin->text("ADMIN.TOEGANGSTIJDEN.SAVED").toStdString());
+  EXPECT_FALSE(screen()->dirty());
+  EXPECT_EQ(stored(tenantDb(), "limieten/lokaal", "heeftToegangsuren"), JSONValue(true));
+  EXPECT_EQ(stored(tenantDb(), "limieten/lokaal", "timeZone"), JSONValue("Europe/London"));
+  EXPECT_EQ(stored(tenantDb(), "limieten/lokaal", "toegangsuren.maandag"), JSONValue::parse(R"({"van": 9, "tot": 20})"));
+  EXPECT_EQ(stored(tenantDb(), "limieten/lokaal", "leerlingMcpToegang"), JSONValue(true));  // other keys stay
+  EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "aiPolicy.enabled"), JSONValue(true));
+  EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "aiPolicy.availability.mode"), JSONValue("enabled"));
+  EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "aiPolicy.availability.toegangsuren.maandag"),
+            JSONValue::parse(R"({"van": 9, "tot": 20})"));
+
+  // Opened anew, the screen reads what was stored.
+  admin->back();
+  ASSERT_NE(app.waitShown("adminOverview"), nullptr);
+  ASSERT_EQ(app.shown("accessTimesScreen"), nullptr);
+  admin->select("toegangstijden");
+  ASSERT_NE(app.waitShown("accessTimesScreen"), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen() && !screen()->loading() && screen()->hasSelection(); }, 10000));
+  EXPECT_EQ(screen()->mode(), "scheduled");
+  EXPECT_EQ(screen()->timeZone(), "Europe/London");
+  EXPECT_EQ(screen()->edit().hours.at("maandag"), (DayHours{9, 20}));
+  EXPECT_EQ(screen()->edit().hours.at("zaterdag"), (DayHours{0, 0}));
+
+  // The group: internet search blocked, at most 20 interactions, 45 minutes.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("accessTarget_groep:g1")));
+  ASSERT_NE(app.waitShown("accessTemporary"), nullptr);
+  EXPECT_EQ(screen()->mode(), "inherit");
+  ASSERT_NE(app.waitShown("accessWindow_0"), nullptr);
+  EXPECT_EQ(app.shown("accessStop"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("accessBlockInternet")));
+  ASSERT_NO_FATAL_FAILURE(typeInto("accessSessionLimit", "20"));
+  ASSERT_TRUE(clickAndWait("accessDuration_45")) << screen()->error().toStdString();
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(accessRequests.size(), 1u);
+    EXPECT_EQ(accessRequests[0], JSONValue::parse(R"({"tenantId": "lokaal", "targetType": "groep", "targetId": "g1",
+        "action": "start", "durationMinutes": 45,
+        "restrictions": {"features": {"internetSearchAllowed": false}, "sessionLimit": 20}})"));
+  }
+  EXPECT_EQ(screen()->notice().toStdString(), admin->text("ADMIN.TOEGANGSTIJDEN.SESSION_UPDATED").toStdString());
+  ASSERT_NE(app.waitShown("accessStop"), nullptr);
+  EXPECT_TRUE(screen()->hasActiveAccess());
+  EXPECT_TRUE(screen()->blockInternet());  // read back from the running session
+  EXPECT_EQ(screen()->sessionLimit(), "20");
+  EXPECT_TRUE(app.shown("accessDuration_30")->property("text").toString().startsWith("+"));
+  screenshot("admin-access-temporary");
+
+  ASSERT_TRUE(clickAndWait("accessStop"));
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(accessRequests.size(), 2u);
+    EXPECT_EQ(accessRequests[1], JSONValue::parse(R"({"tenantId": "lokaal", "targetType": "groep", "targetId": "g1",
+        "action": "stop"})"));
+  }
+  EXPECT_FALSE(screen()->hasActiveAccess());
+  EXPECT_EQ(stored(tenantDb(), "groepen/g1", "aiPolicy.availability.activeSession.enabled"), JSONValue(false));
+
+  // A planned window the backend refuses: its message, the windows kept.
+  ASSERT_NO_FATAL_FAILURE(typeInto("accessWindowStart", "2030-05-01 10:15"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("accessWindowEnd", "2030-05-01 10:15"));
+  EXPECT_FALSE(app.shown("accessAddWindow")->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(typeInto("accessWindowEnd", "2030-05-01 11:45"));
+  EXPECT_FALSE(clickAndWait("accessAddWindow"));
+  EXPECT_EQ(screen()->error(), "Geen planning toegestaan");
+  ASSERT_NE(app.waitShown("accessError"), nullptr);
+  ASSERT_NE(app.shown("accessWindow_0"), nullptr);
+  EXPECT_EQ(stored(tenantDb(), "groepen/g1", "aiPolicy.availability.plannedWindows").arrayValue()->size(), 1u);
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(accessRequests.size(), 3u);
+    EXPECT_EQ(accessRequests[2].string("action"), "schedule");
+    EXPECT_TRUE(accessRequests[2].string("startAt").value_or("").ends_with(":15:00.000Z"));
+    EXPECT_EQ(*accessRequests[2].member("restrictions"), JSONValue::parse(R"({"features": {"internetSearchAllowed": false}, "sessionLimit": 20})"));
+  }
+  screenshot("admin-access-window-refused");
+}
+
+TEST_F(AccessRoadTest, SavingTheEnvironmentWithoutALimitsRecordWritesNothing) {
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard());
+  tenantDb().commit(backend::WriteBatch().remove(DocumentPath("limieten/lokaal")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NE(app.waitShown("adminOverview"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(openScreen());
+  const JSONValue before = stored(centralDb(), "tenants/lokaal", "aiPolicy");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("accessMode_disabled")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("accessSave")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen()->error().isEmpty(); }, 5000));
+  EXPECT_EQ(screen()->error().toStdString(), admin->text("ADMIN.TOEGANGSTIJDEN.NO_LIMIET").toStdString());
+  EXPECT_TRUE(screen()->dirty());
+  app.harness->settle(300);
+  EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "aiPolicy"), before);
+}
+
+}  // namespace
+}  // namespace corvane::app::admin
