@@ -319,6 +319,22 @@ void AccountsScreenModel::sendResetLink(const QString& id) {
       [](bool) {}, [](std::exception_ptr) {});
 }
 
+void AccountsScreenModel::openInspection(const QString& id) {
+  const auto accounts = selectedAccounts({id.toStdString()}, rows_.rows());
+  if (accounts.empty()) return;
+  closeInspection();
+  inspection_ = new AccountInspectionModel(model_, workspace_.texts(), accounts.front(), std::nullopt, this);
+  Q_EMIT sheetsChanged();
+  inspection_->prepare();
+}
+
+void AccountsScreenModel::closeInspection() {
+  if (!inspection_) return;
+  inspection_->deleteLater();
+  inspection_.clear();
+  Q_EMIT sheetsChanged();
+}
+
 void AccountsScreenModel::copyID(const QString& id) {
   if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(id);
 }

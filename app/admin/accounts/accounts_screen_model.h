@@ -6,11 +6,13 @@
 #include <vector>
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "admin/accounts/account_inspection_model.h"
 #include "admin/accounts/account_rows.h"
 #include "admin/model/admin_types.h"
 #include "admin/shell/admin_jobs.h"
@@ -43,6 +45,8 @@ class AccountsScreenModel final : public QObject {
   Q_PROPERTY(QVariantList roles READ roles NOTIFY stateChanged)
   Q_PROPERTY(bool deleteAsked READ deleteAsked NOTIFY deleteChanged)
   Q_PROPERTY(QString deleteMessage READ deleteMessage NOTIFY deleteChanged)
+  // The open inspection of one account (a sheet); null when none.
+  Q_PROPERTY(QObject* inspection READ inspection NOTIFY sheetsChanged)
 
  public:
   AccountsScreenModel(AdminWorkspace& workspace, QObject* parent = nullptr);
@@ -94,6 +98,11 @@ class AccountsScreenModel final : public QObject {
   Q_INVOKABLE void cancelDelete();
   Q_INVOKABLE void sendResetLink(const QString& id);
   Q_INVOKABLE void copyID(const QString& id);
+  // The inspection sheet of one loaded account, and its close.
+  Q_INVOKABLE void openInspection(const QString& id);
+  Q_INVOKABLE void closeInspection();
+  QObject* inspection() const { return inspection_.data(); }
+  AccountInspectionModel* inspectionModel() const { return inspection_.data(); }
 
   // For tests.
   const std::vector<AdminAccount>& rows() const { return rows_.rows(); }
@@ -107,6 +116,7 @@ class AccountsScreenModel final : public QObject {
   void selectionChanged();
   void sortChanged();
   void deleteChanged();
+  void sheetsChanged();
   // Every load that ended (for tests and the view).
   void loaded();
 
@@ -128,6 +138,7 @@ class AccountsScreenModel final : public QObject {
   int sortColumn_ = static_cast<int>(AccountColumn::lastLogin);
   bool sortAscending_ = false;
   std::optional<std::set<std::string>> pendingDelete_;
+  QPointer<AccountInspectionModel> inspection_;
   std::string school_;
   bool busy_ = false;
   int generation_ = 0;

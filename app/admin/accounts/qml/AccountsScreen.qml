@@ -217,6 +217,13 @@ Item {
                     MouseArea {
                         anchors.fill: parent
                         acceptedButtons: Qt.LeftButton | Qt.RightButton
+                        onDoubleClicked: mouse => {
+                            if (mouse.button !== Qt.LeftButton || root.model.busy)
+                                return
+                            const id = root.model.primaryFor(cell.row)
+                            if (id.length > 0)
+                                root.model.openInspection(id)
+                        }
                         onClicked: mouse => {
                             table.forceActiveFocus()
                             if (mouse.button === Qt.RightButton) {
@@ -261,6 +268,13 @@ Item {
         id: accountMenu
         objectName: "accountsMenu"
 
+        MenuItem {
+            objectName: "accountsMenuInspect"
+            visible: root.menuInfo.single !== undefined && root.menuInfo.single.length > 0
+            height: visible ? implicitHeight : 0
+            text: root.t("SHARED.ACCOUNTS.ACTIONS.ACTIONS_LABEL") + "\u2026"
+            onTriggered: root.model.openInspection(root.menuInfo.single)
+        }
         MenuItem {
             objectName: "accountsMenuCopyId"
             visible: root.menuInfo.single !== undefined && root.menuInfo.single.length > 0
@@ -329,6 +343,33 @@ Item {
             enabled: root.menuInfo.deleteEnabled === true
             text: root.t("SHARED.ACCOUNTS.ACTIONS.DELETE_ACCOUNT")
             onTriggered: root.model.askDelete(root.menuIds)
+        }
+    }
+
+    // The inspection of one account, over the table.
+    Popup {
+        id: inspectionSheet
+        objectName: "accountsInspectionSheet"
+        anchors.centerIn: parent
+        width: Math.min(root.width - 40, 900)
+        height: root.height - 40
+        modal: true
+        visible: root.model !== null && root.model.inspection !== null
+        closePolicy: Popup.CloseOnEscape
+        onClosed: if (root.model) root.model.closeInspection()
+        padding: 0
+        background: Rectangle {
+            color: Theme.window
+            radius: Theme.radius
+            border.color: Theme.separator
+        }
+        contentItem: Loader {
+            active: root.model !== null && root.model.inspection !== null
+            sourceComponent: AccountInspection {
+                admin: root.admin
+                inspection: root.model.inspection
+                onCloseRequested: root.model.closeInspection()
+            }
         }
     }
 

@@ -7,6 +7,8 @@
 // confirmation; the backend holds each change.
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -107,6 +109,26 @@ class AccountsRoadTest : public ::testing::Test {
     local().auth().signOut();
   }
 
+  // Signs the administrator in and opens the accounts of De Linde from the
+  // overview's tile.
+  void openAccounts() {
+    app.signIn([&](const std::string& uid) { seed(uid); });
+    ASSERT_NE(shown("nav-admin"), nullptr);
+    click("nav-admin");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
+    workspace = AdminHub::shared().adminWorkspace();
+    ASSERT_NE(shown("adminTile_accounts"), nullptr);
+    // The school of the people whose accounts are managed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->model().schools().empty(); }, 10000));
+    workspace->model().setSchoolID("linde");
+    click("adminTile_accounts");
+    ASSERT_NE(shown("accountsScreen"), nullptr);
+    EXPECT_EQ(workspace->selection(), "accounts");
+    screen = qobject_cast<AccountsScreenModel*>(workspace->screenModel());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowCount() == 3 && !screen->loading(); }, 15000));
+  }
+
   QQuickItem* shown(const QString& name, int timeout = 15000) { return app.waitShown(name, timeout); }
   void click(const QString& name, Qt::KeyboardModifiers modifiers = {}) {
     QQuickItem* target = shown(name);
@@ -151,6 +173,10 @@ class AccountsRoadTest : public ::testing::Test {
     return ids;
   }
 
+  // What the scripted inspection function was asked, under its lock.
+  std::mutex mutex;
+  std::vector<JSONValue> inspections;
+
   UiThreadPoster poster;
   testing::ViewFaultWatch faults;
   corvane::testing::TempDir temp;
@@ -161,21 +187,7 @@ class AccountsRoadTest : public ::testing::Test {
 };
 
 TEST_F(AccountsRoadTest, AnAdministratorSortsSearchesStopsAndDeletesAccounts) {
-  app.signIn([&](const std::string& uid) { seed(uid); });
-  ASSERT_NE(shown("nav-admin"), nullptr);
-  click("nav-admin");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
-  workspace = AdminHub::shared().adminWorkspace();
-  ASSERT_NE(shown("adminTile_accounts"), nullptr);
-  // The school of the people whose accounts are managed.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->model().schools().empty(); }, 10000));
-  workspace->model().setSchoolID("linde");
-  click("adminTile_accounts");
-  ASSERT_NE(shown("accountsScreen"), nullptr);
-  EXPECT_EQ(workspace->selection(), "accounts");
-  screen = qobject_cast<AccountsScreenModel*>(workspace->screenModel());
-  ASSERT_NE(screen, nullptr);
-
+  ASSERT_NO_FATAL_FAILURE(openAccounts());
   // The school's three accounts, the most recent sign-in first and the one
   // that never signed in last; the other school's account is not there.
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowCount() == 3 && !screen->loading(); }, 15000));
@@ -257,6 +269,133 @@ TEST_F(AccountsRoadTest, AnAdministratorSortsSearchesStopsAndDeletesAccounts) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rowCount() == 1; }, 10000));
   EXPECT_TRUE(local().database().get(DocumentPath("accounts/u-karin")).exists());
   EXPECT_EQ(screen->selectedCount(), 0);
+}
+
+TEST_F(AccountsRoadTest, AnAdministratorLooksIntoAnAccountsChatsAndFiles) {
+  // The backend's inspection function: what it offers, the progress, two
+  // pages of chats (the second repeating one), a chat's messages and the
+  // files; every request is kept.
+  local().localFunctions().registerHandler("manageAccountInspection", [this](const JSONValue& data,
+                                                                             const backend::CallContext&) {
+    std::lock_guard lock(mutex);
+    inspections.push_back(data);
+    const std::string action = data.string("action").value_or("");
+    if (action == "describe")
+      return JSONValue::parse(R"({"progress": true, "history": true, "files": true, "copyId": true})");
+    if (action == "progress")
+      return JSONValue::parse(R"({"items": [{"id": "p1", "title": "Breuken", "completed": 3, "total": 7,
+                                  "nodes": [{"title": "Les 1", "status": "selected", "completedAt": "2025-03-01"},
+                                            {"title": "Les 2", "status": "Selected"}]}]})");
+    if (action == "chats" && !data.member("cursor"))
+      return JSONValue::parse(R"({"items": [{"id": "c1", "title": "Huiswerk", "createdAt": "2025-03-02"},
+                                            {"id": "c2", "title": "Werkstuk", "createdAt": "2025-03-01"}],
+                                  "cursor": "p2"})");
+    if (action == "chats")
+      return JSONValue::parse(R"({"items": [{"id": "c2", "title": "Werkstuk"}, {"id": "c3", "title": "Toets",
+                                                                                 "createdAt": "2025-02-01"}]})");
+    if (action == "messages")
+      return JSONValue::parse(R"({"items": [{"id": "m1", "prompt": "Help", "createdAt": "2025-03-02T10:00:00Z",
+                                             "response": "<b>Vet</b> <img src=x onerror=alert(1)>"}]})");
+    if (action == "files")
+      return JSONValue::parse(R"({"items": [{"id": "f1", "name": "verslag.pdf", "status": "afgerond",
+                                             "contentType": "application/pdf", "available": true},
+                                            {"id": "f2", "name": "oud.docx", "status": "error"}]})");
+    return JSONValue::object();
+  });
+  ASSERT_NO_FATAL_FAILURE(openAccounts());
+  // Karin's own file record, which the deletion removes.
+  backend::WriteBatch files;
+  files.set(DocumentPath("bestanden/f1"), {{"naam", DocumentValue("verslag.pdf")},
+                                           {"_fl_meta_", DocumentValue(DocumentValue::Map{
+                                                             {"locale", DocumentValue("lokaal")},
+                                                             {"createdBy", DocumentValue("u-karin")}})}});
+  local().database().commit(files);
+
+  // A double-click on Karin's row opens her inspection on the progress.
+  {
+    QQuickItem* karin = shown("accountCell_u-karin_1");
+    ASSERT_NE(karin, nullptr);
+    const QPointF at = karin->mapToScene(QPointF(karin->width() / 2, karin->height() / 2));
+    QTest::mouseDClick(app.harness->window(), Qt::LeftButton, {}, at.toPoint());
+    app.harness->settle(150);
+  }
+  ASSERT_NE(shown("accountInspection"), nullptr);
+  AccountInspectionModel* inspection = screen->inspectionModel();
+  ASSERT_NE(inspection, nullptr);
+  EXPECT_EQ(shown("inspectionTitle")->property("text").toString(), "Karin Jansen");
+  ASSERT_NE(shown("inspectionCounts_p1"), nullptr);
+  EXPECT_EQ(shown("inspectionCounts_p1")->property("text").toString(), "3 / 7");
+  ASSERT_NE(shown("inspectionPage_chats"), nullptr);
+  EXPECT_NE(shown("inspectionCopyId"), nullptr);
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(inspections.size(), 2u);
+    EXPECT_EQ(inspections[0].string("action"), std::optional<std::string>("describe"));
+    for (const auto& request : inspections) {
+      EXPECT_EQ(request.string("accountId"), std::optional<std::string>("u-karin"));
+      EXPECT_EQ(request.string("tenant"), std::optional<std::string>("lokaal"));
+      EXPECT_EQ(request.string("schoolId"), std::optional<std::string>("linde"));
+    }
+  }
+  app.harness->screenshot("admin-accounts-inspection");
+
+  // The chats page, newest first, and its next part without the repeat.
+  click("inspectionPage_chats");
+  ASSERT_NE(shown("inspectionChat_c1"), nullptr);
+  ASSERT_NE(shown("inspectionMore"), nullptr);
+  click("inspectionMore");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return inspection->heldRecords().size() == 3 && !inspection->loading(); }, 10000));
+  EXPECT_EQ(shown("inspectionMore", 500), nullptr);  // no cursor: the end
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(inspections.back().string("cursor"), std::optional<std::string>("p2"));
+  }
+
+  // A chat's messages, its answer as plain text (no markup that runs).
+  click("inspectionChat_c1");
+  ASSERT_NE(shown("inspectionChatTitle"), nullptr);
+  EXPECT_EQ(shown("inspectionChatTitle")->property("text").toString(), "Huiswerk");
+  QQuickItem* response = shown("inspectionResponse_m1");
+  ASSERT_NE(response, nullptr);
+  EXPECT_EQ(response->property("text").toString(), "<b>Vet</b> <img src=x onerror=alert(1)>");
+  EXPECT_EQ(response->property("textFormat").toInt(), 0);  // TextEdit.PlainText
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(inspections.back().string("action"), std::optional<std::string>("messages"));
+    EXPECT_EQ(inspections.back().string("chatId"), std::optional<std::string>("c1"));
+  }
+  app.harness->screenshot("admin-accounts-inspection-chat");
+  click("inspectionChatBack");
+  ASSERT_NE(shown("inspectionChat_c3"), nullptr);  // the list as it was
+
+  // The files page; a file record goes after the question, without a new
+  // request for the list.
+  click("inspectionPage_files");
+  ASSERT_NE(shown("inspectionDeleteFile_f1"), nullptr);
+  std::size_t asked = 0;
+  {
+    std::lock_guard lock(mutex);
+    asked = inspections.size();
+  }
+  click("inspectionDeleteFile_f1");
+  ASSERT_NE(shown("inspectionDeleteName"), nullptr);
+  EXPECT_EQ(shown("inspectionDeleteName")->property("text").toString(), "verslag.pdf");
+  click("inspectionDeleteConfirm");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !local().database().get(DocumentPath("bestanden/f1")).exists(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return inspection->heldRecords().size() == 1; }, 5000));
+  EXPECT_EQ(inspection->heldRecords().front().id, "f2");
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(inspections.size(), asked);
+  }
+  // A record that is not the account's own is refused and stays listed.
+  click("inspectionDeleteFile_f2");
+  click("inspectionDeleteConfirm");
+  ASSERT_NE(shown("inspectionError"), nullptr);
+  EXPECT_EQ(inspection->heldRecords().size(), 1u);
+
+  click("inspectionClose");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->inspection() == nullptr; }, 5000));
 }
 
 }  // namespace
