@@ -1,0 +1,123 @@
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include "admin/shell/admin_jobs.h"
+#include "admin/values/ai_policy.h"
+#include "corvane/core/json_value.h"
+#include "corvane/foundation/translation_catalogs.h"
+
+namespace corvane::app::admin {
+
+class AdminWorkspace;
+class NativeAdminModel;
+
+// The house-style editor of the tenant (no school) or of one school: the
+// identity fields with a swatch beside each colour, the tenant's switch for
+// school branding, a light and a dark preview card with the contrast of
+// body text on background, the confirmation of a save or a reset and the
+// question before leaving with unsaved changes. Only the changed keys are
+// written, through the guarded branding save; loads and saves run on job
+// threads.
+class BrandingScreenModel final : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
+  Q_PROPERTY(QString error READ error NOTIFY stateChanged)
+  Q_PROPERTY(bool hasTarget READ hasTarget NOTIFY stateChanged)
+  Q_PROPERTY(QString title READ title NOTIFY stateChanged)
+  Q_PROPERTY(bool canEdit READ canEdit NOTIFY stateChanged)
+  Q_PROPERTY(bool isSchool READ isSchool CONSTANT)
+  // [{"key", "label", "value", "colour", "swatch"}] in the identity order;
+  // swatch is the value when it is a "#rrggbb" colour, else empty.
+  Q_PROPERTY(QVariantList fields READ fields NOTIFY valuesChanged)
+  Q_PROPERTY(bool allowSchoolBranding READ allowSchoolBranding WRITE setAllowSchoolBranding NOTIFY valuesChanged)
+  // {"title", "background", "text", "primary", "titleColor", "accent",
+  //  "onAccent", "contrast", "contrastLow", "hasContrast"} per theme.
+  Q_PROPERTY(QVariantMap light READ light NOTIFY valuesChanged)
+  Q_PROPERTY(QVariantMap dark READ dark NOTIFY valuesChanged)
+  Q_PROPERTY(bool dirty READ dirty NOTIFY valuesChanged)
+  Q_PROPERTY(bool canSave READ canSave NOTIFY valuesChanged)
+  // "", "save" or "reset".
+  Q_PROPERTY(QString confirmation READ confirmation NOTIFY confirmationChanged)
+  Q_PROPERTY(QString confirmationTitle READ confirmationTitle NOTIFY confirmationChanged)
+  Q_PROPERTY(QString confirmationMessage READ confirmationMessage NOTIFY confirmationChanged)
+  Q_PROPERTY(bool leaveAsked READ leaveAsked NOTIFY confirmationChanged)
+
+ public:
+  // `school` empty: the tenant's branding.
+  BrandingScreenModel(AdminWorkspace& workspace, std::string school, QObject* parent = nullptr);
+  ~BrandingScreenModel() override;
+
+  bool busy() const;
+  QString error() const { return error_; }
+  bool hasTarget() const { return target_.has_value(); }
+  QString title() const;
+  bool canEdit() const;
+  bool isSchool() const { return !school_.empty(); }
+  QVariantList fields() const;
+  bool allowSchoolBranding() const;
+  void setAllowSchoolBranding(bool on);
+  QVariantMap light() const { return appearance(false); }
+  QVariantMap dark() const { return appearance(true); }
+  bool dirty() const { return !dirty_.empty(); }
+  bool canSave() const;
+  QString confirmation() const { return QString::fromStdString(confirmation_); }
+  QString confirmationTitle() const;
+  QString confirmationMessage() const;
+  bool leaveAsked() const { return leave_; }
+
+  Q_INVOKABLE void load();
+  Q_INVOKABLE void setValue(const QString& key, const QString& value);
+  Q_INVOKABLE void askSave();
+  Q_INVOKABLE void askReset();
+  Q_INVOKABLE void confirm();
+  Q_INVOKABLE void cancelConfirmation();
+  // The close while edits are unsaved: the question first.
+  Q_INVOKABLE void close();
+  Q_INVOKABLE void cancelLeave();
+  // Leaves without saving.
+  Q_INVOKABLE void leave();
+
+  // For tests.
+  const core::JSONValue& values() const { return values_; }
+  const std::set<std::string>& dirtyKeys() const { return dirty_; }
+  core::JSONValue changes() const;
+
+ Q_SIGNALS:
+  void stateChanged();
+  void valuesChanged();
+  void confirmationChanged();
+  // Every load that ended.
+  void loaded();
+  // A save that ended (before its reload).
+  void saved(bool succeeded);
+
+ private:
+  QVariantMap appearance(bool dark) const;
+  core::JSONValue inherited() const;
+  std::string text(const std::string& key, const foundation::TextParams& params = {}) const;
+  void save();
+  void change(const std::string& key, core::JSONValue value);
+
+  AdminWorkspace& workspace_;
+  NativeAdminModel& model_;
+  const std::string school_;
+  std::optional<NativeAiPolicyTarget> target_;
+  core::JSONValue values_ = core::JSONValue::object();
+  std::set<std::string> dirty_;
+  QString error_;
+  bool busy_ = false;
+  std::string confirmation_;
+  bool leave_ = false;
+  // Last member: its threads are joined before the rest goes.
+  AdminJobs jobs_;
+};
+
+}  // namespace corvane::app::admin

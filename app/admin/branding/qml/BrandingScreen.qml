@@ -1,0 +1,291 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Corvane.Ui
+
+// The house style of the tenant or of one school: the identity fields with
+// their colour swatches, the school-branding switch of the tenant, the
+// light and dark preview cards with their contrast lines, save and reset
+// behind a confirmation, and the question before leaving unsaved edits.
+Item {
+    id: root
+    objectName: "brandingScreen"
+    property var admin: null
+    property var model: null
+
+    function t(key) {
+        return root.admin ? root.admin.text(key) : ""
+    }
+
+    Connections {
+        target: root.model
+        function onConfirmationChanged() {
+            if (root.model.confirmation.length > 0)
+                confirmDialog.open()
+            else
+                confirmDialog.close()
+            if (root.model.leaveAsked)
+                leaveDialog.open()
+            else
+                leaveDialog.close()
+        }
+    }
+
+    ScrollView {
+        id: scroller
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        contentWidth: availableWidth
+        clip: true
+
+        ColumnLayout {
+            width: scroller.availableWidth
+            spacing: 10
+            enabled: root.model !== null && !root.model.busy
+
+            RowLayout {
+                Layout.fillWidth: true
+                Label {
+                    objectName: "brandingTitle"
+                    Layout.fillWidth: true
+                    visible: root.model !== null && root.model.hasTarget
+                    text: root.model ? root.model.title : ""
+                    font.pixelSize: Theme.titleSize
+                    font.bold: true
+                    color: Theme.text
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                }
+                Button {
+                    objectName: "brandingClose"
+                    visible: root.model !== null && root.model.dirty
+                    text: root.t("COMMON.CLOSE")
+                    onClicked: root.model.close()
+                }
+            }
+            BusyIndicator {
+                visible: root.model !== null && root.model.busy
+                running: visible
+            }
+            Label {
+                objectName: "brandingError"
+                Layout.fillWidth: true
+                visible: root.model !== null && root.model.error.length > 0
+                text: root.model ? root.model.error : ""
+                color: Theme.danger
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+            }
+            Label {
+                objectName: "brandingReadOnly"
+                Layout.fillWidth: true
+                visible: root.model !== null && root.model.hasTarget && !root.model.canEdit
+                text: root.t("BRANDING.READ_ONLY")
+                color: Theme.secondaryText
+                wrapMode: Text.Wrap
+            }
+            Button {
+                objectName: "brandingRetry"
+                visible: root.model !== null && !root.model.hasTarget && !root.model.busy
+                text: root.t("DOCUMENT_PREVIEW.RETRY")
+                onClicked: root.model.load()
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                visible: root.model !== null && root.model.hasTarget
+                spacing: 6
+
+                Repeater {
+                    model: root.model ? root.model.fields : []
+                    delegate: RowLayout {
+                        required property var modelData
+                        Layout.fillWidth: true
+                        spacing: 8
+                        Label {
+                            Layout.preferredWidth: 220
+                            text: modelData.label
+                            color: Theme.text
+                            elide: Text.ElideRight
+                        }
+                        TextField {
+                            objectName: "brandingField_" + modelData.key
+                            Layout.fillWidth: true
+                            text: modelData.value
+                            enabled: root.model.canEdit
+                            inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                            onTextEdited: root.model.setValue(modelData.key, text)
+                        }
+                        Rectangle {
+                            objectName: "brandingSwatch_" + modelData.key
+                            Layout.preferredWidth: 26
+                            Layout.preferredHeight: 26
+                            radius: 13
+                            visible: modelData.colour && modelData.swatch.length > 0
+                            opacity: visible ? 1 : 0
+                            color: modelData.swatch.length > 0 ? modelData.swatch : "transparent"
+                            border.color: Theme.separator
+                            Accessible.ignored: true
+                        }
+                        Item {
+                            Layout.preferredWidth: 26
+                            visible: !(modelData.colour && modelData.swatch.length > 0)
+                        }
+                    }
+                }
+                Label {
+                    visible: root.model !== null && root.model.isSchool
+                    Layout.fillWidth: true
+                    text: root.t("BRANDING.INHERIT_HINT")
+                    font.pixelSize: 12
+                    color: Theme.secondaryText
+                    wrapMode: Text.Wrap
+                }
+                Switch {
+                    objectName: "brandingAllowSchools"
+                    visible: root.model !== null && !root.model.isSchool
+                    enabled: root.model !== null && root.model.canEdit
+                    text: root.t("BRANDING.ALLOW_SCHOOL_BRANDING")
+                    checked: root.model ? root.model.allowSchoolBranding : false
+                    onToggled: root.model.allowSchoolBranding = checked
+                }
+
+                Label {
+                    text: root.t("BRANDING.PREVIEW")
+                    font.bold: true
+                    color: Theme.text
+                    Layout.topMargin: 8
+                }
+                Repeater {
+                    model: 2
+                    delegate: ColumnLayout {
+                        id: preview
+                        required property int index
+                        readonly property var look: root.model ? (index === 0 ? root.model.light : root.model.dark) : ({})
+                        Layout.fillWidth: true
+                        spacing: 4
+                        Rectangle {
+                            objectName: index === 0 ? "brandingCardLight" : "brandingCardDark"
+                            Layout.fillWidth: true
+                            implicitHeight: samples.implicitHeight + 24
+                            radius: 12
+                            color: preview.look.background || "transparent"
+                            ColumnLayout {
+                                id: samples
+                                anchors.left: parent.left
+                                anchors.right: parent.right
+                                anchors.top: parent.top
+                                anchors.margins: 12
+                                spacing: 12
+                                Label {
+                                    text: preview.look.title || ""
+                                    font.bold: true
+                                    font.pixelSize: 17
+                                    color: preview.look.titleColor || Theme.text
+                                    textFormat: Text.PlainText
+                                }
+                                Label {
+                                    text: root.t("BRANDING.TEXT_SAMPLE")
+                                    color: preview.look.text || Theme.text
+                                }
+                                Label {
+                                    text: root.t("BRANDING.LINK_SAMPLE")
+                                    font.underline: true
+                                    color: preview.look.primary || Theme.text
+                                }
+                                Rectangle {
+                                    implicitWidth: buttonText.implicitWidth + 16
+                                    implicitHeight: buttonText.implicitHeight + 16
+                                    radius: 8
+                                    color: preview.look.accent || "transparent"
+                                    Label {
+                                        id: buttonText
+                                        anchors.centerIn: parent
+                                        text: root.t("BRANDING.BUTTON_TEXT")
+                                        color: preview.look.onAccent || Theme.text
+                                    }
+                                }
+                            }
+                        }
+                        Label {
+                            objectName: preview.index === 0 ? "brandingContrastLight" : "brandingContrastDark"
+                            visible: preview.look.hasContrast === true
+                            text: preview.look.contrast || ""
+                            font.pixelSize: 12
+                            color: Theme.text
+                        }
+                    }
+                }
+
+                RowLayout {
+                    visible: root.model !== null && root.model.canEdit
+                    spacing: 8
+                    Layout.topMargin: 8
+                    Layout.bottomMargin: 16
+                    Button {
+                        objectName: "brandingSave"
+                        text: root.t("COMMON.SAVE")
+                        enabled: root.model !== null && root.model.canSave
+                        onClicked: root.model.askSave()
+                    }
+                    Button {
+                        objectName: "brandingReset"
+                        text: root.t("BRANDING.RESET_DEFAULTS")
+                        palette.buttonText: Theme.danger
+                        onClicked: root.model.askReset()
+                    }
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: confirmDialog
+        objectName: "brandingConfirm"
+        anchors.centerIn: parent
+        width: Math.min(420, root.width - 40)
+        modal: true
+        title: root.model ? root.model.confirmationTitle : ""
+        onClosed: if (root.model && root.model.confirmation.length > 0) root.model.cancelConfirmation()
+        contentItem: Label {
+            text: root.model ? root.model.confirmationMessage : ""
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "brandingConfirmYes"
+                text: root.t("COMMON.YES")
+                onClicked: root.model.confirm()
+            }
+            Button {
+                objectName: "brandingConfirmCancel"
+                text: root.t("COMMON.CANCEL")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+    }
+
+    Dialog {
+        id: leaveDialog
+        objectName: "brandingLeave"
+        anchors.centerIn: parent
+        width: Math.min(420, root.width - 40)
+        modal: true
+        title: root.t("GROUP_PAGE.AI_POLICY.UNSAVED")
+        onClosed: if (root.model && root.model.leaveAsked) root.model.cancelLeave()
+        footer: DialogButtonBox {
+            Button {
+                objectName: "brandingLeaveClose"
+                text: root.t("COMMON.CLOSE")
+                onClicked: root.model.leave()
+            }
+            Button {
+                objectName: "brandingLeaveCancel"
+                text: root.t("COMMON.CANCEL")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+    }
+}

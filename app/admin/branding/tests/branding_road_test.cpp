@@ -1,0 +1,212 @@
+// The house-style editor in the running application, offscreen, on the
+// embedded backend: a board administrator who may update the tenant's
+// record opens it from the administration overview's tile, sees the
+// contrast of both preview cards, types a light text colour equal to the
+// background and sees the contrast warning, cannot save a short colour
+// code, saves after confirming (only the changed keys are written), has a
+// save refused when someone else changed that colour meanwhile (nothing
+// written, the edits kept), and finds a school's page read-only.
+#include "corvane/backend/local_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QTest>
+
+#include "admin/branding/branding_screen_model.h"
+#include "admin/shell/admin_workspace.h"
+#include "admin/shell/tests/admin_test_support.h"
+#include "corvane/backend/document_database.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+#include "host/runtime_host.h"
+#include "shell/corvane_application.h"
+#include "shell/qml_registration.h"
+#include "shell/root_model.h"
+#include "testing/road_app.h"
+#include "testing/road_support.h"
+
+namespace corvane::app::admin {
+namespace {
+
+using backend::DocumentPath;
+using backend::DocumentValue;
+using backend::FieldPath;
+using core::JSONValue;
+
+class BrandingRoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::addLocalModelRoutes(modelServer); }
+
+  backend::DocumentDatabase& centralDb() { return app.local().database(); }
+
+  void signInAsBoard() {
+    app.chooseWorkFolder(temp.path() / "work");
+    app.signIn([&](const std::string& uid) {
+      const JSONValue claims = JSONValue::object({{"medewerker", true}, {"badmin", true}});
+      app.local().auth().signInWithCustomToken(app.local().createCustomToken(uid, claims));
+      backend::WriteBatch central;
+      central.update(DocumentPath("localUsers/" + uid), {{FieldPath("claims"), DocumentValue::fromJSON(claims)}});
+      central.set(DocumentPath("permissies/badmin"),
+                  {{"default", DocumentValue::fromJSON(JSONValue::parse(
+                                   R"({"tenants": {"update": {"tenantRecords": true}}})"))}});
+      central.update(DocumentPath("tenants/lokaal"),
+                     {{FieldPath("branding"), DocumentValue::fromJSON(JSONValue::parse(
+                                                  R"({"title": "Lokaal", "primaryColor": "#1976d2",
+                                                      "documentTemplates": [{"id": "brief"}]})"))}});
+      centralDb().commit(central);
+      backend::WriteBatch tenant;
+      tenant.set(DocumentPath("permissies/standaard"),
+                 {{"naam", DocumentValue("Standaard")},
+                  {"tenant", DocumentValue::fromJSON(JSONValue::parse(R"({"scholen": {"view": true}})"))}});
+      app.local().database("lokaal").commit(tenant);
+      app.local().auth().signOut();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
+    admin = AdminHub::shared().adminWorkspace();
+  }
+
+  BrandingScreenModel* screen() const { return qobject_cast<BrandingScreenModel*>(admin->screenModel()); }
+  QString text(const char* key) const { return admin->text(key); }
+
+  JSONValue storedBranding() {
+    const auto document = centralDb().get(DocumentPath("tenants/lokaal"));
+    const auto* value = document.get(FieldPath("branding"));
+    return value ? value->toJSON() : JSONValue();
+  }
+
+  void typeInto(const QString& name, const QString& value) {
+    QQuickItem* field = app.waitShown(name, 5000);
+    ASSERT_NE(field, nullptr) << name.toStdString();
+    ASSERT_NO_FATAL_FAILURE(app.click(field));
+    QTest::keyClick(app.harness->window(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(app.harness->window(), Qt::Key_Backspace);
+    QTest::keyClicks(app.harness->window(), value);
+    app.harness->settle(100);
+  }
+
+  QString shownText(const char* name) {
+    QQuickItem* item = app.waitShown(name, 5000);
+    return item ? item->property("text").toString() : QString();
+  }
+
+  // Save, confirm, and wait for the save's end (and the reload after a
+  // success).
+  bool saveConfirmed() {
+    QQuickItem* save = app.waitShown("brandingSave", 5000);
+    if (save == nullptr || !save->isEnabled()) return false;
+    app.click(save);
+    if (app.waitShown("brandingConfirmYes", 5000) == nullptr) return false;
+    bool ended = false;
+    bool succeeded = false;
+    const auto connection = QObject::connect(screen(), &BrandingScreenModel::saved, [&](bool ok) {
+      ended = true;
+      succeeded = ok;
+    });
+    app.click(app.shown("brandingConfirmYes"));
+    const bool waited = QTest::qWaitFor([&] { return ended; }, 10000);
+    QObject::disconnect(connection);
+    if (succeeded) (void)QTest::qWaitFor([&] { return !screen()->busy() && !screen()->dirty(); }, 10000);
+    app.harness->settle(150);
+    return waited && succeeded;
+  }
+
+  testing::ViewFaultWatch faults;
+  corvane::testing::TempDir temp;
+  corvane::testing::LoopbackServer modelServer;
+  testing::RoadApp app{temp.path(), modelServer.baseUrl()};
+  AdminWorkspace* admin = nullptr;
+};
+
+TEST_F(BrandingRoadTest, ABoardAdministratorChecksTheContrastAndSavesTheChangedColours) {
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NE(app.waitShown("adminOverview"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminTile_branding", 10000)));
+  ASSERT_NE(app.waitShown("brandingScreen"), nullptr);
+  ASSERT_NE(screen(), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen()->hasTarget() && !screen()->busy(); }, 10000))
+      << screen()->error().toStdString();
+  EXPECT_TRUE(screen()->canEdit());
+  EXPECT_EQ(app.shown("brandingReadOnly"), nullptr);
+  ASSERT_NE(app.waitShown("brandingAllowSchools"), nullptr);
+
+  // The defaults read well in both themes.
+  const QString ok = text("BRANDING.CONTRAST_OK");
+  EXPECT_EQ(shownText("brandingContrastLight"), ok + QString::fromUtf8(" · 15,08:1"));
+  EXPECT_EQ(shownText("brandingContrastDark"), ok + QString::fromUtf8(" · 14,34:1"));
+  EXPECT_FALSE(app.shown("brandingSave")->isEnabled());
+
+  // Text as light as the background: the warning, with the swatch.
+  ASSERT_NO_FATAL_FAILURE(typeInto("brandingField_textColorLightTheme", "#e3f2fd"));
+  EXPECT_EQ(shownText("brandingContrastLight"), text("BRANDING.CONTRAST_LOW") + QString::fromUtf8(" · 1,00:1"));
+  EXPECT_NE(app.shown("brandingSwatch_textColorLightTheme"), nullptr);
+  EXPECT_TRUE(app.shown("brandingSave")->isEnabled());
+  app.harness->settle(200);
+  (void)app.harness->screenshot("admin-branding-contrast");
+
+  // A short colour code: no swatch and no save until it is a full one.
+  ASSERT_NO_FATAL_FAILURE(typeInto("brandingField_primaryColor", "#abc"));
+  EXPECT_EQ(app.shown("brandingSwatch_primaryColor"), nullptr);
+  EXPECT_FALSE(app.shown("brandingSave")->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(typeInto("brandingField_primaryColor", "#0A3D62"));
+  EXPECT_NE(app.shown("brandingSwatch_primaryColor"), nullptr);
+
+  // Cancelling the confirmation writes nothing.
+  app.click(app.waitShown("brandingSave"));
+  ASSERT_NE(app.waitShown("brandingConfirmCancel"), nullptr);
+  app.click(app.shown("brandingConfirmCancel"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen()->confirmation().isEmpty(); }, 5000));
+  EXPECT_EQ(storedBranding().string("primaryColor"), "#1976d2");
+
+  ASSERT_TRUE(saveConfirmed()) << admin->modelError().toStdString();
+  JSONValue branding = storedBranding();
+  EXPECT_EQ(branding.string("textColorLightTheme"), "#e3f2fd");
+  EXPECT_EQ(branding.string("primaryColor"), "#0A3D62");  // as typed
+  EXPECT_EQ(branding.string("title"), "Lokaal");
+  EXPECT_NE(branding.member("documentTemplates"), nullptr);
+  EXPECT_EQ(admin->modelNotice(), text("BRANDING.SAVED"));
+  EXPECT_FALSE(screen()->dirty());
+  EXPECT_EQ(app.shown("brandingClose"), nullptr);
+
+  // Someone else changes the light text colour meanwhile: this editor's
+  // save of that colour is refused and its edit stays.
+  centralDb().commit(backend::WriteBatch().update(DocumentPath("tenants/lokaal"),
+                                                  {{FieldPath("branding.textColorLightTheme"), DocumentValue("#000000")}}));
+  ASSERT_NO_FATAL_FAILURE(typeInto("brandingField_textColorLightTheme", "#1b1b1b"));
+  EXPECT_NE(app.shown("brandingClose"), nullptr);
+  EXPECT_FALSE(saveConfirmed());
+  EXPECT_FALSE(admin->modelError().isEmpty());
+  EXPECT_EQ(storedBranding().string("textColorLightTheme"), "#000000");
+  EXPECT_TRUE(screen()->dirty());
+  EXPECT_EQ(screen()->values().string("textColorLightTheme"), "#1b1b1b");
+
+  // Leaving with the unsaved edit asks first; staying keeps it.
+  app.click(app.waitShown("brandingClose"));
+  ASSERT_NE(app.waitShown("brandingLeaveCancel"), nullptr);
+  app.click(app.shown("brandingLeaveCancel"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen()->leaveAsked(); }, 5000));
+  EXPECT_TRUE(screen()->dirty());
+  app.click(app.waitShown("brandingClose"));
+  ASSERT_NE(app.waitShown("brandingLeaveClose"), nullptr);
+  app.click(app.shown("brandingLeaveClose"));
+  ASSERT_NE(app.waitShown("adminOverview"), nullptr);
+
+  // A school's page: the board administrator reads it but may not change
+  // it, and the tenant's colours show through.
+  admin->select("scholen");
+  ASSERT_NE(app.waitShown("adminBranding_lokale-school"), nullptr);
+  app.click(app.shown("adminBranding_lokale-school"));
+  ASSERT_NE(app.waitShown("brandingScreen"), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen() && screen()->hasTarget() && !screen()->busy(); }, 10000));
+  EXPECT_TRUE(screen()->isSchool());
+  EXPECT_NE(app.waitShown("brandingReadOnly"), nullptr);
+  EXPECT_EQ(app.shown("brandingAllowSchools"), nullptr);
+  EXPECT_EQ(app.shown("brandingSave"), nullptr);
+  EXPECT_FALSE(app.shown("brandingField_title")->isEnabled());
+  EXPECT_EQ(shownText("brandingContrastLight"), text("BRANDING.CONTRAST_OK") + QString::fromUtf8(" · 18,39:1"));
+}
+
+}  // namespace
+}  // namespace corvane::app::admin
