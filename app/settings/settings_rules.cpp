@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "corvane/foundation/mcp_server_entries.h"
 #include "session/answer_style.h"
 
 namespace corvane::settings {
@@ -227,10 +228,7 @@ bool isLocalServer(const JSONValue& entry) {
 
 }  // namespace
 
-std::string serverEntryID(const JSONValue& entry) {
-  if (const auto id = entry.string("id")) return *id;
-  return entry.string("connectorId").value_or("");
-}
+std::string serverEntryID(const JSONValue& entry) { return foundation::connectorRecordID(entry); }
 
 std::vector<std::string> offeredConnectorTypes(const JSONValue& tenant,
                                                const std::optional<chatmodel::NativeSettingsCatalog>& catalog,
