@@ -8,6 +8,7 @@
 #include <set>
 
 #include "admin/model/admin_types.h"
+#include "admin/values/provider_selections.h"
 
 namespace corvane::app::admin {
 
@@ -176,12 +177,7 @@ bool canWriteTargetRecord(NativeAdminModel& model, const NativeAiPolicyTarget& t
   model.ensureAccess();
   if (target.scope == "tenant") {
     if (!model.hasRole("badmin") && !model.hasRole("super")) return false;
-    JSONValue record = target.data;
-    if (auto* members = record.mutableObject()) {
-      members->erase("_nativeLimits");
-      members->erase("_nativeCanWritePrompts");
-    }
-    return model.canUpdateTenantRecord(backend::documentDataFromJSON(record), stop);
+    return model.canUpdateTenantRecord(tenantRecordFields(target), stop);
   }
   if (target.scope != "school" && target.scope != "groep") return false;
   const std::string school = target.scope == "school" ? target.sourceID : referencedID(target.data, "school");
@@ -378,6 +374,45 @@ void savePrompts(NativeAdminModel& model, const NativeAiPolicyTarget& target,
   }
   model.guardedWrite(tenant ? model.global() : model.db(), write, stop);
   model.setNotice(model.adminText("ADMIN.PROMPTS.SAVED"));
+}
+
+// --- the tenant's AI model configuration
+
+DocumentData tenantRecordFields(const NativeAiPolicyTarget& target) {
+  JSONValue record = target.data;
+  if (auto* members = record.mutableObject())
+    for (const char* key : {"_nativeLimits", "_nativeCanWritePrompts", "_nativeCanWriteModels"}) members->erase(key);
+  return record.isObject() ? backend::documentDataFromJSON(record) : DocumentData{};
+}
+
+bool saveAiModelConfig(NativeAdminModel& model, const NativeAiPolicyTarget& target, const JSONValue& config,
+                       std::stop_token stop) {
+  if (target.scope != "tenant" || !config.isObject() || !aiPolicyProvidersValid(config)) return false;
+  if (!model.claimBusy()) return false;
+  model.setError(std::nullopt);
+  model.setNotice(std::nullopt);
+  try {
+    model.ensureAccess();
+    if (!isDocumentID(target.sourceID)) throw unavailable("not a tenant record");
+    if (!model.canUpdateTenantRecord(tenantRecordFields(target), stop))
+      throw unavailable("the administrator may not change the tenant's model settings");
+    GuardedWrite write{DocumentPath("tenants/" + target.sourceID)};
+    write.schema = "tenant";
+    write.identity = {{FieldPath("_fl_meta_.env"), DocumentValue("production")},
+                      {FieldPath("_fl_meta_.status"), DocumentValue("publish")}};
+    write.stampAuthor = true;
+    write.expected.push_back({FieldPath("aiModelConfig"), loadedValue(target.data, "aiModelConfig")});
+    write.changes.emplace_back(FieldPath("aiModelConfig"), DocumentValue::fromJSON(config));
+    model.guardedWrite(model.global(), write, stop);
+    model.setNotice(model.adminText("ADMIN.MODELLEN.AI_PROVIDER.SAVED"));
+    model.ensureAccess();
+    model.setBusy(false);
+    return true;
+  } catch (...) {
+    model.setError(model.errorMessage(std::current_exception()));
+    model.setBusy(false);
+    return false;
+  }
 }
 
 }  // namespace corvane::app::admin

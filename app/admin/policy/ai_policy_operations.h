@@ -75,4 +75,16 @@ std::vector<std::string> promptFieldsOf(std::string_view scope);
 void savePrompts(NativeAdminModel& model, const NativeAiPolicyTarget& target,
                  const std::map<std::string, std::string>& values, std::stop_token stop = {});
 
+// --- the tenant's AI model configuration
+// The tenant record as loaded, without the entries the loaders add
+// ("_nativeLimits", "_nativeCanWritePrompts", "_nativeCanWriteModels").
+backend::DocumentData tenantRecordFields(const NativeAiPolicyTarget& target);
+// Stores `config` as the tenant's "aiModelConfig": false at once for
+// another scope, an invalid configuration or a busy model; otherwise holds
+// the model's busy flag, proves the write right again, refuses a
+// configuration someone changed since `target` was loaded, and sets the
+// notice "ADMIN.MODELLEN.AI_PROVIDER.SAVED" or the error.
+bool saveAiModelConfig(NativeAdminModel& model, const NativeAiPolicyTarget& target, const core::JSONValue& config,
+                       std::stop_token stop = {});
+
 }  // namespace corvane::app::admin

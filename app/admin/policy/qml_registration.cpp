@@ -3,6 +3,7 @@
 #include <QQmlEngine>
 
 #include "admin/policy/ai_policy_screen_model.h"
+#include "admin/policy/model_settings_screen_model.h"
 #include "admin/policy/prompts_screen_model.h"
 #include "admin/shell/admin_screens.h"
 #include "admin/shell/admin_workspace.h"
@@ -31,6 +32,12 @@ void registerPolicyAdminQml(QQmlEngine& engine) {
                                                                         workspace.setup().edition, schoolOnly, parent);
                                         }});
     }
+    registerAdminScreen(AdminRoute::modellen,
+                        {QStringLiteral("qrc:/Corvane/AdminPolicy/ModelSettingsScreen.qml"),
+                         [](AdminWorkspace& workspace, QObject* parent) -> QObject* {
+                           return new ModelSettingsScreenModel(workspace.model(), workspace.texts(),
+                                                               workspace.setup().edition, parent);
+                         }});
     return true;
   }();
   (void)registered;

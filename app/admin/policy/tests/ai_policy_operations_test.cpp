@@ -216,6 +216,47 @@ TEST_P(AiPolicyOperationsTest, PromptSavesFollowTheLevelsFieldsSizeAndRight) {
                foundation::FileFailure);
 }
 
+TEST_P(AiPolicyOperationsTest, TheModelConfigurationIsCheckedAndRefusedWhenChangedMeanwhile) {
+  put(defaultDb(), "permissies/bestuur", {{"default", json(R"({"tenants": {"update": {"alleRecords": true}}})")}});
+  auto model = admin({"badmin", "bestuur"});
+  const auto target = model->canWriteModels();
+  ASSERT_EQ(target.data.flag("_nativeCanWriteModels"), std::optional<bool>(true));
+  struct Case {
+    const char* config;
+    bool saved;
+  };
+  const Case refusedWithoutMessage[] = {
+      {R"({"providerSelections": [{"provider": "azure", "quality": "combined"}]})", false},
+      {R"({"providerSelections": [{"provider": "openai"}]})", false},
+      {R"({"provider": "anthropic"})", false},
+      {R"({"students": {"providerSelections": [{"provider": "google", "quality": "best"}]}})", false},
+  };
+  for (const auto& c : refusedWithoutMessage) {
+    EXPECT_FALSE(saveAiModelConfig(*model, target, JSONValue::parse(c.config))) << c.config;
+    EXPECT_FALSE(model->error().has_value()) << c.config;
+  }
+  EXPECT_TRUE(stored(defaultDb(), "tenants/ta", "aiModelConfig").isNull());
+
+  // A legacy provider id and a students value that is no map pass.
+  const auto config =
+      JSONValue::parse(R"({"providerSelections": [{"provider": "mistral", "quality": "combined"}], "students": 3})");
+  ASSERT_TRUE(saveAiModelConfig(*model, target, config)) << model->error().value_or("");
+  EXPECT_EQ(stored(defaultDb(), "tenants/ta", "aiModelConfig"), config);
+  EXPECT_EQ(model->notice(), model->adminText("ADMIN.MODELLEN.AI_PROVIDER.SAVED"));
+  // A second change from the same loaded record finds it changed.
+  EXPECT_FALSE(saveAiModelConfig(*model, target, JSONValue::parse(R"({"provider": "european"})")));
+  EXPECT_EQ(model->error(), model->adminText("FILE.UNAVAILABLE"));
+  EXPECT_EQ(stored(defaultDb(), "tenants/ta", "aiModelConfig"), config);
+  EXPECT_FALSE(model->busy());
+
+  // Without the tenant record's right nothing is written.
+  auto other = admin({"badmin"});
+  const auto fresh = other->canWriteModels();
+  EXPECT_FALSE(saveAiModelConfig(*other, fresh, JSONValue::object()));
+  EXPECT_EQ(other->error(), other->adminText("FILE.UNAVAILABLE"));
+  EXPECT_EQ(stored(defaultDb(), "tenants/ta", "aiModelConfig"), config);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, AiPolicyOperationsTest,
                          ::testing::Values(foundation::testing::localStoreBackend(),
                                            foundation::testing::firebaseStoreBackend()),

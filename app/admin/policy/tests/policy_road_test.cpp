@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "admin/policy/ai_policy_screen_model.h"
+#include "admin/policy/model_settings_screen_model.h"
 #include "admin/policy/prompts_screen_model.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/shell/tests/admin_test_support.h"
@@ -57,6 +58,8 @@ class PolicyRoadTest : public ::testing::Test {
       centralDb().commit(central);
       const DocumentValue school(DocumentReference{tenantDb().name(), "scholen/lokale-school"});
       backend::WriteBatch batch;
+      // The account's role may see the models folder.
+      batch.update(DocumentPath("permissies/standaard"), {{FieldPath("tenant.modellen.view"), DocumentValue(true)}});
       batch.set(DocumentPath("limieten/lokaal"), {{"_fl_meta_", fixtures::recordMeta("limieten")},
                                                   {"leerlingMcpToegang", DocumentValue(true)}});
       batch.set(DocumentPath("groepen/g10"), {{"_fl_meta_", fixtures::recordMeta("groepen")},
@@ -74,6 +77,8 @@ class PolicyRoadTest : public ::testing::Test {
   }
 
   PromptsScreenModel* prompts() const { return qobject_cast<PromptsScreenModel*>(admin->screenModel()); }
+
+  ModelSettingsScreenModel* models() const { return qobject_cast<ModelSettingsScreenModel*>(admin->screenModel()); }
 
   AiPolicyScreenModel* screen() const { return qobject_cast<AiPolicyScreenModel*>(admin->screenModel()); }
 
@@ -201,6 +206,7 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSavesAGroupsStudentPromptAndSeesTheSch
   // The school: read-only, its students' prompt shown as stored.
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPromptsRow_school:lokale-school")));
   ASSERT_NE(app.waitShown("adminPromptReadOnly"), nullptr);
+  app.harness->settle(200);
   EXPECT_FALSE(prompts()->canWrite());
   EXPECT_EQ(app.shown("adminPromptUseDefault_leerlingSysteemprompt"), nullptr);
   ASSERT_NE(app.shown("adminPromptText_leerlingSysteemprompt"), nullptr);
@@ -212,9 +218,11 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSavesAGroupsStudentPromptAndSeesTheSch
   // A group: only the students' prompt, whose default is the school's.
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPromptsRow_groep:g9")));
   ASSERT_NE(app.waitShown("adminPromptText_leerlingSysteemprompt"), nullptr);
+  app.harness->settle(200);  // the editor laid out before anything in it is clicked
   EXPECT_EQ(app.shown("adminPromptText_medewerkerSysteemprompt"), nullptr);
   EXPECT_TRUE(prompts()->canWrite());
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPromptShowDefault_leerlingSysteemprompt")));
+
   ASSERT_NE(app.waitShown("adminPromptDefault_leerlingSysteemprompt"), nullptr);
   EXPECT_EQ(app.shown("adminPromptDefault_leerlingSysteemprompt")->property("text").toString(), "Wees vriendelijk.");
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminPromptText_leerlingSysteemprompt")));
@@ -227,6 +235,73 @@ TEST_F(PolicyRoadTest, ABoardAdministratorSavesAGroupsStudentPromptAndSeesTheSch
   ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts()->editorOpen(); }, 10000)) << prompts()->editorError().toStdString();
   EXPECT_EQ(stored(tenantDb(), "groepen/g9", "leerlingSysteemprompt"), JSONValue("Groep negen"));
   EXPECT_EQ(admin->modelNotice().toStdString(), admin->model().adminText("ADMIN.PROMPTS.SAVED"));
+}
+
+TEST_F(PolicyRoadTest, ABoardAdministratorReordersProvidersGivesStudentsTheirOwnAndSavesTheModelDefaults) {
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard());
+  // The board role may update the tenant record.
+  backend::WriteBatch rights;
+  rights.set(DocumentPath("permissies/badmin"),
+             {{"default", DocumentValue::fromJSON(JSONValue::parse(R"({"tenants": {"update": {"alleRecords": true}}})"))}});
+  rights.update(DocumentPath("tenants/lokaal"),
+                {{FieldPath("aiModelConfig"),
+                  DocumentValue::fromJSON(JSONValue::parse(R"({"provider": "mistral", "overrides": {"summary": "eigen-model"}})"))}});
+  centralDb().commit(rights);
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  QQuickItem* tile = app.waitShown("adminTile_modellen", 10000);
+  ASSERT_NE(tile, nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(tile));
+  ASSERT_NE(app.waitShown("adminModelsScreen"), nullptr);
+  ASSERT_NE(models(), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return models()->loaded(); }, 10000)) << models()->loadError().toStdString();
+  ASSERT_TRUE(models()->canEdit());
+  EXPECT_FALSE(models()->dirty());
+  EXPECT_EQ(models()->backgroundProvider(), "european");  // a legacy id reads as the European provider
+  QStringList order;
+  for (const auto& row : models()->generalRows()) order << row.toMap().value("provider").toString();
+  EXPECT_EQ(order, (QStringList{"openai", "anthropic", "google", "european"}));
+  // The override wins over the resource's default; the rest come from it.
+  const auto tasks = models()->taskRows();
+  ASSERT_EQ(tasks.size(), 4);
+  EXPECT_EQ(tasks[0].toMap().value("model").toString(), "eigen-model");
+  EXPECT_FALSE(tasks[1].toMap().value("model").toString().isEmpty());
+  ASSERT_NE(app.shown("adminModelUp__openai"), nullptr);
+  EXPECT_FALSE(app.shown("adminModelUp__openai")->isEnabled());  // the first cannot go up
+
+  // Google moves up one place; students get their own settings, with
+  // OpenAI switched off for them.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminModelUp__google")));
+  app.harness->settle(100);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminModelsStudentsSeparate")));
+  app.harness->settle(100);
+  ASSERT_TRUE(models()->studentsSeparate());
+  models()->setQuality("students", "openai", "disabled");
+  app.harness->settle(100);
+  EXPECT_EQ(app.shown("adminModelLine_students_openai"), nullptr);  // no models for a disabled provider
+  app.harness->screenshot("admin-models-defaults");
+
+  // Save asks first; cancelling writes nothing.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminModelsSave")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminModelsCancelSave")));
+  EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "aiModelConfig.providerOrder"), JSONValue());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminModelsSave")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminModelsConfirmSave")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !models()->dirty() && models()->loaded() && !models()->loading(); }, 10000));
+  EXPECT_EQ(admin->modelNotice().toStdString(), admin->model().adminText("ADMIN.MODELLEN.AI_PROVIDER.SAVED"));
+  EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "aiModelConfig.providerOrder"),
+            JSONValue::parse(R"(["openai", "google", "anthropic", "european"])"));
+  EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "aiModelConfig.provider"), JSONValue("mistral"));
+  EXPECT_EQ(stored(centralDb(), "tenants/lokaal", "aiModelConfig.overrides.summary"), JSONValue("eigen-model"));
+  const JSONValue students = stored(centralDb(), "tenants/lokaal", "aiModelConfig.students");
+  ASSERT_TRUE(students.isObject());
+  const auto* selections = students.member("providerSelections");
+  ASSERT_TRUE(selections && selections->isArray());
+  bool openaiDisabled = false;
+  for (const auto& entry : *selections->arrayValue())
+    if (entry.string("provider") == std::optional<std::string>("openai"))
+      openaiDisabled = entry.string("quality") == std::optional<std::string>("disabled");
+  EXPECT_TRUE(openaiDisabled);
 }
 
 }  // namespace
