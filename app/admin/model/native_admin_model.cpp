@@ -1,7 +1,9 @@
 #include "admin/model/native_admin_model.h"
 
 #include <algorithm>
+#include <chrono>
 
+#include "chatmodel/access_policy.h"
 #include "corvane/backend/backend_error.h"
 
 namespace corvane::app::admin {
@@ -315,6 +317,30 @@ void NativeAdminModel::createIfAbsent(backend::DocumentDatabase& database, const
         transaction.set(path, data);
       },
       {}, stop);
+}
+
+void NativeAdminModel::createRecord(const backend::DocumentPath& path, std::string_view collection, DocumentData values,
+                                    std::string_view status, std::stop_token stop) {
+  if (!isDocumentID(path.id()) || collection.empty()) throw unavailable("not a record of a collection");
+  const std::string id = path.id();
+  values["_fl_meta_"] = DocumentValue(DocumentValue::Map{{"createdBy", DocumentValue(uid_)},
+                                                         {"env", DocumentValue("production")},
+                                                         {"locale", DocumentValue(tenant_.tenant)},
+                                                         {"schema", DocumentValue(std::string(collection))},
+                                                         {"schemaType", DocumentValue("collection")},
+                                                         {"status", DocumentValue(std::string(status))},
+                                                         {"docId", DocumentValue(id)},
+                                                         {"fl_id", DocumentValue(id)},
+                                                         {"createdDate", DocumentValue::serverTimestamp()},
+                                                         {"lastModifiedDate", DocumentValue::serverTimestamp()}});
+  const auto choices = retention();
+  const auto choice = choices.find(std::string(collection));
+  const auto end = choice == choices.end()
+                       ? std::nullopt
+                       : chatmodel::retentionEndDate(std::string_view(choice->second), std::chrono::system_clock::now());
+  values["vervaltOp"] = end ? DocumentValue(backend::Timestamp::fromTimePoint(*end)) : DocumentValue();
+  ensureAccess();
+  createIfAbsent(db(), path, std::move(values), stop);
 }
 
 }  // namespace corvane::app::admin

@@ -243,6 +243,15 @@ class NativeAdminModel {
   // unavailable() when one does. In one transaction of `database`.
   void createIfAbsent(backend::DocumentDatabase& database, const backend::DocumentPath& path,
                       backend::DocumentData data, std::stop_token stop = {});
+  // A new CMS record of `collection` in the tenant's database: `values`
+  // with "_fl_meta_" (creator, "production", the tenant key, `collection`
+  // as schema, `status`, the document id, server timestamps) and
+  // "vervaltOp" (the end date of the tenant's retention choice for the
+  // collection, else null) put in, replacing whatever the caller had there.
+  // The guard, then written only when no document exists at `path`;
+  // unavailable() when one does. Every create of a record goes through it.
+  void createRecord(const backend::DocumentPath& path, std::string_view collection, backend::DocumentData values,
+                    std::string_view status = "publish", std::stop_token stop = {});
 
   // --- texts: the "Admin" table in the user's language
   std::string adminText(std::string_view key, const foundation::TextParams& params = {}) const;

@@ -71,9 +71,22 @@ class NativeTenantModel {
   // the server; one failing count fails the whole load. Another tenant's
   // counts are a platform administrator's only.
   NativeTenantCounts loadCounts(const core::JSONValue& tenant, std::stop_token stop = {});
+  // The published schools of a tenant ({id, "naam"}), by name; another
+  // tenant's are a platform administrator's only.
+  std::vector<AdminSchool> loadSchools(const NativeTenantRecord& tenant, std::stop_token stop = {});
   // True when the status was changed. In one transaction that reads the
   // stored record again and refuses when it is no longer the one shown.
   bool setTenantActive(const NativeTenantRecord& tenant, bool active, std::stop_token stop = {});
+  // Writes one record of `tenant` through `form`: creates it when
+  // `previous` is none (a new tenant too, platform administrators only),
+  // else updates the keys of `values`, refused when the stored value of any
+  // of them is no longer the one `previous` holds. Only the form's keys are
+  // written ("domeinen" for "tenants", "bewaartermijn" for "dataRetentie");
+  // a subscription's customer links move with it, all in one transaction.
+  // False with `error` set on a failure (nothing written); false without a
+  // message when the user may not write the form or a load or write runs.
+  bool save(const TenantFormSchema& form, const NativeTenantRecord& tenant,
+            const std::optional<NativeTenantRecord>& previous, const core::JSONValue& values, std::stop_token stop = {});
 
  private:
   bool hasRole(std::string_view role) const;
@@ -101,5 +114,11 @@ class NativeTenantModel {
 // A customer's id in a subscription record: "klant" holds exactly one map
 // {"collection": "klanten", "docId": id} with a non-empty id without "/".
 std::optional<std::string> subscriptionCustomerId(const core::JSONValue& subscription);
+// The document id of a new tenant record: the lowercase SHA-256 hex digest
+// of "native-tenant:" and the key, so one key always lands on one document.
+std::string newTenantDocumentID(std::string_view tenantKey);
+// A customer's "abonnementen" without the entries that refer to
+// `subscriptionId` ("docId", else "id"), then one entry for it when `linked`.
+core::JSONValue subscriptionLinks(const core::JSONValue& links, std::string_view subscriptionId, bool linked);
 
 }  // namespace corvane::app::admin

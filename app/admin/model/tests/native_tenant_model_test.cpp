@@ -231,6 +231,141 @@ TEST_P(NativeTenantModelTest, CountsArePublishedRecordsOfTheTenant) {
   EXPECT_THROW(board->loadCounts(own), AccountLoadFailure);
 }
 
+// Forms with fields, as the editor writes them.
+constexpr const char* kEditForms = R"([
+  {"id": "tenants", "title": "T", "schema": "tenant", "database": "default", "superOnly": false, "fields": [
+    {"key": "titel", "label": "L", "kind": "text", "required": true, "immutable": false},
+    {"key": "tenant", "label": "L", "kind": "text", "required": true, "immutable": true},
+    {"key": "tenantId", "label": "L", "kind": "text", "required": true, "immutable": true},
+    {"key": "entree", "label": "L", "kind": "provider", "required": false, "immutable": false}]},
+  {"id": "abonnementen", "title": "A", "schema": "abonnementen", "database": "default", "superOnly": false, "fields": [
+    {"key": "klant", "label": "L", "kind": "list", "required": false, "immutable": false}]},
+  {"id": "dataRetentie", "title": "R", "schema": "dataRetentie", "database": "tenant", "superOnly": false, "fields": []}
+])";
+
+TEST_P(NativeTenantModelTest, ASaveWritesOnlyTheFormsKeysOfARecordNobodyChangedMeanwhile) {
+  const auto board = model({"badmin"}, kAuthTenant, kEditForms);
+  board->loadTenants();
+  const auto own = listed(*board, "ta");
+  const auto tenants = *formWithID(board->forms(), "tenants");
+  // Keys the form does not write in a change: nothing is stored.
+  struct Refused {
+    const char* values;
+    const char* why;
+  };
+  for (const Refused& c : {Refused{R"({"tenantId": "other"})", "a fixed field"},
+                           Refused{R"({"entree": true})", "a provider field's own key"},
+                           Refused{R"({"bewaartermijn": "12"})", "the retention of another form"},
+                           Refused{R"({"rol": "super"})", "no field of the form"}}) {
+    EXPECT_FALSE(board->save(tenants, own, own, JSONValue::parse(c.values))) << c.why;
+    EXPECT_TRUE(board->error()) << c.why;
+    EXPECT_EQ(*read(defaultDb(), "tenants/ta")->at("tenantId").stringValue(), std::string(kAuthTenant)) << c.why;
+  }
+  EXPECT_TRUE(board->save(tenants, own, own,
+                          JSONValue::parse(R"({"titel": "School B", "domeinen": ["b.nl"], "inlogMethodes": ["entree"]})")))
+      << board->error().value_or("");
+  EXPECT_FALSE(board->error());
+  const auto stored = read(defaultDb(), "tenants/ta");
+  EXPECT_EQ(*stored->at("titel").stringValue(), "School B");
+  EXPECT_EQ(stored->at("domeinen").toJSON(), JSONValue::parse(R"(["b.nl"])"));
+  EXPECT_EQ(*stored->at("_fl_meta_").mapValue()->at("status").stringValue(), "publish");  // the rest stays
+
+  // Saved again from the same (now stale) copy: the title changed since it
+  // was loaded, so the second writer is refused and the stored title stays.
+  EXPECT_FALSE(board->save(tenants, own, own, JSONValue::parse(R"({"titel": "School C"})")));
+  EXPECT_TRUE(board->error());
+  EXPECT_EQ(*read(defaultDb(), "tenants/ta")->at("titel").stringValue(), "School B");
+  // A stored value other than the loaded one is a change too, also for a list.
+  NativeTenantRecord copy = own;
+  copy.data = JSONValue::parse(R"({"tenant": ")" + std::string(kTenant) + R"(", "titel": "School B", "domeinen": ["b.nl"], "inlogMethodes": ["x"]})");
+  EXPECT_FALSE(board->save(tenants, own, copy, JSONValue::parse(R"({"inlogMethodes": []})")));
+  // Another tenant's record is not a board administrator's.
+  const NativeTenantRecord other{"t10", JSONValue::object({{"tenant", "school10"}, {"titel", "Tenant 10"}})};
+  EXPECT_FALSE(board->save(tenants, other, other, JSONValue::parse(R"({"titel": "X"})")));
+  EXPECT_EQ(*read(defaultDb(), "tenants/t10")->at("titel").stringValue(), "Tenant 10");
+  // The subscription form is a platform administrator's: refused without a
+  // message of its own (the last one stays) and without a write.
+  const auto subscriptions = *formWithID(board->forms(), "abonnementen");
+  const auto before = board->error();
+  EXPECT_FALSE(board->save(subscriptions, own, std::nullopt, JSONValue::parse(R"({"klant": []})")));
+  EXPECT_EQ(board->error(), before);
+  EXPECT_EQ(defaultDb().count(backend::Query(backend::CollectionPath("abonnementen"))), 0);
+}
+
+TEST_P(NativeTenantModelTest, ANewTenantLandsOnTheDocumentOfItsKeyOnce) {
+  services_->signIn(kAdminUid, std::nullopt);
+  const auto central2 = model({"super"}, "default", kEditForms);
+  const auto tenants = *formWithID(central2->forms(), "tenants");
+  const auto create = [&](const std::string& json) {
+    const auto values = JSONValue::parse(json);
+    const NativeTenantRecord fresh{"", JSONValue::object({{"tenant", values.string("tenant").value_or("")}})};
+    return central2->save(tenants, fresh, std::nullopt, values);
+  };
+  // Keys and ids that do not make a tenant: nothing is written.
+  for (const char* bad : {R"({"tenant": "abc", "tenantId": "T-1", "titel": "Three"})",
+                          R"({"tenant": "-abc", "tenantId": "T-1", "titel": "Hyphen"})",
+                          R"({"tenant": "abc-", "tenantId": "T-1", "titel": "Hyphen"})",
+                          R"({"tenant": "Abcd", "tenantId": "T-1", "titel": "Capital"})",
+                          R"({"tenant": "default", "tenantId": "T-1", "titel": "Central"})",
+                          R"({"tenant": "ab-c", "tenantId": "T 1", "titel": "Space"})",
+                          R"({"tenant": "ab-c", "tenantId": "T-1", "titel": "  "})",
+                          R"({"tenant": "school10", "tenantId": "T-1", "titel": "Taken key"})",
+                          R"({"tenant": "ab-c", "tenantId": "id-10", "titel": "Taken id"})"}) {
+    EXPECT_FALSE(create(bad)) << bad;
+    EXPECT_TRUE(central2->error()) << bad;
+  }
+  EXPECT_FALSE(read(defaultDb(), "tenants/" + newTenantDocumentID("ab-c")));
+  ASSERT_TRUE(create(R"({"tenant": "ab-c", "tenantId": "T-1", "titel": "Nieuw"})")) << central2->error().value_or("");
+  EXPECT_EQ(newTenantDocumentID("ab-c").size(), 64u);
+  const auto stored = read(defaultDb(), "tenants/" + newTenantDocumentID("ab-c"));
+  ASSERT_TRUE(stored);
+  const auto& meta = *stored->at("_fl_meta_").mapValue();
+  EXPECT_EQ(*meta.at("status").stringValue(), "publish");
+  EXPECT_EQ(*meta.at("locale").stringValue(), "ab-c");
+  EXPECT_EQ(*meta.at("schema").stringValue(), "tenant");
+  EXPECT_EQ(*meta.at("createdBy").stringValue(), kAdminUid);
+  // The same key again (another id): refused, the first stays.
+  EXPECT_FALSE(create(R"({"tenant": "ab-c", "tenantId": "T-2", "titel": "Twee"})"));
+  EXPECT_EQ(*read(defaultDb(), "tenants/" + newTenantDocumentID("ab-c"))->at("titel").stringValue(), "Nieuw");
+  // A board administrator creates no tenant.
+  services_->signIn(kAdminUid, std::string(kAuthTenant));
+  const auto board = model({"badmin"}, kAuthTenant, kEditForms);
+  EXPECT_FALSE(board->save(tenants, NativeTenantRecord{"", JSONValue::object({{"tenant", "zz-top"}})}, std::nullopt,
+                           JSONValue::parse(R"({"tenant": "zz-top", "tenantId": "Z", "titel": "Z"})")));
+  EXPECT_FALSE(read(defaultDb(), "tenants/" + newTenantDocumentID("zz-top")));
+}
+
+TEST_P(NativeTenantModelTest, ASubscriptionMovesFromOneCustomerToAnotherInOneSave) {
+  put(defaultDb(), "klanten/ka", {{"abonnementen", DocumentValue::fromJSON(JSONValue::parse(
+                                                       R"([{"docId": "s1", "collection": "abonnementen"}, {"docId": "s9", "collection": "abonnementen"}])"))}});
+  put(defaultDb(), "klanten/kb", {{"companyName", DocumentValue("B")}});
+  DocumentData meta = cmsMeta("abonnementen", "publish", kTenant);
+  put(defaultDb(), "abonnementen/s1",
+      {{"_fl_meta_", DocumentValue(meta)},
+       {"klant", DocumentValue::fromJSON(JSONValue::parse(R"([{"collection": "klanten", "docId": "ka"}])"))}});
+  services_->signIn(kAdminUid, std::nullopt);
+  const auto editor = model({"super"}, "default", kEditForms);
+  const auto form = *formWithID(editor->forms(), "abonnementen");
+  const NativeTenantRecord tenant{"ta", JSONValue::object({{"tenant", kTenant}})};
+  const auto previous = editor->loadRecord(form, tenant);
+  ASSERT_TRUE(previous);
+  // Not one customer: refused, nothing moves.
+  for (const char* bad : {R"([{"collection": "scholen", "docId": "kb"}])",
+                          R"([{"collection": "klanten", "docId": "ka"}, {"collection": "klanten", "docId": "kb"}])",
+                          R"([{"collection": "klanten", "docId": "k/b"}])", R"(["kb"])",
+                          R"([{"collection": "klanten", "docId": "gone"}])"}) {
+    EXPECT_FALSE(editor->save(form, tenant, previous, JSONValue::object({{"klant", JSONValue::parse(bad)}}))) << bad;
+    EXPECT_EQ(read(defaultDb(), "klanten/ka")->at("abonnementen").toJSON().arrayValue()->size(), 2u) << bad;
+  }
+  ASSERT_TRUE(editor->save(form, tenant, previous,
+                           JSONValue::parse(R"({"klant": [{"collection": "klanten", "docId": "kb"}]})")))
+      << editor->error().value_or("");
+  EXPECT_EQ(read(defaultDb(), "klanten/ka")->at("abonnementen").toJSON(),
+            JSONValue::parse(R"([{"docId": "s9", "collection": "abonnementen"}])"));
+  EXPECT_EQ(read(defaultDb(), "klanten/kb")->at("abonnementen").toJSON(),
+            JSONValue::parse(R"([{"docId": "s1", "collection": "abonnementen"}])"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, NativeTenantModelTest,
                          ::testing::Values(foundation::testing::localStoreBackend(),
                                            foundation::testing::firebaseStoreBackend()),

@@ -176,6 +176,47 @@ TEST_P(TenantOperationsTest, TheEntreeSignInLinkOfASchool) {
             "https://app.example/login?tenant=schoola&entree=idp%201%26x%3D2");
 }
 
+TEST_P(TenantOperationsTest, ACreatedRecordCarriesItsCmsMapAndExpiryAndIsWrittenOnce) {
+  services_->signIn(kAdminUid, std::string(kAuthTenant));
+  auto model = makeModel({"badmin"});
+  model->setRetention({{"chats", "3"}, {"groepen", "nonsense"}});
+  struct Case {
+    const char* collection;
+    bool expires;
+  };
+  for (const Case& c : {Case{"chats", true}, Case{"groepen", false}, Case{"vakken", false}}) {
+    const std::string path = std::string(c.collection) + "/r1";
+    // What the caller put under the CMS names is replaced.
+    model->createRecord(backend::DocumentPath(path), c.collection,
+                        {{"naam", DocumentValue("Een")},
+                         {"_fl_meta_", DocumentValue("mine")},
+                         {"vervaltOp", DocumentValue("never")}},
+                        "publish");
+    const auto stored = read(tenantDb(), path);
+    ASSERT_TRUE(stored) << path;
+    EXPECT_EQ(*stored->at("naam").stringValue(), "Een");
+    const auto& meta = *stored->at("_fl_meta_").mapValue();
+    EXPECT_EQ(*meta.at("locale").stringValue(), kTenant);
+    EXPECT_EQ(*meta.at("schema").stringValue(), c.collection);
+    EXPECT_EQ(*meta.at("status").stringValue(), "publish");
+    EXPECT_EQ(*meta.at("docId").stringValue(), "r1");
+    EXPECT_EQ(*meta.at("createdBy").stringValue(), kAdminUid);
+    EXPECT_EQ(stored->at("vervaltOp").timestampValue().has_value(), c.expires) << path;
+    if (!c.expires) {
+      EXPECT_TRUE(stored->at("vervaltOp").isNull()) << path;
+    }
+    // A second create at the same place is refused and changes nothing.
+    EXPECT_THROW(model->createRecord(backend::DocumentPath(path), c.collection, {{"naam", DocumentValue("Twee")}}),
+                 foundation::FileFailure);
+    EXPECT_EQ(*read(tenantDb(), path)->at("naam").stringValue(), "Een");
+  }
+  // Signed out: the guard stops it before anything is written.
+  services_->signOut();
+  EXPECT_ANY_THROW(model->createRecord(backend::DocumentPath("chats/r2"), "chats", {}));
+  services_->signIn(kAdminUid, std::string(kAuthTenant));
+  EXPECT_FALSE(read(tenantDb(), "chats/r2"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, TenantOperationsTest,
                          ::testing::Values(foundation::testing::localStoreBackend(),
                                            foundation::testing::firebaseStoreBackend()),
