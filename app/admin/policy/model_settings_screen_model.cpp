@@ -236,7 +236,8 @@ void ModelSettingsScreenModel::setQuality(const QString& section, const QString&
   JSONValue map = sectionMap(section);
   map["providerOrder"] = JSONValue(normalizedProviderOrder(map));
   JSONValue selections = JSONValue::array();
-  for (const auto& entry : *normalizedProviderSelections(map).arrayValue())
+  const JSONValue current = normalizedProviderSelections(map);
+  for (const auto& entry : *current.arrayValue())
     selections.push_back(updateProviderSelection(entry, provider.toStdString(), "quality", JSONValue(tier)));
   map["providerSelections"] = std::move(selections);
   storeSection(section, std::move(map));
@@ -247,7 +248,8 @@ void ModelSettingsScreenModel::setIncludeTopModel(const QString& section, const 
   JSONValue map = sectionMap(section);
   map["providerOrder"] = JSONValue(normalizedProviderOrder(map));
   JSONValue selections = JSONValue::array();
-  for (const auto& entry : *normalizedProviderSelections(map).arrayValue())
+  const JSONValue current = normalizedProviderSelections(map);
+  for (const auto& entry : *current.arrayValue())
     selections.push_back(updateProviderSelection(entry, provider.toStdString(), "includeTopModel", JSONValue(include)));
   map["providerSelections"] = std::move(selections);
   storeSection(section, std::move(map));
