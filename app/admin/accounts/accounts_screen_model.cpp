@@ -335,6 +335,41 @@ void AccountsScreenModel::closeInspection() {
   Q_EMIT sheetsChanged();
 }
 
+void AccountsScreenModel::openStatistics(const QString& id) {
+  std::optional<AdminAccount> account;
+  if (!id.isEmpty()) {
+    const auto accounts = selectedAccounts({id.toStdString()}, rows_.rows());
+    if (accounts.empty()) return;
+    account = accounts.front();
+  }
+  closeStatistics();
+  statistics_ = new AccountStatisticsModel(model_, workspace_.texts(), std::move(account), this);
+  Q_EMIT sheetsChanged();
+  statistics_->load();
+}
+
+void AccountsScreenModel::closeStatistics() {
+  if (!statistics_) return;
+  statistics_->deleteLater();
+  statistics_.clear();
+  Q_EMIT sheetsChanged();
+}
+
+void AccountsScreenModel::openBulk() {
+  closeBulk();
+  bulk_ = new AccountBulkModel(model_, workspace_.texts(), this);
+  Q_EMIT sheetsChanged();
+  bulk_->load();
+}
+
+void AccountsScreenModel::closeBulk() {
+  if (!bulk_) return;
+  bulk_->deleteLater();
+  bulk_.clear();
+  Q_EMIT sheetsChanged();
+  load();
+}
+
 void AccountsScreenModel::copyID(const QString& id) {
   if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(id);
 }

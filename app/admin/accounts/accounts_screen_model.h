@@ -12,8 +12,10 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "admin/accounts/account_bulk_model.h"
 #include "admin/accounts/account_inspection_model.h"
 #include "admin/accounts/account_rows.h"
+#include "admin/accounts/account_statistics_model.h"
 #include "admin/model/admin_types.h"
 #include "admin/shell/admin_jobs.h"
 
@@ -47,6 +49,10 @@ class AccountsScreenModel final : public QObject {
   Q_PROPERTY(QString deleteMessage READ deleteMessage NOTIFY deleteChanged)
   // The open inspection of one account (a sheet); null when none.
   Q_PROPERTY(QObject* inspection READ inspection NOTIFY sheetsChanged)
+  // The open session statistics (of one account or of all); null when none.
+  Q_PROPERTY(QObject* statistics READ statistics NOTIFY sheetsChanged)
+  // The open export and bulk actions page; null when none.
+  Q_PROPERTY(QObject* bulk READ bulk NOTIFY sheetsChanged)
 
  public:
   AccountsScreenModel(AdminWorkspace& workspace, QObject* parent = nullptr);
@@ -103,6 +109,17 @@ class AccountsScreenModel final : public QObject {
   Q_INVOKABLE void closeInspection();
   QObject* inspection() const { return inspection_.data(); }
   AccountInspectionModel* inspectionModel() const { return inspection_.data(); }
+  // The statistics of one loaded account, or of all with an empty id.
+  Q_INVOKABLE void openStatistics(const QString& id);
+  Q_INVOKABLE void closeStatistics();
+  QObject* statistics() const { return statistics_.data(); }
+  AccountStatisticsModel* statisticsModel() const { return statistics_.data(); }
+  // The export and bulk actions page; it loads its own accounts. Closing
+  // it reads the table again.
+  Q_INVOKABLE void openBulk();
+  Q_INVOKABLE void closeBulk();
+  QObject* bulk() const { return bulk_.data(); }
+  AccountBulkModel* bulkModel() const { return bulk_.data(); }
 
   // For tests.
   const std::vector<AdminAccount>& rows() const { return rows_.rows(); }
@@ -139,6 +156,8 @@ class AccountsScreenModel final : public QObject {
   bool sortAscending_ = false;
   std::optional<std::set<std::string>> pendingDelete_;
   QPointer<AccountInspectionModel> inspection_;
+  QPointer<AccountStatisticsModel> statistics_;
+  QPointer<AccountBulkModel> bulk_;
   std::string school_;
   bool busy_ = false;
   int generation_ = 0;

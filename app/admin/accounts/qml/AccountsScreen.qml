@@ -81,6 +81,20 @@ Item {
                 Layout.fillWidth: true
             }
             Button {
+                objectName: "accountsStatistics"
+                text: root.t("COMMON.SESSION_STATISTICS")
+                ToolTip.visible: hovered
+                ToolTip.text: text
+                onClicked: root.model.openStatistics("")
+            }
+            Button {
+                objectName: "accountsExport"
+                text: root.t("MESSAGE.EXPORT")
+                ToolTip.visible: hovered
+                ToolTip.text: text
+                onClicked: root.model.openBulk()
+            }
+            Button {
                 objectName: "accountsActions"
                 text: root.t("SHARED.ACCOUNTS.ACTIONS.ACTIONS_LABEL")
                 ToolTip.visible: hovered
@@ -276,6 +290,13 @@ Item {
             onTriggered: root.model.openInspection(root.menuInfo.single)
         }
         MenuItem {
+            objectName: "accountsMenuStatistics"
+            visible: root.menuInfo.single !== undefined && root.menuInfo.single.length > 0
+            height: visible ? implicitHeight : 0
+            text: root.t("COMMON.SESSION_STATISTICS") + "\u2026"
+            onTriggered: root.model.openStatistics(root.menuInfo.single)
+        }
+        MenuItem {
             objectName: "accountsMenuCopyId"
             visible: root.menuInfo.single !== undefined && root.menuInfo.single.length > 0
             height: visible ? implicitHeight : 0
@@ -369,6 +390,58 @@ Item {
                 admin: root.admin
                 inspection: root.model.inspection
                 onCloseRequested: root.model.closeInspection()
+            }
+        }
+    }
+
+    // The session statistics of one account or of all.
+    Popup {
+        objectName: "accountsStatisticsSheet"
+        anchors.centerIn: parent
+        width: Math.min(root.width - 40, 700)
+        height: root.height - 40
+        modal: true
+        visible: root.model !== null && root.model.statistics !== null
+        closePolicy: Popup.CloseOnEscape
+        onClosed: if (root.model) root.model.closeStatistics()
+        padding: 0
+        background: Rectangle {
+            color: Theme.window
+            radius: Theme.radius
+            border.color: Theme.separator
+        }
+        contentItem: Loader {
+            active: root.model !== null && root.model.statistics !== null
+            sourceComponent: AccountStatistics {
+                admin: root.admin
+                statistics: root.model.statistics
+                onCloseRequested: root.model.closeStatistics()
+            }
+        }
+    }
+
+    // The export and bulk actions page.
+    Popup {
+        objectName: "accountsBulkSheet"
+        anchors.centerIn: parent
+        width: Math.min(root.width - 40, 800)
+        height: root.height - 40
+        modal: true
+        visible: root.model !== null && root.model.bulk !== null
+        closePolicy: Popup.CloseOnEscape
+        onClosed: if (root.model) root.model.closeBulk()
+        padding: 0
+        background: Rectangle {
+            color: Theme.window
+            radius: Theme.radius
+            border.color: Theme.separator
+        }
+        contentItem: Loader {
+            active: root.model !== null && root.model.bulk !== null
+            sourceComponent: AccountBulk {
+                admin: root.admin
+                bulk: root.model.bulk
+                onCloseRequested: root.model.closeBulk()
             }
         }
     }

@@ -1,6 +1,11 @@
 // The accounts table's rows, search, sort and row menu, without a backend.
 #include "admin/accounts/account_rows.h"
 
+#include <cmath>
+#include <limits>
+
+#include "admin/accounts/account_statistics_model.h"
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -179,6 +184,22 @@ TEST(AccountRows, TheSelectionTellsOnlyTheRowsThatChanged) {
   EXPECT_EQ(changed.front().front().toModelIndex().row(), 2);
   EXPECT_TRUE(table.rows.index(2, 0).data(AccountRowsModel::selectedRole).toBool());
   EXPECT_FALSE(table.rows.index(1, 0).data(AccountRowsModel::selectedRole).toBool());
+}
+
+TEST(SessionTotals, SumAllAccountsAndRefuseSumsOutOfRange) {
+  using Stats = std::map<std::string, NativeAccountSessionStats>;
+  const auto totals = sessionTotals(Stats{{"a", {3, 100}}, {"b", {2, 91}}});
+  ASSERT_TRUE(totals.has_value());
+  EXPECT_EQ(totals->count, 5);
+  EXPECT_DOUBLE_EQ(totals->seconds, 191);
+  EXPECT_TRUE(sessionTotals(Stats{}).has_value());
+  EXPECT_TRUE(sessionTotals(Stats{{"a", {1, 9e15}}}).has_value());
+  EXPECT_FALSE(sessionTotals(Stats{{"a", {1, 9e15}}, {"b", {1, 1}}}).has_value());
+  EXPECT_FALSE(sessionTotals(Stats{{"a", {-1, 0}}}).has_value());
+  EXPECT_FALSE(sessionTotals(Stats{{"a", {1, std::numeric_limits<double>::infinity()}}}).has_value());
+  const auto negativeZero = sessionTotals(Stats{{"a", {0, -0.0}}});
+  ASSERT_TRUE(negativeZero.has_value());
+  EXPECT_FALSE(std::signbit(negativeZero->seconds));
 }
 
 }  // namespace

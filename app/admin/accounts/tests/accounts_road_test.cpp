@@ -7,7 +7,9 @@
 // confirmation; the backend holds each change.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <mutex>
+#include <sstream>
 
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -396,6 +398,146 @@ TEST_F(AccountsRoadTest, AnAdministratorLooksIntoAnAccountsChatsAndFiles) {
 
   click("inspectionClose");
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->inspection() == nullptr; }, 5000));
+}
+
+TEST_F(AccountsRoadTest, TheSessionStatisticsCountThisMonthPerAccountAndTogether) {
+  ASSERT_NO_FATAL_FAILURE(openAccounts());
+  // Karin: three sessions of 100 seconds together this month and one of
+  // last month; Piet: two of 91 seconds; Noa: none.
+  const std::int64_t monthStart = AccountStatisticsModel::currentMonthStart().seconds;
+  backend::WriteBatch sessions;
+  const auto session = [&](const char* path, std::int64_t start, double seconds) {
+    sessions.set(DocumentPath(path), {{"start", DocumentValue(backend::Timestamp{start, 0})}, {"duur", DocumentValue(seconds)}});
+  };
+  session("accounts/u-karin/sessies/a", monthStart, 30);
+  session("accounts/u-karin/sessies/b", monthStart + 60, 30);
+  session("accounts/u-karin/sessies/c", monthStart + 120, 40);
+  session("accounts/u-karin/sessies/old", monthStart - 1, 5000);
+  session("accounts/u-piet/sessies/a", monthStart + 10, 45);
+  session("accounts/u-piet/sessies/b", monthStart + 20, 46);
+  local().database().commit(sessions);
+
+  // One account, from its row menu.
+  {
+    QQuickItem* karin = shown("accountCell_u-karin_1");
+    ASSERT_NE(karin, nullptr);
+    const QPointF at = karin->mapToScene(QPointF(karin->width() / 2, karin->height() / 2));
+    QTest::mouseClick(app.harness->window(), Qt::RightButton, {}, at.toPoint());
+    app.harness->settle(150);
+  }
+  ASSERT_NO_FATAL_FAILURE(clickItem(menuEntry(text("COMMON.SESSION_STATISTICS") + QChar(0x2026))));
+  ASSERT_NE(shown("accountStatistics"), nullptr);
+  ASSERT_NE(shown("statisticsAverage_u-karin"), nullptr);
+  EXPECT_TRUE(shown("statisticsAverage_u-karin")->property("text").toString().endsWith("00:00:33"));
+  EXPECT_TRUE(shown("statisticsCount_u-karin")->property("text").toString().endsWith(": 3"));
+  ASSERT_NE(shown("statisticsTotals"), nullptr);
+  EXPECT_EQ(shown("statisticsAccount_u-piet", 300), nullptr);
+  click("statisticsClose");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->statistics() == nullptr; }, 5000));
+
+  // Every account, from the toolbar, with the totals weighted by session.
+  click("accountsStatistics");
+  AccountStatisticsModel* all = screen->statisticsModel();
+  ASSERT_NE(all, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !all->loading() && all->rows().size() == 3; }, 15000));
+  ASSERT_NE(shown("statisticsAverage_u-piet"), nullptr);
+  EXPECT_TRUE(shown("statisticsAverage_u-piet")->property("text").toString().endsWith("00:00:46"));
+  EXPECT_TRUE(shown("statisticsAverage_u-noa")->property("text").toString().endsWith("00:00:00"));
+  EXPECT_TRUE(shown("statisticsCount_u-noa")->property("text").toString().endsWith(": 0"));
+  ASSERT_TRUE(all->showsTotals());
+  EXPECT_EQ(all->totalCount(), "5");
+  EXPECT_EQ(all->totalAverage(), "00:00:38");  // 191 seconds over 5 sessions
+  app.harness->settle(100);
+  app.harness->screenshot("admin-accounts-statistics");
+}
+
+TEST_F(AccountsRoadTest, TheBulkPageExportsToTheChosenFileAndGivesManyAccountsOneRole) {
+  // The backend's export records; the first answer leaves one account out.
+  local().localFunctions().registerHandler("manageAccountInspection", [this](const JSONValue& data,
+                                                                             const backend::CallContext&) {
+    std::lock_guard lock(mutex);
+    inspections.push_back(data);
+    JSONValue items = JSONValue::array();
+    const auto& ids = *data.member("accountIds")->arrayValue();
+    for (std::size_t i = inspections.size() == 1 ? 1 : 0; i < ids.size(); ++i) {
+      const std::string id = *ids[i].stringValue();
+      items.push_back(JSONValue::object({{"id", id},
+                                         {"name", id == "u-karin" ? "=SOM(A1)" : id},
+                                         {"email", id + "@linde.nl"},
+                                         {"enabled", true},
+                                         {"role", "leerling"}}));
+    }
+    return JSONValue::object({{"items", items}});
+  });
+  ASSERT_NO_FATAL_FAILURE(openAccounts());
+  click("accountsExport");
+  ASSERT_NE(shown("accountBulk"), nullptr);
+  AccountBulkModel* bulk = screen->bulkModel();
+  ASSERT_NE(bulk, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !bulk->loading() && bulk->rows().size() == 3; }, 10000));
+  EXPECT_FALSE(bulk->canRun());
+  click("bulkSelectAll");
+  EXPECT_EQ(bulk->selectedCount(), 3);
+  ASSERT_NE(shown("bulkRow_u-noa"), nullptr);
+  click("bulkRow_u-noa");  // untick Noa
+  EXPECT_EQ(bulk->selectedCount(), 2);
+
+  // The chosen file holds something already: a failed export leaves it.
+  const auto file = temp.path() / "accounts.csv";
+  std::ofstream(file) << "oud";
+  bulk->exportTo(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !bulk->loading(); }, 10000));
+  EXPECT_FALSE(bulk->error().isEmpty());
+  ASSERT_NE(shown("bulkError"), nullptr);
+  const auto read = [&] {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  };
+  EXPECT_EQ(read(), "oud");
+  // The second answer covers both: the file is the CSV of the two, a
+  // formula in a name made harmless.
+  bulk->exportTo(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !bulk->loading(); }, 10000));
+  EXPECT_TRUE(bulk->error().isEmpty()) << bulk->error().toStdString();
+  EXPECT_EQ(bulk->exportedFile().toStdString(), file.string());
+  const std::string csv = read();
+  EXPECT_EQ(csv.rfind("\xEF\xBB\xBF", 0), 0u);
+  EXPECT_NE(csv.find("'=SOM(A1)"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("u-piet@linde.nl"), std::string::npos);
+  EXPECT_EQ(csv.find("u-noa"), std::string::npos);
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(inspections.size(), 2u);
+    EXPECT_EQ(inspections[1].string("action"), std::optional<std::string>("export"));
+  }
+
+  // Both get the role Leerling after the confirmation, which names them.
+  bulk->setAction("role");
+  EXPECT_EQ(bulk->value(), "docent");  // the first role
+  bulk->setValue("leerling");
+  click("bulkRun");
+  ASSERT_NE(shown("bulkConfirmMessage"), nullptr);
+  const QString message = shown("bulkConfirmMessage")->property("text").toString();
+  EXPECT_TRUE(message.contains("karin@linde.nl") && message.contains("piet@linde.nl")) << message.toStdString();
+  EXPECT_FALSE(message.contains("noa@linde.nl"));
+  app.harness->screenshot("admin-accounts-bulk");
+  click("bulkConfirm");
+  const auto roleOf = [&](const char* path) {
+    const auto document = local().database().get(DocumentPath(path));
+    const auto* value = document.get(backend::FieldPath("permissions"));
+    return value && value->referenceValue() ? value->referenceValue()->path : std::string();
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return roleOf("accounts/u-karin") == "permissies/leerling"; }, 10000));
+  EXPECT_EQ(roleOf("accounts/u-noa"), "permissies/leerling");  // as seeded
+  EXPECT_TRUE(QTest::qWaitFor([&] { return workspace->modelNotice().contains("2 / 2"); }, 5000))
+      << workspace->modelNotice().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !bulk->loading(); }, 10000));
+  EXPECT_EQ(bulk->selectedCount(), 0);  // read again, nothing ticked
+  click("bulkClose");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->bulk() == nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cell("u-karin", 2) == "Leerling"; }, 10000));
 }
 
 }  // namespace
