@@ -94,12 +94,13 @@ JSONValue saveLessonPayload(const DocumentData& record, std::string_view tenantK
                             {"status", std::string(status)}});
 }
 
-void saveLesson(NativeAdminModel& model, const DocumentData& record, std::string_view status, std::stop_token stop) {
+void saveLesson(NativeAdminModel& model, const DocumentData& record, std::string_view status,
+                const std::string& refusedMessage, std::stop_token stop) {
   const JSONValue answer =
       model.services().call("saveLesson", saveLessonPayload(record, model.tenantKey(), status), std::nullopt, stop);
   const JSONValue* success = answer.isObject() ? answer.member("success") : nullptr;
   if (success == nullptr || success->boolValue() != true)
-    throw AdminFailure(model.adminText("ASSISTANTS.OWNERSHIP.ERROR"));
+    throw AdminFailure(refusedMessage);
 }
 
 backend::Query lessonsQuery(std::string_view tenantKey, const std::string& databaseName, const std::string& schoolID) {

@@ -39,9 +39,10 @@ core::JSONValue saveLessonPayload(const backend::DocumentData& record, std::stri
 // Writes the lesson through "saveLesson". No access check and no busy flag
 // of its own: callers run it inside the operation frame. The callable's
 // error passes unchanged; an answer without a Boolean "success" of true
-// throws AdminFailure with `refusedMessage`.
+// throws AdminFailure with `refusedMessage` (the screen's text of
+// "ASSISTANTS.OWNERSHIP.ERROR").
 void saveLesson(NativeAdminModel& model, const backend::DocumentData& record, std::string_view status,
-                std::stop_token stop = {});
+                const std::string& refusedMessage, std::stop_token stop = {});
 
 // The tenant's lessons ("lessen" in its own database, the "production"
 // records of the tenant and schema), of the school when one is given.

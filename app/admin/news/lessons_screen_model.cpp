@@ -80,6 +80,7 @@ void LessonsScreenModel::modelChanged() {
 void LessonsScreenModel::setQuery(const QString& query) {
   if (query == query_) return;
   query_ = query;
+  Q_EMIT rowsChanged();
   Q_EMIT stateChanged();
 }
 
@@ -88,6 +89,7 @@ void LessonsScreenModel::load() {
   if (workspace_.audience().tenant == NativeAdminModel::kCentralTenant) {
     rows_.clear();
     loading_ = false;
+    Q_EMIT rowsChanged();
     Q_EMIT stateChanged();
     Q_EMIT loaded();
     return;
@@ -107,6 +109,8 @@ void LessonsScreenModel::load() {
         selection_ = std::move(kept);
         failure_.clear();
         loading_ = false;
+        Q_EMIT rowsChanged();
+        Q_EMIT selectionChanged();
         Q_EMIT stateChanged();
         Q_EMIT loaded();
       },
@@ -172,8 +176,7 @@ QVariantList LessonsScreenModel::rows() const {
         {"createdOn", created ? locale.toString(QDateTime::fromSecsSinceEpoch(created->seconds).date(), "d MMM yyyy")
                               : QString()},
         {"published", published},
-        {"status", q(text(published ? "LESSONS.VISIBLE_TO_STUDENTS" : "LESSONS.DRAFT"))},
-        {"selected", selection_.contains(row->id)}});
+        {"status", q(text(published ? "LESSONS.VISIBLE_TO_STUDENTS" : "LESSONS.DRAFT"))}});
   }
   return out;
 }
@@ -186,7 +189,7 @@ void LessonsScreenModel::sortBy(int column) {
     sortColumn_ = column;
     sortAscending_ = true;
   }
-  Q_EMIT stateChanged();
+  Q_EMIT rowsChanged();
 }
 
 void LessonsScreenModel::clickRow(int row, bool toggle) {
@@ -198,7 +201,13 @@ void LessonsScreenModel::clickRow(int row, bool toggle) {
   } else {
     selection_ = {id};
   }
-  Q_EMIT stateChanged();
+  Q_EMIT selectionChanged();
+}
+
+QStringList LessonsScreenModel::selectedIDs() const {
+  QStringList out;
+  for (const auto& id : selection_) out.push_back(q(id));
+  return out;
 }
 
 QStringList LessonsScreenModel::idsFor(int row) const {
@@ -235,9 +244,9 @@ void LessonsScreenModel::framed(Operation operation, std::string notice) {
   NativeAdminModel* model = &model_;
   jobs_.run(
       this,
-      [model, operation = std::move(operation), notice = std::move(notice)](std::stop_token stop) {
+      [model, operation = std::move(operation), notice = notice.empty() ? notice : text(notice)](std::stop_token stop) {
         const bool done = runFramed(*model, [&] { operation(*model, stop); });
-        if (done && !notice.empty()) model->setNotice(model->adminText(notice));
+        if (done && !notice.empty()) model->setNotice(notice);
         return done;
       },
       [this](bool done) {
@@ -269,7 +278,7 @@ void LessonsScreenModel::setStatus(const QString& status, const QStringList& ids
   NativeAdminModel* model = &model_;
   jobs_.run(
       this,
-      [model, targets, status = status.toStdString()](std::stop_token stop) {
+      [model, targets, status = status.toStdString(), refused = text("ASSISTANTS.OWNERSHIP.ERROR")](std::stop_token stop) {
         bool all = true;
         for (const auto& id : targets) {
           if (stop.stop_requested()) break;
@@ -281,7 +290,7 @@ void LessonsScreenModel::setStatus(const QString& status, const QStringList& ids
           model->setError(std::nullopt);
           model->setNotice(std::nullopt);
           all = runFramed(*model, [&] {
-                  saveLesson(*model, backend::DocumentData{{"id", DocumentValue(id)}}, status, stop);
+                  saveLesson(*model, backend::DocumentData{{"id", DocumentValue(id)}}, status, refused, stop);
                 }) && all;
         }
         return all;
@@ -300,8 +309,8 @@ void LessonsScreenModel::copyLesson(const QString& id) {
   const AdminManagedRecord* row = find(id.toStdString());
   if (row == nullptr) return;
   framed(
-      [record = lessonCopy(row->data, newLessonID())](NativeAdminModel& model, std::stop_token stop) {
-        saveLesson(model, record, "draft", stop);
+      [record = lessonCopy(row->data, newLessonID()), refused = text("ASSISTANTS.OWNERSHIP.ERROR")](
+          NativeAdminModel& model, std::stop_token stop) { saveLesson(model, record, "draft", refused, stop);
       },
       "ADMIN.LESSON_CREATED");
 }
@@ -343,6 +352,7 @@ void LessonsScreenModel::confirmDelete() {
       [ids](NativeAdminModel& model, std::stop_token stop) {
         // The first failing deletion ends it; those before stay deleted.
         for (const auto& id : ids) {
+          if (!isDocumentID(id)) throw unavailable("not a lesson id");
           backend::WriteBatch batch;
           batch.remove(backend::DocumentPath("lessen/" + id));
           model.db().commit(batch, stop);
@@ -456,9 +466,10 @@ bool LessonsScreenModel::share() {
   NativeAdminModel* model = &model_;
   jobs_.run(
       this,
-      [model, record](std::stop_token stop) {
-        const bool done = runFramed(*model, [&] { saveLesson(*model, record, "publish", stop); });
-        if (done) model->setNotice(model->adminText("ADMIN.LESSON_SHARED"));
+      [model, record, notice = text("ADMIN.LESSON_SHARED"), refused = text("ASSISTANTS.OWNERSHIP.ERROR")](
+          std::stop_token stop) {
+        const bool done = runFramed(*model, [&] { saveLesson(*model, record, "publish", refused, stop); });
+        if (done) model->setNotice(notice);
         return done;
       },
       [this](bool done) {

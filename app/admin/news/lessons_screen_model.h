@@ -32,12 +32,13 @@ class LessonsScreenModel final : public QObject {
   Q_PROPERTY(QString failure READ failure NOTIFY stateChanged)
   Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY stateChanged)
   // [{"id", "name", "model", "createdBy", "createdOn", "published",
-  //   "status", "selected"}], filtered and sorted.
-  Q_PROPERTY(QVariantList rows READ rows NOTIFY stateChanged)
+  //   "status"}], filtered and sorted.
+  Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+  Q_PROPERTY(QStringList selectedIDs READ selectedIDs NOTIFY selectionChanged)
   Q_PROPERTY(bool showsEmpty READ showsEmpty NOTIFY stateChanged)
-  Q_PROPERTY(int sortColumn READ sortColumn NOTIFY stateChanged)
-  Q_PROPERTY(bool sortAscending READ sortAscending NOTIFY stateChanged)
-  Q_PROPERTY(int selectedCount READ selectedCount NOTIFY stateChanged)
+  Q_PROPERTY(int sortColumn READ sortColumn NOTIFY rowsChanged)
+  Q_PROPERTY(bool sortAscending READ sortAscending NOTIFY rowsChanged)
+  Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
   Q_PROPERTY(bool deleteAsked READ deleteAsked NOTIFY deleteChanged)
   Q_PROPERTY(QString deleteMessage READ deleteMessage NOTIFY deleteChanged)
   // The sharing sheet: the lesson, whether its lists are still loading,
@@ -63,6 +64,7 @@ class LessonsScreenModel final : public QObject {
   int sortColumn() const { return sortColumn_; }
   bool sortAscending() const { return sortAscending_; }
   int selectedCount() const { return static_cast<int>(selection_.size()); }
+  QStringList selectedIDs() const;
   bool deleteAsked() const { return pendingDelete_.has_value(); }
   QString deleteMessage() const;
   QString sharingID() const { return sharing_ ? QString::fromStdString(sharing_->id) : QString(); }
@@ -99,6 +101,10 @@ class LessonsScreenModel final : public QObject {
 
  Q_SIGNALS:
   void stateChanged();
+  // The rows shown (their data, the search or the sort) changed; the
+  // selection has a signal of its own so a click keeps the row items.
+  void rowsChanged();
+  void selectionChanged();
   void deleteChanged();
   void sharingChanged();
   // Every load that ended, whatever its outcome.

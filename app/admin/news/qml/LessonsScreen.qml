@@ -168,9 +168,11 @@ Item {
                         required property int index
                         required property var modelData
                         objectName: "lessonRow_" + modelData.id
+                        readonly property bool selected: root.model !== null
+                                                         && root.model.selectedIDs.indexOf(modelData.id) >= 0
                         width: table.width
                         height: 34
-                        color: modelData.selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.18)
+                        color: selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.18)
                                                   : (index % 2 === 0 ? Theme.surface : Theme.window)
                         Row {
                             anchors.fill: parent
@@ -195,7 +197,7 @@ Item {
                             acceptedButtons: Qt.LeftButton | Qt.RightButton
                             onClicked: (mouse) => {
                                 if (mouse.button === Qt.RightButton) {
-                                    if (!rowItem.modelData.selected)
+                                    if (!rowItem.selected)
                                         root.model.clickRow(rowItem.index, false)
                                     root.openMenu(root.model.idsFor(rowItem.index), rowItem, mouse.x, mouse.y)
                                 } else {
@@ -284,6 +286,7 @@ Item {
         id: deleteDialog
         objectName: "lessonsDeleteDialog"
         anchors.centerIn: parent
+        width: Math.min(420, root.width - 40)
         modal: true
         title: root.t("ADMIN.DELETE_LESSONS_QUESTION")
         onRejected: root.model.cancelDelete()

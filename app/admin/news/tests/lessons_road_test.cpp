@@ -113,7 +113,7 @@ class LessonsRoadTest : public ::testing::Test {
         const auto existing = tenantDb().get(DocumentPath("lessen/" + id));
         backend::DocumentData stored = existing.data ? *existing.data : backend::DocumentData{};
         for (const auto& [key, value] : *record.objectValue()) {
-          if (const auto* path = value.string("__ref"))
+          if (const auto path = value.isObject() ? value.string("__ref") : std::nullopt)
             stored[key] = DocumentValue(DocumentReference{tenantDb().name(), *path});
           else if (value.isArray()) {
             DocumentValue::Array refs;
@@ -124,10 +124,13 @@ class LessonsRoadTest : public ::testing::Test {
             stored[key] = DocumentValue::fromJSON(value);
           }
         }
-        if (!existing.data) stored["_fl_meta_"] = lessonMeta(status.c_str(), 1741300000);
-        else stored["_fl_meta_"] = DocumentValue(DocumentValue::Map{
-            {"env", DocumentValue("production")}, {"schema", DocumentValue("lessen")},
-            {"status", DocumentValue(status)}, {"locale", DocumentValue("lokaal")}});
+        if (!existing.data) {
+          stored["_fl_meta_"] = lessonMeta(status.c_str(), 1741300000);
+        } else {
+          DocumentValue::Map meta = *stored["_fl_meta_"].mapValue();
+          meta["status"] = DocumentValue(status);
+          stored["_fl_meta_"] = DocumentValue(std::move(meta));
+        }
         tenantDb().commit(backend::WriteBatch().set(DocumentPath("lessen/" + id), stored));
       }
       return JSONValue::object({{"success", true}});
@@ -262,8 +265,7 @@ TEST_F(LessonsRoadTest, ABoardAdministratorCopiesPublishesSharesAndDeletesLesson
   // Sharing les-b with the school's group publishes it with the group's
   // reference and the administrator's own employee record kept or set.
   screen()->openSharing("les-b");
-  ASSERT_NE(app.waitShown("lessonShareSheet"), nullptr);
-  ASSERT_NE(app.waitShown("lessonShare_groepen/g1"), nullptr);
+    ASSERT_NE(app.waitShown("lessonShare_groepen/g1"), nullptr);
   app.click(app.shown("lessonShare_groepen/g1"));
   app.harness->settle(100);
   {
@@ -277,7 +279,7 @@ TEST_F(LessonsRoadTest, ABoardAdministratorCopiesPublishesSharesAndDeletesLesson
   EXPECT_EQ(lastRequest().member("record")->member("gedeeldMetGroepen")->arrayValue()->at(0).string("__ref"),
             "groepen/g1");
   EXPECT_EQ(admin->modelNotice(), text("ADMIN.LESSON_SHARED"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("lessonShareSheet") == nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("lessonShareSave") == nullptr; }, 5000));
   ASSERT_TRUE(waitLoaded());
 
   // A refused write: the message shows, nothing changes.
@@ -298,7 +300,7 @@ TEST_F(LessonsRoadTest, ABoardAdministratorCopiesPublishesSharesAndDeletesLesson
   // Deleting the copy after confirmation; cancelling first deletes nothing.
   ASSERT_NO_FATAL_FAILURE(rightClick(QString::fromStdString("lessonRow_" + copyID)));
   ASSERT_NO_FATAL_FAILURE(app.click(menuEntry(text("LESSONS.DELETE"))));
-  ASSERT_NE(app.waitShown("lessonsDeleteDialog"), nullptr);
+  ASSERT_NE(app.waitShown("lessonsDeleteCancel"), nullptr);
   EXPECT_EQ(screen()->deleteMessage(), admin->text("ADMIN.DELETE_LESSONS_MESSAGE", {{"count", "1"}}));
   app.click(app.waitShown("lessonsDeleteCancel"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !screen()->deleteAsked(); }, 5000));
