@@ -5,6 +5,7 @@
 #include "account/qml_registration.h"
 #include "knowledge/qml_registration.h"
 #include "admin/shell/qml_registration.h"
+#include "admin/codingapi/qml_registration.h"
 #include "admin/monitoring/qml_registration.h"
 #include "admin/accounts/qml_registration.h"
 #include "admin/policy/qml_registration.h"
@@ -82,6 +83,8 @@ void registerQmlModules(QQmlEngine& engine) {
   groups::registerGroupsQml(engine);
   // The AI alerts screen and the maker of its model.
   app::monitoring::registerMonitoringQml(engine);
+  // The coding API screen of the administration.
+  admin::codingapi::registerCodingApiAdminQml(engine);
   // The AI policy and system prompt screens of the administration.
   admin::registerPolicyAdminQml(engine);
   // The access times screen of the administration.

@@ -181,6 +181,7 @@ const std::vector<IconEntry>& IconMap::entries() {
       {"printer", "devices/printer-symbolic.svg", "\u2399"},
       {"minus.circle", "actions/list-remove-symbolic.svg", "\u2296"},
       {"key", "status/dialog-password-symbolic.svg", "\u26BF"},
+      {"key.fill", "status/dialog-password-symbolic.svg", "\u26BF"},
       {"list.bullet.rectangle", "actions/view-list-symbolic.svg", "\u2630"},
       {"newspaper", "mimetypes/x-office-presentation-symbolic.svg", "\u25A4"},
       // The news cards' date, update, link and web-page symbols.

@@ -13,6 +13,7 @@ QtObject {
     readonly property color accent: dark ? "#5e9cff" : "#2463eb"
     readonly property color separator: dark ? "#3a3c42" : "#e2e2e6"
     readonly property color danger: dark ? "#ff6b6b" : "#d92d20"
+    readonly property color success: dark ? "#5fd38d" : "#1e8e3e"
 
     readonly property int spacing: 8
     readonly property int radius: 8

@@ -1,0 +1,461 @@
+#include "admin/codingapi/coding_api_model.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include <QClipboard>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QLocale>
+
+#include "admin/model/native_admin_model.h"
+#include "admin/shell/admin_texts.h"
+#include "corvane/foundation/file_failure.h"
+
+namespace corvane::app::admin::codingapi {
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+constexpr const char* kDateFormat = "yyyy-MM-dd HH:mm";
+
+}  // namespace
+
+CodingApiModel::CodingApiModel(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {}
+
+CodingApiModel::~CodingApiModel() = default;
+
+std::string CodingApiModel::tenant() const { return services_.admin != nullptr ? services_.admin->tenantKey() : std::string(); }
+
+std::int64_t CodingApiModel::now() const {
+  if (services_.now) return services_.now();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+QString CodingApiModel::text(const QString& key, const QVariantMap& params) const {
+  foundation::TextParams values;
+  for (auto it = params.begin(); it != params.end(); ++it) values[it.key().toStdString()] = it.value().toString().toStdString();
+  if (services_.texts == nullptr) return key;
+  return q(services_.texts->text(key.toStdString(), values));
+}
+
+QString CodingApiModel::endpoint() const { return q(services_.functionsBase) + q(kEndpointPath); }
+
+QString CodingApiModel::usd(std::int64_t cents) const {
+  return QLocale(q(services_.language)).toCurrencyString(static_cast<double>(cents) / 100.0, QStringLiteral("$"), 2);
+}
+
+void CodingApiModel::setTab(const QString& tab) {
+  if (tab == tab_) return;
+  tab_ = tab;
+  Q_EMIT changed();
+}
+
+QVariantList CodingApiModel::tabs() const {
+  QVariantList out;
+  const auto add = [&](const char* id, const char* key) { out.push_back(QVariantMap{{"id", id}, {"label", text(key)}}); };
+  add("medewerker", "ADMIN.DIREVER.EMPLOYEES");
+  if (schoolEdition()) add("leerling", "ADMIN.DIREVER.STUDENTS");
+  if (boardAdmin()) add("beheer", "ADMIN.DIREVER.MANAGEMENT");
+  add("rapportage", "ADMIN.DIREVER.REPORTS");
+  return out;
+}
+
+void CodingApiModel::setQuery(const QString& query) {
+  if (query == query_) return;
+  query_ = query;
+  Q_EMIT changed();
+}
+
+std::vector<CodingApiUser> CodingApiModel::shownUsers() const {
+  const std::string type = tab_ == QStringLiteral("leerling") ? std::string(kStudent) : std::string(kEmployee);
+  const QString needle = query_.trimmed();
+  std::vector<CodingApiUser> out;
+  for (const auto& user : users_) {
+    if (user.type != type) continue;
+    if (!needle.isEmpty() && !q(user.name).contains(needle, Qt::CaseInsensitive) &&
+        !q(user.email).contains(needle, Qt::CaseInsensitive) && !q(user.groupLabel()).contains(needle, Qt::CaseInsensitive))
+      continue;
+    out.push_back(user);
+  }
+  std::stable_sort(out.begin(), out.end(), [](const CodingApiUser& a, const CodingApiUser& b) { return a.name < b.name; });
+  return out;
+}
+
+QVariantList CodingApiModel::rows() const {
+  QVariantList out;
+  for (const auto& user : shownUsers()) {
+    const bool active = user.hasActiveKey();
+    QString budget;
+    if (active) budget = usd(user.spentCents()) + QStringLiteral(" / ") + usd(user.budgetCents());
+    out.push_back(QVariantMap{
+        {"id", q(user.id)},
+        {"name", q(user.name)},
+        {"email", q(user.email)},
+        {"account", user.accountID.has_value()},
+        {"accountText", user.accountID ? QString() : text("ADMIN.NO_ACCOUNT")},
+        {"place", user.type == kStudent ? (user.groupName ? q(*user.groupName) : text("ADMIN.DIREVER.NO_GROUP"))
+                                        : q(user.schoolName)},
+        {"keyText", active ? q(user.keyPrefix()) : text("ADMIN.DIREVER.NO_KEY")},
+        {"keyIcon", !active ? QString() : user.status() == "active" ? QStringLiteral("key.fill") : QStringLiteral("pause.circle")},
+        {"keyHelp", text(q(user.budgetAlertKey()))},
+        {"budget", budget},
+        {"selected", selection_.contains(q(user.id))},
+    });
+  }
+  return out;
+}
+
+QVariantMap CodingApiModel::actions() const {
+  std::vector<std::string> ids;
+  for (const auto& id : selection_) ids.push_back(id.toStdString());
+  const KeyActions actions = keyActions(selectedUsers(users_, ids));
+  const QString ellipsis = QStringLiteral("\u2026");
+  return {
+      {"create", !actions.create.empty()},
+      {"createLabel", text(actions.create.size() == 1 ? "ADMIN.DIREVER.CREATE_KEY" : "ADMIN.DIREVER.BULK_CREATE_KEYS") + ellipsis},
+      {"editBudget", actions.editBudget},
+      {"editBudgetLabel", text("ADMIN.DIREVER.EDIT_BUDGET") + ellipsis},
+      {"revoke", !actions.revoke.empty()},
+      {"revokeLabel", text(actions.revoke.size() == 1 ? "ADMIN.DIREVER.REVOKE_KEY" : "ADMIN.DIREVER.BULK_REVOKE_KEYS")},
+      {"any", !actions.create.empty() || actions.editBudget || !actions.revoke.empty()},
+  };
+}
+
+void CodingApiModel::clickRow(const QString& id, bool toggle) {
+  if (!toggle) {
+    selection_ = {id};
+  } else if (selection_.contains(id)) {
+    selection_.removeAll(id);
+  } else {
+    selection_.push_back(id);
+  }
+  Q_EMIT changed();
+}
+
+void CodingApiModel::selectAll() {
+  selection_.clear();
+  for (const auto& user : shownUsers()) selection_.push_back(q(user.id));
+  Q_EMIT changed();
+}
+
+// --- loading
+
+CodingApiModel::Loaded CodingApiModel::fetch(std::stop_token stop) const {
+  Loaded loaded;
+  const JSONValue answer = services_.call("getDireverApiBeheer", JSONValue::object({{"tenantId", tenant()}}), stop);
+  loaded.management = readManagement(answer.isObject() ? answer : JSONValue::object(), services_.openAIModels);
+  if (!integrationEnabled(loaded.management.integration) || !services_.people) return loaded;
+  try {
+    UsersSource source = services_.people(stop);
+    source.keys = loaded.management.keys;
+    loaded.users = buildUsers(source);
+  } catch (...) {
+    loaded.usersError = foundation::nativeErrorMessage(std::current_exception());
+  }
+  return loaded;
+}
+
+void CodingApiModel::load() {
+  const std::uint64_t generation = ++generation_;
+  loading_ = !integration_.has_value();
+  busy_ = true;
+  if (!reloadKeepsMessages_) {
+    failure_.clear();
+    notice_.clear();
+  }
+  reloadKeepsMessages_ = false;
+  Q_EMIT changed();
+  jobs_.run(
+      this, [this](std::stop_token stop) { return fetch(stop); },
+      [this, generation](Loaded loaded) { finishLoad(std::move(loaded), generation); },
+      [this, generation](std::exception_ptr error) {
+        if (generation != generation_) return;
+        failure_ = q(foundation::nativeErrorMessage(error));
+        busy_ = false;
+        loading_ = false;
+        Q_EMIT changed();
+      });
+}
+
+void CodingApiModel::finishLoad(Loaded loaded, std::uint64_t generation) {
+  // A newer load (another school or tenant, a refresh) answers instead.
+  if (generation != generation_) return;
+  integration_ = std::move(loaded.management.integration);
+  keys_ = std::move(loaded.management.keys);
+  allowedSchools_ = std::move(loaded.management.allowedSchools);
+  allowedModels_ = std::move(loaded.management.allowedModels);
+  if (loaded.users) users_ = std::move(*loaded.users);
+  if (!loaded.usersError.empty()) failure_ = q(loaded.usersError);
+  // A selected person who is no longer listed is no longer selected.
+  QStringList kept;
+  for (const auto& id : selection_)
+    if (std::any_of(users_.begin(), users_.end(), [&](const CodingApiUser& u) { return q(u.id) == id; })) kept.push_back(id);
+  selection_ = kept;
+  busy_ = false;
+  loading_ = false;
+  Q_EMIT changed();
+}
+
+void CodingApiModel::clearMessages() {
+  failure_.clear();
+  notice_.clear();
+  Q_EMIT changed();
+}
+
+void CodingApiModel::runAction(std::function<std::function<void()>(std::stop_token)> work, bool reload) {
+  busy_ = true;
+  failure_.clear();
+  notice_.clear();
+  Q_EMIT changed();
+  const auto finish = [this, reload] {
+    busy_ = false;
+    if (reload) {
+      reloadKeepsMessages_ = true;
+      load();
+    } else {
+      Q_EMIT changed();
+    }
+  };
+  jobs_.run(
+      this, [work = std::move(work)](std::stop_token stop) { return work(stop); },
+      [finish](std::function<void()> apply) {
+        apply();
+        finish();
+      },
+      [this, finish](std::exception_ptr error) {
+        failure_ = q(foundation::nativeErrorMessage(error));
+        finish();
+      });
+}
+
+// --- key actions
+
+void CodingApiModel::openCreate() {
+  std::vector<std::string> ids;
+  for (const auto& id : selection_) ids.push_back(id.toStdString());
+  const KeyActions actions = keyActions(selectedUsers(users_, ids));
+  if (actions.create.empty()) return;
+  budgetFor_ = actions.create;
+  budgetForm_ = BudgetForm::openedAt(now());
+  if (budgetFor_->size() == 1 && budgetFor_->front().key) budgetForm_->prefill(*budgetFor_->front().key);
+  Q_EMIT budgetChanged();
+}
+
+void CodingApiModel::openEditBudget() {
+  std::vector<std::string> ids;
+  for (const auto& id : selection_) ids.push_back(id.toStdString());
+  const auto selected = selectedUsers(users_, ids);
+  if (!keyActions(selected).editBudget) return;
+  budgetFor_ = selected;
+  budgetForm_ = BudgetForm::openedAt(now());
+  budgetForm_->prefill(*selected.front().key);
+  Q_EMIT budgetChanged();
+}
+
+void CodingApiModel::openRow(const QString& id) {
+  selection_ = {id};
+  Q_EMIT changed();
+  const auto selected = selectedUsers(users_, {id.toStdString()});
+  if (selected.empty()) return;
+  if (selected.front().hasActiveKey()) openEditBudget();
+  else if (selected.front().canGetKey()) openCreate();
+}
+
+QString CodingApiModel::budgetTitle() const {
+  if (!budgetFor_) return {};
+  const bool edit = budgetFor_->size() == 1 && budgetFor_->front().hasActiveKey();
+  return text(edit ? "ADMIN.DIREVER.EDIT_BUDGET" : "ADMIN.DIREVER.CREATE_KEY");
+}
+
+QVariantMap CodingApiModel::budget() const {
+  if (!budgetForm_) return {};
+  const BudgetForm& f = *budgetForm_;
+  const QLocale locale(q(services_.language));
+  const auto moment = [](std::int64_t seconds) {
+    return QDateTime::fromSecsSinceEpoch(seconds).toString(QString::fromLatin1(kDateFormat));
+  };
+  return {{"budget", locale.toString(f.budget, 'f', 2)},
+          {"autoRenew", f.autoRenew},
+          {"renewAmount", locale.toString(f.renewAmount, 'f', 2)},
+          {"renewLimit", locale.toString(f.renewLimit, 'f', 2)},
+          {"window", f.window},
+          {"validFrom", moment(f.validFrom)},
+          {"validUntil", moment(f.validUntil)},
+          {"windowError", f.windowInvalid()},
+          {"canSave", f.canSave()}};
+}
+
+void CodingApiModel::setBudgetField(const QString& field, const QVariant& value) {
+  if (!budgetForm_) return;
+  BudgetForm& f = *budgetForm_;
+  const QLocale locale(q(services_.language));
+  const auto amount = [&](double& slot) {
+    // Text that does not read as a number leaves the amount as it was.
+    bool ok = false;
+    const double parsed = locale.toDouble(value.toString().trimmed(), &ok);
+    if (ok) slot = parsed;
+  };
+  const auto moment = [&](std::int64_t& slot) {
+    const QDateTime parsed = QDateTime::fromString(value.toString().trimmed(), QString::fromLatin1(kDateFormat));
+    if (parsed.isValid()) slot = parsed.toSecsSinceEpoch();
+  };
+  if (field == QStringLiteral("budget")) amount(f.budget);
+  else if (field == QStringLiteral("renewAmount")) amount(f.renewAmount);
+  else if (field == QStringLiteral("renewLimit")) amount(f.renewLimit);
+  else if (field == QStringLiteral("autoRenew")) f.autoRenew = value.toBool();
+  else if (field == QStringLiteral("window")) f.window = value.toBool();
+  else if (field == QStringLiteral("validFrom")) moment(f.validFrom);
+  else if (field == QStringLiteral("validUntil")) moment(f.validUntil);
+  Q_EMIT budgetChanged();
+}
+
+void CodingApiModel::closeBudget() {
+  budgetFor_.reset();
+  budgetForm_.reset();
+  Q_EMIT budgetChanged();
+}
+
+void CodingApiModel::saveBudget() {
+  if (!budgetFor_ || !budgetForm_ || !budgetForm_->canSave() || busy_) return;
+  const SaveCall call = saveCall(*budgetFor_, tenant(), budgetForm_->values());
+  const std::string name = budgetFor_->size() == 1 ? budgetFor_->front().name : std::string();
+  closeBudget();
+  runAction(
+      [this, call, name](std::stop_token stop) -> std::function<void()> {
+        const JSONValue answer = services_.call(call.callable, call.payload, stop);
+        return [this, callable = call.callable, name, answer] {
+          if (callable == "updateDireverApiKeyBudget") {
+            notice_ = text("ADMIN.DIREVER.SAVED");
+          } else if (callable == "createDireverApiKey") {
+            newKey_ = std::make_pair(name, recordText(answer, "apiKey").value_or(""));
+          } else {
+            std::vector<JSONValue> rows;
+            if (const auto* results = answer.member("results"); results != nullptr && results->isArray())
+              for (const auto& row : *results->arrayValue())
+                if (row.isObject()) rows.push_back(row);
+            bulkResults_ = std::move(rows);
+          }
+        };
+      },
+      true);
+}
+
+QString CodingApiModel::newKeyMessage() const {
+  if (!newKey_) return {};
+  return q(newKey_->first) + QStringLiteral("\n") + q(newKey_->second) + QStringLiteral("\n\n") +
+         text("ADMIN.DIREVER.NEW_KEY_DESCRIPTION");
+}
+
+void CodingApiModel::copyNewKey() {
+  if (auto* clipboard = QGuiApplication::clipboard()) {
+    clipboard->clear();
+    clipboard->setText(newKey_ ? q(newKey_->second) : QString());
+  }
+  closeNewKey();
+}
+
+void CodingApiModel::closeNewKey() {
+  // The key is shown once: forgotten when its alert closes.
+  newKey_.reset();
+  Q_EMIT changed();
+}
+
+QVariantList CodingApiModel::bulkRows() const {
+  QVariantList out;
+  if (!bulkResults_) return out;
+  for (const auto& row : *bulkResults_) {
+    const std::string status = recordText(row, "status").value_or("");
+    const char* key = status == "created" ? "ADMIN.DIREVER.BULK_CREATED" : status == "skipped" ? "ADMIN.DIREVER.BULK_SKIPPED" : "ADMIN.DIREVER.BULK_ERROR";
+    out.push_back(QVariantMap{{"name", q(recordText(row, "actorName").value_or(""))},
+                              {"email", q(recordText(row, "actorEmail").value_or(""))},
+                              {"status", text(key)},
+                              {"created", status == "created"},
+                              {"key", status == "created" ? q(recordText(row, "apiKey").value_or("")) : QString()},
+                              {"reason", q(recordText(row, "reason").value_or(""))}});
+  }
+  return out;
+}
+
+void CodingApiModel::copyBulkKey(int row) {
+  if (!bulkResults_ || row < 0 || row >= static_cast<int>(bulkResults_->size())) return;
+  if (auto* clipboard = QGuiApplication::clipboard()) {
+    clipboard->clear();
+    clipboard->setText(q(recordText((*bulkResults_)[static_cast<std::size_t>(row)], "apiKey").value_or("")));
+  }
+}
+
+void CodingApiModel::closeBulkResults() {
+  bulkResults_.reset();
+  Q_EMIT changed();
+}
+
+void CodingApiModel::askRevoke() {
+  std::vector<std::string> ids;
+  for (const auto& id : selection_) ids.push_back(id.toStdString());
+  const KeyActions actions = keyActions(selectedUsers(users_, ids));
+  if (actions.revoke.empty()) return;
+  pendingRevoke_ = actions.revoke;
+  Q_EMIT changed();
+}
+
+QString CodingApiModel::revokeMessage() const {
+  if (!pendingRevoke_) return {};
+  if (pendingRevoke_->size() == 1)
+    return text("ADMIN.DIREVER.REVOKE_CONFIRM_MESSAGE", {{"name", q(pendingRevoke_->front().name)}});
+  return text("ADMIN.DIREVER.BULK_REVOKE_CONFIRM_MESSAGE",
+              {{"count", QString::number(pendingRevoke_->size())}, {"title", text("ADMIN.DIREVER.USERS_TITLE")}});
+}
+
+void CodingApiModel::cancelRevoke() {
+  pendingRevoke_.reset();
+  Q_EMIT changed();
+}
+
+void CodingApiModel::confirmRevoke() {
+  if (!pendingRevoke_ || busy_) return;
+  const std::vector<CodingApiUser> users = *pendingRevoke_;
+  pendingRevoke_.reset();
+  runAction(
+      [this, users](std::stop_token stop) -> std::function<void()> {
+        std::int64_t revoked = 0;
+        std::int64_t errors = 0;
+        // One call at a time, in list order; a failure is counted, not shown.
+        for (const auto& user : users) {
+          if (!user.key) continue;
+          const auto id = recordText(*user.key, "id");
+          if (!id) continue;
+          try {
+            (void)services_.call("revokeDireverApiKey", JSONValue::object({{"tenantId", tenant()}, {"sleutelId", *id}}), stop);
+            ++revoked;
+          } catch (...) {
+            ++errors;
+          }
+        }
+        return [this, revoked, errors] {
+          notice_ = text("ADMIN.DIREVER.BULK_REVOKE_RESULT",
+                         {{"revoked", QString::number(revoked)}, {"errors", QString::number(errors)}});
+        };
+      },
+      true);
+}
+
+void CodingApiModel::setServiceEnabled(bool on) {
+  if (busy_ || !boardAdmin()) return;
+  runAction(
+      [this, on](std::stop_token stop) -> std::function<void()> {
+        const JSONValue answer = services_.call(
+            "setDireverApiEnabled", JSONValue::object({{"tenantId", tenant()}, {"enabled", on}, {"env", "production"}}), stop);
+        return [this, on, answer] {
+          if (const auto* integration = answer.member("integratie"); integration != nullptr && integration->isObject())
+            integration_ = *integration;
+          else
+            integration_ = JSONValue::object({{"tenantId", tenant()}, {"enabled", on}});
+          notice_ = text("ADMIN.DIREVER.SAVED");
+        };
+      },
+      true);
+}
+
+}  // namespace corvane::app::admin::codingapi

@@ -1,0 +1,183 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include "admin/codingapi/coding_api_records.h"
+#include "admin/shell/admin_jobs.h"
+#include "corvane/foundation/desktop_brand.h"
+
+namespace corvane::app::admin {
+class AdminTexts;
+class NativeAdminModel;
+}  // namespace corvane::app::admin
+
+namespace corvane::app::admin::codingapi {
+
+// The coding API screen of a tenant ("direver"): the service switch and
+// endpoint, the employees and students with their keys, the key actions
+// (create one or many, change a budget, revoke) through the budget sheet,
+// the new key shown once, and the bulk results. Every call runs on a job
+// thread; an answer for an older load than the newest is dropped.
+class CodingApiModel final : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(bool loading READ loading NOTIFY changed)
+  Q_PROPERTY(bool busy READ busy NOTIFY changed)
+  Q_PROPERTY(QString failure READ failure NOTIFY changed)
+  Q_PROPERTY(QString notice READ notice NOTIFY changed)
+  Q_PROPERTY(bool enabled READ enabled NOTIFY changed)
+  Q_PROPERTY(bool boardAdmin READ boardAdmin CONSTANT)
+  Q_PROPERTY(bool schoolEdition READ schoolEdition CONSTANT)
+  Q_PROPERTY(QString endpoint READ endpoint CONSTANT)
+  Q_PROPERTY(QString tab READ tab WRITE setTab NOTIFY changed)
+  Q_PROPERTY(QVariantList tabs READ tabs CONSTANT)
+  Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
+  Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+  Q_PROPERTY(QStringList selection READ selection NOTIFY changed)
+  Q_PROPERTY(QVariantMap actions READ actions NOTIFY changed)
+  // The budget sheet.
+  Q_PROPERTY(bool budgetOpen READ budgetOpen NOTIFY budgetChanged)
+  Q_PROPERTY(QString budgetTitle READ budgetTitle NOTIFY budgetChanged)
+  Q_PROPERTY(QVariantMap budget READ budget NOTIFY budgetChanged)
+  // The new key, shown once; the bulk results; the revoke question.
+  Q_PROPERTY(bool newKeyShown READ newKeyShown NOTIFY changed)
+  Q_PROPERTY(QString newKeyMessage READ newKeyMessage NOTIFY changed)
+  Q_PROPERTY(bool bulkShown READ bulkShown NOTIFY changed)
+  Q_PROPERTY(QVariantList bulkRows READ bulkRows NOTIFY changed)
+  Q_PROPERTY(bool revokePending READ revokePending NOTIFY changed)
+  Q_PROPERTY(QString revokeMessage READ revokeMessage NOTIFY changed)
+
+ public:
+  struct Services {
+    NativeAdminModel* admin = nullptr;  // the tenant key
+    // The people of the selected school (accounts, employees, students,
+    // groups); its keys are filled in here. Throws what the loads throw.
+    std::function<UsersSource(std::stop_token stop)> people;
+    const AdminTexts* texts = nullptr;
+    // Calls a callable with a payload; throws what the call throws.
+    std::function<JSONValue(const std::string& name, const JSONValue& payload, std::stop_token stop)> call;
+    JSONValue claims = JSONValue::object();
+    foundation::DesktopBrand edition = foundation::DesktopBrand::school;
+    std::string language = "nl";
+    std::string functionsBase;  // the callable functions' address, no trailing '/'
+    // The OpenAI models of the catalogue (the default of the allowed models).
+    std::vector<std::string> openAIModels;
+    std::function<std::int64_t()> now;  // seconds since the epoch; the system clock when unset
+  };
+
+  explicit CodingApiModel(Services services, QObject* parent = nullptr);
+  ~CodingApiModel() override;
+
+  bool loading() const { return loading_; }
+  bool busy() const { return busy_; }
+  QString failure() const { return failure_; }
+  QString notice() const { return notice_; }
+  bool enabled() const { return integrationEnabled(integration_); }
+  bool boardAdmin() const { return isBoardAdmin(services_.claims); }
+  bool schoolEdition() const { return services_.edition == foundation::DesktopBrand::school; }
+  QString endpoint() const;
+  QString tab() const { return tab_; }
+  void setTab(const QString& tab);
+  QVariantList tabs() const;
+  QString query() const { return query_; }
+  void setQuery(const QString& query);
+  QVariantList rows() const;
+  QStringList selection() const { return selection_; }
+  QVariantMap actions() const;
+  bool budgetOpen() const { return budgetFor_.has_value(); }
+  QString budgetTitle() const;
+  QVariantMap budget() const;
+  bool newKeyShown() const { return newKey_.has_value(); }
+  QString newKeyMessage() const;
+  bool bulkShown() const { return bulkResults_.has_value(); }
+  QVariantList bulkRows() const;
+  bool revokePending() const { return pendingRevoke_.has_value(); }
+  QString revokeMessage() const;
+
+  Q_INVOKABLE QString text(const QString& key, const QVariantMap& params = {}) const;
+  Q_INVOKABLE void load();
+  Q_INVOKABLE void clearMessages();
+  // A click on a row: alone, or added to / taken from the selection.
+  Q_INVOKABLE void clickRow(const QString& id, bool toggle);
+  Q_INVOKABLE void selectAll();
+  // The key actions on the selection.
+  Q_INVOKABLE void openCreate();
+  Q_INVOKABLE void openEditBudget();
+  Q_INVOKABLE void askRevoke();
+  // A row's double click: its budget when it has an active key, else a key.
+  Q_INVOKABLE void openRow(const QString& id);
+  // The budget sheet: "budget", "renewAmount", "renewLimit" (dollars as
+  // text in the interface's number format), "autoRenew", "window" (flags),
+  // "validFrom", "validUntil" ("yyyy-MM-dd HH:mm" local time).
+  Q_INVOKABLE void setBudgetField(const QString& field, const QVariant& value);
+  Q_INVOKABLE void saveBudget();
+  Q_INVOKABLE void closeBudget();
+  Q_INVOKABLE void confirmRevoke();
+  Q_INVOKABLE void cancelRevoke();
+  // Copies the new key to the clipboard and forgets it.
+  Q_INVOKABLE void copyNewKey();
+  Q_INVOKABLE void closeNewKey();
+  Q_INVOKABLE void copyBulkKey(int row);
+  Q_INVOKABLE void closeBulkResults();
+  // The service switch (after the view's confirmation).
+  Q_INVOKABLE void setServiceEnabled(bool on);
+
+  // For tests.
+  const std::vector<CodingApiUser>& users() const { return users_; }
+  const std::optional<BudgetForm>& budgetForm() const { return budgetForm_; }
+  bool idle() const { return !busy_ && !loading_; }
+
+ Q_SIGNALS:
+  void changed();
+  void budgetChanged();
+
+ private:
+  struct Loaded {
+    Management management;
+    std::optional<std::vector<CodingApiUser>> users;
+    std::string usersError;  // set when the users could not be read
+  };
+  Loaded fetch(std::stop_token stop) const;
+  // Runs an action's call on a job thread: busy, messages cleared, the
+  // failure shown, then `after` on the GUI thread and a reload when asked.
+  void runAction(std::function<std::function<void()>(std::stop_token)> work, bool reload);
+  void finishLoad(Loaded loaded, std::uint64_t generation);
+  std::string tenant() const;
+  std::vector<CodingApiUser> shownUsers() const;
+  QString usd(std::int64_t cents) const;
+  std::int64_t now() const;
+
+  Services services_;
+  bool loading_ = true;
+  bool busy_ = false;
+  bool reloadKeepsMessages_ = false;
+  QString failure_;
+  QString notice_;
+  std::optional<JSONValue> integration_;
+  std::vector<JSONValue> keys_;
+  std::vector<std::string> allowedSchools_;
+  std::vector<std::string> allowedModels_;
+  std::vector<CodingApiUser> users_;
+  QString tab_ = QStringLiteral("medewerker");
+  QString query_;
+  QStringList selection_;
+  std::optional<std::vector<CodingApiUser>> budgetFor_;
+  std::optional<BudgetForm> budgetForm_;
+  std::optional<std::pair<std::string, std::string>> newKey_;
+  std::optional<std::vector<JSONValue>> bulkResults_;
+  std::optional<std::vector<CodingApiUser>> pendingRevoke_;
+  std::uint64_t generation_ = 0;
+  AdminJobs jobs_;  // last: joined before the rest goes
+};
+
+}  // namespace corvane::app::admin::codingapi

@@ -1,0 +1,328 @@
+#include "admin/codingapi/coding_api_records.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+#include <map>
+
+#include "corvane/backend/document_value.h"
+
+namespace corvane::app::admin::codingapi {
+namespace {
+
+std::string normalisedEmail(std::string_view email) {
+  const auto first = email.find_first_not_of(" \t\r\n\v\f");
+  if (first == std::string_view::npos) return {};
+  const auto last = email.find_last_not_of(" \t\r\n\v\f");
+  std::string out(email.substr(first, last - first + 1));
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+std::optional<std::string> documentText(const backend::DocumentData& data, std::string_view key) {
+  const auto it = data.find(std::string(key));
+  if (it == data.end() || it->second.stringValue() == nullptr) return std::nullopt;
+  return *it->second.stringValue();
+}
+
+// The document id a reference member points at.
+std::optional<std::string> referencedID(const backend::DocumentData& data, std::string_view key) {
+  const auto it = data.find(std::string(key));
+  if (it == data.end() || it->second.referenceValue() == nullptr) return std::nullopt;
+  const std::string& path = it->second.referenceValue()->path;
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::optional<std::vector<std::string>> textList(const JSONValue* value) {
+  if (value == nullptr || !value->isArray()) return std::nullopt;
+  std::vector<std::string> out;
+  for (const auto& element : *value->arrayValue()) {
+    if (!element.isString()) return std::nullopt;
+    out.push_back(*element.stringValue());
+  }
+  return out;
+}
+
+JSONValue merged(JSONValue base, const JSONValue& fields) {
+  if (const auto* members = fields.objectValue())
+    for (const auto& [key, value] : *members) base[key] = value;
+  return base;
+}
+
+int digits(std::string_view text, std::size_t at, std::size_t count) {
+  if (at + count > text.size()) return -1;
+  int value = 0;
+  for (std::size_t i = at; i < at + count; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return -1;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
+// "YYYY-MM-DDTHH:MM:SS", optional fraction, then "Z" or "+HH:MM"/"-HH:MM".
+std::optional<std::int64_t> secondsFromISO(std::string_view text) {
+  const int year = digits(text, 0, 4), month = digits(text, 5, 2), day = digits(text, 8, 2);
+  const int hour = digits(text, 11, 2), minute = digits(text, 14, 2), second = digits(text, 17, 2);
+  if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 ||
+      minute > 59 || second < 0 || second > 60 || text[4] != '-' || text[7] != '-' || (text[10] != 'T' && text[10] != 't') ||
+      text[13] != ':' || text[16] != ':')
+    return std::nullopt;
+  std::size_t at = 19;
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    const std::size_t start = at;
+    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
+    if (at == start) return std::nullopt;
+  }
+  std::int64_t offset = 0;
+  if (at < text.size() && (text[at] == 'Z' || text[at] == 'z')) {
+    ++at;
+  } else if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+    const int oh = digits(text, at + 1, 2), om = digits(text, at + 4, 2);
+    if (oh < 0 || om < 0 || text.size() < at + 6 || text[at + 3] != ':') return std::nullopt;
+    offset = (text[at] == '+' ? 1 : -1) * (oh * 3600 + om * 60);
+    at += 6;
+  } else {
+    return std::nullopt;
+  }
+  if (at != text.size()) return std::nullopt;
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  return static_cast<std::int64_t>(timegm(&tm)) - offset;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> recordNumber(const JSONValue& record, std::string_view key) {
+  const JSONValue* value = record.member(key);
+  if (value == nullptr || !value->isNumber()) return std::nullopt;
+  const double number = *value->numberValue();
+  if (!std::isfinite(number) || number >= 9.2e18 || number <= -9.2e18) return std::nullopt;
+  return static_cast<std::int64_t>(std::trunc(number));
+}
+
+std::optional<std::string> recordText(const JSONValue& record, std::string_view key) {
+  const JSONValue* value = record.member(key);
+  if (value == nullptr || !value->isString()) return std::nullopt;
+  return *value->stringValue();
+}
+
+std::string CodingApiUser::status() const { return key ? recordText(*key, "status").value_or("") : std::string(); }
+std::int64_t CodingApiUser::spentCents() const { return key ? recordNumber(*key, "spentCents").value_or(0) : 0; }
+std::int64_t CodingApiUser::budgetCents() const { return key ? recordNumber(*key, "budgetCents").value_or(0) : 0; }
+
+std::string CodingApiUser::keyPrefix() const {
+  if (!key || status() == "revoked") return {};
+  return recordText(*key, "keyPrefix").value_or("");
+}
+
+std::string CodingApiUser::budgetAlertKey() const {
+  const auto level = key ? recordNumber(*key, "budgetAlertLevel") : std::nullopt;
+  if (!level) return "ADMIN.DIREVER.BUDGET_OK";
+  if (*level >= 100) return "ADMIN.DIREVER.BUDGET_ALERT_100";
+  if (*level >= 80) return "ADMIN.DIREVER.BUDGET_ALERT_80";
+  if (*level >= 50) return "ADMIN.DIREVER.BUDGET_ALERT_50";
+  return "ADMIN.DIREVER.BUDGET_OK";
+}
+
+bool CodingApiUser::canGetKey() const { return accountID.has_value() && (!key || status() == "revoked"); }
+bool CodingApiUser::hasActiveKey() const { return key.has_value() && status() != "revoked"; }
+
+std::vector<CodingApiUser> buildUsers(const UsersSource& source) {
+  std::vector<CodingApiUser> users;
+  if (source.schoolID.empty()) return users;
+  std::map<std::string, std::string> accountByEmail;
+  for (const auto& account : source.accounts) accountByEmail.try_emplace(normalisedEmail(account.email), account.id);
+  std::string schoolName;
+  for (const auto& school : source.schools)
+    if (school.id == source.schoolID) {
+      schoolName = school.name;
+      break;
+    }
+  const auto person = [&](const AdminManagedRecord& record, std::string_view type) {
+    CodingApiUser user;
+    user.id = record.id;
+    user.type = std::string(type);
+    user.name = documentText(record.data, "naam").value_or(record.id);
+    user.email = documentText(record.data, "email").value_or("");
+    if (const auto it = accountByEmail.find(normalisedEmail(user.email)); it != accountByEmail.end())
+      user.accountID = it->second;
+    user.schoolID = source.schoolID;
+    user.schoolName = schoolName;
+    return user;
+  };
+  for (const auto& record : source.employees) users.push_back(person(record, kEmployee));
+  for (const auto& record : source.students) {
+    CodingApiUser user = person(record, kStudent);
+    user.groupID = referencedID(record.data, "stamgroep");
+    if (user.groupID)
+      for (const auto& group : source.groups)
+        if (group.id == *user.groupID) {
+          user.groupName = group.name;
+          break;
+        }
+    users.push_back(std::move(user));
+  }
+  for (auto& user : users) {
+    const JSONValue* revoked = nullptr;
+    for (const auto& key : source.keys) {
+      if (recordText(key, "actorId") != user.id) continue;
+      if (recordText(key, "status") != "revoked") {
+        user.key = key;
+        break;
+      }
+      if (revoked == nullptr) revoked = &key;
+    }
+    if (!user.key && revoked != nullptr) user.key = *revoked;
+  }
+  return users;
+}
+
+Management readManagement(const JSONValue& answer, const std::vector<std::string>& openAIModels) {
+  Management out;
+  if (const auto* integration = answer.member("integratie"); integration != nullptr && integration->isObject())
+    out.integration = *integration;
+  if (const auto* keys = answer.member("sleutels"); keys != nullptr && keys->isArray()) {
+    bool allMaps = true;
+    for (const auto& key : *keys->arrayValue()) allMaps = allMaps && key.isObject();
+    if (allMaps) out.keys = *keys->arrayValue();
+  }
+  const JSONValue* integration = out.integration ? &*out.integration : nullptr;
+  out.allowedSchools = textList(integration ? integration->member("allowedSchoolIds") : nullptr).value_or(std::vector<std::string>{});
+  out.allowedModels = textList(integration ? integration->member("allowedModelIds") : nullptr).value_or(openAIModels);
+  return out;
+}
+
+bool integrationEnabled(const std::optional<JSONValue>& integration) {
+  return integration && integration->flag("enabled").value_or(false);
+}
+
+bool isBoardAdmin(const JSONValue& claims) {
+  return claims.flag("badmin") == std::optional<bool>(true) || claims.flag("super") == std::optional<bool>(true);
+}
+
+JSONValue actorPayload(const CodingApiUser& user, const std::string& tenant, const JSONValue& fields) {
+  JSONValue payload = JSONValue::object({{"tenantId", tenant},
+                                         {"accountId", user.accountID.value_or("")},
+                                         {"actorType", user.type},
+                                         {"actorId", user.id},
+                                         {"actorName", user.name},
+                                         {"schoolId", user.schoolID},
+                                         {"schoolName", user.schoolName},
+                                         {"env", "production"}});
+  if (!user.email.empty()) payload["actorEmail"] = user.email;
+  if (user.groupID) {
+    payload["groepId"] = *user.groupID;
+    payload["groepName"] = user.groupName.value_or("");
+  }
+  return merged(std::move(payload), fields);
+}
+
+SaveCall saveCall(const std::vector<CodingApiUser>& users, const std::string& tenant, const JSONValue& fields) {
+  if (users.size() == 1) {
+    const CodingApiUser& user = users.front();
+    if (user.hasActiveKey())
+      return {"updateDireverApiKeyBudget",
+              merged(JSONValue::object({{"tenantId", tenant}, {"sleutelId", recordText(*user.key, "id").value_or("")}}),
+                     fields)};
+    return {"createDireverApiKey", actorPayload(user, tenant, fields)};
+  }
+  JSONValue keys = JSONValue::array();
+  for (const auto& user : users) keys.push_back(actorPayload(user, tenant, fields));
+  return {"bulkCreateDireverApiKeys", JSONValue::object({{"keys", std::move(keys)}})};
+}
+
+std::vector<CodingApiUser> selectedUsers(const std::vector<CodingApiUser>& users, const std::vector<std::string>& ids) {
+  std::vector<CodingApiUser> out;
+  for (const auto& user : users)
+    if (std::find(ids.begin(), ids.end(), user.id) != ids.end()) out.push_back(user);
+  return out;
+}
+
+KeyActions keyActions(const std::vector<CodingApiUser>& selected) {
+  KeyActions actions;
+  for (const auto& user : selected) {
+    if (user.canGetKey()) actions.create.push_back(user);
+    if (user.hasActiveKey()) actions.revoke.push_back(user);
+  }
+  actions.editBudget = selected.size() == 1 && selected.front().hasActiveKey();
+  return actions;
+}
+
+std::int64_t centsFromDollars(double dollars) {
+  const double cents = std::round(dollars * 100.0);  // halves away from zero
+  if (!std::isfinite(cents)) return 0;
+  if (cents >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
+  if (cents <= -9.2e18) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(cents);
+}
+
+BudgetForm BudgetForm::openedAt(std::int64_t now) {
+  BudgetForm form;
+  form.validFrom = now;
+  form.validUntil = now + 7 * 24 * 3600;
+  return form;
+}
+
+void BudgetForm::prefill(const JSONValue& key) {
+  budget = static_cast<double>(recordNumber(key, "budgetCents").value_or(500)) / 100.0;
+  autoRenew = key.flag("autoRenew").value_or(false);
+  renewAmount = static_cast<double>(recordNumber(key, "autoRenewAmountCents").value_or(500)) / 100.0;
+  renewLimit = static_cast<double>(recordNumber(key, "autoRenewLimitCents").value_or(0)) / 100.0;
+  const auto from = secondsFromRecordValue(key.member("validFrom"));
+  if (!from) return;
+  const auto until = secondsFromRecordValue(key.member("validUntil"));
+  if (!until) return;
+  window = true;
+  validFrom = *from;
+  validUntil = *until;
+}
+
+bool BudgetForm::canSave() const { return budget > 0 && !windowInvalid(); }
+
+JSONValue BudgetForm::values() const {
+  JSONValue out = JSONValue::object({{"budgetCents", centsFromDollars(budget)}, {"autoRenew", autoRenew}});
+  if (autoRenew) {
+    out["autoRenewAmountCents"] = centsFromDollars(renewAmount);
+    out["autoRenewLimitCents"] = centsFromDollars(renewLimit);
+  }
+  out["validFrom"] = window ? JSONValue(isoSeconds(validFrom)) : JSONValue(nullptr);
+  out["validUntil"] = window ? JSONValue(isoSeconds(validUntil)) : JSONValue(nullptr);
+  return out;
+}
+
+std::optional<std::int64_t> secondsFromRecordValue(const JSONValue* value) {
+  if (value == nullptr) return std::nullopt;
+  if (value->isString()) {
+    if (value->stringValue()->empty()) return std::nullopt;
+    return secondsFromISO(*value->stringValue());
+  }
+  if (value->isObject()) {
+    const JSONValue* seconds = value->member("_seconds");
+    if (seconds == nullptr) seconds = value->member("seconds");
+    if (seconds != nullptr && seconds->isNumber() && std::isfinite(*seconds->numberValue()))
+      return static_cast<std::int64_t>(std::floor(*seconds->numberValue()));
+  }
+  return std::nullopt;
+}
+
+std::string isoSeconds(std::int64_t seconds) {
+  const std::time_t time = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  gmtime_r(&time, &tm);
+  char buffer[80];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return buffer;
+}
+
+}  // namespace corvane::app::admin::codingapi

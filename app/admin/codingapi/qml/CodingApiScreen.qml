@@ -1,0 +1,543 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Corvane.Ui
+
+// The coding API of the tenant: the message bar, the service panel with the
+// endpoint and the switch, and while the service is on the employees and
+// students with their keys and the key actions; the budget sheet, the new
+// key (shown once), the bulk results and the confirmations float above.
+Item {
+    id: root
+    objectName: "codingApiScreen"
+    property var admin: null
+    property var model: null
+    readonly property bool ready: model !== null
+
+    Component.onCompleted: if (model) model.load()
+
+    Shortcut {
+        sequence: "Ctrl+R"
+        enabled: root.ready && !root.model.busy
+        onActivated: root.model.load()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+        visible: root.ready
+        enabled: root.ready && !root.model.busy
+
+        // The message bar: the failure before the notice.
+        Rectangle {
+            objectName: "codingApiMessage"
+            Layout.fillWidth: true
+            visible: root.ready && (root.model.failure.length > 0 || root.model.notice.length > 0)
+            implicitHeight: messageRow.implicitHeight + 12
+            color: Theme.surface
+            readonly property bool isError: root.ready && root.model.failure.length > 0
+            RowLayout {
+                id: messageRow
+                anchors.fill: parent
+                anchors.leftMargin: 12
+                anchors.rightMargin: 12
+                Icon {
+                    name: parent.parent.isError ? "exclamationmark.triangle.fill" : "checkmark.circle.fill"
+                    size: 14
+                    color: parent.parent.isError ? Theme.danger : Theme.success
+                }
+                Label {
+                    objectName: "codingApiMessageText"
+                    Layout.fillWidth: true
+                    text: root.ready ? (root.model.failure.length > 0 ? root.model.failure : root.model.notice) : ""
+                    color: parent.parent.isError ? Theme.danger : Theme.success
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                }
+                ToolButton {
+                    objectName: "codingApiMessageClose"
+                    Accessible.name: root.model ? root.model.text("COMMON.CLOSE") : ""
+                    contentItem: Icon { name: "xmark"; size: 12; color: Theme.secondaryText }
+                    onClicked: root.model.clearMessages()
+                }
+            }
+        }
+
+        // The service panel.
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 16
+            spacing: 12
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 4
+                Label {
+                    objectName: "codingApiServiceState"
+                    text: root.ready ? root.model.text(root.model.enabled ? "ADMIN.DIREVER.SERVICE_ON" : "ADMIN.DIREVER.SERVICE_OFF") : ""
+                    color: root.ready && root.model.enabled ? Theme.success : Theme.secondaryText
+                    font.bold: true
+                }
+                RowLayout {
+                    visible: root.ready && root.model.enabled
+                    spacing: 6
+                    Label {
+                        text: root.ready ? root.model.text("ADMIN.DIREVER.ENDPOINT") : ""
+                        color: Theme.secondaryText
+                    }
+                    Label {
+                        objectName: "codingApiEndpoint"
+                        text: root.ready ? root.model.endpoint : ""
+                        color: Theme.text
+                        font.family: "monospace"
+                        textFormat: Text.PlainText
+                    }
+                }
+            }
+            Button {
+                objectName: "codingApiSwitch"
+                visible: root.ready && root.model.boardAdmin && !root.model.loading
+                text: root.ready ? root.model.text(root.model.enabled ? "ADMIN.DIREVER.DISABLE" : "ADMIN.DIREVER.ENABLE") : ""
+                onClicked: root.model.enabled ? disableDialog.open() : enableDialog.open()
+            }
+            Button {
+                objectName: "codingApiRefresh"
+                text: root.ready ? root.model.text("COMMON.REFRESH") : ""
+                icon.name: "view-refresh"
+                onClicked: root.model.load()
+            }
+        }
+        Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Theme.separator }
+
+        BusyIndicator {
+            objectName: "codingApiLoading"
+            visible: root.ready && root.model.loading
+            running: visible
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 40
+        }
+
+        // The service is off: what it offers.
+        Label {
+            objectName: "codingApiBenefits"
+            visible: root.ready && !root.model.loading && !root.model.enabled
+            Layout.fillWidth: true
+            Layout.margins: 24
+            text: root.ready ? root.model.text("ADMIN.DIREVER.BENEFITS") : ""
+            color: Theme.secondaryText
+            wrapMode: Text.Wrap
+        }
+
+        // The service is on: the tabs and the users.
+        ColumnLayout {
+            visible: root.ready && !root.model.loading && root.model.enabled
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.margins: 12
+            spacing: 8
+
+            RowLayout {
+                spacing: 6
+                Repeater {
+                    model: root.ready ? root.model.tabs : []
+                    delegate: Button {
+                        required property var modelData
+                        objectName: "codingApiTab_" + modelData.id
+                        visible: modelData.id === "medewerker" || modelData.id === "leerling"
+                        text: modelData.label
+                        checkable: true
+                        checked: root.model.tab === modelData.id
+                        onClicked: root.model.tab = modelData.id
+                    }
+                }
+                Item { Layout.fillWidth: true }
+                TextField {
+                    objectName: "codingApiSearch"
+                    Layout.preferredWidth: 220
+                    placeholderText: root.ready ? root.model.text("COMMON.SEARCH") : ""
+                    text: root.ready ? root.model.query : ""
+                    onTextEdited: root.model.query = text
+                }
+            }
+
+            // The key actions on the selection.
+            RowLayout {
+                spacing: 6
+                readonly property var actions: root.ready ? root.model.actions : ({})
+                Button {
+                    objectName: "codingApiCreate"
+                    visible: parent.actions.create === true
+                    text: parent.actions.createLabel || ""
+                    onClicked: root.model.openCreate()
+                }
+                Button {
+                    objectName: "codingApiEditBudget"
+                    visible: parent.actions.editBudget === true
+                    text: parent.actions.editBudgetLabel || ""
+                    onClicked: root.model.openEditBudget()
+                }
+                Button {
+                    objectName: "codingApiRevoke"
+                    visible: parent.actions.revoke === true
+                    text: parent.actions.revokeLabel || ""
+                    palette.buttonText: Theme.danger
+                    onClicked: root.model.askRevoke()
+                }
+                Label {
+                    visible: parent.actions.any !== true
+                    text: root.ready ? root.model.text("ADMIN.DIREVER.SELECT_HINT") : ""
+                    color: Theme.secondaryText
+                }
+            }
+
+            Label {
+                objectName: "codingApiEmpty"
+                visible: usersList.count === 0
+                text: root.ready ? root.model.text("ADMIN.DIREVER.NO_USERS") : ""
+                color: Theme.secondaryText
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 24
+            }
+
+            ListView {
+                id: usersList
+                objectName: "codingApiUsers"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                spacing: 2
+                model: root.ready ? root.model.rows : []
+                delegate: Rectangle {
+                    id: row
+                    required property var modelData
+                    objectName: "codingApiUser_" + modelData.id
+                    width: ListView.view.width
+                    height: 48
+                    radius: 6
+                    color: modelData.selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.15) : Theme.surface
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: (mouse) => root.model.clickRow(row.modelData.id, (mouse.modifiers & (Qt.ControlModifier | Qt.ShiftModifier)) !== 0)
+                        onDoubleClicked: root.model.openRow(row.modelData.id)
+                    }
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.leftMargin: 12
+                        anchors.rightMargin: 12
+                        spacing: 12
+                        ColumnLayout {
+                            Layout.preferredWidth: 260
+                            spacing: 0
+                            Label {
+                                text: row.modelData.name
+                                color: Theme.text
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                Layout.fillWidth: true
+                            }
+                            Label {
+                                text: row.modelData.email.length > 0 ? row.modelData.email : row.modelData.accountText
+                                color: Theme.secondaryText
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                Layout.fillWidth: true
+                            }
+                        }
+                        Label {
+                            Layout.preferredWidth: 160
+                            text: row.modelData.place
+                            color: Theme.secondaryText
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                        }
+                        RowLayout {
+                            Layout.preferredWidth: 150
+                            spacing: 4
+                            Icon {
+                                visible: row.modelData.keyIcon.length > 0
+                                name: row.modelData.keyIcon.length > 0 ? row.modelData.keyIcon : "key"
+                                size: 12
+                                color: Theme.text
+                            }
+                            Label {
+                                objectName: "codingApiKey_" + row.modelData.id
+                                text: row.modelData.keyText
+                                color: row.modelData.keyIcon.length > 0 ? Theme.text : Theme.secondaryText
+                                font.family: row.modelData.keyIcon.length > 0 ? "monospace" : ""
+                                textFormat: Text.PlainText
+                                ToolTip.visible: keyHover.hovered && row.modelData.keyIcon.length > 0
+                                ToolTip.text: row.modelData.keyHelp
+                                HoverHandler { id: keyHover }
+                            }
+                        }
+                        Label {
+                            objectName: "codingApiBudget_" + row.modelData.id
+                            Layout.fillWidth: true
+                            text: row.modelData.budget
+                            color: Theme.text
+                            textFormat: Text.PlainText
+                        }
+                    }
+                }
+            }
+        }
+        Item { Layout.fillHeight: true; visible: !(root.ready && !root.model.loading && root.model.enabled) }
+    }
+
+    // --- the confirmations of the service switch
+    Dialog {
+        id: enableDialog
+        objectName: "codingApiEnableDialog"
+        anchors.centerIn: parent
+        modal: true
+        title: root.ready ? root.model.text("ADMIN.DIREVER.ENABLE_CONFIRM_TITLE") : ""
+        Label {
+            width: 420
+            text: root.ready ? root.model.text("ADMIN.DIREVER.ENABLE_CONFIRM_MESSAGE") : ""
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "codingApiEnableConfirm"
+                text: root.ready ? root.model.text("ADMIN.DIREVER.ENABLE") : ""
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+            Button {
+                text: root.ready ? root.model.text("COMMON.CANCEL") : ""
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+        onAccepted: root.model.setServiceEnabled(true)
+    }
+    Dialog {
+        id: disableDialog
+        objectName: "codingApiDisableDialog"
+        anchors.centerIn: parent
+        modal: true
+        title: root.ready ? root.model.text("ADMIN.DIREVER.DISABLE_CONFIRM_TITLE") : ""
+        Label {
+            width: 420
+            text: root.ready ? root.model.text("ADMIN.DIREVER.DISABLE_CONFIRM_MESSAGE") : ""
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "codingApiDisableConfirm"
+                text: root.ready ? root.model.text("ADMIN.DIREVER.DISABLE") : ""
+                palette.buttonText: Theme.danger
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+            Button {
+                text: root.ready ? root.model.text("COMMON.CANCEL") : ""
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+        onAccepted: root.model.setServiceEnabled(false)
+    }
+
+    // --- the budget sheet
+    Dialog {
+        id: budgetSheet
+        objectName: "codingApiBudgetSheet"
+        anchors.centerIn: parent
+        modal: true
+        // Opened and closed by the model; a close by the user tells it.
+        readonly property bool shown: root.ready && root.model.budgetOpen
+        onShownChanged: shown ? open() : close()
+        onClosed: if (shown) root.model.closeBudget()
+        title: root.ready ? root.model.budgetTitle : ""
+        closePolicy: Popup.CloseOnEscape
+        readonly property var form: root.ready ? root.model.budget : ({})
+        ColumnLayout {
+            width: 440
+            spacing: 8
+            Label { text: root.ready ? root.model.text("ADMIN.DIREVER.BUDGET_USD") : "" }
+            TextField {
+                objectName: "codingApiBudgetAmount"
+                Layout.fillWidth: true
+                text: budgetSheet.form.budget || ""
+                inputMethodHints: Qt.ImhFormattedNumbersOnly
+                onEditingFinished: root.model.setBudgetField("budget", text)
+            }
+            Label {
+                Layout.fillWidth: true
+                text: root.ready ? root.model.text("ADMIN.DIREVER.BUDGET_HINT") : ""
+                color: Theme.secondaryText
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.bodySize - 2
+            }
+            CheckBox {
+                objectName: "codingApiAutoRenew"
+                text: root.ready ? root.model.text("ADMIN.DIREVER.AUTO_RENEW") : ""
+                checked: budgetSheet.form.autoRenew === true
+                onToggled: root.model.setBudgetField("autoRenew", checked)
+            }
+            GridLayout {
+                visible: budgetSheet.form.autoRenew === true
+                columns: 2
+                Label { text: root.ready ? root.model.text("ADMIN.DIREVER.AUTO_RENEW_AMOUNT_USD") : "" }
+                TextField {
+                    objectName: "codingApiRenewAmount"
+                    text: budgetSheet.form.renewAmount || ""
+                    onEditingFinished: root.model.setBudgetField("renewAmount", text)
+                }
+                Label { text: root.ready ? root.model.text("ADMIN.DIREVER.AUTO_RENEW_LIMIT_USD") : "" }
+                TextField {
+                    objectName: "codingApiRenewLimit"
+                    text: budgetSheet.form.renewLimit || ""
+                    onEditingFinished: root.model.setBudgetField("renewLimit", text)
+                }
+            }
+            CheckBox {
+                objectName: "codingApiWindow"
+                text: root.ready ? root.model.text("ADMIN.DIREVER.VALIDITY_WINDOW") : ""
+                checked: budgetSheet.form.window === true
+                onToggled: root.model.setBudgetField("window", checked)
+            }
+            GridLayout {
+                visible: budgetSheet.form.window === true
+                columns: 2
+                Label { text: root.ready ? root.model.text("ADMIN.DIREVER.VALID_FROM") : "" }
+                TextField {
+                    objectName: "codingApiValidFrom"
+                    text: budgetSheet.form.validFrom || ""
+                    onEditingFinished: root.model.setBudgetField("validFrom", text)
+                }
+                Label { text: root.ready ? root.model.text("ADMIN.DIREVER.VALID_UNTIL") : "" }
+                TextField {
+                    objectName: "codingApiValidUntil"
+                    text: budgetSheet.form.validUntil || ""
+                    onEditingFinished: root.model.setBudgetField("validUntil", text)
+                }
+            }
+            Label {
+                objectName: "codingApiWindowError"
+                visible: budgetSheet.form.windowError === true
+                text: root.ready ? root.model.text("ADMIN.DIREVER.VALID_UNTIL_ERROR") : ""
+                color: Theme.danger
+            }
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: root.ready ? root.model.text("COMMON.CANCEL") : ""
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "codingApiBudgetSave"
+                text: root.ready ? root.model.text("COMMON.SAVE") : ""
+                enabled: root.ready && root.model.budget.canSave === true
+                onClicked: root.model.saveBudget()
+            }
+        }
+    }
+
+    // --- the new key, shown once
+    Dialog {
+        objectName: "codingApiNewKey"
+        anchors.centerIn: parent
+        modal: true
+        // Opened and closed by the model; a close by the user tells it.
+        readonly property bool shown: root.ready && root.model.newKeyShown
+        onShownChanged: shown ? open() : close()
+        onClosed: if (shown) root.model.closeNewKey()
+        title: root.ready ? root.model.text("ADMIN.DIREVER.NEW_KEY_TITLE") : ""
+        closePolicy: Popup.CloseOnEscape
+        Label {
+            objectName: "codingApiNewKeyMessage"
+            width: 440
+            text: root.ready ? root.model.newKeyMessage : ""
+            textFormat: Text.PlainText
+            wrapMode: Text.WrapAnywhere
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "codingApiCopyKey"
+                text: root.ready ? root.model.text("ADMIN.DIREVER.COPY_KEY") : ""
+                onClicked: root.model.copyNewKey()
+            }
+            Button {
+                objectName: "codingApiNewKeyClose"
+                text: root.ready ? root.model.text("COMMON.CLOSE") : ""
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+    }
+
+    // --- the keys made in bulk
+    Dialog {
+        objectName: "codingApiBulkResults"
+        anchors.centerIn: parent
+        modal: true
+        // Opened and closed by the model; a close by the user tells it.
+        readonly property bool shown: root.ready && root.model.bulkShown
+        onShownChanged: shown ? open() : close()
+        onClosed: if (shown) root.model.closeBulkResults()
+        title: root.ready ? root.model.text("ADMIN.DIREVER.BULK_RESULTS_TITLE") : ""
+        closePolicy: Popup.CloseOnEscape
+        ListView {
+            implicitWidth: 520
+            implicitHeight: Math.min(360, contentHeight)
+            clip: true
+            model: root.ready ? root.model.bulkRows : []
+            delegate: RowLayout {
+                id: bulkRow
+                required property var modelData
+                required property int index
+                width: ListView.view.width
+                spacing: 8
+                Label { text: bulkRow.modelData.name; Layout.preferredWidth: 160; elide: Text.ElideRight; textFormat: Text.PlainText }
+                Label { text: bulkRow.modelData.status; Layout.preferredWidth: 100; color: bulkRow.modelData.created ? Theme.success : Theme.secondaryText }
+                Label {
+                    Layout.fillWidth: true
+                    text: bulkRow.modelData.created ? bulkRow.modelData.key : bulkRow.modelData.reason
+                    font.family: bulkRow.modelData.created ? "monospace" : ""
+                    textFormat: Text.PlainText
+                    elide: Text.ElideMiddle
+                }
+                ToolButton {
+                    visible: bulkRow.modelData.created
+                    contentItem: Icon { name: "doc.on.doc"; size: 12; color: Theme.text }
+                    Accessible.name: root.ready ? root.model.text("ADMIN.DIREVER.COPY_KEY") : ""
+                    onClicked: root.model.copyBulkKey(bulkRow.index)
+                }
+            }
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "codingApiBulkClose"
+                text: root.ready ? root.model.text("COMMON.CLOSE") : ""
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+    }
+
+    // --- the revoke question
+    Dialog {
+        objectName: "codingApiRevokeDialog"
+        anchors.centerIn: parent
+        modal: true
+        // Opened and closed by the model; a close by the user tells it.
+        readonly property bool shown: root.ready && root.model.revokePending
+        onShownChanged: shown ? open() : close()
+        onClosed: if (shown) root.model.cancelRevoke()
+        title: root.ready ? root.model.text("ADMIN.DIREVER.BULK_REVOKE_CONFIRM_TITLE") : ""
+        closePolicy: Popup.CloseOnEscape
+        Label {
+            width: 420
+            text: root.ready ? root.model.revokeMessage : ""
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: root.ready ? root.model.text("COMMON.CANCEL") : ""
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "codingApiRevokeConfirm"
+                text: root.ready ? root.model.text("ADMIN.DIREVER.BULK_REVOKE_CONFIRM_ACTION") : ""
+                palette.buttonText: Theme.danger
+                onClicked: root.model.confirmRevoke()
+            }
+        }
+    }
+}

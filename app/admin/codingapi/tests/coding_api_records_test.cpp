@@ -1,0 +1,285 @@
+// The coding API's records: the people with their keys, the payloads of the
+// save and the actor, the key actions, the budget sheet's values.
+#include "admin/codingapi/coding_api_records.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace corvane::app::admin::codingapi {
+namespace {
+
+AdminAccount account(std::string id, std::string email) {
+  AdminAccount a;
+  a.id = std::move(id);
+  a.email = std::move(email);
+  return a;
+}
+
+AdminGroup group(std::string id, std::string name) {
+  AdminGroup g;
+  g.id = std::move(id);
+  g.name = std::move(name);
+  return g;
+}
+
+using backend::DocumentData;
+using backend::DocumentReference;
+using backend::DocumentValue;
+
+AdminManagedRecord person(std::string id, std::string name, std::string email, std::optional<std::string> group = {}) {
+  DocumentData data{{"naam", DocumentValue(std::move(name))}, {"email", DocumentValue(std::move(email))}};
+  if (group) data["stamgroep"] = DocumentValue(DocumentReference{"lokaal", "groepen/" + *group});
+  return {std::move(id), std::move(data)};
+}
+
+JSONValue key(std::string id, std::string actor, std::string status) {
+  return JSONValue::object({{"id", id}, {"actorId", actor}, {"status", status}, {"keyPrefix", "sk-" + id}});
+}
+
+CodingApiUser user(std::string id, std::optional<JSONValue> k = {}, std::optional<std::string> account = "acc") {
+  CodingApiUser u;
+  u.id = id;
+  u.type = "medewerker";
+  u.name = "Naam " + id;
+  u.accountID = std::move(account);
+  u.key = std::move(k);
+  return u;
+}
+
+TEST(CodingApiUsersTest, PeopleMatchAccountsByAddressAndGetTheirKey) {
+  UsersSource source;
+  source.schoolID = "s1";
+  source.schools = {{"s0", "Andere"}, {"s1", "De Linde"}};
+  // The first account keeps an address two accounts share; case and spaces
+  // around it do not count.
+  source.accounts = {account("acc-1", " Piet@School.nl\n"), account("acc-2", "piet@school.nl"), account("acc-3", "sara@school.nl")};
+  source.employees = {person("e1", "Piet", "piet@SCHOOL.nl"), person("e2", "Zonder", "")};
+  source.students = {person("l1", "Sara", "sara@school.nl", "g1"), person("l2", "Tom", "tom@school.nl", "weg")};
+  DocumentData noReference{{"naam", DocumentValue("Uma")}, {"stamgroep", DocumentValue("groepen/g1")}};
+  source.students.push_back({"l3", noReference});
+  source.groups = {group("g1", "Groep 5")};
+  source.keys = {key("k1", "e1", "revoked"), key("k2", "e1", "active"), key("k3", "e1", "active"),
+                 key("k4", "l1", "revoked"), key("k5", "l1", "revoked"), JSONValue::object({{"id", "k6"}})};
+  const auto users = buildUsers(source);
+  ASSERT_EQ(users.size(), 5u);
+  EXPECT_EQ(users[0].id, "e1");
+  EXPECT_EQ(users[0].accountID, "acc-1");
+  EXPECT_EQ(users[0].email, "piet@SCHOOL.nl");  // kept as stored
+  EXPECT_EQ(users[0].schoolName, "De Linde");
+  EXPECT_EQ(recordText(*users[0].key, "id"), "k2");  // the first key not revoked
+  EXPECT_EQ(users[0].keyPrefix(), "sk-k2");
+  EXPECT_FALSE(users[1].accountID);
+  EXPECT_FALSE(users[1].key);
+  EXPECT_EQ(users[2].type, "leerling");
+  EXPECT_EQ(users[2].groupName, "Groep 5");
+  EXPECT_EQ(recordText(*users[2].key, "id"), "k4");  // all revoked: the first
+  EXPECT_EQ(users[2].keyPrefix(), "");
+  EXPECT_EQ(users[3].groupID, "weg");
+  EXPECT_FALSE(users[3].groupName);
+  EXPECT_FALSE(users[4].groupID);  // a text is not a reference
+  EXPECT_FALSE(users[4].groupName);
+}
+
+TEST(CodingApiUsersTest, NoSchoolSelectedListsNobody) {
+  UsersSource source;
+  source.employees = {person("e1", "Piet", "p@x")};
+  EXPECT_TRUE(buildUsers(source).empty());
+}
+
+TEST(CodingApiUsersTest, TheBudgetAlertFollowsTheLevel) {
+  const std::pair<std::optional<JSONValue>, const char*> cases[] = {
+      {std::nullopt, "ADMIN.DIREVER.BUDGET_OK"},
+      {JSONValue::object(), "ADMIN.DIREVER.BUDGET_OK"},
+      {JSONValue::object({{"budgetAlertLevel", 49}}), "ADMIN.DIREVER.BUDGET_OK"},
+      {JSONValue::object({{"budgetAlertLevel", "80"}}), "ADMIN.DIREVER.BUDGET_OK"},
+      {JSONValue::object({{"budgetAlertLevel", -5}}), "ADMIN.DIREVER.BUDGET_OK"},
+      {JSONValue::object({{"budgetAlertLevel", 50}}), "ADMIN.DIREVER.BUDGET_ALERT_50"},
+      {JSONValue::object({{"budgetAlertLevel", 79.9}}), "ADMIN.DIREVER.BUDGET_ALERT_50"},
+      {JSONValue::object({{"budgetAlertLevel", 80}}), "ADMIN.DIREVER.BUDGET_ALERT_80"},
+      {JSONValue::object({{"budgetAlertLevel", 99}}), "ADMIN.DIREVER.BUDGET_ALERT_80"},
+      {JSONValue::object({{"budgetAlertLevel", 100}}), "ADMIN.DIREVER.BUDGET_ALERT_100"},
+      {JSONValue::object({{"budgetAlertLevel", 250}}), "ADMIN.DIREVER.BUDGET_ALERT_100"},
+  };
+  for (const auto& [k, expected] : cases) {
+    EXPECT_EQ(user("u", k).budgetAlertKey(), expected) << (k ? k->jsonString() : "no key");
+  }
+}
+
+TEST(CodingApiUsersTest, UsersAreEqualByIdStatusAndSpending) {
+  CodingApiUser a = user("u", JSONValue::object({{"status", "active"}, {"spentCents", 10}, {"budgetCents", 500}}));
+  CodingApiUser b = user("u", JSONValue::object({{"status", "active"}, {"spentCents", 10}, {"budgetCents", 900}}));
+  EXPECT_EQ(a, b);
+  b.key = JSONValue::object({{"status", "active"}, {"spentCents", 11}});
+  EXPECT_NE(a, b);
+}
+
+TEST(CodingApiManagementTest, TheAnswerGivesTheServiceKeysAndAllowedLists) {
+  const std::vector<std::string> openAI = {"gpt-a", "gpt-b"};
+  const auto none = readManagement(JSONValue::object(), openAI);
+  EXPECT_FALSE(none.integration);
+  EXPECT_FALSE(integrationEnabled(none.integration));
+  EXPECT_TRUE(none.allowedSchools.empty());
+  EXPECT_EQ(none.allowedModels, openAI);
+  const auto empty = readManagement(JSONValue::parse(R"({"integratie": {"enabled": true, "allowedModelIds": []}})"), openAI);
+  EXPECT_TRUE(integrationEnabled(empty.integration));
+  EXPECT_TRUE(empty.allowedModels.empty());  // the empty list, not the default
+  const auto mixed = readManagement(
+      JSONValue::parse(R"({"integratie": {"enabled": "true", "allowedModelIds": ["a", 3], "allowedSchoolIds": ["s1"]},
+                          "sleutels": [{"id": "k"}]})"),
+      openAI);
+  EXPECT_FALSE(integrationEnabled(mixed.integration));  // only the boolean true
+  EXPECT_EQ(mixed.allowedModels, openAI);                 // not a list of texts
+  EXPECT_EQ(mixed.allowedSchools, std::vector<std::string>{"s1"});
+  EXPECT_EQ(mixed.keys.size(), 1u);
+}
+
+TEST(CodingApiManagementTest, BoardAdministratorsAreBadminOrSuper) {
+  EXPECT_TRUE(isBoardAdmin(JSONValue::object({{"super", true}, {"badmin", false}})));
+  EXPECT_TRUE(isBoardAdmin(JSONValue::object({{"badmin", true}})));
+  EXPECT_FALSE(isBoardAdmin(JSONValue::object({{"admin", true}})));
+  EXPECT_FALSE(isBoardAdmin(JSONValue::object({{"badmin", "true"}})));
+}
+
+TEST(CodingApiSaveTest, TheSaveCallFollowsTheUsersGiven) {
+  const JSONValue fields = JSONValue::object({{"budgetCents", 700}, {"autoRenew", false}});
+  struct Case {
+    std::vector<CodingApiUser> users;
+    const char* callable;
+  };
+  const Case cases[] = {
+      {{user("a", key("k1", "a", "active"))}, "updateDireverApiKeyBudget"},
+      {{user("a", JSONValue::object({{"id", "k1"}}))}, "updateDireverApiKeyBudget"},  // no status: active
+      {{user("a", key("k1", "a", "revoked"))}, "createDireverApiKey"},
+      {{user("a")}, "createDireverApiKey"},
+      {{}, "bulkCreateDireverApiKeys"},
+      {{user("a"), user("b", key("k2", "b", "active"))}, "bulkCreateDireverApiKeys"},
+  };
+  for (const auto& c : cases) {
+    const SaveCall call = saveCall(c.users, "lokaal", fields);
+    EXPECT_EQ(call.callable, c.callable) << c.users.size();
+    if (call.callable == "bulkCreateDireverApiKeys") {
+      ASSERT_NE(call.payload.member("keys"), nullptr);
+      EXPECT_EQ(call.payload.member("keys")->arrayValue()->size(), c.users.size());
+      EXPECT_EQ(call.payload.objectValue()->size(), 1u);  // nothing else
+    } else {
+      EXPECT_EQ(call.payload.integer("budgetCents"), 700);
+    }
+  }
+  // A key without an id sends the empty text.
+  const SaveCall noID = saveCall({user("a", JSONValue::object({{"status", "active"}}))}, "lokaal", fields);
+  EXPECT_EQ(noID.payload.string("sleutelId"), "");
+  EXPECT_EQ(noID.payload.string("tenantId"), "lokaal");
+}
+
+TEST(CodingApiSaveTest, TheActorPayloadDescribesTheHolder) {
+  CodingApiUser employee = user("e1");
+  employee.email = "";
+  employee.schoolID = "s1";
+  employee.schoolName = "De Linde";
+  const JSONValue a = actorPayload(employee, "lokaal", JSONValue::object({{"budgetCents", 5}, {"env", "test"}}));
+  EXPECT_EQ(a.member("actorEmail"), nullptr);
+  EXPECT_EQ(a.member("groepId"), nullptr);
+  EXPECT_EQ(a.member("groepName"), nullptr);
+  EXPECT_EQ(a.string("accountId"), "acc");
+  EXPECT_EQ(a.string("actorType"), "medewerker");
+  EXPECT_EQ(a.string("env"), "test");  // a budget value replaces an entry
+  CodingApiUser student = user("l1", std::nullopt, std::nullopt);
+  student.type = "leerling";
+  student.email = "l@x";
+  student.groupID = "g1";
+  const JSONValue b = actorPayload(student, "lokaal", JSONValue::object());
+  EXPECT_EQ(b.string("accountId"), "");
+  EXPECT_EQ(b.string("actorEmail"), "l@x");
+  EXPECT_EQ(b.string("groepId"), "g1");
+  EXPECT_EQ(b.string("groepName"), "");
+  EXPECT_EQ(b.string("env"), "production");
+}
+
+TEST(CodingApiActionsTest, TheMenuOffersWhatTheSelectionAllows) {
+  const CodingApiUser none = user("a");
+  const CodingApiUser noAccount = user("b", std::nullopt, std::nullopt);
+  const CodingApiUser active = user("c", key("k", "c", "active"));
+  const CodingApiUser revoked = user("d", key("k", "d", "revoked"));
+  const CodingApiUser paused = user("e", key("k", "e", "paused"));
+  auto actions = keyActions({none});
+  EXPECT_EQ(actions.create.size(), 1u);
+  EXPECT_FALSE(actions.editBudget);
+  EXPECT_TRUE(actions.revoke.empty());
+  actions = keyActions({noAccount});
+  EXPECT_TRUE(actions.create.empty());
+  actions = keyActions({active});
+  EXPECT_TRUE(actions.editBudget);
+  EXPECT_EQ(actions.revoke.size(), 1u);
+  actions = keyActions({none, noAccount, active, revoked, paused});
+  EXPECT_EQ(actions.create.size(), 2u);  // none, revoked
+  EXPECT_FALSE(actions.editBudget);
+  EXPECT_EQ(actions.revoke.size(), 2u);  // active, paused
+  actions = keyActions({});
+  EXPECT_TRUE(actions.create.empty() && actions.revoke.empty() && !actions.editBudget);
+}
+
+TEST(CodingApiBudgetTest, DollarsBecomeCentsHalvesAwayFromZero) {
+  const std::pair<double, std::int64_t> cases[] = {{5, 500}, {0.125, 13}, {19.99, 1999}, {-0.125, -13}, {0, 0}, {1e30, std::numeric_limits<std::int64_t>::max()}};
+  for (const auto& [dollars, cents] : cases) EXPECT_EQ(centsFromDollars(dollars), cents) << dollars;
+}
+
+TEST(CodingApiBudgetTest, TheSheetPrefillsValidatesAndHandsOverItsValues) {
+  BudgetForm fresh = BudgetForm::openedAt(1'700'000'000);
+  EXPECT_EQ(fresh.validUntil - fresh.validFrom, 604'800);
+  const JSONValue plain = fresh.values();
+  EXPECT_EQ(plain.integer("budgetCents"), 500);
+  EXPECT_EQ(plain.member("autoRenewAmountCents"), nullptr);
+  ASSERT_NE(plain.member("validFrom"), nullptr);
+  EXPECT_TRUE(plain.member("validFrom")->isNull());
+
+  BudgetForm budgetOnly = fresh;
+  budgetOnly.prefill(JSONValue::object({{"budgetCents", 1250}}));
+  EXPECT_DOUBLE_EQ(budgetOnly.budget, 12.5);
+  EXPECT_FALSE(budgetOnly.autoRenew);
+  EXPECT_DOUBLE_EQ(budgetOnly.renewAmount, 5.0);
+  EXPECT_FALSE(budgetOnly.window);
+
+  BudgetForm halfWindow = fresh;
+  halfWindow.prefill(JSONValue::object({{"validFrom", "2025-03-01T08:30:00Z"}, {"validUntil", "morgen"}}));
+  EXPECT_FALSE(halfWindow.window);
+  EXPECT_EQ(halfWindow.validFrom, fresh.validFrom);
+
+  BudgetForm window = fresh;
+  window.prefill(JSONValue::object({{"autoRenew", true},
+                                    {"autoRenewAmountCents", 250},
+                                    {"validFrom", "2025-03-01T08:30:00.250Z"},
+                                    {"validUntil", JSONValue::object({{"_seconds", 1741000000}})}}));
+  EXPECT_TRUE(window.window);
+  EXPECT_EQ(isoSeconds(window.validFrom), "2025-03-01T08:30:00Z");
+  const JSONValue values = window.values();
+  EXPECT_EQ(values.integer("autoRenewAmountCents"), 250);
+  EXPECT_EQ(values.integer("autoRenewLimitCents"), 0);
+  EXPECT_EQ(values.string("validFrom"), "2025-03-01T08:30:00Z");
+  EXPECT_TRUE(window.canSave());
+  window.validUntil = window.validFrom;  // the end must be later
+  EXPECT_TRUE(window.windowInvalid());
+  EXPECT_FALSE(window.canSave());
+  window.window = false;
+  EXPECT_TRUE(window.canSave());
+  window.budget = 0;
+  EXPECT_FALSE(window.canSave());
+}
+
+TEST(CodingApiBudgetTest, RecordMomentsReadInTheirForms) {
+  const std::pair<JSONValue, std::optional<std::int64_t>> cases[] = {
+      {JSONValue("2025-03-01T08:30:00Z"), 1740817800},
+      {JSONValue("2025-03-01T09:30:00+01:00"), 1740817800},
+      {JSONValue("2025-03-01T08:30:00.999Z"), 1740817800},
+      {JSONValue::object({{"seconds", 1740817800}}), 1740817800},
+      {JSONValue(""), std::nullopt},
+      {JSONValue("2025-03-01"), std::nullopt},
+      {JSONValue("2025-13-01T08:30:00Z"), std::nullopt},
+      {JSONValue(1740817800), std::nullopt},
+  };
+  for (const auto& [value, expected] : cases) EXPECT_EQ(secondsFromRecordValue(&value), expected) << value.jsonString();
+  EXPECT_EQ(secondsFromRecordValue(nullptr), std::nullopt);
+}
+
+}  // namespace
+}  // namespace corvane::app::admin::codingapi

@@ -1,0 +1,273 @@
+// The coding API screen in the running application, offscreen, on the
+// embedded backend with scripted coding API callables: a board
+// administrator opens "direver" in the administration, switches the service
+// on after its confirmation, gives an employee a key through the budget
+// sheet, sees the new key once and copies it, and revokes another's key.
+#include "corvane/backend/local_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "admin/codingapi/coding_api_model.h"
+#include "admin/shell/admin_workspace.h"
+#include "admin/shell/tests/admin_test_support.h"
+#include "corvane/backend/write_batch.h"
+#include "corvane/foundation/app_backend.h"
+#include "corvane/foundation/local_sign_in.h"
+#include "corvane/foundation/settings_store.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+#include "host/runtime_host.h"
+#include "shell/corvane_application.h"
+#include "shell/qml_registration.h"
+#include "shell/root_model.h"
+#include "session/session_host.h"
+#include "session/session_model.h"
+#include "testing/road_support.h"
+#include "testing/view_harness.h"
+
+namespace corvane::app::admin::codingapi {
+namespace {
+
+using backend::DocumentPath;
+using backend::DocumentReference;
+using backend::DocumentValue;
+
+class CodingApiRoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::addLocalModelRoutes(modelServer);
+    testing::useTestHome(temp.path());
+    const auto settingsFile = temp.path() / "config" / "settings.json";
+    foundation::SettingsStore(settingsFile).set("ollama.url", JSONValue(modelServer.baseUrl()));
+    CorvaneApplication::Options options;
+    options.settingsFile = settingsFile;
+    options.useSystemServices = false;
+    app = std::make_unique<CorvaneApplication>(options);
+    std::filesystem::create_directories(temp.path() / "work");
+    app->runtime().chooseDefaultWorkFolder((temp.path() / "work").string());
+  }
+
+  void TearDown() override {
+    harness.reset();
+    app.reset();
+    for (const QString& fault : testing::ViewFaultWatch::seen()) ADD_FAILURE() << "view fault: " << fault.toStdString();
+  }
+
+  backend::LocalBackend& local() { return dynamic_cast<backend::LocalBackend&>(app->backend()->backend()); }
+
+  // The coding API's backend: the tenant's record and keys, kept here.
+  void scriptBackend() {
+    auto& functions = local().localFunctions();
+    functions.registerHandler("getDireverApiBeheer", [this](const JSONValue& data, const backend::CallContext&) {
+      std::lock_guard lock(mutex);
+      calls.push_back("getDireverApiBeheer:" + data.string("tenantId").value_or(""));
+      return JSONValue::object({{"integratie", JSONValue::object({{"enabled", enabled}})}, {"sleutels", keys}});
+    });
+    functions.registerHandler("setDireverApiEnabled", [this](const JSONValue& data, const backend::CallContext&) {
+      std::lock_guard lock(mutex);
+      calls.push_back("setDireverApiEnabled");
+      enabled = data.flag("enabled").value_or(false);
+      return JSONValue::object({{"integratie", JSONValue::object({{"enabled", enabled}})}});
+    });
+    functions.registerHandler("createDireverApiKey", [this](const JSONValue& data, const backend::CallContext&) {
+      std::lock_guard lock(mutex);
+      calls.push_back("createDireverApiKey:" + data.string("actorId").value_or("") + ":" +
+                      std::to_string(data.integer("budgetCents").value_or(-1)));
+      keys.push_back(JSONValue::object({{"id", "k-new"},
+                                        {"actorId", data.string("actorId").value_or("")},
+                                        {"status", "active"},
+                                        {"keyPrefix", "sk-abc"},
+                                        {"budgetCents", data.integer("budgetCents").value_or(0)},
+                                        {"spentCents", 0}}));
+      return JSONValue::object({{"apiKey", "sk-abc-heel-geheim-123"}});
+    });
+    functions.registerHandler("revokeDireverApiKey", [this](const JSONValue& data, const backend::CallContext&) {
+      std::lock_guard lock(mutex);
+      calls.push_back("revokeDireverApiKey:" + data.string("sleutelId").value_or(""));
+      for (auto& key : *keys.mutableArray())
+        if (key.string("id") == data.string("sleutelId")) key["status"] = "revoked";
+      return JSONValue::object();
+    });
+  }
+
+  void seedAndSignIn() {
+    foundation::LocalSignIn seed(local());
+    seed.seed();
+    const std::string uid = seed.createAccount("Anna de Vries", "anna@example.org", "geheim123");
+    const JSONValue claims = JSONValue::object({{"medewerker", true}, {"badmin", true}});
+    local().auth().signInWithCustomToken(local().createCustomToken(uid, claims));
+    backend::WriteBatch central;
+    central.update(DocumentPath("localUsers/" + uid), {{backend::FieldPath("claims"), DocumentValue::fromJSON(claims)}});
+    for (const auto& [id, email] : {std::pair{"acc-karin", "karin@linde.nl"}, {"acc-joost", "joost@linde.nl"}})
+      central.set(DocumentPath(std::string("accounts/") + id),
+                  {{"_fl_meta_", DocumentValue(DocumentValue::Map{{"locale", DocumentValue("lokaal")}})},
+                   {"email", DocumentValue(email)}});
+    local().database().commit(central);
+
+    auto& db = local().database("lokaal");
+    const DocumentValue linde(DocumentReference{db.name(), "scholen/linde"});
+    backend::WriteBatch batch;
+    batch.set(DocumentPath("permissies/standaard"),
+              {{"naam", DocumentValue("Standaard")},
+               {"tenant", DocumentValue::fromJSON(JSONValue::parse(
+                              R"({"scholen": {"view": true}, "medewerkers": {"view": true}, "leerlingen": {"view": true}})"))}});
+    batch.set(DocumentPath("scholen/linde"), {{"_fl_meta_", fixtures::recordMeta("scholen")},
+                                              {"naam", DocumentValue("De Linde")},
+                                              {"order", DocumentValue(1)}});
+    batch.set(DocumentPath("medewerkers/karin"), {{"_fl_meta_", fixtures::recordMeta("medewerkers")},
+                                                  {"naam", DocumentValue("Karin Jansen")},
+                                                  {"email", DocumentValue("karin@linde.nl")},
+                                                  {"school", linde}});
+    batch.set(DocumentPath("medewerkers/joost"), {{"_fl_meta_", fixtures::recordMeta("medewerkers")},
+                                                  {"naam", DocumentValue("Joost Bakker")},
+                                                  {"email", DocumentValue("joost@linde.nl")},
+                                                  {"school", linde}});
+    db.commit(batch);
+    {
+      std::lock_guard lock(mutex);
+      keys.push_back(JSONValue::object({{"id", "k-joost"}, {"actorId", "joost"}, {"status", "active"},
+                                        {"keyPrefix", "sk-joo"}, {"budgetCents", 1000}, {"spentCents", 850},
+                                        {"budgetAlertLevel", 85}}));
+    }
+    scriptBackend();
+    local().auth().signOut();
+
+    harness = std::make_unique<testing::ViewHarness>();
+    registerQmlModules(harness->engine());
+    ASSERT_NE(harness->load(QUrl("qrc:/Corvane/Shell/Main.qml"),
+                            {{"app", QVariant::fromValue(static_cast<QObject*>(app.get()))}}, {1280, 900}),
+              nullptr)
+        << harness->errors().join("\n").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->root().phase() != RootModel::Phase::launching; }, 10000));
+    app->sessionHost()->sessionModel()->signIn("anna@example.org", "geheim123", "lokaal");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 20000));
+    admin = AdminHub::shared().adminWorkspace();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return admin->model().schoolID() == "linde"; }, 10000)) << admin->model().schoolID();
+    harness->settle(200);
+  }
+
+  QQuickItem* item(const QString& name) const {
+    return testing::findItemBelow(harness->window()->contentItem(),
+                                  [&](QQuickItem* found) { return found->objectName() == name && found->isVisible(); });
+  }
+  // Items of open dialogs live in the window's overlay.
+  QQuickItem* anywhere(const QString& name) const {
+    return testing::findItemBelow(harness->window()->contentItem()->parentItem(), [&](QQuickItem* found) {
+      return found->objectName() == name && found->isVisible();
+    });
+  }
+  bool waitFor(const QString& name, int milliseconds = 10000) {
+    return QTest::qWaitFor([&] { return anywhere(name) != nullptr; }, milliseconds);
+  }
+  void click(const QString& name) {
+    QQuickItem* target = anywhere(name);
+    ASSERT_NE(target, nullptr) << name.toStdString();
+    const QPointF center = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
+  }
+  std::vector<std::string> callsSoFar() {
+    std::lock_guard lock(mutex);
+    return calls;
+  }
+  bool called(const std::string& call) {
+    const auto all = callsSoFar();
+    return std::find(all.begin(), all.end(), call) != all.end();
+  }
+
+  corvane::testing::TempDir temp;
+  corvane::testing::LoopbackServer modelServer;
+  // Written by the scripted functions on the backend's threads.
+  std::mutex mutex;
+  std::vector<std::string> calls;
+  bool enabled = false;
+  JSONValue keys = JSONValue::array();
+  std::unique_ptr<CorvaneApplication> app;
+  std::unique_ptr<testing::ViewHarness> harness;
+  AdminWorkspace* admin = nullptr;
+};
+
+TEST_F(CodingApiRoadTest, AnAdministratorSwitchesTheServiceOnGivesAKeyAndRevokesOne) {
+  ASSERT_NO_FATAL_FAILURE(seedAndSignIn());
+  admin->select("direver");
+  ASSERT_TRUE(waitFor("codingApiScreen"));
+  auto* model = qobject_cast<CodingApiModel*>(admin->screenModel());
+  ASSERT_NE(model, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->idle(); }, 10000));
+  EXPECT_TRUE(called("getDireverApiBeheer:lokaal"));
+  // Off: what the service offers, and the switch.
+  ASSERT_TRUE(waitFor("codingApiBenefits"));
+  harness->settle(100);
+  harness->screenshot("admin-coding-api-off");
+
+  click("codingApiSwitch");
+  ASSERT_TRUE(waitFor("codingApiEnableDialog"));
+  click("codingApiEnableConfirm");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->enabled() && model->idle() && model->rows().size() == 2; }, 10000))
+      << model->failure().toStdString();
+  EXPECT_TRUE(called("setDireverApiEnabled"));
+  ASSERT_TRUE(waitFor("codingApiUser_karin"));
+  EXPECT_NE(anywhere("codingApiEndpoint")->property("text").toString().indexOf("/direverOpenAiCompatibleApi/v1"), -1);
+  EXPECT_EQ(anywhere("codingApiKey_joost")->property("text").toString(), "sk-joo");
+  harness->settle(100);
+  harness->screenshot("admin-coding-api-users");
+
+  // Karin gets a key of 12.50 dollars.
+  click("codingApiUser_karin");
+  ASSERT_TRUE(waitFor("codingApiCreate"));
+  click("codingApiCreate");
+  ASSERT_TRUE(waitFor("codingApiBudgetSheet"));
+  QQuickItem* amount = anywhere("codingApiBudgetAmount");
+  ASSERT_NE(amount, nullptr);
+  amount->forceActiveFocus();
+  amount->setProperty("text", QStringLiteral("12,50"));
+  QMetaObject::invokeMethod(amount, "editingFinished");
+  harness->settle(50);
+  harness->screenshot("admin-coding-api-budget");
+  click("codingApiBudgetSave");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->newKeyShown(); }, 10000)) << model->failure().toStdString();
+  EXPECT_TRUE(called("createDireverApiKey:karin:1250"));
+  ASSERT_TRUE(waitFor("codingApiNewKeyMessage"));
+  EXPECT_NE(anywhere("codingApiNewKeyMessage")->property("text").toString().indexOf("sk-abc-heel-geheim-123"), -1);
+  harness->settle(100);
+  harness->screenshot("admin-coding-api-new-key");
+  click("codingApiCopyKey");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->newKeyShown(); }, 5000));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "sk-abc-heel-geheim-123");
+  // Shown once: the table has only the prefix.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->idle(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    QQuickItem* key = anywhere("codingApiKey_karin");
+    return key != nullptr && key->property("text").toString() == "sk-abc";
+  }, 10000));
+
+  // Joost's key is revoked after the question.
+  click("codingApiUser_joost");
+  ASSERT_TRUE(waitFor("codingApiRevoke"));
+  click("codingApiRevoke");
+  ASSERT_TRUE(waitFor("codingApiRevokeDialog"));
+  click("codingApiRevokeConfirm");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return called("revokeDireverApiKey:k-joost") && model->idle(); }, 10000));
+  ASSERT_TRUE(waitFor("codingApiMessageText"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    QQuickItem* key = anywhere("codingApiKey_joost");
+    return key != nullptr && key->property("text").toString() == model->text("ADMIN.DIREVER.NO_KEY");
+  }, 10000));
+  harness->settle(100);
+  harness->screenshot("admin-coding-api-revoked");
+
+  // Leaving the route drops the screen's model.
+  QPointer<QObject> gone(model);
+  admin->showOverview();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 5000));
+}
+
+}  // namespace
+}  // namespace corvane::app::admin::codingapi
